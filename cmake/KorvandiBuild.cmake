@@ -1,0 +1,54 @@
+# Compiler set-up shared by every target: warnings, sanitizers, ccache and
+# the precompiled standard-library header.
+
+find_program(KORVANDI_CCACHE ccache)
+if(KORVANDI_CCACHE)
+    # The sloppiness settings let ccache serve objects built with a PCH.
+    set(_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${KORVANDI_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+set(CMAKE_CXX_FLAGS_DEBUG "-Og -g")
+
+if(KORVANDI_SANITIZE)
+    string(REPLACE "," ";" _sanitizers "${KORVANDI_SANITIZE}")
+    foreach(_s IN LISTS _sanitizers)
+        add_compile_options(-fsanitize=${_s})
+        add_link_options(-fsanitize=${_s})
+    endforeach()
+    add_compile_options(-fno-omit-frame-pointer)
+    if("undefined" IN_LIST _sanitizers)
+        add_compile_options(-fno-sanitize-recover=undefined)
+    endif()
+endif()
+
+# The standard library headers nearly every file pulls in, compiled once per target.
+set(KORVANDI_PCH_HEADERS
+    <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <functional>
+    <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view>
+    <thread> <unordered_map> <utility> <vector>)
+
+# korvandi_library(<name> <folder>): a static library from every .cpp of a folder.
+# Sources are globbed so that adding a file needs no edit of the CMakeLists.
+function(korvandi_library name)
+    file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_precompile_headers(${name} PRIVATE ${KORVANDI_PCH_HEADERS})
+endfunction()
+
+# korvandi_test(<name> LIBS ...): one GoogleTest binary from every .cpp of a folder.
+function(korvandi_test name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(${name} ${_sources})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    target_precompile_headers(${name} PRIVATE ${KORVANDI_PCH_HEADERS} <gtest/gtest.h>)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 300)
+endfunction()

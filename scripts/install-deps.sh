@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the test servers need.
+# Only missing packages are installed, so a second run costs a dpkg query.
+set -euo pipefail
+
+PACKAGES=(
+    # tool chain
+    build-essential cmake ninja-build ccache pkg-config gettext git
+    # GUI
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6sql6-sqlite
+    # audio decoding, output, processing and encoding
+    libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+    portaudio19-dev libjack-jackd2-dev libsoundtouch-dev libmp3lame-dev
+    libvorbis-dev libogg-dev libflac-dev libshout-dev libtag1-dev libebur128-dev liblilv-dev
+    # databases
+    libsqlite3-dev libpq-dev libsoci-dev libboost-dev
+    # formats, text, network
+    libpugixml-dev nlohmann-json3-dev libfmt-dev libpcre2-dev libcurl4-openssl-dev
+    libcpp-httplib-dev libssl-dev zlib1g-dev libjpeg-dev
+    # hardware and desktop
+    librtmidi-dev libhidapi-dev libsdl2-dev libx11-dev libasound2-dev
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # servers started by tests
+    postgresql icecast2 jackd2 jack-tools socat xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=()
+[[ $(id -u) -eq 0 ]] || SUDO=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

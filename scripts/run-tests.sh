@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs every test of a build folder through CTest. Services that tests need are
+# started here before CTest and stopped when it ends.
+set -euo pipefail
+build=${1:-build}
+jobs=${2:-$(nproc)}
+
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600

@@ -1,0 +1,82 @@
+#pragma once
+
+// The base of the object model: counted interfaces, the reference that holds
+// them, and interface look-up. See docs/object-model.md.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace korvandi {
+
+// A 128-bit interface or class identity, written {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+struct TGUID {
+    uint32_t D1 = 0;
+    uint16_t D2 = 0;
+    uint16_t D3 = 0;
+    std::array<uint8_t, 8> D4{};
+
+    friend constexpr bool operator==(const TGUID&, const TGUID&) = default;
+    friend constexpr auto operator<=>(const TGUID&, const TGUID&) = default;
+};
+
+// Every counted interface derives virtually from IInterface; an object has one
+// counter however many interfaces it implements.
+class IInterface {
+public:
+    virtual int32_t _AddRef() = 0;
+    virtual int32_t _Release() = 0;
+
+protected:
+    virtual ~IInterface() = default;
+};
+
+// Holds one reference to a counted object.
+template <class T>
+class TRef {
+public:
+    TRef() = default;
+    TRef(std::nullptr_t) {}
+    TRef(T* iObject) : fObject(iObject) {
+        if (fObject) fObject->_AddRef();
+    }
+    TRef(const TRef& iOther) : TRef(iOther.fObject) {}
+    TRef(TRef&& iOther) noexcept : fObject(std::exchange(iOther.fObject, nullptr)) {}
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    TRef(const TRef<U>& iOther) : TRef(iOther.Get()) {}
+    ~TRef() { Reset(); }
+
+    TRef& operator=(TRef iOther) noexcept {
+        std::swap(fObject, iOther.fObject);
+        return *this;
+    }
+
+    void Reset() {
+        if (T* old = std::exchange(fObject, nullptr)) old->_Release();
+    }
+
+    T* Get() const { return fObject; }
+    T* operator->() const { return fObject; }
+    T& operator*() const { return *fObject; }
+    explicit operator bool() const { return fObject != nullptr; }
+
+    friend bool operator==(const TRef& a, const TRef& b) { return a.fObject == b.fObject; }
+    friend bool operator==(const TRef& a, std::nullptr_t) { return a.fObject == nullptr; }
+
+private:
+    T* fObject = nullptr;
+};
+
+// Asks an object for an interface: the reference, or null when it has none.
+template <class I, class T>
+TRef<I> Supports(const TRef<T>& iObject) {
+    return TRef<I>(dynamic_cast<I*>(iObject.Get()));
+}
+template <class I, class T>
+TRef<I> Supports(T* iObject) {
+    return TRef<I>(dynamic_cast<I*>(iObject));
+}
+
+} // namespace korvandi

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace korvandi {
+
+// Base of every failure the system raises. The message is the user-facing text.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// A failure of an operating-system call, carrying the system's own error text.
+class EOSError : public Exception {
+public:
+    EOSError(int errorCode, const std::string& message) : Exception(message), fErrorCode(errorCode) {}
+    int ErrorCode() const { return fErrorCode; }
+
+private:
+    int fErrorCode;
+};
+
+// A value outside its allowed range.
+class ERangeError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace korvandi
