@@ -317,7 +317,10 @@ std::string ByteSetToStr(const TByteSet& iSet) {
             ++last;
         if (!result.empty()) result += ", ";
         result += std::to_string(n);
-        if (last > n) result += "-" + std::to_string(last);
+        if (last > n) {
+            result += '-';
+            result += std::to_string(last);
+        }
         n = last;
     }
     return result;
