@@ -19,6 +19,15 @@ constexpr std::string_view kMissingSentinel = "kronenexport";
 constexpr std::string_view kIniExtension = ".ini";
 constexpr std::string_view kTrue = "true";
 
+// The "Ex" readers: each section is read with the result so far as its
+// default, so the last section in the list that holds the key wins.
+template <class T, class TRead>
+T FoldSections(const std::vector<std::string>& iSections, T iResult, TRead&& iRead) {
+    for (const std::string& section : iSections)
+        iResult = iRead(section, iResult);
+    return iResult;
+}
+
 std::string FontKey(std::string_view iFontID, std::string_view iSuffix) {
     return std::string(iFontID).append(iSuffix);
 }
@@ -78,10 +87,10 @@ std::string TIniFileConfiguration::ReadString(std::string_view iCategory, std::s
 std::string TIniFileConfiguration::ReadStringEx(std::string_view iCategory,
                                                 const std::vector<std::string>& iSections,
                                                 std::string_view iKey, std::string_view iDefault) {
-    std::string result(iDefault);
-    for (const std::string& section : iSections)
-        result = ReadString(iCategory, section, iKey, result);
-    return result;
+    return FoldSections(iSections, std::string(iDefault),
+                        [&](const std::string& iSection, const std::string& iSoFar) {
+                            return ReadString(iCategory, iSection, iKey, iSoFar);
+                        });
 }
 
 std::string TIniFileConfiguration::ReadStringSafe(std::string_view iCategory, std::string_view iSection,
@@ -107,10 +116,9 @@ int32_t TIniFileConfiguration::ReadInteger(std::string_view iCategory, std::stri
 int32_t TIniFileConfiguration::ReadIntegerEx(std::string_view iCategory,
                                              const std::vector<std::string>& iSections, std::string_view iKey,
                                              int32_t iDefault) {
-    int32_t result = iDefault;
-    for (const std::string& section : iSections)
-        result = ReadInteger(iCategory, section, iKey, result);
-    return result;
+    return FoldSections(iSections, iDefault, [&](const std::string& iSection, int32_t iSoFar) {
+        return ReadInteger(iCategory, iSection, iKey, iSoFar);
+    });
 }
 
 void TIniFileConfiguration::WriteInteger(std::string_view iCategory, std::string_view iSection,
@@ -136,10 +144,9 @@ bool TIniFileConfiguration::ReadOnOff(std::string_view iCategory, std::string_vi
 
 bool TIniFileConfiguration::ReadOnOffEx(std::string_view iCategory, const std::vector<std::string>& iSections,
                                         std::string_view iKey, bool iDefault) {
-    bool result = iDefault;
-    for (const std::string& section : iSections)
-        result = ReadOnOff(iCategory, section, iKey, result);
-    return result;
+    return FoldSections(iSections, iDefault, [&](const std::string& iSection, bool iSoFar) {
+        return ReadOnOff(iCategory, iSection, iKey, iSoFar);
+    });
 }
 
 void TIniFileConfiguration::WriteOnOff(std::string_view iCategory, std::string_view iSection,
@@ -157,10 +164,9 @@ TColor TIniFileConfiguration::ReadColor(std::string_view iCategory, std::string_
 TColor TIniFileConfiguration::ReadColorEx(std::string_view iCategory,
                                           const std::vector<std::string>& iSections, std::string_view iKey,
                                           TColor iDefault) {
-    TColor result = iDefault;
-    for (const std::string& section : iSections)
-        result = ReadColor(iCategory, section, iKey, result);
-    return result;
+    return FoldSections(iSections, iDefault, [&](const std::string& iSection, TColor iSoFar) {
+        return ReadColor(iCategory, iSection, iKey, iSoFar);
+    });
 }
 
 void TIniFileConfiguration::WriteColor(std::string_view iCategory, std::string_view iSection,
