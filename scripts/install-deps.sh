@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
     # tool chain
     build-essential cmake ninja-build ccache pkg-config gettext git
+    # clang and libFuzzer for the fuzz targets
+    clang libclang-rt-14-dev
     # GUI
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6sql6-sqlite
     # audio decoding, output, processing and encoding
