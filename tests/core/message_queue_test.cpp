@@ -202,7 +202,7 @@ TEST_F(MessageQueueTest, AMinuteOfDelayedMessagesAndThreadLoopsRunsOnTheVirtualC
         loopReady.Wait();
         while (!loopThread->Terminated()) {
             loopThread->Sleep(100);
-            loopTicks.push_back(clock.Ticks());
+            if (!loopThread->Terminated()) loopTicks.push_back(clock.Ticks());
         }
     });
     loopThread = &loop;
