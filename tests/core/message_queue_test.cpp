@@ -9,6 +9,7 @@
 #include "core/simple_thread.h"
 #include "core/system_log.h"
 #include "fake_instance.h"
+#include "log_capture.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "test_recorder.h"
@@ -22,16 +23,6 @@ namespace {
 TRef<IBaseMessage> Msg(const std::string& iType) {
     return TBaseMessage::Create(iType, 7);
 }
-
-// Captures the system log's error entries for the life of a test.
-class TLogCapture {
-public:
-    TLogCapture() {
-        SetSystemLogErrorProc([this](const std::string& text) { fEntries.Add(text); });
-    }
-    ~TLogCapture() { SetSystemLogErrorProc(nullptr); }
-    TRecorder<> fEntries;
-};
 
 // Every thread the test starts waits on the virtual clock, which outlives them.
 class MessageQueueTest : public testing::Test {
