@@ -38,9 +38,10 @@ public:
         TRef<IInterface> self(static_cast<IInterface*>(this));
     }
     ~TProbeObject() override {
-        gProbe->destroyingBeforeDestructor = IsDestroying();
-        gProbe->destructorThreads.Add(GetCurrentThreadName());
-        ++gProbe->destroyed;
+        TProbe* probe = gProbe;
+        probe->destroyingBeforeDestructor = IsDestroying();
+        ++probe->destroyed;
+        probe->destructorThreads.Add(GetCurrentThreadName()); // last: the test may end once it sees this
     }
     void MarkDestroyingForTest() { SetDestroying(); }
     int fParameterCount = -1;
