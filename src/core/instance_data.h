@@ -3,6 +3,11 @@
 // IInstanceData: the application instance as its objects see it. This is the
 // seed of the interface: only what the object model needs so far. The
 // instance adds its services here.
+//
+// Objects hold their instance until they are destroyed, and may be destroyed
+// on the dispatcher's thread. The instance's owner therefore keeps its own
+// reference until those objects are gone: the instance, and with it the
+// dispatcher, must not be destroyed on one of the dispatcher's threads.
 
 #include "core/guid.h"
 #include "core/interface.h"

@@ -1,8 +1,11 @@
 #pragma once
 
-// The smallest application instance: it owns a dispatcher. Tests keep their
-// reference until every object bound to it is gone, so the dispatcher is never
-// destroyed from one of its own threads.
+// The smallest application instance: it owns a dispatcher. A test lets go of
+// it only once every object bound to it is gone (WaitUntilSoleOwner), so the
+// dispatcher is never destroyed on one of its own threads.
+
+#include <chrono>
+#include <thread>
 
 #include "core/instance_data.h"
 #include "core/interfaced_object.h"
@@ -15,6 +18,12 @@ public:
     static TRef<TFakeInstance> Create() { return MakeRef<TFakeInstance>(); }
     IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }
     TMessageDispatcher& Dispatcher() { return fDispatcher; }
+    // Objects destroyed on the dispatcher's thread let go of the instance there.
+    void WaitUntilSoleOwner() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    }
 
 private:
     TMessageDispatcher fDispatcher;

@@ -77,6 +77,7 @@ class InstanceObjectTest : public testing::Test {
 protected:
     InstanceObjectTest() { gProbe = &fProbe; }
     ~InstanceObjectTest() override { gProbe = nullptr; }
+    void TearDown() override { fInstance->WaitUntilSoleOwner(); }
     IMessageDispatcher& Dispatcher() { return *fInstance->GetMessageDispatcher(); }
     TProbe fProbe;
     TRef<TFakeInstance> fInstance = TFakeInstance::Create();
