@@ -31,7 +31,8 @@ public:
         if (count == 0) delete this;
         return count;
     }
-    int32_t RefCount() const { return fRefCount.load(std::memory_order_relaxed); }
+    // Acquire: a caller that sees others' references gone also sees what they did.
+    int32_t RefCount() const { return fRefCount.load(std::memory_order_acquire); }
 
 protected:
     ~TInterfacedObject() override = default;
