@@ -104,9 +104,13 @@ TVariant TBaseMessage::GetData(int iIndex) {
 }
 
 std::string TBaseMessage::GetInfo() {
-    std::string info = fMessageType + " " + Hex(static_cast<uint64_t>(fSender), 16);
-    for (const auto& value : fData)
-        info += " " + ValueText(value);
+    std::string info = fMessageType;
+    info += ' ';
+    info += Hex(static_cast<uint64_t>(fSender), 16);
+    for (const auto& value : fData) {
+        info += ' ';
+        info += ValueText(value);
+    }
     return info;
 }
 
