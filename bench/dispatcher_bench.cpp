@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "bench_instance.h"
+#include "../tests/core/fake_instance.h"
 #include "core/message_queue.h"
 
 namespace {
 
 using namespace korvandi;
-using korvandi::bench::TBenchInstance;
+using korvandi::test::TFakeInstance;
 
 constexpr int kPosters = 4;
 constexpr int kPerPoster = 50000;
@@ -28,7 +28,7 @@ void WaitFor(const std::atomic<int64_t>& iCount, int64_t iTarget) {
 // Four threads post freshly made messages, each to a queue of its own; the
 // time runs until every message has been handled.
 template <class TQueue> void PostFromFourThreads(benchmark::State& state) {
-    auto instance = TBenchInstance::Create();
+    auto instance = TFakeInstance::Create();
     std::atomic<int64_t> handled{0};
     std::vector<std::unique_ptr<TQueue>> queues;
     for (int i = 0; i < kPosters; ++i) {
@@ -68,7 +68,7 @@ BENCHMARK(BM_ThreadQueues_FourPosters)->UseRealTime()->Unit(benchmark::kMillisec
 // One message at a time to an idle default queue: from PostMessage to the
 // handler, the DispatchThread having gone to sleep in between.
 void BM_DefaultQueue_IdleLatency(benchmark::State& state) {
-    auto instance = TBenchInstance::Create();
+    auto instance = TFakeInstance::Create();
     TDefaultMessageQueue queue(instance, "TBench");
     using TClock = std::chrono::steady_clock;
     std::atomic<int64_t> handledAt{0};

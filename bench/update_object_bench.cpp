@@ -7,14 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "bench_instance.h"
+#include "../tests/core/fake_instance.h"
 #include "core/message_queue.h"
 #include "core/update_object.h"
 
 namespace {
 
 using namespace korvandi;
-using korvandi::bench::TBenchInstance;
+using korvandi::test::TFakeInstance;
 
 class TBenchObject : public TUpdateObject {
 public:
@@ -28,7 +28,7 @@ private:
 const TClassInfo TBenchObject::ClassInfo = TClassInfo::Of<TBenchObject>("TBenchObject");
 
 void BM_UpdateBracket_NoChange(benchmark::State& state) {
-    auto instance = TBenchInstance::Create();
+    auto instance = TFakeInstance::Create();
     auto object = CreateObject<TBenchObject>(instance);
     for (auto _ : state) {
         object->BeginUpdate();
@@ -38,7 +38,7 @@ void BM_UpdateBracket_NoChange(benchmark::State& state) {
 BENCHMARK(BM_UpdateBracket_NoChange);
 
 void BM_UpdateBracket_ChangeWithoutObservers(benchmark::State& state) {
-    auto instance = TBenchInstance::Create();
+    auto instance = TFakeInstance::Create();
     auto object = CreateObject<TBenchObject>(instance);
     int32_t value = 0;
     for (auto _ : state)
@@ -49,7 +49,7 @@ BENCHMARK(BM_UpdateBracket_ChangeWithoutObservers);
 // The changing thread's cost of one "CHANGE" to ten default-queue observers;
 // the queues are drained outside the timing.
 void BM_UpdateBracket_ChangeToTenDefaultQueues(benchmark::State& state) {
-    auto instance = TBenchInstance::Create();
+    auto instance = TFakeInstance::Create();
     auto object = CreateObject<TBenchObject>(instance);
     std::atomic<int64_t> handled{0};
     std::vector<std::unique_ptr<TDefaultMessageQueue>> observers;

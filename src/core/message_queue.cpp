@@ -57,6 +57,23 @@ TMessageQueue::TOnMessage TMessageQueue::Handler() {
     return fOnMessage;
 }
 
+bool TMessageQueue::AppendPending(const TRef<IBaseMessage>& iMessage) {
+    std::lock_guard lock(fLock);
+    const bool wasEmpty = fPending.empty();
+    fPending.push_back(iMessage);
+    return wasEmpty;
+}
+
+int TMessageQueue::TakePending(TRef<IBaseMessage>& oMessage, TOnMessage& oHandler) {
+    std::lock_guard lock(fLock);
+    if (!fPending.empty()) {
+        oMessage = std::move(fPending.front());
+        fPending.pop_front();
+        oHandler = fOnMessage;
+    }
+    return static_cast<int>(fPending.size());
+}
+
 void TMessageQueue::SetCatchAll(bool iValue) {
     Dispatcher().SetCatchAll(fHandle, iValue);
 }
@@ -123,28 +140,15 @@ bool TThreadMessageQueue::IsOwnThread() const {
 
 void TThreadMessageQueue::Deliver(const TRef<IBaseMessage>& iMessage) {
     if (Destroying()) return;
-    bool wasEmpty;
-    {
-        std::lock_guard lock(fLock);
-        wasEmpty = fPending.empty();
-        fPending.push_back(iMessage);
-    }
     // The thread drains the list before it sleeps: only filling an empty list wakes it.
-    if (wasEmpty) fThread->WakeUp();
+    if (AppendPending(iMessage)) fThread->WakeUp();
 }
 
 void TThreadMessageQueue::Loop() {
     while (!fThread->Terminated()) {
         TRef<IBaseMessage> message;
         TOnMessage handler;
-        {
-            std::lock_guard lock(fLock);
-            if (!fPending.empty()) {
-                message = std::move(fPending.front());
-                fPending.pop_front();
-                handler = HandlerLocked();
-            }
-        }
+        TakePending(message, handler);
         if (!message) {
             fThread->Sleep(kThreadQueueIdleMs);
             continue;
@@ -176,10 +180,7 @@ TVCLMessageQueue::~TVCLMessageQueue() {
 
 void TVCLMessageQueue::Deliver(const TRef<IBaseMessage>& iMessage) {
     if (Destroying()) return;
-    {
-        std::lock_guard lock(fLock);
-        fPending.push_back(iMessage);
-    }
+    AppendPending(iMessage);
     fWindow->Post();
 }
 
@@ -187,16 +188,7 @@ int TVCLMessageQueue::ProcessOne() {
     if (Destroying()) return 0;
     TRef<IBaseMessage> message;
     TOnMessage handler;
-    int left;
-    {
-        std::lock_guard lock(fLock);
-        if (!fPending.empty()) {
-            message = std::move(fPending.front());
-            fPending.pop_front();
-            handler = HandlerLocked();
-        }
-        left = static_cast<int>(fPending.size());
-    }
+    const int left = TakePending(message, handler);
     // Other exceptions reach the main thread's own exception handling. The
     // handler may destroy the queue: only locals are used after it.
     if (message && handler) Handle(handler, message);

@@ -67,16 +67,20 @@ protected:
     // Calls the handler; an EMessage goes to the system log, others pass on.
     static void Handle(const TOnMessage& iHandler, const TRef<IBaseMessage>& iMessage);
     TOnMessage Handler();
-    // The same, for a caller that holds fLock.
-    TOnMessage HandlerLocked() const { return fOnMessage; }
+    // The pending messages of the kinds that keep them. Append answers whether
+    // the list was empty; Take moves out the first message (if any) with the
+    // handler to call, and answers how many are left.
+    bool AppendPending(const TRef<IBaseMessage>& iMessage);
+    int TakePending(TRef<IBaseMessage>& oMessage, TOnMessage& oHandler);
     IMessageDispatcher& Dispatcher();
 
     const std::string fOwnerClassName;
-    // Guards the handler and the pending messages of the kinds that keep them.
-    std::mutex fLock;
 
 private:
+    // Guards the handler and the pending messages.
+    std::mutex fLock;
     TRef<IInstanceData> fInstance;
+    std::deque<TRef<IBaseMessage>> fPending;
     TMessageHandle fHandle = 0;
     std::atomic<bool> fDestroying{false};
     TOnMessage fOnMessage;
@@ -110,7 +114,6 @@ protected:
 private:
     void Loop();
 
-    std::deque<TRef<IBaseMessage>> fPending;
     std::unique_ptr<TSimpleThread> fThread;
 };
 
@@ -129,7 +132,6 @@ protected:
 private:
     void WindowProc();
 
-    std::deque<TRef<IBaseMessage>> fPending;
     std::unique_ptr<IMainThreadWindow> fWindow;
     // Cleared when the queue goes, so a window procedure whose handler
     // destroyed the queue stops at once.

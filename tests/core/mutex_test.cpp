@@ -19,21 +19,12 @@ TEST(Mutex, HolderReentersBothSidesAndMustLeaveEach) {
         lock->EndRead();
 
         // Still held once: another thread's writer must wait for the last EndWrite.
-        TSignal started;
-        std::atomic<bool> ownerDone{false}, sawOwnerDone{false};
-        std::thread other([&] {
-            started.Set();
-            lock->BeginWrite();
-            sawOwnerDone = ownerDone.load();
-            lock->EndWrite();
-        });
-        ASSERT_TRUE(started.Wait());
-        for (int i = 0; i < 100; ++i)
-            std::this_thread::yield();
-        ownerDone = true;
-        lock->EndWrite();
-        other.join();
-        EXPECT_TRUE(sawOwnerDone);
+        EXPECT_TRUE(korvandi::test::WaitsForRelease(
+            [&] {
+                lock->BeginWrite();
+                lock->EndWrite();
+            },
+            [&] { lock->EndWrite(); }));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/progress_indicator.h"
 #include "core/strings_adapter.h"
+#include "test_signal.h"
 
 using namespace korvandi;
 
@@ -115,16 +116,7 @@ TEST(StringsAdapter, SharedLockIsTheOwnersLock) {
     auto lock = TMutex::Create();
     auto s = TStringsAdapter::Create(list, lock);
     lock->BeginWrite();
-    std::atomic<bool> added{false};
-    std::thread writer([&] {
-        s->Add("x");
-        added = true;
-    });
-    for (int i = 0; i < 100; ++i)
-        std::this_thread::yield();
-    EXPECT_FALSE(added);
-    lock->EndWrite();
-    writer.join();
+    EXPECT_TRUE(korvandi::test::WaitsForRelease([&] { s->Add("x"); }, [&] { lock->EndWrite(); }));
     EXPECT_EQ(list.Count(), 1);
 }
 

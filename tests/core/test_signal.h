@@ -3,9 +3,12 @@
 // A one-shot flag a test thread waits on. The real-time limit only turns a
 // hang into a failure; nothing waits for time to pass.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace korvandi::test {
 
@@ -30,5 +33,25 @@ private:
     std::condition_variable fCondition;
     bool fSet = false;
 };
+
+// Runs iWaiter on another thread while the caller holds a lock, gives it every
+// chance to get through, then calls iRelease. Answers whether the waiter got
+// through only after the release.
+inline bool WaitsForRelease(const std::function<void()>& iWaiter, const std::function<void()>& iRelease) {
+    TSignal started;
+    std::atomic<bool> released{false}, throughAfterRelease{false};
+    std::thread waiter([&] {
+        started.Set();
+        iWaiter();
+        throughAfterRelease = released.load();
+    });
+    started.Wait();
+    for (int i = 0; i < 100; ++i)
+        std::this_thread::yield();
+    released = true;
+    iRelease();
+    waiter.join();
+    return throughAfterRelease;
+}
 
 } // namespace korvandi::test

@@ -189,21 +189,12 @@ TEST_F(UpdateObjectTest, SharedLockLocksObjectsTogether) {
     EXPECT_EQ(other->GetLock(), fObject->GetLock());
     // A bracket on one holds off readers of the other.
     fObject->BeginUpdate();
-    std::atomic<bool> ownerDone{false}, sawOwnerDone{false};
-    TSignal started;
-    std::thread reader([&] {
-        started.Set();
-        other->BeginRead();
-        sawOwnerDone = ownerDone.load();
-        other->EndRead();
-    });
-    ASSERT_TRUE(started.Wait());
-    for (int i = 0; i < 100; ++i)
-        std::this_thread::yield();
-    ownerDone = true;
-    fObject->EndUpdate();
-    reader.join();
-    EXPECT_TRUE(sawOwnerDone);
+    EXPECT_TRUE(WaitsForRelease(
+        [&] {
+            other->BeginRead();
+            other->EndRead();
+        },
+        [&] { fObject->EndUpdate(); }));
 }
 
 TEST(UpdateObjectIds, IdsAreNeverNegativeAndDiffer) {
