@@ -12,7 +12,7 @@ using namespace korvandi;
 // One key of a cached category of 1,000 keys: the path every setting read takes.
 void BM_ConfigReadCachedKey(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path() / "korvandi-config-bench";
-    TRef<IConfiguration> config(new TIniFileConfiguration(folder.string()));
+    TRef<IConfiguration> config = MakeRef<TIniFileConfiguration>(folder.string());
     for (int i = 0; i < 1000; ++i)
         config->WriteString("bench", "Section", "Key" + std::to_string(i), "Value " + std::to_string(i));
     for (auto _ : state)

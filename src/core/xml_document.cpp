@@ -9,6 +9,7 @@
 #include "core/interfaced_object.h"
 #include "core/text.h"
 #include "core/text_file.h"
+#include "core/translate.h"
 
 namespace korvandi {
 
@@ -482,7 +483,7 @@ public:
     }
 
     TRef<IXMLNode> CloneDocument(bool iDeep) {
-        TRef<TXMLDocumentImpl> copy(new TXMLDocumentImpl());
+        TRef<TXMLDocumentImpl> copy = MakeRef<TXMLDocumentImpl>();
         copy->fPreserveWhiteSpace = fPreserveWhiteSpace;
         if (iDeep)
             for (const pugi::xml_node child : fDocument->children())
@@ -627,17 +628,17 @@ TRef<IXMLNode> Wrap(TXMLDocumentImpl* iDocument, pugi::xml_node iNode) {
     if (!iNode) return nullptr;
     switch (iNode.type()) {
     case pugi::node_element:
-        return TRef<IXMLNode>(new TXMLElementNode(iDocument, iNode));
+        return MakeRef<TXMLElementNode>(iDocument, iNode);
     case pugi::node_document:
         return iNode == iDocument->PugiNode() ? TRef<IXMLNode>(iDocument) : nullptr;
     default:
-        return TRef<IXMLNode>(new TXMLPlainNode(iDocument, iNode));
+        return MakeRef<TXMLPlainNode>(iDocument, iNode);
     }
 }
 
 TRef<IXMLElement> WrapElement(TXMLDocumentImpl* iDocument, pugi::xml_node iNode) {
     if (!iNode || iNode.type() != pugi::node_element) return nullptr;
-    return TRef<IXMLElement>(new TXMLElementNode(iDocument, iNode));
+    return MakeRef<TXMLElementNode>(iDocument, iNode);
 }
 
 TXMLDocumentImpl& ImplOf(const TRef<IXMLDocument>& iDocument) {
@@ -654,7 +655,7 @@ TXMLDocumentImpl& ImplOf(const TRef<IXMLDocument>& iDocument) {
 } // namespace
 
 TRef<IXMLDocument> CreateXMLDocument() {
-    return TRef<IXMLDocument>(new TXMLDocumentImpl());
+    return MakeRef<TXMLDocumentImpl>();
 }
 
 TRef<IXMLDocument> LoadXMLFromString(std::string_view iText) {
@@ -673,7 +674,7 @@ TRef<IXMLDocument> LoadXMLFromFile(const std::string& iFileName) {
         throw EOSError(ENOENT, fmt::format("Cannot open file \"{}\". {}", iFileName, std::strerror(ENOENT)));
     TRef<IXMLDocument> document = CreateXMLDocument();
     if (!document->LoadXML(DecodeXMLFileBytes(*bytes))) RaiseParseError(document->GetParseError());
-    if (!document->GetDocumentElement()) throw EXMLError(std::string(kNotAValidXMLFile));
+    if (!document->GetDocumentElement()) throw EXMLError(Translate(kNotAValidXMLFile));
     return document;
 }
 

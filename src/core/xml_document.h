@@ -34,7 +34,8 @@ enum TNodeType : int {
 };
 
 inline constexpr std::string_view kXMLErrorFormat = "XML Error {}, Line {}, Position {}: {}";
-inline constexpr std::string_view kNotAValidXMLFile = "Not a valid XML file.";
+// Shown translated.
+inline constexpr const char* kNotAValidXMLFile = "Not a valid XML file.";
 // Documents nested deeper are refused when loaded: the code that walks them
 // (persistent lists, items, scripts) recurses per level.
 inline constexpr int kMaxXMLDepth = 1000;

@@ -69,6 +69,9 @@ public:
     // Sets the date and time without moving the tick count.
     void SetNow(TDateTime iNow);
     // Number of threads currently blocked in WaitUntil or Sleep of this clock.
+    // A thread whose deadline has passed is not counted (it is about to run);
+    // one woken through its condition counts until it runs again, so after
+    // waking a thread wait for its result before settling.
     int WaitingCount();
     // Waits until at least iWaiters threads are blocked (giving up after
     // iRealTimeoutMs of real time), then advances to the earliest deadline.

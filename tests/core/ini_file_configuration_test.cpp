@@ -17,7 +17,7 @@ using V = std::vector<std::string>;
 
 class IniFileConfiguration : public ::testing::Test {
 protected:
-    TRef<IConfiguration> Open() { return TRef<IConfiguration>(new TIniFileConfiguration(fFolder.Path())); }
+    TRef<IConfiguration> Open() { return MakeRef<TIniFileConfiguration>(fFolder.Path()); }
 
     TTempFolder fFolder;
 };
@@ -200,7 +200,7 @@ TEST_F(IniFileConfiguration, FailuresAreReportedNotFatal) {
     EXPECT_THROW(config->WriteString("broken", "S", "K", "v"), EOSError);
 
     // An unwritable category keeps its changes for a later Flush.
-    auto missing = TRef<IConfiguration>(new TIniFileConfiguration(fFolder.File("not-yet")));
+    TRef<IConfiguration> missing = MakeRef<TIniFileConfiguration>(fFolder.File("not-yet"));
     missing->WriteString("cat", "S", "K", "v");
     EXPECT_THROW(missing->Flush(), EOSError);
     std::filesystem::create_directory(fFolder.File("not-yet"));
