@@ -28,4 +28,17 @@ public:
     using Exception::Exception;
 };
 
+// A text that does not convert to the value asked for (a number, a date).
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An integer result outside the range of its type.
+class EIntOverflow : public Exception {
+public:
+    EIntOverflow() : Exception(kText) {}
+    static constexpr const char* kText = "Integer overflow";
+};
+
 } // namespace korvandi
