@@ -1,7 +1,7 @@
 // Reading dates and times: the ISO text of stored schedules, and dates and
 // times typed in the user's conventions.
 
-#include <cstdio>
+#include <fmt/printf.h>
 
 #include "core/date_time_format.h"
 #include "core/date_time_stamp.h"
@@ -179,9 +179,7 @@ std::optional<TDateTime> TryISOStrToDateTime(std::string_view iText) {
 }
 
 [[noreturn]] void RaiseInvalidDateTime(std::string_view iText) {
-    std::string message = kInvalidDateTimeText;
-    message.replace(message.find("%s"), 2, iText);
-    throw EConvertError(message);
+    throw EConvertError(fmt::sprintf(kInvalidDateTimeText, iText));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/printf.h>
+
 #include "core/date_time_format.h"
 #include "platform/exception.h"
 
@@ -55,9 +57,7 @@ std::optional<int32_t> TryDigitsToInt(std::string_view iDigits) {
 
 int32_t DigitsToInt(std::string_view iDigits) {
     if (const auto value = TryDigitsToInt(iDigits)) return *value;
-    std::string message = kInvalidIntegerText;
-    message.replace(message.find("%s"), 2, iDigits);
-    throw EConvertError(message);
+    throw EConvertError(fmt::sprintf(kInvalidIntegerText, iDigits));
 }
 
 int32_t CheckedSeconds(int64_t iHours, int64_t iMinutes, int64_t iSeconds) {
