@@ -81,7 +81,7 @@ constexpr TCuePositionCategory kCuePositionCategories[] = {
 };
 
 constexpr TColor RGB(uint8_t iRed, uint8_t iGreen, uint8_t iBlue) {
-    return TColor{iRed} | TColor{iGreen} << 8 | TColor{iBlue} << 16;
+    return static_cast<TColor>(iRed | iGreen << 8 | iBlue << 16);
 }
 
 constexpr TColor kCuePositionColors[] = {

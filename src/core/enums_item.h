@@ -12,8 +12,9 @@
 
 namespace korvandi {
 
-// A colour with red in the lowest byte, green in the second and blue in the third.
-using TColor = uint32_t;
+// A colour with red in the lowest byte, green in the second and blue in the third
+// (the same type as the colour conversions use).
+using TColor = int32_t;
 
 enum TPlaylistItemType : uint8_t {
     pitUnknown,
