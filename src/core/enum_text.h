@@ -6,6 +6,7 @@
 // user sees it. Each enumeration has one table (enums_*.cpp); the functions here
 // serve all of them.
 
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -68,5 +69,15 @@ template <class E> E StrToEnum(std::string_view iText, E iDefault) {
 template <class E> std::string EnumToDisplayName(E iValue) {
     return detail::DisplayText(EnumTypeInfo(E{}), static_cast<unsigned>(iValue));
 }
+
+// Defines the EnumTypeInfo of an enumeration over its table (in a .cpp); the
+// table must list every value. The optional third argument is the display text
+// of ordinals outside the list.
+#define KORVANDI_ENUM_TEXTS(Type, Table, ...)                                                                \
+    static_assert(std::size(Table) == EnumCount<Type>, "the table of " #Type " must list every value");      \
+    const TEnumTypeInfo& EnumTypeInfo(Type) {                                                                \
+        static constexpr TEnumTypeInfo info{Table __VA_OPT__(, ) __VA_ARGS__};                               \
+        return info;                                                                                         \
+    }
 
 } // namespace korvandi

@@ -1,7 +1,5 @@
 #include "core/enums_item.h"
 
-#include <iterator>
-
 namespace korvandi {
 
 namespace {
@@ -95,51 +93,19 @@ constexpr TColor kCuePositionColors[] = {
     RGB(0xFF, 0x80, 0x40), // cpcMisc
 };
 
-static_assert(std::size(kPlaylistItemTypes) == EnumCount<TPlaylistItemType>);
-static_assert(std::size(kPlaylistItemStates) == EnumCount<TPlaylistItemState>);
-static_assert(std::size(kPlaylistItemCategories) == EnumCount<TPlaylistItemCategory>);
-static_assert(std::size(kPlaylistItemOptions) == EnumCount<TPlaylistItemOption>);
-static_assert(std::size(kPlaylistItemFlags) == EnumCount<TPlaylistItemFlag>);
-static_assert(std::size(kTimings) == EnumCount<TTiming>);
-static_assert(std::size(kAutoFillMethods) == EnumCount<TAutoFillMethod>);
-static_assert(std::size(kCuePositionTypes) == EnumCount<TCuePositionType>);
 static_assert(std::size(kCuePositionCategories) == EnumCount<TCuePositionType>);
 static_assert(std::size(kCuePositionColors) == EnumCount<TCuePositionCategory>);
 
 } // namespace
 
-const TEnumTypeInfo& EnumTypeInfo(TPlaylistItemType) {
-    static constexpr TEnumTypeInfo info{kPlaylistItemTypes};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TPlaylistItemState) {
-    static constexpr TEnumTypeInfo info{kPlaylistItemStates};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TPlaylistItemCategory) {
-    static constexpr TEnumTypeInfo info{kPlaylistItemCategories};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TPlaylistItemOption) {
-    static constexpr TEnumTypeInfo info{kPlaylistItemOptions, kUnknownOptionText};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TPlaylistItemFlag) {
-    static constexpr TEnumTypeInfo info{kPlaylistItemFlags};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TTiming) {
-    static constexpr TEnumTypeInfo info{kTimings};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TAutoFillMethod) {
-    static constexpr TEnumTypeInfo info{kAutoFillMethods};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TCuePositionType) {
-    static constexpr TEnumTypeInfo info{kCuePositionTypes};
-    return info;
-}
+KORVANDI_ENUM_TEXTS(TPlaylistItemType, kPlaylistItemTypes)
+KORVANDI_ENUM_TEXTS(TPlaylistItemState, kPlaylistItemStates)
+KORVANDI_ENUM_TEXTS(TPlaylistItemCategory, kPlaylistItemCategories)
+KORVANDI_ENUM_TEXTS(TPlaylistItemOption, kPlaylistItemOptions, kUnknownOptionText)
+KORVANDI_ENUM_TEXTS(TPlaylistItemFlag, kPlaylistItemFlags)
+KORVANDI_ENUM_TEXTS(TTiming, kTimings)
+KORVANDI_ENUM_TEXTS(TAutoFillMethod, kAutoFillMethods)
+KORVANDI_ENUM_TEXTS(TCuePositionType, kCuePositionTypes)
 
 std::string CuePositionTypeToUpperStr(TCuePositionType iType) {
     std::string text = CuePositionTypeToStr(iType);

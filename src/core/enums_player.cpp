@@ -1,7 +1,5 @@
 #include "core/enums_player.h"
 
-#include <iterator>
-
 #include "platform/platform.h"
 
 namespace korvandi {
@@ -111,54 +109,17 @@ constexpr TEnumValueText kRepositoryItems[] = {
 constexpr const char* kConfigFolder = "config";
 constexpr const char* kActionListFileSuffix = "Actions.kva";
 
-static_assert(std::size(kPlayerStates) == EnumCount<TPlayerState>);
-static_assert(std::size(kPlaybackStates) == EnumCount<TPlaybackState>);
-static_assert(std::size(kPlayerCommands) == EnumCount<TPlayerCommand>);
-static_assert(std::size(kPlayerControlOptions) == EnumCount<TPlayerControlOption>);
-static_assert(std::size(kPlaybackControlOptions) == EnumCount<TPlaybackControlOption>);
-static_assert(std::size(kCartwallControlOptions) == EnumCount<TCartwallControlOption>);
-static_assert(std::size(kPlayerTypes) == EnumCount<TPlayerType>);
-static_assert(std::size(kStandardActionLists) == EnumCount<TStandardActionList>);
-static_assert(std::size(kRepositoryItems) == EnumCount<TRepositoryItem>);
-
 } // namespace
 
-const TEnumTypeInfo& EnumTypeInfo(TPlayerState) {
-    static constexpr TEnumTypeInfo info{kPlayerStates};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TPlaybackState) {
-    static constexpr TEnumTypeInfo info{kPlaybackStates};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TPlayerCommand) {
-    static constexpr TEnumTypeInfo info{kPlayerCommands};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TPlayerControlOption) {
-    static constexpr TEnumTypeInfo info{kPlayerControlOptions, kUnknownOptionText};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TPlaybackControlOption) {
-    static constexpr TEnumTypeInfo info{kPlaybackControlOptions, kUnknownOptionText};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TCartwallControlOption) {
-    static constexpr TEnumTypeInfo info{kCartwallControlOptions, kUnknownOptionText};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TPlayerType) {
-    static constexpr TEnumTypeInfo info{kPlayerTypes};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TStandardActionList) {
-    static constexpr TEnumTypeInfo info{kStandardActionLists};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TRepositoryItem) {
-    static constexpr TEnumTypeInfo info{kRepositoryItems};
-    return info;
-}
+KORVANDI_ENUM_TEXTS(TPlayerState, kPlayerStates)
+KORVANDI_ENUM_TEXTS(TPlaybackState, kPlaybackStates)
+KORVANDI_ENUM_TEXTS(TPlayerCommand, kPlayerCommands)
+KORVANDI_ENUM_TEXTS(TPlayerControlOption, kPlayerControlOptions, kUnknownOptionText)
+KORVANDI_ENUM_TEXTS(TPlaybackControlOption, kPlaybackControlOptions, kUnknownOptionText)
+KORVANDI_ENUM_TEXTS(TCartwallControlOption, kCartwallControlOptions, kUnknownOptionText)
+KORVANDI_ENUM_TEXTS(TPlayerType, kPlayerTypes)
+KORVANDI_ENUM_TEXTS(TStandardActionList, kStandardActionLists)
+KORVANDI_ENUM_TEXTS(TRepositoryItem, kRepositoryItems)
 
 std::string StandardActionListFileName(const std::string& iRootFolder, TStandardActionList iKind) {
     return IncludeTrailingPathDelimiter(iRootFolder) + kConfigFolder + PathDelim +

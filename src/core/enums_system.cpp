@@ -1,7 +1,5 @@
 #include "core/enums_system.h"
 
-#include <iterator>
-
 namespace korvandi {
 
 namespace {
@@ -72,43 +70,14 @@ constexpr TEnumValueText kDefaultDirectories[] = {
     {"SchedulerSaveList"},
 };
 
-static_assert(std::size(kFeatures) == EnumCount<TKorvandiFeature>);
-static_assert(std::size(kGlobalOptions) == EnumCount<TGlobalOption>);
-static_assert(std::size(kEngineOptions) == EnumCount<TEngineOption>);
-static_assert(std::size(kFileImportOptions) == EnumCount<TFileImportOption>);
-static_assert(std::size(kFileManagementOptions) == EnumCount<TFileManagementOption>);
-static_assert(std::size(kLogCategories) == EnumCount<TLogCategory>);
-static_assert(std::size(kDefaultDirectories) == EnumCount<TDefaultDirectory>);
-
 } // namespace
 
-const TEnumTypeInfo& EnumTypeInfo(TKorvandiFeature) {
-    static constexpr TEnumTypeInfo info{kFeatures, kUnknownOptionText};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TGlobalOption) {
-    static constexpr TEnumTypeInfo info{kGlobalOptions, kUnknownOptionText};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TEngineOption) {
-    static constexpr TEnumTypeInfo info{kEngineOptions, kUnknownOptionText};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TFileImportOption) {
-    static constexpr TEnumTypeInfo info{kFileImportOptions, kUnknownOptionText};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TFileManagementOption) {
-    static constexpr TEnumTypeInfo info{kFileManagementOptions, kUnknownOptionText};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TLogCategory) {
-    static constexpr TEnumTypeInfo info{kLogCategories};
-    return info;
-}
-const TEnumTypeInfo& EnumTypeInfo(TDefaultDirectory) {
-    static constexpr TEnumTypeInfo info{kDefaultDirectories};
-    return info;
-}
+KORVANDI_ENUM_TEXTS(TKorvandiFeature, kFeatures, kUnknownOptionText)
+KORVANDI_ENUM_TEXTS(TGlobalOption, kGlobalOptions, kUnknownOptionText)
+KORVANDI_ENUM_TEXTS(TEngineOption, kEngineOptions, kUnknownOptionText)
+KORVANDI_ENUM_TEXTS(TFileImportOption, kFileImportOptions, kUnknownOptionText)
+KORVANDI_ENUM_TEXTS(TFileManagementOption, kFileManagementOptions, kUnknownOptionText)
+KORVANDI_ENUM_TEXTS(TLogCategory, kLogCategories)
+KORVANDI_ENUM_TEXTS(TDefaultDirectory, kDefaultDirectories)
 
 } // namespace korvandi
