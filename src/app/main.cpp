@@ -1,3 +1,10 @@
+#include "app/command_line.h"
+#include "app/stand_in_instance.h"
+#include "app/startup.h"
+#include "platform/crash_reporter.h"
+
 int main(int argc, char** argv) {
-    return 0;
+    korvandi::InstallCrashReporter();
+    korvandi::SetCommandLineArguments(argc, argv);
+    return korvandi::ProgramMain(korvandi::MakeStandInInstance);
 }

@@ -1,1 +1,99 @@
-namespace korvandi {}
+#include "app/startup.h"
+
+#include <exception>
+#include <fmt/printf.h>
+
+#include "app/command_line.h"
+#include "core/message_box.h"
+#include "core/translate.h"
+#include "platform/crash_reporter.h"
+#include "platform/platform.h"
+#include "platform/version.h"
+
+namespace korvandi {
+
+std::string SettleDataFolder(const std::string& iGivenFolder, const std::string& iProgramFolder,
+                             const std::string& iApplicationDataFolder, int iMajor, int iMinor) {
+    std::string folder = iGivenFolder;
+    if (folder.empty()) {
+        folder = IncludeTrailingPathDelimiter(iProgramFolder);
+        // A program folder with its own config is a portable installation.
+        if (!DirectoryExists(folder + kConfigFolderName))
+            folder = IncludeTrailingPathDelimiter(iApplicationDataFolder) + version::kProductName +
+                     PathDelim + fmt::sprintf("%d.%d", iMajor, iMinor);
+    }
+    return IncludeTrailingPathDelimiter(folder);
+}
+
+std::string LocaleFolder(const std::string& iProgramFolder) {
+    const std::string installed =
+        ExpandFileName(IncludeTrailingPathDelimiter(iProgramFolder) + "../share/locale");
+    if (DirectoryExists(installed)) return installed;
+    return IncludeTrailingPathDelimiter(iProgramFolder) + "locale";
+}
+
+std::string DefaultMode(IStartupInstance& iInstance) {
+    return iInstance.CategoryExists(kLayoutCategory) ? kLayoutMode : kPlayoutMode;
+}
+
+uint64_t ReadFreezeTimeout(IStartupInstance& iInstance) {
+    // The main category carries the product's name (Korvandi.ini).
+    const int seconds = iInstance.ReadInteger(version::kProductName, kOptionsSection, kFreezeTimeoutKey,
+                                              kDefaultFreezeTimeoutSeconds);
+    return seconds > 0 ? static_cast<uint64_t>(seconds) * 1000 : 0;
+}
+
+bool RunMainWindowClass(IStartupInstance& iInstance, const std::string& iMode) {
+    std::shared_ptr<IMainWindowClass> chosen;
+    for (const auto& kind : iInstance.GetMainWindowClasses())
+        if (kind && kind->GetClassID() == iMode) chosen = kind; // no break: the last one wins
+    if (!chosen) {
+        ShowMessageBox(fmt::sprintf(Translate(kModeNotAvailableText), iMode));
+        return false;
+    }
+    chosen->Run(iInstance);
+    return true;
+}
+
+int ProgramMain(const TStartupInstanceMaker& iMakeInstance) {
+    const std::string programFolder = GetProgramFolder();
+    SelectTranslationDomain(LocaleFolder(programFolder));
+
+    const TCommandLineOptions options = ParseCommandLine();
+    int major = 0, minor = 0, release = 0, build = 0;
+    GetProgramFileVersion(major, minor, release, build);
+    const std::string dataFolder =
+        SettleDataFolder(options.DataFolder, programFolder, GetApplicationDataFolder(), major, minor);
+
+    if (!ForceDirectories(dataFolder)) {
+        ShowMessageBox(fmt::sprintf(kFatalRootFolderText, dataFolder));
+        return kExitStartupFailed;
+    }
+    const std::string configFolder = dataFolder + kConfigFolderName;
+    if (!ForceDirectories(configFolder)) {
+        ShowMessageBox(fmt::sprintf(kFatalConfigFolderText, configFolder));
+        return kExitStartupFailed;
+    }
+
+    std::unique_ptr<IStartupInstance> instance;
+    try {
+        instance = iMakeInstance(dataFolder);
+        instance->Initialize();
+    } catch (const std::exception& e) {
+        // A half-built instance is released but not finalised.
+        ShowMessageBox(fmt::sprintf(kInstanceErrorText, e.what()));
+        return kExitStartupFailed;
+    }
+
+    SetBugReportFile(dataFolder + kBugReportFileName);
+    SetFreezeTimeout(ReadFreezeTimeout(*instance));
+
+    const std::string mode = options.Mode.empty() ? DefaultMode(*instance) : options.Mode;
+    const int status = RunMainWindowClass(*instance, mode) ? kExitSuccess : kExitModeNotAvailable;
+
+    instance->Finalize();
+    instance.reset();
+    return status;
+}
+
+} // namespace korvandi

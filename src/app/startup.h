@@ -1,0 +1,63 @@
+#pragma once
+
+// The program's start-up and shut-down: translation, command line, data
+// folder, application instance, crash reporter, and the main window kind that
+// runs the chosen mode.
+
+#include <cstdint>
+#include <string>
+
+#include "app/startup_instance.h"
+
+namespace korvandi {
+
+inline constexpr const char* kConfigFolderName = "config";
+inline constexpr const char* kBugReportFileName = "bugreport.txt";
+
+inline constexpr const char* kPlayoutMode = "playout";
+inline constexpr const char* kLayoutMode = "layout";
+// The configuration category whose presence makes "layout" the default mode.
+inline constexpr const char* kLayoutCategory = "layout";
+
+inline constexpr const char* kOptionsSection = "Options";
+inline constexpr const char* kFreezeTimeoutKey = "FreezeTimeout";
+inline constexpr int kDefaultFreezeTimeoutSeconds = 60;
+
+inline constexpr const char* kFatalRootFolderText = "Fatal: Unable to create root folder %s";
+inline constexpr const char* kFatalConfigFolderText = "Fatal: Unable to create config folder %s";
+inline constexpr const char* kInstanceErrorText = "Error creating Korvandi instance: %s";
+inline constexpr const char* kModeNotAvailableText =
+    "Mode \"%s\" is not available in this version or edition.";
+
+// Exit statuses of the program.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitStartupFailed = 1;    // a folder or the instance could not be created
+inline constexpr int kExitModeNotAvailable = 2; // no main window kind serves the mode
+
+// The data folder, with a trailing separator: the folder given on the command
+// line; else the program folder when it has a config sub-folder; else
+// <application data folder>/Korvandi/<major>.<minor>/.
+std::string SettleDataFolder(const std::string& iGivenFolder, const std::string& iProgramFolder,
+                             const std::string& iApplicationDataFolder, int iMajor, int iMinor);
+
+// Where the translation catalogues are: <program folder>/../share/locale of
+// an installed program when it exists, else <program folder>/locale.
+std::string LocaleFolder(const std::string& iProgramFolder);
+
+// The mode without -mode: "layout" when the layout category exists, else "playout".
+std::string DefaultMode(IStartupInstance& iInstance);
+
+// The freeze timeout in milliseconds from the main configuration; negative
+// values count as 0 (off).
+uint64_t ReadFreezeTimeout(IStartupInstance& iInstance);
+
+// Runs the main window kind registered under iMode (exact match; of several
+// the last registered). Without one, shows the "not available" message and
+// returns false.
+bool RunMainWindowClass(IStartupInstance& iInstance, const std::string& iMode);
+
+// The whole start-up and shut-down over the process's arguments; returns the
+// exit status.
+int ProgramMain(const TStartupInstanceMaker& iMakeInstance);
+
+} // namespace korvandi

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+
+#include "app/command_line.h"
+#include "app/stand_in_instance.h"
+#include "app/startup.h"
+#include "core/message_box.h"
+#include "platform/crash_reporter.h"
+#include "temp_folder.h"
+
+using namespace korvandi;
+
+namespace {
+
+struct TFakeLog {
+    std::vector<std::string> Calls;
+    std::vector<std::string> MadeWith; // data folders the maker was called with
+};
+
+class TFakeKind final : public IMainWindowClass {
+public:
+    TFakeKind(std::string iID, std::string iTag, std::shared_ptr<TFakeLog> iLog)
+        : fID(std::move(iID)), fTag(std::move(iTag)), fLog(std::move(iLog)) {}
+    std::string GetClassID() const override { return fID; }
+    void Run(IStartupInstance&) override { fLog->Calls.push_back("Run " + fTag); }
+
+private:
+    std::string fID, fTag;
+    std::shared_ptr<TFakeLog> fLog;
+};
+
+struct TFakeSetup {
+    std::vector<std::string> KindIDs = {}; // kinds are tagged "<id>#<position>"
+    bool LayoutExists = false;
+    std::optional<int> FreezeTimeout = std::nullopt; // the stored "FreezeTimeout", if any
+    bool ThrowInMaker = false;
+    bool ThrowInInitialize = false;
+};
+
+class TFakeInstance final : public IStartupInstance {
+public:
+    TFakeInstance(TFakeSetup iSetup, std::shared_ptr<TFakeLog> iLog)
+        : fSetup(std::move(iSetup)), fLog(std::move(iLog)) {}
+
+    void Initialize() override {
+        fLog->Calls.push_back("Initialize");
+        if (fSetup.ThrowInInitialize) throw std::runtime_error("no database");
+    }
+    void Finalize() override { fLog->Calls.push_back("Finalize"); }
+    int ReadInteger(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
+                    int iDefault) override {
+        if (iCategory == "Korvandi" && iSection == "Options" && iKey == "FreezeTimeout" &&
+            fSetup.FreezeTimeout)
+            return *fSetup.FreezeTimeout;
+        return iDefault;
+    }
+    bool CategoryExists(const std::string& iName) override {
+        return iName == "layout" && fSetup.LayoutExists;
+    }
+    std::vector<std::shared_ptr<IMainWindowClass>> GetMainWindowClasses() override {
+        std::vector<std::shared_ptr<IMainWindowClass>> kinds;
+        for (const auto& id : fSetup.KindIDs)
+            kinds.push_back(std::make_shared<TFakeKind>(id, id + "#" + std::to_string(kinds.size()), fLog));
+        return kinds;
+    }
+
+private:
+    TFakeSetup fSetup;
+    std::shared_ptr<TFakeLog> fLog;
+};
+
+class ProgramMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageBoxHandler([this](const std::string& iText) { fMessages.push_back(iText); });
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(nullptr);
+        SetCommandLineArguments(0, nullptr);
+    }
+
+    // Runs ProgramMain with "korvandi" followed by iArgs and a fake instance.
+    int Run(std::vector<std::string> iArgs, TFakeSetup iSetup = {}) {
+        iArgs.insert(iArgs.begin(), "korvandi");
+        std::vector<const char*> argv;
+        for (const auto& arg : iArgs)
+            argv.push_back(arg.c_str());
+        SetCommandLineArguments(static_cast<int>(argv.size()), argv.data());
+        auto log = fLog;
+        return ProgramMain(
+            [iSetup, log](const std::string& iDataFolder) -> std::unique_ptr<IStartupInstance> {
+                log->MadeWith.push_back(iDataFolder);
+                if (iSetup.ThrowInMaker) throw std::runtime_error("cannot read config");
+                return std::make_unique<TFakeInstance>(iSetup, log);
+            });
+    }
+
+    TTempFolder fTemp;
+    std::shared_ptr<TFakeLog> fLog = std::make_shared<TFakeLog>();
+    std::vector<std::string> fMessages;
+};
+
+using Calls = std::vector<std::string>;
+
+} // namespace
+
+TEST(DataFolder, Rule) {
+    TTempFolder portable, plain, appData;
+    std::filesystem::create_directory(portable.Path() + "config");
+    const std::string appDataNoSlash = appData.Path().substr(0, appData.Path().size() - 1);
+
+    // A folder from the command line is used whether or not it holds config.
+    EXPECT_EQ(SettleDataFolder("/srv/radio", portable.Path(), appData.Path(), 1, 2), "/srv/radio/");
+    EXPECT_EQ(SettleDataFolder("/srv/radio/", plain.Path(), appData.Path(), 1, 2), "/srv/radio/");
+    // A program folder with config is a portable installation.
+    EXPECT_EQ(SettleDataFolder("", portable.Path(), appData.Path(), 1, 2), portable.Path());
+    EXPECT_EQ(
+        SettleDataFolder("", portable.Path().substr(0, portable.Path().size() - 1), appData.Path(), 1, 2),
+        portable.Path());
+    // Otherwise the versioned folder below the application data folder.
+    EXPECT_EQ(SettleDataFolder("", plain.Path(), appData.Path(), 3, 14), appData.Path() + "Korvandi/3.14/");
+    EXPECT_EQ(SettleDataFolder("", plain.Path(), appDataNoSlash, 0, 1), appData.Path() + "Korvandi/0.1/");
+}
+
+TEST(DefaultModeRule, LayoutCategoryFileChoosesLayout) {
+    TTempFolder data;
+    std::filesystem::create_directory(data.Path() + "config");
+    TStandInInstance instance(data.Path());
+    EXPECT_EQ(DefaultMode(instance), "playout");
+    data.WriteFile("config/layout.ini");
+    EXPECT_EQ(DefaultMode(instance), "layout");
+}
+
+TEST_F(ProgramMainTest, CreatesFoldersAndHandsSettingsToTheCrashReporter) {
+    const std::string data = fTemp.Path() + "new/x/";
+    struct Case {
+        std::optional<int> stored;
+        uint64_t expectedMs;
+    };
+    for (const Case& c : {Case{std::nullopt, 60000}, Case{7, 7000}, Case{0, 0}, Case{-5, 0}}) {
+        fLog->Calls.clear();
+        fLog->MadeWith.clear();
+        TFakeSetup setup{.KindIDs = {"playout"}, .FreezeTimeout = c.stored};
+        EXPECT_EQ(Run({"-rootfolder", fTemp.Path() + "new/x", "-mode", "playout"}, setup), 0);
+        EXPECT_EQ(GetFreezeTimeout(), c.expectedMs);
+        EXPECT_EQ(fLog->Calls, (Calls{"Initialize", "Run playout#0", "Finalize"}));
+    }
+    EXPECT_EQ(fLog->MadeWith, Calls{data});
+    EXPECT_TRUE(std::filesystem::is_directory(data + "config"));
+    EXPECT_EQ(GetBugReportFile(), data + "bugreport.txt");
+    EXPECT_TRUE(fMessages.empty());
+}
+
+TEST_F(ProgramMainTest, ChoosesTheLastKindWithExactlyTheModeName) {
+    struct Case {
+        std::vector<std::string> args;
+        bool layoutExists;
+        std::string ran;
+    };
+    const Case cases[] = {
+        {{"-mode", "a"}, false, "Run a#2"},     {{"-mode", "b"}, false, "Run b#1"},
+        {{}, false, "Run playout#3"},           {{}, true, "Run layout#4"},
+        {{"-Mode", "a"}, true, "Run layout#4"},
+    };
+    for (const auto& c : cases) {
+        fLog->Calls.clear();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-rootfolder", fTemp.Path()});
+        const int status =
+            Run(args, {.KindIDs = {"a", "b", "a", "playout", "layout"}, .LayoutExists = c.layoutExists});
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(fLog->Calls, (Calls{"Initialize", c.ran, "Finalize"})) << ::testing::PrintToString(c.args);
+    }
+    EXPECT_TRUE(fMessages.empty());
+}
+
+TEST_F(ProgramMainTest, UnknownModeIsReportedAndTheInstanceStillFinalized) {
+    EXPECT_EQ(Run({"-rootfolder", fTemp.Path(), "-mode", "A"}, {.KindIDs = {"a"}}), 2);
+    EXPECT_EQ(fMessages, Calls{"Mode \"A\" is not available in this version or edition."});
+    EXPECT_EQ(fLog->Calls, (Calls{"Initialize", "Finalize"}));
+}
+
+TEST_F(ProgramMainTest, InstanceFailureEndsWithoutFinalize) {
+    EXPECT_EQ(Run({"-rootfolder", fTemp.Path()}, {.KindIDs = {"playout"}, .ThrowInMaker = true}), 1);
+    EXPECT_TRUE(fLog->Calls.empty());
+    EXPECT_EQ(Run({"-rootfolder", fTemp.Path()}, {.KindIDs = {"playout"}, .ThrowInInitialize = true}), 1);
+    EXPECT_EQ(fLog->Calls, Calls{"Initialize"});
+    EXPECT_EQ(fMessages, (Calls{"Error creating Korvandi instance: cannot read config",
+                                "Error creating Korvandi instance: no database"}));
+}
+
+TEST_F(ProgramMainTest, UncreatableFoldersEndTheProgram) {
+    const std::string blocker = fTemp.WriteFile("file");
+    EXPECT_EQ(Run({"-rootfolder", blocker + "/x"}), 1);
+    // The data folder exists but "config" is taken by a file.
+    fTemp.WriteFile("data/config");
+    EXPECT_EQ(Run({"-rootfolder", fTemp.Path() + "data"}), 1);
+    EXPECT_EQ(fMessages, (Calls{"Fatal: Unable to create root folder " + blocker + "/x/",
+                                "Fatal: Unable to create config folder " + fTemp.Path() + "data/config"}));
+    EXPECT_TRUE(fLog->MadeWith.empty());
+}
+
+namespace {
+
+struct TRunResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the real program with its standard output and error captured.
+TRunResult RunProgram(const std::string& iArgs, const TTempFolder& iTemp) {
+    const std::string outFile = iTemp.Path() + "output.txt";
+    const int raw =
+        std::system((std::string(KORVANDI_BINARY) + " " + iArgs + " >" + outFile + " 2>&1").c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(outFile)};
+}
+
+} // namespace
+
+TEST(Program, ReportsAModeItDoesNotHave) {
+    TTempFolder temp;
+    const TRunResult result = RunProgram("-rootfolder " + temp.Path() + "new/x -mode nosuchmode", temp);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, "Mode \"nosuchmode\" is not available in this version or edition.\n");
+    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() + "new/x/config"));
+}
+
+TEST(Program, UncreatableRootFolderIsFatal) {
+    TTempFolder temp;
+    const std::string blocker = temp.WriteFile("file");
+    const TRunResult result = RunProgram("-rootfolder " + blocker + "/x", temp);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "Fatal: Unable to create root folder " + blocker + "/x/\n");
+}
