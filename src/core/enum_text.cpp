@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "core/translate.h"
+
 namespace korvandi {
 
 namespace {
 
-// The one place display texts meet the translation catalogue.
 std::string TranslateDisplayText(const char* iText) {
     // The empty key would fetch the catalogue's header.
-    if (!*iText) return "";
-    return iText;
+    return *iText ? Translate(iText) : std::string();
 }
 
 // Name texts are ASCII identifiers, so an ASCII fold is the whole comparison.

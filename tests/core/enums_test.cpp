@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 
 #include "core/enums.h"
+#include "core/translate.h"
 
 using namespace korvandi;
 
@@ -37,6 +43,51 @@ template <class E> void CheckNameRoundTrip() {
 template <class... E> void CheckAll(TEnumList<E...>) {
     (CheckNameRoundTrip<E>(), ...);
 }
+
+// Writes a GNU message catalogue (.mo) without a hash table.
+void WriteCatalogue(const std::filesystem::path& iFile, std::map<std::string, std::string> iEntries) {
+    iEntries[""] = "Content-Type: text/plain; charset=UTF-8\n";
+    const auto count = static_cast<uint32_t>(iEntries.size());
+    const uint32_t stringsAt = 28 + 16 * count;
+    std::string data;
+    auto put = [&](uint32_t iValue) {
+        for (int i = 0; i < 4; ++i)
+            data += static_cast<char>(iValue >> (8 * i) & 0xFF);
+    };
+    for (uint32_t field : {0x950412deu, 0u, count, 28u, 28 + 8 * count, 0u, stringsAt})
+        put(field);
+    std::string strings;
+    for (bool translations : {false, true}) {
+        for (const auto& [original, translation] : iEntries) {
+            const std::string& text = translations ? translation : original;
+            put(static_cast<uint32_t>(text.size()));
+            put(stringsAt + static_cast<uint32_t>(strings.size()));
+            strings += text;
+            strings += '\0';
+        }
+    }
+    std::filesystem::create_directories(iFile.parent_path());
+    std::ofstream(iFile, std::ios::binary) << data << strings;
+}
+
+// Sets an environment variable for a scope.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* iName, const char* iValue) : fName(iName) {
+        if (const char* old = std::getenv(iName)) fSaved = old;
+        setenv(iName, iValue, 1);
+    }
+    ~TScopedEnv() {
+        if (fSaved)
+            setenv(fName, fSaved->c_str(), 1);
+        else
+            unsetenv(fName);
+    }
+
+private:
+    const char* fName;
+    std::optional<std::string> fSaved;
+};
 
 } // namespace
 
@@ -74,6 +125,31 @@ TEST(EnumTexts, PlayerCommandWordsAreFixedButNoneIsTranslated) {
     EXPECT_EQ(PlayerCommandToDisplayName(pcStartPauseStop), "START/PAUSE/STOP");
     EXPECT_EQ(PlayerCommandToDisplayName(pcNone), "(none)");
     EXPECT_EQ(PlayerCommandToStr(pcStartStop), "StartStop");
+}
+
+TEST(EnumTexts, DisplayTextsGoThroughTheCatalogue) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("korvandi-enums-" + std::to_string(getpid()));
+    WriteCatalogue(folder / "de" / "LC_MESSAGES" / "Korvandi.mo", {{"Station ID", "Senderkennung"},
+                                                                   {"Custom %d", "Eigener Typ %d"},
+                                                                   {"(none)", "(keiner)"},
+                                                                   {"PFL ON/OFF", "VORHOEREN AN/AUS"}});
+    {
+        TScopedEnv all("LC_ALL", "C.UTF-8");
+        TScopedEnv language("LANGUAGE", "de");
+        SelectTranslationDomain(folder.string());
+        EXPECT_EQ(PlaylistItemTypeToDisplayName(pitStationID), "Senderkennung");
+        EXPECT_EQ(PlaylistItemTypeToDisplayName(pitCustom2), "Eigener Typ 2");
+        EXPECT_EQ(PlaylistItemTypeToStr(pitStationID), "StationID");
+        EXPECT_EQ(PlayerCommandToDisplayName(pcNone), "(keiner)");
+        // Command words stay as they are in every language.
+        EXPECT_EQ(PlayerCommandToDisplayName(pcPFLOnOff), "PFL ON/OFF");
+        // An empty display text must not fetch the catalogue's header.
+        EXPECT_EQ(PlaylistItemTypeToDisplayName(static_cast<TPlaylistItemType>(40)), "");
+    }
+    std::setlocale(LC_MESSAGES, "C");
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(PlaylistItemTypeToDisplayName(pitStationID), "Station ID");
 }
 
 TEST(EnumTexts, OrdinalsOutsideTheListShowQuestionMarksOnlyForOptionSets) {
