@@ -22,7 +22,9 @@ if(KORVANDI_SANITIZE)
     endforeach()
     add_compile_options(-fno-omit-frame-pointer)
     if("undefined" IN_LIST _sanitizers)
-        add_compile_options(-fno-sanitize-recover=undefined)
+        # vptr checks need the type info of every polymorphic class they meet, and
+        # SOCI's shared library does not export its own.
+        add_compile_options(-fno-sanitize-recover=undefined -fno-sanitize=vptr)
     endif()
 endif()
 

@@ -45,9 +45,9 @@ std::optional<TGUID> ParseGUID(std::string_view iText) {
 
 std::string GUIDToString(const TGUID& iGuid) {
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", iGuid.D1, iGuid.D2,
-                  iGuid.D3, iGuid.D4[0], iGuid.D4[1], iGuid.D4[2], iGuid.D4[3], iGuid.D4[4], iGuid.D4[5],
-                  iGuid.D4[6], iGuid.D4[7]);
+    std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", iGuid.D1,
+                  iGuid.D2, iGuid.D3, iGuid.D4[0], iGuid.D4[1], iGuid.D4[2], iGuid.D4[3], iGuid.D4[4],
+                  iGuid.D4[5], iGuid.D4[6], iGuid.D4[7]);
     return buffer;
 }
 

@@ -24,7 +24,8 @@ consteval int HexDigit(char c) {
 }
 consteval uint64_t HexField(const char* iText, int iFrom, int iCount) {
     uint64_t value = 0;
-    for (int i = 0; i < iCount; ++i) value = value * 16 + HexDigit(iText[iFrom + i]);
+    for (int i = 0; i < iCount; ++i)
+        value = value * 16 + HexDigit(iText[iFrom + i]);
     return value;
 }
 } // namespace detail
@@ -39,7 +40,8 @@ consteval TGUID GUID(const char* iText) {
     g.D3 = static_cast<uint16_t>(detail::HexField(iText, 15, 4));
     g.D4[0] = static_cast<uint8_t>(detail::HexField(iText, 20, 2));
     g.D4[1] = static_cast<uint8_t>(detail::HexField(iText, 22, 2));
-    for (int i = 0; i < 6; ++i) g.D4[2 + i] = static_cast<uint8_t>(detail::HexField(iText, 25 + 2 * i, 2));
+    for (int i = 0; i < 6; ++i)
+        g.D4[2 + i] = static_cast<uint8_t>(detail::HexField(iText, 25 + 2 * i, 2));
     return g;
 }
 

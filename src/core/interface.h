@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace korvandi {
@@ -33,8 +34,7 @@ protected:
 };
 
 // Holds one reference to a counted object.
-template <class T>
-class TRef {
+template <class T> class TRef {
 public:
     TRef() = default;
     TRef(std::nullptr_t) {}
@@ -44,8 +44,19 @@ public:
     TRef(const TRef& iOther) : TRef(iOther.fObject) {}
     TRef(TRef&& iOther) noexcept : fObject(std::exchange(iOther.fObject, nullptr)) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    TRef(const TRef<U>& iOther) : TRef(iOther.Get()) {}
+    requires std::is_convertible_v<U*, T*> TRef(const TRef<U>& iOther) : TRef(iOther.Get()) {}
+    template <class U>
+    requires std::is_convertible_v<U*, T*> TRef(TRef<U>&& iOther)
+    noexcept : fObject(iOther.Detach()) {}
+
+    // Takes over a reference the caller already owns (no _AddRef).
+    static TRef Adopt(T* iObject) {
+        TRef result;
+        result.fObject = iObject;
+        return result;
+    }
+    // Gives up the reference without releasing it; the caller now owns it.
+    T* Detach() { return std::exchange(fObject, nullptr); }
     ~TRef() { Reset(); }
 
     TRef& operator=(TRef iOther) noexcept {
@@ -70,12 +81,10 @@ private:
 };
 
 // Asks an object for an interface: the reference, or null when it has none.
-template <class I, class T>
-TRef<I> Supports(const TRef<T>& iObject) {
+template <class I, class T> TRef<I> Supports(const TRef<T>& iObject) {
     return TRef<I>(dynamic_cast<I*>(iObject.Get()));
 }
-template <class I, class T>
-TRef<I> Supports(T* iObject) {
+template <class I, class T> TRef<I> Supports(T* iObject) {
     return TRef<I>(dynamic_cast<I*>(iObject));
 }
 

@@ -1,0 +1,236 @@
+#include "core/message_dispatcher.h"
+
+#include <algorithm>
+
+#include "core/random.h"
+#include "platform/clock.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr uint64_t kDispatchIdleMs = 10000;
+constexpr uint64_t kDelayIdleMs = 1000;
+// Handles are drawn from 1 to 2147483646.
+constexpr uint32_t kHandleRange = 2147483646;
+
+thread_local int tDispatchCallbackDepth = 0;
+
+} // namespace
+
+bool InDispatchCallback() {
+    return tDispatchCallbackDepth > 0;
+}
+
+TMessageDispatcher::TMessageDispatcher() {
+    fDispatchThread = std::make_unique<TSimpleThread>(
+        true, [this] { DispatchLoop(); }, kDispatchThreadName);
+    fDelayThread = std::make_unique<TSimpleThread>(
+        true, [this] { DelayLoop(); }, kDelayThreadName);
+    fDispatchThread->Start();
+    fDelayThread->Start();
+}
+
+TMessageDispatcher::~TMessageDispatcher() {
+    fDelayThread->TerminateAndWait();
+    fDispatchThread->TerminateAndWait();
+    // Destructions handed to the DispatchThread must still happen.
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(fDispatchQueueLock);
+        tasks.swap(fTasks);
+        fDispatchQueue.clear();
+    }
+    RunTasks(tasks);
+    fDelayList.clear();
+}
+
+TMessageHandle TMessageDispatcher::CreateQueue(TMessageProc iProc, bool iDirect) {
+    auto info = std::make_shared<TMessageQueueInfo>(TMessageQueueInfo{iDirect, std::move(iProc)});
+    std::lock_guard lock(fReceiverLock);
+    TMessageHandle handle;
+    do
+        handle = RandomBelow(kHandleRange) + 1;
+    while (fReceivers.contains(handle));
+    fReceivers.emplace(handle, std::move(info));
+    return handle;
+}
+
+void TMessageDispatcher::DeleteQueue(TMessageHandle iHandle) {
+    std::shared_ptr<TMessageQueueInfo> removed;
+    bool mustWait = false;
+    {
+        std::lock_guard lock(fReceiverLock);
+        auto it = fReceivers.find(iHandle);
+        if (it != fReceivers.end()) {
+            std::erase(fCatchAll, iHandle);
+            removed = std::move(it->second);
+            fReceivers.erase(it);
+        }
+        std::lock_guard active(fActiveLock);
+        mustWait = fActiveHandle == iHandle && iHandle != 0 && !fDispatchThread->IsCurrentThread();
+    }
+    if (mustWait) {
+        // The record is gone, so the DispatchThread starts no new callback for
+        // the handle; wait for the one it runs now.
+        std::unique_lock active(fActiveLock);
+        fActiveDone.wait(active, [&] { return fActiveHandle != iHandle; });
+    }
+    // The callback (and what it holds) goes outside every lock.
+    removed.reset();
+}
+
+void TMessageDispatcher::Deliver(TMessageHandle iHandle, const TRef<IBaseMessage>& iMessage) {
+    std::unique_lock lock(fReceiverLock);
+    auto it = fReceivers.find(iHandle);
+    if (it == fReceivers.end()) return;
+    if (it->second->Direct) {
+        // Direct receivers run here, inside the receiver lock; held by a copy
+        // so a receiver that deletes itself does not free the running callback.
+        auto info = it->second;
+        info->Proc(iMessage);
+        return;
+    }
+    lock.unlock();
+    bool wasEmpty;
+    {
+        std::lock_guard queueLock(fDispatchQueueLock);
+        wasEmpty = fDispatchQueue.empty();
+        fDispatchQueue.push_back({iHandle, iMessage});
+    }
+    // The DispatchThread drains the queue before it sleeps, so only the post
+    // that fills an empty queue needs to wake it.
+    if (wasEmpty) fDispatchThread->WakeUp();
+}
+
+void TMessageDispatcher::PostMessage(TMessageHandle iHandle, const TRef<IBaseMessage>& iMessage) {
+    Deliver(iHandle, iMessage);
+}
+
+void TMessageDispatcher::PostMessageDelayed(TMessageHandle iHandle, int iDelay,
+                                            const TRef<IBaseMessage>& iMessage) {
+    const int64_t due = static_cast<int64_t>(TickCount()) + iDelay;
+    {
+        std::lock_guard lock(fDelayLock);
+        fDelayList.emplace(due, TDelayQueueEntry{iHandle, iMessage});
+    }
+    fDelayThread->WakeUp();
+}
+
+void TMessageDispatcher::BroadcastMessage(const TRef<IBaseMessage>& iMessage) {
+    std::lock_guard lock(fReceiverLock);
+    // A direct receiver may change the list (re-entrant lock), so walk a copy.
+    const std::vector<TMessageHandle> catchAll = fCatchAll;
+    for (TMessageHandle handle : catchAll)
+        Deliver(handle, iMessage);
+}
+
+void TMessageDispatcher::SetCatchAll(TMessageHandle iHandle, bool iValue) {
+    std::lock_guard lock(fReceiverLock);
+    if (!fReceivers.contains(iHandle)) return;
+    std::erase(fCatchAll, iHandle);
+    if (iValue) fCatchAll.push_back(iHandle);
+}
+
+void TMessageDispatcher::RunOnDispatchThread(std::function<void()> iTask) {
+    {
+        std::lock_guard lock(fDispatchQueueLock);
+        fTasks.push_back(std::move(iTask));
+    }
+    fDispatchThread->WakeUp();
+}
+
+void TMessageDispatcher::RunTasks(std::vector<std::function<void()>>& ioTasks) {
+    for (auto& task : ioTasks) {
+        try {
+            task();
+        } catch (...) {
+            // A failing task must not end the thread.
+        }
+    }
+    ioTasks.clear();
+}
+
+void TMessageDispatcher::CallReceiver(const TDispatchQueueEntry& iEntry) {
+    std::shared_ptr<TMessageQueueInfo> info;
+    {
+        std::lock_guard lock(fReceiverLock);
+        auto it = fReceivers.find(iEntry.Handle);
+        if (it == fReceivers.end()) return;
+        info = it->second;
+        // Set while the receiver lock is held, so DeleteQueue either removed
+        // the record first or sees the handle active and waits.
+        std::lock_guard active(fActiveLock);
+        fActiveHandle = iEntry.Handle;
+    }
+    ++tDispatchCallbackDepth;
+    try {
+        info->Proc(iEntry.Message);
+    } catch (...) {
+        // Receivers' failures stop here; the next message is delivered.
+    }
+    --tDispatchCallbackDepth;
+    info.reset();
+    {
+        std::lock_guard active(fActiveLock);
+        fActiveHandle = 0;
+    }
+    fActiveDone.notify_all();
+}
+
+void TMessageDispatcher::DispatchLoop() {
+    std::deque<TDispatchQueueEntry> batch;
+    std::vector<std::function<void()>> tasks;
+    while (!fDispatchThread->Terminated()) {
+        {
+            std::lock_guard lock(fDispatchQueueLock);
+            batch.swap(fDispatchQueue);
+            tasks.swap(fTasks);
+        }
+        if (batch.empty() && tasks.empty()) {
+            fDispatchThread->Sleep(kDispatchIdleMs);
+            continue;
+        }
+        for (const auto& entry : batch) {
+            if (fDispatchThread->Terminated()) break;
+            CallReceiver(entry);
+        }
+        batch.clear();
+        RunTasks(tasks);
+    }
+}
+
+void TMessageDispatcher::DelayLoop() {
+    std::vector<TDelayQueueEntry> due;
+    while (!fDelayThread->Terminated()) {
+        uint64_t wait;
+        {
+            std::lock_guard lock(fDelayLock);
+            const auto now = static_cast<int64_t>(TickCount());
+            // Everything that has fallen due goes in this pass, in due order.
+            auto end = fDelayList.upper_bound(now);
+            for (auto it = fDelayList.begin(); it != end; ++it)
+                due.push_back(std::move(it->second));
+            fDelayList.erase(fDelayList.begin(), end);
+            wait = fDelayList.empty() ? kDelayIdleMs
+                                      : std::min<uint64_t>(fDelayList.begin()->first - now, kDelayIdleMs);
+        }
+        if (due.empty()) {
+            fDelayThread->Sleep(wait);
+            continue;
+        }
+        // Delivered outside the delay lock, so a direct receiver may post
+        // delayed messages; then the wait is computed afresh.
+        for (const auto& entry : due) {
+            if (fDelayThread->Terminated()) break;
+            try {
+                Deliver(entry.Handle, entry.Message);
+            } catch (...) {
+                // A direct receiver's failure must not end the thread.
+            }
+        }
+        due.clear();
+    }
+}
+
+} // namespace korvandi

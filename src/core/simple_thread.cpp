@@ -1,0 +1,75 @@
+#include "core/simple_thread.h"
+
+#include <cassert>
+
+#include "platform/clock.h"
+#include "platform/platform.h"
+
+namespace korvandi {
+
+TSimpleThread::TSimpleThread(bool iCreateSuspended, TProc iProc, std::string iName)
+    : fProc(std::move(iProc)), fName(std::move(iName)) {
+    if (!iCreateSuspended) Start();
+}
+
+TSimpleThread::~TSimpleThread() {
+    TerminateAndWait();
+}
+
+void TSimpleThread::Start() {
+    std::lock_guard lock(fMutex);
+    if (fThread.joinable()) return;
+    fThread = std::thread([this] {
+        // Stored here too, so the loop knows its thread from its first step.
+        fThreadID.store(std::this_thread::get_id(), std::memory_order_release);
+        if (!fName.empty()) SetCurrentThreadName(fName);
+        fProc();
+    });
+    fThreadID.store(fThread.get_id(), std::memory_order_release);
+}
+
+void TSimpleThread::Sleep(uint64_t iMilliseconds) {
+    std::unique_lock lock(fMutex);
+    if (fTerminated) return;
+    const uint64_t deadline = Clock().Ticks() + iMilliseconds;
+    Clock().WaitUntil(fWake, lock, deadline, [this] { return fWakeRequested || fTerminated; });
+    fWakeRequested = false;
+}
+
+void TSimpleThread::WakeUp() {
+    std::lock_guard lock(fMutex);
+    fWakeRequested = true;
+    fWake.notify_all();
+}
+
+void TSimpleThread::Terminate() {
+    std::lock_guard lock(fMutex);
+    fTerminated = true;
+    fWake.notify_all();
+}
+
+bool TSimpleThread::Terminated() const {
+    std::lock_guard lock(fMutex);
+    return fTerminated;
+}
+
+void TSimpleThread::TerminateAndWait() {
+    Terminate();
+    std::thread thread;
+    {
+        std::lock_guard lock(fMutex);
+        thread = std::move(fThread);
+    }
+    if (!thread.joinable()) return;
+    assert(thread.get_id() != std::this_thread::get_id() && "a thread cannot wait for itself");
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
+bool TSimpleThread::IsCurrentThread() const {
+    return fThreadID.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
+} // namespace korvandi

@@ -1,0 +1,55 @@
+#pragma once
+
+// TSimpleThread: a named thread that runs one loop procedure, which loops
+// until the thread is terminated and sleeps on a wake-up event in between.
+// Sleeps run on the process clock, so a virtual clock drives them in tests.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace korvandi {
+
+class TSimpleThread {
+public:
+    using TProc = std::function<void()>;
+
+    // The name is given to the system thread (it keeps 15 characters).
+    TSimpleThread(bool iCreateSuspended, TProc iProc, std::string iName = {});
+    // Terminates, wakes and waits for the loop procedure to return. Must not
+    // run on the thread itself: a thread cannot wait for itself.
+    ~TSimpleThread();
+    TSimpleThread(const TSimpleThread&) = delete;
+    TSimpleThread& operator=(const TSimpleThread&) = delete;
+
+    // Starts a thread created suspended; does nothing when it runs already.
+    void Start();
+    // Returns at once when the thread was told to terminate; otherwise waits
+    // until WakeUp or until iMilliseconds pass. A wake-up given while the
+    // thread was not sleeping is kept: the next Sleep returns at once.
+    void Sleep(uint64_t iMilliseconds);
+    void WakeUp();
+    // Tells the loop to end (and wakes it); does not wait.
+    void Terminate();
+    bool Terminated() const;
+    // Terminates and waits for the loop procedure to return.
+    void TerminateAndWait();
+    // Whether the caller runs on this thread.
+    bool IsCurrentThread() const;
+
+private:
+    TProc fProc;
+    std::string fName;
+    mutable std::mutex fMutex;
+    std::condition_variable fWake;
+    bool fWakeRequested = false;
+    bool fTerminated = false;
+    std::thread fThread;
+    std::atomic<std::thread::id> fThreadID;
+};
+
+} // namespace korvandi

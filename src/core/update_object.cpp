@@ -1,0 +1,159 @@
+#include "core/update_object.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "core/message_dispatcher.h"
+#include "core/random.h"
+
+namespace korvandi {
+
+namespace {
+
+// Each half of an object id is a draw below 2147483647, so ids are never negative.
+TObjectID NewObjectID() {
+    const uint64_t high = RandomBelow(2147483647u);
+    const uint64_t low = RandomBelow(2147483647u);
+    return static_cast<TObjectID>((high << 32) | low);
+}
+
+} // namespace
+
+TUpdateObject::TUpdateObject(const TCreateArgs& iArgs)
+    : TMutexInstanceObject(iArgs), fObjectID(NewObjectID()) {}
+
+void TUpdateObject::BeginUpdate() {
+    fLock->BeginWrite();
+    if (fUpdateLevel++ == 0) {
+        try {
+            DoBeginUpdate();
+        } catch (...) {
+            --fUpdateLevel;
+            fLock->EndWrite();
+            throw;
+        }
+    }
+}
+
+void TUpdateObject::EndUpdate() {
+    std::exception_ptr failure;
+    if (!fNotifying && !IsDestroying() && fUpdateLevel == 1) {
+        // Announcing runs at level 1 with the notifying flag set, so the
+        // brackets that sending opens never announce again.
+        fNotifying = true;
+        try {
+            DoEndUpdate();
+            bool changed = (fChangeFlags & cdForceUpdate) != 0;
+            HasChanges(changed);
+            if (changed) IncUpdateState();
+            NotifyChange();
+            fChangeFlags = 0;
+        } catch (...) {
+            // The flags stay pending for the next outermost close.
+            failure = std::current_exception();
+        }
+        fNotifying = false;
+    }
+    --fUpdateLevel;
+    fLock->EndWrite();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TUpdateObject::HasChanges(bool& ioChanged) {
+    if (fChangeFlags != 0) ioChanged = true;
+}
+
+void TUpdateObject::NotifyChange() {
+    if (fChangeFlags != 0 && !fChangeMessageType.empty())
+        NotifyWithData(fChangeMessageType, {TVariant(static_cast<uint32_t>(fChangeFlags))});
+}
+
+void TUpdateObject::IncUpdateState() {
+    fUpdateState = fUpdateState == std::numeric_limits<int32_t>::max() ? 0 : fUpdateState + 1;
+}
+
+void TUpdateObject::Invalidate() {
+    AddChangeFlags(cdForceUpdate);
+}
+
+void TUpdateObject::AddChangeFlags(uint32_t iFlags) {
+    BeginUpdate();
+    fChangeFlags |= iFlags;
+    EndUpdate();
+}
+
+void TUpdateObject::AddObserver(TMessageHandle iHandle) {
+    BeginUpdate();
+    try {
+        fObservers.push_back(iHandle);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TUpdateObject::RemoveObserver(TMessageHandle iHandle) {
+    BeginUpdate();
+    std::erase(fObservers, iHandle);
+    EndUpdate();
+}
+
+void TUpdateObject::SetSharedLock(TRef<IMutex> iValue) {
+    if (!iValue) return;
+    TRef<IMutex> old = fLock;
+    old->BeginWrite();
+    fLock = std::move(iValue);
+    old->EndWrite();
+}
+
+int32_t TUpdateObject::GetUpdateState() {
+    return GetLocked(fUpdateState);
+}
+
+void TUpdateObject::HandleMessage(const TRef<IBaseMessage>& iMessage) {
+    TMutexInstanceObject::HandleMessage(iMessage);
+    if (iMessage->GetMessageType() == kMsgQueryUpdateState)
+        NotifyWithData(kMsgUpdateState, {TVariant(static_cast<int32_t>(fUpdateState))});
+}
+
+void TUpdateObject::Notify(const std::string& iMessageType) {
+    SendToObservers(TBaseMessage::Create(iMessageType, fObjectID));
+}
+
+void TUpdateObject::NotifyWithData(const std::string& iMessageType, TVariantArray iData) {
+    SendToObservers(TBaseMessage::CreateWithData(iMessageType, std::move(iData), fObjectID));
+}
+
+void TUpdateObject::SendToObservers(const TRef<IBaseMessage>& iMessage) {
+    BeginUpdate();
+    try {
+        IMessageDispatcher& dispatcher = *GetInstance()->GetMessageDispatcher();
+        // A direct receiver may change the list (the lock is re-entrant): walk a copy.
+        const std::vector<TMessageHandle> observers = fObservers;
+        for (TMessageHandle handle : observers)
+            dispatcher.PostMessage(handle, iMessage);
+        dispatcher.BroadcastMessage(iMessage);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TUpdateObject::MarkDestroying() {
+    fLock->BeginWrite();
+    SetDestroying();
+    fLock->EndWrite();
+}
+
+void TUpdateObject::BeforeDestruction() {
+    MarkDestroying();
+    fLock->BeginWrite();
+    fObservers.clear();
+    fLock->EndWrite();
+    TMutexInstanceObject::BeforeDestruction();
+}
+
+} // namespace korvandi

@@ -1,0 +1,40 @@
+#pragma once
+
+// Collects what receivers were given, from any thread, and lets a test wait
+// until enough has arrived (the real-time limit only turns a hang into a failure).
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace korvandi::test {
+
+template <class T = std::string> class TRecorder {
+public:
+    void Add(T iValue) {
+        std::lock_guard lock(fMutex);
+        fItems.push_back(std::move(iValue));
+        fChanged.notify_all();
+    }
+    bool WaitForCount(size_t iCount, std::chrono::milliseconds iLimit = std::chrono::seconds(10)) {
+        std::unique_lock lock(fMutex);
+        return fChanged.wait_for(lock, iLimit, [&] { return fItems.size() >= iCount; });
+    }
+    std::vector<T> Items() {
+        std::lock_guard lock(fMutex);
+        return fItems;
+    }
+    size_t Count() {
+        std::lock_guard lock(fMutex);
+        return fItems.size();
+    }
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fChanged;
+    std::vector<T> fItems;
+};
+
+} // namespace korvandi::test
