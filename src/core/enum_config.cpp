@@ -1,5 +1,7 @@
 #include "core/enum_config.h"
 
+#include "core/string_list.h"
+
 namespace korvandi {
 
 namespace {
@@ -7,47 +9,14 @@ namespace {
 // A default no stored value takes, to tell a missing key from any value.
 constexpr const char* kMissingKeySentinel = "kronenexport";
 
-bool IsBlank(char c) {
-    return c > 0 && c <= ' ';
-}
-
 } // namespace
 
 std::vector<std::string> SplitCommaList(std::string_view iText) {
+    TStringList list;
+    list.SetCommaText(iText);
     std::vector<std::string> items;
-    size_t i = 0;
-    auto skipBlanks = [&] {
-        while (i < iText.size() && IsBlank(iText[i]))
-            ++i;
-    };
-    skipBlanks();
-    while (i < iText.size()) {
-        std::string item;
-        if (iText[i] == '"') {
-            // Up to the closing quote; a doubled quote is one quote.
-            for (++i; i < iText.size(); ++i) {
-                if (iText[i] != '"') {
-                    item += iText[i];
-                } else if (i + 1 < iText.size() && iText[i + 1] == '"') {
-                    item += '"';
-                    ++i;
-                } else {
-                    ++i;
-                    break;
-                }
-            }
-        } else {
-            while (i < iText.size() && !IsBlank(iText[i]) && iText[i] != ',')
-                item += iText[i++];
-        }
-        items.push_back(std::move(item));
-        skipBlanks();
-        if (i < iText.size() && iText[i] == ',') {
-            if (i + 1 == iText.size()) items.emplace_back();
-            ++i;
-            skipBlanks();
-        }
-    }
+    for (const TStringList::TEntry& entry : list.Entries())
+        items.push_back(entry.Text);
     return items;
 }
 

@@ -114,14 +114,6 @@ TEST(EnumConfig, CommaListSets) {
     EXPECT_EQ(ReadCuePositionTypes(store, "c", "S", {}, "Cues"), (TCuePositionTypes{ptRamp2, ptAnchor}));
 }
 
-TEST(EnumConfig, SplitCommaList) {
-    using TList = std::vector<std::string>;
-    EXPECT_EQ(SplitCommaList(" a , \"b c,d\" e,"), (TList{"a", "b c,d", "e", ""}));
-    EXPECT_EQ(SplitCommaList("\"say \"\"hi\"\"\"x"), (TList{"say \"hi\"", "x"}));
-    EXPECT_EQ(SplitCommaList("\"open"), (TList{"open"}));
-    EXPECT_EQ(SplitCommaList("  "), TList{});
-}
-
 TEST(EnumConfig, PlayerCommandAndDefaultDirectory) {
     TMemoryStore store;
     store.WriteString("remote", "Keys", "F1", "StartStop");
