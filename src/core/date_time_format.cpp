@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/date_time_stamp.h"
+#include "core/text.h"
 
 namespace korvandi {
 
@@ -13,13 +14,6 @@ namespace {
 
 char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool StartsWithIgnoreCase(std::string_view iText, std::string_view iPrefix) {
-    if (iText.size() < iPrefix.size()) return false;
-    for (size_t i = 0; i < iPrefix.size(); ++i)
-        if (Upper(iText[i]) != Upper(iPrefix[i])) return false;
-    return true;
 }
 
 void AppendNumber(std::string& ioText, int64_t iNumber, size_t iDigits) {
@@ -158,8 +152,8 @@ private:
             const char c = Upper(iRest[p]);
             if (c == 'A' && !quoted) {
                 const std::string_view at = iRest.substr(p);
-                return StartsWithIgnoreCase(at, "AM/PM") || StartsWithIgnoreCase(at, "A/P") ||
-                       StartsWithIgnoreCase(at, "AMPM");
+                return StartsTextIgnoreCase(at, "AM/PM") || StartsTextIgnoreCase(at, "A/P") ||
+                       StartsTextIgnoreCase(at, "AMPM");
             }
             if (c == 'H') return false;
             if (c == '\'' || c == '"') quoted = !quoted;
@@ -172,13 +166,13 @@ private:
     // moves ioNext past it.
     bool AppendMarker(std::string_view iAt, size_t& ioNext) {
         const bool afternoon = fParts.Hour >= 12;
-        if (StartsWithIgnoreCase(iAt, "AM/PM")) {
+        if (StartsTextIgnoreCase(iAt, "AM/PM")) {
             fText.append(iAt.substr(afternoon ? 3 : 0, 2));
             ioNext += 4;
-        } else if (StartsWithIgnoreCase(iAt, "A/P")) {
+        } else if (StartsTextIgnoreCase(iAt, "A/P")) {
             fText.append(iAt.substr(afternoon ? 2 : 0, 1));
             ioNext += 2;
-        } else if (StartsWithIgnoreCase(iAt, "AMPM")) {
+        } else if (StartsTextIgnoreCase(iAt, "AMPM")) {
             fText += afternoon ? fSettings.TimePMString : fSettings.TimeAMString;
             ioNext += 3;
         } else {

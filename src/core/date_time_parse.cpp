@@ -5,6 +5,8 @@
 
 #include "core/date_time_format.h"
 #include "core/date_time_stamp.h"
+#include "core/text.h"
+#include "core/value_conversions.h"
 #include "platform/exception.h"
 
 namespace korvandi {
@@ -15,10 +17,6 @@ namespace {
 
 // Two-digit years fall into the hundred years that start 50 years ago.
 constexpr int kTwoDigitYearWindow = 50;
-
-char FoldCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -70,9 +68,7 @@ public:
     // A separator after blanks (letter case ignored for words).
     bool Literal(std::string_view iWord) {
         SkipBlanks();
-        if (iWord.empty() || fText.size() - fPos < iWord.size()) return false;
-        for (size_t i = 0; i < iWord.size(); ++i)
-            if (FoldCase(fText[fPos + i]) != FoldCase(iWord[i])) return false;
+        if (iWord.empty() || !StartsTextIgnoreCase(fText.substr(fPos), iWord)) return false;
         fPos += iWord.size();
         return true;
     }

@@ -20,51 +20,50 @@ std::vector<std::string> SplitCommaList(std::string_view iText) {
     return items;
 }
 
-std::optional<std::string> ReadOptionalString(IOptionStore& iConfig, const std::string& iCategory,
-                                              const std::string& iSection, const std::string& iKey) {
+std::optional<std::string> ReadOptionalString(IConfiguration& iConfig, std::string_view iCategory,
+                                              std::string_view iSection, std::string_view iKey) {
     std::string text = iConfig.ReadString(iCategory, iSection, iKey, kMissingKeySentinel);
     if (text == kMissingKeySentinel) return std::nullopt;
     return text;
 }
 
-TPlaylistItemTypes ReadPlaylistItemTypes(IOptionStore& iConfig, const std::string& iCategory,
-                                         const std::string& iSection, TPlaylistItemTypes iDefault,
-                                         const std::string& iKey) {
+TPlaylistItemTypes ReadPlaylistItemTypes(IConfiguration& iConfig, std::string_view iCategory,
+                                         std::string_view iSection, TPlaylistItemTypes iDefault,
+                                         std::string_view iKey) {
     return ReadCommaListSet(iConfig, iCategory, iSection, iDefault, iKey);
 }
 
-void WritePlaylistItemTypes(IOptionStore& iConfig, const std::string& iCategory, const std::string& iSection,
-                            TPlaylistItemTypes iDefault, TPlaylistItemTypes iValue, const std::string& iKey) {
+void WritePlaylistItemTypes(IConfiguration& iConfig, std::string_view iCategory, std::string_view iSection,
+                            TPlaylistItemTypes iDefault, TPlaylistItemTypes iValue, std::string_view iKey) {
     if (iValue == iDefault)
         iConfig.DeleteKey(iCategory, iSection, iKey);
     else
         WriteCommaListSet(iConfig, iCategory, iSection, iValue, iKey);
 }
 
-TCuePositionTypes ReadCuePositionTypes(IOptionStore& iConfig, const std::string& iCategory,
-                                       const std::string& iSection, TCuePositionTypes iDefault,
-                                       const std::string& iKey) {
+TCuePositionTypes ReadCuePositionTypes(IConfiguration& iConfig, std::string_view iCategory,
+                                       std::string_view iSection, TCuePositionTypes iDefault,
+                                       std::string_view iKey) {
     return ReadCommaListSet(iConfig, iCategory, iSection, iDefault, iKey);
 }
 
-void WriteCuePositionTypes(IOptionStore& iConfig, const std::string& iCategory, const std::string& iSection,
-                           TCuePositionTypes iValue, const std::string& iKey) {
+void WriteCuePositionTypes(IConfiguration& iConfig, std::string_view iCategory, std::string_view iSection,
+                           TCuePositionTypes iValue, std::string_view iKey) {
     WriteCommaListSet(iConfig, iCategory, iSection, iValue, iKey);
 }
 
-TPlayerCommand ReadPlayerCommand(IOptionStore& iConfig, const std::string& iCategory,
-                                 const std::string& iSection, TPlayerCommand iDefault,
-                                 const std::string& iKey) {
+TPlayerCommand ReadPlayerCommand(IConfiguration& iConfig, std::string_view iCategory,
+                                 std::string_view iSection, TPlayerCommand iDefault, std::string_view iKey) {
     return StrToEnum(iConfig.ReadString(iCategory, iSection, iKey, ""), iDefault);
 }
 
-void WritePlayerCommand(IOptionStore& iConfig, const std::string& iCategory, const std::string& iSection,
-                        TPlayerCommand iValue, const std::string& iKey) {
+void WritePlayerCommand(IConfiguration& iConfig, std::string_view iCategory, std::string_view iSection,
+                        TPlayerCommand iValue, std::string_view iKey) {
     iConfig.WriteString(iCategory, iSection, iKey, PlayerCommandToStr(iValue));
 }
 
-std::string ReadDefaultDirectory(IOptionStore& iConfig, TDefaultDirectory iKind,
-                                 const std::string& iDefault) {
+std::string ReadDefaultDirectory(IConfiguration& iConfig, TDefaultDirectory iKind,
+                                 std::string_view iDefault) {
     return iConfig.ReadString(kDefaultDirectoriesCategory, kDefaultDirectoriesSection,
                               DefaultDirectoryToStr(iKind), iDefault);
 }

@@ -9,25 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/configuration.h"
 #include "core/enums.h"
 
 namespace korvandi {
-
-// The operations of the configuration store that these readers and writers use.
-class IOptionStore {
-public:
-    virtual ~IOptionStore() = default;
-    virtual std::string ReadString(const std::string& iCategory, const std::string& iSection,
-                                   const std::string& iKey, const std::string& iDefault) = 0;
-    virtual void WriteString(const std::string& iCategory, const std::string& iSection,
-                             const std::string& iKey, const std::string& iValue) = 0;
-    virtual bool ReadOnOff(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
-                           bool iDefault) = 0;
-    virtual void WriteOnOff(const std::string& iCategory, const std::string& iSection,
-                            const std::string& iKey, bool iValue) = 0;
-    virtual void DeleteKey(const std::string& iCategory, const std::string& iSection,
-                           const std::string& iKey) = 0;
-};
 
 inline constexpr const char* kDefaultDirectoriesCategory = "defaultdirectories";
 inline constexpr const char* kDefaultDirectoriesSection = "DefaultDirectories";
@@ -36,14 +21,14 @@ inline constexpr const char* kDefaultDirectoriesSection = "DefaultDirectories";
 // double quotes may hold both (a doubled quote stands for one).
 std::vector<std::string> SplitCommaList(std::string_view iText);
 // Reads a key with a default that no stored value takes; nothing when the key is missing.
-std::optional<std::string> ReadOptionalString(IOptionStore& iConfig, const std::string& iCategory,
-                                              const std::string& iSection, const std::string& iKey);
+std::optional<std::string> ReadOptionalString(IConfiguration& iConfig, std::string_view iCategory,
+                                              std::string_view iSection, std::string_view iKey);
 
 // Every value whose name text (letter case ignored) is in the stored list;
 // iDefault when the key is missing, the empty set when it is empty.
 template <class TSetType>
-TSetType ReadCommaListSet(IOptionStore& iConfig, const std::string& iCategory, const std::string& iSection,
-                          TSetType iDefault, const std::string& iKey) {
+TSetType ReadCommaListSet(IConfiguration& iConfig, std::string_view iCategory, std::string_view iSection,
+                          TSetType iDefault, std::string_view iKey) {
     using E = typename TSetType::TValue;
     const auto text = ReadOptionalString(iConfig, iCategory, iSection, iKey);
     if (!text) return iDefault;
@@ -55,8 +40,8 @@ TSetType ReadCommaListSet(IOptionStore& iConfig, const std::string& iCategory, c
 
 // The members' name texts in ordinal order, joined by ",".
 template <class TSetType>
-void WriteCommaListSet(IOptionStore& iConfig, const std::string& iCategory, const std::string& iSection,
-                       TSetType iValue, const std::string& iKey) {
+void WriteCommaListSet(IConfiguration& iConfig, std::string_view iCategory, std::string_view iSection,
+                       TSetType iValue, std::string_view iKey) {
     using E = typename TSetType::TValue;
     std::string text;
     for (int i = 0; i < EnumCount<E>; ++i) {
@@ -69,7 +54,7 @@ void WriteCommaListSet(IOptionStore& iConfig, const std::string& iCategory, cons
 
 // One on/off key per value; a missing key keeps the value's membership of iDefault.
 template <class TSetType>
-TSetType ReadOnOffSet(IOptionStore& iConfig, const std::string& iCategory, const std::string& iSection,
+TSetType ReadOnOffSet(IConfiguration& iConfig, std::string_view iCategory, std::string_view iSection,
                       TSetType iDefault) {
     using E = typename TSetType::TValue;
     TSetType result;
@@ -83,7 +68,7 @@ TSetType ReadOnOffSet(IOptionStore& iConfig, const std::string& iCategory, const
 
 // Writes every value's key, "on" for members and "off" for the others.
 template <class TSetType>
-void WriteOnOffSet(IOptionStore& iConfig, const std::string& iCategory, const std::string& iSection,
+void WriteOnOffSet(IConfiguration& iConfig, std::string_view iCategory, std::string_view iSection,
                    TSetType iValue) {
     using E = typename TSetType::TValue;
     for (int i = 0; i < EnumCount<E>; ++i)
@@ -91,17 +76,17 @@ void WriteOnOffSet(IOptionStore& iConfig, const std::string& iCategory, const st
                            iValue.Contains(static_cast<E>(i)));
 }
 
-TPlaylistItemTypes ReadPlaylistItemTypes(IOptionStore& iConfig, const std::string& iCategory,
-                                         const std::string& iSection, TPlaylistItemTypes iDefault,
-                                         const std::string& iKey);
+TPlaylistItemTypes ReadPlaylistItemTypes(IConfiguration& iConfig, std::string_view iCategory,
+                                         std::string_view iSection, TPlaylistItemTypes iDefault,
+                                         std::string_view iKey);
 // Removes the key when the set equals the default.
-void WritePlaylistItemTypes(IOptionStore& iConfig, const std::string& iCategory, const std::string& iSection,
-                            TPlaylistItemTypes iDefault, TPlaylistItemTypes iValue, const std::string& iKey);
-TCuePositionTypes ReadCuePositionTypes(IOptionStore& iConfig, const std::string& iCategory,
-                                       const std::string& iSection, TCuePositionTypes iDefault,
-                                       const std::string& iKey);
-void WriteCuePositionTypes(IOptionStore& iConfig, const std::string& iCategory, const std::string& iSection,
-                           TCuePositionTypes iValue, const std::string& iKey);
+void WritePlaylistItemTypes(IConfiguration& iConfig, std::string_view iCategory, std::string_view iSection,
+                            TPlaylistItemTypes iDefault, TPlaylistItemTypes iValue, std::string_view iKey);
+TCuePositionTypes ReadCuePositionTypes(IConfiguration& iConfig, std::string_view iCategory,
+                                       std::string_view iSection, TCuePositionTypes iDefault,
+                                       std::string_view iKey);
+void WriteCuePositionTypes(IConfiguration& iConfig, std::string_view iCategory, std::string_view iSection,
+                           TCuePositionTypes iValue, std::string_view iKey);
 
 // The on/off sets under their own names. Engine options are only read.
 inline constexpr auto ReadFeatures = &ReadOnOffSet<TKorvandiFeatures>;
@@ -123,14 +108,13 @@ inline constexpr auto ReadLogCategories = &ReadOnOffSet<TLogCategories>;
 inline constexpr auto WriteLogCategories = &WriteOnOffSet<TLogCategories>;
 
 // The command whose name text equals the stored text exactly, else iDefault.
-TPlayerCommand ReadPlayerCommand(IOptionStore& iConfig, const std::string& iCategory,
-                                 const std::string& iSection, TPlayerCommand iDefault,
-                                 const std::string& iKey);
-void WritePlayerCommand(IOptionStore& iConfig, const std::string& iCategory, const std::string& iSection,
-                        TPlayerCommand iValue, const std::string& iKey);
+TPlayerCommand ReadPlayerCommand(IConfiguration& iConfig, std::string_view iCategory,
+                                 std::string_view iSection, TPlayerCommand iDefault, std::string_view iKey);
+void WritePlayerCommand(IConfiguration& iConfig, std::string_view iCategory, std::string_view iSection,
+                        TPlayerCommand iValue, std::string_view iKey);
 
 // The folder stored for a kind of file dialog, or iDefault. The folder is
 // handed to the dialog; the process's current directory is never changed.
-std::string ReadDefaultDirectory(IOptionStore& iConfig, TDefaultDirectory iKind, const std::string& iDefault);
+std::string ReadDefaultDirectory(IConfiguration& iConfig, TDefaultDirectory iKind, std::string_view iDefault);
 
 } // namespace korvandi

@@ -1,7 +1,6 @@
 #include "core/enum_text.h"
 
-#include <algorithm>
-
+#include "core/text.h"
 #include "core/translate.h"
 
 namespace korvandi {
@@ -11,13 +10,6 @@ namespace {
 std::string TranslateDisplayText(const char* iText) {
     // The empty key would fetch the catalogue's header.
     return *iText ? Translate(iText) : std::string();
-}
-
-// Name texts are ASCII identifiers, so an ASCII fold is the whole comparison.
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 } // namespace
@@ -46,8 +38,7 @@ std::string DisplayText(const TEnumTypeInfo& iInfo, unsigned iOrdinal) {
 int FindNameText(const TEnumTypeInfo& iInfo, std::string_view iText, TNameMatch iMatch) {
     for (size_t i = 0; i < iInfo.Values.size(); ++i) {
         const std::string_view name = iInfo.Values[i].Name;
-        if (iMatch == TNameMatch::Exact ? name == iText : SameTextAscii(name, iText))
-            return static_cast<int>(i);
+        if (iMatch == TNameMatch::Exact ? name == iText : SameText(name, iText)) return static_cast<int>(i);
     }
     return -1;
 }

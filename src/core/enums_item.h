@@ -9,12 +9,9 @@
 
 #include "core/enum_set.h"
 #include "core/enum_text.h"
+#include "core/value_conversions.h"
 
 namespace korvandi {
-
-// A colour with red in the lowest byte, green in the second and blue in the third
-// (the same type as the colour conversions use).
-using TColor = int32_t;
 
 enum TPlaylistItemType : uint8_t {
     pitUnknown,

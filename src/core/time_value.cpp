@@ -9,6 +9,8 @@
 #include <fmt/printf.h>
 
 #include "core/date_time_format.h"
+#include "core/text.h"
+#include "core/value_conversions.h"
 #include "platform/exception.h"
 
 namespace korvandi {
@@ -48,15 +50,9 @@ bool SplitDigitGroups(std::string_view iText, std::array<std::string_view, N>& o
     }
 }
 
-std::optional<int32_t> TryDigitsToInt(std::string_view iDigits) {
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(iDigits.data(), iDigits.data() + iDigits.size(), value);
-    if (error != std::errc() || end != iDigits.data() + iDigits.size()) return std::nullopt;
-    return value;
-}
-
 int32_t DigitsToInt(std::string_view iDigits) {
-    if (const auto value = TryDigitsToInt(iDigits)) return *value;
+    int32_t value = 0;
+    if (TryStrToInt(iDigits, value)) return value;
     throw EConvertError(fmt::sprintf(kInvalidIntegerText, iDigits));
 }
 
@@ -66,49 +62,23 @@ int32_t CheckedSeconds(int64_t iHours, int64_t iMinutes, int64_t iSeconds) {
     return static_cast<int32_t>(total);
 }
 
-// A decimal number with "." or "," as separator and blanks around it; 0 for
-// text that is no number.
-double ReadDecimal(std::string_view iText) {
-    while (!iText.empty() && iText.front() == ' ')
-        iText.remove_prefix(1);
-    while (!iText.empty() && iText.back() == ' ')
-        iText.remove_suffix(1);
-    if (!iText.empty() && iText.front() == '+') iText.remove_prefix(1);
-    std::string text(iText);
-    for (char& c : text)
-        if (c == ',') c = '.';
-    const size_t first = !text.empty() && text.front() == '-' ? 1 : 0;
-    // from_chars would also take "inf", "nan" and a second sign.
-    if (first >= text.size() || !(IsDigit(text[first]) || text[first] == '.')) return 0;
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : 0;
-}
-
 // [h:]m:ss[.zzz]
 std::optional<TTimeValue> ReadClockForm(std::string_view iText) {
     int milliseconds = 0;
     if (iText.size() > 4 && iText[iText.size() - 4] == '.') {
         const std::string_view fraction = iText.substr(iText.size() - 3);
         if (!AllDigits(fraction)) return std::nullopt;
-        milliseconds = *TryDigitsToInt(fraction);
+        milliseconds = StrToIntSafe(fraction, 0);
         iText.remove_suffix(4);
     }
     std::array<std::string_view, 3> groups;
     size_t count = 0;
     if (!SplitDigitGroups(iText, groups, count) || count < 2 || groups[count - 1].size() != 2)
         return std::nullopt;
-    const int64_t hours = count == 3 ? TryDigitsToInt(groups[0]).value_or(0) : 0;
+    const int64_t hours = count == 3 ? StrToIntSafe(groups[0], 0) : 0;
     const int32_t minutes = DigitsToInt(groups[count - 2]);
     const int32_t seconds = DigitsToInt(groups[count - 1]);
     return CheckedSeconds(hours, minutes, seconds) + milliseconds / 1000.0;
-}
-
-size_t Utf8Length(std::string_view iText) {
-    size_t length = 0;
-    for (char c : iText)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++length;
-    return length;
 }
 
 } // namespace
@@ -139,14 +109,12 @@ std::string TimeValueToXMLStr(TTimeValue iSeconds) {
 TTimeValue StrToTimeValue(std::string_view iText) {
     if (const auto clock = ReadClockForm(iText)) return *clock;
     if (AllDigits(iText)) {
-        int64_t number = 0;
-        const auto [end, error] = std::from_chars(iText.data(), iText.data() + iText.size(), number);
-        if (error != std::errc() || end != iText.data() + iText.size()) number = 0;
+        const int64_t number = StrToInt64Safe(iText);
         if (number > kLargestSecondsText || IsCompat3xMode())
             return static_cast<double>(number) / kUnitsPerSecond;
         return static_cast<double>(number);
     }
-    return ReadDecimal(iText);
+    return StrToFloatSafe(iText, 0);
 }
 
 int32_t StrToSeconds(std::string_view iText) {
@@ -163,14 +131,14 @@ std::string FormatTimeValue(std::string_view iPattern, bool iStrip, TTimeValue i
     size_t markLength = 0;
     std::string pattern(iPattern);
     if (const size_t mark = pattern.find('!'); mark != std::string::npos) {
-        markLength = Utf8Length(pattern.substr(mark + 1));
+        markLength = UTF8Length(pattern.substr(mark + 1));
         std::erase(pattern, '!');
     }
     std::string text = FormatDateTimeEx(pattern, TimeValueToDateTime(iSeconds));
     if (!iStrip) return text;
     // Only ASCII characters are stripped, so the length falls by one per step.
     size_t from = 0;
-    size_t length = Utf8Length(text);
+    size_t length = UTF8Length(text);
     if (markLength > 0) {
         while (length > markLength && (text[from] == '0' || text[from] == ':' || text[from] == '.'))
             ++from, --length;

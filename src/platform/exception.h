@@ -28,12 +28,6 @@ public:
     using Exception::Exception;
 };
 
-// A text that does not convert to the value asked for (a number, a date).
-class EConvertError : public Exception {
-public:
-    using Exception::Exception;
-};
-
 // An integer result outside the range of its type.
 class EIntOverflow : public Exception {
 public:

@@ -6,6 +6,7 @@
 
 #include "core/date_time_format.h"
 #include "core/time_value.h"
+#include "core/value_conversions.h"
 #include "platform/exception.h"
 
 using namespace korvandi;

@@ -1,62 +1,46 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <tuple>
-
 #include "core/enum_config.h"
+#include "core/ini_file_configuration.h"
+#include "temp_folder.h"
 
 using namespace korvandi;
 
 namespace {
 
-// The store's value rules in memory: on/off reads only "on" and "true" as on.
-class TMemoryStore : public IOptionStore {
-public:
-    using TKey = std::tuple<std::string, std::string, std::string>;
-    std::map<TKey, std::string> Values;
+// The real store over a temporary config folder.
+class EnumConfig : public ::testing::Test {
+protected:
+    std::optional<std::string> Stored(std::string_view iCategory, std::string_view iSection,
+                                      std::string_view iKey) {
+        const std::string text = fConfig->ReadString(iCategory, iSection, iKey, kMissing);
+        return text == kMissing ? std::nullopt : std::optional(text);
+    }
+    size_t KeyCount(std::string_view iCategory, std::string_view iSection) {
+        return fConfig->ReadSectionValues(iCategory, iSection).size();
+    }
 
-    std::string ReadString(const std::string& c, const std::string& s, const std::string& k,
-                           const std::string& d) override {
-        const auto it = Values.find({c, s, k});
-        return it == Values.end() ? d : it->second;
+    template <class TSetType> void CheckOnOffRoundTrip() {
+        using E = typename TSetType::TValue;
+        const std::string section = typeid(E).name();
+        // Every other value on, so that each key matters.
+        TSetType value;
+        for (int i = 0; i < EnumCount<E>; i += 2)
+            value.Include(static_cast<E>(i));
+        WriteOnOffSet(*fConfig, "cat", section, value);
+        EXPECT_EQ(KeyCount("cat", section), static_cast<size_t>(EnumCount<E>)) << section;
+        for (TSetType defaults : {TSetType(), TSetType::All(), value})
+            EXPECT_EQ(ReadOnOffSet(*fConfig, "cat", section, defaults), value) << section;
     }
-    void WriteString(const std::string& c, const std::string& s, const std::string& k,
-                     const std::string& v) override {
-        Values[{c, s, k}] = v;
-    }
-    bool ReadOnOff(const std::string& c, const std::string& s, const std::string& k, bool d) override {
-        const std::string text = ReadString(c, s, k, d ? "on" : "off");
-        return text == "on" || text == "true";
-    }
-    void WriteOnOff(const std::string& c, const std::string& s, const std::string& k, bool v) override {
-        WriteString(c, s, k, v ? "on" : "off");
-    }
-    std::optional<std::string> Stored(const std::string& c, const std::string& s,
-                                      const std::string& k) const {
-        const auto it = Values.find({c, s, k});
-        return it == Values.end() ? std::nullopt : std::optional(it->second);
-    }
-    void DeleteKey(const std::string& c, const std::string& s, const std::string& k) override {
-        Values.erase({c, s, k});
-    }
+
+    static constexpr const char* kMissing = "<missing>";
+    test::TTempFolder fFolder;
+    TRef<IConfiguration> fConfig = MakeRef<TIniFileConfiguration>(fFolder.Path());
 };
-
-template <class TSetType> void CheckOnOffRoundTrip() {
-    using E = typename TSetType::TValue;
-    TMemoryStore store;
-    // Every other value on, so that each key matters.
-    TSetType value;
-    for (int i = 0; i < EnumCount<E>; i += 2)
-        value.Include(static_cast<E>(i));
-    WriteOnOffSet(store, "cat", "Sec", value);
-    EXPECT_EQ(store.Values.size(), static_cast<size_t>(EnumCount<E>)) << typeid(E).name();
-    for (TSetType defaults : {TSetType(), TSetType::All(), value})
-        EXPECT_EQ(ReadOnOffSet(store, "cat", "Sec", defaults), value) << typeid(E).name();
-}
 
 } // namespace
 
-TEST(EnumConfig, OnOffSetsWriteEveryKeyAndReadBack) {
+TEST_F(EnumConfig, OnOffSetsWriteEveryKeyAndReadBack) {
     CheckOnOffRoundTrip<TKorvandiFeatures>();
     CheckOnOffRoundTrip<TGlobalOptions>();
     CheckOnOffRoundTrip<TFileImportOptions>();
@@ -66,24 +50,21 @@ TEST(EnumConfig, OnOffSetsWriteEveryKeyAndReadBack) {
     CheckOnOffRoundTrip<TFileManagementOptions>();
     CheckOnOffRoundTrip<TLogCategories>();
 
-    TMemoryStore store;
-    WritePlayerControlOptions(store, "gui", "Player1", {poAutoLoad, poResetHook});
-    EXPECT_EQ(store.Values.size(), 21u);
-    EXPECT_EQ(store.Stored("gui", "Player1", "ResetHook"), "on");
-    EXPECT_EQ(store.Stored("gui", "Player1", "LoopAudio"), "off");
+    WritePlayerControlOptions(*fConfig, "gui", "Player1", {poAutoLoad, poResetHook});
+    EXPECT_EQ(KeyCount("gui", "Player1"), 21u);
+    EXPECT_EQ(Stored("gui", "Player1", "ResetHook"), "on");
+    EXPECT_EQ(Stored("gui", "Player1", "LoopAudio"), "off");
 }
 
-TEST(EnumConfig, OnOffSetsKeepDefaultsForMissingKeys) {
-    TMemoryStore store;
-    store.WriteString("Korvandi", "Options", "Compat3x", "true");
-    store.WriteString("Korvandi", "Options", "SplashScreen", "On"); // only "on" and "true" count
-    EXPECT_EQ(ReadGlobalOptions(store, "Korvandi", "Options", {goSplashScreen, goDebugMode}),
+TEST_F(EnumConfig, OnOffSetsKeepDefaultsForMissingKeys) {
+    fConfig->WriteString("Korvandi", "Options", "Compat3x", "true");
+    fConfig->WriteString("Korvandi", "Options", "SplashScreen", "On"); // only "on" and "true" count
+    EXPECT_EQ(ReadGlobalOptions(*fConfig, "Korvandi", "Options", {goSplashScreen, goDebugMode}),
               (TGlobalOptions{goDebugMode, goCompat3x}));
-    EXPECT_EQ(ReadEngineOptions(store, "Korvandi", "Options", {eoDummy}), TEngineOptions{eoDummy});
+    EXPECT_EQ(ReadEngineOptions(*fConfig, "Korvandi", "Options", {eoDummy}), TEngineOptions{eoDummy});
 }
 
-TEST(EnumConfig, CommaListSets) {
-    TMemoryStore store;
+TEST_F(EnumConfig, CommaListSets) {
     const TPlaylistItemTypes defaults{pitMusic};
     struct TCase {
         const char* Text;
@@ -96,35 +77,34 @@ TEST(EnumConfig, CommaListSets) {
         {"", {}},
     };
     for (const TCase& c : cases) {
-        store.WriteString("c", "S", "Types", c.Text);
-        EXPECT_EQ(ReadPlaylistItemTypes(store, "c", "S", defaults, "Types"), c.Expected) << c.Text;
+        fConfig->WriteString("c", "S", "Types", c.Text);
+        EXPECT_EQ(ReadPlaylistItemTypes(*fConfig, "c", "S", defaults, "Types"), c.Expected) << c.Text;
     }
-    store.DeleteKey("c", "S", "Types");
-    EXPECT_EQ(ReadPlaylistItemTypes(store, "c", "S", defaults, "Types"), defaults);
+    fConfig->DeleteKey("c", "S", "Types");
+    EXPECT_EQ(ReadPlaylistItemTypes(*fConfig, "c", "S", defaults, "Types"), defaults);
 
-    WritePlaylistItemTypes(store, "c", "S", defaults, {pitSweeper, pitMusic, pitJingle}, "Types");
-    EXPECT_EQ(store.Stored("c", "S", "Types"), "Music,Jingle,Sweeper");
-    WritePlaylistItemTypes(store, "c", "S", defaults, defaults, "Types");
-    EXPECT_EQ(store.Stored("c", "S", "Types"), std::nullopt);
+    WritePlaylistItemTypes(*fConfig, "c", "S", defaults, {pitSweeper, pitMusic, pitJingle}, "Types");
+    EXPECT_EQ(Stored("c", "S", "Types"), "Music,Jingle,Sweeper");
+    WritePlaylistItemTypes(*fConfig, "c", "S", defaults, defaults, "Types");
+    EXPECT_EQ(Stored("c", "S", "Types"), std::nullopt);
 
-    WriteCuePositionTypes(store, "c", "S", {}, "Cues");
-    EXPECT_EQ(ReadCuePositionTypes(store, "c", "S", {ptCueIn}, "Cues"), TCuePositionTypes{});
-    WriteCuePositionTypes(store, "c", "S", {ptAnchor, ptRamp2}, "Cues");
-    EXPECT_EQ(store.Stored("c", "S", "Cues"), "Ramp2,Anchor");
-    EXPECT_EQ(ReadCuePositionTypes(store, "c", "S", {}, "Cues"), (TCuePositionTypes{ptRamp2, ptAnchor}));
+    WriteCuePositionTypes(*fConfig, "c", "S", {}, "Cues");
+    EXPECT_EQ(ReadCuePositionTypes(*fConfig, "c", "S", {ptCueIn}, "Cues"), TCuePositionTypes{});
+    WriteCuePositionTypes(*fConfig, "c", "S", {ptAnchor, ptRamp2}, "Cues");
+    EXPECT_EQ(Stored("c", "S", "Cues"), "Ramp2,Anchor");
+    EXPECT_EQ(ReadCuePositionTypes(*fConfig, "c", "S", {}, "Cues"), (TCuePositionTypes{ptRamp2, ptAnchor}));
 }
 
-TEST(EnumConfig, PlayerCommandAndDefaultDirectory) {
-    TMemoryStore store;
-    store.WriteString("remote", "Keys", "F1", "StartStop");
-    store.WriteString("remote", "Keys", "F2", "startstop");
-    EXPECT_EQ(ReadPlayerCommand(store, "remote", "Keys", pcNone, "F1"), pcStartStop);
-    EXPECT_EQ(ReadPlayerCommand(store, "remote", "Keys", pcNone, "F2"), pcNone);
-    EXPECT_EQ(ReadPlayerCommand(store, "remote", "Keys", pcStop, "F3"), pcStop);
-    WritePlayerCommand(store, "remote", "Keys", pcPFLOnOff, "F4");
-    EXPECT_EQ(store.Stored("remote", "Keys", "F4"), "PFLOnOff");
+TEST_F(EnumConfig, PlayerCommandAndDefaultDirectory) {
+    fConfig->WriteString("remote", "Keys", "F1", "StartStop");
+    fConfig->WriteString("remote", "Keys", "F2", "startstop");
+    EXPECT_EQ(ReadPlayerCommand(*fConfig, "remote", "Keys", pcNone, "F1"), pcStartStop);
+    EXPECT_EQ(ReadPlayerCommand(*fConfig, "remote", "Keys", pcNone, "F2"), pcNone);
+    EXPECT_EQ(ReadPlayerCommand(*fConfig, "remote", "Keys", pcStop, "F3"), pcStop);
+    WritePlayerCommand(*fConfig, "remote", "Keys", pcPFLOnOff, "F4");
+    EXPECT_EQ(Stored("remote", "Keys", "F4"), "PFLOnOff");
 
-    store.WriteString("defaultdirectories", "DefaultDirectories", "OpenPlaylist", "/srv/playlists");
-    EXPECT_EQ(ReadDefaultDirectory(store, ddOpenPlaylist, "/home"), "/srv/playlists");
-    EXPECT_EQ(ReadDefaultDirectory(store, ddSavePlaylist, "/home"), "/home");
+    fConfig->WriteString("defaultdirectories", "DefaultDirectories", "OpenPlaylist", "/srv/playlists");
+    EXPECT_EQ(ReadDefaultDirectory(*fConfig, ddOpenPlaylist, "/home"), "/srv/playlists");
+    EXPECT_EQ(ReadDefaultDirectory(*fConfig, ddSavePlaylist, "/home"), "/home");
 }

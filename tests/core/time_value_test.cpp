@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/time_value.h"
+#include "core/value_conversions.h"
 #include "platform/exception.h"
 
 using namespace korvandi;
