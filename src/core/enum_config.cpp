@@ -4,13 +4,6 @@
 
 namespace korvandi {
 
-namespace {
-
-// A default no stored value takes, to tell a missing key from any value.
-constexpr const char* kMissingKeySentinel = "kronenexport";
-
-} // namespace
-
 std::vector<std::string> SplitCommaList(std::string_view iText) {
     TStringList list;
     list.SetCommaText(iText);
