@@ -319,7 +319,7 @@ TRef<IInterface> TBaseList::FindItemByGUID(const TGUID& iIID, int iIndex) {
 
 void TBaseList::BeforeDestruction() {
     MarkDestroying();
-    std::vector<TEntry> entries;
+    std::deque<TEntry> entries;
     fLock->BeginWrite();
     {
         std::lock_guard lock(fArrayLock);

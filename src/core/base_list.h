@@ -15,6 +15,7 @@
 // class with ListClassInfo, which gives them that queue.
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -211,8 +212,8 @@ private:
     static TSnapshot Snapshot(const TRef<IBaseList>& iSource, bool iWithMetadata);
 
     // Written under the write lock and fArrayLock; read under the list's lock,
-    // or under fArrayLock alone (IndexOf).
-    std::vector<TEntry> fEntries;
+    // or under fArrayLock alone (IndexOf). A deque: clearing takes items from the front.
+    std::deque<TEntry> fEntries;
     mutable std::mutex fArrayLock;
     // Under the list's lock.
     std::unordered_map<TObjectID, TObservedItem> fItemsByID;
