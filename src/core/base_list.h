@@ -205,7 +205,7 @@ private:
     void CheckIndex(int iIndex, int iLimit) const;
     int DoInsert(int iIndex, const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata);
     // Stores and takes out entries, keeping the id indexes; the writer holds the write lock.
-    void StoreEntry(int iIndex, TEntry iEntry);
+    void StoreEntry(int iIndex, TEntry iEntry, IObservable* iObservable);
     TEntry TakeEntry(int iIndex);
     int OccurrencesOf(TObjectID iID) const;
     // The items (and metadata) of iSource, read in its read bracket.
