@@ -74,19 +74,30 @@ void TMemoryStream::SetSize(int64_t iSize) {
 }
 
 void TMemoryStream::LoadFromStream(TStream& iSource) {
-    std::vector<uint8_t> data;
     iSource.SetPosition(0);
     // The size is a hint: the source is read to its real end.
-    data.reserve(static_cast<size_t>(std::max<int64_t>(iSource.GetSize(), 0)));
-    constexpr int32_t kChunk = 1 << 20;
+    std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(iSource.GetSize(), 0)));
+    constexpr size_t kChunk = 1 << 20;
+    size_t done = 0;
     for (;;) {
-        const size_t done = data.size();
-        data.resize(done + kChunk);
-        const int32_t count = iSource.Read(data.data() + done, kChunk);
-        data.resize(done + std::max(count, 0));
-        if (count <= 0) break;
+        if (done < data.size()) {
+            const auto want = static_cast<int32_t>(std::min(data.size() - done, kChunk));
+            const int32_t count = iSource.Read(data.data() + done, want);
+            if (count <= 0) break;
+            done += count;
+        } else {
+            // At the announced size; the source may have grown since.
+            uint8_t more[16384];
+            const int32_t count = iSource.Read(more, sizeof more);
+            if (count <= 0) break;
+            data.insert(data.end(), more, more + count);
+            done += count;
+        }
     }
-    data.shrink_to_fit();
+    if (done < data.size()) {
+        data.resize(done);
+        data.shrink_to_fit();
+    }
     fData = std::move(data);
     SetPointer(fData.data(), static_cast<int64_t>(fData.size()));
     fPosition = 0;
