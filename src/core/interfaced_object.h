@@ -33,6 +33,19 @@ public:
     }
     // Acquire: a caller that sees others' references gone also sees what they did.
     int32_t RefCount() const { return fRefCount.load(std::memory_order_acquire); }
+    // Takes a reference unless the count is already 0 (the object is going).
+    // For registers that list objects without holding them: they may meet an
+    // object whose destructor waits for the register's lock.
+    bool TryAddRef() {
+        int32_t count = fRefCount.load(std::memory_order_relaxed);
+        // Acquire on success, as for any new owner; relaxed on failure, since
+        // the object is then left alone.
+        while (count > 0)
+            if (fRefCount.compare_exchange_weak(count, count + 1, std::memory_order_acquire,
+                                                std::memory_order_relaxed))
+                return true;
+        return false;
+    }
 
 protected:
     ~TInterfacedObject() override = default;
