@@ -123,7 +123,7 @@ TEST_F(TempFileTest, LookupDuringTheLastReleaseFindsNothingAndCreatesAnew) {
 TEST_F(TempFileTest, LookupsRacingWithTheLastReleaseNeverReturnADyingFile) {
     const std::string key = "http://example/race";
     std::barrier sync(2);
-    int rounds = 2000, reused = 0;
+    int rounds = 5000, reused = 0;
     std::thread releaser([&] {
         for (int i = 0; i < rounds; ++i) {
             TRef<ITempFile> file;
