@@ -3,14 +3,16 @@
 #   make test      the same set-up, then every test through CTest
 #   make bench     build with optimisation and run the benchmarks
 #   make sanitize  the tests under ASan+UBSan and under TSan, each in its own build folder
+#   make fuzz      build the libFuzzer targets with clang and run each for FUZZ_SECONDS
 
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 CMAKE_ARGS ?=
 ARGS     ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench sanitize sanitize-address sanitize-thread clean
+.PHONY: all deps configure build run test bench sanitize sanitize-address sanitize-thread fuzz clean
 
 all: build
 
@@ -41,5 +43,16 @@ sanitize-address:
 sanitize-thread:
 	@$(MAKE) --no-print-directory test BUILD=build-tsan CMAKE_ARGS="-DKORVANDI_SANITIZE=thread -DKORVANDI_BUILD_BENCH=OFF"
 
+fuzz: deps
+	@cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DKORVANDI_SANITIZE=fuzzer-no-link,address,undefined -DKORVANDI_BUILD_TESTS=OFF \
+		-DKORVANDI_BUILD_BENCH=OFF -DKORVANDI_BUILD_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@set -e; for target in build-fuzz/tests/fuzz/*_fuzz; do \
+		corpus=build-fuzz/corpus/$$(basename $$target); mkdir -p $$corpus; \
+		echo "== $$target ($(FUZZ_SECONDS) s)"; \
+		$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$corpus 2>&1 | grep -E '^(stat::number_of_executed_units|INFO: Done|==[0-9]+==ERROR)' ; \
+	done
+
 clean:
-	rm -rf build build-release build-asan build-tsan
+	rm -rf build build-release build-asan build-tsan build-fuzz

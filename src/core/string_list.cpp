@@ -1,4 +1,5 @@
 #include "core/string_list.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,69 +15,9 @@ namespace {
 const char* const kListIndexOutOfBounds = "List index out of bounds (%d)";
 const char* const kSortedListError = "Operation not allowed on sorted list";
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Entry texts compare without regard to letter case (ASCII letters).
-int CompareTextAscii(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const auto ca = static_cast<unsigned char>(LowerAscii(a[i]));
-        const auto cb = static_cast<unsigned char>(LowerAscii(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    return CompareTextAscii(a, b) == 0;
-}
-
 std::string_view NamePart(std::string_view iEntry) {
     const size_t pos = iEntry.find('=');
     return pos == std::string_view::npos ? std::string_view() : iEntry.substr(0, pos);
-}
-
-bool IsValidUtf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        if (extra < 0 || i + extra >= s.size()) return false;
-        for (int k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-void AppendUtf8(std::string& oText, uint32_t iCode) {
-    if (iCode < 0x80) {
-        oText += static_cast<char>(iCode);
-    } else if (iCode < 0x800) {
-        oText += static_cast<char>(0xC0 | (iCode >> 6));
-        oText += static_cast<char>(0x80 | (iCode & 0x3F));
-    } else {
-        oText += static_cast<char>(0xE0 | (iCode >> 12));
-        oText += static_cast<char>(0x80 | ((iCode >> 6) & 0x3F));
-        oText += static_cast<char>(0x80 | (iCode & 0x3F));
-    }
-}
-
-std::string Windows1252ToUtf8(std::string_view s) {
-    // 0x80..0x9F differ from Latin-1; undefined positions map to themselves.
-    static const uint16_t kHigh[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                       0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-    std::string result;
-    result.reserve(s.size());
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        AppendUtf8(result, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
-    }
-    return result;
 }
 
 std::string FormatIndexError(int iIndex) {
@@ -94,10 +35,11 @@ const TStringList::TEntry& TStringList::Entry(int iIndex) const {
 
 bool TStringList::Find(std::string_view iValue, int& oIndex) const {
     auto it =
-        std::lower_bound(fEntries.begin(), fEntries.end(), iValue,
-                         [](const TEntry& e, std::string_view v) { return CompareTextAscii(e.Text, v) < 0; });
+        std::lower_bound(fEntries.begin(), fEntries.end(), iValue, [](const TEntry& e, std::string_view v) {
+            return CompareTextIgnoreCase(e.Text, v) < 0;
+        });
     oIndex = static_cast<int>(it - fEntries.begin());
-    return it != fEntries.end() && SameTextAscii(it->Text, iValue);
+    return it != fEntries.end() && SameText(it->Text, iValue);
 }
 
 void TStringList::SetItem(int iIndex, const std::string& iValue) {
@@ -130,14 +72,14 @@ void TStringList::Delete(int iIndex) {
 
 int TStringList::IndexOf(std::string_view iValue) const {
     for (int i = 0; i < Count(); ++i)
-        if (SameTextAscii(fEntries[i].Text, iValue)) return i;
+        if (SameText(fEntries[i].Text, iValue)) return i;
     return -1;
 }
 
 int TStringList::IndexOfName(std::string_view iName) const {
     for (int i = 0; i < Count(); ++i) {
         if (fEntries[i].Text.find('=') == std::string::npos) continue;
-        if (SameTextAscii(NamePart(fEntries[i].Text), iName)) return i;
+        if (SameText(NamePart(fEntries[i].Text), iName)) return i;
     }
     return -1;
 }
@@ -176,7 +118,7 @@ void TStringList::SetValue(const std::string& iName, const std::string& iValue) 
 void TStringList::SetSorted(bool iValue) {
     if (iValue && !fSorted)
         std::stable_sort(fEntries.begin(), fEntries.end(), [](const TEntry& a, const TEntry& b) {
-            return CompareTextAscii(a.Text, b.Text) < 0;
+            return CompareTextIgnoreCase(a.Text, b.Text) < 0;
         });
     fSorted = iValue;
 }
@@ -271,7 +213,7 @@ void TStringList::LoadFromFile(const std::string& iFileName) {
     if (!file) throw EStringListError("Cannot open file \"" + iFileName + "\". " + std::strerror(errno));
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);
-    SetText(IsValidUtf8(content) ? content : Windows1252ToUtf8(content));
+    SetText(TextFileBytesToUTF8(content));
 }
 
 void TStringList::SaveToFile(const std::string& iFileName) const {

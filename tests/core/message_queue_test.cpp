@@ -187,13 +187,17 @@ TEST_F(MessageQueueTest, AMinuteOfDelayedMessagesAndThreadLoopsRunsOnTheVirtualC
     TThreadMessageQueue queue(fInstance, "TOwner");
     queue.SetOnMessage([&](const TRef<IBaseMessage>& m) { got.Add(m->GetMessageType()); });
     std::vector<uint64_t> loopTicks;
+    std::atomic<size_t> loopCount{0};
     TSimpleThread* loopThread = nullptr;
     TSignal loopReady;
     TSimpleThread loop(true, [&] {
         loopReady.Wait();
         while (!loopThread->Terminated()) {
             loopThread->Sleep(100);
-            if (!loopThread->Terminated()) loopTicks.push_back(clock.Ticks());
+            if (!loopThread->Terminated()) {
+                loopTicks.push_back(clock.Ticks());
+                loopCount.fetch_add(1, std::memory_order_relaxed);
+            }
         }
     });
     loopThread = &loop;
@@ -206,8 +210,9 @@ TEST_F(MessageQueueTest, AMinuteOfDelayedMessagesAndThreadLoopsRunsOnTheVirtualC
     const auto realStart = std::chrono::steady_clock::now();
     loop.Start();
     loopReady.Set();
-    // DispatchThread, DelayThread, the queue's thread and the loop.
-    while (got.Count() < sent.size())
+    // DispatchThread, DelayThread, the queue's thread and the loop. The loop's
+    // last wake-up may still be on its way when the last message arrives.
+    while (got.Count() < sent.size() || loopCount.load(std::memory_order_relaxed) < 600)
         ASSERT_TRUE(clock.AdvanceToNextDeadline(4));
     loop.TerminateAndWait();
     const auto realMs =

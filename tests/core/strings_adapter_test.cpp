@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -121,7 +123,7 @@ TEST(StringsAdapter, SharedLockIsTheOwnersLock) {
 }
 
 TEST(StringsAdapter, FilesRoundTripAndForeignEncodingIsRead) {
-    const std::string file = testing::TempDir() + "strings_adapter_test.txt";
+    const std::string file = testing::TempDir() + "strings_adapter_test_" + std::to_string(getpid()) + ".txt";
     auto s = TStringsAdapter::CreateEmpty();
     s->SetText("caf\xC3\xA9\nline 2");
     s->SaveToFile(file);

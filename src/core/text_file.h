@@ -1,0 +1,25 @@
+#pragma once
+
+// Whole-file reads and crash-safe whole-file writes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvandi {
+
+// The bytes of a file, or nullopt when it does not exist. Other failures
+// (no permission, a folder in its place) raise EOSError with the system's text.
+std::optional<std::string> ReadFileBytesIfExists(const std::string& iFileName);
+
+// A text file as UTF-8 (see TextFileBytesToUTF8), or nullopt when it does not exist.
+std::optional<std::string> ReadTextFileIfExists(const std::string& iFileName);
+
+// Replaces the file's content so that a crash leaves either the old or the new
+// file, never a mix: the bytes go to a temporary file in the same folder, which
+// is synced and renamed over the old one. An existing file keeps its mode (and,
+// where allowed, its owner); a symbolic link keeps pointing at its target,
+// whose content is replaced. Raises EOSError when the file cannot be written.
+void WriteFileAtomic(const std::string& iFileName, std::string_view iBytes);
+
+} // namespace korvandi
