@@ -1,9 +1,10 @@
 #include "core/shared_memory.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <limits>
+#include <string_view>
+
+#include "core/value_conversions.h"
 
 namespace korvandi {
 
@@ -14,16 +15,12 @@ TSharedMemory::TSharedMemory(TStream& iSource) {
 std::string TSharedMemory::GetMD5() {
     // Computed once; concurrent first callers wait for the one that computes.
     std::call_once(fDigestOnce, [this] {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_Digest(GetPointer(), static_cast<size_t>(GetSize()), digest, &length, EVP_md5(), nullptr);
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        std::string text;
-        for (unsigned int i = 0; i < length; ++i) {
-            text += kHex[digest[i] >> 4];
-            text += kHex[digest[i] & 15];
-        }
-        fDigest = std::move(text);
+        std::string digest = MD5OfString(
+            std::string_view(static_cast<const char*>(GetPointer()), static_cast<size_t>(GetSize())));
+        // Hexadecimal digits only: upper-casing the letters a-f is enough.
+        for (char& c : digest)
+            if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+        fDigest = std::move(digest);
     });
     return fDigest;
 }

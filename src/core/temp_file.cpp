@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/random.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 namespace korvandi {
@@ -21,14 +22,6 @@ std::string RandomHexDigits(int iCount) {
     for (int i = 0; i < iCount; ++i)
         digits += kHex[RandomBelow(16)];
     return digits;
-}
-
-// Keys are file names and URLs compared without regard to (ASCII) letter case.
-std::string FoldedKey(const std::string& iKey) {
-    std::string folded = iKey;
-    for (char& c : folded)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return folded;
 }
 
 std::atomic<void (*)(TTempFile&)> gReleaseHook{nullptr};
@@ -49,21 +42,20 @@ public:
 
     TRef<ITempFile> Find(const std::string& iKey) {
         std::lock_guard lock(fMutex);
-        return FindLocked(FoldedKey(iKey));
+        return FindLocked(iKey);
     }
 
     bool GetOrCreate(const std::string& iKey, const std::string& iFolder, const std::string& iExtension,
                      TRef<ITempFile>& oFile) {
-        const std::string key = FoldedKey(iKey);
         TRef<ITempFile> file;
         bool existed;
         {
             std::lock_guard lock(fMutex);
-            file = FindLocked(key);
+            file = FindLocked(iKey);
             existed = bool(file);
             if (!existed) {
                 auto created = MakeRef<TTempFile>(iKey, iFolder, iExtension);
-                fFiles[key] = created.Get();
+                fFiles[iKey] = created.Get();
                 file = created;
             }
         }
@@ -74,19 +66,20 @@ public:
 
     void Remove(TTempFile& iFile) {
         std::lock_guard lock(fMutex);
-        const auto it = fFiles.find(FoldedKey(iFile.fKey));
+        const auto it = fFiles.find(iFile.fKey);
         if (it != fFiles.end() && it->second == &iFile) fFiles.erase(it);
     }
 
 private:
-    TRef<ITempFile> FindLocked(const std::string& iFoldedKey) {
-        const auto it = fFiles.find(iFoldedKey);
+    TRef<ITempFile> FindLocked(const std::string& iKey) {
+        const auto it = fFiles.find(iKey);
         if (it == fFiles.end() || !it->second->TryAddRef()) return nullptr;
         return TRef<ITempFile>::Adopt(it->second);
     }
 
     std::mutex fMutex;
-    std::unordered_map<std::string, TTempFile*> fFiles;
+    // Keys are file names and URLs, compared without regard to letter case.
+    std::unordered_map<std::string, TTempFile*, TTextIgnoreCaseHash, TTextIgnoreCaseEqual> fFiles;
 };
 
 // ---------------------------------------------------------------------------
