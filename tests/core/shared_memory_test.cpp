@@ -7,7 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "../app/temp_folder.h"
+#include "support/temp_folder.h"
+
+using korvandi::test::TTempFolder;
+using korvandi::test::ReadWholeFile;
 #include "core/shared_memory.h"
 
 using namespace korvandi;

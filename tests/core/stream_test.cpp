@@ -4,7 +4,10 @@
 #include <string>
 #include <thread>
 
-#include "../app/temp_folder.h"
+#include "support/temp_folder.h"
+
+using korvandi::test::TTempFolder;
+using korvandi::test::ReadWholeFile;
 #include "core/korvandi_stream.h"
 #include "core/stream.h"
 #include "test_signal.h"

@@ -6,7 +6,10 @@
 #include <string>
 #include <thread>
 
-#include "../app/temp_folder.h"
+#include "support/temp_folder.h"
+
+using korvandi::test::TTempFolder;
+using korvandi::test::ReadWholeFile;
 #include "core/temp_file.h"
 #include "platform/platform.h"
 #include "test_signal.h"
