@@ -5,7 +5,7 @@
 #include "core/errors.h"
 #include "fake_instance.h"
 #include "note_list.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "test_observer.h"
 #include "test_signal.h"
 
