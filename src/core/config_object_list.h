@@ -18,6 +18,7 @@
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/config_object.h"
@@ -47,6 +48,9 @@ std::string FormatSectionName(std::string_view iPattern, int iNumber);
 // Concrete lists define GetItemGUID and describe their class with ListClassInfo.
 class TConfigObjectList : public TFactoryObjectList, public virtual IConfigObjectList {
 public:
+    // A section's keys and values in their order.
+    using TKeys = std::vector<std::pair<std::string, std::string>>;
+
     bool GetActive() override;
     void SetActive(bool iValue) override;
     void LoadConfig(const std::string& iCategory, const std::string& iSectionPattern) override;
@@ -66,8 +70,8 @@ private:
     // Written under the read lock as the list's switch always was: atomic so
     // that a multi-reader lock shared with an owner stays race-free.
     std::atomic<bool> fActive{false};
-    // The lines of the sections that did not load, in their order; under the list's lock.
-    std::vector<std::vector<std::string>> fKeptSections;
+    // The sections that did not load, in their order; under the list's lock.
+    std::vector<TKeys> fKeptSections;
 };
 
 } // namespace korvandi
