@@ -277,9 +277,11 @@ TEST_F(ConfigObjectTest, ObserveAdapterSendsToItsObservers) {
 TEST_F(ConfigObjectTest, ListLoadsNumberedSectionsUpToTheFirstGap) {
     Register(TFakeConfigObject::ClassInfo);
     Register(TOtherConfigObject::ClassInfo);
+    Register(TObserveAdapter::ClassInfo); // registered by mistake: makes no configuration objects
     WriteSection(0, {{"Type", "TFakeConfigObject"}, {"Name", "a"}, {"Enabled", "off"}});
     WriteSection(1, {{"Type", "TOtherConfigObject"}, {"Name", "b"}});
-    WriteSection(3, {{"Type", "TFakeConfigObject"}, {"Name", "d"}});
+    WriteSection(2, {{"Type", "TObserveAdapter"}});
+    WriteSection(4, {{"Type", "TFakeConfigObject"}, {"Name", "e"}});
     auto list = NewList();
     list->LoadConfig(kCategory, kPattern);
     ASSERT_EQ(list->GetCount(), 2);
@@ -287,7 +289,8 @@ TEST_F(ConfigObjectTest, ListLoadsNumberedSectionsUpToTheFirstGap) {
     EXPECT_EQ(Caption(*list, 1), "b");
     EXPECT_FALSE(Supports<IConfigObject>(list->GetListItem(0))->GetEnabled());
     EXPECT_EQ(Supports<IUpdateObject>(list->GetListItem(1))->GetObjectClassID(), "TOtherConfigObject");
-    EXPECT_TRUE(fLog.fEntries.Items().empty());
+    EXPECT_EQ(fLog.fEntries.Items(),
+              Hooks{"Error creating object Remote2: Class TObserveAdapter does not make list items"});
 }
 
 TEST_F(ConfigObjectTest, ListSavesItsMembersAndEndsTheListAfterThem) {
