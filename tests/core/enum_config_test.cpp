@@ -2,7 +2,10 @@
 
 #include "core/enum_config.h"
 #include "core/ini_file_configuration.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+
+using korvandi::test::TTempFolder;
+using korvandi::test::ReadWholeFile;
 
 using namespace korvandi;
 

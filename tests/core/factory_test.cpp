@@ -11,7 +11,7 @@
 #include "core/playout_contracts.h"
 #include "error_text.h"
 #include "fake_instance.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -6,7 +6,7 @@
 #include "error_text.h"
 #include "fake_instance.h"
 #include "note_list.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "test_observer.h"
 #include "test_signal.h"
 
