@@ -10,8 +10,10 @@
 // the consumer's until PopFront, so its contents (or data kept beside the ring
 // under SlotIndex) can be read across several calls.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -60,6 +62,22 @@ public:
         return true;
     }
 
+    // Room that is certainly free (the consumer may free more meanwhile).
+    size_t Free() const {
+        // Relaxed: only this thread writes fTail. Acquire: as in BeginWrite.
+        return Capacity() - (fTail.load(std::memory_order_relaxed) - fHead.load(std::memory_order_acquire));
+    }
+    // Copies in as many of iCount elements as there is room for; returns that number.
+    size_t PushSome(const T* iValues, size_t iCount) {
+        // Relaxed: only this thread writes fTail. Acquire: as in BeginWrite.
+        const size_t tail = fTail.load(std::memory_order_relaxed);
+        const size_t count = std::min(iCount, Capacity() - (tail - fHead.load(std::memory_order_acquire)));
+        CopyIn(iValues, tail, count);
+        // Release: as in CommitWrite.
+        fTail.store(tail + count, std::memory_order_release);
+        return count;
+    }
+
     // Consumer side ---------------------------------------------------------
 
     // The oldest element, or nullptr when the ring is empty.
@@ -83,6 +101,22 @@ public:
         return true;
     }
 
+    // Elements that are certainly there (the producer may add more meanwhile).
+    size_t Available() const {
+        // Acquire: as in Front. Relaxed: only this thread writes fHead.
+        return fTail.load(std::memory_order_acquire) - fHead.load(std::memory_order_relaxed);
+    }
+    // Copies out up to iCount elements; returns how many there were.
+    size_t PopSome(T* oValues, size_t iCount) {
+        // Relaxed: only this thread writes fHead. Acquire: as in Front.
+        const size_t head = fHead.load(std::memory_order_relaxed);
+        const size_t count = std::min(iCount, fTail.load(std::memory_order_acquire) - head);
+        CopyOut(oValues, head, count);
+        // Release: as in PopFront.
+        fHead.store(head + count, std::memory_order_release);
+        return count;
+    }
+
     // Either side ------------------------------------------------------------
 
     // Position of a slot in the ring, for data kept in a parallel array.
@@ -95,6 +129,20 @@ public:
     bool EmptyApprox() const { return SizeApprox() == 0; }
 
 private:
+    // Runs of elements that may wrap round the end of the slots.
+    void CopyIn(const T* iValues, size_t iFrom, size_t iCount) {
+        const size_t start = iFrom & fMask;
+        const size_t first = std::min(iCount, Capacity() - start);
+        std::memcpy(&fSlots[start], iValues, first * sizeof(T));
+        std::memcpy(&fSlots[0], iValues + first, (iCount - first) * sizeof(T));
+    }
+    void CopyOut(T* oValues, size_t iFrom, size_t iCount) const {
+        const size_t start = iFrom & fMask;
+        const size_t first = std::min(iCount, Capacity() - start);
+        std::memcpy(oValues, &fSlots[start], first * sizeof(T));
+        std::memcpy(oValues + first, &fSlots[0], (iCount - first) * sizeof(T));
+    }
+
     std::unique_ptr<T[]> fSlots;
     size_t fMask = 0;
     // Counters only grow (64 bits never wrap in practice); index = counter & fMask.
