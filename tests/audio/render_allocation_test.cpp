@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "../core/temp_folder.h"
+#include "audio/sound/decoding_stream.h"
+#include "audio/sound/push_stream.h"
+#include "audio/sound/wave_writer.h"
 #include "sound_rig.h"
 
 namespace {
@@ -99,6 +103,16 @@ TEST(RenderAllocation, CounterSeesAllocationsOfTheCountingThread) {
 
 TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsAndSubMixersAllocatesNothing) {
     TSyncLog log;
+    TTempFolder folder;
+    {
+        TWaveWriter writer(folder.File("a.wav"), kMilliFormat, TWaveSampleFormat::Int16);
+        const auto samples = StaircaseSamples(3000);
+        writer.Write(samples.data(), 3000);
+    }
+    auto decoded = std::make_shared<TDecodingStream>(TDecoder::OpenFile(folder.File("a.wav")));
+    auto pushed = std::make_shared<TPushStream>(kMilliFormat, 0, 4000);
+    const auto pushedSamples = StaircaseSamples(300);
+    pushed->Put(pushedSamples.data(), 300);
     auto mixer = TMixer::Create(kMilliFormat);
     auto sub = TMixer::Create(kMilliFormat, {.EndWhenEmpty = true});
     auto inner = sub->AddChannel(Staircase(300));
@@ -106,6 +120,10 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsAndSubMixersAllocate
     auto looped = mixer->AddChannel(Staircase(1000));
     auto ending = mixer->AddChannel(Staircase(150, {1000, 1}));
     auto removed = mixer->AddChannel(Constant(1000, 0.5f));
+    auto decodedChannel = mixer->AddChannel(decoded);
+    auto pushedChannel = mixer->AddChannel(pushed);
+    decodedChannel->Play();
+    pushedChannel->Play();
 
     looped->SetLoop(100, 200);
     looped->SetSync(TSyncKind::Position, 150, log.Callback("loop"));
@@ -127,7 +145,9 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsAndSubMixersAllocate
     // Commands taken while counting: a seek, a removed sync, a removed channel.
     ending->RemoveSync(dropped);
     looped->SetPosition(50);
+    decodedChannel->SetPosition(1000);
     removed.reset();
+    decoded->WaitReady();
     long allocations;
     {
         TAllocationCounter counter;
@@ -144,4 +164,5 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsAndSubMixersAllocate
     EXPECT_EQ(log.Frames("end").size(), 1u);
     EXPECT_EQ(log.Frames("sub end").size(), 1u);
     EXPECT_TRUE(log.Frames("dropped").empty());
+    EXPECT_GT(pushedChannel->Underruns(), 0u); // ran dry while counting
 }
