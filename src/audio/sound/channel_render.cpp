@@ -142,6 +142,24 @@ void MixRamp(const TSpan& iSpan, const TChannelNode& iNode) {
     const float panStart = pan.Active() ? pan.At(pan.Elapsed) : pan.Value;
     const float panStep = pan.Active() ? pan.Step() : 0.0f;
     const bool stereo = iSpan.OutChannels >= 2;
+    if (!pan.Active() && iSpan.OutChannels == 2 && iSpan.SourceChannels == 2) {
+        // A fade of a stereo channel, the common slide: kept simple enough to vectorise.
+        const float left = PanGain(0, pan.Value) * iNode.Amplification;
+        const float right = PanGain(1, pan.Value) * iNode.Amplification;
+        float peakLeft = iSpan.Peaks[0], peakRight = iSpan.Peaks[1];
+        for (int i = 0; i < iSpan.Frames; ++i) {
+            const float gain = volumeStart + volumeStep * static_cast<float>(i);
+            const float l = iSpan.Source[2 * i] * gain * left;
+            const float r = iSpan.Source[2 * i + 1] * gain * right;
+            iSpan.Out[2 * i] += l;
+            iSpan.Out[2 * i + 1] += r;
+            peakLeft = std::max(peakLeft, std::fabs(l));
+            peakRight = std::max(peakRight, std::fabs(r));
+        }
+        iSpan.Peaks[0] = peakLeft;
+        iSpan.Peaks[1] = peakRight;
+        return;
+    }
     for (int i = 0; i < iSpan.Frames; ++i) {
         const float gain = (volumeStart + volumeStep * static_cast<float>(i)) * iNode.Amplification;
         const float panNow = panStart + panStep * static_cast<float>(i);
