@@ -142,10 +142,11 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsAndSubMixersAllocate
 
     std::vector<float> out(static_cast<size_t>(TMixer::kMaxBlock) * 2);
     mixer->Render(out.data(), 64); // the first block takes the set-up commands
-    // Commands taken while counting: a seek, a removed sync, a removed channel.
+    // Commands taken while counting: seeks, a tempo, a removed sync, a removed channel.
     ending->RemoveSync(dropped);
     looped->SetPosition(50);
     decodedChannel->SetPosition(1000);
+    decodedChannel->SetTempo(10, 1);
     removed.reset();
     decoded->WaitReady();
     long allocations;

@@ -69,9 +69,13 @@ public:
     }
     // Left samples of output frames [iFrom, iTo).
     std::vector<float> Left(TFrames iFrom, TFrames iTo) const {
+        const std::vector<float> out = fDevice.Captured();
+        const int channels = fDevice.Format().Channels;
+        EXPECT_LE(static_cast<size_t>(iTo * channels), out.size())
+            << "frame " << iTo - 1 << " was not rendered";
         std::vector<float> left;
-        for (TFrames i = iFrom; i < iTo; ++i)
-            left.push_back(At(i));
+        for (TFrames i = iFrom; i < iTo && static_cast<size_t>(i * channels) < out.size(); ++i)
+            left.push_back(out[static_cast<size_t>(i * channels)]);
         return left;
     }
     // Delivers every sync posted so far.

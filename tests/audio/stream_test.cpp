@@ -135,3 +135,72 @@ TEST(PushStream, DropsWhatDoesNotFitAndConvertsTheRate) {
     for (int i = 500; i < 1500; i += 97)
         EXPECT_NEAR(out[i], std::sin(2 * M_PI * 50.0 * i / 1000.0), 0.02) << "frame " << i;
 }
+
+namespace {
+
+// Sign changes of the left channel over output frames [iFrom, iTo).
+int ZeroCrossings(const TNullRig& iRig, TFrames iFrom, TFrames iTo) {
+    const std::vector<float> left = iRig.Left(iFrom, iTo);
+    int crossings = 0;
+    for (size_t i = 1; i < left.size(); ++i)
+        crossings += (left[i - 1] < 0) != (left[i] < 0);
+    return crossings;
+}
+
+} // namespace
+
+TEST(DecodingStream, TempoAndPitchKeepPositionsOnTheSourceTimelineAndZeroPassesUntouched) {
+    TTempFolder folder;
+    TSyncLog log;
+    constexpr TFrames kSecond = 48000;
+    TNullRig rig({{48000, 2}, 480, 0}, 6 * kSecond);
+    std::vector<float> tone; // 441 Hz, four seconds
+    for (TFrames i = 0; i < 4 * kSecond; ++i)
+        for (int c = 0; c < 2; ++c)
+            tone.push_back(0.5f * static_cast<float>(std::sin(2 * M_PI * 441.0 * i / kSecond)));
+    {
+        TWaveWriter writer(folder.File("tone.wav"), {48000, 2}, TWaveSampleFormat::Float32);
+        writer.Write(tone.data(), static_cast<int>(4 * kSecond));
+    }
+    auto stream = std::make_shared<TDecodingStream>(TDecoder::OpenFile(folder.File("tone.wav")));
+    auto channel = rig.Add(stream);
+    channel->SetSync(TSyncKind::End, 0, log.Callback("end"));
+
+    // Twice the tempo, the same pitch: a second of output covers two of the source.
+    channel->SetTempo(100, 0);
+    rig.Run(1);
+    stream->WaitReady();
+    channel->Play();
+    rig.Run(1000);
+    EXPECT_NEAR(channel->Position(), 2 * kSecond, 2);
+    EXPECT_NEAR(ZeroCrossings(rig, kSecond / 10, kSecond * 9 / 10), 2 * 441 * 0.8, 10);
+    stream->WaitReady();
+    rig.Run(1100);
+    rig.Flush();
+    ASSERT_EQ(log.Frames("end").size(), 1u);
+    EXPECT_NEAR(log.Frames("end")[0], 1 + 2 * kSecond, kSecond / 20);
+    EXPECT_EQ(channel->Position(), 4 * kSecond);
+
+    // An octave up at the same tempo: the position keeps pace with the output.
+    const TFrames start = rig.Device().RenderedFrames();
+    channel->SetTempo(0, 12);
+    channel->SetPosition(0);
+    rig.Run(1);
+    stream->WaitReady();
+    channel->Play();
+    rig.Run(500);
+    EXPECT_NEAR(channel->Position(), kSecond / 2, 2);
+    EXPECT_NEAR(ZeroCrossings(rig, start + kSecond / 10, start + kSecond / 2), 4 * 441 * 0.4, 10);
+
+    // Back at 0 and 0 the source plays untouched, sample for sample.
+    channel->Pause();
+    channel->SetTempo(0, 0);
+    channel->SetPosition(1000);
+    rig.Run(1);
+    stream->WaitReady();
+    channel->Play();
+    const TFrames resumed = rig.Device().RenderedFrames();
+    rig.Run(100);
+    for (TFrames i : {0, 1, 2399, 4799})
+        EXPECT_EQ(rig.At(resumed + i), tone[2 * (1000 + i)]) << "frame " << i;
+}

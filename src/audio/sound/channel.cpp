@@ -150,6 +150,15 @@ void TChannel::SetAmplification(float iGain) {
     Send(command);
 }
 
+void TChannel::SetTempo(float iTempoPercent, float iPitchSemitones) {
+    std::lock_guard lock(fMutex);
+    TCommand command;
+    command.Kind = TCommandKind::SetTempo;
+    command.Value = iTempoPercent;
+    command.Value2 = iPitchSemitones;
+    Send(command);
+}
+
 void TChannel::SetEndAt(TFrames iFrame) {
     std::lock_guard lock(fMutex);
     TCommand command;

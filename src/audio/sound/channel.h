@@ -70,6 +70,11 @@ public:
     bool IsSliding() const;
     // A fixed gain on top of the volume (the level correction of an item).
     void SetAmplification(float iGain);
+    // Tempo change in percent and pitch in semitones, where the source can
+    // (decoding streams); both 0 plays the source untouched. Positions stay
+    // on the source's timeline. A change while playing restarts the source's
+    // read-ahead, which may cost a block of silence.
+    void SetTempo(float iTempoPercent, float iPitchSemitones);
 
     // The channel ends when its position reaches iFrame (kNoFrame: no end
     // frame), as if its source ended there.

@@ -44,6 +44,8 @@ void StartSegment(TChannelNode& ioNode, TFrames iMixerFrame) {
 void RearmSyncs(TChannelNode& ioNode) {
     for (TSyncNode* sync = ioNode.Syncs; sync; sync = sync->Next)
         if (sync->Kind == TSyncKind::Position) sync->Armed = sync->Frame >= ioNode.Position;
+    ioNode.LoopArmed = ioNode.LoopEnd != kNoFrame && ioNode.LoopStart >= 0 &&
+                       ioNode.LoopEnd > ioNode.LoopStart && ioNode.Position < ioNode.LoopEnd;
 }
 
 void StartSlide(TChannelNode& ioNode, TSlide& ioSlide, float iTarget, TFrames iDuration, TFrames iMixerFrame,
@@ -190,7 +192,8 @@ void MixSpan(const TSpan& iSpan, const TChannelNode& iNode) {
 void FirePositionSyncs(TChannelNode& ioNode, TFrames iMixerFrame, TRenderOutbox& ioOutbox) {
     for (TSyncNode** link = &ioNode.Syncs; *link;) {
         TSyncNode* sync = *link;
-        if (sync->Kind == TSyncKind::Position && sync->Armed && sync->Frame == ioNode.Position) {
+        // Reached: exactly, or just passed where the source plays at another tempo.
+        if (sync->Kind == TSyncKind::Position && sync->Armed && sync->Frame <= ioNode.Position) {
             sync->Armed = false;
             ioOutbox.Post({sync->Id, TSyncKind::Position, ioNode.Position, iMixerFrame});
             if (sync->OneShot) {
@@ -203,23 +206,22 @@ void FirePositionSyncs(TChannelNode& ioNode, TFrames iMixerFrame, TRenderOutbox&
     }
 }
 
-// How far the channel may play before the next frame where something happens.
+// How many frames the channel may play before the next frame where something
+// happens. Syncs, the end frame and the loop end lie on the source's timeline,
+// slides on the mixer's.
 TFrames NextEvent(const TChannelNode& iNode, TFrames iLimit) {
-    TFrames frames = iLimit;
-    if (iNode.EndAt != kNoFrame) frames = std::min(frames, iNode.EndAt - iNode.Position);
-    if (iNode.LoopEnd != kNoFrame && iNode.Position < iNode.LoopEnd)
-        frames = std::min(frames, iNode.LoopEnd - iNode.Position);
+    TFrames sourceFrames = iLimit;
+    if (iNode.EndAt != kNoFrame) sourceFrames = std::min(sourceFrames, iNode.EndAt - iNode.Position);
+    if (iNode.LoopArmed) sourceFrames = std::min(sourceFrames, iNode.LoopEnd - iNode.Position);
     for (const TSyncNode* sync = iNode.Syncs; sync; sync = sync->Next)
         if (sync->Kind == TSyncKind::Position && sync->Armed && sync->Frame > iNode.Position)
-            frames = std::min(frames, sync->Frame - iNode.Position);
+            sourceFrames = std::min(sourceFrames, sync->Frame - iNode.Position);
+    TFrames frames = sourceFrames;
+    if (const double rate = iNode.Source->SourceRate(); rate != 1.0)
+        frames = std::min(iLimit, std::max<TFrames>(static_cast<TFrames>(std::ceil(sourceFrames / rate)), 1));
     for (const TSlide* slide : {&iNode.Volume, &iNode.Pan})
         if (slide->Active()) frames = std::min(frames, slide->Duration - slide->Elapsed);
     return frames;
-}
-
-bool LoopDue(const TChannelNode& iNode) {
-    return iNode.LoopEnd != kNoFrame && iNode.LoopStart >= 0 && iNode.LoopEnd > iNode.LoopStart &&
-           iNode.Position == iNode.LoopEnd;
 }
 
 } // namespace
@@ -261,13 +263,13 @@ int TMixer::MixChannel(TChannelNode& ioNode, float* ioSamples, int iFrames) {
             end();
             continue;
         }
-        if (LoopDue(ioNode)) {
+        if (ioNode.LoopArmed && ioNode.Position >= ioNode.LoopEnd) {
             if (ioNode.Source->Seek(ioNode.LoopStart)) {
                 ioNode.Position = ioNode.LoopStart;
                 RearmSyncs(ioNode);
                 StartSegment(ioNode, now);
             } else {
-                ioNode.LoopEnd = kNoFrame; // a source that cannot seek cannot loop
+                ioNode.LoopArmed = false; // a source that cannot seek cannot loop
             }
             continue;
         }
@@ -278,7 +280,7 @@ int TMixer::MixChannel(TChannelNode& ioNode, float* ioSamples, int iFrames) {
                  outChannels, ioNode.SourceChannels, peaks},
                 ioNode);
         AdvanceSlides(ioNode, got.Frames, now, fOutbox);
-        ioNode.Position += got.Frames;
+        ioNode.Position += got.SourceFrames >= 0 ? got.SourceFrames : got.Frames;
         done += got.Frames;
         activeUntil = done;
         if (got.Ended) {
@@ -301,8 +303,8 @@ int TMixer::MixChannel(TChannelNode& ioNode, float* ioSamples, int iFrames) {
     // Relaxed: plain values; the position cell is its own sequence lock.
     ioNode.PublishedState.store(ioNode.State, std::memory_order_relaxed);
     ioNode.Sliding.store(ioNode.Volume.Active() || ioNode.Pan.Active(), std::memory_order_relaxed);
-    ioNode.PositionCell.Store(
-        {ioNode.SegmentMixerFrame, ioNode.SegmentPosition, blockStart + iFrames, ioNode.Position});
+    ioNode.PositionCell.Store({ioNode.SegmentMixerFrame, ioNode.SegmentPosition, blockStart + iFrames,
+                               ioNode.Position, ioNode.Source->SourceRate()});
     return activeUntil;
 }
 

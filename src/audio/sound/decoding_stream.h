@@ -5,6 +5,8 @@
 // waiting. A seek from the renderer is a request the worker takes at its next
 // look (it also polls); until data for the new position arrives the renderer
 // gets none and counts an underrun. Control threads prebuffer with WaitReady.
+// At another tempo or pitch the worker runs the audio through SoundTouch;
+// at tempo 0 and pitch 0 it is passed on untouched.
 
 #include <atomic>
 #include <condition_variable>
@@ -38,6 +40,9 @@ public:
     // Render side.
     TReadResult Read(float* oSamples, int iFrames) override;
     bool Seek(TFrames iFrame) override;
+    double SourceRate() const override { return fReadRate; }
+    // Takes effect with the next Seek.
+    bool SetTempo(double iTempoPercent, double iPitchSemitones) override;
 
     // Control side: wakes the worker and returns once it has buffered all it
     // can for the present position (its ring is full, or the end is reached).
@@ -52,12 +57,16 @@ private:
     struct TBlock {
         uint32_t Generation; // the seek request the block answers
         int Frames;
-        bool End; // nothing follows this block
+        int SourceFrames; // of the source's timeline: Frames unless the tempo differs
+        bool End;         // nothing follows this block
     };
+    struct TStretch;
 
     void Run();
     // Worker: one step of work; false when there is nothing to do.
     bool Work();
+    // Worker: fills a block at another tempo or pitch; returns its frames.
+    int Stretch(float* oSamples);
     float* BlockData(const TBlock* iBlock) {
         return fData.data() + fRing.SlotIndex(iBlock) * static_cast<size_t>(fBlockFrames) * fFormat.Channels;
     }
@@ -75,6 +84,9 @@ private:
     // generation never carry audio of an older request.
     std::atomic<uint32_t> fRequestGeneration{0};
     std::atomic<TFrames> fRequestFrame{0};
+    // Tempo and pitch for the next request, published with its generation.
+    std::atomic<double> fRequestTempo{0.0};
+    std::atomic<double> fRequestPitch{0.0};
     // Relaxed: a value on its own, read by any thread.
     std::atomic<TFrames> fLength;
 
@@ -82,10 +94,14 @@ private:
     uint32_t fReadGeneration = 0;
     int fReadOffset = 0;
     bool fReadEnded = false;
+    double fReadRate = 1.0;
 
     // Worker only.
     uint32_t fWorkGeneration = 0;
     bool fWorkEnded = false;
+    std::unique_ptr<TStretch> fStretch; // set while the tempo or pitch differs
+    TFrames fWorkStart = 0;             // the frame the present request started at
+    TFrames fWorkOutput = 0;            // frames given out since
 
     // The worker's sleep, wake-ups and idle reports.
     mutable std::mutex fMutex;

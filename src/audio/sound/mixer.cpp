@@ -139,6 +139,12 @@ void TMixer::Apply(const TCommand& iCommand) {
             StartSegment(node, fRendered);
         }
         break;
+    case TCommandKind::SetTempo:
+        // The audio the source prepared ahead has the old tempo: start again
+        // from the present position.
+        if (node.Source->SetTempo(iCommand.Value, iCommand.Value2) && node.Source->Seek(node.Position))
+            StartSegment(node, fRendered);
+        break;
     case TCommandKind::SetVolume:
         node.Volume = TSlide{iCommand.Value, iCommand.Value, iCommand.Value, 0, 0};
         break;
@@ -160,6 +166,7 @@ void TMixer::Apply(const TCommand& iCommand) {
     case TCommandKind::SetLoop:
         node.LoopStart = iCommand.A;
         node.LoopEnd = iCommand.B;
+        RearmSyncs(node);
         break;
     case TCommandKind::AddSync: {
         TSyncNode* sync = iCommand.Sync;
@@ -181,7 +188,8 @@ void TMixer::Apply(const TCommand& iCommand) {
     // Relaxed: AppliedSeq's release below publishes these with it.
     node.PublishedState.store(node.State, std::memory_order_relaxed);
     node.Sliding.store(node.Volume.Active() || node.Pan.Active(), std::memory_order_relaxed);
-    node.PositionCell.Store({node.SegmentMixerFrame, node.SegmentPosition, fRendered, node.Position});
+    node.PositionCell.Store(
+        {node.SegmentMixerFrame, node.SegmentPosition, fRendered, node.Position, node.Source->SourceRate()});
     // Release: a control thread that sees this number sees the state above.
     node.AppliedSeq.store(iCommand.Seq, std::memory_order_release);
 }

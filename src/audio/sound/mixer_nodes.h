@@ -59,6 +59,8 @@ struct TChannelNode final : TRetired {
     TFrames EndAt = kNoFrame;
     TFrames LoopStart = kNoFrame;
     TFrames LoopEnd = kNoFrame;
+    // The loop jumps when playing reaches its end from before it.
+    bool LoopArmed = false;
     TSlide Volume;
     TSlide Pan{0.0f, 0.0f, 0.0f, 0, 0};
     float Amplification = 1.0f;
@@ -92,6 +94,7 @@ enum class TCommandKind : uint8_t {
     SetAmplification,
     SetEndAt,
     SetLoop,
+    SetTempo,
     AddSync,
     RemoveSync,
 };
@@ -100,10 +103,11 @@ enum class TCommandKind : uint8_t {
 struct TCommand {
     TCommandKind Kind = TCommandKind::Play;
     TChannelNode* Channel = nullptr;
-    uint64_t Seq = 0;   // the channel's command count, published back as AppliedSeq
-    TFrames A = 0;      // position, delay, duration, loop start or end frame
-    TFrames B = 0;      // loop end
-    float Value = 0.0f; // volume, pan or amplification
+    uint64_t Seq = 0;    // the channel's command count, published back as AppliedSeq
+    TFrames A = 0;       // position, delay, duration, loop start or end frame
+    TFrames B = 0;       // loop end
+    float Value = 0.0f;  // volume, pan, amplification or tempo
+    float Value2 = 0.0f; // pitch
     TSyncNode* Sync = nullptr;
     uint64_t SyncId = 0;
 };
@@ -119,7 +123,8 @@ namespace korvandi::render {
 void FireSyncs(TChannelNode& ioNode, TSyncKind iKind, TFrames iMixerFrame, TRenderOutbox& ioOutbox);
 // A jump, start or stall: from iMixerFrame on the output carries the channel's present position.
 void StartSegment(TChannelNode& ioNode, TFrames iMixerFrame);
-// After a jump: position syncs at or after the new position fire again.
+// After a jump: position syncs at or after the new position fire again, and
+// so does the loop when the new position lies before its end.
 void RearmSyncs(TChannelNode& ioNode);
 // Moves the slides on by iFrames frames of mixer time starting at iMixerFrame,
 // reporting any that end at their exact frame.

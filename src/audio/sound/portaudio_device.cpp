@@ -40,7 +40,8 @@ struct TPortAudioDevice::TSession {
             const PaHostApiInfo* api = Pa_GetHostApiInfo(device->hostApi);
             std::string name = std::string(kPrefix) + (api ? api->name : "?") + ":" + device->name;
             if (const int n = ++seen[name]; n > 1) name += " #" + std::to_string(n);
-            outputs.push_back({{name, device->maxOutputChannels, static_cast<int>(device->defaultSampleRate)}, i});
+            outputs.push_back(
+                {{name, device->maxOutputChannels, static_cast<int>(device->defaultSampleRate)}, i});
         }
         return outputs;
     }

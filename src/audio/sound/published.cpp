@@ -9,8 +9,8 @@ TFrames HeardPosition(const TPositionSnapshot& iSnapshot, TFrames iLatency) {
     // Within the latency after a jump the speaker still plays what came before
     // it; we answer the jump's target rather than a position from before it.
     if (heardFrame <= iSnapshot.SegmentMixerFrame) return iSnapshot.SegmentPosition;
-    return std::min(iSnapshot.SegmentPosition + (heardFrame - iSnapshot.SegmentMixerFrame),
-                    iSnapshot.Position);
+    const double played = static_cast<double>(heardFrame - iSnapshot.SegmentMixerFrame) * iSnapshot.Rate;
+    return std::min(iSnapshot.SegmentPosition + static_cast<TFrames>(played), iSnapshot.Position);
 }
 
 } // namespace korvandi

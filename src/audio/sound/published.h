@@ -20,6 +20,8 @@ struct TPositionSnapshot {
     TFrames SegmentPosition = 0;
     TFrames MixerFrame = 0;
     TFrames Position = 0;
+    // Source frames per mixer frame while playing (not 1 at another tempo).
+    double Rate = 1.0;
 };
 
 // The position that is being heard when the output's latency is iLatency
@@ -40,6 +42,7 @@ public:
         fSegmentPosition.store(iSnapshot.SegmentPosition, std::memory_order_relaxed);
         fMixerFrame.store(iSnapshot.MixerFrame, std::memory_order_relaxed);
         fPosition.store(iSnapshot.Position, std::memory_order_relaxed);
+        fRate.store(iSnapshot.Rate, std::memory_order_relaxed);
         // Release: the fields are written before the even count that vouches for them.
         fSequence.store(sequence + 2, std::memory_order_release);
     }
@@ -53,6 +56,7 @@ public:
             snapshot.SegmentPosition = fSegmentPosition.load(std::memory_order_relaxed);
             snapshot.MixerFrame = fMixerFrame.load(std::memory_order_relaxed);
             snapshot.Position = fPosition.load(std::memory_order_relaxed);
+            snapshot.Rate = fRate.load(std::memory_order_relaxed);
             // Acquire fence: the field reads complete before the second count is read.
             std::atomic_thread_fence(std::memory_order_acquire);
             const uint32_t after = fSequence.load(std::memory_order_relaxed);
@@ -66,6 +70,7 @@ private:
     std::atomic<TFrames> fSegmentPosition{0};
     std::atomic<TFrames> fMixerFrame{0};
     std::atomic<TFrames> fPosition{0};
+    std::atomic<double> fRate{1.0};
 };
 
 // Peak levels per audio channel (linear, 0 .. 1 and above when clipping).

@@ -14,6 +14,9 @@ struct TReadResult {
     // True when fewer frames came because the source has no more; fewer frames
     // without Ended means the data is not ready yet (an underrun).
     bool Ended = false;
+    // Frames of the source's own timeline that the read covered, where they
+    // differ from Frames (a source playing at another tempo); -1: the same.
+    int SourceFrames = -1;
 };
 
 class ISampleSource {
@@ -32,6 +35,12 @@ public:
     // Moves to a frame; the next Read starts there. False when the source
     // cannot seek (the position is then unchanged).
     virtual bool Seek(TFrames iFrame) = 0;
+    // Source frames that one played frame covers: 1 unless the tempo differs.
+    virtual double SourceRate() const { return 1.0; }
+    // Plays at another tempo (change in percent) and pitch (semitones);
+    // false when the source cannot. Audio already prepared keeps the old
+    // tempo until the next Seek, which the caller makes.
+    virtual bool SetTempo(double iTempoPercent, double iPitchSemitones) { return false; }
 };
 
 } // namespace korvandi
