@@ -142,38 +142,25 @@ bool TChannel::IsSliding() const {
     return fNode->Sliding.load(std::memory_order_relaxed);
 }
 
-void TChannel::SetAmplification(float iGain) {
+void TChannel::SendLocked(const TCommand& iCommand) {
     std::lock_guard lock(fMutex);
-    TCommand command;
-    command.Kind = TCommandKind::SetAmplification;
-    command.Value = iGain;
-    Send(command);
+    Send(iCommand);
+}
+
+void TChannel::SetAmplification(float iGain) {
+    SendLocked({.Kind = TCommandKind::SetAmplification, .Value = iGain});
 }
 
 void TChannel::SetTempo(float iTempoPercent, float iPitchSemitones) {
-    std::lock_guard lock(fMutex);
-    TCommand command;
-    command.Kind = TCommandKind::SetTempo;
-    command.Value = iTempoPercent;
-    command.Value2 = iPitchSemitones;
-    Send(command);
+    SendLocked({.Kind = TCommandKind::SetTempo, .Value = iTempoPercent, .Value2 = iPitchSemitones});
 }
 
 void TChannel::SetEndAt(TFrames iFrame) {
-    std::lock_guard lock(fMutex);
-    TCommand command;
-    command.Kind = TCommandKind::SetEndAt;
-    command.A = iFrame < 0 ? kNoFrame : iFrame;
-    Send(command);
+    SendLocked({.Kind = TCommandKind::SetEndAt, .A = iFrame < 0 ? kNoFrame : iFrame});
 }
 
 void TChannel::SetLoop(TFrames iStart, TFrames iEnd) {
-    std::lock_guard lock(fMutex);
-    TCommand command;
-    command.Kind = TCommandKind::SetLoop;
-    command.A = iStart;
-    command.B = iEnd;
-    Send(command);
+    SendLocked({.Kind = TCommandKind::SetLoop, .A = iStart, .B = iEnd});
 }
 
 void TChannel::ClearLoop() {

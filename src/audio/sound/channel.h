@@ -102,6 +102,8 @@ private:
     TChannel(std::shared_ptr<TMixer> iMixer, std::shared_ptr<ISampleSource> iSource, TChannelNode* iNode);
     // Sends a command with the channel's next sequence number; fMutex held.
     uint64_t Send(TCommand iCommand);
+    // The same for commands that need no bookkeeping here; takes fMutex.
+    void SendLocked(const TCommand& iCommand);
     bool Applied(uint64_t iSeq) const;
 
     std::shared_ptr<TMixer> fMixer;

@@ -103,23 +103,33 @@ inline int SourceChannelFor(int iOutputChannel, int iSourceChannels) {
     return iSourceChannels == 1 ? 0 : -1;
 }
 
+// Stereo into stereo, the common case, kept simple enough for the compiler to
+// vectorise. With kRamp the gain ramps from iStart by iStep a frame.
+template <bool kRamp>
+void MixStereo(const TSpan& iSpan, float iLeft, float iRight, float iStart, float iStep) {
+    float peakLeft = iSpan.Peaks[0], peakRight = iSpan.Peaks[1];
+    for (int i = 0; i < iSpan.Frames; ++i) {
+        const float gain = kRamp ? iStart + iStep * static_cast<float>(i) : iStart;
+        const float l = iSpan.Source[2 * i] * gain * iLeft;
+        const float r = iSpan.Source[2 * i + 1] * gain * iRight;
+        iSpan.Out[2 * i] += l;
+        iSpan.Out[2 * i + 1] += r;
+        peakLeft = std::max(peakLeft, std::fabs(l));
+        peakRight = std::max(peakRight, std::fabs(r));
+    }
+    iSpan.Peaks[0] = peakLeft;
+    iSpan.Peaks[1] = peakRight;
+}
+
+bool IsStereo(const TSpan& iSpan) {
+    return iSpan.OutChannels == 2 && iSpan.SourceChannels == 2;
+}
+
 void MixConstant(const TSpan& iSpan, const float* iGains) {
     const int outChannels = iSpan.OutChannels;
     const int sourceChannels = iSpan.SourceChannels;
-    if (outChannels == 2 && sourceChannels == 2) {
-        // The common case, kept simple enough for the compiler to vectorise.
-        const float left = iGains[0], right = iGains[1];
-        float peakLeft = iSpan.Peaks[0], peakRight = iSpan.Peaks[1];
-        for (int i = 0; i < iSpan.Frames; ++i) {
-            const float l = iSpan.Source[2 * i] * left;
-            const float r = iSpan.Source[2 * i + 1] * right;
-            iSpan.Out[2 * i] += l;
-            iSpan.Out[2 * i + 1] += r;
-            peakLeft = std::max(peakLeft, std::fabs(l));
-            peakRight = std::max(peakRight, std::fabs(r));
-        }
-        iSpan.Peaks[0] = peakLeft;
-        iSpan.Peaks[1] = peakRight;
+    if (IsStereo(iSpan)) {
+        MixStereo<false>(iSpan, iGains[0], iGains[1], 1.0f, 0.0f);
         return;
     }
     for (int c = 0; c < outChannels; ++c) {
@@ -144,22 +154,9 @@ void MixRamp(const TSpan& iSpan, const TChannelNode& iNode) {
     const float panStart = pan.Active() ? pan.At(pan.Elapsed) : pan.Value;
     const float panStep = pan.Active() ? pan.Step() : 0.0f;
     const bool stereo = iSpan.OutChannels >= 2;
-    if (!pan.Active() && iSpan.OutChannels == 2 && iSpan.SourceChannels == 2) {
-        // A fade of a stereo channel, the common slide: kept simple enough to vectorise.
-        const float left = PanGain(0, pan.Value) * iNode.Amplification;
-        const float right = PanGain(1, pan.Value) * iNode.Amplification;
-        float peakLeft = iSpan.Peaks[0], peakRight = iSpan.Peaks[1];
-        for (int i = 0; i < iSpan.Frames; ++i) {
-            const float gain = volumeStart + volumeStep * static_cast<float>(i);
-            const float l = iSpan.Source[2 * i] * gain * left;
-            const float r = iSpan.Source[2 * i + 1] * gain * right;
-            iSpan.Out[2 * i] += l;
-            iSpan.Out[2 * i + 1] += r;
-            peakLeft = std::max(peakLeft, std::fabs(l));
-            peakRight = std::max(peakRight, std::fabs(r));
-        }
-        iSpan.Peaks[0] = peakLeft;
-        iSpan.Peaks[1] = peakRight;
+    if (!pan.Active() && IsStereo(iSpan)) { // a fade, the common slide
+        MixStereo<true>(iSpan, PanGain(0, pan.Value) * iNode.Amplification,
+                        PanGain(1, pan.Value) * iNode.Amplification, volumeStart, volumeStep);
         return;
     }
     for (int i = 0; i < iSpan.Frames; ++i) {

@@ -146,17 +146,17 @@ void TMixer::Apply(const TCommand& iCommand) {
             StartSegment(node, fRendered);
         break;
     case TCommandKind::SetVolume:
-        node.Volume = TSlide{iCommand.Value, iCommand.Value, iCommand.Value, 0, 0};
+    case TCommandKind::SetPan: {
+        TSlide& slide = iCommand.Kind == TCommandKind::SetVolume ? node.Volume : node.Pan;
+        slide = TSlide{iCommand.Value, iCommand.Value, iCommand.Value, 0, 0};
         break;
+    }
     case TCommandKind::SlideVolume:
-        StartSlide(node, node.Volume, iCommand.Value, iCommand.A, fRendered, fOutbox);
+    case TCommandKind::SlidePan: {
+        TSlide& slide = iCommand.Kind == TCommandKind::SlideVolume ? node.Volume : node.Pan;
+        StartSlide(node, slide, iCommand.Value, iCommand.A, fRendered, fOutbox);
         break;
-    case TCommandKind::SetPan:
-        node.Pan = TSlide{iCommand.Value, iCommand.Value, iCommand.Value, 0, 0};
-        break;
-    case TCommandKind::SlidePan:
-        StartSlide(node, node.Pan, iCommand.Value, iCommand.A, fRendered, fOutbox);
-        break;
+    }
     case TCommandKind::SetAmplification:
         node.Amplification = iCommand.Value;
         break;
