@@ -88,7 +88,7 @@ private:
     TNullDevice fDevice;
 };
 
-// The expected left samples: iValues[k] for k in [0, n).
+// Expected samples: the values iFrom .. iTo - 1 of a staircase.
 inline std::vector<float> Steps(TFrames iFrom, TFrames iTo) {
     std::vector<float> steps;
     for (TFrames i = iFrom; i < iTo; ++i)

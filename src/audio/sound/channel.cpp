@@ -33,29 +33,23 @@ bool TChannel::Applied(uint64_t iSeq) const {
     return fNode->AppliedSeq.load(std::memory_order_acquire) >= iSeq;
 }
 
-void TChannel::Play(TFrames iDelay) {
+void TChannel::Transport(TCommandKind iKind, TChannelState iRequested, TFrames iDelay) {
     std::lock_guard lock(fMutex);
-    TCommand command;
-    command.Kind = TCommandKind::Play;
-    command.A = std::max<TFrames>(iDelay, 0);
-    fRequestedState = command.A > 0 ? TChannelState::Waiting : TChannelState::Playing;
-    fStateSeq = Send(command);
+    fRequestedState = iRequested;
+    fStateSeq = Send({.Kind = iKind, .A = iDelay});
+}
+
+void TChannel::Play(TFrames iDelay) {
+    iDelay = std::max<TFrames>(iDelay, 0);
+    Transport(TCommandKind::Play, iDelay > 0 ? TChannelState::Waiting : TChannelState::Playing, iDelay);
 }
 
 void TChannel::Pause() {
-    std::lock_guard lock(fMutex);
-    TCommand command;
-    command.Kind = TCommandKind::Pause;
-    fRequestedState = TChannelState::Paused;
-    fStateSeq = Send(command);
+    Transport(TCommandKind::Pause, TChannelState::Paused);
 }
 
 void TChannel::Stop() {
-    std::lock_guard lock(fMutex);
-    TCommand command;
-    command.Kind = TCommandKind::Stop;
-    fRequestedState = TChannelState::Stopped;
-    fStateSeq = Send(command);
+    Transport(TCommandKind::Stop, TChannelState::Stopped);
 }
 
 TChannelState TChannel::State() const {

@@ -24,6 +24,7 @@ namespace korvandi {
 class TMixer;
 struct TChannelNode;
 struct TCommand;
+enum class TCommandKind : uint8_t;
 
 enum class TChannelState : uint8_t {
     Stopped,
@@ -104,6 +105,7 @@ private:
     uint64_t Send(TCommand iCommand);
     // The same for commands that need no bookkeeping here; takes fMutex.
     void SendLocked(const TCommand& iCommand);
+    void Transport(TCommandKind iKind, TChannelState iRequested, TFrames iDelay = 0);
     bool Applied(uint64_t iSeq) const;
 
     std::shared_ptr<TMixer> fMixer;
