@@ -16,6 +16,9 @@ namespace korvandi {
 // The main category, named after the product: file "Korvandi.ini".
 inline constexpr std::string_view ccMain = "Korvandi";
 
+// The default readers pass to tell a missing key from a stored value.
+inline constexpr std::string_view kMissingKeySentinel = "kronenexport";
+
 // Font style bits as stored under "...FontStyle".
 enum TFontStyle : int { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 

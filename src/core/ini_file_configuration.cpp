@@ -15,7 +15,6 @@ namespace korvandi {
 namespace {
 
 // Never a real value: tells "missing" apart from "stored equal to the default".
-constexpr std::string_view kMissingSentinel = "kronenexport";
 constexpr std::string_view kIniExtension = ".ini";
 constexpr std::string_view kTrue = "true";
 
@@ -95,8 +94,8 @@ std::string TIniFileConfiguration::ReadStringEx(std::string_view iCategory,
 
 std::string TIniFileConfiguration::ReadStringSafe(std::string_view iCategory, std::string_view iSection,
                                                   std::string_view iKey, std::string_view iDefault) {
-    std::string result = ReadString(iCategory, iSection, iKey, kMissingSentinel);
-    if (result == kMissingSentinel) return std::string(iDefault);
+    std::string result = ReadString(iCategory, iSection, iKey, kMissingKeySentinel);
+    if (result == kMissingKeySentinel) return std::string(iDefault);
     return result;
 }
 

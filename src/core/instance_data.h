@@ -14,6 +14,7 @@
 
 namespace korvandi {
 
+class IFactory;
 class IMessageDispatcher;
 
 class IInstanceData : public virtual IInterface {
@@ -21,6 +22,8 @@ public:
     static constexpr TGUID IID = GUID("{B53DF081-12FE-4446-821F-C72D15725906}");
     // The instance's dispatcher; it lives as long as the instance.
     virtual IMessageDispatcher* GetMessageDispatcher() = 0;
+    // The instance's factory (factory.h); it lives as long as the instance.
+    virtual IFactory* GetFactory() = 0;
 };
 
 } // namespace korvandi

@@ -61,12 +61,7 @@ int32_t TInstanceObject::_Release() {
 }
 
 bool TInstanceObject::TryAddRef() {
-    int32_t count = fRefCount.load(std::memory_order_relaxed);
-    while (count > 0)
-        if (fRefCount.compare_exchange_weak(count, count + 1, std::memory_order_acquire,
-                                            std::memory_order_relaxed))
-            return true;
-    return false;
+    return IncrementUnlessZero(fRefCount);
 }
 
 void TInstanceObject::LastReferenceGone() {

@@ -10,6 +10,18 @@
 
 namespace korvandi {
 
+// Raises a reference count unless it is 0, in one atomic step. Acquire on
+// success, as for any new owner; relaxed on failure, since the object is then
+// left alone.
+inline bool IncrementUnlessZero(std::atomic<int32_t>& ioCount) {
+    int32_t count = ioCount.load(std::memory_order_relaxed);
+    while (count > 0)
+        if (ioCount.compare_exchange_weak(count, count + 1, std::memory_order_acquire,
+                                          std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
 // A reference-counted object. The count starts at 1 so that references taken
 // and dropped inside the constructor cannot free the half-built object; the
 // maker (MakeRef) adopts that first reference.
@@ -33,6 +45,10 @@ public:
     }
     // Acquire: a caller that sees others' references gone also sees what they did.
     int32_t RefCount() const { return fRefCount.load(std::memory_order_acquire); }
+    // Takes a reference unless the count is already 0 (the object is going).
+    // For registers that list objects without holding them: they may meet an
+    // object whose destructor waits for the register's lock.
+    bool TryAddRef() { return IncrementUnlessZero(fRefCount); }
 
 protected:
     ~TInterfacedObject() override = default;

@@ -29,7 +29,7 @@ using TTimeValue = double;
 // of classes define their own low bits.
 inline constexpr uint32_t cdForceUpdate = 0x8000000;
 
-class IUpdateObject : public IObservable {
+class IUpdateObject : public virtual IObservable {
 public:
     static constexpr TGUID IID = GUID("{4C481E54-568A-46B4-BAAA-C0071932FDCF}");
     virtual void BeginRead() = 0;
@@ -48,7 +48,7 @@ public:
     virtual std::string GetObjectClassDescription() = 0;
 };
 
-class TUpdateObject : public TMutexInstanceObject, public IUpdateObject {
+class TUpdateObject : public TMutexInstanceObject, public virtual IUpdateObject {
 public:
     void AddObserver(TMessageHandle iHandle) override;
     void RemoveObserver(TMessageHandle iHandle) override;
@@ -95,6 +95,8 @@ protected:
     void AddChangeFlags(uint32_t iFlags);
     // Empty: changes are counted but not announced.
     void SetChangeMessageType(std::string iValue) { fChangeMessageType = std::move(iValue); }
+    // The flags pending for the next announcement (inside a bracket).
+    uint32_t GetChangeFlags() const { return fChangeFlags; }
 
     // Locked field access, one family: a getter reads under the read lock; a
     // setter stores a different value (exact comparison) and adds the change

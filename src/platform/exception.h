@@ -28,4 +28,11 @@ public:
     using Exception::Exception;
 };
 
+// An integer result outside the range of its type.
+class EIntOverflow : public Exception {
+public:
+    EIntOverflow() : Exception(kText) {}
+    static constexpr const char* kText = "Integer overflow";
+};
+
 } // namespace korvandi

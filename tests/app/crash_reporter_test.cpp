@@ -9,7 +9,10 @@
 
 #include "platform/crash_reporter.h"
 #include "platform/platform.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+
+using korvandi::test::TTempFolder;
+using korvandi::test::ReadWholeFile;
 
 using namespace korvandi;
 

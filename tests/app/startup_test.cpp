@@ -8,7 +8,10 @@
 #include "app/startup.h"
 #include "core/message_box.h"
 #include "platform/crash_reporter.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+
+using korvandi::test::TTempFolder;
+using korvandi::test::ReadWholeFile;
 
 using namespace korvandi;
 

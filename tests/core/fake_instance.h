@@ -1,12 +1,13 @@
 #pragma once
 
-// The smallest application instance: it owns a dispatcher. A test lets go of
+// The smallest application instance: it owns a dispatcher and a factory. A test lets go of
 // it only once every object bound to it is gone (WaitUntilSoleOwner), so the
 // dispatcher is never destroyed on one of its own threads.
 
 #include <chrono>
 #include <thread>
 
+#include "core/factory.h"
 #include "core/instance_data.h"
 #include "core/interfaced_object.h"
 #include "core/message_dispatcher.h"
@@ -17,6 +18,7 @@ class TFakeInstance final : public TInterfacedObject, public IInstanceData {
 public:
     static TRef<TFakeInstance> Create() { return MakeRef<TFakeInstance>(); }
     IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }
+    IFactory* GetFactory() override { return &fFactory; }
     TMessageDispatcher& Dispatcher() { return fDispatcher; }
     // Objects destroyed on the dispatcher's thread let go of the instance there.
     void WaitUntilSoleOwner() {
@@ -27,6 +29,7 @@ public:
 
 private:
     TMessageDispatcher fDispatcher;
+    TFactory fFactory{this};
 };
 
 } // namespace korvandi::test

@@ -7,7 +7,10 @@
 #include "core/auto_save_mem_ini_file.h"
 #include "core/ini_file_configuration.h"
 #include "platform/exception.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+
+using korvandi::test::TTempFolder;
+using korvandi::test::ReadWholeFile;
 
 namespace korvandi {
 namespace {

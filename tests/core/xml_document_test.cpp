@@ -2,7 +2,10 @@
 
 #include "core/text.h"
 #include "core/xml_document.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+
+using korvandi::test::TTempFolder;
+using korvandi::test::ReadWholeFile;
 
 namespace korvandi {
 namespace {

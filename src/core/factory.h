@@ -1,0 +1,133 @@
+#pragma once
+
+// The factory: the class registry and object maker of one application
+// instance. Modules register their classes under the GUID of the interface
+// they implement, each with a priority; consumers ask for the classes of an
+// interface in priority order, create one of them, or create a playlist item
+// from its XML by the class id it carries. The instance owns its factory and
+// frees it; references to it do not count.
+//
+// Registrations are only ever added, while the modules initialise; lookups
+// dominate, so the registry sits behind a multi-reader lock. Classes are
+// initialised inside the write lock; objects are created outside any lock.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/enums_item.h"
+#include "core/enums_system.h"
+#include "core/factory_class.h"
+#include "core/interfaced_object.h"
+#include "core/mutex.h"
+#include "core/xml_document.h"
+
+namespace korvandi {
+
+class IConfiguration;
+class IPlaylistItem;
+
+using TFactoryClassList = std::vector<TRef<IFactoryClass>>;
+
+inline constexpr const char* kFactoryIndexError = "Factory: List index out of bounds.";
+// Shown translated.
+inline constexpr std::string_view kInvalidPlaylistItemClass = "Invalid PlaylistItem Class: {}";
+// An item element of this name names its class in its "Class" attribute;
+// any other element is named after its class.
+inline constexpr const char* kPlaylistItemNodeName = "PlaylistItem";
+
+// Where the file import settings are kept, in the main category: one on/off
+// key per option and the default item type by name in "FileImport", the
+// folder of item metadata documents in "Options".
+inline constexpr std::string_view kFileImportSection = "FileImport";
+inline constexpr std::string_view kDefaultItemTypeKey = "DefaultItemType";
+inline constexpr std::string_view kKMDFolderSection = "Options";
+inline constexpr std::string_view kKMDFolderKey = "KMDFolder";
+inline constexpr TFileImportOptions kDefaultFileImportOptions = {
+    fioImportComment,          fioImportTags,       fioTildeAsFadeOut,
+    fioStripWhitespace,        fioImportReplayGain, fioReplayGainPreventClipping,
+    fioArtistTitleFromFilename};
+static_assert(kDefaultFileImportOptions.Mask() == 7043);
+
+class IFactory : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{A541E681-9795-469C-8303-E40C637A923E}");
+
+    // A new item of the class the element names, read from it. Raises
+    // "Invalid PlaylistItem Class: %s" when no item class has that id.
+    virtual TRef<IPlaylistItem> CreatePlaylistItemFromXML(const TRef<IXMLNode>& iNode) = 0;
+    // The same from a document text; a text that does not parse raises the XML error.
+    virtual TRef<IPlaylistItem> CreatePlaylistItemFromXMLString(std::string_view iXML) = 0;
+    // The classes registered under iIID, in registry order (possibly none).
+    virtual TFactoryClassList GetClasses(const TGUID& iIID) = 0;
+    // A new object of the iIndex-th (from 0) class registered under iIID;
+    // raises EListError "Factory: List index out of bounds." past the last.
+    virtual TRef<IInterface> CreateObject(const TGUID& iIID, int iIndex) = 0;
+    virtual TRef<IXMLDocument> CreateXMLDocument() = 0;
+    virtual TRef<IXMLDocument> CreateXMLDocumentFromString(std::string_view iString) = 0;
+    // Initialises the class for the instance and files it under iIID: before
+    // the first entry of lower priority, so equal priorities keep their order.
+    virtual void RegisterClass(const TGUID& iIID, const TRef<IFactoryClass>& iClass, int iPriority) = 0;
+
+    // The file import settings that file items and file type handlers read.
+    // The setters change only the factory's copy; whoever calls them writes
+    // the configuration.
+    virtual TFileImportOptions GetFileImportOptions() = 0;
+    virtual void SetFileImportOptions(TFileImportOptions iValue) = 0;
+    virtual TPlaylistItemType GetDefaultItemType() = 0;
+    virtual void SetDefaultItemType(TPlaylistItemType iValue) = 0;
+    // Empty when no central folder is set.
+    virtual std::string GetKMDFolder() = 0;
+    virtual void SetKMDFolder(const std::string& iValue) = 0;
+};
+
+class TFactory final : public TSemiInterfacedObject, public IFactory {
+public:
+    // The factory lives inside its instance and no longer than it, so it
+    // holds the instance by a plain link: a counted one would keep the
+    // instance alive for ever. The file import settings are read from
+    // iConfiguration (their defaults without one).
+    explicit TFactory(IInstanceData* iInstance, IConfiguration* iConfiguration = nullptr);
+
+    TRef<IPlaylistItem> CreatePlaylistItemFromXML(const TRef<IXMLNode>& iNode) override;
+    TRef<IPlaylistItem> CreatePlaylistItemFromXMLString(std::string_view iXML) override;
+    TFactoryClassList GetClasses(const TGUID& iIID) override;
+    TRef<IInterface> CreateObject(const TGUID& iIID, int iIndex) override;
+    TRef<IXMLDocument> CreateXMLDocument() override;
+    TRef<IXMLDocument> CreateXMLDocumentFromString(std::string_view iString) override;
+    void RegisterClass(const TGUID& iIID, const TRef<IFactoryClass>& iClass, int iPriority) override;
+    TFileImportOptions GetFileImportOptions() override;
+    void SetFileImportOptions(TFileImportOptions iValue) override;
+    TPlaylistItemType GetDefaultItemType() override;
+    void SetDefaultItemType(TPlaylistItemType iValue) override;
+    std::string GetKMDFolder() override;
+    void SetKMDFolder(const std::string& iValue) override;
+
+private:
+    struct TRegistration {
+        TRef<IFactoryClass> Class;
+        int Priority;
+    };
+
+    TRef<IInstanceData> Instance() const;
+    // The file import settings share the registry's lock.
+    template <class T> T ReadSetting(const T& iField) {
+        TReadLock lock(*fLock);
+        return iField;
+    }
+    template <class T> void WriteSetting(T& ioField, const T& iValue) {
+        TWriteLock lock(*fLock);
+        ioField = iValue;
+    }
+
+    TRef<IMutex> fLock = TRWMutex::Create();
+    // Order matters only among the classes of one interface, so each has its own list.
+    std::map<TGUID, std::vector<TRegistration>> fClasses;
+    IInstanceData* const fInstance;
+    TFileImportOptions fFileImportOptions = kDefaultFileImportOptions;
+    TPlaylistItemType fDefaultItemType = pitUnknown;
+    std::string fKMDFolder;
+};
+
+} // namespace korvandi
