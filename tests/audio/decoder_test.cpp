@@ -3,12 +3,12 @@
 #include <cmath>
 #include <fstream>
 
-#include "../core/temp_folder.h"
 #include "audio/sound/decoder.h"
 #include "audio/sound/sound_error.h"
 #include "audio/sound/wave_writer.h"
 #include "encode_fixture.h"
 #include "sound_rig.h"
+#include "support/temp_folder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

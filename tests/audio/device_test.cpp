@@ -4,10 +4,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "../core/temp_folder.h"
 #include "audio/sound/offline_renderer.h"
 #include "audio/sound/sound_error.h"
 #include "sound_rig.h"
+#include "support/temp_folder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -12,9 +12,9 @@
 
 #include <cstdlib>
 
-#include "../core/test_signal.h"
 #include "audio/sound/portaudio_device.h"
 #include "audio/sound/sound_error.h"
+#include "core/test_signal.h"
 #include "sound_rig.h"
 
 extern char** environ;

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <new>
 
-#include "../core/temp_folder.h"
 #include "audio/sound/decoding_stream.h"
 #include "audio/sound/push_stream.h"
 #include "audio/sound/wave_writer.h"
 #include "sound_rig.h"
+#include "support/temp_folder.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "../core/temp_folder.h"
 #include "audio/sound/decoding_stream.h"
 #include "audio/sound/push_stream.h"
 #include "audio/sound/wave_writer.h"
 #include "sound_rig.h"
+#include "support/temp_folder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
