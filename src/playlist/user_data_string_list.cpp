@@ -1,6 +1,6 @@
 #include "playlist/user_data_string_list.h"
 
-#include "playlist/xml_text.h"
+#include "playlist/xml_helpers.h"
 
 #include <optional>
 
