@@ -1,5 +1,6 @@
 #include "playlist/cue_data.h"
 
+#include "core/factory.h"
 #include "core/stream.h"
 #include "core/text.h"
 #include "core/time_value.h"
@@ -109,14 +110,12 @@ void TTrackCueDataItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
     TBaseCueDataItem::LoadXMLContent(iXML);
     fArtists->Clear();
     fTitle.clear();
-    for (const TRef<IXMLNode>& child : iXML->GetChildNodes()) {
-        if (child->GetNodeType() != ELEMENT_NODE) continue;
-        const std::string name = child->GetNodeName();
-        if (name == kTitleNodeName)
-            fTitle = child->GetText();
-        else if (name == kArtistNodeName)
-            fArtists->Add(child->GetText());
-    }
+    ForEachChildElement(iXML, [&](const std::string& iName, const TRef<IXMLNode>& iChild) {
+        if (iName == kTitleNodeName)
+            fTitle = iChild->GetText();
+        else if (iName == kArtistNodeName)
+            fArtists->Add(iChild->GetText());
+    });
 }
 
 TRef<IXMLElement> TTrackCueDataItem::SaveXMLContent(const TRef<IXMLDocument>& iDocument) {

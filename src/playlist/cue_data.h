@@ -17,11 +17,12 @@
 #include <string>
 
 #include "core/enums_item.h"
-#include "core/factory.h"
 #include "core/persistent_list.h"
 #include "core/strings_adapter.h"
 
 namespace korvandi {
+
+class IFactory;
 
 inline constexpr const char* kCueDataNodeName = "CueData";
 inline constexpr const char* kCueDataItemNodeName = "CueDataItem";

@@ -1,6 +1,6 @@
 #include "playlist/string_list_ex.h"
 
-#include <exception>
+#include <type_traits>
 
 namespace korvandi {
 
@@ -75,18 +75,6 @@ void TStringListEx::EndUpdate() {
     if (--fUpdateCount > 0) return;
     Changed();
     if (OnEndUpdate) OnEndUpdate(*this);
-}
-
-TStringListUpdate::~TStringListUpdate() noexcept(false) {
-    // A bracket left by an exception closes without raising again.
-    if (std::uncaught_exceptions() > fUncaught) {
-        try {
-            fList.EndUpdate();
-        } catch (...) {
-        }
-    } else {
-        fList.EndUpdate();
-    }
 }
 
 } // namespace korvandi

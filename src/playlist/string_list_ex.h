@@ -9,7 +9,6 @@
 // The list is changed only through this class, so no change can pass the
 // events; read it as a plain list with Strings().
 
-#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,19 +68,6 @@ private:
     template <class F> auto Change(F&& iOperation);
 
     int fUpdateCount = 0;
-};
-
-// Scoped bracket of a TStringListEx.
-class TStringListUpdate {
-public:
-    explicit TStringListUpdate(TStringListEx& iList) : fList(iList) { fList.BeginUpdate(); }
-    ~TStringListUpdate() noexcept(false);
-    TStringListUpdate(const TStringListUpdate&) = delete;
-    TStringListUpdate& operator=(const TStringListUpdate&) = delete;
-
-private:
-    TStringListEx& fList;
-    int fUncaught = std::uncaught_exceptions();
 };
 
 } // namespace korvandi

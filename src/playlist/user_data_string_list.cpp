@@ -1,8 +1,8 @@
 #include "playlist/user_data_string_list.h"
 
-#include "playlist/xml_helpers.h"
-
 #include <optional>
+
+#include "playlist/xml_helpers.h"
 
 namespace korvandi {
 
@@ -28,22 +28,26 @@ TRef<IXMLElement> TUserDataStringList::SaveToXML(const TRef<IXMLDocument>& iDocu
 }
 
 void TUserDataStringList::LoadFromXML(const TRef<IXMLNode>& iNode) {
-    TStringListUpdate bracket(*this);
-    Clear();
-    for (const TRef<IXMLNode>& item : iNode->GetChildNodes()) {
-        if (item->GetNodeType() != ELEMENT_NODE || item->GetNodeName() != kItemNodeName) continue;
-        // When a child occurs more than once, the last one counts.
-        std::optional<std::string> name, value;
-        for (const TRef<IXMLNode>& child : item->GetChildNodes()) {
-            if (child->GetNodeType() != ELEMENT_NODE) continue;
-            const std::string childName = child->GetNodeName();
-            if (childName == kNameNodeName)
-                name = child->GetText();
-            else if (childName == kValueNodeName)
-                value = child->GetText();
-        }
-        if (name && value && !name->empty()) Add(*name + "=" + *value);
+    BeginUpdate();
+    try {
+        Clear();
+        ForEachChildElement(iNode, [&](const std::string& iName, const TRef<IXMLNode>& iItem) {
+            if (iName != kItemNodeName) return;
+            // When a child occurs more than once, the last one counts.
+            std::optional<std::string> name, value;
+            ForEachChildElement(iItem, [&](const std::string& iChildName, const TRef<IXMLNode>& iChild) {
+                if (iChildName == kNameNodeName)
+                    name = iChild->GetText();
+                else if (iChildName == kValueNodeName)
+                    value = iChild->GetText();
+            });
+            if (name && value && !name->empty()) Add(*name + "=" + *value);
+        });
+    } catch (...) {
+        EndUpdate();
+        throw;
     }
+    EndUpdate();
 }
 
 } // namespace korvandi
