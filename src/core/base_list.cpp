@@ -42,9 +42,9 @@ const TRef<IInterface>& TBaseList::MetadataAt(int iIndex) const {
     return fEntries[iIndex].Metadata;
 }
 
-void TBaseList::StoreEntry(int iIndex, TEntry iEntry) {
+void TBaseList::StoreEntry(int iIndex, TEntry iEntry, IObservable* iObservable) {
     const TObjectID itemID = iEntry.ItemID, metadataID = iEntry.MetadataID;
-    auto* observable = itemID >= 0 ? dynamic_cast<IObservable*>(iEntry.Item.Get()) : nullptr;
+    IObservable* observable = iObservable;
     {
         std::lock_guard lock(fArrayLock);
         fEntries.insert(fEntries.begin() + iIndex, std::move(iEntry));
@@ -106,9 +106,13 @@ TBaseList::TSnapshot TBaseList::Snapshot(const TRef<IBaseList>& iSource, bool iW
 // --- hooks -------------------------------------------------------------------
 
 void TBaseList::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) {
+    // The entry just stored knows whether the item is observable: no second look-up.
     TMessageQueue* queue = GetMessageQueue();
-    auto* observable = dynamic_cast<IObservable*>(iItem.Get());
-    if (queue && observable && OccurrencesOf(observable->GetObjectID()) == 1) queue->Subscribe(observable);
+    if (!queue || iIndex < 0 || iIndex >= static_cast<int>(fEntries.size())) return;
+    const TEntry& entry = fEntries[iIndex];
+    if (entry.Item.Get() != iItem.Get()) return;
+    auto found = fItemsByID.find(entry.ItemID);
+    if (found != fItemsByID.end() && found->second.Count == 1) queue->Subscribe(found->second.Item);
 }
 
 void TBaseList::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
@@ -153,7 +157,9 @@ int TBaseList::DoInsert(int iIndex, const TRef<IInterface>& iItem, const TRef<II
     TRef<IInterface> metadata = CreateMetadata(iItem);
     AssignMetadata(iMetadata, metadata);
     ItemAdding(iItem, metadata, iIndex);
-    StoreEntry(iIndex, TEntry{iItem, metadata, ObjectIDOf(iItem), ObjectIDOf(metadata)});
+    auto* observable = dynamic_cast<IObservable*>(iItem.Get());
+    const TObjectID itemID = observable ? observable->GetObjectID() : -1;
+    StoreEntry(iIndex, TEntry{iItem, metadata, itemID, ObjectIDOf(metadata)}, observable);
     ItemAdded(iItem, metadata, iIndex);
     AddChangeFlags(cdBLContent);
     return iIndex;
@@ -319,7 +325,7 @@ TRef<IInterface> TBaseList::FindItemByGUID(const TGUID& iIID, int iIndex) {
 
 void TBaseList::BeforeDestruction() {
     MarkDestroying();
-    std::vector<TEntry> entries;
+    std::deque<TEntry> entries;
     fLock->BeginWrite();
     {
         std::lock_guard lock(fArrayLock);

@@ -15,6 +15,7 @@
 // class with ListClassInfo, which gives them that queue.
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -204,15 +205,15 @@ private:
     void CheckIndex(int iIndex, int iLimit) const;
     int DoInsert(int iIndex, const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata);
     // Stores and takes out entries, keeping the id indexes; the writer holds the write lock.
-    void StoreEntry(int iIndex, TEntry iEntry);
+    void StoreEntry(int iIndex, TEntry iEntry, IObservable* iObservable);
     TEntry TakeEntry(int iIndex);
     int OccurrencesOf(TObjectID iID) const;
     // The items (and metadata) of iSource, read in its read bracket.
     static TSnapshot Snapshot(const TRef<IBaseList>& iSource, bool iWithMetadata);
 
     // Written under the write lock and fArrayLock; read under the list's lock,
-    // or under fArrayLock alone (IndexOf).
-    std::vector<TEntry> fEntries;
+    // or under fArrayLock alone (IndexOf). A deque: clearing takes items from the front.
+    std::deque<TEntry> fEntries;
     mutable std::mutex fArrayLock;
     // Under the list's lock.
     std::unordered_map<TObjectID, TObservedItem> fItemsByID;

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/base_list.h"
+#include "core/configuration.h"
+#include "core/enum_config.h"
 #include "core/errors.h"
 #include "core/instance_data.h"
 #include "core/playlist_contracts.h"
@@ -24,7 +26,14 @@ constexpr std::string_view kFileClassID = "File";
 
 } // namespace
 
-TFactory::TFactory(IInstanceData* iInstance) : fInstance(iInstance) {}
+TFactory::TFactory(IInstanceData* iInstance, IConfiguration* iConfiguration) : fInstance(iInstance) {
+    if (!iConfiguration) return;
+    fFileImportOptions =
+        ReadFileImportOptions(*iConfiguration, ccMain, kFileImportSection, kDefaultFileImportOptions);
+    fDefaultItemType = StrToPlaylistItemType(
+        iConfiguration->ReadString(ccMain, kFileImportSection, kDefaultItemTypeKey, ""), pitUnknown);
+    fKMDFolder = iConfiguration->ReadString(ccMain, kKMDFolderSection, kKMDFolderKey, "");
+}
 
 TRef<IInstanceData> TFactory::Instance() const {
     return TRef<IInstanceData>(fInstance);
@@ -63,6 +72,25 @@ TRef<IInterface> TFactory::CreateObject(const TGUID& iIID, int iIndex) {
     }
     if (!chosen) throw EListError(kFactoryIndexError);
     return chosen->CreateInstance(Instance());
+}
+
+TFileImportOptions TFactory::GetFileImportOptions() {
+    return ReadSetting(fFileImportOptions);
+}
+void TFactory::SetFileImportOptions(TFileImportOptions iValue) {
+    WriteSetting(fFileImportOptions, iValue);
+}
+TPlaylistItemType TFactory::GetDefaultItemType() {
+    return ReadSetting(fDefaultItemType);
+}
+void TFactory::SetDefaultItemType(TPlaylistItemType iValue) {
+    WriteSetting(fDefaultItemType, iValue);
+}
+std::string TFactory::GetKMDFolder() {
+    return ReadSetting(fKMDFolder);
+}
+void TFactory::SetKMDFolder(const std::string& iValue) {
+    WriteSetting(fKMDFolder, iValue);
 }
 
 TRef<IXMLDocument> TFactory::CreateXMLDocument() {

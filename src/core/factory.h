@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/enums_item.h"
+#include "core/enums_system.h"
 #include "core/factory_class.h"
 #include "core/interfaced_object.h"
 #include "core/mutex.h"
@@ -23,6 +25,7 @@
 
 namespace korvandi {
 
+class IConfiguration;
 class IPlaylistItem;
 
 using TFactoryClassList = std::vector<TRef<IFactoryClass>>;
@@ -33,6 +36,19 @@ inline constexpr std::string_view kInvalidPlaylistItemClass = "Invalid PlaylistI
 // An item element of this name names its class in its "Class" attribute;
 // any other element is named after its class.
 inline constexpr const char* kPlaylistItemNodeName = "PlaylistItem";
+
+// Where the file import settings are kept, in the main category: one on/off
+// key per option and the default item type by name in "FileImport", the
+// folder of item metadata documents in "Options".
+inline constexpr std::string_view kFileImportSection = "FileImport";
+inline constexpr std::string_view kDefaultItemTypeKey = "DefaultItemType";
+inline constexpr std::string_view kKMDFolderSection = "Options";
+inline constexpr std::string_view kKMDFolderKey = "KMDFolder";
+inline constexpr TFileImportOptions kDefaultFileImportOptions = {
+    fioImportComment,          fioImportTags,       fioTildeAsFadeOut,
+    fioStripWhitespace,        fioImportReplayGain, fioReplayGainPreventClipping,
+    fioArtistTitleFromFilename};
+static_assert(kDefaultFileImportOptions.Mask() == 7043);
 
 class IFactory : public virtual IInterface {
 public:
@@ -53,14 +69,26 @@ public:
     // Initialises the class for the instance and files it under iIID: before
     // the first entry of lower priority, so equal priorities keep their order.
     virtual void RegisterClass(const TGUID& iIID, const TRef<IFactoryClass>& iClass, int iPriority) = 0;
+
+    // The file import settings that file items and file type handlers read.
+    // The setters change only the factory's copy; whoever calls them writes
+    // the configuration.
+    virtual TFileImportOptions GetFileImportOptions() = 0;
+    virtual void SetFileImportOptions(TFileImportOptions iValue) = 0;
+    virtual TPlaylistItemType GetDefaultItemType() = 0;
+    virtual void SetDefaultItemType(TPlaylistItemType iValue) = 0;
+    // Empty when no central folder is set.
+    virtual std::string GetKMDFolder() = 0;
+    virtual void SetKMDFolder(const std::string& iValue) = 0;
 };
 
 class TFactory final : public TSemiInterfacedObject, public IFactory {
 public:
     // The factory lives inside its instance and no longer than it, so it
     // holds the instance by a plain link: a counted one would keep the
-    // instance alive for ever.
-    explicit TFactory(IInstanceData* iInstance);
+    // instance alive for ever. The file import settings are read from
+    // iConfiguration (their defaults without one).
+    explicit TFactory(IInstanceData* iInstance, IConfiguration* iConfiguration = nullptr);
 
     TRef<IPlaylistItem> CreatePlaylistItemFromXML(const TRef<IXMLNode>& iNode) override;
     TRef<IPlaylistItem> CreatePlaylistItemFromXMLString(std::string_view iXML) override;
@@ -69,6 +97,12 @@ public:
     TRef<IXMLDocument> CreateXMLDocument() override;
     TRef<IXMLDocument> CreateXMLDocumentFromString(std::string_view iString) override;
     void RegisterClass(const TGUID& iIID, const TRef<IFactoryClass>& iClass, int iPriority) override;
+    TFileImportOptions GetFileImportOptions() override;
+    void SetFileImportOptions(TFileImportOptions iValue) override;
+    TPlaylistItemType GetDefaultItemType() override;
+    void SetDefaultItemType(TPlaylistItemType iValue) override;
+    std::string GetKMDFolder() override;
+    void SetKMDFolder(const std::string& iValue) override;
 
 private:
     struct TRegistration {
@@ -77,11 +111,23 @@ private:
     };
 
     TRef<IInstanceData> Instance() const;
+    // The file import settings share the registry's lock.
+    template <class T> T ReadSetting(const T& iField) {
+        TReadLock lock(*fLock);
+        return iField;
+    }
+    template <class T> void WriteSetting(T& ioField, const T& iValue) {
+        TWriteLock lock(*fLock);
+        ioField = iValue;
+    }
 
     TRef<IMutex> fLock = TRWMutex::Create();
     // Order matters only among the classes of one interface, so each has its own list.
     std::map<TGUID, std::vector<TRegistration>> fClasses;
     IInstanceData* const fInstance;
+    TFileImportOptions fFileImportOptions = kDefaultFileImportOptions;
+    TPlaylistItemType fDefaultItemType = pitUnknown;
+    std::string fKMDFolder;
 };
 
 } // namespace korvandi

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "error_text.h"
 #include "fake_instance.h"
 #include "note_list.h"
 #include "support/temp_folder.h"
@@ -37,14 +38,6 @@ protected:
         auto list = NewList();
         list->LoadFromXML(LoadXMLFromString(iXML)->GetDocumentElement());
         return list;
-    }
-    static std::string Message(const std::function<void()>& iCall) {
-        try {
-            iCall();
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return "no error";
     }
 
     TRef<TFakeInstance> fInstance = TFakeInstance::Create();
@@ -111,16 +104,16 @@ TEST_F(PersistentListTest, BadDocumentsFailClearly) {
     folder.Write("empty.xml", "<?xml version=\"1.0\"?>");
     const std::string broken = folder.File("broken.xml"), empty = folder.File("empty.xml");
 
-    EXPECT_EQ(Message([&] { fList->LoadFromFile(broken); }).rfind("XML Error", 0), 0u);
-    EXPECT_NE(Message([&] { fList->LoadFromFile(broken); }).find("Line 3"), std::string::npos);
-    EXPECT_EQ(Message([&] { fList->LoadFromFile(empty); }), kNotAValidXMLFile);
+    EXPECT_EQ(ErrorText([&] { fList->LoadFromFile(broken); }).rfind("XML Error", 0), 0u);
+    EXPECT_NE(ErrorText([&] { fList->LoadFromFile(broken); }).find("Line 3"), std::string::npos);
+    EXPECT_EQ(ErrorText([&] { fList->LoadFromFile(empty); }), kNotAValidXMLFile);
     EXPECT_EQ(fList->Note(0)->GetTitle(), "kept"); // parsed before the list changes
 
     // Class ids are exact: the items before the unknown one stay.
     const std::string wrongCase = "<Notes><Note Class=\"TNoteItem\" Title=\"x\"/><Note Class=\"tnoteitem\"/>"
                                   "<Note Class=\"TNoteItem\"/></Notes>";
     auto partly = NewList();
-    EXPECT_EQ(Message([&] { partly->LoadFromXML(LoadXMLFromString(wrongCase)->GetDocumentElement()); }),
+    EXPECT_EQ(ErrorText([&] { partly->LoadFromXML(LoadXMLFromString(wrongCase)->GetDocumentElement()); }),
               "Unknown class: tnoteitem");
     ASSERT_EQ(partly->GetCount(), 1);
     EXPECT_EQ(partly->Note(0)->GetTitle(), "x");
@@ -139,7 +132,7 @@ TEST_F(PersistentListTest, AbsurdlyNestedListsAreRefused) {
         xml += "<Notes><Box Class=\"TBoxItem\">";
     for (int i = 0; i < 200; ++i)
         xml += "</Box></Notes>";
-    EXPECT_EQ(Message([&] { Load(xml); }), kListNestingTooDeep);
+    EXPECT_EQ(ErrorText([&] { Load(xml); }), kListNestingTooDeep);
     // Nesting within the limit loads.
     xml.clear();
     for (int i = 0; i < 10; ++i)

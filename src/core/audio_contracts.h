@@ -1,0 +1,26 @@
+#pragma once
+
+// What the core framework and the playlist model use of the audio engine;
+// the audio engine implements these.
+
+#include "core/enums_item.h"
+#include "core/guid.h"
+#include "core/interface.h"
+
+namespace korvandi {
+
+class IFilePlaylistItem;
+
+// An automatic cueing engine; engine classes are registered with the factory
+// under this GUID.
+class IAutoCueEngine : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{35BC17F8-6AD8-412C-A55C-6D65ECD67647}");
+    // Finds cue-in, fade-out and cue-out of the item's file and sets them.
+    virtual void PerformAutoCue(const TRef<IFilePlaylistItem>& iItem) = 0;
+    // The same for those of the three positions that iTypes names, inside the
+    // item's update bracket.
+    virtual void PerformAutoCueSelective(const TRef<IFilePlaylistItem>& iItem, TCuePositionTypes iTypes) = 0;
+};
+
+} // namespace korvandi
