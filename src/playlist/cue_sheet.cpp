@@ -1,6 +1,7 @@
 #include "playlist/cue_sheet.h"
 
 #include <optional>
+#include <string>
 
 #include <fmt/printf.h>
 
@@ -29,8 +30,11 @@ int32_t GroupToInt(const TKorvandiRegExpr& iExpr, int iGroup) {
 } // namespace
 
 void ReadCueSheetTracks(std::string_view iText, const std::function<void(TCueSheetTrack&)>& iAddTrack) {
+    // A NUL character has no place in a text and XML cannot hold one.
+    std::string text(iText);
+    std::erase(text, '\0');
     TStringList lines;
-    lines.SetText(iText);
+    lines.SetText(text);
     TKorvandiRegExpr audioTrack(kAudioTrackPattern), otherTrack(kOtherTrackPattern), index(kIndexPattern),
         title(kTitlePattern), performer(kPerformerPattern);
     std::optional<TCueSheetTrack> current;

@@ -6,9 +6,6 @@ namespace korvandi {
 
 TRef<IXMLElement> AddExactTextElement(const TRef<IXMLNode>& iParent, std::string_view iName,
                                       std::string_view iText) {
-    // XML cannot hold a NUL character and the writer ends a text at one: only
-    // what comes before it is written, so an empty rest writes an empty element.
-    iText = iText.substr(0, iText.find('\0'));
     const bool blankOnly = !iText.empty() && iText.find_first_not_of(" \t\r\n") == std::string_view::npos;
     if (!blankOnly) return AddXMLTextElement(iParent, iName, iText);
     TRef<IXMLElement> element = AddXMLTextElement(iParent, iName, {});

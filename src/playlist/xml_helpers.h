@@ -13,7 +13,7 @@ namespace korvandi {
 // Creates an element with the text, appends it to iParent and returns it.
 // Documents are read without white-space-only text, so such a text is
 // written as a CDATA section, which the reader keeps: the text reads back
-// exactly. A text ends at a NUL character, which XML cannot hold.
+// exactly.
 TRef<IXMLElement> AddExactTextElement(const TRef<IXMLNode>& iParent, std::string_view iName,
                                       std::string_view iText);
 

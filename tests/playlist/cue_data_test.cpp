@@ -72,6 +72,9 @@ TEST_F(CueDataTest, ReadsTheAudioTracksOfACueSheet) {
         {"unindented and unknown lines",
          "TRACK 01 AUDIO\n  TRACK 02 AUDIO\nTITLE \"No\"\n  FLAGS DCP\n  garbage\n",
          {"0.000||"}},
+        {"NUL characters dropped",
+         std::string("  TRACK 01 AUDIO\n    PERFORMER \"\0x\"\n    TITLE \"a\0b\"\n", 52),
+         {"0.000|ab|x"}},
         {"Windows-1252 text", "  TRACK 01 AUDIO\r\n    TITLE \"Caf\xE9\"\r\n", {"0.000|Caf\xC3\xA9|"}},
     };
     for (const TCase& c : cases) {
@@ -130,15 +133,6 @@ TEST_F(CueDataTest, XMLOfTracksAndMarkers) {
     back->LoadFromXML(LoadXMLFromString(saved)->GetDocumentElement());
     EXPECT_EQ(back->GetXMLUTF8(ofNone, false), saved);
     EXPECT_EQ(Supports<ITrackCueDataItem>(back->GetItem(0))->GetArtists()->GetCount(), 3);
-
-    // XML holds no NUL character: a text ends there, written the way it reads back.
-    LoadSheet(std::string("  TRACK 01 AUDIO\n    PERFORMER \"\0x\"\n    TITLE \"a\0b\"\n", 52));
-    const std::string cut = fList->GetXMLUTF8(ofNone, false);
-    EXPECT_EQ(cut, std::string(kDeclaration) +
-                       "<CueData><CueDataItem Position=\"0.000\" Class=\"Track\"><Artist/>"
-                       "<Title>a</Title></CueDataItem></CueData>");
-    back->LoadFromXML(LoadXMLFromString(cut)->GetDocumentElement());
-    EXPECT_EQ(back->GetXMLUTF8(ofNone, false), cut);
 
     auto marker = TMarkerCueDataItem::Create(fInstance, 12.5, ptFadeOut);
     EXPECT_EQ(marker->GetXMLUTF8(ofNone),
