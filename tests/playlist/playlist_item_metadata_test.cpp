@@ -347,7 +347,7 @@ TEST_F(PlaylistItemMetadataTest, ReadingAttributesTakesOnlyExactTextsAndAnnounce
         LoadMetadataAttributes(Element(c.XML), *metadata);
         EXPECT_EQ(metadata->GetState(), c.State);
         EXPECT_EQ(metadata->GetFlags().Contains(pifCustomized), c.Customized);
-        EXPECT_LE(observer.Got().size(), 1u);
+        EXPECT_EQ(observer.Got().size(), 1u);
         metadata->RemoveObserver(observer.Handle());
     }
 }
