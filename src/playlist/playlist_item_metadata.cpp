@@ -12,8 +12,9 @@ namespace korvandi {
 namespace {
 
 // Calculated values come from sums of doubles: a value recomputed to within
-// rounding is no change.
+// rounding is no change, and neither is a value left as it was, infinite or not a number.
 bool SameValue(double iA, double iB) {
+    if (iA == iB || (std::isnan(iA) && std::isnan(iB))) return true;
     const double tolerance = std::max(std::min(std::fabs(iA), std::fabs(iB)) * 1e-12, 1e-12);
     return std::fabs(iA - iB) <= tolerance;
 }

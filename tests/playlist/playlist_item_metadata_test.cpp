@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -110,6 +111,10 @@ TEST_F(PlaylistItemMetadataTest, ChangesAreAnnouncedOncePerBracketWithTheDetails
          [&](auto& m) { m.SetStartTime(sttStarted, day); },
          [&](auto& m) { m.SetStartTime(sttStarted, day * (1 + 1e-11)); },
          {Change(cdMDBacktiming)}},
+        {"start time left not a number",
+         [](auto& m) { m.SetStartTime(sttReal, std::nan("")); },
+         [](auto& m) { m.SetStartTime(sttReal, std::nan("")); },
+         {}},
         {"start time near zero",
          nullptr,
          [](auto& m) { m.SetStartTime(sttSinceLastBreak, 2e-12); },
