@@ -20,7 +20,7 @@
 
 namespace korvandi::test {
 
-class TServicesInstance final : public TInterfacedObject, public IInstanceData, public ICoreServices {
+class TServicesInstance : public TInterfacedObject, public IInstanceData, public ICoreServices {
 public:
     static TRef<TServicesInstance> Create() { return MakeRef<TServicesInstance>(); }
 

@@ -1,0 +1,71 @@
+#pragma once
+
+// System log entries and the bounded list the logger keeps them in.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/base_list.h"
+#include "core/enums_system.h"
+#include "core/interfaced_object.h"
+
+namespace korvandi {
+
+class ILogEntry : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{6E3F0B7A-2C41-4D8E-9B1F-7A5C3E2D9F14}");
+    virtual uint32_t GetSerial() = 0;
+    virtual TDateTime GetTime() = 0;
+    virtual TLogCategory GetCategory() = 0;
+    virtual std::string GetSender() = 0;
+    virtual std::string GetMessage() = 0;
+};
+
+// Immutable once made; the serial runs across every instance of the process.
+class TLogEntry final : public TInterfacedObject, public ILogEntry {
+public:
+    static TRef<ILogEntry> Create(TDateTime iTime, TLogCategory iCategory, std::string iSender,
+                                  std::string iMessage);
+
+    uint32_t GetSerial() override { return fSerial; }
+    TDateTime GetTime() override { return fTime; }
+    TLogCategory GetCategory() override { return fCategory; }
+    std::string GetSender() override { return fSender; }
+    std::string GetMessage() override { return fMessage; }
+
+    TLogEntry(TDateTime iTime, TLogCategory iCategory, std::string iSender, std::string iMessage);
+
+private:
+    const uint32_t fSerial;
+    const TDateTime fTime;
+    const TLogCategory fCategory;
+    const std::string fSender;
+    const std::string fMessage;
+};
+
+class ILogEntryList : public virtual IBaseList {
+public:
+    static constexpr TGUID IID = GUID("{0D8B5A2E-7F36-4C19-A4E2-5B9D1C6F8E03}");
+    virtual TRef<ILogEntry> GetItem(int iIndex) = 0;
+    virtual int GetEntryCount(TLogCategory iCategory) = 0;
+};
+
+// Oldest first. The per-category counters are recounted whenever a change is
+// announced, so between updates they agree with the entries.
+class TLogEntryList final : public TBaseList, public virtual ILogEntryList {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TLogEntryList(const TCreateArgs& iArgs) : TBaseList(iArgs) {}
+
+    TRef<ILogEntry> GetItem(int iIndex) override;
+    int GetEntryCount(TLogCategory iCategory) override;
+
+protected:
+    void IncUpdateState() override;
+
+private:
+    std::array<int, EnumCount<TLogCategory>> fCounts{};
+};
+
+} // namespace korvandi

@@ -1,0 +1,235 @@
+#include "core/logger.h"
+
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fmt/format.h>
+#include <mutex>
+
+#include "core/configuration.h"
+#include "core/core_services.h"
+#include "core/date_time_format.h"
+#include "core/enum_config.h"
+#include "core/message_queue.h"
+#include "core/playlist_contracts.h"
+#include "core/system_log.h"
+#include "core/translate.h"
+#include "platform/clock.h"
+
+namespace korvandi {
+
+std::string ExpandLogFileName(IInstanceData& /*iInstance*/, const std::string& iTemplate,
+                              TDateTime /*iNow*/) {
+    return iTemplate;
+}
+
+// The logger's place behind the system log seam. A call through the seam
+// runs outside the seam's lock, so the logger counts the calls in flight and
+// waits for them before it goes.
+class TLogger::TSystemLogSlot {
+public:
+    explicit TSystemLogSlot(TLogger* iLogger) : fLogger(iLogger) {}
+
+    void Write(const std::string& iText) {
+        TLogger* logger;
+        {
+            std::lock_guard lock(fMutex);
+            logger = fLogger;
+            if (logger) ++fCalls;
+        }
+        if (!logger) {
+            std::fprintf(stderr, "Error: %s\n", iText.c_str());
+            return;
+        }
+        try {
+            logger->SystemLog(lcError, iText);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Error: %s (%s)\n", iText.c_str(), e.what());
+        }
+        std::lock_guard lock(fMutex);
+        if (--fCalls == 0) fIdle.notify_all();
+    }
+    void Detach() {
+        std::unique_lock lock(fMutex);
+        fLogger = nullptr;
+        fIdle.wait(lock, [this] { return fCalls == 0; });
+    }
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fIdle;
+    TLogger* fLogger;
+    int fCalls = 0;
+};
+
+namespace {
+
+// The slot behind the seam now, so a logger going restores the seam only
+// when no later logger took it over.
+std::mutex gInstalledMutex;
+TLogger::TSystemLogSlot* gInstalled = nullptr;
+
+} // namespace
+
+const TClassInfo TLogger::ClassInfo = TClassInfo::Of<TLogger>("TLogger").Description("Logger");
+
+TLogger::TLogger(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {
+    fLogInterfaces = CreateObject<TLogInterfaceList>(GetInstance());
+    fEntries = CreateObject<TLogEntryList>(GetInstance());
+    IConfiguration& config = *CoreServices(*GetInstance()).GetConfig();
+    fFileName = config.ReadString(ccMain, kLogFileSection, kLogFileNameKey, "");
+    fFileCategories = ReadLogCategories(config, ccMain, kLogFileSection, TLogCategories::All());
+    // A negative limit keeps nothing, like 0.
+    fLimit = std::max(0, config.ReadInteger(ccMain, kLogSection, kLogLimitKey, kDefaultLogLimit));
+}
+
+TLogger::~TLogger() = default;
+
+void TLogger::AfterConstruction() {
+    TUpdateObject::AfterConstruction();
+    // A member's error is this logger's entry, whichever logger holds the seam.
+    fLogInterfaces->SetOnError([this](const std::string& iText) { SystemLog(lcError, iText); });
+    fQueue = std::make_unique<TThreadMessageQueue>(GetInstance(), ClassInfo.GetClassName());
+    fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleQueueMessage(iMessage); });
+    fQueue->Subscribe(this);
+    fSlot = std::make_shared<TSystemLogSlot>(this);
+    {
+        std::lock_guard lock(gInstalledMutex);
+        gInstalled = fSlot.get();
+    }
+    SetSystemLogErrorProc([slot = fSlot](const std::string& iText) { slot->Write(iText); });
+}
+
+void TLogger::BeforeDestruction() {
+    if (fSlot) {
+        {
+            std::lock_guard lock(gInstalledMutex);
+            if (gInstalled == fSlot.get()) {
+                gInstalled = nullptr;
+                SetSystemLogErrorProc(nullptr);
+            }
+        }
+        fSlot->Detach();
+    }
+    // Ends the thread after the play in hand; the back ends are not called again.
+    fQueue.reset();
+    TUpdateObject::BeforeDestruction();
+}
+
+TRef<ILogInterfaceList> TLogger::GetLogInterfaces() {
+    TReadBracket lock(*this);
+    return fLogInterfaces;
+}
+
+TRef<ILogEntryList> TLogger::GetEntries() {
+    TReadBracket lock(*this);
+    return fEntries;
+}
+
+void TLogger::LoadConfig() {
+    fLogInterfaces->LoadConfig(kLoggingCategory, kLogInterfaceSectionPattern);
+}
+
+TDateTime TLogger::InstanceNow() {
+    if (auto instance = Supports<ILoggerInstance>(GetInstance())) return instance->FakeNow();
+    return Now();
+}
+
+void TLogger::SystemLog(TLogCategory iCategory, const std::string& iMessage) {
+    TUpdateBracket update(*this);
+    {
+        TUpdateBracket listUpdate(*fEntries);
+        fEntries->Add(TLogEntry::Create(InstanceNow(), iCategory, {}, iMessage));
+        while (fEntries->GetCount() > fLimit && fEntries->GetCount() > 0)
+            fEntries->Delete(0);
+    }
+    NotifyWithData(kMsgLoggerSystemLog, {TVariant(static_cast<int32_t>(iCategory)), TVariant(iMessage)});
+    AddChangeFlags(~0u);
+    if (!fFileName.empty() && fFileCategories.Contains(iCategory)) WriteFileLine(iCategory, iMessage);
+}
+
+void TLogger::WriteFileLine(TLogCategory iCategory, const std::string& iMessage) {
+    // The entry is kept and announced whatever happens here; a line that
+    // cannot be written is reported on standard error, never lost silently.
+    std::string fileName;
+    try {
+        fileName = ExpandLogFileName(*GetInstance(), fFileName, InstanceNow());
+        const std::string line =
+            DateTimeToISOStr(Now()) + '\t' + LogCategoryToDisplayName(iCategory) + '\t' + iMessage + "\r\n";
+        std::FILE* file = fileName.empty() ? nullptr : std::fopen(fileName.c_str(), "ab");
+        if (!file) {
+            const int error = fileName.empty() ? ENOENT : errno;
+            std::fprintf(stderr, "Cannot write the system log file \"%s\": %s\n%s", fileName.c_str(),
+                         std::strerror(error), line.c_str());
+            return;
+        }
+        const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+        const int writeError = errno;
+        const bool flushed = std::fflush(file) == 0;
+        const bool closed = std::fclose(file) == 0;
+        if (!written || !flushed || !closed)
+            std::fprintf(stderr, "Cannot write the system log file \"%s\": %s\n%s", fileName.c_str(),
+                         std::strerror(written ? errno : writeError), line.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Cannot write the system log file \"%s\": %s\n", fileName.c_str(), e.what());
+    }
+}
+
+void TLogger::NotifyChange() {
+    TUpdateObject::NotifyChange();
+    if (GetChangeFlags() != 0) Notify(kMsgLoggerChange);
+}
+
+namespace {
+
+std::string SummaryOf(const TRef<IPlaylistItem>& iItem) {
+    auto item = Supports<ILoggedItem>(iItem);
+    return item ? item->GetSummary() : std::string();
+}
+
+} // namespace
+
+void TLogger::StartLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const std::string& iUniqueID) {
+    TUpdateBracket update(*this);
+    SystemLog(lcPlaylist, fmt::format(fmt::runtime(Translate(kLogStartText)), SummaryOf(iItem)));
+    NotifyWithData(kMsgItemStart,
+                   {TVariant(iItem), TVariant(static_cast<int32_t>(iRegion)), TVariant(iUniqueID)});
+}
+
+void TLogger::StopLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const std::string& iUniqueID,
+                      TTimeValue iDuration) {
+    TUpdateBracket update(*this);
+    // Whole seconds towards zero; a duration that is no number shows as 0.
+    const double seconds = std::trunc(iDuration);
+    const int64_t whole =
+        std::isfinite(seconds) && std::fabs(seconds) < 9e18 ? static_cast<int64_t>(seconds) : 0;
+    SystemLog(lcPlaylist, fmt::format(fmt::runtime(Translate(kLogStopText)), SummaryOf(iItem), whole));
+    NotifyWithData(kMsgItemStop, {TVariant(iItem), TVariant(static_cast<int32_t>(iRegion)),
+                                  TVariant(iUniqueID), TVariant(iDuration)});
+}
+
+bool TLogger::PlayIsLogged(const TRef<IPlaylistItem>& iItem) {
+    bool logged = true;
+    if (auto instance = Supports<ILoggerInstance>(GetInstance()))
+        logged = instance->GetOnAir() || !instance->GetOptions().Contains(goNoLoggingOffAir);
+    auto item = Supports<ILoggedItem>(iItem);
+    return !(item && item->GetOptions().Contains(pioNoLogging)) && logged;
+}
+
+void TLogger::HandleQueueMessage(const TRef<IBaseMessage>& iMessage) {
+    const std::string type = iMessage->GetMessageType();
+    const bool start = type == kMsgItemStart;
+    if (!start && type != kMsgItemStop) return;
+    TRef<IPlaylistItem> item = Supports<IPlaylistItem>(iMessage->GetData(0).AsInterface());
+    if (!PlayIsLogged(item)) return;
+    const auto region = static_cast<TRegion>(iMessage->GetData(1).AsInteger());
+    const std::string uniqueID = iMessage->GetData(2).AsString();
+    if (start)
+        fLogInterfaces->StartLog(item, region, uniqueID);
+    else
+        fLogInterfaces->StopLog(item, region, uniqueID, iMessage->GetData(3).AsDouble());
+}
+
+} // namespace korvandi

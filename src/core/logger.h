@@ -1,0 +1,127 @@
+#pragma once
+
+// TLogger: the one object of an application instance that keeps the system
+// log and drives the play log.
+//
+// SystemLog adds an entry to the bounded in-memory list (oldest dropped
+// first), announces it ("LOGGER_SYSTEMLOG", then "LOGGER_CHANGE" after the
+// change message) and, when a file name is configured and the entry's
+// category is selected for it, appends one line to the system log file.
+// StartLog/StopLog log the play and announce "ITEM_START"/"ITEM_STOP"; the
+// logger's own message thread hands them to the play-log back ends, so a slow
+// back end never delays the caller.
+//
+// While it lives, the logger is the system log (system_log.h): every
+// SystemLogError of the process becomes one of its error entries.
+//
+// Settings, main category, read once when the logger is made:
+//   "SystemLogFile" "Filename"                 file name template; empty: no file
+//   "SystemLogFile" "Info", "Error", ...       on/off per category (default on)
+//   "SystemLog"     "Limit"                    entries kept in memory (10000)
+
+#include <memory>
+#include <string>
+
+#include "core/enums_item.h"
+#include "core/enums_system.h"
+#include "core/log_entry.h"
+#include "core/log_interface.h"
+
+namespace korvandi {
+
+class TThreadMessageQueue;
+
+inline constexpr const char* kLogFileSection = "SystemLogFile";
+inline constexpr const char* kLogFileNameKey = "Filename";
+inline constexpr const char* kLogSection = "SystemLog";
+inline constexpr const char* kLogLimitKey = "Limit";
+inline constexpr int kDefaultLogLimit = 10000;
+inline constexpr const char* kLoggingCategory = "logging";
+inline constexpr const char* kLogInterfaceSectionPattern = "LogInterface%d";
+
+inline constexpr const char* kMsgLoggerSystemLog = "LOGGER_SYSTEMLOG";
+inline constexpr const char* kMsgLoggerChange = "LOGGER_CHANGE";
+inline constexpr const char* kMsgItemStart = "ITEM_START";
+inline constexpr const char* kMsgItemStop = "ITEM_STOP";
+
+// Shown translated.
+inline constexpr const char* kLogStartText = "Start: {}";
+inline constexpr const char* kLogStopText = "Stop: {} ({} seconds)";
+
+class ILogger : public virtual IUpdateObject {
+public:
+    static constexpr TGUID IID = GUID("{E2B7D415-8C3A-4A6F-B051-3F9E6D2C7A18}");
+    virtual TRef<ILogInterfaceList> GetLogInterfaces() = 0;
+    virtual TRef<ILogEntryList> GetEntries() = 0;
+    // Loads the back ends from the "logging" category.
+    virtual void LoadConfig() = 0;
+    virtual void StartLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion,
+                          const std::string& iUniqueID) = 0;
+    virtual void StopLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const std::string& iUniqueID,
+                         TTimeValue iDuration) = 0;
+    virtual void SystemLog(TLogCategory iCategory, const std::string& iMessage) = 0;
+};
+
+// What the logger asks of its instance: the instance clock (local time plus
+// the instance's correction), the on-air state and the global options. The
+// signatures are the instance's own, so it answers by adding this interface.
+// An instance without it: the local clock, on air, no options.
+class ILoggerInstance : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{7F1C9A3E-4B2D-4E85-A6C0-2D8E5B9F3A71}");
+    virtual TDateTime FakeNow() = 0;
+    virtual bool GetOnAir() = 0;
+    virtual TGlobalOptions GetOptions() = 0;
+};
+
+// What the logger asks of a played item: its summary and its options. Items
+// that answer neither are logged with an empty summary.
+class ILoggedItem : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{C83A5E12-9D4F-4B7A-8E61-5F2A0C7D9B34}");
+    virtual std::string GetSummary() = 0;
+    virtual TPlaylistItemOptions GetOptions() = 0;
+};
+
+// The system log file's name from its template, for one line. Placeholders
+// are not expanded yet: the template is the name.
+std::string ExpandLogFileName(IInstanceData& iInstance, const std::string& iTemplate, TDateTime iNow);
+
+class TLogger final : public TUpdateObject, public virtual ILogger {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TLogger(const TCreateArgs& iArgs);
+    ~TLogger() override;
+
+    TRef<ILogInterfaceList> GetLogInterfaces() override;
+    TRef<ILogEntryList> GetEntries() override;
+    void LoadConfig() override;
+    void StartLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const std::string& iUniqueID) override;
+    void StopLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const std::string& iUniqueID,
+                 TTimeValue iDuration) override;
+    void SystemLog(TLogCategory iCategory, const std::string& iMessage) override;
+
+    class TSystemLogSlot;
+
+protected:
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+    void NotifyChange() override;
+
+private:
+    TDateTime InstanceNow();
+    void WriteFileLine(TLogCategory iCategory, const std::string& iMessage);
+    // The logger's thread: hands plays to the back ends.
+    void HandleQueueMessage(const TRef<IBaseMessage>& iMessage);
+    bool PlayIsLogged(const TRef<IPlaylistItem>& iItem);
+
+    TRef<TLogInterfaceList> fLogInterfaces;
+    TRef<TLogEntryList> fEntries;
+    std::string fFileName;
+    TLogCategories fFileCategories;
+    int fLimit = kDefaultLogLimit;
+    std::unique_ptr<TThreadMessageQueue> fQueue;
+    std::shared_ptr<TSystemLogSlot> fSlot;
+};
+
+} // namespace korvandi
