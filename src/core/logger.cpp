@@ -152,28 +152,25 @@ void TLogger::SystemLog(TLogCategory iCategory, const std::string& iMessage) {
 
 void TLogger::WriteFileLine(TLogCategory iCategory, const std::string& iMessage) {
     // The entry is kept and announced whatever happens here; a line that
-    // cannot be written is reported on standard error, never lost silently.
+    // cannot be written goes to standard error, never lost silently.
     std::string fileName;
+    auto report = [&](const char* iWhy) {
+        std::fprintf(stderr, "Cannot write the system log file \"%s\": %s\n%s\n", fileName.c_str(), iWhy,
+                     iMessage.c_str());
+    };
     try {
         fileName = ExpandLogFileName(*GetInstance(), fFileName, InstanceNow());
         const std::string line =
             DateTimeToISOStr(Now()) + '\t' + LogCategoryToDisplayName(iCategory) + '\t' + iMessage + "\r\n";
         std::FILE* file = fileName.empty() ? nullptr : std::fopen(fileName.c_str(), "ab");
-        if (!file) {
-            const int error = fileName.empty() ? ENOENT : errno;
-            std::fprintf(stderr, "Cannot write the system log file \"%s\": %s\n%s", fileName.c_str(),
-                         std::strerror(error), line.c_str());
-            return;
-        }
+        if (!file) return report(std::strerror(fileName.empty() ? ENOENT : errno));
         const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
         const int writeError = errno;
         const bool flushed = std::fflush(file) == 0;
         const bool closed = std::fclose(file) == 0;
-        if (!written || !flushed || !closed)
-            std::fprintf(stderr, "Cannot write the system log file \"%s\": %s\n%s", fileName.c_str(),
-                         std::strerror(written ? errno : writeError), line.c_str());
+        if (!written || !flushed || !closed) report(std::strerror(written ? errno : writeError));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "Cannot write the system log file \"%s\": %s\n", fileName.c_str(), e.what());
+        report(e.what());
     }
 }
 
