@@ -206,9 +206,9 @@ void TCueablePlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
     const bool persistentCueData = GetCapabilities().Contains(picPersistentCueData);
     ForEachChildElement(iXML, [&](const std::string& iName, const TRef<IXMLNode>& iNode) {
         if (iName == kTempoNode) {
-            fTempo = static_cast<float>(StrToFloatAnySeparator(iNode->GetText()));
+            fTempo = ItemTextToSingle(iNode);
         } else if (iName == kPitchNode) {
-            fPitch = static_cast<float>(StrToFloatAnySeparator(iNode->GetText()));
+            fPitch = ItemTextToSingle(iNode);
         } else if (iName == kCueDataNodeName && persistentCueData) {
             fCueData->LoadFromXML(iNode);
             ForEachChildElement(iNode, [&](const std::string& iChild, const TRef<IXMLNode>& iChildNode) {

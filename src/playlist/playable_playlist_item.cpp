@@ -25,6 +25,10 @@ std::string ItemFloatToStr(double iValue) {
     return fmt::format("{:.15g}", iValue);
 }
 
+float ItemTextToSingle(const TRef<IXMLNode>& iNode) {
+    return static_cast<float>(StrToFloatAnySeparator(iNode->GetText()));
+}
+
 const TClassInfo TPlayablePlaylistItem::ClassInfo = PlaylistItemClassInfo<TPlayablePlaylistItem>(
     "TPlayablePlaylistItem", "TPlayablePlaylistItem", "TPlayablePlaylistItem");
 
@@ -64,7 +68,7 @@ void TPlayablePlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
         if (iName == kFadeDurationNode)
             fFadeDuration = StrToTimeValue(iNode->GetText());
         else if (iName == kAmplificationNode)
-            fAmplification = static_cast<float>(StrToFloatAnySeparator(iNode->GetText()));
+            fAmplification = ItemTextToSingle(iNode);
         else if (iName == kStartActionsNode)
             fStartActions->LoadFromXML(iNode);
         else if (iName == kStopActionsNode)

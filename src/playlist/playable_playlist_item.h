@@ -46,5 +46,7 @@ private:
 // The general text of a number as the item documents hold it (up to 15
 // significant digits, "." as separator); read back with either "." or ",".
 std::string ItemFloatToStr(double iValue);
+// The number of an element's text; EConvertError when it is none.
+float ItemTextToSingle(const TRef<IXMLNode>& iNode);
 
 } // namespace korvandi

@@ -398,6 +398,10 @@ TEST_F(PlaylistItemTest, ChangesAnnounceTheirDetails) {
                                   "PLAYLISTITEM_CHANGE " + std::to_string(AllPlaylistItemChangedDetails),
                                   "PLAYLISTITEM_CHANGE " + std::to_string(cdPIIcon),
                               }));
+    // The envelope reports on the dispatch thread; the item follows.
+    item->GetVolumeEnvelope()->AddPoint(1, 0.5f, "");
+    ASSERT_TRUE(observer.WaitForCount(8));
+    EXPECT_EQ(observer.Got().back(), "PLAYLISTITEM_CHANGE " + std::to_string(cdPIVolumeEnvelope));
 }
 
 TEST_F(PlaylistItemTest, TheFactoryMakesItemsFromTheirXMLByExactClassID) {
