@@ -7,12 +7,24 @@
 #include "core/guid.h"
 #include "core/interface.h"
 #include "core/time_value.h"
+#include "core/update_object.h"
 
 #include <string>
 
 namespace korvandi {
 
 class IFilePlaylistItem;
+class IPlaylistItem;
+
+// An output device, registered by the audio engine in the instance's device
+// list. The engine's source-building operations join this interface with it.
+class IAudioDevice : public virtual IUpdateObject {
+public:
+    static constexpr TGUID IID = GUID("{08A3010F-D7EC-4229-AF2B-3235C1F103DF}");
+    // Unique within the instance's device list and stable across runs (not an
+    // enumeration index): the device mapping stores it. Never fails.
+    virtual std::string GetID() = 0;
+};
 
 // An automatic cueing engine; engine classes are registered with the factory
 // under this GUID.
@@ -26,12 +38,6 @@ public:
     virtual void PerformAutoCueSelective(const TRef<IFilePlaylistItem>& iItem, TCuePositionTypes iTypes) = 0;
 };
 
-} // namespace korvandi
-
-namespace korvandi {
-
-class IPlaylistItem;
-
 // A playing source built for one item by an output device. The item model
 // only hands these around; the audio engine gives them their behaviour.
 class IAudioSource : public virtual IInterface {
@@ -41,25 +47,6 @@ public:
     virtual bool IsCueable() = 0;
     // Seconds, on the time axis of the item's cue positions.
     virtual TTimeValue GetPosition() = 0;
-};
-
-// An output device of the instance's device list.
-class IAudioDevice : public virtual IInterface {
-public:
-    static constexpr TGUID IID = GUID("{6D2E1F0B-9C41-4B7A-8E55-1A3F0C9D7B26}");
-    // Unique within the device list and stable across runs.
-    virtual std::string GetID() = 0;
-    // A source that opens the item's file by name itself.
-    virtual TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>& iItem,
-                                               const std::string& iFilename) = 0;
-};
-
-// The output devices of a player's regions, in region order.
-class IAudioDeviceList : public virtual IInterface {
-public:
-    static constexpr TGUID IID = GUID("{C4A0E7D2-5B8F-4E31-A6C9-72D1F0B3E845}");
-    virtual int GetCount() = 0;
-    virtual TRef<IAudioDevice> GetItem(int iIndex) = 0;
 };
 
 } // namespace korvandi

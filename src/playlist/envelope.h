@@ -24,7 +24,6 @@ namespace korvandi {
 inline constexpr const char* kMsgEnvelopeChange = "ENVELOPE_CHANGE";
 inline constexpr const char* kVolumeEnvelopeNodeName = "VolumeEnvelope";
 inline constexpr const char* kEnvelopePointNodeName = "EnvelopePoint";
-inline constexpr const char* kRangeCheckError = "Range check error";
 
 using TTimeValueArray = std::vector<TTimeValue>;
 using TSingleArray = std::vector<float>;

@@ -108,11 +108,7 @@ void TInlineData::LoadFromStreamPersist(const TRef<IStreamPersist>& iPersist) {
 
 void TInlineData::IncUpdateState() {
     TUpdateObject::IncUpdateState();
-    std::string hash = MD5OfString(Bytes(*fData));
-    // Hexadecimal digits only: upper-casing the letters a-f is enough.
-    for (char& c : hash)
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-    fHash = std::move(hash);
+    fHash = MD5OfStringUpper(Bytes(*fData));
 }
 
 // --- TPlaylistItemIconData -----------------------------------------------------

@@ -5,12 +5,12 @@
 // matched inside a library the fuzzer cannot look into, so it would hardly
 // find them itself).
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -57,8 +57,11 @@ std::string WithKeywords(std::string_view iBytes) {
 }
 
 void Check(TFixture& ioFixture, std::string_view iBytes) {
-    std::ofstream(ioFixture.File, std::ios::binary | std::ios::trunc)
-        .write(iBytes.data(), static_cast<std::streamsize>(iBytes.size()));
+    // Plain calls: a file stream's buffer costs more than the import under the sanitizers.
+    const int file = ::open(ioFixture.File.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file < 0 || ::write(file, iBytes.data(), iBytes.size()) != static_cast<ssize_t>(iBytes.size()))
+        std::abort();
+    ::close(file);
     try {
         ioFixture.Sheet->LoadFromCueSheet(ioFixture.File);
     } catch (const EConvertError&) {

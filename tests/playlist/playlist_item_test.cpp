@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/audio_contracts.h"
+#include "core/audio_device_list.h"
 #include "core/error_text.h"
 #include "core/factory.h"
 #include "core/fake_instance.h"
@@ -62,14 +63,6 @@ public:
     TGlobalOptions options;
     TTimeValue defaultFade = 0;
     TRef<TFakeInstance> fInner = TFakeInstance::Create();
-};
-
-class FakeDevice final : public TInterfacedObject, public IAudioDevice {
-public:
-    std::string GetID() override { return "fake"; }
-    TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>&, const std::string&) override {
-        return nullptr;
-    }
 };
 
 class PlaylistItemTest : public testing::Test {
@@ -253,7 +246,6 @@ TEST_F(PlaylistItemTest, AColourThatIsNotHexadecimalEndsTheReading) {
 }
 
 TEST_F(PlaylistItemTest, OperationsOfOtherKindsRaiseFixedTexts) {
-    const TRef<IAudioDevice> device = MakeRef<FakeDevice>();
     struct TCall {
         const char* name;
         std::function<void(IPlaylistItem&)> call;
@@ -266,7 +258,7 @@ TEST_F(PlaylistItemTest, OperationsOfOtherKindsRaiseFixedTexts) {
         {"Amplification", [](IPlaylistItem& i) { i.SetAmplification(1); }, kItemNotPlayable, nullptr,
          nullptr},
         {"FadeDuration", [](IPlaylistItem& i) { i.GetFadeDuration(); }, kItemNotPlayable, nullptr, nullptr},
-        {"BuildSource", [&](IPlaylistItem& i) { i.BuildSource(device, nullptr); }, kItemNotPlayable,
+        {"BuildSource", [](IPlaylistItem& i) { i.BuildSource(nullptr, nullptr); }, kItemNotPlayable,
          kItemNotPlayable, kItemNotPlayable},
         {"CuePosition", [](IPlaylistItem& i) { i.GetCuePosition(ptCueIn); }, kItemNotCueable, kItemNotCueable,
          nullptr},
