@@ -21,8 +21,6 @@
 
 namespace korvandi {
 
-class TEnvelope;
-
 inline constexpr const char* kMsgPlaylistItemChange = "PLAYLISTITEM_CHANGE";
 inline constexpr const char* kPlaylistItemTypeDescription = "Playlist item type";
 inline constexpr const char* kPlaylistItemSummaryFormat = "%s (%s)";
