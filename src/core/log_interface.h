@@ -10,16 +10,10 @@
 
 #include "core/config_object_list.h"
 #include "core/enums_item.h"
+#include "core/playlist_contracts.h"
 #include "core/update_object.h"
-#include "core/value_conversions.h"
 
 namespace korvandi {
-
-class IPlaylistItem;
-
-// A region number, and a set of them.
-using TRegion = uint8_t;
-using TRegions = TByteSet;
 
 // Shown translated: the back end's caption, then the error's text.
 inline constexpr const char* kLoggingError = "Logging error ({}): {}";

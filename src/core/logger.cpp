@@ -182,8 +182,7 @@ void TLogger::NotifyChange() {
 namespace {
 
 std::string SummaryOf(const TRef<IPlaylistItem>& iItem) {
-    auto item = Supports<ILoggedItem>(iItem);
-    return item ? item->GetSummary() : std::string();
+    return iItem ? iItem->GetSummary() : std::string();
 }
 
 } // namespace
@@ -211,8 +210,7 @@ bool TLogger::PlayIsLogged(const TRef<IPlaylistItem>& iItem) {
     bool logged = true;
     if (auto instance = Supports<ILoggerInstance>(GetInstance()))
         logged = instance->GetOnAir() || !instance->GetOptions().Contains(goNoLoggingOffAir);
-    auto item = Supports<ILoggedItem>(iItem);
-    return !(item && item->GetOptions().Contains(pioNoLogging)) && logged;
+    return !(iItem && iItem->GetOptions().Contains(pioNoLogging)) && logged;
 }
 
 void TLogger::HandleQueueMessage(const TRef<IBaseMessage>& iMessage) {

@@ -74,15 +74,6 @@ public:
     virtual TGlobalOptions GetOptions() = 0;
 };
 
-// What the logger asks of a played item: its summary and its options. Items
-// that answer neither are logged with an empty summary.
-class ILoggedItem : public virtual IInterface {
-public:
-    static constexpr TGUID IID = GUID("{C83A5E12-9D4F-4B7A-8E61-5F2A0C7D9B34}");
-    virtual std::string GetSummary() = 0;
-    virtual TPlaylistItemOptions GetOptions() = 0;
-};
-
 // The system log file's name from its template, for one line. Placeholders
 // are not expanded yet: the template is the name.
 std::string ExpandLogFileName(IInstanceData& iInstance, const std::string& iTemplate, TDateTime iNow);

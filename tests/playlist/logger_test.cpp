@@ -7,12 +7,12 @@
 #include "core/date_time_format.h"
 #include "core/errors.h"
 #include "core/logger.h"
-#include "core/persistent_list_item.h"
 #include "core/playlist_contracts.h"
+#include "core/services_instance.h"
 #include "core/system_log.h"
+#include "core/test_recorder.h"
 #include "platform/clock.h"
-#include "services_instance.h"
-#include "test_recorder.h"
+#include "playlist/playlist_item.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -29,23 +29,20 @@ public:
     TGlobalOptions options;
 };
 
-class TFakeItem final : public TPersistentListItem, public virtual IPlaylistItem, public ILoggedItem {
+class TFakeItem final : public TPlaylistItem {
 public:
     static const TClassInfo ClassInfo;
-    explicit TFakeItem(const TCreateArgs& iArgs) : TPersistentListItem(iArgs) {}
-    std::string GetSummary() override { return summary; }
+    using TPlaylistItem::TPlaylistItem;
     // Read last when a play is weighed on the logger's thread: counted, so a
     // test knows when that thread is done with the settings.
     TPlaylistItemOptions GetOptions() override {
-        const TPlaylistItemOptions result = options;
+        const TPlaylistItemOptions result = TPlaylistItem::GetOptions();
         optionReads.Add("read");
         return result;
     }
-    std::string summary = "Song (Title)";
-    TPlaylistItemOptions options;
     TRecorder<> optionReads;
 };
-const TClassInfo TFakeItem::ClassInfo = TClassInfo::Of<TFakeItem>("TFakeItem");
+const TClassInfo TFakeItem::ClassInfo = PlaylistItemClassInfo<TFakeItem>("TFakeItem", "Break", "Song");
 
 // Every back end's calls, in the order they ran, as "<caption> start|stop <id> <region> [<duration>]".
 TRecorder<>* gCalls = nullptr;
@@ -286,8 +283,9 @@ TEST_F(LoggerTest, PlaysAreLoggedAnnouncedAndHandedToEveryBackEnd) {
     EXPECT_EQ(fCalls.Items(), (std::vector<std::string>{"B start p1 2", "B stop p1 2 59.9"}));
     const std::vector<std::string> got = Entries();
     ASSERT_EQ(got.size(), 4u);
-    EXPECT_EQ(got[0], "Start: Song (Title)");
-    EXPECT_EQ(got[1], "Stop: Song (Title) (59 seconds)");
+    ASSERT_NE(fItem->GetSummary(), "");
+    EXPECT_EQ(got[0], "Start: " + fItem->GetSummary());
+    EXPECT_EQ(got[1], "Stop: " + fItem->GetSummary() + " (59 seconds)");
     EXPECT_EQ(got[2], "Logging error (A): server down");
     EXPECT_EQ(got[3], "Logging error (A): server down");
 
@@ -311,7 +309,7 @@ TEST_F(LoggerTest, BackEndsAreSkippedForUnloggedPlays) {
     Item();
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.noLoggingItem << c.onAir << c.noLoggingOffAir);
-        fItem->options = c.noLoggingItem ? TPlaylistItemOptions{pioNoLogging} : TPlaylistItemOptions{};
+        fItem->SetOptions(c.noLoggingItem ? TPlaylistItemOptions{pioNoLogging} : TPlaylistItemOptions{});
         fInstance->onAir = c.onAir;
         fInstance->options = c.noLoggingOffAir ? TGlobalOptions{goNoLoggingOffAir} : TGlobalOptions{};
         const size_t entriesBefore = Entries().size();
@@ -323,7 +321,7 @@ TEST_F(LoggerTest, BackEndsAreSkippedForUnloggedPlays) {
         EXPECT_EQ(Entries().size(), entriesBefore + 2);
         ASSERT_TRUE(fItem->optionReads.WaitForCount(readsBefore + 2));
         // A play that is always logged, after it on the same thread, tells when it was handled.
-        fItem->options = {};
+        fItem->SetOptions({});
         fInstance->onAir = true;
         fInstance->options = {};
         Logger().StartLog(Item(), 0, "mark");
