@@ -6,11 +6,15 @@
 #include "core/enums_item.h"
 #include "core/guid.h"
 #include "core/interface.h"
+#include "core/time_value.h"
 #include "core/update_object.h"
+
+#include <string>
 
 namespace korvandi {
 
 class IFilePlaylistItem;
+class IPlaylistItem;
 
 // An output device, registered by the audio engine in the instance's device
 // list. The engine's source-building operations join this interface with it.
@@ -32,6 +36,17 @@ public:
     // The same for those of the three positions that iTypes names, inside the
     // item's update bracket.
     virtual void PerformAutoCueSelective(const TRef<IFilePlaylistItem>& iItem, TCuePositionTypes iTypes) = 0;
+};
+
+// A playing source built for one item by an output device. The item model
+// only hands these around; the audio engine gives them their behaviour.
+class IAudioSource : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{0B7C5A53-2E7D-4C1E-9A0E-3F6C7D2B8E14}");
+    // Whether the source can be positioned (cue mode).
+    virtual bool IsCueable() = 0;
+    // Seconds, on the time axis of the item's cue positions.
+    virtual TTimeValue GetPosition() = 0;
 };
 
 } // namespace korvandi

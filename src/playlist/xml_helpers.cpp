@@ -45,3 +45,29 @@ TRef<IXMLNode> KeepChildElements(const TRef<IXMLNode>& iNode,
 }
 
 } // namespace korvandi
+
+namespace korvandi {
+
+TRef<IXMLNode> ImportXMLNode(const TRef<IXMLDocument>& iDocument, const TRef<IXMLNode>& iNode) {
+    switch (iNode->GetNodeType()) {
+    case ELEMENT_NODE: {
+        auto source = Supports<IXMLElement>(iNode);
+        TRef<IXMLElement> copy = iDocument->CreateElement(source->GetTagName());
+        for (const std::string& name : source->GetAttributeNames())
+            copy->SetAttribute(name, source->GetAttribute(name));
+        for (const TRef<IXMLNode>& child : iNode->GetChildNodes())
+            if (TRef<IXMLNode> childCopy = ImportXMLNode(iDocument, child)) copy->AppendChild(childCopy);
+        return copy;
+    }
+    case TEXT_NODE:
+        return iDocument->CreateTextNode(iNode->GetNodeValue());
+    case CDATA_SECTION_NODE:
+        return iDocument->CreateCDATASection(iNode->GetNodeValue());
+    case COMMENT_NODE:
+        return iDocument->CreateComment(iNode->GetNodeValue());
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace korvandi

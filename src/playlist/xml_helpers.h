@@ -28,3 +28,12 @@ TRef<IXMLNode> KeepChildElements(const TRef<IXMLNode>& iNode,
                                  const std::function<bool(const TRef<IXMLElement>&)>& iKeep);
 
 } // namespace korvandi
+
+namespace korvandi {
+
+// A deep copy of iNode (an element, text, CDATA section or comment, with its
+// attributes and children) created in iDocument but not placed; other node
+// kinds give null.
+TRef<IXMLNode> ImportXMLNode(const TRef<IXMLDocument>& iDocument, const TRef<IXMLNode>& iNode);
+
+} // namespace korvandi

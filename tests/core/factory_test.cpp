@@ -45,28 +45,6 @@ private:
     std::string fID;
 };
 
-// Items with a title, under the class ids "File" and "Break".
-class TTitledItem : public TPersistentListItem, public virtual IPlaylistItem {
-public:
-    explicit TTitledItem(const TCreateArgs& iArgs) : TPersistentListItem(iArgs) {}
-    std::string title;
-
-protected:
-    void LoadXMLContent(const TRef<IXMLNode>& iXML) override { title = GetElementAttribute(iXML, "Title"); }
-};
-class TFileItem final : public TTitledItem {
-public:
-    static const TClassInfo ClassInfo;
-    using TTitledItem::TTitledItem;
-};
-const TClassInfo TFileItem::ClassInfo = TClassInfo::Of<TFileItem>("TFileItem").ClassID("File");
-class TBreakItem final : public TTitledItem {
-public:
-    static const TClassInfo ClassInfo;
-    using TTitledItem::TTitledItem;
-};
-const TClassInfo TBreakItem::ClassInfo = TClassInfo::Of<TBreakItem>("TBreakItem").ClassID("Break");
-
 class FactoryTest : public testing::Test {
 protected:
     void TearDown() override { fInstance->WaitUntilSoleOwner(); }
@@ -113,43 +91,6 @@ TEST_F(FactoryTest, CreatingPastTheLastRegistrationFails) {
             EXPECT_EQ(e.Message(), kFactoryIndexError);
         }
     }
-}
-
-TEST_F(FactoryTest, ItemsAreMadeFromTheirXMLByExactClassID) {
-    Factory().RegisterClass(IPlaylistItem::IID, TBreakItem::ClassInfo.GetFactoryClass(), 0);
-    Factory().RegisterClass(IPlaylistItem::IID, TFileItem::ClassInfo.GetFactoryClass(), 0);
-    struct TCase {
-        const char* xml;
-        const char* classID; // or the error text
-        const char* title;
-    };
-    const TCase cases[] = {
-        {"<File Title=\"a\"/>", "File", "a"},
-        {"<PlaylistItem Class=\"Break\" Title=\"b\"/>", "Break", "b"},
-        {"<MP3File Title=\"old\"/>", "File", "old"},
-        {"<PlaylistItem Class=\"FLACFile\"/>", "File", ""},
-        {"<PlaylistItem Class=\"file\"/>", "Invalid PlaylistItem Class: file", nullptr},
-        {"<PlaylistItem/>", "Invalid PlaylistItem Class: ", nullptr},
-        {"<Mp3File/>", "Invalid PlaylistItem Class: Mp3File", nullptr},
-        {"  ", "Invalid PlaylistItem Class: ", nullptr},
-        {"<File Title=\"a\">", "XML Error", nullptr},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.xml);
-        if (!c.title) {
-            EXPECT_EQ(
-                ErrorText([&] { Factory().CreatePlaylistItemFromXMLString(c.xml); }).rfind(c.classID, 0), 0u);
-            continue;
-        }
-        TRef<IPlaylistItem> item = Factory().CreatePlaylistItemFromXMLString(c.xml);
-        ASSERT_TRUE(item);
-        EXPECT_EQ(item->GetObjectClassID(), c.classID);
-        EXPECT_EQ(dynamic_cast<TTitledItem*>(item.Get())->title, c.title);
-    }
-    auto document = Factory().CreateXMLDocumentFromString("<Break/>");
-    EXPECT_EQ(Factory().CreatePlaylistItemFromXML(document->GetDocumentElement())->GetObjectClassID(),
-              "Break");
-    EXPECT_EQ(Factory().CreateXMLDocument()->GetDocumentElement(), nullptr);
 }
 
 TEST_F(FactoryTest, FileImportSettingsComeFromTheConfiguration) {

@@ -1,0 +1,353 @@
+#include "playlist/playlist_item.h"
+
+#include <fmt/printf.h>
+
+#include "core/date_time_format.h"
+#include "core/enum_text.h"
+#include "core/errors.h"
+#include "core/factory.h"
+#include "core/message_queue.h"
+#include "core/translate.h"
+#include "playlist/envelope.h"
+#include "playlist/string_list_ex_view.h"
+#include "playlist/xml_helpers.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr const char* kArtistNode = "Artist";
+constexpr const char* kTitleNode = "Title";
+constexpr const char* kCommentNode = "Comment";
+constexpr const char* kTypeNode = "Type";
+constexpr const char* kDurationNode = "Duration";
+constexpr const char* kEndTypeNode = "EndType";
+constexpr const char* kDatabaseNode = "Database";
+constexpr const char* kDatabaseIDNode = "DatabaseID";
+constexpr const char* kExternalIDNode = "ExternalID";
+constexpr const char* kColorNode = "Color";
+constexpr const char* kIconFilenameNode = "IconFilename";
+constexpr const char* kIconDataNode = "IconData";
+constexpr const char* kTimingNode = "Timing";
+constexpr const char* kFixTimeNode = "FixTime";
+constexpr const char* kOptionsNode = "Options";
+constexpr const char* kPictureNode = "Picture";
+constexpr const char* kPictureFilenameNode = "Filename";
+constexpr const char* kPictureExtensionNode = "Extension";
+constexpr const char* kPictureDataNode = "Data";
+// Older option elements that stood for a timing.
+constexpr const char* kNoBacktimingOption = "NoBacktiming";
+constexpr const char* kSoftFixedTimeOption = "SoftFixedTime";
+constexpr const char* kUncolouredText = "0";
+constexpr const char* kInlineIconPrefix = "unknown.";
+constexpr const char* kFixTimeFormat = "hh:nn:ss";
+constexpr const char* kArtistSeparator = "/";
+
+// One byte of a "#RRGGBB" text, from its two digits at iOffset.
+int HexByte(const std::string& iText, size_t iOffset) {
+    const std::string digits = iOffset < iText.size() ? iText.substr(iOffset, 2) : std::string();
+    int result = 0;
+    for (char c : digits) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                      : -1;
+        if (digit < 0) throw EConvertError(fmt::sprintf(kInvalidIntegerText, "$" + digits));
+        result = result * 16 + digit;
+    }
+    if (digits.empty()) throw EConvertError(fmt::sprintf(kInvalidIntegerText, "$"));
+    return result;
+}
+
+TColor ColorFromText(const std::string& iText) {
+    const int red = HexByte(iText, 1), green = HexByte(iText, 3), blue = HexByte(iText, 5);
+    return static_cast<TColor>(red | (green << 8) | (blue << 16));
+}
+
+std::string ColorText(TColor iColor) {
+    const auto c = static_cast<uint32_t>(iColor);
+    return fmt::sprintf("#%.2X%.2X%.2X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+TDateTime TimeOfDayFromText(const std::string& iText) {
+    try {
+        return StrToDateTime(iText);
+    } catch (const Exception&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+const TClassInfo TPlaylistItem::ClassInfo =
+    PlaylistItemClassInfo<TPlaylistItem>("TPlaylistItem", "TPlaylistItem", "TPlaylistItem");
+
+TPlaylistItem::TPlaylistItem(const TCreateArgs& iArgs) : TPersistentListItem(iArgs) {
+    SetChangeMessageType(kMsgPlaylistItemChange);
+    fTitle = _(GetClass().GetClassDescription().c_str());
+    fArtists.OnChange = [this](TStringListEx&) { ListChanged(); };
+    fArtistsView = TStringListExView::Create(fArtists, *this, GetLock());
+    fAttributes.OnChange = [this](TStringListEx&) { ListChanged(); };
+    fAttributesView = TStringListExView::Create(fAttributes, *this, GetLock());
+    fVolumeEnvelope = CreateObject<TEnvelope>(GetInstance());
+    GetMessageQueue()->Subscribe(fVolumeEnvelope.Get());
+    fIconData = TPlaylistItemIconData::Create(GetInstance(), GetLock(), this);
+}
+
+void TPlaylistItem::BeforeDestruction() {
+    MarkDestroying();
+    {
+        TWriteLock lock(*fLock);
+        fIconData->ReleaseItem();
+    }
+    static_cast<TStringListExView&>(*fArtistsView).Detach();
+    static_cast<TStringListExView&>(*fAttributesView).Detach();
+    GetMessageQueue()->Unsubscribe(fVolumeEnvelope.Get());
+    TPersistentListItem::BeforeDestruction();
+}
+
+void TPlaylistItem::ListChanged() {
+    BeginUpdate();
+    AddChangeFlags(cdPIItemData);
+    EndUpdate();
+}
+
+void TPlaylistItem::IconDataChanged() {
+    if (IsDestroying()) return;
+    AddChangeFlags(cdPIIcon);
+}
+
+void TPlaylistItem::HandleMessage(const TRef<IBaseMessage>& iMessage) {
+    TPersistentListItem::HandleMessage(iMessage);
+    if (iMessage->GetMessageType() == kMsgEnvelopeChange) AddChangeFlags(cdPIVolumeEnvelope);
+}
+
+[[noreturn]] void TPlaylistItem::RaiseNotPlayable() {
+    throw Exception(kItemNotPlayable);
+}
+
+[[noreturn]] void TPlaylistItem::RaiseNotCueable() {
+    throw Exception(kItemNotCueable);
+}
+
+void TPlaylistItem::AutoSearchPosition(TCuePositionType iType) {
+    throw Exception(kItemNoAutoCue);
+}
+
+TGlobalOptions TPlaylistItem::GlobalOptions() {
+    auto settings = Supports<IPlaylistItemSettings>(GetInstance());
+    return settings ? settings->GetGlobalOptions() : TGlobalOptions();
+}
+
+TTimeValue TPlaylistItem::DefaultFadeDuration() {
+    auto settings = Supports<IPlaylistItemSettings>(GetInstance());
+    return settings ? settings->GetDefaultFadeDuration() : 0;
+}
+
+std::string TPlaylistItem::GetArtistsString() {
+    TReadLock lock(*fLock);
+    std::string result;
+    for (int i = 0; i < fArtists.Count(); ++i) {
+        const std::string& artist = fArtists.Item(i);
+        if (artist.empty()) continue;
+        if (!result.empty()) result += kArtistSeparator;
+        result += artist;
+    }
+    return result;
+}
+
+TRef<IEnvelope> TPlaylistItem::GetVolumeEnvelope() {
+    return fVolumeEnvelope;
+}
+
+TRef<IInlineData> TPlaylistItem::GetIconData() {
+    return fIconData;
+}
+
+std::string TPlaylistItem::GetSummary() {
+    return fmt::sprintf(kPlaylistItemSummaryFormat, _(GetClass().GetClassDescription().c_str()), GetTitle());
+}
+
+TRef<IFilePlaylistItem> TPlaylistItem::AsFile() {
+    return Supports<IFilePlaylistItem>(TRef<IInterface>(static_cast<IPlaylistItem*>(this)));
+}
+
+std::string TPlaylistItem::GetFilteredXML(TPlaylistItemDataFilter iFilter) {
+    TReadLock lock(*fLock);
+    TRef<IXMLDocument> document = CreateXMLDocument();
+    document->SetDocumentElement(SaveAsFilteredXML(document, iFilter));
+    return SaveXMLToUTF8(document, ofNone);
+}
+
+TRef<IXMLElement> TPlaylistItem::SaveAsFilteredXML(const TRef<IXMLDocument>& iDocument,
+                                                   TPlaylistItemDataFilter iFilter) {
+    TReadLock lock(*fLock);
+    return WriteFilteredXML(iDocument, iFilter);
+}
+
+TRef<IXMLElement> TPlaylistItem::WriteFilteredXML(const TRef<IXMLDocument>& iDocument,
+                                                  TPlaylistItemDataFilter iFilter) {
+    TRef<IXMLElement> element = iDocument->CreateElement(kPlaylistItemNodeName);
+    element->SetAttribute(kClassAttribute, GetObjectClassID());
+    auto add = [&](const char* iName, const std::string& iText) { AddXMLTextElement(element, iName, iText); };
+    auto wanted = [&](TPlaylistItemData iPart) { return !iFilter.Contains(iPart); };
+
+    if (wanted(pidArtist))
+        for (int i = 0; i < fArtists.Count(); ++i)
+            add(kArtistNode, fArtists.Item(i));
+    if (wanted(pidTitle) && !fTitle.empty()) add(kTitleNode, fTitle);
+    if (wanted(pidComment) && !fComment.empty()) add(kCommentNode, fComment);
+    if (wanted(pidItemType) && fItemType != pitUnknown) add(kTypeNode, EnumToStr(fItemType));
+    if (wanted(pidDuration) && fDuration > 0) add(kDurationNode, TimeValueToXMLStr(fDuration));
+    if (wanted(pidEndType) && !fEndType.empty()) add(kEndTypeNode, fEndType);
+    if (wanted(pidDatabaseLink) && !fDatabase.empty() && !fPersistentDatabaseID.empty()) {
+        add(kDatabaseNode, fDatabase);
+        add(kDatabaseIDNode, fPersistentDatabaseID);
+    }
+    if (!fExternalID.empty()) add(kExternalIDNode, fExternalID);
+    if (wanted(pidColor) && fColored) add(kColorNode, ColorText(fColor));
+    if (wanted(pidAttributes) && fAttributes.Count() > 0)
+        element->AppendChild(fAttributes.SaveToXML(iDocument));
+    if (wanted(pidIcon)) {
+        if (!fIconFilename.empty()) add(kIconFilenameNode, fIconFilename);
+        if (fIconData->HasData()) add(kIconDataNode, fIconData->GetBase64String());
+    }
+    if (wanted(pidTiming) && fTiming != timNormal) {
+        add(kTimingNode, EnumToStr(fTiming));
+        if (fTiming == timHard || fTiming == timSoft)
+            add(kFixTimeNode, FormatDateTime(kFixTimeFormat, fFixTime));
+    }
+    if (!fOptions.Empty()) {
+        TRef<IXMLElement> options = iDocument->CreateElement(kOptionsNode);
+        for (int o = 0; o < EnumCount<TPlaylistItemOption>; ++o)
+            if (fOptions.Contains(static_cast<TPlaylistItemOption>(o)))
+                options->AppendChild(
+                    iDocument->CreateElement(EnumToStr(static_cast<TPlaylistItemOption>(o))));
+        element->AppendChild(options);
+    }
+    if (fVolumeEnvelope->GetCount() > 0) element->AppendChild(fVolumeEnvelope->SaveAsXML(iDocument, false));
+    return element;
+}
+
+void TPlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
+    fColored = false;
+    fAttributes.Clear();
+    fArtists.Clear();
+    fDatabase.clear();
+    fDatabaseID.clear();
+    fPersistentDatabaseID.clear();
+    fExternalID.clear();
+    fOptions = {};
+    fItemType = pitUnknown;
+    fVolumeEnvelope->Clear();
+    fIconFilename.clear();
+    fIconData->Clear();
+
+    ForEachChildElement(iXML, [&](const std::string& iName, const TRef<IXMLNode>& iNode) {
+        const std::string text = iNode->GetText();
+        if (iName == kTitleNode)
+            fTitle = text;
+        else if (iName == kArtistNode)
+            fArtists.Add(text);
+        else if (iName == kCommentNode)
+            fComment = text;
+        else if (iName == kTypeNode)
+            fItemType = StrToEnum(text, pitUnknown);
+        else if (iName == kDurationNode)
+            fDuration = StrToTimeValue(text);
+        else if (iName == kEndTypeNode)
+            fEndType = text;
+        else if (iName == kDatabaseNode)
+            fDatabase = text;
+        else if (iName == kDatabaseIDNode)
+            fDatabaseID = fPersistentDatabaseID = text;
+        else if (iName == kExternalIDNode)
+            fExternalID = text;
+        else if (iName == kColorNode) {
+            if (text != kUncolouredText) {
+                fColor = ColorFromText(text);
+                fColored = true;
+            }
+        } else if (iName == kIconFilenameNode)
+            fIconFilename = text;
+        else if (iName == kIconDataNode)
+            fIconData->SetBase64String(text);
+        else if (iName == kAttributesNodeName || iName == kUserDataNodeName)
+            fAttributes.LoadFromXML(iNode);
+        else if (iName == kOptionsNode) {
+            ForEachChildElement(iNode, [&](const std::string& iOption, const TRef<IXMLNode>&) {
+                if (iOption == kNoBacktimingOption)
+                    fTiming = timExcluded;
+                else if (iOption == kSoftFixedTimeOption)
+                    fTiming = timSoft;
+                else if (auto option = FindEnumByName<TPlaylistItemOption>(iOption))
+                    fOptions.Include(*option);
+            });
+        } else if (iName == kVolumeEnvelopeNodeName)
+            fVolumeEnvelope->LoadFromXML(iNode);
+        else if (iName == kTimingNode)
+            fTiming = StrToEnum(text, timNormal);
+        else if (iName == kFixTimeNode) {
+            fFixTime = TimeOfDayFromText(text);
+            if (fTiming == timNormal) fTiming = timHard;
+        } else if (iName == kPictureNode) {
+            std::string filename, extension, data;
+            ForEachChildElement(iNode, [&](const std::string& iPart, const TRef<IXMLNode>& iPartNode) {
+                if (iPart == kPictureFilenameNode)
+                    filename = iPartNode->GetText();
+                else if (iPart == kPictureExtensionNode)
+                    extension = iPartNode->GetText();
+                else if (iPart == kPictureDataNode)
+                    data = iPartNode->GetText();
+            });
+            if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
+            if (!filename.empty())
+                fIconFilename = filename;
+            else if (!data.empty() && !extension.empty()) {
+                fIconData->SetBase64String(data);
+                fIconFilename = kInlineIconPrefix + extension;
+            }
+        }
+    });
+}
+
+void TPlaylistItem::AssignContent(const TRef<IPersistentListItem>& iItem) {
+    auto source = Supports<IPlaylistItem>(iItem);
+    if (!source) return;
+    fTitle = source->GetTitle();
+    {
+        const TRef<IStrings> artists = source->GetArtists()->Clone();
+        fArtists.BeginUpdate();
+        fArtists.Clear();
+        for (int i = 0; i < artists->GetCount(); ++i)
+            fArtists.Add(artists->GetItem(i));
+        fArtists.EndUpdate();
+    }
+    fComment = source->GetComment();
+    fItemType = source->GetItemType();
+    fDuration = source->GetDuration();
+    fColor = source->GetColor();
+    fColored = source->GetColored();
+    fEndType = source->GetEndType();
+    fDatabase = source->GetDatabase();
+    fDatabaseID = source->GetDatabaseID();
+    fPersistentDatabaseID = fDatabaseID;
+    fExternalID = source->GetExternalID();
+    fAttributes.SetText(source->GetAttributes()->GetText());
+    fOptions = source->GetOptions();
+    fTiming = source->GetTiming();
+    fFixTime = source->GetFixTime();
+    {
+        TRef<IEnvelope> envelope = source->GetVolumeEnvelope();
+        TUpdateBracket bracket(*fVolumeEnvelope);
+        fVolumeEnvelope->Clear();
+        for (int i = 0; i < envelope->GetCount(); ++i) {
+            TRef<IEnvelopePoint> point = envelope->GetItem(i);
+            fVolumeEnvelope->AddPoint(point->GetPosition(), point->GetValue(), point->GetTag());
+        }
+    }
+    fIconFilename = source->GetIconFilename();
+    fIconData->Assign(source->GetIconData());
+}
+
+} // namespace korvandi
