@@ -1,0 +1,189 @@
+#include "core/instance_stand_ins.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "core/base_list.h"
+#include "core/playlist_contracts.h"
+#include "core/system_log.h"
+
+namespace korvandi {
+
+namespace {
+
+// A configuration object list that loads nothing and saves nothing; it only
+// keeps its active flag.
+template <class I> class TStandInConfigObjectList final : public TFactoryObjectList, public virtual I {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TStandInConfigObjectList(const TCreateArgs& iArgs) : TFactoryObjectList(iArgs) {}
+
+    TGUID GetItemGUID() override { return TGUID{}; }
+    bool GetActive() override { return GetLocked(fActive); }
+    void SetActive(bool iValue) override {
+        TUpdateBracket bracket(*this);
+        fActive = iValue;
+    }
+    void LoadConfig(const std::string&, const std::string&) override {}
+    void SaveConfig(const std::string&, const std::string&) override {}
+
+private:
+    bool fActive = false;
+};
+
+template <class I>
+const TClassInfo TStandInConfigObjectList<I>::ClassInfo =
+    ListClassInfo<TStandInConfigObjectList<I>>("TStandInConfigObjectList");
+
+class TStandInObserveAdapter final : public TUpdateObject, public IObserveAdapter {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TStandInObserveAdapter(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+    void SendToObservers(const TRef<IBaseMessage>& iMessage) override {
+        TUpdateBracket bracket(*this);
+        TUpdateObject::SendToObservers(iMessage);
+    }
+};
+const TClassInfo TStandInObserveAdapter::ClassInfo =
+    TClassInfo::Of<TStandInObserveAdapter>("TStandInObserveAdapter");
+
+class TStandInAudioDeviceList final : public TBaseList, public IAudioDeviceList {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TStandInAudioDeviceList(const TCreateArgs& iArgs) : TBaseList(iArgs) {}
+};
+const TClassInfo TStandInAudioDeviceList::ClassInfo =
+    ListClassInfo<TStandInAudioDeviceList>("TStandInAudioDeviceList");
+
+class TStandInAudioDeviceConfig final : public TInterfacedObject, public IAudioDeviceConfig {
+public:
+    void LoadConfig() override {}
+    void SaveConfig() override {}
+};
+
+class TStandInClientList final : public TInterfacedObject, public IClientList {
+public:
+    int GetCount() override { return static_cast<int>(fWeak.size() + fStrong.size()); }
+    void Add(IInterface* iObject) override { fWeak.push_back(iObject); }
+    void AddStrong(const TRef<IInterface>& iObject) override { fStrong.push_back(iObject); }
+    void Remove(IInterface* iObject) override {
+        if (auto it = std::find(fWeak.begin(), fWeak.end(), iObject); it != fWeak.end()) fWeak.erase(it);
+        auto it =
+            std::find_if(fStrong.begin(), fStrong.end(), [&](const auto& s) { return s.Get() == iObject; });
+        if (it != fStrong.end()) fStrong.erase(it);
+    }
+    TRef<IInterface> GetItem(int iIndex) override {
+        if (iIndex < 0 || iIndex >= GetCount()) RaiseListIndexError(iIndex);
+        const size_t index = static_cast<size_t>(iIndex);
+        return index < fWeak.size() ? TRef<IInterface>(fWeak[index]) : fStrong[index - fWeak.size()];
+    }
+
+private:
+    // No lock of its own: callers that change it while others read provide the exclusion.
+    std::vector<IInterface*> fWeak;
+    std::vector<TRef<IInterface>> fStrong;
+};
+
+class TStandInModuleList final : public TInterfacedObject, public IModuleList {
+public:
+    void Add(const TRef<IModule>& iModule) override {
+        std::lock_guard lock(fLock);
+        fModules.push_back(iModule);
+    }
+    int GetCount() override {
+        std::lock_guard lock(fLock);
+        return static_cast<int>(fModules.size());
+    }
+    TRef<IModule> GetItem(int iIndex) override {
+        std::lock_guard lock(fLock);
+        if (iIndex < 0 || iIndex >= static_cast<int>(fModules.size())) RaiseListIndexError(iIndex);
+        return fModules[static_cast<size_t>(iIndex)];
+    }
+
+private:
+    std::mutex fLock;
+    std::vector<TRef<IModule>> fModules;
+};
+
+class TStandInLogger final : public TUpdateObject, public ILogger {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TStandInLogger(const TCreateArgs& iArgs)
+        : TUpdateObject(iArgs),
+          fLogInterfaces(CreateObject<TStandInConfigObjectList<ILogInterfaceList>>(iArgs.Instance)) {}
+    TRef<ILogInterfaceList> GetLogInterfaces() override { return GetLocked(fLogInterfaces); }
+    void LoadConfig() override { fLogInterfaces->LoadConfig("logging", "LogInterface%d"); }
+    void SystemLog(TLogCategory iCategory, const std::string& iMessage) override {
+        korvandi::SystemLog(iCategory, iMessage);
+    }
+
+private:
+    const TRef<ILogInterfaceList> fLogInterfaces;
+};
+const TClassInfo TStandInLogger::ClassInfo = TClassInfo::Of<TStandInLogger>("TStandInLogger");
+
+class TStandInFileManager final : public TUpdateObject, public IFileManager {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TStandInFileManager(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+};
+const TClassInfo TStandInFileManager::ClassInfo = TClassInfo::Of<TStandInFileManager>("TStandInFileManager");
+
+class TStandInRecycleBin final : public TUpdateObject, public IRecycleBinPlaylist {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TStandInRecycleBin(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+};
+const TClassInfo TStandInRecycleBin::ClassInfo = TClassInfo::Of<TStandInRecycleBin>("TStandInRecycleBin");
+
+class TStandInSerialPortManager final : public TInterfacedObject, public ISerialPortManager {};
+
+} // namespace
+
+namespace instance_services {
+
+TRef<IObserveAdapter> CreateObserveAdapter(const TRef<IInstanceData>& iInstance) {
+    return CreateObject<TStandInObserveAdapter>(iInstance);
+}
+TRef<ISerialPortManager> CreateSerialPortManager(const TRef<IInstanceData>&) {
+    return MakeRef<TStandInSerialPortManager>();
+}
+TRef<IClientList> CreateClientList(const TRef<IInstanceData>&) {
+    return MakeRef<TStandInClientList>();
+}
+TRef<IModuleList> CreateModuleList(const TRef<IInstanceData>&) {
+    return MakeRef<TStandInModuleList>();
+}
+TRef<ILogger> CreateLogger(const TRef<IInstanceData>& iInstance) {
+    return CreateObject<TStandInLogger>(iInstance);
+}
+TRef<IRemoteController> CreateRemoteController(const TRef<IInstanceData>& iInstance) {
+    return CreateObject<TStandInConfigObjectList<IRemoteController>>(iInstance);
+}
+TRef<IDatabaseList> CreateDatabaseList(const TRef<IInstanceData>& iInstance) {
+    return CreateObject<TStandInConfigObjectList<IDatabaseList>>(iInstance);
+}
+TRef<IFileManager> CreateFileManager(const TRef<IInstanceData>& iInstance) {
+    return CreateObject<TStandInFileManager>(iInstance);
+}
+TRef<IRecycleBinPlaylist> CreateRecycleBin(const TRef<IInstanceData>& iInstance) {
+    return CreateObject<TStandInRecycleBin>(iInstance);
+}
+TRef<IAudioDeviceList> CreateAudioDeviceList(const TRef<IInstanceData>& iInstance) {
+    return CreateObject<TStandInAudioDeviceList>(iInstance);
+}
+TRef<IAudioDeviceConfig> CreateAudioDeviceConfig(const TRef<IInstanceData>&) {
+    return MakeRef<TStandInAudioDeviceConfig>();
+}
+
+void CreateProductModules(IInstanceData&) {}
+void StartStandardActionList(IInstanceData&, TStandardActionList) {}
+TRef<IPlaylistItem> CreateItemFromFile(IInstanceData&, const std::string&) {
+    return nullptr;
+}
+void AddCommands(IInstanceData&, IStrings&) {}
+
+} // namespace instance_services
+
+} // namespace korvandi
