@@ -175,7 +175,11 @@ void TInstanceData::Construct() {
     WriteField(fDatabases, instance_services::CreateDatabaseList(self));
     WriteField(fFileManager, instance_services::CreateFileManager(self));
     WriteField(fRecycleBin, instance_services::CreateRecycleBin(self));
-    WriteField(fAudioDevices, instance_services::CreateAudioDeviceList(self));
+    {
+        TRef<IAudioDeviceList> audioDevices = instance_services::CreateAudioDeviceList(self);
+        std::lock_guard lock(fAudioDevicesLock);
+        fAudioDevices = std::move(audioDevices);
+    }
     WriteField(fDeviceConfig, instance_services::CreateAudioDeviceConfig(self));
     // 17.
     FillRegions();
@@ -327,6 +331,7 @@ void TInstanceData::Finalize() {
         TWriteLock lock(*fLock);
         fDatabases.Reset(); // the locals above hold them until their turn
         fRemoteController.Reset();
+        std::lock_guard audioDevicesLock(fAudioDevicesLock);
         audioDevices = std::move(fAudioDevices);
         fileManager = std::move(fFileManager);
         recycleBin = std::move(fRecycleBin);
@@ -451,8 +456,9 @@ TDateTime TInstanceData::FakeNow() {
     return Now() + GetTimeCorrection();
 }
 TRef<IAudioDeviceList> TInstanceData::GetAudioDevices() {
-    // Without the lock, as players ask for devices from any thread; the
-    // pointer is only replaced by Finalize.
+    // Not under the instance lock: players ask for devices from any thread,
+    // also while the lock is held for long (modules initialising).
+    std::lock_guard lock(fAudioDevicesLock);
     return fAudioDevices;
 }
 TRef<IAudioDeviceConfig> TInstanceData::GetDeviceConfig() {
@@ -485,19 +491,24 @@ TRef<IPlaylistItem> TInstanceData::GetRepositoryItem(TRepositoryItem iItem) {
     return instance_services::CreateItemFromFile(*this, fileName);
 }
 
+namespace {
+// The first client that offers the interface, in index order.
+template <class I> TRef<I> FirstClientOffering(IClientList* iClients) {
+    if (iClients)
+        for (int i = 0; i < iClients->GetCount(); ++i)
+            if (TRef<I> found = Supports<I>(iClients->GetItem(i))) return found;
+    return nullptr;
+}
+} // namespace
+
 TRef<IEngine> TInstanceData::GetEngine() {
     TReadLock lock(*fLock);
-    if (!fClients) return nullptr;
-    for (int i = 0; i < fClients->GetCount(); ++i)
-        if (TRef<IEngine> engine = Supports<IEngine>(fClients->GetItem(i))) return engine;
-    return nullptr;
+    return FirstClientOffering<IEngine>(fClients.Get());
 }
 
 TRef<IEngineInfo> TInstanceData::GetEngineInfo() {
     TReadLock lock(*fLock);
-    if (fClients)
-        for (int i = 0; i < fClients->GetCount(); ++i)
-            if (TRef<IEngineInfo> info = Supports<IEngineInfo>(fClients->GetItem(i))) return info;
+    if (TRef<IEngineInfo> info = FirstClientOffering<IEngineInfo>(fClients.Get())) return info;
     return TRef<IEngineInfo>(this);
 }
 

@@ -224,6 +224,7 @@ private:
     TRef<IRecycleBinPlaylist> fRecycleBin;
     TStringList fRuntimeData;
     TRef<IAudioDeviceList> fAudioDevices;
+    std::mutex fAudioDevicesLock; // a leaf lock: the list is read without the instance lock
     TRef<IAudioDeviceConfig> fDeviceConfig;
     TKorvandiFeatures fFeatures;
     TDateTime fTimeCorrection = 0;

@@ -25,7 +25,14 @@ using namespace korvandi::test;
 
 namespace {
 
+// Threads of the process. Sanitizer runtimes start a helper thread of their
+// own with the first thread, so one thread has come and gone before counting.
 int ThreadCount() {
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
     int count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         ++count;
@@ -146,6 +153,16 @@ TEST_F(InstanceTest, WithoutConfigurationEverythingHasItsDefault) {
     EXPECT_EQ(instance->GetPlaybackControlCount(), 1);
     EXPECT_EQ(instance->GetPlayerCount(0), 2);
     EXPECT_EQ(instance->GetCartPlayerCount(), 6);
+    // Once a client offers it, the client answers.
+    struct TEngineShape final : TInterfacedObject, IEngineInfo {
+        int GetPlaybackControlCount() override { return 9; }
+        int GetPlayerCount(int) override { return 0; }
+        int GetCartPlayerCount() override { return 0; }
+        void SetCartPlayerCount(int) override {}
+    };
+    instance->GetClients()->AddStrong(MakeRef<TEngineShape>());
+    EXPECT_EQ(instance->GetEngineInfo()->GetPlaybackControlCount(), 9);
+    EXPECT_EQ(instance->GetEngine(), nullptr);
     const std::string version = std::to_string(version::kMajor) + "." + std::to_string(version::kMinor) +
                                 "." + std::to_string(version::kRelease) + " Build " +
                                 std::to_string(version::kBuild);
