@@ -48,6 +48,7 @@ void BM_ProgramStartupToCleanExit(benchmark::State& state) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
         pid_t child = 0;
         if (posix_spawn(&child, KORVANDI_BINARY, &actions, nullptr, const_cast<char**>(argv), environ) != 0)
             throw std::runtime_error("cannot start " KORVANDI_BINARY);
