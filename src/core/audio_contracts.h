@@ -6,10 +6,21 @@
 #include "core/enums_item.h"
 #include "core/guid.h"
 #include "core/interface.h"
+#include "core/update_object.h"
 
 namespace korvandi {
 
 class IFilePlaylistItem;
+
+// An output device, registered by the audio engine in the instance's device
+// list. The engine's source-building operations join this interface with it.
+class IAudioDevice : public virtual IUpdateObject {
+public:
+    static constexpr TGUID IID = GUID("{08A3010F-D7EC-4229-AF2B-3235C1F103DF}");
+    // Unique within the instance's device list and stable across runs (not an
+    // enumeration index): the device mapping stores it. Never fails.
+    virtual std::string GetID() = 0;
+};
 
 // An automatic cueing engine; engine classes are registered with the factory
 // under this GUID.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base_list.h"
+#include "core/database_contracts.h"
 #include "core/playlist_contracts.h"
 #include "core/system_log.h"
 
@@ -12,55 +13,27 @@ namespace korvandi {
 
 namespace {
 
-// A configuration object list that loads nothing and saves nothing; it only
-// keeps its active flag.
-template <class I> class TStandInConfigObjectList final : public TFactoryObjectList, public virtual I {
+// Item interfaces of the configuration object lists.
+constexpr TGUID kRemoteIID = GUID("{DB9EEC57-0991-49FF-9D7B-2B2E49379E60}");
+constexpr TGUID kLogInterfaceIID = GUID("{423A6BDA-D7FD-44D7-9995-07F7277E5892}");
+
+// The remote controller, the database list and the play-log back ends as
+// plain configuration object lists of their items.
+template <class I, const TGUID& ItemIID>
+class TStandInConfigObjectList final : public TConfigObjectList, public virtual I {
 public:
     static const TClassInfo ClassInfo;
-    explicit TStandInConfigObjectList(const TCreateArgs& iArgs) : TFactoryObjectList(iArgs) {}
-
-    TGUID GetItemGUID() override { return TGUID{}; }
-    bool GetActive() override { return GetLocked(fActive); }
-    void SetActive(bool iValue) override {
-        TUpdateBracket bracket(*this);
-        fActive = iValue;
-    }
-    void LoadConfig(const std::string&, const std::string&) override {}
-    void SaveConfig(const std::string&, const std::string&) override {}
-
-private:
-    bool fActive = false;
+    explicit TStandInConfigObjectList(const TCreateArgs& iArgs) : TConfigObjectList(iArgs) {}
+    TGUID GetItemGUID() override { return ItemIID; }
 };
 
-template <class I>
-const TClassInfo TStandInConfigObjectList<I>::ClassInfo =
-    ListClassInfo<TStandInConfigObjectList<I>>("TStandInConfigObjectList");
+template <class I, const TGUID& ItemIID>
+const TClassInfo TStandInConfigObjectList<I, ItemIID>::ClassInfo =
+    ListClassInfo<TStandInConfigObjectList<I, ItemIID>>("TStandInConfigObjectList");
 
-class TStandInObserveAdapter final : public TUpdateObject, public IObserveAdapter {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TStandInObserveAdapter(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
-    void SendToObservers(const TRef<IBaseMessage>& iMessage) override {
-        TUpdateBracket bracket(*this);
-        TUpdateObject::SendToObservers(iMessage);
-    }
-};
-const TClassInfo TStandInObserveAdapter::ClassInfo =
-    TClassInfo::Of<TStandInObserveAdapter>("TStandInObserveAdapter");
-
-class TStandInAudioDeviceList final : public TBaseList, public IAudioDeviceList {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TStandInAudioDeviceList(const TCreateArgs& iArgs) : TBaseList(iArgs) {}
-};
-const TClassInfo TStandInAudioDeviceList::ClassInfo =
-    ListClassInfo<TStandInAudioDeviceList>("TStandInAudioDeviceList");
-
-class TStandInAudioDeviceConfig final : public TInterfacedObject, public IAudioDeviceConfig {
-public:
-    void LoadConfig() override {}
-    void SaveConfig() override {}
-};
+using TStandInRemoteController = TStandInConfigObjectList<IRemoteController, kRemoteIID>;
+using TStandInDatabaseList = TStandInConfigObjectList<IDatabaseList, IDatabase::IID>;
+using TStandInLogInterfaceList = TStandInConfigObjectList<ILogInterfaceList, kLogInterfaceIID>;
 
 class TStandInClientList final : public TInterfacedObject, public IClientList {
 public:
@@ -110,8 +83,7 @@ class TStandInLogger final : public TUpdateObject, public ILogger {
 public:
     static const TClassInfo ClassInfo;
     explicit TStandInLogger(const TCreateArgs& iArgs)
-        : TUpdateObject(iArgs),
-          fLogInterfaces(CreateObject<TStandInConfigObjectList<ILogInterfaceList>>(iArgs.Instance)) {}
+        : TUpdateObject(iArgs), fLogInterfaces(CreateObject<TStandInLogInterfaceList>(iArgs.Instance)) {}
     TRef<ILogInterfaceList> GetLogInterfaces() override { return GetLocked(fLogInterfaces); }
     void LoadConfig() override { fLogInterfaces->LoadConfig("logging", "LogInterface%d"); }
     void SystemLog(TLogCategory iCategory, const std::string& iMessage) override {
@@ -143,9 +115,6 @@ class TStandInSerialPortManager final : public TInterfacedObject, public ISerial
 
 namespace instance_services {
 
-TRef<IObserveAdapter> CreateObserveAdapter(const TRef<IInstanceData>& iInstance) {
-    return CreateObject<TStandInObserveAdapter>(iInstance);
-}
 TRef<ISerialPortManager> CreateSerialPortManager(const TRef<IInstanceData>&) {
     return MakeRef<TStandInSerialPortManager>();
 }
@@ -159,22 +128,16 @@ TRef<ILogger> CreateLogger(const TRef<IInstanceData>& iInstance) {
     return CreateObject<TStandInLogger>(iInstance);
 }
 TRef<IRemoteController> CreateRemoteController(const TRef<IInstanceData>& iInstance) {
-    return CreateObject<TStandInConfigObjectList<IRemoteController>>(iInstance);
+    return CreateObject<TStandInRemoteController>(iInstance);
 }
 TRef<IDatabaseList> CreateDatabaseList(const TRef<IInstanceData>& iInstance) {
-    return CreateObject<TStandInConfigObjectList<IDatabaseList>>(iInstance);
+    return CreateObject<TStandInDatabaseList>(iInstance);
 }
 TRef<IFileManager> CreateFileManager(const TRef<IInstanceData>& iInstance) {
     return CreateObject<TStandInFileManager>(iInstance);
 }
 TRef<IRecycleBinPlaylist> CreateRecycleBin(const TRef<IInstanceData>& iInstance) {
     return CreateObject<TStandInRecycleBin>(iInstance);
-}
-TRef<IAudioDeviceList> CreateAudioDeviceList(const TRef<IInstanceData>& iInstance) {
-    return CreateObject<TStandInAudioDeviceList>(iInstance);
-}
-TRef<IAudioDeviceConfig> CreateAudioDeviceConfig(const TRef<IInstanceData>&) {
-    return MakeRef<TStandInAudioDeviceConfig>();
 }
 
 void CreateProductModules(IInstanceData&) {}

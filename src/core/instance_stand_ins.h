@@ -2,60 +2,23 @@
 
 // The services of the application instance that are not built yet, each as
 // the smallest stand-in behind the interface its real implementation offers.
-// The instance makes every service through the makers at the end of this
+// The instance makes these services through the makers at the end of this
 // file, so a real service replaces its stand-in here (interface and maker)
 // without touching the instance's order of construction.
 //
-// Coming with the configuration objects: IConfigObjectList, IObserveAdapter,
-// IAudioDeviceList, IAudioDeviceConfig.
-// Coming later: the client list, the modules and their list, the logger and
-// its back-end list, the remote controller, the database list, the file
-// manager, the serial port manager, the recycle bin (with the playlists), the
-// product's module set, standard action lists, items made from repository
-// files and the command list.
+// Still to come: the client list, the modules and their list, the logger and
+// its back-end list, the remote controller, the database list (these three
+// lists are plain configuration object lists of their item interface until
+// then), the file manager, the serial port manager, the recycle bin (with the
+// playlists), the product's module set, standard action lists, items made
+// from repository files and the command list.
 
 #include <string>
 
+#include "core/config_object_list.h"
 #include "core/instance_data.h"
-#include "core/persistent_list.h"
 
 namespace korvandi {
-
-// ---- Configuration objects ------------------------------------------------
-
-// A list of configuration objects loaded from numbered sections and switched
-// on and off as a whole. Stand-in: loads nothing, saves nothing.
-class IConfigObjectList : public virtual IFactoryObjectList {
-public:
-    static constexpr TGUID IID = GUID("{B71F684D-CBF9-42D5-8344-712D979973A6}");
-    virtual bool GetActive() = 0;
-    virtual void SetActive(bool iValue) = 0;
-    virtual void LoadConfig(const std::string& iCategory, const std::string& iSectionPattern) = 0;
-    virtual void SaveConfig(const std::string& iCategory, const std::string& iSectionPattern) = 0;
-};
-
-// Holds the observers of an object that is not observable itself (the instance).
-class IObserveAdapter : public virtual IObservable {
-public:
-    static constexpr TGUID IID = GUID("{F63F0B44-B7CB-4A5F-AD4B-BBC04C2A23A3}");
-    // To every observer, then to every catch-all receiver.
-    virtual void SendToObservers(const TRef<IBaseMessage>& iMessage) = 0;
-};
-
-// ---- Audio device list and device mapping ---------------------------------
-
-class IAudioDeviceList : public virtual IBaseList {
-public:
-    static constexpr TGUID IID = GUID("{7581B187-AD10-472D-8B0C-4FFD45DE6DC5}");
-};
-
-// Stand-in: holds no mapping.
-class IAudioDeviceConfig : public virtual IInterface {
-public:
-    static constexpr TGUID IID = GUID("{5B61984A-7526-4FD0-A5A6-2785FDA02A0B}");
-    virtual void LoadConfig() = 0;
-    virtual void SaveConfig() = 0;
-};
 
 // ---- Later services -------------------------------------------------------
 
@@ -140,7 +103,6 @@ public:
 
 namespace instance_services {
 
-TRef<IObserveAdapter> CreateObserveAdapter(const TRef<IInstanceData>& iInstance);
 TRef<ISerialPortManager> CreateSerialPortManager(const TRef<IInstanceData>& iInstance);
 TRef<IClientList> CreateClientList(const TRef<IInstanceData>& iInstance);
 TRef<IModuleList> CreateModuleList(const TRef<IInstanceData>& iInstance);
@@ -149,8 +111,6 @@ TRef<IRemoteController> CreateRemoteController(const TRef<IInstanceData>& iInsta
 TRef<IDatabaseList> CreateDatabaseList(const TRef<IInstanceData>& iInstance);
 TRef<IFileManager> CreateFileManager(const TRef<IInstanceData>& iInstance);
 TRef<IRecycleBinPlaylist> CreateRecycleBin(const TRef<IInstanceData>& iInstance);
-TRef<IAudioDeviceList> CreateAudioDeviceList(const TRef<IInstanceData>& iInstance);
-TRef<IAudioDeviceConfig> CreateAudioDeviceConfig(const TRef<IInstanceData>& iInstance);
 
 // Creates the product's modules in their order, each through AddModule.
 // Stand-in: there are none yet.

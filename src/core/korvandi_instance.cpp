@@ -4,6 +4,8 @@
 #include <fmt/printf.h>
 #include <thread>
 
+#include "core/audio_device_config.h"
+#include "core/config_object.h"
 #include "core/enum_config.h"
 #include "core/factory.h"
 #include "core/ini_file_configuration.h"
@@ -147,7 +149,7 @@ void TInstanceData::Construct() {
     threadQueue->Start();
     WriteField(fThreadQueue, std::move(threadQueue));
     // 6. The observer adapter; the time correction starts at 0.
-    WriteField(fObserveAdapter, instance_services::CreateObserveAdapter(self));
+    WriteField(fObserveAdapter, TRef<IObserveAdapter>(CreateObject<TObserveAdapter>(self)));
     // 7.
     WriteField(fSerialPortManager, instance_services::CreateSerialPortManager(self));
     // 8. The process priority (an index outside 0..5 raises a range error).
@@ -176,11 +178,11 @@ void TInstanceData::Construct() {
     WriteField(fFileManager, instance_services::CreateFileManager(self));
     WriteField(fRecycleBin, instance_services::CreateRecycleBin(self));
     {
-        TRef<IAudioDeviceList> audioDevices = instance_services::CreateAudioDeviceList(self);
+        TRef<IAudioDeviceList> audioDevices = CreateObject<TAudioDeviceList>(self);
         std::lock_guard lock(fAudioDevicesLock);
         fAudioDevices = std::move(audioDevices);
     }
-    WriteField(fDeviceConfig, instance_services::CreateAudioDeviceConfig(self));
+    WriteField(fDeviceConfig, TRef<IAudioDeviceConfig>(CreateObject<TAudioDeviceConfig>(self)));
     // 17.
     FillRegions();
     // 18.

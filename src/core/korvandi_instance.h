@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/core_services.h"
 #include "core/instance_data.h"
 #include "core/mutex.h"
 #include "core/observable.h"
@@ -54,7 +55,10 @@ inline constexpr const char* kCommonRegionText = "Common";
 inline constexpr const char* kUnknownProductText = "unknown product";
 inline constexpr const char* kPriorityRefusedText = "Unable to set the process priority: %s";
 
+// Also answers ICoreServices, through which configuration objects and the
+// device mapping reach the store, the device list and the regions.
 class TInstanceData : public virtual IKorvandiInstance,
+                      public virtual ICoreServices,
                       public virtual IEngineInfo,
                       public virtual IObservable {
 public:

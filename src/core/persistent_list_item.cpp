@@ -50,10 +50,7 @@ std::u16string TPersistentListItem::GetXMLUTF16(TOutputFormat iOutputFormat) {
 }
 
 std::string TPersistentListItem::GetHash() {
-    std::string hash = MD5OfString(GetXMLUTF8(ofNone));
-    std::transform(hash.begin(), hash.end(), hash.begin(),
-                   [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return hash;
+    return MD5OfStringUpper(GetXMLUTF8(ofNone));
 }
 
 // --- TPersistentListItemMetadata ---------------------------------------------

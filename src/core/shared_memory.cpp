@@ -15,12 +15,8 @@ TSharedMemory::TSharedMemory(TStream& iSource) {
 std::string TSharedMemory::GetMD5() {
     // Computed once; concurrent first callers wait for the one that computes.
     std::call_once(fDigestOnce, [this] {
-        std::string digest = MD5OfString(
+        fDigest = MD5OfStringUpper(
             std::string_view(static_cast<const char*>(GetPointer()), static_cast<size_t>(GetSize())));
-        // Hexadecimal digits only: upper-casing the letters a-f is enough.
-        for (char& c : digest)
-            if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-        fDigest = std::move(digest);
     });
     return fDigest;
 }

@@ -288,7 +288,7 @@ void StrToByteSet(std::string_view iText, TByteSet& oSet) {
         pos = comma + 1; // a final empty piece after a trailing comma ends the list
         int number;
         if (ParseSmallNumber(piece, number)) {
-            if (number > 255) throw ERangeError("Range check error");
+            if (number > 255) throw ERangeError(kRangeCheckError);
             oSet.set(number);
             continue;
         }
@@ -365,6 +365,14 @@ std::string MD5OfString(std::string_view iText) {
         result += kHexDigitsLower[digest[i] & 15];
     }
     return result;
+}
+
+std::string MD5OfStringUpper(std::string_view iText) {
+    std::string digest = MD5OfString(iText);
+    // Hexadecimal digits only: upper-casing the letters a-f is enough.
+    for (char& c : digest)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    return digest;
 }
 
 int GetURLKind(std::string_view iText) {

@@ -109,6 +109,8 @@ TWeekHours StrToWeekHours(std::string_view iText, bool iDefault);
 
 // Lower-case hexadecimal MD5 digest of the bytes.
 std::string MD5OfString(std::string_view iText);
+// The same digest in upper-case hexadecimal, as hashes of items and data are kept.
+std::string MD5OfStringUpper(std::string_view iText);
 
 // 1 for http:, https: and ftp: URLs, 2 for "dbserver:", 0 otherwise (case ignored).
 int GetURLKind(std::string_view iText);

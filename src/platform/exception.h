@@ -22,6 +22,9 @@ private:
     int fErrorCode;
 };
 
+// The text of a value outside its range, as the run-time reports it.
+inline constexpr const char* kRangeCheckError = "Range check error";
+
 // A value outside its allowed range.
 class ERangeError : public Exception {
 public:

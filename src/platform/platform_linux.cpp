@@ -34,7 +34,6 @@ namespace korvandi {
 namespace {
 
 constexpr const char* kShellOpenProgram = "xdg-open";
-constexpr const char* kRangeErrorText = "Range check error";
 constexpr size_t kMaxComputerNameLength = 15;
 constexpr size_t kMaxThreadNameLength = 15;
 
@@ -421,7 +420,7 @@ int GetProcessPriority() {
 
 bool SetProcessPriority(int iIndex, std::string* oError) {
     if (iIndex < 0 || iIndex >= static_cast<int>(std::size(kNiceOfPriority)))
-        throw ERangeError(kRangeErrorText);
+        throw ERangeError(kRangeCheckError);
     const int nice = kNiceOfPriority[iIndex];
     std::vector<pid_t> threads;
     std::error_code error;

@@ -234,7 +234,13 @@ TEST_F(InstanceTest, FinalizeEndsEveryThreadAndWritesTheConfiguration) {
     const int before = ThreadCount();
     TRef<TTestInstance> instance = Create();
     EXPECT_GT(ThreadCount(), before); // the DispatchThread, the DelayThread and the message thread
+    // Initialize loads the remotes (through the instance's core services);
+    // no remote class is registered here, so the section fails to load.
+    fData.WriteFile("config/remote.ini", "[Remote0]\nType=TNoSuchRemote\n");
     instance->Initialize();
+    const Texts log = fLog.Items();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].rfind("Error: Error creating object Remote0: ", 0), 0u) << log[1];
     instance->GetConfig()->WriteString(ccMain, "General", "Description", "kept");
 
     instance->Finalize();

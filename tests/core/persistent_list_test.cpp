@@ -127,6 +127,11 @@ TEST_F(PersistentListTest, NodesBetweenItemsThatAreNotElementsAreSkipped) {
 }
 
 TEST_F(PersistentListTest, AbsurdlyNestedListsAreRefused) {
+#if defined(__SANITIZE_THREAD__)
+    // Each level holds its list's lock while loading the next, and ThreadSanitizer's
+    // deadlock detector aborts past 64 locks held by one thread.
+    GTEST_SKIP() << "deeper lock nesting than ThreadSanitizer tracks";
+#endif
     std::string xml;
     for (int i = 0; i < 200; ++i)
         xml += "<Notes><Box Class=\"TBoxItem\">";

@@ -1,0 +1,166 @@
+#include "audio/sound/clocked_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/sound/sound_error.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+
+namespace korvandi {
+
+// ---------------------------------------------------------------------------
+// TClockedDevice
+
+TClockedDevice::TClockedDevice(std::string iName, TClockedDeviceOptions iOptions)
+    : fName(std::move(iName)), fOptions(iOptions), fMixer(TMixer::Create(iOptions.Format)) {
+    if (fOptions.BlockFrames < 1) throw ESoundError("Invalid block size for \"" + fName + "\"");
+    fBuffer.resize(static_cast<size_t>(fOptions.BlockFrames) * fOptions.Format.Channels);
+    fMixer->SetLatency(fOptions.Latency);
+}
+
+TClockedDevice::~TClockedDevice() {
+    Stop();
+}
+
+void TClockedDevice::Start() {
+    std::lock_guard lock(fMutex);
+    if (fRunning) return;
+    fRunning = true;
+    fStopping = false;
+    fStartTicks = Clock().Ticks();
+    fRendered = 0;
+    fThread = std::thread([this] { Run(); });
+}
+
+void TClockedDevice::Stop() {
+    std::thread thread;
+    {
+        std::lock_guard lock(fMutex);
+        if (!fRunning) return;
+        fStopping = true;
+        fWake.notify_all();
+        thread = std::move(fThread);
+    }
+    thread.join();
+    std::lock_guard lock(fMutex);
+    fRunning = false;
+    fRenderedChanged.notify_all();
+}
+
+bool TClockedDevice::IsRunning() const {
+    std::lock_guard lock(fMutex);
+    return fRunning;
+}
+
+TFrames TClockedDevice::DueFrames(uint64_t iTicks) const {
+    // From the start rather than summed per step, so no rounding accumulates.
+    return static_cast<TFrames>((iTicks - fStartTicks) * static_cast<uint64_t>(fOptions.Format.SampleRate) /
+                                1000);
+}
+
+void TClockedDevice::Run() {
+    SetCurrentThreadName("snd clock");
+    const int rate = fOptions.Format.SampleRate;
+    std::unique_lock lock(fMutex);
+    while (!fStopping) {
+        const TFrames due = DueFrames(Clock().Ticks());
+        const bool rendered = fRendered < due;
+        while (fRendered < due && !fStopping) {
+            const int frames = static_cast<int>(std::min<TFrames>(due - fRendered, fOptions.BlockFrames));
+            lock.unlock();
+            fMixer->Render(fBuffer.data(), frames);
+            Deliver(fBuffer.data(), frames);
+            lock.lock();
+            fRendered += frames;
+        }
+        fRenderedChanged.notify_all();
+        if (rendered) {
+            lock.unlock();
+            fMixer->Relay().Kick(); // not the render path: the device's own thread, between blocks
+            lock.lock();
+        }
+        if (fStopping) break;
+        // Wake when the next block is due (rounded up to a whole tick), or when asked.
+        const uint64_t next =
+            fStartTicks +
+            static_cast<uint64_t>(((fRendered + fOptions.BlockFrames) * 1000 + rate - 1) / rate);
+        Clock().WaitUntil(fWake, lock, next, [this] { return fStopping || fWakeRequested; });
+        fWakeRequested = false;
+    }
+}
+
+void TClockedDevice::CatchUp() {
+    std::unique_lock lock(fMutex);
+    if (!fRunning) return;
+    const TFrames due = DueFrames(Clock().Ticks());
+    fWakeRequested = true;
+    fWake.notify_all();
+    fRenderedChanged.wait(lock, [&] { return fRendered >= due || !fRunning || fStopping; });
+}
+
+TFrames TClockedDevice::RenderedFrames() const {
+    std::lock_guard lock(fMutex);
+    return fRendered;
+}
+
+// ---------------------------------------------------------------------------
+// TNullDevice
+
+TNullDevice::TNullDevice(TClockedDeviceOptions iOptions, TFrames iCaptureFrames)
+    : TClockedDevice(kName, iOptions),
+      fCapture(static_cast<size_t>(std::max<TFrames>(iCaptureFrames, 0)) * iOptions.Format.Channels) {}
+
+TNullDevice::~TNullDevice() {
+    Stop();
+}
+
+void TNullDevice::Deliver(const float* iSamples, int iFrames) {
+    // Relaxed: only this thread writes the count.
+    const size_t done = fCaptured.load(std::memory_order_relaxed);
+    const size_t count = std::min(fCapture.size() - done, static_cast<size_t>(iFrames) * Format().Channels);
+    if (count == 0) return;
+    std::memcpy(fCapture.data() + done, iSamples, count * sizeof(float));
+    // Release: the samples are written before a reader sees them counted.
+    fCaptured.store(done + count, std::memory_order_release);
+}
+
+std::vector<float> TNullDevice::Captured() const {
+    // Acquire pairs with Deliver's release.
+    const size_t count = fCaptured.load(std::memory_order_acquire);
+    return std::vector<float>(fCapture.begin(), fCapture.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+// ---------------------------------------------------------------------------
+// TWaveFileDevice
+
+TWaveFileDevice::TWaveFileDevice(const std::string& iFileName, TWaveSampleFormat iSampleFormat,
+                                 TClockedDeviceOptions iOptions)
+    : TClockedDevice("file:" + iFileName, iOptions), fWriter(iFileName, iOptions.Format, iSampleFormat) {}
+
+TWaveFileDevice::~TWaveFileDevice() {
+    Stop();
+}
+
+void TWaveFileDevice::Close() {
+    Stop();
+    fWriter.Close();
+    if (std::string error = Error(); !error.empty()) throw ESoundError(error);
+}
+
+std::string TWaveFileDevice::Error() const {
+    std::lock_guard lock(fErrorMutex);
+    return fError;
+}
+
+void TWaveFileDevice::Deliver(const float* iSamples, int iFrames) {
+    std::lock_guard lock(fErrorMutex);
+    if (!fError.empty()) return;
+    try {
+        fWriter.Write(iSamples, iFrames);
+    } catch (const ESoundError& e) {
+        fError = e.Message();
+    }
+}
+
+} // namespace korvandi

@@ -1,0 +1,119 @@
+#pragma once
+
+// Outputs that need no sound card: they render in step with the platform
+// clock on a thread of their own. Under a virtual clock a test advances time
+// and the device renders exactly the frames of that time, so long scenarios
+// run in a fraction of their duration and produce the same samples each run.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/sound/mixer.h"
+#include "audio/sound/output_device.h"
+#include "audio/sound/wave_writer.h"
+
+namespace korvandi {
+
+struct TClockedDeviceOptions {
+    TAudioFormat Format;
+    // The most frames rendered in one step; the thread also wakes this often.
+    int BlockFrames = 480;
+    // Pretended output latency, subtracted from the positions given out.
+    TFrames Latency = 0;
+};
+
+class TClockedDevice : public IOutputDevice {
+public:
+    ~TClockedDevice() override;
+
+    const std::string& Name() const override { return fName; }
+    TAudioFormat Format() const override { return fOptions.Format; }
+    const std::shared_ptr<TMixer>& Mixer() const override { return fMixer; }
+    // Frame 0 of the device is the clock's time at Start.
+    void Start() override;
+    void Stop() override;
+    bool IsRunning() const override;
+    TFrames Latency() const override { return fOptions.Latency; }
+
+    // Renders all frames due at the clock's present time before returning;
+    // the tests' step after advancing a virtual clock.
+    void CatchUp();
+    TFrames RenderedFrames() const;
+
+protected:
+    TClockedDevice(std::string iName, TClockedDeviceOptions iOptions);
+    // Each rendered block, on the device thread. A final class's destructor
+    // must Stop before its own members go.
+    virtual void Deliver(const float* iSamples, int iFrames) = 0;
+
+private:
+    void Run();
+    TFrames DueFrames(uint64_t iTicks) const;
+
+    const std::string fName;
+    const TClockedDeviceOptions fOptions;
+    const std::shared_ptr<TMixer> fMixer;
+    std::vector<float> fBuffer;
+
+    mutable std::mutex fMutex;
+    std::condition_variable fWake;
+    std::condition_variable fRenderedChanged;
+    bool fRunning = false;
+    bool fStopping = false;
+    bool fWakeRequested = false;
+    uint64_t fStartTicks = 0;
+    TFrames fRendered = 0;
+    std::thread fThread;
+};
+
+// The null device: renders and discards, or keeps the first frames for
+// inspection. It has one fixed identity.
+class TNullDevice final : public TClockedDevice {
+public:
+    static constexpr const char* kName = "null";
+
+    // Keeps the first iCaptureFrames frames rendered (none by default).
+    explicit TNullDevice(TClockedDeviceOptions iOptions = {}, TFrames iCaptureFrames = 0);
+    ~TNullDevice() override;
+
+    // The frames kept so far, interleaved.
+    std::vector<float> Captured() const;
+
+protected:
+    void Deliver(const float* iSamples, int iFrames) override;
+
+private:
+    std::vector<float> fCapture;
+    // Release by the device thread after writing / acquire by readers:
+    // samples below the count are complete.
+    std::atomic<size_t> fCaptured{0};
+};
+
+// Writes what it renders to a WAVE file, in step with the clock.
+class TWaveFileDevice final : public TClockedDevice {
+public:
+    TWaveFileDevice(const std::string& iFileName, TWaveSampleFormat iSampleFormat,
+                    TClockedDeviceOptions iOptions = {});
+    ~TWaveFileDevice() override;
+
+    // Stops and completes the file; raises ESoundError on a write failure.
+    void Close();
+    // A write failure on the device thread stops the writing; it is told here.
+    std::string Error() const;
+
+protected:
+    void Deliver(const float* iSamples, int iFrames) override;
+
+private:
+    TWaveWriter fWriter;
+    mutable std::mutex fErrorMutex;
+    std::string fError;
+};
+
+} // namespace korvandi

@@ -1,0 +1,472 @@
+#include "audio/sound/decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <numeric>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include "audio/sound/sound_error.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr int kIOBufferSize = 64 * 1024;
+constexpr int kMaxInputPlanes = 64;
+
+std::string AvErrorText(int iCode) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(iCode, text, sizeof(text));
+    return text;
+}
+
+// FFmpeg would write its own complaints to standard error; ours are the
+// exceptions and the decoder's error text.
+void SilenceFFmpegLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+} // namespace
+
+struct TDecoder::TImpl {
+    std::string Name;
+    std::shared_ptr<IByteReader> Reader;
+    int64_t ReaderPosition = 0;
+
+    AVFormatContext* Format = nullptr;
+    AVIOContext* IO = nullptr;
+    AVCodecContext* Codec = nullptr;
+    SwrContext* Resampler = nullptr;
+    AVPacket* Packet = nullptr;
+    AVFrame* Frame = nullptr;
+    AVStream* Stream = nullptr;
+    TAudioFormat Out;
+    TAudioFormat Source;
+    TFrames LengthFrames = kNoFrame;
+    int64_t SeekPreroll = 0; // input frames
+
+    // Converted frames not read yet; PendingStart counts frames already taken.
+    std::vector<float> Pending;
+    size_t PendingStart = 0;
+    // Output frame index of the first pending frame.
+    TFrames PendingPosition = 0;
+    // Frames of silence to give before the pending ones (a seek that landed
+    // after its target).
+    TFrames Silence = 0;
+    TFrames Position = 0;
+    // After a seek: the aligned input frame decoding restarts from, whether the
+    // first decoded frame has yet to tell its time, and input frames to drop.
+    int64_t SeekInput = 0;
+    bool NeedTimestamp = false;
+    int64_t InputSkip = 0;
+    bool DemuxEnded = false;
+    bool Exhausted = false;
+    std::string Error;
+
+    ~TImpl() {
+        av_frame_free(&Frame);
+        av_packet_free(&Packet);
+        swr_free(&Resampler);
+        avcodec_free_context(&Codec);
+        avformat_close_input(&Format);
+        if (IO) {
+            av_freep(&IO->buffer);
+            avio_context_free(&IO);
+        }
+    }
+
+    [[noreturn]] void Fail(const std::string& iWhat, int iCode) {
+        throw ESoundError(iWhat + " \"" + Name + "\": " + AvErrorText(iCode));
+    }
+
+    static int ReadPacket(void* iOpaque, uint8_t* oBuffer, int iSize) {
+        auto* self = static_cast<TImpl*>(iOpaque);
+        try {
+            const int64_t got = self->Reader->Read(oBuffer, iSize);
+            if (got < 0) return AVERROR(EIO);
+            if (got == 0) return AVERROR_EOF;
+            self->ReaderPosition += got;
+            return static_cast<int>(got);
+        } catch (...) {
+            return AVERROR(EIO); // nothing may unwind through FFmpeg's C frames
+        }
+    }
+
+    static int64_t SeekPacket(void* iOpaque, int64_t iOffset, int iWhence) {
+        auto* self = static_cast<TImpl*>(iOpaque);
+        try {
+            const int64_t size = self->Reader->Size();
+            if (iWhence & AVSEEK_SIZE) return size >= 0 ? size : AVERROR(ENOSYS);
+            int64_t target;
+            switch (iWhence & ~AVSEEK_FORCE) {
+            case SEEK_SET:
+                target = iOffset;
+                break;
+            case SEEK_CUR:
+                target = self->ReaderPosition + iOffset;
+                break;
+            case SEEK_END:
+                if (size < 0) return AVERROR(ENOSYS);
+                target = size + iOffset;
+                break;
+            default:
+                return AVERROR(EINVAL);
+            }
+            if (target < 0 || !self->Reader->Seek(target)) return AVERROR(EIO);
+            self->ReaderPosition = target;
+            return target;
+        } catch (...) {
+            return AVERROR(EIO);
+        }
+    }
+
+    void Open(const char* iUrl, const TDecoderOptions& iOptions) {
+        SilenceFFmpegLog();
+        int ret = avformat_open_input(&Format, iUrl, nullptr, nullptr);
+        if (ret < 0) {
+            Format = nullptr; // freed by FFmpeg on failure
+            Fail("Cannot open", ret);
+        }
+        if ((ret = avformat_find_stream_info(Format, nullptr)) < 0) Fail("Cannot read", ret);
+        const int index = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (index < 0) throw ESoundError("No audio in \"" + Name + "\"");
+        Stream = Format->streams[index];
+        const AVCodec* decoder = avcodec_find_decoder(Stream->codecpar->codec_id);
+        if (!decoder) throw ESoundError("No decoder for the audio of \"" + Name + "\"");
+        Codec = avcodec_alloc_context3(decoder);
+        if (!Codec) throw std::bad_alloc();
+        if ((ret = avcodec_parameters_to_context(Codec, Stream->codecpar)) < 0) Fail("Cannot decode", ret);
+        Codec->pkt_timebase = Stream->time_base;
+        if ((ret = avcodec_open2(Codec, decoder, nullptr)) < 0) Fail("Cannot decode", ret);
+        if (Codec->sample_rate <= 0 || Codec->ch_layout.nb_channels <= 0)
+            throw ESoundError("Cannot decode \"" + Name + "\": no sample rate or channel count");
+
+        Source = {Codec->sample_rate, Codec->ch_layout.nb_channels};
+        // Codecs whose frames overlap (MP3, AAC, Vorbis...) decode the first
+        // frames after a jump wrongly, and a resampler needs its filter's
+        // history: 200 ms decoded and dropped before a seek target cover both.
+        // Only plain PCM at the output rate starts right at the target.
+        const bool pcm =
+            Codec->codec_id >= AV_CODEC_ID_FIRST_AUDIO && Codec->codec_id < AV_CODEC_ID_ADPCM_IMA_QT;
+        Out.SampleRate = iOptions.SampleRate > 0 ? iOptions.SampleRate : Source.SampleRate;
+        Out.Channels = iOptions.Channels > 0 ? iOptions.Channels : Source.Channels;
+        if (Out.Channels > kMaxChannels) Out.Channels = 2;
+        SeekPreroll = pcm && Out.SampleRate == Source.SampleRate
+                          ? 0
+                          : std::max<int64_t>(Source.SampleRate / 5, Stream->codecpar->seek_preroll);
+        OpenResampler();
+
+        Packet = av_packet_alloc();
+        Frame = av_frame_alloc();
+        if (!Packet || !Frame) throw std::bad_alloc();
+
+        if (Stream->duration != AV_NOPTS_VALUE && Stream->duration > 0)
+            LengthFrames = av_rescale_q(Stream->duration, Stream->time_base, {1, Out.SampleRate});
+        else if (Format->duration != AV_NOPTS_VALUE && Format->duration > 0)
+            LengthFrames = av_rescale_q(Format->duration, {1, AV_TIME_BASE}, {1, Out.SampleRate});
+    }
+
+    void OpenResampler() {
+        AVChannelLayout in{};
+        if (Codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&in, Codec->ch_layout.nb_channels);
+        else
+            av_channel_layout_copy(&in, &Codec->ch_layout);
+        AVChannelLayout out{};
+        if (Out.Channels == Source.Channels)
+            av_channel_layout_copy(&out, &in); // the same channels, not remixed
+        else
+            av_channel_layout_default(&out, Out.Channels);
+        int ret = swr_alloc_set_opts2(&Resampler, &out, AV_SAMPLE_FMT_FLT, Out.SampleRate, &in,
+                                      Codec->sample_fmt, Codec->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        av_channel_layout_uninit(&out);
+        // Mono spread over more channels keeps its level on each, as the mixer
+        // does with a mono channel (FFmpeg would lower it by 3 dB).
+        if (ret >= 0 && Source.Channels == 1 && Out.Channels > 1) {
+            const std::vector<double> matrix(static_cast<size_t>(Out.Channels), 1.0);
+            ret = swr_set_matrix(Resampler, matrix.data(), 1);
+        }
+        if (ret < 0 || (ret = swr_init(Resampler)) < 0) Fail("Cannot convert the audio of", ret);
+    }
+
+    TFrames PendingFrames() const {
+        return static_cast<TFrames>(Pending.size() / Out.Channels - PendingStart);
+    }
+
+    void DropPending(TFrames iFrames) {
+        PendingStart += static_cast<size_t>(iFrames);
+        PendingPosition += iFrames;
+        if (PendingStart * Out.Channels == Pending.size()) {
+            Pending.clear();
+            PendingStart = 0;
+        }
+    }
+
+    // Input and output frames line up every InputPeriod input frames
+    // (OutputPeriod output frames); a resampler started on such a frame
+    // produces output on the same timeline as one that ran from the start.
+    int64_t InputPeriod() const { return Source.SampleRate / std::gcd(Source.SampleRate, Out.SampleRate); }
+    int64_t OutputPeriod() const { return Out.SampleRate / std::gcd(Source.SampleRate, Out.SampleRate); }
+
+    // After a seek: the first decoded frame tells where the input stands; the
+    // input is cut to the aligned frame the seek aimed at (or the next one).
+    void PlaceFirstFrame(const AVFrame* iFrame) {
+        NeedTimestamp = false;
+        int64_t first = SeekInput;
+        if (iFrame->best_effort_timestamp != AV_NOPTS_VALUE) {
+            const int64_t start = Stream->start_time != AV_NOPTS_VALUE ? Stream->start_time : 0;
+            first = av_rescale_q(iFrame->best_effort_timestamp - start, Stream->time_base,
+                                 {1, Source.SampleRate});
+        }
+        const int64_t period = InputPeriod();
+        const int64_t aligned = first <= SeekInput ? SeekInput : (first + period - 1) / period * period;
+        InputSkip = aligned - first;
+        PendingPosition = aligned / period * OutputPeriod();
+    }
+
+    // Converts a decoded frame (or, without one, what the resampler still
+    // holds) and appends it to the pending frames.
+    void Convert(const AVFrame* iFrame) {
+        if (PendingStart > 0) {
+            Pending.erase(Pending.begin(),
+                          Pending.begin() + static_cast<std::ptrdiff_t>(PendingStart * Out.Channels));
+            PendingStart = 0;
+        }
+        const uint8_t* input[kMaxInputPlanes] = {};
+        int inputFrames = 0;
+        if (iFrame) {
+            if (NeedTimestamp) PlaceFirstFrame(iFrame);
+            const int skip = static_cast<int>(std::min<int64_t>(InputSkip, iFrame->nb_samples));
+            InputSkip -= skip;
+            inputFrames = iFrame->nb_samples - skip;
+            if (inputFrames == 0) return;
+            const int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(iFrame->format));
+            const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(iFrame->format));
+            const int planes = planar ? std::min(Source.Channels, kMaxInputPlanes) : 1;
+            for (int p = 0; p < planes; ++p)
+                input[p] = iFrame->extended_data[p] +
+                           static_cast<size_t>(skip) * bytes * (planar ? 1 : Source.Channels);
+        }
+        const int capacity = swr_get_out_samples(Resampler, inputFrames);
+        if (capacity <= 0) return;
+        const size_t had = Pending.size();
+        Pending.resize(had + static_cast<size_t>(capacity) * Out.Channels);
+        auto* out = reinterpret_cast<uint8_t*>(Pending.data() + had);
+        const int converted = swr_convert(Resampler, &out, capacity, iFrame ? input : nullptr, inputFrames);
+        Pending.resize(had + static_cast<size_t>(std::max(converted, 0)) * Out.Channels);
+        if (converted < 0) Error = "Cannot convert the audio of \"" + Name + "\": " + AvErrorText(converted);
+    }
+
+    // Adds at least one pending frame; false once nothing more comes.
+    bool DecodeMore() {
+        while (!Exhausted) {
+            const size_t had = Pending.size();
+            int ret = avcodec_receive_frame(Codec, Frame);
+            if (ret == 0) {
+                Convert(Frame);
+                av_frame_unref(Frame);
+                if (Pending.size() > had) return true;
+                continue;
+            }
+            if (ret == AVERROR_EOF) {
+                Convert(nullptr); // the resampler's last frames
+                Exhausted = true;
+                return Pending.size() > had;
+            }
+            if (ret != AVERROR(EAGAIN)) {
+                Error = "Cannot decode \"" + Name + "\": " + AvErrorText(ret);
+                Exhausted = true;
+                return false;
+            }
+            if (DemuxEnded) {
+                avcodec_send_packet(Codec, nullptr); // drain the decoder
+                continue;
+            }
+            ret = av_read_frame(Format, Packet);
+            if (ret < 0) {
+                if (ret != AVERROR_EOF) Error = "Cannot read \"" + Name + "\": " + AvErrorText(ret);
+                DemuxEnded = true;
+                continue;
+            }
+            if (Packet->stream_index == Stream->index) {
+                ret = avcodec_send_packet(Codec, Packet);
+                // A damaged packet is skipped; the rest of the file still plays.
+                if (ret < 0 && ret != AVERROR_INVALIDDATA && ret != AVERROR(EAGAIN)) {
+                    Error = "Cannot decode \"" + Name + "\": " + AvErrorText(ret);
+                    DemuxEnded = true;
+                }
+            }
+            av_packet_unref(Packet);
+        }
+        return false;
+    }
+
+    // At the end of the data the true length is known, unless the data ended
+    // before a seek target was reached (then all of it was skipped).
+    void NoteEnd() {
+        if (!NeedTimestamp && InputSkip == 0) LengthFrames = PendingPosition;
+    }
+
+    int Read(float* oSamples, int iFrames) {
+        int done = 0;
+        while (done < iFrames) {
+            if (Silence > 0) {
+                const int frames = static_cast<int>(std::min<TFrames>(Silence, iFrames - done));
+                std::memset(oSamples + static_cast<size_t>(done) * Out.Channels, 0,
+                            sizeof(float) * static_cast<size_t>(frames) * Out.Channels);
+                Silence -= frames;
+                done += frames;
+                continue;
+            }
+            if (PendingFrames() == 0 && !DecodeMore()) {
+                NoteEnd();
+                break;
+            }
+            const int frames = static_cast<int>(std::min<TFrames>(PendingFrames(), iFrames - done));
+            std::memcpy(oSamples + static_cast<size_t>(done) * Out.Channels,
+                        Pending.data() + PendingStart * Out.Channels,
+                        sizeof(float) * static_cast<size_t>(frames) * Out.Channels);
+            DropPending(frames);
+            done += frames;
+        }
+        Position += done;
+        return done;
+    }
+
+    bool CanSeek() const { return Format->pb && (Format->pb->seekable & AVIO_SEEKABLE_NORMAL); }
+
+    bool Seek(TFrames iFrame) {
+        if (!CanSeek()) return false;
+        iFrame = std::max<TFrames>(iFrame, 0);
+        // Restart on an aligned input frame, far enough ahead of the target
+        // that decoder and resampler have their history by then.
+        const int64_t wanted = av_rescale(iFrame, Source.SampleRate, Out.SampleRate);
+        const int64_t preroll = SeekPreroll;
+        SeekInput = std::max<int64_t>(wanted - preroll, 0) / InputPeriod() * InputPeriod();
+        const int64_t start = Stream->start_time != AV_NOPTS_VALUE ? Stream->start_time : 0;
+        const int64_t timestamp = av_rescale_q(SeekInput, {1, Source.SampleRate}, Stream->time_base) + start;
+        if (av_seek_frame(Format, Stream->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
+            avformat_seek_file(Format, Stream->index, std::numeric_limits<int64_t>::min(), timestamp,
+                               timestamp, 0) < 0 &&
+            av_seek_frame(Format, Stream->index, start, AVSEEK_FLAG_BACKWARD) <
+                0) // from the start, then skip
+            return false;
+        avcodec_flush_buffers(Codec);
+        swr_close(Resampler);
+        if (int ret = swr_init(Resampler); ret < 0) {
+            Error = "Cannot convert the audio of \"" + Name + "\": " + AvErrorText(ret);
+            Exhausted = true;
+        } else {
+            Exhausted = false;
+        }
+        Pending.clear();
+        PendingStart = 0;
+        PendingPosition = iFrame; // until the first frame tells its time
+        InputSkip = 0;
+        Silence = 0;
+        DemuxEnded = false;
+        NeedTimestamp = true;
+
+        // Decode up to the frame asked for and drop what comes before it.
+        for (;;) {
+            if (PendingFrames() == 0 && !DecodeMore()) {
+                NoteEnd();
+                break;
+            }
+            const TFrames pending = PendingFrames();
+            if (PendingPosition + pending <= iFrame) {
+                DropPending(pending);
+                continue;
+            }
+            if (PendingPosition <= iFrame)
+                DropPending(iFrame - PendingPosition);
+            else
+                Silence = PendingPosition - iFrame; // the source starts later than asked
+            break;
+        }
+        Position = iFrame;
+        return true;
+    }
+};
+
+TDecoder::TDecoder(std::unique_ptr<TImpl> iImpl) : fImpl(std::move(iImpl)) {}
+
+TDecoder::~TDecoder() = default;
+
+std::unique_ptr<TDecoder> TDecoder::OpenFile(const std::string& iFileName, TDecoderOptions iOptions) {
+    auto impl = std::make_unique<TImpl>();
+    impl->Name = iFileName;
+    impl->Open(iFileName.c_str(), iOptions);
+    return std::unique_ptr<TDecoder>(new TDecoder(std::move(impl)));
+}
+
+std::unique_ptr<TDecoder> TDecoder::OpenReader(std::shared_ptr<IByteReader> iReader, const std::string& iName,
+                                               TDecoderOptions iOptions) {
+    auto impl = std::make_unique<TImpl>();
+    impl->Name = iName;
+    impl->Reader = std::move(iReader);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIOBufferSize));
+    if (!buffer) throw std::bad_alloc();
+    impl->IO = avio_alloc_context(buffer, kIOBufferSize, 0, impl.get(), &TImpl::ReadPacket, nullptr,
+                                  &TImpl::SeekPacket);
+    if (!impl->IO) {
+        av_free(buffer);
+        throw std::bad_alloc();
+    }
+    impl->IO->seekable = impl->Reader->Size() >= 0 ? AVIO_SEEKABLE_NORMAL : 0;
+    impl->Format = avformat_alloc_context();
+    if (!impl->Format) throw std::bad_alloc();
+    impl->Format->pb = impl->IO;
+    impl->Format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    impl->Open(nullptr, iOptions);
+    return std::unique_ptr<TDecoder>(new TDecoder(std::move(impl)));
+}
+
+TAudioFormat TDecoder::Format() const {
+    return fImpl->Out;
+}
+
+TAudioFormat TDecoder::SourceFormat() const {
+    return fImpl->Source;
+}
+
+TFrames TDecoder::Length() const {
+    return fImpl->LengthFrames;
+}
+
+bool TDecoder::CanSeek() const {
+    return fImpl->CanSeek();
+}
+
+int TDecoder::Read(float* oSamples, int iFrames) {
+    return fImpl->Read(oSamples, iFrames);
+}
+
+bool TDecoder::Seek(TFrames iFrame) {
+    return fImpl->Seek(iFrame);
+}
+
+TFrames TDecoder::Position() const {
+    return fImpl->Position;
+}
+
+std::string TDecoder::Error() const {
+    return fImpl->Error;
+}
+
+const std::string& TDecoder::Name() const {
+    return fImpl->Name;
+}
+
+} // namespace korvandi

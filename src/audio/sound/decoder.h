@@ -1,0 +1,64 @@
+#pragma once
+
+// Decodes audio files and caller-supplied byte streams into float frames at a
+// chosen sample rate, on the calling thread (FFmpeg underneath, kept out of
+// this header). Seeking is frame accurate: after Seek(f) the next frame read
+// is frame f of the output. TDecodingStream runs one ahead on a thread of its
+// own for playing; analysis uses a decoder directly.
+
+#include <memory>
+#include <string>
+
+#include "audio/sound/byte_reader.h"
+#include "audio/sound/sound_types.h"
+
+namespace korvandi {
+
+struct TDecoderOptions {
+    // Output sample rate; 0 keeps the source's.
+    int SampleRate = 0;
+    // Output channel count; 0 keeps the source's (sources with more channels
+    // than a mixer carries are mixed down to stereo).
+    int Channels = 0;
+};
+
+class TDecoder {
+public:
+    // Raise ESoundError with a text naming the file when it cannot be opened
+    // or holds no decodable audio (empty, corrupt, not audio).
+    static std::unique_ptr<TDecoder> OpenFile(const std::string& iFileName, TDecoderOptions iOptions = {});
+    // iName only names the stream in error texts.
+    static std::unique_ptr<TDecoder> OpenReader(std::shared_ptr<IByteReader> iReader,
+                                                const std::string& iName, TDecoderOptions iOptions = {});
+    ~TDecoder();
+    TDecoder(const TDecoder&) = delete;
+    TDecoder& operator=(const TDecoder&) = delete;
+
+    // The output format.
+    TAudioFormat Format() const;
+    // The source's own sample rate and channel count.
+    TAudioFormat SourceFormat() const;
+    // In output frames; kNoFrame when the source does not tell. Corrected to
+    // the frames really found once decoding reaches the end.
+    TFrames Length() const;
+    bool CanSeek() const;
+
+    // Up to iFrames interleaved frames; fewer only at the end (or after a read
+    // failure, see Error).
+    int Read(float* oSamples, int iFrames);
+    // False when the source cannot seek. A frame past the end leaves the
+    // decoder at its end.
+    bool Seek(TFrames iFrame);
+    // The output frame the next Read starts at.
+    TFrames Position() const;
+    // Why decoding stopped early; empty when it did not.
+    std::string Error() const;
+    const std::string& Name() const;
+
+private:
+    struct TImpl;
+    explicit TDecoder(std::unique_ptr<TImpl> iImpl);
+    std::unique_ptr<TImpl> fImpl;
+};
+
+} // namespace korvandi

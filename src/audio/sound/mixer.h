@@ -1,0 +1,119 @@
+#pragma once
+
+// The mixer: sums its channels into one float stream. One thread renders it
+// at a time (a device's render thread, a parent mixer's renderer, or any
+// caller pulling it offline); control threads change it only through a
+// preallocated command ring that the renderer drains at the start of each
+// block. Rendering never allocates, locks a mutex, logs or calls the system;
+// syncs and retired objects leave through the outbox to the relay thread.
+//
+// A mixer is itself a sample source, so it can play as a channel of another
+// mixer at the same sample rate.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "audio/sound/published.h"
+#include "audio/sound/sample_source.h"
+#include "audio/sound/spsc_ring.h"
+#include "audio/sound/sync_relay.h"
+
+namespace korvandi {
+
+class TChannel;
+struct TChannelNode;
+struct TCommand;
+
+struct TMixerOptions {
+    // As a source, the mixer ends when none of its channels is playing or
+    // waiting to play (it starts again when one is).
+    bool EndWhenEmpty = false;
+    size_t CommandCapacity = 4096;
+    size_t EventCapacity = 4096;
+};
+
+class TMixer final : public ISampleSource, public std::enable_shared_from_this<TMixer> {
+public:
+    // The largest block rendered in one step; longer requests are split.
+    static constexpr int kMaxBlock = 4096;
+
+    static std::shared_ptr<TMixer> Create(TAudioFormat iFormat, TMixerOptions iOptions = {});
+    ~TMixer() override;
+    TMixer(const TMixer&) = delete;
+    TMixer& operator=(const TMixer&) = delete;
+
+    // A stopped channel over iSource at the source's start. The source must
+    // run at the mixer's sample rate and belongs to this channel alone.
+    std::shared_ptr<TChannel> AddChannel(std::shared_ptr<ISampleSource> iSource);
+
+    // Render side ---------------------------------------------------------
+    // Mixes the next iFrames frames into oSamples (overwritten; silence after
+    // the end of a mixer that ends when empty).
+    void Render(float* oSamples, int iFrames);
+    TAudioFormat Format() const override { return fFormat; }
+    TFrames Length() const override { return kNoFrame; }
+    TReadResult Read(float* oSamples, int iFrames) override;
+    // A mixer has no position of its own to move; the channel that plays it
+    // counts from the new frame.
+    bool Seek(TFrames) override { return true; }
+
+    // Any thread -------------------------------------------------------------
+    // Frames rendered so far: the mixer's own time.
+    TFrames RenderedFrames() const;
+    // Frames between rendering and hearing, set by the device that plays it.
+    void SetLatency(TFrames iFrames);
+    TFrames Latency() const;
+    // Peak levels of the output since the last call.
+    TLevels TakeLevels();
+    // Underruns of all channels, and blocks skipped while a control thread
+    // drained a full command ring.
+    uint64_t Underruns() const;
+    uint64_t DroppedEvents() const { return fOutbox.DroppedEvents(); }
+    TSyncRelay& Relay() const { return *fRelay; }
+
+private:
+    friend class TChannel;
+    TMixer(TAudioFormat iFormat, TMixerOptions iOptions);
+
+    // Queues a command. When the ring is full (nobody renders, or a burst)
+    // the caller drains it itself while holding the render gate.
+    void Send(const TCommand& iCommand);
+    // Render side (or a control thread holding the gate).
+    void DrainCommands();
+    void Apply(const TCommand& iCommand);
+    bool AnyActive() const;
+    // Mixes one block (commands already drained); returns the frame offset up
+    // to which any channel was active.
+    int RenderBlock(float* oSamples, int iFrames);
+    // Mixes one channel into the block; returns the frame offset up to which
+    // it was active (iFrames when it still is). In channel_render.cpp.
+    int MixChannel(TChannelNode& ioNode, float* ioSamples, int iFrames);
+
+    const TAudioFormat fFormat;
+    const TMixerOptions fOptions;
+    std::shared_ptr<TSyncRelay> fRelay;
+    TRenderOutbox fOutbox;
+    TSpscRing<TCommand> fCommands;
+    // Control threads take turns as the ring's one producer.
+    std::mutex fSendMutex;
+    // Held by whoever runs render-side code: the renderer for a block, or a
+    // control thread draining a full ring. Acquire on taking, release on
+    // leaving, so each holder sees everything the previous one did.
+    std::atomic<bool> fRenderGate{false};
+
+    // Render side.
+    TChannelNode* fChannels = nullptr;
+    std::vector<float> fScratch;
+    TFrames fRendered = 0;
+
+    // Published. Relaxed: plain values that order nothing else.
+    std::atomic<TFrames> fPublishedRendered{0};
+    std::atomic<TFrames> fLatency{0};
+    std::atomic<uint64_t> fSkippedBlocks{0};
+    std::atomic<uint64_t> fUnderruns{0};
+    TPeakMeter fPeaks;
+};
+
+} // namespace korvandi

@@ -1,0 +1,137 @@
+#pragma once
+
+// Inside the mixer: the render-side state of channels and syncs, and the
+// commands that change it. Only mixer.cpp, channel.cpp and channel_render.cpp
+// include this.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "audio/sound/channel.h"
+#include "audio/sound/published.h"
+#include "audio/sound/sample_source.h"
+#include "audio/sound/sync_relay.h"
+
+namespace korvandi {
+
+struct TSyncNode final : TRetired {
+    TSyncNode* Next = nullptr;
+    uint64_t Id = 0;
+    TSyncKind Kind = TSyncKind::Position;
+    TFrames Frame = 0;
+    bool OneShot = false;
+    // A position sync fires when the position reaches its frame while armed;
+    // firing disarms it, a jump to or before its frame arms it again.
+    bool Armed = true;
+};
+
+// An attribute that can slide linearly from one value to another over a
+// number of the mixer's frames. Slides run in mixer time, also while the
+// channel waits or is paused, so a fade always reports its end.
+struct TSlide {
+    float Value = 1.0f;
+    float From = 1.0f;
+    float Target = 1.0f;
+    TFrames Elapsed = 0;
+    TFrames Duration = 0; // 0: not sliding
+
+    bool Active() const { return Duration > 0; }
+    float At(TFrames iElapsed) const {
+        return From + (Target - From) * (static_cast<float>(iElapsed) / static_cast<float>(Duration));
+    }
+    // The per-frame step of the ramp.
+    float Step() const { return (Target - From) / static_cast<float>(Duration); }
+};
+
+// The render-side state of one channel. Fields above the published ones are
+// touched by the thread rendering the mixer only.
+struct TChannelNode final : TRetired {
+    ~TChannelNode() override;
+
+    TChannelNode* Next = nullptr;
+    std::shared_ptr<ISampleSource> Source;
+    int SourceChannels = 2;
+
+    TChannelState State = TChannelState::Stopped;
+    TFrames Position = 0;
+    TFrames DelayLeft = 0;
+    TFrames EndAt = kNoFrame;
+    TFrames LoopStart = kNoFrame;
+    TFrames LoopEnd = kNoFrame;
+    // The loop jumps when playing reaches its end from before it.
+    bool LoopArmed = false;
+    TSlide Volume;
+    TSlide Pan{0.0f, 0.0f, 0.0f, 0, 0};
+    float Amplification = 1.0f;
+    TSyncNode* Syncs = nullptr;
+    TFrames SegmentMixerFrame = 0;
+    TFrames SegmentPosition = 0;
+
+    // Published for the control side.
+    // Release by the renderer / acquire by readers: a reader that sees a
+    // command's sequence number also sees the state that command produced.
+    std::atomic<uint64_t> AppliedSeq{0};
+    // Relaxed: each is a value on its own; AppliedSeq orders what needs ordering.
+    std::atomic<TChannelState> PublishedState{TChannelState::Stopped};
+    std::atomic<bool> Sliding{false};
+    std::atomic<uint64_t> Underruns{0};
+    TPositionCell PositionCell;
+    TPeakMeter Peaks;
+};
+
+enum class TCommandKind : uint8_t {
+    AddChannel,
+    RemoveChannel,
+    Play,
+    Pause,
+    Stop,
+    Seek,
+    SetVolume,
+    SlideVolume,
+    SetPan,
+    SlidePan,
+    SetAmplification,
+    SetEndAt,
+    SetLoop,
+    SetTempo,
+    AddSync,
+    RemoveSync,
+};
+
+// A small plain message from a control thread to the renderer.
+struct TCommand {
+    TCommandKind Kind = TCommandKind::Play;
+    TChannelNode* Channel = nullptr;
+    uint64_t Seq = 0;    // the channel's command count, published back as AppliedSeq
+    TFrames A = 0;       // position, delay, duration, loop start or end frame
+    TFrames B = 0;       // loop end
+    float Value = 0.0f;  // volume, pan, amplification or tempo
+    float Value2 = 0.0f; // pitch
+    TSyncNode* Sync = nullptr;
+    uint64_t SyncId = 0;
+};
+
+} // namespace korvandi
+
+namespace korvandi::render {
+
+// Render-side steps shared by the command handling and the mixing loop
+// (channel_render.cpp).
+
+// Sends the syncs of one kind (End or SlideEnd); one-shot syncs go with it.
+void FireSyncs(TChannelNode& ioNode, TSyncKind iKind, TFrames iMixerFrame, TRenderOutbox& ioOutbox);
+// A jump, start or stall: from iMixerFrame on the output carries the channel's present position.
+void StartSegment(TChannelNode& ioNode, TFrames iMixerFrame);
+// After a jump: position syncs at or after the new position fire again, and
+// so does the loop when the new position lies before its end.
+void RearmSyncs(TChannelNode& ioNode);
+// Moves the slides on by iFrames frames of mixer time starting at iMixerFrame,
+// reporting any that end at their exact frame.
+void AdvanceSlides(TChannelNode& ioNode, TFrames iFrames, TFrames iMixerFrame, TRenderOutbox& ioOutbox);
+// Starts a slide; one of zero frames ends at once and says so.
+void StartSlide(TChannelNode& ioNode, TSlide& ioSlide, float iTarget, TFrames iDuration, TFrames iMixerFrame,
+                TRenderOutbox& ioOutbox);
+void Unlink(TChannelNode& ioNode, TSyncNode* iSync, TRenderOutbox& ioOutbox);
+
+} // namespace korvandi::render

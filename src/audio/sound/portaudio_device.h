@@ -1,0 +1,57 @@
+#pragma once
+
+// Sound cards through PortAudio (ALSA and JACK here; WDM, DirectSound and
+// ASIO where it is built on Windows). A device is chosen by its stable name,
+// "PortAudio:<host API>:<device>", never by PortAudio's index, which moves
+// when hardware comes and goes. PortAudio calls the mixer from its own
+// real-time callback; the callback does nothing but render.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/sound/mixer.h"
+#include "audio/sound/output_device.h"
+
+namespace korvandi {
+
+struct TOutputDeviceInfo {
+    std::string Name;
+    int Channels = 0;
+    int DefaultSampleRate = 0;
+};
+
+class TPortAudioDevice final : public IOutputDevice {
+public:
+    // The outputs PortAudio offers at this moment.
+    static std::vector<TOutputDeviceInfo> List();
+
+    // iBufferFrames: frames per callback, 0 for PortAudio's choice. Raises
+    // ESoundError naming the device when it is absent or refuses the format.
+    TPortAudioDevice(const std::string& iName, TAudioFormat iFormat, int iBufferFrames = 0);
+    ~TPortAudioDevice() override;
+    TPortAudioDevice(const TPortAudioDevice&) = delete;
+    TPortAudioDevice& operator=(const TPortAudioDevice&) = delete;
+
+    const std::string& Name() const override { return fName; }
+    TAudioFormat Format() const override { return fFormat; }
+    const std::shared_ptr<TMixer>& Mixer() const override { return fMixer; }
+    void Start() override;
+    void Stop() override;
+    bool IsRunning() const override;
+    // As PortAudio reports it for the open stream.
+    TFrames Latency() const override { return fLatency; }
+
+private:
+    struct TSession;
+    struct TStream;
+
+    const std::string fName;
+    const TAudioFormat fFormat;
+    const std::shared_ptr<TMixer> fMixer;
+    std::unique_ptr<TSession> fSession;
+    std::unique_ptr<TStream> fStream;
+    TFrames fLatency = 0;
+};
+
+} // namespace korvandi

@@ -1,0 +1,104 @@
+#pragma once
+
+// Cells through which the render thread publishes its state to other threads
+// without locks: a position snapshot and peak levels.
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
+#include "audio/sound/sound_types.h"
+
+namespace korvandi {
+
+// Where a channel stands, as of the end of the last rendered block. A segment
+// is a stretch of uninterrupted playing: frame SegmentMixerFrame of the mixer's
+// output carried the channel's frame SegmentPosition.
+struct TPositionSnapshot {
+    TFrames SegmentMixerFrame = 0;
+    TFrames SegmentPosition = 0;
+    TFrames MixerFrame = 0;
+    TFrames Position = 0;
+    // Source frames per mixer frame while playing (not 1 at another tempo).
+    double Rate = 1.0;
+};
+
+// The position that is being heard when the output's latency is iLatency
+// frames: the mixer frame now at the speaker was rendered iLatency frames ago.
+TFrames HeardPosition(const TPositionSnapshot& iSnapshot, TFrames iLatency);
+
+// A sequence lock: one writer, any number of readers that retry while a write
+// is under way. Every field is an atomic, so readers never race on plain data.
+class TPositionCell {
+public:
+    void Store(const TPositionSnapshot& iSnapshot) {
+        // Relaxed: only the render thread writes fSequence.
+        const uint32_t sequence = fSequence.load(std::memory_order_relaxed);
+        fSequence.store(sequence + 1, std::memory_order_relaxed);
+        // Release fence: a reader that sees any field below also sees the odd count.
+        std::atomic_thread_fence(std::memory_order_release);
+        fSegmentMixerFrame.store(iSnapshot.SegmentMixerFrame, std::memory_order_relaxed);
+        fSegmentPosition.store(iSnapshot.SegmentPosition, std::memory_order_relaxed);
+        fMixerFrame.store(iSnapshot.MixerFrame, std::memory_order_relaxed);
+        fPosition.store(iSnapshot.Position, std::memory_order_relaxed);
+        fRate.store(iSnapshot.Rate, std::memory_order_relaxed);
+        // Release: the fields are written before the even count that vouches for them.
+        fSequence.store(sequence + 2, std::memory_order_release);
+    }
+
+    TPositionSnapshot Load() const {
+        TPositionSnapshot snapshot;
+        for (;;) {
+            // Acquire pairs with Store's final release: fields of that write are visible.
+            const uint32_t before = fSequence.load(std::memory_order_acquire);
+            snapshot.SegmentMixerFrame = fSegmentMixerFrame.load(std::memory_order_relaxed);
+            snapshot.SegmentPosition = fSegmentPosition.load(std::memory_order_relaxed);
+            snapshot.MixerFrame = fMixerFrame.load(std::memory_order_relaxed);
+            snapshot.Position = fPosition.load(std::memory_order_relaxed);
+            snapshot.Rate = fRate.load(std::memory_order_relaxed);
+            // Acquire fence: the field reads complete before the second count is read.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            const uint32_t after = fSequence.load(std::memory_order_relaxed);
+            if (before == after && (before & 1) == 0) return snapshot;
+        }
+    }
+
+private:
+    std::atomic<uint32_t> fSequence{0};
+    std::atomic<TFrames> fSegmentMixerFrame{0};
+    std::atomic<TFrames> fSegmentPosition{0};
+    std::atomic<TFrames> fMixerFrame{0};
+    std::atomic<TFrames> fPosition{0};
+    std::atomic<double> fRate{1.0};
+};
+
+// Peak levels per audio channel (linear, 0 .. 1 and above when clipping).
+struct TLevels {
+    int Channels = 0;
+    std::array<float, kMaxChannels> Peak{};
+};
+
+// The render thread raises the peaks; a reader takes them and starts anew.
+class TPeakMeter {
+public:
+    void Raise(int iChannel, float iPeak) {
+        std::atomic<float>& cell = fPeaks[iChannel];
+        // Relaxed throughout: each cell stands alone and carries no other data.
+        float old = cell.load(std::memory_order_relaxed);
+        while (iPeak > old && !cell.compare_exchange_weak(old, iPeak, std::memory_order_relaxed)) {
+        }
+    }
+    TLevels Take(int iChannels) {
+        TLevels levels;
+        levels.Channels = iChannels;
+        for (int c = 0; c < iChannels; ++c)
+            levels.Peak[c] = fPeaks[c].exchange(0.0f, std::memory_order_relaxed);
+        return levels;
+    }
+
+private:
+    std::array<std::atomic<float>, kMaxChannels> fPeaks{};
+};
+
+} // namespace korvandi

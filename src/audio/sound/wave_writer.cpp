@@ -1,0 +1,127 @@
+#include "audio/sound/wave_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "audio/sound/sound_error.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr uint16_t kFormatPCM = 1;
+constexpr uint16_t kFormatFloat = 3;
+constexpr int kConvertFrames = 4096;
+
+void Put16(std::vector<uint8_t>& ioBytes, uint16_t iValue) {
+    ioBytes.push_back(static_cast<uint8_t>(iValue));
+    ioBytes.push_back(static_cast<uint8_t>(iValue >> 8));
+}
+
+void Put32(std::vector<uint8_t>& ioBytes, uint32_t iValue) {
+    for (int shift = 0; shift < 32; shift += 8)
+        ioBytes.push_back(static_cast<uint8_t>(iValue >> shift));
+}
+
+void PutTag(std::vector<uint8_t>& ioBytes, const char* iTag) {
+    ioBytes.insert(ioBytes.end(), iTag, iTag + 4);
+}
+
+} // namespace
+
+TWaveWriter::TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWaveSampleFormat iSampleFormat)
+    : fFileName(iFileName), fFormat(iFormat), fSampleFormat(iSampleFormat) {
+    if (fFormat.SampleRate <= 0 || fFormat.Channels < 1 || fFormat.Channels > kMaxChannels)
+        throw ESoundError("Invalid format for \"" + iFileName + "\"");
+    fFile = std::fopen(iFileName.c_str(), "wb");
+    if (!fFile) throw ESoundError("Cannot create \"" + iFileName + "\": " + std::strerror(errno));
+    if (fSampleFormat == TWaveSampleFormat::Int16)
+        fConverted.resize(static_cast<size_t>(kConvertFrames) * fFormat.Channels);
+    WriteHeader();
+}
+
+TWaveWriter::~TWaveWriter() {
+    try {
+        Close();
+    } catch (const ESoundError&) {
+    }
+}
+
+void TWaveWriter::Check(bool iOk, const char* iWhat) {
+    if (!iOk)
+        throw ESoundError(std::string("Cannot ") + iWhat + " \"" + fFileName + "\": " + std::strerror(errno));
+}
+
+void TWaveWriter::WriteHeader() {
+    const bool isFloat = fSampleFormat == TWaveSampleFormat::Float32;
+    const uint16_t bytesPerSample = isFloat ? 4 : 2;
+    const uint16_t blockAlign = static_cast<uint16_t>(bytesPerSample * fFormat.Channels);
+    const uint64_t dataBytes = static_cast<uint64_t>(fFrames) * blockAlign;
+    const uint32_t fmtBytes = isFloat ? 18 : 16;
+    const uint32_t factBytes = isFloat ? 12 : 0;
+    const uint64_t riffBytes = 4 + (8 + fmtBytes) + factBytes + 8 + dataBytes;
+
+    std::vector<uint8_t> header;
+    PutTag(header, "RIFF");
+    // Sizes beyond 4 GiB cannot be told; readers then go by the file's end.
+    Put32(header, static_cast<uint32_t>(std::min<uint64_t>(riffBytes, UINT32_MAX)));
+    PutTag(header, "WAVE");
+    PutTag(header, "fmt ");
+    Put32(header, fmtBytes);
+    Put16(header, isFloat ? kFormatFloat : kFormatPCM);
+    Put16(header, static_cast<uint16_t>(fFormat.Channels));
+    Put32(header, static_cast<uint32_t>(fFormat.SampleRate));
+    Put32(header, static_cast<uint32_t>(fFormat.SampleRate) * blockAlign);
+    Put16(header, blockAlign);
+    Put16(header, static_cast<uint16_t>(bytesPerSample * 8));
+    if (isFloat) {
+        Put16(header, 0); // no extension
+        PutTag(header, "fact");
+        Put32(header, 4);
+        Put32(header, static_cast<uint32_t>(std::min<uint64_t>(fFrames, UINT32_MAX)));
+    }
+    PutTag(header, "data");
+    Put32(header, static_cast<uint32_t>(std::min<uint64_t>(dataBytes, UINT32_MAX)));
+    Check(std::fwrite(header.data(), 1, header.size(), fFile) == header.size(), "write");
+}
+
+void TWaveWriter::Write(const float* iSamples, int iFrames) {
+    if (!fFile) throw ESoundError("Cannot write \"" + fFileName + "\": the file is closed");
+    const size_t channels = static_cast<size_t>(fFormat.Channels);
+    if (fSampleFormat == TWaveSampleFormat::Float32) {
+        const size_t count = static_cast<size_t>(iFrames) * channels;
+        Check(std::fwrite(iSamples, sizeof(float), count, fFile) == count, "write");
+    } else {
+        for (int done = 0; done < iFrames;) {
+            const int frames = std::min(iFrames - done, kConvertFrames);
+            const size_t count = static_cast<size_t>(frames) * channels;
+            const float* from = iSamples + static_cast<size_t>(done) * channels;
+            for (size_t i = 0; i < count; ++i)
+                fConverted[i] =
+                    static_cast<int16_t>(std::clamp(std::lrint(from[i] * 32768.0f), -32768L, 32767L));
+            Check(std::fwrite(fConverted.data(), sizeof(int16_t), count, fFile) == count, "write");
+            done += frames;
+        }
+    }
+    fFrames += iFrames;
+}
+
+void TWaveWriter::Close() {
+    if (!fFile) return;
+    std::FILE* file = fFile;
+    bool ok = std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        try {
+            WriteHeader();
+        } catch (const ESoundError&) {
+            ok = false;
+        }
+    }
+    fFile = nullptr;
+    ok = std::fclose(file) == 0 && ok;
+    Check(ok, "write");
+}
+
+} // namespace korvandi

@@ -1,0 +1,44 @@
+#pragma once
+
+// Writes float frames to a RIFF WAVE file, as 32-bit float or 16-bit PCM.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "audio/sound/sound_types.h"
+
+namespace korvandi {
+
+enum class TWaveSampleFormat { Float32, Int16 };
+
+class TWaveWriter {
+public:
+    // Creates (or replaces) the file; raises ESoundError when it cannot.
+    TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWaveSampleFormat iSampleFormat);
+    // Closes the file; errors at this point are lost, call Close to see them.
+    ~TWaveWriter();
+    TWaveWriter(const TWaveWriter&) = delete;
+    TWaveWriter& operator=(const TWaveWriter&) = delete;
+
+    // Appends interleaved frames; 16-bit output is rounded and clipped.
+    void Write(const float* iSamples, int iFrames);
+    // Completes the header with the final sizes and closes the file.
+    void Close();
+
+    TFrames FramesWritten() const { return fFrames; }
+    const std::string& FileName() const { return fFileName; }
+
+private:
+    void WriteHeader();
+    void Check(bool iOk, const char* iWhat);
+
+    std::string fFileName;
+    TAudioFormat fFormat;
+    TWaveSampleFormat fSampleFormat;
+    std::FILE* fFile = nullptr;
+    TFrames fFrames = 0;
+    std::vector<int16_t> fConverted;
+};
+
+} // namespace korvandi

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "audio/sound/decoder.h"
+#include "audio/sound/sound_error.h"
+#include "audio/sound/wave_writer.h"
+#include "encode_fixture.h"
+#include "sound_rig.h"
+#include "support/temp_folder.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+// A signal whose every sample is exact in 16 bits and tells its frame apart
+// from its neighbours'.
+float Signal(TFrames iFrame, int iChannel) {
+    return static_cast<float>((iFrame * 7 + iChannel * 3) % 20000 - 10000) / 32768.0f;
+}
+
+std::vector<float> SignalSamples(TFrames iFrames, int iChannels = 2) {
+    std::vector<float> samples;
+    for (TFrames i = 0; i < iFrames; ++i)
+        for (int c = 0; c < iChannels; ++c)
+            samples.push_back(Signal(i, c));
+    return samples;
+}
+
+void WriteWave(const std::string& iFile, TAudioFormat iFormat, const std::vector<float>& iSamples,
+               TWaveSampleFormat iSampleFormat = TWaveSampleFormat::Int16) {
+    TWaveWriter writer(iFile, iFormat, iSampleFormat);
+    writer.Write(iSamples.data(), static_cast<int>(iSamples.size() / iFormat.Channels));
+    writer.Close();
+}
+
+// Bytes in memory behind the reader interface; optionally unseekable, or
+// failing after a number of bytes.
+class TMemoryReader final : public IByteReader {
+public:
+    explicit TMemoryReader(std::string iBytes, bool iSeekable = true, int64_t iFailAfter = -1)
+        : fBytes(std::move(iBytes)), fSeekable(iSeekable), fFailAfter(iFailAfter) {}
+    int64_t Read(void* oBuffer, int64_t iCount) override {
+        if (fFailAfter >= 0 && fPosition >= fFailAfter) return -1;
+        const int64_t count = std::min<int64_t>(iCount, static_cast<int64_t>(fBytes.size()) - fPosition);
+        std::memcpy(oBuffer, fBytes.data() + fPosition, static_cast<size_t>(count));
+        fPosition += count;
+        return count;
+    }
+    bool Seek(int64_t iOffset) override {
+        if (!fSeekable || iOffset > static_cast<int64_t>(fBytes.size())) return false;
+        fPosition = iOffset;
+        return true;
+    }
+    int64_t Size() override { return fSeekable ? static_cast<int64_t>(fBytes.size()) : -1; }
+
+private:
+    std::string fBytes;
+    bool fSeekable;
+    int64_t fFailAfter;
+    int64_t fPosition = 0;
+};
+
+// The frames [iFrom, iFrom + iCount) expected on the left channel mismatch at: -1 when none do.
+TFrames FirstMismatch(TDecoder& ioDecoder, TFrames iFrom, int iCount) {
+    std::vector<float> out(static_cast<size_t>(iCount) * 2);
+    const int got = ioDecoder.Read(out.data(), iCount);
+    for (int i = 0; i < iCount; ++i)
+        if (i >= got || out[2 * i] != Signal(iFrom + i, 0) || out[2 * i + 1] != Signal(iFrom + i, 1))
+            return iFrom + i;
+    return -1;
+}
+
+constexpr TFrames kFrames = 48000 * 3 + 123;
+
+class DecoderFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto samples = SignalSamples(kFrames);
+        WriteWave(fFolder.File("int16.wav"), {48000, 2}, samples);
+        WriteWave(fFolder.File("float.wav"), {48000, 2}, samples, TWaveSampleFormat::Float32);
+        EncodeFile(fFolder.File("lossless.flac"), 48000, 2, samples);
+    }
+    std::string Bytes(const std::string& iName) { return fFolder.Read(iName); }
+    TTempFolder fFolder;
+};
+
+} // namespace
+
+TEST_F(DecoderFiles, ReadsEveryFormatSampleExactFromFilesAndReaders) {
+    for (const std::string name : {"int16.wav", "float.wav", "lossless.flac"}) {
+        for (bool reader : {false, true}) {
+            SCOPED_TRACE(name + (reader ? " through a reader" : " from the file"));
+            auto decoder = reader ? TDecoder::OpenReader(std::make_shared<TMemoryReader>(Bytes(name)), name)
+                                  : TDecoder::OpenFile(fFolder.File(name));
+            EXPECT_EQ(decoder->Format(), (TAudioFormat{48000, 2}));
+            EXPECT_EQ(decoder->Length(), kFrames);
+            EXPECT_EQ(FirstMismatch(*decoder, 0, kFrames), -1);
+            float rest[2 * 16];
+            EXPECT_EQ(decoder->Read(rest, 16), 0);
+            EXPECT_EQ(decoder->Length(), kFrames);
+            EXPECT_EQ(decoder->Error(), "");
+        }
+    }
+}
+
+TEST_F(DecoderFiles, SeeksFrameAccuratelyForwardAndBack) {
+    for (const std::string name : {"int16.wav", "lossless.flac"}) {
+        SCOPED_TRACE(name);
+        auto decoder = TDecoder::OpenFile(fFolder.File(name));
+        // Block edges of the formats, a far jump, back to the start, the last frames.
+        for (TFrames target :
+             std::initializer_list<TFrames>{4095, 4096, 4097, 100001, 0, 13, kFrames - 100}) {
+            ASSERT_TRUE(decoder->Seek(target));
+            EXPECT_EQ(decoder->Position(), target);
+            EXPECT_EQ(FirstMismatch(*decoder, target, 100), -1) << "after seeking to " << target;
+        }
+        // Past the end: nothing more, the length unchanged.
+        ASSERT_TRUE(decoder->Seek(kFrames + 500));
+        float out[2 * 8];
+        EXPECT_EQ(decoder->Read(out, 8), 0);
+        EXPECT_EQ(decoder->Length(), kFrames);
+    }
+}
+
+TEST(Decoder, ConvertsToTheRequestedRateAndSeeksOnThatTimeline) {
+    TTempFolder folder;
+    const TFrames frames = 44100 * 2;
+    std::vector<float> tone;
+    for (TFrames i = 0; i < frames; ++i)
+        tone.push_back(0.5f * std::sin(2 * M_PI * 441.0 * i / 44100.0)); // 441 Hz, mono
+    WriteWave(folder.File("tone.wav"), {44100, 1}, tone, TWaveSampleFormat::Float32);
+
+    auto decoder = TDecoder::OpenFile(folder.File("tone.wav"), {48000, 2});
+    EXPECT_EQ(decoder->SourceFormat(), (TAudioFormat{44100, 1}));
+    EXPECT_EQ(decoder->Format(), (TAudioFormat{48000, 2}));
+    EXPECT_EQ(decoder->Length(), 96000);
+    std::vector<float> all(2 * 96000 + 2000);
+    const int got = decoder->Read(all.data(), 96000 + 1000);
+    EXPECT_NEAR(got, 96000, 1);
+    // The tone at the new rate, on both sides.
+    for (int i : {1000, 50000, 90000}) {
+        EXPECT_NEAR(all[2 * i], 0.5f * std::sin(2 * M_PI * 441.0 * i / 48000.0), 2e-3) << "frame " << i;
+        EXPECT_EQ(all[2 * i], all[2 * i + 1]);
+    }
+    // After a seek the output lies on the same timeline as a decode from the start.
+    for (TFrames target : std::initializer_list<TFrames>{1, 50000, 95990}) {
+        ASSERT_TRUE(decoder->Seek(target));
+        float out[2 * 4];
+        ASSERT_EQ(decoder->Read(out, 4), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(out[2 * i], all[2 * (target + i)], 1e-6) << "frame " << target + i;
+    }
+}
+
+TEST(Decoder, FailsCleanlyOnFilesThatHoldNoAudio) {
+    TTempFolder folder;
+    folder.Write("empty.mp3", "");
+    folder.Write("noise.wav", std::string(5000, '\x5a'));
+    folder.Write("text.flac", "This is not audio at all, only a few words of text.\n");
+    for (const std::string name : {"empty.mp3", "noise.wav", "text.flac", "missing.wav"}) {
+        try {
+            TDecoder::OpenFile(folder.File(name));
+            ADD_FAILURE() << name << " opened";
+        } catch (const ESoundError& e) {
+            EXPECT_NE(e.Message().find(folder.File(name)), std::string::npos) << e.Message();
+        }
+    }
+    EXPECT_THROW(TDecoder::OpenReader(std::make_shared<TMemoryReader>(""), "empty"), ESoundError);
+}
+
+TEST(Decoder, TruncatedFilePlaysWhatItHasAndCorrectsItsLength) {
+    TTempFolder folder;
+    WriteWave(folder.File("whole.wav"), {48000, 2}, SignalSamples(48000));
+    const std::string whole = folder.Read("whole.wav");
+    folder.Write("cut.wav", whole.substr(0, 44 + 4 * 10000 + 2)); // 10000 frames and half a frame
+    auto decoder = TDecoder::OpenFile(folder.File("cut.wav"));
+    EXPECT_EQ(FirstMismatch(*decoder, 0, 10000), -1);
+    float out[2 * 8];
+    EXPECT_EQ(decoder->Read(out, 8), 0);
+    EXPECT_EQ(decoder->Length(), 10000);
+}
+
+TEST(Decoder, ReaderThatCannotSeekOrThatFailsIsHandled) {
+    TTempFolder folder;
+    WriteWave(folder.File("a.wav"), {48000, 2}, SignalSamples(20000));
+    const std::string bytes = folder.Read("a.wav");
+
+    auto unseekable = TDecoder::OpenReader(std::make_shared<TMemoryReader>(bytes, false), "live");
+    EXPECT_FALSE(unseekable->CanSeek());
+    EXPECT_FALSE(unseekable->Seek(100));
+    EXPECT_EQ(FirstMismatch(*unseekable, 0, 20000), -1);
+
+    auto failing = TDecoder::OpenReader(std::make_shared<TMemoryReader>(bytes, true, 40000), "failing");
+    std::vector<float> out(2 * 20000);
+    const int got = failing->Read(out.data(), 20000);
+    EXPECT_GT(got, 0);
+    EXPECT_LT(got, 20000);
+    EXPECT_NE(failing->Error().find("failing"), std::string::npos) << failing->Error();
+}
+
+TEST(Decoder, LossyFileSeeksOntoTheTimelineOfADecodeFromTheStart) {
+    TTempFolder folder;
+    std::vector<float> tone;
+    for (int i = 0; i < 48000 * 2; ++i) {
+        tone.push_back(0.4f * std::sin(2 * M_PI * 440.0 * i / 48000.0));
+        tone.push_back(0.3f * std::sin(2 * M_PI * 660.0 * i / 48000.0));
+    }
+    EncodeFile(folder.File("tone.mp3"), 48000, 2, tone);
+    auto decoder = TDecoder::OpenFile(folder.File("tone.mp3"));
+    std::vector<float> all(2 * 48000 * 3);
+    const int got = decoder->Read(all.data(), 48000 * 3);
+    EXPECT_EQ(got, decoder->Length());
+    for (TFrames target : std::initializer_list<TFrames>{1, 1152, 20000, 70001}) {
+        ASSERT_TRUE(decoder->Seek(target));
+        float out[2 * 4];
+        ASSERT_EQ(decoder->Read(out, 4), 4);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR(out[i], all[2 * target + i], 1e-6) << "frame " << target + i / 2;
+    }
+}

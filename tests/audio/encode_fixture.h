@@ -1,0 +1,88 @@
+#pragma once
+
+// Writes generated audio as a compressed file with FFmpeg's encoders, so the
+// decoding tests need no checked-in audio. The codec follows the extension
+// (".flac", ".mp3").
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+namespace korvandi::test {
+
+inline void EncodeFile(const std::string& iFileName, int iSampleRate, int iChannels,
+                       const std::vector<float>& iSamples) {
+    auto check = [&](int iResult, const char* iStep) {
+        if (iResult < 0) throw std::runtime_error(std::string("encoding the fixture failed at ") + iStep);
+    };
+    AVFormatContext* format = nullptr;
+    check(avformat_alloc_output_context2(&format, nullptr, nullptr, iFileName.c_str()), "format");
+    const AVCodec* codec = avcodec_find_encoder(format->oformat->audio_codec);
+    if (!codec) throw std::runtime_error("no encoder for " + iFileName);
+    AVStream* stream = avformat_new_stream(format, nullptr);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->sample_rate = iSampleRate;
+    av_channel_layout_default(&context->ch_layout, iChannels);
+    context->sample_fmt = codec->sample_fmts[0];
+    context->time_base = {1, iSampleRate};
+    context->bit_rate = 192000;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    check(avcodec_open2(context, codec, nullptr), "codec");
+    check(avcodec_parameters_from_context(stream->codecpar, context), "parameters");
+    stream->time_base = context->time_base;
+    check(avio_open(&format->pb, iFileName.c_str(), AVIO_FLAG_WRITE), "file");
+    check(avformat_write_header(format, nullptr), "header");
+
+    SwrContext* convert = nullptr;
+    check(swr_alloc_set_opts2(&convert, &context->ch_layout, context->sample_fmt, iSampleRate,
+                              &context->ch_layout, AV_SAMPLE_FMT_FLT, iSampleRate, 0, nullptr),
+          "converter");
+    check(swr_init(convert), "converter");
+
+    const int frameSize = context->frame_size > 0 ? context->frame_size : 1024;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_packet(context, packet) == 0) {
+            av_packet_rescale_ts(packet, context->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            check(av_interleaved_write_frame(format, packet), "write");
+        }
+    };
+    const int64_t total = static_cast<int64_t>(iSamples.size()) / iChannels;
+    for (int64_t done = 0; done < total;) {
+        const int frames = static_cast<int>(std::min<int64_t>(frameSize, total - done));
+        av_frame_unref(frame);
+        frame->nb_samples = frames;
+        frame->format = context->sample_fmt;
+        frame->sample_rate = iSampleRate;
+        check(av_channel_layout_copy(&frame->ch_layout, &context->ch_layout), "layout");
+        check(av_frame_get_buffer(frame, 0), "frame");
+        const auto* in = reinterpret_cast<const uint8_t*>(iSamples.data() + done * iChannels);
+        check(swr_convert(convert, frame->data, frames, &in, frames), "convert");
+        frame->pts = done;
+        check(avcodec_send_frame(context, frame), "encode");
+        drain();
+        done += frames;
+    }
+    check(avcodec_send_frame(context, nullptr), "flush");
+    drain();
+    check(av_write_trailer(format), "trailer");
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    swr_free(&convert);
+    avcodec_free_context(&context);
+    avio_closep(&format->pb);
+    avformat_free_context(format);
+}
+
+} // namespace korvandi::test

@@ -1,0 +1,111 @@
+// PortAudio finds no sound card on a machine without one; a JACK server with
+// its dummy driver gives it a real-time paced output. The test starts its own
+// server under a name of its own and fails when it cannot.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "audio/sound/portaudio_device.h"
+#include "audio/sound/sound_error.h"
+#include "core/test_signal.h"
+#include "sound_rig.h"
+
+extern char** environ;
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+int Spawn(std::vector<std::string> iArguments, pid_t* oChild = nullptr) {
+    std::vector<char*> argv;
+    for (std::string& argument : iArguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) return -1;
+    if (oChild) {
+        *oChild = child;
+        return 0;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class TJackServer {
+public:
+    TJackServer() : fName("korvandi-test-" + std::to_string(getpid())) {
+        setenv("JACK_DEFAULT_SERVER", fName.c_str(), 1);
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        if (Spawn({"jackd", "-n", fName, "-d", "dummy", "-r", "48000", "-p", "256"}, &fServer) != 0) return;
+        fReady = Spawn({"jack_wait", "-s", fName, "-w", "-t", "10"}) == 0;
+    }
+    ~TJackServer() {
+        if (fServer > 0) {
+            kill(fServer, SIGTERM);
+            waitpid(fServer, nullptr, 0);
+        }
+        unsetenv("JACK_DEFAULT_SERVER");
+    }
+    bool Ready() const { return fReady; }
+
+private:
+    std::string fName;
+    pid_t fServer = -1;
+    bool fReady = false;
+};
+
+constexpr const char* kJackOutput = "PortAudio:JACK Audio Connection Kit:system";
+
+} // namespace
+
+TEST(PortAudioDevice, PlaysThroughJackAndReportsTheHeardPosition) {
+    TJackServer jack;
+    ASSERT_TRUE(jack.Ready()) << "jackd -d dummy did not start";
+
+    bool listed = false;
+    for (const TOutputDeviceInfo& info : TPortAudioDevice::List())
+        listed = listed || info.Name == kJackOutput;
+    EXPECT_TRUE(listed);
+
+    TSignal reached;
+    TPortAudioDevice device(kJackOutput, {48000, 2});
+    EXPECT_EQ(device.Name(), kJackOutput);
+    EXPECT_GT(device.Latency(), 0);
+    auto channel = device.Mixer()->AddChannel(Constant(48000 * 10, 0.1f, {48000, 2}));
+    channel->SetSync(TSyncKind::Position, 4800, [&](const TSyncEvent&) { reached.Set(); });
+    channel->Play();
+    device.Start();
+    EXPECT_TRUE(device.IsRunning());
+    ASSERT_TRUE(reached.Wait()); // a tenth of a second of audio, in real time
+    device.Stop();
+    EXPECT_FALSE(device.IsRunning());
+    const TFrames position = channel->Position();
+    EXPECT_GE(position, 4800 - device.Latency());
+    EXPECT_LT(position, device.Mixer()->RenderedFrames());
+    EXPECT_EQ(device.Mixer()->Underruns(), 0u);
+    channel.reset();
+}
+
+TEST(PortAudioDevice, UnknownNameFailsWithTheName) {
+    try {
+        TPortAudioDevice device("PortAudio:None:nothing here", {48000, 2});
+        ADD_FAILURE() << "opened";
+    } catch (const ESoundError& e) {
+        EXPECT_NE(e.Message().find("nothing here"), std::string::npos);
+    }
+}

@@ -1,0 +1,169 @@
+// Proves that rendering allocates nothing: this binary replaces the global
+// allocation functions with ones that count, on threads that ask for it,
+// while they render.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "audio/sound/decoding_stream.h"
+#include "audio/sound/push_stream.h"
+#include "audio/sound/wave_writer.h"
+#include "sound_rig.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+thread_local bool tCounting = false;
+thread_local long tAllocations = 0;
+
+void* Allocate(std::size_t iSize, std::size_t iAlignment = 0) {
+    if (tCounting) ++tAllocations;
+    if (iSize == 0) iSize = 1;
+    void* memory = iAlignment > alignof(std::max_align_t)
+                       ? std::aligned_alloc(iAlignment, (iSize + iAlignment - 1) / iAlignment * iAlignment)
+                       : std::malloc(iSize);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+// Counts the allocations made by the calling thread in its lifetime.
+class TAllocationCounter {
+public:
+    TAllocationCounter() {
+        tAllocations = 0;
+        tCounting = true;
+    }
+    ~TAllocationCounter() { tCounting = false; }
+    long Count() const { return tAllocations; }
+};
+
+} // namespace
+
+void* operator new(std::size_t iSize) {
+    return Allocate(iSize);
+}
+void* operator new[](std::size_t iSize) {
+    return Allocate(iSize);
+}
+void* operator new(std::size_t iSize, std::align_val_t iAlign) {
+    return Allocate(iSize, static_cast<std::size_t>(iAlign));
+}
+void* operator new[](std::size_t iSize, std::align_val_t iAlign) {
+    return Allocate(iSize, static_cast<std::size_t>(iAlign));
+}
+void* operator new(std::size_t iSize, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(iSize);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t iSize, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(iSize);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* iMemory) noexcept {
+    std::free(iMemory);
+}
+void operator delete[](void* iMemory) noexcept {
+    std::free(iMemory);
+}
+void operator delete(void* iMemory, std::size_t) noexcept {
+    std::free(iMemory);
+}
+void operator delete[](void* iMemory, std::size_t) noexcept {
+    std::free(iMemory);
+}
+void operator delete(void* iMemory, std::align_val_t) noexcept {
+    std::free(iMemory);
+}
+void operator delete[](void* iMemory, std::align_val_t) noexcept {
+    std::free(iMemory);
+}
+void operator delete(void* iMemory, std::size_t, std::align_val_t) noexcept {
+    std::free(iMemory);
+}
+void operator delete[](void* iMemory, std::size_t, std::align_val_t) noexcept {
+    std::free(iMemory);
+}
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+TEST(RenderAllocation, CounterSeesAllocationsOfTheCountingThread) {
+    TAllocationCounter counter;
+    auto value = std::make_unique<int>(1);
+    EXPECT_EQ(counter.Count(), 1);
+}
+
+TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsAndSubMixersAllocatesNothing) {
+    TSyncLog log;
+    TTempFolder folder;
+    {
+        TWaveWriter writer(folder.File("a.wav"), kMilliFormat, TWaveSampleFormat::Int16);
+        const auto samples = StaircaseSamples(3000);
+        writer.Write(samples.data(), 3000);
+    }
+    auto decoded = std::make_shared<TDecodingStream>(TDecoder::OpenFile(folder.File("a.wav")));
+    auto pushed = std::make_shared<TPushStream>(kMilliFormat, 0, 4000);
+    const auto pushedSamples = StaircaseSamples(300);
+    pushed->Put(pushedSamples.data(), 300);
+    auto mixer = TMixer::Create(kMilliFormat);
+    auto sub = TMixer::Create(kMilliFormat, {.EndWhenEmpty = true});
+    auto inner = sub->AddChannel(Staircase(300));
+    auto subChannel = mixer->AddChannel(sub);
+    auto looped = mixer->AddChannel(Staircase(1000));
+    auto ending = mixer->AddChannel(Staircase(150, {1000, 1}));
+    auto removed = mixer->AddChannel(Constant(1000, 0.5f));
+    auto decodedChannel = mixer->AddChannel(decoded);
+    auto pushedChannel = mixer->AddChannel(pushed);
+    decodedChannel->Play();
+    pushedChannel->Play();
+
+    looped->SetLoop(100, 200);
+    looped->SetSync(TSyncKind::Position, 150, log.Callback("loop"));
+    looped->SetSync(TSyncKind::SlideEnd, 0, log.Callback("slide"), true);
+    looped->SlideVolume(0.2f, 250);
+    looped->SlidePan(0.5f, 0);
+    ending->SetSync(TSyncKind::End, 0, log.Callback("end"));
+    ending->SetEndAt(120);
+    const uint64_t dropped = ending->SetSync(TSyncKind::Position, 100, log.Callback("dropped"));
+    subChannel->SetSync(TSyncKind::End, 0, log.Callback("sub end"));
+    inner->Play(50);
+    subChannel->Play();
+    looped->Play();
+    ending->Play(20);
+    removed->Play();
+
+    std::vector<float> out(static_cast<size_t>(TMixer::kMaxBlock) * 2);
+    mixer->Render(out.data(), 64); // the first block takes the set-up commands
+    // Commands taken while counting: seeks, a tempo, a removed sync, a removed channel.
+    ending->RemoveSync(dropped);
+    looped->SetPosition(50);
+    decodedChannel->SetPosition(1000);
+    decodedChannel->SetTempo(10, 1);
+    removed.reset();
+    decoded->WaitReady();
+    long allocations;
+    {
+        TAllocationCounter counter;
+        for (int block = 0; block < 20; ++block)
+            mixer->Render(out.data(), 37 + block * 13);
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(allocations, 0);
+
+    // The blocks did what the test meant them to do.
+    mixer->Relay().Flush();
+    EXPECT_FALSE(log.Frames("loop").empty());
+    EXPECT_EQ(log.Frames("slide").size(), 1u);
+    EXPECT_EQ(log.Frames("end").size(), 1u);
+    EXPECT_EQ(log.Frames("sub end").size(), 1u);
+    EXPECT_TRUE(log.Frames("dropped").empty());
+    EXPECT_GT(pushedChannel->Underruns(), 0u); // ran dry while counting
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// A small application instance that also offers the core services: a
+// configuration store over a temporary folder, an audio device list a test
+// fills, and region names. Like TFakeInstance, a test lets go of it only once
+// every object bound to it is gone (Finalize, then WaitUntilSoleOwner).
+
+#include <chrono>
+#include <thread>
+
+#include "core/audio_device_list.h"
+#include "core/core_services.h"
+#include "core/factory.h"
+#include "core/ini_file_configuration.h"
+#include "core/instance_data.h"
+#include "core/interfaced_object.h"
+#include "core/message_dispatcher.h"
+#include "core/strings_adapter.h"
+#include "null_instance.h"
+#include "support/temp_folder.h"
+
+namespace korvandi::test {
+
+class TServicesInstance final : public TNullInstanceData, public ICoreServices {
+public:
+    static TRef<TServicesInstance> Create() { return MakeRef<TServicesInstance>(); }
+
+    IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }
+    IFactory* GetFactory() override { return &fFactory; }
+    TRef<IConfiguration> GetConfig() override { return fConfig; }
+    TRef<IAudioDeviceList> GetAudioDevices() override { return fDevices; }
+    TRef<IStrings> GetRegions() override { return TStringsAdapter::Create(fRegions); }
+
+    IConfiguration& Config() { return *fConfig; }
+    // Region 0 ("Common") is there from the start.
+    TStringList& Regions() { return fRegions; }
+    // Made on first use: the list holds the instance.
+    TRef<IAudioDeviceList> Devices() {
+        if (!fDevices) fDevices = CreateObject<TAudioDeviceList>(TRef<IInstanceData>(this));
+        return fDevices;
+    }
+    void Finalize() { fDevices.Reset(); }
+    void WaitUntilSoleOwner() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    }
+
+    TServicesInstance() { fRegions.Add("Common"); }
+
+private:
+    TTempFolder fFolder;
+    TMessageDispatcher fDispatcher;
+    TFactory fFactory{this};
+    TRef<IConfiguration> fConfig = MakeRef<TIniFileConfiguration>(fFolder.Path());
+    TStringList fRegions;
+    TRef<IAudioDeviceList> fDevices;
+};
+
+} // namespace korvandi::test
