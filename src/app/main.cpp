@@ -1,10 +1,10 @@
 #include "app/command_line.h"
-#include "app/stand_in_instance.h"
+#include "app/instance_adapter.h"
 #include "app/startup.h"
 #include "platform/crash_reporter.h"
 
 int main(int argc, char** argv) {
     korvandi::InstallCrashReporter();
     korvandi::SetCommandLineArguments(argc, argv);
-    return korvandi::ProgramMain(korvandi::MakeStandInInstance);
+    return korvandi::ProgramMain(korvandi::MakeKorvandiInstance);
 }

@@ -4,6 +4,7 @@
 #include <fmt/printf.h>
 
 #include "app/command_line.h"
+#include "core/main_window_class.h"
 #include "core/message_box.h"
 #include "core/translate.h"
 #include "platform/crash_reporter.h"
@@ -44,14 +45,17 @@ uint64_t ReadFreezeTimeout(IStartupInstance& iInstance) {
 }
 
 bool RunMainWindowClass(IStartupInstance& iInstance, const std::string& iMode) {
-    std::shared_ptr<IMainWindowClass> chosen;
-    for (const auto& kind : iInstance.GetMainWindowClasses())
-        if (kind && kind->GetClassID() == iMode) chosen = kind; // no break: the last one wins
+    TRef<IMainWindowClass> chosen;
+    for (const auto& entry : iInstance.GetMainWindowClasses()) {
+        // No break: of several kinds with the name, the last one wins.
+        const TRef<IMainWindowClass> kind = Supports<IMainWindowClass>(entry);
+        if (kind && kind->GetClassID() == iMode) chosen = kind;
+    }
     if (!chosen) {
         ShowMessageBox(fmt::sprintf(Translate(kModeNotAvailableText), iMode));
         return false;
     }
-    chosen->Run(iInstance);
+    chosen->Run(iInstance.GetInstance());
     return true;
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/startup_instance.h"
+#include "core/configuration.h"
 
 namespace korvandi {
 
-inline constexpr const char* kConfigFolderName = "config";
 inline constexpr const char* kBugReportFileName = "bugreport.txt";
 
 inline constexpr const char* kPlayoutMode = "playout";

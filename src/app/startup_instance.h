@@ -1,27 +1,18 @@
 #pragma once
 
-// What the start-up needs of the application instance and of the main window
-// kinds its modules register. The application instance implements this; until
-// it exists, stand_in_instance.h provides one without main window kinds.
+// What the start-up needs of the application instance. The real instance is
+// presented through instance_adapter.h; tests put fakes in its place.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/factory_class.h"
+
 namespace korvandi {
 
-class IStartupInstance;
-
-// A main window kind: runs one mode of the program.
-class IMainWindowClass {
-public:
-    virtual ~IMainWindowClass() = default;
-    // The mode name this kind serves ("playout", "config", ...).
-    virtual std::string GetClassID() const = 0;
-    // Runs the mode; returns when its last window has closed.
-    virtual void Run(IStartupInstance& iInstance) = 0;
-};
+class IInstanceData;
 
 class IStartupInstance {
 public:
@@ -33,8 +24,11 @@ public:
                             const std::string& iKey, int iDefault) = 0;
     // Whether the configuration category exists (its file in the config folder).
     virtual bool CategoryExists(const std::string& iName) = 0;
-    // Every registered main window kind, in registration order.
-    virtual std::vector<std::shared_ptr<IMainWindowClass>> GetMainWindowClasses() = 0;
+    // The classes registered under the main window kind category
+    // (main_window_class.h), in the factory's order.
+    virtual std::vector<TRef<IFactoryClass>> GetMainWindowClasses() = 0;
+    // The instance the main window kinds run with.
+    virtual TRef<IInstanceData> GetInstance() = 0;
 };
 
 // Creates the instance over a data folder (with trailing separator); throws on failure.

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include "core/instance_data.h"
 #include "core/interface.h"
 #include "core/mutex.h"
 #include "core/variant.h"

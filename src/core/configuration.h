@@ -13,6 +13,9 @@
 
 namespace korvandi {
 
+// The folder of the category files inside the data folder.
+inline constexpr const char* kConfigFolderName = "config";
+
 // The main category, named after the product: file "Korvandi.ini".
 inline constexpr std::string_view ccMain = "Korvandi";
 

@@ -45,6 +45,10 @@ TMessageDispatcher::~TMessageDispatcher() {
     fDelayList.clear();
 }
 
+bool TMessageDispatcher::IsOwnThread() const {
+    return fDispatchThread->IsCurrentThread() || fDelayThread->IsCurrentThread();
+}
+
 TMessageHandle TMessageDispatcher::CreateQueue(TMessageProc iProc, bool iDirect) {
     auto info = std::make_shared<TMessageQueueInfo>(TMessageQueueInfo{iDirect, std::move(iProc)});
     std::lock_guard lock(fReceiverLock);

@@ -63,6 +63,9 @@ public:
     void BroadcastMessage(const TRef<IBaseMessage>& iMessage) override;
     void SetCatchAll(TMessageHandle iHandle, bool iValue) override;
     void RunOnDispatchThread(std::function<void()> iTask) override;
+    // Whether the caller runs on the DispatchThread or the DelayThread, which
+    // the destructor would have to wait for.
+    bool IsOwnThread() const;
 
 private:
     struct TMessageQueueInfo {

@@ -9,27 +9,41 @@ namespace korvandi {
 namespace {
 
 std::mutex gMutex;
-std::shared_ptr<const TSystemLogErrorProc> gProc;
+std::shared_ptr<const TSystemLogProc> gProc;
+
+void WriteToStandardError(TLogCategory iCategory, const std::string& iText) {
+    if (iCategory == lcError)
+        std::fprintf(stderr, "Error: %s\n", iText.c_str());
+    else if (iCategory == lcWarning)
+        std::fprintf(stderr, "Warning: %s\n", iText.c_str());
+}
 
 } // namespace
 
-void SystemLogError(const std::string& iText) {
-    std::shared_ptr<const TSystemLogErrorProc> proc;
+void SystemLog(TLogCategory iCategory, const std::string& iText) {
+    std::shared_ptr<const TSystemLogProc> proc;
     {
         std::lock_guard lock(gMutex);
         proc = gProc;
     }
     // Called outside the lock, so the writer may log in turn.
     if (proc)
-        (*proc)(iText);
+        (*proc)(iCategory, iText);
     else
-        std::fprintf(stderr, "Error: %s\n", iText.c_str());
+        WriteToStandardError(iCategory, iText);
+}
+
+void SetSystemLogProc(TSystemLogProc iProc) {
+    auto proc = iProc ? std::make_shared<const TSystemLogProc>(std::move(iProc)) : nullptr;
+    std::lock_guard lock(gMutex);
+    gProc = std::move(proc);
 }
 
 void SetSystemLogErrorProc(TSystemLogErrorProc iProc) {
-    auto proc = iProc ? std::make_shared<const TSystemLogErrorProc>(std::move(iProc)) : nullptr;
-    std::lock_guard lock(gMutex);
-    gProc = std::move(proc);
+    if (!iProc) return SetSystemLogProc(nullptr);
+    SetSystemLogProc([proc = std::move(iProc)](TLogCategory iCategory, const std::string& iText) {
+        if (iCategory == lcError) proc(iText);
+    });
 }
 
 } // namespace korvandi

@@ -1,18 +1,28 @@
 #pragma once
 
-// Where failures that no caller can see are reported: the system log. Until
-// the logger installs itself, errors go to standard error.
+// Where entries that no caller sees are written: the system log. The logger
+// installs itself as the writer; until then errors and warnings go to
+// standard error and the other categories are dropped, so a terminal only
+// shows what needs attention.
 
 #include <functional>
 #include <string>
 
+#include "core/enums_system.h"
+
 namespace korvandi {
 
+using TSystemLogProc = std::function<void(TLogCategory iCategory, const std::string& iText)>;
 using TSystemLogErrorProc = std::function<void(const std::string& iText)>;
 
-// Writes an error entry to the system log; callable from any thread.
-void SystemLogError(const std::string& iText);
-// Installs the system log's writer; an empty procedure restores standard error.
+// Writes an entry to the system log; callable from any thread.
+void SystemLog(TLogCategory iCategory, const std::string& iText);
+inline void SystemLogError(const std::string& iText) {
+    SystemLog(lcError, iText);
+}
+// Installs the system log's writer; an empty procedure restores the default.
+void SetSystemLogProc(TSystemLogProc iProc);
+// Installs a writer of error entries only; the other entries are dropped meanwhile.
 void SetSystemLogErrorProc(TSystemLogErrorProc iProc);
 
 } // namespace korvandi

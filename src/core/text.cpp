@@ -176,6 +176,15 @@ char32_t FoldCase(char32_t c) {
     return c;
 }
 
+std::string LowerCase(std::string_view iText) {
+    std::string result;
+    result.reserve(iText.size());
+    size_t pos = 0;
+    while (pos < iText.size())
+        AppendUTF8(result, FoldCase(NextCodePoint(iText, pos)));
+    return result;
+}
+
 int CompareTextIgnoreCase(std::string_view iA, std::string_view iB) {
     size_t a = 0, b = 0;
     while (a < iA.size() && b < iB.size()) {

@@ -52,6 +52,8 @@ bool SameText(std::string_view iA, std::string_view iB);
 bool StartsTextIgnoreCase(std::string_view iText, std::string_view iPrefix);
 // A hash consistent with SameText.
 size_t HashTextIgnoreCase(std::string_view iText);
+// The text with every letter in that lower-case form.
+std::string LowerCase(std::string_view iText);
 
 // Function objects for containers keyed without regard to case.
 struct TTextIgnoreCaseHash {

@@ -1,7 +1,13 @@
 #include "core/translate.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <libintl.h>
+
+#ifdef __GLIBC__
+// Counts catalogue changes; raising it makes gettext drop the translations it cached.
+extern "C" int _nl_msg_cat_cntr;
+#endif
 
 namespace korvandi {
 
@@ -10,6 +16,15 @@ void SelectTranslationDomain(const std::string& iLocaleFolder) {
     textdomain(kTranslationDomain);
     bindtextdomain(kTranslationDomain, iLocaleFolder.c_str());
     bind_textdomain_codeset(kTranslationDomain, "UTF-8");
+}
+
+void SelectLanguage(const std::string& iLocale) {
+    if (iLocale.empty()) return;
+    // gettext's own way to choose the language over the locale's.
+    setenv("LANGUAGE", iLocale.c_str(), 1);
+#ifdef __GLIBC__
+    ++_nl_msg_cat_cntr;
+#endif
 }
 
 std::string Translate(const char* iText) {

@@ -17,6 +17,10 @@ inline constexpr const char* kTranslationDomain = "Korvandi";
 // their "." whatever the language.
 void SelectTranslationDomain(const std::string& iLocaleFolder);
 
+// Selects the language of the messages (a locale name such as "de" or
+// "fr_FR"); an empty name keeps the user's own language.
+void SelectLanguage(const std::string& iLocale);
+
 // The translation of a display text (UTF-8), or the text itself.
 std::string Translate(const char* iText);
 std::string Translate(const std::string& iText);

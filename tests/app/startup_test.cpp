@@ -4,14 +4,16 @@
 #include <sys/wait.h>
 
 #include "app/command_line.h"
-#include "app/stand_in_instance.h"
+#include "app/instance_adapter.h"
 #include "app/startup.h"
+#include "core/factory.h"
+#include "core/main_window_class.h"
 #include "core/message_box.h"
 #include "platform/crash_reporter.h"
 #include "support/temp_folder.h"
 
-using korvandi::test::TTempFolder;
 using korvandi::test::ReadWholeFile;
+using korvandi::test::TTempFolder;
 
 using namespace korvandi;
 
@@ -20,14 +22,27 @@ namespace {
 struct TFakeLog {
     std::vector<std::string> Calls;
     std::vector<std::string> MadeWith; // data folders the maker was called with
+    IInstanceData* RanWith = nullptr;  // the instance the last kind ran with
 };
 
-class TFakeKind final : public IMainWindowClass {
+class TFakeKind final : public TInterfacedObject, public IMainWindowClass {
 public:
     TFakeKind(std::string iID, std::string iTag, std::shared_ptr<TFakeLog> iLog)
         : fID(std::move(iID)), fTag(std::move(iTag)), fLog(std::move(iLog)) {}
-    std::string GetClassID() const override { return fID; }
-    void Run(IStartupInstance&) override { fLog->Calls.push_back("Run " + fTag); }
+    std::string GetClassID() override { return fID; }
+    void Run(const TRef<IInstanceData>& iInstance) override {
+        fLog->Calls.push_back("Run " + fTag);
+        fLog->RanWith = iInstance.Get();
+    }
+    std::string GetClassDescription() override { return fID; }
+    std::string GetClassTypeDescription() override { return fID; }
+    std::string GetClassCategory() override { return {}; }
+    int GetClassPriority() override { return 0; }
+    void InitializeClass(IInstanceData*) override {}
+    TRef<IInterface> CreateInstance(const TRef<IInstanceData>&) override { return nullptr; }
+    TRef<IInterface> CreateInstanceWithParameters(const TRef<IInstanceData>&, const TVariantArray&) override {
+        return nullptr;
+    }
 
 private:
     std::string fID, fTag;
@@ -62,12 +77,13 @@ public:
     bool CategoryExists(const std::string& iName) override {
         return iName == "layout" && fSetup.LayoutExists;
     }
-    std::vector<std::shared_ptr<IMainWindowClass>> GetMainWindowClasses() override {
-        std::vector<std::shared_ptr<IMainWindowClass>> kinds;
+    std::vector<TRef<IFactoryClass>> GetMainWindowClasses() override {
+        std::vector<TRef<IFactoryClass>> kinds;
         for (const auto& id : fSetup.KindIDs)
-            kinds.push_back(std::make_shared<TFakeKind>(id, id + "#" + std::to_string(kinds.size()), fLog));
+            kinds.push_back(MakeRef<TFakeKind>(id, id + "#" + std::to_string(kinds.size()), fLog));
         return kinds;
     }
+    TRef<IInstanceData> GetInstance() override { return nullptr; }
 
 private:
     TFakeSetup fSetup;
@@ -130,10 +146,26 @@ TEST(DataFolder, Rule) {
 TEST(DefaultModeRule, LayoutCategoryFileChoosesLayout) {
     TTempFolder data;
     std::filesystem::create_directory(data.Path() + "config");
-    TStandInInstance instance(data.Path());
-    EXPECT_EQ(DefaultMode(instance), "playout");
+    const auto instance = MakeKorvandiInstance(data.Path());
+    EXPECT_EQ(DefaultMode(*instance), "playout");
     data.WriteFile("config/layout.ini");
-    EXPECT_EQ(DefaultMode(instance), "layout");
+    EXPECT_EQ(DefaultMode(*instance), "layout");
+}
+
+TEST(InstanceAdapter, FindsTheKindsTheModulesRegisteredAndRunsThemWithTheInstance) {
+    TTempFolder data;
+    data.WriteFile("config/Korvandi.ini", "[Options]\nFreezeTimeout=7\n");
+    const auto adapter = MakeKorvandiInstance(data.Path());
+    adapter->Initialize();
+    const auto log = std::make_shared<TFakeLog>();
+    IFactory& factory = *adapter->GetInstance()->GetFactory();
+    factory.RegisterClass(kMainWindowClassCategory, MakeRef<TFakeKind>("test", "test#0", log), 0);
+    EXPECT_EQ(ReadFreezeTimeout(*adapter), 7000u);
+    EXPECT_TRUE(RunMainWindowClass(*adapter, "test"));
+    EXPECT_EQ(log->Calls, Calls{"Run test#0"});
+    EXPECT_EQ(log->RanWith, adapter->GetInstance().Get());
+    adapter->Finalize();
+    EXPECT_EQ(ReadFreezeTimeout(*adapter), 60000u);
 }
 
 TEST_F(ProgramMainTest, CreatesFoldersAndHandsSettingsToTheCrashReporter) {

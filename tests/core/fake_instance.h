@@ -1,20 +1,20 @@
 #pragma once
 
-// The smallest application instance: it owns a dispatcher and a factory. A test lets go of
-// it only once every object bound to it is gone (WaitUntilSoleOwner), so the
-// dispatcher is never destroyed on one of its own threads.
+// The smallest application instance: it owns a dispatcher and a factory and
+// has no other service (null_instance.h). A test lets go of it only once every object bound to
+// it is gone (WaitUntilSoleOwner), so the dispatcher is never destroyed on one
+// of its own threads.
 
 #include <chrono>
 #include <thread>
 
 #include "core/factory.h"
-#include "core/instance_data.h"
-#include "core/interfaced_object.h"
 #include "core/message_dispatcher.h"
+#include "null_instance.h"
 
 namespace korvandi::test {
 
-class TFakeInstance final : public TInterfacedObject, public IInstanceData {
+class TFakeInstance final : public TNullInstanceData {
 public:
     static TRef<TFakeInstance> Create() { return MakeRef<TFakeInstance>(); }
     IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }

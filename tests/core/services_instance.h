@@ -16,11 +16,12 @@
 #include "core/interfaced_object.h"
 #include "core/message_dispatcher.h"
 #include "core/strings_adapter.h"
+#include "null_instance.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test {
 
-class TServicesInstance : public TInterfacedObject, public IInstanceData, public ICoreServices {
+class TServicesInstance : public TNullInstanceData, public ICoreServices {
 public:
     static TRef<TServicesInstance> Create() { return MakeRef<TServicesInstance>(); }
 

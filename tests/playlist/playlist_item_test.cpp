@@ -5,6 +5,7 @@
 #include "core/error_text.h"
 #include "core/factory.h"
 #include "core/fake_instance.h"
+#include "core/null_instance.h"
 #include "core/test_observer.h"
 #include "core/value_conversions.h"
 #include "playlist/cueable_playlist_item.h"
@@ -54,7 +55,7 @@ const TClassInfo TContainerItem::ClassInfo =
     PlaylistItemClassInfo<TContainerItem>("TContainerItem", "Container", "Container");
 
 // An instance that answers the item settings.
-class TSettingsInstance final : public TInterfacedObject, public IInstanceData, public IPlaylistItemSettings {
+class TSettingsInstance final : public test::TNullInstanceData, public IPlaylistItemSettings {
 public:
     IMessageDispatcher* GetMessageDispatcher() override { return fInner->GetMessageDispatcher(); }
     IFactory* GetFactory() override { return fInner->GetFactory(); }

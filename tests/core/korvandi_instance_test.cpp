@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "core/configuration.h"
+#include "core/factory.h"
+#include "core/instance_stand_ins.h"
+#include "core/korvandi_instance.h"
+#include "core/message_dispatcher.h"
+#include "core/playlist_contracts.h"
+#include "core/strings_adapter.h"
+#include "core/system_log.h"
+#include "core/time_value.h"
+#include "platform/clock.h"
+#include "platform/exception.h"
+#include "platform/platform.h"
+#include "platform/version.h"
+#include "support/temp_folder.h"
+#include "test_recorder.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+// Threads of the process. Sanitizer runtimes start a helper thread of their
+// own with the first thread, so one thread has come and gone before counting.
+int ThreadCount() {
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// What a test instance's modules do, and where the instance was destroyed.
+struct TTestHooks {
+    std::function<void(IInstanceData&)> CreateModules;
+    std::thread::id DestroyedOn;
+};
+TTestHooks* gHooks = nullptr;
+
+class TTestInstance final : public TKorvandiInstance {
+public:
+    ~TTestInstance() override {
+        if (gHooks) gHooks->DestroyedOn = std::this_thread::get_id();
+    }
+
+private:
+    friend class TInstanceData;
+    explicit TTestInstance(std::string iDataFolder) : TKorvandiInstance(std::move(iDataFolder)) {}
+    void CreateModules() override {
+        if (gHooks && gHooks->CreateModules) gHooks->CreateModules(*this);
+    }
+};
+
+class TTestModule final : public TUpdateObject, public IModule {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TTestModule(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+    std::string GetID() override { return fID; }
+    std::string GetDescription() override { return fID; }
+    std::string GetAuthor() override { return {}; }
+    std::string GetVersion() override { return {}; }
+    TRef<IStrings> GetCommandList() override { return TStringsAdapter::CreateEmpty(); }
+    void Initialize() override {
+        fLog->Add("Initialize " + fID);
+        if (fFailInitialize) throw Exception("module broken");
+    }
+    void Finalize() override { fLog->Add("Finalize " + fID); }
+
+    std::string fID;
+    TRecorder<>* fLog = nullptr;
+    bool fFailInitialize = false;
+};
+const TClassInfo TTestModule::ClassInfo = TClassInfo::Of<TTestModule>("TTestModule");
+
+class InstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(fData.Path() + kConfigFolderName); // as the start-up does
+        gHooks = &fHooks;
+        SetSystemLogProc([this](TLogCategory iCategory, const std::string& iText) {
+            fLog.Add(LogCategoryToStr(iCategory) + ": " + iText);
+        });
+    }
+    void TearDown() override {
+        SetSystemLogProc(nullptr);
+        gHooks = nullptr;
+        SetCompat3xMode(false);
+    }
+
+    // The main category's file, written before the instance reads it.
+    void WriteMainConfig(const std::string& iText) { fData.WriteFile("config/Korvandi.ini", iText); }
+    TRef<TTestInstance> Create() { return TInstanceData::Create<TTestInstance>(fData.Path()); }
+    static void Finish(TRef<TTestInstance> iInstance) {
+        iInstance->Finalize();
+        TInstanceData::Release(std::move(iInstance));
+    }
+
+    TTempFolder fData;
+    TTestHooks fHooks;
+    TRecorder<> fLog;
+};
+
+using Texts = std::vector<std::string>;
+
+Texts StringsOf(IStrings& iList) {
+    Texts result;
+    for (int i = 0; i < iList.GetCount(); ++i)
+        result.push_back(iList.GetItem(i));
+    return result;
+}
+
+std::string DataText(const TVariant& iValue) {
+    switch (iValue.Kind()) {
+    case TVariant::TKind::vkBoolean:
+        return iValue.AsBoolean() ? "true" : "false";
+    case TVariant::TKind::vkInteger:
+        return std::to_string(iValue.AsInteger());
+    default:
+        return iValue.AsString();
+    }
+}
+
+} // namespace
+
+TEST_F(InstanceTest, WithoutConfigurationEverythingHasItsDefault) {
+    TRef<TTestInstance> instance = Create();
+    EXPECT_EQ(instance->GetProductName(), "Korvandi");
+    EXPECT_EQ(instance->GetRootFolder(), fData.Path());
+    EXPECT_EQ(instance->GetName(), GetComputerNameText());
+    EXPECT_EQ(instance->GetDescription(), "");
+    EXPECT_EQ(instance->GetOptions().Mask(), 234);
+    EXPECT_EQ(instance->GetFeatures().Mask(), 1919);
+    EXPECT_FALSE(IsCompat3xMode());
+    EXPECT_EQ(instance->GetDefaultFadeDuration(), 5.0);
+    EXPECT_EQ(instance->GetEndMonDuration(), 10.0);
+    EXPECT_EQ(StringsOf(*instance->GetRegions()), Texts{"Common"});
+    EXPECT_EQ(instance->GetSupportedFileExtensions()->GetCount(), 0);
+    EXPECT_FALSE(instance->GetOnAir());
+    EXPECT_FALSE(instance->GetPlayoutMode());
+    EXPECT_EQ(instance->GetRepositoryItem(riHookOpener), nullptr);
+    // Without an engine among the clients the instance answers for it.
+    EXPECT_EQ(instance->GetEngine(), nullptr);
+    EXPECT_EQ(instance->GetEngineInfo().Get(), static_cast<IEngineInfo*>(instance.Get()));
+    EXPECT_EQ(instance->GetPlaybackControlCount(), 1);
+    EXPECT_EQ(instance->GetPlayerCount(0), 2);
+    EXPECT_EQ(instance->GetCartPlayerCount(), 6);
+    // Once a client offers it, the client answers.
+    struct TEngineShape final : TInterfacedObject, IEngineInfo {
+        int GetPlaybackControlCount() override { return 9; }
+        int GetPlayerCount(int) override { return 0; }
+        int GetCartPlayerCount() override { return 0; }
+        void SetCartPlayerCount(int) override {}
+    };
+    instance->GetClients()->AddStrong(MakeRef<TEngineShape>());
+    EXPECT_EQ(instance->GetEngineInfo()->GetPlaybackControlCount(), 9);
+    EXPECT_EQ(instance->GetEngine(), nullptr);
+    const std::string version = std::to_string(version::kMajor) + "." + std::to_string(version::kMinor) +
+                                "." + std::to_string(version::kRelease) + " Build " +
+                                std::to_string(version::kBuild);
+    EXPECT_EQ(fLog.Items(), Texts{"Info: Korvandi Version " + version + " is starting..."});
+    Finish(std::move(instance));
+}
+
+TEST_F(InstanceTest, ReadsItsSettingsFromTheMainCategory) {
+    WriteMainConfig("[General]\nInstanceName=Studio 2\nDescription=Night\nPlaylistCount=3\n"
+                    "[Playlist1]\nPlayerCount=4\n"
+                    "[Options]\nFadeOutDuration=2500\nCompat3x=on\nSplashScreen=off\nKMDFolder=/srv/kmd\n"
+                    "ExtraFileExtensions=MP4  M4A mp4\n"
+                    "[Regions]\nItem1=North\nItem3=South\n"
+                    "[EnabledFeatures]\nMixdown=off\nDirectoryContextMenu=on\n"
+                    "[Cartwall]\nEnabled=off\nPlayerCountX=5\n"
+                    "[Repository]\nHookOpener=\n");
+    TRef<TTestInstance> instance = Create();
+    EXPECT_EQ(instance->GetName(), "Studio 2");
+    EXPECT_EQ(instance->GetDescription(), "Night");
+    EXPECT_EQ(instance->GetKMDFolder(), "/srv/kmd");
+    EXPECT_EQ(instance->GetDefaultFadeDuration(), 2.5);
+    EXPECT_TRUE(instance->GetOptions().Contains(goCompat3x));
+    EXPECT_FALSE(instance->GetOptions().Contains(goSplashScreen));
+    EXPECT_TRUE(IsCompat3xMode());
+    EXPECT_FALSE(instance->GetFeatures().Contains(kfMixdown));
+    EXPECT_TRUE(instance->GetFeatures().Contains(kfDirectoryContextMenu));
+    // Sorted, lower case, each once; the double blank adds nothing.
+    EXPECT_EQ(StringsOf(*instance->GetSupportedFileExtensions()), (Texts{".m4a", ".mp4"}));
+    // The first missing region key ends the list.
+    EXPECT_EQ(StringsOf(*instance->GetRegions()), (Texts{"Common", "North"}));
+    EXPECT_EQ(instance->GetPlaybackControlCount(), 3);
+    EXPECT_EQ(instance->GetPlayerCount(1), 4);
+    EXPECT_EQ(instance->GetPlayerCount(2), 2);
+    EXPECT_EQ(instance->GetCartPlayerCount(), 0);
+    EXPECT_EQ(instance->GetRepositoryItem(riHookOpener), nullptr);
+
+    // Options set later switch the compatibility mode too.
+    instance->SetOptions({});
+    EXPECT_FALSE(IsCompat3xMode());
+    // The views are the instance's own lists, not copies.
+    instance->GetSupportedFileExtensions()->Add(".WAV");
+    EXPECT_EQ(instance->GetSupportedFileExtensions()->IndexOf(".wav"), 2);
+    Finish(std::move(instance));
+}
+
+TEST_F(InstanceTest, EndMonitoringBelow1000IsSecondsAboveMilliseconds) {
+    const std::pair<int, double> cases[] = {{999, 999}, {1000, 1}, {2500, 2}, {0, 0}};
+    for (const auto& [stored, seconds] : cases) {
+        WriteMainConfig("[Options]\nEndMonDuration=" + std::to_string(stored) + "\n");
+        TRef<TTestInstance> instance = Create();
+        EXPECT_EQ(instance->GetEndMonDuration(), seconds) << stored;
+        Finish(std::move(instance));
+    }
+}
+
+TEST_F(InstanceTest, TimeCorrectionMovesFakeNow) {
+    TRef<TTestInstance> instance = Create();
+    instance->SetTimeCorrection(1.0 / 24);
+    const TDateTime before = Now();
+    const TDateTime fake = instance->FakeNow();
+    const TDateTime after = Now();
+    EXPECT_GE(fake - 1.0 / 24, before);
+    EXPECT_LE(fake - 1.0 / 24, after);
+    Finish(std::move(instance));
+}
+
+// The whole life leaves no thread behind and keeps the configuration's changes.
+TEST_F(InstanceTest, FinalizeEndsEveryThreadAndWritesTheConfiguration) {
+    const int before = ThreadCount();
+    TRef<TTestInstance> instance = Create();
+    EXPECT_GT(ThreadCount(), before); // the DispatchThread, the DelayThread and the message thread
+    // Initialize loads the remotes (through the instance's core services);
+    // no remote class is registered here, so the section fails to load.
+    fData.WriteFile("config/remote.ini", "[Remote0]\nType=TNoSuchRemote\n");
+    instance->Initialize();
+    const Texts log = fLog.Items();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].rfind("Error: Error creating object Remote0: ", 0), 0u) << log[1];
+    instance->GetConfig()->WriteString(ccMain, "General", "Description", "kept");
+
+    instance->Finalize();
+    EXPECT_EQ(instance->GetConfig(), nullptr);
+    EXPECT_EQ(instance->GetFactory(), nullptr);
+    EXPECT_EQ(instance->GetLogger(), nullptr);
+    EXPECT_NE(fData.Read("config/Korvandi.ini").find("Description=kept"), std::string::npos);
+    instance->Finalize(); // a second time does nothing
+    TInstanceData::Release(std::move(instance));
+    EXPECT_EQ(ThreadCount(), before);
+}
+
+TEST_F(InstanceTest, ModulesAreLoggedInitialisedAndFinalisedInReverse) {
+    TRecorder<> calls;
+    fHooks.CreateModules = [&](IInstanceData& iInstance) {
+        for (const char* id : {"First", "Second"}) {
+            TRef<TTestModule> module = CreateObject<TTestModule>(TRef<IInstanceData>(&iInstance));
+            module->fID = id;
+            module->fLog = &calls;
+            iInstance.AddModule(module);
+        }
+    };
+    TRef<TTestInstance> instance = Create();
+    EXPECT_EQ(instance->GetModules()->GetCount(), 2);
+    const Texts log = fLog.Items();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1], "Status: Loading module First...");
+    EXPECT_EQ(log[2], "Status: Loading module Second...");
+    Finish(std::move(instance));
+    EXPECT_EQ(calls.Items(),
+              (Texts{"Initialize First", "Initialize Second", "Finalize Second", "Finalize First"}));
+}
+
+// A failing step ends the construction; what was built is released again.
+TEST_F(InstanceTest, FailedConstructionLeavesNoThreadBehind) {
+    const int before = ThreadCount();
+
+    WriteMainConfig("[Options]\nPriorityClass=6\n");
+    EXPECT_THROW(
+        try { Create(); } catch (const ERangeError& e) {
+            EXPECT_STREQ(e.what(), "Range check error");
+            throw;
+        },
+        ERangeError);
+    EXPECT_EQ(ThreadCount(), before);
+
+    WriteMainConfig("");
+    TRecorder<> calls;
+    fHooks.CreateModules = [&](IInstanceData& iInstance) {
+        TRef<TTestModule> module = CreateObject<TTestModule>(TRef<IInstanceData>(&iInstance));
+        module->fID = "Broken";
+        module->fLog = &calls;
+        module->fFailInitialize = true;
+        iInstance.AddModule(module);
+    };
+    EXPECT_THROW(Create(), Exception);
+    EXPECT_EQ(calls.Items(), (Texts{"Initialize Broken", "Finalize Broken"}));
+    EXPECT_EQ(fLog.Items().back(), "Status: Loading module Broken...");
+    EXPECT_EQ(ThreadCount(), before);
+}
+
+// An object still on its way out on the DispatchThread holds the instance
+// when the owner lets go: the owner waits for it, so the instance (and its
+// dispatcher) is destroyed on the owner's thread, never on its own.
+TEST_F(InstanceTest, ReleaseWaitsForObjectsOnTheDispatcherThread) {
+    struct THolder final : TInterfacedObject {
+        explicit THolder(TRef<IInstanceData> iInstance) : Instance(std::move(iInstance)) {}
+        TRef<IInstanceData> Instance;
+    };
+    TVirtualClock clock;
+    TScopedClock scopedClock(clock);
+    TRef<TTestInstance> instance = Create();
+    IMessageDispatcher& dispatcher = *instance->GetMessageDispatcher();
+    std::promise<void> handled, proceed;
+    const TMessageHandle handle = dispatcher.CreateQueue(
+        [&](const TRef<IBaseMessage>&) {
+            handled.set_value();
+            proceed.get_future().wait();
+        },
+        false);
+    dispatcher.PostMessage(
+        handle, TBaseMessage::CreateWithData(
+                    "HOLD", {TRef<IInterface>(MakeRef<THolder>(TRef<IInstanceData>(instance)))}, 0));
+    handled.get_future().wait();
+    instance->Finalize();
+
+    std::thread owner([&] { TInstanceData::Release(std::move(instance)); });
+    const std::thread::id ownerID = owner.get_id();
+    // Once the owner waits (beside the idle DelayThread), the handler returns
+    // and the message, and with it the holder, goes.
+    EXPECT_TRUE(clock.AdvanceToNextDeadline(2));
+    proceed.set_value();
+    owner.join();
+    EXPECT_EQ(fHooks.DestroyedOn, ownerID);
+}
+
+TEST_F(InstanceTest, ChangesAreAnnouncedToObserversAndCodeRunsOnTheMessageThread) {
+    TRef<TTestInstance> instance = Create();
+    TRecorder<> messages;
+    IMessageDispatcher& dispatcher = *instance->GetMessageDispatcher();
+    const TMessageHandle observer = dispatcher.CreateQueue(
+        [&](const TRef<IBaseMessage>& iMessage) {
+            std::string text = iMessage->GetMessageType();
+            for (int i = 0; i < iMessage->GetDataCount(); ++i)
+                text += " " + DataText(iMessage->GetData(i));
+            EXPECT_EQ(iMessage->GetSender(), 0);
+            messages.Add(text);
+        },
+        true);
+    instance->AddObserver(observer);
+
+    instance->SetName("A");
+    instance->SetName("A");
+    instance->SetRuntimeData("Show", "Morning");
+    instance->SetRuntimeData("Show", "Morning");
+    EXPECT_EQ(instance->GetRuntimeData("Show"), "Morning");
+    instance->SetOnAir(true);
+    instance->SetOnAir(true);
+    EXPECT_EQ(instance->IncPFLCount(), 1);
+    EXPECT_EQ(instance->IncPFLCount(), 2);
+    EXPECT_EQ(instance->DecPFLCount(), 1);
+    EXPECT_EQ(instance->DecPFLCount(), 0);
+    instance->Startup(rmConfig);
+    instance->Shutdown();
+    EXPECT_EQ(messages.Items(),
+              (Texts{"INSTANCE_CHANGE", "RUNTIMEDATA_CHANGE Show Morning", "INSTANCE_ONAIRCHANGE true",
+                     "INSTANCE_PFLON", "INSTANCE_PFLOFF", "INSTANCE_STARTUP 1", "INSTANCE_SHUTDOWN"}));
+    instance->RemoveObserver(observer);
+    dispatcher.DeleteQueue(observer);
+
+    struct TCode final : TInterfacedObject, IRunnable {
+        TCode(TRecorder<>& iRan, int iNumber) : Ran(iRan), Number(iNumber) {}
+        void Run() override { Ran.Add(std::to_string(Number) + " " + GetCurrentThreadName()); }
+        TRecorder<>& Ran;
+        int Number;
+    };
+    TRecorder<> ran;
+    for (int i = 1; i <= 3; ++i)
+        instance->ExecuteAsync(MakeRef<TCode>(ran, i));
+    ASSERT_TRUE(ran.WaitForCount(3));
+    EXPECT_EQ(ran.Items(), (Texts{"1 MessageThread T", "2 MessageThread T", "3 MessageThread T"}));
+    Finish(std::move(instance));
+}
