@@ -50,7 +50,7 @@ inline constexpr const char* kLogStopText = "Stop: {} ({} seconds)";
 
 class ILogger : public virtual IUpdateObject {
 public:
-    static constexpr TGUID IID = GUID("{E2B7D415-8C3A-4A6F-B051-3F9E6D2C7A18}");
+    static constexpr TGUID IID = GUID("{319C7CA4-3F0F-48A9-906C-5C96E48B32A0}");
     virtual TRef<ILogInterfaceList> GetLogInterfaces() = 0;
     virtual TRef<ILogEntryList> GetEntries() = 0;
     // Loads the back ends from the "logging" category.
