@@ -71,18 +71,27 @@ void TStringsAdapter::AddObject(const std::string& iValue, uint32_t iData) {
 void TStringsAdapter::AddStrings(IStrings* iValues) {
     if (!iValues) return;
     Change([&](TStringList& s) {
-        iValues->BeginRead();
-        try {
-            // Counted once, so adding a list to itself doubles it.
-            const int count = iValues->GetCount();
-            for (int i = 0; i < count; ++i)
-                s.Add(iValues->GetItem(i), iValues->GetData(i));
-        } catch (...) {
-            iValues->EndRead();
-            throw;
-        }
-        iValues->EndRead();
+        // Copied first, so adding a list to itself doubles it.
+        const TStringList copy = CopyStrings(iValues);
+        for (int i = 0; i < copy.Count(); ++i)
+            s.Add(copy.Item(i), copy.Data(i));
     });
+}
+
+TStringList CopyStrings(IStrings* iValues) {
+    TStringList result;
+    if (!iValues) return result;
+    iValues->BeginRead();
+    try {
+        const int count = iValues->GetCount();
+        for (int i = 0; i < count; ++i)
+            result.Add(iValues->GetItem(i), iValues->GetData(i));
+    } catch (...) {
+        iValues->EndRead();
+        throw;
+    }
+    iValues->EndRead();
+    return result;
 }
 
 void TStringsAdapter::Insert(int iIndex, const std::string& iValue) {

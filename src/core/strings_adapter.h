@@ -99,4 +99,8 @@ private:
     std::unique_ptr<TStringList> fOwnList;
 };
 
+// The entries (texts and data values) of any string list, read under its read
+// lock; an empty list for null.
+TStringList CopyStrings(IStrings* iValues);
+
 } // namespace korvandi

@@ -33,22 +33,6 @@ template <class F> void TStringListExView::Change(F&& iChange) {
     fOwner->EndUpdate();
 }
 
-TStringList TStringListExView::CopyOf(IStrings* iValues) {
-    TStringList result;
-    if (!iValues) return result;
-    iValues->BeginRead();
-    try {
-        const int count = iValues->GetCount();
-        for (int i = 0; i < count; ++i)
-            result.Add(iValues->GetItem(i), iValues->GetData(i));
-    } catch (...) {
-        iValues->EndRead();
-        throw;
-    }
-    iValues->EndRead();
-    return result;
-}
-
 int TStringListExView::GetCount() {
     return Read([](const TStringList& s) { return s.Count(); });
 }
@@ -66,7 +50,7 @@ void TStringListExView::Clear() {
 }
 void TStringListExView::Assign(IStrings* iValue) {
     if (iValue == static_cast<IStrings*>(this)) return;
-    const TStringList copy = CopyOf(iValue);
+    const TStringList copy = CopyStrings(iValue);
     Change([&](TStringListEx& s) {
         s.BeginUpdate();
         s.Clear();
@@ -82,7 +66,7 @@ void TStringListExView::AddObject(const std::string& iValue, uint32_t iData) {
     Change([&](TStringListEx& s) { s.Add(iValue, iData); });
 }
 void TStringListExView::AddStrings(IStrings* iValues) {
-    const TStringList copy = CopyOf(iValues);
+    const TStringList copy = CopyStrings(iValues);
     Change([&](TStringListEx& s) {
         s.BeginUpdate();
         for (int i = 0; i < copy.Count(); ++i)

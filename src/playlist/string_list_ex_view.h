@@ -58,8 +58,6 @@ private:
     template <class F>
     auto Read(F&& iRead, decltype(iRead(std::declval<const TStringList&>())) iDetached = {});
     template <class F> void Change(F&& iChange);
-    // Entries of another list, read under its own lock before ours is taken.
-    static TStringList CopyOf(IStrings* iValues);
 
     TStringListEx* fList;
     IUpdateObject* fOwner;
