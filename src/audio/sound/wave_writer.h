@@ -1,6 +1,8 @@
 #pragma once
 
-// Writes float frames to a RIFF WAVE file, as 32-bit float or 16-bit PCM.
+// Writes float frames to a RIFF WAVE file, as 32-bit float or 16- or 32-bit
+// PCM. The header reserves room for a ds64 chunk, so a file that outgrows
+// 4 GiB is closed as RF64 instead of with sizes that wrapped.
 
 #include <cstdio>
 #include <string>
@@ -10,7 +12,7 @@
 
 namespace korvandi {
 
-enum class TWaveSampleFormat { Float32, Int16 };
+enum class TWaveSampleFormat { Float32, Int16, Int32 };
 
 class TWaveWriter {
 public:
@@ -21,7 +23,7 @@ public:
     TWaveWriter(const TWaveWriter&) = delete;
     TWaveWriter& operator=(const TWaveWriter&) = delete;
 
-    // Appends interleaved frames; 16-bit output is rounded and clipped.
+    // Appends interleaved frames; integer output is rounded and clipped.
     void Write(const float* iSamples, int iFrames);
     // Completes the header with the final sizes and closes the file.
     void Close();
@@ -38,7 +40,7 @@ private:
     TWaveSampleFormat fSampleFormat;
     std::FILE* fFile = nullptr;
     TFrames fFrames = 0;
-    std::vector<int16_t> fConverted;
+    std::vector<uint8_t> fConverted;
 };
 
 } // namespace korvandi
