@@ -58,8 +58,9 @@ void PutTag(std::vector<uint8_t>& ioBytes, const char* iTag) {
 
 } // namespace
 
-TWaveWriter::TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWaveSampleFormat iSampleFormat)
-    : fFileName(iFileName), fFormat(iFormat), fSampleFormat(iSampleFormat) {
+TWaveWriter::TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWaveSampleFormat iSampleFormat,
+                         bool iAllowRF64)
+    : fFileName(iFileName), fFormat(iFormat), fSampleFormat(iSampleFormat), fAllowRF64(iAllowRF64) {
     if (fFormat.SampleRate <= 0 || fFormat.Channels < 1 || fFormat.Channels > kMaxChannels)
         throw ESoundError("Invalid format for \"" + iFileName + "\"");
     fFile = std::fopen(iFileName.c_str(), "wb");
@@ -89,21 +90,25 @@ void TWaveWriter::WriteHeader() {
     const uint64_t dataBytes = static_cast<uint64_t>(fFrames) * blockAlign;
     const uint32_t fmtBytes = isFloat ? 18 : 16;
     const uint32_t factBytes = isFloat ? 12 : 0;
-    const uint64_t riffBytes = 4 + (8 + kDs64Bytes) + (8 + fmtBytes) + factBytes + 8 + dataBytes;
+    const uint64_t reserved = fAllowRF64 ? 8 + kDs64Bytes : 0;
+    const uint64_t riffBytes = 4 + reserved + (8 + fmtBytes) + factBytes + 8 + dataBytes;
     // Sizes that do not fit 32 bits move to the ds64 chunk (RF64); the
-    // 32-bit fields then hold 0xFFFFFFFF as that format asks.
-    const bool rf64 = riffBytes > UINT32_MAX;
+    // 32-bit fields then hold 0xFFFFFFFF as that format asks. Without the
+    // reserved room they cannot be told, and readers go by the file's end.
+    const bool rf64 = fAllowRF64 && riffBytes > UINT32_MAX;
 
     std::vector<uint8_t> header;
     PutTag(header, rf64 ? "RF64" : "RIFF");
-    Put32(header, rf64 ? UINT32_MAX : static_cast<uint32_t>(riffBytes));
+    Put32(header, rf64 ? UINT32_MAX : static_cast<uint32_t>(std::min<uint64_t>(riffBytes, UINT32_MAX)));
     PutTag(header, "WAVE");
-    PutTag(header, rf64 ? "ds64" : "JUNK");
-    Put32(header, kDs64Bytes);
-    Put64(header, rf64 ? riffBytes : 0);
-    Put64(header, rf64 ? dataBytes : 0);
-    Put64(header, rf64 ? static_cast<uint64_t>(fFrames) : 0);
-    Put32(header, 0); // no table
+    if (fAllowRF64) {
+        PutTag(header, rf64 ? "ds64" : "JUNK");
+        Put32(header, kDs64Bytes);
+        Put64(header, rf64 ? riffBytes : 0);
+        Put64(header, rf64 ? dataBytes : 0);
+        Put64(header, rf64 ? static_cast<uint64_t>(fFrames) : 0);
+        Put32(header, 0); // no table
+    }
     PutTag(header, "fmt ");
     Put32(header, fmtBytes);
     Put16(header, isFloat ? kFormatFloat : kFormatPCM);
@@ -119,7 +124,7 @@ void TWaveWriter::WriteHeader() {
         Put32(header, static_cast<uint32_t>(std::min<uint64_t>(fFrames, UINT32_MAX)));
     }
     PutTag(header, "data");
-    Put32(header, rf64 ? UINT32_MAX : static_cast<uint32_t>(dataBytes));
+    Put32(header, rf64 ? UINT32_MAX : static_cast<uint32_t>(std::min<uint64_t>(dataBytes, UINT32_MAX)));
     Check(std::fwrite(header.data(), 1, header.size(), fFile) == header.size(), "write");
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Writes float frames to a RIFF WAVE file, as 32-bit float or 16- or 32-bit
-// PCM. The header reserves room for a ds64 chunk, so a file that outgrows
-// 4 GiB is closed as RF64 instead of with sizes that wrapped.
+// PCM. On request the header reserves room for a ds64 chunk (a JUNK chunk),
+// so that a file that outgrows 4 GiB is closed as RF64 with its true sizes.
 
 #include <cstdio>
 #include <string>
@@ -17,7 +17,8 @@ enum class TWaveSampleFormat { Float32, Int16, Int32 };
 class TWaveWriter {
 public:
     // Creates (or replaces) the file; raises ESoundError when it cannot.
-    TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWaveSampleFormat iSampleFormat);
+    TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWaveSampleFormat iSampleFormat,
+                bool iAllowRF64 = false);
     // Closes the file; errors at this point are lost, call Close to see them.
     ~TWaveWriter();
     TWaveWriter(const TWaveWriter&) = delete;
@@ -38,6 +39,7 @@ private:
     std::string fFileName;
     TAudioFormat fFormat;
     TWaveSampleFormat fSampleFormat;
+    bool fAllowRF64;
     std::FILE* fFile = nullptr;
     TFrames fFrames = 0;
     std::vector<uint8_t> fConverted;

@@ -318,7 +318,7 @@ public:
     TWaveEncoder(const TEncoderSetup& iSetup, int iBits)
         : TBaseFileEncoder(iSetup),
           fWriter(iSetup.FileName, iSetup.Stream,
-                  iBits == 16 ? TWaveSampleFormat::Int16 : TWaveSampleFormat::Int32) {}
+                  iBits == 16 ? TWaveSampleFormat::Int16 : TWaveSampleFormat::Int32, true) {}
     ~TWaveEncoder() override { StopQuietly(); }
 
 private:
