@@ -21,7 +21,8 @@ constexpr double kSeconds = 240;
 
 const std::string& MP3File() {
     static const std::string file = [] {
-        const std::string name = (std::filesystem::temp_directory_path() / "korvandi-peak-bench.mp3").string();
+        const std::string name =
+            (std::filesystem::temp_directory_path() / "korvandi-peak-bench.mp3").string();
         TEncoderSetup setup;
         setup.Stream = {kRate, 2};
         setup.FileName = name;
@@ -31,7 +32,8 @@ const std::string& MP3File() {
         for (int at = 0; at < kRate * kSeconds; at += 4410) {
             for (int i = 0; i < 4410; ++i) {
                 const double t = static_cast<double>(at + i) / kRate;
-                const float v = static_cast<float>(0.4 * std::sin(2 * M_PI * 220 * t) * (0.6 + 0.4 * std::sin(t)));
+                const float v =
+                    static_cast<float>(0.4 * std::sin(2 * M_PI * 220 * t) * (0.6 + 0.4 * std::sin(t)));
                 block[2 * i] = v;
                 block[2 * i + 1] = -v;
             }
