@@ -4,6 +4,7 @@
 #include "audio/tools/peak_analyzer.h"
 #include "core/fake_instance.h"
 #include "core/test_observer.h"
+#include "core/test_recorder.h"
 #include "playlist/playlist_item.h"
 #include "support/temp_folder.h"
 
@@ -24,6 +25,75 @@ private:
 };
 const TClassInfo TTestFileItem::ClassInfo =
     TClassInfo::Of<TTestFileItem>("TTestFileItem").Queue(TQueueKind::qkDefault);
+
+// The peak cache as the analyzer sees it: it records what is asked and
+// written, and hands out the chunks a test gives it.
+class TFakePeakCache : public TUpdateObject, public IGraphicalCueingModule {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TFakePeakCache(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+    std::string GetID() override { return "GraphicalCueing"; }
+    std::string GetDescription() override { return "Graphical Cueing"; }
+    std::string GetAuthor() override { return {}; }
+    std::string GetVersion() override { return {}; }
+    TRef<IStrings> GetCommandList() override { return nullptr; }
+    void Initialize() override {}
+    void Finalize() override {}
+    TTimeValue GetCacheMinDuration() override { return 120; }
+    void SetCacheMinDuration(TTimeValue) override {}
+    bool ReadPeakChunk(const std::string& iURL, int iLevel, int iIndex, TDateTime iFileDate,
+                       TPeakData& oData) override {
+        fReads.Add(std::to_string(iLevel) + ":" + std::to_string(iIndex));
+        return false;
+    }
+    void WritePeakChunk(const std::string& iURL, int iLevel, const TPeakData& iData, int iIndex) override {
+        fWrites.Add(std::to_string(iLevel) + ":" + std::to_string(iIndex));
+    }
+    void DeletePeakData(const std::string&) override {}
+    void LoadPeakData(const std::string& iURL, const TRef<IPeakAnalyzer>& iAnalyzer,
+                      TDateTime iFileDate) override {
+        fLoadedURL = iURL;
+        fFileDate = iFileDate;
+        for (const auto& [level, index, data] : fStored)
+            iAnalyzer->SetCacheData(level, index, data);
+    }
+
+    std::vector<std::tuple<int, int, TPeakData>> fStored;
+    std::string fLoadedURL;
+    TDateTime fFileDate = 0;
+    TRecorder<> fReads;
+    TRecorder<> fWrites;
+};
+const TClassInfo TFakePeakCache::ClassInfo = TClassInfo::Of<TFakePeakCache>("TFakePeakCache");
+
+class TModuleList : public TInterfacedObject, public IModuleList {
+public:
+    void Add(const TRef<IModule>& iModule) override { fModules.push_back(iModule); }
+    int GetCount() override { return static_cast<int>(fModules.size()); }
+    TRef<IModule> GetItem(int iIndex) override { return fModules.at(static_cast<size_t>(iIndex)); }
+
+private:
+    std::vector<TRef<IModule>> fModules;
+};
+
+// An instance whose module list holds the peak cache.
+class TCacheInstance final : public TNullInstanceData {
+public:
+    IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }
+    IFactory* GetFactory() override { return &fFactory; }
+    TRef<IModuleList> GetModules() override { return fModules; }
+    TMessageDispatcher& Dispatcher() { return fDispatcher; }
+    void WaitUntilSoleOwner() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    }
+    TRef<TModuleList> fModules = MakeRef<TModuleList>();
+
+private:
+    TMessageDispatcher fDispatcher;
+    TFactory fFactory{this};
+};
 
 constexpr int kRate = 8000;
 
@@ -147,4 +217,52 @@ TEST_F(PeakAnalyzerTest, RefusesItemsWithoutFile) {
     }
     TPeakData chunk{};
     EXPECT_THROW(fAnalyzer->SetCacheData(1, 2, chunk), Exception);
+}
+
+TEST(PeakAnalyzerCache, KeepsOnlyChunksThatSpanLongEnoughAndComputesEachOnce) {
+    TTempFolder folder;
+    const std::string file = folder.File("long.wav");
+    {
+        std::vector<float> samples(240 * 1000, 0.5f); // 240 s at 1 kHz
+        TWaveWriter writer(file, {1000, 1}, TWaveSampleFormat::Float32);
+        writer.Write(samples.data(), static_cast<int>(samples.size()));
+        writer.Close();
+    }
+    auto instance = MakeRef<TCacheInstance>();
+    {
+        auto cache = CreateObject<TFakePeakCache>(TRef<IInstanceData>(instance));
+        TPeakData stored;
+        stored.fill(0.125f);
+        cache->fStored.emplace_back(3, 5, stored);
+        instance->fModules->Add(TRef<IModule>(cache));
+        TTestObserver observer(instance->Dispatcher());
+        auto analyzer = CreateObject<TBassPeakAnalyzer>(TRef<IInstanceData>(instance));
+        analyzer->AddObserver(observer.Handle());
+        auto item = CreateObject<TTestFileItem>(TRef<IInstanceData>(instance));
+        item->SetFilename(file);
+        analyzer->Initialize(TRef<IPlaylistItem>(item));
+        EXPECT_EQ(cache->fLoadedURL, "file://" + file);
+        EXPECT_GT(cache->fFileDate, 40000.0); // a local date after 2009
+        ASSERT_TRUE(observer.WaitForCount(1));
+
+        // Levels 0 (240 s a chunk), 1 (120 s) and 2 (60 s): each asked twice
+        // before the thread could finish.
+        for (double resolution : {10.0, 30.0, 50.0}) {
+            TSingleArray data(static_cast<size_t>(240 * resolution));
+            analyzer->GetData(0, resolution, data);
+            for (size_t heard = observer.Got().size(); !analyzer->GetData(0, resolution, data);)
+                ASSERT_TRUE(observer.WaitForCount(++heard));
+            EXPECT_FLOAT_EQ(data[100], 0.5f);
+        }
+        EXPECT_EQ(cache->fReads.Items(),
+                  (std::vector<std::string>{"0:0", "1:0", "1:1", "2:0", "2:1", "2:2", "2:3"}));
+        EXPECT_EQ(cache->fWrites.Items(), (std::vector<std::string>{"0:0", "1:0", "1:1"}));
+
+        // A chunk the cache handed over is used as it is (level 3, 30 s a chunk).
+        TSingleArray data(10);
+        EXPECT_TRUE(analyzer->GetData(5 * 30, 4096.0 / 30, data));
+        EXPECT_EQ(data, TSingleArray(10, 0.125f));
+    }
+    instance->fModules = nullptr;
+    instance->WaitUntilSoleOwner();
 }
