@@ -139,12 +139,25 @@ TPlaylist::TPlaylist(const TCreateArgs& iArgs) : TPersistentList(iArgs) {
 
 // --- items and metadata ------------------------------------------------------
 
+const TPlaylist::TTypedEntry& TPlaylist::TypedEntry(int iIndex) const {
+    const TRef<IInterface>& item = ItemAt(iIndex); // checks the index
+    if (fTypedEntries.size() != static_cast<size_t>(CountUnlocked()) ||
+        static_cast<IInterface*>(fTypedEntries[iIndex].Item) != item.Get()) {
+        // Out of step (a hook that did not run): rebuilt from the list itself.
+        fTypedEntries.clear();
+        for (int i = 0, count = CountUnlocked(); i < count; ++i)
+            fTypedEntries.push_back(TTypedEntry{&dynamic_cast<IPlaylistItem&>(*ItemAt(i)),
+                                                &dynamic_cast<TPlaylistItemMetadata&>(*MetadataAt(i))});
+    }
+    return fTypedEntries[iIndex];
+}
+
 IPlaylistItem& TPlaylist::ItemUnlocked(int iIndex) const {
-    return dynamic_cast<IPlaylistItem&>(*ItemAt(iIndex));
+    return *TypedEntry(iIndex).Item;
 }
 
 TPlaylistItemMetadata& TPlaylist::MetadataUnlocked(int iIndex) const {
-    return dynamic_cast<TPlaylistItemMetadata&>(*MetadataAt(iIndex));
+    return *TypedEntry(iIndex).Metadata;
 }
 
 TRef<IPlaylistItem> TPlaylist::GetItem(int iIndex) {
@@ -250,14 +263,38 @@ void TPlaylist::EnsureUniqueID(IPlaylistItemMetadata& ioMetadata) {
 
 void TPlaylist::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) {
     TPersistentList::ItemAdded(iItem, iMetadata, iIndex);
+    auto* item = dynamic_cast<IPlaylistItem*>(iItem.Get());
+    auto* typedMetadata = dynamic_cast<TPlaylistItemMetadata*>(iMetadata.Get());
+    if (item && typedMetadata && static_cast<size_t>(iIndex) <= fTypedEntries.size())
+        fTypedEntries.insert(fTypedEntries.begin() + iIndex, TTypedEntry{item, typedMetadata});
+    else
+        fTypedEntries.clear();
     if (auto* metadata = dynamic_cast<IPlaylistItemMetadata*>(iMetadata.Get())) EnsureUniqueID(*metadata);
 }
 
 void TPlaylist::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
                             bool iClearing) {
     TPersistentList::ItemRemoved(iItem, iMetadata, iIndex, iClearing);
+    if (static_cast<size_t>(iIndex) < fTypedEntries.size() &&
+        static_cast<IInterface*>(fTypedEntries[iIndex].Item) == iItem.Get())
+        fTypedEntries.erase(fTypedEntries.begin() + iIndex);
+    else
+        fTypedEntries.clear();
     if (auto* metadata = dynamic_cast<IPlaylistItemMetadata*>(iMetadata.Get()))
         CountID(metadata->GetUniqueID(), -1);
+}
+
+void TPlaylist::ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iOldIndex,
+                          int iNewIndex) {
+    TPersistentList::ItemMoved(iItem, iMetadata, iOldIndex, iNewIndex);
+    const size_t count = fTypedEntries.size();
+    if (static_cast<size_t>(iOldIndex) < count && static_cast<size_t>(iNewIndex) < count) {
+        const TTypedEntry entry = fTypedEntries[iOldIndex];
+        fTypedEntries.erase(fTypedEntries.begin() + iOldIndex);
+        fTypedEntries.insert(fTypedEntries.begin() + iNewIndex, entry);
+    } else {
+        fTypedEntries.clear();
+    }
 }
 
 void TPlaylist::HandleMetadataChange(uint32_t iFlags, TObjectID iSender) {
@@ -516,6 +553,7 @@ void TPlaylist::BeforeDestruction() {
     {
         TWriteLock lock(*GetLock());
         fNextFixItem.Reset();
+        fTypedEntries.clear();
     }
     TPersistentList::BeforeDestruction();
 }

@@ -142,6 +142,8 @@ protected:
     void ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
     void ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
                      bool iClearing) override;
+    void ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iOldIndex,
+                   int iNewIndex) override;
     void AssignItems(const TRef<IBaseList>& iSource) override;
     TRef<IInterface> CreateMetadata(const TRef<IInterface>& iItem) override;
     void HandleMetadataChange(uint32_t iFlags, TObjectID iSender) override;
@@ -182,6 +184,16 @@ private:
     TTimeValue fRemainingTime = 0;
     TDateTime fNextFixTime = 0;
     TRef<IPlaylistItem> fNextFixItem;
+
+    // The entries as the playlist uses them, in list order, kept by the
+    // add, remove and move hooks: the pass visits every item and casting
+    // through the virtual bases each time costs more than the pass itself.
+    struct TTypedEntry {
+        IPlaylistItem* Item;
+        TPlaylistItemMetadata* Metadata;
+    };
+    const TTypedEntry& TypedEntry(int iIndex) const;
+    mutable std::vector<TTypedEntry> fTypedEntries;
 
     // How many of the list's metadata objects hold each unique ID; valid
     // unless an ID changed behind the list's back.

@@ -9,12 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "../core/fake_instance.h"
 #include "core/system_log.h"
+#include "line_starts.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/playlist.h"
 
@@ -75,22 +75,6 @@ struct TFixture {
     }
 };
 
-std::string WithFragments(std::string_view iBytes) {
-    std::string result;
-    size_t start = 0;
-    while (start < iBytes.size()) {
-        size_t end = iBytes.find('\n', start);
-        if (end == std::string_view::npos) end = iBytes.size();
-        const std::string_view line = iBytes.substr(start, end - start);
-        if (!line.empty()) {
-            result += kFragments[static_cast<unsigned char>(line[0]) % std::size(kFragments)];
-            result += line.substr(1);
-        }
-        start = end + 1;
-    }
-    return result;
-}
-
 void Check(TFixture& ioFixture, std::string_view iBytes) {
     TRef<IXMLDocument> document;
     try {
@@ -120,6 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
     static TFixture fixture;
     const std::string_view bytes(reinterpret_cast<const char*>(iData), iSize);
     Check(fixture, bytes);
-    Check(fixture, WithFragments(bytes));
+    Check(fixture, fuzz::WithLineStarts(bytes, kFragments, ""));
     return 0;
 }

@@ -353,6 +353,16 @@ TEST_F(PlaylistTest, ListOperations) {
     EXPECT_EQ(fList->GetMetadataOfItem(b), fList->GetMetadata(1));
     EXPECT_EQ(fList->GetMetadataOfItem(File("absent", 1)), nullptr);
 
+    // Moving keeps each item with its own metadata.
+    const std::string idOfA = fList->GetMetadata(0)->GetUniqueID();
+    fList->Move(0, 2);
+    EXPECT_EQ(fList->GetItem(2), a);
+    EXPECT_EQ(fList->GetMetadata(2)->GetUniqueID(), idOfA);
+    EXPECT_EQ(fList->GetNext(fList->GetItem(1)), a);
+    fList->Move(2, 0);
+    EXPECT_EQ(fList->GetItem(0), a);
+    EXPECT_EQ(fList->GetMetadata(0)->GetUniqueID(), idOfA);
+
     EXPECT_FALSE(fList->ErrorCheck());
     EXPECT_FALSE(fList->GetMetadata(0)->GetStatusFlags().Contains(pisfError));
     EXPECT_TRUE(fList->GetMetadata(2)->GetStatusFlags().Contains(pisfError));
