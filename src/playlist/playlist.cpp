@@ -139,17 +139,21 @@ TPlaylist::TPlaylist(const TCreateArgs& iArgs) : TPersistentList(iArgs) {
 
 // --- items and metadata ------------------------------------------------------
 
-const TPlaylist::TTypedEntry& TPlaylist::TypedEntry(int iIndex) const {
+TPlaylist::TTypedEntry TPlaylist::TypedEntry(int iIndex) const {
     const TRef<IInterface>& item = ItemAt(iIndex); // checks the index
-    if (fTypedEntries.size() != static_cast<size_t>(CountUnlocked()) ||
-        static_cast<IInterface*>(fTypedEntries[iIndex].Item) != item.Get()) {
-        // Out of step (a hook that did not run): rebuilt from the list itself.
-        fTypedEntries.clear();
-        for (int i = 0, count = CountUnlocked(); i < count; ++i)
-            fTypedEntries.push_back(TTypedEntry{&dynamic_cast<IPlaylistItem&>(*ItemAt(i)),
-                                                &dynamic_cast<TPlaylistItemMetadata&>(*MetadataAt(i))});
-    }
-    return fTypedEntries[iIndex];
+    if (static_cast<size_t>(iIndex) < fTypedEntries.size() && fTypedEntries[iIndex].Metadata &&
+        static_cast<IInterface*>(fTypedEntries[iIndex].Item) == item.Get())
+        return fTypedEntries[iIndex];
+    // Out of step: readers share the lock, so they look the entry up without touching the copy.
+    return TTypedEntry{&dynamic_cast<IPlaylistItem&>(*item),
+                       &dynamic_cast<TPlaylistItemMetadata&>(*MetadataAt(iIndex))};
+}
+
+void TPlaylist::RebuildTypedEntries() {
+    fTypedEntries.clear();
+    for (int i = 0, count = CountUnlocked(); i < count; ++i)
+        fTypedEntries.push_back(TTypedEntry{dynamic_cast<IPlaylistItem*>(ItemAt(i).Get()),
+                                            dynamic_cast<TPlaylistItemMetadata*>(MetadataAt(i).Get())});
 }
 
 IPlaylistItem& TPlaylist::ItemUnlocked(int iIndex) const {
@@ -265,10 +269,11 @@ void TPlaylist::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>&
     TPersistentList::ItemAdded(iItem, iMetadata, iIndex);
     auto* item = dynamic_cast<IPlaylistItem*>(iItem.Get());
     auto* typedMetadata = dynamic_cast<TPlaylistItemMetadata*>(iMetadata.Get());
-    if (item && typedMetadata && static_cast<size_t>(iIndex) <= fTypedEntries.size())
+    if (static_cast<size_t>(iIndex) <= fTypedEntries.size() &&
+        fTypedEntries.size() + 1 == static_cast<size_t>(CountUnlocked()))
         fTypedEntries.insert(fTypedEntries.begin() + iIndex, TTypedEntry{item, typedMetadata});
     else
-        fTypedEntries.clear();
+        RebuildTypedEntries();
     if (auto* metadata = dynamic_cast<IPlaylistItemMetadata*>(iMetadata.Get())) EnsureUniqueID(*metadata);
 }
 
@@ -279,7 +284,7 @@ void TPlaylist::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface
         static_cast<IInterface*>(fTypedEntries[iIndex].Item) == iItem.Get())
         fTypedEntries.erase(fTypedEntries.begin() + iIndex);
     else
-        fTypedEntries.clear();
+        RebuildTypedEntries();
     if (auto* metadata = dynamic_cast<IPlaylistItemMetadata*>(iMetadata.Get()))
         CountID(metadata->GetUniqueID(), -1);
 }
@@ -293,7 +298,7 @@ void TPlaylist::ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>&
         fTypedEntries.erase(fTypedEntries.begin() + iOldIndex);
         fTypedEntries.insert(fTypedEntries.begin() + iNewIndex, entry);
     } else {
-        fTypedEntries.clear();
+        RebuildTypedEntries();
     }
 }
 

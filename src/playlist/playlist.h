@@ -186,14 +186,16 @@ private:
     TRef<IPlaylistItem> fNextFixItem;
 
     // The entries as the playlist uses them, in list order, kept by the
-    // add, remove and move hooks: the pass visits every item and casting
-    // through the virtual bases each time costs more than the pass itself.
+    // add, remove and move hooks under the write lock: the pass visits every
+    // item, and casting through the virtual bases each time costs more than
+    // the pass itself.
     struct TTypedEntry {
         IPlaylistItem* Item;
         TPlaylistItemMetadata* Metadata;
     };
-    const TTypedEntry& TypedEntry(int iIndex) const;
-    mutable std::vector<TTypedEntry> fTypedEntries;
+    TTypedEntry TypedEntry(int iIndex) const;
+    void RebuildTypedEntries();
+    std::vector<TTypedEntry> fTypedEntries;
 
     // How many of the list's metadata objects hold each unique ID; valid
     // unless an ID changed behind the list's back.
