@@ -110,13 +110,14 @@ int StrToTag(const std::string& iText) {
     return error == std::errc() && end == iText.data() + iText.size() ? value : 0;
 }
 
-// The list's change flags never carry the change details of its items' metadata.
+// Metadata changes that can move start times.
 constexpr uint32_t kInvalidatingMetadataChanges = cdMDState | cdMDFlags | cdMDTiming;
 
-class TIDChange {
+// Sets a flag for its own life.
+class TFlagScope {
 public:
-    explicit TIDChange(bool& ioFlag) : fFlag(ioFlag), fOld(ioFlag) { fFlag = true; }
-    ~TIDChange() { fFlag = fOld; }
+    explicit TFlagScope(bool& ioFlag) : fFlag(ioFlag), fOld(ioFlag) { fFlag = true; }
+    ~TFlagScope() { fFlag = fOld; }
 
 private:
     bool& fFlag;
@@ -252,7 +253,7 @@ void TPlaylist::RebuildIDCounts() {
 
 // The metadata is stored in the list and its ID is not counted yet.
 void TPlaylist::EnsureUniqueID(IPlaylistItemMetadata& ioMetadata) {
-    TIDChange changing(fChangingID);
+    TFlagScope changing(fChangingID);
     std::string id = ioMetadata.GetUniqueID();
     if (!fIDCountsValid) {
         RebuildIDCounts();
@@ -274,6 +275,8 @@ void TPlaylist::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>&
         fTypedEntries.insert(fTypedEntries.begin() + iIndex, TTypedEntry{item, typedMetadata});
     else
         RebuildTypedEntries();
+    // A loading list gives the ID once the item's attributes are read.
+    if (fLoadingItems) return;
     if (auto* metadata = dynamic_cast<IPlaylistItemMetadata*>(iMetadata.Get())) EnsureUniqueID(*metadata);
 }
 
@@ -363,7 +366,11 @@ void TPlaylist::LoadItems(const TRef<IXMLNode>& iXML) {
 
     Clear();
     for (const auto& [item, node] : read) {
-        const int index = Add(item);
+        int index;
+        {
+            TFlagScope loading(fLoadingItems);
+            index = Add(item);
+        }
         LoadMetadata(node, item, Supports<IPersistentListItemMetadata>(MetadataAt(index)));
     }
     SetTitle(title);
@@ -375,7 +382,7 @@ void TPlaylist::LoadMetadata(const TRef<IXMLNode>& iItemNode, const TRef<IPersis
                              const TRef<IPersistentListItemMetadata>& iMetadata) {
     auto* metadata = dynamic_cast<IPlaylistItemMetadata*>(iMetadata.Get());
     if (!metadata) return;
-    TIDChange changing(fChangingID);
+    TFlagScope changing(fChangingID);
     CountID(metadata->GetUniqueID(), -1);
     LoadMetadataAttributes(iItemNode, *metadata);
     EnsureUniqueID(*metadata);

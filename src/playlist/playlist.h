@@ -203,6 +203,8 @@ private:
     bool fIDCountsValid = true;
     // Set while the list changes an ID itself and keeps the counts.
     bool fChangingID = false;
+    // Set while a loaded item is added; its ID is checked once it is read.
+    bool fLoadingItems = false;
 };
 
 // A playlist that never calculates start times (scratch lists, copies).
