@@ -1,0 +1,30 @@
+#pragma once
+
+// Inside the PortAudio outputs and inputs: one counted initialisation of
+// PortAudio, and the stable names of its devices. Only their .cpp files
+// include this.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/sound/portaudio_device.h"
+
+namespace korvandi {
+
+class TPortAudioSession {
+public:
+    TPortAudioSession();
+    ~TPortAudioSession();
+    TPortAudioSession(const TPortAudioSession&) = delete;
+    TPortAudioSession& operator=(const TPortAudioSession&) = delete;
+
+    // Stable names of the outputs (or inputs) with PortAudio's present
+    // indexes. Equal names within one host API are told apart by a count.
+    std::vector<std::pair<TOutputDeviceInfo, int>> Devices(bool iInputs) const;
+    // PortAudio's present index of a named device; raises ESoundError naming
+    // it when there is none.
+    int Find(const std::string& iName, bool iInputs) const;
+};
+
+} // namespace korvandi
