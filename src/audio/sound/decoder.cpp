@@ -286,6 +286,8 @@ struct TDecoder::TImpl {
             av_dict_set(&options, "protocol_whitelist", kNetworkProtocols, 0);
             av_dict_set(&options, "icy", "1", 0);
             av_dict_set(&options, "user_agent", "Korvandi", 0);
+            // A live stream starts playing after a second of analysis, not five.
+            av_dict_set(&options, "analyzeduration", "1000000", 0);
         } else if (iUrl) {
             av_dict_set(&options, "protocol_whitelist", kFileProtocols, 0);
         }
