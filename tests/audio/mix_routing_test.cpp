@@ -165,7 +165,7 @@ TEST(Taps, CarryTheFinishedMixToFurtherConsumersAndCountWhatTheyMiss) {
     EXPECT_EQ(tap->Read(copy.data(), 50).Frames, 50);
     EXPECT_EQ(copy, mixed);
     EXPECT_EQ(tap->Read(copy.data(), 50).Frames, 0); // nothing more yet: an underrun, no end
-    EXPECT_GE(small->Queued(), 30); // room for at least what was asked
+    EXPECT_GE(small->Queued(), 30);                  // room for at least what was asked
     EXPECT_GT(small->Dropped(), 0);
     EXPECT_EQ(small->Queued() + small->Dropped(), 50);
 

@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "audio/sound/portaudio_device.h"
+#include "audio/sound/portaudio_input.h"
 #include "audio/sound/sound_error.h"
 #include "core/test_signal.h"
 #include "sound_rig.h"
@@ -99,6 +102,37 @@ TEST(PortAudioDevice, PlaysThroughJackAndReportsTheHeardPosition) {
     EXPECT_LT(position, device.Mixer()->RenderedFrames());
     EXPECT_EQ(device.Mixer()->Underruns(), 0u);
     channel.reset();
+}
+
+TEST(PortAudioInput, CapturesThroughJackAsASourceOfAMixer) {
+    TJackServer jack;
+    ASSERT_TRUE(jack.Ready()) << "jackd -d dummy did not start";
+    bool listed = false;
+    for (const TOutputDeviceInfo& info : TPortAudioInput::List())
+        listed = listed || (info.Name == kJackOutput && info.Channels >= 2);
+    EXPECT_TRUE(listed);
+
+    auto input = std::make_shared<TPortAudioInput>(kJackOutput, TAudioFormat{48000, 2}, 256);
+    EXPECT_FALSE(input->IsRunning());
+    auto mixer = TMixer::Create({48000, 2});
+    auto channel = mixer->AddChannel(input);
+    channel->Play();
+    input->Start();
+    EXPECT_TRUE(input->IsRunning());
+    // The dummy driver's capture is silence, in real time: pull until a tenth
+    // of a second has come through the mixer (the limit only turns a hang
+    // into a failure).
+    std::vector<float> out(2 * 256);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (channel->Position() < 4800 && std::chrono::steady_clock::now() < limit) {
+        mixer->Render(out.data(), 256);
+        std::this_thread::yield();
+    }
+    EXPECT_GE(channel->Position(), 4800);
+    EXPECT_EQ(channel->State(), TChannelState::Playing); // live input never ends
+    input->Stop();
+    EXPECT_FALSE(input->IsRunning());
+    EXPECT_THROW(TPortAudioInput("PortAudio:None:nothing here", {48000, 2}), ESoundError);
 }
 
 TEST(PortAudioDevice, UnknownNameFailsWithTheName) {
