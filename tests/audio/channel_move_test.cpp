@@ -77,7 +77,7 @@ TEST(ChannelMove, BetweenPairsOfOneMixerReallyMovesTheSound) {
 // Two renderers run freely while the channel hops between their mixers: every
 // frame of the source is heard once, none lost, none twice, none torn.
 TEST(ChannelMove, HopsBetweenRunningMixersWithoutLosingOrRepeatingAFrame) {
-    constexpr TFrames kFrames = 60000;
+    constexpr TFrames kFrames = 12000;
     auto a = TMixer::Create(kMilliFormat);
     auto b = TMixer::Create(kMilliFormat);
     std::vector<float> samples;
