@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "audio/sound/mixer.h"
 #include "audio/sound/mixer_nodes.h"
@@ -140,25 +142,66 @@ inline int SourceChannelFor(int iOutputChannel, int iSourceChannels) {
 // Stereo into stereo without routing, the common case, kept simple enough for
 // the compiler to vectorise. With kRamp the gain is the product of two ramps
 // (volume slide and envelope).
+// Four floats in one vector register (GCC's and Clang's vector extension).
+using TVector = float __attribute__((vector_size(16)));
+using TBits = uint32_t __attribute__((vector_size(16)));
+
+inline TVector Load(const float* iFrom) {
+    TVector v;
+    std::memcpy(&v, iFrom, sizeof v);
+    return v;
+}
+
+inline void Store(float* oTo, TVector iValue) {
+    std::memcpy(oTo, &iValue, sizeof iValue);
+}
+
+inline TVector Magnitude(TVector iValue) {
+    TBits bits;
+    std::memcpy(&bits, &iValue, sizeof bits);
+    bits &= 0x7fffffffu;
+    std::memcpy(&iValue, &bits, sizeof bits);
+    return iValue;
+}
+
 template <bool kRamp>
 void MixStereo(const TSpan& iSpan, float iLeft, float iRight, TRamp iVolume, TRamp iEnvelope) {
-    float peakLeft = iSpan.Peaks[0], peakRight = iSpan.Peaks[1];
-    float squaresLeft = 0.0f, squaresRight = 0.0f;
-    for (int i = 0; i < iSpan.Frames; ++i) {
-        const float gain = kRamp ? iVolume.At(i) * iEnvelope.At(i) : 1.0f;
-        const float l = iSpan.Source[2 * i] * gain * iLeft;
-        const float r = iSpan.Source[2 * i + 1] * gain * iRight;
-        iSpan.Out[2 * i] += l;
-        iSpan.Out[2 * i + 1] += r;
-        peakLeft = std::max(peakLeft, std::fabs(l));
-        peakRight = std::max(peakRight, std::fabs(r));
-        squaresLeft += l * l;
-        squaresRight += r * r;
+    // Two frames (left, right, left, right) per vector, four frames a step;
+    // each lane keeps its own peak and sum of squares.
+    const TVector side = {iLeft, iRight, iLeft, iRight};
+    const TVector first = {0.0f, 0.0f, 1.0f, 1.0f}, second = {2.0f, 2.0f, 3.0f, 3.0f};
+    TVector peaks = {}, squares = {};
+    const float* in = iSpan.Source;
+    float* out = iSpan.Out;
+    int i = 0;
+    for (; i + 4 <= iSpan.Frames; i += 4) {
+        TVector a = Load(in + 2 * i) * side, b = Load(in + 2 * i + 4) * side;
+        if constexpr (kRamp) {
+            const float volume = iVolume.At(i), envelope = iEnvelope.At(i);
+            a *= (volume + iVolume.Step * first) * (envelope + iEnvelope.Step * first);
+            b *= (volume + iVolume.Step * second) * (envelope + iEnvelope.Step * second);
+        }
+        Store(out + 2 * i, Load(out + 2 * i) + a);
+        Store(out + 2 * i + 4, Load(out + 2 * i + 4) + b);
+        const TVector ma = Magnitude(a), mb = Magnitude(b);
+        peaks = peaks < ma ? ma : peaks;
+        peaks = peaks < mb ? mb : peaks;
+        squares += a * a + b * b;
     }
-    iSpan.Peaks[0] = peakLeft;
-    iSpan.Peaks[1] = peakRight;
-    iSpan.Squares[0] += squaresLeft;
-    iSpan.Squares[1] += squaresRight;
+    float peak[2] = {std::max(peaks[0], peaks[2]), std::max(peaks[1], peaks[3])};
+    float square[2] = {squares[0] + squares[2], squares[1] + squares[3]};
+    for (; i < iSpan.Frames; ++i)
+        for (int c = 0; c < 2; ++c) {
+            const float gain = kRamp ? iVolume.At(i) * iEnvelope.At(i) : 1.0f;
+            const float v = in[2 * i + c] * gain * side[c];
+            out[2 * i + c] += v;
+            peak[c] = std::max(peak[c], std::fabs(v));
+            square[c] += v * v;
+        }
+    for (int c = 0; c < 2; ++c) {
+        iSpan.Peaks[c] = std::max(iSpan.Peaks[c], peak[c]);
+        iSpan.Squares[c] += square[c];
+    }
 }
 
 // Any layout, routing and ramps: frame by frame.
