@@ -136,8 +136,8 @@ void BM_StartLatencyFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_StartLatencyFrames)->Iterations(40)->Unit(benchmark::kMillisecond);
 
-// A position sync: frames the output renders after the sync's frame before
-// the relay calls back. With the null device (which wakes the relay after
+// A position sync: frames the output renders after the period that holds the
+// sync's frame before the relay calls back. With the null device (which wakes the relay after
 // each block) and with a free-running render thread that, like a sound
 // card's callback, never wakes anyone (the relay then finds it by polling).
 void SyncDelay(benchmark::State& state, bool iWakes) {
@@ -172,8 +172,12 @@ void SyncDelay(benchmark::State& state, bool iWakes) {
     for (auto _ : state) {
         std::atomic<TFrames> delay{-1};
         auto channel = mixer->AddChannel(source());
-        channel->SetSync(TSyncKind::Position, 4321,
-                         [&](const TSyncEvent& iEvent) { delay = renderedNow() - iEvent.MixerFrame; });
+        channel->SetSync(TSyncKind::Position, 4321, [&](const TSyncEvent& iEvent) {
+            // Frames rendered after the period that holds the sync's frame:
+            // 0 when the callback came before the next period was rendered.
+            const TFrames periodEnd = (iEvent.MixerFrame / kPeriod + 1) * kPeriod;
+            delay = std::max<TFrames>(renderedNow() - periodEnd, 0);
+        });
         channel->Play();
         while (delay < 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
