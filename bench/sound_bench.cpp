@@ -6,10 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +25,7 @@
 #include "audio/sound/decoding_stream.h"
 #include "audio/sound/memory_source.h"
 #include "audio/sound/mixer.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace {
 
@@ -41,24 +36,10 @@ constexpr int kSeconds = 300;
 
 // Runs a program with its output discarded; returns the child's CPU seconds.
 double RunForCpu(std::vector<std::string> iArguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : iArguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) throw std::runtime_error("cannot start " + iArguments[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(iArguments[0] + " failed");
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    double cpu = 0.0;
+    const std::string program = iArguments.front();
+    if (test::Spawn(std::move(iArguments), nullptr, &cpu) != 0) throw std::runtime_error(program + " failed");
+    return cpu;
 }
 
 // Five minutes of a stereo tone at 192 kbit/s, made once by the ffmpeg program.

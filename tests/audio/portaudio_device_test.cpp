@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,35 +17,12 @@
 #include "audio/sound/sound_error.h"
 #include "core/test_signal.h"
 #include "sound_rig.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
 
 namespace {
-
-int Spawn(std::vector<std::string> iArguments, pid_t* oChild = nullptr) {
-    std::vector<char*> argv;
-    for (std::string& argument : iArguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return -1;
-    if (oChild) {
-        *oChild = child;
-        return 0;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class TJackServer {
 public:

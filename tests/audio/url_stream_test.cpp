@@ -4,11 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <httplib.h>
 
 #include <atomic>
@@ -22,6 +17,7 @@
 #include "audio/sound/sound_error.h"
 #include "encode_fixture.h"
 #include "platform/clock.h"
+#include "support/silent_listener.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;
@@ -219,16 +215,8 @@ TEST_F(UrlStream, StalledAndSilentServersTimeOutInsteadOfHanging) {
     EXPECT_NE(decoder->Error().find("timed out"), std::string::npos) << decoder->Error();
 
     // Accepts the connection (the kernel does) but never answers.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/live";
+    TSilentListener listener;
+    const std::string silent = listener.Url("/live");
     std::string error;
     std::future<void> opened = std::async(std::launch::async, [&] {
         try {
@@ -238,7 +226,6 @@ TEST_F(UrlStream, StalledAndSilentServersTimeOutInsteadOfHanging) {
         }
     });
     driveUntil(opened);
-    ::close(listener);
     EXPECT_NE(error.find("timed out"), std::string::npos) << error;
     EXPECT_NE(error.find(silent), std::string::npos);
 }

@@ -538,11 +538,11 @@ struct TDecoder::TImpl {
         const int64_t start = Stream->start_time != AV_NOPTS_VALUE ? Stream->start_time : 0;
         const int64_t timestamp = av_rescale_q(SeekInput, {1, Source.SampleRate}, Stream->time_base) + start;
         if (Network) Deadline = Clock().Ticks() + StallTimeoutMs; // a seek over HTTP reads too
-        const bool sought =
-            av_seek_frame(Format, Stream->index, timestamp, AVSEEK_FLAG_BACKWARD) >= 0 ||
-            avformat_seek_file(Format, Stream->index, std::numeric_limits<int64_t>::min(), timestamp, timestamp,
-                               0) >= 0 ||
-            av_seek_frame(Format, Stream->index, start, AVSEEK_FLAG_BACKWARD) >= 0; // from the start, then skip
+        const bool sought = av_seek_frame(Format, Stream->index, timestamp, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                            avformat_seek_file(Format, Stream->index, std::numeric_limits<int64_t>::min(),
+                                               timestamp, timestamp, 0) >= 0 ||
+                            av_seek_frame(Format, Stream->index, start, AVSEEK_FLAG_BACKWARD) >=
+                                0; // from the start, then skip
         Deadline = 0;
         if (!sought) return false;
         avcodec_flush_buffers(Codec);

@@ -50,6 +50,20 @@ int TPortAudioSession::Find(const std::string& iName, bool iInputs) const {
     throw ESoundError("Audio device \"" + iName + "\" not found");
 }
 
+void TPortAudioSession::Start(void* iStream, const std::string& iName) {
+    if (Pa_IsStreamActive(iStream) == 1) return;
+    if (PaError error = Pa_StartStream(iStream); error != paNoError)
+        throw ESoundError("Cannot start \"" + iName + "\": " + ErrorText(error));
+}
+
+void TPortAudioSession::Stop(void* iStream) {
+    if (Pa_IsStreamStopped(iStream) == 0) Pa_StopStream(iStream);
+}
+
+bool TPortAudioSession::IsRunning(void* iStream) {
+    return Pa_IsStreamActive(iStream) == 1;
+}
+
 // PortAudio counts its initialisations; each session is one of them.
 struct TPortAudioDevice::TSession : TPortAudioSession {};
 
@@ -104,17 +118,15 @@ TPortAudioDevice::~TPortAudioDevice() {
 }
 
 void TPortAudioDevice::Start() {
-    if (Pa_IsStreamActive(fStream->Stream) == 1) return;
-    if (PaError error = Pa_StartStream(fStream->Stream); error != paNoError)
-        throw ESoundError("Cannot start \"" + fName + "\": " + ErrorText(error));
+    TPortAudioSession::Start(fStream->Stream, fName);
 }
 
 void TPortAudioDevice::Stop() {
-    if (Pa_IsStreamStopped(fStream->Stream) == 0) Pa_StopStream(fStream->Stream);
+    TPortAudioSession::Stop(fStream->Stream);
 }
 
 bool TPortAudioDevice::IsRunning() const {
-    return Pa_IsStreamActive(fStream->Stream) == 1;
+    return TPortAudioSession::IsRunning(fStream->Stream);
 }
 
 } // namespace korvandi

@@ -74,17 +74,15 @@ TPortAudioInput::~TPortAudioInput() {
 }
 
 void TPortAudioInput::Start() {
-    if (Pa_IsStreamActive(fStream->Stream) == 1) return;
-    if (PaError error = Pa_StartStream(fStream->Stream); error != paNoError)
-        throw ESoundError("Cannot start \"" + fName + "\": " + Pa_GetErrorText(error));
+    TPortAudioSession::Start(fStream->Stream, fName);
 }
 
 void TPortAudioInput::Stop() {
-    if (Pa_IsStreamStopped(fStream->Stream) == 0) Pa_StopStream(fStream->Stream);
+    TPortAudioSession::Stop(fStream->Stream);
 }
 
 bool TPortAudioInput::IsRunning() const {
-    return Pa_IsStreamActive(fStream->Stream) == 1;
+    return TPortAudioSession::IsRunning(fStream->Stream);
 }
 
 TReadResult TPortAudioInput::Read(float* oSamples, int iFrames) {

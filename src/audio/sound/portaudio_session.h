@@ -25,6 +25,12 @@ public:
     // PortAudio's present index of a named device; raises ESoundError naming
     // it when there is none.
     int Find(const std::string& iName, bool iInputs) const;
+
+    // Transport of an open stream (a PaStream*) of the named device. Start
+    // raises ESoundError naming it; Stop returns once no callback runs.
+    static void Start(void* iStream, const std::string& iName);
+    static void Stop(void* iStream);
+    static bool IsRunning(void* iStream);
 };
 
 } // namespace korvandi
