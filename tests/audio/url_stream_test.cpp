@@ -12,8 +12,10 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
 
 #include "audio/sound/decoder.h"
+#include "audio/sound/decoding_stream.h"
 #include "audio/sound/sound_error.h"
 #include "encode_fixture.h"
 #include "platform/clock.h"
@@ -213,6 +215,23 @@ TEST_F(UrlStream, StalledAndSilentServersTimeOutInsteadOfHanging) {
     driveUntil(decoded);
     EXPECT_LT(frames, 3 * kRate);
     EXPECT_NE(decoder->Error().find("timed out"), std::string::npos) << decoder->Error();
+
+    // A playing stream whose server went quiet lets go at once when dropped,
+    // without waiting for its time-out (the clock stands still meanwhile).
+    {
+        TDecodingStream stalled(TDecoder::OpenUrl(fServer->Url("/stall.mp3"), options),
+                                {.BufferFrames = 10 * kRate});
+        // Play what came until nothing more arrives: the worker then waits on
+        // the server.
+        std::vector<float> buffer(2 * 1024);
+        TFrames played = 0;
+        for (TReadResult got; !(got = stalled.Read(buffer.data(), 1024)).Ended;) {
+            played += got.Frames;
+            if (got.Frames == 0 && played > kRate) break;
+            std::this_thread::yield();
+        }
+        EXPECT_GT(played, kRate);
+    }
 
     // Accepts the connection (the kernel does) but never answers.
     TSilentListener listener;
