@@ -26,6 +26,7 @@
 namespace korvandi {
 
 class IConfiguration;
+class IFilePlaylistItem;
 class IPlaylistItem;
 
 using TFactoryClassList = std::vector<TRef<IFactoryClass>>;
@@ -59,6 +60,13 @@ public:
     virtual TRef<IPlaylistItem> CreatePlaylistItemFromXML(const TRef<IXMLNode>& iNode) = 0;
     // The same from a document text; a text that does not parse raises the XML error.
     virtual TRef<IPlaylistItem> CreatePlaylistItemFromXMLString(std::string_view iXML) = 0;
+    // A file item for the file, filled by the import tasks: a database that
+    // knows the file, else the item metadata document, else the item data in
+    // the file's tag, else duration, native tags, tilde markers and automatic
+    // cueing; a CUE sheet beside the file in every case but the first two.
+    // Failures of the tasks after the metadata document are swallowed.
+    virtual TRef<IFilePlaylistItem> CreateFilePlaylistItem(const std::string& iFilename,
+                                                           TFileImportTasks iTasks) = 0;
     // The classes registered under iIID, in registry order (possibly none).
     virtual TFactoryClassList GetClasses(const TGUID& iIID) = 0;
     // A new object of the iIndex-th (from 0) class registered under iIID;
@@ -92,6 +100,8 @@ public:
 
     TRef<IPlaylistItem> CreatePlaylistItemFromXML(const TRef<IXMLNode>& iNode) override;
     TRef<IPlaylistItem> CreatePlaylistItemFromXMLString(std::string_view iXML) override;
+    TRef<IFilePlaylistItem> CreateFilePlaylistItem(const std::string& iFilename,
+                                                   TFileImportTasks iTasks) override;
     TFactoryClassList GetClasses(const TGUID& iIID) override;
     TRef<IInterface> CreateObject(const TGUID& iIID, int iIndex) override;
     TRef<IXMLDocument> CreateXMLDocument() override;
@@ -105,6 +115,11 @@ public:
     void SetKMDFolder(const std::string& iValue) override;
 
 private:
+    // A new item of the registered file item class (src/core cannot make one itself).
+    TRef<IFilePlaylistItem> CreateEmptyFileItem();
+    // The import tasks after the item metadata document, on a bracketed item.
+    void ImportFileData(const TRef<IFilePlaylistItem>& iItem, TFileImportTasks iTasks);
+
     struct TRegistration {
         TRef<IFactoryClass> Class;
         int Priority;

@@ -179,6 +179,15 @@ public:
     virtual int SupportsItem(const TRef<IFilePlaylistItem>& iItem) = 0;
 };
 
+// An item whose cue data list takes the tracks of a CUE sheet (the file
+// item); the core reaches the cue data through it.
+class ICueSheetImport : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{2C0E5B7D-91A4-4F6B-8D3E-5A7C1E9F0B24}");
+    // Replaces the item's cue data entries by the sheet's audio tracks.
+    virtual void LoadFromCueSheet(const std::string& iFilename) = 0;
+};
+
 // The registered class of file items.
 class IFilePlaylistItemClass : public virtual IFactoryClass {
 public:

@@ -35,7 +35,9 @@ std::string DBServerFileURL(const std::string& iFilename);
 // The seconds of a "~number" right before the extension, if any.
 std::optional<double> GetTildeSeconds(std::string_view iFilename);
 
-class TFilePlaylistItem : public TCueablePlaylistItem, public virtual IFilePlaylistItem {
+class TFilePlaylistItem : public TCueablePlaylistItem,
+                          public virtual IFilePlaylistItem,
+                          public virtual ICueSheetImport {
 public:
     static const TClassInfo ClassInfo;
     explicit TFilePlaylistItem(const TCreateArgs& iArgs) : TCueablePlaylistItem(iArgs) {}
@@ -51,6 +53,7 @@ public:
     void SaveKMD() override;
     TCuePositionTypes UpdateTilde() override;
     TRef<IFileTypeHandler> GetFileTypeHandler() override;
+    void LoadFromCueSheet(const std::string& iFilename) override { GetCueData()->LoadFromCueSheet(iFilename); }
 
     TPlaylistItemCapabilities GetCapabilities() override {
         return TCueablePlaylistItem::GetCapabilities().Include(picAutoCue);

@@ -35,10 +35,20 @@ public:
 const TClassInfo TPlayableItem::ClassInfo =
     PlaylistItemClassInfo<TPlayableItem>("TPlayableItem", "InfiniteSilence", "Silence (infinite)");
 
+// A cueable kind that answers IFilePlaylistItem and does nothing with files.
 class TFileItem final : public TCueablePlaylistItem, public virtual IFilePlaylistItem {
 public:
     static const TClassInfo ClassInfo;
     using TCueablePlaylistItem::TCueablePlaylistItem;
+    std::string GetFilename() override { return {}; }
+    void SetFilename(const std::string&) override {}
+    TFileLocationType GetLocationType() override { return fltLocal; }
+    std::string GetEffectiveFilename() override { return {}; }
+    std::string GetFileTagData(const std::string&) override { return {}; }
+    bool LoadKMD() override { return false; }
+    void SaveKMD() override {}
+    TCuePositionTypes UpdateTilde() override { return {}; }
+    TRef<IFileTypeHandler> GetFileTypeHandler() override { return nullptr; }
 };
 const TClassInfo TFileItem::ClassInfo = PlaylistItemClassInfo<TFileItem>("TFileItem", "File", "File");
 
