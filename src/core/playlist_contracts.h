@@ -188,6 +188,20 @@ public:
     virtual void LoadFromCueSheet(const std::string& iFilename) = 0;
 };
 
+// A registered file filter class (playlist import and export filters): the
+// extensions it handles and the file dialog filters it offers.
+class IFileStorageClass : public virtual IFactoryClass {
+public:
+    static constexpr TGUID IID = GUID("{FCB6EDF8-98A7-4556-B005-F2F313C1B108}");
+    // iExtension without its dot; compared upper-cased.
+    virtual bool SupportsExtension(const std::string& iExtension) = 0;
+    // A new list of description=pattern pairs.
+    virtual TRef<IStrings> GetFileFilter() = 0;
+};
+
+// The key under which playlist import filters are registered.
+inline constexpr TGUID kPlaylistImporterKey = GUID("{1136BC59-4818-45FC-8081-BB6BBC121E17}");
+
 // The registered class of file items.
 class IFilePlaylistItemClass : public virtual IFactoryClass {
 public:

@@ -152,6 +152,33 @@ void SetBugReportFile(const std::string& iPath) {
     gReportFile.store(gFileNames.back().get(), std::memory_order_release); // the handler sees a whole name
 }
 
+void SaveBugReport(const std::string& iReason) {
+    std::lock_guard lock(gFileLock);
+    const char* path = gReportFile.load(std::memory_order_acquire);
+    int fd = path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    const bool toFile = fd >= 0;
+    if (!toFile) fd = STDERR_FILENO;
+    char threadName[17] = {};
+    prctl(PR_GET_NAME, threadName, 0, 0, 0);
+    WriteText(fd, "\n----- ");
+    WriteText(fd, version::kProductName);
+    WriteText(fd, " ");
+    WriteText(fd, version::kText);
+    WriteText(fd, " bug report -----\nReason: ");
+    WriteText(fd, iReason.c_str());
+    WriteText(fd, "\nProcess: ");
+    WriteNumber(fd, getpid());
+    WriteText(fd, "\nThread: ");
+    WriteText(fd, threadName);
+    WriteText(fd, " (");
+    WriteNumber(fd, gettid());
+    WriteText(fd, ")\nBacktrace:\n");
+    void* frames[kMaxFrames];
+    const int count = backtrace(frames, kMaxFrames);
+    backtrace_symbols_fd(frames, count, fd);
+    if (toFile) close(fd);
+}
+
 std::string GetBugReportFile() {
     const char* path = gReportFile.load(std::memory_order_acquire);
     return path ? path : "";
