@@ -53,7 +53,8 @@ struct TTaggedFiles {
             file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone);
             // Every tenth file has a CUE sheet beside it.
             if (i % 10 == 0)
-                std::ofstream(name + ".cue") << "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:10\n";
+                std::ofstream(name + ".cue")
+                    << "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:10\n";
             Names.push_back(name);
         }
     }

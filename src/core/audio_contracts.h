@@ -59,7 +59,8 @@ public:
 class IAudioSourceBuilder : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{6F1D2B0A-8C4E-4A59-B7D3-2E9A41C5F086}");
-    virtual TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>& iItem, const std::string& iFilename) = 0;
+    virtual TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>& iItem,
+                                               const std::string& iFilename) = 0;
     virtual TRef<IAudioSource> BuildStreamSource(const TRef<IPlaylistItem>& iItem,
                                                  const TRef<IKorvandiStream>& iStream) = 0;
     virtual TRef<IAudioSource> BuildNetworkFileSource(const TRef<IPlaylistItem>& iItem,

@@ -6,15 +6,15 @@
 
 #include "core/audio_contracts.h"
 #include "core/base_list.h"
-#include "core/database_contracts.h"
-#include "core/instance_stand_ins.h"
-#include "core/korvandi_reg_expr.h"
-#include "core/strings_adapter.h"
 #include "core/configuration.h"
+#include "core/database_contracts.h"
 #include "core/enum_config.h"
 #include "core/errors.h"
 #include "core/instance_data.h"
+#include "core/instance_stand_ins.h"
+#include "core/korvandi_reg_expr.h"
 #include "core/playlist_contracts.h"
+#include "core/strings_adapter.h"
 #include "core/translate.h"
 #include "platform/platform.h"
 
@@ -156,14 +156,16 @@ TRef<IFilePlaylistItem> TFactory::CreateEmptyFileItem() {
     RaiseInvalidPlaylistItemClass(std::string(kFileClassID));
 }
 
-TRef<IFilePlaylistItem> TFactory::CreateFilePlaylistItem(const std::string& iFilename, TFileImportTasks iTasks) {
+TRef<IFilePlaylistItem> TFactory::CreateFilePlaylistItem(const std::string& iFilename,
+                                                         TFileImportTasks iTasks) {
     // Shortcut files exist only on the desktop platform of another system: names are used as given.
     if (iTasks.Contains(fitDatabaseLookup)) {
         if (TRef<IDatabaseList> databases = fInstance->GetDatabases()) {
             for (int i = 0; i < databases->GetCount(); ++i) {
                 auto database = Supports<IDatabase>(databases->GetListItem(i));
                 if (!database || !database->GetCapabilities().Contains(dcReverseLookup)) continue;
-                if (auto found = Supports<IFilePlaylistItem>(database->ReverseLookup(iFilename))) return found;
+                if (auto found = Supports<IFilePlaylistItem>(database->ReverseLookup(iFilename)))
+                    return found;
             }
         }
     }

@@ -31,7 +31,8 @@ std::string_view WithoutFolder(std::string_view iPath) {
 std::string_view WithoutExtension(std::string_view iPath) {
     const size_t dot = iPath.rfind('.');
     const size_t delimiter = iPath.rfind(PathDelim);
-    if (dot == std::string_view::npos || (delimiter != std::string_view::npos && dot < delimiter)) return iPath;
+    if (dot == std::string_view::npos || (delimiter != std::string_view::npos && dot < delimiter))
+        return iPath;
     return iPath.substr(0, dot);
 }
 
@@ -151,7 +152,8 @@ std::string TFilePlaylistItem::KMDPath(bool iCentral) {
     if (iCentral) {
         const std::string folder = GetInstance()->GetKMDFolder();
         if (!folder.empty())
-            return IncludeTrailingPathDelimiter(folder) + std::string(WithoutFolder(fLocalName)) + kKMDExtension;
+            return IncludeTrailingPathDelimiter(folder) + std::string(WithoutFolder(fLocalName)) +
+                   kKMDExtension;
     }
     return fLocalName + kKMDExtension;
 }
@@ -253,7 +255,8 @@ bool TFilePlaylistItem::ErrorCheck() {
 
 void TFilePlaylistItem::AutoSearchPosition(TCuePositionType iType) {
     IFactory* factory = GetInstance()->GetFactory();
-    if (!factory || factory->GetClasses(IAutoCueEngine::IID).empty()) throw Exception(_(kAutoCueNotAvailable));
+    if (!factory || factory->GetClasses(IAutoCueEngine::IID).empty())
+        throw Exception(_(kAutoCueNotAvailable));
     auto engine = Supports<IAutoCueEngine>(factory->CreateObject(IAutoCueEngine::IID, 0));
     if (!engine) throw Exception(_(kAutoCueNotAvailable));
     TCuePositionTypes types;

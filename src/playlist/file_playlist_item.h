@@ -53,7 +53,9 @@ public:
     void SaveKMD() override;
     TCuePositionTypes UpdateTilde() override;
     TRef<IFileTypeHandler> GetFileTypeHandler() override;
-    void LoadFromCueSheet(const std::string& iFilename) override { GetCueData()->LoadFromCueSheet(iFilename); }
+    void LoadFromCueSheet(const std::string& iFilename) override {
+        GetCueData()->LoadFromCueSheet(iFilename);
+    }
 
     TPlaylistItemCapabilities GetCapabilities() override {
         return TCueablePlaylistItem::GetCapabilities().Include(picAutoCue);

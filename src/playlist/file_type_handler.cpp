@@ -73,7 +73,8 @@ void ReadReplayGain(IPlaylistItem& iItem, TFileImportOptions iOptions, const TTa
     iItem.SetAmplification(result);
 }
 
-const TClassInfo TBaseFileTypeHandler::ClassInfo = TClassInfo::Of<TBaseFileTypeHandler>("TBaseFileTypeHandler");
+const TClassInfo TBaseFileTypeHandler::ClassInfo =
+    TClassInfo::Of<TBaseFileTypeHandler>("TBaseFileTypeHandler");
 
 void TBaseFileTypeHandler::SetItem(const TRef<IFilePlaylistItem>& iItem) {
     fItem.store(iItem.Get(), std::memory_order_release);

@@ -69,8 +69,9 @@ std::string GetDesktopOpenFilter() {
 }
 
 std::string GetDesktopSaveFilter() {
-    return JoinFilter(
-        {{Described(kDesktop, "*.kvd"), "*.kvd"}, {Described(kDesktopTemplate, "*.kvt"), "*.kvt"}, AllFiles()});
+    return JoinFilter({{Described(kDesktop, "*.kvd"), "*.kvd"},
+                       {Described(kDesktopTemplate, "*.kvt"), "*.kvt"},
+                       AllFiles()});
 }
 
 std::string GetScriptFileFilter() {

@@ -260,7 +260,8 @@ void TMP3FileTypeHandler::WriteTags() {
 
     // The tag keeps its version; the ID3v1 tag stays as it is.
     const auto version = tag->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
-    if (!file->save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate))
+    if (!file->save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version,
+                    TagLib::File::DoNotDuplicate))
         throw Exception(fmt::format(fmt::runtime(kCannotWriteFile), HideURLCredentials(fFilename)));
 }
 
@@ -286,7 +287,8 @@ void TMP3FileTypeHandler::ReadNativeTags() {
         const std::string comment = UTF8(v1->comment());
         if (options.Contains(fioImportComment) && !comment.empty()) {
             if (MatchRegExpr(expression, kRampCommentPattern, comment)) {
-                if (expression.Match(2) != "-") item->SetCuePosition(ptRamp1, StrToIntSafe(expression.Match(2), 0));
+                if (expression.Match(2) != "-")
+                    item->SetCuePosition(ptRamp1, StrToIntSafe(expression.Match(2), 0));
             } else {
                 item->SetComment(clean(comment));
             }
@@ -364,10 +366,13 @@ void TMP3FileTypeHandler::ReadNativeTags() {
                 auto picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
                 if (!picture || picture->type() != TagLib::ID3v2::AttachedPictureFrame::FrontCover) continue;
                 const std::string mime = UTF8(picture->mimeType());
-                const char* name = mime == "image/png" ? kCoverPNG : mime == "image/jpeg" ? kCoverJPEG : nullptr;
+                const char* name = mime == "image/png"    ? kCoverPNG
+                                   : mime == "image/jpeg" ? kCoverJPEG
+                                                          : nullptr;
                 if (!name) continue;
                 const TagLib::ByteVector bytes = picture->picture();
-                item->GetIconData()->SetBase64String(EncodeBase64(std::string_view(bytes.data(), bytes.size())));
+                item->GetIconData()->SetBase64String(
+                    EncodeBase64(std::string_view(bytes.data(), bytes.size())));
                 item->SetIconFilename(name);
                 break;
             }
@@ -422,7 +427,8 @@ std::string TMP3FileTypeHandler::GetTagData(const std::string& iTag) {
             if (UTF8(lyrics->description()) == description) result = UTF8(lyrics->text());
         } else if (auto url = dynamic_cast<TagLib::ID3v2::UrlLinkFrame*>(frame)) {
             result = UTF8(url->url());
-        } else if (auto unknown = dynamic_cast<TagLib::ID3v2::UnknownFrame*>(frame); unknown && id == "PCNT") {
+        } else if (auto unknown = dynamic_cast<TagLib::ID3v2::UnknownFrame*>(frame);
+                   unknown && id == "PCNT") {
             const TagLib::ByteVector data = unknown->data();
             uint64_t counter = 0;
             for (unsigned i = 0; i < data.size() && i < 8; ++i)

@@ -44,10 +44,10 @@ using TByteReader = std::function<bool(int64_t iOffset, void* oBuffer, size_t iS
 std::vector<TMusiFileMarker> ReadMusiFileMarkers(const TByteReader& iRead);
 
 struct TMPEGAudioHeader {
-    int Version;    // 1, 2, or 25 for MPEG 2.5
-    int Layer;      // 1 to 3
-    int Bitrate;    // kbit/s
-    int SampleRate; // Hz
+    int Version;     // 1, 2, or 25 for MPEG 2.5
+    int Layer;       // 1 to 3
+    int Bitrate;     // kbit/s
+    int SampleRate;  // Hz
     int FrameLength; // bytes, without padding
 };
 

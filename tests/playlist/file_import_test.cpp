@@ -13,7 +13,7 @@ using namespace korvandi::test;
 
 namespace {
 
-constexpr TFileImportTasks kAllTasks = {fitKMD,  fitTags,    fitNativeTags,    fitDuration,
+constexpr TFileImportTasks kAllTasks = {fitKMD,   fitTags,    fitNativeTags,    fitDuration,
                                         fitTilde, fitAutoCue, fitDatabaseLookup};
 
 class TRecordingAutoCue final : public TInstanceObject, public IAutoCueEngine {
@@ -34,7 +34,8 @@ class FileImportTest : public FileItemTest {
 protected:
     void SetUp() override {
         FileItemTest::SetUp();
-        fInstance->Factory().RegisterClass(IAutoCueEngine::IID, TRecordingAutoCue::ClassInfo.GetFactoryClass(), 0);
+        fInstance->Factory().RegisterClass(IAutoCueEngine::IID,
+                                           TRecordingAutoCue::ClassInfo.GetFactoryClass(), 0);
         fInstance->Factory().SetDefaultItemType(pitJingle);
         TRecordingAutoCue::calls = 0;
         TRecordingAutoCue::asked = {};
@@ -81,7 +82,8 @@ TEST_F(FileImportTest, NativeTagsThenDefaultTypeTildeAutoCueAndCueSheet) {
         v2.setTitle("Tagged");
         v2.setGenre("Music");
     });
-    WriteFileText(Path(name) + ".cue", "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n  TITLE \"Part\"\n  INDEX 01 00:01:00\n");
+    WriteFileText(Path(name) + ".cue",
+                  "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n  TITLE \"Part\"\n  INDEX 01 00:01:00\n");
     TRef<IFilePlaylistItem> item = Import(name);
     EXPECT_EQ(item->GetTitle(), "Tagged");
     EXPECT_EQ(Artists(item), "Band");
@@ -125,7 +127,8 @@ TEST_F(FileImportTest, ItemDataInTheTagKeepsItsItemType) {
 
 TEST_F(FileImportTest, AFailingTaskLeavesTheItemAsFarAsItGot) {
     WriteFileText(Path("Artist - Broken.mp3"), "this is no audio");
-    WriteFileText(Path("Artist - Broken.mp3.cue"), "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n  INDEX 01 00:01:00\n");
+    WriteFileText(Path("Artist - Broken.mp3.cue"),
+                  "FILE \"a.mp3\" MP3\n  TRACK 01 AUDIO\n  INDEX 01 00:01:00\n");
     TRef<IFilePlaylistItem> item = Import("Artist - Broken.mp3");
     EXPECT_EQ(item->GetTitle(), "Broken");
     EXPECT_EQ(Artists(item), "Artist");

@@ -22,7 +22,8 @@ TEST(FileLocationType, FollowsTheStartOfTheName) {
 TEST(DBServerFileURL, MapsToTheFileRouteAndHidesCredentialsInItsError) {
     EXPECT_EQ(DBServerFileURL("dbserver://user:pw@host:8080/main/42"),
               "http://user:pw@host:8080/database/main/file/42");
-    EXPECT_EQ(DBServerFileURL("dbserver://user:pw@host:8080/42"), "http://user:pw@host:8080/database/file/42");
+    EXPECT_EQ(DBServerFileURL("dbserver://user:pw@host:8080/42"),
+              "http://user:pw@host:8080/database/file/42");
     EXPECT_EQ(ErrorText([] { DBServerFileURL("dbserver://h/42"); }), "Invalid DBServer URL: dbserver://h/42");
     const std::string error = ErrorText([] { DBServerFileURL("dbserver://user:secret@host/42"); });
     EXPECT_EQ(error, "Invalid DBServer URL: dbserver://***@host/42");
@@ -64,9 +65,9 @@ TEST_F(FilePlaylistItemTest, XMLCarriesTheFileNameUnlessFiltered) {
     EXPECT_NE(item->GetFilteredXML({}).find("<Filename>/music/a.mp3</Filename>"), std::string::npos);
     EXPECT_EQ(item->GetFilteredXML(kFileItemDataFilter).find("Filename"), std::string::npos);
 
-    TRef<IXMLDocument> document = LoadXMLFromString(
-        "<PlaylistItem Class=\"File\"><Title>T</Title><Filename>a.mp3</Filename>"
-        "<Filename>http://host/b.mp3</Filename></PlaylistItem>");
+    TRef<IXMLDocument> document =
+        LoadXMLFromString("<PlaylistItem Class=\"File\"><Title>T</Title><Filename>a.mp3</Filename>"
+                          "<Filename>http://host/b.mp3</Filename></PlaylistItem>");
     item->LoadFromXML(document->GetDocumentElement());
     EXPECT_EQ(item->GetFilename(), "http://host/b.mp3");
     EXPECT_EQ(item->GetLocationType(), fltNetwork);
@@ -113,8 +114,9 @@ TEST_F(FilePlaylistItemTest, CentralKMDFolderWinsAndTakesEverySave) {
     EXPECT_TRUE(item->LoadKMD());
     EXPECT_EQ(item->GetTitle(), "Beside");
 
-    WriteFileText(Path("central/song.mp3.kmd"),
-                  "<PlaylistItem Class=\"File\"><Title>Central</Title><Filename>/other.mp3</Filename></PlaylistItem>");
+    WriteFileText(
+        Path("central/song.mp3.kmd"),
+        "<PlaylistItem Class=\"File\"><Title>Central</Title><Filename>/other.mp3</Filename></PlaylistItem>");
     EXPECT_TRUE(item->LoadKMD());
     EXPECT_EQ(item->GetTitle(), "Central");
     EXPECT_EQ(item->GetFilename(), audio);
@@ -175,8 +177,9 @@ TEST_F(FilePlaylistItemTest, BuildSourceByLocation) {
         MakeItem(c.Name)->BuildSource(device, nullptr);
         EXPECT_EQ(device->built, c.Built);
     }
-    EXPECT_NE(ErrorText([&] { MakeItem("dbserver://h/7")->BuildSource(device, nullptr); }).find("Invalid DBServer"),
-              std::string::npos);
+    EXPECT_NE(
+        ErrorText([&] { MakeItem("dbserver://h/7")->BuildSource(device, nullptr); }).find("Invalid DBServer"),
+        std::string::npos);
     // Without a device mapping the check fails quietly.
     EXPECT_FALSE(MakeItem("/music/a.mp3")->ErrorCheck());
 }
@@ -197,7 +200,8 @@ const TClassInfo TRecordingAutoCue::ClassInfo = TClassInfo::Of<TRecordingAutoCue
 TEST_F(FilePlaylistItemTest, AutoSearchPositionNeedsAnEngine) {
     TRef<TFilePlaylistItem> item = MakeItem("/music/a.mp3");
     EXPECT_EQ(ErrorText([&] { item->AutoSearchPosition(ptCueIn); }), kAutoCueNotAvailable);
-    fInstance->Factory().RegisterClass(IAutoCueEngine::IID, TRecordingAutoCue::ClassInfo.GetFactoryClass(), 0);
+    fInstance->Factory().RegisterClass(IAutoCueEngine::IID, TRecordingAutoCue::ClassInfo.GetFactoryClass(),
+                                       0);
     item->AutoSearchPosition(ptCueOut);
     EXPECT_EQ(TRecordingAutoCue::asked, TCuePositionTypes{ptCueOut});
     EXPECT_EQ(item->GetCuePosition(ptCueIn), 1.25);

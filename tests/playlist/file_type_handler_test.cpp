@@ -40,38 +40,38 @@ const float kLimitAt09 = static_cast<float>(20 * std::log10(1 / 0.9));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplayGainTest,
-    testing::Values(
-        TReplayGainCase{"Track", {}, {{"REPLAYGAIN_TRACK_GAIN", "-7.5 dB"}}, -7.5f},
-        TReplayGainCase{"NameIgnoresCase", {}, {{"replaygain_track_gain", "-2 dB"}}, -2.0f},
-        TReplayGainCase{"PeakLimits",
-                        {fioReplayGainPreventClipping},
-                        {{"REPLAYGAIN_TRACK_GAIN", "+3,20 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.9"}},
-                        kLimitAt09},
-        TReplayGainCase{"PeakIgnoredWithoutClippingOption",
-                        {},
-                        {{"REPLAYGAIN_TRACK_GAIN", "3.2"}, {"REPLAYGAIN_TRACK_PEAK", "0.9"}},
-                        3.2f},
-        TReplayGainCase{"ZeroPeakIgnored",
-                        {fioReplayGainPreventClipping},
-                        {{"REPLAYGAIN_TRACK_GAIN", "3.2 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0"}},
-                        3.2f},
-        TReplayGainCase{"NegativePeakIgnored",
-                        {fioReplayGainPreventClipping},
-                        {{"REPLAYGAIN_TRACK_GAIN", "3.2 dB"}, {"REPLAYGAIN_TRACK_PEAK", "-0.5"}},
-                        3.2f},
-        TReplayGainCase{"AlbumWithoutAlbumGainLeavesItAlone",
-                        {fioReplayGainAlbum},
-                        {{"REPLAYGAIN_TRACK_GAIN", "-7.5 dB"}},
-                        1.5f},
-        TReplayGainCase{"Album",
+    testing::Values(TReplayGainCase{"Track", {}, {{"REPLAYGAIN_TRACK_GAIN", "-7.5 dB"}}, -7.5f},
+                    TReplayGainCase{"NameIgnoresCase", {}, {{"replaygain_track_gain", "-2 dB"}}, -2.0f},
+                    TReplayGainCase{"PeakLimits",
+                                    {fioReplayGainPreventClipping},
+                                    {{"REPLAYGAIN_TRACK_GAIN", "+3,20 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.9"}},
+                                    kLimitAt09},
+                    TReplayGainCase{"PeakIgnoredWithoutClippingOption",
+                                    {},
+                                    {{"REPLAYGAIN_TRACK_GAIN", "3.2"}, {"REPLAYGAIN_TRACK_PEAK", "0.9"}},
+                                    3.2f},
+                    TReplayGainCase{"ZeroPeakIgnored",
+                                    {fioReplayGainPreventClipping},
+                                    {{"REPLAYGAIN_TRACK_GAIN", "3.2 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0"}},
+                                    3.2f},
+                    TReplayGainCase{"NegativePeakIgnored",
+                                    {fioReplayGainPreventClipping},
+                                    {{"REPLAYGAIN_TRACK_GAIN", "3.2 dB"}, {"REPLAYGAIN_TRACK_PEAK", "-0.5"}},
+                                    3.2f},
+                    TReplayGainCase{"AlbumWithoutAlbumGainLeavesItAlone",
+                                    {fioReplayGainAlbum},
+                                    {{"REPLAYGAIN_TRACK_GAIN", "-7.5 dB"}},
+                                    1.5f},
+                    TReplayGainCase{
+                        "Album",
                         {fioReplayGainAlbum},
                         {{"REPLAYGAIN_TRACK_GAIN", "-7.5 dB"}, {"REPLAYGAIN_ALBUM_GAIN", "-4 dB"}},
                         -4.0f},
-        TReplayGainCase{"UnreadableValueIsAbsent", {}, {{"REPLAYGAIN_TRACK_GAIN", "loud"}}, 1.5f},
-        TReplayGainCase{"LaterPairWins",
-                        {},
-                        {{"REPLAYGAIN_TRACK_GAIN", "-1 dB"}, {"REPLAYGAIN_TRACK_GAIN", "-3 dB"}},
-                        -3.0f}),
+                    TReplayGainCase{"UnreadableValueIsAbsent", {}, {{"REPLAYGAIN_TRACK_GAIN", "loud"}}, 1.5f},
+                    TReplayGainCase{"LaterPairWins",
+                                    {},
+                                    {{"REPLAYGAIN_TRACK_GAIN", "-1 dB"}, {"REPLAYGAIN_TRACK_GAIN", "-3 dB"}},
+                                    -3.0f}),
     [](const testing::TestParamInfo<TReplayGainCase>& i) { return i.param.Name; });
 
 // Handler classes whose scores a test sets.
@@ -87,14 +87,17 @@ public:
     }
 };
 template <int N>
-const TClassInfo TScoredHandler<N>::ClassInfo = TClassInfo::Of<TScoredHandler<N>>("TScoredHandler" + std::to_string(N));
+const TClassInfo TScoredHandler<N>::ClassInfo = TClassInfo::Of<TScoredHandler<N>>("TScoredHandler" +
+                                                                                  std::to_string(N));
 
 class HandlerChoiceTest : public testing::Test {
 protected:
     void SetUp() override {
         RegisterFilePlaylistItemClass(fInstance->Factory());
-        fInstance->Factory().RegisterClass(IFileTypeHandler::IID, TFileTypeHandlerAdapter::Of<TScoredHandler<1>>(), 0);
-        fInstance->Factory().RegisterClass(IFileTypeHandler::IID, TFileTypeHandlerAdapter::Of<TScoredHandler<2>>(), 0);
+        fInstance->Factory().RegisterClass(IFileTypeHandler::IID,
+                                           TFileTypeHandlerAdapter::Of<TScoredHandler<1>>(), 0);
+        fInstance->Factory().RegisterClass(IFileTypeHandler::IID,
+                                           TFileTypeHandlerAdapter::Of<TScoredHandler<2>>(), 0);
     }
     void TearDown() override { fInstance->WaitUntilSoleOwner(); }
     TRef<TFileItemInstance> fInstance = TFileItemInstance::Create();

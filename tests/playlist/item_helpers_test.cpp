@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/error_text.h"
-#include "core/strings_adapter.h"
 #include "core/string_list.h"
+#include "core/strings_adapter.h"
 #include "file_item_fixture.h"
 #include "platform/crash_reporter.h"
 #include "playlist/file_type_handler.h"

@@ -32,7 +32,8 @@ void AddComment(ID3v2::Tag& ioTag, const std::string& iDescription, const std::s
 }
 
 void AddUserText(ID3v2::Tag& ioTag, const std::string& iDescription, const std::string& iValue) {
-    ioTag.addFrame(new ID3v2::UserTextIdentificationFrame(U(iDescription), StringList(U(iValue)), String::UTF8));
+    ioTag.addFrame(
+        new ID3v2::UserTextIdentificationFrame(U(iDescription), StringList(U(iValue)), String::UTF8));
 }
 
 void AddCover(ID3v2::Tag& ioTag, const char* iMime) {
@@ -66,15 +67,17 @@ TEST_F(MP3HandlerTest, ScoresByExtensionAndLocation) {
     struct {
         const char* Name;
         int MP3, MP2;
-    } cases[] = {{"/a/song.MP3", 2, 0},        {"http://host/song.mp3", 0, 0}, {"/a/old.mus", 0, 2},
+    } cases[] = {{"/a/song.MP3", 2, 0},         {"http://host/song.mp3", 0, 0}, {"/a/old.mus", 0, 2},
                  {"http://host/old.MP2", 0, 2}, {"/a/take.02", 0, 2},           {"/a.mp3/song.wav", 0, 0}};
     for (const auto& c : cases) {
         TRef<TFilePlaylistItem> item = MakeItem(c.Name);
         EXPECT_EQ(TMP3FileTypeHandler::SupportsItem(item), c.MP3) << c.Name;
         EXPECT_EQ(TMP2FileTypeHandler::SupportsItem(item), c.MP2) << c.Name;
     }
-    EXPECT_NE(dynamic_cast<TMP3FileTypeHandler*>(MakeItem("/a/song.mp3")->GetFileTypeHandler().Get()), nullptr);
-    EXPECT_NE(dynamic_cast<TMP2FileTypeHandler*>(MakeItem("/a/song.mpg")->GetFileTypeHandler().Get()), nullptr);
+    EXPECT_NE(dynamic_cast<TMP3FileTypeHandler*>(MakeItem("/a/song.mp3")->GetFileTypeHandler().Get()),
+              nullptr);
+    EXPECT_NE(dynamic_cast<TMP2FileTypeHandler*>(MakeItem("/a/song.mpg")->GetFileTypeHandler().Get()),
+              nullptr);
 }
 
 TEST_F(MP3HandlerTest, ReadNativeTagsTakesEveryKindOfTag) {
@@ -131,7 +134,8 @@ TEST_F(MP3HandlerTest, OptionsOffStillGiveTheGenreAndNothingElse) {
 TEST_F(MP3HandlerTest, OlderCueTextSetsPositionsAndEndTypeAndOnlyPNGOrJPEGCoversCount) {
     SetOptions({fioImportComment, fioImportArtwork});
     TRef<TFilePlaylistItem> item = Tagged("song.mp3", [](ID3v2::Tag& v2, ID3v1::Tag&) {
-        AddComment(v2, "", "Korvandi cue=50000000,ramp=150000000,outro=1800000000,fadeout=1950000000,endtype=F");
+        AddComment(v2, "",
+                   "Korvandi cue=50000000,ramp=150000000,outro=1800000000,fadeout=1950000000,endtype=F");
         AddCover(v2, "image/gif");
     });
     item->GetFileTypeHandler()->ReadNativeTags();
@@ -204,7 +208,8 @@ TEST_F(MP3HandlerTest, TagDataByFrameAndDescription) {
 }
 
 TEST_F(MP3HandlerTest, DurationInWholeSeconds) {
-    TRef<TFilePlaylistItem> item = Tagged("song.mp3", [](ID3v2::Tag& v2, ID3v1::Tag&) { AddText(v2, "TIT2", U("T")); });
+    TRef<TFilePlaylistItem> item =
+        Tagged("song.mp3", [](ID3v2::Tag& v2, ID3v1::Tag&) { AddText(v2, "TIT2", U("T")); });
     item->GetFileTypeHandler()->ReadDuration();
     EXPECT_EQ(item->GetDuration(), 2);
 }
@@ -228,10 +233,9 @@ TEST_F(MP3HandlerTest, DamagedFilesRaiseOrGiveWhatIsThereWithoutCrashing) {
         WriteFileText(Path(name), content);
         TRef<TFilePlaylistItem> item = MakeItem(Path(name));
         TRef<IFileTypeHandler> handler = item->GetFileTypeHandler();
-        for (const auto& call : std::vector<std::function<void()>>{[&] { handler->ReadTags(); },
-                                                                   [&] { handler->ReadNativeTags(); },
-                                                                   [&] { handler->ReadDuration(); },
-                                                                   [&] { handler->GetTagData("TIT2"); }}) {
+        for (const auto& call : std::vector<std::function<void()>>{
+                 [&] { handler->ReadTags(); }, [&] { handler->ReadNativeTags(); },
+                 [&] { handler->ReadDuration(); }, [&] { handler->GetTagData("TIT2"); }}) {
             try {
                 call();
             } catch (const Exception&) {
