@@ -16,20 +16,6 @@ namespace {
 constexpr TFileImportTasks kAllTasks = {fitKMD,   fitTags,    fitNativeTags,    fitDuration,
                                         fitTilde, fitAutoCue, fitDatabaseLookup};
 
-class TRecordingAutoCue final : public TInstanceObject, public IAutoCueEngine {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TRecordingAutoCue(const TCreateArgs& iArgs) : TInstanceObject(iArgs) {}
-    void PerformAutoCue(const TRef<IFilePlaylistItem>&) override {}
-    void PerformAutoCueSelective(const TRef<IFilePlaylistItem>&, TCuePositionTypes iTypes) override {
-        asked = iTypes;
-        ++calls;
-    }
-    static inline TCuePositionTypes asked;
-    static inline int calls = 0;
-};
-const TClassInfo TRecordingAutoCue::ClassInfo = TClassInfo::Of<TRecordingAutoCue>("TRecordingAutoCue");
-
 class FileImportTest : public FileItemTest {
 protected:
     void SetUp() override {
@@ -37,8 +23,7 @@ protected:
         fInstance->Factory().RegisterClass(IAutoCueEngine::IID,
                                            TRecordingAutoCue::ClassInfo.GetFactoryClass(), 0);
         fInstance->Factory().SetDefaultItemType(pitJingle);
-        TRecordingAutoCue::calls = 0;
-        TRecordingAutoCue::asked = {};
+        TRecordingAutoCue::Reset();
     }
     TRef<IFilePlaylistItem> Import(const std::string& iName, TFileImportTasks iTasks = kAllTasks) {
         return fInstance->Factory().CreateFilePlaylistItem(Path(iName), iTasks);

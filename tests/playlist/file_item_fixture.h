@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "audio/encode_fixture.h"
+#include "core/audio_contracts.h"
 #include "core/factory.h"
 #include "core/message_dispatcher.h"
 #include "core/null_instance.h"
@@ -42,6 +43,25 @@ public:
 private:
     TMessageDispatcher fDispatcher;
     TFactory fFactory{this};
+};
+
+// An automatic cueing engine that records what it was asked and sets cue-in to 1.25 s.
+class TRecordingAutoCue final : public TInstanceObject, public IAutoCueEngine {
+public:
+    static inline const TClassInfo ClassInfo = TClassInfo::Of<TRecordingAutoCue>("TRecordingAutoCue");
+    explicit TRecordingAutoCue(const TCreateArgs& iArgs) : TInstanceObject(iArgs) {}
+    void PerformAutoCue(const TRef<IFilePlaylistItem>&) override {}
+    void PerformAutoCueSelective(const TRef<IFilePlaylistItem>& iItem, TCuePositionTypes iTypes) override {
+        iItem->SetCuePosition(ptCueIn, 1.25);
+        asked = iTypes;
+        ++calls;
+    }
+    static void Reset() {
+        asked = {};
+        calls = 0;
+    }
+    static inline TCuePositionTypes asked;
+    static inline int calls = 0;
 };
 
 // A sine tone, mono.

@@ -184,19 +184,6 @@ TEST_F(FilePlaylistItemTest, BuildSourceByLocation) {
     EXPECT_FALSE(MakeItem("/music/a.mp3")->ErrorCheck());
 }
 
-class TRecordingAutoCue final : public TInstanceObject, public IAutoCueEngine {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TRecordingAutoCue(const TCreateArgs& iArgs) : TInstanceObject(iArgs) {}
-    void PerformAutoCue(const TRef<IFilePlaylistItem>&) override {}
-    void PerformAutoCueSelective(const TRef<IFilePlaylistItem>& iItem, TCuePositionTypes iTypes) override {
-        iItem->SetCuePosition(ptCueIn, 1.25);
-        asked = iTypes;
-    }
-    static inline TCuePositionTypes asked;
-};
-const TClassInfo TRecordingAutoCue::ClassInfo = TClassInfo::Of<TRecordingAutoCue>("TRecordingAutoCue");
-
 TEST_F(FilePlaylistItemTest, AutoSearchPositionNeedsAnEngine) {
     TRef<TFilePlaylistItem> item = MakeItem("/music/a.mp3");
     EXPECT_EQ(ErrorText([&] { item->AutoSearchPosition(ptCueIn); }), kAutoCueNotAvailable);
