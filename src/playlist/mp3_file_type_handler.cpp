@@ -171,6 +171,8 @@ int TMP3FileTypeHandler::SupportsItem(const TRef<IFilePlaylistItem>& iItem) {
 }
 
 void TMP3FileTypeHandler::SetItem(const TRef<IFilePlaylistItem>& iItem) {
+    // The item unbinds its handler under its own lock: no wait for ours then.
+    if (!iItem) return TBaseFileTypeHandler::SetItem(nullptr);
     TWriteLock lock(*fLock);
     TBaseFileTypeHandler::SetItem(iItem);
     fFilename = iItem ? iItem->GetFilename() : std::string();
