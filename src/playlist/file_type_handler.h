@@ -6,6 +6,12 @@
 // binds the one that claims it with the highest score (file_playlist_item.h).
 // TBaseFileTypeHandler is the base of every handler and, on its own, the
 // handler of an item no class claims: it can do nothing.
+//
+// Lock order: the item's lock comes first. A handler serves one item, so its
+// operations are serialised by the item's update bracket; the handler's own
+// lock guards only its own fields and is never held while the item is called.
+// (The factory's import calls handlers inside the item's bracket, while a
+// handler writes the item: two locks taken in both orders could deadlock.)
 
 #include <atomic>
 #include <string>

@@ -173,9 +173,10 @@ int TMP3FileTypeHandler::SupportsItem(const TRef<IFilePlaylistItem>& iItem) {
 void TMP3FileTypeHandler::SetItem(const TRef<IFilePlaylistItem>& iItem) {
     // The item unbinds its handler under its own lock: no wait for ours then.
     if (!iItem) return TBaseFileTypeHandler::SetItem(nullptr);
+    std::string name = iItem->GetFilename();
     TWriteLock lock(*fLock);
     TBaseFileTypeHandler::SetItem(iItem);
-    fFilename = iItem ? iItem->GetFilename() : std::string();
+    fFilename = std::move(name);
 }
 
 std::string TMP3FileTypeHandler::Filename() {
@@ -184,19 +185,20 @@ std::string TMP3FileTypeHandler::Filename() {
 }
 
 void TMP3FileTypeHandler::ReadDuration() {
-    TWriteLock lock(*fLock);
     TRef<IFilePlaylistItem> item = Item();
-    auto file = OpenMPEG(fFilename, true);
+    TUpdateBracket bracket(*item);
+    const std::string filename = Filename();
+    auto file = OpenMPEG(filename, true);
     const TagLib::AudioProperties* properties = file->audioProperties();
     if (!properties)
-        throw Exception(fmt::format(fmt::runtime(kCannotReadFile), HideURLCredentials(fFilename)));
+        throw Exception(fmt::format(fmt::runtime(kCannotReadFile), HideURLCredentials(filename)));
     item->SetDuration(properties->lengthInSeconds());
 }
 
 bool TMP3FileTypeHandler::ReadTags() {
-    TWriteLock lock(*fLock);
     TRef<IFilePlaylistItem> item = Item();
-    auto file = OpenMPEG(fFilename, false);
+    TUpdateBracket bracket(*item);
+    auto file = OpenMPEG(Filename(), false);
     TagLib::ID3v2::Tag* tag = file->ID3v2Tag(false);
     if (!tag) return false;
     bool result = false;
@@ -223,9 +225,10 @@ bool TMP3FileTypeHandler::ReadTags() {
 }
 
 void TMP3FileTypeHandler::WriteTags() {
-    TWriteLock lock(*fLock);
     TRef<IFilePlaylistItem> item = Item();
-    auto file = OpenMPEG(fFilename, false);
+    TUpdateBracket bracket(*item);
+    const std::string filename = Filename();
+    auto file = OpenMPEG(filename, false);
     TagLib::ID3v2::Tag* tag = file->ID3v2Tag(true);
 
     std::vector<TagLib::ID3v2::Frame*> stale;
@@ -264,17 +267,16 @@ void TMP3FileTypeHandler::WriteTags() {
     const auto version = tag->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
     if (!file->save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version,
                     TagLib::File::DoNotDuplicate))
-        throw Exception(fmt::format(fmt::runtime(kCannotWriteFile), HideURLCredentials(fFilename)));
+        throw Exception(fmt::format(fmt::runtime(kCannotWriteFile), HideURLCredentials(filename)));
 }
 
 void TMP3FileTypeHandler::ReadNativeTags() {
-    TWriteLock lock(*fLock);
     TRef<IFilePlaylistItem> item = Item();
+    TUpdateBracket bracket(*item);
     const TFileImportOptions options = ImportOptions();
     auto clean = [&](const std::string& iText) { return CleanTagText(options, iText); };
-    auto file = OpenMPEG(fFilename, false);
+    auto file = OpenMPEG(Filename(), false);
 
-    TUpdateBracket bracket(*item);
     std::vector<std::string> genres;
     TKorvandiRegExpr expression;
 
@@ -394,7 +396,8 @@ void TMP3FileTypeHandler::ReadNativeTags() {
 }
 
 std::string TMP3FileTypeHandler::GetTagData(const std::string& iTag) {
-    TWriteLock lock(*fLock);
+    TRef<IFilePlaylistItem> item = Item();
+    TUpdateBracket bracket(*item);
     TKorvandiRegExpr expression;
     std::string id = iTag, description;
     if (MatchRegExpr(expression, kTagDataPattern, iTag)) {
@@ -408,7 +411,7 @@ std::string TMP3FileTypeHandler::GetTagData(const std::string& iTag) {
     }
     if (id.size() != 4) return {};
 
-    auto file = OpenMPEG(fFilename, false);
+    auto file = OpenMPEG(Filename(), false);
     TagLib::ID3v2::Tag* tag = file->ID3v2Tag(false);
     if (!tag) return {};
     std::string result;
@@ -459,9 +462,9 @@ int TMP2FileTypeHandler::SupportsItem(const TRef<IFilePlaylistItem>& iItem) {
 }
 
 void TMP2FileTypeHandler::ReadNativeTags() {
-    TMP3FileTypeHandler::ReadNativeTags();
-    TReadLock lock(*fLock);
     TRef<IFilePlaylistItem> item = Item();
+    TUpdateBracket bracket(*item);
+    TMP3FileTypeHandler::ReadNativeTags();
     const std::string name = Filename();
     std::ifstream stream(name, std::ios::binary);
     if (!stream) return;
@@ -489,7 +492,6 @@ void TMP2FileTypeHandler::ReadNativeTags() {
     if (!header) return;
 
     const bool outroAsFadeOut = ImportOptions().Contains(fioMP2OutroAsFadeOut);
-    TUpdateBracket bracket(*item);
     for (const TMusiFileMarker& marker : markers) {
         TCuePositionType type;
         switch (marker.Type) {
