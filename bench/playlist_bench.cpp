@@ -12,18 +12,17 @@
 #include "../tests/core/fake_instance.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/playlist.h"
+#include "support/stub_file_item.h"
 
 namespace {
 
 using namespace korvandi;
 using namespace korvandi::test;
 
-class TBenchFileItem final : public TCueablePlaylistItem, public virtual IFilePlaylistItem {
+class TBenchFileItem final : public korvandi::test::TStubFileItem<TCueablePlaylistItem> {
 public:
     static const TClassInfo ClassInfo;
-    using TCueablePlaylistItem::TCueablePlaylistItem;
-    std::string GetFilename() override { return {}; }
-    void SetFilename(const std::string&) override {}
+    using TStubFileItem::TStubFileItem;
 };
 const TClassInfo TBenchFileItem::ClassInfo =
     PlaylistItemClassInfo<TBenchFileItem>("TBenchFileItem", "File", "File");

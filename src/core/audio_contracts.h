@@ -14,7 +14,9 @@
 namespace korvandi {
 
 class IFilePlaylistItem;
+class IKorvandiStream;
 class IPlaylistItem;
+class IAudioSource;
 
 // An output device, registered by the audio engine in the instance's device
 // list. The engine's source-building operations join this interface with it.
@@ -47,6 +49,22 @@ public:
     virtual bool IsCueable() = 0;
     // Seconds, on the time axis of the item's cue positions.
     virtual TTimeValue GetPosition() = 0;
+    // Seconds of audio the source plays from start to end.
+    virtual TTimeValue GetDuration() = 0;
+};
+
+// The source-building operations of an output device, which the audio engine
+// offers on its devices beside IAudioDevice. Each builds the source that plays
+// iItem from a file, an open stream or a URL on the network.
+class IAudioSourceBuilder : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{6F1D2B0A-8C4E-4A59-B7D3-2E9A41C5F086}");
+    virtual TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>& iItem,
+                                               const std::string& iFilename) = 0;
+    virtual TRef<IAudioSource> BuildStreamSource(const TRef<IPlaylistItem>& iItem,
+                                                 const TRef<IKorvandiStream>& iStream) = 0;
+    virtual TRef<IAudioSource> BuildNetworkFileSource(const TRef<IPlaylistItem>& iItem,
+                                                      const std::string& iURL) = 0;
 };
 
 } // namespace korvandi

@@ -4,14 +4,20 @@
 
 #include <algorithm>
 
+#include "core/audio_contracts.h"
 #include "core/base_list.h"
 #include "core/configuration.h"
+#include "core/database_contracts.h"
 #include "core/enum_config.h"
 #include "core/errors.h"
 #include "core/instance_data.h"
+#include "core/instance_stand_ins.h"
+#include "core/korvandi_reg_expr.h"
 #include "core/playlist_contracts.h"
 #include "core/playlist_makers.h"
+#include "core/strings_adapter.h"
 #include "core/translate.h"
+#include "platform/platform.h"
 
 namespace korvandi {
 
@@ -20,6 +26,30 @@ namespace {
 // Class ids of item elements written by older versions, all read as file items.
 constexpr std::string_view kOldFileClassIDs[] = {"MP3File", "MP2File", "OggFile", "WAVFile", "FLACFile"};
 constexpr std::string_view kFileClassID = "File";
+
+// Artist and title in a file name, tried in turn: group numbers of each.
+struct TNamePattern {
+    std::string_view Pattern;
+    int Artist;
+    int Title;
+};
+constexpr TNamePattern kNamePatterns[] = {
+    {"(.*)\\s+--\\s+(.*)~.*", 1, 2},
+    {"(.*)\\s+--\\s+(.*)", 1, 2},
+    {"(.*)\\s+-\\s+(.*)", 1, 2},
+    {"^(\\d+\\s+)?\\((.*)\\)\\s+(\\d\\d\\?\\s+)?(.*)", 2, 4},
+};
+constexpr std::string_view kCueSheetExtension = ".cue";
+
+std::string_view WithoutFolder(std::string_view iPath) {
+    const size_t delimiter = iPath.rfind('/');
+    return delimiter == std::string_view::npos ? iPath : iPath.substr(delimiter + 1);
+}
+
+std::string_view WithoutExtension(std::string_view iName) {
+    const size_t dot = iName.rfind('.');
+    return dot == std::string_view::npos ? iName : iName.substr(0, dot);
+}
 
 [[noreturn]] void RaiseInvalidPlaylistItemClass(const std::string& iClassID) {
     throw EMessage(fmt::format(fmt::runtime(Translate(std::string(kInvalidPlaylistItemClass))), iClassID));
@@ -131,11 +161,6 @@ TRef<IPlaylist> TFactory::CreatePlaylistFromFile(const std::string& iFilename) {
     return result;
 }
 
-// MERGE: stand-in until the file import lands; replace with its real body.
-TRef<IFilePlaylistItem> TFactory::CreateFilePlaylistItem(const std::string& iFilename, TFileImportTasks) {
-    throw EMessage(std::string(kFileImportNotAvailable) + ": " + iFilename);
-}
-
 TRef<IPlaylistItem> TFactory::CreatePlaylistItemFromXML(const TRef<IXMLNode>& iNode) {
     const std::string classID = ItemClassIDOf(iNode);
     for (const TRef<IFactoryClass>& candidate : GetClasses(IPlaylistItem::IID)) {
@@ -146,6 +171,93 @@ TRef<IPlaylistItem> TFactory::CreatePlaylistItemFromXML(const TRef<IXMLNode>& iN
         return item;
     }
     RaiseInvalidPlaylistItemClass(classID);
+}
+
+TRef<IFilePlaylistItem> TFactory::CreateEmptyFileItem() {
+    for (const TRef<IFactoryClass>& candidate : GetClasses(IPlaylistItem::IID)) {
+        if (candidate->GetClassID() != kFileClassID) continue;
+        if (auto item = Supports<IFilePlaylistItem>(candidate->CreateInstance(Instance()))) return item;
+    }
+    RaiseInvalidPlaylistItemClass(std::string(kFileClassID));
+}
+
+TRef<IFilePlaylistItem> TFactory::CreateFilePlaylistItem(const std::string& iFilename,
+                                                         TFileImportTasks iTasks) {
+    // Shortcut files exist only on the desktop platform of another system: names are used as given.
+    if (iTasks.Contains(fitDatabaseLookup)) {
+        if (TRef<IDatabaseList> databases = fInstance->GetDatabases()) {
+            for (int i = 0; i < databases->GetCount(); ++i) {
+                auto database = Supports<IDatabase>(databases->GetListItem(i));
+                if (!database || !database->GetCapabilities().Contains(dcReverseLookup)) continue;
+                if (auto found = Supports<IFilePlaylistItem>(database->ReverseLookup(iFilename)))
+                    return found;
+            }
+        }
+    }
+
+    TRef<IFilePlaylistItem> item = CreateEmptyFileItem();
+    TUpdateBracket bracket(*item);
+    item->SetFilename(iFilename);
+    // A URL's user name and password are no title.
+    std::string title(WithoutFolder(HideURLCredentials(iFilename)));
+    item->SetTitle(title);
+    title = std::string(WithoutExtension(title));
+    item->SetTitle(title);
+
+    const TFileImportOptions options = GetFileImportOptions();
+    if (options.Contains(fioArtistTitleFromFilename)) {
+        TKorvandiRegExpr expression;
+        for (const TNamePattern& pattern : kNamePatterns) {
+            if (!MatchRegExpr(expression, pattern.Pattern, title)) continue;
+            item->GetArtists()->Add(expression.Match(pattern.Artist));
+            item->SetTitle(expression.Match(pattern.Title));
+            break;
+        }
+    }
+    if (options.Contains(fioFilenameAsExternalID)) item->SetExternalID(ExtractFileNameNoExt(iFilename));
+
+    if (iTasks.Contains(fitKMD) && item->LoadKMD()) return item;
+    try {
+        ImportFileData(item, iTasks);
+    } catch (const std::exception&) {
+        // The item keeps what the steps before the failure set.
+    }
+    return item;
+}
+
+void TFactory::ImportFileData(const TRef<IFilePlaylistItem>& iItem, TFileImportTasks iTasks) {
+    const std::string filename = iItem->GetFilename();
+    {
+        TRef<IFileTypeHandler> handler = iItem->GetFileTypeHandler();
+        // An item class without handlers (none claims the file) imports only the name.
+        const TFileTypeHandlerCapabilities capabilities =
+            handler ? handler->GetCapabilities() : TFileTypeHandlerCapabilities{};
+        if (iTasks.Contains(fitTags) && capabilities.Contains(fthcReadTags) && handler->ReadTags()) return;
+        if (iTasks.Contains(fitDuration) && capabilities.Contains(fthcReadDuration)) handler->ReadDuration();
+        if (iTasks.Contains(fitNativeTags) && capabilities.Contains(fthcReadNativeTags))
+            handler->ReadNativeTags();
+        iItem->SetItemType(GetDefaultItemType());
+        TCuePositionTypes autoCue = {ptCueIn, ptFadeOut, ptCueOut};
+        if (iTasks.Contains(fitTilde)) {
+            const TCuePositionTypes fromName = iItem->UpdateTilde();
+            for (int t = 0; t < EnumCount<TCuePositionType>; ++t)
+                if (fromName.Contains(static_cast<TCuePositionType>(t)))
+                    autoCue.Exclude(static_cast<TCuePositionType>(t));
+        }
+        if (iTasks.Contains(fitAutoCue) && iItem->GetCapabilities().Contains(picAutoCue) &&
+            !GetClasses(IAutoCueEngine::IID).empty()) {
+            if (auto engine = Supports<IAutoCueEngine>(CreateObject(IAutoCueEngine::IID, 0)))
+                engine->PerformAutoCueSelective(iItem, autoCue);
+        }
+    }
+    const std::string cueSheet = filename + std::string(kCueSheetExtension);
+    auto target = Supports<ICueSheetImport>(iItem);
+    if (!target || !FileExists(cueSheet)) return;
+    try {
+        target->LoadFromCueSheet(cueSheet);
+    } catch (const std::exception&) {
+        // A broken sheet beside the file costs only its cue points.
+    }
 }
 
 TRef<IPlaylistItem> TFactory::CreatePlaylistItemFromXMLString(std::string_view iXML) {

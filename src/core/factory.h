@@ -38,7 +38,6 @@ inline constexpr std::string_view kInvalidPlaylistItemClass = "Invalid PlaylistI
 // An item element of this name names its class in its "Class" attribute;
 // any other element is named after its class.
 inline constexpr const char* kPlaylistItemNodeName = "PlaylistItem";
-inline constexpr const char* kFileImportNotAvailable = "Importing files is not available yet";
 
 // The class id an item element names: its "Class" attribute in a
 // "PlaylistItem" element, else the element's own name; the ids of older file
@@ -65,7 +64,11 @@ public:
     // New empty playlists of the instance: one that calculates start times and one that does not.
     virtual TRef<IPlaylist> CreatePlaylist() = 0;
     virtual TRef<IPlaylist> CreateTemporaryPlaylist() = 0;
-    // A file item made from the file by the given import tasks.
+    // A file item for the file, filled by the import tasks: a database that
+    // knows the file, else the item metadata document, else the item data in
+    // the file's tag, else duration, native tags, tilde markers and automatic
+    // cueing; a CUE sheet beside the file in every case but the first two.
+    // Failures of the tasks after the metadata document are swallowed.
     virtual TRef<IFilePlaylistItem> CreateFilePlaylistItem(const std::string& iFilename,
                                                            TFileImportTasks iTasks) = 0;
     // A new playlist loaded from the file through the import filter for its extension.
@@ -126,6 +129,11 @@ public:
     void SetKMDFolder(const std::string& iValue) override;
 
 private:
+    // A new item of the registered file item class (src/core cannot make one itself).
+    TRef<IFilePlaylistItem> CreateEmptyFileItem();
+    // The import tasks after the item metadata document, on a bracketed item.
+    void ImportFileData(const TRef<IFilePlaylistItem>& iItem, TFileImportTasks iTasks);
+
     struct TRegistration {
         TRef<IFactoryClass> Class;
         int Priority;

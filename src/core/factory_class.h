@@ -26,7 +26,7 @@ public:
                                                           const TVariantArray& iParameters) = 0;
 };
 
-class TFactoryClassAdapter : public TInterfacedObject, public IFactoryClass {
+class TFactoryClassAdapter : public TInterfacedObject, public virtual IFactoryClass {
 public:
     explicit TFactoryClassAdapter(const TClassInfo& iClass) : fClass(iClass) {}
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "core/enums_item.h"
+#include "core/enums_system.h"
+#include "core/factory_class.h"
 #include "core/persistent_list.h"
 #include "core/time_value.h"
 #include "core/value_conversions.h"
@@ -126,13 +128,88 @@ public:
     virtual void AutoSearchPosition(TCuePositionType iType) = 0;
 };
 
-// An item that plays an audio file.
+class IFileTypeHandler;
+
+// An item that plays an audio file: a local file, a file on a web or FTP
+// server ("http:", "https:", "ftp:") or one served by the database server
+// ("dbserver:").
 class IFilePlaylistItem : public virtual IPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{25B41388-72A2-41CE-A08C-6D976D3ADF62}");
     // As stored: placeholders stay unexpanded when the item has pioExpandVariables.
     virtual std::string GetFilename() = 0;
+    // A different name drops the cached file type handler.
     virtual void SetFilename(const std::string& iValue) = 0;
+    virtual TFileLocationType GetLocationType() = 0;
+    // The name as set (what plays).
+    virtual std::string GetEffectiveFilename() = 0;
+    // One raw tag of the file in its handler's syntax; empty when the handler cannot tell.
+    virtual std::string GetFileTagData(const std::string& iTag) = 0;
+    // Reads the item metadata document of a local file; false when there is none.
+    virtual bool LoadKMD() = 0;
+    // Writes the item metadata document of a local file; nothing for the others.
+    virtual void SaveKMD() = 0;
+    // Sets the positions a "~seconds" suffix of the file name gives; returns those set.
+    virtual TCuePositionTypes UpdateTilde() = 0;
+    // The handler of the registered class that claims the item best; one
+    // without capabilities when no class claims it.
+    virtual TRef<IFileTypeHandler> GetFileTypeHandler() = 0;
+};
+
+// Reads and writes the tags of one kind of audio file for the one file item
+// it is bound to. Handler classes are registered with the factory under IID.
+// A caller calls an operation only when GetCapabilities holds its value.
+class IFileTypeHandler : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{CF882EA3-2608-46F9-9B0C-BA0FF86F97D2}");
+    // Done once, by the item, right after the handler is made.
+    virtual void SetItem(const TRef<IFilePlaylistItem>& iItem) = 0;
+    virtual TFileTypeHandlerCapabilities GetCapabilities() = 0;
+    virtual void ReadDuration() = 0;
+    // True when the file carried the item data the system stores in it and
+    // the item now holds it.
+    virtual bool ReadTags() = 0;
+    virtual void WriteTags() = 0;
+    // The format's own tags, as far as the factory's file import options allow.
+    virtual void ReadNativeTags() = 0;
+    virtual std::string GetTagData(const std::string& iTag) = 0;
+};
+
+// A registered file type handler class.
+class IFileTypeHandlerClass : public virtual IFactoryClass {
+public:
+    static constexpr TGUID IID = GUID("{27F03197-60FE-4C44-9DEA-FAE500B36BFC}");
+    // 0: not supported; the highest score wins, the earlier class on a tie.
+    virtual int SupportsItem(const TRef<IFilePlaylistItem>& iItem) = 0;
+};
+
+// An item whose cue data list takes the tracks of a CUE sheet (the file
+// item); the core reaches the cue data through it.
+class ICueSheetImport : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{2C0E5B7D-91A4-4F6B-8D3E-5A7C1E9F0B24}");
+    // Replaces the item's cue data entries by the sheet's audio tracks.
+    virtual void LoadFromCueSheet(const std::string& iFilename) = 0;
+};
+
+// A registered file filter class (playlist import and export filters): the
+// extensions it handles and the file dialog filters it offers.
+class IFileStorageClass : public virtual IFactoryClass {
+public:
+    static constexpr TGUID IID = GUID("{FCB6EDF8-98A7-4556-B005-F2F313C1B108}");
+    // iExtension without its dot; compared upper-cased.
+    virtual bool SupportsExtension(const std::string& iExtension) = 0;
+    // A new list of description=pattern pairs.
+    virtual TRef<IStrings> GetFileFilter() = 0;
+};
+
+// The key under which playlist import filters are registered.
+inline constexpr TGUID kPlaylistImporterKey = GUID("{1136BC59-4818-45FC-8081-BB6BBC121E17}");
+
+// The registered class of file items.
+class IFilePlaylistItemClass : public virtual IFactoryClass {
+public:
+    virtual bool SupportsExtension(const std::string& iExtension) = 0;
 };
 
 // A point where automation stops; backtiming measures the time since the last one.

@@ -382,6 +382,16 @@ int GetURLKind(std::string_view iText) {
     return 0;
 }
 
+std::string HideURLCredentials(std::string_view iText) {
+    const size_t scheme = iText.find("://");
+    if (scheme == std::string_view::npos) return std::string(iText);
+    const size_t start = scheme + 3;
+    // The last "@": a password may itself hold "@" or "/".
+    const size_t at = iText.rfind('@');
+    if (at == std::string_view::npos || at < start) return std::string(iText);
+    return std::string(iText.substr(0, start)).append("***").append(iText.substr(at));
+}
+
 std::string CreateGUIDString() {
     TGUID guid;
     unsigned char bytes[16];

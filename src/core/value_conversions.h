@@ -114,6 +114,9 @@ std::string MD5OfStringUpper(std::string_view iText);
 
 // 1 for http:, https: and ftp: URLs, 2 for "dbserver:", 0 otherwise (case ignored).
 int GetURLKind(std::string_view iText);
+// iText with the user name and password of a URL ("scheme://user:password@host...")
+// replaced by "***", for texts shown or logged; other texts unchanged.
+std::string HideURLCredentials(std::string_view iText);
 
 // A new random GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 std::string CreateGUIDString();

@@ -72,13 +72,17 @@ void WriteNumber(int fd, long long iValue) {
     WriteText(fd, p);
 }
 
-void CrashHandler(int iSignal, siginfo_t*, void*) {
-    const int savedErrno = errno;
-    const char* path = gReportFile.load(std::memory_order_acquire);
-    int fd = path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
-    const bool toFile = fd >= 0;
-    if (!toFile) fd = STDERR_FILENO;
+// Opens the report file for appending (standard error when there is none or
+// it cannot be opened). Only async-signal-safe calls.
+int OpenReport(const char* iPath) {
+    const int fd = iPath ? open(iPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    return fd >= 0 ? fd : STDERR_FILENO;
+}
 
+// The report: its headline ("crashed", "bug report"), the cause line, the
+// process, the calling thread and its backtrace. Only async-signal-safe calls.
+void WriteReport(int fd, const char* iHeadline, const char* iCauseLabel, const char* iCause,
+                 long long iCode) {
     char threadName[17] = {};
     prctl(PR_GET_NAME, threadName, 0, 0, 0);
 
@@ -86,11 +90,18 @@ void CrashHandler(int iSignal, siginfo_t*, void*) {
     WriteText(fd, version::kProductName);
     WriteText(fd, " ");
     WriteText(fd, version::kText);
-    WriteText(fd, " crashed -----\nSignal: ");
-    WriteText(fd, SignalName(iSignal));
-    WriteText(fd, " (");
-    WriteNumber(fd, iSignal);
-    WriteText(fd, ")\nProcess: ");
+    WriteText(fd, " ");
+    WriteText(fd, iHeadline);
+    WriteText(fd, " -----\n");
+    WriteText(fd, iCauseLabel);
+    WriteText(fd, ": ");
+    WriteText(fd, iCause);
+    if (iCode >= 0) {
+        WriteText(fd, " (");
+        WriteNumber(fd, iCode);
+        WriteText(fd, ")");
+    }
+    WriteText(fd, "\nProcess: ");
     WriteNumber(fd, getpid());
     WriteText(fd, "\nThread: ");
     WriteText(fd, threadName);
@@ -100,6 +111,14 @@ void CrashHandler(int iSignal, siginfo_t*, void*) {
     void* frames[kMaxFrames];
     const int count = backtrace(frames, kMaxFrames);
     backtrace_symbols_fd(frames, count, fd);
+}
+
+void CrashHandler(int iSignal, siginfo_t*, void*) {
+    const int savedErrno = errno;
+    const char* path = gReportFile.load(std::memory_order_acquire);
+    const int fd = OpenReport(path);
+    const bool toFile = fd != STDERR_FILENO;
+    WriteReport(fd, "crashed", "Signal", SignalName(iSignal), iSignal);
     if (toFile) {
         close(fd);
         WriteText(STDERR_FILENO, "Fatal signal ");
@@ -150,6 +169,13 @@ void SetBugReportFile(const std::string& iPath) {
     std::memcpy(name.get(), iPath.c_str(), iPath.size() + 1);
     gFileNames.push_back(std::move(name));
     gReportFile.store(gFileNames.back().get(), std::memory_order_release); // the handler sees a whole name
+}
+
+void SaveBugReport(const std::string& iReason) {
+    std::lock_guard lock(gFileLock);
+    const int fd = OpenReport(gReportFile.load(std::memory_order_acquire));
+    WriteReport(fd, "bug report", "Reason", iReason.c_str(), -1);
+    if (fd != STDERR_FILENO) close(fd);
 }
 
 std::string GetBugReportFile() {

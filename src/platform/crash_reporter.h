@@ -18,6 +18,10 @@ void InstallCrashReporter();
 void SetBugReportFile(const std::string& iPath);
 std::string GetBugReportFile();
 
+// Appends a report of the calling thread's present state (thread and
+// backtrace) with the reason to the bug report file; the process goes on.
+void SaveBugReport(const std::string& iReason);
+
 // How long the main thread may stay unresponsive before it counts as frozen,
 // in milliseconds; 0 turns freeze detection off.
 void SetFreezeTimeout(uint64_t iMilliseconds);

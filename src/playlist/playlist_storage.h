@@ -8,22 +8,11 @@
 
 #include <string>
 
-#include "core/factory_class.h"
 #include "core/playlist_contracts.h"
 
 namespace korvandi {
 
 class IStrings;
-
-// A filter class as the factory holds it.
-class IFileStorageClass : public virtual IFactoryClass {
-public:
-    static constexpr TGUID IID = GUID("{FCB6EDF8-98A7-4556-B005-F2F313C1B108}");
-    // iExtension without its dot, upper-cased.
-    virtual bool SupportsExtension(const std::string& iExtension) = 0;
-    // Dialog filters as description=pattern pairs.
-    virtual TRef<IStrings> GetFileFilter() = 0;
-};
 
 class IPlaylistStorage : public virtual IInterface {
 public:
@@ -32,7 +21,7 @@ public:
 
 class IPlaylistImporter : public virtual IPlaylistStorage {
 public:
-    static constexpr TGUID IID = GUID("{1136BC59-4818-45FC-8081-BB6BBC121E17}");
+    static constexpr TGUID IID = kPlaylistImporterKey;
     // A new playlist with the file's content; both references may be null.
     virtual TRef<IPlaylist> LoadPlaylist(const std::string& iFilename,
                                          const TRef<IDatabase>& iReferenceDatabase,

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/stub_file_item.h"
 
 #include "audio/sound/wave_writer.h"
 #include "audio/tools/peak_analyzer.h"
@@ -13,15 +14,10 @@ using namespace korvandi::test;
 
 namespace {
 
-class TTestFileItem : public TPlaylistItem, public IFilePlaylistItem {
+class TTestFileItem : public TStubFileItem<TPlaylistItem> {
 public:
     static const TClassInfo ClassInfo;
-    explicit TTestFileItem(const TCreateArgs& iArgs) : TPlaylistItem(iArgs) {}
-    std::string GetFilename() override { return GetLocked(fFilename); }
-    void SetFilename(const std::string& iValue) override { SetStringChanged(fFilename, iValue, 0); }
-
-private:
-    std::string fFilename;
+    using TStubFileItem::TStubFileItem;
 };
 const TClassInfo TTestFileItem::ClassInfo =
     TClassInfo::Of<TTestFileItem>("TTestFileItem").Queue(TQueueKind::qkDefault);

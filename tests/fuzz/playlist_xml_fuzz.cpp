@@ -17,15 +17,16 @@
 #include "line_starts.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/playlist.h"
+#include "../support/stub_file_item.h"
 
 using namespace korvandi;
 
 namespace {
 
-class TFuzzFileItem final : public TCueablePlaylistItem, public virtual IFilePlaylistItem {
+class TFuzzFileItem final : public korvandi::test::TStubFileItem<TCueablePlaylistItem> {
 public:
     static const TClassInfo ClassInfo;
-    using TCueablePlaylistItem::TCueablePlaylistItem;
+    using TStubFileItem::TStubFileItem;
 };
 const TClassInfo TFuzzFileItem::ClassInfo =
     PlaylistItemClassInfo<TFuzzFileItem>("TFuzzFileItem", "File", "File");

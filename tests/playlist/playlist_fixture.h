@@ -10,15 +10,14 @@
 #include "core/fake_instance.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/playlist.h"
+#include "support/stub_file_item.h"
 
 namespace korvandi::test {
 
-class TTestFileItem final : public TCueablePlaylistItem, public virtual IFilePlaylistItem {
+class TTestFileItem final : public TStubFileItem<TCueablePlaylistItem> {
 public:
     static const TClassInfo ClassInfo;
-    using TCueablePlaylistItem::TCueablePlaylistItem;
-    std::string GetFilename() override { return {}; }
-    void SetFilename(const std::string&) override {}
+    using TStubFileItem::TStubFileItem;
 };
 inline const TClassInfo TTestFileItem::ClassInfo =
     PlaylistItemClassInfo<TTestFileItem>("TTestFileItem", "File", "File");

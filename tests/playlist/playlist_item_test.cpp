@@ -10,6 +10,7 @@
 #include "core/value_conversions.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/envelope.h"
+#include "support/stub_file_item.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -35,12 +36,11 @@ public:
 const TClassInfo TPlayableItem::ClassInfo =
     PlaylistItemClassInfo<TPlayableItem>("TPlayableItem", "InfiniteSilence", "Silence (infinite)");
 
-class TFileItem final : public TCueablePlaylistItem, public virtual IFilePlaylistItem {
+// A cueable kind that answers IFilePlaylistItem and does nothing with files.
+class TFileItem final : public korvandi::test::TStubFileItem<TCueablePlaylistItem> {
 public:
     static const TClassInfo ClassInfo;
-    using TCueablePlaylistItem::TCueablePlaylistItem;
-    std::string GetFilename() override { return {}; }
-    void SetFilename(const std::string&) override {}
+    using TStubFileItem::TStubFileItem;
 };
 const TClassInfo TFileItem::ClassInfo = PlaylistItemClassInfo<TFileItem>("TFileItem", "File", "File");
 

@@ -304,13 +304,13 @@ TEST_F(PlaylistTest, InsertingADirectoryEndsAtLinkLoops) {
     EXPECT_EQ(fList->InsertDirectory(0, folder.File("music")), 2);
     EXPECT_EQ(Titles(*fList), (std::vector<std::string>{"one", "two"}));
 
-    // A plain file goes to the file import, whose failure reaches the caller.
+    // A plain file goes to the file import, which keeps at least its name.
     folder.WriteFile("song.mp3", "");
     auto files = TStringsAdapter::CreateEmpty();
     files->Add(folder.File("music"));
     files->Add(folder.File("song.mp3"));
-    EXPECT_FALSE(ErrorText([&] { fList->InsertFiles(2, files); }).empty());
-    EXPECT_EQ(fList->GetCount(), 4); // what was inserted before stays
+    EXPECT_EQ(fList->InsertFiles(2, files), 3);
+    EXPECT_EQ(Titles(*fList), (std::vector<std::string>{"one", "two", "one", "two", "song"}));
 }
 
 TEST_F(PlaylistTest, SkipToTimeDropsWhatHasPlayed) {
@@ -401,7 +401,4 @@ TEST_F(PlaylistTest, TheFactoryMakesPlaylistsThroughTheRegisteredModel) {
     EXPECT_NE(dynamic_cast<TTemporaryPlaylist*>(temporary.Get()), nullptr);
     EXPECT_EQ(playlist->GetClipboardFormatName(), "Korvandi Playlist");
     EXPECT_EQ(playlist->GetXMLNodeName(), "Playlist");
-    EXPECT_EQ(
-        ErrorText([&] { factory.CreateFilePlaylistItem("x.mp3", {}); }).rfind(kFileImportNotAvailable, 0),
-        0u);
 }

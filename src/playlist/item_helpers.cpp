@@ -1,0 +1,175 @@
+#include "playlist/item_helpers.h"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <mutex>
+
+#include "core/factory.h"
+#include "core/instance_stand_ins.h"
+#include "core/interface_query.h"
+#include "core/playlist_contracts.h"
+#include "core/scripting_contracts.h"
+#include "core/strings_adapter.h"
+#include "core/system_log.h"
+#include "core/translate.h"
+#include "platform/crash_reporter.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr const char* kAllSupportedFiles = "All supported files";
+constexpr const char* kAllFiles = "All files";
+constexpr const char* kAllFilesMask = "*.*";
+constexpr const char* kDesktopOrTemplate = "Korvandi desktop or template";
+constexpr const char* kDesktop = "Korvandi desktop";
+constexpr const char* kDesktopTemplate = "Korvandi desktop template";
+constexpr const char* kScriptFiles = "KorvandiScript files";
+constexpr const char* kActionList = "Korvandi Action List";
+constexpr const char* kAudioFiles = "Audio files";
+
+// Pairs of description and mask as one filter string.
+std::string JoinFilter(const std::vector<std::pair<std::string, std::string>>& iPairs) {
+    std::string result;
+    for (const auto& [description, mask] : iPairs) {
+        if (!result.empty()) result += '|';
+        result += description + '|' + mask;
+    }
+    return result;
+}
+
+// The translated description followed by the mask in parentheses.
+std::string Described(const char* iDescription, const std::string& iMask) {
+    return _(iDescription) + " (" + iMask + ")";
+}
+
+std::pair<std::string, std::string> AllFiles() {
+    return {_(kAllFiles), kAllFilesMask};
+}
+
+struct TResources {
+    std::mutex Lock;
+    std::map<std::pair<std::string, std::string>, std::string> Texts;
+};
+TResources& Resources() {
+    static TResources resources;
+    return resources;
+}
+
+} // namespace
+
+std::string GetDesktopOpenFilter() {
+    const std::string both = "*.kvd;*.kvt";
+    return JoinFilter({{_(kAllSupportedFiles), both},
+                       {Described(kDesktopOrTemplate, both), both},
+                       {Described(kDesktop, "*.kvd"), "*.kvd"},
+                       {Described(kDesktopTemplate, "*.kvt"), "*.kvt"},
+                       AllFiles()});
+}
+
+std::string GetDesktopSaveFilter() {
+    return JoinFilter({{Described(kDesktop, "*.kvd"), "*.kvd"},
+                       {Described(kDesktopTemplate, "*.kvt"), "*.kvt"},
+                       AllFiles()});
+}
+
+std::string GetScriptFileFilter() {
+    return JoinFilter({{Described(kScriptFiles, "*.kvs"), "*.kvs"}, AllFiles()});
+}
+
+std::string GetActionListFileFilter() {
+    return JoinFilter({{Described(kActionList, "*.kva"), "*.kva"}, AllFiles()});
+}
+
+std::string GetAudioFileFilter(IInstanceData& iInstance) {
+    std::string masks;
+    if (TRef<IStrings> extensions = iInstance.GetSupportedFileExtensions()) {
+        for (int i = 0; i < extensions->GetCount(); ++i) {
+            if (i > 0) masks += ';';
+            masks += '*' + extensions->GetItem(i);
+        }
+    }
+    return JoinFilter({{Described(kAudioFiles, masks), masks}, AllFiles()});
+}
+
+TPlaylistFilterList GetPlaylistFilterList(IInstanceData& iInstance) {
+    TPlaylistFilterList result;
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::string allMasks;
+    if (IFactory* factory = iInstance.GetFactory()) {
+        for (const TRef<IFactoryClass>& candidate : factory->GetClasses(kPlaylistImporterKey)) {
+            auto storage = Supports<IFileStorageClass>(candidate);
+            if (!storage) continue;
+            TRef<IStrings> filters = storage->GetFileFilter();
+            for (int i = 0; filters && i < filters->GetCount(); ++i) {
+                const std::string mask = filters->GetValueFromIndex(i);
+                lines.emplace_back(Translate(filters->GetName(i)) + " (" + mask + ")", mask);
+                result.Classes.push_back(candidate);
+                if (!allMasks.empty()) allMasks += ';';
+                allMasks += mask;
+            }
+        }
+    }
+    lines.insert(lines.begin(), {_(kAllSupportedFiles), allMasks});
+    lines.push_back(AllFiles());
+    result.Filter = JoinFilter(lines);
+    return result;
+}
+
+std::string GetPlaylistFilterString(IInstanceData& iInstance) {
+    return GetPlaylistFilterList(iInstance).Filter;
+}
+
+std::string ResolveShellLink(const std::string& iPath) {
+    return iPath;
+}
+
+void RegisterResourceText(const std::string& iName, const std::string& iType, std::string iText) {
+    TResources& resources = Resources();
+    std::lock_guard lock(resources.Lock);
+    resources.Texts[{iName, iType}] = std::move(iText);
+}
+
+std::string LoadResourceText(const std::string& iName, const std::string& iType) {
+    TResources& resources = Resources();
+    std::lock_guard lock(resources.Lock);
+    auto found = resources.Texts.find({iName, iType});
+    if (found == resources.Texts.end())
+        throw Exception(fmt::format(fmt::runtime(kResourceNotFound), iName, iType));
+    return found->second;
+}
+
+TRef<IModule> FindModuleByInterface(IInstanceData& iInstance, const TGUID& iIID, bool iRaise) {
+    if (TRef<IModuleList> modules = iInstance.GetModules()) {
+        for (int i = 0; i < modules->GetCount(); ++i) {
+            TRef<IModule> module = modules->GetItem(i);
+            if (module && SupportsGUID(module.Get(), iIID)) return module;
+        }
+    }
+    if (iRaise) throw Exception(kModuleNotFound);
+    return nullptr;
+}
+
+TRef<IFactoryClass> GetPreferredFactoryClass(IInstanceData& iInstance, const TGUID& iIID) {
+    IFactory* factory = iInstance.GetFactory();
+    if (!factory) return nullptr;
+    // The registry keeps each interface's classes by falling priority, equals in registration order.
+    TFactoryClassList classes = factory->GetClasses(iIID);
+    return classes.empty() ? nullptr : classes.front();
+}
+
+void RunScriptingModuleCall(IInstanceData& iInstance, const std::string& iFilename) {
+    RegisterInterface<IScriptingModule>();
+    TRef<IModule> module = FindModuleByInterface(iInstance, IScriptingModule::IID, true);
+    Supports<IScriptingModule>(module)->RunScript(iFilename);
+}
+
+void LogBugReportSaved(IInstanceData& iInstance) {
+    if (!iInstance.GetOptions().Contains(goDebugMode)) return;
+    const std::string text = fmt::format(fmt::runtime(_(kBugReportSavedAs)), GetBugReportFile());
+    SystemLogError(text);
+    SaveBugReport(text);
+}
+
+} // namespace korvandi
