@@ -9,9 +9,11 @@
 #include <limits>
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 
 #include "core/guid.h"
 #include "core/text.h"
+#include "core/time_value.h"
 
 namespace korvandi {
 
@@ -124,6 +126,12 @@ bool TryStrToInt64(std::string_view iText, int64_t& oValue) {
 int32_t StrToIntSafe(std::string_view iText, int32_t iDefault) {
     int32_t value;
     return TryStrToInt(iText, value) ? value : iDefault;
+}
+
+int32_t StrToInt(std::string_view iText) {
+    int32_t value;
+    if (!TryStrToInt(iText, value)) throw EConvertError(fmt::sprintf(kInvalidIntegerText, iText));
+    return value;
 }
 
 int64_t StrToInt64Safe(std::string_view iText) {

@@ -57,6 +57,8 @@ bool OnOffToBool(std::string_view iText, bool iDefault);
 bool TryStrToInt(std::string_view iText, int32_t& oValue);
 bool TryStrToInt64(std::string_view iText, int64_t& oValue);
 int32_t StrToIntSafe(std::string_view iText, int32_t iDefault);
+// Raises EConvertError "'%s' is not a valid integer value".
+int32_t StrToInt(std::string_view iText);
 int64_t StrToInt64Safe(std::string_view iText);
 
 // "." and "," are both taken as the decimal separator. Raises EConvertError.

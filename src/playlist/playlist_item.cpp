@@ -28,7 +28,6 @@ constexpr const char* kExternalIDNode = "ExternalID";
 constexpr const char* kColorNode = "Color";
 constexpr const char* kIconFilenameNode = "IconFilename";
 constexpr const char* kIconDataNode = "IconData";
-constexpr const char* kTimingNode = "Timing";
 constexpr const char* kFixTimeNode = "FixTime";
 constexpr const char* kOptionsNode = "Options";
 constexpr const char* kPictureNode = "Picture";
@@ -213,7 +212,7 @@ TRef<IXMLElement> TPlaylistItem::WriteFilteredXML(const TRef<IXMLDocument>& iDoc
         if (fIconData->HasData()) add(kIconDataNode, fIconData->GetBase64String());
     }
     if (wanted(pidTiming) && fTiming != timNormal) {
-        add(kTimingNode, EnumToStr(fTiming));
+        add(kTimingNodeName, EnumToStr(fTiming));
         if (fTiming == timHard || fTiming == timSoft)
             add(kFixTimeNode, FormatDateTime(kFixTimeFormat, fFixTime));
     }
@@ -285,7 +284,7 @@ void TPlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
             });
         } else if (iName == kVolumeEnvelopeNodeName)
             fVolumeEnvelope->LoadFromXML(iNode);
-        else if (iName == kTimingNode)
+        else if (iName == kTimingNodeName)
             fTiming = StrToEnum(text, timNormal);
         else if (iName == kFixTimeNode) {
             fFixTime = TimeOfDayFromText(text);
