@@ -94,7 +94,11 @@ bool IsCompat3xMode() {
 std::string FloatToStrDot3(double iValue) {
     char buffer[400];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, iValue, std::chars_format::fixed, 3).ptr;
-    return std::string(buffer, end);
+    std::string result(buffer, end);
+    // A value that rounds to zero has no sign: "-0.000" would read back as a
+    // zero that writes without one.
+    if (result == "-0.000") result.erase(0, 1);
+    return result;
 }
 
 std::string TimeValueToXMLStr(TTimeValue iSeconds) {

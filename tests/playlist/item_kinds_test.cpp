@@ -185,10 +185,14 @@ TEST_F(ItemKindsTest, EveryKindWritesReadsAndWritesTheSameText) {
     };
     const TCase cases[] = {
         {"Break", base},
+        // An empty title stays empty rather than becoming the kind's name again.
+        {"Break", "<Title/>"},
         // A command is created excluded from backtiming; a normal timing must survive too.
         {"Command", base + "<Timing>Normal</Timing><Command>PLAYLIST 1 NEXT;CARTWALL STOP ALL</Command>"},
         {"Command", "<Title>C</Title><Timing>Excluded</Timing><Command><![CDATA[  ]]></Command>"},
         {"Dummy", base},
+        {"Dummy",
+         "<Title>D</Title><Attributes><Item><Name>line\nbreak</Name><Value>v</Value></Item></Attributes>"},
         {"Silence", base + playable + cueable},
         {"InfiniteSilence", base + playable},
         {"Stream", base + playable + cueable + url + "<Timeout>30</Timeout>"},
@@ -214,6 +218,27 @@ TEST_F(ItemKindsTest, EveryKindWritesReadsAndWritesTheSameText) {
                                                  "ALL</Command></PlaylistItem>"))
                   ->GetCommand(),
               "A;CARTWALL STOP ALL");
+}
+
+TEST_F(ItemKindsTest, WhatCannotReadBackTheSameIsWrittenAsItWillRead) {
+    struct TCase {
+        const char* body;
+        const char* written; // after the title
+    };
+    const TCase cases[] = {
+        // Nameless attributes are never written, so neither is an element of nothing but them.
+        {"<Attributes><Item><Name></Name><Value>x</Value></Item></Attributes>", ""},
+        // A time that rounds to zero is written without a sign.
+        {"<VolumeEnvelope><EnvelopePoint Position=\"-0.0001\" Value=\"0.5\"/></VolumeEnvelope>",
+         "<VolumeEnvelope><EnvelopePoint Position=\"0.000\" Value=\"0.5\"/></VolumeEnvelope>"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        TRef<IPlaylistItem> item = Factory().CreatePlaylistItemFromXMLString(
+            std::string("<PlaylistItem Class=\"Dummy\"><Title>D</Title>") + c.body + "</PlaylistItem>");
+        EXPECT_EQ(XML(item), std::string("<PlaylistItem Class=\"Dummy\"><Title>D</Title>") + c.written +
+                                 "</PlaylistItem>");
+    }
 }
 
 TEST_F(ItemKindsTest, ReadingTakesTheLastElementAndResetsWhatIsMissing) {
