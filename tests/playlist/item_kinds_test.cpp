@@ -310,16 +310,19 @@ TEST_F(ItemKindsTest, CopyingNeedsTheSourcesKind) {
         if (auto url = Supports<IURLPlaylistItem>(source)) url->SetURL("http://host/s");
         if (auto stream = Supports<IStreamPlaylistItem>(source)) stream->SetTimeout(12);
         TRef<IPlaylistItem> target = Make(c.target);
-        TTestObserver observer(*fInstance->GetMessageDispatcher());
-        target->AddObserver(observer.Handle());
         EXPECT_EQ(ErrorText([&] { target->Assign(source); }), c.error);
         // The base's fields are copied before the kind's.
         EXPECT_EQ(target->GetTitle(), "from source");
         if (std::string(c.error) != "no error") continue;
-        if (auto command = Supports<ICommandPlaylistItem>(target))
+        if (auto command = Supports<ICommandPlaylistItem>(target)) {
             EXPECT_EQ(command->GetCommand(), "PLAYLIST 2 NEXT");
-        if (auto url = Supports<IURLPlaylistItem>(target)) EXPECT_EQ(url->GetURL(), "http://host/s");
-        if (auto stream = Supports<IStreamPlaylistItem>(target)) EXPECT_EQ(stream->GetTimeout(), 12);
+        }
+        if (auto url = Supports<IURLPlaylistItem>(target)) {
+            EXPECT_EQ(url->GetURL(), "http://host/s");
+        }
+        if (auto stream = Supports<IStreamPlaylistItem>(target)) {
+            EXPECT_EQ(stream->GetTimeout(), 12);
+        }
     }
 }
 
@@ -386,7 +389,9 @@ TEST_F(ItemKindsTest, PlayingKindsBuildTheirSources) {
         const std::string error = ErrorText([&] { built = Built(item->BuildSource(device, nullptr)); });
         EXPECT_EQ(error == "no error" ? built : error, c.built);
         // Whatever the device builds, it builds for this item.
-        if (device->item) EXPECT_EQ(device->item, item);
+        if (device->item) {
+            EXPECT_EQ(device->item, item);
+        }
     }
     // Missing pieces are reported, not dereferenced.
     auto stream = Supports<IStreamPlaylistItem>(Make("Stream"));
