@@ -139,6 +139,14 @@ int64_t StrToInt64Safe(std::string_view iText) {
     return TryStrToInt64(iText, value) ? value : 0;
 }
 
+namespace {
+
+[[noreturn]] void RaiseInvalidFloat(std::string_view iText) {
+    throw EConvertError(fmt::format("'{}' is not a valid floating point value", iText));
+}
+
+} // namespace
+
 double StrToFloatAnySeparator(std::string_view iText) {
     const std::string_view trimmed = TrimControl(iText);
     std::string text(trimmed);
@@ -153,7 +161,14 @@ double StrToFloatAnySeparator(std::string_view iText) {
         const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
         valid = error == std::errc() && end == text.data() + text.size();
     }
-    if (!valid) throw EConvertError(fmt::format("'{}' is not a valid floating point value", iText));
+    if (!valid) RaiseInvalidFloat(iText);
+    return value;
+}
+
+float StrToSingleAnySeparator(std::string_view iText) {
+    const auto value = static_cast<float>(StrToFloatAnySeparator(iText));
+    // Beyond the single range the value would be infinite, which no reader takes back.
+    if (!std::isfinite(value)) RaiseInvalidFloat(iText);
     return value;
 }
 

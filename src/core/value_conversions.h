@@ -63,6 +63,8 @@ int64_t StrToInt64Safe(std::string_view iText);
 
 // "." and "," are both taken as the decimal separator. Raises EConvertError.
 double StrToFloatAnySeparator(std::string_view iText);
+// The same for a single; a number beyond its range raises too.
+float StrToSingleAnySeparator(std::string_view iText);
 double StrToFloatSafe(std::string_view iText, double iDefault);
 
 // Decimal text padded with "0" to at least iWidth characters; a sign stays in front ("-005").

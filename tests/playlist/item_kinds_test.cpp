@@ -231,6 +231,9 @@ TEST_F(ItemKindsTest, WhatCannotReadBackTheSameIsWrittenAsItWillRead) {
         // A time that rounds to zero is written without a sign.
         {"<VolumeEnvelope><EnvelopePoint Position=\"-0.0001\" Value=\"0.5\"/></VolumeEnvelope>",
          "<VolumeEnvelope><EnvelopePoint Position=\"0.000\" Value=\"0.5\"/></VolumeEnvelope>"},
+        // A level beyond any single would be written as "inf"; it is no value.
+        {"<VolumeEnvelope><EnvelopePoint Position=\"1\" Value=\"1e39\"/></VolumeEnvelope>",
+         "<VolumeEnvelope><EnvelopePoint Position=\"1.000\" Value=\"0\"/></VolumeEnvelope>"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.body);
@@ -239,6 +242,11 @@ TEST_F(ItemKindsTest, WhatCannotReadBackTheSameIsWrittenAsItWillRead) {
         EXPECT_EQ(XML(item), std::string("<PlaylistItem Class=\"Dummy\"><Title>D</Title>") + c.written +
                                  "</PlaylistItem>");
     }
+    // Such a gain is refused, as any number that does not read: written, it would not read back.
+    EXPECT_THROW(
+        Factory().CreatePlaylistItemFromXMLString(
+            "<PlaylistItem Class=\"InfiniteSilence\"><Amplification>1e39</Amplification></PlaylistItem>"),
+        EConvertError);
 }
 
 TEST_F(ItemKindsTest, ReadingTakesTheLastElementAndResetsWhatIsMissing) {
