@@ -13,6 +13,7 @@
 
 namespace korvandi {
 
+class IAudioSource;
 class IFilePlaylistItem;
 class IKorvandiStream;
 class IPlaylistItem;
@@ -26,6 +27,16 @@ public:
     // Unique within the instance's device list and stable across runs (not an
     // enumeration index): the device mapping stores it. Never fails.
     virtual std::string GetID() = 0;
+    // A cueable source that decodes the audio file at iURL straight from the
+    // network.
+    virtual TRef<IAudioSource> BuildNetworkFileSource(const TRef<IPlaylistItem>& iItem,
+                                                      const std::string& iURL) = 0;
+    // A source that plays iURL as a live network stream.
+    virtual TRef<IAudioSource> BuildURLSource(const TRef<IPlaylistItem>& iItem, const std::string& iURL) = 0;
+    // A cueable source that decodes a sound file from iStream, read only from
+    // its beginning through GetSize, Read and Seek; it keeps the stream.
+    virtual TRef<IAudioSource> BuildStreamSource(const TRef<IPlaylistItem>& iItem,
+                                                 const TRef<IKorvandiStream>& iStream) = 0;
 };
 
 // An automatic cueing engine; engine classes are registered with the factory
@@ -65,6 +76,22 @@ public:
                                                  const TRef<IKorvandiStream>& iStream) = 0;
     virtual TRef<IAudioSource> BuildNetworkFileSource(const TRef<IPlaylistItem>& iItem,
                                                       const std::string& iURL) = 0;
+};
+
+// The audio engine's own sources and streams that item kinds build without
+// asking a device. The audio engine registers one class under this GUID with
+// the factory.
+class IItemSourceMaker : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{02D9FE39-08F5-4EF2-80E8-B747F551C1EC}");
+    // A read-only stream whose bytes are a sound file of silence of iDuration seconds.
+    virtual TRef<IKorvandiStream> CreateSilenceStream(TTimeValue iDuration) = 0;
+    // The stream item's source: a clock of iDuration seconds that ends the
+    // playback, over iSource, which answers device changes alone.
+    virtual TRef<IAudioSource> CreateStreamAudioSource(const TRef<IPlaylistItem>& iItem, TTimeValue iDuration,
+                                                       const TRef<IAudioSource>& iSource) = 0;
+    // A source that plays silence until it is stopped or a fade-out has run.
+    virtual TRef<IAudioSource> CreateInfiniteSilenceAudioSource(const TRef<IPlaylistItem>& iItem) = 0;
 };
 
 } // namespace korvandi

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/exception.h"
+
 namespace korvandi {
 
 // A 128-bit interface or class identity, written {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
@@ -86,6 +88,13 @@ template <class I, class T> TRef<I> Supports(const TRef<T>& iObject) {
 }
 template <class I, class T> TRef<I> Supports(T* iObject) {
     return TRef<I>(dynamic_cast<I*>(iObject));
+}
+
+// The interface an object must have: raises EIntfCastError when it lacks it.
+template <class I, class T> TRef<I> Required(const TRef<T>& iObject) {
+    TRef<I> result = Supports<I>(iObject);
+    if (!result) throw EIntfCastError();
+    return result;
 }
 
 } // namespace korvandi

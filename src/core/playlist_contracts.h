@@ -271,4 +271,61 @@ public:
     virtual void SetMaxSize(int iValue) = 0;
 };
 
+// Item kinds are told apart by these interfaces, never by class id or item type.
+
+// Where automation stops.
+class IBreakPlaylistItem : public virtual IPlaylistItem {
+public:
+    static constexpr TGUID IID = GUID("{100FEBDC-5A8F-4BA6-9300-2A71CC878A2E}");
+};
+
+// A text command run by the remote controller when automation reaches it.
+class ICommandPlaylistItem : public virtual IPlaylistItem {
+public:
+    static constexpr TGUID IID = GUID("{9407BADF-A30E-43DC-A438-3EC7A3C1573F}");
+    virtual std::string GetCommand() = 0;
+    virtual void SetCommand(const std::string& iValue) = 0;
+};
+
+// A placeholder with a duration that is counted but never played.
+class IDummyPlaylistItem : public virtual IPlaylistItem {
+public:
+    static constexpr TGUID IID = GUID("{9EEAA260-FBB4-46C4-9078-89CE1C5A119C}");
+};
+
+// A pause of its Duration, cued and played like a short file.
+class ISilencePlaylistItem : public virtual IPlaylistItem {
+public:
+    static constexpr TGUID IID = GUID("{DA02B967-3352-4158-B11E-DE91B3D5FB2C}");
+};
+
+// Silence until the player stops it or a fade-out has run.
+class IInfiniteSilencePlaylistItem : public virtual IPlaylistItem {
+public:
+    static constexpr TGUID IID = GUID("{44FDF9CB-E8AD-422F-8A9B-E2624D57C1DE}");
+};
+
+// An item whose audio is reached through a URL.
+class IURLPlaylistItem : public virtual IPlaylistItem {
+public:
+    static constexpr TGUID IID = GUID("{BFB5D018-66D4-4349-8638-C76ECCA907FE}");
+    virtual std::string GetURL() = 0;
+    virtual void SetURL(const std::string& iValue) = 0;
+};
+
+// A live network stream.
+class IStreamPlaylistItem : public virtual IURLPlaylistItem {
+public:
+    static constexpr TGUID IID = GUID("{9BAA87CB-EE1C-49FB-8007-4C458E5F5D6F}");
+    // Seconds without connection after which the stream's source ends; 0 waits for ever.
+    virtual int32_t GetTimeout() = 0;
+    virtual void SetTimeout(int32_t iValue) = 0;
+};
+
+// An audio file decoded straight from its URL.
+class INetworkFilePlaylistItem : public virtual IURLPlaylistItem {
+public:
+    static constexpr TGUID IID = GUID("{DCD53D3C-6FA3-4B4A-8E69-6A72E1165606}");
+};
+
 } // namespace korvandi

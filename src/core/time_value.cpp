@@ -6,8 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include <fmt/printf.h>
-
 #include "core/date_time_format.h"
 #include "core/text.h"
 #include "core/value_conversions.h"
@@ -50,12 +48,6 @@ bool SplitDigitGroups(std::string_view iText, std::array<std::string_view, N>& o
     }
 }
 
-int32_t DigitsToInt(std::string_view iDigits) {
-    int32_t value = 0;
-    if (TryStrToInt(iDigits, value)) return value;
-    throw EConvertError(fmt::sprintf(kInvalidIntegerText, iDigits));
-}
-
 int32_t CheckedSeconds(int64_t iHours, int64_t iMinutes, int64_t iSeconds) {
     const int64_t total = iHours * 3600 + iMinutes * 60 + iSeconds;
     if (total > std::numeric_limits<int32_t>::max()) throw EIntOverflow();
@@ -76,8 +68,8 @@ std::optional<TTimeValue> ReadClockForm(std::string_view iText) {
     if (!SplitDigitGroups(iText, groups, count) || count < 2 || groups[count - 1].size() != 2)
         return std::nullopt;
     const int64_t hours = count == 3 ? StrToIntSafe(groups[0], 0) : 0;
-    const int32_t minutes = DigitsToInt(groups[count - 2]);
-    const int32_t seconds = DigitsToInt(groups[count - 1]);
+    const int32_t minutes = StrToInt(groups[count - 2]);
+    const int32_t seconds = StrToInt(groups[count - 1]);
     return CheckedSeconds(hours, minutes, seconds) + milliseconds / 1000.0;
 }
 
@@ -94,7 +86,11 @@ bool IsCompat3xMode() {
 std::string FloatToStrDot3(double iValue) {
     char buffer[400];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, iValue, std::chars_format::fixed, 3).ptr;
-    return std::string(buffer, end);
+    std::string result(buffer, end);
+    // A value that rounds to zero has no sign: "-0.000" would read back as a
+    // zero that writes without one.
+    if (result == "-0.000") result.erase(0, 1);
+    return result;
 }
 
 std::string TimeValueToXMLStr(TTimeValue iSeconds) {
@@ -123,7 +119,7 @@ int32_t StrToSeconds(std::string_view iText) {
     if (!SplitDigitGroups(iText, groups, count)) return 0;
     std::array<int32_t, 3> parts{}; // hours, minutes, seconds, filled from the right
     for (size_t i = 0; i < count; ++i)
-        parts[3 - count + i] = DigitsToInt(groups[i]);
+        parts[3 - count + i] = StrToInt(groups[i]);
     return CheckedSeconds(parts[0], parts[1], parts[2]);
 }
 

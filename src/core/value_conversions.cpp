@@ -9,9 +9,11 @@
 #include <limits>
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 
 #include "core/guid.h"
 #include "core/text.h"
+#include "core/time_value.h"
 
 namespace korvandi {
 
@@ -126,10 +128,24 @@ int32_t StrToIntSafe(std::string_view iText, int32_t iDefault) {
     return TryStrToInt(iText, value) ? value : iDefault;
 }
 
+int32_t StrToInt(std::string_view iText) {
+    int32_t value;
+    if (!TryStrToInt(iText, value)) throw EConvertError(fmt::sprintf(kInvalidIntegerText, iText));
+    return value;
+}
+
 int64_t StrToInt64Safe(std::string_view iText) {
     int64_t value;
     return TryStrToInt64(iText, value) ? value : 0;
 }
+
+namespace {
+
+[[noreturn]] void RaiseInvalidFloat(std::string_view iText) {
+    throw EConvertError(fmt::format("'{}' is not a valid floating point value", iText));
+}
+
+} // namespace
 
 double StrToFloatAnySeparator(std::string_view iText) {
     const std::string_view trimmed = TrimControl(iText);
@@ -145,7 +161,14 @@ double StrToFloatAnySeparator(std::string_view iText) {
         const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
         valid = error == std::errc() && end == text.data() + text.size();
     }
-    if (!valid) throw EConvertError(fmt::format("'{}' is not a valid floating point value", iText));
+    if (!valid) RaiseInvalidFloat(iText);
+    return value;
+}
+
+float StrToSingleAnySeparator(std::string_view iText) {
+    const auto value = static_cast<float>(StrToFloatAnySeparator(iText));
+    // Beyond the single range the value would be infinite, which no reader takes back.
+    if (!std::isfinite(value)) RaiseInvalidFloat(iText);
     return value;
 }
 

@@ -57,10 +57,14 @@ bool OnOffToBool(std::string_view iText, bool iDefault);
 bool TryStrToInt(std::string_view iText, int32_t& oValue);
 bool TryStrToInt64(std::string_view iText, int64_t& oValue);
 int32_t StrToIntSafe(std::string_view iText, int32_t iDefault);
+// Raises EConvertError "'%s' is not a valid integer value".
+int32_t StrToInt(std::string_view iText);
 int64_t StrToInt64Safe(std::string_view iText);
 
 // "." and "," are both taken as the decimal separator. Raises EConvertError.
 double StrToFloatAnySeparator(std::string_view iText);
+// The same for a single; a number beyond its range raises too.
+float StrToSingleAnySeparator(std::string_view iText);
 double StrToFloatSafe(std::string_view iText, double iDefault);
 
 // Decimal text padded with "0" to at least iWidth characters; a sign stays in front ("-005").

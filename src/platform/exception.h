@@ -38,4 +38,14 @@ public:
     static constexpr const char* kText = "Integer overflow";
 };
 
+// The text of an object asked for an interface it does not have, as the
+// run-time reports it.
+inline constexpr const char* kInterfaceNotSupported = "Interface not supported";
+
+// An object that lacks an interface it was required to have.
+class EIntfCastError : public Exception {
+public:
+    EIntfCastError() : Exception(kInterfaceNotSupported) {}
+};
+
 } // namespace korvandi

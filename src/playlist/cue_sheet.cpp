@@ -3,8 +3,6 @@
 #include <optional>
 #include <string>
 
-#include <fmt/printf.h>
-
 #include "core/korvandi_reg_expr.h"
 #include "core/string_list.h"
 #include "core/value_conversions.h"
@@ -21,10 +19,7 @@ constexpr const char* kTitlePattern = R"re(^\s+TITLE\s+"(.*)")re";
 constexpr const char* kPerformerPattern = R"re(^\s+PERFORMER\s+"(.*)")re";
 
 int32_t GroupToInt(const TKorvandiRegExpr& iExpr, int iGroup) {
-    const std::string digits = iExpr.Match(iGroup);
-    int32_t result = 0;
-    if (!TryStrToInt(digits, result)) throw EConvertError(fmt::sprintf(kInvalidIntegerText, digits));
-    return result;
+    return StrToInt(iExpr.Match(iGroup));
 }
 
 } // namespace

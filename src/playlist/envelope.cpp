@@ -53,7 +53,11 @@ void TEnvelopePoint::AssignContent(const TRef<IPersistentListItem>& iItem) {
 
 void TEnvelopePoint::LoadXMLContent(const TRef<IXMLNode>& iXML) {
     fPosition = StrToTimeValue(GetElementAttribute(iXML, kPositionAttribute));
-    fValue = static_cast<float>(StrToFloatSafe(GetElementAttribute(iXML, kValueAttribute), fValue));
+    try {
+        fValue = StrToSingleAnySeparator(GetElementAttribute(iXML, kValueAttribute));
+    } catch (const EConvertError&) {
+        // An unreadable value keeps the point's own.
+    }
     fTag = GetElementAttribute(iXML, kTagAttribute);
 }
 

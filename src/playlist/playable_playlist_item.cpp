@@ -26,7 +26,7 @@ std::string ItemFloatToStr(double iValue) {
 }
 
 float ItemTextToSingle(const TRef<IXMLNode>& iNode) {
-    return static_cast<float>(StrToFloatAnySeparator(iNode->GetText()));
+    return StrToSingleAnySeparator(iNode->GetText());
 }
 
 const TClassInfo TPlayablePlaylistItem::ClassInfo = PlaylistItemClassInfo<TPlayablePlaylistItem>(

@@ -28,7 +28,6 @@ constexpr const char* kExternalIDNode = "ExternalID";
 constexpr const char* kColorNode = "Color";
 constexpr const char* kIconFilenameNode = "IconFilename";
 constexpr const char* kIconDataNode = "IconData";
-constexpr const char* kTimingNode = "Timing";
 constexpr const char* kFixTimeNode = "FixTime";
 constexpr const char* kOptionsNode = "Options";
 constexpr const char* kPictureNode = "Picture";
@@ -195,7 +194,9 @@ TRef<IXMLElement> TPlaylistItem::WriteFilteredXML(const TRef<IXMLDocument>& iDoc
     if (wanted(pidArtist))
         for (int i = 0; i < fArtists.Count(); ++i)
             add(kArtistNode, fArtists.Item(i));
-    if (wanted(pidTitle) && !fTitle.empty()) add(kTitleNode, fTitle);
+    // Written also when empty: left out, the title would read back as the
+    // kind's display name.
+    if (wanted(pidTitle)) add(kTitleNode, fTitle);
     if (wanted(pidComment) && !fComment.empty()) add(kCommentNode, fComment);
     if (wanted(pidItemType) && fItemType != pitUnknown) add(kTypeNode, EnumToStr(fItemType));
     if (wanted(pidDuration) && fDuration > 0) add(kDurationNode, TimeValueToXMLStr(fDuration));
@@ -206,14 +207,16 @@ TRef<IXMLElement> TPlaylistItem::WriteFilteredXML(const TRef<IXMLDocument>& iDoc
     }
     if (!fExternalID.empty()) add(kExternalIDNode, fExternalID);
     if (wanted(pidColor) && fColored) add(kColorNode, ColorText(fColor));
+    // Lines without a name are not written; an element of none would read back as no attributes.
     if (wanted(pidAttributes) && fAttributes.Count() > 0)
-        element->AppendChild(fAttributes.SaveToXML(iDocument));
+        if (TRef<IXMLElement> attributes = fAttributes.SaveToXML(iDocument); attributes->HasChildNodes())
+            element->AppendChild(attributes);
     if (wanted(pidIcon)) {
         if (!fIconFilename.empty()) add(kIconFilenameNode, fIconFilename);
         if (fIconData->HasData()) add(kIconDataNode, fIconData->GetBase64String());
     }
     if (wanted(pidTiming) && fTiming != timNormal) {
-        add(kTimingNode, EnumToStr(fTiming));
+        add(kTimingNodeName, EnumToStr(fTiming));
         if (fTiming == timHard || fTiming == timSoft)
             add(kFixTimeNode, FormatDateTime(kFixTimeFormat, fFixTime));
     }
@@ -285,7 +288,7 @@ void TPlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
             });
         } else if (iName == kVolumeEnvelopeNodeName)
             fVolumeEnvelope->LoadFromXML(iNode);
-        else if (iName == kTimingNode)
+        else if (iName == kTimingNodeName)
             fTiming = StrToEnum(text, timNormal);
         else if (iName == kFixTimeNode) {
             fFixTime = TimeOfDayFromText(text);
@@ -314,15 +317,17 @@ void TPlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
 void TPlaylistItem::AssignContent(const TRef<IPersistentListItem>& iItem) {
     auto source = Supports<IPlaylistItem>(iItem);
     if (!source) return;
+    // Line by line, not through the text: a line may hold a line break.
+    auto copyLines = [](TStringListEx& ioTarget, const TRef<IStrings>& iSource) {
+        const TRef<IStrings> lines = iSource->Clone();
+        ioTarget.BeginUpdate();
+        ioTarget.Clear();
+        for (int i = 0; i < lines->GetCount(); ++i)
+            ioTarget.Add(lines->GetItem(i));
+        ioTarget.EndUpdate();
+    };
     fTitle = source->GetTitle();
-    {
-        const TRef<IStrings> artists = source->GetArtists()->Clone();
-        fArtists.BeginUpdate();
-        fArtists.Clear();
-        for (int i = 0; i < artists->GetCount(); ++i)
-            fArtists.Add(artists->GetItem(i));
-        fArtists.EndUpdate();
-    }
+    copyLines(fArtists, source->GetArtists());
     fComment = source->GetComment();
     fItemType = source->GetItemType();
     fDuration = source->GetDuration();
@@ -333,7 +338,7 @@ void TPlaylistItem::AssignContent(const TRef<IPersistentListItem>& iItem) {
     fDatabaseID = source->GetDatabaseID();
     fPersistentDatabaseID = fDatabaseID;
     fExternalID = source->GetExternalID();
-    fAttributes.SetText(source->GetAttributes()->GetText());
+    copyLines(fAttributes, source->GetAttributes());
     fOptions = source->GetOptions();
     fTiming = source->GetTiming();
     fFixTime = source->GetFixTime();

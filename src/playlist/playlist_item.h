@@ -24,6 +24,7 @@ namespace korvandi {
 inline constexpr const char* kMsgPlaylistItemChange = "PLAYLISTITEM_CHANGE";
 inline constexpr const char* kPlaylistItemTypeDescription = "Playlist item type";
 inline constexpr const char* kPlaylistItemSummaryFormat = "%s (%s)";
+inline constexpr const char* kTimingNodeName = "Timing";
 
 // Change details of "PLAYLISTITEM_CHANGE".
 inline constexpr uint32_t cdPIDuration = 0x1;
@@ -152,8 +153,17 @@ protected:
     [[noreturn]] static void RaiseNotPlayable();
     [[noreturn]] static void RaiseNotCueable();
 
+    // A kind's own initial values, set by its constructor before anyone can
+    // observe the item, so no change is announced.
+    void SetCreationDefaults(const std::string& iTitle, TPlaylistItemType iItemType,
+                             TTiming iTiming = timNormal) {
+        fTitle = iTitle;
+        fItemType = iItemType;
+        fTiming = iTiming;
+    }
     // Under the read lock.
     TTimeValue GetDurationUnlocked() const { return fDuration; }
+    TTiming GetTimingUnlocked() const { return fTiming; }
     // The instance's settings, or none.
     TGlobalOptions GlobalOptions();
     TTimeValue DefaultFadeDuration();

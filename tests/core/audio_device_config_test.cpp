@@ -18,6 +18,15 @@ public:
     static const TClassInfo ClassInfo;
     explicit TFakeDevice(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
     std::string GetID() override { return fID; }
+    TRef<IAudioSource> BuildNetworkFileSource(const TRef<IPlaylistItem>&, const std::string&) override {
+        return nullptr;
+    }
+    TRef<IAudioSource> BuildURLSource(const TRef<IPlaylistItem>&, const std::string&) override {
+        return nullptr;
+    }
+    TRef<IAudioSource> BuildStreamSource(const TRef<IPlaylistItem>&, const TRef<IKorvandiStream>&) override {
+        return nullptr;
+    }
     // Set once, before the device is shared.
     std::string fID;
 };

@@ -1,0 +1,65 @@
+// Feeds arbitrary bytes to the factory as an item element, with every item
+// kind of the playlist model registered, and checks that an item that was
+// read writes a text that reads back to the same item: written again, and as
+// a copy, it gives the very same text.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "../core/fake_instance.h"
+#include "core/playlist_contracts.h"
+#include "playlist/cue_data.h"
+#include "playlist/playlist_item_classes.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+IFactory& Factory() {
+    // One instance for the whole run: its dispatcher's threads are costly to start.
+    static TFakeInstance* instance = [] {
+        TFakeInstance* made = TFakeInstance::Create().Detach();
+        RegisterPlaylistItemClasses(*made->GetFactory());
+        RegisterCueDataItemClasses(*made->GetFactory());
+        return made;
+    }();
+    return *instance->GetFactory();
+}
+
+// The item read from iText, or null when the text is no item the factory reads.
+TRef<IPlaylistItem> Read(std::string_view iText) {
+    try {
+        return Factory().CreatePlaylistItemFromXMLString(iText);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+// Shows what differed before the run stops.
+[[noreturn]] void Fail(const char* iWhat, const std::string& iWritten, const std::string& iThen) {
+    std::fprintf(stderr, "%s\nwritten: %s\nthen:    %s\n", iWhat, iWritten.c_str(), iThen.c_str());
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
+    TRef<IPlaylistItem> item = Read(std::string_view(reinterpret_cast<const char*>(iData), iSize));
+    if (!item) return 0;
+    const std::string written = item->GetFilteredXML({});
+    TRef<IPlaylistItem> again = Read(written);
+    if (!again) Fail("what the item wrote does not read", written, "");
+    if (const std::string rewritten = again->GetFilteredXML({}); rewritten != written)
+        Fail("read back, the item writes another text", written, rewritten);
+    TRef<IPlaylistItem> copy = Supports<IPlaylistItem>(Factory().CreatePlaylistItemFromXMLString(
+        "<PlaylistItem Class=\"" + item->GetObjectClassID() + "\"/>"));
+    copy->Assign(item);
+    if (const std::string copied = copy->GetFilteredXML({}); copied != written)
+        Fail("a copy writes another text", written, copied);
+    return 0;
+}
