@@ -212,12 +212,6 @@ public:
     virtual bool SupportsExtension(const std::string& iExtension) = 0;
 };
 
-// A point where automation stops; backtiming measures the time since the last one.
-class IBreakPlaylistItem : public virtual IPlaylistItem {
-public:
-    static constexpr TGUID IID = GUID("{100FEBDC-5A8F-4BA6-9300-2A71CC878A2E}");
-};
-
 // An ordered list of playlist items with per-item metadata and calculated
 // start times (src/playlist/playlist.h). Operations marked "read lock" run
 // under the list's read lock; changing ones in its update bracket.
@@ -273,7 +267,7 @@ public:
 
 // Item kinds are told apart by these interfaces, never by class id or item type.
 
-// Where automation stops.
+// Where automation stops; backtiming measures the time since the last one.
 class IBreakPlaylistItem : public virtual IPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{100FEBDC-5A8F-4BA6-9300-2A71CC878A2E}");
