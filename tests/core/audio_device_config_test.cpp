@@ -18,6 +18,29 @@ public:
     static const TClassInfo ClassInfo;
     explicit TFakeDevice(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
     std::string GetID() override { return fID; }
+    std::string GetDisplayName() override { return fID; }
+    TAudioDeviceCapabilities GetCapabilities() override { return {}; }
+    // The mapping never builds sources.
+    TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>&, const std::string&) override {
+        return nullptr;
+    }
+    TRef<IAudioSource> BuildNetworkFileSource(const TRef<IPlaylistItem>&, const std::string&) override {
+        return nullptr;
+    }
+    TRef<IAudioSource> BuildURLSource(const TRef<IPlaylistItem>&, const std::string&) override {
+        return nullptr;
+    }
+    TRef<IAudioSource> BuildStreamSource(const TRef<IPlaylistItem>&, const TRef<IKorvandiStream>&) override {
+        return nullptr;
+    }
+    TRef<IMultiAudioSource> BuildMultiSource(const TRef<IPlaylistItem>&, const TRef<IMultiPlaylist>&,
+                                             const TRegions&, bool) override {
+        return nullptr;
+    }
+    TRef<IMultiAudioSource> BuildMultiRegionSource(const TRef<IPlaylistItem>&, const TRef<IMultiPlaylist>&,
+                                                   bool) override {
+        return nullptr;
+    }
     // Set once, before the device is shared.
     std::string fID;
 };
