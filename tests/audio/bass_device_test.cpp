@@ -3,6 +3,7 @@
 #include "audio/bass_audio_module.h"
 #include "audio/bass_devices.h"
 #include "audio/bass_sources.h"
+#include "audio/silence_stream.h"
 #include "audio/sound/clocked_device.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/wave_writer.h"
@@ -314,4 +315,74 @@ TEST_F(BassDeviceTest, BadFilesAreRefusedWithTheirCauseAndHoldNothing) {
 TEST_F(BassDeviceTest, WithoutTheModuleNoSourceCanBeBuilt) {
     fInstance->fClients = instance_services::CreateClientList(Instance());
     EXPECT_EQ(ErrorOf([&] { GetBassManager(Instance()); }), kBassManagerNotFound);
+}
+
+TEST_F(BassDeviceTest, CueModeHoldsItsPositionAndCountsAsPlaying) {
+    Start();
+    const std::string file = File("ramp.wav", 1500);
+    TRef<IAudioSource> source = Device("BASS:Studio:0")->BuildFileSource(Item(), file);
+    source->CueModeOn(0.3);
+    EXPECT_TRUE(source->GetIsPlaying());
+    for (int i = 0; i < 50; ++i)
+        Play(5);
+    EXPECT_EQ(source->GetPosition(), 0.3);
+    source->SetPosition(1); // ignored in cue mode
+    EXPECT_EQ(source->GetPosition(), 0.3);
+    // Nothing past the loop's end is heard.
+    const std::vector<float> out = fOutputs["Studio"]->Captured();
+    for (size_t i = 0; i < 250 * 2; i += 2)
+        ASSERT_LT(out[i], 0.4f) << i / 2;
+    source->CueModeOff();
+    EXPECT_FALSE(source->GetIsPlaying());
+}
+
+TEST_F(BassDeviceTest, ASilenceStreamPlaysAsASourceOfItsDuration) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")
+            ->BuildStreamSource(Item(), TRef<IKorvandiStream>(TSilenceStream::Create(Instance(), 1)));
+    source->AddObserver(fObserver.Handle());
+    EXPECT_NEAR(source->GetDuration(), 1.0, 0.001);
+    source->Start();
+    Play(1100);
+    ASSERT_TRUE(fObserver.WaitForCount(1));
+    EXPECT_EQ(fObserver.Got().back(), "AUDIOSOURCE_EOF");
+    EXPECT_EQ(Heard(500), 0.0f);
+}
+
+TEST_F(BassDeviceTest, ATruncatedFileEndsEarlyWhileOthersPlayOn) {
+    Start();
+    const std::string good = File("good.wav", 1000, 0.25f);
+    const std::string cut = File("cut.wav", 1000, 0.5f);
+    // Half of the sample data is lost; the header still promises all of it.
+    std::filesystem::resize_file(cut, 44 + 500 * 8 + 7);
+    TRef<IAudioSource> first = Device("BASS:Studio:0")->BuildFileSource(Item(), good);
+    TRef<IAudioSource> second = Device("BASS:Studio:0")->BuildFileSource(Item(), cut);
+    second->AddObserver(fObserver.Handle());
+    first->Start();
+    second->Start();
+    Play(800);
+    ASSERT_TRUE(fObserver.WaitForCount(1));
+    EXPECT_EQ(fObserver.Got().back(), "AUDIOSOURCE_EOF");
+    EXPECT_FLOAT_EQ(Heard(100), 0.75f);
+    EXPECT_FLOAT_EQ(Heard(700), 0.25f);
+    EXPECT_TRUE(first->GetIsPlaying());
+}
+
+TEST_F(BassDeviceTest, PitchingBuildsSourcesThatChangeTempo) {
+    fInstance->fConfig->WriteOnOff("bass", "Device 1", "Pitching", true);
+    Start();
+    const std::string file = File("level.wav", 1500, 0.5f);
+    TRef<IAudioSource> source = Device("BASS:Studio:0")->BuildFileSource(Item(), file);
+    EXPECT_EQ(source->GetObjectClassID(), "TBassNativeFXCueableSource");
+    source->SetTempo(100); // twice as fast
+    Play(20);
+    source->Start();
+    for (int i = 0; i < 60; ++i)
+        Play(5);
+    EXPECT_GT(source->GetPosition(), 0.45);
+    EXPECT_EQ(source->GetTempo(), 100.0f);
+    fModule->SetDeviceOptions(1, {});
+    EXPECT_EQ(Device("BASS:Studio:0")->BuildFileSource(Item(), file)->GetObjectClassID(),
+              "TBassNativeCueableSource");
 }
