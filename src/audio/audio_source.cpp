@@ -186,25 +186,17 @@ void TBaseAudioSource::QueueMessage(TRef<IBaseMessage> iMessage) {
     InUpdate([&] { fPendingMessages.push_back(std::move(iMessage)); });
 }
 
-void TBaseAudioSource::HandleEOF() {
-    InUpdate([&] {
-        if (fPlaying) {
-            fPlaying = false;
-            DoStop();
-            StopLogging();
-        }
-        QueueMessage(TBaseMessage::Create(kMsgAudioSourceEOF, GetObjectID()));
-    });
-}
+void TBaseAudioSource::HandleEOF() { Finish(kMsgAudioSourceEOF); }
+void TBaseAudioSource::HandleEndOfFade() { Finish(kMsgAudioSourceEndOfFade); }
 
-void TBaseAudioSource::HandleEndOfFade() {
+void TBaseAudioSource::Finish(const char* iMessageType) {
     InUpdate([&] {
         if (fPlaying) {
             fPlaying = false;
             DoStop();
             StopLogging();
         }
-        QueueMessage(TBaseMessage::Create(kMsgAudioSourceEndOfFade, GetObjectID()));
+        QueueMessage(TBaseMessage::Create(iMessageType, GetObjectID()));
     });
 }
 

@@ -110,6 +110,8 @@ protected:
 
 private:
     void StopLogging();
+    // Stops once and queues the message of the end.
+    void Finish(const char* iMessageType);
     void QueueMessage(TRef<IBaseMessage> iMessage);
     template <class F> void InUpdate(F&& iWork);
     void SetLevel(float& ioField, float iValue, void (TBaseAudioSource::*iApply)(float));

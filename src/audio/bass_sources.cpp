@@ -338,6 +338,13 @@ void TBaseBassCueableSource::Prebuffer() {
     if (fStreamSource) fStreamSource->WaitReady();
 }
 
+void TBaseBassCueableSource::ApplyTempo(float iValue) {
+    if (fPitching && fChannel) fChannel->SetTempo(iValue, GetPitch());
+}
+void TBaseBassCueableSource::ApplyPitch(float iValue) {
+    if (fPitching && fChannel) fChannel->SetTempo(GetTempo(), iValue);
+}
+
 std::string TBaseBassCueableSource::EndError() {
     return fStreamSource ? fStreamSource->Error() : std::string();
 }
@@ -379,12 +386,6 @@ bool TBassNativeCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice
     return false;
 }
 
-void TBassNativeFXCueableSource::ApplyTempo(float iValue) {
-    if (fChannel) fChannel->SetTempo(iValue, GetPitch());
-}
-void TBassNativeFXCueableSource::ApplyPitch(float iValue) {
-    if (fChannel) fChannel->SetTempo(GetTempo(), iValue);
-}
 
 TRef<IAudioSource> TBassMixCueableSource::Create(const TRef<IInstanceData>& iInstance,
                                                  const TRef<IPlaylistItem>& iItem, uint32_t iStreamFlags,
@@ -411,11 +412,5 @@ bool TBassMixCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
     return false;
 }
 
-void TBassFxMixCueableSource::ApplyTempo(float iValue) {
-    if (fChannel) fChannel->SetTempo(iValue, GetPitch());
-}
-void TBassFxMixCueableSource::ApplyPitch(float iValue) {
-    if (fChannel) fChannel->SetTempo(GetTempo(), iValue);
-}
 
 } // namespace korvandi

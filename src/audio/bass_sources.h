@@ -136,6 +136,9 @@ protected:
     TTimeValue DoGetPosition() override;
     void DoSetPosition(TTimeValue iValue) override;
     void ApplyVolumeEnvelope(const TRef<IEnvelope>& iValue) override;
+    // Only the FX kinds play at another tempo and pitch.
+    void ApplyTempo(float iValue) override;
+    void ApplyPitch(float iValue) override;
     std::string EndError() override;
     void Prebuffer() override;
     void BeforeDestruction() override;
@@ -146,6 +149,7 @@ protected:
     TTimeValue fCueModeStart = 0;
     bool fVolumeEnvelopeEnabled = true;
     bool fEnvelopeApplied = false;
+    bool fPitching = false;
 
 private:
     void Join(std::shared_ptr<TDecodingStream> iSource, const std::shared_ptr<TMixer>& iMixer);
@@ -181,11 +185,7 @@ protected:
 class TBassNativeFXCueableSource final : public TBassNativeCueableSource {
 public:
     static const TClassInfo ClassInfo;
-    explicit TBassNativeFXCueableSource(const TCreateArgs& iArgs) : TBassNativeCueableSource(iArgs) {}
-
-protected:
-    void ApplyTempo(float iValue) override;
-    void ApplyPitch(float iValue) override;
+    explicit TBassNativeFXCueableSource(const TCreateArgs& iArgs) : TBassNativeCueableSource(iArgs) { fPitching = true; }
 };
 
 // A source that plays in the mixer of one output of a card.
@@ -210,11 +210,7 @@ protected:
 class TBassFxMixCueableSource final : public TBassMixCueableSource {
 public:
     static const TClassInfo ClassInfo;
-    explicit TBassFxMixCueableSource(const TCreateArgs& iArgs) : TBassMixCueableSource(iArgs) {}
-
-protected:
-    void ApplyTempo(float iValue) override;
-    void ApplyPitch(float iValue) override;
+    explicit TBassFxMixCueableSource(const TCreateArgs& iArgs) : TBassMixCueableSource(iArgs) { fPitching = true; }
 };
 
 } // namespace korvandi
