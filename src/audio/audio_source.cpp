@@ -186,8 +186,12 @@ void TBaseAudioSource::QueueMessage(TRef<IBaseMessage> iMessage) {
     InUpdate([&] { fPendingMessages.push_back(std::move(iMessage)); });
 }
 
-void TBaseAudioSource::HandleEOF() { Finish(kMsgAudioSourceEOF); }
-void TBaseAudioSource::HandleEndOfFade() { Finish(kMsgAudioSourceEndOfFade); }
+void TBaseAudioSource::HandleEOF() {
+    Finish(kMsgAudioSourceEOF);
+}
+void TBaseAudioSource::HandleEndOfFade() {
+    Finish(kMsgAudioSourceEndOfFade);
+}
 
 void TBaseAudioSource::Finish(const char* iMessageType) {
     InUpdate([&] {

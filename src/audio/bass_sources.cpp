@@ -386,7 +386,6 @@ bool TBassNativeCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice
     return false;
 }
 
-
 TRef<IAudioSource> TBassMixCueableSource::Create(const TRef<IInstanceData>& iInstance,
                                                  const TRef<IPlaylistItem>& iItem, uint32_t iStreamFlags,
                                                  int iSpeakers, const TRef<IBassMixer>& iMixer,
@@ -411,6 +410,5 @@ bool TBassMixCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
     // Moving a playing channel to another mixer waits for the sound layer's safe move.
     return false;
 }
-
 
 } // namespace korvandi

@@ -185,7 +185,9 @@ protected:
 class TBassNativeFXCueableSource final : public TBassNativeCueableSource {
 public:
     static const TClassInfo ClassInfo;
-    explicit TBassNativeFXCueableSource(const TCreateArgs& iArgs) : TBassNativeCueableSource(iArgs) { fPitching = true; }
+    explicit TBassNativeFXCueableSource(const TCreateArgs& iArgs) : TBassNativeCueableSource(iArgs) {
+        fPitching = true;
+    }
 };
 
 // A source that plays in the mixer of one output of a card.
@@ -210,7 +212,9 @@ protected:
 class TBassFxMixCueableSource final : public TBassMixCueableSource {
 public:
     static const TClassInfo ClassInfo;
-    explicit TBassFxMixCueableSource(const TCreateArgs& iArgs) : TBassMixCueableSource(iArgs) { fPitching = true; }
+    explicit TBassFxMixCueableSource(const TCreateArgs& iArgs) : TBassMixCueableSource(iArgs) {
+        fPitching = true;
+    }
 };
 
 } // namespace korvandi

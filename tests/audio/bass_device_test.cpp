@@ -13,6 +13,7 @@
 #include "core/korvandi_stream.h"
 #include "core/strings_adapter.h"
 #include "core/test_signal.h"
+#include "core/value_conversions.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;
@@ -75,7 +76,7 @@ protected:
                 fSurround = output.get();
                 return output;
             }
-            auto device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, 10, 0}, 20000);
+            auto device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, 10, fLatency}, 20000);
             device->Start();
             fOutputs[iCard.Name] = device.get();
             return device;
@@ -126,6 +127,7 @@ protected:
     std::map<std::string, TNullDevice*> fOutputs;
     TVanishingOutput* fSurround = nullptr;
     int fOpened = 0;
+    TFrames fLatency = 0;
 };
 
 } // namespace
@@ -244,6 +246,29 @@ TEST_F(BassDeviceTest, AFileSourcePlaysItsSamplesAndEnds) {
     EXPECT_FALSE(fModule->IsDeviceOpen(1));
 }
 
+TEST_F(BassDeviceTest, ThePositionGivenOutIsTheOneBeingHeard) {
+    fLatency = 40;
+    Start();
+    TRef<IAudioSource> source = Device("BASS:Studio:0")->BuildFileSource(Item(), File("ramp.wav", 1000));
+    source->Start();
+    Play(300);
+    EXPECT_NEAR(source->GetPosition(), 0.26, 0.011);
+}
+
+TEST_F(BassDeviceTest, VolumeAndAmplificationMultiply) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildFileSource(Item(), File("level.wav", 500, 0.8f));
+    source->SetAmplification(LinearToDB(0.5f));
+    source->SetVolume(LinearToDB(0.5f));
+    source->Start();
+    Play(100);
+    source->SetVolume(-999); // silence
+    Play(100);
+    EXPECT_NEAR(Heard(50), 0.2f, 1e-5);
+    EXPECT_EQ(Heard(150), 0.0f);
+}
+
 TEST_F(BassDeviceTest, CuePointsAndFadesArriveAsTheirMessages) {
     Start();
     const std::string file = File("level.wav", 1500, 0.5f);
@@ -310,6 +335,15 @@ TEST_F(BassDeviceTest, BadFilesAreRefusedWithTheirCauseAndHoldNothing) {
         EXPECT_NE(error, "(no error)");
         EXPECT_EQ(fModule->GetDeviceUsers(1), 0);
     }
+}
+
+TEST_F(BassDeviceTest, ANetworkFileIsReadByItsURL) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildNetworkFileSource(Item(), "file:" + File("remote.wav", 500, 0.5f));
+    EXPECT_EQ(source->GetDuration(), 0.5);
+    EXPECT_EQ(ErrorOf([&] { Device("BASS:Studio:0")->BuildURLSource(Item(), "http://127.0.0.1:1/live"); }),
+              kNotSupported);
 }
 
 TEST_F(BassDeviceTest, WithoutTheModuleNoSourceCanBeBuilt) {
