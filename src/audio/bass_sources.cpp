@@ -317,6 +317,29 @@ void TBaseBassCueableSource::CueModeOn(TTimeValue iPosition) {
     fCueMode = true;
 }
 
+void TBaseBassCueableSource::Pause() {
+    TUpdateBracket bracket(*this);
+    EndCueMode(false);
+    TBaseBassSource::Pause();
+}
+
+void TBaseBassCueableSource::Stop() {
+    TUpdateBracket bracket(*this);
+    EndCueMode(true);
+    TBaseBassSource::Stop();
+}
+
+void TBaseBassCueableSource::EndCueMode(bool iStop) {
+    if (!fCueMode) return;
+    fChannel->ClearLoop();
+    fCueMode = false;
+    if (IsPlayingFlag()) return;
+    if (iStop)
+        DoStop();
+    else
+        DoPause();
+}
+
 void TBaseBassCueableSource::CueModeOff() {
     TUpdateBracket bracket(*this);
     fChannel->ClearLoop();

@@ -117,6 +117,10 @@ class TBaseBassCueableSource : public TBaseBassSource {
 public:
     TAudioSourceCapabilities GetCapabilities() override { return {ascCueable, ascCueMode}; }
     bool GetIsPlaying() override;
+    // Also end cue mode, which the playing flag does not cover, so the owner's
+    // stop silences a pre-listened position.
+    void Pause() override;
+    void Stop() override;
     void CueModeOn(TTimeValue iPosition) override;
     void CueModeOff() override;
 
@@ -152,6 +156,8 @@ protected:
     bool fPitching = false;
 
 private:
+    // Leaves cue mode; a channel that plays only for it is stopped or paused.
+    void EndCueMode(bool iStop);
     void Join(std::shared_ptr<TDecodingStream> iSource, const std::shared_ptr<TMixer>& iMixer);
 };
 

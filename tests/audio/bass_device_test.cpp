@@ -370,6 +370,22 @@ TEST_F(BassDeviceTest, CueModeHoldsItsPositionAndCountsAsPlaying) {
     EXPECT_FALSE(source->GetIsPlaying());
 }
 
+TEST_F(BassDeviceTest, StoppingAPreListenedPositionSilencesIt) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildFileSource(Item(), File("level.wav", 1500, 0.5f));
+    source->CueModeOn(0.3);
+    Play(50);
+    source->Stop();
+    source->CueModeOff();
+    Play(300);
+    EXPECT_FALSE(source->GetIsPlaying());
+    const std::vector<float> out = fOutputs["Studio"]->Captured();
+    for (size_t i = 2 * 60; i < 2 * 350; i += 2)
+        ASSERT_EQ(out[i], 0.0f) << i / 2;
+    EXPECT_TRUE(Log().empty()); // pre-listening writes no play log
+}
+
 TEST_F(BassDeviceTest, ASilenceStreamPlaysAsASourceOfItsDuration) {
     Start();
     TRef<IAudioSource> source =
