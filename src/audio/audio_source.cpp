@@ -143,7 +143,11 @@ void TBaseAudioSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
 }
 
 void TBaseAudioSource::SetCueData(const TRef<ICueData>& iValue) {
-    InUpdate([&] { fCueData->Sync(iValue, true); });
+    InUpdate([&] {
+        // No list means no cue points.
+        if (iValue) fCueData->Sync(iValue, true);
+        else fCueData->Clear();
+    });
 }
 
 TTimeValue TBaseAudioSource::GetDuration() {
