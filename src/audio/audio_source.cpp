@@ -145,8 +145,10 @@ void TBaseAudioSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
 void TBaseAudioSource::SetCueData(const TRef<ICueData>& iValue) {
     InUpdate([&] {
         // No list means no cue points.
-        if (iValue) fCueData->Sync(iValue, true);
-        else fCueData->Clear();
+        if (iValue)
+            fCueData->Sync(iValue, true);
+        else
+            fCueData->Clear();
     });
 }
 

@@ -215,6 +215,10 @@ TEST_F(BassDeviceTest, AMixerThatCannotBeMadeLeavesItsCardClosed) {
               "Error creating BASS mixer channel 2/1: the output is gone");
     EXPECT_EQ(fModule->GetDeviceUsers(2), 1);
     EXPECT_EQ(fModule->GetMixerUsers(2, 1), 0);
+    // Sources cannot be built on it either, and hold nothing afterwards.
+    EXPECT_EQ(ErrorOf([&] { Device("BASS:Surround:0")->BuildFileSource(Item(), File("any.wav", 100)); }),
+              "BASS_SetDevice: error the device is not open (device 2)");
+    EXPECT_EQ(fModule->GetDeviceUsers(2), 1);
     fModule->ReleaseDevice(2);
     EXPECT_FALSE(fModule->IsDeviceOpen(2));
 }
