@@ -303,6 +303,31 @@ TEST_F(BassDeviceTest, CuePointsAndFadesArriveAsTheirMessages) {
     EXPECT_EQ(Heard(750), 0.0f);
 }
 
+TEST_F(BassDeviceTest, CueSyncsFollowMovedPointsAndTheOffset) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildFileSource(Item(), File("level.wav", 1500, 0.5f));
+    source->AddObserver(fObserver.Handle());
+    TRef<ICueData> points = CreateObject<TCueData>(Instance());
+    points->Add(TMarkerCueDataItem::Create(Instance(), 0.2, ptStartNext));
+    points->Add(TMarkerCueDataItem::Create(Instance(), 0.4, ptFadeOut));
+    source->SetCueData(points);
+    TRef<IBassCueData> own = Supports<IBassCueData>(Supports<TBaseAudioSource>(source)->GetCueData());
+    own->BeginUpdate();
+    own->GetItem(0)->SetPosition(0.6); // moved past the other
+    own->Invalidate();
+    own->EndUpdate();
+    own->SetOffset(0.1); // every point 0.1 s earlier on the channel
+    source->Start();
+    Play(400);
+    ASSERT_TRUE(fObserver.WaitForCount(1));
+    Play(200);
+    ASSERT_TRUE(fObserver.WaitForCount(2));
+    const std::vector<std::string> got = fObserver.Got();
+    EXPECT_EQ(got[0], "AUDIOSOURCE_CUEDATA_MARKER " + std::to_string(int(ptFadeOut)));
+    EXPECT_EQ(got[1], "AUDIOSOURCE_CUEDATA_MARKER " + std::to_string(int(ptStartNext)));
+}
+
 TEST_F(BassDeviceTest, SoftwareMixingPlaysThroughTheOutputsMixer) {
     fInstance->fConfig->WriteOnOff("bass", "Device 1", "SoftwareMixing", true);
     Start();
