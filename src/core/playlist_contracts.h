@@ -127,6 +127,9 @@ public:
 class IFilePlaylistItem : public virtual IPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{25B41388-72A2-41CE-A08C-6D976D3ADF62}");
+    // As stored: placeholders stay unexpanded when the item has pioExpandVariables.
+    virtual std::string GetFilename() = 0;
+    virtual void SetFilename(const std::string& iValue) = 0;
 };
 
 } // namespace korvandi

@@ -48,6 +48,7 @@ private:
 class BassDeviceTest : public AudioTest {
 protected:
     BassDeviceTest() {
+        std::filesystem::create_directories(fFolder.Path() + "config");
         fInstance->fConfig = MakeRef<TIniFileConfiguration>(fFolder.Path() + "config");
         fInstance->fClients = instance_services::CreateClientList(Instance());
         fInstance->fDevices = CreateObject<TAudioDeviceList>(Instance());
@@ -63,6 +64,8 @@ protected:
         }
         fInstance->fDevices.Reset();
         fInstance->fClients.Reset();
+        // Written back while its folder is still there.
+        fInstance->fConfig.Reset();
     }
     void Start() {
         fModule = CreateObject<TBassAudioModule>(Instance());
@@ -112,6 +115,13 @@ protected:
     float Heard(TFrames iFrame) {
         const std::vector<float> out = fOutputs["Studio"]->Captured();
         return static_cast<size_t>(iFrame * 2) < out.size() ? out[static_cast<size_t>(iFrame * 2)] : NAN;
+    }
+    // A source may go on the dispatcher's thread, a moment after its last reference here.
+    bool WaitUntilClosed(int iDevice) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fModule->IsDeviceOpen(iDevice) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        return !fModule->IsDeviceOpen(iDevice);
     }
     static std::string ErrorOf(const std::function<void()>& iCall) {
         try {
@@ -247,7 +257,7 @@ TEST_F(BassDeviceTest, AFileSourcePlaysItsSamplesAndEnds) {
         EXPECT_EQ(Heard(450), 0.0f); // nothing after the end
     }
     // The source went with its last reference and let go of the card.
-    EXPECT_FALSE(fModule->IsDeviceOpen(1));
+    EXPECT_TRUE(WaitUntilClosed(1));
 }
 
 TEST_F(BassDeviceTest, ThePositionGivenOutIsTheOneBeingHeard) {
@@ -341,8 +351,8 @@ TEST_F(BassDeviceTest, SoftwareMixingPlaysThroughTheOutputsMixer) {
         Play(100);
         EXPECT_FLOAT_EQ(Heard(50), 0.5f);
     }
+    EXPECT_TRUE(WaitUntilClosed(1));
     EXPECT_EQ(fModule->GetMixerUsers(1, 1), 0);
-    EXPECT_FALSE(fModule->IsDeviceOpen(1));
     EXPECT_EQ(ErrorOf([&] {
                   TRef<IBassAudioDevice>(Supports<IBassAudioDevice>(Device("BASS:Studio:0")))->GetMixer();
               }),
@@ -362,7 +372,7 @@ TEST_F(BassDeviceTest, BadFilesAreRefusedWithTheirCauseAndHoldNothing) {
         SCOPED_TRACE(file);
         const std::string error = ErrorOf([&] { Device("BASS:Studio:0")->BuildFileSource(Item(), file); });
         EXPECT_NE(error, "(no error)");
-        EXPECT_EQ(fModule->GetDeviceUsers(1), 0);
+        EXPECT_TRUE(WaitUntilClosed(1));
     }
 }
 
