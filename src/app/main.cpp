@@ -2,9 +2,11 @@
 #include "app/instance_adapter.h"
 #include "app/startup.h"
 #include "platform/crash_reporter.h"
+#include "playlist/playlist.h"
 
 int main(int argc, char** argv) {
     korvandi::InstallCrashReporter();
     korvandi::SetCommandLineArguments(argc, argv);
+    korvandi::RegisterPlaylistModel();
     return korvandi::ProgramMain(korvandi::MakeKorvandiInstance);
 }

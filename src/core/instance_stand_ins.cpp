@@ -7,6 +7,7 @@
 #include "core/base_list.h"
 #include "core/database_contracts.h"
 #include "core/playlist_contracts.h"
+#include "core/playlist_makers.h"
 #include "core/system_log.h"
 
 namespace korvandi {
@@ -105,13 +106,6 @@ public:
 };
 const TClassInfo TStandInFileManager::ClassInfo = TClassInfo::Of<TStandInFileManager>("TStandInFileManager");
 
-class TStandInRecycleBin final : public TUpdateObject, public IRecycleBinPlaylist {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TStandInRecycleBin(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
-};
-const TClassInfo TStandInRecycleBin::ClassInfo = TClassInfo::Of<TStandInRecycleBin>("TStandInRecycleBin");
-
 } // namespace
 
 namespace instance_services {
@@ -138,7 +132,8 @@ TRef<IFileManager> CreateFileManager(const TRef<IInstanceData>& iInstance) {
     return CreateObject<TStandInFileManager>(iInstance);
 }
 TRef<IRecycleBinPlaylist> CreateRecycleBin(const TRef<IInstanceData>& iInstance) {
-    return CreateObject<TStandInRecycleBin>(iInstance);
+    const TPlaylistMakers& makers = PlaylistMakers();
+    return makers.CreateRecycleBin ? makers.CreateRecycleBin(iInstance) : nullptr;
 }
 
 void CreateProductModules(IInstanceData&) {}

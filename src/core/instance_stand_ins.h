@@ -10,8 +10,7 @@
 // (built, not yet wired: its stand-in keeps writing to the system log seam),
 // the remote
 // controller and the database list (plain configuration object lists of their
-// item interface until then), the file manager, the recycle bin (with the
-// playlists), the product's module set, standard action lists, items made
+// item interface until then), the file manager, the product's module set, standard action lists, items made
 // from repository files and the command list.
 
 #include <string>
@@ -20,6 +19,7 @@
 #include "core/instance_data.h"
 #include "core/log_interface.h"
 #include "core/logger.h"
+#include "core/playlist_contracts.h"
 #include "core/serial_port_manager.h"
 
 namespace korvandi {
@@ -76,12 +76,6 @@ public:
     static constexpr TGUID IID = GUID("{EE0C18B4-F30D-4D36-A4E0-1CB89024D36F}");
 };
 
-// The real recycle bin is a playlist.
-class IRecycleBinPlaylist : public virtual IUpdateObject {
-public:
-    static constexpr TGUID IID = GUID("{8EE0CE0F-1778-4F73-ADE4-F09D34FF9CF2}");
-};
-
 // ---- Makers ---------------------------------------------------------------
 
 namespace instance_services {
@@ -93,6 +87,7 @@ TRef<ILogger> CreateLogger(const TRef<IInstanceData>& iInstance);
 TRef<IRemoteController> CreateRemoteController(const TRef<IInstanceData>& iInstance);
 TRef<IDatabaseList> CreateDatabaseList(const TRef<IInstanceData>& iInstance);
 TRef<IFileManager> CreateFileManager(const TRef<IInstanceData>& iInstance);
+// The playlist model's bin (playlist_makers.h); null when no model is registered.
 TRef<IRecycleBinPlaylist> CreateRecycleBin(const TRef<IInstanceData>& iInstance);
 
 // Creates the product's modules in their order, each through AddModule.
