@@ -22,6 +22,8 @@ class TBenchFileItem final : public TCueablePlaylistItem, public virtual IFilePl
 public:
     static const TClassInfo ClassInfo;
     using TCueablePlaylistItem::TCueablePlaylistItem;
+    std::string GetFilename() override { return {}; }
+    void SetFilename(const std::string&) override {}
 };
 const TClassInfo TBenchFileItem::ClassInfo =
     PlaylistItemClassInfo<TBenchFileItem>("TBenchFileItem", "File", "File");

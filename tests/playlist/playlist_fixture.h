@@ -17,6 +17,8 @@ class TTestFileItem final : public TCueablePlaylistItem, public virtual IFilePla
 public:
     static const TClassInfo ClassInfo;
     using TCueablePlaylistItem::TCueablePlaylistItem;
+    std::string GetFilename() override { return {}; }
+    void SetFilename(const std::string&) override {}
 };
 inline const TClassInfo TTestFileItem::ClassInfo =
     PlaylistItemClassInfo<TTestFileItem>("TTestFileItem", "File", "File");
