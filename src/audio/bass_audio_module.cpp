@@ -253,9 +253,8 @@ std::shared_ptr<TMixer> TBassAudioModule::AcquireMixer(int iDevice, int iSpeaker
             if (!output) throw EBassAudio("the output is gone");
             pair.Mixer = TMixer::Create({output->Format().SampleRate, 2});
             pair.Mixer->SetLatency(output->Latency());
-            // The pair's place among the card's channels waits for the layer's routing;
-            // until then every pair plays on the first two channels.
             pair.Link = output->AddChannel(pair.Mixer);
+            pair.Link->SetSpeakerPair(iSpeakers);
             pair.Link->Play();
         } catch (const std::exception& e) {
             pair.Link.reset();

@@ -347,13 +347,21 @@ void TBaseBassCueableSource::CueModeOff() {
 }
 
 void TBaseBassCueableSource::ApplyVolumeEnvelope(const TRef<IEnvelope>& iValue) {
-    if (!fVolumeEnvelopeEnabled || !iValue) return;
+    if (!fVolumeEnvelopeEnabled || !fChannel) return;
     TTimeValueArray positions;
     TSingleArray values;
-    iValue->GetSortedPoints(positions, values);
-    // Waiting for envelopes in the sound layer: the points are taken, the
-    // channel plays at its plain volume until then.
-    fEnvelopeApplied = !positions.empty();
+    if (iValue) iValue->GetSortedPoints(positions, values);
+    if (positions.empty()) {
+        fChannel->SetEnvelope({});
+        return;
+    }
+    // Full level at the start and at the end, the points in between.
+    std::vector<TEnvelopeGain> nodes{{0, 1.0f}};
+    for (size_t i = 0; i < positions.size(); ++i)
+        nodes.push_back({SecondsToFrames(positions[i], fSampleRate), DBToLinear(values[i])});
+    const TFrames length = fChannel->Length();
+    if (length != kNoFrame) nodes.push_back({length, 1.0f});
+    fChannel->SetEnvelope(std::move(nodes));
 }
 
 void TBaseBassCueableSource::Prebuffer() {
@@ -405,8 +413,32 @@ void TBassNativeCueableSource::Open(const TSourceInput& iInput) {
 
 bool TBassNativeCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
                                                const TRef<IAudioDeviceList>& iRegionDevices) {
-    // Moving a playing channel to another mixer waits for the sound layer's safe move.
-    return false;
+    TRef<IBassNativeAudioDevice> device = Supports<IBassNativeAudioDevice>(iDevice);
+    return device && !device->UseMixer();
+}
+
+void TBassNativeCueableSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                            const TRef<IAudioDeviceList>& iRegionDevices) {
+    TRef<IBassNativeAudioDevice> device = Supports<IBassNativeAudioDevice>(iDevice);
+    if (!device) throw Exception(kChangeDeviceNotSupported);
+    TUpdateBracket bracket(*this);
+    const int d = device->GetDevice();
+    const int s = device->GetSpeakers();
+    if (d == fDevice && s == fSpeakers) return;
+    try {
+        if (d != fDevice) {
+            // The old card stays open until the channel has left it.
+            TRef<IDeviceLocker> lock = MakeRef<TBassDeviceLocker>(GetInstance(), 0, d);
+            fChannel->MoveTo(GetBassManager(GetInstance())->GetDeviceMixer(d), s);
+            fDeviceLock = lock;
+        } else {
+            fChannel->SetSpeakerPair(s);
+        }
+    } catch (const ESoundError& e) {
+        throw EBassAudio(e.what());
+    }
+    fDevice = d;
+    fSpeakers = s;
 }
 
 TRef<IAudioSource> TBassMixCueableSource::Create(const TRef<IInstanceData>& iInstance,
@@ -430,8 +462,23 @@ TRef<IAudioSource> TBassMixCueableSource::Create(const TRef<IInstanceData>& iIns
 
 bool TBassMixCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
                                             const TRef<IAudioDeviceList>& iRegionDevices) {
-    // Moving a playing channel to another mixer waits for the sound layer's safe move.
-    return false;
+    TRef<IBassAudioDevice> device = Supports<IBassAudioDevice>(iDevice);
+    return device && device->UseMixer();
+}
+
+void TBassMixCueableSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                         const TRef<IAudioDeviceList>& iRegionDevices) {
+    TRef<IBassAudioDevice> device = Supports<IBassAudioDevice>(iDevice);
+    if (!device) throw Exception(kChangeDeviceNotSupported);
+    TUpdateBracket bracket(*this);
+    TRef<IBassMixer> mixer = device->GetMixer();
+    if (mixer->GetChannel() == fMixer->GetChannel()) return;
+    try {
+        fChannel->MoveTo(mixer->GetChannel(), 0);
+    } catch (const ESoundError& e) {
+        throw EBassAudio(e.what());
+    }
+    fMixer = mixer;
 }
 
 } // namespace korvandi

@@ -179,6 +179,9 @@ public:
 
     bool CanChangeDevice(const TRef<IAudioDevice>& iDevice,
                          const TRef<IAudioDeviceList>& iRegionDevices) override;
+    // Moves the channel to the other output while it plays.
+    void ChangeDevice(const TRef<IAudioDevice>& iDevice,
+                      const TRef<IAudioDeviceList>& iRegionDevices) override;
 
 protected:
     void Open(const TSourceInput& iInput);
@@ -207,6 +210,9 @@ public:
 
     bool CanChangeDevice(const TRef<IAudioDevice>& iDevice,
                          const TRef<IAudioDeviceList>& iRegionDevices) override;
+    // Moves the channel to the other output while it plays.
+    void ChangeDevice(const TRef<IAudioDevice>& iDevice,
+                      const TRef<IAudioDeviceList>& iRegionDevices) override;
 
 protected:
     TRef<IDeviceLocker> fDeviceLock;

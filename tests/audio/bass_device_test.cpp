@@ -14,6 +14,7 @@
 #include "core/strings_adapter.h"
 #include "core/test_signal.h"
 #include "core/value_conversions.h"
+#include "playlist/envelope.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;
@@ -374,6 +375,39 @@ TEST_F(BassDeviceTest, BadFilesAreRefusedWithTheirCauseAndHoldNothing) {
         EXPECT_NE(error, "(no error)");
         EXPECT_TRUE(WaitUntilClosed(1));
     }
+}
+
+TEST_F(BassDeviceTest, AVolumeEnvelopeShapesTheLevel) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildFileSource(Item(), File("level.wav", 1000, 0.5f));
+    TRef<IEnvelope> envelope = CreateObject<TEnvelope>(Instance());
+    envelope->AddPoint(0.25, -999, "");
+    source->SetVolumeEnvelope(envelope);
+    source->Start();
+    Play(400);
+    EXPECT_NEAR(Heard(125), 0.25f, 0.01);
+    EXPECT_NEAR(Heard(250), 0.0f, 0.01);
+    source->SetVolumeEnvelope(CreateObject<TEnvelope>(Instance())); // no points: no envelope
+    Play(100);
+    EXPECT_FLOAT_EQ(Heard(450), 0.5f);
+}
+
+TEST_F(BassDeviceTest, ADirectSourceMovesToAnotherCardWhilePlaying) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildFileSource(Item(), File("level.wav", 1000, 0.5f));
+    source->Start();
+    Play(100);
+    EXPECT_TRUE(source->CanChangeDevice(Device("BASS:null:0"), nullptr));
+    source->ChangeDevice(Device("BASS:null:0"), nullptr);
+    EXPECT_FALSE(fModule->IsDeviceOpen(1)); // the card it left has no user now
+    fOutputs.erase("Studio");
+    Play(100);
+    EXPECT_FLOAT_EQ(fOutputs["null"]->Captured()[2 * 150], 0.5f);
+    EXPECT_TRUE(source->GetIsPlaying());
+    fModule->SetDeviceOptions(0, {bdoSoftwareMixing});
+    EXPECT_FALSE(source->CanChangeDevice(Device("BASS:null:1"), nullptr));
 }
 
 TEST_F(BassDeviceTest, ANetworkFileIsReadByItsURL) {
