@@ -45,7 +45,7 @@ void Mix(benchmark::State& state, bool iSliding, bool iEnvelopes = false) {
             channel->SetSync(TSyncKind::Position, at + i, [&syncs](const TSyncEvent&) { ++syncs; });
         // An envelope that bends every tenth of a second, as a mix's fades do.
         if (iEnvelopes) {
-            std::vector<TEnvelopePoint> points;
+            std::vector<TEnvelopeGain> points;
             for (int p = 0; p <= 10; ++p)
                 points.push_back({p * kRate / 10 + i, p % 2 ? 0.6f : 1.0f});
             channel->SetEnvelope(points);

@@ -1,42 +1,62 @@
 #pragma once
 
-// What the core framework and the playlist model use of the audio engine;
-// the audio engine implements these.
+// What the core framework, the playlist model and the playout engine use of
+// the audio engine; the audio engine (src/audio) implements these.
+
+#include <cstdint>
+#include <set>
+#include <string>
 
 #include "core/enums_item.h"
+#include "core/enums_player.h"
 #include "core/guid.h"
 #include "core/interface.h"
 #include "core/time_value.h"
 #include "core/update_object.h"
 
-#include <string>
-
 namespace korvandi {
 
-class IAudioSource;
+class IAudioDeviceList;
+class ICueData;
+class IEnvelope;
 class IFilePlaylistItem;
 class IKorvandiStream;
+class IMultiPlaylist;
 class IPlaylistItem;
+
+using TRegion = uint8_t;
+using TRegions = std::set<TRegion>;
+
 class IAudioSource;
+class IMultiAudioSource;
 
 // An output device, registered by the audio engine in the instance's device
-// list. The engine's source-building operations join this interface with it.
+// list. Items pick the build operation that fits their kind.
 class IAudioDevice : public virtual IUpdateObject {
 public:
     static constexpr TGUID IID = GUID("{08A3010F-D7EC-4229-AF2B-3235C1F103DF}");
     // Unique within the instance's device list and stable across runs (not an
     // enumeration index): the device mapping stores it. Never fails.
     virtual std::string GetID() = 0;
-    // A cueable source that decodes the audio file at iURL straight from the
-    // network.
+    virtual std::string GetDisplayName() = 0;
+    virtual TAudioDeviceCapabilities GetCapabilities() = 0;
+    // A cueable source for a local file.
+    virtual TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>& iItem,
+                                               const std::string& iFilename) = 0;
+    // A cueable source for a file reached by URL.
     virtual TRef<IAudioSource> BuildNetworkFileSource(const TRef<IPlaylistItem>& iItem,
                                                       const std::string& iURL) = 0;
-    // A source that plays iURL as a live network stream.
+    // A live internet stream.
     virtual TRef<IAudioSource> BuildURLSource(const TRef<IPlaylistItem>& iItem, const std::string& iURL) = 0;
-    // A cueable source that decodes a sound file from iStream, read only from
-    // its beginning through GetSize, Read and Seek; it keeps the stream.
+    // A cueable source reading the stream (a file of the file manager, silence).
     virtual TRef<IAudioSource> BuildStreamSource(const TRef<IPlaylistItem>& iItem,
                                                  const TRef<IKorvandiStream>& iStream) = 0;
+    virtual TRef<IMultiAudioSource> BuildMultiSource(const TRef<IPlaylistItem>& iItem,
+                                                     const TRef<IMultiPlaylist>& iItems,
+                                                     const TRegions& iRegions, bool iFailsafe) = 0;
+    virtual TRef<IMultiAudioSource> BuildMultiRegionSource(const TRef<IPlaylistItem>& iItem,
+                                                           const TRef<IMultiPlaylist>& iItems,
+                                                           bool iFailsafe) = 0;
 };
 
 // An automatic cueing engine; engine classes are registered with the factory
@@ -51,31 +71,53 @@ public:
     virtual void PerformAutoCueSelective(const TRef<IFilePlaylistItem>& iItem, TCuePositionTypes iTypes) = 0;
 };
 
-// A playing source built for one item by an output device. The item model
-// only hands these around; the audio engine gives them their behaviour.
-class IAudioSource : public virtual IInterface {
+// One playing instance of one item on one output device. It reports its
+// events to its observers as "AUDIOSOURCE_EOF", "AUDIOSOURCE_ENDOFFADE",
+// "AUDIOSOURCE_CUEDATA_MARKER" (the marker's position type) and
+// "AUDIOSOURCE_CUEDATA_EOFWARNING". Levels are dB, positions seconds on the
+// time axis of the item's cue positions.
+class IAudioSource : public virtual IUpdateObject {
 public:
-    static constexpr TGUID IID = GUID("{0B7C5A53-2E7D-4C1E-9A0E-3F6C7D2B8E14}");
-    // Whether the source can be positioned (cue mode).
-    virtual bool IsCueable() = 0;
-    // Seconds, on the time axis of the item's cue positions.
-    virtual TTimeValue GetPosition() = 0;
-    // Seconds of audio the source plays from start to end.
+    static constexpr TGUID IID = GUID("{0B8D395B-7B1C-4E20-84C5-7A15853D272B}");
+    virtual TRef<IPlaylistItem> GetItem() = 0;
+    virtual TRegion GetRegion() = 0;
+    virtual void SetRegion(TRegion iValue) = 0;
+    virtual TAudioSourceCapabilities GetCapabilities() = 0;
+    virtual TAudioSourceOptions GetOptions() = 0;
+    virtual void SetOptions(TAudioSourceOptions iValue) = 0;
+    virtual float GetAmplification() = 0;
+    virtual void SetAmplification(float iValue) = 0;
+    virtual float GetVolume() = 0;
+    virtual void SetVolume(float iValue) = 0;
+    virtual bool GetIsPlaying() = 0;
+    virtual void Start() = 0;
+    virtual void Pause() = 0;
+    virtual void Stop() = 0;
+    virtual void FadeOut(TTimeValue iDuration) = 0;
+    // Places a cueable source at the item's cue-in (hook-in in hook mode).
+    virtual void Reset(bool iHookMode) = 0;
+    virtual bool CanChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                 const TRef<IAudioDeviceList>& iRegionDevices) = 0;
+    virtual void ChangeDevice(const TRef<IAudioDevice>& iDevice,
+                              const TRef<IAudioDeviceList>& iRegionDevices) = 0;
+    // Takes over the points of iValue (with their metadata) into the source's own list.
+    virtual void SetCueData(const TRef<ICueData>& iValue) = 0;
     virtual TTimeValue GetDuration() = 0;
-};
-
-// The source-building operations of an output device, which the audio engine
-// offers on its devices beside IAudioDevice. Each builds the source that plays
-// iItem from a file, an open stream or a URL on the network.
-class IAudioSourceBuilder : public virtual IInterface {
-public:
-    static constexpr TGUID IID = GUID("{6F1D2B0A-8C4E-4A59-B7D3-2E9A41C5F086}");
-    virtual TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>& iItem,
-                                               const std::string& iFilename) = 0;
-    virtual TRef<IAudioSource> BuildStreamSource(const TRef<IPlaylistItem>& iItem,
-                                                 const TRef<IKorvandiStream>& iStream) = 0;
-    virtual TRef<IAudioSource> BuildNetworkFileSource(const TRef<IPlaylistItem>& iItem,
-                                                      const std::string& iURL) = 0;
+    // The position being heard.
+    virtual TTimeValue GetPosition() = 0;
+    virtual void SetPosition(TTimeValue iValue) = 0;
+    // Semitones.
+    virtual float GetPitch() = 0;
+    virtual void SetPitch(float iValue) = 0;
+    // Change in percent.
+    virtual float GetTempo() = 0;
+    virtual void SetTempo(float iValue) = 0;
+    virtual void SetVolumeEnvelope(const TRef<IEnvelope>& iValue) = 0;
+    virtual std::string GetDynamicTitle() = 0;
+    virtual bool IsCueable() = 0;
+    // Loops a tenth of a second from the position, for pre-listening a point.
+    virtual void CueModeOn(TTimeValue iPosition) = 0;
+    virtual void CueModeOff() = 0;
 };
 
 // The audio engine's own sources and streams that item kinds build without
@@ -93,5 +135,17 @@ public:
     // A source that plays silence until it is stopped or a fade-out has run.
     virtual TRef<IAudioSource> CreateInfiniteSilenceAudioSource(const TRef<IPlaylistItem>& iItem) = 0;
 };
+
+// A source that plays a container's sub-items mixed into one stream.
+class IMultiAudioSource : public virtual IAudioSource {
+public:
+    static constexpr TGUID IID = GUID("{EE769945-CE7E-4DBB-B95F-7C369C80962C}");
+};
+
+// Message types of audio sources.
+inline constexpr const char* kMsgAudioSourceEOF = "AUDIOSOURCE_EOF";
+inline constexpr const char* kMsgAudioSourceEndOfFade = "AUDIOSOURCE_ENDOFFADE";
+inline constexpr const char* kMsgAudioSourceCueDataMarker = "AUDIOSOURCE_CUEDATA_MARKER";
+inline constexpr const char* kMsgAudioSourceCueDataEOFWarning = "AUDIOSOURCE_CUEDATA_EOFWARNING";
 
 } // namespace korvandi

@@ -13,6 +13,7 @@
 #include "core/value_conversions.h"
 #include "platform/platform.h"
 #include "playlist/file_type_handler.h"
+#include "playlist/item_sources.h"
 #include "playlist/xml_helpers.h"
 
 namespace korvandi {
@@ -220,16 +221,15 @@ TRef<IAudioSource> TFilePlaylistItem::BuildSource(const TRef<IAudioDevice>& iDev
         location = fLocationType;
         name = fFilename;
     }
-    auto builder = Supports<IAudioSourceBuilder>(iDevice);
-    if (!builder) throw Exception("The device cannot play files");
+    if (!iDevice) throw Exception(kNoAudioDevice);
     const TRef<IPlaylistItem> self(this);
     switch (location) {
     case fltLocal:
-        return builder->BuildFileSource(self, name);
+        return iDevice->BuildFileSource(self, name);
     case fltNetwork:
-        return builder->BuildNetworkFileSource(self, name);
+        return iDevice->BuildNetworkFileSource(self, name);
     case fltDBServer:
-        return builder->BuildNetworkFileSource(self, DBServerFileURL(name));
+        return iDevice->BuildNetworkFileSource(self, DBServerFileURL(name));
     }
     return nullptr;
 }

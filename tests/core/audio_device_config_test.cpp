@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/stub_audio.h"
+
 #include <optional>
 #include <thread>
 
@@ -13,22 +15,10 @@ using namespace korvandi::test;
 
 namespace {
 
-class TFakeDevice final : public TUpdateObject, public IAudioDevice {
+class TFakeDevice final : public TStubAudioDevice {
 public:
     static const TClassInfo ClassInfo;
-    explicit TFakeDevice(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
-    std::string GetID() override { return fID; }
-    TRef<IAudioSource> BuildNetworkFileSource(const TRef<IPlaylistItem>&, const std::string&) override {
-        return nullptr;
-    }
-    TRef<IAudioSource> BuildURLSource(const TRef<IPlaylistItem>&, const std::string&) override {
-        return nullptr;
-    }
-    TRef<IAudioSource> BuildStreamSource(const TRef<IPlaylistItem>&, const TRef<IKorvandiStream>&) override {
-        return nullptr;
-    }
-    // Set once, before the device is shared.
-    std::string fID;
+    using TStubAudioDevice::TStubAudioDevice;
 };
 const TClassInfo TFakeDevice::ClassInfo = TClassInfo::Of<TFakeDevice>("TFakeDevice");
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/stub_audio.h"
+
 #include "core/audio_contracts.h"
 #include "core/error_text.h"
 #include "core/interfaced_object.h"
@@ -142,11 +144,10 @@ TEST_F(FilePlaylistItemTest, KMDOnlyForLocalFilesAndBrokenOnesRaise) {
 }
 
 // A device that records which source it was asked to build.
-class TRecordingDevice final : public TUpdateObject, public IAudioDevice, public IAudioSourceBuilder {
+class TRecordingDevice final : public TStubAudioDevice {
 public:
     static const TClassInfo ClassInfo;
-    explicit TRecordingDevice(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
-    std::string GetID() override { return "recording"; }
+    using TStubAudioDevice::TStubAudioDevice;
     TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>&, const std::string& iFilename) override {
         built = "file " + iFilename;
         return nullptr;

@@ -12,6 +12,7 @@
 #include "playlist/playlist_item_classes.h"
 #include "playlist/silence_playlist_item.h"
 #include "playlist/stream_playlist_item.h"
+#include "support/stub_audio.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -21,15 +22,22 @@ namespace {
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
 // A source that says how it was built.
-class TFakeSource final : public TInterfacedObject, public IAudioSource {
+class TFakeSource final : public TStubAudioSource {
 public:
-    explicit TFakeSource(std::string iBuilt, TRef<IAudioSource> iInner = nullptr)
-        : built(std::move(iBuilt)), inner(std::move(iInner)) {}
-    bool IsCueable() override { return false; }
-    TTimeValue GetPosition() override { return 0; }
-    const std::string built;
-    const TRef<IAudioSource> inner;
+    static const TClassInfo ClassInfo;
+    using TStubAudioSource::TStubAudioSource;
+    std::string built;
+    TRef<IAudioSource> inner;
 };
+const TClassInfo TFakeSource::ClassInfo = TClassInfo::Of<TFakeSource>("TFakeSource");
+
+TRef<IAudioSource> MakeSource(const TRef<IInstanceData>& iInstance, std::string iBuilt,
+                              TRef<IAudioSource> iInner = nullptr) {
+    TRef<TFakeSource> source = CreateObject<TFakeSource>(iInstance);
+    source->built = std::move(iBuilt);
+    source->inner = std::move(iInner);
+    return source;
+}
 
 std::string Built(const TRef<IAudioSource>& iSource) {
     auto* source = dynamic_cast<TFakeSource*>(iSource.Get());
@@ -38,11 +46,10 @@ std::string Built(const TRef<IAudioSource>& iSource) {
 }
 
 // The device records the item and answers with a source naming the call.
-class TFakeDevice final : public TUpdateObject, public IAudioDevice {
+class TFakeDevice final : public TStubAudioDevice {
 public:
     static const TClassInfo ClassInfo;
-    explicit TFakeDevice(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
-    std::string GetID() override { return "fake"; }
+    using TStubAudioDevice::TStubAudioDevice;
     TRef<IAudioSource> BuildNetworkFileSource(const TRef<IPlaylistItem>& iItem,
                                               const std::string& iURL) override {
         return Answer(iItem, "network file " + iURL);
@@ -60,7 +67,7 @@ public:
 private:
     TRef<IAudioSource> Answer(const TRef<IPlaylistItem>& iItem, const std::string& iBuilt) {
         item = iItem;
-        return MakeRef<TFakeSource>(iBuilt);
+        return MakeSource(GetInstance(), iBuilt);
     }
 };
 const TClassInfo TFakeDevice::ClassInfo = TClassInfo::Of<TFakeDevice>("TFakeDevice");
@@ -77,11 +84,12 @@ public:
     }
     TRef<IAudioSource> CreateStreamAudioSource(const TRef<IPlaylistItem>& iItem, TTimeValue iDuration,
                                                const TRef<IAudioSource>& iSource) override {
-        return MakeRef<TFakeSource>(
+        return MakeSource(
+            GetInstance(),
             "clock " + std::to_string(static_cast<int>(iDuration)) + " s of " + iItem->GetTitle(), iSource);
     }
     TRef<IAudioSource> CreateInfiniteSilenceAudioSource(const TRef<IPlaylistItem>& iItem) override {
-        return MakeRef<TFakeSource>("infinite silence of " + iItem->GetTitle());
+        return MakeSource(GetInstance(), "infinite silence of " + iItem->GetTitle());
     }
 };
 const TClassInfo TFakeMaker::ClassInfo = TClassInfo::Of<TFakeMaker>("TFakeMaker");

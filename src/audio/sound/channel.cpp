@@ -198,12 +198,12 @@ TMixer& TChannel::Mixer() const {
     return *fMixer;
 }
 
-void TChannel::SetEnvelope(std::vector<TEnvelopePoint> iPoints) {
+void TChannel::SetEnvelope(std::vector<TEnvelopeGain> iPoints) {
     std::unique_ptr<TEnvelopeNode> envelope;
     if (!iPoints.empty()) {
         envelope = std::make_unique<TEnvelopeNode>();
         std::stable_sort(iPoints.begin(), iPoints.end(),
-                         [](const TEnvelopePoint& a, const TEnvelopePoint& b) { return a.Frame < b.Frame; });
+                         [](const TEnvelopeGain& a, const TEnvelopeGain& b) { return a.Frame < b.Frame; });
         envelope->Points = std::move(iPoints);
     }
     std::lock_guard lock(fMutex);

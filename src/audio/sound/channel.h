@@ -30,11 +30,11 @@ enum class TCommandKind : uint8_t;
 // A point of a volume envelope: at frame Frame of the source the gain is Gain
 // (linear). Between points the gain runs in a straight line; before the
 // first point it is the first point's, after the last the last's.
-struct TEnvelopePoint {
+struct TEnvelopeGain {
     TFrames Frame = 0;
     float Gain = 1.0f;
 
-    friend bool operator==(const TEnvelopePoint&, const TEnvelopePoint&) = default;
+    friend bool operator==(const TEnvelopeGain&, const TEnvelopeGain&) = default;
 };
 
 enum class TChannelState : uint8_t {
@@ -91,7 +91,7 @@ public:
     // A volume envelope over the source's timeline, on top of volume and
     // amplification, applied frame by frame; it follows jumps and loops. No
     // points: no envelope. Points need not come sorted.
-    void SetEnvelope(std::vector<TEnvelopePoint> iPoints);
+    void SetEnvelope(std::vector<TEnvelopeGain> iPoints);
 
     // Routing. A speaker pair n >= 1 plays the source on the mixer's output
     // channels 2n-2 and 2n-1 only (a mono source on both); pair 0 is the

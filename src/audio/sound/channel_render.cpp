@@ -239,14 +239,14 @@ TRamp SlideRamp(const TSlide& iSlide) {
 // ends there, see NextEvent).
 TRamp EnvelopeRamp(const TChannelNode& iNode) {
     if (!iNode.Envelope || iNode.Envelope->Points.empty()) return {};
-    const std::vector<TEnvelopePoint>& points = iNode.Envelope->Points;
+    const std::vector<TEnvelopeGain>& points = iNode.Envelope->Points;
     const TFrames position = iNode.Position;
     const auto next =
         std::upper_bound(points.begin(), points.end(), position,
-                         [](TFrames iFrame, const TEnvelopePoint& iPoint) { return iFrame < iPoint.Frame; });
+                         [](TFrames iFrame, const TEnvelopeGain& iPoint) { return iFrame < iPoint.Frame; });
     if (next == points.begin()) return {points.front().Gain, 0.0f};
     if (next == points.end()) return {points.back().Gain, 0.0f};
-    const TEnvelopePoint& previous = *(next - 1);
+    const TEnvelopeGain& previous = *(next - 1);
     const double slope =
         (static_cast<double>(next->Gain) - previous.Gain) / static_cast<double>(next->Frame - previous.Frame);
     return {static_cast<float>(previous.Gain + slope * static_cast<double>(position - previous.Frame)),
@@ -301,10 +301,10 @@ TFrames NextEvent(const TChannelNode& iNode, TFrames iLimit) {
             sourceFrames = std::min(sourceFrames, sync->Frame - iNode.Position);
     // The envelope bends at its points: each span has one straight piece.
     if (iNode.Envelope) {
-        const std::vector<TEnvelopePoint>& points = iNode.Envelope->Points;
+        const std::vector<TEnvelopeGain>& points = iNode.Envelope->Points;
         const auto next = std::upper_bound(
             points.begin(), points.end(), iNode.Position,
-            [](TFrames iFrame, const TEnvelopePoint& iPoint) { return iFrame < iPoint.Frame; });
+            [](TFrames iFrame, const TEnvelopeGain& iPoint) { return iFrame < iPoint.Frame; });
         if (next != points.end()) sourceFrames = std::min(sourceFrames, next->Frame - iNode.Position);
     }
     TFrames frames = sourceFrames;

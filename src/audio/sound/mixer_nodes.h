@@ -30,7 +30,7 @@ struct TSyncNode final : TRetired {
 
 // A volume envelope: gains at frames of the source, in frame order.
 struct TEnvelopeNode final : TRetired {
-    std::vector<TEnvelopePoint> Points;
+    std::vector<TEnvelopeGain> Points;
 };
 
 // Routing of a source's channels to the mixer's: Gains[out][in].

@@ -1,0 +1,98 @@
+#pragma once
+
+// What every device and source over our sound layer shares: the device base,
+// the per-device options with their texts and keys, the speaker pairs, the
+// exception of layer failures and the device manager that opens and closes
+// sound cards and the mixers of their outputs, counting their users.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/audio_contracts.h"
+#include "core/enum_set.h"
+#include "core/update_object.h"
+#include "platform/exception.h"
+
+namespace korvandi {
+
+class IStrings;
+class TMixer;
+
+// A failure of the sound layer (a file that cannot be decoded, a card that
+// cannot be opened), with the layer's own text for the cause.
+class EBassAudio : public Exception {
+public:
+    using Exception::Exception;
+};
+
+inline constexpr const char* kNotSupported = "Not supported.";
+inline constexpr const char* kBassManagerNotFound = "BassManager module not found";
+
+enum TBassDeviceOption : uint8_t {
+    bdoForceMultichannel,
+    bdoIgnoreSpeakers,
+    bdoSampleSoftware,
+    bdoSoftwareMixing,
+    bdoMultichannelSoftwareMixing,
+    bdoSampleFloat,
+    bdoStreamPrescan,
+    bdoPitching,
+    bdoKeepOpen,
+};
+template <> inline constexpr int EnumCount<TBassDeviceOption> = bdoKeepOpen + 1;
+using TBassNativeDeviceOptions = TSet<TBassDeviceOption, 16>;
+
+// The stream flags of a device's options (software, float, prescan samples).
+uint32_t BassDeviceOptionsToFlags(TBassNativeDeviceOptions iOptions);
+// The display text, translated.
+std::string BassDeviceOptionText(TBassDeviceOption iOption);
+// The configuration key: the value's name without "bdo".
+std::string BassDeviceOptionKey(TBassDeviceOption iOption);
+
+// The speaker flag of a speaker-pair index 0..5 (0: the whole output).
+inline uint32_t SpeakerFlag(int iSpeakers) {
+    return static_cast<uint32_t>(iSpeakers) << 24;
+}
+
+// Opens and closes sound cards and the mixers of their outputs for the
+// sources and devices that use them, counting users. Device numbers are this
+// run's positions in the card list; device 0 is the null output.
+class IBassManager : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{2805BD70-D4BC-4089-8FD3-8B3365C55DC7}");
+    // One entry per output device made at start-up: display name, object device × 65536 + pair.
+    virtual TRef<IStrings> GetDeviceList() = 0;
+    virtual TBassNativeDeviceOptions GetDeviceOptions(int iDevice) = 0;
+    virtual int GetDeviceSamplerate(int iDevice) = 0;
+    virtual int GetDeviceBufferSize(int iDevice) = 0;
+    virtual void AcquireDevice(int iDevice, uint32_t iExtraFlags) = 0;
+    virtual void ReleaseDevice(int iDevice) = 0;
+    virtual void AcquireRecordDevice(int iDevice) = 0;
+    virtual void ReleaseRecordDevice(int iDevice) = 0;
+    // The mixer of one speaker pair of a card, playing on the card.
+    virtual std::shared_ptr<TMixer> AcquireMixer(int iDevice, int iSpeakers) = 0;
+    virtual void ReleaseMixer(int iDevice, int iSpeakers) = 0;
+    // The mixer the card itself plays, while the card is acquired; raises otherwise.
+    virtual std::shared_ptr<TMixer> GetDeviceMixer(int iDevice) = 0;
+};
+
+// The first client of the instance that is a device manager.
+TRef<IBassManager> GetBassManager(const TRef<IInstanceData>& iInstance);
+
+class TBaseAudioDevice : public TUpdateObject, public virtual IAudioDevice {
+public:
+    TAudioDeviceCapabilities GetCapabilities() override { return {}; }
+    // Container sources are built by the stream multiplexer, which is not part of this library yet.
+    TRef<IMultiAudioSource> BuildMultiSource(const TRef<IPlaylistItem>& iItem,
+                                             const TRef<IMultiPlaylist>& iItems, const TRegions& iRegions,
+                                             bool iFailsafe) override;
+    TRef<IMultiAudioSource> BuildMultiRegionSource(const TRef<IPlaylistItem>& iItem,
+                                                   const TRef<IMultiPlaylist>& iItems,
+                                                   bool iFailsafe) override;
+
+protected:
+    using TUpdateObject::TUpdateObject;
+};
+
+} // namespace korvandi

@@ -1,0 +1,310 @@
+#include "audio/bass_audio_module.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include "audio/bass_devices.h"
+#include "audio/sound/channel.h"
+#include "audio/sound/clocked_device.h"
+#include "audio/sound/mixer.h"
+#include "audio/sound/portaudio_device.h"
+#include "core/audio_device_list.h"
+#include "core/configuration.h"
+#include "core/strings_adapter.h"
+#include "core/system_log.h"
+#include "core/translate.h"
+
+namespace korvandi {
+
+const TClassInfo TBassAudioModule::ClassInfo = TClassInfo::Of<TBassAudioModule>("TBassAudioModule");
+
+namespace {
+
+constexpr const char* kBassCategory = "bass";
+constexpr const char* kDeviceSection = "Device %d";
+constexpr int kDefaultSamplerate = 44100;
+constexpr int kDefaultBufferSize = 500;
+constexpr const char* kNullCardName = TNullDevice::kName;
+// What the decoder plays besides the classic formats, in place of add-ons.
+constexpr const char* kExtensions[] = {".mp3", ".mp2", ".mus", ".00",  ".01",   ".02",   ".03",
+                                       ".mpa", ".ogg", ".wav", ".aif", ".flac", ".opus", ".m4a"};
+
+std::string PairName(int iPair) {
+    switch (iPair) {
+    case 0:
+        return Translate("default");
+    case 1:
+        return Translate("front (1/2)");
+    case 2:
+        return Translate("rear (3/4)");
+    case 3:
+        return Translate("sub/center (5/6)");
+    default:
+        return fmt::format("{}/{}", 2 * iPair - 1, 2 * iPair);
+    }
+}
+
+} // namespace
+
+TSoundCardProvider DefaultSoundCards() {
+    TSoundCardProvider provider;
+    provider.List = [] {
+        std::vector<TSoundCard> cards{{kNullCardName, 2}};
+        try {
+            for (const TOutputDeviceInfo& info : TPortAudioDevice::List())
+                cards.push_back({info.Name, std::clamp(info.Channels, 1, kMaxChannels)});
+        } catch (const std::exception& e) {
+            SystemLogError(e.what());
+        }
+        return cards;
+    };
+    provider.Open = [](const TSoundCard& iCard, TAudioFormat iFormat, int iBufferMs) {
+        std::unique_ptr<IOutputDevice> device;
+        if (iCard.Name == kNullCardName)
+            device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, 480, 0});
+        else
+            device = std::make_unique<TPortAudioDevice>(iCard.Name, iFormat, 0);
+        device->Start();
+        return device;
+    };
+    return provider;
+}
+
+TBassAudioModule::TBassAudioModule(const TCreateArgs& iArgs)
+    : TUpdateObject(iArgs), fProvider(DefaultSoundCards()), fDeviceList(TStringsAdapter::CreateEmpty()),
+      fPlugins(TStringsAdapter::CreateEmpty()) {}
+
+TBassAudioModule::~TBassAudioModule() = default;
+
+std::string TBassAudioModule::GetDescription() {
+    return Translate("WDM Audio");
+}
+std::string TBassAudioModule::GetVersion() {
+    return Translate("built-in");
+}
+TRef<IStrings> TBassAudioModule::GetCommandList() {
+    return TStringsAdapter::CreateEmpty();
+}
+
+void TBassAudioModule::Initialize() {
+    std::lock_guard lock(fMutex);
+    const TRef<IInstanceData> instance = GetInstance();
+    const TRef<IConfiguration> config = instance->GetConfig();
+    fCards.clear();
+    for (const TSoundCard& info : fProvider.List()) {
+        TCard card;
+        card.Info = info;
+        card.Speakers = info.Channels;
+        card.Mixers.resize(static_cast<size_t>(card.Speakers / 2 + 1));
+        const int number = static_cast<int>(fCards.size());
+        if (config) {
+            const std::string section = fmt::sprintf(kDeviceSection, number);
+            card.Samplerate = config->ReadInteger(kBassCategory, section, "Samplerate", kDefaultSamplerate);
+            card.BufferSize = config->ReadInteger(kBassCategory, section, "BufferSize", kDefaultBufferSize);
+            for (int o = 0; o < EnumCount<TBassDeviceOption>; ++o) {
+                const auto option = static_cast<TBassDeviceOption>(o);
+                if (config->ReadOnOff(kBassCategory, section, BassDeviceOptionKey(option),
+                                      option == bdoSampleFloat))
+                    card.Options.Include(option);
+            }
+        } else {
+            card.Options = {bdoSampleFloat};
+        }
+        if (card.Samplerate <= 0) card.Samplerate = kDefaultSamplerate;
+        if (card.BufferSize <= 0) card.BufferSize = kDefaultBufferSize;
+        fCards.push_back(std::move(card));
+    }
+    fRecordUsers.clear();
+
+    if (TRef<IClientList> clients = instance->GetClients()) {
+        clients->Add(static_cast<IBassManager*>(this));
+        fPublished = true;
+    }
+
+    const TRef<IAudioDeviceList> devices = instance->GetAudioDevices();
+    for (int d = 0; d < static_cast<int>(fCards.size()); ++d) {
+        const TCard& card = fCards[d];
+        for (int pair = 0; pair <= card.Speakers / 2; ++pair) {
+            const std::string name = fmt::format("{} - {}", card.Info.Name, PairName(pair));
+            TRef<TBassNativeAudioDevice> device = TBassNativeAudioDevice::Create(
+                instance, TRef<IBassManager>(this), d, pair, card.Info.Name, name);
+            if (devices) devices->Add(TRef<IInterface>(device));
+            fDeviceList->AddObject(name, static_cast<uint32_t>(d * 65536 + pair));
+        }
+    }
+
+    if (TRef<IStrings> extensions = instance->GetSupportedFileExtensions())
+        for (const char* extension : kExtensions)
+            extensions->Add(extension);
+
+    // The null output stays open for the life of the module.
+    if (!fCards.empty()) AcquireDevice(0, 0);
+}
+
+void TBassAudioModule::Finalize() {
+    std::lock_guard lock(fMutex);
+    if (fPublished)
+        if (TRef<IClientList> clients = GetInstance()->GetClients())
+            clients->Remove(static_cast<IBassManager*>(this));
+    fPublished = false;
+    if (!fCards.empty() && fCards[0].Users > 0) ReleaseDevice(0);
+}
+
+TBassAudioModule::TCard& TBassAudioModule::Card(int iDevice) {
+    // Negative numbers are refused like numbers past the last card.
+    if (iDevice < 0 || iDevice >= static_cast<int>(fCards.size()))
+        throw Exception(fmt::sprintf(kInvalidDevice, iDevice));
+    return fCards[static_cast<size_t>(iDevice)];
+}
+
+void TBassAudioModule::CheckSpeakers(const TCard& iCard, int iSpeakers) {
+    if (iSpeakers < 0 || iSpeakers > iCard.Speakers / 2)
+        throw Exception(fmt::sprintf(kInvalidSpeakerIndex, iSpeakers));
+}
+
+int TBassAudioModule::GetMaxDevice() {
+    std::lock_guard lock(fMutex);
+    return std::max(static_cast<int>(fCards.size()) - 1, 0);
+}
+
+int TBassAudioModule::GetDeviceSamplerate(int iDevice) {
+    std::lock_guard lock(fMutex);
+    return Card(iDevice).Samplerate;
+}
+void TBassAudioModule::SetDeviceSamplerate(int iDevice, int iValue) {
+    std::lock_guard lock(fMutex);
+    Card(iDevice).Samplerate = iValue > 0 ? iValue : kDefaultSamplerate;
+}
+int TBassAudioModule::GetDeviceBufferSize(int iDevice) {
+    std::lock_guard lock(fMutex);
+    return Card(iDevice).BufferSize;
+}
+void TBassAudioModule::SetDeviceBufferSize(int iDevice, int iValue) {
+    std::lock_guard lock(fMutex);
+    Card(iDevice).BufferSize = iValue > 0 ? iValue : kDefaultBufferSize;
+}
+TBassNativeDeviceOptions TBassAudioModule::GetDeviceOptions(int iDevice) {
+    std::lock_guard lock(fMutex);
+    return Card(iDevice).Options;
+}
+void TBassAudioModule::SetDeviceOptions(int iDevice, TBassNativeDeviceOptions iValue) {
+    std::lock_guard lock(fMutex);
+    Card(iDevice).Options = iValue;
+}
+TRef<IStrings> TBassAudioModule::GetPlugins() {
+    return fPlugins;
+}
+TRef<IStrings> TBassAudioModule::GetDeviceList() {
+    std::lock_guard lock(fMutex);
+    return fDeviceList->Clone();
+}
+
+void TBassAudioModule::AcquireDevice(int iDevice, uint32_t iExtraFlags) {
+    std::lock_guard lock(fMutex);
+    TCard& card = Card(iDevice);
+    if (card.Users == 0 && !card.Output) {
+        try {
+            card.Output = fProvider.Open(card.Info, {card.Samplerate, card.Speakers}, card.BufferSize);
+            if (!card.Output || !card.Output->Mixer()) throw EBassAudio("the output has no mixer");
+        } catch (const std::exception& e) {
+            card.Output.reset();
+            throw EBassAudio(fmt::sprintf(kInitError, iDevice, card.Samplerate, e.what()));
+        }
+    }
+    ++card.Users;
+}
+
+void TBassAudioModule::ReleaseDevice(int iDevice) {
+    std::lock_guard lock(fMutex);
+    TCard& card = Card(iDevice);
+    // A release without an acquisition must not close a card others hold.
+    if (card.Users == 0) return;
+    if (--card.Users == 0 && !card.Options.Contains(bdoKeepOpen)) {
+        card.Output->Stop();
+        card.Output.reset();
+    }
+}
+
+void TBassAudioModule::AcquireRecordDevice(int iDevice) {
+    std::lock_guard lock(fMutex);
+    if (iDevice >= static_cast<int>(fRecordUsers.size()))
+        throw Exception(fmt::sprintf(kInvalidRecordDevice, iDevice));
+    if (iDevice < 0) return;
+    ++fRecordUsers[static_cast<size_t>(iDevice)];
+}
+
+void TBassAudioModule::ReleaseRecordDevice(int iDevice) {
+    std::lock_guard lock(fMutex);
+    if (iDevice >= static_cast<int>(fRecordUsers.size()))
+        throw Exception(fmt::sprintf(kInvalidRecordDevice, iDevice));
+    if (iDevice < 0 || fRecordUsers[static_cast<size_t>(iDevice)] == 0) return;
+    --fRecordUsers[static_cast<size_t>(iDevice)];
+}
+
+std::shared_ptr<TMixer> TBassAudioModule::AcquireMixer(int iDevice, int iSpeakers) {
+    std::lock_guard lock(fMutex);
+    TCard& card = Card(iDevice);
+    CheckSpeakers(card, iSpeakers);
+    TPairMixer& pair = card.Mixers[static_cast<size_t>(iSpeakers)];
+    if (pair.Users == 0) {
+        AcquireDevice(iDevice, 0);
+        try {
+            const std::shared_ptr<TMixer> output = card.Output->Mixer();
+            if (!output) throw EBassAudio("the output is gone");
+            pair.Mixer = TMixer::Create({output->Format().SampleRate, 2});
+            pair.Mixer->SetLatency(output->Latency());
+            pair.Link = output->AddChannel(pair.Mixer);
+            pair.Link->SetSpeakerPair(iSpeakers);
+            pair.Link->Play();
+        } catch (const std::exception& e) {
+            pair.Link.reset();
+            pair.Mixer.reset();
+            // The card opened for this mixer must not stay open without a user.
+            ReleaseDevice(iDevice);
+            throw Exception(fmt::sprintf(kMixerChannelError, iDevice, iSpeakers, e.what()));
+        }
+    }
+    ++pair.Users;
+    return pair.Mixer;
+}
+
+void TBassAudioModule::ReleaseMixer(int iDevice, int iSpeakers) {
+    std::lock_guard lock(fMutex);
+    TCard& card = Card(iDevice);
+    CheckSpeakers(card, iSpeakers);
+    TPairMixer& pair = card.Mixers[static_cast<size_t>(iSpeakers)];
+    if (pair.Users == 0) return;
+    if (pair.Users == 1) {
+        pair.Link.reset();
+        pair.Mixer.reset();
+        ReleaseDevice(iDevice);
+    }
+    --pair.Users;
+}
+
+std::shared_ptr<TMixer> TBassAudioModule::GetDeviceMixer(int iDevice) {
+    std::lock_guard lock(fMutex);
+    TCard& card = Card(iDevice);
+    std::shared_ptr<TMixer> mixer = card.Output ? card.Output->Mixer() : nullptr;
+    if (!mixer)
+        throw EBassAudio(
+            fmt::sprintf("BASS_SetDevice: error %s (device %d)", "the device is not open", iDevice));
+    return mixer;
+}
+
+int TBassAudioModule::GetDeviceUsers(int iDevice) {
+    std::lock_guard lock(fMutex);
+    return Card(iDevice).Users;
+}
+int TBassAudioModule::GetMixerUsers(int iDevice, int iSpeakers) {
+    std::lock_guard lock(fMutex);
+    TCard& card = Card(iDevice);
+    CheckSpeakers(card, iSpeakers);
+    return card.Mixers[static_cast<size_t>(iSpeakers)].Users;
+}
+bool TBassAudioModule::IsDeviceOpen(int iDevice) {
+    std::lock_guard lock(fMutex);
+    return Card(iDevice).Output != nullptr;
+}
+
+} // namespace korvandi

@@ -1,0 +1,131 @@
+#pragma once
+
+// The audio module: finds the sound cards, makes one output device per card
+// and speaker pair, reads the "bass" settings and publishes itself as the
+// device manager, the one place that opens and closes cards and the mixers
+// of their outputs, counting their users. Card 0 is the null output, which
+// renders in step with the platform clock and needs no sound card; the
+// others are PortAudio's outputs. Numbers are positions in this run's card
+// list; devices are known to the mapping by the card's stable name.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/bass_audio.h"
+#include "audio/sound/sound_types.h"
+#include "core/instance_stand_ins.h"
+
+namespace korvandi {
+
+class IOutputDevice;
+class TChannel;
+
+// A sound card as the module finds it.
+struct TSoundCard {
+    // Stable across runs ("null", "PortAudio:<host API>:<device>").
+    std::string Name;
+    int Channels = 2;
+};
+
+// Where the cards come from and how one is opened (started, playing its mixer).
+struct TSoundCardProvider {
+    std::function<std::vector<TSoundCard>()> List;
+    std::function<std::unique_ptr<IOutputDevice>(const TSoundCard&, TAudioFormat iFormat, int iBufferMs)>
+        Open;
+};
+// The null output first, then PortAudio's outputs.
+TSoundCardProvider DefaultSoundCards();
+
+class IBassAudioModule : public virtual IModule {
+public:
+    static constexpr TGUID IID = GUID("{C288F77F-5697-49BA-8144-E156E999FCC3}");
+    virtual int GetMaxDevice() = 0;
+    virtual int GetDeviceSamplerate(int iDevice) = 0;
+    virtual void SetDeviceSamplerate(int iDevice, int iValue) = 0;
+    virtual int GetDeviceBufferSize(int iDevice) = 0;
+    virtual void SetDeviceBufferSize(int iDevice, int iValue) = 0;
+    virtual TBassNativeDeviceOptions GetDeviceOptions(int iDevice) = 0;
+    virtual void SetDeviceOptions(int iDevice, TBassNativeDeviceOptions iValue) = 0;
+    virtual TRef<IStrings> GetPlugins() = 0;
+    virtual void AcquireDevice(int iDevice, uint32_t iExtraFlags) = 0;
+    virtual void ReleaseDevice(int iDevice) = 0;
+};
+
+inline constexpr const char* kInvalidDevice = "Invalid BASS device: %d";
+inline constexpr const char* kInvalidSpeakerIndex = "Invalid speaker index: %d";
+inline constexpr const char* kInvalidRecordDevice = "Invalid BASS record device: %d";
+inline constexpr const char* kInitError = "BASS_Init(%d,%d): %s";
+inline constexpr const char* kMixerChannelError = "Error creating BASS mixer channel %d/%d: %s";
+
+class TBassAudioModule final : public TUpdateObject,
+                               public virtual IBassAudioModule,
+                               public virtual IBassManager {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TBassAudioModule(const TCreateArgs& iArgs);
+    ~TBassAudioModule() override;
+    // Tests and headless set-ups choose the cards; before Initialize.
+    void SetSoundCards(TSoundCardProvider iProvider) { fProvider = std::move(iProvider); }
+
+    std::string GetID() override { return "BassAudio"; }
+    std::string GetDescription() override;
+    std::string GetAuthor() override { return {}; }
+    std::string GetVersion() override;
+    TRef<IStrings> GetCommandList() override;
+    void Initialize() override;
+    void Finalize() override;
+
+    int GetMaxDevice() override;
+    int GetDeviceSamplerate(int iDevice) override;
+    void SetDeviceSamplerate(int iDevice, int iValue) override;
+    int GetDeviceBufferSize(int iDevice) override;
+    void SetDeviceBufferSize(int iDevice, int iValue) override;
+    TBassNativeDeviceOptions GetDeviceOptions(int iDevice) override;
+    void SetDeviceOptions(int iDevice, TBassNativeDeviceOptions iValue) override;
+    TRef<IStrings> GetPlugins() override;
+    TRef<IStrings> GetDeviceList() override;
+    void AcquireDevice(int iDevice, uint32_t iExtraFlags) override;
+    void ReleaseDevice(int iDevice) override;
+    void AcquireRecordDevice(int iDevice) override;
+    void ReleaseRecordDevice(int iDevice) override;
+    std::shared_ptr<TMixer> AcquireMixer(int iDevice, int iSpeakers) override;
+    void ReleaseMixer(int iDevice, int iSpeakers) override;
+    std::shared_ptr<TMixer> GetDeviceMixer(int iDevice) override;
+
+    // Users of a card, and of one output's mixer; for the configuration pages and tests.
+    int GetDeviceUsers(int iDevice);
+    int GetMixerUsers(int iDevice, int iSpeakers);
+    bool IsDeviceOpen(int iDevice);
+
+private:
+    struct TPairMixer {
+        std::shared_ptr<TMixer> Mixer;
+        std::shared_ptr<TChannel> Link; // the mixer playing in the card's mixer
+        int Users = 0;
+    };
+    struct TCard {
+        TSoundCard Info;
+        int Speakers = 2;
+        int Users = 0;
+        TBassNativeDeviceOptions Options;
+        int Samplerate = 44100;
+        int BufferSize = 500;
+        std::unique_ptr<IOutputDevice> Output;
+        std::vector<TPairMixer> Mixers;
+    };
+    TCard& Card(int iDevice);
+    void CheckSpeakers(const TCard& iCard, int iSpeakers);
+
+    TSoundCardProvider fProvider;
+    std::recursive_mutex fMutex;
+    std::vector<TCard> fCards;
+    std::vector<int> fRecordUsers;
+    TRef<IStrings> fDeviceList;
+    TRef<IStrings> fPlugins;
+    bool fPublished = false;
+};
+
+} // namespace korvandi

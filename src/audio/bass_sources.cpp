@@ -1,0 +1,484 @@
+#include "audio/bass_sources.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <thread>
+
+#include "audio/bass_devices.h"
+#include "audio/sound/channel.h"
+#include "audio/sound/decoder.h"
+#include "audio/sound/decoding_stream.h"
+#include "audio/sound/mixer.h"
+#include "audio/sound/sound_error.h"
+#include "core/base_list.h"
+#include "core/configuration.h"
+#include "core/korvandi_stream.h"
+#include "core/message_dispatcher.h"
+#include "core/playlist_contracts.h"
+#include "core/system_log.h"
+#include "core/value_conversions.h"
+#include "playlist/envelope.h"
+
+namespace korvandi {
+
+const TClassInfo TBassCueData::ClassInfo = ListClassInfo<TBassCueData>("TBassCueData");
+const TClassInfo TBassNativeCueableSource::ClassInfo =
+    TClassInfo::Of<TBassNativeCueableSource>("TBassNativeCueableSource").Queue(TQueueKind::qkDefault);
+const TClassInfo TBassNativeFXCueableSource::ClassInfo =
+    TClassInfo::Of<TBassNativeFXCueableSource>("TBassNativeFXCueableSource").Queue(TQueueKind::qkDefault);
+const TClassInfo TBassMixCueableSource::ClassInfo =
+    TClassInfo::Of<TBassMixCueableSource>("TBassMixCueableSource").Queue(TQueueKind::qkDefault);
+const TClassInfo TBassFxMixCueableSource::ClassInfo =
+    TClassInfo::Of<TBassFxMixCueableSource>("TBassFxMixCueableSource").Queue(TQueueKind::qkDefault);
+
+namespace {
+
+constexpr const char* kBassCategory = "bass";
+constexpr const char* kGeneralSection = "General";
+constexpr const char* kSetSyncError = "BASS_ChannelSetSync: error %s";
+constexpr const char* kGetLengthError = "BASS_ChannelGetLength: error %s";
+
+// Reads an IKorvandiStream for the decoder, each step under the stream's lock.
+class TStreamByteReader final : public IByteReader {
+public:
+    explicit TStreamByteReader(TRef<IKorvandiStream> iStream) : fStream(std::move(iStream)) {}
+    int64_t Read(void* oBuffer, int64_t iCount) override {
+        fStream->Lock();
+        const int64_t done =
+            fStream->Read(oBuffer, static_cast<int32_t>(std::min<int64_t>(iCount, INT32_MAX)));
+        fStream->Unlock();
+        return done;
+    }
+    bool Seek(int64_t iOffset) override {
+        fStream->Lock();
+        const bool done = fStream->Seek(iOffset, soBeginning) == iOffset;
+        fStream->Unlock();
+        return done;
+    }
+    int64_t Size() override { return fStream->GetSize(); }
+
+private:
+    TRef<IKorvandiStream> fStream;
+};
+
+} // namespace
+
+void TBassCallbackInfo::Post(const char* iType, TVariantArray iData) const {
+    if (!Instance) return;
+    if (IMessageDispatcher* dispatcher = Instance->GetMessageDispatcher())
+        dispatcher->PostMessage(MessageHandle,
+                                iData.empty() ? TBaseMessage::Create(iType, 0)
+                                              : TBaseMessage::CreateWithData(iType, std::move(iData), 0));
+}
+
+// ---- Cue data -------------------------------------------------------------
+
+void TBassCueData::SetChannel(std::shared_ptr<TChannel> iChannel, int iSampleRate) {
+    TUpdateBracket bracket(*this);
+    if (!iChannel) RemoveSyncs();
+    fChannel = std::move(iChannel);
+    fSampleRate = iSampleRate;
+    Invalidate();
+}
+
+void TBassCueData::SetOffset(TTimeValue iValue) {
+    TUpdateBracket bracket(*this);
+    if (fOffset == iValue) return;
+    fOffset = iValue;
+    AddChangeFlags(kAllChangeFlags);
+}
+
+TRef<ICueDataItem> TBassCueData::FindItemBySync(uint64_t iSync) {
+    TReadBracket lock(*this);
+    for (const auto& [key, sync] : fSyncs)
+        if (sync.Handle == iSync) return sync.Item;
+    return nullptr;
+}
+
+void TBassCueData::IncUpdateState() {
+    TCueData::IncUpdateState();
+    PlaceSyncs();
+}
+
+void TBassCueData::BeforeDestruction() {
+    RemoveSyncs();
+    TCueData::BeforeDestruction();
+}
+
+void TBassCueData::RemoveSyncs() {
+    if (fChannel)
+        for (auto& [key, sync] : fSyncs)
+            if (sync.Handle) fChannel->RemoveSync(sync.Handle);
+    fSyncs.clear();
+}
+
+void TBassCueData::PlaceSyncs() {
+    if (!fChannel) return;
+    std::map<ICueDataItem*, TSync> kept;
+    for (int i = 0; i < GetCount(); ++i) {
+        TRef<ICueDataItem> point = GetItem(i);
+        TSync sync;
+        if (auto found = fSyncs.find(point.Get()); found != fSyncs.end()) {
+            sync = found->second;
+            fSyncs.erase(found);
+        }
+        sync.Item = point;
+        const TTimeValue position = point->GetPosition();
+        if (sync.Position != position || fOffset != fAppliedOffset) {
+            if (sync.Handle) fChannel->RemoveSync(sync.Handle);
+            sync.Handle = 0;
+            sync.Position = position;
+            bool wanted = true;
+            if (TRef<IMarkerCueDataitem> marker = Supports<IMarkerCueDataitem>(point)) {
+                const TCuePositionType type = marker->GetPositionType();
+                wanted = position != 0 && (type == ptHookFade || type == ptHookOut || type == ptStartNext ||
+                                           type == ptFadeOut || type == ptCueOut);
+            }
+            if (wanted) {
+                const TBassCallbackInfo info = fCallbackInfo;
+                sync.Handle = fChannel->SetSync(
+                    TSyncKind::Position,
+                    std::max<TFrames>(SecondsToFrames(position - fOffset, fSampleRate), 0),
+                    [info](const TSyncEvent& e) {
+                        info.Post(kMsgBassCueSync, {TVariant(static_cast<int64_t>(e.Sync))});
+                    });
+            }
+        }
+        kept.emplace(point.Get(), sync);
+    }
+    // What is left belongs to points that are gone.
+    for (auto& [key, sync] : fSyncs)
+        if (sync.Handle) fChannel->RemoveSync(sync.Handle);
+    fSyncs = std::move(kept);
+    fAppliedOffset = fOffset;
+}
+
+// ---- The channel source ---------------------------------------------------
+
+TBaseBassSource::TBaseBassSource(const TCreateArgs& iArgs)
+    : TBaseAudioSource(iArgs, TBassCueData::ClassInfo) {
+    if (TRef<IConfiguration> config = GetInstance()->GetConfig())
+        fInitialSleep = config->ReadInteger(kBassCategory, kGeneralSection, "InitialSleep", 1);
+}
+
+void TBaseBassSource::SetupChannel(std::shared_ptr<TChannel> iChannel) {
+    if (!iChannel) throw EBassAudio("no channel");
+    fChannel = std::move(iChannel);
+    fSampleRate = fChannel->Mixer().Format().SampleRate;
+    fCallbackInfo = {GetInstance(), GetMessageHandle()};
+}
+
+void TBaseBassSource::DoStart() {
+    fChannel->SetVolume(DBToLinear(VolumeValue()));
+    Prebuffer();
+    fChannel->Play();
+}
+
+void TBaseBassSource::DoPause() {
+    fChannel->Pause();
+}
+
+void TBaseBassSource::DoStop() {
+    fChannel->Stop();
+    if (fFadeSync) {
+        fChannel->RemoveSync(fFadeSync);
+        fFadeSync = 0;
+    }
+    // Setting the volume also ends a running fade.
+    fChannel->SetVolume(DBToLinear(VolumeValue()));
+    fChannel->SetPosition(0);
+}
+
+void TBaseBassSource::DoFadeOut(TTimeValue iDuration) {
+    const TBassCallbackInfo info = fCallbackInfo;
+    fFadeSync = fChannel->SetSync(
+        TSyncKind::SlideEnd, 0, [info](const TSyncEvent&) { info.Post(kMsgBassEndOfFade); }, true);
+    if (!fFadeSync) throw EBassAudio(fmt::format(fmt::runtime(kSetSyncError), "no sync"));
+    fChannel->SlideVolume(0.0f, SecondsToFrames(std::trunc(iDuration * 1000) / 1000, fSampleRate));
+}
+
+void TBaseBassSource::ApplyVolume(float iValue) {
+    if (fChannel) fChannel->SetVolume(DBToLinear(iValue));
+}
+
+void TBaseBassSource::ApplyAmplification(float iValue) {
+    if (fChannel) fChannel->SetAmplification(DBToLinear(iValue));
+}
+
+void TBaseBassSource::HandleMessage(const TRef<IBaseMessage>& iMessage) {
+    TBaseAudioSource::HandleMessage(iMessage);
+    const std::string type = iMessage->GetMessageType();
+    if (type == kMsgBassEOF) {
+        const std::string error = EndError();
+        if (!error.empty()) SystemLogError(error);
+        HandleEOF();
+    } else if (type == kMsgBassEndOfFade) {
+        HandleEndOfFade();
+    } else if (type == kMsgBassCueSync && iMessage->GetDataCount() > 0) {
+        if (TRef<IBassCueData> cueData = Supports<IBassCueData>(GetCueData()))
+            HandleCueDataSync(
+                cueData->FindItemBySync(static_cast<uint64_t>(iMessage->GetData(0).AsInteger())));
+    }
+}
+
+void TBaseBassSource::BeforeDestruction() {
+    MarkDestroying();
+    GetCueData()->Clear();
+    if (TRef<IBassCueData> cueData = Supports<IBassCueData>(GetCueData())) cueData->SetChannel(nullptr, 0);
+    // Leaves the mixer at once; syncs of the channel are forgotten with it.
+    fChannel.reset();
+    fCallbackInfo = {};
+    TBaseAudioSource::BeforeDestruction();
+}
+
+// ---- Cueable --------------------------------------------------------------
+
+TBaseBassCueableSource::TBaseBassCueableSource(const TCreateArgs& iArgs) : TBaseBassSource(iArgs) {
+    if (TRef<IConfiguration> config = GetInstance()->GetConfig())
+        fVolumeEnvelopeEnabled = config->ReadOnOff(kBassCategory, kGeneralSection, "VolumeEnvelope", true);
+}
+
+void TBaseBassCueableSource::OpenFile(const std::string& iFileName, const std::shared_ptr<TMixer>& iMixer,
+                                      bool iNeedLength) {
+    std::unique_ptr<TDecoder> decoder;
+    try {
+        decoder = TDecoder::OpenFile(iFileName, {iMixer->Format().SampleRate, 2});
+    } catch (const ESoundError& e) {
+        throw EBassAudio(e.what());
+    }
+    if (iNeedLength && decoder->Length() == kNoFrame)
+        throw EBassAudio(
+            fmt::format(fmt::runtime(kGetLengthError), "the length of " + iFileName + " is unknown"));
+    Join(std::make_shared<TDecodingStream>(std::move(decoder)), iMixer);
+}
+
+void TBaseBassCueableSource::OpenStream(const TRef<IKorvandiStream>& iStream,
+                                        const std::shared_ptr<TMixer>& iMixer) {
+    fStream = iStream;
+    std::unique_ptr<TDecoder> decoder;
+    try {
+        decoder = TDecoder::OpenReader(std::make_shared<TStreamByteReader>(iStream), GetItem()->GetSummary(),
+                                       {iMixer->Format().SampleRate, 2});
+    } catch (const ESoundError& e) {
+        throw EBassAudio(e.what());
+    }
+    Join(std::make_shared<TDecodingStream>(std::move(decoder)), iMixer);
+}
+
+void TBaseBassCueableSource::Join(std::shared_ptr<TDecodingStream> iSource,
+                                  const std::shared_ptr<TMixer>& iMixer) {
+    fStreamSource = iSource;
+    // Builds run ahead of playing (prebuffering): the first block is ready when the start comes.
+    fStreamSource->WaitReady();
+    SetupChannel(iMixer->AddChannel(std::move(iSource)));
+}
+
+void TBaseBassCueableSource::SetupChannel(std::shared_ptr<TChannel> iChannel) {
+    TBaseBassSource::SetupChannel(std::move(iChannel));
+    const TBassCallbackInfo info = fCallbackInfo;
+    if (!fChannel->SetSync(TSyncKind::End, 0, [info](const TSyncEvent&) { info.Post(kMsgBassEOF); }))
+        throw EBassAudio(fmt::format(fmt::runtime(kSetSyncError), "no sync"));
+    if (TRef<IBassCueData> cueData = Supports<IBassCueData>(GetCueData())) {
+        cueData->SetCallbackInfo(fCallbackInfo);
+        cueData->SetChannel(fChannel, fSampleRate);
+    }
+}
+
+bool TBaseBassCueableSource::GetIsPlaying() {
+    TReadLock lock(*fLock);
+    return IsPlayingFlag() || fCueMode;
+}
+
+TTimeValue TBaseBassCueableSource::DoGetDuration() {
+    const TFrames length = fChannel->Length();
+    return length == kNoFrame ? 0 : FramesToSeconds(length, fSampleRate);
+}
+
+TTimeValue TBaseBassCueableSource::DoGetPosition() {
+    if (fCueMode) return fCueModeStart;
+    return FramesToSeconds(fChannel->Position(), fSampleRate);
+}
+
+void TBaseBassCueableSource::DoSetPosition(TTimeValue iValue) {
+    if (fCueMode) return;
+    fChannel->SetPosition(SecondsToFrames(std::max(iValue, 0.0), fSampleRate));
+}
+
+void TBaseBassCueableSource::CueModeOn(TTimeValue iPosition) {
+    TUpdateBracket bracket(*this);
+    fChannel->ClearLoop();
+    SetPosition(iPosition);
+    fCueModeStart = iPosition;
+    const TFrames start = SecondsToFrames(iPosition, fSampleRate);
+    fChannel->SetLoop(start, start + SecondsToFrames(kCueLoop, fSampleRate));
+    fChannel->SetPosition(start);
+    DoStart();
+    fCueMode = true;
+}
+
+void TBaseBassCueableSource::Pause() {
+    TUpdateBracket bracket(*this);
+    EndCueMode(false);
+    TBaseBassSource::Pause();
+}
+
+void TBaseBassCueableSource::Stop() {
+    TUpdateBracket bracket(*this);
+    EndCueMode(true);
+    TBaseBassSource::Stop();
+}
+
+void TBaseBassCueableSource::EndCueMode(bool iStop) {
+    if (!fCueMode) return;
+    fChannel->ClearLoop();
+    fCueMode = false;
+    if (IsPlayingFlag()) return;
+    if (iStop)
+        DoStop();
+    else
+        DoPause();
+}
+
+void TBaseBassCueableSource::CueModeOff() {
+    TUpdateBracket bracket(*this);
+    fChannel->ClearLoop();
+    fCueMode = false;
+}
+
+void TBaseBassCueableSource::ApplyVolumeEnvelope(const TRef<IEnvelope>& iValue) {
+    if (!fVolumeEnvelopeEnabled || !fChannel) return;
+    TTimeValueArray positions;
+    TSingleArray values;
+    if (iValue) iValue->GetSortedPoints(positions, values);
+    if (positions.empty()) {
+        fChannel->SetEnvelope({});
+        return;
+    }
+    // Full level at the start and at the end, the points in between.
+    std::vector<TEnvelopeGain> nodes{{0, 1.0f}};
+    for (size_t i = 0; i < positions.size(); ++i)
+        nodes.push_back({SecondsToFrames(positions[i], fSampleRate), DBToLinear(values[i])});
+    const TFrames length = fChannel->Length();
+    if (length != kNoFrame) nodes.push_back({length, 1.0f});
+    fChannel->SetEnvelope(std::move(nodes));
+}
+
+void TBaseBassCueableSource::Prebuffer() {
+    // A seek the output has taken meanwhile is decoded before the channel plays.
+    if (fStreamSource) fStreamSource->WaitReady();
+}
+
+void TBaseBassCueableSource::ApplyTempo(float iValue) {
+    if (fPitching && fChannel) fChannel->SetTempo(iValue, GetPitch());
+}
+void TBaseBassCueableSource::ApplyPitch(float iValue) {
+    if (fPitching && fChannel) fChannel->SetTempo(GetTempo(), iValue);
+}
+
+std::string TBaseBassCueableSource::EndError() {
+    return fStreamSource ? fStreamSource->Error() : std::string();
+}
+
+void TBaseBassCueableSource::BeforeDestruction() {
+    TBaseBassSource::BeforeDestruction();
+    fStreamSource.reset();
+}
+
+// ---- Direct and mixer sources ---------------------------------------------
+
+TRef<IAudioSource> TBassNativeCueableSource::Create(const TRef<IInstanceData>& iInstance,
+                                                    const TRef<IPlaylistItem>& iItem, uint32_t iStreamFlags,
+                                                    int iSpeakers, int iDevice, const TSourceInput& iInput,
+                                                    bool iPitching) {
+    TRef<TBassNativeCueableSource> source =
+        iPitching ? TRef<TBassNativeCueableSource>(CreateObject<TBassNativeFXCueableSource>(iInstance))
+                  : CreateObject<TBassNativeCueableSource>(iInstance);
+    source->SetItem(iItem);
+    source->fStreamFlags = iStreamFlags;
+    source->fSpeakers = iSpeakers;
+    source->fDevice = iDevice;
+    source->fDeviceLock = MakeRef<TBassDeviceLocker>(iInstance, 0, iDevice);
+    source->Open(iInput);
+    return TRef<IAudioSource>(source);
+}
+
+void TBassNativeCueableSource::Open(const TSourceInput& iInput) {
+    const std::shared_ptr<TMixer> mixer = GetBassManager(GetInstance())->GetDeviceMixer(fDevice);
+    if (iInput.Kind == TSourceInput::siStream)
+        OpenStream(iInput.Stream, mixer);
+    else
+        OpenFile(iInput.Name, mixer, iInput.Kind == TSourceInput::siURL);
+}
+
+bool TBassNativeCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                               const TRef<IAudioDeviceList>& iRegionDevices) {
+    TRef<IBassNativeAudioDevice> device = Supports<IBassNativeAudioDevice>(iDevice);
+    return device && !device->UseMixer();
+}
+
+void TBassNativeCueableSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                            const TRef<IAudioDeviceList>& iRegionDevices) {
+    TRef<IBassNativeAudioDevice> device = Supports<IBassNativeAudioDevice>(iDevice);
+    if (!device) throw Exception(kChangeDeviceNotSupported);
+    TUpdateBracket bracket(*this);
+    const int d = device->GetDevice();
+    const int s = device->GetSpeakers();
+    if (d == fDevice && s == fSpeakers) return;
+    try {
+        if (d != fDevice) {
+            // The old card stays open until the channel has left it.
+            TRef<IDeviceLocker> lock = MakeRef<TBassDeviceLocker>(GetInstance(), 0, d);
+            fChannel->MoveTo(GetBassManager(GetInstance())->GetDeviceMixer(d), s);
+            fDeviceLock = lock;
+        } else {
+            fChannel->SetSpeakerPair(s);
+        }
+    } catch (const ESoundError& e) {
+        throw EBassAudio(e.what());
+    }
+    fDevice = d;
+    fSpeakers = s;
+}
+
+TRef<IAudioSource> TBassMixCueableSource::Create(const TRef<IInstanceData>& iInstance,
+                                                 const TRef<IPlaylistItem>& iItem, uint32_t iStreamFlags,
+                                                 int iSpeakers, const TRef<IBassMixer>& iMixer,
+                                                 const TSourceInput& iInput, bool iPitching) {
+    TRef<TBassMixCueableSource> source =
+        iPitching ? TRef<TBassMixCueableSource>(CreateObject<TBassFxMixCueableSource>(iInstance))
+                  : CreateObject<TBassMixCueableSource>(iInstance);
+    source->SetItem(iItem);
+    source->fStreamFlags = iStreamFlags;
+    source->fSpeakers = iSpeakers;
+    source->fDeviceLock = MakeRef<TBassDeviceLocker>(iInstance, 0, 0);
+    source->fMixer = iMixer;
+    if (iInput.Kind == TSourceInput::siStream)
+        source->OpenStream(iInput.Stream, iMixer->GetChannel());
+    else
+        source->OpenFile(iInput.Name, iMixer->GetChannel(), iInput.Kind == TSourceInput::siURL);
+    return TRef<IAudioSource>(source);
+}
+
+bool TBassMixCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                            const TRef<IAudioDeviceList>& iRegionDevices) {
+    TRef<IBassAudioDevice> device = Supports<IBassAudioDevice>(iDevice);
+    return device && device->UseMixer();
+}
+
+void TBassMixCueableSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                         const TRef<IAudioDeviceList>& iRegionDevices) {
+    TRef<IBassAudioDevice> device = Supports<IBassAudioDevice>(iDevice);
+    if (!device) throw Exception(kChangeDeviceNotSupported);
+    TUpdateBracket bracket(*this);
+    TRef<IBassMixer> mixer = device->GetMixer();
+    if (mixer->GetChannel() == fMixer->GetChannel()) return;
+    try {
+        fChannel->MoveTo(mixer->GetChannel(), 0);
+    } catch (const ESoundError& e) {
+        throw EBassAudio(e.what());
+    }
+    fMixer = mixer;
+}
+
+} // namespace korvandi

@@ -1,0 +1,196 @@
+#include "audio/silence_source.h"
+
+#include <cmath>
+
+#include "core/base_list.h"
+#include "core/errors.h"
+#include "core/playlist_contracts.h"
+#include "core/simple_thread.h"
+#include "core/system_log.h"
+#include "platform/clock.h"
+#include "playlist/cue_data.h"
+
+namespace korvandi {
+
+const TClassInfo TSilenceAudioSource::ClassInfo =
+    TClassInfo::Of<TSilenceAudioSource>("TSilenceAudioSource").Queue(TQueueKind::qkDefault);
+const TClassInfo TSlaveAudioSource::ClassInfo =
+    TClassInfo::Of<TSlaveAudioSource>("TSlaveAudioSource").Queue(TQueueKind::qkDefault);
+
+namespace {
+int64_t Millis(TTimeValue iSeconds) {
+    return static_cast<int64_t>(std::trunc(iSeconds * 1000));
+}
+int64_t NowTicks() {
+    return static_cast<int64_t>(TickCount());
+}
+} // namespace
+
+TSilenceAudioSource::TSilenceAudioSource(const TCreateArgs& iArgs)
+    : TBaseAudioSource(iArgs, TCueData::ClassInfo) {}
+
+TSilenceAudioSource::~TSilenceAudioSource() = default;
+
+TRef<TSilenceAudioSource> TSilenceAudioSource::Create(const TRef<IInstanceData>& iInstance,
+                                                      const TRef<IPlaylistItem>& iItem,
+                                                      TTimeValue iDuration) {
+    TRef<TSilenceAudioSource> source = CreateObject<TSilenceAudioSource>(iInstance);
+    source->Setup(iItem, iDuration);
+    return source;
+}
+
+void TSilenceAudioSource::Setup(const TRef<IPlaylistItem>& iItem, TTimeValue iDuration) {
+    SetItem(iItem);
+    fDuration = iDuration;
+    fClockThread = std::make_unique<TSimpleThread>(
+        true,
+        [this] {
+            while (!fClockThread->Terminated() && !IsDestroying()) {
+                ClockStep();
+                fClockThread->Sleep(kStepMs);
+            }
+        },
+        "SilenceClock");
+    fClockThread->Start();
+}
+
+void TSilenceAudioSource::BeforeDestruction() {
+    MarkDestroying();
+    // The loop sees the flag after at most one step.
+    if (fClockThread) fClockThread->TerminateAndWait();
+    TBaseAudioSource::BeforeDestruction();
+}
+
+void TSilenceAudioSource::ClockStep() {
+    BeginUpdate();
+    try {
+        if (IsPlayingFlag() && !IsDestroying()) {
+            const int64_t now = NowTicks();
+            fPosition = static_cast<double>(now - fStartTick) / 1000.0;
+            if (fLastPosition >= 0) {
+                const TRef<ICueData>& cueData = GetCueData();
+                TReadBracket lock(*cueData);
+                for (int i = 0; i < cueData->GetCount(); ++i) {
+                    TRef<ICueDataItem> point = cueData->GetItem(i);
+                    const TTimeValue p = point->GetPosition();
+                    if (fLastPosition < p && p <= fPosition) HandleCueDataSync(point);
+                }
+            }
+            if (fFadeEnd >= 0 && fPosition > fFadeEnd) HandleEndOfFade();
+            if (fStartTick + Millis(fDuration) < now) {
+                fPosition = fDuration;
+                HandleEOF();
+            }
+            fLastPosition = fPosition;
+        }
+    } catch (const std::exception& e) {
+        // A failing step must not end the clock; the next step tries again.
+        SystemLogError(e.what());
+    }
+    EndUpdate();
+}
+
+void TSilenceAudioSource::DoStart() {
+    fStartTick = NowTicks() - Millis(fPosition);
+    fFadeEnd = -1;
+}
+
+void TSilenceAudioSource::DoFadeOut(TTimeValue iDuration) {
+    fFadeEnd = fPosition + iDuration;
+}
+
+void TSilenceAudioSource::DoSetPosition(TTimeValue iValue) {
+    fPosition = iValue;
+    fLastPosition = iValue;
+    if (IsPlayingFlag()) fStartTick = NowTicks() - Millis(iValue);
+}
+
+// ---- Slave ------------------------------------------------------------------
+
+TRef<TSlaveAudioSource> TSlaveAudioSource::Create(const TRef<IInstanceData>& iInstance,
+                                                  const TRef<IPlaylistItem>& iItem, TTimeValue iDuration,
+                                                  const TRef<IAudioSource>& iSource) {
+    return CreateForList(iInstance, iItem, iDuration, {iSource});
+}
+
+TRef<TSlaveAudioSource> TSlaveAudioSource::CreateForList(const TRef<IInstanceData>& iInstance,
+                                                         const TRef<IPlaylistItem>& iItem,
+                                                         TTimeValue iDuration,
+                                                         const std::vector<TRef<IAudioSource>>& iSources) {
+    TRef<TSlaveAudioSource> source = CreateObject<TSlaveAudioSource>(iInstance);
+    for (const TRef<IAudioSource>& inner : iSources)
+        if (inner) source->fSources.push_back(inner);
+    if (source->fSources.empty()) throw EAssertionFailed("TSlaveAudioSource");
+    source->Setup(iItem, iDuration);
+    return source;
+}
+
+TAudioSourceCapabilities TSlaveAudioSource::GetCapabilities() {
+    TReadLock lock(*fLock);
+    if (fSources.front()->GetCapabilities().Contains(ascDynamicTitle)) return {ascCueable, ascDynamicTitle};
+    return {ascCueable};
+}
+
+void TSlaveAudioSource::SetOptions(TAudioSourceOptions iValue) {
+    BeginUpdate();
+    try {
+        TSilenceAudioSource::SetOptions(iValue);
+        ForEach([&](IAudioSource& s) { s.SetOptions(iValue); });
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+bool TSlaveAudioSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                        const TRef<IAudioDeviceList>& iRegionDevices) {
+    TReadLock lock(*fLock);
+    for (const TRef<IAudioSource>& source : fSources)
+        if (!source->CanChangeDevice(iDevice, iRegionDevices)) return false;
+    return true;
+}
+
+void TSlaveAudioSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                     const TRef<IAudioDeviceList>& iRegionDevices) {
+    TReadLock lock(*fLock);
+    ForEach([&](IAudioSource& s) { s.ChangeDevice(iDevice, iRegionDevices); });
+}
+
+void TSlaveAudioSource::DoStart() {
+    TSilenceAudioSource::DoStart();
+    ForEach([](IAudioSource& s) { s.Start(); });
+}
+void TSlaveAudioSource::DoPause() {
+    ForEach([](IAudioSource& s) { s.Pause(); });
+}
+void TSlaveAudioSource::DoStop() {
+    ForEach([](IAudioSource& s) { s.Stop(); });
+}
+void TSlaveAudioSource::DoFadeOut(TTimeValue iDuration) {
+    TSilenceAudioSource::DoFadeOut(iDuration);
+    ForEach([&](IAudioSource& s) { s.FadeOut(iDuration); });
+}
+void TSlaveAudioSource::DoSetPosition(TTimeValue iValue) {
+    TSilenceAudioSource::DoSetPosition(iValue);
+    ForEach([&](IAudioSource& s) {
+        if (s.IsCueable()) s.SetPosition(iValue);
+    });
+}
+void TSlaveAudioSource::ApplyVolume(float iValue) {
+    ForEach([&](IAudioSource& s) { s.SetVolume(iValue); });
+}
+std::string TSlaveAudioSource::DoGetDynamicTitle() {
+    return fSources.front()->GetDynamicTitle();
+}
+
+void TSlaveAudioSource::HandleEOF() {
+    ForEach([](IAudioSource& s) { s.Stop(); });
+    TSilenceAudioSource::HandleEOF();
+}
+void TSlaveAudioSource::HandleEndOfFade() {
+    ForEach([](IAudioSource& s) { s.Stop(); });
+    TSilenceAudioSource::HandleEndOfFade();
+}
+
+} // namespace korvandi

@@ -1,0 +1,129 @@
+#pragma once
+
+// The audio engine's test set-up: an instance with a dispatcher, a factory, a
+// recording play logger and a configuration, items to play, and a virtual
+// clock that the sources and the null device run on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/fake_instance.h"
+#include "core/logger.h"
+#include "core/test_observer.h"
+#include "core/test_recorder.h"
+#include "platform/clock.h"
+#include "playlist/cueable_playlist_item.h"
+#include "playlist/playable_playlist_item.h"
+
+namespace korvandi::test {
+
+// Records the play log: "START <title> <region> <id>", "STOP <title> <region> <id>".
+class TRecordingLogger final : public TUpdateObject, public virtual ILogger {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TRecordingLogger(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+    TRef<ILogInterfaceList> GetLogInterfaces() override { return nullptr; }
+    TRef<ILogEntryList> GetEntries() override { return nullptr; }
+    void LoadConfig() override {}
+    void StartLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const std::string& iUniqueID) override {
+        fEntries.Add("START " + iItem->GetTitle() + " " + std::to_string(iRegion) + " " + iUniqueID);
+    }
+    void StopLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const std::string& iUniqueID,
+                 TTimeValue iDuration) override {
+        fEntries.Add("STOP " + iItem->GetTitle() + " " + std::to_string(iRegion) + " " + iUniqueID);
+        fDurations.Add(iDuration);
+    }
+    void SystemLog(TLogCategory iCategory, const std::string& iMessage) override {}
+    TRecorder<> fEntries;
+    TRecorder<double> fDurations;
+};
+inline const TClassInfo TRecordingLogger::ClassInfo = TClassInfo::Of<TRecordingLogger>("TRecordingLogger");
+
+class TAudioInstance final : public TNullInstanceData {
+public:
+    IMessageDispatcher* GetMessageDispatcher() override { return fInner->GetMessageDispatcher(); }
+    IFactory* GetFactory() override { return fInner->GetFactory(); }
+    TRef<ILogger> GetLogger() override { return fLogger; }
+    TRef<IConfiguration> GetConfig() override { return fConfig; }
+    TRef<IClientList> GetClients() override { return fClients; }
+    TRef<IAudioDeviceList> GetAudioDevices() override { return fDevices; }
+    TRef<IStrings> GetSupportedFileExtensions() override { return fExtensions; }
+    // Objects destroyed on the dispatcher's thread let go of the instance there.
+    void WaitUntilSoleOwner() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        fInner->WaitUntilSoleOwner();
+    }
+
+    TRef<TFakeInstance> fInner = TFakeInstance::Create();
+    TRef<TRecordingLogger> fLogger;
+    TRef<IConfiguration> fConfig;
+    TRef<IClientList> fClients;
+    TRef<IAudioDeviceList> fDevices;
+    TRef<IStrings> fExtensions;
+};
+
+// A playable, cueable item.
+class TTestItem final : public TCueablePlaylistItem {
+public:
+    static const TClassInfo ClassInfo;
+    using TCueablePlaylistItem::TCueablePlaylistItem;
+};
+inline const TClassInfo TTestItem::ClassInfo = PlaylistItemClassInfo<TTestItem>("TTestItem", "File", "File");
+
+// A playable item that cannot be positioned.
+class TPlainItem final : public TPlayablePlaylistItem {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlayablePlaylistItem::TPlayablePlaylistItem;
+};
+inline const TClassInfo TPlainItem::ClassInfo =
+    PlaylistItemClassInfo<TPlainItem>("TPlainItem", "InfiniteSilence", "Silence (infinite)");
+
+class AudioTest : public testing::Test {
+protected:
+    AudioTest() {
+        fInstance->fLogger = CreateObject<TRecordingLogger>(TRef<IInstanceData>(fInstance));
+        // The dispatcher's own threads wait on the clock too (the delay and dispatch threads).
+        Settle(0);
+        fBaseWaiters = fClock.WaitingCount();
+    }
+    ~AudioTest() override {
+        fInstance->fLogger.Reset();
+        fInstance->WaitUntilSoleOwner();
+    }
+    TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
+    TRef<IPlaylistItem> Item(const std::string& iTitle = "Song") {
+        TRef<IPlaylistItem> item = CreateObject<TTestItem>(Instance());
+        item->SetTitle(iTitle);
+        return item;
+    }
+    std::vector<std::string> Log() { return fInstance->fLogger->fEntries.Items(); }
+    // Moves the virtual clock in steps of iStep ms, letting iWaiters clock
+    // threads run each step before the next.
+    void Run(uint64_t iMilliseconds, int iWaiters = 1, uint64_t iStep = 5) {
+        for (uint64_t t = 0; t < iMilliseconds; t += iStep) {
+            fClock.Advance(std::min(iStep, iMilliseconds - t));
+            Settle(iWaiters);
+        }
+    }
+    // Waits (in real time) until iWaiters threads of ours sleep on the clock again.
+    void Settle(int iWaiters) {
+        const int waiters = iWaiters == 0 ? kDispatcherWaiters : fBaseWaiters + iWaiters;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (fClock.WaitingCount() < waiters && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    }
+    static constexpr int kDispatcherWaiters = 2;
+    int fBaseWaiters = 0;
+
+    TVirtualClock fClock;
+    TScopedClock fScoped{fClock};
+    TRef<TAudioInstance> fInstance = MakeRef<TAudioInstance>();
+    TTestObserver fObserver{*fInstance->GetMessageDispatcher()};
+};
+
+} // namespace korvandi::test

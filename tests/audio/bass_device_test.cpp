@@ -1,0 +1,511 @@
+#include <gtest/gtest.h>
+
+#include "audio/bass_audio_module.h"
+#include "audio/bass_devices.h"
+#include "audio/bass_sources.h"
+#include "audio/silence_stream.h"
+#include "audio/sound/clocked_device.h"
+#include "audio/sound/mixer.h"
+#include "audio/sound/wave_writer.h"
+#include "audio_fixture.h"
+#include "core/audio_device_list.h"
+#include "core/ini_file_configuration.h"
+#include "core/korvandi_stream.h"
+#include "core/strings_adapter.h"
+#include "core/test_signal.h"
+#include "core/value_conversions.h"
+#include "playlist/envelope.h"
+#include "support/temp_folder.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+// At 1000 Hz one frame is one millisecond of the virtual clock.
+constexpr TAudioFormat kFormat{1000, 2};
+
+// A null output that can vanish, as a card that is unplugged.
+class TVanishingOutput final : public IOutputDevice {
+public:
+    explicit TVanishingOutput(TAudioFormat iFormat) : fInner(TClockedDeviceOptions{iFormat, 10, 0}) {
+        fInner.Start();
+    }
+    ~TVanishingOutput() override { fInner.Stop(); }
+    const std::string& Name() const override { return fInner.Name(); }
+    TAudioFormat Format() const override { return fInner.Format(); }
+    const std::shared_ptr<TMixer>& Mixer() const override { return fGone ? fNone : fInner.Mixer(); }
+    void Start() override {}
+    void Stop() override {}
+    bool IsRunning() const override { return !fGone; }
+    TFrames Latency() const override { return 0; }
+    bool fGone = false;
+
+private:
+    TNullDevice fInner;
+    std::shared_ptr<TMixer> fNone;
+};
+
+class BassDeviceTest : public AudioTest {
+protected:
+    BassDeviceTest() {
+        std::filesystem::create_directories(fFolder.Path() + "config");
+        fInstance->fConfig = MakeRef<TIniFileConfiguration>(fFolder.Path() + "config");
+        fInstance->fClients = instance_services::CreateClientList(Instance());
+        fInstance->fDevices = CreateObject<TAudioDeviceList>(Instance());
+        fInstance->fExtensions = TStringsAdapter::CreateEmpty();
+        for (int d = 0; d < 3; ++d)
+            fInstance->fConfig->WriteInteger("bass", "Device " + std::to_string(d), "Samplerate",
+                                             kFormat.SampleRate);
+    }
+    ~BassDeviceTest() override {
+        if (fModule) {
+            fModule->Finalize();
+            fModule.Reset();
+        }
+        fInstance->fDevices.Reset();
+        fInstance->fClients.Reset();
+        // Written back while its folder is still there.
+        fInstance->fConfig.Reset();
+    }
+    void Start() {
+        fModule = CreateObject<TBassAudioModule>(Instance());
+        TSoundCardProvider cards;
+        cards.List = [] { return std::vector<TSoundCard>{{"null", 2}, {"Studio", 2}, {"Surround", 6}}; };
+        cards.Open = [this](const TSoundCard& iCard, TAudioFormat iFormat,
+                            int) -> std::unique_ptr<IOutputDevice> {
+            ++fOpened;
+            if (iCard.Name == "Surround") {
+                auto output = std::make_unique<TVanishingOutput>(TAudioFormat{iFormat.SampleRate, 2});
+                fSurround = output.get();
+                return output;
+            }
+            auto device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, 10, fLatency}, 20000);
+            device->Start();
+            fOutputs[iCard.Name] = device.get();
+            return device;
+        };
+        fModule->SetSoundCards(cards);
+        fModule->Initialize();
+    }
+    TRef<IAudioDevice> Device(const std::string& iID) {
+        for (int i = 0; i < fInstance->fDevices->GetCount(); ++i)
+            if (fInstance->fDevices->GetItem(i)->GetID() == iID) return fInstance->fDevices->GetItem(i);
+        return nullptr;
+    }
+    // A float WAVE file whose left sample i is iValue (or i / 1000 for a ramp).
+    std::string File(const std::string& iName, TFrames iFrames, float iValue = -1) {
+        const std::string name = fFolder.Path() + iName;
+        TWaveWriter writer(name, kFormat, TWaveSampleFormat::Float32);
+        std::vector<float> samples;
+        for (TFrames i = 0; i < iFrames; ++i) {
+            const float v = iValue < 0 ? static_cast<float>(i) / 1000.0f : iValue;
+            samples.push_back(v);
+            samples.push_back(-v);
+        }
+        writer.Write(samples.data(), static_cast<int>(iFrames));
+        writer.Close();
+        return name;
+    }
+    // Advances the clock; the Studio card renders exactly that time.
+    void Play(uint64_t iMilliseconds) {
+        fClock.Advance(iMilliseconds);
+        for (auto& [name, device] : fOutputs)
+            if (fModule->IsDeviceOpen(name == "null" ? 0 : 1)) device->CatchUp();
+    }
+    float Heard(TFrames iFrame) {
+        const std::vector<float> out = fOutputs["Studio"]->Captured();
+        return static_cast<size_t>(iFrame * 2) < out.size() ? out[static_cast<size_t>(iFrame * 2)] : NAN;
+    }
+    // A source may go on the dispatcher's thread, a moment after its last reference here.
+    bool WaitUntilClosed(int iDevice) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (fModule->IsDeviceOpen(iDevice) && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        return !fModule->IsDeviceOpen(iDevice);
+    }
+    static std::string ErrorOf(const std::function<void()>& iCall) {
+        try {
+            iCall();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+
+    TTempFolder fFolder;
+    TRef<TBassAudioModule> fModule;
+    std::map<std::string, TNullDevice*> fOutputs;
+    TVanishingOutput* fSurround = nullptr;
+    int fOpened = 0;
+    TFrames fLatency = 0;
+};
+
+} // namespace
+
+TEST_F(BassDeviceTest, OneDevicePerCardAndSpeakerPairKnownByTheCardsName) {
+    Start();
+    std::vector<std::string> ids;
+    for (int i = 0; i < fInstance->fDevices->GetCount(); ++i)
+        ids.push_back(fInstance->fDevices->GetItem(i)->GetID());
+    EXPECT_EQ(ids, (std::vector<std::string>{"BASS:null:0", "BASS:null:1", "BASS:Studio:0", "BASS:Studio:1",
+                                             "BASS:Surround:0", "BASS:Surround:1", "BASS:Surround:2",
+                                             "BASS:Surround:3"}));
+    TRef<IStrings> list = fModule->GetDeviceList();
+    EXPECT_EQ(list->GetItem(6), "Surround - rear (3/4)");
+    EXPECT_EQ(list->GetData(7), 2u * 65536 + 3);
+    EXPECT_EQ(fInstance->fDevices->GetItem(7)->GetDisplayName(), "Surround - sub/center (5/6)");
+    EXPECT_EQ(GetBassManager(Instance()).Get(), static_cast<IBassManager*>(fModule.Get()));
+    EXPECT_GE(fInstance->fExtensions->IndexOf(".wav"), 0);
+    EXPECT_EQ(fModule->GetDeviceOptions(1), TBassNativeDeviceOptions{bdoSampleFloat});
+    // Only the null output is open, for the life of the module.
+    EXPECT_EQ(fOpened, 1);
+    EXPECT_EQ(fModule->GetDeviceUsers(0), 1);
+}
+
+TEST_F(BassDeviceTest, OptionsComeFromTheCardsSection) {
+    fInstance->fConfig->WriteOnOff("bass", "Device 1", "SampleFloat", false);
+    fInstance->fConfig->WriteOnOff("bass", "Device 1", "SoftwareMixing", true);
+    Start();
+    EXPECT_EQ(fModule->GetDeviceOptions(1), TBassNativeDeviceOptions{bdoSoftwareMixing});
+    EXPECT_EQ(BassDeviceOptionsToFlags({bdoSampleFloat, bdoStreamPrescan, bdoPitching}), 0x20100u);
+    EXPECT_EQ(BassDeviceOptionKey(bdoMultichannelSoftwareMixing), "MultichannelSoftwareMixing");
+}
+
+TEST_F(BassDeviceTest, CardsOpenWithTheirFirstUserAndCloseWithTheirLast) {
+    Start();
+    fModule->AcquireDevice(1, 0);
+    fModule->AcquireDevice(1, 0);
+    EXPECT_EQ(fOpened, 2);
+    fModule->ReleaseDevice(1);
+    EXPECT_TRUE(fModule->IsDeviceOpen(1));
+    fModule->ReleaseDevice(1);
+    EXPECT_FALSE(fModule->IsDeviceOpen(1));
+    // A surplus release leaves the count at zero: the next user opens the card again.
+    fModule->ReleaseDevice(1);
+    EXPECT_EQ(fModule->GetDeviceUsers(1), 0);
+    fModule->AcquireDevice(1, 0);
+    EXPECT_EQ(fModule->GetDeviceUsers(1), 1);
+    EXPECT_EQ(fOpened, 3);
+    fModule->ReleaseDevice(1);
+
+    fModule->SetDeviceOptions(1, {bdoKeepOpen});
+    fModule->AcquireDevice(1, 0);
+    fModule->ReleaseDevice(1);
+    EXPECT_TRUE(fModule->IsDeviceOpen(1));
+}
+
+TEST_F(BassDeviceTest, NumbersOutsideTheCardsAreRefusedAndChangeNothing) {
+    Start();
+    struct TCase {
+        std::function<void()> Call;
+        std::string Error;
+    };
+    const std::vector<TCase> cases = {
+        {[&] { fModule->AcquireDevice(-1, 0); }, "Invalid BASS device: -1"},
+        {[&] { fModule->AcquireDevice(3, 0); }, "Invalid BASS device: 3"},
+        {[&] { fModule->ReleaseDevice(-2); }, "Invalid BASS device: -2"},
+        {[&] { fModule->AcquireMixer(-1, 0); }, "Invalid BASS device: -1"},
+        {[&] { fModule->AcquireMixer(1, 2); }, "Invalid speaker index: 2"},
+        {[&] { fModule->AcquireMixer(2, 4); }, "Invalid speaker index: 4"},
+        {[&] { fModule->AcquireMixer(1, -1); }, "Invalid speaker index: -1"},
+        {[&] { fModule->AcquireRecordDevice(0); }, "Invalid BASS record device: 0"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ErrorOf(c.Call), c.Error);
+    fModule->AcquireRecordDevice(-1); // a negative record device does nothing
+    EXPECT_EQ(fModule->GetDeviceUsers(1), 0);
+    EXPECT_EQ(fOpened, 1);
+}
+
+TEST_F(BassDeviceTest, AMixerThatCannotBeMadeLeavesItsCardClosed) {
+    Start();
+    fModule->AcquireDevice(2, 0); // the card is there when its first user comes
+    fSurround->fGone = true;      // and then goes
+    EXPECT_EQ(ErrorOf([&] { fModule->AcquireMixer(2, 1); }),
+              "Error creating BASS mixer channel 2/1: the output is gone");
+    EXPECT_EQ(fModule->GetDeviceUsers(2), 1);
+    EXPECT_EQ(fModule->GetMixerUsers(2, 1), 0);
+    // Sources cannot be built on it either, and hold nothing afterwards.
+    EXPECT_EQ(ErrorOf([&] { Device("BASS:Surround:0")->BuildFileSource(Item(), File("any.wav", 100)); }),
+              "BASS_SetDevice: error the device is not open (device 2)");
+    EXPECT_EQ(fModule->GetDeviceUsers(2), 1);
+    fModule->ReleaseDevice(2);
+    EXPECT_FALSE(fModule->IsDeviceOpen(2));
+}
+
+TEST_F(BassDeviceTest, AFileSourcePlaysItsSamplesAndEnds) {
+    Start();
+    const std::string file = File("ramp.wav", 500);
+    {
+        TRef<IAudioSource> source = Device("BASS:Studio:0")->BuildFileSource(Item(), file);
+        source->AddObserver(fObserver.Handle());
+        EXPECT_EQ(source->GetDuration(), 0.5);
+        EXPECT_EQ(fModule->GetDeviceUsers(1), 1);
+        source->SetPosition(0.1);
+        Play(20); // the output takes the new position while the source waits to start
+        source->Start();
+        Play(200);
+        EXPECT_NEAR(source->GetPosition(), 0.3, 0.011);
+        EXPECT_EQ(Heard(19), 0.0f);
+        EXPECT_FLOAT_EQ(Heard(20), 0.1f);
+        EXPECT_FLOAT_EQ(Heard(170), 0.25f);
+        Play(500);
+        ASSERT_TRUE(fObserver.WaitForCount(1));
+        const std::vector<std::string> got = fObserver.Got();
+        EXPECT_EQ(std::count(got.begin(), got.end(), "AUDIOSOURCE_EOF"), 1);
+        EXPECT_FALSE(source->GetIsPlaying());
+        EXPECT_EQ(Heard(450), 0.0f); // nothing after the end
+    }
+    // The source went with its last reference and let go of the card.
+    EXPECT_TRUE(WaitUntilClosed(1));
+}
+
+TEST_F(BassDeviceTest, ThePositionGivenOutIsTheOneBeingHeard) {
+    fLatency = 40;
+    Start();
+    TRef<IAudioSource> source = Device("BASS:Studio:0")->BuildFileSource(Item(), File("ramp.wav", 1000));
+    source->Start();
+    Play(300);
+    EXPECT_NEAR(source->GetPosition(), 0.26, 0.011);
+}
+
+TEST_F(BassDeviceTest, VolumeAndAmplificationMultiply) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildFileSource(Item(), File("level.wav", 500, 0.8f));
+    source->SetAmplification(LinearToDB(0.5f));
+    source->SetVolume(LinearToDB(0.5f));
+    source->Start();
+    Play(100);
+    source->SetVolume(-999); // silence
+    Play(100);
+    EXPECT_NEAR(Heard(50), 0.2f, 1e-5);
+    EXPECT_EQ(Heard(150), 0.0f);
+}
+
+TEST_F(BassDeviceTest, CuePointsAndFadesArriveAsTheirMessages) {
+    Start();
+    const std::string file = File("level.wav", 1500, 0.5f);
+    TRef<IAudioSource> source = Device("BASS:Studio:0")->BuildFileSource(Item(), file);
+    source->AddObserver(fObserver.Handle());
+    TRef<ICueData> points = CreateObject<TCueData>(Instance());
+    points->Add(TMarkerCueDataItem::Create(Instance(), 0.2, ptStartNext));
+    points->Add(
+        TMarkerCueDataItem::Create(Instance(), 0.3, ptOutro)); // markers of this kind are not reported
+    points->Add(TBaseCueDataItem::CreateAt(TEOFWarningCueDataItem::ClassInfo, Instance(), 0.4));
+    source->SetCueData(points);
+    source->Start();
+    Play(500);
+    ASSERT_TRUE(fObserver.WaitForCount(2));
+    source->FadeOut(0.2);
+    Play(300);
+    ASSERT_TRUE(fObserver.WaitForCount(3));
+    std::vector<std::string> events;
+    for (const std::string& m : fObserver.Got())
+        if (m.rfind("AUDIOSOURCE", 0) == 0) events.push_back(m);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"AUDIOSOURCE_CUEDATA_MARKER " + std::to_string(int(ptStartNext)),
+                                        "AUDIOSOURCE_CUEDATA_EOFWARNING", "AUDIOSOURCE_ENDOFFADE"}));
+    EXPECT_FALSE(source->GetIsPlaying());
+    EXPECT_FLOAT_EQ(Heard(450), 0.5f);
+    EXPECT_LT(Heard(600), 0.5f);
+    EXPECT_GT(Heard(600), 0.0f);
+    EXPECT_EQ(Heard(750), 0.0f);
+}
+
+TEST_F(BassDeviceTest, CueSyncsFollowMovedPointsAndTheOffset) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildFileSource(Item(), File("level.wav", 1500, 0.5f));
+    source->AddObserver(fObserver.Handle());
+    TRef<ICueData> points = CreateObject<TCueData>(Instance());
+    points->Add(TMarkerCueDataItem::Create(Instance(), 0.2, ptStartNext));
+    points->Add(TMarkerCueDataItem::Create(Instance(), 0.4, ptFadeOut));
+    source->SetCueData(points);
+    TRef<IBassCueData> own = Supports<IBassCueData>(Supports<TBaseAudioSource>(source)->GetCueData());
+    own->BeginUpdate();
+    own->GetItem(0)->SetPosition(0.6); // moved past the other
+    own->Invalidate();
+    own->EndUpdate();
+    own->SetOffset(0.1); // every point 0.1 s earlier on the channel
+    source->Start();
+    Play(400);
+    ASSERT_TRUE(fObserver.WaitForCount(1));
+    Play(200);
+    ASSERT_TRUE(fObserver.WaitForCount(2));
+    const std::vector<std::string> got = fObserver.Got();
+    EXPECT_EQ(got[0], "AUDIOSOURCE_CUEDATA_MARKER " + std::to_string(int(ptFadeOut)));
+    EXPECT_EQ(got[1], "AUDIOSOURCE_CUEDATA_MARKER " + std::to_string(int(ptStartNext)));
+}
+
+TEST_F(BassDeviceTest, SoftwareMixingPlaysThroughTheOutputsMixer) {
+    fInstance->fConfig->WriteOnOff("bass", "Device 1", "SoftwareMixing", true);
+    Start();
+    const std::string file = File("level.wav", 300, 0.25f);
+    {
+        TRef<IAudioSource> first = Device("BASS:Studio:1")->BuildFileSource(Item(), file);
+        TRef<IAudioSource> second = Device("BASS:Studio:1")->BuildFileSource(Item(), file);
+        EXPECT_EQ(fModule->GetMixerUsers(1, 1), 2);
+        first->Start();
+        second->Start();
+        Play(100);
+        EXPECT_FLOAT_EQ(Heard(50), 0.5f);
+    }
+    EXPECT_TRUE(WaitUntilClosed(1));
+    EXPECT_EQ(fModule->GetMixerUsers(1, 1), 0);
+    EXPECT_EQ(ErrorOf([&] {
+                  TRef<IBassAudioDevice>(Supports<IBassAudioDevice>(Device("BASS:Studio:0")))->GetMixer();
+              }),
+              "(no error)");
+    fModule->SetDeviceOptions(1, {});
+    EXPECT_EQ(ErrorOf([&] { Supports<IBassAudioDevice>(Device("BASS:Studio:0"))->GetMixer(); }),
+              kNoSoftwareMixing);
+}
+
+TEST_F(BassDeviceTest, BadFilesAreRefusedWithTheirCauseAndHoldNothing) {
+    Start();
+    const std::string empty = fFolder.Path() + "empty.mp3";
+    std::ofstream(empty).close();
+    const std::string lying = fFolder.Path() + "text.wav";
+    std::ofstream(lying) << "this is not audio at all, only words";
+    for (const std::string& file : {empty, lying, fFolder.Path() + "missing.wav"}) {
+        SCOPED_TRACE(file);
+        const std::string error = ErrorOf([&] { Device("BASS:Studio:0")->BuildFileSource(Item(), file); });
+        EXPECT_NE(error, "(no error)");
+        EXPECT_TRUE(WaitUntilClosed(1));
+    }
+}
+
+TEST_F(BassDeviceTest, AVolumeEnvelopeShapesTheLevel) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildFileSource(Item(), File("level.wav", 1000, 0.5f));
+    TRef<IEnvelope> envelope = CreateObject<TEnvelope>(Instance());
+    envelope->AddPoint(0.25, -999, "");
+    source->SetVolumeEnvelope(envelope);
+    source->Start();
+    Play(400);
+    EXPECT_NEAR(Heard(125), 0.25f, 0.01);
+    EXPECT_NEAR(Heard(250), 0.0f, 0.01);
+    source->SetVolumeEnvelope(CreateObject<TEnvelope>(Instance())); // no points: no envelope
+    Play(100);
+    EXPECT_FLOAT_EQ(Heard(450), 0.5f);
+}
+
+TEST_F(BassDeviceTest, ADirectSourceMovesToAnotherCardWhilePlaying) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildFileSource(Item(), File("level.wav", 1000, 0.5f));
+    source->Start();
+    Play(100);
+    EXPECT_TRUE(source->CanChangeDevice(Device("BASS:null:0"), nullptr));
+    source->ChangeDevice(Device("BASS:null:0"), nullptr);
+    EXPECT_FALSE(fModule->IsDeviceOpen(1)); // the card it left has no user now
+    fOutputs.erase("Studio");
+    Play(100);
+    EXPECT_FLOAT_EQ(fOutputs["null"]->Captured()[2 * 150], 0.5f);
+    EXPECT_TRUE(source->GetIsPlaying());
+    fModule->SetDeviceOptions(0, {bdoSoftwareMixing});
+    EXPECT_FALSE(source->CanChangeDevice(Device("BASS:null:1"), nullptr));
+}
+
+TEST_F(BassDeviceTest, ANetworkFileIsReadByItsURL) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildNetworkFileSource(Item(), "file:" + File("remote.wav", 500, 0.5f));
+    EXPECT_EQ(source->GetDuration(), 0.5);
+    EXPECT_EQ(ErrorOf([&] { Device("BASS:Studio:0")->BuildURLSource(Item(), "http://127.0.0.1:1/live"); }),
+              kNotSupported);
+}
+
+TEST_F(BassDeviceTest, WithoutTheModuleNoSourceCanBeBuilt) {
+    fInstance->fClients = instance_services::CreateClientList(Instance());
+    EXPECT_EQ(ErrorOf([&] { GetBassManager(Instance()); }), kBassManagerNotFound);
+}
+
+TEST_F(BassDeviceTest, CueModeHoldsItsPositionAndCountsAsPlaying) {
+    Start();
+    const std::string file = File("ramp.wav", 1500);
+    TRef<IAudioSource> source = Device("BASS:Studio:0")->BuildFileSource(Item(), file);
+    source->CueModeOn(0.3);
+    EXPECT_TRUE(source->GetIsPlaying());
+    for (int i = 0; i < 50; ++i)
+        Play(5);
+    EXPECT_EQ(source->GetPosition(), 0.3);
+    source->SetPosition(1); // ignored in cue mode
+    EXPECT_EQ(source->GetPosition(), 0.3);
+    // Nothing past the loop's end is heard.
+    const std::vector<float> out = fOutputs["Studio"]->Captured();
+    for (size_t i = 0; i < 250 * 2; i += 2)
+        ASSERT_LT(out[i], 0.4f) << i / 2;
+    source->CueModeOff();
+    EXPECT_FALSE(source->GetIsPlaying());
+}
+
+TEST_F(BassDeviceTest, StoppingAPreListenedPositionSilencesIt) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")->BuildFileSource(Item(), File("level.wav", 1500, 0.5f));
+    source->CueModeOn(0.3);
+    Play(50);
+    source->Stop();
+    source->CueModeOff();
+    Play(300);
+    EXPECT_FALSE(source->GetIsPlaying());
+    const std::vector<float> out = fOutputs["Studio"]->Captured();
+    for (size_t i = 2 * 60; i < 2 * 350; i += 2)
+        ASSERT_EQ(out[i], 0.0f) << i / 2;
+    EXPECT_TRUE(Log().empty()); // pre-listening writes no play log
+}
+
+TEST_F(BassDeviceTest, ASilenceStreamPlaysAsASourceOfItsDuration) {
+    Start();
+    TRef<IAudioSource> source =
+        Device("BASS:Studio:0")
+            ->BuildStreamSource(Item(), TRef<IKorvandiStream>(TSilenceStream::Create(Instance(), 1)));
+    source->AddObserver(fObserver.Handle());
+    EXPECT_NEAR(source->GetDuration(), 1.0, 0.001);
+    source->Start();
+    Play(1100);
+    ASSERT_TRUE(fObserver.WaitForCount(1));
+    EXPECT_EQ(fObserver.Got().back(), "AUDIOSOURCE_EOF");
+    EXPECT_EQ(Heard(500), 0.0f);
+}
+
+TEST_F(BassDeviceTest, ATruncatedFileEndsEarlyWhileOthersPlayOn) {
+    Start();
+    const std::string good = File("good.wav", 1000, 0.25f);
+    const std::string cut = File("cut.wav", 1000, 0.5f);
+    // Half of the sample data is lost; the header still promises all of it.
+    std::filesystem::resize_file(cut, 44 + 500 * 8 + 7);
+    TRef<IAudioSource> first = Device("BASS:Studio:0")->BuildFileSource(Item(), good);
+    TRef<IAudioSource> second = Device("BASS:Studio:0")->BuildFileSource(Item(), cut);
+    second->AddObserver(fObserver.Handle());
+    first->Start();
+    second->Start();
+    Play(800);
+    ASSERT_TRUE(fObserver.WaitForCount(1));
+    EXPECT_EQ(fObserver.Got().back(), "AUDIOSOURCE_EOF");
+    EXPECT_FLOAT_EQ(Heard(100), 0.75f);
+    EXPECT_FLOAT_EQ(Heard(700), 0.25f);
+    EXPECT_TRUE(first->GetIsPlaying());
+}
+
+TEST_F(BassDeviceTest, PitchingBuildsSourcesThatChangeTempo) {
+    fInstance->fConfig->WriteOnOff("bass", "Device 1", "Pitching", true);
+    Start();
+    const std::string file = File("level.wav", 1500, 0.5f);
+    TRef<IAudioSource> source = Device("BASS:Studio:0")->BuildFileSource(Item(), file);
+    EXPECT_EQ(source->GetObjectClassID(), "TBassNativeFXCueableSource");
+    source->SetTempo(100); // twice as fast
+    Play(20);
+    source->Start();
+    for (int i = 0; i < 60; ++i)
+        Play(5);
+    EXPECT_GT(source->GetPosition(), 0.45);
+    EXPECT_EQ(source->GetTempo(), 100.0f);
+    fModule->SetDeviceOptions(1, {});
+    EXPECT_EQ(Device("BASS:Studio:0")->BuildFileSource(Item(), file)->GetObjectClassID(),
+              "TBassNativeCueableSource");
+}
