@@ -127,6 +127,10 @@ public:
 class IFilePlaylistItem : public virtual IPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{25B41388-72A2-41CE-A08C-6D976D3ADF62}");
+    virtual std::string GetFilename() = 0;
+    // The raw tag of the file named in its handler's syntax; empty when the
+    // handler reads none.
+    virtual std::string GetFileTagData(const std::string& iTag) = 0;
 };
 
 } // namespace korvandi
