@@ -1,11 +1,7 @@
 #include "core/file_manager.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -19,6 +15,7 @@
 #include "error_text.h"
 #include "log_capture.h"
 #include "services_instance.h"
+#include "silent_server.h"
 #include "support/temp_folder.h"
 #include "test_signal.h"
 
@@ -400,17 +397,8 @@ class SilentServerTest : protected TVirtualClockHolder, public FileManagerTest {
 // A server that takes the connection and never answers: the download ends
 // after the stall time-out of the process clock, and so does its reader's wait.
 TEST_F(SilentServerTest, DownloadEndsAndReaderSeesTheFailure) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/song.mp3";
-
+    test::TSilentServer server;
+    const std::string url = server.URL("/song.mp3");
     Manager();
     TLogCapture log;
     auto request = [&] { return ErrorText([&] { Manager().CreateURLStream(url); }); };
@@ -427,7 +415,6 @@ TEST_F(SilentServerTest, DownloadEndsAndReaderSeesTheFailure) {
     EXPECT_GE(advanced, static_cast<uint64_t>(kDownloadStallTimeoutMs));
     EXPECT_EQ(writer.get(), "HTTP 0: No data received for 10 seconds");
     EXPECT_EQ(reader.get(), kTempFileError);
-    ::close(listener);
 }
 
 } // namespace
