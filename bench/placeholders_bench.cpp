@@ -14,6 +14,7 @@ public:
     static const TClassInfo ClassInfo;
     using TCueablePlaylistItem::TCueablePlaylistItem;
     std::string GetFilename() override { return "/music/Artist - Song.mp3"; }
+    void SetFilename(const std::string&) override {}
     std::string GetFileTagData(const std::string&) override { return {}; }
 };
 const TClassInfo TBenchFileItem::ClassInfo =

@@ -127,7 +127,9 @@ public:
 class IFilePlaylistItem : public virtual IPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{25B41388-72A2-41CE-A08C-6D976D3ADF62}");
+    // As stored: placeholders stay unexpanded when the item has pioExpandVariables.
     virtual std::string GetFilename() = 0;
+    virtual void SetFilename(const std::string& iValue) = 0;
     // The raw tag of the file named in its handler's syntax; empty when the
     // handler reads none.
     virtual std::string GetFileTagData(const std::string& iTag) = 0;

@@ -21,6 +21,7 @@ public:
     static const TClassInfo ClassInfo;
     using TCueablePlaylistItem::TCueablePlaylistItem;
     std::string GetFilename() override { return "/music/Song.final.mp3"; }
+    void SetFilename(const std::string&) override {}
     std::string GetFileTagData(const std::string& iTag) override { return iTag == "TIT2" ? "Tag title" : ""; }
 };
 const TClassInfo TTaggedFileItem::ClassInfo =

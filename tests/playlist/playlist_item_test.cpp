@@ -40,6 +40,7 @@ public:
     static const TClassInfo ClassInfo;
     using TCueablePlaylistItem::TCueablePlaylistItem;
     std::string GetFilename() override { return {}; }
+    void SetFilename(const std::string&) override {}
     std::string GetFileTagData(const std::string&) override { return {}; }
 };
 const TClassInfo TFileItem::ClassInfo = PlaylistItemClassInfo<TFileItem>("TFileItem", "File", "File");
