@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/value_conversions.h"
 #include "platform/clock.h"
 
 namespace korvandi {
@@ -14,22 +15,6 @@ std::string Hex(uint64_t iValue, int iMinDigits) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%0*" PRIX64, iMinDigits, iValue);
     return buffer;
-}
-
-// General decimal form with at most 15 significant digits, exponent written
-// as "E" with its sign only when negative ("1E20", "1.5E-7").
-std::string FloatText(double iValue) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.15G", iValue);
-    std::string text = buffer;
-    const size_t e = text.find('E');
-    if (e == std::string::npos) return text;
-    std::string mantissa = text.substr(0, e);
-    std::string exponent = text.substr(e + 1);
-    const bool negative = exponent[0] == '-';
-    exponent.erase(0, exponent[0] == '-' || exponent[0] == '+' ? 1 : 0);
-    exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
-    return mantissa + "E" + (negative ? "-" : "") + exponent;
 }
 
 // Days since 1899-12-30 as "dd/mm/yyyy".
@@ -68,7 +53,7 @@ std::string ValueText(const TVariant& iValue) {
         return "?";
     }
     case K::vkDouble:
-        return FloatText(iValue.AsDouble());
+        return FloatToStr(iValue.AsDouble());
     case K::vkDateTime:
         return DateText(iValue.AsDouble());
     case K::vkBoolean:

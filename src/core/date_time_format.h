@@ -24,6 +24,8 @@ struct TFormatSettings {
     std::string LongDateFormat = "dddd, dd mmmm yyyy";
     std::string ShortTimeFormat = "hh:nn";
     std::string LongTimeFormat = "hh:nn:ss";
+    // The separator of the fraction in numbers shown to the user.
+    char DecimalSeparator = '.';
     std::string TimeAMString = "AM";
     std::string TimePMString = "PM";
     std::array<std::string, 12> ShortMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",

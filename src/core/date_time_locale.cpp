@@ -118,6 +118,12 @@ std::string LongDateFor(std::string_view iShortDate) {
 
 TFormatSettings ReadLocaleFormatSettings() {
     TFormatSettings settings;
+    if (locale_t numeric = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr))) {
+        const char* radix = nl_langinfo_l(RADIXCHAR, numeric);
+        // A separator of more than one byte is not kept: "." stays.
+        if (radix && radix[0] && !radix[1]) settings.DecimalSeparator = radix[0];
+        freelocale(numeric);
+    }
     locale_t locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
     if (!locale) return settings; // an unknown or missing locale: English
     auto text = [&](nl_item iItem) { return std::string(nl_langinfo_l(iItem, locale)); };

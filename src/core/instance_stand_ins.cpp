@@ -99,10 +99,25 @@ private:
 };
 const TClassInfo TStandInLogger::ClassInfo = TClassInfo::Of<TStandInLogger>("TStandInLogger");
 
+// Opens every file directly and downloads nothing.
 class TStandInFileManager final : public TUpdateObject, public IFileManager {
 public:
     static const TClassInfo ClassInfo;
     explicit TStandInFileManager(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+    bool GetEnabled() override { return false; }
+    void SetEnabled(bool) override {}
+    TFileManagementOptions GetOptions() override { return {}; }
+    void SetOptions(TFileManagementOptions) override {}
+    int32_t GetMemoryFileLimit() override { return 0; }
+    void SetMemoryFileLimit(int32_t) override {}
+    TRef<IKorvandiStream> AutoCreateFileStream(const std::string& iURL) override {
+        return CreateFileStream(iURL);
+    }
+    TRef<IKorvandiStream> CreateFileStream(const std::string& iFilename) override {
+        return TKorvandiStreamAdapter::Create(
+            std::make_unique<TFileStream>(iFilename, fmOpenRead | fmShareDenyNone));
+    }
+    TRef<IKorvandiStream> CreateURLStream(const std::string& iURL) override { return CreateFileStream(iURL); }
 };
 const TClassInfo TStandInFileManager::ClassInfo = TClassInfo::Of<TStandInFileManager>("TStandInFileManager");
 

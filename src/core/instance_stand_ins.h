@@ -10,12 +10,13 @@
 // (built, not yet wired: its stand-in keeps writing to the system log seam),
 // the remote
 // controller and the database list (plain configuration object lists of their
-// item interface until then), the file manager, the product's module set, standard action lists, items made
+// item interface until then), the file manager (built, not yet wired), the product's module set, standard action lists, items made
 // from repository files and the command list.
 
 #include <string>
 
 #include "core/config_object_list.h"
+#include "core/file_manager.h"
 #include "core/instance_data.h"
 #include "core/log_interface.h"
 #include "core/logger.h"
@@ -69,11 +70,6 @@ public:
 class IDatabaseList : public virtual IConfigObjectList {
 public:
     static constexpr TGUID IID = GUID("{3CB43F40-31DC-4DE8-8FD3-150C428AD0E0}");
-};
-
-class IFileManager : public virtual IUpdateObject {
-public:
-    static constexpr TGUID IID = GUID("{EE0C18B4-F30D-4D36-A4E0-1CB89024D36F}");
 };
 
 // ---- Makers ---------------------------------------------------------------

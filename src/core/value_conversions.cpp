@@ -398,6 +398,24 @@ std::string MD5OfStringUpper(std::string_view iText) {
     return digest;
 }
 
+std::string FloatToStr(double iValue, char iDecimalSeparator) {
+    // to_chars, unlike printf, does not follow the process locale.
+    char buffer[48];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, iValue, std::chars_format::general, 15).ptr;
+    std::string text(buffer, end);
+    if (!std::isfinite(iValue)) return iValue != iValue ? "NAN" : iValue > 0 ? "INF" : "-INF";
+    if (const size_t point = text.find('.'); point != std::string::npos) text[point] = iDecimalSeparator;
+    const size_t e = text.find('e');
+    if (e == std::string::npos) return text;
+    std::string mantissa = text.substr(0, e);
+    std::string exponent = text.substr(e + 1);
+    const bool negative = exponent[0] == '-';
+    exponent.erase(0, exponent[0] == '-' || exponent[0] == '+' ? 1 : 0);
+    exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+    return mantissa + "E" + (negative ? "-" : "") + exponent;
+}
+
 int GetURLKind(std::string_view iText) {
     for (std::string_view prefix : {"http:", "https:", "ftp:"})
         if (StartsTextIgnoreCase(iText, prefix)) return 1;

@@ -116,6 +116,11 @@ std::string MD5OfString(std::string_view iText);
 // The same digest in upper-case hexadecimal, as hashes of items and data are kept.
 std::string MD5OfStringUpper(std::string_view iText);
 
+// General decimal form with at most 15 significant digits and no trailing
+// zeros; the exponent is written as "E" with its sign only when negative
+// ("1E20", "1.5E-7").
+std::string FloatToStr(double iValue, char iDecimalSeparator = '.');
+
 // 1 for http:, https: and ftp: URLs, 2 for "dbserver:", 0 otherwise (case ignored).
 int GetURLKind(std::string_view iText);
 // iText with the user name and password of a URL ("scheme://user:password@host...")
