@@ -42,7 +42,7 @@ public:
 // only hands these around; the audio engine gives them their behaviour.
 class IAudioSource : public virtual IInterface {
 public:
-    static constexpr TGUID IID = GUID("{0B7C5A53-2E7D-4C1E-9A0E-3F6C7D2B8E14}");
+    static constexpr TGUID IID = GUID("{0B8D395B-7B1C-4E20-84C5-7A15853D272B}");
     // Whether the source can be positioned (cue mode).
     virtual bool IsCueable() = 0;
     // Seconds, on the time axis of the item's cue positions.

@@ -14,7 +14,7 @@ namespace korvandi {
 
 class ILogEntry : public virtual IInterface {
 public:
-    static constexpr TGUID IID = GUID("{6E3F0B7A-2C41-4D8E-9B1F-7A5C3E2D9F14}");
+    static constexpr TGUID IID = GUID("{5C5EFDBC-F00B-4C21-B990-C81B7EB37DB5}");
     virtual uint32_t GetSerial() = 0;
     virtual TDateTime GetTime() = 0;
     virtual TLogCategory GetCategory() = 0;
@@ -46,7 +46,7 @@ private:
 
 class ILogEntryList : public virtual IBaseList {
 public:
-    static constexpr TGUID IID = GUID("{0D8B5A2E-7F36-4C19-A4E2-5B9D1C6F8E03}");
+    static constexpr TGUID IID = GUID("{5A142FDA-D640-47C0-9155-C73AA50CB138}");
     virtual TRef<ILogEntry> GetItem(int iIndex) = 0;
     virtual int GetEntryCount(TLogCategory iCategory) = 0;
 };

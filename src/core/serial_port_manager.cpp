@@ -12,7 +12,6 @@
 #include "core/class_info.h"
 #include "core/com_port.h"
 #include "core/configuration.h"
-#include "core/core_services.h"
 #include "core/strings_adapter.h"
 #include "core/text.h"
 
@@ -56,7 +55,7 @@ const TClassInfo TSerialPortManager::ClassInfo =
 
 void TSerialPortManager::AfterConstruction() {
     TUpdateObject::AfterConstruction();
-    IConfiguration& config = *CoreServices(*GetInstance()).GetConfig();
+    IConfiguration& config = ConfigOf(*GetInstance());
     for (int32_t number = 1; number <= kMaxComPort; ++number) {
         const std::string name = fmt::format("COM{}", number);
         if (DevicePresent(ComPortDevice(config, name, number))) fPortNames.Add(name);
@@ -85,7 +84,7 @@ TComPortAdapter* TSerialPortManager::FindOrCreate(const std::string& iName) {
         if (SameText(name, iName)) return port;
     const int32_t number = PortNumber(iName);
     if (number < 0) throw Exception(fmt::format(fmt::runtime(kInvalidPort), iName));
-    IConfiguration& config = *CoreServices(*GetInstance()).GetConfig();
+    IConfiguration& config = ConfigOf(*GetInstance());
     const TComPortSettings settings = ReadComPortSettings(config, iName);
     TComPortAdapter* port = CreateObject<TComPortAdapter>(GetInstance()).Detach();
     port->Setup(iName, number, ComPortDevice(config, iName, number), settings);

@@ -2,14 +2,20 @@
 
 #include <filesystem>
 #include <future>
+#include <sstream>
 #include <thread>
 
+#include "core/client_list.h"
 #include "core/configuration.h"
 #include "core/factory.h"
 #include "core/instance_stand_ins.h"
 #include "core/korvandi_instance.h"
+#include "core/logger.h"
 #include "core/message_dispatcher.h"
+#include "core/module.h"
 #include "core/playlist_contracts.h"
+#include "core/playout_contracts.h"
+#include "core/remote_controller.h"
 #include "core/strings_adapter.h"
 #include "core/system_log.h"
 #include "core/time_value.h"
@@ -39,6 +45,8 @@ int ThreadCount() {
     return count;
 }
 
+using Texts = std::vector<std::string>;
+
 // What a test instance's modules do, and where the instance was destroyed.
 struct TTestHooks {
     std::function<void(IInstanceData&)> CreateModules;
@@ -56,19 +64,23 @@ private:
     friend class TInstanceData;
     explicit TTestInstance(std::string iDataFolder) : TKorvandiInstance(std::move(iDataFolder)) {}
     void CreateModules() override {
-        if (gHooks && gHooks->CreateModules) gHooks->CreateModules(*this);
+        if (gHooks && gHooks->CreateModules)
+            gHooks->CreateModules(*this);
+        else
+            TKorvandiInstance::CreateModules();
     }
 };
 
-class TTestModule final : public TUpdateObject, public IModule {
+class TTestModule final : public TBaseModule {
 public:
     static const TClassInfo ClassInfo;
-    explicit TTestModule(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+    explicit TTestModule(const TCreateArgs& iArgs) : TBaseModule(iArgs) {}
     std::string GetID() override { return fID; }
-    std::string GetDescription() override { return fID; }
-    std::string GetAuthor() override { return {}; }
-    std::string GetVersion() override { return {}; }
-    TRef<IStrings> GetCommandList() override { return TStringsAdapter::CreateEmpty(); }
+    TRef<IStrings> GetCommandList() override {
+        TRef<IStrings> list = TStringsAdapter::CreateEmpty();
+        list->Add("TEST " + fID);
+        return list;
+    }
     void Initialize() override {
         fLog->Add("Initialize " + fID);
         if (fFailInitialize) throw Exception("module broken");
@@ -86,18 +98,34 @@ protected:
     void SetUp() override {
         std::filesystem::create_directory(fData.Path() + kConfigFolderName); // as the start-up does
         gHooks = &fHooks;
-        SetSystemLogProc([this](TLogCategory iCategory, const std::string& iText) {
-            fLog.Add(LogCategoryToStr(iCategory) + ": " + iText);
-        });
+        WriteMainConfig("");
     }
     void TearDown() override {
-        SetSystemLogProc(nullptr);
         gHooks = nullptr;
         SetCompat3xMode(false);
     }
 
-    // The main category's file, written before the instance reads it.
-    void WriteMainConfig(const std::string& iText) { fData.WriteFile("config/Korvandi.ini", iText); }
+    // The main category's file, written before the instance reads it. The
+    // system log goes to a file, so what the instance logged can be read
+    // also when it is gone.
+    void WriteMainConfig(const std::string& iText) {
+        fData.WriteFile("config/Korvandi.ini",
+                        "[SystemLogFile]\n" + std::string(kLogFileNameKey) + "=" + LogFile() + "\n" + iText);
+    }
+    std::string LogFile() { return fData.Path() + "system.log"; }
+    // The log file's lines as "Category: text", without their time.
+    Texts LogLines() {
+        Texts lines;
+        if (!std::filesystem::exists(LogFile())) return lines;
+        std::istringstream file(fData.Read("system.log"));
+        for (std::string line; std::getline(file, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const size_t category = line.find('\t') + 1;
+            const size_t text = line.find('\t', category);
+            lines.push_back(line.substr(category, text - category) + ": " + line.substr(text + 1));
+        }
+        return lines;
+    }
     TRef<TTestInstance> Create() { return TInstanceData::Create<TTestInstance>(fData.Path()); }
     static void Finish(TRef<TTestInstance> iInstance) {
         iInstance->Finalize();
@@ -106,10 +134,7 @@ protected:
 
     TTempFolder fData;
     TTestHooks fHooks;
-    TRecorder<> fLog;
 };
-
-using Texts = std::vector<std::string>;
 
 Texts StringsOf(IStrings& iList) {
     Texts result;
@@ -166,7 +191,12 @@ TEST_F(InstanceTest, WithoutConfigurationEverythingHasItsDefault) {
     const std::string version = std::to_string(version::kMajor) + "." + std::to_string(version::kMinor) +
                                 "." + std::to_string(version::kRelease) + " Build " +
                                 std::to_string(version::kBuild);
-    EXPECT_EQ(fLog.Items(), Texts{"Info: Korvandi Version " + version + " is starting..."});
+    // The product's modules follow the start line, in their order.
+    EXPECT_EQ(LogLines(), (Texts{"Information: Korvandi Version " + version + " is starting...",
+                                 "Status: Loading module Events...", "Status: Loading module MixEditor...",
+                                 "Status: Loading module MultiInstance..."}));
+    EXPECT_EQ(instance->GetModules()->GetCount(), 3);
+    EXPECT_TRUE(Supports<IMixEditorModule>(instance->GetModules()->GetItem(1)));
     Finish(std::move(instance));
 }
 
@@ -234,13 +264,13 @@ TEST_F(InstanceTest, FinalizeEndsEveryThreadAndWritesTheConfiguration) {
     const int before = ThreadCount();
     TRef<TTestInstance> instance = Create();
     EXPECT_GT(ThreadCount(), before); // the DispatchThread, the DelayThread and the message thread
-    // Initialize loads the remotes (through the instance's core services);
+    // Initialize loads the remotes through the instance;
     // no remote class is registered here, so the section fails to load.
     fData.WriteFile("config/remote.ini", "[Remote0]\nType=TNoSuchRemote\n");
     instance->Initialize();
-    const Texts log = fLog.Items();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1].rfind("Error: Error creating object Remote0: ", 0), 0u) << log[1];
+    const Texts log = LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("Error: Error creating object Remote0: ", 0), 0u) << log.back();
     instance->GetConfig()->WriteString(ccMain, "General", "Description", "kept");
 
     instance->Finalize();
@@ -265,7 +295,7 @@ TEST_F(InstanceTest, ModulesAreLoggedInitialisedAndFinalisedInReverse) {
     };
     TRef<TTestInstance> instance = Create();
     EXPECT_EQ(instance->GetModules()->GetCount(), 2);
-    const Texts log = fLog.Items();
+    const Texts log = LogLines();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1], "Status: Loading module First...");
     EXPECT_EQ(log[2], "Status: Loading module Second...");
@@ -298,7 +328,8 @@ TEST_F(InstanceTest, FailedConstructionLeavesNoThreadBehind) {
     };
     EXPECT_THROW(Create(), Exception);
     EXPECT_EQ(calls.Items(), (Texts{"Initialize Broken", "Finalize Broken"}));
-    EXPECT_EQ(fLog.Items().back(), "Status: Loading module Broken...");
+    // The module's line was written before it failed.
+    EXPECT_EQ(LogLines().back(), "Status: Loading module Broken...");
     EXPECT_EQ(ThreadCount(), before);
 }
 
