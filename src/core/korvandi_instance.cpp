@@ -453,10 +453,11 @@ TRef<IRecycleBinPlaylist> TInstanceData::GetRecycleBin() {
     return ReadField(fRecycleBin);
 }
 TDateTime TInstanceData::GetTimeCorrection() {
-    return ReadField(fTimeCorrection);
+    // Relaxed: a value of its own, ordered with nothing else.
+    return fTimeCorrection.load(std::memory_order_relaxed);
 }
 void TInstanceData::SetTimeCorrection(TDateTime iValue) {
-    WriteField(fTimeCorrection, iValue);
+    fTimeCorrection.store(iValue, std::memory_order_relaxed);
 }
 TDateTime TInstanceData::FakeNow() {
     return Now() + GetTimeCorrection();

@@ -236,7 +236,10 @@ private:
     std::mutex fAudioDevicesLock; // a leaf lock: the list is read without the instance lock
     TRef<IAudioDeviceConfig> fDeviceConfig;
     TKorvandiFeatures fFeatures;
-    TDateTime fTimeCorrection = 0;
+    // Read without the instance lock: the logger stamps every entry with
+    // FakeNow under its own lock, and the instance logs while holding its
+    // lock, so taking it here would order the two locks both ways.
+    std::atomic<TDateTime> fTimeCorrection{0};
     int fPFLCount = 0;
     std::atomic<bool> fPlayoutMode{false};
 };
