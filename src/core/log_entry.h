@@ -51,8 +51,8 @@ public:
     virtual int GetEntryCount(TLogCategory iCategory) = 0;
 };
 
-// Oldest first. The per-category counters are recounted whenever a change is
-// announced, so between updates they agree with the entries.
+// Oldest first. The per-category counters follow every entry added or
+// removed, so between updates they agree with the entries.
 class TLogEntryList final : public TBaseList, public virtual ILogEntryList {
 public:
     static const TClassInfo ClassInfo;
@@ -62,9 +62,14 @@ public:
     int GetEntryCount(TLogCategory iCategory) override;
 
 protected:
-    void IncUpdateState() override;
+    void ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
+    void ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
+                     bool iClearing) override;
 
 private:
+    void CountEntry(const TRef<IInterface>& iItem, int iDelta);
+
+    // Under the list's lock.
     std::array<int, EnumCount<TLogCategory>> fCounts{};
 };
 
