@@ -1,6 +1,6 @@
 // The mixer's cost: 64 stereo sources at 48 kHz, pre-decoded at the device
 // rate, mixed on one thread in device-sized blocks while they fade, loop and
-// fire position syncs. Reports nanoseconds per source frame and how many
+// fire position syncs, with and without volume envelopes. Reports nanoseconds per source frame and how many
 // times faster than real time the mix runs.
 
 #include <benchmark/benchmark.h>
@@ -34,7 +34,7 @@ std::shared_ptr<TMemorySource> Tone(int iIndex) {
     return std::make_shared<TMemorySource>(TAudioFormat{kRate, 2}, std::move(samples));
 }
 
-void Mix(benchmark::State& state, bool iSliding) {
+void Mix(benchmark::State& state, bool iSliding, bool iEnvelopes = false) {
     auto mixer = TMixer::Create({kRate, 2});
     std::atomic<long> syncs{0};
     std::vector<std::shared_ptr<TChannel>> channels;
@@ -43,6 +43,13 @@ void Mix(benchmark::State& state, bool iSliding) {
         channel->SetLoop(0, kRate); // the one-second source plays round and round
         for (TFrames at : {kRate / 8, kRate / 3, kRate / 2, kRate * 9 / 10})
             channel->SetSync(TSyncKind::Position, at + i, [&syncs](const TSyncEvent&) { ++syncs; });
+        // An envelope that bends every tenth of a second, as a mix's fades do.
+        if (iEnvelopes) {
+            std::vector<TEnvelopePoint> points;
+            for (int p = 0; p <= 10; ++p)
+                points.push_back({p * kRate / 10 + i, p % 2 ? 0.6f : 1.0f});
+            channel->SetEnvelope(points);
+        }
         channel->Play(i * 17);
         channels.push_back(channel);
     }
@@ -71,6 +78,11 @@ void BM_Mix64SourcesSlidingWithSyncs(benchmark::State& state) {
     Mix(state, true);
 }
 BENCHMARK(BM_Mix64SourcesSlidingWithSyncs)->UseRealTime();
+
+void BM_Mix64SourcesSlidingWithEnvelopesAndSyncs(benchmark::State& state) {
+    Mix(state, true, true);
+}
+BENCHMARK(BM_Mix64SourcesSlidingWithEnvelopesAndSyncs)->UseRealTime();
 
 void BM_Mix64SourcesSteadyWithSyncs(benchmark::State& state) {
     Mix(state, false);

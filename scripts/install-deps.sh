@@ -14,6 +14,8 @@ PACKAGES=(
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
     portaudio19-dev libjack-jackd2-dev libsoundtouch-dev libmp3lame-dev
     libvorbis-dev libogg-dev libflac-dev libshout-dev libtag1-dev libebur128-dev liblilv-dev
+    # LV2 effects that the plug-in host tests run
+    swh-lv2
     # databases
     libsqlite3-dev libpq-dev libsoci-dev libboost-dev
     # formats, text, network

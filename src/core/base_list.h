@@ -178,6 +178,7 @@ protected:
     // Under the list's lock: the item and metadata at an index (checked), and
     // look-ups by object id (observable items and metadata only).
     const TRef<IInterface>& ItemAt(int iIndex) const;
+    int CountUnlocked() const { return static_cast<int>(fEntries.size()); }
     const TRef<IInterface>& MetadataAt(int iIndex) const;
     IObservable* FindItemByObjectID(TObjectID iID) const;
     IObservable* FindItemByMetadataObjectID(TObjectID iMetadataID) const;

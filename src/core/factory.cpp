@@ -12,6 +12,7 @@
 #include "core/instance_data.h"
 #include "core/playlist_contracts.h"
 #include "core/playout_contracts.h"
+#include "core/playlist_makers.h"
 #include "core/translate.h"
 
 namespace korvandi {
@@ -26,7 +27,22 @@ constexpr std::string_view kFileClassID = "File";
     throw EMessage(fmt::format(fmt::runtime(Translate(std::string(kInvalidPlaylistItemClass))), iClassID));
 }
 
+// The registered maker, or a clear failure when the playlist model is missing.
+template <class M> const M& Maker(const M& iMaker) {
+    if (!iMaker) throw EMessage(kNoPlaylistModel);
+    return iMaker;
+}
+
 } // namespace
+
+std::string ItemClassIDOf(const TRef<IXMLNode>& iNode) {
+    std::string classID = iNode->GetNodeName();
+    if (classID == kPlaylistItemNodeName) classID = GetElementAttribute(iNode, kClassAttribute);
+    if (std::find(std::begin(kOldFileClassIDs), std::end(kOldFileClassIDs), classID) !=
+        std::end(kOldFileClassIDs))
+        classID = kFileClassID;
+    return classID;
+}
 
 TFactory::TFactory(IInstanceData* iInstance, IConfiguration* iConfiguration) : fInstance(iInstance) {
     if (!iConfiguration) return;
@@ -120,13 +136,27 @@ TRef<IXMLDocument> TFactory::CreateXMLDocumentFromString(std::string_view iStrin
     return LoadXMLFromString(iString);
 }
 
-TRef<IPlaylistItem> TFactory::CreatePlaylistItemFromXML(const TRef<IXMLNode>& iNode) {
-    std::string classID = iNode->GetNodeName();
-    if (classID == kPlaylistItemNodeName) classID = GetElementAttribute(iNode, kClassAttribute);
-    if (std::find(std::begin(kOldFileClassIDs), std::end(kOldFileClassIDs), classID) !=
-        std::end(kOldFileClassIDs))
-        classID = kFileClassID;
+TRef<IPlaylist> TFactory::CreatePlaylist() {
+    return Maker(PlaylistMakers().CreatePlaylist)(Instance());
+}
 
+TRef<IPlaylist> TFactory::CreateTemporaryPlaylist() {
+    return Maker(PlaylistMakers().CreateTemporaryPlaylist)(Instance());
+}
+
+TRef<IPlaylist> TFactory::CreatePlaylistFromFile(const std::string& iFilename) {
+    TRef<IPlaylist> result = CreatePlaylist();
+    result->LoadFromFile(iFilename);
+    return result;
+}
+
+// MERGE: stand-in until the file import lands; replace with its real body.
+TRef<IFilePlaylistItem> TFactory::CreateFilePlaylistItem(const std::string& iFilename, TFileImportTasks) {
+    throw EMessage(std::string(kFileImportNotAvailable) + ": " + iFilename);
+}
+
+TRef<IPlaylistItem> TFactory::CreatePlaylistItemFromXML(const TRef<IXMLNode>& iNode) {
+    const std::string classID = ItemClassIDOf(iNode);
     for (const TRef<IFactoryClass>& candidate : GetClasses(IPlaylistItem::IID)) {
         if (candidate->GetClassID() != classID) continue;
         TRef<IPlaylistItem> item = Supports<IPlaylistItem>(candidate->CreateInstance(Instance()));

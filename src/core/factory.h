@@ -27,6 +27,8 @@ namespace korvandi {
 
 class IActionList;
 class IConfiguration;
+class IFilePlaylistItem;
+class IPlaylist;
 class IPlaylistItem;
 
 using TFactoryClassList = std::vector<TRef<IFactoryClass>>;
@@ -37,6 +39,12 @@ inline constexpr std::string_view kInvalidPlaylistItemClass = "Invalid PlaylistI
 // An item element of this name names its class in its "Class" attribute;
 // any other element is named after its class.
 inline constexpr const char* kPlaylistItemNodeName = "PlaylistItem";
+inline constexpr const char* kFileImportNotAvailable = "Importing files is not available yet";
+
+// The class id an item element names: its "Class" attribute in a
+// "PlaylistItem" element, else the element's own name; the ids of older file
+// item kinds all read as "File".
+std::string ItemClassIDOf(const TRef<IXMLNode>& iNode);
 
 // Where the file import settings are kept, in the main category: one on/off
 // key per option and the default item type by name in "FileImport", the
@@ -62,6 +70,14 @@ class IFactory : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{A541E681-9795-469C-8303-E40C637A923E}");
 
+    // New empty playlists of the instance: one that calculates start times and one that does not.
+    virtual TRef<IPlaylist> CreatePlaylist() = 0;
+    virtual TRef<IPlaylist> CreateTemporaryPlaylist() = 0;
+    // A file item made from the file by the given import tasks.
+    virtual TRef<IFilePlaylistItem> CreateFilePlaylistItem(const std::string& iFilename,
+                                                           TFileImportTasks iTasks) = 0;
+    // A new playlist loaded from the file through the import filter for its extension.
+    virtual TRef<IPlaylist> CreatePlaylistFromFile(const std::string& iFilename) = 0;
     // A new item of the class the element names, read from it. Raises
     // "Invalid PlaylistItem Class: %s" when no item class has that id.
     virtual TRef<IPlaylistItem> CreatePlaylistItemFromXML(const TRef<IXMLNode>& iNode) = 0;
@@ -101,6 +117,11 @@ public:
     // iConfiguration (their defaults without one).
     explicit TFactory(IInstanceData* iInstance, IConfiguration* iConfiguration = nullptr);
 
+    TRef<IPlaylist> CreatePlaylist() override;
+    TRef<IPlaylist> CreateTemporaryPlaylist() override;
+    TRef<IFilePlaylistItem> CreateFilePlaylistItem(const std::string& iFilename,
+                                                   TFileImportTasks iTasks) override;
+    TRef<IPlaylist> CreatePlaylistFromFile(const std::string& iFilename) override;
     TRef<IPlaylistItem> CreatePlaylistItemFromXML(const TRef<IXMLNode>& iNode) override;
     TRef<IPlaylistItem> CreatePlaylistItemFromXMLString(std::string_view iXML) override;
     TFactoryClassList GetClasses(const TGUID& iIID) override;

@@ -1,6 +1,7 @@
 #include "core/instance_stand_ins.h"
 
 #include "core/playlist_contracts.h"
+#include "core/playlist_makers.h"
 
 namespace korvandi {
 
@@ -13,13 +14,6 @@ public:
 };
 const TClassInfo TStandInFileManager::ClassInfo = TClassInfo::Of<TStandInFileManager>("TStandInFileManager");
 
-class TStandInRecycleBin final : public TUpdateObject, public IRecycleBinPlaylist {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TStandInRecycleBin(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
-};
-const TClassInfo TStandInRecycleBin::ClassInfo = TClassInfo::Of<TStandInRecycleBin>("TStandInRecycleBin");
-
 } // namespace
 
 namespace instance_services {
@@ -28,7 +22,8 @@ TRef<IFileManager> CreateFileManager(const TRef<IInstanceData>& iInstance) {
     return CreateObject<TStandInFileManager>(iInstance);
 }
 TRef<IRecycleBinPlaylist> CreateRecycleBin(const TRef<IInstanceData>& iInstance) {
-    return CreateObject<TStandInRecycleBin>(iInstance);
+    const TPlaylistMakers& makers = PlaylistMakers();
+    return makers.CreateRecycleBin ? makers.CreateRecycleBin(iInstance) : nullptr;
 }
 
 TRef<IPlaylistItem> CreateItemFromFile(IInstanceData&, const std::string&) {

@@ -6,12 +6,12 @@
 // file, so a real service replaces its stand-in here (interface and maker)
 // without touching the instance's order of construction.
 //
-// Still to come: the file manager, the recycle bin (with the playlists) and
-// items made from repository files.
+// Still to come: the file manager and items made from repository files.
 
 #include <string>
 
 #include "core/instance_data.h"
+#include "core/playlist_contracts.h"
 #include "core/update_object.h"
 
 namespace korvandi {
@@ -23,17 +23,12 @@ public:
     static constexpr TGUID IID = GUID("{EE0C18B4-F30D-4D36-A4E0-1CB89024D36F}");
 };
 
-// The real recycle bin is a playlist.
-class IRecycleBinPlaylist : public virtual IUpdateObject {
-public:
-    static constexpr TGUID IID = GUID("{8EE0CE0F-1778-4F73-ADE4-F09D34FF9CF2}");
-};
-
 // ---- Makers ---------------------------------------------------------------
 
 namespace instance_services {
 
 TRef<IFileManager> CreateFileManager(const TRef<IInstanceData>& iInstance);
+// The playlist model's bin (playlist_makers.h); null when no model is registered.
 TRef<IRecycleBinPlaylist> CreateRecycleBin(const TRef<IInstanceData>& iInstance);
 
 // An item made from a file with every import task. Stand-in: no item.

@@ -13,18 +13,16 @@ namespace {
 // How many list loads run inside each other on this thread.
 thread_local int tListNesting = 0;
 
-class TNestingGuard {
-public:
-    TNestingGuard() {
-        if (tListNesting >= kMaxListNesting) throw EXMLError(kListNestingTooDeep);
-        ++tListNesting;
-    }
-    ~TNestingGuard() { --tListNesting; }
-    TNestingGuard(const TNestingGuard&) = delete;
-    TNestingGuard& operator=(const TNestingGuard&) = delete;
-};
-
 } // namespace
+
+TListNestingGuard::TListNestingGuard() {
+    if (tListNesting >= kMaxListNesting) throw EXMLError(kListNestingTooDeep);
+    ++tListNesting;
+}
+
+TListNestingGuard::~TListNestingGuard() {
+    --tListNesting;
+}
 
 // --- reading -----------------------------------------------------------------
 
@@ -101,7 +99,7 @@ void TPersistentList::LoadFromXML(const TRef<IXMLNode>& iXML) {
 }
 
 void TPersistentList::LoadItems(const TRef<IXMLNode>& iXML) {
-    TNestingGuard nesting;
+    TListNestingGuard nesting;
     const std::vector<TRef<IFactoryClass>> classes = GetInstance()->GetFactory()->GetClasses(GetItemGUID());
     Clear();
     for (const TRef<IXMLNode>& child : iXML->GetChildNodes()) {

@@ -31,6 +31,16 @@ inline constexpr int kMaxListNesting = 64;
 inline constexpr const char* kListNestingTooDeep = "Lists nested too deeply";
 inline constexpr std::string_view kNotAListItem = "Class {} does not make list items";
 
+// Counts the list loads running inside each other on this thread while it
+// lives; raises EXMLError kListNestingTooDeep past kMaxListNesting.
+class TListNestingGuard {
+public:
+    TListNestingGuard();
+    ~TListNestingGuard();
+    TListNestingGuard(const TListNestingGuard&) = delete;
+    TListNestingGuard& operator=(const TListNestingGuard&) = delete;
+};
+
 class IFactoryObjectList : public virtual IObservableList {
 public:
     static constexpr TGUID IID = GUID("{9336B2EC-664D-4BAA-ABDB-F7A40D6F9AAA}");

@@ -18,6 +18,9 @@ namespace korvandi {
 
 class IActionList;
 class IAudioDevice;
+class IDatabase;
+class IPlaylistItemMetadata;
+class IProgressIndicator;
 class IAudioDeviceList;
 class IAudioSource;
 class ICueData;
@@ -127,6 +130,68 @@ public:
 class IFilePlaylistItem : public virtual IPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{25B41388-72A2-41CE-A08C-6D976D3ADF62}");
+    // As stored: placeholders stay unexpanded when the item has pioExpandVariables.
+    virtual std::string GetFilename() = 0;
+    virtual void SetFilename(const std::string& iValue) = 0;
+};
+
+// A point where automation stops; backtiming measures the time since the last one.
+class IBreakPlaylistItem : public virtual IPlaylistItem {
+public:
+    static constexpr TGUID IID = GUID("{100FEBDC-5A8F-4BA6-9300-2A71CC878A2E}");
+};
+
+// An ordered list of playlist items with per-item metadata and calculated
+// start times (src/playlist/playlist.h). Operations marked "read lock" run
+// under the list's read lock; changing ones in its update bracket.
+class IPlaylist : public virtual IPersistentList {
+public:
+    static constexpr TGUID IID = GUID("{080ABDEE-191D-4702-9A5E-C4BFE8EA815F}");
+    virtual TRef<IPlaylistItem> GetItem(int iIndex) = 0;
+    virtual TRef<IPlaylistItemMetadata> GetMetadata(int iIndex) = 0;
+    // The metadata of the first position holding the item object, or null.
+    virtual TRef<IPlaylistItemMetadata> GetMetadataOfItem(const TRef<IPlaylistItem>& iItem) = 0;
+    // Items in the history state at the top of the list, up to the first in another state.
+    virtual int GetHistoryCount() = 0;
+    virtual TTimeValue GetDuration() = 0;
+    virtual TTimeValue GetEffectiveDuration() = 0;
+    virtual TTimeValue GetActiveDuration() = 0;
+    // Each returns the number of items inserted at iIndex.
+    virtual int InsertFile(int iIndex, const std::string& iFilename) = 0;
+    virtual int InsertDirectory(int iIndex, const std::string& iDirectory) = 0;
+    virtual int InsertFiles(int iIndex, const TRef<IStrings>& iFiles) = 0;
+    virtual int InsertFilesEx(int iIndex, const TRef<IStrings>& iFiles,
+                              const TRef<IProgressIndicator>& iProgressIndicator) = 0;
+    // Checks every item, marking the failing ones; true when all pass.
+    virtual bool ErrorCheck() = 0;
+    // Drops the items before the one that plays at iTime.
+    virtual void SkipToTime(TDateTime iTime) = 0;
+    // The item after the first position holding iItem; null when absent or last.
+    virtual TRef<IPlaylistItem> GetNext(const TRef<IPlaylistItem>& iItem) = 0;
+    virtual TDateTime GetStartTime(int iIndex, TStartTimeType iType) = 0;
+    virtual TDateTime GetBaseTime() = 0;
+    virtual void SetBaseTime(TDateTime iValue) = 0;
+    virtual TDateTime GetBacktimingBaseTime() = 0;
+    virtual TDateTime GetEndTime() = 0;
+    virtual std::string GetTitle() = 0;
+    virtual void SetTitle(const std::string& iValue) = 0;
+    virtual int GetTag() = 0;
+    virtual void SetTag(int iValue) = 0;
+    virtual int GetRemainingCount() = 0;
+    virtual TRegions GetRegions(TRegion iDefault) = 0;
+    // Replaces the content by the file's playlist, read by the import filter
+    // for its extension. Both references may be null.
+    virtual void LoadFromFileEx(const std::string& iFilename, const TRef<IDatabase>& iReferenceDatabase,
+                                const TRef<IProgressIndicator>& iProgressIndicator) = 0;
+};
+
+// The instance's one bin of items taken off the on-air playlists, newest
+// first, holding at most MaxSize items (no limit when 0 or less).
+class IRecycleBinPlaylist : public virtual IPlaylist {
+public:
+    static constexpr TGUID IID = GUID("{8EE0CE0F-1778-4F73-ADE4-F09D34FF9CF2}");
+    virtual int GetMaxSize() = 0;
+    virtual void SetMaxSize(int iValue) = 0;
 };
 
 } // namespace korvandi

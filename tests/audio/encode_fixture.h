@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -19,8 +20,11 @@ extern "C" {
 
 namespace korvandi::test {
 
+// iTags: (key, value) pairs written as the file's metadata (Vorbis comments
+// in Ogg, ID3 in MP3).
 inline void EncodeFile(const std::string& iFileName, int iSampleRate, int iChannels,
-                       const std::vector<float>& iSamples) {
+                       const std::vector<float>& iSamples,
+                       const std::vector<std::pair<std::string, std::string>>& iTags = {}) {
     auto check = [&](int iResult, const char* iStep) {
         if (iResult < 0) throw std::runtime_error(std::string("encoding the fixture failed at ") + iStep);
     };
@@ -28,6 +32,8 @@ inline void EncodeFile(const std::string& iFileName, int iSampleRate, int iChann
     check(avformat_alloc_output_context2(&format, nullptr, nullptr, iFileName.c_str()), "format");
     const AVCodec* codec = avcodec_find_encoder(format->oformat->audio_codec);
     if (!codec) throw std::runtime_error("no encoder for " + iFileName);
+    for (const auto& [key, value] : iTags)
+        av_dict_set(&format->metadata, key.c_str(), value.c_str(), 0);
     AVStream* stream = avformat_new_stream(format, nullptr);
     AVCodecContext* context = avcodec_alloc_context3(codec);
     context->sample_rate = iSampleRate;

@@ -4,47 +4,25 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "audio/sound/portaudio_device.h"
+#include "audio/sound/portaudio_input.h"
 #include "audio/sound/sound_error.h"
 #include "core/test_signal.h"
 #include "sound_rig.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
 
 namespace {
-
-int Spawn(std::vector<std::string> iArguments, pid_t* oChild = nullptr) {
-    std::vector<char*> argv;
-    for (std::string& argument : iArguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) return -1;
-    if (oChild) {
-        *oChild = child;
-        return 0;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class TJackServer {
 public:
@@ -99,6 +77,37 @@ TEST(PortAudioDevice, PlaysThroughJackAndReportsTheHeardPosition) {
     EXPECT_LT(position, device.Mixer()->RenderedFrames());
     EXPECT_EQ(device.Mixer()->Underruns(), 0u);
     channel.reset();
+}
+
+TEST(PortAudioInput, CapturesThroughJackAsASourceOfAMixer) {
+    TJackServer jack;
+    ASSERT_TRUE(jack.Ready()) << "jackd -d dummy did not start";
+    bool listed = false;
+    for (const TOutputDeviceInfo& info : TPortAudioInput::List())
+        listed = listed || (info.Name == kJackOutput && info.Channels >= 2);
+    EXPECT_TRUE(listed);
+
+    auto input = std::make_shared<TPortAudioInput>(kJackOutput, TAudioFormat{48000, 2}, 256);
+    EXPECT_FALSE(input->IsRunning());
+    auto mixer = TMixer::Create({48000, 2});
+    auto channel = mixer->AddChannel(input);
+    channel->Play();
+    input->Start();
+    EXPECT_TRUE(input->IsRunning());
+    // The dummy driver's capture is silence, in real time: pull until a tenth
+    // of a second has come through the mixer (the limit only turns a hang
+    // into a failure).
+    std::vector<float> out(2 * 256);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (channel->Position() < 4800 && std::chrono::steady_clock::now() < limit) {
+        mixer->Render(out.data(), 256);
+        std::this_thread::yield();
+    }
+    EXPECT_GE(channel->Position(), 4800);
+    EXPECT_EQ(channel->State(), TChannelState::Playing); // live input never ends
+    input->Stop();
+    EXPECT_FALSE(input->IsRunning());
+    EXPECT_THROW(TPortAudioInput("PortAudio:None:nothing here", {48000, 2}), ESoundError);
 }
 
 TEST(PortAudioDevice, UnknownNameFailsWithTheName) {

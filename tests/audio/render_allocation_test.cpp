@@ -101,7 +101,7 @@ TEST(RenderAllocation, CounterSeesAllocationsOfTheCountingThread) {
     EXPECT_EQ(counter.Count(), 1);
 }
 
-TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsAndSubMixersAllocatesNothing) {
+TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsSubMixersAndRoutingAllocatesNothing) {
     TSyncLog log;
     TTempFolder folder;
     {
@@ -140,14 +140,38 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsAndSubMixersAllocate
     ending->Play(20);
     removed->Play();
 
+    // Envelopes, routing, inserts on channels and on the mix, a tap.
+    auto scale = [](float* ioSamples, int iFrames, int iChannels) {
+        for (int i = 0; i < iFrames * iChannels; ++i)
+            ioSamples[i] *= 0.9f;
+    };
+    looped->SetEnvelope({{0, 1.0f}, {120, 0.5f}, {180, 1.0f}});
+    ending->SetSpeakerPair(1);
+    pushedChannel->SetMatrix({0.5f, 0.5f, 0.5f, 0.5f});
+    const uint64_t channelDsp = decodedChannel->AddDsp(scale, 2);
+    decodedChannel->AddDsp(scale, 1);
+    const uint64_t mixerDsp = mixer->AddDsp(scale);
+    auto tap = mixer->AddTap(100000);
+    auto other = TMixer::Create(kMilliFormat);
+    auto moved = other->AddChannel(Staircase(1000));
+    moved->SetEnvelope({{0, 0.5f}});
+    moved->Play();
+
     std::vector<float> out(static_cast<size_t>(TMixer::kMaxBlock) * 2);
     mixer->Render(out.data(), 64); // the first block takes the set-up commands
+    other->Render(out.data(), 10);
     // Commands taken while counting: seeks, a tempo, a removed sync, a removed channel.
     ending->RemoveSync(dropped);
     looped->SetPosition(50);
     decodedChannel->SetPosition(1000);
     decodedChannel->SetTempo(10, 1);
     removed.reset();
+    looped->SetEnvelope({{100, 0.25f}, {300, 1.0f}});
+    pushedChannel->SetMatrix({});
+    decodedChannel->RemoveDsp(channelDsp);
+    mixer->RemoveDsp(mixerDsp);
+    moved->MoveTo(mixer);
+    auto lateTap = mixer->AddTap(10);
     decoded->WaitReady();
     long allocations;
     {
@@ -166,4 +190,8 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsAndSubMixersAllocate
     EXPECT_EQ(log.Frames("sub end").size(), 1u);
     EXPECT_TRUE(log.Frames("dropped").empty());
     EXPECT_GT(pushedChannel->Underruns(), 0u); // ran dry while counting
+    EXPECT_GT(moved->Position(), 10);
+    EXPECT_GT(looped->TakeLevels().Rms[0], 0.0f);
+    EXPECT_GT(tap->Queued(), 64);
+    EXPECT_GT(lateTap->Dropped(), 0);
 }

@@ -1,10 +1,8 @@
 #include "core/http_client_settings.h"
+#include "support/silent_listener.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
@@ -70,20 +68,10 @@ TEST_F(HttpClientTest, PostSendsBodyAndContentType) {
 // A server that takes the connection and never answers: the request fails
 // instead of blocking (the time-out is shortened for the test).
 TEST(HttpClientTimeoutTest, SilentServerEndsTheRequest) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-
+    korvandi::test::TSilentListener listener;
     TIdHTTPEx http;
     http.SetReadTimeout(1000);
-    EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/"), EHTTPError);
-    ::close(listener);
+    EXPECT_THROW(http.Get(listener.Url()), EHTTPError);
 }
 
 TEST(HttpClientTimeoutTest, RefusedConnectionIsAnError) {

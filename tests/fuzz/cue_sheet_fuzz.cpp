@@ -11,12 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "../core/fake_instance.h"
 #include "core/value_conversions.h"
+#include "line_starts.h"
 #include "playlist/cue_data.h"
 
 using namespace korvandi;
@@ -38,23 +38,6 @@ struct TFixture {
         Back = CreateObject<TCueData>(Instance);
     }
 };
-
-std::string WithKeywords(std::string_view iBytes) {
-    std::string result;
-    size_t start = 0;
-    while (start < iBytes.size()) {
-        size_t end = iBytes.find('\n', start);
-        if (end == std::string_view::npos) end = iBytes.size();
-        const std::string_view line = iBytes.substr(start, end - start);
-        if (!line.empty()) {
-            result += kLineStarts[static_cast<unsigned char>(line[0]) % std::size(kLineStarts)];
-            result += line.substr(1);
-        }
-        result += "\r\n";
-        start = end + 1;
-    }
-    return result;
-}
 
 void Check(TFixture& ioFixture, std::string_view iBytes) {
     // Plain calls: a file stream's buffer costs more than the import under the sanitizers.
@@ -79,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
     static TFixture fixture;
     const std::string_view bytes(reinterpret_cast<const char*>(iData), iSize);
     Check(fixture, bytes);
-    Check(fixture, WithKeywords(bytes));
+    Check(fixture, fuzz::WithLineStarts(bytes, kLineStarts, "\r\n"));
     return 0;
 }

@@ -39,6 +39,8 @@ class TFileItem final : public TCueablePlaylistItem, public virtual IFilePlaylis
 public:
     static const TClassInfo ClassInfo;
     using TCueablePlaylistItem::TCueablePlaylistItem;
+    std::string GetFilename() override { return {}; }
+    void SetFilename(const std::string&) override {}
 };
 const TClassInfo TFileItem::ClassInfo = PlaylistItemClassInfo<TFileItem>("TFileItem", "File", "File");
 

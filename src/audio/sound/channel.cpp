@@ -4,6 +4,7 @@
 
 #include "audio/sound/mixer.h"
 #include "audio/sound/mixer_nodes.h"
+#include "audio/sound/sound_error.h"
 
 namespace korvandi {
 
@@ -188,7 +189,129 @@ void TChannel::RemoveSync(uint64_t iSync) {
 }
 
 TLevels TChannel::TakeLevels() {
+    std::lock_guard lock(fMutex);
     return fNode->Peaks.Take(fOutputChannels);
+}
+
+TMixer& TChannel::Mixer() const {
+    std::lock_guard lock(fMutex);
+    return *fMixer;
+}
+
+void TChannel::SetEnvelope(std::vector<TEnvelopePoint> iPoints) {
+    std::unique_ptr<TEnvelopeNode> envelope;
+    if (!iPoints.empty()) {
+        envelope = std::make_unique<TEnvelopeNode>();
+        std::stable_sort(iPoints.begin(), iPoints.end(),
+                         [](const TEnvelopePoint& a, const TEnvelopePoint& b) { return a.Frame < b.Frame; });
+        envelope->Points = std::move(iPoints);
+    }
+    std::lock_guard lock(fMutex);
+    TCommand command;
+    command.Kind = TCommandKind::SetEnvelope;
+    command.Object = envelope.release();
+    Send(command);
+}
+
+void TChannel::SendSpeakerPair(int iPair) {
+    const int outputs = fMixer->Format().Channels;
+    if (iPair < 0 || 2 * iPair > std::max(outputs, 2))
+        throw ESoundError("Speaker pair " + std::to_string(iPair) + " does not exist on a mixer of " +
+                          std::to_string(outputs) + " channels");
+    std::unique_ptr<TMatrixNode> matrix;
+    if (iPair > 0) {
+        matrix = std::make_unique<TMatrixNode>();
+        const int sourceChannels = fSource->Format().Channels;
+        const int left = 2 * iPair - 2;
+        matrix->Gains[left][0] = 1.0f;
+        if (left + 1 < outputs) matrix->Gains[left + 1][sourceChannels > 1 ? 1 : 0] = 1.0f;
+    }
+    TCommand command;
+    command.Kind = TCommandKind::SetMatrix;
+    command.Object = matrix.release();
+    Send(command);
+    fSpeakerPair = iPair;
+}
+
+void TChannel::SetSpeakerPair(int iPair) {
+    std::lock_guard lock(fMutex);
+    SendSpeakerPair(iPair);
+}
+
+int TChannel::SpeakerPair() const {
+    std::lock_guard lock(fMutex);
+    return fSpeakerPair;
+}
+
+void TChannel::SetMatrix(std::vector<float> iGains) {
+    std::lock_guard lock(fMutex);
+    if (iGains.empty()) {
+        SendSpeakerPair(fSpeakerPair);
+        return;
+    }
+    const int outputs = fMixer->Format().Channels;
+    const int inputs = fSource->Format().Channels;
+    if (iGains.size() != static_cast<size_t>(outputs) * inputs)
+        throw ESoundError("A routing matrix of " + std::to_string(iGains.size()) + " gains for " +
+                          std::to_string(inputs) + " source and " + std::to_string(outputs) +
+                          " mixer channels");
+    auto matrix = std::make_unique<TMatrixNode>();
+    for (int out = 0; out < outputs; ++out)
+        for (int in = 0; in < inputs; ++in)
+            matrix->Gains[out][in] = iGains[static_cast<size_t>(out) * inputs + in];
+    TCommand command;
+    command.Kind = TCommandKind::SetMatrix;
+    command.Object = matrix.release();
+    Send(command);
+}
+
+uint64_t TChannel::AddDsp(TDspFunction iFunction, int iPriority) {
+    if (!iFunction) throw ESoundError("No function for the insert");
+    auto dsp = std::make_unique<TDspNode>();
+    dsp->Priority = iPriority;
+    dsp->Function = std::move(iFunction);
+    std::lock_guard lock(fMutex);
+    dsp->Id = ++fNextDsp;
+    TCommand command;
+    command.Kind = TCommandKind::AddDsp;
+    command.Object = dsp.release();
+    Send(command);
+    return fNextDsp;
+}
+
+void TChannel::RemoveDsp(uint64_t iDsp) {
+    std::lock_guard lock(fMutex);
+    TCommand command;
+    command.Kind = TCommandKind::RemoveDsp;
+    command.SyncId = iDsp;
+    Send(command);
+}
+
+void TChannel::MoveTo(const std::shared_ptr<TMixer>& iMixer, int iPair) {
+    if (!iMixer) throw ESoundError("No mixer to move the channel to");
+    std::lock_guard lock(fMutex);
+    if (iMixer == fMixer) {
+        // The same card, maybe another pair: only the routing changes.
+        if (iPair != fSpeakerPair) SendSpeakerPair(iPair);
+        return;
+    }
+    iMixer->CheckSource(*fSource);
+    const int outputs = iMixer->Format().Channels;
+    if (iPair < 0 || 2 * iPair > std::max(outputs, 2))
+        throw ESoundError("Speaker pair " + std::to_string(iPair) + " does not exist on a mixer of " +
+                          std::to_string(outputs) + " channels");
+
+    // The old renderer lets go of the node at its next block; until then it
+    // may still read it, so we wait for that before anyone else may.
+    TCommand detach;
+    detach.Kind = TCommandKind::DetachChannel;
+    fMixer->WaitApplied(*fNode, Send(detach));
+    fMixer = iMixer;
+    fOutputChannels = outputs;
+    TCommand adopt;
+    adopt.Kind = TCommandKind::AddChannel;
+    Send(adopt);
+    SendSpeakerPair(iPair);
 }
 
 uint64_t TChannel::Underruns() const {

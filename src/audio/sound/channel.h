@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "audio/sound/dsp.h"
 #include "audio/sound/published.h"
 #include "audio/sound/sample_source.h"
 #include "audio/sound/sync_relay.h"
@@ -25,6 +26,16 @@ class TMixer;
 struct TChannelNode;
 struct TCommand;
 enum class TCommandKind : uint8_t;
+
+// A point of a volume envelope: at frame Frame of the source the gain is Gain
+// (linear). Between points the gain runs in a straight line; before the
+// first point it is the first point's, after the last the last's.
+struct TEnvelopePoint {
+    TFrames Frame = 0;
+    float Gain = 1.0f;
+
+    friend bool operator==(const TEnvelopePoint&, const TEnvelopePoint&) = default;
+};
 
 enum class TChannelState : uint8_t {
     Stopped,
@@ -77,6 +88,37 @@ public:
     // read-ahead, which may cost a block of silence.
     void SetTempo(float iTempoPercent, float iPitchSemitones);
 
+    // A volume envelope over the source's timeline, on top of volume and
+    // amplification, applied frame by frame; it follows jumps and loops. No
+    // points: no envelope. Points need not come sorted.
+    void SetEnvelope(std::vector<TEnvelopePoint> iPoints);
+
+    // Routing. A speaker pair n >= 1 plays the source on the mixer's output
+    // channels 2n-2 and 2n-1 only (a mono source on both); pair 0 is the
+    // plain mapping (channel to channel, a mono source on all). A matrix
+    // gives the gain from each source channel to each output channel, row by
+    // row (one row per output channel, Format().Channels columns); an empty
+    // one goes back to the speaker pair. Raise ESoundError when the pair or
+    // the matrix does not fit the mixer.
+    void SetSpeakerPair(int iPair);
+    int SpeakerPair() const;
+    void SetMatrix(std::vector<float> iGains);
+
+    // Insert points on the source's frames, before volume and routing (see
+    // dsp.h). Returns the handle for RemoveDsp.
+    uint64_t AddDsp(TDspFunction iFunction, int iPriority = 0);
+    void RemoveDsp(uint64_t iDsp);
+
+    // Moves the channel, playing or not, to another mixer at the same sample
+    // rate, on speaker pair iPair there; state, position, attributes, syncs,
+    // envelope and inserts go with it and playing goes on at the next frame
+    // (a routing matrix does not: the pair replaces it). Nothing happens when
+    // both the mixer and the pair are the present ones; a new pair on the
+    // same mixer only changes the routing. Returns once the old mixer has let
+    // go of the channel (within a block of its renderer). Raise ESoundError
+    // when the mixer does not fit (the channel then stays where it is).
+    void MoveTo(const std::shared_ptr<TMixer>& iMixer, int iPair = 0);
+
     // The channel ends when its position reaches iFrame (kNoFrame: no end
     // frame), as if its source ended there.
     void SetEndAt(TFrames iFrame);
@@ -90,13 +132,15 @@ public:
     uint64_t SetSync(TSyncKind iKind, TFrames iFrame, TSyncCallback iCallback, bool iOneShot = false);
     void RemoveSync(uint64_t iSync);
 
-    // Peak levels of what the channel added to the mix since the last call.
+    // Peak and RMS levels of what the channel added to the mix since the
+    // last call (RMS over the frames it played).
     TLevels TakeLevels();
     // Blocks in which the source had no data ready.
     uint64_t Underruns() const;
 
     const std::shared_ptr<ISampleSource>& Source() const { return fSource; }
-    TMixer& Mixer() const { return *fMixer; }
+    // The mixer the channel plays in now (MoveTo changes it).
+    TMixer& Mixer() const;
 
 private:
     friend class TMixer;
@@ -106,6 +150,8 @@ private:
     // The same for commands that need no bookkeeping here; takes fMutex.
     void SendLocked(const TCommand& iCommand);
     void Transport(TCommandKind iKind, TChannelState iRequested, TFrames iDelay = 0);
+    // Sends the routing of a speaker pair; fMutex held.
+    void SendSpeakerPair(int iPair);
     bool Applied(uint64_t iSeq) const;
 
     std::shared_ptr<TMixer> fMixer;
@@ -124,6 +170,8 @@ private:
     uint64_t fSlideSeq = 0;
     float fVolume = 1.0f;
     float fPan = 0.0f;
+    int fSpeakerPair = 0;
+    uint64_t fNextDsp = 0;
     std::vector<uint64_t> fSyncs;
 };
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "audio/sound/mixer.h"
 #include "audio/sound/mixer_nodes.h"
@@ -75,6 +77,30 @@ void AdvanceSlides(TChannelNode& ioNode, TFrames iFrames, TFrames iMixerFrame, T
     }
 }
 
+void InsertDsp(TDspNode*& ioList, TDspNode* iDsp) {
+    TDspNode** link = &ioList;
+    while (*link && (*link)->Priority >= iDsp->Priority)
+        link = &(*link)->Next;
+    iDsp->Next = *link;
+    *link = iDsp;
+}
+
+void RemoveDsp(TDspNode*& ioList, uint64_t iId, TRenderOutbox& ioOutbox) {
+    for (TDspNode** link = &ioList; *link; link = &(*link)->Next)
+        if ((*link)->Id == iId) {
+            TDspNode* dsp = *link;
+            *link = dsp->Next;
+            ioOutbox.Retire(dsp);
+            return;
+        }
+}
+
+void RunDsps(const TDspNode* iList, float* ioSamples, int iFrames, int iChannels) {
+    if (iFrames <= 0) return;
+    for (const TDspNode* dsp = iList; dsp; dsp = dsp->Next)
+        dsp->Function(ioSamples, iFrames, iChannels);
+}
+
 } // namespace render
 
 namespace {
@@ -87,6 +113,15 @@ inline float PanGain(int iOutputChannel, float iPan) {
     return iPan < 0.0f ? 1.0f + iPan : 1.0f;
 }
 
+// A gain that runs in a straight line over a span: Start at its first frame,
+// Step more at each following one.
+struct TRamp {
+    float Start = 1.0f;
+    float Step = 0.0f;
+
+    float At(int iFrame) const { return Start + Step * static_cast<float>(iFrame); }
+};
+
 struct TSpan {
     float* Out;
     const float* Source;
@@ -94,6 +129,7 @@ struct TSpan {
     int OutChannels;
     int SourceChannels;
     float* Peaks;
+    float* Squares;
 };
 
 // Which source channel feeds an output channel: the same one, a mono source
@@ -103,87 +139,137 @@ inline int SourceChannelFor(int iOutputChannel, int iSourceChannels) {
     return iSourceChannels == 1 ? 0 : -1;
 }
 
-// Stereo into stereo, the common case, kept simple enough for the compiler to
-// vectorise. With kRamp the gain ramps from iStart by iStep a frame.
+// Stereo into stereo without routing, the common case, kept simple enough for
+// the compiler to vectorise. With kRamp the gain is the product of two ramps
+// (volume slide and envelope).
+// Four floats in one vector register (GCC's and Clang's vector extension).
+using TVector = float __attribute__((vector_size(16)));
+using TBits = uint32_t __attribute__((vector_size(16)));
+
+inline TVector Load(const float* iFrom) {
+    TVector v;
+    std::memcpy(&v, iFrom, sizeof v);
+    return v;
+}
+
+inline void Store(float* oTo, TVector iValue) {
+    std::memcpy(oTo, &iValue, sizeof iValue);
+}
+
+inline TVector Magnitude(TVector iValue) {
+    TBits bits;
+    std::memcpy(&bits, &iValue, sizeof bits);
+    bits &= 0x7fffffffu;
+    std::memcpy(&iValue, &bits, sizeof bits);
+    return iValue;
+}
+
 template <bool kRamp>
-void MixStereo(const TSpan& iSpan, float iLeft, float iRight, float iStart, float iStep) {
-    float peakLeft = iSpan.Peaks[0], peakRight = iSpan.Peaks[1];
-    for (int i = 0; i < iSpan.Frames; ++i) {
-        const float gain = kRamp ? iStart + iStep * static_cast<float>(i) : iStart;
-        const float l = iSpan.Source[2 * i] * gain * iLeft;
-        const float r = iSpan.Source[2 * i + 1] * gain * iRight;
-        iSpan.Out[2 * i] += l;
-        iSpan.Out[2 * i + 1] += r;
-        peakLeft = std::max(peakLeft, std::fabs(l));
-        peakRight = std::max(peakRight, std::fabs(r));
-    }
-    iSpan.Peaks[0] = peakLeft;
-    iSpan.Peaks[1] = peakRight;
-}
-
-bool IsStereo(const TSpan& iSpan) {
-    return iSpan.OutChannels == 2 && iSpan.SourceChannels == 2;
-}
-
-void MixConstant(const TSpan& iSpan, const float* iGains) {
-    const int outChannels = iSpan.OutChannels;
-    const int sourceChannels = iSpan.SourceChannels;
-    if (IsStereo(iSpan)) {
-        MixStereo<false>(iSpan, iGains[0], iGains[1], 1.0f, 0.0f);
-        return;
-    }
-    for (int c = 0; c < outChannels; ++c) {
-        const int from = SourceChannelFor(c, sourceChannels);
-        if (from < 0) continue;
-        float peak = iSpan.Peaks[c];
-        for (int i = 0; i < iSpan.Frames; ++i) {
-            const float v = iSpan.Source[i * sourceChannels + from] * iGains[c];
-            iSpan.Out[i * outChannels + c] += v;
-            peak = std::max(peak, std::fabs(v));
+void MixStereo(const TSpan& iSpan, float iLeft, float iRight, TRamp iVolume, TRamp iEnvelope) {
+    // Two frames (left, right, left, right) per vector, four frames a step;
+    // each lane keeps its own peak and sum of squares.
+    const TVector side = {iLeft, iRight, iLeft, iRight};
+    const TVector first = {0.0f, 0.0f, 1.0f, 1.0f}, second = {2.0f, 2.0f, 3.0f, 3.0f};
+    TVector peaks = {}, squares = {};
+    const float* in = iSpan.Source;
+    float* out = iSpan.Out;
+    int i = 0;
+    for (; i + 4 <= iSpan.Frames; i += 4) {
+        TVector a = Load(in + 2 * i) * side, b = Load(in + 2 * i + 4) * side;
+        if constexpr (kRamp) {
+            const float volume = iVolume.At(i), envelope = iEnvelope.At(i);
+            a *= (volume + iVolume.Step * first) * (envelope + iEnvelope.Step * first);
+            b *= (volume + iVolume.Step * second) * (envelope + iEnvelope.Step * second);
         }
-        iSpan.Peaks[c] = peak;
+        Store(out + 2 * i, Load(out + 2 * i) + a);
+        Store(out + 2 * i + 4, Load(out + 2 * i + 4) + b);
+        const TVector ma = Magnitude(a), mb = Magnitude(b);
+        peaks = peaks < ma ? ma : peaks;
+        peaks = peaks < mb ? mb : peaks;
+        squares += a * a + b * b;
+    }
+    float peak[2] = {std::max(peaks[0], peaks[2]), std::max(peaks[1], peaks[3])};
+    float square[2] = {squares[0] + squares[2], squares[1] + squares[3]};
+    for (; i < iSpan.Frames; ++i)
+        for (int c = 0; c < 2; ++c) {
+            const float gain = kRamp ? iVolume.At(i) * iEnvelope.At(i) : 1.0f;
+            const float v = in[2 * i + c] * gain * side[c];
+            out[2 * i + c] += v;
+            peak[c] = std::max(peak[c], std::fabs(v));
+            square[c] += v * v;
+        }
+    for (int c = 0; c < 2; ++c) {
+        iSpan.Peaks[c] = std::max(iSpan.Peaks[c], peak[c]);
+        iSpan.Squares[c] += square[c];
     }
 }
 
-// While a slide runs the gains change every frame.
-void MixRamp(const TSpan& iSpan, const TChannelNode& iNode) {
-    const TSlide& volume = iNode.Volume;
-    const TSlide& pan = iNode.Pan;
-    const float volumeStart = volume.Active() ? volume.At(volume.Elapsed) : volume.Value;
-    const float volumeStep = volume.Active() ? volume.Step() : 0.0f;
-    const float panStart = pan.Active() ? pan.At(pan.Elapsed) : pan.Value;
-    const float panStep = pan.Active() ? pan.Step() : 0.0f;
-    const bool stereo = iSpan.OutChannels >= 2;
-    if (!pan.Active() && IsStereo(iSpan)) { // a fade, the common slide
-        MixStereo<true>(iSpan, PanGain(0, pan.Value) * iNode.Amplification,
-                        PanGain(1, pan.Value) * iNode.Amplification, volumeStart, volumeStep);
-        return;
-    }
+// Any layout, routing and ramps: frame by frame.
+void MixGeneral(const TSpan& iSpan, const TChannelNode& iNode, TRamp iVolume, TRamp iEnvelope, TRamp iPan) {
+    const bool balance = iSpan.OutChannels >= 2;
+    const TMatrixNode* matrix = iNode.Matrix;
     for (int i = 0; i < iSpan.Frames; ++i) {
-        const float gain = (volumeStart + volumeStep * static_cast<float>(i)) * iNode.Amplification;
-        const float panNow = panStart + panStep * static_cast<float>(i);
+        const float gain = iVolume.At(i) * iEnvelope.At(i) * iNode.Amplification;
+        const float pan = iPan.At(i);
+        const float* in = iSpan.Source + static_cast<size_t>(i) * iSpan.SourceChannels;
         for (int c = 0; c < iSpan.OutChannels; ++c) {
-            const int from = SourceChannelFor(c, iSpan.SourceChannels);
-            if (from < 0) continue;
-            const float v =
-                iSpan.Source[i * iSpan.SourceChannels + from] * gain * (stereo ? PanGain(c, panNow) : 1.0f);
-            iSpan.Out[i * iSpan.OutChannels + c] += v;
+            float sample;
+            if (matrix) {
+                sample = 0.0f;
+                for (int k = 0; k < iSpan.SourceChannels; ++k)
+                    sample += matrix->Gains[c][k] * in[k];
+            } else {
+                const int from = SourceChannelFor(c, iSpan.SourceChannels);
+                if (from < 0) continue;
+                sample = in[from];
+            }
+            const float v = sample * gain * (balance ? PanGain(c, pan) : 1.0f);
+            iSpan.Out[static_cast<size_t>(i) * iSpan.OutChannels + c] += v;
             iSpan.Peaks[c] = std::max(iSpan.Peaks[c], std::fabs(v));
+            iSpan.Squares[c] += v * v;
         }
     }
+}
+
+TRamp SlideRamp(const TSlide& iSlide) {
+    return iSlide.Active() ? TRamp{iSlide.At(iSlide.Elapsed), iSlide.Step()} : TRamp{iSlide.Value, 0.0f};
+}
+
+// The envelope from the present position on, up to its next point (the span
+// ends there, see NextEvent).
+TRamp EnvelopeRamp(const TChannelNode& iNode) {
+    if (!iNode.Envelope || iNode.Envelope->Points.empty()) return {};
+    const std::vector<TEnvelopePoint>& points = iNode.Envelope->Points;
+    const TFrames position = iNode.Position;
+    const auto next =
+        std::upper_bound(points.begin(), points.end(), position,
+                         [](TFrames iFrame, const TEnvelopePoint& iPoint) { return iFrame < iPoint.Frame; });
+    if (next == points.begin()) return {points.front().Gain, 0.0f};
+    if (next == points.end()) return {points.back().Gain, 0.0f};
+    const TEnvelopePoint& previous = *(next - 1);
+    const double slope =
+        (static_cast<double>(next->Gain) - previous.Gain) / static_cast<double>(next->Frame - previous.Frame);
+    return {static_cast<float>(previous.Gain + slope * static_cast<double>(position - previous.Frame)),
+            static_cast<float>(slope * iNode.Source->SourceRate())};
 }
 
 void MixSpan(const TSpan& iSpan, const TChannelNode& iNode) {
     if (iSpan.Frames <= 0) return;
-    if (iNode.Volume.Active() || iNode.Pan.Active()) {
-        MixRamp(iSpan, iNode);
+    const TRamp volume = SlideRamp(iNode.Volume);
+    const TRamp envelope = EnvelopeRamp(iNode);
+    const TRamp pan = SlideRamp(iNode.Pan);
+    if (iSpan.OutChannels == 2 && iSpan.SourceChannels == 2 && !iNode.Matrix && pan.Step == 0.0f) {
+        const float left = PanGain(0, pan.Start) * iNode.Amplification;
+        const float right = PanGain(1, pan.Start) * iNode.Amplification;
+        if (volume.Step == 0.0f && envelope.Step == 0.0f) {
+            const float gain = volume.Start * envelope.Start;
+            MixStereo<false>(iSpan, left * gain, right * gain, {}, {});
+        } else {
+            MixStereo<true>(iSpan, left, right, volume, envelope);
+        }
         return;
     }
-    float gains[kMaxChannels];
-    const float gain = iNode.Volume.Value * iNode.Amplification;
-    for (int c = 0; c < iSpan.OutChannels; ++c)
-        gains[c] = iSpan.OutChannels >= 2 ? gain * PanGain(c, iNode.Pan.Value) : gain;
-    MixConstant(iSpan, gains);
+    MixGeneral(iSpan, iNode, volume, envelope, pan);
 }
 
 void FirePositionSyncs(TChannelNode& ioNode, TFrames iMixerFrame, TRenderOutbox& ioOutbox) {
@@ -213,6 +299,14 @@ TFrames NextEvent(const TChannelNode& iNode, TFrames iLimit) {
     for (const TSyncNode* sync = iNode.Syncs; sync; sync = sync->Next)
         if (sync->Kind == TSyncKind::Position && sync->Armed && sync->Frame > iNode.Position)
             sourceFrames = std::min(sourceFrames, sync->Frame - iNode.Position);
+    // The envelope bends at its points: each span has one straight piece.
+    if (iNode.Envelope) {
+        const std::vector<TEnvelopePoint>& points = iNode.Envelope->Points;
+        const auto next = std::upper_bound(
+            points.begin(), points.end(), iNode.Position,
+            [](TFrames iFrame, const TEnvelopePoint& iPoint) { return iFrame < iPoint.Frame; });
+        if (next != points.end()) sourceFrames = std::min(sourceFrames, next->Frame - iNode.Position);
+    }
     TFrames frames = sourceFrames;
     if (const double rate = iNode.Source->SourceRate(); rate != 1.0)
         frames = std::min(iLimit, std::max<TFrames>(static_cast<TFrames>(std::ceil(sourceFrames / rate)), 1));
@@ -227,6 +321,8 @@ int TMixer::MixChannel(TChannelNode& ioNode, float* ioSamples, int iFrames) {
     const TFrames blockStart = fRendered;
     const int outChannels = fFormat.Channels;
     float peaks[kMaxChannels] = {};
+    float squares[kMaxChannels] = {};
+    int played = 0;
     int done = 0;
     int activeUntil = 0;
 
@@ -273,9 +369,11 @@ int TMixer::MixChannel(TChannelNode& ioNode, float* ioSamples, int iFrames) {
 
         const int wanted = static_cast<int>(NextEvent(ioNode, iFrames - done));
         const TReadResult got = ioNode.Source->Read(fScratch.data(), wanted);
+        RunDsps(ioNode.Dsps, fScratch.data(), got.Frames, ioNode.SourceChannels);
         MixSpan({ioSamples + static_cast<size_t>(done) * outChannels, fScratch.data(), got.Frames,
-                 outChannels, ioNode.SourceChannels, peaks},
+                 outChannels, ioNode.SourceChannels, peaks, squares},
                 ioNode);
+        played += got.Frames;
         AdvanceSlides(ioNode, got.Frames, now, fOutbox);
         ioNode.Position += got.SourceFrames >= 0 ? got.SourceFrames : got.Frames;
         done += got.Frames;
@@ -295,8 +393,9 @@ int TMixer::MixChannel(TChannelNode& ioNode, float* ioSamples, int iFrames) {
         }
     }
 
-    for (int c = 0; c < outChannels; ++c)
-        if (peaks[c] > 0.0f) ioNode.Peaks.Raise(c, peaks[c]);
+    if (played > 0)
+        for (int c = 0; c < outChannels; ++c)
+            ioNode.Peaks.Add(c, peaks[c], squares[c], played);
     // Relaxed: plain values; the position cell is its own sequence lock.
     ioNode.PublishedState.store(ioNode.State, std::memory_order_relaxed);
     ioNode.Sliding.store(ioNode.Volume.Active() || ioNode.Pan.Active(), std::memory_order_relaxed);

@@ -11,10 +11,13 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 #include "audio/sound/sound_error.h"
+#include "core/text.h"
+#include "platform/clock.h"
 
 namespace korvandi {
 
@@ -27,6 +30,38 @@ std::string AvErrorText(int iCode) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(iCode, text, sizeof(text));
     return text;
+}
+
+// The containers of the audio files and streams we play. Others are refused:
+// playlists and concatenations (hls, concat...) would make FFmpeg open further
+// files or URLs named inside a file.
+constexpr const char* kFormats = "wav,w64,mp3,ogg,flac,mov,mp4,m4a,3gp,3g2,mj2,aac,asf,aiff,matroska,webm,"
+                                 "wv,ape,mpc,mpc8,ac3,eac3,caf,au,dts,truehd,amr,tta";
+// The protocols an internet stream may use; files only the file protocol.
+constexpr const char* kNetworkProtocols = "http,https,tcp,tls";
+constexpr const char* kFileProtocols = "file";
+
+const std::string kStreamTitleKey = "StreamTitle='";
+
+// ICY text is meant to be UTF-8 but often is not; treat what is not as the
+// Windows code page, as players do.
+std::string IcyText(std::string_view iText) {
+    return IsValidUTF8(iText) ? std::string(iText) : Windows1252ToUTF8(iText);
+}
+
+// "StreamTitle='Artist - Song';StreamUrl='';" -> "Artist - Song". The title
+// may itself hold quotes; it ends at the quote before ";" or the end.
+bool ParseStreamTitle(std::string_view iPacket, std::string& oTitle) {
+    const size_t start = iPacket.find(kStreamTitleKey);
+    if (start == std::string_view::npos) return false;
+    std::string_view rest = iPacket.substr(start + kStreamTitleKey.size());
+    size_t end = rest.find("';");
+    if (end == std::string_view::npos) {
+        end = rest.rfind('\'');
+        if (end == std::string_view::npos) end = rest.size();
+    }
+    oTitle = IcyText(rest.substr(0, end));
+    return true;
 }
 
 // FFmpeg would write its own complaints to standard error; ours are the
@@ -72,6 +107,115 @@ struct TDecoder::TImpl {
     bool DemuxEnded = false;
     bool Exhausted = false;
     std::string Error;
+
+    // Interruption: Abort, and the deadline of the present open or read
+    // (0: none), in ticks of the platform clock.
+    std::atomic<bool> Aborted{false};
+    uint64_t Deadline = 0;
+    bool TimedOut = false;
+    // Internet streams.
+    bool Network = false;
+    uint64_t StallTimeoutMs = 0;
+    TMetadataCallback OnMetadata;
+    TStreamMetadata Metadata;
+    std::string IcyPacket; // the last ICY metadata packet seen
+
+    static int Interrupt(void* iOpaque) {
+        auto* self = static_cast<TImpl*>(iOpaque);
+        // Relaxed: a flag on its own.
+        if (self->Aborted.load(std::memory_order_relaxed)) return 1;
+        if (self->Deadline != 0 && Clock().Ticks() >= self->Deadline) {
+            self->TimedOut = true;
+            return 1;
+        }
+        return 0;
+    }
+
+    // Reads the next packet within the stall time-out.
+    int ReadPacket() {
+        if (Network) Deadline = Clock().Ticks() + StallTimeoutMs;
+        const int ret = av_read_frame(Format, Packet);
+        Deadline = 0;
+        if (Network && ret >= 0) CheckMetadata();
+        return ret;
+    }
+
+    std::string ReadIcy(const char* iOption) const {
+        uint8_t* value = nullptr;
+        if (!Format->pb || av_opt_get(Format->pb, iOption, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value)
+            return {};
+        std::string text(reinterpret_cast<const char*>(value));
+        av_free(value);
+        return text;
+    }
+
+    void ReadStationName() {
+        const std::string headers = ReadIcy("icy_metadata_headers");
+        for (size_t at = 0; at < headers.size();) {
+            size_t end = headers.find('\n', at);
+            if (end == std::string::npos) end = headers.size();
+            std::string_view line(headers.data() + at, end - at);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            constexpr std::string_view kName = "icy-name:";
+            if (line.size() >= kName.size() && StartsTextIgnoreCase(line, kName)) {
+                line.remove_prefix(kName.size());
+                while (!line.empty() && line.front() == ' ')
+                    line.remove_prefix(1);
+                Metadata.StationName = IcyText(line);
+            }
+            at = end + 1;
+        }
+    }
+
+    // A new ICY packet, or new Vorbis comments of a chained Ogg stream.
+    void CheckMetadata() {
+        bool changed = false;
+        std::string packet = ReadIcy("icy_metadata_packet");
+        if (packet != IcyPacket) {
+            IcyPacket = std::move(packet);
+            std::string title;
+            if (ParseStreamTitle(IcyPacket, title) && title != Metadata.Title) {
+                Metadata.Title = std::move(title);
+                changed = true;
+            }
+        }
+        if ((Stream->event_flags & AVSTREAM_EVENT_FLAG_METADATA_UPDATED) ||
+            (Format->event_flags & AVFMT_EVENT_FLAG_METADATA_UPDATED)) {
+            Stream->event_flags &= ~AVSTREAM_EVENT_FLAG_METADATA_UPDATED;
+            Format->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;
+            if (std::string title = CommentTitle(); !title.empty() && title != Metadata.Title) {
+                Metadata.Title = std::move(title);
+                changed = true;
+            }
+        }
+        if (changed) Notify();
+    }
+
+    std::string CommentTitle() const {
+        auto tag = [this](const char* iKey) -> std::string {
+            const AVDictionaryEntry* entry = av_dict_get(Stream->metadata, iKey, nullptr, 0);
+            if (!entry) entry = av_dict_get(Format->metadata, iKey, nullptr, 0);
+            return entry ? entry->value : "";
+        };
+        const std::string title = tag("title");
+        const std::string artist = tag("artist");
+        if (artist.empty()) return title;
+        return title.empty() ? artist : artist + " - " + title;
+    }
+
+    void Notify() {
+        if (!OnMetadata) return;
+        try {
+            OnMetadata(Metadata);
+        } catch (...) {
+            // A listener's failure is its own; decoding goes on.
+        }
+    }
+
+    std::string InterruptedText() const {
+        if (Aborted.load(std::memory_order_relaxed)) return "aborted";
+        return TimedOut ? "timed out" : "";
+    }
 
     ~TImpl() {
         av_frame_free(&Frame);
@@ -132,12 +276,37 @@ struct TDecoder::TImpl {
 
     void Open(const char* iUrl, const TDecoderOptions& iOptions) {
         SilenceFFmpegLog();
-        int ret = avformat_open_input(&Format, iUrl, nullptr, nullptr);
+        if (!Format && !(Format = avformat_alloc_context())) throw std::bad_alloc();
+        Format->interrupt_callback = {&TImpl::Interrupt, this};
+        OnMetadata = iOptions.OnMetadata;
+        StallTimeoutMs = iOptions.StallTimeoutMs;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "format_whitelist", kFormats, 0);
+        if (Network) {
+            av_dict_set(&options, "protocol_whitelist", kNetworkProtocols, 0);
+            av_dict_set(&options, "icy", "1", 0);
+            av_dict_set(&options, "user_agent", "Korvandi", 0);
+            // A live stream starts playing after a second of analysis, not five.
+            av_dict_set(&options, "analyzeduration", "1000000", 0);
+        } else if (iUrl) {
+            av_dict_set(&options, "protocol_whitelist", kFileProtocols, 0);
+        }
+        Deadline = Network ? Clock().Ticks() + iOptions.ConnectTimeoutMs : 0;
+        int ret = avformat_open_input(&Format, iUrl, nullptr, &options);
+        av_dict_free(&options);
         if (ret < 0) {
             Format = nullptr; // freed by FFmpeg on failure
+            if (const std::string why = InterruptedText(); !why.empty())
+                throw ESoundError("Cannot open \"" + Name + "\": " + why);
             Fail("Cannot open", ret);
         }
-        if ((ret = avformat_find_stream_info(Format, nullptr)) < 0) Fail("Cannot read", ret);
+        ret = avformat_find_stream_info(Format, nullptr);
+        Deadline = 0;
+        if (ret < 0) {
+            if (const std::string why = InterruptedText(); !why.empty())
+                throw ESoundError("Cannot read \"" + Name + "\": " + why);
+            Fail("Cannot read", ret);
+        }
         const int index = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (index < 0) throw ESoundError("No audio in \"" + Name + "\"");
         Stream = Format->streams[index];
@@ -170,6 +339,15 @@ struct TDecoder::TImpl {
         Frame = av_frame_alloc();
         if (!Packet || !Frame) throw std::bad_alloc();
 
+        if (Network) {
+            ReadStationName();
+            IcyPacket = ReadIcy("icy_metadata_packet");
+            ParseStreamTitle(IcyPacket, Metadata.Title);
+            if (Metadata.Title.empty()) Metadata.Title = CommentTitle();
+            Stream->event_flags &= ~AVSTREAM_EVENT_FLAG_METADATA_UPDATED;
+            Format->event_flags &= ~AVFMT_EVENT_FLAG_METADATA_UPDATED;
+            if (!Metadata.StationName.empty() || !Metadata.Title.empty()) Notify();
+        }
         if (Stream->duration != AV_NOPTS_VALUE && Stream->duration > 0)
             LengthFrames = av_rescale_q(Stream->duration, Stream->time_base, {1, Out.SampleRate});
         else if (Format->duration != AV_NOPTS_VALUE && Format->duration > 0)
@@ -293,9 +471,12 @@ struct TDecoder::TImpl {
                 avcodec_send_packet(Codec, nullptr); // drain the decoder
                 continue;
             }
-            ret = av_read_frame(Format, Packet);
+            ret = ReadPacket();
             if (ret < 0) {
-                if (ret != AVERROR_EOF) Error = "Cannot read \"" + Name + "\": " + AvErrorText(ret);
+                if (const std::string why = InterruptedText(); !why.empty())
+                    Error = "Cannot read \"" + Name + "\": " + why;
+                else if (ret != AVERROR_EOF)
+                    Error = "Cannot read \"" + Name + "\": " + AvErrorText(ret);
                 DemuxEnded = true;
                 continue;
             }
@@ -356,12 +537,14 @@ struct TDecoder::TImpl {
         SeekInput = std::max<int64_t>(wanted - preroll, 0) / InputPeriod() * InputPeriod();
         const int64_t start = Stream->start_time != AV_NOPTS_VALUE ? Stream->start_time : 0;
         const int64_t timestamp = av_rescale_q(SeekInput, {1, Source.SampleRate}, Stream->time_base) + start;
-        if (av_seek_frame(Format, Stream->index, timestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
-            avformat_seek_file(Format, Stream->index, std::numeric_limits<int64_t>::min(), timestamp,
-                               timestamp, 0) < 0 &&
-            av_seek_frame(Format, Stream->index, start, AVSEEK_FLAG_BACKWARD) <
-                0) // from the start, then skip
-            return false;
+        if (Network) Deadline = Clock().Ticks() + StallTimeoutMs; // a seek over HTTP reads too
+        const bool sought = av_seek_frame(Format, Stream->index, timestamp, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                            avformat_seek_file(Format, Stream->index, std::numeric_limits<int64_t>::min(),
+                                               timestamp, timestamp, 0) >= 0 ||
+                            av_seek_frame(Format, Stream->index, start, AVSEEK_FLAG_BACKWARD) >=
+                                0; // from the start, then skip
+        Deadline = 0;
+        if (!sought) return false;
         avcodec_flush_buffers(Codec);
         swr_close(Resampler);
         if (int ret = swr_init(Resampler); ret < 0) {
@@ -408,6 +591,16 @@ std::unique_ptr<TDecoder> TDecoder::OpenFile(const std::string& iFileName, TDeco
     auto impl = std::make_unique<TImpl>();
     impl->Name = iFileName;
     impl->Open(iFileName.c_str(), iOptions);
+    return std::unique_ptr<TDecoder>(new TDecoder(std::move(impl)));
+}
+
+std::unique_ptr<TDecoder> TDecoder::OpenUrl(const std::string& iUrl, TDecoderOptions iOptions) {
+    if (!StartsTextIgnoreCase(iUrl, "http://") && !StartsTextIgnoreCase(iUrl, "https://"))
+        throw ESoundError("Cannot open \"" + iUrl + "\": not an http or https URL");
+    auto impl = std::make_unique<TImpl>();
+    impl->Name = iUrl;
+    impl->Network = true;
+    impl->Open(iUrl.c_str(), iOptions);
     return std::unique_ptr<TDecoder>(new TDecoder(std::move(impl)));
 }
 
@@ -467,6 +660,15 @@ std::string TDecoder::Error() const {
 
 const std::string& TDecoder::Name() const {
     return fImpl->Name;
+}
+
+TStreamMetadata TDecoder::Metadata() const {
+    return fImpl->Metadata;
+}
+
+void TDecoder::Abort() {
+    // Relaxed: a flag on its own, polled by FFmpeg's interrupt callback.
+    fImpl->Aborted.store(true, std::memory_order_relaxed);
 }
 
 } // namespace korvandi

@@ -6,6 +6,9 @@
 // is frame f of the output. TDecodingStream runs one ahead on a thread of its
 // own for playing; analysis uses a decoder directly.
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,12 +17,32 @@
 
 namespace korvandi {
 
+// What an internet stream tells about itself: the station's name (from the
+// ICY headers) and the title now playing (ICY StreamTitle, or the Vorbis
+// comments of a new Ogg stream: "artist - title").
+struct TStreamMetadata {
+    std::string StationName;
+    std::string Title;
+
+    friend bool operator==(const TStreamMetadata&, const TStreamMetadata&) = default;
+};
+
+using TMetadataCallback = std::function<void(const TStreamMetadata&)>;
+
 struct TDecoderOptions {
     // Output sample rate; 0 keeps the source's.
     int SampleRate = 0;
     // Output channel count; 0 keeps the source's (sources with more channels
     // than a mixer carries are mixed down to stereo).
     int Channels = 0;
+    // URLs: how long connecting and opening may take, and how long a read may
+    // wait for data, before the decoder gives up (milliseconds of the
+    // platform clock).
+    uint64_t ConnectTimeoutMs = 10000;
+    uint64_t StallTimeoutMs = 10000;
+    // Called on the decoding thread when the stream's title changes, and once
+    // after opening when it has a name or title.
+    TMetadataCallback OnMetadata = nullptr;
 };
 
 class TDecoder {
@@ -27,6 +50,10 @@ public:
     // Raise ESoundError with a text naming the file when it cannot be opened
     // or holds no decodable audio (empty, corrupt, not audio).
     static std::unique_ptr<TDecoder> OpenFile(const std::string& iFileName, TDecoderOptions iOptions = {});
+    // An http or https URL (a file behind it or a live stream with ICY
+    // metadata). Raise ESoundError when it cannot be reached within the
+    // connect time-out or holds no decodable audio.
+    static std::unique_ptr<TDecoder> OpenUrl(const std::string& iUrl, TDecoderOptions iOptions = {});
     // iName only names the stream in error texts.
     static std::unique_ptr<TDecoder> OpenReader(std::shared_ptr<IByteReader> iReader,
                                                 const std::string& iName, TDecoderOptions iOptions = {});
@@ -51,9 +78,14 @@ public:
     bool Seek(TFrames iFrame);
     // The output frame the next Read starts at.
     TFrames Position() const;
-    // Why decoding stopped early; empty when it did not.
+    // Why decoding stopped early; empty when it did not. A stalled stream
+    // reads as ended with an error that says so.
     std::string Error() const;
     const std::string& Name() const;
+    // The latest metadata of an internet stream (empty for files).
+    TStreamMetadata Metadata() const;
+    // Any thread: ends a blocked open, read or seek at once; later reads end.
+    void Abort();
 
 private:
     struct TImpl;

@@ -43,6 +43,8 @@ TDecodingStream::TDecodingStream(std::unique_ptr<TDecoder> iDecoder, TDecodingSt
 }
 
 TDecodingStream::~TDecodingStream() {
+    // A worker waiting on a silent server would hold us up to its time-out.
+    fDecoder->Abort();
     {
         std::lock_guard lock(fMutex);
         fStopping = true;

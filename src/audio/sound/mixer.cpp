@@ -9,17 +9,39 @@
 #include "audio/sound/channel.h"
 #include "audio/sound/mixer_nodes.h"
 #include "audio/sound/sound_error.h"
+#include "platform/clock.h"
 
 namespace korvandi {
 
 using namespace render;
 
-TChannelNode::~TChannelNode() {
-    while (Syncs) {
-        TSyncNode* next = Syncs->Next;
-        delete Syncs;
-        Syncs = next;
+namespace {
+
+template <class T> void DeleteList(T*& ioList) {
+    while (ioList) {
+        T* next = ioList->Next;
+        delete ioList;
+        ioList = next;
     }
+}
+
+// Short enough that a control thread draining the ring is done meanwhile,
+// long enough to spare the output a skipped block in that case.
+constexpr int kGateSpins = 2000;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
+TChannelNode::~TChannelNode() {
+    DeleteList(Syncs);
+    DeleteList(Dsps);
+    delete Envelope;
+    delete Matrix;
 }
 
 std::shared_ptr<TMixer> TMixer::Create(TAudioFormat iFormat, TMixerOptions iOptions) {
@@ -41,22 +63,25 @@ TMixer::~TMixer() {
     // outbox deletes itself.
     fRelay->Detach(&fOutbox);
     DrainCommands();
-    while (fChannels) {
-        TChannelNode* next = fChannels->Next;
-        delete fChannels;
-        fChannels = next;
-    }
+    DeleteList(fChannels);
+    DeleteList(fDsps);
+    DeleteList(fTaps);
 }
 
-std::shared_ptr<TChannel> TMixer::AddChannel(std::shared_ptr<ISampleSource> iSource) {
-    if (!iSource) throw ESoundError("No source for the channel");
-    if (iSource.get() == this) throw ESoundError("A mixer cannot play itself");
-    const TAudioFormat format = iSource->Format();
+void TMixer::CheckSource(const ISampleSource& iSource) const {
+    if (&iSource == this) throw ESoundError("A mixer cannot play itself");
+    const TAudioFormat format = iSource.Format();
     if (format.SampleRate != fFormat.SampleRate)
         throw ESoundError("The source's sample rate " + std::to_string(format.SampleRate) +
                           " Hz differs from the mixer's " + std::to_string(fFormat.SampleRate) + " Hz");
     if (format.Channels < 1 || format.Channels > kMaxChannels)
         throw ESoundError("Unsupported channel count " + std::to_string(format.Channels));
+}
+
+std::shared_ptr<TChannel> TMixer::AddChannel(std::shared_ptr<ISampleSource> iSource) {
+    if (!iSource) throw ESoundError("No source for the channel");
+    CheckSource(*iSource);
+    const TAudioFormat format = iSource->Format();
 
     auto node = std::make_unique<TChannelNode>();
     node->Source = iSource;
@@ -72,17 +97,44 @@ std::shared_ptr<TChannel> TMixer::AddChannel(std::shared_ptr<ISampleSource> iSou
 void TMixer::Send(const TCommand& iCommand) {
     std::lock_guard lock(fSendMutex);
     while (!fCommands.Push(iCommand)) {
-        // Full: nobody renders, or a burst outran the renderer. Take the gate
-        // and apply the queue here; the renderer skips a block meanwhile.
-        // Acquire: we see all the renderer did before it left the gate.
-        if (!fRenderGate.exchange(true, std::memory_order_acquire)) {
-            DrainCommands();
-            fOutbox.Publish();
-            // Release: the next renderer sees what we applied.
-            fRenderGate.store(false, std::memory_order_release);
-        } else {
-            std::this_thread::yield();
+        // Full: nobody renders, or a burst outran the renderer. Apply the
+        // queue here; a renderer that comes meanwhile waits briefly or skips
+        // a block.
+        if (!DrainHere()) std::this_thread::yield();
+    }
+}
+
+bool TMixer::DrainHere() {
+    // Acquire: we see all the renderer did before it left the gate.
+    if (fRenderGate.exchange(true, std::memory_order_acquire)) return false;
+    DrainCommands();
+    fOutbox.Publish();
+    // Release: the next renderer sees what we applied.
+    fRenderGate.store(false, std::memory_order_release);
+    return true;
+}
+
+void TMixer::WaitApplied(const TChannelNode& iNode, uint64_t iSeq) {
+    // A running renderer applies the command at its next block; we wait for
+    // that rather than take the gate from under it. When rendering has not
+    // moved for a while (a stopped device, a mixer nobody pulls) we apply it
+    // ourselves.
+    constexpr uint64_t kIdleMs = 100;
+    constexpr int kIdleYields = 200000;
+    IClock& clock = Clock();
+    TFrames seen = RenderedFrames();
+    uint64_t since = clock.Ticks();
+    int yields = 0;
+    // Acquire pairs with the renderer's release of AppliedSeq.
+    while (iNode.AppliedSeq.load(std::memory_order_acquire) < iSeq) {
+        if (const TFrames now = RenderedFrames(); now != seen) {
+            seen = now;
+            since = clock.Ticks();
+            yields = 0;
+        } else if ((++yields > kIdleYields || clock.Ticks() - since > kIdleMs) && DrainHere()) {
+            continue;
         }
+        std::this_thread::yield();
     }
 }
 
@@ -93,6 +145,30 @@ void TMixer::DrainCommands() {
 }
 
 void TMixer::Apply(const TCommand& iCommand) {
+    switch (iCommand.Kind) {
+    case TCommandKind::AddMixerDsp:
+        InsertDsp(fDsps, static_cast<TDspNode*>(iCommand.Object));
+        return;
+    case TCommandKind::RemoveMixerDsp:
+        render::RemoveDsp(fDsps, iCommand.SyncId, fOutbox);
+        return;
+    case TCommandKind::AddTap: {
+        auto* tap = static_cast<TTapNode*>(iCommand.Object);
+        tap->Next = fTaps;
+        fTaps = tap;
+        return;
+    }
+    case TCommandKind::RemoveTap:
+        for (TTapNode** link = &fTaps; *link; link = &(*link)->Next)
+            if (*link == iCommand.Object) {
+                *link = (*link)->Next;
+                break;
+            }
+        fOutbox.Retire(iCommand.Object);
+        return;
+    default:
+        break;
+    }
     TChannelNode& node = *iCommand.Channel;
     switch (iCommand.Kind) {
     case TCommandKind::AddChannel: {
@@ -113,6 +189,26 @@ void TMixer::Apply(const TCommand& iCommand) {
         fOutbox.Retire(&node);
         return;
     }
+    case TCommandKind::DetachChannel:
+        for (TChannelNode** link = &fChannels; *link; link = &(*link)->Next)
+            if (*link == &node) {
+                *link = node.Next;
+                break;
+            }
+        node.Next = nullptr;
+        break; // the control side waits for this command's number, below
+    case TCommandKind::SetEnvelope:
+        Replace(node.Envelope, static_cast<TEnvelopeNode*>(iCommand.Object), fOutbox);
+        break;
+    case TCommandKind::SetMatrix:
+        Replace(node.Matrix, static_cast<TMatrixNode*>(iCommand.Object), fOutbox);
+        break;
+    case TCommandKind::AddDsp:
+        InsertDsp(node.Dsps, static_cast<TDspNode*>(iCommand.Object));
+        break;
+    case TCommandKind::RemoveDsp:
+        render::RemoveDsp(node.Dsps, iCommand.SyncId, fOutbox);
+        break;
     case TCommandKind::Play:
         if (node.State == TChannelState::Playing) break;
         if (iCommand.A > 0) {
@@ -184,6 +280,8 @@ void TMixer::Apply(const TCommand& iCommand) {
                 break;
             }
         break;
+    default:
+        break;
     }
     // Relaxed: AppliedSeq's release below publishes these with it.
     node.PublishedState.store(node.State, std::memory_order_relaxed);
@@ -206,13 +304,29 @@ int TMixer::RenderBlock(float* oSamples, int iFrames) {
     int activeUntil = 0;
     for (TChannelNode* node = fChannels; node; node = node->Next)
         activeUntil = std::max(activeUntil, MixChannel(*node, oSamples, iFrames));
+    RunDsps(fDsps, oSamples, iFrames, channels);
 
     float peaks[kMaxChannels] = {};
+    float squares[kMaxChannels] = {};
     for (int i = 0; i < iFrames; ++i)
-        for (int c = 0; c < channels; ++c)
-            peaks[c] = std::max(peaks[c], std::fabs(oSamples[i * channels + c]));
+        for (int c = 0; c < channels; ++c) {
+            const float v = oSamples[i * channels + c];
+            peaks[c] = std::max(peaks[c], std::fabs(v));
+            squares[c] += v * v;
+        }
     for (int c = 0; c < channels; ++c)
-        fPeaks.Raise(c, peaks[c]);
+        fPeaks.Add(c, peaks[c], squares[c], iFrames);
+
+    const size_t samples = static_cast<size_t>(iFrames) * channels;
+    for (TTapNode* tap = fTaps; tap; tap = tap->Next) {
+        // Whole frames only: the reader never sees half a frame.
+        const size_t fits = std::min(samples, tap->Ring.Free() / channels * channels);
+        tap->Ring.PushSome(oSamples, fits);
+        // Relaxed: a statistic.
+        if (fits < samples)
+            tap->Dropped.fetch_add(static_cast<TFrames>((samples - fits) / channels),
+                                   std::memory_order_relaxed);
+    }
 
     fRendered += iFrames;
     // Relaxed: a plain counter; the position cells carry their own mixer frame.
@@ -226,8 +340,14 @@ void TMixer::Render(float* oSamples, int iFrames) {
 
 TReadResult TMixer::Read(float* oSamples, int iFrames) {
     const size_t samples = static_cast<size_t>(iFrames) * fFormat.Channels;
-    // Acquire: we see everything the previous holder of the gate did.
-    if (fRenderGate.exchange(true, std::memory_order_acquire)) {
+    // Acquire: we see everything the previous holder of the gate did. A
+    // control thread holds it only to drain a few commands: wait a moment.
+    bool held = fRenderGate.exchange(true, std::memory_order_acquire);
+    for (int spin = 0; held && spin < kGateSpins; ++spin) {
+        CpuRelax();
+        held = fRenderGate.exchange(true, std::memory_order_acquire);
+    }
+    if (held) {
         // A control thread is draining a full command ring: skip this block.
         std::memset(oSamples, 0, sizeof(float) * samples);
         fSkippedBlocks.fetch_add(1, std::memory_order_relaxed);
@@ -275,6 +395,71 @@ TFrames TMixer::Latency() const {
 
 TLevels TMixer::TakeLevels() {
     return fPeaks.Take(fFormat.Channels);
+}
+
+uint64_t TMixer::AddDsp(TDspFunction iFunction, int iPriority) {
+    if (!iFunction) throw ESoundError("No function for the insert");
+    auto dsp = std::make_unique<TDspNode>();
+    dsp->Id = fNextDsp.fetch_add(1, std::memory_order_relaxed) + 1;
+    dsp->Priority = iPriority;
+    dsp->Function = std::move(iFunction);
+    TCommand command;
+    command.Kind = TCommandKind::AddMixerDsp;
+    command.Object = dsp.get();
+    const uint64_t id = dsp->Id;
+    dsp.release();
+    Send(command);
+    return id;
+}
+
+void TMixer::RemoveDsp(uint64_t iDsp) {
+    TCommand command;
+    command.Kind = TCommandKind::RemoveMixerDsp;
+    command.SyncId = iDsp;
+    Send(command);
+}
+
+std::shared_ptr<TMixerTap> TMixer::AddTap(TFrames iCapacity) {
+    if (iCapacity <= 0) throw ESoundError("A tap needs room for at least one frame");
+    auto node = std::make_unique<TTapNode>(static_cast<size_t>(iCapacity) * fFormat.Channels);
+    std::shared_ptr<TMixerTap> tap(new TMixerTap(shared_from_this(), node.get()));
+    TCommand command;
+    command.Kind = TCommandKind::AddTap;
+    command.Object = node.release();
+    Send(command);
+    return tap;
+}
+
+// ---------------------------------------------------------------------------
+// Taps
+
+TMixerTap::TMixerTap(std::shared_ptr<TMixer> iMixer, TTapNode* iNode)
+    : fMixer(std::move(iMixer)), fNode(iNode) {}
+
+TMixerTap::~TMixerTap() {
+    TCommand command;
+    command.Kind = TCommandKind::RemoveTap;
+    command.Object = fNode;
+    fMixer->Send(command);
+}
+
+TAudioFormat TMixerTap::Format() const {
+    return fMixer->Format();
+}
+
+TReadResult TMixerTap::Read(float* oSamples, int iFrames) {
+    const size_t channels = static_cast<size_t>(fMixer->Format().Channels);
+    const size_t frames = std::min(static_cast<size_t>(iFrames), fNode->Ring.Available() / channels);
+    fNode->Ring.PopSome(oSamples, frames * channels);
+    return {static_cast<int>(frames), false};
+}
+
+TFrames TMixerTap::Queued() const {
+    return static_cast<TFrames>(fNode->Ring.SizeApprox() / fMixer->Format().Channels);
+}
+
+TFrames TMixerTap::Dropped() const {
+    return fNode->Dropped.load(std::memory_order_relaxed);
 }
 
 uint64_t TMixer::Underruns() const {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "audio/sound/dsp.h"
 #include "audio/sound/published.h"
 #include "audio/sound/sample_source.h"
 #include "audio/sound/spsc_ring.h"
@@ -23,8 +24,11 @@
 namespace korvandi {
 
 class TChannel;
+class TMixerTap;
 struct TChannelNode;
 struct TCommand;
+struct TDspNode;
+struct TTapNode;
 
 struct TMixerOptions {
     // As a source, the mixer ends when none of its channels is playing or
@@ -65,8 +69,20 @@ public:
     // Frames between rendering and hearing, set by the device that plays it.
     void SetLatency(TFrames iFrames);
     TFrames Latency() const;
-    // Peak levels of the output since the last call.
+    // Peak and RMS levels of the output since the last call.
     TLevels TakeLevels();
+
+    // Insert points on the finished mix, before metering and the taps (see
+    // dsp.h). Returns the handle for RemoveDsp.
+    uint64_t AddDsp(TDspFunction iFunction, int iPriority = 0);
+    void RemoveDsp(uint64_t iDsp);
+
+    // A splitter output: a source that receives a copy of every block this
+    // mixer renders from the next block on, for a second consumer (an
+    // encoder, another device's mixer). Up to iCapacity frames wait for its
+    // reader; what does not fit is dropped and counted. The tap keeps the
+    // mixer alive.
+    std::shared_ptr<TMixerTap> AddTap(TFrames iCapacity);
     // Underruns of all channels, and blocks skipped while a control thread
     // drained a full command ring.
     uint64_t Underruns() const;
@@ -75,7 +91,18 @@ public:
 
 private:
     friend class TChannel;
+    friend class TMixerTap;
     TMixer(TAudioFormat iFormat, TMixerOptions iOptions);
+
+    // Render-side work on a control thread while nobody renders: takes the
+    // gate when it is free, drains the commands and leaves. False when a
+    // renderer holds the gate.
+    bool DrainHere();
+    // Waits until the renderer (or, when none runs, this thread) has applied
+    // the channel's command iSeq.
+    void WaitApplied(const TChannelNode& iNode, uint64_t iSeq);
+    // Checks that a channel over iSource can join; raises ESoundError.
+    void CheckSource(const ISampleSource& iSource) const;
 
     // Queues a command. When the ring is full (nobody renders, or a burst)
     // the caller drains it itself while holding the render gate.
@@ -105,6 +132,8 @@ private:
 
     // Render side.
     TChannelNode* fChannels = nullptr;
+    TDspNode* fDsps = nullptr;
+    TTapNode* fTaps = nullptr;
     std::vector<float> fScratch;
     TFrames fRendered = 0;
 
@@ -113,7 +142,36 @@ private:
     std::atomic<TFrames> fLatency{0};
     std::atomic<uint64_t> fSkippedBlocks{0};
     std::atomic<uint64_t> fUnderruns{0};
-    TPeakMeter fPeaks;
+    TLevelMeter fPeaks;
+    std::atomic<uint64_t> fNextDsp{0};
+};
+
+// One output of a mixer's splitter (TMixer::AddTap): plays what the mixer
+// rendered, as soon as it has rendered it. Not seekable; no length; no data
+// is an underrun.
+class TMixerTap final : public ISampleSource {
+public:
+    ~TMixerTap() override;
+    TMixerTap(const TMixerTap&) = delete;
+    TMixerTap& operator=(const TMixerTap&) = delete;
+
+    TAudioFormat Format() const override;
+    TFrames Length() const override { return kNoFrame; }
+    TReadResult Read(float* oSamples, int iFrames) override;
+    bool Seek(TFrames) override { return false; }
+
+    // Frames waiting for the reader, and frames dropped because it lagged.
+    TFrames Queued() const;
+    TFrames Dropped() const;
+    const std::shared_ptr<TMixer>& Mixer() const { return fMixer; }
+
+private:
+    friend class TMixer;
+    TMixerTap(std::shared_ptr<TMixer> iMixer, TTapNode* iNode);
+
+    std::shared_ptr<TMixer> fMixer;
+    // Owned by the mixer's tap list; alive until our RemoveTap command.
+    TTapNode* fNode;
 };
 
 } // namespace korvandi

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "audio/sound/channel.h"
+#include "audio/sound/dsp.h"
 #include "audio/sound/published.h"
 #include "audio/sound/sample_source.h"
 #include "audio/sound/sync_relay.h"
@@ -24,6 +26,34 @@ struct TSyncNode final : TRetired {
     // A position sync fires when the position reaches its frame while armed;
     // firing disarms it, a jump to or before its frame arms it again.
     bool Armed = true;
+};
+
+// A volume envelope: gains at frames of the source, in frame order.
+struct TEnvelopeNode final : TRetired {
+    std::vector<TEnvelopePoint> Points;
+};
+
+// Routing of a source's channels to the mixer's: Gains[out][in].
+struct TMatrixNode final : TRetired {
+    float Gains[kMaxChannels][kMaxChannels] = {};
+};
+
+// One insert of a channel or a mixer; lists run in priority order.
+struct TDspNode final : TRetired {
+    TDspNode* Next = nullptr;
+    uint64_t Id = 0;
+    int Priority = 0;
+    TDspFunction Function;
+};
+
+// What a tap hands on: the ring its reader empties. The reader (TMixerTap)
+// and the mixer's tap list share it; the mixer retires it when the tap goes.
+struct TTapNode final : TRetired {
+    explicit TTapNode(size_t iSamples) : Ring(iSamples) {}
+    TTapNode* Next = nullptr;
+    TSpscRing<float> Ring;
+    // Relaxed: a statistic.
+    std::atomic<TFrames> Dropped{0};
 };
 
 // An attribute that can slide linearly from one value to another over a
@@ -64,6 +94,10 @@ struct TChannelNode final : TRetired {
     TSlide Volume;
     TSlide Pan{0.0f, 0.0f, 0.0f, 0, 0};
     float Amplification = 1.0f;
+    // Owned here; replaced ones are retired.
+    TEnvelopeNode* Envelope = nullptr;
+    TMatrixNode* Matrix = nullptr;
+    TDspNode* Dsps = nullptr;
     TSyncNode* Syncs = nullptr;
     TFrames SegmentMixerFrame = 0;
     TFrames SegmentPosition = 0;
@@ -77,7 +111,7 @@ struct TChannelNode final : TRetired {
     std::atomic<bool> Sliding{false};
     std::atomic<uint64_t> Underruns{0};
     TPositionCell PositionCell;
-    TPeakMeter Peaks;
+    TLevelMeter Peaks;
 };
 
 enum class TCommandKind : uint8_t {
@@ -97,6 +131,17 @@ enum class TCommandKind : uint8_t {
     SetTempo,
     AddSync,
     RemoveSync,
+    SetEnvelope,
+    SetMatrix,
+    AddDsp,
+    RemoveDsp,
+    // The channel leaves this mixer but lives on, to join another.
+    DetachChannel,
+    // Mixer commands, without a channel.
+    AddMixerDsp,
+    RemoveMixerDsp,
+    AddTap,
+    RemoveTap,
 };
 
 // A small plain message from a control thread to the renderer.
@@ -109,7 +154,8 @@ struct TCommand {
     float Value = 0.0f;  // volume, pan, amplification or tempo
     float Value2 = 0.0f; // pitch
     TSyncNode* Sync = nullptr;
-    uint64_t SyncId = 0;
+    uint64_t SyncId = 0;        // also the id of a DSP to remove
+    TRetired* Object = nullptr; // an envelope, matrix, DSP or tap handed over
 };
 
 } // namespace korvandi
@@ -133,5 +179,14 @@ void AdvanceSlides(TChannelNode& ioNode, TFrames iFrames, TFrames iMixerFrame, T
 void StartSlide(TChannelNode& ioNode, TSlide& ioSlide, float iTarget, TFrames iDuration, TFrames iMixerFrame,
                 TRenderOutbox& ioOutbox);
 void Unlink(TChannelNode& ioNode, TSyncNode* iSync, TRenderOutbox& ioOutbox);
+// Insert lists: the node goes after those of its priority and above.
+void InsertDsp(TDspNode*& ioList, TDspNode* iDsp);
+void RemoveDsp(TDspNode*& ioList, uint64_t iId, TRenderOutbox& ioOutbox);
+void RunDsps(const TDspNode* iList, float* ioSamples, int iFrames, int iChannels);
+// Replaces an owned object, retiring the old one.
+template <class T> void Replace(T*& ioSlot, T* iNew, TRenderOutbox& ioOutbox) {
+    if (ioSlot) ioOutbox.Retire(ioSlot);
+    ioSlot = iNew;
+}
 
 } // namespace korvandi::render

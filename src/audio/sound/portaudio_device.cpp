@@ -4,6 +4,7 @@
 
 #include <portaudio.h>
 
+#include "audio/sound/portaudio_session.h"
 #include "audio/sound/sound_error.h"
 
 namespace korvandi {
@@ -18,34 +19,53 @@ std::string ErrorText(PaError iError) {
 
 } // namespace
 
-// PortAudio counts its initialisations; each session is one of them.
-struct TPortAudioDevice::TSession {
-    TSession() {
-        if (PaError error = Pa_Initialize(); error != paNoError)
-            throw ESoundError("Cannot start PortAudio: " + ErrorText(error));
-    }
-    ~TSession() { Pa_Terminate(); }
-    TSession(const TSession&) = delete;
-    TSession& operator=(const TSession&) = delete;
+TPortAudioSession::TPortAudioSession() {
+    if (PaError error = Pa_Initialize(); error != paNoError)
+        throw ESoundError("Cannot start PortAudio: " + ErrorText(error));
+}
 
-    // Stable names of the outputs with PortAudio's present indexes. Equal
-    // names within one host API are told apart by a count.
-    std::vector<std::pair<TOutputDeviceInfo, PaDeviceIndex>> Outputs() const {
-        std::vector<std::pair<TOutputDeviceInfo, PaDeviceIndex>> outputs;
-        std::map<std::string, int> seen;
-        const PaDeviceIndex count = Pa_GetDeviceCount();
-        for (PaDeviceIndex i = 0; i < count; ++i) {
-            const PaDeviceInfo* device = Pa_GetDeviceInfo(i);
-            if (!device || device->maxOutputChannels <= 0) continue;
-            const PaHostApiInfo* api = Pa_GetHostApiInfo(device->hostApi);
-            std::string name = std::string(kPrefix) + (api ? api->name : "?") + ":" + device->name;
-            if (const int n = ++seen[name]; n > 1) name += " #" + std::to_string(n);
-            outputs.push_back(
-                {{name, device->maxOutputChannels, static_cast<int>(device->defaultSampleRate)}, i});
-        }
-        return outputs;
+TPortAudioSession::~TPortAudioSession() {
+    Pa_Terminate();
+}
+
+std::vector<std::pair<TOutputDeviceInfo, int>> TPortAudioSession::Devices(bool iInputs) const {
+    std::vector<std::pair<TOutputDeviceInfo, int>> devices;
+    std::map<std::string, int> seen;
+    const PaDeviceIndex count = Pa_GetDeviceCount();
+    for (PaDeviceIndex i = 0; i < count; ++i) {
+        const PaDeviceInfo* device = Pa_GetDeviceInfo(i);
+        const int channels = !device ? 0 : iInputs ? device->maxInputChannels : device->maxOutputChannels;
+        if (channels <= 0) continue;
+        const PaHostApiInfo* api = Pa_GetHostApiInfo(device->hostApi);
+        std::string name = std::string(kPrefix) + (api ? api->name : "?") + ":" + device->name;
+        if (const int n = ++seen[name]; n > 1) name += " #" + std::to_string(n);
+        devices.push_back({{name, channels, static_cast<int>(device->defaultSampleRate)}, i});
     }
-};
+    return devices;
+}
+
+int TPortAudioSession::Find(const std::string& iName, bool iInputs) const {
+    for (auto& [info, index] : Devices(iInputs))
+        if (info.Name == iName) return index;
+    throw ESoundError("Audio device \"" + iName + "\" not found");
+}
+
+void TPortAudioSession::Start(void* iStream, const std::string& iName) {
+    if (Pa_IsStreamActive(iStream) == 1) return;
+    if (PaError error = Pa_StartStream(iStream); error != paNoError)
+        throw ESoundError("Cannot start \"" + iName + "\": " + ErrorText(error));
+}
+
+void TPortAudioSession::Stop(void* iStream) {
+    if (Pa_IsStreamStopped(iStream) == 0) Pa_StopStream(iStream);
+}
+
+bool TPortAudioSession::IsRunning(void* iStream) {
+    return Pa_IsStreamActive(iStream) == 1;
+}
+
+// PortAudio counts its initialisations; each session is one of them.
+struct TPortAudioDevice::TSession : TPortAudioSession {};
 
 struct TPortAudioDevice::TStream {
     PaStream* Stream = nullptr;
@@ -64,7 +84,7 @@ struct TPortAudioDevice::TStream {
 std::vector<TOutputDeviceInfo> TPortAudioDevice::List() {
     TSession session;
     std::vector<TOutputDeviceInfo> list;
-    for (auto& [info, index] : session.Outputs())
+    for (auto& [info, index] : session.Devices(false))
         list.push_back(info);
     return list;
 }
@@ -72,10 +92,7 @@ std::vector<TOutputDeviceInfo> TPortAudioDevice::List() {
 TPortAudioDevice::TPortAudioDevice(const std::string& iName, TAudioFormat iFormat, int iBufferFrames)
     : fName(iName), fFormat(iFormat), fMixer(TMixer::Create(iFormat)), fSession(std::make_unique<TSession>()),
       fStream(std::make_unique<TStream>()) {
-    PaDeviceIndex index = paNoDevice;
-    for (auto& [info, i] : fSession->Outputs())
-        if (info.Name == iName) index = i;
-    if (index == paNoDevice) throw ESoundError("Audio device \"" + iName + "\" not found");
+    const PaDeviceIndex index = fSession->Find(iName, false);
 
     PaStreamParameters output{};
     output.device = index;
@@ -101,17 +118,15 @@ TPortAudioDevice::~TPortAudioDevice() {
 }
 
 void TPortAudioDevice::Start() {
-    if (Pa_IsStreamActive(fStream->Stream) == 1) return;
-    if (PaError error = Pa_StartStream(fStream->Stream); error != paNoError)
-        throw ESoundError("Cannot start \"" + fName + "\": " + ErrorText(error));
+    TPortAudioSession::Start(fStream->Stream, fName);
 }
 
 void TPortAudioDevice::Stop() {
-    if (Pa_IsStreamStopped(fStream->Stream) == 0) Pa_StopStream(fStream->Stream);
+    TPortAudioSession::Stop(fStream->Stream);
 }
 
 bool TPortAudioDevice::IsRunning() const {
-    return Pa_IsStreamActive(fStream->Stream) == 1;
+    return TPortAudioSession::IsRunning(fStream->Stream);
 }
 
 } // namespace korvandi

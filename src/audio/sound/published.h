@@ -1,12 +1,13 @@
 #pragma once
 
 // Cells through which the render thread publishes its state to other threads
-// without locks: a position snapshot and peak levels.
+// without locks: a position snapshot and levels.
 
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "audio/sound/sound_types.h"
 
@@ -73,14 +74,18 @@ private:
     std::atomic<double> fRate{1.0};
 };
 
-// Peak levels per audio channel (linear, 0 .. 1 and above when clipping).
+// Levels per audio channel since they were last taken: the peak (linear, 0 ..
+// 1 and above when clipping) and the RMS over the frames measured.
 struct TLevels {
     int Channels = 0;
     std::array<float, kMaxChannels> Peak{};
+    std::array<float, kMaxChannels> Rms{};
 };
 
-// The render thread raises the peaks; a reader takes them and starts anew.
-class TPeakMeter {
+// The render thread adds what it measured; any other thread takes the levels
+// and starts anew. The sum of squares and its frame count share one atomic
+// word, so a reader never pairs the sum of one block with the count of another.
+class TLevelMeter {
 public:
     void Raise(int iChannel, float iPeak) {
         std::atomic<float>& cell = fPeaks[iChannel];
@@ -89,16 +94,58 @@ public:
         while (iPeak > old && !cell.compare_exchange_weak(old, iPeak, std::memory_order_relaxed)) {
         }
     }
+    // iSquares: the sum of the squared samples of iFrames frames.
+    void Add(int iChannel, float iPeak, float iSquares, int iFrames) {
+        Raise(iChannel, iPeak);
+        std::atomic<uint64_t>& cell = fEnergy[iChannel];
+        uint64_t old = cell.load(std::memory_order_relaxed);
+        for (;;) {
+            TEnergy energy = Unpack(old);
+            // Nobody took the levels for hours: halve the old measure
+            // rather than let the count wrap.
+            if (energy.Frames > kMaxFrames) energy = {energy.Squares / 2, energy.Frames / 2};
+            energy.Squares += iSquares;
+            energy.Frames += static_cast<uint32_t>(iFrames);
+            if (cell.compare_exchange_weak(old, Pack(energy), std::memory_order_relaxed)) return;
+        }
+    }
     TLevels Take(int iChannels) {
         TLevels levels;
         levels.Channels = iChannels;
-        for (int c = 0; c < iChannels; ++c)
+        for (int c = 0; c < iChannels; ++c) {
             levels.Peak[c] = fPeaks[c].exchange(0.0f, std::memory_order_relaxed);
+            const TEnergy energy = Unpack(fEnergy[c].exchange(0, std::memory_order_relaxed));
+            levels.Rms[c] =
+                energy.Frames ? std::sqrt(energy.Squares / static_cast<float>(energy.Frames)) : 0.0f;
+        }
         return levels;
     }
 
 private:
+    static constexpr uint32_t kMaxFrames = 1u << 30;
+    struct TEnergy {
+        float Squares = 0.0f;
+        uint32_t Frames = 0;
+    };
+    static uint64_t Pack(TEnergy iEnergy) {
+        uint32_t bits;
+        static_assert(sizeof(bits) == sizeof(iEnergy.Squares));
+        std::memcpy(&bits, &iEnergy.Squares, sizeof(bits));
+        return static_cast<uint64_t>(bits) << 32 | iEnergy.Frames;
+    }
+    static TEnergy Unpack(uint64_t iWord) {
+        TEnergy energy;
+        const auto bits = static_cast<uint32_t>(iWord >> 32);
+        std::memcpy(&energy.Squares, &bits, sizeof(bits));
+        energy.Frames = static_cast<uint32_t>(iWord);
+        return energy;
+    }
+
     std::array<std::atomic<float>, kMaxChannels> fPeaks{};
+    std::array<std::atomic<uint64_t>, kMaxChannels> fEnergy{};
 };
+
+// The earlier name, from when only peaks were measured.
+using TPeakMeter = TLevelMeter;
 
 } // namespace korvandi

@@ -102,8 +102,10 @@ public:
     // deleted. Does nothing on the relay thread.
     void Flush();
 
-    // How often the relay looks at the outboxes when nobody kicks it.
-    static constexpr uint64_t kPollMs = 10;
+    // How often the relay looks at the outboxes when nobody kicks it (a sound
+    // card's callback may not): well within the shortest period we open, so
+    // a sync reaches its callback before the next period is rendered.
+    static constexpr uint64_t kPollMs = 2;
 
 private:
     struct TCore;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "audio/sound/sound_error.h"
 
@@ -14,6 +16,9 @@ namespace {
 constexpr uint16_t kFormatPCM = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr int kConvertFrames = 4096;
+// The ds64 chunk of an RF64 file without a table; a JUNK chunk of this size
+// holds its place in files that stay below 4 GiB.
+constexpr uint32_t kDs64Bytes = 28;
 
 void Put16(std::vector<uint8_t>& ioBytes, uint16_t iValue) {
     ioBytes.push_back(static_cast<uint8_t>(iValue));
@@ -25,20 +30,44 @@ void Put32(std::vector<uint8_t>& ioBytes, uint32_t iValue) {
         ioBytes.push_back(static_cast<uint8_t>(iValue >> shift));
 }
 
+void Put64(std::vector<uint8_t>& ioBytes, uint64_t iValue) {
+    Put32(ioBytes, static_cast<uint32_t>(iValue));
+    Put32(ioBytes, static_cast<uint32_t>(iValue >> 32));
+}
+
+uint16_t BytesPerSample(TWaveSampleFormat iFormat) {
+    return iFormat == TWaveSampleFormat::Int16 ? 2 : 4;
+}
+
+// Rounded and clipped to the integer range, little-endian.
+template <class T> void ConvertSamples(const float* iFrom, size_t iCount, uint8_t* oTo) {
+    constexpr double scale = -static_cast<double>(std::numeric_limits<T>::min());
+    for (size_t i = 0; i < iCount; ++i) {
+        const double v = std::clamp(std::nearbyint(static_cast<double>(iFrom[i]) * scale),
+                                    static_cast<double>(std::numeric_limits<T>::min()),
+                                    static_cast<double>(std::numeric_limits<T>::max()));
+        auto u = static_cast<std::make_unsigned_t<T>>(static_cast<T>(v));
+        for (size_t b = 0; b < sizeof(T); ++b, u >>= 8)
+            *oTo++ = static_cast<uint8_t>(u);
+    }
+}
+
 void PutTag(std::vector<uint8_t>& ioBytes, const char* iTag) {
     ioBytes.insert(ioBytes.end(), iTag, iTag + 4);
 }
 
 } // namespace
 
-TWaveWriter::TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWaveSampleFormat iSampleFormat)
-    : fFileName(iFileName), fFormat(iFormat), fSampleFormat(iSampleFormat) {
+TWaveWriter::TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWaveSampleFormat iSampleFormat,
+                         bool iAllowRF64)
+    : fFileName(iFileName), fFormat(iFormat), fSampleFormat(iSampleFormat), fAllowRF64(iAllowRF64) {
     if (fFormat.SampleRate <= 0 || fFormat.Channels < 1 || fFormat.Channels > kMaxChannels)
         throw ESoundError("Invalid format for \"" + iFileName + "\"");
     fFile = std::fopen(iFileName.c_str(), "wb");
     if (!fFile) throw ESoundError("Cannot create \"" + iFileName + "\": " + std::strerror(errno));
-    if (fSampleFormat == TWaveSampleFormat::Int16)
-        fConverted.resize(static_cast<size_t>(kConvertFrames) * fFormat.Channels);
+    if (fSampleFormat != TWaveSampleFormat::Float32)
+        fConverted.resize(static_cast<size_t>(kConvertFrames) * fFormat.Channels *
+                          BytesPerSample(fSampleFormat));
     WriteHeader();
 }
 
@@ -56,18 +85,30 @@ void TWaveWriter::Check(bool iOk, const char* iWhat) {
 
 void TWaveWriter::WriteHeader() {
     const bool isFloat = fSampleFormat == TWaveSampleFormat::Float32;
-    const uint16_t bytesPerSample = isFloat ? 4 : 2;
+    const uint16_t bytesPerSample = BytesPerSample(fSampleFormat);
     const uint16_t blockAlign = static_cast<uint16_t>(bytesPerSample * fFormat.Channels);
     const uint64_t dataBytes = static_cast<uint64_t>(fFrames) * blockAlign;
     const uint32_t fmtBytes = isFloat ? 18 : 16;
     const uint32_t factBytes = isFloat ? 12 : 0;
-    const uint64_t riffBytes = 4 + (8 + fmtBytes) + factBytes + 8 + dataBytes;
+    const uint64_t reserved = fAllowRF64 ? 8 + kDs64Bytes : 0;
+    const uint64_t riffBytes = 4 + reserved + (8 + fmtBytes) + factBytes + 8 + dataBytes;
+    // Sizes that do not fit 32 bits move to the ds64 chunk (RF64); the
+    // 32-bit fields then hold 0xFFFFFFFF as that format asks. Without the
+    // reserved room they cannot be told, and readers go by the file's end.
+    const bool rf64 = fAllowRF64 && riffBytes > UINT32_MAX;
 
     std::vector<uint8_t> header;
-    PutTag(header, "RIFF");
-    // Sizes beyond 4 GiB cannot be told; readers then go by the file's end.
-    Put32(header, static_cast<uint32_t>(std::min<uint64_t>(riffBytes, UINT32_MAX)));
+    PutTag(header, rf64 ? "RF64" : "RIFF");
+    Put32(header, rf64 ? UINT32_MAX : static_cast<uint32_t>(std::min<uint64_t>(riffBytes, UINT32_MAX)));
     PutTag(header, "WAVE");
+    if (fAllowRF64) {
+        PutTag(header, rf64 ? "ds64" : "JUNK");
+        Put32(header, kDs64Bytes);
+        Put64(header, rf64 ? riffBytes : 0);
+        Put64(header, rf64 ? dataBytes : 0);
+        Put64(header, rf64 ? static_cast<uint64_t>(fFrames) : 0);
+        Put32(header, 0); // no table
+    }
     PutTag(header, "fmt ");
     Put32(header, fmtBytes);
     Put16(header, isFloat ? kFormatFloat : kFormatPCM);
@@ -83,7 +124,7 @@ void TWaveWriter::WriteHeader() {
         Put32(header, static_cast<uint32_t>(std::min<uint64_t>(fFrames, UINT32_MAX)));
     }
     PutTag(header, "data");
-    Put32(header, static_cast<uint32_t>(std::min<uint64_t>(dataBytes, UINT32_MAX)));
+    Put32(header, rf64 ? UINT32_MAX : static_cast<uint32_t>(std::min<uint64_t>(dataBytes, UINT32_MAX)));
     Check(std::fwrite(header.data(), 1, header.size(), fFile) == header.size(), "write");
 }
 
@@ -98,10 +139,12 @@ void TWaveWriter::Write(const float* iSamples, int iFrames) {
             const int frames = std::min(iFrames - done, kConvertFrames);
             const size_t count = static_cast<size_t>(frames) * channels;
             const float* from = iSamples + static_cast<size_t>(done) * channels;
-            for (size_t i = 0; i < count; ++i)
-                fConverted[i] =
-                    static_cast<int16_t>(std::clamp(std::lrint(from[i] * 32768.0f), -32768L, 32767L));
-            Check(std::fwrite(fConverted.data(), sizeof(int16_t), count, fFile) == count, "write");
+            if (fSampleFormat == TWaveSampleFormat::Int16)
+                ConvertSamples<int16_t>(from, count, fConverted.data());
+            else
+                ConvertSamples<int32_t>(from, count, fConverted.data());
+            const size_t bytes = count * BytesPerSample(fSampleFormat);
+            Check(std::fwrite(fConverted.data(), 1, bytes, fFile) == bytes, "write");
             done += frames;
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 
-// Writes float frames to a RIFF WAVE file, as 32-bit float or 16-bit PCM.
+// Writes float frames to a RIFF WAVE file, as 32-bit float or 16- or 32-bit
+// PCM. On request the header reserves room for a ds64 chunk (a JUNK chunk),
+// so that a file that outgrows 4 GiB is closed as RF64 with its true sizes.
 
 #include <cstdio>
 #include <string>
@@ -10,18 +12,19 @@
 
 namespace korvandi {
 
-enum class TWaveSampleFormat { Float32, Int16 };
+enum class TWaveSampleFormat { Float32, Int16, Int32 };
 
 class TWaveWriter {
 public:
     // Creates (or replaces) the file; raises ESoundError when it cannot.
-    TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWaveSampleFormat iSampleFormat);
+    TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWaveSampleFormat iSampleFormat,
+                bool iAllowRF64 = false);
     // Closes the file; errors at this point are lost, call Close to see them.
     ~TWaveWriter();
     TWaveWriter(const TWaveWriter&) = delete;
     TWaveWriter& operator=(const TWaveWriter&) = delete;
 
-    // Appends interleaved frames; 16-bit output is rounded and clipped.
+    // Appends interleaved frames; integer output is rounded and clipped.
     void Write(const float* iSamples, int iFrames);
     // Completes the header with the final sizes and closes the file.
     void Close();
@@ -36,9 +39,10 @@ private:
     std::string fFileName;
     TAudioFormat fFormat;
     TWaveSampleFormat fSampleFormat;
+    bool fAllowRF64;
     std::FILE* fFile = nullptr;
     TFrames fFrames = 0;
-    std::vector<int16_t> fConverted;
+    std::vector<uint8_t> fConverted;
 };
 
 } // namespace korvandi

@@ -1,0 +1,30 @@
+#pragma once
+
+// How the core reaches the playlist model, which is built on top of it: the
+// playlist library registers its makers here once, before any instance is
+// created (the program's start, a test's set-up). The factory makes its
+// playlists and the instance its recycle bin through them.
+
+#include <functional>
+
+#include "core/playlist_contracts.h"
+
+namespace korvandi {
+
+inline constexpr const char* kNoPlaylistModel = "No playlist model is registered";
+
+struct TPlaylistMakers {
+    using TPlaylistMaker = std::function<TRef<IPlaylist>(const TRef<IInstanceData>&)>;
+    // An empty playlist that calculates its start times.
+    TPlaylistMaker CreatePlaylist;
+    // An empty playlist that does not.
+    TPlaylistMaker CreateTemporaryPlaylist;
+    std::function<TRef<IRecycleBinPlaylist>(const TRef<IInstanceData>&)> CreateRecycleBin;
+};
+
+// Replaces the registered makers; not safe against instances being created meanwhile.
+void SetPlaylistMakers(TPlaylistMakers iMakers);
+// Empty makers until the playlist model registered its own.
+const TPlaylistMakers& PlaylistMakers();
+
+} // namespace korvandi

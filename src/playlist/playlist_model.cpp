@@ -1,0 +1,22 @@
+// The playlist model's makers, handed to the core once at start-up.
+
+#include "core/playlist_makers.h"
+#include "playlist/recycle_bin_playlist.h"
+
+namespace korvandi {
+
+void RegisterPlaylistModel() {
+    TPlaylistMakers makers;
+    makers.CreatePlaylist = [](const TRef<IInstanceData>& iInstance) -> TRef<IPlaylist> {
+        return CreateObject<TPlaylist>(iInstance);
+    };
+    makers.CreateTemporaryPlaylist = [](const TRef<IInstanceData>& iInstance) -> TRef<IPlaylist> {
+        return CreateObject<TTemporaryPlaylist>(iInstance);
+    };
+    makers.CreateRecycleBin = [](const TRef<IInstanceData>& iInstance) -> TRef<IRecycleBinPlaylist> {
+        return CreateObject<TRecycleBinPlaylist>(iInstance);
+    };
+    SetPlaylistMakers(std::move(makers));
+}
+
+} // namespace korvandi

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "audio/sound/decoder.h"
+#include "audio/tools/file_encoder_settings.h"
+#include "core/configuration.h"
+#include "core/services_instance.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+constexpr const char* kCategory = "mixdown";
+constexpr const char* kSection = "Output";
+
+class FileEncoderSettingsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        fSettings.Reset();
+        fInstance->Finalize();
+        fInstance->WaitUntilSoleOwner();
+    }
+    TRef<TBassFileEncoderSettings> Make() {
+        return CreateObject<TBassFileEncoderSettings>(TRef<IInstanceData>(fInstance));
+    }
+
+    TRef<TServicesInstance> fInstance = TServicesInstance::Create();
+    TRef<TBassFileEncoderSettings> fSettings = Make();
+    TTempFolder fFolder;
+};
+
+// One second of a 441 Hz sine at half scale, interleaved.
+std::vector<float> Tone(int iRate, int iChannels, double iSeconds) {
+    std::vector<float> samples(static_cast<size_t>(iRate * iSeconds) * iChannels);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.5f * static_cast<float>(
+                                std::sin(2 * M_PI * 441.0 * static_cast<double>(i / iChannels) / iRate));
+    return samples;
+}
+
+std::vector<float> DecodeAll(const std::string& iFile, TAudioFormat* oFormat = nullptr) {
+    auto decoder = TDecoder::OpenFile(iFile);
+    if (oFormat) *oFormat = decoder->SourceFormat();
+    std::vector<float> result;
+    std::vector<float> block(4096 * decoder->Format().Channels);
+    while (int got = decoder->Read(block.data(), 4096))
+        result.insert(result.end(), block.begin(), block.begin() + got * decoder->Format().Channels);
+    return result;
+}
+
+float Peak(const std::vector<float>& iSamples) {
+    float peak = 0;
+    for (float x : iSamples)
+        peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+} // namespace
+
+TEST_F(FileEncoderSettingsTest, ConfigurationRoundTripsEveryModeAndReadsFormatsExactly) {
+    IConfiguration& config = fInstance->Config();
+    for (int mode = esmMono; mode <= esmDualMono; ++mode) {
+        fSettings->SetAudioFormat(effOggVorbis);
+        fSettings->SetBitrate(192);
+        fSettings->SetMode(static_cast<TEncoderStereoMode>(mode));
+        fSettings->SetEncoderOptions("-q 4");
+        fSettings->SaveConfig(kCategory, kSection);
+        auto loaded = Make();
+        loaded->LoadConfig(kCategory, kSection);
+        EXPECT_EQ(loaded->GetMode(), mode);
+        EXPECT_EQ(loaded->GetAudioFormat(), effOggVorbis);
+        EXPECT_EQ(loaded->GetBitrate(), 192);
+        EXPECT_EQ(loaded->GetEncoderOptions(), "-q 4");
+    }
+    struct {
+        const char* Stored;
+        TEncoderFileFormat Loaded;
+    } formats[] = {{"mp3", effMP3},     {"ogg", effOggVorbis}, {"wav16", effWAV16},
+                   {"wav32", effWAV32}, {"OGG", effMP3},       {"flac", effMP3}};
+    for (const auto& c : formats) {
+        config.WriteString(kCategory, kSection, "Format", c.Stored);
+        fSettings->SetAudioFormat(effWAV32);
+        fSettings->LoadConfig(kCategory, kSection);
+        EXPECT_EQ(fSettings->GetAudioFormat(), c.Loaded) << c.Stored;
+    }
+    // An unknown mode keeps what the object had.
+    config.WriteString(kCategory, kSection, "Mode", "surround");
+    fSettings->SetMode(esmLRStereo);
+    fSettings->LoadConfig(kCategory, kSection);
+    EXPECT_EQ(fSettings->GetMode(), esmLRStereo);
+}
+
+TEST_F(FileEncoderSettingsTest, SummaryNamesWhatTheEncoderDoes) {
+    struct {
+        TEncoderFileFormat Format;
+        TEncoderStereoMode Mode;
+        const char* Summary;
+    } cases[] = {
+        {effMP3, esmMono, "MP3, 160 kbps, mono"},
+        {effMP3, esmStereo, "MP3, 160 kbps, joint stereo"},
+        // Mode 2 runs lame with "-m f" (mid/side), mode 3 with "-m s" (left/right).
+        {effMP3, esmLRStereo, "MP3, 160 kbps, MS stereo"},
+        {effMP3, esmMSStereo, "MP3, 160 kbps, LR stereo"},
+        {effMP3, esmDualMono, "MP3, 160 kbps, dual mono"},
+        {effOggVorbis, esmStereo, "Ogg Vorbis, 160 kbps, stereo"},
+        {effOggVorbis, esmMono, "Ogg Vorbis, 160 kbps, mono"},
+        {effWAV16, esmStereo, "WAV (linear PCM, 16 bit)"},
+        {effWAV32, esmMono, "WAV (linear PCM, 32 bit)"},
+    };
+    fSettings->SetBitrate(160);
+    for (const auto& c : cases) {
+        fSettings->SetAudioFormat(c.Format);
+        fSettings->SetMode(c.Mode);
+        EXPECT_EQ(fSettings->GetSummary(), c.Summary);
+    }
+    for (int mode = esmMono; mode <= esmDualMono; ++mode) {
+        fSettings->SetAudioFormat(effMP3);
+        fSettings->SetMode(static_cast<TEncoderStereoMode>(mode));
+        EXPECT_EQ(fSettings->GetSummary(), std::string("MP3, 160 kbps, ") + kStereoModeTexts[mode]);
+    }
+}
+
+TEST_F(FileEncoderSettingsTest, CommandLinesKeepTheFileNameOneArgument) {
+    fSettings->SetBitrate(192);
+    fSettings->SetMode(esmMono);
+    fSettings->SetEncoderOptions("-q 2");
+    EXPECT_EQ(fSettings->GetEncoderCommandLine(44100, "/tmp/a b\";rm x.mp3"),
+              (std::vector<std::string>{"lame", "-m", "m", "-a", "-s", "44100", "-b", "192", "-q", "2", "-",
+                                        "/tmp/a b\";rm x.mp3"}));
+    fSettings->SetAudioFormat(effOggVorbis);
+    EXPECT_EQ(
+        fSettings->GetEncoderCommandLine(44100, "out.ogg"),
+        (std::vector<std::string>{"oggenc", "--downmix", "-b", "192", "-q", "2", "-o", "out.ogg", "-"}));
+    fSettings->SetAudioFormat(effWAV16);
+    EXPECT_TRUE(fSettings->GetEncoderCommandLine(44100, "out.wav").empty());
+}
+
+TEST_F(FileEncoderSettingsTest, FileNameGetsTheFormatsExtensionOnlyWhenItHasNone) {
+    fSettings->SetAudioFormat(effOggVorbis);
+    std::string name = fFolder.File("show");
+    fSettings->SetupEncoder({44100, 2}, name, 0)->Stop();
+    EXPECT_EQ(name, fFolder.File("show.ogg"));
+    std::string other = fFolder.File("show.mp2");
+    fSettings->SetupEncoder({44100, 2}, other, 0)->Stop();
+    EXPECT_EQ(other, fFolder.File("show.mp2"));
+}
+
+TEST_F(FileEncoderSettingsTest, ByteLimitCountsMinutesAndPasses32Bits) {
+    std::string name = fFolder.File("limit");
+    auto encoder = fSettings->SetupEncoder({44100, 2}, name, 1);
+    EXPECT_EQ(encoder->GetByteLimit(), 60u * 352800u / 2);
+    encoder->Stop();
+    fSettings->SetAudioFormat(effWAV32);
+    encoder = fSettings->SetupEncoder({48000, 2}, name, 200);
+    EXPECT_EQ(encoder->GetByteLimit(), 200ull * 60 * 48000 * 2 * 4);
+    EXPECT_GT(encoder->GetByteLimit(), UINT32_MAX);
+    encoder->Stop();
+}
+
+TEST_F(FileEncoderSettingsTest, WaveFormatsWriteTheirSampleSizeAndStopAtTheLimit) {
+    const std::vector<float> tone = Tone(8000, 1, 70);
+    for (auto [format, bits] : {std::pair{effWAV16, 16}, std::pair{effWAV32, 32}}) {
+        fSettings->SetAudioFormat(format);
+        std::string name = fFolder.File("wave" + std::to_string(bits));
+        auto encoder = fSettings->SetupEncoder({8000, 1}, name, 1);
+        for (size_t at = 0; at < tone.size(); at += 4000)
+            encoder->Write(tone.data() + at, 4000);
+        encoder->Stop();
+        const std::string bytes = ReadWholeFile(name);
+        const size_t fmt = bytes.find("fmt ");
+        ASSERT_NE(fmt, std::string::npos);
+        uint16_t tag = 0, bitsPerSample = 0;
+        std::memcpy(&tag, bytes.data() + fmt + 8, 2);
+        std::memcpy(&bitsPerSample, bytes.data() + fmt + 22, 2);
+        EXPECT_EQ(tag, 1); // integer PCM
+        EXPECT_EQ(bitsPerSample, bits);
+        const std::vector<float> decoded = DecodeAll(name);
+        ASSERT_EQ(decoded.size(), 60u * 8000);
+        const float tolerance = bits == 16 ? 1.0f / 32768 : 1e-7f;
+        for (size_t i = 0; i < decoded.size(); i += 997)
+            ASSERT_NEAR(decoded[i], tone[i], tolerance) << bits << " bit, sample " << i;
+    }
+}
+
+TEST_F(FileEncoderSettingsTest, CompressedFormatsEncodeWhatTheModeSays) {
+    const std::vector<float> tone = Tone(44100, 2, 2);
+    struct {
+        TEncoderFileFormat Format;
+        TEncoderStereoMode Mode;
+        int Channels;
+    } cases[] = {{effMP3, esmStereo, 2},   {effMP3, esmMono, 1},         {effMP3, esmLRStereo, 2},
+                 {effMP3, esmDualMono, 2}, {effOggVorbis, esmStereo, 2}, {effOggVorbis, esmMono, 1}};
+    for (const auto& c : cases) {
+        fSettings->SetAudioFormat(c.Format);
+        fSettings->SetMode(c.Mode);
+        std::string name = fFolder.File("coded");
+        auto encoder = fSettings->SetupEncoder({44100, 2}, name, 0);
+        encoder->Write(tone.data(), static_cast<int>(tone.size() / 2));
+        encoder->Stop();
+        TAudioFormat format;
+        const std::vector<float> decoded = DecodeAll(name, &format);
+        SCOPED_TRACE(fSettings->GetSummary());
+        EXPECT_EQ(format.Channels, c.Channels);
+        EXPECT_EQ(format.SampleRate, 44100);
+        EXPECT_NEAR(static_cast<double>(decoded.size()) / c.Channels, 88200, 2048);
+        EXPECT_NEAR(Peak(decoded), 0.5, 0.05);
+        std::filesystem::remove(name);
+    }
+}
+
+TEST_F(FileEncoderSettingsTest, FailuresNameTheFileAndStartNothing) {
+    std::string name = fFolder.File("bad.mp3");
+    fSettings->SetEncoderOptions("--preset insane");
+    try {
+        fSettings->SetupEncoder({44100, 2}, name, 0);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Error starting encoder for " + name + ": unsupported option \"--preset\"");
+    }
+    EXPECT_FALSE(std::filesystem::exists(name));
+    fSettings->SetEncoderOptions("");
+    try {
+        fSettings->SetupEncoder({0, 2}, name, 0);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Error determining stream samplerate for " + name);
+    }
+    std::string missing = fFolder.File("no/such/folder/x.wav");
+    fSettings->SetAudioFormat(effWAV16);
+    EXPECT_THROW(fSettings->SetupEncoder({44100, 2}, missing, 0), Exception);
+}

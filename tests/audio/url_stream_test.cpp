@@ -1,0 +1,256 @@
+// Internet streams through a loopback HTTP server started by the test: ICY
+// titles interleaved with MP3, Vorbis comments of a chained Ogg stream, and
+// servers that never answer or stop sending.
+
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "audio/sound/decoder.h"
+#include "audio/sound/decoding_stream.h"
+#include "audio/sound/sound_error.h"
+#include "encode_fixture.h"
+#include "platform/clock.h"
+#include "support/silent_listener.h"
+#include "support/temp_folder.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr size_t kMetaInterval = 4096;
+
+std::string Encoded(const std::string& iFile, double iSeconds,
+                    const std::vector<std::pair<std::string, std::string>>& iTags = {}) {
+    std::vector<float> samples;
+    const auto frames = static_cast<int>(iSeconds * kRate);
+    for (int i = 0; i < frames; ++i) {
+        const auto value = static_cast<float>(0.3 * std::sin(2 * M_PI * 440.0 * i / kRate));
+        samples.push_back(value);
+        samples.push_back(value);
+    }
+    EncodeFile(iFile, kRate, 2, samples, iTags);
+    std::ifstream in(iFile, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// One ICY metadata block: a length byte counting 16-byte units, then the text
+// padded with zeros.
+std::string IcyBlock(const std::string& iText) {
+    const size_t units = (iText.size() + 15) / 16;
+    std::string block(1, static_cast<char>(units));
+    block += iText;
+    block.resize(1 + units * 16, '\0');
+    return block;
+}
+
+// Audio bytes with a metadata block after every kMetaInterval of them; the
+// first half of the blocks carries iFirst, the rest iSecond (empty blocks in
+// between, as servers send when nothing changed).
+std::string WithIcy(const std::string& iAudio, const std::string& iFirst, const std::string& iSecond) {
+    std::string out;
+    const size_t blocks = iAudio.size() / kMetaInterval;
+    for (size_t b = 0; b * kMetaInterval < iAudio.size(); ++b) {
+        out += iAudio.substr(b * kMetaInterval, kMetaInterval);
+        if ((b + 1) * kMetaInterval > iAudio.size()) break;
+        if (b == 0)
+            out += IcyBlock("StreamTitle='" + iFirst + "';StreamUrl='';");
+        else if (b == blocks / 2)
+            out += IcyBlock("StreamTitle='" + iSecond + "';");
+        else
+            out += IcyBlock("");
+    }
+    return out;
+}
+
+class TStreamServer {
+public:
+    TStreamServer() {
+        fServer.Get("/icy.mp3", [this](const httplib::Request& iRequest, httplib::Response& oResponse) {
+            const bool icy = iRequest.get_header_value("Icy-MetaData") == "1";
+            oResponse.set_header("icy-name", "Test Radio");
+            if (icy) oResponse.set_header("icy-metaint", std::to_string(kMetaInterval));
+            Stream(oResponse, icy ? fIcyBytes : fMp3, "audio/mpeg", fIcyBytes.size() + fMp3.size());
+        });
+        fServer.Get("/chained.ogg", [this](const httplib::Request&, httplib::Response& oResponse) {
+            Stream(oResponse, fOgg, "application/ogg", fOgg.size());
+        });
+        // Sends a little and then nothing, until the test ends.
+        fServer.Get("/stall.mp3", [this](const httplib::Request&, httplib::Response& oResponse) {
+            Stream(oResponse, fMp3, "audio/mpeg", 48 * 1024);
+        });
+        fPort = fServer.bind_to_any_port("127.0.0.1");
+        fThread = std::thread([this] { fServer.listen_after_bind(); });
+    }
+    ~TStreamServer() {
+        {
+            std::lock_guard lock(fMutex);
+            fStopping = true;
+        }
+        fWake.notify_all();
+        fServer.stop();
+        fThread.join();
+    }
+
+    std::string Url(const std::string& iPath) const {
+        return "http://127.0.0.1:" + std::to_string(fPort) + iPath;
+    }
+
+    std::string fMp3, fIcyBytes, fOgg;
+
+private:
+    // A live stream: chunked, no length. After iLimit bytes it holds the
+    // connection open without sending until the server stops.
+    void Stream(httplib::Response& oResponse, const std::string& iBytes, const char* iType, size_t iLimit) {
+        oResponse.set_chunked_content_provider(
+            iType, [this, &iBytes, iLimit](size_t iOffset, httplib::DataSink& ioSink) {
+                const size_t end = std::min(iBytes.size(), iLimit);
+                if (iOffset < end) {
+                    const size_t count = std::min<size_t>(8192, end - iOffset);
+                    return ioSink.write(iBytes.data() + iOffset, count);
+                }
+                if (end < iBytes.size()) {
+                    std::unique_lock lock(fMutex);
+                    fWake.wait(lock, [this] { return fStopping; });
+                    return false;
+                }
+                ioSink.done();
+                return true;
+            });
+    }
+
+    httplib::Server fServer;
+    int fPort = 0;
+    std::thread fThread;
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    bool fStopping = false;
+};
+
+class UrlStream : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TTempFolder folder;
+        fServer = new TStreamServer;
+        fServer->fMp3 = Encoded(folder.File("a.mp3"), 3.0);
+        fServer->fIcyBytes = WithIcy(fServer->fMp3, "First Song", "Rock 'n' Roll");
+        fServer->fOgg = Encoded(folder.File("one.ogg"), 1.0, {{"artist", "Band"}, {"title", "One"}}) +
+                        Encoded(folder.File("two.ogg"), 1.0, {{"artist", "Band"}, {"title", "Two"}});
+    }
+    static void TearDownTestSuite() {
+        delete fServer;
+        fServer = nullptr;
+    }
+
+    // Decodes to the end; returns the frames and collects the metadata events.
+    TFrames DecodeAll(TDecoder& ioDecoder) {
+        std::vector<float> buffer(4096 * 2);
+        TFrames total = 0;
+        for (int got; (got = ioDecoder.Read(buffer.data(), 4096)) > 0;)
+            total += got;
+        return total;
+    }
+    TDecoderOptions Collecting() {
+        TDecoderOptions options;
+        options.OnMetadata = [this](const TStreamMetadata& iMetadata) { fEvents.push_back(iMetadata); };
+        return options;
+    }
+
+    static TStreamServer* fServer;
+    std::vector<TStreamMetadata> fEvents;
+};
+
+TStreamServer* UrlStream::fServer = nullptr;
+
+TEST_F(UrlStream, IcyTitlesArriveAsEventsBetweenTheAudio) {
+    auto decoder = TDecoder::OpenUrl(fServer->Url("/icy.mp3"), Collecting());
+    EXPECT_EQ(decoder->Format(), (TAudioFormat{kRate, 2}));
+    EXPECT_FALSE(decoder->CanSeek());
+    const TFrames frames = DecodeAll(*decoder);
+    EXPECT_NEAR(static_cast<double>(frames), 3.0 * kRate, 2 * 1152.0); // the metadata left no holes
+    EXPECT_EQ(decoder->Error(), "");
+    ASSERT_EQ(fEvents.size(), 2u);
+    EXPECT_EQ(fEvents[0], (TStreamMetadata{"Test Radio", "First Song"}));
+    EXPECT_EQ(fEvents[1], (TStreamMetadata{"Test Radio", "Rock 'n' Roll"}));
+    EXPECT_EQ(decoder->Metadata().Title, "Rock 'n' Roll");
+}
+
+TEST_F(UrlStream, ChainedOggTellsTheTitleOfEachNewStream) {
+    auto decoder = TDecoder::OpenUrl(fServer->Url("/chained.ogg"), Collecting());
+    const TFrames frames = DecodeAll(*decoder);
+    EXPECT_GT(frames, static_cast<TFrames>(1.9 * kRate));
+    ASSERT_EQ(fEvents.size(), 2u);
+    EXPECT_EQ(fEvents[0].Title, "Band - One");
+    EXPECT_EQ(fEvents[1].Title, "Band - Two");
+}
+
+// A server that stops sending, or never answers, ends the wait at the time-out
+// of the platform clock; here a virtual one, driven until the call returns.
+TEST_F(UrlStream, StalledAndSilentServersTimeOutInsteadOfHanging) {
+    TVirtualClock clock;
+    TScopedClock scoped(clock);
+    auto driveUntil = [&clock](std::future<void>& iDone) {
+        while (iDone.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            clock.Advance(1000);
+        iDone.get();
+    };
+
+    TDecoderOptions options;
+    options.StallTimeoutMs = 5000;
+    auto decoder = TDecoder::OpenUrl(fServer->Url("/stall.mp3"), options);
+    TFrames frames = 0;
+    std::future<void> decoded = std::async(std::launch::async, [&] { frames = DecodeAll(*decoder); });
+    driveUntil(decoded);
+    EXPECT_LT(frames, 3 * kRate);
+    EXPECT_NE(decoder->Error().find("timed out"), std::string::npos) << decoder->Error();
+
+    // A playing stream whose server went quiet lets go at once when dropped,
+    // without waiting for its time-out (the clock stands still meanwhile).
+    {
+        TDecodingStream stalled(TDecoder::OpenUrl(fServer->Url("/stall.mp3"), options),
+                                {.BufferFrames = 10 * kRate});
+        // Play what came until nothing more arrives: the worker then waits on
+        // the server.
+        std::vector<float> buffer(2 * 1024);
+        TFrames played = 0;
+        for (TReadResult got; !(got = stalled.Read(buffer.data(), 1024)).Ended;) {
+            played += got.Frames;
+            if (got.Frames == 0 && played > kRate) break;
+            std::this_thread::yield();
+        }
+        EXPECT_GT(played, kRate);
+    }
+
+    // Accepts the connection (the kernel does) but never answers.
+    TSilentListener listener;
+    const std::string silent = listener.Url("/live");
+    std::string error;
+    std::future<void> opened = std::async(std::launch::async, [&] {
+        try {
+            TDecoder::OpenUrl(silent, {.ConnectTimeoutMs = 3000});
+        } catch (const ESoundError& e) {
+            error = e.Message();
+        }
+    });
+    driveUntil(opened);
+    EXPECT_NE(error.find("timed out"), std::string::npos) << error;
+    EXPECT_NE(error.find(silent), std::string::npos);
+}
+
+TEST_F(UrlStream, RefusesWhatIsNotAnHttpUrl) {
+    EXPECT_THROW(TDecoder::OpenUrl("file:///etc/passwd"), ESoundError);
+}
+
+} // namespace

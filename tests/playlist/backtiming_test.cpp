@@ -1,0 +1,400 @@
+#include <cmath>
+#include <map>
+
+#include "core/date_time_format.h"
+#include "core/test_observer.h"
+#include "playlist_fixture.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+// A playlist steered as the playout engine steers its own: options and
+// players from the test.
+class TSteeredPlaylist final : public TPlaylist {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaylist::TPlaylist;
+    TBacktimingOptions options;
+    std::map<int, TItemPlayerInfo> players;
+    void Recalculate(TDateTime iReference) {
+        TUpdateBracket bracket(*this);
+        UpdateBacktiming(iReference);
+    }
+
+protected:
+    TBacktimingOptions GetBacktimingOptions() override { return options; }
+    TItemPlayerInfo GetItemPlayerInfo(int iIndex) override {
+        auto found = players.find(iIndex);
+        return found == players.end() ? TItemPlayerInfo{} : found->second;
+    }
+};
+const TClassInfo TSteeredPlaylist::ClassInfo = ListClassInfo<TSteeredPlaylist>("TSteeredPlaylist");
+
+TDateTime TimeOfDay(int iHour, int iMinute = 0, int iSecond = 0) {
+    return (iHour * 3600 + iMinute * 60 + iSecond) / 86400.0;
+}
+
+// Absolute times as "day hh:nn:ss", relative ones as "+seconds", unknown as "-".
+std::string TimeText(TDateTime iValue) {
+    if (iValue == kUnknownStartTime) return "-";
+    if (iValue < 1000) return "+" + std::to_string(std::lround(iValue * 86400));
+    return FormatDateTime("dd hh:nn:ss", iValue, InvariantFormatSettings());
+}
+
+std::string FlagsText(TPlaylistItemStatusFlags iFlags) {
+    std::string result;
+    if (iFlags.Contains(pisfFixedStart)) result += "F";
+    if (iFlags.Contains(pisfFixedStartWait)) result += "W";
+    if (iFlags.Contains(pisfOverflow)) result += "O";
+    if (iFlags.Contains(pisfRealtime)) result += "R";
+    return result.empty() ? "." : result;
+}
+
+struct TItemSpec {
+    char Kind = 'F'; // File, Break, Stream (plays, length unknown), Dummy (does not play)
+    TTimeValue Length = 60;
+    TTiming Timing = timNormal;
+    TDateTime Fix = 0;
+    TPlaylistItemState State = pisNormal;
+    TDateTime Started = kUnknownStartTime;
+    TTimeValue Anchor = 0;
+    bool Hourly = false;
+    bool InPlayer = false;
+    TTimeValue StartPosition = 0;
+};
+
+struct TBacktimingCase {
+    const char* Name;
+    TDateTime Now;
+    TDateTime Base;
+    TBacktimingOptions Options;
+    std::vector<TItemSpec> Items;
+    // Per item: start, flags, underrun in seconds.
+    std::vector<std::string> Rows;
+    std::string End;
+    std::string NextFix;
+};
+
+const TBacktimingOptions kWaitHard{btoWaitHard};
+const TBacktimingOptions kWaitBoth{btoWaitHard, btoWaitSoft};
+
+const TBacktimingCase kCases[] = {
+    {"relative times without a base time",
+     Day(9),
+     0,
+     {},
+     {{.Length = 60}, {.Length = 120}, {.Length = 30}},
+     {"+0 . 0", "+60 . 0", "+180 . 0"},
+     "+210",
+     "-"},
+    {"items without duration take no time",
+     Day(9),
+     TimeOfDay(10),
+     {},
+     {{.Length = 0}, {.Length = 60}, {.Kind = 'D', .Length = 0}, {.Length = 60}},
+     {"12 10:00:00 R 0", "12 10:00:00 R 0", "12 10:01:00 R 0", "12 10:01:00 R 0"},
+     "12 10:02:00",
+     "-"},
+    {"excluded items keep no start and take no time",
+     Day(9),
+     TimeOfDay(10),
+     {},
+     {{.Length = 60}, {.Length = 600, .Timing = timExcluded}, {.Length = 60}},
+     {"12 10:00:00 R 0", "- R 0", "12 10:01:00 R 0"},
+     "12 10:02:00",
+     "-"},
+    {"hard fixed time waited for",
+     Day(9),
+     TimeOfDay(11, 55),
+     kWaitHard,
+     {{.Length = 180}, {.Length = 60, .Timing = timHard, .Fix = TimeOfDay(12)}},
+     {"12 11:55:00 R 0", "12 12:00:00 FWR 120"},
+     "12 12:01:00",
+     "12 12:00:00"},
+    {"hard fixed time not waited for only reports the gap",
+     Day(9),
+     TimeOfDay(11, 55),
+     {},
+     {{.Length = 180}, {.Length = 60, .Timing = timHard, .Fix = TimeOfDay(12)}},
+     {"12 11:55:00 R 0", "12 11:58:00 FR 120"},
+     "12 11:59:00",
+     "12 11:58:00"},
+    {"hard fixed time cuts into the item before",
+     Day(9),
+     TimeOfDay(11, 55),
+     kWaitBoth,
+     {{.Length = 420}, {.Length = 60, .Timing = timHard, .Fix = TimeOfDay(12)}},
+     {"12 11:55:00 R 0", "12 12:00:00 FWR 0"},
+     "12 12:01:00",
+     "12 12:00:00"},
+    {"soft fixed time lets the item before end",
+     Day(9),
+     TimeOfDay(11, 55),
+     kWaitBoth,
+     {{.Length = 420}, {.Length = 60, .Timing = timSoft, .Fix = TimeOfDay(12)}},
+     {"12 11:55:00 R 0", "12 12:02:00 FWR 0"},
+     "12 12:03:00",
+     "12 12:02:00"},
+    {"items that run past a fixed time overflow",
+     Day(9),
+     TimeOfDay(11, 50),
+     {},
+     {{.Length = 600},
+      {.Length = 120},
+      {.Length = 120},
+      {.Length = 60, .Timing = timHard, .Fix = TimeOfDay(11, 59)}},
+     {"12 11:50:00 R 0", "12 12:00:00 OR 0", "12 12:02:00 OR 0", "12 11:59:00 FR 0"},
+     "12 12:00:00",
+     "12 11:59:00"},
+    {"backtimed items end exactly at the fixed start",
+     Day(9),
+     TimeOfDay(11, 50),
+     kWaitHard,
+     {{.Length = 120},
+      {.Length = 60, .Timing = timBacktimed},
+      {.Length = 60, .Timing = timBacktimed},
+      {.Length = 60, .Timing = timHard, .Fix = TimeOfDay(12)}},
+     {"12 11:50:00 R 0", "12 11:58:00 FWR 360", "12 11:59:00 WR 0", "12 12:00:00 WR 0"},
+     "12 12:01:00",
+     "12 11:58:00"},
+    {"the anchor meets the fixed time",
+     Day(9),
+     TimeOfDay(11, 50),
+     kWaitHard,
+     {{.Length = 300}, {.Length = 60, .Timing = timHard, .Fix = TimeOfDay(12), .Anchor = 10}},
+     {"12 11:50:00 R 0", "12 11:59:50 FWR 290"},
+     "12 12:00:50",
+     "12 11:59:50"},
+    {"hourly fixed time ahead goes to the next hour",
+     Day(9),
+     TimeOfDay(10, 40),
+     kWaitHard,
+     {{.Length = 300}, {.Length = 60, .Timing = timHard, .Fix = TimeOfDay(7), .Hourly = true}},
+     {"12 10:40:00 R 0", "12 11:00:00 FWR 900"},
+     "12 11:01:00",
+     "12 11:00:00"},
+    {"hourly fixed time behind stays in the hour",
+     Day(9),
+     TimeOfDay(10, 15),
+     kWaitHard,
+     {{.Length = 300}, {.Length = 60, .Timing = timHard, .Fix = TimeOfDay(7), .Hourly = true}},
+     {"12 10:15:00 OR 0", "12 10:00:00 FWR 0"},
+     "12 10:01:00",
+     "12 10:00:00"},
+    {"hourly fixed time half an hour ahead goes ahead",
+     Day(9),
+     TimeOfDay(10, 25),
+     kWaitHard,
+     {{.Length = 300}, {.Length = 60, .Timing = timHard, .Fix = TimeOfDay(7), .Hourly = true}},
+     {"12 10:25:00 R 0", "12 11:00:00 FWR 1800"},
+     "12 11:01:00",
+     "12 11:00:00"},
+    {"a stream breaks the chain until a fixed time",
+     Day(9),
+     TimeOfDay(10),
+     kWaitHard,
+     {{.Length = 60},
+      {.Kind = 'S', .Length = 0},
+      {.Length = 60},
+      {.Length = 60, .Timing = timHard, .Fix = TimeOfDay(11)}},
+     {"12 10:00:00 R 0", "12 10:01:00 R 0", "- OR 0", "12 11:00:00 FWR 0"},
+     "12 11:01:00",
+     "12 11:00:00"},
+    {"a broken chain leaves the end unknown",
+     Day(9),
+     TimeOfDay(10),
+     {},
+     {{.Length = 60}, {.Kind = 'S', .Length = 0}, {.Length = 60}},
+     {"12 10:00:00 R 0", "12 10:01:00 R 0", "- R 0"},
+     "-",
+     "-"},
+    {"history keeps its real start and takes no time",
+     Day(9),
+     TimeOfDay(10),
+     {},
+     {{.Length = 60, .State = pisHistory, .Started = Day(9, 50)},
+      {.Kind = 'S', .State = pisHistory},
+      {.Length = 60}},
+     {"12 09:50:00 R 0", "- R 0", "12 10:00:00 R 0"},
+     "12 10:01:00",
+     "-"},
+    {"a playing item sets the clock and skips what waits above",
+     Day(10),
+     0,
+     {},
+     {{.Length = 60},
+      {.Length = 185, .State = pisPlaying, .Started = Day(10), .InPlayer = true, .StartPosition = 5},
+      {.Length = 60}},
+     {"+0 O 0", "12 10:00:00 R 0", "12 10:03:00 R 0"},
+     "12 10:04:00",
+     "-"},
+    {"a positioned player restores a broken chain",
+     Day(10),
+     0,
+     {},
+     {{.Kind = 'S', .State = pisPlaying, .Started = Day(9, 59)},
+      {.Length = 120, .State = pisPlaying, .Started = Day(10), .InPlayer = true},
+      {.Length = 60}},
+     {"12 09:59:00 R 0", "12 10:00:00 R 0", "12 10:02:00 R 0"},
+     "12 10:03:00",
+     "-"},
+    {"the list runs past midnight",
+     Day(23),
+     TimeOfDay(23, 50),
+     kWaitHard,
+     {{.Length = 600}, {.Length = 60, .Timing = timHard, .Fix = TimeOfDay(0, 5)}, {.Length = 60}},
+     {"12 23:50:00 R 0", "13 00:05:00 FWR 300", "13 00:06:00 R 0"},
+     "13 00:07:00",
+     "13 00:05:00"},
+    {"a fixed time above the base time reports the wait from the top",
+     Day(9),
+     TimeOfDay(11, 50),
+     kWaitHard,
+     {{.Length = 60, .Timing = timHard, .Fix = TimeOfDay(12)}},
+     {"12 12:00:00 FWR 600"},
+     "12 12:01:00",
+     "12 12:00:00"},
+};
+
+class BacktimingTest : public PlaylistFixture, public testing::WithParamInterface<TBacktimingCase> {};
+
+} // namespace
+
+TEST_P(BacktimingTest, CalculatesStartsEndAndNextFixedTime) {
+    const TBacktimingCase& c = GetParam();
+    fClock.SetNow(c.Now);
+    auto list = NewList<TSteeredPlaylist>();
+    list->options = c.Options;
+    {
+        TUpdateBracket bracket(*list);
+        list->SetBaseTime(c.Base);
+        for (size_t i = 0; i < c.Items.size(); ++i) {
+            const TItemSpec& spec = c.Items[i];
+            TRef<IPlaylistItem> item;
+            switch (spec.Kind) {
+            case 'B':
+                item = Make<TTestBreakItem>("break", spec.Length);
+                break;
+            case 'S':
+                item = Make<TTestStreamItem>("stream", spec.Length);
+                break;
+            case 'D':
+                item = Make<TTestDummyItem>("dummy", spec.Length);
+                break;
+            default:
+                item = File("file", spec.Length, spec.Timing, spec.Fix);
+            }
+            if (spec.Hourly) item->SetOptions({pioHourlyFixTime});
+            if (spec.Anchor > 0) item->SetCuePosition(ptAnchor, spec.Anchor);
+            list->Add(item);
+            auto metadata = list->GetMetadata(static_cast<int>(i));
+            metadata->SetState(spec.State);
+            metadata->SetStartTime(sttStarted, spec.Started);
+            if (spec.InPlayer)
+                list->players[static_cast<int>(i)] =
+                    TItemPlayerInfo{true, 0, spec.StartPosition, spec.Started};
+        }
+    }
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        auto metadata = list->GetMetadata(i);
+        rows.push_back(TimeText(metadata->GetStartTime(sttCalculated)) + " " +
+                       FlagsText(metadata->GetStatusFlags()) + " " +
+                       std::to_string(std::lround(metadata->GetCalculatedDuration(cdtUnderrun))));
+    }
+    EXPECT_EQ(rows, c.Rows);
+    EXPECT_EQ(TimeText(list->GetEndTime()), c.End);
+    EXPECT_EQ(TimeText(list->GetNextFixTime()), c.NextFix);
+    EXPECT_EQ(list->GetNextFixItem() != nullptr, c.NextFix != "-");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, BacktimingTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<TBacktimingCase>& iInfo) {
+                             std::string name;
+                             for (const char* p = iInfo.param.Name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(BacktimingPlacement, TimesOfDayAndHourlyTimesGoToTheNearest) {
+    struct TCase {
+        TDateTime Reference;
+        TDateTime Time;
+        bool Hourly;
+        TDateTime Expected;
+    } const cases[] = {
+        {Day(23, 30), TimeOfDay(10), false, Day(10) + 1}, // more than half a day behind: tomorrow
+        {Day(21, 30), TimeOfDay(10), false, Day(10)},
+        {Day(22), TimeOfDay(10), false, Day(10) + 1}, // exactly half a day ahead counts as ahead
+        {Day(1), TimeOfDay(23), false, Day(23) - 1},  // shortly after midnight: yesterday evening
+        {Day(10, 45), TimeOfDay(0), true, Day(11)},
+        {Day(10, 20), TimeOfDay(0), true, Day(10)},
+        {Day(10, 30), TimeOfDay(0), true, Day(11)},
+        {Day(23, 50), TimeOfDay(5, 5), true, Day(0, 5) + 1}, // the next hour is tomorrow's
+    };
+    for (const TCase& c : cases) {
+        const TDateTime result =
+            c.Hourly ? AdjustFixTimeToHour(c.Reference, c.Time) : AdjustFixTimeToDay(c.Reference, c.Time);
+        EXPECT_NEAR(result, c.Expected, 1e-9) << TimeText(c.Reference) << " " << TimeText(c.Time);
+    }
+}
+
+TEST_F(PlaylistFixture, TotalsCountTheLastItemsHearableDurationAndOnlyActiveItems) {
+    auto last = File("last", 200);
+    last->SetCuePosition(ptFadeOut, 150);
+    fList->Add(File("a", 100));
+    fList->Add(File("b", 50));
+    fList->Add(last);
+    fList->GetMetadata(0)->SetState(pisHistory);
+    EXPECT_DOUBLE_EQ(fList->GetEffectiveDuration(), 100 + 50 + last->GetEffectivePlaybackDuration());
+    EXPECT_DOUBLE_EQ(fList->GetDuration(), 100 + 50 + last->GetHearableDuration());
+    EXPECT_DOUBLE_EQ(fList->GetActiveDuration(), 50 + last->GetEffectivePlaybackDuration());
+    EXPECT_EQ(fList->GetRemainingCount(), 2);
+    EXPECT_DOUBLE_EQ(fList->GetMetadata(2)->GetOffset(), 150);
+    // Relative: the remaining time is what is left to play.
+    EXPECT_NEAR(fList->GetRemainingTime(), 50 + last->GetEffectivePlaybackDuration(), 1e-6);
+}
+
+TEST_F(PlaylistFixture, TimeSinceTheLastBreakCountsFromEachBreak) {
+    fList->SetBaseTime(TimeOfDay(10));
+    fList->Add(File("a", 600));
+    fList->Add(Make<TTestBreakItem>("break 1"));
+    fList->Add(File("b", 60));
+    fList->Add(File("c", 60));
+    fList->Add(Make<TTestBreakItem>("break 2"));
+    fList->Add(File("d", 60));
+    std::vector<std::string> since;
+    for (int i = 0; i < fList->GetCount(); ++i) {
+        const TDateTime value = fList->GetStartTime(i, sttSinceLastBreak);
+        since.push_back(value == kUnknownStartTime ? "-" : std::to_string(std::lround(value * 86400)));
+    }
+    EXPECT_EQ(since, (std::vector<std::string>{"-", "-", "0", "60", "120", "0"}));
+}
+
+TEST_F(PlaylistFixture, ChangesRecalculateAndAnnounceOnce) {
+    fList->SetBaseTime(TimeOfDay(10));
+    for (int i = 0; i < 3; ++i)
+        fList->Add(File("item", 60));
+    TTestObserver observer(fInstance->Dispatcher());
+    fList->AddObserver(observer.Handle());
+
+    // One item gets longer: the items below it move, in one list change.
+    fList->GetItem(0)->SetDuration(120);
+    ASSERT_TRUE(observer.WaitForCount(1));
+    EXPECT_EQ(TimeText(fList->GetStartTime(2, sttCalculated)), "12 10:03:00");
+    const auto got = observer.Got();
+    ASSERT_FALSE(got.empty());
+    const std::string change = got.front();
+    EXPECT_EQ(change.rfind(kMsgPlaylistChange, 0), 0u) << change;
+    const uint32_t flags = static_cast<uint32_t>(std::stoul(change.substr(change.find(' ') + 1)));
+    EXPECT_TRUE(flags & cdPLBacktiming) << change;
+    fList->RemoveObserver(observer.Handle());
+
+    // A temporary playlist calculates nothing.
+    auto temporary = NewList<TTemporaryPlaylist>();
+    temporary->SetBaseTime(TimeOfDay(10));
+    temporary->Add(File("x", 60));
+    EXPECT_EQ(temporary->GetStartTime(0, sttCalculated), kUnknownStartTime);
+}
