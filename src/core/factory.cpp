@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
 
 #include "core/base_list.h"
 #include "core/configuration.h"
@@ -11,8 +10,8 @@
 #include "core/errors.h"
 #include "core/instance_data.h"
 #include "core/playlist_contracts.h"
-#include "core/playout_contracts.h"
 #include "core/playlist_makers.h"
+#include "core/playout_contracts.h"
 #include "core/translate.h"
 
 namespace korvandi {
@@ -92,20 +91,11 @@ TRef<IInterface> TFactory::CreateObject(const TGUID& iIID, int iIndex) {
     return chosen->CreateInstance(Instance());
 }
 
-namespace {
-std::atomic<TActionListMaker> gDefaultActionListMaker{nullptr};
-} // namespace
-
-void SetDefaultActionListMaker(TActionListMaker iMaker) {
-    gDefaultActionListMaker.store(iMaker, std::memory_order_release);
-}
-
 TRef<IActionList> TFactory::CreateActionList() {
     if (!GetClasses(IActionList::IID).empty()) {
         if (TRef<IActionList> list = Supports<IActionList>(CreateObject(IActionList::IID, 0))) return list;
     }
-    if (const TActionListMaker maker = gDefaultActionListMaker.load(std::memory_order_acquire))
-        return maker(Instance());
+    if (const auto& maker = PlaylistMakers().CreateActionList) return maker(Instance());
     throw EMessage(kNoActionListClass);
 }
 

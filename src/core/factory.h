@@ -61,11 +61,6 @@ static_assert(kDefaultFileImportOptions.Mask() == 7043);
 
 inline constexpr const char* kNoActionListClass = "No action list class is available";
 
-// Makes the action lists of CreateActionList while no module registers an
-// action list class; the program sets it before it creates its instance.
-using TActionListMaker = TRef<IActionList> (*)(const TRef<IInstanceData>& iInstance);
-void SetDefaultActionListMaker(TActionListMaker iMaker);
-
 class IFactory : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{A541E681-9795-469C-8303-E40C637A923E}");
@@ -91,7 +86,7 @@ public:
     virtual TRef<IXMLDocument> CreateXMLDocument() = 0;
     virtual TRef<IXMLDocument> CreateXMLDocumentFromString(std::string_view iString) = 0;
     // A new, empty action list of the first class registered under
-    // IActionList's GUID, else of the process's default maker (below).
+    // IActionList's GUID, else of the playlist model (playlist_makers.h).
     virtual TRef<IActionList> CreateActionList() = 0;
     // Initialises the class for the instance and files it under iIID: before
     // the first entry of lower priority, so equal priorities keep their order.

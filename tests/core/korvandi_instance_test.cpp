@@ -15,6 +15,7 @@
 #include "core/message_dispatcher.h"
 #include "core/module.h"
 #include "core/playlist_contracts.h"
+#include "core/playlist_makers.h"
 #include "core/playout_contracts.h"
 #include "core/remote_controller.h"
 #include "core/strings_adapter.h"
@@ -459,12 +460,15 @@ protected:
     void SetUp() override {
         InstanceTest::SetUp();
         gStarted = &fStarted;
-        SetDefaultActionListMaker(&MakeRecordingActionList);
+        fMakers = PlaylistMakers();
+        TPlaylistMakers makers = fMakers;
+        makers.CreateActionList = &MakeRecordingActionList;
+        SetPlaylistMakers(makers);
         for (const char* list : {"OnAir", "OffAir", "PFLOn", "PFLOff"})
             fData.WriteFile(std::string("config/") + list + "Actions.kva", "<Actions/>");
     }
     void TearDown() override {
-        SetDefaultActionListMaker(nullptr);
+        SetPlaylistMakers(fMakers);
         gStarted = nullptr;
         InstanceTest::TearDown();
     }
@@ -489,6 +493,7 @@ protected:
         InstanceTest::Finish(std::move(iInstance));
     }
 
+    TPlaylistMakers fMakers;
     TRecorder<> fStarted;
     TRecorder<> fMessages;
     TMessageHandle fObserver = 0;
