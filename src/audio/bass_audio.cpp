@@ -1,6 +1,6 @@
 #include "audio/bass_audio.h"
 
-#include "core/instance_stand_ins.h"
+#include "core/client_list.h"
 #include "core/translate.h"
 
 namespace korvandi {

@@ -8,6 +8,7 @@
 #include "audio/sound/clocked_device.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/portaudio_device.h"
+#include "core/client_list.h"
 #include "core/audio_device_list.h"
 #include "core/configuration.h"
 #include "core/strings_adapter.h"

@@ -16,7 +16,7 @@
 
 #include "audio/bass_audio.h"
 #include "audio/sound/sound_types.h"
-#include "core/instance_stand_ins.h"
+#include "core/module.h"
 
 namespace korvandi {
 

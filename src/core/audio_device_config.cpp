@@ -4,7 +4,6 @@
 #include <tuple>
 
 #include "core/configuration.h"
-#include "core/core_services.h"
 #include "core/errors.h"
 #include "core/korvandi_reg_expr.h"
 #include "core/strings_adapter.h"
@@ -93,7 +92,7 @@ TRef<IAudioDevice> TAudioDeviceConfig::BuildDevice(TPlayerType iPlayerType, int3
                                                    int32_t iIndex, uint8_t iRegion, bool iPFL) {
     if (TRef<IAudioDevice> device = GetDevice(iPlayerType, iParentIndex, iIndex, iRegion, iPFL))
         return device;
-    if (TRef<IAudioDeviceList> devices = CoreServices(*GetInstance()).GetAudioDevices()) {
+    if (TRef<IAudioDeviceList> devices = GetInstance()->GetAudioDevices()) {
         TReadBracket bracket(*devices);
         if (devices->GetCount() > 0) return devices->GetItem(0);
     }
@@ -103,7 +102,7 @@ TRef<IAudioDevice> TAudioDeviceConfig::BuildDevice(TPlayerType iPlayerType, int3
 TRef<IAudioDeviceList> TAudioDeviceConfig::BuildRegionDevices(TPlayerType iPlayerType, int32_t iParentIndex,
                                                               int32_t iIndex, bool iPFL) {
     TRef<IAudioDeviceList> result = CreateObject<TAudioDeviceList>(GetInstance());
-    const TRef<IStrings> regions = CoreServices(*GetInstance()).GetRegions();
+    const TRef<IStrings> regions = GetInstance()->GetRegions();
     const int count = regions ? regions->GetCount() : 0;
     // Regions are numbered by a byte.
     for (int region = 1; region < count && region <= 255; ++region)
@@ -116,9 +115,8 @@ void TAudioDeviceConfig::LoadConfig() {
         TWriteLock lock(*fLock);
         fEntries.clear();
     }
-    ICoreServices& services = CoreServices(*GetInstance());
-    IConfiguration& config = *services.GetConfig();
-    const TRef<IAudioDeviceList> devices = services.GetAudioDevices();
+    IConfiguration& config = ConfigOf(*GetInstance());
+    const TRef<IAudioDeviceList> devices = GetInstance()->GetAudioDevices();
     TKorvandiRegExpr name(kSectionNamePattern);
     for (const std::string& section : config.GetSections(kDevicesCategory)) {
         if (!name.Exec(section)) continue;
@@ -136,7 +134,7 @@ void TAudioDeviceConfig::LoadConfig() {
 }
 
 void TAudioDeviceConfig::SaveConfig() {
-    IConfiguration& config = *CoreServices(*GetInstance()).GetConfig();
+    IConfiguration& config = ConfigOf(*GetInstance());
     TReadLock lock(*fLock);
     for (const TDeviceConfigEntry& entry : fEntries)
         config.WriteString(kDevicesCategory, SectionName(entry),

@@ -172,10 +172,15 @@ TComPortSettings TComPortAdapter::GetSettings() {
     return fSettings;
 }
 
+// A remote and an action may share the port: each Open counts a user, and the
+// line closes with the last user's Close, not with the first.
 void TComPortAdapter::Open() {
     std::lock_guard openClose(fOpenCloseMutex);
     std::lock_guard lock(fPortMutex);
-    if (fFd >= 0) return;
+    if (fFd >= 0) {
+        ++fUsers;
+        return;
+    }
     int fd = ::open(fDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
@@ -207,10 +212,17 @@ void TComPortAdapter::Open() {
     fFd = fd;
     fWakePipe[0] = wake[0];
     fWakePipe[1] = wake[1];
+    fUsers = 1;
 }
 
 void TComPortAdapter::Close() {
     std::lock_guard openClose(fOpenCloseMutex);
+    // A Close without an Open changes nothing.
+    if (fUsers == 0 || --fUsers > 0) return;
+    CloseLine();
+}
+
+void TComPortAdapter::CloseLine() {
     std::unique_ptr<TSimpleThread> reader;
     int fd, wake[2];
     {
@@ -327,7 +339,11 @@ void TComPortAdapter::ReportError(int iCode) {
 }
 
 void TComPortAdapter::BeforeDestruction() {
-    Close();
+    {
+        std::lock_guard openClose(fOpenCloseMutex);
+        fUsers = 0;
+        CloseLine();
+    }
     TUpdateObject::BeforeDestruction();
 }
 

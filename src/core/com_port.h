@@ -44,6 +44,7 @@ public:
     void SetParameters(int32_t iBaudRate, uint8_t iByteSize, char iParity, float iStopBits) override;
     void SetRxBuffer(int32_t iSize) override;
     void SetTxBuffer(int32_t iSize) override;
+    // Counted: the line stays open until every Open has had its Close.
     void Open() override;
     void Close() override;
     void SendStr(const std::string& iTx) override;
@@ -59,6 +60,8 @@ protected:
     void BeforeDestruction() override;
 
 private:
+    // Under fOpenCloseMutex.
+    void CloseLine();
     void ReadLoop(int iFd, int iWakeFd, size_t iChunk);
     void WriteText(const std::string& iText);
     void ReportError(int iCode);
@@ -67,8 +70,9 @@ private:
     int32_t fNumber = 0;
     std::string fDevice;
 
-    // Taken first by Open and Close, so they follow one another.
+    // Taken first by Open and Close, so they follow one another; guards fUsers.
     std::mutex fOpenCloseMutex;
+    int fUsers = 0;
     // Guards the descriptors and the settings; never held while waiting for
     // the reader thread, which takes the object's lock to announce data.
     std::mutex fPortMutex;

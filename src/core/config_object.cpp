@@ -4,7 +4,6 @@
 
 #include "core/base_list.h"
 #include "core/configuration.h"
-#include "core/core_services.h"
 #include "core/system_log.h"
 
 namespace korvandi {
@@ -80,7 +79,7 @@ void TConfigObject::BeforeDestruction() {
 }
 
 IConfiguration& TConfigObject::Config() {
-    return *CoreServices(*GetInstance()).GetConfig();
+    return ConfigOf(*GetInstance());
 }
 
 } // namespace korvandi

@@ -4,7 +4,6 @@
 
 #include "core/class_lookup.h"
 #include "core/configuration.h"
-#include "core/core_services.h"
 #include "core/errors.h"
 #include "core/factory.h"
 #include "core/system_log.h"
@@ -73,8 +72,7 @@ void TConfigObjectList::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInt
 TRef<IConfigObject> TConfigObjectList::CreateMember(const std::vector<TRef<IFactoryClass>>& iClasses,
                                                     const std::string& iCategory,
                                                     const std::string& iSection) {
-    const std::string type =
-        CoreServices(*GetInstance()).GetConfig()->ReadString(iCategory, iSection, kTypeKey, "");
+    const std::string type = ConfigOf(*GetInstance()).ReadString(iCategory, iSection, kTypeKey, "");
     TRef<IInterface> object;
     if (!type.empty())
         object = CreateObjectByClassID(
@@ -91,7 +89,7 @@ TRef<IConfigObject> TConfigObjectList::CreateMember(const std::vector<TRef<IFact
 
 void TConfigObjectList::LoadConfig(const std::string& iCategory, const std::string& iSectionPattern) {
     TUpdateBracket bracket(*this);
-    IConfiguration& config = *CoreServices(*GetInstance()).GetConfig();
+    IConfiguration& config = ConfigOf(*GetInstance());
     const std::vector<TRef<IFactoryClass>> classes = GetInstance()->GetFactory()->GetClasses(GetItemGUID());
     fKeptSections.clear();
     const std::string first = FormatSectionName(iSectionPattern, 0);
@@ -111,7 +109,7 @@ void TConfigObjectList::LoadConfig(const std::string& iCategory, const std::stri
 
 void TConfigObjectList::SaveConfig(const std::string& iCategory, const std::string& iSectionPattern) {
     TReadBracket bracket(*this);
-    IConfiguration& config = *CoreServices(*GetInstance()).GetConfig();
+    IConfiguration& config = ConfigOf(*GetInstance());
     int number = 0;
     ForEachEntry([&](const TRef<IInterface>& iItem, const TRef<IInterface>&) {
         TRef<IConfigObject> member = Supports<IConfigObject>(iItem);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/config_object.h"
 #include "core/enums_system.h"
 #include "core/guid.h"
 #include "core/interface.h"
@@ -14,9 +15,17 @@ namespace korvandi {
 
 class IPlaylistItem;
 
-class IDatabase : public virtual IInterface {
+// Sent by a database when it changes.
+inline constexpr const char* kMsgDatabaseChange = "DATABASE_CHANGE";
+
+// A configured database connection; SetActive(true) connects in the background.
+class IDatabase : public virtual IConfigObject {
 public:
     static constexpr TGUID IID = GUID("{66386898-74FF-40C7-AC37-95C3034B9214}");
+    virtual std::string GetUniqueID() = 0;
+    // Connects on the caller's thread; nothing when already active. Raises
+    // when the database is not enabled or the connection fails.
+    virtual void SetActiveSync() = 0;
     // Holds dcReverseLookup when the database can find an item by file name.
     virtual TDatabaseCapabilities GetCapabilities() = 0;
     // The database's item for the file, or null.

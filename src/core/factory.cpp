@@ -9,6 +9,7 @@
 #include "core/configuration.h"
 #include "core/database_contracts.h"
 #include "core/enum_config.h"
+#include "core/database_list.h"
 #include "core/errors.h"
 #include "core/instance_data.h"
 #include "core/instance_stand_ins.h"
@@ -16,6 +17,7 @@
 #include "core/playlist_contracts.h"
 #include "core/playlist_makers.h"
 #include "core/strings_adapter.h"
+#include "core/playout_contracts.h"
 #include "core/translate.h"
 #include "platform/platform.h"
 
@@ -118,6 +120,14 @@ TRef<IInterface> TFactory::CreateObject(const TGUID& iIID, int iIndex) {
     }
     if (!chosen) throw EListError(kFactoryIndexError);
     return chosen->CreateInstance(Instance());
+}
+
+TRef<IActionList> TFactory::CreateActionList() {
+    if (!GetClasses(IActionList::IID).empty()) {
+        if (TRef<IActionList> list = Supports<IActionList>(CreateObject(IActionList::IID, 0))) return list;
+    }
+    if (const auto& maker = PlaylistMakers().CreateActionList) return maker(Instance());
+    throw EMessage(kNoActionListClass);
 }
 
 TFileImportOptions TFactory::GetFileImportOptions() {

@@ -25,6 +25,7 @@
 
 namespace korvandi {
 
+class IActionList;
 class IConfiguration;
 class IFilePlaylistItem;
 class IPlaylist;
@@ -57,6 +58,8 @@ inline constexpr TFileImportOptions kDefaultFileImportOptions = {
     fioArtistTitleFromFilename};
 static_assert(kDefaultFileImportOptions.Mask() == 7043);
 
+inline constexpr const char* kNoActionListClass = "No action list class is available";
+
 class IFactory : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{A541E681-9795-469C-8303-E40C637A923E}");
@@ -85,6 +88,9 @@ public:
     virtual TRef<IInterface> CreateObject(const TGUID& iIID, int iIndex) = 0;
     virtual TRef<IXMLDocument> CreateXMLDocument() = 0;
     virtual TRef<IXMLDocument> CreateXMLDocumentFromString(std::string_view iString) = 0;
+    // A new, empty action list of the first class registered under
+    // IActionList's GUID, else of the playlist model (playlist_makers.h).
+    virtual TRef<IActionList> CreateActionList() = 0;
     // Initialises the class for the instance and files it under iIID: before
     // the first entry of lower priority, so equal priorities keep their order.
     virtual void RegisterClass(const TGUID& iIID, const TRef<IFactoryClass>& iClass, int iPriority) = 0;
@@ -120,6 +126,7 @@ public:
     TRef<IInterface> CreateObject(const TGUID& iIID, int iIndex) override;
     TRef<IXMLDocument> CreateXMLDocument() override;
     TRef<IXMLDocument> CreateXMLDocumentFromString(std::string_view iString) override;
+    TRef<IActionList> CreateActionList() override;
     void RegisterClass(const TGUID& iIID, const TRef<IFactoryClass>& iClass, int iPriority) override;
     TFileImportOptions GetFileImportOptions() override;
     void SetFileImportOptions(TFileImportOptions iValue) override;

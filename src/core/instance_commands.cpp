@@ -1,11 +1,21 @@
 // The instance's part in the message traffic: the fields whose changes it
 // announces, the on-air state and the pre-listening count with their action
-// lists, code run on its message thread, and its commands.
+// lists, code run on its message thread, its own commands and the list of
+// every command the system offers.
 
-#include "core/instance_stand_ins.h"
+#include <fmt/format.h>
+
+#include "core/client_list.h"
+#include "core/enums_item.h"
 #include "core/korvandi_instance.h"
+#include "core/korvandi_reg_expr.h"
+#include "core/logger.h"
 #include "core/message_dispatcher.h"
 #include "core/message_queue.h"
+#include "core/module.h"
+#include "core/playout_contracts.h"
+#include "core/remote_controller.h"
+#include "core/standard_action_list.h"
 #include "core/strings_adapter.h"
 
 namespace korvandi {
@@ -41,6 +51,17 @@ bool TInstanceData::GetOnAir() {
     return ReadField(fOnAir);
 }
 
+// Called under the instance lock. The list only hands a copy of itself to
+// the message thread, so no action runs under the lock. A list that cannot be
+// made is reported; the change of state it belongs to stands.
+void TInstanceData::StartStandardActionList(TStandardActionList iList) {
+    try {
+        LoadStandardActionList(*this, iList)->ExecuteAsync(0, 0);
+    } catch (const std::exception& e) {
+        WriteSystemLog(lcError, e.what());
+    }
+}
+
 // The message and the action list go out under the lock, so two changes
 // cannot overtake each other; the actions themselves run later, on the
 // instance's message thread.
@@ -49,24 +70,27 @@ void TInstanceData::SetOnAir(bool iValue) {
     if (fOnAir == iValue) return;
     fOnAir = iValue;
     SendInstanceMessage(kMsgInstanceOnAirChange, {iValue});
-    instance_services::StartStandardActionList(*this, iValue ? salOnAir : salOffAir);
+    StartStandardActionList(iValue ? salOnAir : salOffAir);
 }
 
-// Not clamped: an unpaired decrement takes the count below 0.
 int TInstanceData::IncPFLCount() {
     TWriteLock lock(*fLock);
     if (++fPFLCount == 1) {
         SendInstanceMessage(kMsgInstancePFLOn);
-        instance_services::StartStandardActionList(*this, salPFLOn);
+        StartStandardActionList(salPFLOn);
     }
     return fPFLCount;
 }
 
+// The count stops at 0: an end without a start would otherwise keep the next
+// start from announcing itself, and the pre-listening lists would stay silent
+// for the rest of the run.
 int TInstanceData::DecPFLCount() {
     TWriteLock lock(*fLock);
+    if (fPFLCount == 0) return 0;
     if (--fPFLCount == 0) {
         SendInstanceMessage(kMsgInstancePFLOff);
-        instance_services::StartStandardActionList(*this, salPFLOff);
+        StartStandardActionList(salPFLOff);
     }
     return fPFLCount;
 }
@@ -98,15 +122,143 @@ void TInstanceData::HandleThreadMessage(const TRef<IBaseMessage>& iMessage) {
     if (const TRef<IRunnable> code = Supports<IRunnable>(iMessage->GetData(0).AsInterface())) code->Run();
 }
 
-// The instance's own commands come with the command handling; until then it
-// ignores every message of the remote controller.
-void TInstanceData::HandleMessage(const TRef<IBaseMessage>&) {}
+// --- Commands ------------------------------------------------------------------
+
+// Words are compared exactly: "on air" or "ON AIR " are someone else's.
+void TInstanceData::HandleMessage(const TRef<IBaseMessage>& iMessage) {
+    if (iMessage->GetMessageType() != kMsgExecute || iMessage->GetDataCount() < 1) return;
+    const std::string command = iMessage->GetData(0).AsString();
+    if (command == kCommandOnAir) {
+        SetOnAir(true);
+    } else if (command == kCommandOffAir) {
+        SetOnAir(false);
+    } else if (command == kCommandOnOffAir) {
+        SetOnAir(!GetOnAir());
+    } else {
+        TKorvandiRegExpr systemLog(kCommandSystemLogPattern);
+        if (systemLog.Exec(command)) WriteSystemLog(lcInfo, systemLog.Match(1));
+    }
+}
+
+namespace {
+
+// The cart players' options that commands can switch.
+constexpr TPlayerControlOption kCartPlayerCommandOptions[] = {poLoopAudio, poHookMode, poResetLoop,
+                                                              poResetHook};
+
+std::string UpperASCII(std::string iText) {
+    for (char& c : iText)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return iText;
+}
+
+template <class... A> void AddFormatted(IStrings& ioList, fmt::format_string<A...> iFormat, A&&... iArgs) {
+    ioList.Add(fmt::format(iFormat, std::forward<A>(iArgs)...));
+}
+
+// "... OPTION x ON", "... OFF" and "... ON/OFF" after the given prefix.
+void AddOptionCommands(IStrings& ioList, const std::string& iPrefix, const std::string& iOption) {
+    for (const char* state : {"ON", "OFF", "ON/OFF"})
+        AddFormatted(ioList, "{} OPTION {} {}", iPrefix, iOption, state);
+}
+
+void AddPlayerCommands(IStrings& ioList, int iPlaylists, IEngineInfo& iEngine) {
+    for (int p = 1; p <= iPlaylists; ++p) {
+        const int players = iEngine.GetPlayerCount(p - 1);
+        for (int n = 1; n <= players; ++n) {
+            const std::string prefix = fmt::format("PLAYER {}-{}", p, n);
+            for (int c = pcStart; c <= pcClose; ++c)
+                AddFormatted(ioList, "{} {}", prefix,
+                             PlayerCommandToDisplayName(static_cast<TPlayerCommand>(c)));
+            AddFormatted(ioList, "{} VOLUME", prefix);
+            for (int o = 0; o < EnumCount<TPlayerControlOption>; ++o)
+                AddOptionCommands(ioList, prefix,
+                                  PlayerControlOptionToStr(static_cast<TPlayerControlOption>(o)));
+        }
+    }
+    ioList.Add("ALL PLAYERS START");
+    ioList.Add("ALL PLAYERS STOP");
+}
+
+void AddAutomationCommands(IStrings& ioList, int iPlaylists) {
+    for (int p = 1; p <= iPlaylists; ++p)
+        for (const char* word : {"ON", "OFF", "ON/OFF", "PLAY", "NEXT", "FORCENEXT", "STOP", "BREAK"})
+            AddFormatted(ioList, "AUTOMATION {} {}", p, word);
+}
+
+void AddPFLCommands(IStrings& ioList) {
+    for (const char* command : {"PFL PLAY", "PFL 0", "PFL PAUSE", "PFL END MON"})
+        ioList.Add(command);
+    for (int t = 0; t < EnumCount<TCuePositionType>; ++t) {
+        const std::string position = UpperASCII(CuePositionTypeToStr(static_cast<TCuePositionType>(t)));
+        for (const char* word : {"PLUS", "MINUS", "SET", "TEST", "DELETE"})
+            AddFormatted(ioList, "PFL {} {}", position, word);
+    }
+    for (const char* command : {"EXTRAPFL SAVE", "EXTRAPFL SAVE DATABASE", "EXTRAPFL SAVE TAG",
+                                "EXTRAPFL SAVE KMD", "EXTRAPFL CLOSE"})
+        ioList.Add(command);
+}
+
+void AddCartwallCommands(IStrings& ioList, int iCartPlayers) {
+    if (iCartPlayers <= 0) return;
+    for (const char* command :
+         {"CARTWALL NEXT SET", "CARTWALL PREVIOUS SET", "CARTWALL LOAD SET ", "CARTWALL CLOSE ALL",
+          "CARTWALL SHOW", "CARTWALL HIDE", "CARTWALL SHOW/HIDE", "CARTWALL STOP ALL", "CARTWALL PFL ON",
+          "CARTWALL PFL OFF", "CARTWALL PFL ON/OFF", "CARTWALL VOLUME xxx"})
+        ioList.Add(command);
+    for (int c = 1; c <= iCartPlayers; ++c) {
+        const std::string prefix = fmt::format("CARTWALL {}", c);
+        for (int command = pcStart; command <= pcPrevious; ++command)
+            AddFormatted(ioList, "{} {}", prefix,
+                         PlayerCommandToDisplayName(static_cast<TPlayerCommand>(command)));
+        AddFormatted(ioList, "{} VOLUME xxx", prefix);
+        for (TPlayerControlOption option : kCartPlayerCommandOptions)
+            AddOptionCommands(ioList, prefix, PlayerControlOptionToStr(option));
+    }
+}
+
+void AddPlaylistCommands(IStrings& ioList, int iPlaylists, IEngineInfo& iEngine) {
+    for (int p = 1; p <= iPlaylists; ++p) {
+        const std::string prefix = fmt::format("PLAYLIST {}", p);
+        for (const char* word : {"NEXT", "CURSOR UP", "CURSOR DOWN", "MOVE UP", "MOVE DOWN", "EXTRAPFL ON",
+                                 "EXTRAPFL OFF", "EXTRAPFL ON/OFF", "EDIT", "DELETE", "CHECK"})
+            AddFormatted(ioList, "{} {}", prefix, word);
+        const int players = iEngine.GetPlayerCount(p - 1);
+        for (int a = 1; a <= players; ++a)
+            for (int b = a + 1; b <= players; ++b)
+                AddFormatted(ioList, "{} SWAP {} {}", prefix, a, b);
+        for (const char* word : {"RECYCLE", "RECYCLE ALL", "MARKASPLAYED", "SKIPTOHERE", "EVENTS",
+                                 "MIXEDITOR SELECTION", "MIXEDITOR PREVIOUS", "MIXEDITOR NEXT"})
+            AddFormatted(ioList, "{} {}", prefix, word);
+        // The first option (automation allowed) is not switched by command.
+        for (int o = plcoAllowAutomation + 1; o < EnumCount<TPlaybackControlOption>; ++o)
+            AddOptionCommands(ioList, prefix,
+                              PlaybackControlOptionToStr(static_cast<TPlaybackControlOption>(o)));
+    }
+}
+
+} // namespace
 
 TRef<IStrings> TInstanceData::GetCommandList() {
     TRef<IStrings> list = TStringsAdapter::CreateEmpty();
     list->SetSorted(true);
     TReadLock lock(*fLock);
-    instance_services::AddCommands(*this, *list);
+    const TRef<IEngineInfo> engine = GetEngineInfo();
+    const int playlists = engine->GetPlaybackControlCount();
+    AddPlayerCommands(*list, playlists, *engine);
+    AddAutomationCommands(*list, playlists);
+    AddPFLCommands(*list);
+    AddCartwallCommands(*list, engine->GetCartPlayerCount());
+    AddPlaylistCommands(*list, playlists, *engine);
+    for (const char* command : {kCommandOnAir, kCommandOffAir, kCommandOnOffAir})
+        list->Add(command);
+    if (fModules) {
+        for (int m = 0; m < fModules->GetCount(); ++m) {
+            const TRef<IStrings> commands = fModules->GetItem(m)->GetCommandList();
+            for (int i = 0; commands && i < commands->GetCount(); ++i)
+                list->Add(commands->GetItem(i));
+        }
+    }
     return list;
 }
 

@@ -131,6 +131,10 @@ public:
     virtual void ExecuteAsync(const TRef<IRunnable>& iCode) = 0;
 };
 
+// The instance's configuration store; raises EAssertionFailed once it is gone
+// (after Finalize), where a null reference would crash the caller.
+IConfiguration& ConfigOf(IInstanceData& iInstance);
+
 // The program's application instance: an IInstanceData with nothing added.
 class IKorvandiInstance : public virtual IInstanceData {
 public:

@@ -1,5 +1,6 @@
 #include "core/instance_object.h"
 
+#include "core/configuration.h"
 #include "core/errors.h"
 #include "core/message_dispatcher.h"
 #include "core/message_queue.h"
@@ -128,6 +129,13 @@ void TInstanceObject::ReceiveMessage(const TRef<IBaseMessage>& iMessage) {
         throw;
     }
     AfterHandleMessage();
+}
+
+IConfiguration& ConfigOf(IInstanceData& iInstance) {
+    const TRef<IConfiguration> config = iInstance.GetConfig();
+    if (!config) throw EAssertionFailed("instance_data");
+    // The instance holds its store until Finalize, and objects that read it are gone by then.
+    return *config;
 }
 
 } // namespace korvandi

@@ -5,14 +5,21 @@
 #include <thread>
 
 #include "core/audio_device_config.h"
+#include "core/client_list.h"
 #include "core/config_object.h"
+#include "core/database_list.h"
 #include "core/enum_config.h"
 #include "core/factory.h"
 #include "core/ini_file_configuration.h"
 #include "core/instance_stand_ins.h"
+#include "core/logger.h"
 #include "core/message_dispatcher.h"
 #include "core/message_queue.h"
+#include "core/module.h"
+#include "core/module_registry.h"
 #include "core/playlist_contracts.h"
+#include "core/remote_controller.h"
+#include "core/serial_port_manager.h"
 #include "core/strings_adapter.h"
 #include "core/system_log.h"
 #include "core/text.h"
@@ -151,7 +158,7 @@ void TInstanceData::Construct() {
     // 6. The observer adapter; the time correction starts at 0.
     WriteField(fObserveAdapter, TRef<IObserveAdapter>(CreateObject<TObserveAdapter>(self)));
     // 7.
-    WriteField(fSerialPortManager, instance_services::CreateSerialPortManager(self));
+    WriteField(fSerialPortManager, TRef<ISerialPortManager>(CreateObject<TSerialPortManager>(self)));
     // 8. The process priority (an index outside 0..5 raises a range error).
     std::string refusal;
     if (!SetProcessPriority(
@@ -170,11 +177,11 @@ void TInstanceData::Construct() {
     FillSupportedFileExtensions();
     // 16. The lists and services, in this order. The regions and the runtime
     // data are lists of the instance's own.
-    WriteField(fClients, instance_services::CreateClientList(self));
-    WriteField(fModules, instance_services::CreateModuleList(self));
-    WriteField(fLogger, instance_services::CreateLogger(self));
-    WriteField(fRemoteController, instance_services::CreateRemoteController(self));
-    WriteField(fDatabases, instance_services::CreateDatabaseList(self));
+    WriteField(fClients, TRef<IClientList>(MakeRef<TClientList>()));
+    WriteField(fModules, TRef<IModuleList>(MakeRef<TModuleList>()));
+    WriteField(fLogger, TRef<ILogger>(CreateObject<TLogger>(self)));
+    WriteField(fRemoteController, TRef<IRemoteController>(CreateObject<TRemoteController>(self)));
+    WriteField(fDatabases, TRef<IDatabaseList>(CreateObject<TDatabaseList>(self)));
     WriteField(fFileManager, instance_services::CreateFileManager(self));
     WriteField(fRecycleBin, instance_services::CreateRecycleBin(self));
     {
@@ -377,10 +384,7 @@ void TInstanceData::AddModule(const TRef<IModule>& iModule) {
 // --- Fields ------------------------------------------------------------------
 
 void TInstanceData::WriteSystemLog(TLogCategory iCategory, const std::string& iText) {
-    if (const TRef<ILogger> logger = GetLogger())
-        logger->SystemLog(iCategory, iText);
-    else
-        SystemLog(iCategory, iText);
+    InstanceLog(*this, iCategory, iText);
 }
 
 std::string TInstanceData::GetProductName() {
@@ -449,10 +453,11 @@ TRef<IRecycleBinPlaylist> TInstanceData::GetRecycleBin() {
     return ReadField(fRecycleBin);
 }
 TDateTime TInstanceData::GetTimeCorrection() {
-    return ReadField(fTimeCorrection);
+    // Relaxed: a value of its own, ordered with nothing else.
+    return fTimeCorrection.load(std::memory_order_relaxed);
 }
 void TInstanceData::SetTimeCorrection(TDateTime iValue) {
-    WriteField(fTimeCorrection, iValue);
+    fTimeCorrection.store(iValue, std::memory_order_relaxed);
 }
 TDateTime TInstanceData::FakeNow() {
     return Now() + GetTimeCorrection();
@@ -567,7 +572,7 @@ TRef<IConfiguration> TKorvandiInstance::CreateConfiguration() {
 }
 
 void TKorvandiInstance::CreateModules() {
-    instance_services::CreateProductModules(*this);
+    CreateProductModules(*this);
 }
 
 } // namespace korvandi

@@ -8,7 +8,8 @@
 // and finalises it.
 //
 // Construction runs in a fixed order (Construct in korvandi_instance.cpp);
-// services that are still to come are made through instance_stand_ins.h.
+// the file manager and the recycle bin are still made through
+// instance_stand_ins.h.
 // Ownership: services hold the instance, the instance holds them until
 // Finalize, which breaks those cycles; the dispatcher, the regions and the
 // extension list go with the object itself. Release the last reference with
@@ -22,7 +23,6 @@
 #include <mutex>
 #include <string>
 
-#include "core/core_services.h"
 #include "core/instance_data.h"
 #include "core/mutex.h"
 #include "core/observable.h"
@@ -55,10 +55,13 @@ inline constexpr const char* kCommonRegionText = "Common";
 inline constexpr const char* kUnknownProductText = "unknown product";
 inline constexpr const char* kPriorityRefusedText = "Unable to set the process priority: %s";
 
-// Also answers ICoreServices, through which configuration objects and the
-// device mapping reach the store, the device list and the regions.
+// The instance's own commands, compared exactly.
+inline constexpr const char* kCommandOnAir = "ON AIR";
+inline constexpr const char* kCommandOffAir = "OFF AIR";
+inline constexpr const char* kCommandOnOffAir = "ON/OFF AIR";
+inline constexpr const char* kCommandSystemLogPattern = "^SYSTEMLOG\\s+(.*)";
+
 class TInstanceData : public virtual IKorvandiInstance,
-                      public virtual ICoreServices,
                       public virtual IEngineInfo,
                       public virtual IObservable {
 public:
@@ -173,7 +176,7 @@ protected:
     // Names the instance's message thread.
     virtual std::string GetClassName() { return "TInstanceData"; }
 
-    // To the logger, or to the system log seam while there is none.
+    // To the instance's logger, or to the system log while there is none.
     void WriteSystemLog(TLogCategory iCategory, const std::string& iText);
     // Through the observer adapter, with sender id 0.
     void SendInstanceMessage(const std::string& iMessageType, TVariantArray iData = {});
@@ -189,6 +192,8 @@ private:
     }
     // Stores a changed text field and sends iMessageType with iData, under the write lock.
     void SetAnnounced(std::string& ioField, const std::string& iValue, const char* iMessageType);
+    // Loads the list and starts it on the message thread; under the instance lock.
+    void StartStandardActionList(TStandardActionList iList);
     void ReadOptions();
     void FillSupportedFileExtensions();
     void FillRegions();
@@ -231,7 +236,10 @@ private:
     std::mutex fAudioDevicesLock; // a leaf lock: the list is read without the instance lock
     TRef<IAudioDeviceConfig> fDeviceConfig;
     TKorvandiFeatures fFeatures;
-    TDateTime fTimeCorrection = 0;
+    // Read without the instance lock: the logger stamps every entry with
+    // FakeNow under its own lock, and the instance logs while holding its
+    // lock, so taking it here would order the two locks both ways.
+    std::atomic<TDateTime> fTimeCorrection{0};
     int fPFLCount = 0;
     std::atomic<bool> fPlayoutMode{false};
 };

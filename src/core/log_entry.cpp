@@ -36,14 +36,25 @@ int TLogEntryList::GetEntryCount(TLogCategory iCategory) {
     return iCategory < fCounts.size() ? fCounts[iCategory] : 0;
 }
 
-void TLogEntryList::IncUpdateState() {
-    TBaseList::IncUpdateState();
-    fCounts.fill(0);
-    const int count = GetCount();
-    for (int i = 0; i < count; ++i) {
-        const TLogCategory category = GetItem(i)->GetCategory();
-        if (category < fCounts.size()) ++fCounts[category];
+// Counted as entries come and go, inside the list's bracket: a recount over
+// the whole list after every entry would cost the writer of a full log
+// thousands of steps per line, for the same counts.
+void TLogEntryList::CountEntry(const TRef<IInterface>& iItem, int iDelta) {
+    if (const TRef<ILogEntry> entry = Supports<ILogEntry>(iItem)) {
+        const TLogCategory category = entry->GetCategory();
+        if (category < fCounts.size()) fCounts[category] += iDelta;
     }
+}
+
+void TLogEntryList::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) {
+    TBaseList::ItemAdded(iItem, iMetadata, iIndex);
+    CountEntry(iItem, 1);
+}
+
+void TLogEntryList::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
+                                bool iClearing) {
+    TBaseList::ItemRemoved(iItem, iMetadata, iIndex, iClearing);
+    CountEntry(iItem, -1);
 }
 
 } // namespace korvandi

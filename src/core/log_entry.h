@@ -14,7 +14,7 @@ namespace korvandi {
 
 class ILogEntry : public virtual IInterface {
 public:
-    static constexpr TGUID IID = GUID("{6E3F0B7A-2C41-4D8E-9B1F-7A5C3E2D9F14}");
+    static constexpr TGUID IID = GUID("{5C5EFDBC-F00B-4C21-B990-C81B7EB37DB5}");
     virtual uint32_t GetSerial() = 0;
     virtual TDateTime GetTime() = 0;
     virtual TLogCategory GetCategory() = 0;
@@ -46,13 +46,13 @@ private:
 
 class ILogEntryList : public virtual IBaseList {
 public:
-    static constexpr TGUID IID = GUID("{0D8B5A2E-7F36-4C19-A4E2-5B9D1C6F8E03}");
+    static constexpr TGUID IID = GUID("{5A142FDA-D640-47C0-9155-C73AA50CB138}");
     virtual TRef<ILogEntry> GetItem(int iIndex) = 0;
     virtual int GetEntryCount(TLogCategory iCategory) = 0;
 };
 
-// Oldest first. The per-category counters are recounted whenever a change is
-// announced, so between updates they agree with the entries.
+// Oldest first. The per-category counters follow every entry added or
+// removed, so between updates they agree with the entries.
 class TLogEntryList final : public TBaseList, public virtual ILogEntryList {
 public:
     static const TClassInfo ClassInfo;
@@ -62,9 +62,14 @@ public:
     int GetEntryCount(TLogCategory iCategory) override;
 
 protected:
-    void IncUpdateState() override;
+    void ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
+    void ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
+                     bool iClearing) override;
 
 private:
+    void CountEntry(const TRef<IInterface>& iItem, int iDelta);
+
+    // Under the list's lock.
     std::array<int, EnumCount<TLogCategory>> fCounts{};
 };
 

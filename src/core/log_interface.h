@@ -35,7 +35,7 @@ public:
 
 class ILogInterfaceList : public virtual IConfigObjectList {
 public:
-    static constexpr TGUID IID = GUID("{A4C2E871-5B3D-4F06-8E9A-1D7B6C0F2E58}");
+    static constexpr TGUID IID = GUID("{E6AEB200-EAA1-44CE-AADE-36952DD1E384}");
     virtual TRef<ILogInterface> GetItem(int iIndex) = 0;
     // Hand the play to every member in list order; a member's error becomes
     // a system log entry and the others still get the play.

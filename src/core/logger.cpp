@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include "core/configuration.h"
-#include "core/core_services.h"
 #include "core/date_time_format.h"
 #include "core/enum_config.h"
 #include "core/message_queue.h"
@@ -25,26 +24,49 @@ std::string ExpandLogFileName(IInstanceData& /*iInstance*/, const std::string& i
     return iTemplate;
 }
 
+void InstanceLog(IInstanceData& iInstance, TLogCategory iCategory, const std::string& iText) {
+    if (const TRef<ILogger> logger = iInstance.GetLogger())
+        logger->SystemLog(iCategory, iText);
+    else
+        SystemLog(iCategory, iText);
+}
+
 // The logger's place behind the system log seam. A call through the seam
 // runs outside the seam's lock, so the logger counts the calls in flight and
-// waits for them before it goes.
+// waits for them before it goes. Once the logger has gone, entries that still
+// come through the slot go to the writer it replaced.
 class TLogger::TSystemLogSlot {
 public:
     explicit TSystemLogSlot(TLogger* iLogger) : fLogger(iLogger) {}
+    void SetPrevious(TSystemLogProc iPrevious) {
+        std::lock_guard lock(fMutex);
+        fPrevious = std::move(iPrevious);
+    }
+    TSystemLogProc Previous() {
+        std::lock_guard lock(fMutex);
+        return fPrevious;
+    }
 
-    void Write(const std::string& iText) {
+    void Write(TLogCategory iCategory, const std::string& iText) {
         TLogger* logger;
+        TSystemLogProc previous;
         {
             std::lock_guard lock(fMutex);
             logger = fLogger;
-            if (logger) ++fCalls;
+            if (logger)
+                ++fCalls;
+            else
+                previous = fPrevious;
         }
         if (!logger) {
-            std::fprintf(stderr, "Error: %s\n", iText.c_str());
+            if (previous)
+                previous(iCategory, iText);
+            else if (iCategory == lcError || iCategory == lcWarning)
+                std::fprintf(stderr, "%s: %s\n", LogCategoryToStr(iCategory).c_str(), iText.c_str());
             return;
         }
         try {
-            logger->SystemLog(lcError, iText);
+            logger->SystemLog(iCategory, iText);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "Error: %s (%s)\n", iText.c_str(), e.what());
         }
@@ -62,12 +84,13 @@ private:
     std::condition_variable fIdle;
     TLogger* fLogger;
     int fCalls = 0;
+    TSystemLogProc fPrevious;
 };
 
 namespace {
 
 // The slot behind the seam now, so a logger going restores the seam only
-// when no later logger took it over.
+// when no later logger took it over; then it puts back the writer it found.
 std::mutex gInstalledMutex;
 TLogger::TSystemLogSlot* gInstalled = nullptr;
 
@@ -78,7 +101,7 @@ const TClassInfo TLogger::ClassInfo = TClassInfo::Of<TLogger>("TLogger").Descrip
 TLogger::TLogger(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {
     fLogInterfaces = CreateObject<TLogInterfaceList>(GetInstance());
     fEntries = CreateObject<TLogEntryList>(GetInstance());
-    IConfiguration& config = *CoreServices(*GetInstance()).GetConfig();
+    IConfiguration& config = ConfigOf(*GetInstance());
     fFileName = config.ReadString(ccMain, kLogFileSection, kLogFileNameKey, "");
     fFileCategories = ReadLogCategories(config, ccMain, kLogFileSection, TLogCategories::All());
     // A negative limit keeps nothing, like 0.
@@ -95,11 +118,12 @@ void TLogger::AfterConstruction() {
     fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleQueueMessage(iMessage); });
     fQueue->Subscribe(this);
     fSlot = std::make_shared<TSystemLogSlot>(this);
-    {
-        std::lock_guard lock(gInstalledMutex);
-        gInstalled = fSlot.get();
-    }
-    SetSystemLogErrorProc([slot = fSlot](const std::string& iText) { slot->Write(iText); });
+    std::lock_guard lock(gInstalledMutex);
+    gInstalled = fSlot.get();
+    // Under the seam's lock nothing reaches the slot before its previous writer is set.
+    auto slot = fSlot;
+    fSlot->SetPrevious(ExchangeSystemLogProc(
+        [slot](TLogCategory iCategory, const std::string& iText) { slot->Write(iCategory, iText); }));
 }
 
 void TLogger::BeforeDestruction() {
@@ -108,7 +132,7 @@ void TLogger::BeforeDestruction() {
             std::lock_guard lock(gInstalledMutex);
             if (gInstalled == fSlot.get()) {
                 gInstalled = nullptr;
-                SetSystemLogErrorProc(nullptr);
+                SetSystemLogProc(fSlot->Previous());
             }
         }
         fSlot->Detach();
@@ -133,8 +157,7 @@ void TLogger::LoadConfig() {
 }
 
 TDateTime TLogger::InstanceNow() {
-    if (auto instance = Supports<ILoggerInstance>(GetInstance())) return instance->FakeNow();
-    return Now();
+    return GetInstance()->FakeNow();
 }
 
 void TLogger::SystemLog(TLogCategory iCategory, const std::string& iMessage) {
@@ -207,9 +230,8 @@ void TLogger::StopLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const s
 }
 
 bool TLogger::PlayIsLogged(const TRef<IPlaylistItem>& iItem) {
-    bool logged = true;
-    if (auto instance = Supports<ILoggerInstance>(GetInstance()))
-        logged = instance->GetOnAir() || !instance->GetOptions().Contains(goNoLoggingOffAir);
+    IInstanceData& instance = *GetInstance();
+    const bool logged = instance.GetOnAir() || !instance.GetOptions().Contains(goNoLoggingOffAir);
     return !(iItem && iItem->GetOptions().Contains(pioNoLogging)) && logged;
 }
 

@@ -11,8 +11,9 @@
 // logger's own message thread hands them to the play-log back ends, so a slow
 // back end never delays the caller.
 //
-// While it lives, the logger is the system log (system_log.h): every
-// SystemLogError of the process becomes one of its error entries.
+// While it lives, the logger is the system log (system_log.h): every entry
+// written there becomes one of its entries. When it goes it puts back the
+// writer it found.
 //
 // Settings, main category, read once when the logger is made:
 //   "SystemLogFile" "Filename"                 file name template; empty: no file
@@ -62,17 +63,9 @@ public:
     virtual void SystemLog(TLogCategory iCategory, const std::string& iMessage) = 0;
 };
 
-// What the logger asks of its instance: the instance clock (local time plus
-// the instance's correction), the on-air state and the global options. The
-// signatures are the instance's own, so it answers by adding this interface.
-// An instance without it: the local clock, on air, no options.
-class ILoggerInstance : public virtual IInterface {
-public:
-    static constexpr TGUID IID = GUID("{7F1C9A3E-4B2D-4E85-A6C0-2D8E5B9F3A71}");
-    virtual TDateTime FakeNow() = 0;
-    virtual bool GetOnAir() = 0;
-    virtual TGlobalOptions GetOptions() = 0;
-};
+// Writes to the instance's logger, or to the system log while it has none
+// (during construction and after Finalize).
+void InstanceLog(IInstanceData& iInstance, TLogCategory iCategory, const std::string& iText);
 
 // The system log file's name from its template, for one line. Placeholders
 // are not expanded yet: the template is the name.

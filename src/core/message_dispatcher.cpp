@@ -111,6 +111,36 @@ void TMessageDispatcher::PostMessage(TMessageHandle iHandle, const TRef<IBaseMes
     Deliver(iHandle, iMessage);
 }
 
+// Direct receivers run in their turn under the receiver lock, as Deliver runs
+// them; the others are queued together afterwards, in the order given.
+void TMessageDispatcher::PostMessageToAll(const std::vector<TMessageHandle>& iHandles,
+                                          const TRef<IBaseMessage>& iMessage) {
+    std::vector<TMessageHandle> queued;
+    queued.reserve(iHandles.size());
+    {
+        std::lock_guard lock(fReceiverLock);
+        for (TMessageHandle handle : iHandles) {
+            auto it = fReceivers.find(handle);
+            if (it == fReceivers.end()) continue;
+            if (it->second->Direct) {
+                auto info = it->second;
+                info->Proc(iMessage);
+            } else {
+                queued.push_back(handle);
+            }
+        }
+    }
+    if (queued.empty()) return;
+    bool wasEmpty;
+    {
+        std::lock_guard queueLock(fDispatchQueueLock);
+        wasEmpty = fDispatchQueue.empty();
+        for (TMessageHandle handle : queued)
+            fDispatchQueue.push_back({handle, iMessage});
+    }
+    if (wasEmpty) fDispatchThread->WakeUp();
+}
+
 void TMessageDispatcher::PostMessageDelayed(TMessageHandle iHandle, int iDelay,
                                             const TRef<IBaseMessage>& iMessage) {
     const int64_t due = static_cast<int64_t>(TickCount()) + iDelay;

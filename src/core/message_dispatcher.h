@@ -28,6 +28,11 @@ public:
     virtual void DeleteQueue(TMessageHandle iHandle) = 0;
     // Messages for handles that are not registered are dropped quietly.
     virtual void PostMessage(TMessageHandle iHandle, const TRef<IBaseMessage>& iMessage) = 0;
+    // PostMessage to each handle in turn, with one hold of each lock: an
+    // object telling many observers does not fight the DispatchThread for
+    // the locks once per observer.
+    virtual void PostMessageToAll(const std::vector<TMessageHandle>& iHandles,
+                                  const TRef<IBaseMessage>& iMessage) = 0;
     // iDelay in milliseconds; 0 or negative means at the DelayThread's next pass.
     virtual void PostMessageDelayed(TMessageHandle iHandle, int iDelay,
                                     const TRef<IBaseMessage>& iMessage) = 0;
@@ -59,6 +64,8 @@ public:
     TMessageHandle CreateQueue(TMessageProc iProc, bool iDirect) override;
     void DeleteQueue(TMessageHandle iHandle) override;
     void PostMessage(TMessageHandle iHandle, const TRef<IBaseMessage>& iMessage) override;
+    void PostMessageToAll(const std::vector<TMessageHandle>& iHandles,
+                          const TRef<IBaseMessage>& iMessage) override;
     void PostMessageDelayed(TMessageHandle iHandle, int iDelay, const TRef<IBaseMessage>& iMessage) override;
     void BroadcastMessage(const TRef<IBaseMessage>& iMessage) override;
     void SetCatchAll(TMessageHandle iHandle, bool iValue) override;

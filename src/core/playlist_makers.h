@@ -3,11 +3,12 @@
 // How the core reaches the playlist model, which is built on top of it: the
 // playlist library registers its makers here once, before any instance is
 // created (the program's start, a test's set-up). The factory makes its
-// playlists and the instance its recycle bin through them.
+// playlists and action lists and the instance its recycle bin through them.
 
 #include <functional>
 
 #include "core/playlist_contracts.h"
+#include "core/playout_contracts.h"
 
 namespace korvandi {
 
@@ -20,6 +21,8 @@ struct TPlaylistMakers {
     // An empty playlist that does not.
     TPlaylistMaker CreateTemporaryPlaylist;
     std::function<TRef<IRecycleBinPlaylist>(const TRef<IInstanceData>&)> CreateRecycleBin;
+    // An empty action list, while no module registers an action list class.
+    std::function<TRef<IActionList>(const TRef<IInstanceData>&)> CreateActionList;
 };
 
 // Replaces the registered makers; not safe against instances being created meanwhile.

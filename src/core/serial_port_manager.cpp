@@ -1,10 +1,9 @@
 #include "core/serial_port_manager.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cerrno>
 #include <fmt/format.h>
+#include <fstream>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -12,9 +11,9 @@
 #include "core/class_info.h"
 #include "core/com_port.h"
 #include "core/configuration.h"
-#include "core/core_services.h"
 #include "core/strings_adapter.h"
 #include "core/text.h"
+#include "platform/platform.h"
 
 namespace korvandi {
 
@@ -33,22 +32,31 @@ int32_t PortNumber(const std::string& iName) {
     return i == 3 ? -1 : static_cast<int32_t>(number);
 }
 
-// Present: it opens, or another program holds it.
-bool DevicePresent(const std::string& iPath) {
-    const int fd = ::open(iPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
-    return errno == EBUSY || errno == EACCES;
-}
-
 } // namespace
 
 std::string ComPortDevice(IConfiguration& iConfig, const std::string& iName, int32_t iNumber) {
     const std::string device = iConfig.ReadString(kSerialCategory, iName, kSerialDeviceKey, "");
     if (!device.empty()) return device;
-    return fmt::format("/dev/ttyS{}", static_cast<int64_t>(iNumber) - 1);
+    return fmt::format("{}ttyS{}", kDeviceFolder, static_cast<int64_t>(iNumber) - 1);
+}
+
+// Opening a line to see whether it is there would toggle its control lines
+// and can block, so presence is read from the file system only.
+bool SerialDevicePresent(const std::string& iDevice, const std::string& iSysClassTty) {
+    struct stat info {};
+    const std::string_view name = std::string_view(iDevice).substr(iDevice.rfind('/') + 1);
+    if (iDevice.rfind(kDeviceFolder, 0) == 0 && !name.empty()) {
+        const std::string entry = IncludeTrailingPathDelimiter(iSysClassTty) + std::string(name);
+        if (::stat(entry.c_str(), &info) == 0) {
+            // Serial lines without hardware behind them report UART type 0.
+            std::ifstream type(entry + "/type");
+            int value = -1;
+            if (type >> value) return value != 0;
+            return true;
+        }
+    }
+    // A device file of its own, such as a configured pseudo terminal.
+    return ::stat(iDevice.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 const TClassInfo TSerialPortManager::ClassInfo =
@@ -56,10 +64,10 @@ const TClassInfo TSerialPortManager::ClassInfo =
 
 void TSerialPortManager::AfterConstruction() {
     TUpdateObject::AfterConstruction();
-    IConfiguration& config = *CoreServices(*GetInstance()).GetConfig();
+    IConfiguration& config = ConfigOf(*GetInstance());
     for (int32_t number = 1; number <= kMaxComPort; ++number) {
         const std::string name = fmt::format("COM{}", number);
-        if (DevicePresent(ComPortDevice(config, name, number))) fPortNames.Add(name);
+        if (SerialDevicePresent(ComPortDevice(config, name, number))) fPortNames.Add(name);
     }
 }
 
@@ -85,7 +93,7 @@ TComPortAdapter* TSerialPortManager::FindOrCreate(const std::string& iName) {
         if (SameText(name, iName)) return port;
     const int32_t number = PortNumber(iName);
     if (number < 0) throw Exception(fmt::format(fmt::runtime(kInvalidPort), iName));
-    IConfiguration& config = *CoreServices(*GetInstance()).GetConfig();
+    IConfiguration& config = ConfigOf(*GetInstance());
     const TComPortSettings settings = ReadComPortSettings(config, iName);
     TComPortAdapter* port = CreateObject<TComPortAdapter>(GetInstance()).Detach();
     port->Setup(iName, number, ComPortDevice(config, iName, number), settings);

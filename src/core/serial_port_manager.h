@@ -8,8 +8,10 @@
 // its observers as "COMPORT_DATA".
 //
 // Port names are "COM" and a number. On this system a name maps onto a device
-// file: the key "Device" in the port's section of "serial" gives the path
-// (such as /dev/ttyUSB0); without it COMn is /dev/ttyS(n-1).
+// file (ComPortDevice, the one place of that mapping): the key "Device" in the
+// port's section of "serial" gives the path (such as /dev/ttyUSB0); without it
+// COMn is /dev/ttyS(n-1). The port list is read from /sys/class/tty without
+// opening any line.
 
 #include <cstdint>
 #include <string>
@@ -54,7 +56,8 @@ public:
     virtual void SetParameters(int32_t iBaudRate, uint8_t iByteSize, char iParity, float iStopBits) = 0;
     virtual void SetRxBuffer(int32_t iSize) = 0;
     virtual void SetTxBuffer(int32_t iSize) = 0;
-    // Raise when the device is missing or cannot be set up.
+    // Raise when the device is missing or cannot be set up. Users are
+    // counted: one user's Close leaves the line open for the others.
     virtual void Open() = 0;
     virtual void Close() = 0;
     // Queues the text for writing on the GUI thread and returns at once.
@@ -98,7 +101,14 @@ private:
     std::vector<std::pair<std::string, TComPortAdapter*>> fPorts;
 };
 
+inline constexpr const char* kDeviceFolder = "/dev/";
+inline constexpr const char* kSysClassTty = "/sys/class/tty";
+
 // The device file of a port: the "Device" key of its section, else /dev/ttyS(n-1).
 std::string ComPortDevice(IConfiguration& iConfig, const std::string& iName, int32_t iNumber);
+// Whether the device is there, without opening it: a line of /dev/ that the
+// kernel lists under iSysClassTty with a UART behind it, or a character device
+// file elsewhere.
+bool SerialDevicePresent(const std::string& iDevice, const std::string& iSysClassTty = kSysClassTty);
 
 } // namespace korvandi

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace korvandi {
 
@@ -34,9 +35,17 @@ void SystemLog(TLogCategory iCategory, const std::string& iText) {
 }
 
 void SetSystemLogProc(TSystemLogProc iProc) {
+    ExchangeSystemLogProc(std::move(iProc));
+}
+
+TSystemLogProc ExchangeSystemLogProc(TSystemLogProc iProc) {
     auto proc = iProc ? std::make_shared<const TSystemLogProc>(std::move(iProc)) : nullptr;
-    std::lock_guard lock(gMutex);
-    gProc = std::move(proc);
+    std::shared_ptr<const TSystemLogProc> previous;
+    {
+        std::lock_guard lock(gMutex);
+        previous = std::exchange(gProc, std::move(proc));
+    }
+    return previous ? *previous : TSystemLogProc();
 }
 
 void SetSystemLogErrorProc(TSystemLogErrorProc iProc) {

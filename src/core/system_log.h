@@ -22,6 +22,9 @@ inline void SystemLogError(const std::string& iText) {
 }
 // Installs the system log's writer; an empty procedure restores the default.
 void SetSystemLogProc(TSystemLogProc iProc);
+// The same, answering the writer it replaces (empty for the default), so a
+// writer that goes can put back the one it found.
+TSystemLogProc ExchangeSystemLogProc(TSystemLogProc iProc);
 // Installs a writer of error entries only; the other entries are dropped meanwhile.
 void SetSystemLogErrorProc(TSystemLogErrorProc iProc);
 

@@ -132,8 +132,7 @@ void TUpdateObject::SendToObservers(const TRef<IBaseMessage>& iMessage) {
         IMessageDispatcher& dispatcher = *GetInstance()->GetMessageDispatcher();
         // A direct receiver may change the list (the lock is re-entrant): walk a copy.
         const std::vector<TMessageHandle> observers = fObservers;
-        for (TMessageHandle handle : observers)
-            dispatcher.PostMessage(handle, iMessage);
+        dispatcher.PostMessageToAll(observers, iMessage);
         dispatcher.BroadcastMessage(iMessage);
     } catch (...) {
         EndUpdate();

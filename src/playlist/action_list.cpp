@@ -28,6 +28,10 @@ TRef<IXMLElement> TKeptAction::SaveXMLContent(const TRef<IXMLDocument>& iDocumen
     return Supports<IXMLElement>(ImportXMLNode(iDocument, fElement->GetDocumentElement()));
 }
 
+TRef<IActionList> CreateKeptActionList(const TRef<IInstanceData>& iInstance) {
+    return CreateObject<TKeptActionList>(iInstance);
+}
+
 TRef<IPersistentListItem> TKeptActionList::CreateItem(const std::vector<TRef<IFactoryClass>>& iClasses,
                                                       const std::string& iClassName) {
     return CreateObjectWithLock<TKeptAction>(GetInstance(), GetLock());

@@ -46,4 +46,8 @@ protected:
                                          const std::string& iClassName) override;
 };
 
+// A new kept action list: the program's action lists until the playout
+// engine registers its own class.
+TRef<IActionList> CreateKeptActionList(const TRef<IInstanceData>& iInstance);
+
 } // namespace korvandi

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "core/factory.h"
-#include "core/instance_stand_ins.h"
+#include "core/module.h"
 #include "core/interface_query.h"
 #include "core/playlist_contracts.h"
 #include "core/scripting_contracts.h"

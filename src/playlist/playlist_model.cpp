@@ -1,6 +1,7 @@
 // The playlist model's makers, handed to the core once at start-up.
 
 #include "core/playlist_makers.h"
+#include "playlist/action_list.h"
 #include "playlist/recycle_bin_playlist.h"
 
 namespace korvandi {
@@ -16,6 +17,7 @@ void RegisterPlaylistModel() {
     makers.CreateRecycleBin = [](const TRef<IInstanceData>& iInstance) -> TRef<IRecycleBinPlaylist> {
         return CreateObject<TRecycleBinPlaylist>(iInstance);
     };
+    makers.CreateActionList = &CreateKeptActionList;
     SetPlaylistMakers(std::move(makers));
 }
 

@@ -269,3 +269,26 @@ TEST(Program, UncreatableRootFolderIsFatal) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Fatal: Unable to create root folder " + blocker + "/x/\n");
 }
+
+// The real instance over a data folder with a system log file: the start and
+// every module are logged before the mode is looked for, and the program
+// still finalises and ends normally.
+TEST(Program, LogsItsStartAndModulesToTheSystemLogFile) {
+    TTempFolder temp;
+    const std::string log = temp.Path() + "system.log";
+    temp.WriteFile("data/config/Korvandi.ini", "[SystemLogFile]\nFilename=" + log + "\n");
+    const TRunResult result = RunProgram("-rootfolder " + temp.Path() + "data -mode nosuchmode", temp);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, "Mode \"nosuchmode\" is not available in this version or edition.\n");
+    const std::string text = ReadWholeFile(log);
+    const size_t starting = text.find("\tInformation\tKorvandi Version ");
+    ASSERT_NE(starting, std::string::npos) << text;
+    EXPECT_NE(text.find(" is starting...\r\n", starting), std::string::npos);
+    size_t previous = starting;
+    for (const char* module : {"Events", "MixEditor", "MultiInstance"}) {
+        const size_t line = text.find(std::string("\tStatus\tLoading module ") + module + "...\r\n");
+        ASSERT_NE(line, std::string::npos) << module;
+        EXPECT_GT(line, previous) << module;
+        previous = line;
+    }
+}

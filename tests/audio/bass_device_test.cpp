@@ -51,7 +51,7 @@ protected:
     BassDeviceTest() {
         std::filesystem::create_directories(fFolder.Path() + "config");
         fInstance->fConfig = MakeRef<TIniFileConfiguration>(fFolder.Path() + "config");
-        fInstance->fClients = instance_services::CreateClientList(Instance());
+        fInstance->fClients = TRef<IClientList>(MakeRef<TClientList>());
         fInstance->fDevices = CreateObject<TAudioDeviceList>(Instance());
         fInstance->fExtensions = TStringsAdapter::CreateEmpty();
         for (int d = 0; d < 3; ++d)
@@ -420,7 +420,7 @@ TEST_F(BassDeviceTest, ANetworkFileIsReadByItsURL) {
 }
 
 TEST_F(BassDeviceTest, WithoutTheModuleNoSourceCanBeBuilt) {
-    fInstance->fClients = instance_services::CreateClientList(Instance());
+    fInstance->fClients = TRef<IClientList>(MakeRef<TClientList>());
     EXPECT_EQ(ErrorOf([&] { GetBassManager(Instance()); }), kBassManagerNotFound);
 }
 

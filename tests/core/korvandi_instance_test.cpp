@@ -1,17 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 
+#include "core/client_list.h"
 #include "core/configuration.h"
 #include "core/factory.h"
 #include "core/instance_stand_ins.h"
 #include "core/korvandi_instance.h"
+#include "core/logger.h"
 #include "core/message_dispatcher.h"
+#include "core/module.h"
 #include "core/playlist_contracts.h"
+#include "core/playlist_makers.h"
+#include "core/playout_contracts.h"
+#include "core/remote_controller.h"
 #include "core/strings_adapter.h"
 #include "core/system_log.h"
+#include "core/text.h"
 #include "core/time_value.h"
 #include "platform/clock.h"
 #include "platform/exception.h"
@@ -39,6 +48,8 @@ int ThreadCount() {
     return count;
 }
 
+using Texts = std::vector<std::string>;
+
 // What a test instance's modules do, and where the instance was destroyed.
 struct TTestHooks {
     std::function<void(IInstanceData&)> CreateModules;
@@ -56,24 +67,30 @@ private:
     friend class TInstanceData;
     explicit TTestInstance(std::string iDataFolder) : TKorvandiInstance(std::move(iDataFolder)) {}
     void CreateModules() override {
-        if (gHooks && gHooks->CreateModules) gHooks->CreateModules(*this);
+        if (gHooks && gHooks->CreateModules)
+            gHooks->CreateModules(*this);
+        else
+            TKorvandiInstance::CreateModules();
     }
 };
 
-class TTestModule final : public TUpdateObject, public IModule {
+class TTestModule final : public TBaseModule {
 public:
     static const TClassInfo ClassInfo;
-    explicit TTestModule(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+    explicit TTestModule(const TCreateArgs& iArgs) : TBaseModule(iArgs) {}
     std::string GetID() override { return fID; }
-    std::string GetDescription() override { return fID; }
-    std::string GetAuthor() override { return {}; }
-    std::string GetVersion() override { return {}; }
-    TRef<IStrings> GetCommandList() override { return TStringsAdapter::CreateEmpty(); }
+    TRef<IStrings> GetCommandList() override {
+        TRef<IStrings> list = TStringsAdapter::CreateEmpty();
+        list->Add("TEST " + fID);
+        return list;
+    }
     void Initialize() override {
-        fLog->Add("Initialize " + fID);
+        if (fLog) fLog->Add("Initialize " + fID);
         if (fFailInitialize) throw Exception("module broken");
     }
-    void Finalize() override { fLog->Add("Finalize " + fID); }
+    void Finalize() override {
+        if (fLog) fLog->Add("Finalize " + fID);
+    }
 
     std::string fID;
     TRecorder<>* fLog = nullptr;
@@ -86,18 +103,34 @@ protected:
     void SetUp() override {
         std::filesystem::create_directory(fData.Path() + kConfigFolderName); // as the start-up does
         gHooks = &fHooks;
-        SetSystemLogProc([this](TLogCategory iCategory, const std::string& iText) {
-            fLog.Add(LogCategoryToStr(iCategory) + ": " + iText);
-        });
+        WriteMainConfig("");
     }
     void TearDown() override {
-        SetSystemLogProc(nullptr);
         gHooks = nullptr;
         SetCompat3xMode(false);
     }
 
-    // The main category's file, written before the instance reads it.
-    void WriteMainConfig(const std::string& iText) { fData.WriteFile("config/Korvandi.ini", iText); }
+    // The main category's file, written before the instance reads it. The
+    // system log goes to a file, so what the instance logged can be read
+    // also when it is gone.
+    void WriteMainConfig(const std::string& iText) {
+        fData.WriteFile("config/Korvandi.ini",
+                        "[SystemLogFile]\n" + std::string(kLogFileNameKey) + "=" + LogFile() + "\n" + iText);
+    }
+    std::string LogFile() { return fData.Path() + "system.log"; }
+    // The log file's lines as "Category: text", without their time.
+    Texts LogLines() {
+        Texts lines;
+        if (!std::filesystem::exists(LogFile())) return lines;
+        std::istringstream file(fData.Read("system.log"));
+        for (std::string line; std::getline(file, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const size_t category = line.find('\t') + 1;
+            const size_t text = line.find('\t', category);
+            lines.push_back(line.substr(category, text - category) + ": " + line.substr(text + 1));
+        }
+        return lines;
+    }
     TRef<TTestInstance> Create() { return TInstanceData::Create<TTestInstance>(fData.Path()); }
     static void Finish(TRef<TTestInstance> iInstance) {
         iInstance->Finalize();
@@ -106,10 +139,7 @@ protected:
 
     TTempFolder fData;
     TTestHooks fHooks;
-    TRecorder<> fLog;
 };
-
-using Texts = std::vector<std::string>;
 
 Texts StringsOf(IStrings& iList) {
     Texts result;
@@ -166,7 +196,12 @@ TEST_F(InstanceTest, WithoutConfigurationEverythingHasItsDefault) {
     const std::string version = std::to_string(version::kMajor) + "." + std::to_string(version::kMinor) +
                                 "." + std::to_string(version::kRelease) + " Build " +
                                 std::to_string(version::kBuild);
-    EXPECT_EQ(fLog.Items(), Texts{"Info: Korvandi Version " + version + " is starting..."});
+    // The product's modules follow the start line, in their order.
+    EXPECT_EQ(LogLines(), (Texts{"Information: Korvandi Version " + version + " is starting...",
+                                 "Status: Loading module Events...", "Status: Loading module MixEditor...",
+                                 "Status: Loading module MultiInstance..."}));
+    EXPECT_EQ(instance->GetModules()->GetCount(), 3);
+    EXPECT_TRUE(Supports<IMixEditorModule>(instance->GetModules()->GetItem(1)));
     Finish(std::move(instance));
 }
 
@@ -234,13 +269,13 @@ TEST_F(InstanceTest, FinalizeEndsEveryThreadAndWritesTheConfiguration) {
     const int before = ThreadCount();
     TRef<TTestInstance> instance = Create();
     EXPECT_GT(ThreadCount(), before); // the DispatchThread, the DelayThread and the message thread
-    // Initialize loads the remotes (through the instance's core services);
+    // Initialize loads the remotes through the instance;
     // no remote class is registered here, so the section fails to load.
     fData.WriteFile("config/remote.ini", "[Remote0]\nType=TNoSuchRemote\n");
     instance->Initialize();
-    const Texts log = fLog.Items();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1].rfind("Error: Error creating object Remote0: ", 0), 0u) << log[1];
+    const Texts log = LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind("Error: Error creating object Remote0: ", 0), 0u) << log.back();
     instance->GetConfig()->WriteString(ccMain, "General", "Description", "kept");
 
     instance->Finalize();
@@ -265,7 +300,7 @@ TEST_F(InstanceTest, ModulesAreLoggedInitialisedAndFinalisedInReverse) {
     };
     TRef<TTestInstance> instance = Create();
     EXPECT_EQ(instance->GetModules()->GetCount(), 2);
-    const Texts log = fLog.Items();
+    const Texts log = LogLines();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1], "Status: Loading module First...");
     EXPECT_EQ(log[2], "Status: Loading module Second...");
@@ -298,7 +333,8 @@ TEST_F(InstanceTest, FailedConstructionLeavesNoThreadBehind) {
     };
     EXPECT_THROW(Create(), Exception);
     EXPECT_EQ(calls.Items(), (Texts{"Initialize Broken", "Finalize Broken"}));
-    EXPECT_EQ(fLog.Items().back(), "Status: Loading module Broken...");
+    // The module's line was written before it failed.
+    EXPECT_EQ(LogLines().back(), "Status: Loading module Broken...");
     EXPECT_EQ(ThreadCount(), before);
 }
 
@@ -382,5 +418,177 @@ TEST_F(InstanceTest, ChangesAreAnnouncedToObserversAndCodeRunsOnTheMessageThread
         instance->ExecuteAsync(MakeRef<TCode>(ran, i));
     ASSERT_TRUE(ran.WaitForCount(3));
     EXPECT_EQ(ran.Items(), (Texts{"1 MessageThread T", "2 MessageThread T", "3 MessageThread T"}));
+    Finish(std::move(instance));
+}
+
+namespace {
+
+// The action lists the instance starts: each records the file it was loaded
+// from when it is started; a file holding "broken" fails to load.
+TRecorder<>* gStarted = nullptr;
+
+class TRecordingActionList final : public TPersistentList, public virtual IActionList {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TRecordingActionList(const TCreateArgs& iArgs) : TPersistentList(iArgs) {}
+    TGUID GetItemGUID() override { return IPersistentListItem::IID; }
+    std::string GetXMLNodeName() override { return "Actions"; }
+    TGUID GetGUID() override { return IActionList::IID; }
+    void LoadFromFile(const std::string& iFilename) override {
+        fFile = std::filesystem::path(iFilename).filename();
+        std::ifstream file(iFilename);
+        std::string content;
+        std::getline(file, content);
+        if (content == "broken") throw Exception("broken");
+    }
+    void ExecuteAsync(int iDefaultPlaylist, int iTimeOffset) override {
+        if (gStarted) gStarted->Add(fFile + " " + std::to_string(iDefaultPlaylist + iTimeOffset));
+    }
+
+private:
+    std::string fFile;
+};
+const TClassInfo TRecordingActionList::ClassInfo =
+    TClassInfo::Of<TRecordingActionList>("TRecordingActionList");
+
+TRef<IActionList> MakeRecordingActionList(const TRef<IInstanceData>& iInstance) {
+    return CreateObject<TRecordingActionList>(iInstance);
+}
+
+class InstanceCommandTest : public InstanceTest {
+protected:
+    void SetUp() override {
+        InstanceTest::SetUp();
+        gStarted = &fStarted;
+        fMakers = PlaylistMakers();
+        TPlaylistMakers makers = fMakers;
+        makers.CreateActionList = &MakeRecordingActionList;
+        SetPlaylistMakers(makers);
+        for (const char* list : {"OnAir", "OffAir", "PFLOn", "PFLOff"})
+            fData.WriteFile(std::string("config/") + list + "Actions.kva", "<Actions/>");
+    }
+    void TearDown() override {
+        SetPlaylistMakers(fMakers);
+        gStarted = nullptr;
+        InstanceTest::TearDown();
+    }
+    // Records the instance's messages and the logger's entries, in the order sent.
+    void Observe(TTestInstance& iInstance) {
+        IMessageDispatcher& dispatcher = *iInstance.GetMessageDispatcher();
+        fObserver = dispatcher.CreateQueue(
+            [this](const TRef<IBaseMessage>& iMessage) {
+                const std::string type = iMessage->GetMessageType();
+                if (type == kMsgLoggerSystemLog)
+                    fMessages.Add("log " + iMessage->GetData(1).AsString());
+                else if (type.rfind("INSTANCE_", 0) == 0)
+                    fMessages.Add(type +
+                                  (iMessage->GetDataCount() > 0 ? " " + DataText(iMessage->GetData(0)) : ""));
+            },
+            true);
+        iInstance.AddObserver(fObserver);
+        iInstance.GetLogger()->AddObserver(fObserver);
+    }
+    void Finish(TRef<TTestInstance> iInstance) {
+        iInstance->GetMessageDispatcher()->DeleteQueue(fObserver);
+        InstanceTest::Finish(std::move(iInstance));
+    }
+
+    TPlaylistMakers fMakers;
+    TRecorder<> fStarted;
+    TRecorder<> fMessages;
+    TMessageHandle fObserver = 0;
+};
+
+} // namespace
+
+// Commands arrive from the remote controller on the dispatch thread; only the
+// exact words count.
+TEST_F(InstanceCommandTest, OwnCommandsAreExactWords) {
+    TRef<TTestInstance> instance = Create();
+    instance->Initialize();
+    Observe(*instance);
+    instance->GetRemoteController()->ExecuteCommand("  on air;ON AIR ;SYSTEMLOG;systemlog x;SYSTEMLOG  two "
+                                                    "words ;ON AIR;ON AIR;ON/OFF AIR;SYSTEMLOG end");
+    ASSERT_TRUE(fMessages.WaitForCount(4));
+    // A part keeps the blanks before its ";".
+    EXPECT_EQ(fMessages.Items(), (Texts{"log two words ", "INSTANCE_ONAIRCHANGE true",
+                                        "INSTANCE_ONAIRCHANGE false", "log end"}));
+    // Each change started its list once, with playlist 0 and offset 0.
+    ASSERT_TRUE(fStarted.WaitForCount(2));
+    EXPECT_EQ(fStarted.Items(), (Texts{"OnAirActions.kva 0", "OffAirActions.kva 0"}));
+    EXPECT_FALSE(instance->GetOnAir());
+    Finish(std::move(instance));
+}
+
+// An end without a start leaves the count at 0, so the next start is still
+// announced; a broken list file is a warning and the change stands.
+TEST_F(InstanceCommandTest, PreListeningCountStopsAtZero) {
+    fData.WriteFile("config/PFLOnActions.kva", "broken");
+    TRef<TTestInstance> instance = Create();
+    Observe(*instance);
+    EXPECT_EQ(instance->DecPFLCount(), 0);
+    EXPECT_EQ(instance->IncPFLCount(), 1);
+    EXPECT_EQ(instance->IncPFLCount(), 2);
+    EXPECT_EQ(instance->DecPFLCount(), 1);
+    EXPECT_EQ(instance->DecPFLCount(), 0);
+    EXPECT_EQ(instance->DecPFLCount(), 0);
+    EXPECT_EQ(instance->IncPFLCount(), 1);
+    const std::string file = fData.Path() + "config/PFLOnActions.kva";
+    EXPECT_EQ(fMessages.Items(),
+              (Texts{"INSTANCE_PFLON", "log Error loading " + file + ": broken", "INSTANCE_PFLOFF",
+                     "INSTANCE_PFLON", "log Error loading " + file + ": broken"}));
+    // The broken list still starts, as far as it was loaded.
+    ASSERT_TRUE(fStarted.WaitForCount(3));
+    EXPECT_EQ(fStarted.Items(), (Texts{"PFLOnActions.kva 0", "PFLOffActions.kva 0", "PFLOnActions.kva 0"}));
+    Finish(std::move(instance));
+}
+
+TEST_F(InstanceTest, CommandListNamesEveryCommandOfTheShape) {
+    WriteMainConfig("[General]\nPlaylistCount=2\n[Playlist1]\nPlayerCount=2\n[Cartwall]\nEnabled=off\n");
+    fHooks.CreateModules = [](IInstanceData& iInstance) {
+        TRef<TTestModule> module = CreateObject<TTestModule>(TRef<IInstanceData>(&iInstance));
+        module->fID = "X";
+        iInstance.AddModule(module);
+    };
+    TRef<TTestInstance> instance = Create();
+    const TRef<IStrings> list = instance->GetCommandList();
+    const Texts commands = StringsOf(*list);
+    auto has = [&](const std::string& iCommand) {
+        return std::find(commands.begin(), commands.end(), iCommand) != commands.end();
+    };
+    for (const char* command :
+         {"PLAYER 2-2 CLOSE", "PLAYER 1-1 START/PAUSE/STOP", "PLAYER 1-2 OPTION AutoLoad ON/OFF",
+          "PLAYER 2-1 OPTION ResetHook OFF", "PLAYER 1-1 VOLUME", "ALL PLAYERS STOP",
+          "AUTOMATION 2 FORCENEXT", "PFL END MON", "PFL CUEIN PLUS", "PFL ANCHOR DELETE", "EXTRAPFL SAVE KMD",
+          "PLAYLIST 1 SWAP 1 2", "PLAYLIST 2 SWAP 1 2", "PLAYLIST 2 OPTION LiveBacktiming ON",
+          "PLAYLIST 1 MIXEDITOR NEXT", "ON AIR", "ON/OFF AIR", "TEST X"})
+        EXPECT_TRUE(has(command)) << command;
+    for (const char* command : {"PLAYER 2-2 NEXT", "PLAYER 2-2 PREVIOUS",
+                                "PLAYLIST 1 OPTION AllowAutomation ON", "CARTWALL SHOW", "PLAYER 3-1 START"})
+        EXPECT_FALSE(has(command)) << command;
+    // Players: 4 x (14 + 1 + 63); 2 all players; 16 automation; 69 pre-listening;
+    // 2 x 53 playlists; 3 on air; 1 of the module.
+    EXPECT_EQ(commands.size(), 312u + 2 + 16 + 69 + 106 + 3 + 1);
+    EXPECT_TRUE(
+        std::is_sorted(commands.begin(), commands.end(), [](const std::string& a, const std::string& b) {
+            return CompareTextIgnoreCase(a, b) < 0;
+        }));
+    Finish(std::move(instance));
+}
+
+TEST_F(InstanceTest, CartWallCommandsFollowTheCartPlayers) {
+    WriteMainConfig("[General]\nPlaylistCount=1\n[Playlist0]\nPlayerCount=1\n[Cartwall]\nPlayerCountX=1\n"
+                    "PlayerCountY=1\n");
+    TRef<TTestInstance> instance = Create();
+    const Texts commands = StringsOf(*instance->GetCommandList());
+    auto count = [&](const std::string& iPrefix) {
+        return std::count_if(commands.begin(), commands.end(),
+                             [&](const std::string& c) { return c.rfind(iPrefix, 0) == 0; });
+    };
+    EXPECT_EQ(count("PLAYLIST 1 SWAP"), 0);
+    // 12 of the wall, and for its one player 16 words, its volume and 4 x 3 options.
+    EXPECT_EQ(count("CARTWALL "), 12 + 16 + 1 + 12);
+    EXPECT_EQ(count("CARTWALL LOAD SET "), 1);
+    EXPECT_EQ(count("CARTWALL 1 OPTION LoopAudio"), 3);
     Finish(std::move(instance));
 }

@@ -143,7 +143,21 @@ TEST_F(SerialPortTest, NamesThatAreNotComAndDigitsAreRefused) {
     }
 }
 
-TEST_F(SerialPortTest, PortListHoldsThePortsWhoseDeviceOpens) {
+// Presence is read from the kernel's list, never by opening a line.
+TEST(SerialDevice, PresenceComesFromTheKernelsListWithoutOpening) {
+    test::TTempFolder sys;
+    sys.WriteFile("ttyS0/type", "4\n");      // a UART
+    sys.WriteFile("ttyS1/type", "0\n");      // a placeholder without hardware
+    sys.WriteFile("ttyUSB0/dev", "188:0\n"); // no type: a USB adapter
+    const std::pair<const char*, bool> cases[] = {
+        {"/dev/ttyS0", true},  {"/dev/ttyS1", false}, {"/dev/ttyUSB0", true},
+        {"/dev/ttyS9", false}, {"/dev/null", true},   {"/nonexistent/tty", false},
+    };
+    for (const auto& [device, present] : cases)
+        EXPECT_EQ(SerialDevicePresent(device, sys.Path()), present) << device;
+}
+
+TEST_F(SerialPortTest, PortListHoldsThePortsWhoseDeviceIsThere) {
     TRef<IStrings> list = Manager()->GetPortList();
     std::vector<std::string> names;
     for (int i = 0; i < list->GetCount(); ++i)
@@ -228,6 +242,21 @@ TEST_F(SerialPortTest, ReceivedDataGoesToObservers) {
     EXPECT_EQ(fData.Items().front().substr(0, 5), "COM7:");
     port->Close();
     EXPECT_TRUE(fLog.fEntries.Items().empty());
+}
+
+// A remote and an action share the port: one user's Close leaves it open.
+TEST_F(SerialPortTest, SharedPortStaysOpenUntilItsLastUserCloses) {
+    auto& port = dynamic_cast<TComPortAdapter&>(*Manager()->GetPort("COM7"));
+    port.Close(); // without an Open: nothing
+    port.Open();
+    port.Open();
+    port.Close();
+    EXPECT_TRUE(port.IsOpen());
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    port.Open();
+    EXPECT_TRUE(port.IsOpen());
+    port.Close();
 }
 
 TEST_F(SerialPortTest, TextsGoOutInTheOrderTheyWereSent) {

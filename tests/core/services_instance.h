@@ -1,6 +1,6 @@
 #pragma once
 
-// A small application instance that also offers the core services: a
+// A small application instance with the services configuration objects use: a
 // configuration store over a temporary folder, an audio device list a test
 // fills, and region names. Like TFakeInstance, a test lets go of it only once
 // every object bound to it is gone (Finalize, then WaitUntilSoleOwner).
@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "core/audio_device_list.h"
-#include "core/core_services.h"
 #include "core/factory.h"
 #include "core/ini_file_configuration.h"
 #include "core/instance_data.h"
@@ -21,7 +20,7 @@
 
 namespace korvandi::test {
 
-class TServicesInstance : public TNullInstanceData, public ICoreServices {
+class TServicesInstance : public TNullInstanceData {
 public:
     static TRef<TServicesInstance> Create() { return MakeRef<TServicesInstance>(); }
 

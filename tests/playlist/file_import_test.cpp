@@ -3,7 +3,7 @@
 #include <taglib/textidentificationframe.h>
 
 #include "core/database_contracts.h"
-#include "core/instance_stand_ins.h"
+#include "core/database_list.h"
 #include "core/strings_adapter.h"
 #include "file_item_fixture.h"
 #include "playlist/cue_data.h"
@@ -128,10 +128,12 @@ TEST_F(FileImportTest, AFailingTaskLeavesTheItemAsFarAsItGot) {
 }
 
 // A database that knows one file.
-class TKnowingDatabase final : public TInstanceObject, public IDatabase {
+class TKnowingDatabase final : public TConfigObject, public IDatabase {
 public:
     static const TClassInfo ClassInfo;
-    explicit TKnowingDatabase(const TCreateArgs& iArgs) : TInstanceObject(iArgs) {}
+    explicit TKnowingDatabase(const TCreateArgs& iArgs) : TConfigObject(iArgs) {}
+    std::string GetUniqueID() override { return "knowing"; }
+    void SetActiveSync() override {}
     TDatabaseCapabilities GetCapabilities() override { return {dcReverseLookup}; }
     TRef<IPlaylistItem> ReverseLookup(const std::string& iFilename) override {
         if (iFilename != known) return nullptr;
@@ -156,7 +158,7 @@ public:
 TEST(FileImportDatabase, ADatabaseThatKnowsTheFileWinsOutright) {
     TRef<TDatabaseInstance> instance = MakeRef<TDatabaseInstance>();
     RegisterFilePlaylistItemClass(instance->fInner->Factory());
-    instance->databases = instance_services::CreateDatabaseList(instance);
+    instance->databases = CreateObject<TDatabaseList>(instance);
     TRef<TKnowingDatabase> database = CreateObject<TKnowingDatabase>(instance);
     database->known = "/music/known.mp3";
     instance->databases->Add(TRef<IInterface>(static_cast<IDatabase*>(database.Get())));

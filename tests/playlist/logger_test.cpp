@@ -20,7 +20,7 @@ using namespace korvandi::test;
 namespace {
 
 // The instance as the logger sees it: instance clock, on-air state, options.
-class TLoggerTestInstance final : public TServicesInstance, public ILoggerInstance {
+class TLoggerTestInstance final : public TServicesInstance {
 public:
     TDateTime FakeNow() override { return Now() + 1.0; } // one day ahead of the local clock
     bool GetOnAir() override { return onAir; }

@@ -16,12 +16,6 @@ constexpr const char* kTypeKey = "Type";
 constexpr const char* kPriorityKey = "Priority";
 constexpr const char* kEntryName = "DSPPlugin{}";
 
-IConfiguration& ConfigOf(IInstanceData& iInstance) {
-    TRef<IConfiguration> config = iInstance.GetConfig();
-    if (!config) throw Exception("No configuration");
-    return *config;
-}
-
 // Entry n lives in its own section when the list has none, else under a
 // key prefix in the list's section.
 void EntryPlace(const std::string& iSection, int iIndex, std::string& oSection, std::string& oPrefix) {

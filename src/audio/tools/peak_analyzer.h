@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "core/enums_player.h"
-#include "core/instance_stand_ins.h"
+#include "core/module.h"
+#include "core/module.h"
 #include "core/update_object.h"
 
 namespace korvandi {

@@ -1,0 +1,64 @@
+#include "core/module_registry.h"
+
+#include <array>
+#include <iterator>
+#include <mutex>
+
+#include "core/class_info.h"
+#include "core/instance_data.h"
+#include "core/module.h"
+#include "platform/exception.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr size_t kModuleCount = std::size(kProductModules);
+
+template <class T> TRef<IModule> MakeModule(const TRef<IInstanceData>& iInstance) {
+    return CreateObject<T>(iInstance);
+}
+
+size_t ModuleIndex(std::string_view iClassName) {
+    for (size_t i = 0; i < kModuleCount; ++i)
+        if (kProductModules[i] == iClassName) return i;
+    throw Exception("Not a module of the product: " + std::string(iClassName));
+}
+
+struct TMakers {
+    std::mutex Lock;
+    std::array<TModuleMaker, kModuleCount> Makers{};
+    TMakers() {
+        Makers[ModuleIndex("TEventsModule")] = &MakeModule<TEventsModule>;
+        Makers[ModuleIndex("TMixEditorModule")] = &MakeModule<TMixEditorModule>;
+        Makers[ModuleIndex("TMultiInstanceModule")] = &MakeModule<TMultiInstanceModule>;
+    }
+};
+
+TMakers& Makers() {
+    static TMakers makers;
+    return makers;
+}
+
+} // namespace
+
+void RegisterModuleMaker(std::string_view iClassName, TModuleMaker iMaker) {
+    const size_t index = ModuleIndex(iClassName);
+    TMakers& makers = Makers();
+    std::lock_guard lock(makers.Lock);
+    makers.Makers[index] = iMaker;
+}
+
+void CreateProductModules(IInstanceData& iInstance) {
+    std::array<TModuleMaker, kModuleCount> makers;
+    {
+        TMakers& all = Makers();
+        std::lock_guard lock(all.Lock);
+        makers = all.Makers;
+    }
+    const TRef<IInstanceData> instance(&iInstance);
+    for (TModuleMaker maker : makers)
+        if (maker) iInstance.AddModule(maker(instance));
+}
+
+} // namespace korvandi

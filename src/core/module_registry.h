@@ -1,0 +1,76 @@
+#pragma once
+
+// The product's module set and its order. The order is fixed: a module's
+// Initialize runs while the modules after it do not exist yet, and classes of
+// equal priority keep the factory's registration order, so the table decides,
+// for example, which main window kind of a mode is found first.
+//
+// The table names every module of the product. Modules of the core are made
+// here; a subsystem whose modules the core cannot link supplies their makers
+// with RegisterModuleMaker before the instance is created. A module without a
+// maker is not created.
+
+#include <string_view>
+
+#include "core/interface.h"
+
+namespace korvandi {
+
+class IInstanceData;
+class IModule;
+
+using TModuleMaker = TRef<IModule> (*)(const TRef<IInstanceData>& iInstance);
+
+// The product's module classes, in their order.
+inline constexpr std::string_view kProductModules[] = {
+    "TCoreModule",
+    "TPlayoutModule",
+    "TLayoutSkinModule",
+    "TScriptingModule",
+    "TCoreGUIModule",
+    "TCoreRemoteModule",
+    "TCoreLoggingModule",
+    "TBassAudioModule",
+    "TBassASIOModule",
+    "TBassVSTModule",
+    "TAutoCueModule",
+    "TMixdownModule",
+    "TBassStreamingModule",
+    "TSQLDatabasesModule",
+    "TDBLiteModule",
+    "TDBProModule",
+    "TWindowsMixerModule",
+    "TWindowsMidiModule",
+    "TWindowsJoystickModule",
+    "TIOWarriorModule",
+    "TMiscDatabasesModule",
+    "TDigASModule",
+    "TSASModule",
+    "TWMClientModule",
+    "TDMAXModule",
+    "THTTPModule",
+    "TInpOut32Module",
+    "TAudioFileTypesModule",
+    "TRegionsModule",
+    "TPowergoldModule",
+    "TDHDModule",
+    "TRESTModule",
+    "TDRS2006Module",
+    "TDBClientModule",
+    "TDBServerModule",
+    "TPlaylistExportModule",
+    "TGraphicalCueingModule",
+    "TEventsModule",
+    "TMixEditorModule",
+    "TMultiInstanceModule",
+};
+
+// Supplies the maker of a module of the table; raises for a class the table
+// does not name. Call it before instances are created.
+void RegisterModuleMaker(std::string_view iClassName, TModuleMaker iMaker);
+
+// Creates every module that has a maker, in the table's order, each passed
+// to the instance's AddModule.
+void CreateProductModules(IInstanceData& iInstance);
+
+} // namespace korvandi
