@@ -415,7 +415,7 @@ std::string TInstanceData::GetKMDFolder() {
     return ReadField(fKMDFolder);
 }
 TGlobalOptions TInstanceData::GetOptions() {
-    return ReadField(fOptions);
+    return fOptions.load(std::memory_order_relaxed);
 }
 void TInstanceData::SetOptions(TGlobalOptions iValue) {
     TWriteLock lock(*fLock);
@@ -478,10 +478,10 @@ IMessageDispatcher* TInstanceData::GetMessageDispatcher() {
     return fDispatcher.get();
 }
 TTimeValue TInstanceData::GetDefaultFadeDuration() {
-    return ReadField(fDefaultFadeDuration);
+    return fDefaultFadeDuration.load(std::memory_order_relaxed);
 }
 void TInstanceData::SetDefaultFadeDuration(TTimeValue iValue) {
-    WriteField(fDefaultFadeDuration, iValue);
+    fDefaultFadeDuration.store(iValue, std::memory_order_relaxed);
 }
 TTimeValue TInstanceData::GetEndMonDuration() {
     return ReadField(fEndMonDuration);

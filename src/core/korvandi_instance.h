@@ -216,9 +216,11 @@ private:
     TRef<ISerialPortManager> fSerialPortManager;
     std::string fName;
     std::string fDescription;
-    TGlobalOptions fOptions;
+    // Read without the instance lock: items ask for these under their own locks,
+    // and the instance lock may be held while items are called.
+    std::atomic<TGlobalOptions> fOptions{TGlobalOptions()};
     std::string fKMDFolder;
-    TTimeValue fDefaultFadeDuration = 0;
+    std::atomic<TTimeValue> fDefaultFadeDuration{0};
     TTimeValue fEndMonDuration = 0;
     bool fOnAir = false;
     std::unique_ptr<TFactory> fFactory;

@@ -133,14 +133,15 @@ void TPlaylistItem::AutoSearchPosition(TCuePositionType iType) {
     throw Exception(kItemNoAutoCue);
 }
 
+// The instance answers both without its lock, so items may ask under theirs.
 TGlobalOptions TPlaylistItem::GlobalOptions() {
-    auto settings = Supports<IPlaylistItemSettings>(GetInstance());
-    return settings ? settings->GetGlobalOptions() : TGlobalOptions();
+    const TRef<IInstanceData>& instance = GetInstance();
+    return instance ? instance->GetOptions() : TGlobalOptions();
 }
 
 TTimeValue TPlaylistItem::DefaultFadeDuration() {
-    auto settings = Supports<IPlaylistItemSettings>(GetInstance());
-    return settings ? settings->GetDefaultFadeDuration() : 0;
+    const TRef<IInstanceData>& instance = GetInstance();
+    return instance ? instance->GetDefaultFadeDuration() : 0;
 }
 
 std::string TPlaylistItem::GetArtistsString() {

@@ -48,16 +48,6 @@ inline constexpr uint32_t cdPIVolumeEnvelope = 0x20000;
 inline constexpr uint32_t cdPIOther = 0x40000;
 inline constexpr uint32_t AllPlaylistItemChangedDetails = 0xFFFFFFFF;
 
-// What items need of the instance's settings. An instance that does not
-// answer it gives no global options and no default fade.
-class IPlaylistItemSettings : public virtual IInterface {
-public:
-    static constexpr TGUID IID = GUID("{8E4B2C61-0F3A-4D97-B5E2-6A1C9D0F3B78}");
-    virtual TGlobalOptions GetGlobalOptions() = 0;
-    // Seconds of fade after a fade-out point when the item names none.
-    virtual TTimeValue GetDefaultFadeDuration() = 0;
-};
-
 class TPlaylistItem : public TPersistentListItem, public virtual IPlaylistItem, private IIconDataOwner {
 public:
     static const TClassInfo ClassInfo;

@@ -4,6 +4,7 @@
 #include "core/audio_device_list.h"
 #include "core/error_text.h"
 #include "core/factory.h"
+#include "core/korvandi_instance.h"
 #include "core/fake_instance.h"
 #include "core/null_instance.h"
 #include "core/test_observer.h"
@@ -11,6 +12,7 @@
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/envelope.h"
 #include "support/stub_file_item.h"
+#include "support/temp_folder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -57,11 +59,11 @@ const TClassInfo TContainerItem::ClassInfo =
     PlaylistItemClassInfo<TContainerItem>("TContainerItem", "Container", "Container");
 
 // An instance that answers the item settings.
-class TSettingsInstance final : public test::TNullInstanceData, public IPlaylistItemSettings {
+class TSettingsInstance final : public test::TNullInstanceData {
 public:
     IMessageDispatcher* GetMessageDispatcher() override { return fInner->GetMessageDispatcher(); }
     IFactory* GetFactory() override { return fInner->GetFactory(); }
-    TGlobalOptions GetGlobalOptions() override { return options; }
+    TGlobalOptions GetOptions() override { return options; }
     TTimeValue GetDefaultFadeDuration() override { return defaultFade; }
     TGlobalOptions options;
     TTimeValue defaultFade = 0;
@@ -432,3 +434,25 @@ TEST_F(PlaylistItemTest, TheFactoryMakesItemsFromTheirXMLByExactClassID) {
         EXPECT_EQ(item->GetTitle(), c.title);
     }
 }
+
+namespace {
+
+// Items on the running instance follow its global options and default fade.
+TEST(PlaylistItemOnInstance, ItemsFollowTheInstancesOptionsAndDefaultFade) {
+    test::TTempFolder folder;
+    auto instance = TKorvandiInstance::Create(folder.Path());
+    {
+        TRef<IPlaylistItem> item = CreateObject<TFileItem>(instance);
+        item->SetDuration(200);
+        item->SetCuePosition(ptStartNext, 190);
+        item->SetCuePosition(ptFadeOut, 195);
+        instance->SetDefaultFadeDuration(2);
+        EXPECT_EQ(item->GetFadeEnd(), 197);
+        instance->SetOptions({goStartNextEffectiveEnd});
+        EXPECT_EQ(item->GetEffectiveDisplayEnd(), 190);
+    }
+    instance->Finalize();
+    TInstanceData::Release(std::move(instance));
+}
+
+} // namespace
