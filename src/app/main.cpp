@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 #include "app/instance_adapter.h"
 #include "app/startup.h"
+#include "audio/bass_audio_module.h"
 #include "platform/crash_reporter.h"
 #include "playlist/playlist.h"
 
@@ -8,5 +9,6 @@ int main(int argc, char** argv) {
     korvandi::InstallCrashReporter();
     korvandi::SetCommandLineArguments(argc, argv);
     korvandi::RegisterPlaylistModel();
+    korvandi::RegisterBassAudioModule();
     return korvandi::ProgramMain(korvandi::MakeKorvandiInstance);
 }

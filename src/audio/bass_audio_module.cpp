@@ -4,13 +4,16 @@
 #include <fmt/printf.h>
 
 #include "audio/bass_devices.h"
+#include "audio/item_source_maker.h"
 #include "audio/sound/channel.h"
 #include "audio/sound/clocked_device.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/portaudio_device.h"
-#include "core/client_list.h"
 #include "core/audio_device_list.h"
+#include "core/client_list.h"
 #include "core/configuration.h"
+#include "core/factory.h"
+#include "core/module_registry.h"
 #include "core/strings_adapter.h"
 #include "core/system_log.h"
 #include "core/translate.h"
@@ -133,6 +136,9 @@ void TBassAudioModule::Initialize() {
             fDeviceList->AddObject(name, static_cast<uint32_t>(d * 65536 + pair));
         }
     }
+
+    // Silence, stream and infinite silence items build their sources through it.
+    if (IFactory* factory = instance->GetFactory()) RegisterItemSourceMaker(*factory);
 
     if (TRef<IStrings> extensions = instance->GetSupportedFileExtensions())
         for (const char* extension : kExtensions)
@@ -306,6 +312,12 @@ int TBassAudioModule::GetMixerUsers(int iDevice, int iSpeakers) {
 bool TBassAudioModule::IsDeviceOpen(int iDevice) {
     std::lock_guard lock(fMutex);
     return Card(iDevice).Output != nullptr;
+}
+
+void RegisterBassAudioModule() {
+    RegisterModuleMaker("TBassAudioModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
+        return CreateObject<TBassAudioModule>(iInstance);
+    });
 }
 
 } // namespace korvandi

@@ -128,4 +128,8 @@ private:
     bool fPublished = false;
 };
 
+// Supplies the audio module's maker to the product's module set; before the
+// instance is created.
+void RegisterBassAudioModule();
+
 } // namespace korvandi

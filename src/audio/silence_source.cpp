@@ -1,10 +1,14 @@
 #include "audio/silence_source.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/base_list.h"
 #include "core/errors.h"
+#include "core/instance_data.h"
+#include "core/message_dispatcher.h"
 #include "core/playlist_contracts.h"
+#include "core/random.h"
 #include "core/simple_thread.h"
 #include "core/system_log.h"
 #include "platform/clock.h"
@@ -16,6 +20,10 @@ const TClassInfo TSilenceAudioSource::ClassInfo =
     TClassInfo::Of<TSilenceAudioSource>("TSilenceAudioSource").Queue(TQueueKind::qkDefault);
 const TClassInfo TSlaveAudioSource::ClassInfo =
     TClassInfo::Of<TSlaveAudioSource>("TSlaveAudioSource").Queue(TQueueKind::qkDefault);
+const TClassInfo TStreamAudioSource::ClassInfo =
+    TClassInfo::Of<TStreamAudioSource>("TStreamAudioSource").Queue(TQueueKind::qkDefault);
+const TClassInfo TInfiniteSilenceAudioSource::ClassInfo =
+    TClassInfo::Of<TInfiniteSilenceAudioSource>("TInfiniteSilenceAudioSource").Queue(TQueueKind::qkDefault);
 
 namespace {
 int64_t Millis(TTimeValue iSeconds) {
@@ -118,11 +126,16 @@ TRef<TSlaveAudioSource> TSlaveAudioSource::CreateForList(const TRef<IInstanceDat
                                                          TTimeValue iDuration,
                                                          const std::vector<TRef<IAudioSource>>& iSources) {
     TRef<TSlaveAudioSource> source = CreateObject<TSlaveAudioSource>(iInstance);
-    for (const TRef<IAudioSource>& inner : iSources)
-        if (inner) source->fSources.push_back(inner);
-    if (source->fSources.empty()) throw EAssertionFailed("TSlaveAudioSource");
-    source->Setup(iItem, iDuration);
+    source->SetupSlave(iItem, iDuration, iSources);
     return source;
+}
+
+void TSlaveAudioSource::SetupSlave(const TRef<IPlaylistItem>& iItem, TTimeValue iDuration,
+                                   const std::vector<TRef<IAudioSource>>& iSources) {
+    for (const TRef<IAudioSource>& inner : iSources)
+        if (inner) fSources.push_back(inner);
+    if (fSources.empty()) throw EAssertionFailed("TSlaveAudioSource");
+    Setup(iItem, iDuration);
 }
 
 TAudioSourceCapabilities TSlaveAudioSource::GetCapabilities() {
@@ -191,6 +204,46 @@ void TSlaveAudioSource::HandleEOF() {
 void TSlaveAudioSource::HandleEndOfFade() {
     ForEach([](IAudioSource& s) { s.Stop(); });
     TSilenceAudioSource::HandleEndOfFade();
+}
+
+// ---- Stream -----------------------------------------------------------------
+
+TRef<TStreamAudioSource> TStreamAudioSource::Create(const TRef<IInstanceData>& iInstance,
+                                                    const TRef<IPlaylistItem>& iItem, TTimeValue iDuration,
+                                                    const TRef<IAudioSource>& iSource) {
+    TRef<TStreamAudioSource> source = CreateObject<TStreamAudioSource>(iInstance);
+    source->SetupSlave(iItem, iDuration, {iSource});
+    return source;
+}
+
+// ---- Infinite silence -------------------------------------------------------
+
+TInfiniteSilenceAudioSource::TInfiniteSilenceAudioSource(const TCreateArgs& iArgs)
+    : TBaseAudioSource(iArgs, TCueData::ClassInfo) {}
+
+TRef<TInfiniteSilenceAudioSource> TInfiniteSilenceAudioSource::Create(const TRef<IInstanceData>& iInstance,
+                                                                      const TRef<IPlaylistItem>& iItem) {
+    TRef<TInfiniteSilenceAudioSource> source = CreateObject<TInfiniteSilenceAudioSource>(iInstance);
+    source->SetItem(iItem);
+    return source;
+}
+
+void TInfiniteSilenceAudioSource::DoFadeOut(TTimeValue iDuration) {
+    const double delay = std::trunc(iDuration * 1000);
+    // NaN fails both comparisons too.
+    if (!(delay >= std::numeric_limits<int32_t>::min() && delay <= std::numeric_limits<int32_t>::max()))
+        throw ERangeError(kRangeCheckError);
+    // A new token makes the messages of earlier fades stale.
+    fFadeToken = static_cast<int32_t>(RandomBelow(0x7FFFFFFF));
+    GetInstance()->GetMessageDispatcher()->PostMessageDelayed(
+        GetMessageHandle(), static_cast<int>(delay),
+        TBaseMessage::CreateWithData(kMsgEndOfFade, {TVariant(fFadeToken)}, GetObjectID()));
+}
+
+void TInfiniteSilenceAudioSource::HandleMessage(const TRef<IBaseMessage>& iMessage) {
+    TBaseAudioSource::HandleMessage(iMessage);
+    if (iMessage->GetMessageType() != kMsgEndOfFade || !IsPlayingFlag()) return;
+    if (iMessage->GetDataCount() > 0 && iMessage->GetData(0).AsInteger() == fFadeToken) HandleEndOfFade();
 }
 
 } // namespace korvandi

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <sys/wait.h>
 
 #include "app/command_line.h"
@@ -244,12 +246,30 @@ struct TRunResult {
     std::string output;
 };
 
+// What the sound libraries print while the audio module looks for cards on
+// a machine without any; the program's own output is what the tests compare.
+std::string WithoutSoundLibraryNoise(const std::string& iOutput) {
+    static constexpr std::string_view kNoise[] = {"ALSA lib ", "Cannot connect to server ", "jack server ",
+                                                  "JackShmReadWritePtr::"};
+    std::string kept;
+    size_t start = 0;
+    while (start < iOutput.size()) {
+        const size_t end = std::min(iOutput.find('\n', start), iOutput.size() - 1) + 1;
+        const std::string_view line(iOutput.data() + start, end - start);
+        if (std::none_of(std::begin(kNoise), std::end(kNoise),
+                         [&](std::string_view p) { return line.starts_with(p); }))
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
 // Runs the real program with its standard output and error captured.
 TRunResult RunProgram(const std::string& iArgs, const TTempFolder& iTemp) {
     const std::string outFile = iTemp.Path() + "output.txt";
     const int raw =
         std::system((std::string(KORVANDI_BINARY) + " " + iArgs + " >" + outFile + " 2>&1").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(outFile)};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, WithoutSoundLibraryNoise(ReadWholeFile(outFile))};
 }
 
 } // namespace
@@ -285,7 +305,7 @@ TEST(Program, LogsItsStartAndModulesToTheSystemLogFile) {
     ASSERT_NE(starting, std::string::npos) << text;
     EXPECT_NE(text.find(" is starting...\r\n", starting), std::string::npos);
     size_t previous = starting;
-    for (const char* module : {"Events", "MixEditor", "MultiInstance"}) {
+    for (const char* module : {"BassAudio", "Events", "MixEditor", "MultiInstance"}) {
         const size_t line = text.find(std::string("\tStatus\tLoading module ") + module + "...\r\n");
         ASSERT_NE(line, std::string::npos) << module;
         EXPECT_GT(line, previous) << module;

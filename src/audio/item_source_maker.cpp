@@ -1,0 +1,31 @@
+#include "audio/item_source_maker.h"
+
+#include "audio/silence_source.h"
+#include "audio/silence_stream.h"
+#include "core/factory.h"
+#include "core/korvandi_stream.h"
+#include "core/playlist_contracts.h"
+
+namespace korvandi {
+
+const TClassInfo TItemSourceMaker::ClassInfo = TClassInfo::Of<TItemSourceMaker>("TItemSourceMaker");
+
+TRef<IKorvandiStream> TItemSourceMaker::CreateSilenceStream(TTimeValue iDuration) {
+    return TRef<IKorvandiStream>(TSilenceStream::Create(GetInstance(), iDuration));
+}
+
+TRef<IAudioSource> TItemSourceMaker::CreateStreamAudioSource(const TRef<IPlaylistItem>& iItem,
+                                                             TTimeValue iDuration,
+                                                             const TRef<IAudioSource>& iSource) {
+    return TRef<IAudioSource>(TStreamAudioSource::Create(GetInstance(), iItem, iDuration, iSource));
+}
+
+TRef<IAudioSource> TItemSourceMaker::CreateInfiniteSilenceAudioSource(const TRef<IPlaylistItem>& iItem) {
+    return TRef<IAudioSource>(TInfiniteSilenceAudioSource::Create(GetInstance(), iItem));
+}
+
+void RegisterItemSourceMaker(IFactory& iFactory) {
+    iFactory.RegisterClass(IItemSourceMaker::IID, TItemSourceMaker::ClassInfo.GetFactoryClass(), 0);
+}
+
+} // namespace korvandi
