@@ -246,30 +246,12 @@ struct TRunResult {
     std::string output;
 };
 
-// What the sound libraries print while the audio module looks for cards on
-// a machine without any; the program's own output is what the tests compare.
-std::string WithoutSoundLibraryNoise(const std::string& iOutput) {
-    static constexpr std::string_view kNoise[] = {"ALSA lib ", "Cannot connect to server ", "jack server ",
-                                                  "JackShmReadWritePtr::"};
-    std::string kept;
-    size_t start = 0;
-    while (start < iOutput.size()) {
-        const size_t end = std::min(iOutput.find('\n', start), iOutput.size() - 1) + 1;
-        const std::string_view line(iOutput.data() + start, end - start);
-        if (std::none_of(std::begin(kNoise), std::end(kNoise),
-                         [&](std::string_view p) { return line.starts_with(p); }))
-            kept += line;
-        start = end;
-    }
-    return kept;
-}
-
 // Runs the real program with its standard output and error captured.
 TRunResult RunProgram(const std::string& iArgs, const TTempFolder& iTemp) {
     const std::string outFile = iTemp.Path() + "output.txt";
     const int raw =
         std::system((std::string(KORVANDI_BINARY) + " " + iArgs + " >" + outFile + " 2>&1").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, WithoutSoundLibraryNoise(ReadWholeFile(outFile))};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(outFile)};
 }
 
 } // namespace

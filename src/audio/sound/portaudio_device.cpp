@@ -2,7 +2,11 @@
 
 #include <map>
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
+
+#include <cstdio>
 
 #include "audio/sound/portaudio_session.h"
 #include "audio/sound/sound_error.h"
@@ -17,9 +21,34 @@ std::string ErrorText(PaError iError) {
     return Pa_GetErrorText(iError);
 }
 
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void QuietJack(const char*) {}
+void JackToStandardError(const char* iMessage) {
+    std::fprintf(stderr, "%s\n", iMessage);
+}
+
+// Probing the host APIs makes ALSA and JACK report every card and server
+// they cannot reach on standard error; on a machine without them that is
+// dozens of lines at every start. Probing failures show in the device list
+// instead, so their reports are dropped while probing, and only then.
+class TQuietProbing {
+public:
+    TQuietProbing() {
+        snd_lib_error_set_handler(QuietAlsa);
+        jack_set_error_function(QuietJack);
+        jack_set_info_function(QuietJack);
+    }
+    ~TQuietProbing() {
+        snd_lib_error_set_handler(nullptr);
+        jack_set_error_function(JackToStandardError);
+        jack_set_info_function(QuietJack);
+    }
+};
+
 } // namespace
 
 TPortAudioSession::TPortAudioSession() {
+    TQuietProbing quiet;
     if (PaError error = Pa_Initialize(); error != paNoError)
         throw ESoundError("Cannot start PortAudio: " + ErrorText(error));
 }
