@@ -71,14 +71,18 @@ void TMessageDispatcher::DeleteQueue(TMessageHandle iHandle) {
             removed = std::move(it->second);
             fReceivers.erase(it);
         }
-        std::lock_guard active(fActiveLock);
-        mustWait = fActiveHandle == iHandle && iHandle != 0 && !fDispatchThread->IsCurrentThread();
+        mustWait = fActiveHandle.load() == iHandle && iHandle != 0 && !fDispatchThread->IsCurrentThread();
     }
     if (mustWait) {
         // The record is gone, so the DispatchThread starts no new callback for
-        // the handle; wait for the one it runs now.
+        // the handle; wait for the one it runs now. The waiter count is raised
+        // before the handle is looked at, and the DispatchThread clears the
+        // handle before it reads the count (both sequentially consistent), so
+        // either this sees the handle cleared or the DispatchThread signals.
         std::unique_lock active(fActiveLock);
-        fActiveDone.wait(active, [&] { return fActiveHandle != iHandle; });
+        ++fActiveWaiters;
+        fActiveDone.wait(active, [&] { return fActiveHandle.load() != iHandle; });
+        --fActiveWaiters;
     }
     // The callback (and what it holds) goes outside every lock.
     removed.reset();
@@ -96,11 +100,18 @@ void TMessageDispatcher::Deliver(TMessageHandle iHandle, const TRef<IBaseMessage
         return;
     }
     lock.unlock();
+    TDispatchQueueEntry entry{iHandle, iMessage};
+    Enqueue({&entry, 1});
+}
+
+void TMessageDispatcher::Enqueue(std::span<TDispatchQueueEntry> ioEntries) {
+    if (ioEntries.empty()) return;
     bool wasEmpty;
     {
         std::lock_guard queueLock(fDispatchQueueLock);
         wasEmpty = fDispatchQueue.empty();
-        fDispatchQueue.push_back({iHandle, iMessage});
+        fDispatchQueue.insert(fDispatchQueue.end(), std::make_move_iterator(ioEntries.begin()),
+                              std::make_move_iterator(ioEntries.end()));
     }
     // The DispatchThread drains the queue before it sleeps, so only the post
     // that fills an empty queue needs to wake it.
@@ -111,34 +122,74 @@ void TMessageDispatcher::PostMessage(TMessageHandle iHandle, const TRef<IBaseMes
     Deliver(iHandle, iMessage);
 }
 
-// Direct receivers run in their turn under the receiver lock, as Deliver runs
-// them; the others are queued together afterwards, in the order given.
 void TMessageDispatcher::PostMessageToAll(const std::vector<TMessageHandle>& iHandles,
                                           const TRef<IBaseMessage>& iMessage) {
-    std::vector<TMessageHandle> queued;
-    queued.reserve(iHandles.size());
+    PostToMany(iHandles, {&iMessage, 1}, false);
+}
+
+void TMessageDispatcher::SendToAll(const std::vector<TMessageHandle>& iHandles,
+                                   std::span<const TRef<IBaseMessage>> iMessages) {
+    PostToMany(iHandles, iMessages, true);
+}
+
+// Direct receivers run in their turn under the receiver lock, as Deliver runs
+// them; the others are gathered and queued together at the end. For a
+// message's handles the queued entries go after the direct receivers of that
+// message, as with PostMessageToAll; each catch-all receiver comes in turn, as
+// with BroadcastMessage. So that what a direct receiver posts lands where it
+// did with one call per message, the entries that would already be queued by
+// then are queued before it runs.
+void TMessageDispatcher::PostToMany(const std::vector<TMessageHandle>& iHandles,
+                                    std::span<const TRef<IBaseMessage>> iMessages, bool iCatchAll) {
+    std::vector<TDispatchQueueEntry> pending;
+    pending.reserve(iHandles.size() * iMessages.size());
+    // pending[0, settled) is what would already be queued at this point.
+    size_t settled = 0;
+    auto queueSettled = [&] {
+        if (settled == 0) return;
+        Enqueue({pending.data(), settled});
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(settled));
+        settled = 0;
+    };
+    auto deliverOne = [&](TMessageHandle iHandle, const TRef<IBaseMessage>& iMessage) {
+        auto it = fReceivers.find(iHandle);
+        if (it == fReceivers.end()) return;
+        if (it->second->Direct) {
+            queueSettled();
+            // Held by a copy so a receiver that deletes itself does not free
+            // the running callback.
+            auto info = it->second;
+            info->Proc(iMessage);
+        } else {
+            pending.push_back({iHandle, iMessage});
+        }
+    };
     {
         std::lock_guard lock(fReceiverLock);
-        for (TMessageHandle handle : iHandles) {
-            auto it = fReceivers.find(handle);
-            if (it == fReceivers.end()) continue;
-            if (it->second->Direct) {
-                auto info = it->second;
-                info->Proc(iMessage);
-            } else {
-                queued.push_back(handle);
+        try {
+            // A direct receiver may change the catch-all list (re-entrant
+            // lock), so each message walks a copy.
+            std::vector<TMessageHandle> catchAll;
+            for (const TRef<IBaseMessage>& message : iMessages) {
+                settled = pending.size();
+                for (TMessageHandle handle : iHandles)
+                    deliverOne(handle, message);
+                if (!iCatchAll) continue;
+                catchAll = fCatchAll;
+                for (TMessageHandle handle : catchAll) {
+                    settled = pending.size();
+                    deliverOne(handle, message);
+                }
             }
+        } catch (...) {
+            // A direct receiver failed: what was posted before its message
+            // still goes out, the rest is dropped with the failure.
+            queueSettled();
+            throw;
         }
     }
-    if (queued.empty()) return;
-    bool wasEmpty;
-    {
-        std::lock_guard queueLock(fDispatchQueueLock);
-        wasEmpty = fDispatchQueue.empty();
-        for (TMessageHandle handle : queued)
-            fDispatchQueue.push_back({handle, iMessage});
-    }
-    if (wasEmpty) fDispatchThread->WakeUp();
+    settled = pending.size();
+    queueSettled();
 }
 
 void TMessageDispatcher::PostMessageDelayed(TMessageHandle iHandle, int iDelay,
@@ -152,11 +203,7 @@ void TMessageDispatcher::PostMessageDelayed(TMessageHandle iHandle, int iDelay,
 }
 
 void TMessageDispatcher::BroadcastMessage(const TRef<IBaseMessage>& iMessage) {
-    std::lock_guard lock(fReceiverLock);
-    // A direct receiver may change the list (re-entrant lock), so walk a copy.
-    const std::vector<TMessageHandle> catchAll = fCatchAll;
-    for (TMessageHandle handle : catchAll)
-        Deliver(handle, iMessage);
+    PostToMany({}, {&iMessage, 1}, true);
 }
 
 void TMessageDispatcher::SetCatchAll(TMessageHandle iHandle, bool iValue) {
@@ -193,9 +240,9 @@ void TMessageDispatcher::CallReceiver(const TDispatchQueueEntry& iEntry) {
         if (it == fReceivers.end()) return;
         info = it->second;
         // Set while the receiver lock is held, so DeleteQueue either removed
-        // the record first or sees the handle active and waits.
-        std::lock_guard active(fActiveLock);
-        fActiveHandle = iEntry.Handle;
+        // the record first or sees the handle active and waits. DeleteQueue
+        // reads it under that lock too, so no stronger ordering is needed.
+        fActiveHandle.store(iEntry.Handle, std::memory_order_relaxed);
     }
     ++tDispatchCallbackDepth;
     try {
@@ -205,15 +252,17 @@ void TMessageDispatcher::CallReceiver(const TDispatchQueueEntry& iEntry) {
     }
     --tDispatchCallbackDepth;
     info.reset();
-    {
-        std::lock_guard active(fActiveLock);
-        fActiveHandle = 0;
+    fActiveHandle.store(0);
+    if (fActiveWaiters.load() > 0) {
+        // Taking the lock once makes sure a waiter that saw the handle still
+        // set is already waiting, so the signal reaches it.
+        { std::lock_guard active(fActiveLock); }
+        fActiveDone.notify_all();
     }
-    fActiveDone.notify_all();
 }
 
 void TMessageDispatcher::DispatchLoop() {
-    std::deque<TDispatchQueueEntry> batch;
+    std::vector<TDispatchQueueEntry> batch;
     std::vector<std::function<void()>> tasks;
     while (!fDispatchThread->Terminated()) {
         {

@@ -4,11 +4,12 @@
 // at once in the sender's thread (direct) or later on the "DispatchThread";
 // delayed posts wait for the "DelayThread".
 
+#include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,13 @@ public:
     // the locks once per observer.
     virtual void PostMessageToAll(const std::vector<TMessageHandle>& iHandles,
                                   const TRef<IBaseMessage>& iMessage) = 0;
+    // Each message in turn goes to the handles and then to the catch-all
+    // receivers, in the order that PostMessageToAll followed by
+    // BroadcastMessage gives, message by message. The DispatchThread's share
+    // is queued at once and the thread woken once, so a burst of messages
+    // does not pay the locking and the wake-up per message.
+    virtual void SendToAll(const std::vector<TMessageHandle>& iHandles,
+                           std::span<const TRef<IBaseMessage>> iMessages) = 0;
     // iDelay in milliseconds; 0 or negative means at the DelayThread's next pass.
     virtual void PostMessageDelayed(TMessageHandle iHandle, int iDelay,
                                     const TRef<IBaseMessage>& iMessage) = 0;
@@ -66,6 +74,8 @@ public:
     void PostMessage(TMessageHandle iHandle, const TRef<IBaseMessage>& iMessage) override;
     void PostMessageToAll(const std::vector<TMessageHandle>& iHandles,
                           const TRef<IBaseMessage>& iMessage) override;
+    void SendToAll(const std::vector<TMessageHandle>& iHandles,
+                   std::span<const TRef<IBaseMessage>> iMessages) override;
     void PostMessageDelayed(TMessageHandle iHandle, int iDelay, const TRef<IBaseMessage>& iMessage) override;
     void BroadcastMessage(const TRef<IBaseMessage>& iMessage) override;
     void SetCatchAll(TMessageHandle iHandle, bool iValue) override;
@@ -89,6 +99,10 @@ private:
     };
 
     void Deliver(TMessageHandle iHandle, const TRef<IBaseMessage>& iMessage);
+    void PostToMany(const std::vector<TMessageHandle>& iHandles,
+                    std::span<const TRef<IBaseMessage>> iMessages, bool iCatchAll);
+    // Appends to the dispatch queue, waking the DispatchThread if it was empty.
+    void Enqueue(std::span<TDispatchQueueEntry> ioEntries);
     void DispatchLoop();
     void DelayLoop();
     void CallReceiver(const TDispatchQueueEntry& iEntry);
@@ -101,17 +115,23 @@ private:
     std::vector<TMessageHandle> fCatchAll;
 
     std::mutex fDispatchQueueLock;
-    std::deque<TDispatchQueueEntry> fDispatchQueue;
+    // A vector, swapped with the DispatchThread's batch: both keep their
+    // capacity, so posting allocates nothing once traffic has run a while.
+    std::vector<TDispatchQueueEntry> fDispatchQueue;
     std::vector<std::function<void()>> fTasks;
 
     std::mutex fDelayLock;
     // Due tick to entry; equal due times keep their posting order.
     std::multimap<int64_t, TDelayQueueEntry> fDelayList;
 
-    // The handle whose callback the DispatchThread runs, 0 when none.
+    // The handle whose callback the DispatchThread runs, 0 when none; set
+    // under the receiver lock. Clearing it takes the active lock and signals
+    // only when DeleteQueue waits (fActiveWaiters), so the common case costs
+    // no lock per message.
+    std::atomic<TMessageHandle> fActiveHandle{0};
+    std::atomic<int> fActiveWaiters{0};
     std::mutex fActiveLock;
     std::condition_variable fActiveDone;
-    TMessageHandle fActiveHandle = 0;
 
     std::unique_ptr<TSimpleThread> fDispatchThread;
     std::unique_ptr<TSimpleThread> fDelayThread;

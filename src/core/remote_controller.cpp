@@ -1,5 +1,9 @@
 #include "core/remote_controller.h"
 
+#include <vector>
+
+#include "core/base_message.h"
+
 namespace korvandi {
 
 const TClassInfo TRemoteController::ClassInfo = ListClassInfo<TRemoteController>("TRemoteController");
@@ -10,9 +14,14 @@ TRef<IRemote> TRemoteController::GetItem(int iIndex) {
 }
 
 void TRemoteController::ExecuteCommand(const std::string& iCommand) {
-    SplitCommand(iCommand, [this](std::string_view iPart) {
-        NotifyWithData(kMsgExecute, {TVariant(std::string(iPart))});
+    // All parts go out in one pass: an observer sees them in order, and the
+    // dispatcher is locked and woken once for the whole command.
+    std::vector<TRef<IBaseMessage>> parts;
+    SplitCommand(iCommand, [&](std::string_view iPart) {
+        parts.push_back(
+            TBaseMessage::CreateWithData(kMsgExecute, {TVariant(std::string(iPart))}, GetObjectID()));
     });
+    if (!parts.empty()) SendAllToObservers(parts);
 }
 
 // Inside the update bracket, so the count and its message go together.

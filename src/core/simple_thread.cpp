@@ -44,13 +44,12 @@ void TSimpleThread::WakeUp() {
 
 void TSimpleThread::Terminate() {
     std::lock_guard lock(fMutex);
-    fTerminated = true;
+    fTerminated.store(true, std::memory_order_release);
     fWake.notify_all();
 }
 
 bool TSimpleThread::Terminated() const {
-    std::lock_guard lock(fMutex);
-    return fTerminated;
+    return fTerminated.load(std::memory_order_acquire);
 }
 
 void TSimpleThread::TerminateAndWait() {

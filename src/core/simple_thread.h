@@ -47,7 +47,9 @@ private:
     mutable std::mutex fMutex;
     std::condition_variable fWake;
     bool fWakeRequested = false;
-    bool fTerminated = false;
+    // Written under fMutex (the sleep waits on it); read without it, as loops
+    // ask once per unit of work.
+    std::atomic<bool> fTerminated{false};
     std::thread fThread;
     std::atomic<std::thread::id> fThreadID;
 };

@@ -127,13 +127,15 @@ void TUpdateObject::NotifyWithData(const std::string& iMessageType, TVariantArra
 }
 
 void TUpdateObject::SendToObservers(const TRef<IBaseMessage>& iMessage) {
+    SendAllToObservers({&iMessage, 1});
+}
+
+void TUpdateObject::SendAllToObservers(std::span<const TRef<IBaseMessage>> iMessages) {
     BeginUpdate();
     try {
-        IMessageDispatcher& dispatcher = *GetInstance()->GetMessageDispatcher();
         // A direct receiver may change the list (the lock is re-entrant): walk a copy.
         const std::vector<TMessageHandle> observers = fObservers;
-        dispatcher.PostMessageToAll(observers, iMessage);
-        dispatcher.BroadcastMessage(iMessage);
+        GetInstance()->GetMessageDispatcher()->SendToAll(observers, iMessages);
     } catch (...) {
         EndUpdate();
         throw;

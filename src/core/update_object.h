@@ -14,6 +14,7 @@
 // never wait for another object's lock.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ protected:
     void NotifyWithData(const std::string& iMessageType, TVariantArray iData);
     // Inside a bracket: to each observer in list order, then to the catch-all receivers.
     void SendToObservers(const TRef<IBaseMessage>& iMessage);
+    // The messages in turn, as SendToObservers each, in one bracket and one
+    // pass through the dispatcher.
+    void SendAllToObservers(std::span<const TRef<IBaseMessage>> iMessages);
     // Sets the destroying flag under the write side of the lock, so a running
     // handler finishes first.
     void MarkDestroying();

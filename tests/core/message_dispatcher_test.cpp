@@ -162,6 +162,32 @@ TEST_F(DispatcherTest, CatchAllReceiversGetBroadcastsInListOrder) {
     EXPECT_EQ(got.Items(), (std::vector<std::string>{"c", "a", "a"}));
 }
 
+// Several messages in one pass arrive as they would one call per message:
+// observers before catch-alls for each message, and what a direct receiver
+// posts lands after everything of the earlier messages.
+TEST_F(DispatcherTest, SendToAllKeepsTheOrderOfOneCallPerMessage) {
+    TRecorder<> got;
+    auto queued = [&](const std::string& name) {
+        return fDispatcher.CreateQueue(
+            [&got, name](const TRef<IBaseMessage>& m) { got.Add(name + ":" + m->GetMessageType()); }, false);
+    };
+    auto q1 = queued("q1"), q2 = queued("q2"), c = queued("c");
+    std::vector<std::string> directGot;
+    auto d = fDispatcher.CreateQueue(
+        [&](const TRef<IBaseMessage>& m) {
+            directGot.push_back(m->GetMessageType());
+            fDispatcher.PostMessage(q1, Msg("P" + m->GetMessageType()));
+        },
+        true);
+    fDispatcher.SetCatchAll(c, true);
+    const std::vector<TRef<IBaseMessage>> messages{Msg("1"), Msg("2")};
+    fDispatcher.SendToAll({q1, d, 999, q2}, messages);
+    EXPECT_EQ(directGot, (std::vector<std::string>{"1", "2"}));
+    const std::vector<std::string> expected{"q1:P1", "q1:1", "q2:1", "c:1", "q1:P2", "q1:2", "q2:2", "c:2"};
+    ASSERT_TRUE(got.WaitForCount(expected.size()));
+    EXPECT_EQ(got.Items(), expected);
+}
+
 TEST_F(DispatcherTest, DeleteQueueWaitsForTheRunningCallbackAndDropsWhatIsQueued) {
     TSignal running, release;
     std::atomic<bool> deleteReturned{false}, deleteReturnedBeforeEnd{true};
