@@ -47,7 +47,7 @@ void TBaseList::StoreEntry(int iIndex, TEntry iEntry, IObservable* iObservable) 
     IObservable* observable = iObservable;
     {
         std::lock_guard lock(fArrayLock);
-        fEntries.insert(fEntries.begin() + iIndex, std::move(iEntry));
+        fEntries.insert(iIndex, std::move(iEntry));
     }
     if (observable) {
         auto [found, added] = fItemsByID.try_emplace(itemID, TObservedItem{observable, 0});
@@ -61,7 +61,7 @@ TBaseList::TEntry TBaseList::TakeEntry(int iIndex) {
     {
         std::lock_guard lock(fArrayLock);
         entry = std::move(fEntries[iIndex]);
-        fEntries.erase(fEntries.begin() + iIndex);
+        fEntries.erase(iIndex);
     }
     if (auto found = fItemsByID.find(entry.ItemID); found != fItemsByID.end() && --found->second.Count == 0)
         fItemsByID.erase(found);
@@ -175,8 +175,8 @@ void TBaseList::Move(int iOldIndex, int iNewIndex) {
     {
         std::lock_guard lock(fArrayLock);
         TEntry entry = std::move(fEntries[iOldIndex]);
-        fEntries.erase(fEntries.begin() + iOldIndex);
-        fEntries.insert(fEntries.begin() + iNewIndex, std::move(entry));
+        fEntries.erase(iOldIndex);
+        fEntries.insert(iNewIndex, std::move(entry));
     }
     ItemMoved(item, metadata, iOldIndex, iNewIndex);
     AddChangeFlags(cdBLContent);
@@ -325,7 +325,7 @@ TRef<IInterface> TBaseList::FindItemByGUID(const TGUID& iIID, int iIndex) {
 
 void TBaseList::BeforeDestruction() {
     MarkDestroying();
-    std::deque<TEntry> entries;
+    TLazyDeque<TEntry> entries;
     fLock->BeginWrite();
     {
         std::lock_guard lock(fArrayLock);

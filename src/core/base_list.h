@@ -15,7 +15,6 @@
 // class with ListClassInfo, which gives them that queue.
 
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "core/interface_query.h"
+#include "core/lazy_deque.h"
 #include "core/update_object.h"
 
 namespace korvandi {
@@ -214,7 +214,7 @@ private:
 
     // Written under the write lock and fArrayLock; read under the list's lock,
     // or under fArrayLock alone (IndexOf). A deque: clearing takes items from the front.
-    std::deque<TEntry> fEntries;
+    TLazyDeque<TEntry> fEntries;
     mutable std::mutex fArrayLock;
     // Under the list's lock.
     std::unordered_map<TObjectID, TObservedItem> fItemsByID;

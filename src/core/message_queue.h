@@ -9,7 +9,6 @@
 // An EMessage that escapes a handler is written to the system log as an error.
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include "core/base_message.h"
 #include "core/instance_data.h"
 #include "core/interfaced_object.h"
+#include "core/lazy_deque.h"
 
 namespace korvandi {
 
@@ -80,7 +80,7 @@ private:
     // Guards the handler and the pending messages.
     std::mutex fLock;
     TRef<IInstanceData> fInstance;
-    std::deque<TRef<IBaseMessage>> fPending;
+    TLazyDeque<TRef<IBaseMessage>> fPending;
     TMessageHandle fHandle = 0;
     std::atomic<bool> fDestroying{false};
     TOnMessage fOnMessage;
