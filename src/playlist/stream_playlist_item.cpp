@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/placeholders.h"
 #include "playlist/item_sources.h"
 #include "playlist/xml_helpers.h"
 
@@ -11,19 +12,12 @@ namespace {
 
 constexpr const char* kTimeoutNode = "Timeout";
 
-// The placeholder expander is not part of the system yet; until it is, a URL
-// plays as it stands.
-std::string ExpandVariables(const std::string& iTemplate, IInstanceData& /*iInstance*/,
-                            IPlaylistItem& /*iItem*/, TDateTime /*iNow*/) {
-    return iTemplate;
-}
-
 // The URL to open: with the option set, its placeholders filled in for this
 // item at the instance's time.
 std::string URLToPlay(TPlaylistItem& iItem, const std::string& iURL) {
     if (!iItem.GetOptions().Contains(pioExpandVariables)) return iURL;
     IInstanceData& instance = *iItem.GetInstance();
-    return ExpandVariables(iURL, instance, iItem, instance.FakeNow());
+    return ExpandVariables(iURL, instance, &iItem, instance.FakeNow(), 0, {});
 }
 
 void AddTimeoutElement(const TRef<IXMLElement>& iItem, int32_t iTimeout) {

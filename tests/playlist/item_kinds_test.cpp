@@ -388,10 +388,10 @@ TEST_F(ItemKindsTest, PlayingKindsBuildTheirSources) {
         {"Dummy", kItemNotPlayable},
         {"Silence", "stream of 5 bytes"},
         {"InfiniteSilence", "infinite silence of Item"},
-        {"Stream", "clock 5 s of Item over url http://host/%Y"},
-        {"InfiniteStream", "url http://host/%Y"},
+        {"Stream", "clock 5 s of Item over url http://host/Item"},
+        {"InfiniteStream", "url http://host/Item"},
         // Network files never expand placeholders, whatever the options.
-        {"NetworkFile", "network file http://host/%Y"},
+        {"NetworkFile", "network file http://host/%b"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.id);
@@ -399,7 +399,7 @@ TEST_F(ItemKindsTest, PlayingKindsBuildTheirSources) {
         item->SetTitle("Item");
         item->SetDuration(5);
         item->SetOptions({pioExpandVariables});
-        if (auto url = Supports<IURLPlaylistItem>(item)) url->SetURL("http://host/%Y");
+        if (auto url = Supports<IURLPlaylistItem>(item)) url->SetURL("http://host/%b"); // %b: the title
         device->item.Reset();
         std::string built;
         const std::string error = ErrorText([&] { built = Built(item->BuildSource(device, nullptr)); });
