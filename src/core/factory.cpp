@@ -8,16 +8,16 @@
 #include "core/base_list.h"
 #include "core/configuration.h"
 #include "core/database_contracts.h"
-#include "core/enum_config.h"
 #include "core/database_list.h"
+#include "core/enum_config.h"
 #include "core/errors.h"
 #include "core/instance_data.h"
 #include "core/instance_stand_ins.h"
 #include "core/korvandi_reg_expr.h"
 #include "core/playlist_contracts.h"
 #include "core/playlist_makers.h"
-#include "core/strings_adapter.h"
 #include "core/playout_contracts.h"
+#include "core/strings_adapter.h"
 #include "core/translate.h"
 #include "platform/platform.h"
 
@@ -239,9 +239,7 @@ void TFactory::ImportFileData(const TRef<IFilePlaylistItem>& iItem, TFileImportT
     const std::string filename = iItem->GetFilename();
     {
         TRef<IFileTypeHandler> handler = iItem->GetFileTypeHandler();
-        // An item class without handlers (none claims the file) imports only the name.
-        const TFileTypeHandlerCapabilities capabilities =
-            handler ? handler->GetCapabilities() : TFileTypeHandlerCapabilities{};
+        const TFileTypeHandlerCapabilities capabilities = handler->GetCapabilities();
         if (iTasks.Contains(fitTags) && capabilities.Contains(fthcReadTags) && handler->ReadTags()) return;
         if (iTasks.Contains(fitDuration) && capabilities.Contains(fthcReadDuration)) handler->ReadDuration();
         if (iTasks.Contains(fitNativeTags) && capabilities.Contains(fthcReadNativeTags))

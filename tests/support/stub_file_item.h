@@ -6,9 +6,23 @@
 
 #include <string>
 
+#include "core/interfaced_object.h"
 #include "core/playlist_contracts.h"
 
 namespace korvandi::test {
+
+// What a file item has when no handler class claims its file: a handler
+// without capabilities, so callers skip every tag step.
+class TStubFileTypeHandler final : public TInterfacedObject, public IFileTypeHandler {
+public:
+    void SetItem(const TRef<IFilePlaylistItem>&) override {}
+    TFileTypeHandlerCapabilities GetCapabilities() override { return {}; }
+    void ReadDuration() override {}
+    bool ReadTags() override { return false; }
+    void WriteTags() override {}
+    void ReadNativeTags() override {}
+    std::string GetTagData(const std::string&) override { return {}; }
+};
 
 template <class TBase> class TStubFileItem : public TBase, public virtual IFilePlaylistItem {
 public:
@@ -21,7 +35,7 @@ public:
     bool LoadKMD() override { return false; }
     void SaveKMD() override {}
     TCuePositionTypes UpdateTilde() override { return {}; }
-    TRef<IFileTypeHandler> GetFileTypeHandler() override { return nullptr; }
+    TRef<IFileTypeHandler> GetFileTypeHandler() override { return MakeRef<TStubFileTypeHandler>(); }
 
 private:
     std::string fFilename;
