@@ -7,11 +7,13 @@
 #include "playlist/kvpe_playlist_exporter.h"
 #include "playlist/playlist.h"
 #include "playlist/regions_module.h"
+#include "playout/playout_model.h"
 
 int main(int argc, char** argv) {
     korvandi::InstallCrashReporter();
     korvandi::SetCommandLineArguments(argc, argv);
     korvandi::RegisterPlaylistModel();
+    korvandi::RegisterPlayoutModel();
     korvandi::RegisterBassAudioModule();
     korvandi::RegisterDigASModule();
     korvandi::RegisterRegionsModule();

@@ -139,6 +139,16 @@ TRef<IActionList> TFactory::CreateActionList() {
     throw EMessage(kNoActionListClass);
 }
 
+TRef<IEventList> TFactory::CreateEventList() {
+    if (const auto& maker = PlaylistMakers().CreateEventList) return maker(Instance());
+    throw EMessage(kNoEventListClass);
+}
+
+TRef<IEventListItem> TFactory::CreateEventListItem() {
+    if (const auto& maker = PlaylistMakers().CreateEventListItem) return maker(Instance());
+    throw EMessage(kNoEventListClass);
+}
+
 TFileImportOptions TFactory::GetFileImportOptions() {
     return ReadSetting(fFileImportOptions);
 }

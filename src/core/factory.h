@@ -26,6 +26,8 @@
 namespace korvandi {
 
 class IActionList;
+class IEventList;
+class IEventListItem;
 class IConfiguration;
 class IFilePlaylistItem;
 class IPlaylist;
@@ -59,6 +61,7 @@ inline constexpr TFileImportOptions kDefaultFileImportOptions = {
 static_assert(kDefaultFileImportOptions.Mask() == 7043);
 
 inline constexpr const char* kNoActionListClass = "No action list class is available";
+inline constexpr const char* kNoEventListClass = "No event list class is available";
 
 class IFactory : public virtual IInterface {
 public:
@@ -97,6 +100,10 @@ public:
     // A new, empty action list of the first class registered under
     // IActionList's GUID, else of the playlist model (playlist_makers.h).
     virtual TRef<IActionList> CreateActionList() = 0;
+    // A new, empty event list and a new event with its defaults, made by the
+    // playout engine (playlist_makers.h).
+    virtual TRef<IEventList> CreateEventList() = 0;
+    virtual TRef<IEventListItem> CreateEventListItem() = 0;
     // Initialises the class for the instance and files it under iIID: before
     // the first entry of lower priority, so equal priorities keep their order.
     virtual void RegisterClass(const TGUID& iIID, const TRef<IFactoryClass>& iClass, int iPriority) = 0;
@@ -135,6 +142,8 @@ public:
     TRef<IXMLDocument> CreateXMLDocument() override;
     TRef<IXMLDocument> CreateXMLDocumentFromString(std::string_view iString) override;
     TRef<IActionList> CreateActionList() override;
+    TRef<IEventList> CreateEventList() override;
+    TRef<IEventListItem> CreateEventListItem() override;
     void RegisterClass(const TGUID& iIID, const TRef<IFactoryClass>& iClass, int iPriority) override;
     TFileImportOptions GetFileImportOptions() override;
     void SetFileImportOptions(TFileImportOptions iValue) override;

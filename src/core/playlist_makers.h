@@ -1,9 +1,10 @@
 #pragma once
 
-// How the core reaches the playlist model, which is built on top of it: the
-// playlist library registers its makers here once, before any instance is
-// created (the program's start, a test's set-up). The factory makes its
-// playlists and action lists and the instance its recycle bin through them.
+// How the core reaches the playlist model and the playout engine, which are
+// built on top of it: each library registers its makers here once, before any
+// instance is created (the program's start, a test's set-up). The factory
+// makes its playlists, action lists and event lists and the instance its
+// recycle bin through them.
 
 #include <functional>
 
@@ -23,11 +24,16 @@ struct TPlaylistMakers {
     std::function<TRef<IRecycleBinPlaylist>(const TRef<IInstanceData>&)> CreateRecycleBin;
     // A new dummy item (what the factory makes of a text file).
     std::function<TRef<IPlaylistItem>(const TRef<IInstanceData>&)> CreateDummyItem;
-    // An empty action list, while no module registers an action list class.
+    // The playout engine's: an empty action list (while no module registers
+    // an action list class), an empty event list and a new event.
     std::function<TRef<IActionList>(const TRef<IInstanceData>&)> CreateActionList;
+    std::function<TRef<IEventList>(const TRef<IInstanceData>&)> CreateEventList;
+    std::function<TRef<IEventListItem>(const TRef<IInstanceData>&)> CreateEventListItem;
 };
 
-// Replaces the registered makers; not safe against instances being created meanwhile.
+// Replaces the registered makers; not safe against instances being created
+// meanwhile. A library that registers some of them copies PlaylistMakers(),
+// sets its own and hands the whole back.
 void SetPlaylistMakers(TPlaylistMakers iMakers);
 // Empty makers until the playlist model registered its own.
 const TPlaylistMakers& PlaylistMakers();

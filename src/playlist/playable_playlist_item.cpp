@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "playlist/action_list.h"
+#include "core/factory.h"
 #include "playlist/xml_helpers.h"
 
 namespace korvandi {
@@ -14,9 +14,9 @@ constexpr const char* kAmplificationNode = "Amplification";
 constexpr const char* kStartActionsNode = "StartActions";
 constexpr const char* kStopActionsNode = "StopActions";
 
-// The action lists stand in for the playout engine's until its classes come.
+// The playout engine's lists, through the instance's factory.
 TRef<IActionList> CreateActionList(const TRef<IInstanceData>& iInstance) {
-    return CreateObject<TKeptActionList>(iInstance);
+    return iInstance->GetFactory()->CreateActionList();
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 // The playlist model's makers, handed to the core once at start-up.
 
 #include "core/playlist_makers.h"
-#include "playlist/action_list.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/recycle_bin_playlist.h"
 
 namespace korvandi {
 
 void RegisterPlaylistModel() {
-    TPlaylistMakers makers;
+    // The playout engine's makers stay as they are.
+    TPlaylistMakers makers = PlaylistMakers();
     makers.CreatePlaylist = [](const TRef<IInstanceData>& iInstance) -> TRef<IPlaylist> {
         return CreateObject<TPlaylist>(iInstance);
     };
@@ -21,7 +21,6 @@ void RegisterPlaylistModel() {
     makers.CreateDummyItem = [](const TRef<IInstanceData>& iInstance) -> TRef<IPlaylistItem> {
         return CreateObject<TDummyPlaylistItem>(iInstance);
     };
-    makers.CreateActionList = &CreateKeptActionList;
     SetPlaylistMakers(std::move(makers));
 }
 

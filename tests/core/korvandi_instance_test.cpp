@@ -441,6 +441,8 @@ public:
         std::getline(file, content);
         if (content == "broken") throw Exception("broken");
     }
+    TRef<IAction> GetItem(int iIndex) override { return nullptr; }
+    void Execute(int iPlaylist, int iTimeOffset) override {}
     void ExecuteAsync(int iDefaultPlaylist, int iTimeOffset) override {
         if (gStarted) gStarted->Add(fFile + " " + std::to_string(iDefaultPlaylist + iTimeOffset));
     }

@@ -4,8 +4,8 @@
 #include "core/audio_device_list.h"
 #include "core/error_text.h"
 #include "core/factory.h"
-#include "core/korvandi_instance.h"
 #include "core/fake_instance.h"
+#include "core/korvandi_instance.h"
 #include "core/null_instance.h"
 #include "core/test_observer.h"
 #include "core/value_conversions.h"
@@ -13,6 +13,7 @@
 #include "playlist/envelope.h"
 #include "support/stub_file_item.h"
 #include "support/temp_folder.h"
+#include "support/test_action.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -72,6 +73,7 @@ public:
 
 class PlaylistItemTest : public testing::Test {
 protected:
+    PlaylistItemTest() { RegisterTestActions(*fInstance->GetFactory()); }
     void TearDown() override { fInstance->WaitUntilSoleOwner(); }
     template <class T> TRef<IPlaylistItem> Make() { return CreateObject<T>(fInstance); }
     TRef<IPlaylistItem> MakeKind(const std::string& iClassID) {
@@ -121,8 +123,8 @@ TEST_F(PlaylistItemTest, EveryKindReadsBackWhatItWroteExactly) {
         "<VolumeEnvelope><EnvelopePoint Position=\"1.000\" Value=\"0.5\"/></VolumeEnvelope>";
     const std::string playable =
         "<FadeDuration>2.500</FadeDuration><Amplification>-3.5</Amplification>"
-        "<StartActions><Action Class=\"Unknown\" X=\"1\"><Inner>t</Inner></Action><Other/></StartActions>"
-        "<StopActions><Action Class=\"Play\"/></StopActions>";
+        "<StartActions><Action Class=\"Test\"><Title>t</Title><Text>a</Text></Action><Test/></StartActions>"
+        "<StopActions><Action Class=\"Test\"/></StopActions>";
     const std::string cueable =
         "<Tempo>1.25</Tempo><Pitch>-2</Pitch><CueData><CueDataItem Class=\"Marker\" Type=\"CueIn\" "
         "Position=\"1.500\"/><CueDataItem Class=\"Marker\" Type=\"Outro\" Position=\"12.000\"/></CueData>";
@@ -141,7 +143,10 @@ TEST_F(PlaylistItemTest, EveryKindReadsBackWhatItWroteExactly) {
         Load(second, written);
         EXPECT_EQ(XML(second), written);
         EXPECT_NE(written.find("<Attributes>"), std::string::npos) << written;
-        EXPECT_EQ(written.find("<Other") != std::string::npos, std::string(c.id) != "Break") << written;
+        // The actions are kept, the one named by its element written as "Action".
+        EXPECT_EQ(written.find("<Text>a</Text>") != std::string::npos, std::string(c.id) != "Break")
+            << written;
+        EXPECT_EQ(written.find("<Test") == std::string::npos, true) << written;
         // A copy writes the same.
         TRef<IPlaylistItem> copy = MakeKind(c.id);
         copy->Assign(first);

@@ -1,0 +1,97 @@
+#pragma once
+
+// A real instance over a temporary data folder with the playout lists and the
+// test actions registered, a small fake engine offered through the client
+// list, the virtual clock, and the system log's texts recorded in the order written.
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "core/client_list.h"
+#include "core/configuration.h"
+#include "core/korvandi_instance.h"
+#include "core/logger.h"
+#include "core/message_dispatcher.h"
+#include "core/test_recorder.h"
+#include "playout/playout_model.h"
+#include "support/temp_folder.h"
+#include "support/test_action.h"
+
+namespace korvandi::test {
+
+class TFakePlaybackControl final : public TUpdateObject, public virtual IPlaybackControl {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TFakePlaybackControl(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+};
+inline const TClassInfo TFakePlaybackControl::ClassInfo =
+    TClassInfo::Of<TFakePlaybackControl>("TFakePlaybackControl");
+
+class TFakeEngine final : public TUpdateObject, public virtual IEngine {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TFakeEngine(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+    void AddPlaybackControls(int iCount) {
+        for (int i = 0; i < iCount; ++i)
+            fControls.push_back(CreateObject<TFakePlaybackControl>(GetInstance()));
+    }
+    int GetPlaybackControlCount() override { return static_cast<int>(fControls.size()); }
+    TRef<IPlaybackControl> GetPlaybackControl(int iIndex) override { return fControls.at(iIndex); }
+
+private:
+    std::vector<TRef<IPlaybackControl>> fControls;
+};
+inline const TClassInfo TFakeEngine::ClassInfo = TClassInfo::Of<TFakeEngine>("TFakeEngine");
+
+class PlayoutFixture : public testing::Test {
+protected:
+    PlayoutFixture() {
+        RegisterPlayoutModel();
+        std::filesystem::create_directory(fData.Path() + kConfigFolderName);
+        fInstance = TKorvandiInstance::Create(fData.Path());
+        RegisterTestActions(*fInstance->GetFactory());
+        fLogQueue = fInstance->GetMessageDispatcher()->CreateQueue(
+            [this](const TRef<IBaseMessage>& iMessage) {
+                if (iMessage->GetMessageType() == kMsgLoggerSystemLog)
+                    fLog.Add(iMessage->GetData(1).AsString());
+            },
+            true);
+        fInstance->GetLogger()->AddObserver(fLogQueue);
+        gActionRuns = &fRuns;
+    }
+    ~PlayoutFixture() override {
+        fInstance->GetMessageDispatcher()->DeleteQueue(fLogQueue);
+        if (fEngine) fInstance->GetClients()->Remove(static_cast<IEngine*>(fEngine.Get()));
+        fEngine.Reset();
+        fInstance->Finalize();
+        TInstanceData::Release(std::move(fInstance));
+        gActionRuns = nullptr;
+    }
+
+    // An engine with iCount playlists, found by the instance.
+    void AttachEngine(int iCount) {
+        fEngine = CreateObject<TFakeEngine>(fInstance);
+        fEngine->AddPlaybackControls(iCount);
+        fInstance->GetClients()->Add(static_cast<IEngine*>(fEngine.Get()));
+    }
+    TRef<TTestAction> Action(const std::string& iText, bool iEmergency = false) {
+        TRef<TTestAction> action = iEmergency
+                                       ? TRef<TTestAction>(CreateObject<TTestEmergencyAction>(fInstance))
+                                       : CreateObject<TTestAction>(fInstance);
+        action->SetText(iText);
+        return action;
+    }
+
+    // Installed before the instance: its threads wait on it until they end.
+    TVirtualClock fClock{1000, 46368.375}; // 2026-12-12 09:00
+    TScopedClock fScopedClock{fClock};
+    TTempFolder fData;
+    TRef<TKorvandiInstance> fInstance;
+    TRef<TFakeEngine> fEngine;
+    TRecorder<> fLog;
+    TRecorder<> fRuns;
+    TMessageHandle fLogQueue = 0;
+};
+
+} // namespace korvandi::test
