@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "../core/fake_instance.h"
+#include "../support/playout_lists.h"
 #include "core/playlist_contracts.h"
 #include "playlist/cue_data.h"
 #include "playlist/playlist_item_classes.h"

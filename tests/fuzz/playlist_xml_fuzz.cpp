@@ -13,11 +13,12 @@
 #include <string_view>
 
 #include "../core/fake_instance.h"
+#include "../support/playout_lists.h"
+#include "../support/stub_file_item.h"
 #include "core/system_log.h"
 #include "line_starts.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/playlist.h"
-#include "../support/stub_file_item.h"
 
 using namespace korvandi;
 

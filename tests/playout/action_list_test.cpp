@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/factory.h"
+#include "core/standard_action_list.h"
 #include "core/xml_document.h"
 #include "playout/action_list.h"
 #include "playout_fixture.h"
@@ -151,6 +152,19 @@ TEST_F(ActionListTest, AsyncRunUsesTheListAsItWas) {
     list->ExecuteAsync(0, 0);
     ASSERT_TRUE(fRuns.WaitForCount(3));
     EXPECT_EQ(fRuns.Items(), (Texts{"before 1 2", "after 0 0", "added 0 0"}));
+}
+
+// A standard list that fails to load is reported and runs as far as it was read.
+TEST_F(ActionListTest, StandardListsRunAsFarAsRead) {
+    EXPECT_EQ(LoadStandardActionList(*fInstance, salShutdown)->GetCount(), 0);
+    fData.WriteFile("config/StartupActions.kva",
+                    "<?xml version=\"1.0\" encoding=\"utf-8\"?><ActionList><Test><Text>one</Text></Test>"
+                    "<Action Class=\"Gone\"/><Test><Text>two</Text></Test></ActionList>");
+    LoadStandardActionList(*fInstance, salStartup)->Execute(0, 0);
+    EXPECT_EQ(fRuns.Items(), Texts{"one 0 0"});
+    ASSERT_TRUE(fLog.WaitForCount(1));
+    EXPECT_EQ(fLog.Items(),
+              Texts{"Error loading " + fData.Path() + "config/StartupActions.kva: Unknown class: Gone"});
 }
 
 } // namespace

@@ -218,6 +218,27 @@ TEST_F(EventListTest, EventsFireOnTheClock) {
     dispatcher.DeleteQueue(receiver);
 }
 
+// The list hears its events: an edit moves the list's next event after a moment.
+TEST_F(EventListTest, ListFollowsEditsOfItsEvents) {
+    fClock.SetNow(Date(2026, 12, 12, 9));
+    TRef<IEventList> list = NewList();
+    TRef<IEventListItem> event = NewEvent("e");
+    list->Add(event);
+    EXPECT_EQ(Text(list->GetNextExecution()), "2026-12-13 00:00:00");
+    TRecorder<> changes;
+    IMessageDispatcher& dispatcher = *fInstance->GetMessageDispatcher();
+    const TMessageHandle observer = dispatcher.CreateQueue(
+        [&](const TRef<IBaseMessage>& iMessage) { changes.Add(Text(list->GetNextExecution())); }, true);
+    list->AddObserver(observer);
+    event->SetHour(StrToByteSet("10"));
+    ASSERT_TRUE(changes.WaitForCount(1));
+    EXPECT_EQ(Text(list->GetNextExecution()), "2026-12-12 10:00:00");
+    EXPECT_EQ(list->GetNextItemAutomation().Get(), event.Get());
+    EXPECT_EQ(list->GetNextItemAssist().Get(), nullptr);
+    list->RemoveObserver(observer);
+    dispatcher.DeleteQueue(observer);
+}
+
 TEST_F(EventListTest, DocumentRoundTrip) {
     fClock.SetNow(Date(2026, 12, 12, 9));
     TRef<IEventList> list = NewList();
