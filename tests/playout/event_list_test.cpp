@@ -199,7 +199,10 @@ TEST_F(EventListTest, EventsFireOnTheClock) {
             fClock.Advance(10);
             std::this_thread::yield();
         }
-        return fired.WaitForCount(iCount);
+        const bool done = fired.WaitForCount(iCount);
+        // The pass that announced it writes the firing time under the list's lock.
+        TReadBracket settled(*list);
+        return done;
     };
     ASSERT_TRUE(runUntil(2));
     EXPECT_GE(first->GetLastExecution(), Date(2026, 12, 12, 12));
