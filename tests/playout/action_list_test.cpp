@@ -4,14 +4,14 @@
 #include "core/standard_action_list.h"
 #include "core/xml_document.h"
 #include "playout/action_list.h"
-#include "playout_fixture.h"
+#include "action_fixture.h"
 
 namespace korvandi::test {
 namespace {
 
 using Texts = std::vector<std::string>;
 
-class ActionListTest : public PlayoutFixture {
+class ActionListTest : public ActionFixture {
 protected:
     TRef<IActionList> List(const std::vector<TRef<TTestAction>>& iActions) {
         TRef<IActionList> list = fInstance->GetFactory()->CreateActionList();

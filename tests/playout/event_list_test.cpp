@@ -9,7 +9,7 @@
 #include "core/factory.h"
 #include "core/xml_document.h"
 #include "playout/event_list.h"
-#include "playout_fixture.h"
+#include "action_fixture.h"
 
 namespace korvandi::test {
 namespace {
@@ -143,7 +143,7 @@ TEST(NextEventExecution, DaylightSavingChanges) {
     tzset();
 }
 
-class EventListTest : public PlayoutFixture {
+class EventListTest : public ActionFixture {
 protected:
     TRef<IEventList> NewList() { return fInstance->GetFactory()->CreateEventList(); }
     TRef<IEventListItem> NewEvent(const char* iDescription) {

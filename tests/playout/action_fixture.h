@@ -44,9 +44,9 @@ private:
 };
 inline const TClassInfo TFakeEngine::ClassInfo = TClassInfo::Of<TFakeEngine>("TFakeEngine");
 
-class PlayoutFixture : public testing::Test {
+class ActionFixture : public testing::Test {
 protected:
-    PlayoutFixture() {
+    ActionFixture() {
         RegisterPlayoutModel();
         std::filesystem::create_directory(fData.Path() + kConfigFolderName);
         fInstance = TKorvandiInstance::Create(fData.Path());
@@ -60,7 +60,7 @@ protected:
         fInstance->GetLogger()->AddObserver(fLogQueue);
         gActionRuns = &fRuns;
     }
-    ~PlayoutFixture() override {
+    ~ActionFixture() override {
         fInstance->GetMessageDispatcher()->DeleteQueue(fLogQueue);
         if (fEngine) fInstance->GetClients()->Remove(static_cast<IEngine*>(fEngine.Get()));
         fEngine.Reset();
