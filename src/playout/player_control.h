@@ -56,9 +56,6 @@ inline constexpr TPlayerControlOptions kDefaultPlayerControlOptions{
 inline constexpr const char* kPlayerNoItem = "No item";
 inline constexpr const char* kPlayerErrorOpeningPFL = "Error opening PFL source: %s";
 
-// The command word of a player command ("START/PAUSE"); empty for pcNone.
-std::string PlayerCommandWord(TPlayerCommand iCommand);
-
 class IPlayerControl : public virtual IUpdateObject {
 public:
     static constexpr TGUID IID = GUID("{0235F31F-3CAA-49E0-8CA5-0BAFBC944F23}");
@@ -235,9 +232,9 @@ private:
     void ReleaseOnAirSourceControl();
     void ReleasePFLSourceControl();
     void BuildReady();
+    bool OnAirSounding();
     TRef<ISourceControl> PFLSourceControl();
     TVariantArray Identity() const;
-    template <class F> auto InUpdate(F&& iWork);
 
     int fIndex = 0;
     TPlayerState fState = psEmpty;

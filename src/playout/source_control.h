@@ -136,7 +136,7 @@ private:
     void EndOfItem(bool iPauseSource);
     void SourceEOF();
     void SourceEndOfFade();
-    template <class F> void InUpdate(F&& iWork);
+    TTimeValue GetPlaybackDurationLocked() const;
 
     TRef<IAudioSource> fSource;
     TRef<IPlaylistItem> fItem;
