@@ -268,6 +268,48 @@ TEST_F(PlayerControlTest, CommandsReachTheOwnerResolvedAndOptionsChange) {
     EXPECT_FALSE(player->GetOnAirSourceControl()->GetOptions().Contains(scoLoop));
 }
 
+// A player whose OPTION command may change looping only, as carts allow a few.
+class TNarrowPlayer final : public TPlayerControl {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TNarrowPlayer(const TCreateArgs& iArgs) : TPlayerControl(iArgs) {}
+    static TRef<TNarrowPlayer> Create(const TRef<IInstanceData>& iInstance) {
+        TRef<TNarrowPlayer> player = CreateObject<TNarrowPlayer>(iInstance);
+        player->Setup(0);
+        player->fCommandID = "CARTWALL 1";
+        player->fCommandOptionsMask = {poLoopAudio};
+        return player;
+    }
+
+protected:
+    TRef<IAudioDevice> GetDevice(bool) override { return nullptr; }
+    TRef<IAudioDeviceList> GetRegionDevices(bool) override { return nullptr; }
+};
+const TClassInfo TNarrowPlayer::ClassInfo =
+    TClassInfo::Of<TNarrowPlayer>("TNarrowPlayer").Queue(TQueueKind::qkDefault);
+
+TEST_F(PlayerControlTest, OptionCommandChangesOnlyTheOptionsOfItsMask) {
+    TRef<TNarrowPlayer> player = TNarrowPlayer::Create(Instance());
+    fInstance->fRemote->ExecuteCommand("CARTWALL 1 OPTION HookMode ON;CARTWALL 1 OPTION LoopAudio ON");
+    Drain();
+    EXPECT_FALSE(player->GetOptions().Contains(poHookMode));
+    EXPECT_TRUE(player->GetOptions().Contains(poLoopAudio));
+}
+
+TEST_F(PlayerControlTest, WarnsBeforeTheEnd) {
+    TRef<TOrdinaryPlayerControl> player = Player();
+    player->SetEOFWarning(0.5);
+    player->OpenWithSource(Tone(2, {{ptCueOut, 1.5}}), false, nullptr);
+    EXPECT_DOUBLE_EQ(player->GetOnAirSourceControl()->GetEOFWarning(), 0.5);
+    player->Start();
+    Run(900);
+    EXPECT_FALSE(player->IsAfterEOFWarning());
+    EXPECT_TRUE(fLog.Of("PLAYERCONTROL_EOFWARNING").empty());
+    Run(200);
+    EXPECT_TRUE(player->IsAfterEOFWarning());
+    EXPECT_EQ(fLog.Of("PLAYERCONTROL_EOFWARNING").size(), 1u);
+}
+
 TEST_F(PlayerControlTest, PlaylistPlayersTakeTheirSettingsFromTheConfiguration) {
     TTempFolder folder;
     fInstance->fConfig = MakeRef<TIniFileConfiguration>(folder.Path());
