@@ -357,7 +357,21 @@ void TBaseSourceControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         Notify(kMsgSourceControlEOFWarning);
 }
 
+template <class T, class F>
+TRef<T> TBaseSourceControl::MakeControl(const TRef<IInstanceData>& iInstance, TSourceControlOptions iOptions,
+                                        F&& iSetup) {
+    TRef<T> control = CreateObject<T>(iInstance);
+    iSetup(*control);
+    control->SetOptions(iOptions);
+    return control;
+}
+
 // On air.
+
+namespace {
+constexpr TSourceControlOptions kOnAirOptions{scoAutoCueOut, scoWorkActionLists};
+constexpr TSourceControlOptions kPFLOptions{scoAutoCueOut, scoAutoRewind};
+} // namespace
 
 const TClassInfo TOnAirSourceControl::ClassInfo =
     TClassInfo::Of<TOnAirSourceControl>("TOnAirSourceControl").Queue(TQueueKind::qkDefault);
@@ -366,10 +380,8 @@ TRef<TOnAirSourceControl> TOnAirSourceControl::Create(const TRef<IInstanceData>&
                                                       const TRef<IPlaylistItem>& iItem,
                                                       const TRef<IAudioDevice>& iDevice,
                                                       const TRef<IAudioDeviceList>& iRegionDevices) {
-    TRef<TOnAirSourceControl> control = CreateObject<TOnAirSourceControl>(iInstance);
-    control->Setup(iItem, iDevice, iRegionDevices);
-    control->SetOptions({scoAutoCueOut, scoWorkActionLists});
-    return control;
+    return MakeControl<TOnAirSourceControl>(
+        iInstance, kOnAirOptions, [&](TOnAirSourceControl& c) { c.Setup(iItem, iDevice, iRegionDevices); });
 }
 
 TRef<TOnAirSourceControl> TOnAirSourceControl::CreateMulti(const TRef<IInstanceData>& iInstance,
@@ -377,10 +389,9 @@ TRef<TOnAirSourceControl> TOnAirSourceControl::CreateMulti(const TRef<IInstanceD
                                                            const TRef<IMultiPlaylist>& iItems,
                                                            const TRegions& iRegions,
                                                            const TRef<IAudioDevice>& iDevice) {
-    TRef<TOnAirSourceControl> control = CreateObject<TOnAirSourceControl>(iInstance);
-    control->SetupMulti(iItem, iItems, iRegions, iDevice);
-    control->SetOptions({scoAutoCueOut, scoWorkActionLists});
-    return control;
+    return MakeControl<TOnAirSourceControl>(iInstance, kOnAirOptions, [&](TOnAirSourceControl& c) {
+        c.SetupMulti(iItem, iItems, iRegions, iDevice);
+    });
 }
 
 void TOnAirSourceControl::PlayStarted() {
@@ -399,10 +410,8 @@ TRef<TPFLSourceControl> TPFLSourceControl::Create(const TRef<IInstanceData>& iIn
                                                   const TRef<IPlaylistItem>& iItem,
                                                   const TRef<IAudioDevice>& iDevice,
                                                   const TRef<IAudioDeviceList>& iRegionDevices) {
-    TRef<TPFLSourceControl> control = CreateObject<TPFLSourceControl>(iInstance);
-    control->Setup(iItem, iDevice, iRegionDevices);
-    control->SetOptions({scoAutoCueOut, scoAutoRewind});
-    return control;
+    return MakeControl<TPFLSourceControl>(
+        iInstance, kPFLOptions, [&](TPFLSourceControl& c) { c.Setup(iItem, iDevice, iRegionDevices); });
 }
 
 TRef<TPFLSourceControl> TPFLSourceControl::CreateMulti(const TRef<IInstanceData>& iInstance,
@@ -410,10 +419,9 @@ TRef<TPFLSourceControl> TPFLSourceControl::CreateMulti(const TRef<IInstanceData>
                                                        const TRef<IMultiPlaylist>& iItems,
                                                        const TRegions& iRegions,
                                                        const TRef<IAudioDevice>& iDevice) {
-    TRef<TPFLSourceControl> control = CreateObject<TPFLSourceControl>(iInstance);
-    control->SetupMulti(iItem, iItems, iRegions, iDevice);
-    control->SetOptions({scoAutoCueOut, scoAutoRewind});
-    return control;
+    return MakeControl<TPFLSourceControl>(iInstance, kPFLOptions, [&](TPFLSourceControl& c) {
+        c.SetupMulti(iItem, iItems, iRegions, iDevice);
+    });
 }
 
 void TPFLSourceControl::PlayStarted() {

@@ -114,6 +114,11 @@ protected:
     void SetupMulti(const TRef<IPlaylistItem>& iItem, const TRef<IMultiPlaylist>& iItems,
                     const TRegions& iRegions, const TRef<IAudioDevice>& iDevice);
 
+    // Makes a control of class T, runs its second construction step and sets its options.
+    template <class T, class F>
+    static TRef<T> MakeControl(const TRef<IInstanceData>& iInstance, TSourceControlOptions iOptions,
+                               F&& iSetup);
+
     virtual void PlayStarted() {}
     virtual void PlayStopped() {}
     virtual void CueMarkerReached(TCuePositionType iType);
