@@ -123,6 +123,9 @@ using TPlayerCanOpenHandler =
 using TPlayerOpenHandler = std::function<void(TPlayerControl& iPlayer, const TRef<IPlaylistItem>& iItem,
                                               const TRef<ISourceControl>& iSourceControl)>;
 
+// The base of playlist players and carts. A derived class describes itself
+// with a default queue (its messages arrive on the dispatch thread), fills in
+// kind, command ID and command options mask, and runs Setup in its maker.
 class TPlayerControl : public TUpdateObject, public virtual IPlayerControl {
 public:
     ~TPlayerControl() override;
