@@ -202,9 +202,11 @@ public:
             if (m->GetMessageType() == iType) result.push_back(m);
         return result;
     }
+    // The messages go outside the lock: the last reference to an item may go with them.
     void Clear() {
+        std::vector<TRef<IBaseMessage>> messages;
         std::lock_guard lock(fMutex);
-        fMessages.clear();
+        messages.swap(fMessages);
     }
 
 private:
@@ -225,6 +227,8 @@ protected:
         fDrainQueue = Dispatcher().CreateQueue([this](const TRef<IBaseMessage>&) { fDrained.Add(1); }, false);
     }
     ~PlayoutTest() override {
+        // Objects let go of on the dispatch thread are destroyed there first.
+        Drain();
         // The messages heard hold items, which hold the instance.
         fLog.Clear();
         Dispatcher().DeleteQueue(fDrainQueue);
