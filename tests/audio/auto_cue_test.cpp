@@ -106,8 +106,9 @@ protected:
 
 TEST_F(AutoCueTest, FindsTheThreePointsOutsideTheBracketAndWritesThemUnderIt) {
     const std::string song = Song();
-    // The read steps must not matter: one read for the tail, many small ones, an odd size.
-    for (const char* size : {"262144", "2000", "1999"}) {
+    // The read steps must not matter: one read for the tail, many small ones,
+    // an odd size; sizes that are no size keep the default.
+    for (const char* size : {"262144", "2000", "1999", "0", "-5"}) {
         SCOPED_TRACE(size);
         Set("Options", "AutoCueBufferSize", size);
         if (!fModule) StartModule();
@@ -124,6 +125,11 @@ TEST_F(AutoCueTest, FindsTheThreePointsOutsideTheBracketAndWritesThemUnderIt) {
     TRef<TCueFileItem> item = Item(song);
     Engine()->PerformAutoCue(TRef<IFilePlaylistItem>(item));
     EXPECT_DOUBLE_EQ(item->GetCuePosition(ptCueOut), 183.0);
+    // A file that never reaches the fade-out level has no fade to limit.
+    TRef<TCueFileItem> quiet = Item(Wave("quiet.wav", {{10, 0.01f}}));
+    Engine()->PerformAutoCue(TRef<IFilePlaylistItem>(quiet));
+    EXPECT_EQ(quiet->GetCuePosition(ptFadeOut), 0);
+    EXPECT_DOUBLE_EQ(quiet->GetCuePosition(ptCueOut), 10.0);
 }
 
 TEST_F(AutoCueTest, WritesZeroForRequestedPointsThatAreDisabledOrAbsentAndNothingWhenTheFileFails) {

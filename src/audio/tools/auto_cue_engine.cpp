@@ -235,7 +235,10 @@ void TBassAutoCueEngine::PerformAutoCueSelective(const TRef<IFilePlaylistItem>& 
             throw EBassAudio(e.Message());
         }
     }
-    if (search.FadeOut && search.CueOut && maxFade > 0 && points.CueOut - points.FadeOut > maxFade)
+    // Only a fade-out that was found limits the cue-out: a file that never
+    // gets loud enough would otherwise end after the maximum fade length.
+    if (search.FadeOut && search.CueOut && maxFade > 0 && points.FadeOut > 0 &&
+        points.CueOut - points.FadeOut > maxFade)
         points.CueOut = points.FadeOut + maxFade;
 
     iItem->BeginUpdate();
