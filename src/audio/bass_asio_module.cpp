@@ -293,29 +293,32 @@ int TBassASIOModule::GetMaxDevice() {
     std::lock_guard lock(fLock);
     return static_cast<int>(fDevices.size()) - 1;
 }
-int TBassASIOModule::GetDeviceSamplerate(int iDevice) {
+template <class T> T TBassASIOModule::Get(int iDevice, T TDevice::*iField) {
     std::lock_guard lock(fLock);
-    return Device(iDevice).Samplerate;
+    return Device(iDevice).*iField;
+}
+template <class T> void TBassASIOModule::Set(int iDevice, T TDevice::*iField, T iValue) {
+    std::lock_guard lock(fLock);
+    Device(iDevice).*iField = iValue;
+}
+
+int TBassASIOModule::GetDeviceSamplerate(int iDevice) {
+    return Get(iDevice, &TDevice::Samplerate);
 }
 void TBassASIOModule::SetDeviceSamplerate(int iDevice, int iValue) {
-    std::lock_guard lock(fLock);
-    Device(iDevice).Samplerate = iValue;
+    Set(iDevice, &TDevice::Samplerate, iValue);
 }
 int TBassASIOModule::GetDeviceBufferSize(int iDevice) {
-    std::lock_guard lock(fLock);
-    return Device(iDevice).BufferSize;
+    return Get(iDevice, &TDevice::BufferSize);
 }
 void TBassASIOModule::SetDeviceBufferSize(int iDevice, int iValue) {
-    std::lock_guard lock(fLock);
-    Device(iDevice).BufferSize = iValue;
+    Set(iDevice, &TDevice::BufferSize, iValue);
 }
 TBassASIODeviceOptions TBassASIOModule::GetDeviceOptions(int iDevice) {
-    std::lock_guard lock(fLock);
-    return Device(iDevice).Options;
+    return Get(iDevice, &TDevice::Options);
 }
 void TBassASIOModule::SetDeviceOptions(int iDevice, TBassASIODeviceOptions iValue) {
-    std::lock_guard lock(fLock);
-    Device(iDevice).Options = iValue;
+    Set(iDevice, &TDevice::Options, iValue);
 }
 
 void TBassASIOModule::AcquireDevice(int iDevice) {

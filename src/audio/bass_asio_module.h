@@ -152,6 +152,9 @@ public:
 private:
     struct TDevice;
     TDevice& Device(int iDevice);
+    // A device's setting under the lock.
+    template <class T> T Get(int iDevice, T TDevice::*iField);
+    template <class T> void Set(int iDevice, T TDevice::*iField, T iValue);
     void CheckPair(const TDevice& iDevice, int iPair);
     void ListDevice(int iDevice);
     void StartDevice(int iDevice);
