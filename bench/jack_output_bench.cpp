@@ -1,9 +1,11 @@
 // The JACK output under load: a JACK server with its dummy driver at 48 kHz
 // and a 256-frame period (started here), one stereo group playing a mixer
 // with 16 decoding streams of the four-minute MP3, each with its own volume
-// and pan. Counts, over the run, the periods our process callback finished
-// late (after the period's deadline) apart from the xruns the server
-// reported, and the longest processing as a share of the period.
+// and pan. Counts, over the run, the periods that finished after their
+// deadline because our processing took longer than a period, apart from the
+// periods that finished late because the server woke us late and from the
+// xruns the server reported, and the longest processing as a share of the
+// period.
 //
 // BM_JackOutput runs 20 s. The 10-minute soak run is registered only when
 // KORVANDI_JACK_SOAK is set: KORVANDI_JACK_SOAK=1 korvandi_bench
@@ -42,14 +44,14 @@ void RunJackOutput(benchmark::State& state, int iSeconds) {
         auto mixer = TMixer::Create(kFormat);
         std::vector<std::shared_ptr<TChannel>> channels;
         for (int i = 0; i < kSources; ++i) {
-            auto stream =
-                std::make_shared<TDecodingStream>(TDecoder::OpenFile(file, {kFormat.SampleRate, 2}));
+            auto decoder = TDecoder::OpenFile(file, {kFormat.SampleRate, 2});
+            // Each starts at another place, as sources in a running programme do.
+            decoder->Seek(static_cast<TFrames>(i) * 7 * kFormat.SampleRate);
+            auto stream = std::make_shared<TDecodingStream>(std::move(decoder));
             stream->WaitReady();
             auto channel = mixer->AddChannel(stream);
             channel->SetVolume(0.05f + 0.01f * i);
             channel->SetPan(-1.0f + 2.0f * i / (kSources - 1));
-            // Each starts at another place, as sources in a running programme do.
-            channel->SetPosition(static_cast<TFrames>(i) * 7 * kFormat.SampleRate);
             channel->Play();
             channels.push_back(std::move(channel));
         }
@@ -61,6 +63,7 @@ void RunJackOutput(benchmark::State& state, int iSeconds) {
         const TJackStats stats = client.Stats();
         state.counters["periods"] = static_cast<double>(stats.Blocks);
         state.counters["late_blocks"] = static_cast<double>(stats.LateBlocks);
+        state.counters["late_wakeups"] = static_cast<double>(stats.LateWakeups);
         state.counters["server_xruns"] = static_cast<double>(stats.ServerXruns);
         state.counters["read_failures"] = static_cast<double>(stats.ReadFailures);
         state.counters["max_load"] = stats.MaxLoad;

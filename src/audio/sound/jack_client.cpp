@@ -186,6 +186,7 @@ TJackStats TJackClient::Stats() const {
     TJackStats stats;
     stats.Blocks = fBlocks.load(std::memory_order_relaxed);
     stats.LateBlocks = fLateBlocks.load(std::memory_order_relaxed);
+    stats.LateWakeups = fLateWakeups.load(std::memory_order_relaxed);
     stats.ServerXruns = fXruns.load(std::memory_order_relaxed);
     stats.ReadFailures = fTotalReadFailures.load(std::memory_order_relaxed);
     stats.MaxLoad = fMaxLoadPermille.load(std::memory_order_relaxed) / 1000.0;
@@ -239,7 +240,12 @@ void TJackClient::Process(uint32_t iFrames) {
     fBlocks.fetch_add(1, std::memory_order_relaxed);
     if (timed && periodUsecs > 0) {
         const jack_time_t end = jack_get_time();
-        if (end > deadline) fLateBlocks.fetch_add(1, std::memory_order_relaxed);
+        if (end > deadline) {
+            if (static_cast<double>(end - begin) > periodUsecs)
+                fLateBlocks.fetch_add(1, std::memory_order_relaxed);
+            else
+                fLateWakeups.fetch_add(1, std::memory_order_relaxed);
+        }
         const auto load = static_cast<uint32_t>(static_cast<double>(end - begin) * 1000.0 / periodUsecs);
         uint32_t seen = fMaxLoadPermille.load(std::memory_order_relaxed);
         while (load > seen &&

@@ -47,9 +47,12 @@ private:
 struct TJackStats {
     // Periods processed.
     uint64_t Blocks = 0;
-    // Periods our processing finished after the period's deadline: our own
-    // lateness, whatever the server or other clients did.
+    // Periods that finished after the period's deadline because our
+    // processing took longer than a period: our own lateness.
     uint64_t LateBlocks = 0;
+    // Periods that finished after the deadline although our processing took
+    // less than a period: the server (or the machine) woke us too late.
+    uint64_t LateWakeups = 0;
     // Xruns the server reported (its driver's or any client's).
     uint64_t ServerXruns = 0;
     // Periods in which a source delivered less than asked, or failed; the
@@ -121,6 +124,7 @@ private:
     // Written by the process callback, read by anyone. Relaxed: counters.
     std::atomic<uint64_t> fBlocks{0};
     std::atomic<uint64_t> fLateBlocks{0};
+    std::atomic<uint64_t> fLateWakeups{0};
     std::atomic<uint64_t> fXruns{0};
     std::atomic<uint64_t> fReadFailures{0};
     std::atomic<uint64_t> fTotalReadFailures{0};
