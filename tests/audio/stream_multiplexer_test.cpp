@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "audio/bass_audio_module.h"
+#include "audio/bass_devices.h"
 #include "audio/multi_audio_source.h"
 #include "audio/sound/clocked_device.h"
 #include "audio/sound/mixer.h"
@@ -13,6 +14,7 @@
 #include "core/audio_device_list.h"
 #include "core/client_list.h"
 #include "core/ini_file_configuration.h"
+#include "core/persistent_list.h"
 #include "core/strings_adapter.h"
 #include "core/system_log.h"
 #include "playlist/envelope.h"
@@ -28,18 +30,83 @@ namespace {
 // At 1000 Hz one frame is one millisecond of the virtual clock.
 constexpr TAudioFormat kFormat{1000, 2};
 
+// A multi playlist as the devices receive it: items with an offset and a region.
+class TTestMultiMetadata final : public TPersistentListItemMetadata,
+                                 public virtual IMultiPlaylistItemMetadata {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TTestMultiMetadata(const TCreateArgs& iArgs) : TPersistentListItemMetadata(iArgs) {}
+    int GetLevel() override { return 0; }
+    void SetLevel(int) override {}
+    TRegion GetRegion() override { return GetLocked(fRegion); }
+    void SetRegion(TRegion iValue) override { SetChanged(fRegion, iValue, 1); }
+    bool GetExpanded() override { return false; }
+    void SetExpanded(bool) override {}
+    TTimeValue GetOffset() override { return GetLocked(fOffset); }
+    void SetOffset(TTimeValue iValue) override { SetChanged(fOffset, iValue, 1); }
+
+protected:
+    void AssignContent(const TRef<IPersistentListItem>& iItem) override {
+        auto* source = dynamic_cast<TTestMultiMetadata*>(iItem.Get());
+        fRegion = source->fRegion;
+        fOffset = source->fOffset;
+    }
+
+private:
+    TRegion fRegion = 0;
+    TTimeValue fOffset = 0;
+};
+inline const TClassInfo TTestMultiMetadata::ClassInfo =
+    TClassInfo::Of<TTestMultiMetadata>("TTestMultiMetadata");
+
+class TTestMultiPlaylist final : public TPersistentList, public virtual IMultiPlaylist {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TTestMultiPlaylist(const TCreateArgs& iArgs) : TPersistentList(iArgs) {}
+    TGUID GetItemGUID() override { return IPlaylistItem::IID; }
+    std::string GetXMLNodeName() override { return "MultiPlaylist"; }
+    TGUID GetGUID() override { return IMultiPlaylist::IID; }
+    TRef<IPlaylistItem> GetItem(int iIndex) override { return Supports<IPlaylistItem>(GetListItem(iIndex)); }
+    TRef<IMultiPlaylistItemMetadata> GetMetadata(int iIndex) override {
+        return Supports<IMultiPlaylistItemMetadata>(GetListItemMetadata(iIndex));
+    }
+    TTimeValue GetDuration() override { return 0; }
+    TRegions GetRegions() override { return {}; }
+    void AddItem(const TRef<IPlaylistItem>& iItem, TTimeValue iOffset, bool, TRegion iRegion, int) override {
+        Add(TRef<IInterface>(iItem));
+        TRef<IMultiPlaylistItemMetadata> metadata = GetMetadata(GetCount() - 1);
+        metadata->SetOffset(iOffset);
+        metadata->SetRegion(iRegion);
+    }
+    void AddPlaylist(const TRef<IPlaylist>&, TTimeValue, bool, TRegion, int, TTimeValue) override {}
+    TRef<IStrings> CreateCueSheet(const std::string&, TTimeValue, const TRegions&,
+                                  TPlaylistItemTypes) override {
+        return nullptr;
+    }
+
+protected:
+    TRef<IInterface> CreateMetadata(const TRef<IInterface>& iItem) override {
+        return CreateOwnedMetadata<TTestMultiMetadata>();
+    }
+};
+inline const TClassInfo TTestMultiPlaylist::ClassInfo =
+    ListClassInfo<TTestMultiPlaylist>("TTestMultiPlaylist");
+
 class MultiplexerTest : public AudioTest {
 protected:
     MultiplexerTest() {
         ProvideModuleServices(fFolder.Path() + "config");
-        fInstance->fConfig->WriteInteger("bass", "Device 0", "Samplerate", kFormat.SampleRate);
+        for (const char* section : {"Device 0", "Device 1"})
+            fInstance->fConfig->WriteInteger("bass", section, "Samplerate", kFormat.SampleRate);
         // The module holds the null card that the sources lock.
         fModule = CreateObject<TBassAudioModule>(Instance());
         TSoundCardProvider cards;
-        cards.List = [] { return std::vector<TSoundCard>{{"null", 2}}; };
-        cards.Open = [](const TSoundCard&, TAudioFormat iFormat, int) -> std::unique_ptr<IOutputDevice> {
-            auto device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, 10, 0});
+        cards.List = [] { return std::vector<TSoundCard>{{"null", 2}, {"Studio", 2}}; };
+        cards.Open = [this](const TSoundCard& iCard, TAudioFormat iFormat,
+                            int) -> std::unique_ptr<IOutputDevice> {
+            auto device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, 10, 0}, 20000);
             device->Start();
+            if (iCard.Name == "Studio") fCard = device.get();
             return device;
         };
         fModule->SetSoundCards(cards);
@@ -107,6 +174,7 @@ protected:
             fClock.Advance(std::min<uint64_t>(10, iMilliseconds - t));
             fStereo.CatchUp();
             fSurround.CatchUp();
+            if (fModule->IsDeviceOpen(1)) fCard->CatchUp();
             fStereo.Mixer()->Relay().Flush();
         }
     }
@@ -140,6 +208,7 @@ protected:
     TRef<TBassAudioModule> fModule;
     TNullDevice fStereo{TClockedDeviceOptions{kFormat, 10, 0}, 20000};
     TNullDevice fSurround{TClockedDeviceOptions{{kFormat.SampleRate, 6}, 10, 0}, 20000};
+    TNullDevice* fCard = nullptr; // the Studio card while it is open
     TRecorder<std::string> fSystemLog;
     TSystemLogProc fLog;
 };
@@ -346,6 +415,33 @@ TEST_F(MultiplexerTest, OfflineTheMultiplexerMixesExactFramesAndEnds) {
     EXPECT_EQ(out[250 * 2], 0.0f);
     EXPECT_FLOAT_EQ(out[300 * 2], 0.25f);
     multiplexer->Close();
+}
+
+TEST_F(MultiplexerTest, DevicesBuildContainersInTheirMixerOrDirectlyOnTheCard) {
+    TRef<TTestMultiPlaylist> items = CreateObject<TTestMultiPlaylist>(Instance());
+    items->AddItem(File("A", Wave("a.wav", 300, 0.5f)), 0.1, false, 0, 0);
+    items->AddItem(File("Elsewhere", fFolder.Path() + "not-there.wav"), 0, false, 1, 0);
+    for (bool softwareMixing : {false, true}) {
+        fModule->SetDeviceOptions(1, softwareMixing ? TBassNativeDeviceOptions{bdoSoftwareMixing}
+                                                    : TBassNativeDeviceOptions{});
+        TRef<IAudioDevice> device;
+        for (int i = 0; i < fInstance->fDevices->GetCount(); ++i)
+            if (fInstance->fDevices->GetItem(i)->GetID() == "BASS:Studio:0")
+                device = fInstance->fDevices->GetItem(i);
+        ASSERT_TRUE(device);
+        {
+            TRef<IMultiAudioSource> source =
+                device->BuildMultiSource(Item("Container"), TRef<IMultiPlaylist>(items), {0}, false);
+            EXPECT_DOUBLE_EQ(source->GetMinCueIn(), 0.0); // the other region's entry counts too
+            EXPECT_DOUBLE_EQ(source->GetItemOffset(0), 0.1);
+            const size_t heardBefore = fCard->Captured().size() / 2;
+            source->Start();
+            Play(200);
+            const std::vector<float> out = fCard->Captured();
+            EXPECT_EQ(out.at((heardBefore + 99) * 2), 0.0f) << softwareMixing;
+            EXPECT_FLOAT_EQ(out.at((heardBefore + 100) * 2), 0.5f) << softwareMixing;
+        }
+    }
 }
 
 } // namespace
