@@ -1,16 +1,13 @@
 #include "audio/bass_file_type_handler.h"
 
-#include <taglib/flacfile.h>
 #include <taglib/mp4file.h>
-#include <taglib/oggflacfile.h>
 #include <taglib/tpropertymap.h>
-#include <taglib/vorbisfile.h>
-#include <taglib/xiphcomment.h>
 
 #include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <span>
 
@@ -41,9 +38,31 @@ uint32_t LittleEndian32(const std::string& iBytes, size_t iAt) {
     return value;
 }
 
+// The identification packets of Vorbis and of FLAC in Ogg.
+constexpr std::string_view kOggVorbis = "\x01vorbis";
+constexpr std::string_view kOggFlac = "\x7F"
+                                      "FLAC";
+
 // Up to the first zero byte.
 std::string ZeroTerminated(const std::string& iBytes) {
     return iBytes.substr(0, iBytes.find('\0'));
+}
+
+// FLAC files may start with an ID3v2 tag: the four bytes after it, the
+// stream left behind them.
+std::string FlacMagic(std::istream& ioFile) {
+    std::string head = ReadBytes(ioFile, 10);
+    if (head.size() == 10 && head.compare(0, 3, "ID3") == 0) {
+        uint32_t size = 0;
+        for (int i = 6; i < 10; ++i)
+            size = size << 7 | (static_cast<uint8_t>(head[static_cast<size_t>(i)]) & 0x7F);
+        ioFile.clear();
+        ioFile.seekg(10 + size);
+    } else {
+        ioFile.clear();
+        ioFile.seekg(4);
+    }
+    return head.compare(0, 3, "ID3") == 0 ? ReadBytes(ioFile, 4) : head.substr(0, 4);
 }
 
 TBassFileTypeHandler::TTagFormat SniffFormat(const std::string& iFilename) {
@@ -54,19 +73,12 @@ TBassFileTypeHandler::TTagFormat SniffFormat(const std::string& iFilename) {
     if (head.size() >= 8 && head.compare(4, 4, "ftyp") == 0) return TBassFileTypeHandler::tfMP4;
     // The first Ogg page carries the codec's identification packet at byte 28.
     if (head.size() >= 36 && head.compare(0, 4, "OggS") == 0 &&
-        (head.compare(28, 7, "\x01vorbis") == 0 || head.compare(28, 5,
-                                                                "\x7F"
-                                                                "FLAC") == 0))
+        (head.compare(28, kOggVorbis.size(), kOggVorbis) == 0 ||
+         head.compare(28, kOggFlac.size(), kOggFlac) == 0))
         return TBassFileTypeHandler::tfVorbis;
-    // FLAC, possibly behind an ID3v2 tag.
-    if (head.size() >= 10 && head.compare(0, 3, "ID3") == 0) {
-        uint32_t size = 0;
-        for (int i = 6; i < 10; ++i)
-            size = size << 7 | (static_cast<uint8_t>(head[static_cast<size_t>(i)]) & 0x7F);
-        file.clear();
-        file.seekg(10 + size);
-        head = ReadBytes(file, 4);
-    }
+    file.clear();
+    file.seekg(0);
+    head = FlacMagic(file);
     if (head.size() >= 4 && head.compare(0, 4, "fLaC") == 0) return TBassFileTypeHandler::tfVorbis;
     return TBassFileTypeHandler::tfNone;
 }
@@ -75,31 +87,96 @@ std::string UTF8(const TagLib::String& iText) {
     return iText.to8Bit(true);
 }
 
-void AddXiphLines(const TagLib::Ogg::XiphComment* iComment, std::vector<std::string>& oLines) {
-    if (!iComment) return;
-    for (const auto& [name, values] : iComment->fieldListMap())
-        for (const TagLib::String& value : values)
-            oLines.push_back(UTF8(name) + "=" + UTF8(value));
+// Comment packets hold pictures too; a larger one is taken for damage.
+constexpr size_t kMaxCommentBytes = 64u << 20;
+
+// The comments of a Vorbis comment structure (vendor string, count, then
+// length-prefixed "NAME=value" texts in UTF-8), as they stand in the file.
+std::vector<std::string> ParseVorbisComment(std::string_view iData) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    auto take = [&](uint32_t& oValue) {
+        if (iData.size() - at < 4) return false;
+        oValue = LittleEndian32(std::string(iData.substr(at, 4)), 0);
+        at += 4;
+        return true;
+    };
+    uint32_t length = 0, count = 0;
+    if (!take(length) || length > iData.size() - at) return lines;
+    at += length;
+    if (!take(count)) return lines;
+    for (uint32_t i = 0; i < count && take(length) && length <= iData.size() - at; ++i) {
+        lines.emplace_back(iData.substr(at, length));
+        at += length;
+    }
+    return lines;
+}
+
+// The first packets of the file's first Ogg stream, up to iCount of them.
+std::vector<std::string> OggPackets(std::istream& ioFile, size_t iCount) {
+    std::vector<std::string> packets;
+    std::string packet;
+    std::optional<uint32_t> serial;
+    while (packets.size() < iCount) {
+        const std::string header = ReadBytes(ioFile, 27);
+        if (header.size() < 27 || header.compare(0, 4, "OggS") != 0) break;
+        const std::string lacing = ReadBytes(ioFile, static_cast<uint8_t>(header[26]));
+        if (lacing.size() != static_cast<uint8_t>(header[26])) break;
+        const uint32_t pageSerial = LittleEndian32(header, 14);
+        size_t body = 0;
+        for (char segment : lacing)
+            body += static_cast<uint8_t>(segment);
+        const std::string data = ReadBytes(ioFile, body);
+        if (data.size() != body) break;
+        if (serial && *serial != pageSerial) continue; // another stream's page
+        serial = pageSerial;
+        size_t at = 0;
+        for (char segment : lacing) {
+            const auto size = static_cast<uint8_t>(segment);
+            packet.append(data, at, size);
+            at += size;
+            if (packet.size() > kMaxCommentBytes) return packets;
+            // A segment shorter than 255 bytes ends its packet.
+            if (size < 255) {
+                packets.push_back(std::move(packet));
+                packet.clear();
+                if (packets.size() == iCount) break;
+            }
+        }
+    }
+    return packets;
 }
 
 std::vector<std::string> ReadVorbisLines(const std::string& iFilename) {
-    std::vector<std::string> lines;
-    // The content decides the kind, not the extension.
-    std::ifstream probe(iFilename, std::ios::binary);
-    const std::string head = ReadBytes(probe, 36);
-    if (head.compare(0, 4, "OggS") == 0) {
-        if (head.size() >= 35 && head.compare(28, 7, "\x01vorbis") == 0) {
-            TagLib::Ogg::Vorbis::File file(iFilename.c_str(), false);
-            if (file.isValid()) AddXiphLines(file.tag(), lines);
-        } else {
-            TagLib::Ogg::FLAC::File file(iFilename.c_str(), false);
-            if (file.isValid()) AddXiphLines(file.tag(), lines);
-        }
-    } else {
-        TagLib::FLAC::File file(iFilename.c_str(), false);
-        if (file.isValid()) AddXiphLines(file.xiphComment(false), lines);
+    std::ifstream file(iFilename, std::ios::binary);
+    std::string head = ReadBytes(file, 4);
+    if (head == "OggS") {
+        file.seekg(0);
+        const std::vector<std::string> packets = OggPackets(file, 2);
+        if (packets.size() < 2) return {};
+        const std::string& comments = packets[1];
+        // Vorbis: "\x03vorbis" before the comments; FLAC in Ogg: a metadata block header.
+        if (comments.compare(0, 7, "\x03vorbis") == 0)
+            return ParseVorbisComment(std::string_view(comments).substr(7));
+        if (comments.size() >= 4 && (comments[0] & 0x7F) == 4)
+            return ParseVorbisComment(std::string_view(comments).substr(4));
+        return {};
     }
-    return lines;
+    // FLAC: metadata blocks after "fLaC".
+    file.clear();
+    file.seekg(0);
+    head = FlacMagic(file);
+    if (head != "fLaC") return {};
+    for (bool last = false; !last;) {
+        const std::string block = ReadBytes(file, 4);
+        if (block.size() < 4) break;
+        last = block[0] & 0x80;
+        const uint32_t length = static_cast<uint8_t>(block[1]) << 16 | static_cast<uint8_t>(block[2]) << 8 |
+                                static_cast<uint8_t>(block[3]);
+        if ((block[0] & 0x7F) == 4) return ParseVorbisComment(ReadBytes(file, length));
+        file.seekg(length, std::ios::cur);
+    }
+    return {};
 }
 
 std::vector<std::string> ReadMP4Lines(const std::string& iFilename) {

@@ -7,6 +7,7 @@
 #include "audio_fixture.h"
 #include "core/factory.h"
 #include "core/strings_adapter.h"
+#include "core/text.h"
 #include "core/translate.h"
 #include "encode_fixture.h"
 #include "playlist/file_playlist_item.h"
@@ -133,7 +134,7 @@ protected:
         std::vector<std::string> lines;
         // Leaves out the comment our encoder adds to every fixture.
         for (int i = 0; i < list->GetCount(); ++i)
-            if (list->GetItem(i).rfind("ENCODER=", 0) != 0) lines.push_back(list->GetItem(i));
+            if (!StartsTextIgnoreCase(list->GetItem(i), "ENCODER=")) lines.push_back(list->GetItem(i));
         return lines;
     }
     std::string Artists() { return fItem->GetArtistsString(); }
@@ -195,7 +196,7 @@ TEST_F(FileTypeHandlerTest, VorbisCommentsFillTitleArtistsAndAttributes) {
     EXPECT_FLOAT_EQ(fItem->GetAmplification(), -6.5f);
     const std::vector<std::string> attributes = Attributes();
     EXPECT_NE(std::find(attributes.begin(), attributes.end(), "Album=Record"), attributes.end());
-    EXPECT_NE(std::find(attributes.begin(), attributes.end(), "MOOD=calm"), attributes.end());
+    EXPECT_NE(std::find(attributes.begin(), attributes.end(), "mood=calm"), attributes.end()); // as spelled
     EXPECT_NEAR(fItem->GetDuration(), 0.2, 0.01);
 
     const std::string ogg = Encoded("song.ogg", {{"title", "Ogg Song"}, {"date", "2004-05-01"}});
@@ -237,7 +238,7 @@ TEST_F(FileTypeHandlerTest, FilesThatCannotBeDecodedLeaveTheHandlerWithoutCapabi
 }
 
 TEST_F(FileTypeHandlerTest, AttributeNamesStayEnglishWhateverTheLanguage) {
-    const std::string flac = Encoded("song.flac", {{"date", "2004-05-01"}, {"album", "Record"}});
+    const std::string flac = Encoded("song.flac", {{"album", "Record"}, {"date", "2004-05-01"}});
     const std::filesystem::path folder = fFolder.Path() + "locale";
     WriteCatalogue(folder / "de" / "LC_MESSAGES" / "Korvandi.mo",
                    {{"Year", "Jahr"}, {"Date", "Datum"}, {"Album", "Tontraeger"}});
