@@ -3,12 +3,18 @@
 #include "app/startup.h"
 #include "audio/bass_audio_module.h"
 #include "platform/crash_reporter.h"
+#include "playlist/digas_playlist_importer.h"
+#include "playlist/kvpe_playlist_exporter.h"
 #include "playlist/playlist.h"
+#include "playlist/regions_module.h"
 
 int main(int argc, char** argv) {
     korvandi::InstallCrashReporter();
     korvandi::SetCommandLineArguments(argc, argv);
     korvandi::RegisterPlaylistModel();
     korvandi::RegisterBassAudioModule();
+    korvandi::RegisterDigASModule();
+    korvandi::RegisterRegionsModule();
+    korvandi::RegisterPlaylistExportModule();
     return korvandi::ProgramMain(korvandi::MakeKorvandiInstance);
 }
