@@ -137,6 +137,10 @@ std::shared_ptr<ISampleSource> TBassStreamMultiplexer::OpenItem(TMultiplexerItem
     auto openStream = [&](const TRef<IKorvandiStream>& iStream) {
         ioInfo.Stream = iStream;
         return open([&](TDecoderOptions iOptions) {
+            // A second opening (down to stereo) reads the stream from its start again.
+            iStream->Lock();
+            iStream->Seek(0, soBeginning);
+            iStream->Unlock();
             return TDecoder::OpenReader(std::make_shared<TStreamByteReader>(iStream), item->GetSummary(),
                                         iOptions);
         });
