@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/audio_device_list.h"
+#include "core/client_list.h"
 #include "core/fake_instance.h"
+#include "core/ini_file_configuration.h"
 #include "core/logger.h"
 #include "core/module.h"
+#include "core/strings_adapter.h"
 #include "core/test_observer.h"
 #include "core/test_recorder.h"
 #include "platform/clock.h"
@@ -99,6 +104,15 @@ protected:
         fInstance->WaitUntilSoleOwner();
     }
     TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
+    // What the audio module needs of its instance: a configuration kept in
+    // iFolder, a client list, a device list and the list of file extensions.
+    void ProvideModuleServices(const std::string& iFolder) {
+        std::filesystem::create_directories(iFolder);
+        fInstance->fConfig = MakeRef<TIniFileConfiguration>(iFolder);
+        fInstance->fClients = TRef<IClientList>(MakeRef<TClientList>());
+        fInstance->fDevices = CreateObject<TAudioDeviceList>(Instance());
+        fInstance->fExtensions = TStringsAdapter::CreateEmpty();
+    }
     TRef<IPlaylistItem> Item(const std::string& iTitle = "Song") {
         TRef<IPlaylistItem> item = CreateObject<TTestItem>(Instance());
         item->SetTitle(iTitle);
