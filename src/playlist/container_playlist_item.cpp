@@ -22,11 +22,7 @@ namespace {
 // Region numbers a player has outputs for.
 constexpr int kMaxRegionDevices = 255;
 
-} // namespace
-
 // --- nesting -----------------------------------------------------------------
-
-namespace {
 
 // Which item's content holds which item, for every content playlist with an
 // owner: enough to tell whether an item encloses another without locking
@@ -71,8 +67,9 @@ private:
 };
 
 TContentRecord& ContentRecord() {
-    static TContentRecord record;
-    return record;
+    // Never destroyed: lists may still go while the program exits.
+    static TContentRecord* record = new TContentRecord;
+    return *record;
 }
 
 } // namespace
