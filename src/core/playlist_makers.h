@@ -26,6 +26,8 @@ struct TPlaylistMakers {
     std::function<TRef<IContainerPlaylistItem>(const TRef<IInstanceData>&)> CreateContainerPlaylistItem;
     std::function<TRef<IRegionContainerPlaylistItem>(const TRef<IInstanceData>&)>
         CreateRegionContainerPlaylistItem;
+    // A new dummy item (what the factory makes of a text file).
+    std::function<TRef<IPlaylistItem>(const TRef<IInstanceData>&)> CreateDummyItem;
     // An empty action list, while no module registers an action list class.
     std::function<TRef<IActionList>(const TRef<IInstanceData>&)> CreateActionList;
 };

@@ -2,6 +2,7 @@
 
 #include "core/playlist_makers.h"
 #include "playlist/action_list.h"
+#include "playlist/command_playlist_item.h"
 #include "playlist/multi_playlist.h"
 #include "playlist/recycle_bin_playlist.h"
 #include "playlist/region_container_playlist_item.h"
@@ -29,6 +30,9 @@ void RegisterPlaylistModel() {
     makers.CreateRegionContainerPlaylistItem =
         [](const TRef<IInstanceData>& iInstance) -> TRef<IRegionContainerPlaylistItem> {
         return CreateObject<TRegionContainerPlaylistItem>(iInstance);
+    };
+    makers.CreateDummyItem = [](const TRef<IInstanceData>& iInstance) -> TRef<IPlaylistItem> {
+        return CreateObject<TDummyPlaylistItem>(iInstance);
     };
     makers.CreateActionList = &CreateKeptActionList;
     SetPlaylistMakers(std::move(makers));
