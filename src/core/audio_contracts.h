@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/enums_item.h"
 #include "core/enums_player.h"
@@ -134,6 +135,11 @@ public:
                                                        const TRef<IAudioSource>& iSource) = 0;
     // A source that plays silence until it is stopped or a fade-out has run.
     virtual TRef<IAudioSource> CreateInfiniteSilenceAudioSource(const TRef<IPlaylistItem>& iItem) = 0;
+    // One source of iDuration seconds whose transport the inner sources
+    // follow (a container playing on several region outputs at once); with
+    // no inner source it keeps the time in silence.
+    virtual TRef<IAudioSource> CreateSlaveAudioSource(const TRef<IPlaylistItem>& iItem, TTimeValue iDuration,
+                                                      const std::vector<TRef<IAudioSource>>& iSources) = 0;
 };
 
 // A source that plays a container's sub-items mixed into one stream.
