@@ -1,7 +1,9 @@
 // Reading M3U playlists through the import filter as the program registers
 // it. Targets: 10,000 directive lines (no file lines) under 30 ms; 10,000
 // lines naming files that do not exist under 200 ms (each still becomes a
-// file item through the full file import).
+// file item through the full file import). The directive lines that make
+// items are dominated by making and inserting the items; the marker lines
+// show what the reading itself costs.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +11,10 @@
 
 #include "../tests/core/fake_instance.h"
 #include "../tests/support/temp_folder.h"
+#include "core/database_contracts.h"
+#include "core/progress_indicator.h"
 #include "playlist/file_playlist_item.h"
+#include "playlist/m3u_playlist_filter.h"
 #include "playlist/mp3_file_type_handler.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_item_classes.h"
@@ -37,7 +42,8 @@ struct TM3UBench {
 
     void Run(benchmark::State& ioState, const std::string& iFile, int iExpected) {
         for (auto _ : ioState) {
-            TRef<IPlaylist> list = Instance->GetFactory()->CreatePlaylistFromFile(iFile);
+            auto importer = CreateObject<TM3UPlaylistImporter>(Instance);
+            TRef<IPlaylist> list = importer->LoadPlaylist(iFile, nullptr, nullptr);
             if (list->GetCount() != iExpected) ioState.SkipWithError("wrong item count");
             benchmark::DoNotOptimize(list);
         }
@@ -71,6 +77,19 @@ void BM_M3U_DirectiveLines(benchmark::State& state) {
     bench.Run(state, bench.Folder.WriteFile("directives.m3u", text), items);
 }
 BENCHMARK(BM_M3U_DirectiveLines)->Unit(benchmark::kMillisecond);
+
+// Lines that only mark the next item or are comments: the reading itself,
+// without the cost of making and inserting items.
+void BM_M3U_MarkerLines(benchmark::State& state) {
+    TM3UBench bench;
+    const char* lines[] = {"#Korvandi TYPE Jingle", "#Korvandi COLOR #FF8000", "#Korvandi FIXTIME 14:00:00",
+                           "#EXTINF:123,Artist - Title", "#korvandi DUMMY in lower case"};
+    std::string text;
+    for (int i = 0; i < kLines; ++i)
+        text += std::string(lines[i % std::size(lines)]) + "\r\n";
+    bench.Run(state, bench.Folder.WriteFile("markers.m3u", text), 0);
+}
+BENCHMARK(BM_M3U_MarkerLines)->Unit(benchmark::kMillisecond);
 
 void BM_M3U_MissingFiles(benchmark::State& state) {
     TM3UBench bench;
