@@ -106,17 +106,6 @@ bool IsRegExprSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// The text of a failure, whatever was thrown.
-std::string FailureText() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 // How deep the imports of this thread are nested (containers, regions and
 // included files), and the files being read, outermost first.
 struct TImportNesting {

@@ -124,6 +124,16 @@ TRef<IPlaylistItem> CreatePlaylistItemFromFile(IInstanceData& iInstance, const s
     return iInstance.GetFactory()->CreateFilePlaylistItem(iFilename, iTasks);
 }
 
+std::string FailureText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 // --- registration ------------------------------------------------------------
 
 void RegisterPlaylistFilters(IFactory& iFactory) {

@@ -152,6 +152,9 @@ public:
 TRef<IPlaylistItem> CreatePlaylistItemFromFile(IInstanceData& iInstance, const std::string& iFilename,
                                                TFileImportTasks iTasks);
 
+// Inside a catch block: the message of the exception being handled, whatever was thrown.
+std::string FailureText();
+
 // Registers the playlist filters of the system, in this order: kvp import,
 // kvp export, kvd import, m3u import, m3u export, html export, text export.
 void RegisterPlaylistFilters(IFactory& iFactory);
