@@ -322,6 +322,10 @@ public:
     static constexpr TGUID IID = GUID("{DCD53D3C-6FA3-4B4A-8E69-6A72E1165606}");
 };
 
+// The class ids of the container kinds, which the model knows only by their interfaces.
+inline constexpr const char* kContainerClassID = "Container";
+inline constexpr const char* kRegionContainerClassID = "RegionContainer";
+
 // An item that plays an inner playlist of cueable items as one unit.
 class IContainerPlaylistItem : public virtual IPlaylistItem {
 public:

@@ -36,8 +36,6 @@ namespace {
 constexpr const char* kM3UFilter = "M3U playlist";
 
 constexpr std::string_view kDirectivePrefix = "#Korvandi";
-constexpr const char* kContainerClassID = "Container";
-constexpr const char* kRegionContainerClassID = "RegionContainer";
 
 // Written lines.
 constexpr const char* kWriteBreak = "#Korvandi BREAK %s";
@@ -167,14 +165,12 @@ long long WholeSeconds(TTimeValue iValue) {
     return static_cast<long long>(std::trunc(std::clamp(iValue, -2147483648.0, 2147483647.0)));
 }
 
-template <class I>
-TRef<I> CreateItemOfClass(const TRef<IInstanceData>& iInstance, std::string_view iClassID) {
-    return CreateObjectByClassID(iInstance->GetFactory()->GetClasses(IPlaylistItem::IID), iClassID,
-                                 [&](const TRef<IFactoryClass>& iClass) {
-                                     TRef<I> result = Supports<I>(iClass->CreateInstance(iInstance));
-                                     if (!result) RaiseUnknownClass(iClassID);
-                                     return result;
-                                 });
+// A new item of the container kind with that class id.
+template <class I> TRef<I> CreateKind(const TRef<IInstanceData>& iInstance, const char* iClassID) {
+    TRef<IPlaylistItem> item = CreateItemOfClass(iInstance, iClassID);
+    TRef<I> result = Supports<I>(item);
+    if (!result) RaiseUnknownClass(iClassID);
+    return result;
 }
 
 // What the directives before an item leave for it.
@@ -266,7 +262,7 @@ private:
     void ReadLine(IPlaylist& iList, TLineKind iKind, std::string_view iLine, TPending& ioPending) {
         switch (iKind) {
         case lkContainerStart: {
-            auto container = CreateItemOfClass<IContainerPlaylistItem>(fInstance, kContainerClassID);
+            auto container = CreateKind<IContainerPlaylistItem>(fInstance, kContainerClassID);
             container->SetTitle(Group(2));
             {
                 TNestingScope nesting;
@@ -341,7 +337,7 @@ private:
 
     // Regions follow up to the region container's end line; other lines are skipped.
     TRef<IPlaylistItem> ReadRegionContainer(const std::string& iTitle) {
-        auto container = CreateItemOfClass<IRegionContainerPlaylistItem>(fInstance, kRegionContainerClassID);
+        auto container = CreateKind<IRegionContainerPlaylistItem>(fInstance, kRegionContainerClassID);
         container->SetTitle(iTitle);
         TNestingScope nesting;
         while (fNext < fLines.size()) {
@@ -393,7 +389,7 @@ private:
         const std::string path = Absolute(iLine);
         if (fReferenceDatabase && fReferenceDatabase->GetCapabilities().Contains(dcReverseLookup))
             if (TRef<IPlaylistItem> item = fReferenceDatabase->ReverseLookup(path)) return item;
-        return CreatePlaylistItemFromFile(*fInstance, path, TFileImportTasks::All());
+        return fInstance->GetFactory()->CreatePlaylistItemFromFile(path, TFileImportTasks::All());
     }
 
     std::string Absolute(const std::string& iName) const {

@@ -1,16 +1,11 @@
 #include "playlist/playlist_storage.h"
 
-#include <algorithm>
-#include <filesystem>
+#include <fmt/format.h>
 
 #include "core/errors.h"
 #include "core/factory.h"
-#include "core/korvandi_reg_expr.h"
-#include "core/string_list.h"
-#include "core/strings_adapter.h"
-#include "core/time_value.h"
+#include "core/translate.h"
 #include "core/xml_document.h"
-#include "playlist/command_playlist_item.h"
 #include "playlist/custom_text_playlist_exporter.h"
 #include "playlist/html_playlist_exporter.h"
 #include "playlist/m3u_playlist_filter.h"
@@ -21,58 +16,7 @@ namespace {
 
 constexpr const char* kSinglePlaylistFilter = "Korvandi single playlist";
 
-// Lines of a ".txt" note that set the dummy item's fields.
-constexpr const char* kNoteTitlePattern = "^#TITLE\\s+(.*)";
-constexpr const char* kNoteArtistPattern = "^#ARTIST\\s+(.*)";
-constexpr const char* kNoteDurationPattern = "^#DURATION\\s+(.*)";
-
-std::string UpperCase(std::string iText) {
-    std::transform(iText.begin(), iText.end(), iText.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return iText;
-}
-
-TRef<IPlaylistItem> CreateNoteItem(IInstanceData& iInstance, const std::string& iFilename) {
-    TStringList lines;
-    lines.LoadFromFile(iFilename);
-    TRef<TDummyPlaylistItem> item = CreateObject<TDummyPlaylistItem>(TRef<IInstanceData>(&iInstance));
-    TUpdateBracket bracket(*item);
-    item->SetTitle(std::filesystem::path(iFilename).stem().string());
-    TKorvandiRegExpr expression;
-    std::string comment;
-    for (const TStringList::TEntry& entry : lines.Entries()) {
-        const std::string& line = entry.Text;
-        if (MatchRegExpr(expression, kNoteTitlePattern, line)) {
-            item->SetTitle(expression.Match(1));
-        } else if (MatchRegExpr(expression, kNoteArtistPattern, line)) {
-            TRef<IStrings> artists = item->GetArtists();
-            artists->Clear();
-            artists->Add(expression.Match(1));
-        } else if (MatchRegExpr(expression, kNoteDurationPattern, line)) {
-            item->SetDuration(StrToSeconds(expression.Match(1)));
-        } else {
-            comment += line + "\r\n";
-        }
-    }
-    item->SetComment(comment);
-    return item;
-}
-
 } // namespace
-
-// --- the filter classes ------------------------------------------------------
-
-bool TFileStorageAdapter::SupportsExtension(const std::string& iExtension) {
-    const std::string key = UpperCase(iExtension);
-    return std::find(fTraits.Extensions.begin(), fTraits.Extensions.end(), key) != fTraits.Extensions.end();
-}
-
-TRef<IStrings> TFileStorageAdapter::GetFileFilter() {
-    TRef<TStringsAdapter> result = TStringsAdapter::CreateEmpty();
-    for (const auto& [description, pattern] : fTraits.FileFilters)
-        result->SetValue(description, pattern);
-    return result;
-}
 
 // --- single playlist document ------------------------------------------------
 
@@ -115,13 +59,14 @@ TRef<IPlaylist> TKVDPlaylistImporter::LoadPlaylist(const std::string& iFilename,
     return result;
 }
 
-// --- items from files --------------------------------------------------------
+// --- helpers ---------------------------------------------------------------
 
-TRef<IPlaylistItem> CreatePlaylistItemFromFile(IInstanceData& iInstance, const std::string& iFilename,
-                                               TFileImportTasks iTasks) {
-    if (UpperCase(std::filesystem::path(iFilename).extension().string()) == ".TXT")
-        return CreateNoteItem(iInstance, iFilename);
-    return iInstance.GetFactory()->CreateFilePlaylistItem(iFilename, iTasks);
+TRef<IPlaylistItem> CreateItemOfClass(const TRef<IInstanceData>& iInstance, const std::string& iClassID) {
+    for (const TRef<IFactoryClass>& candidate : iInstance->GetFactory()->GetClasses(IPlaylistItem::IID)) {
+        if (candidate->GetClassID() != iClassID) continue;
+        if (auto item = Supports<IPlaylistItem>(candidate->CreateInstance(iInstance))) return item;
+    }
+    throw EMessage(fmt::format(fmt::runtime(Translate(std::string(kInvalidPlaylistItemClass))), iClassID));
 }
 
 std::string FailureText() {
@@ -138,13 +83,14 @@ std::string FailureText() {
 
 void RegisterPlaylistFilters(IFactory& iFactory) {
     RegisterPlaylistExportTemplates();
-    iFactory.RegisterClass(IPlaylistImporter::IID, TFileStorageAdapter::Of<TKVPPlaylistImporter>(), 0);
-    iFactory.RegisterClass(IPlaylistExporter::IID, TFileStorageAdapter::Of<TKVPPlaylistExporter>(), 0);
-    iFactory.RegisterClass(IPlaylistImporter::IID, TFileStorageAdapter::Of<TKVDPlaylistImporter>(), 0);
-    iFactory.RegisterClass(IPlaylistImporter::IID, TFileStorageAdapter::Of<TM3UPlaylistImporter>(), 0);
-    iFactory.RegisterClass(IPlaylistExporter::IID, TFileStorageAdapter::Of<TM3UPlaylistExporter>(), 0);
-    iFactory.RegisterClass(IPlaylistExporter::IID, TFileStorageAdapter::Of<THTMLPlaylistExporter>(), 0);
-    iFactory.RegisterClass(IPlaylistExporter::IID, TFileStorageAdapter::Of<TCustomTextPlaylistExporter>(), 0);
+    iFactory.RegisterClass(IPlaylistImporter::IID, TPlaylistFilterClass::Of<TKVPPlaylistImporter>(), 0);
+    iFactory.RegisterClass(IPlaylistExporter::IID, TPlaylistFilterClass::Of<TKVPPlaylistExporter>(), 0);
+    iFactory.RegisterClass(IPlaylistImporter::IID, TPlaylistFilterClass::Of<TKVDPlaylistImporter>(), 0);
+    iFactory.RegisterClass(IPlaylistImporter::IID, TPlaylistFilterClass::Of<TM3UPlaylistImporter>(), 0);
+    iFactory.RegisterClass(IPlaylistExporter::IID, TPlaylistFilterClass::Of<TM3UPlaylistExporter>(), 0);
+    iFactory.RegisterClass(IPlaylistExporter::IID, TPlaylistFilterClass::Of<THTMLPlaylistExporter>(), 0);
+    iFactory.RegisterClass(IPlaylistExporter::IID, TPlaylistFilterClass::Of<TCustomTextPlaylistExporter>(),
+                           0);
 }
 
 } // namespace korvandi

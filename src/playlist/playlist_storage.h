@@ -19,6 +19,7 @@
 #include "core/factory_class.h"
 #include "core/instance_object.h"
 #include "core/playlist_contracts.h"
+#include "playlist/playlist_filter_class.h"
 
 namespace korvandi {
 
@@ -59,14 +60,6 @@ inline constexpr const char* kDesktopRootNode = "Korvandi";
 inline constexpr const char* kDesktopPlaybackControlNode = "PlaybackControl";
 inline constexpr const char* kDesktopPlaylistPath = "/Korvandi/PlaybackControl/Playlist";
 
-// What a filter class answers without an object.
-struct TFileStorageTraits {
-    // Upper-case, without the dot.
-    std::vector<std::string> Extensions;
-    // The dialog filters: description (shown translated) and pattern.
-    std::vector<std::pair<std::string, std::string>> FileFilters;
-};
-
 // The base of every file filter. Filters hold no state of their own.
 class TBaseFileStorage : public TInstanceObject {
 protected:
@@ -81,26 +74,6 @@ protected:
 class TBasePlaylistExporter : public TBaseFileStorage, public virtual IPlaylistExporter {
 protected:
     using TBaseFileStorage::TBaseFileStorage;
-};
-
-// The factory's view of a filter class: the class adapter plus the
-// extensions it accepts and the dialog filters it offers.
-class TFileStorageAdapter final : public TFactoryClassAdapter, public IFileStorageClass {
-public:
-    TFileStorageAdapter(const TClassInfo& iClass, const TFileStorageTraits& iTraits)
-        : TFactoryClassAdapter(iClass), fTraits(iTraits) {}
-    // Compared upper-cased.
-    bool SupportsExtension(const std::string& iExtension) override;
-    // A new list of description=pattern pairs.
-    TRef<IStrings> GetFileFilter() override;
-
-    // For a filter class T with T::ClassInfo and T::Storage.
-    template <class T> static TRef<IFactoryClass> Of() {
-        return MakeRef<TFileStorageAdapter>(T::ClassInfo, T::Storage);
-    }
-
-private:
-    const TFileStorageTraits& fTraits;
 };
 
 // The descriptor of a filter class.
@@ -146,11 +119,9 @@ public:
                                  const TRef<IProgressIndicator>& iProgressIndicator) override;
 };
 
-// An item for the file: a dummy item read from a ".txt" note (#TITLE,
-// #ARTIST and #DURATION lines, the rest its comment), else the factory's file
-// item. A missing or unreadable note raises.
-TRef<IPlaylistItem> CreatePlaylistItemFromFile(IInstanceData& iInstance, const std::string& iFilename,
-                                               TFileImportTasks iTasks);
+// A new item of the registered item class with that id (a kind the model
+// knows only by its interface); raises "Invalid PlaylistItem Class: %s".
+TRef<IPlaylistItem> CreateItemOfClass(const TRef<IInstanceData>& iInstance, const std::string& iClassID);
 
 // Inside a catch block: the message of the exception being handled, whatever was thrown.
 std::string FailureText();
