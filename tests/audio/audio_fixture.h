@@ -11,6 +11,7 @@
 
 #include "core/fake_instance.h"
 #include "core/logger.h"
+#include "core/module.h"
 #include "core/test_observer.h"
 #include "core/test_recorder.h"
 #include "platform/clock.h"
@@ -50,6 +51,7 @@ public:
     TRef<IClientList> GetClients() override { return fClients; }
     TRef<IAudioDeviceList> GetAudioDevices() override { return fDevices; }
     TRef<IStrings> GetSupportedFileExtensions() override { return fExtensions; }
+    TRef<IModuleList> GetModules() override { return fModules; }
     // Objects destroyed on the dispatcher's thread let go of the instance there.
     void WaitUntilSoleOwner() {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -64,6 +66,7 @@ public:
     TRef<IClientList> fClients;
     TRef<IAudioDeviceList> fDevices;
     TRef<IStrings> fExtensions;
+    TRef<IModuleList> fModules;
 };
 
 // A playable, cueable item.
