@@ -23,6 +23,11 @@ public:
     using TStubAudioSource::TStubAudioSource;
     TRegion GetRegion() override { return region; }
     void SetRegion(TRegion iValue) override { region = iValue; }
+    TTimeValue GetMinCueIn() override { return 0; }
+    TTimeValue FindPreviousOffset(TTimeValue, TTimeValue) override { return 0; }
+    TTimeValue FindNextOffset(TTimeValue, TTimeValue) override { return 0; }
+    TTimeValue GetItemOffset(int) override { return 0; }
+    void SyncPlaylist(const TRef<IMultiPlaylist>&) override {}
     std::string name;
     TRegion region = 0;
 };
