@@ -50,6 +50,8 @@ struct TSharedStreamList {
     std::condition_variable Done;
     std::vector<std::shared_ptr<TSharedStreamEntry>> Entries;
     int Waiters = 0;
+    // Relaxed: a statistic.
+    std::atomic<uint64_t> Passes{0};
 };
 
 // The process's list; it lives until the program ends.
@@ -64,7 +66,7 @@ void LowerThreadPriority() {
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, thread);
     if (nice == -1 && errno != 0) return;
-    setpriority(PRIO_PROCESS, thread, std::min(nice + 5, 19)); // a refusal leaves it as it was
+    setpriority(PRIO_PROCESS, thread, std::min(nice + 2, 19)); // a refusal leaves it as it was
 }
 
 class TBassHTTPSharedStream final : public TUpdateObject, public virtual IBassHTTPSharedStream {
@@ -220,6 +222,7 @@ void TBassHTTPSharedStream::PullThreadExecute() {
         fPullThread->Sleep(kSharedStreamPassMs);
         if (fPullThread->Terminated()) break;
         Pass(buffer);
+        SharedStreams().Passes.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -352,6 +355,10 @@ TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInst
     lock.unlock();
     if (failure) std::rethrow_exception(failure);
     return TRef<IBassHTTPSharedStream>(stream);
+}
+
+uint64_t SharedHTTPStreamPasses() {
+    return SharedStreams().Passes.load(std::memory_order_relaxed);
 }
 
 int SharedHTTPStreamWaiters() {

@@ -68,5 +68,8 @@ TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInst
 
 // Requests now waiting for another's connection to their URL.
 int SharedHTTPStreamWaiters();
+// Passes made so far by the pull threads of all streams (attempts to connect
+// again included).
+uint64_t SharedHTTPStreamPasses();
 
 } // namespace korvandi

@@ -168,8 +168,11 @@ protected:
     // Moves the virtual clock in steps of 10 ms until iDone (at most
     // iLimitMs). After each step the threads that slept on the clock before it
     // get to sleep again first, and at least iWaiters of ours (the cards' and
-    // the pull threads) besides the dispatcher's.
+    // the pull threads) besides the dispatcher's. A pull thread passes at
+    // least every 1.1 s; the clock never runs further ahead of it.
     bool DriveUntil(const std::function<bool()>& iDone, uint64_t iLimitMs = 60000, int iWaiters = 2) {
+        uint64_t passes = SharedHTTPStreamPasses();
+        uint64_t sincePass = 0;
         for (uint64_t t = 0; !iDone(); t += 10) {
             if (t >= iLimitMs) return false;
             const int sleepers = std::max(fClock.WaitingCount(), fBaseWaiters + iWaiters);
@@ -178,6 +181,13 @@ protected:
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             while (fClock.WaitingCount() < sleepers && std::chrono::steady_clock::now() < limit)
                 std::this_thread::yield();
+            sincePass += 10;
+            if (sincePass > kSharedStreamRetryMs + kSharedStreamPassMs)
+                WaitFor([&] { return SharedHTTPStreamPasses() != passes; });
+            if (SharedHTTPStreamPasses() != passes) {
+                passes = SharedHTTPStreamPasses();
+                sincePass = 0;
+            }
         }
         return true;
     }
