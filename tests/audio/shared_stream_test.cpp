@@ -354,6 +354,22 @@ TEST_F(SharedStreamTest, ALostConnectionIsReportedAndRetriedUntilItReturns) {
     EXPECT_NE(log.Text().find("timed out"), std::string::npos) << log.Text();
 }
 
+// The last user lets go while the stream calls a server that accepts and
+// never answers: the attempt is cut short, the clock need not reach its time-out.
+TEST_F(SharedStreamTest, ReleasingAStreamCutsShortAConnectionBeingMade) {
+    Start();
+    fRadio.Plan({{fShort, "First Song", true}, {fTone}});
+    TRef<IBassHTTPSharedStream> stream = GetSharedHTTPStream(Instance(), fRadio.Url(), false);
+    stream->AddObserver(fObserver.Handle());
+    ASSERT_TRUE(DriveUntil([&] { return Count(fObserver.Got(), kMsgConnectionLost) == 1; }));
+    fRadio.Hold();
+    Play(kSharedStreamPassMs); // the next pass calls again
+    ASSERT_TRUE(fRadio.WaitForConnections(2));
+    auto released = std::async(std::launch::async, [&] { stream.Reset(); });
+    EXPECT_EQ(released.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    fRadio.Open();
+}
+
 TEST_F(SharedStreamTest, AConnectionThatReturnsInAnotherFormatIsConverted) {
     Start();
     fRadio.Plan({{fShort, "First Song", true}, {fMonoLow}});
