@@ -43,6 +43,8 @@ struct TAnswer {
     std::string Title = "First Song";
     bool Drop = false;
     bool Refuse = false;
+    // The title of the second half of the bytes; empty: the same.
+    std::string Next{};
 };
 
 TAnswer Refused() {
@@ -119,7 +121,7 @@ private:
         auto bytes = std::make_shared<std::string>(answer.Bytes);
         if (iRequest.get_header_value("Icy-MetaData") == "1") {
             oResponse.set_header("icy-metaint", std::to_string(kMetaInterval));
-            *bytes = WithIcy(*bytes, answer.Title, answer.Title);
+            *bytes = WithIcy(*bytes, answer.Title, answer.Next.empty() ? answer.Title : answer.Next);
         }
         oResponse.set_chunked_content_provider("audio/mpeg", [this, bytes, drop = answer.Drop](
                                                                  size_t iOffset, httplib::DataSink& ioSink) {
@@ -398,14 +400,13 @@ TEST_F(SharedStreamTest, AConnectionThatReturnsInAnotherFormatIsConverted) {
 TEST_F(SharedStreamTest, AURLSourceSoundsOnlyWhileStartedAndAlwaysLive) {
     fInstance->fConfig->WriteOnOff("bass", "Device 0", "SoftwareMixing", true);
     Start();
-    fRadio.Plan({{fTone}});
+    fRadio.Plan({{fTone, "First Song", false, false, "Next Song"}});
     TRef<IAudioSource> direct = Device("BASS:Studio:0")->BuildURLSource(Item(), fRadio.Url());
     TRef<IAudioSource> mixed = Device("BASS:null:0")->BuildURLSource(Item(), fRadio.Url());
     EXPECT_EQ(direct->GetObjectClassID(), "TBassNativeURLSource");
     EXPECT_EQ(mixed->GetObjectClassID(), "TBassMixURLSource");
     EXPECT_EQ(fRadio.Connections(), 1);
     EXPECT_EQ(direct->GetCapabilities(), TAudioSourceCapabilities{ascDynamicTitle});
-    EXPECT_EQ(direct->GetDynamicTitle(), "First Song");
     EXPECT_EQ(ErrorOf([&] { direct->GetPosition(); }), kSourceNotCueable);
 
     // The time line starts with the first data, which both sources got as this probe did.
@@ -427,6 +428,7 @@ TEST_F(SharedStreamTest, AURLSourceSoundsOnlyWhileStartedAndAlwaysLive) {
     direct->Start();
     Drive(100, 3);
     EXPECT_GT(Peak(t0 + 910, t0 + 1000), 0.1f);
+    EXPECT_EQ(mixed->GetDynamicTitle(), "Next Song"); // a title that changed on the way
     EXPECT_TRUE(direct->CanChangeDevice(Device("BASS:Studio:1"), nullptr));
     EXPECT_FALSE(direct->CanChangeDevice(Device("BASS:null:0"), nullptr));
 }
