@@ -11,6 +11,7 @@
 #include "audio/sound/decoding_stream.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/sound_error.h"
+#include "audio/stream_byte_reader.h"
 #include "core/base_list.h"
 #include "core/configuration.h"
 #include "core/korvandi_stream.h"
@@ -38,29 +39,6 @@ constexpr const char* kBassCategory = "bass";
 constexpr const char* kGeneralSection = "General";
 constexpr const char* kSetSyncError = "BASS_ChannelSetSync: error %s";
 constexpr const char* kGetLengthError = "BASS_ChannelGetLength: error %s";
-
-// Reads an IKorvandiStream for the decoder, each step under the stream's lock.
-class TStreamByteReader final : public IByteReader {
-public:
-    explicit TStreamByteReader(TRef<IKorvandiStream> iStream) : fStream(std::move(iStream)) {}
-    int64_t Read(void* oBuffer, int64_t iCount) override {
-        fStream->Lock();
-        const int64_t done =
-            fStream->Read(oBuffer, static_cast<int32_t>(std::min<int64_t>(iCount, INT32_MAX)));
-        fStream->Unlock();
-        return done;
-    }
-    bool Seek(int64_t iOffset) override {
-        fStream->Lock();
-        const bool done = fStream->Seek(iOffset, soBeginning) == iOffset;
-        fStream->Unlock();
-        return done;
-    }
-    int64_t Size() override { return fStream->GetSize(); }
-
-private:
-    TRef<IKorvandiStream> fStream;
-};
 
 } // namespace
 

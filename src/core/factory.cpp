@@ -17,7 +17,10 @@
 #include "core/playlist_contracts.h"
 #include "core/playlist_makers.h"
 #include "core/playout_contracts.h"
+#include "core/string_list.h"
 #include "core/strings_adapter.h"
+#include "core/text.h"
+#include "core/time_value.h"
 #include "core/translate.h"
 #include "platform/platform.h"
 
@@ -42,6 +45,12 @@ constexpr TNamePattern kNamePatterns[] = {
     {"^(\\d+\\s+)?\\((.*)\\)\\s+(\\d\\d\\?\\s+)?(.*)", 2, 4},
 };
 constexpr std::string_view kCueSheetExtension = ".cue";
+
+// Text files become dummy items; these lines set their fields.
+constexpr std::string_view kTextFileExtension = ".TXT";
+constexpr std::string_view kTextTitlePattern = "^#TITLE\\s+(.*)";
+constexpr std::string_view kTextArtistPattern = "^#ARTIST\\s+(.*)";
+constexpr std::string_view kTextDurationPattern = "^#DURATION\\s+(.*)";
 
 std::string_view WithoutFolder(std::string_view iPath) {
     const size_t delimiter = iPath.rfind('/');
@@ -266,6 +275,40 @@ void TFactory::ImportFileData(const TRef<IFilePlaylistItem>& iItem, TFileImportT
     } catch (const std::exception&) {
         // A broken sheet beside the file costs only its cue points.
     }
+}
+
+TRef<IPlaylistItem> TFactory::CreatePlaylistItemFromFile(const std::string& iFilename,
+                                                         TFileImportTasks iTasks) {
+    const std::string_view name = WithoutFolder(iFilename);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && SameText(name.substr(dot), kTextFileExtension))
+        return CreateTextFileItem(iFilename);
+    return CreateFilePlaylistItem(iFilename, iTasks);
+}
+
+TRef<IPlaylistItem> TFactory::CreateTextFileItem(const std::string& iFilename) {
+    TStringList lines;
+    lines.LoadFromFile(iFilename);
+    TRef<IPlaylistItem> item = Maker(PlaylistMakers().CreateDummyItem)(Instance());
+    TUpdateBracket bracket(*item);
+    item->SetTitle(std::string(WithoutExtension(WithoutFolder(iFilename))));
+    TKorvandiRegExpr expression;
+    std::string comment;
+    for (const TStringList::TEntry& line : lines.Entries()) {
+        if (MatchRegExpr(expression, kTextTitlePattern, line.Text)) {
+            item->SetTitle(expression.Match(1));
+        } else if (MatchRegExpr(expression, kTextArtistPattern, line.Text)) {
+            TRef<IStrings> artists = item->GetArtists();
+            artists->Clear();
+            artists->Add(expression.Match(1));
+        } else if (MatchRegExpr(expression, kTextDurationPattern, line.Text)) {
+            item->SetDuration(StrToSeconds(expression.Match(1)));
+        } else {
+            comment += line.Text + "\r\n";
+        }
+    }
+    item->SetComment(comment);
+    return item;
 }
 
 TRef<IPlaylistItem> TFactory::CreatePlaylistItemFromXMLString(std::string_view iXML) {

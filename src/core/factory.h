@@ -74,6 +74,12 @@ public:
     // Failures of the tasks after the metadata document are swallowed.
     virtual TRef<IFilePlaylistItem> CreateFilePlaylistItem(const std::string& iFilename,
                                                            TFileImportTasks iTasks) = 0;
+    // A dummy item made from a ".txt" file (its "#TITLE", "#ARTIST" and
+    // "#DURATION" lines set those fields, the other lines are its comment),
+    // else the file item of CreateFilePlaylistItem. A text file that cannot
+    // be read raises the string list's file error.
+    virtual TRef<IPlaylistItem> CreatePlaylistItemFromFile(const std::string& iFilename,
+                                                           TFileImportTasks iTasks) = 0;
     // A new playlist loaded from the file through the import filter for its extension.
     virtual TRef<IPlaylist> CreatePlaylistFromFile(const std::string& iFilename) = 0;
     // A new item of the class the element names, read from it. Raises
@@ -119,6 +125,8 @@ public:
     TRef<IPlaylist> CreateTemporaryPlaylist() override;
     TRef<IFilePlaylistItem> CreateFilePlaylistItem(const std::string& iFilename,
                                                    TFileImportTasks iTasks) override;
+    TRef<IPlaylistItem> CreatePlaylistItemFromFile(const std::string& iFilename,
+                                                   TFileImportTasks iTasks) override;
     TRef<IPlaylist> CreatePlaylistFromFile(const std::string& iFilename) override;
     TRef<IPlaylistItem> CreatePlaylistItemFromXML(const TRef<IXMLNode>& iNode) override;
     TRef<IPlaylistItem> CreatePlaylistItemFromXMLString(std::string_view iXML) override;
@@ -138,6 +146,7 @@ public:
 private:
     // A new item of the registered file item class (src/core cannot make one itself).
     TRef<IFilePlaylistItem> CreateEmptyFileItem();
+    TRef<IPlaylistItem> CreateTextFileItem(const std::string& iFilename);
     // The import tasks after the item metadata document, on a bracketed item.
     void ImportFileData(const TRef<IFilePlaylistItem>& iItem, TFileImportTasks iTasks);
 

@@ -15,10 +15,6 @@ TRef<IRecycleBinPlaylist> CreateRecycleBin(const TRef<IInstanceData>& iInstance)
     return makers.CreateRecycleBin ? makers.CreateRecycleBin(iInstance) : nullptr;
 }
 
-TRef<IPlaylistItem> CreateItemFromFile(IInstanceData&, const std::string&) {
-    return nullptr;
-}
-
 } // namespace instance_services
 
 } // namespace korvandi

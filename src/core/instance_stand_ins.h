@@ -5,8 +5,6 @@
 // The instance makes these services through the makers at the end of this
 // file, so a real service replaces its stand-in here (interface and maker)
 // without touching the instance's order of construction.
-//
-// Still to come: items made from repository files.
 
 #include <string>
 
@@ -24,9 +22,6 @@ namespace instance_services {
 TRef<IFileManager> CreateFileManager(const TRef<IInstanceData>& iInstance);
 // The playlist model's bin (playlist_makers.h); null when no model is registered.
 TRef<IRecycleBinPlaylist> CreateRecycleBin(const TRef<IInstanceData>& iInstance);
-
-// An item made from a file with every import task. Stand-in: no item.
-TRef<IPlaylistItem> CreateItemFromFile(IInstanceData& iInstance, const std::string& iFileName);
 
 } // namespace instance_services
 

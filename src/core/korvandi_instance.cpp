@@ -47,8 +47,6 @@ constexpr int kDefaultEndMonDuration = 10;
 // EndMonDuration values from here on are milliseconds.
 constexpr int kEndMonMillisecondsFrom = 1000;
 constexpr const char* kExtraFileExtensionsKey = "ExtraFileExtensions";
-constexpr const char* kRegionsSection = "Regions";
-constexpr const char* kRegionKeyPrefix = "Item";
 constexpr const char* kEnabledFeaturesSection = "EnabledFeatures";
 constexpr const char* kRepositorySection = "Repository";
 constexpr const char* kGUICategory = "gui";
@@ -495,7 +493,7 @@ TRef<IPlaylistItem> TInstanceData::GetRepositoryItem(TRepositoryItem iItem) {
     if (!fConfig) return nullptr;
     const std::string fileName = fConfig->ReadString(ccMain, kRepositorySection, EnumToStr(iItem), "");
     if (fileName.empty()) return nullptr;
-    return instance_services::CreateItemFromFile(*this, fileName);
+    return fFactory->CreatePlaylistItemFromFile(fileName, TFileImportTasks::All());
 }
 
 namespace {

@@ -52,6 +52,10 @@ inline constexpr const char* kMsgExecuteAsync = "EXECUTE_ASYNC";
 inline constexpr const char* kStartingText = "%s Version %s is starting...";
 inline constexpr const char* kLoadingModuleText = "Loading module %s...";
 inline constexpr const char* kCommonRegionText = "Common";
+// The names of regions 1, 2, ... in the main category: keys "Item1",
+// "Item2", ..., read up to the first missing or empty one.
+inline constexpr const char* kRegionsSection = "Regions";
+inline constexpr const char* kRegionKeyPrefix = "Item";
 inline constexpr const char* kUnknownProductText = "unknown product";
 inline constexpr const char* kPriorityRefusedText = "Unable to set the process priority: %s";
 

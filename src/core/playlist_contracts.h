@@ -256,6 +256,38 @@ public:
                                 const TRef<IProgressIndicator>& iProgressIndicator) = 0;
 };
 
+// Per-entry data of a multi playlist: where the item's file starts on the
+// list's time line, its region and its nesting level.
+class IMultiPlaylistItemMetadata : public virtual IPersistentListItemMetadata {
+public:
+    static constexpr TGUID IID = GUID("{18882988-23EC-4D69-8B56-1D5B4BC484EF}");
+    virtual int GetLevel() = 0;
+    virtual void SetLevel(int iValue) = 0;
+    virtual TRegion GetRegion() = 0;
+    virtual void SetRegion(TRegion iValue) = 0;
+    virtual bool GetExpanded() = 0;
+    virtual void SetExpanded(bool iValue) = 0;
+    virtual TTimeValue GetOffset() = 0;
+    virtual void SetOffset(TTimeValue iValue) = 0;
+};
+
+// Cueable items laid out on one time line, played or rendered as one stream
+// (a container's content, a mixdown).
+class IMultiPlaylist : public virtual IPersistentList {
+public:
+    static constexpr TGUID IID = GUID("{9549AE1E-DEE2-4AB8-AAED-73025EE462D6}");
+    virtual TRef<IPlaylistItem> GetItem(int iIndex) = 0;
+    virtual TRef<IMultiPlaylistItemMetadata> GetMetadata(int iIndex) = 0;
+    virtual TTimeValue GetDuration() = 0;
+    virtual TRegions GetRegions() = 0;
+    virtual void AddItem(const TRef<IPlaylistItem>& iItem, TTimeValue iOffset, bool iExpand, TRegion iRegion,
+                         int iLevel) = 0;
+    virtual void AddPlaylist(const TRef<IPlaylist>& iList, TTimeValue iOffset, bool iExpand, TRegion iRegion,
+                             int iLevel, TTimeValue iExtraOffset) = 0;
+    virtual TRef<IStrings> CreateCueSheet(const std::string& iFilename, TTimeValue iMinCueIn,
+                                          const TRegions& iRegions, TPlaylistItemTypes iItemTypes) = 0;
+};
+
 // The instance's one bin of items taken off the on-air playlists, newest
 // first, holding at most MaxSize items (no limit when 0 or less).
 class IRecycleBinPlaylist : public virtual IPlaylist {

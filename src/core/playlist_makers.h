@@ -21,6 +21,8 @@ struct TPlaylistMakers {
     // An empty playlist that does not.
     TPlaylistMaker CreateTemporaryPlaylist;
     std::function<TRef<IRecycleBinPlaylist>(const TRef<IInstanceData>&)> CreateRecycleBin;
+    // A new dummy item (what the factory makes of a text file).
+    std::function<TRef<IPlaylistItem>(const TRef<IInstanceData>&)> CreateDummyItem;
     // An empty action list, while no module registers an action list class.
     std::function<TRef<IActionList>(const TRef<IInstanceData>&)> CreateActionList;
 };

@@ -2,6 +2,7 @@
 
 #include "core/playlist_makers.h"
 #include "playlist/action_list.h"
+#include "playlist/command_playlist_item.h"
 #include "playlist/recycle_bin_playlist.h"
 
 namespace korvandi {
@@ -16,6 +17,9 @@ void RegisterPlaylistModel() {
     };
     makers.CreateRecycleBin = [](const TRef<IInstanceData>& iInstance) -> TRef<IRecycleBinPlaylist> {
         return CreateObject<TRecycleBinPlaylist>(iInstance);
+    };
+    makers.CreateDummyItem = [](const TRef<IInstanceData>& iInstance) -> TRef<IPlaylistItem> {
+        return CreateObject<TDummyPlaylistItem>(iInstance);
     };
     makers.CreateActionList = &CreateKeptActionList;
     SetPlaylistMakers(std::move(makers));

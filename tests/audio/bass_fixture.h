@@ -51,11 +51,7 @@ private:
 class BassFixture : public AudioTest {
 protected:
     BassFixture() {
-        std::filesystem::create_directories(fFolder.Path() + "config");
-        fInstance->fConfig = MakeRef<TIniFileConfiguration>(fFolder.Path() + "config");
-        fInstance->fClients = TRef<IClientList>(MakeRef<TClientList>());
-        fInstance->fDevices = CreateObject<TAudioDeviceList>(Instance());
-        fInstance->fExtensions = TStringsAdapter::CreateEmpty();
+        ProvideModuleServices(fFolder.Path() + "config");
         for (int d = 0; d < 3; ++d)
             fInstance->fConfig->WriteInteger("bass", "Device " + std::to_string(d), "Samplerate",
                                              kFormat.SampleRate);

@@ -1,0 +1,21 @@
+#pragma once
+
+// Walking a playlist together with the playlists its items hold inside them.
+
+#include <functional>
+#include <vector>
+
+#include "core/playlist_contracts.h"
+
+namespace korvandi {
+
+// The playlists an item holds inside it, in order: a container's playlist,
+// a region container's regions that have content. Empty for the other kinds.
+std::vector<TRef<IPlaylist>> NestedPlaylists(const TRef<IPlaylistItem>& iItem);
+
+// Visits every item of the playlist in order, each followed by the items of
+// the playlists nested in it, to any depth.
+void ForEachItemDeep(const TRef<IPlaylist>& iPlaylist,
+                     const std::function<void(const TRef<IPlaylistItem>&)>& iVisit);
+
+} // namespace korvandi

@@ -1,0 +1,46 @@
+#include "playlist/regions_module.h"
+
+#include "core/configuration.h"
+#include "core/factory.h"
+#include "core/korvandi_instance.h"
+#include "core/module_registry.h"
+#include "core/strings_adapter.h"
+#include "core/translate.h"
+#include "playlist/region_container_db_template_item.h"
+
+namespace korvandi {
+
+const TClassInfo TRegionsModule::ClassInfo = TClassInfo::Of<TRegionsModule>("TRegionsModule");
+
+std::string TRegionsModule::GetDescription() {
+    return Translate(kRegionsModuleDescription);
+}
+
+void TRegionsModule::Initialize() {
+    TBaseModule::Initialize();
+    GetInstance()->GetFactory()->RegisterClass(
+        kDBTemplateItemKey, TRegionContainerDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
+}
+
+void RegisterRegionsModule() {
+    RegisterModuleMaker("TRegionsModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
+        return CreateObject<TRegionsModule>(iInstance);
+    });
+}
+
+std::vector<std::string> GetEditableRegionNames(IInstanceData& iInstance) {
+    std::vector<std::string> result;
+    TRef<IStrings> regions = iInstance.GetRegions();
+    for (int i = 1; i < regions->GetCount(); ++i)
+        result.push_back(regions->GetItem(i));
+    return result;
+}
+
+void SaveRegionNames(IConfiguration& iConfiguration, const std::vector<std::string>& iLines) {
+    iConfiguration.EraseSection(ccMain, kRegionsSection);
+    for (size_t i = 0; i < iLines.size(); ++i)
+        iConfiguration.WriteString(ccMain, kRegionsSection, kRegionKeyPrefix + std::to_string(i + 1),
+                                   iLines[i]);
+}
+
+} // namespace korvandi
