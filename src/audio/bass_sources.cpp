@@ -389,34 +389,44 @@ void TBassNativeCueableSource::Open(const TSourceInput& iInput) {
         OpenFile(iInput.Name, mixer, iInput.Kind == TSourceInput::siURL);
 }
 
-bool TBassNativeCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
-                                               const TRef<IAudioDeviceList>& iRegionDevices) {
+bool CanMoveDirectChannel(const TRef<IAudioDevice>& iDevice) {
     TRef<IBassNativeAudioDevice> device = Supports<IBassNativeAudioDevice>(iDevice);
     return device && !device->UseMixer();
 }
 
-void TBassNativeCueableSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
-                                            const TRef<IAudioDeviceList>& iRegionDevices) {
+void MoveDirectChannel(const TRef<IInstanceData>& iInstance, TChannel& ioChannel,
+                       const TRef<IAudioDevice>& iDevice, TRef<IDeviceLocker>& ioLock, int& ioDevice,
+                       int& ioSpeakers) {
     TRef<IBassNativeAudioDevice> device = Supports<IBassNativeAudioDevice>(iDevice);
     if (!device) throw Exception(kChangeDeviceNotSupported);
-    TUpdateBracket bracket(*this);
     const int d = device->GetDevice();
     const int s = device->GetSpeakers();
-    if (d == fDevice && s == fSpeakers) return;
+    if (d == ioDevice && s == ioSpeakers) return;
     try {
-        if (d != fDevice) {
+        if (d != ioDevice) {
             // The old card stays open until the channel has left it.
-            TRef<IDeviceLocker> lock = MakeRef<TBassDeviceLocker>(GetInstance(), 0, d);
-            fChannel->MoveTo(GetBassManager(GetInstance())->GetDeviceMixer(d), s);
-            fDeviceLock = lock;
+            TRef<IDeviceLocker> lock = MakeRef<TBassDeviceLocker>(iInstance, 0, d);
+            ioChannel.MoveTo(GetBassManager(iInstance)->GetDeviceMixer(d), s);
+            ioLock = lock;
         } else {
-            fChannel->SetSpeakerPair(s);
+            ioChannel.SetSpeakerPair(s);
         }
     } catch (const ESoundError& e) {
         throw EBassAudio(e.what());
     }
-    fDevice = d;
-    fSpeakers = s;
+    ioDevice = d;
+    ioSpeakers = s;
+}
+
+bool TBassNativeCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                               const TRef<IAudioDeviceList>& iRegionDevices) {
+    return CanMoveDirectChannel(iDevice);
+}
+
+void TBassNativeCueableSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                            const TRef<IAudioDeviceList>& iRegionDevices) {
+    TUpdateBracket bracket(*this);
+    MoveDirectChannel(GetInstance(), *fChannel, iDevice, fDeviceLock, fDevice, fSpeakers);
 }
 
 TRef<IAudioSource> TBassMixCueableSource::Create(const TRef<IInstanceData>& iInstance,

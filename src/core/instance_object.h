@@ -59,6 +59,8 @@ public:
     // hooks (After runs also when the handler raises).
     void ReceiveMessage(const TRef<IBaseMessage>& iMessage);
     bool IsDestroying() const { return fDestroying.load(std::memory_order_acquire); }
+    // Acquire: a caller that sees others' references gone also sees what they did.
+    int32_t RefCount() const { return fRefCount.load(std::memory_order_acquire); }
 
     // Explicit destruction: for classes that are not counted, by their owner.
     // A counted object that is still referenced raises EInvalidPointer and
