@@ -131,7 +131,7 @@ TEST_F(M3UTest, TypeColourAndFixedTimeGoToTheNextItem) {
                          "#Korvandi TYPE NoSuchType\n"
                          "c.mp3\n");
     ASSERT_EQ(list->GetCount(), 4);
-    EXPECT_EQ(Describe(list->GetItem(0)), "RegionContainer 'Regional' {2: [Silence 'two' 3s] }");
+    EXPECT_EQ(Describe(list->GetItem(0)), "RegionContainer 'Regional' 3s {2: [Silence 'two' 3s] }");
     for (int i : {0, 2, 3}) {
         TRef<IPlaylistItem> item = list->GetItem(i);
         EXPECT_NE(item->GetItemType(), pitJingle) << i;
@@ -230,7 +230,7 @@ TEST_F(M3UTest, ContentThatAContainerRefusesIsReportedAfterIt) {
                          "#Korvandi ENDCONTAINER\n"
                          "after.mp3\n");
     EXPECT_EQ(Items(*list), (std::vector<std::string>{
-                                "Container 'Block' [Silence 'ok' 2s]",
+                                "Container 'Block' 2s [Silence 'ok' 2s]",
                                 "Dummy 'M3U IMPORT ERROR: #Korvandi FIXTIME 99:00:00' by Error",
                                 "Dummy 'M3U IMPORT ERROR: #Korvandi DUMMY 5 not cueable' by Error",
                                 "File " + Path("after.mp3") + " 'after'",
@@ -285,7 +285,7 @@ TRef<IPlaylist> MakeMixedList(const TRef<IInstanceData>& iInstance) {
     stream->SetDuration(60);
     stream->SetURL("http://host/live");
     list->Add(stream);
-    auto container = CreateObject<TTestContainer>(iInstance);
+    TRef<IContainerPlaylistItem> container = factory.CreateContainerPlaylistItem();
     container->SetTitle("Block");
     auto silence = CreateObject<TSilencePlaylistItem>(iInstance);
     silence->SetTitle("Pause");
@@ -293,7 +293,7 @@ TRef<IPlaylist> MakeMixedList(const TRef<IInstanceData>& iInstance) {
     container->GetPlaylist()->Add(silence);
     container->GetPlaylist()->Add(factory.CreateFilePlaylistItem("/music/b.mp3", {}));
     list->Add(container);
-    auto regions = CreateObject<TTestRegionContainer>(iInstance);
+    TRef<IRegionContainerPlaylistItem> regions = factory.CreateRegionContainerPlaylistItem();
     regions->SetTitle("Regional");
     regions->GetContent(5)->Add(factory.CreateFilePlaylistItem("/music/five.mp3", {}));
     regions->GetContent(2)->Add(factory.CreateFilePlaylistItem("/music/two.mp3", {}));

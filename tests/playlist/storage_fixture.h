@@ -70,8 +70,6 @@ protected:
         IFactory& factory = *fInstance->GetFactory();
         RegisterPlaylistItemClasses(factory);
         RegisterFilePlaylistItemClass(factory);
-        factory.RegisterClass(IPlaylistItem::IID, TTestContainer::ClassInfo.GetFactoryClass(), 0);
-        factory.RegisterClass(IPlaylistItem::IID, TTestRegionContainer::ClassInfo.GetFactoryClass(), 0);
         RegisterPlaylistFilters(factory);
     }
     ~StorageFixture() override {
