@@ -397,27 +397,4 @@ public:
 inline constexpr const char* kContainerClassID = "Container";
 inline constexpr const char* kRegionContainerClassID = "RegionContainer";
 
-// An item that plays an inner playlist of cueable items as one unit.
-class IContainerPlaylistItem : public virtual IPlaylistItem {
-public:
-    static constexpr TGUID IID = GUID("{BC717A27-DBCF-4C14-A876-E477EBF0C807}");
-    // The inner playlist, owned by the item for its whole life.
-    virtual TRef<IPlaylist> GetPlaylist() = 0;
-    virtual TTimeValue GetInnerFadeDuration() = 0;
-    virtual void SetInnerFadeDuration(TTimeValue iValue) = 0;
-};
-
-// Regional variants of one programme element: a content playlist per region
-// 1..255, all played at the same time. Region 0 raises a range error.
-class IRegionContainerPlaylistItem : public virtual IPlaylistItem {
-public:
-    static constexpr TGUID IID = GUID("{C1FB0CE2-DC04-4010-B633-123FBC30CAFB}");
-    // Whether the region's content exists and holds an item.
-    virtual bool HasContent(TRegion iRegion) = 0;
-    // The region's content playlist, created on first request.
-    virtual TRef<IPlaylist> GetContent(TRegion iRegion) = 0;
-    virtual TAutoFillMethod GetAutoFill() = 0;
-    virtual void SetAutoFill(TAutoFillMethod iValue) = 0;
-};
-
 } // namespace korvandi

@@ -31,7 +31,6 @@
 
 namespace korvandi {
 
-inline constexpr const char* kContainerClassID = "Container";
 inline constexpr const char* kInnerFadeDurationNodeName = "InnerFadeDuration";
 inline constexpr TTimeValue kDefaultInnerFadeDuration = 2.0;
 inline constexpr const char* kCueDataItemDescription = "Description";

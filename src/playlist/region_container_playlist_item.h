@@ -23,7 +23,6 @@
 
 namespace korvandi {
 
-inline constexpr const char* kRegionContainerClassID = "RegionContainer";
 inline constexpr const char* kRegionContainerDescription = "Region Container";
 inline constexpr const char* kRegionContentNodeName = "RegionContent";
 inline constexpr const char* kRegionAttribute = "Region";
