@@ -279,9 +279,15 @@ std::string TMixdown::StopLocked() {
         fEncoder.reset();
     }
     if (fMultiplexer) {
-        fMultiplexer->SetOnItemStart(nullptr);
-        fMultiplexer->Close();
+        // Closing reports on the dispatch thread, whose title callback takes
+        // fMutex: close without holding it.
+        TRef<TBassStreamMultiplexer> multiplexer = fMultiplexer;
         fMultiplexer.Reset();
+        fMutex.unlock();
+        multiplexer->SetOnItemStart(nullptr);
+        multiplexer->Close();
+        multiplexer.Reset();
+        fMutex.lock();
     }
     fRenderer.reset();
     fMixer.reset();
