@@ -4,6 +4,7 @@
 #include "audio/bass_asio_module.h"
 #include "audio/bass_audio_module.h"
 #include "audio/tools/auto_cue_engine.h"
+#include "audio/tools/mixdown.h"
 #include "platform/crash_reporter.h"
 #include "playlist/digas_playlist_importer.h"
 #include "playlist/kvpe_playlist_exporter.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     korvandi::RegisterBassAudioModule();
     korvandi::RegisterBassASIOModule();
     korvandi::RegisterAutoCueModule();
+    korvandi::RegisterMixdownModule();
     korvandi::RegisterDigASModule();
     korvandi::RegisterRegionsModule();
     korvandi::RegisterPlaylistExportModule();
