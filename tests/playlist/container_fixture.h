@@ -11,6 +11,7 @@
 #include "playlist/multi_playlist.h"
 #include "playlist/region_container_playlist_item.h"
 #include "playlist_fixture.h"
+#include "support/settle.h"
 
 namespace korvandi::test {
 
@@ -23,16 +24,7 @@ protected:
                               0);
     }
 
-    // Waits until the dispatcher has delivered what was queued, rounds deep
-    // (each round covers the messages the previous one's handlers sent).
-    void Settle(int iRounds = 6) {
-        for (int i = 0; i < iRounds; ++i) {
-            std::promise<void> done;
-            std::future<void> delivered = done.get_future();
-            fInstance->Dispatcher().RunOnDispatchThread([&done] { done.set_value(); });
-            delivered.wait();
-        }
-    }
+    void Settle(int iRounds = 6) { SettleDispatcher(fInstance->Dispatcher(), iRounds); }
 
     TRef<TContainerPlaylistItem> Container(std::initializer_list<TRef<IPlaylistItem>> iItems = {}) {
         auto result = CreateObject<TContainerPlaylistItem>(fInstance);

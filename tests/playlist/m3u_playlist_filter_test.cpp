@@ -335,7 +335,8 @@ TEST_F(M3UTest, WrittenListsReadBackTheSame) {
     TRef<IPlaylist> list = MakeMixedList(fInstance);
     list->GetItem(2)->SetDuration(90); // whole seconds survive
     list->SaveToFile(Path("round.m3u"));
-    EXPECT_EQ(Describe(*Load(Path("round.m3u"))), Describe(*list));
+    TRef<IPlaylist> loaded = Load(Path("round.m3u"));
+    EXPECT_EQ(Describe(*loaded), Describe(*list));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "playlist/playlist_item_classes.h"
 #include "playlist/playlist_storage.h"
 #include "support/temp_folder.h"
+#include "support/settle.h"
 #include "support/test_containers.h"
 
 namespace korvandi::test {
@@ -91,8 +92,10 @@ protected:
     TRef<IPlaylist> Load(const std::string& iPath) {
         TRef<IPlaylist> list = NewList();
         list->LoadFromFile(iPath);
+        Settle();
         return list;
     }
+    void Settle() { SettleDispatcher(*fInstance->GetMessageDispatcher()); }
 
     TRef<TStorageInstance> fInstance = MakeRef<TStorageInstance>();
     TTempFolder fFolder;
