@@ -2,7 +2,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "../tests/core/fake_instance.h"
 #include "core/message_queue.h"
+#include "percentiles.h"
 
 namespace {
 
@@ -91,9 +91,7 @@ void BM_DefaultQueue_IdleLatency(benchmark::State& state) {
         }
         latencies.push_back((at - posted.time_since_epoch().count()) / 1000.0);
     }
-    std::sort(latencies.begin(), latencies.end());
-    state.counters["median_us"] = latencies.empty() ? 0 : latencies[latencies.size() / 2];
-    state.counters["p99_us"] = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
+    bench::ReportPercentiles(state, "", std::move(latencies));
 }
 BENCHMARK(BM_DefaultQueue_IdleLatency)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

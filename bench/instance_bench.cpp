@@ -3,12 +3,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../tests/core/fake_instance.h"
@@ -17,6 +21,7 @@
 #include "core/logger.h"
 #include "core/message_queue.h"
 #include "core/remote_controller.h"
+#include "percentiles.h"
 
 namespace {
 
@@ -31,7 +36,18 @@ constexpr const char* kTenParts =
 
 // ExecuteCommand: the text split and every part posted to every observer.
 // The observers' handling on the dispatch thread is waited for untimed.
+// On a busy machine the scheduler may hand this thread's processor to the
+// dispatch thread it has just woken, and the wall time of the call then holds
+// that thread's work: so the median and the 99th percentile of the wall time
+// are reported, with the calling thread's processor time (the cost of the
+// path itself).
 void BM_Command_TenPartsToFiftyDefaultQueues(benchmark::State& state) {
+    using TWallClock = std::chrono::steady_clock;
+    const auto threadCPUTime = [] {
+        timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+    };
     auto instance = TFakeInstance::Create();
     {
         TRef<TRemoteController> controller = CreateObject<TRemoteController>(instance);
@@ -43,23 +59,46 @@ void BM_Command_TenPartsToFiftyDefaultQueues(benchmark::State& state) {
                 [&](const TRef<IBaseMessage>&) { handled.fetch_add(1, std::memory_order_release); });
             queues.back()->Subscribe(controller.Get());
         }
+        std::vector<double> wall, cpu;
+        // Context switches of this thread during the calls: involuntary ones
+        // are the scheduler's, voluntary ones waits for a lock.
+        int64_t preempted = 0, blocked = 0;
+        const auto switches = [] {
+            rusage usage;
+            getrusage(RUSAGE_THREAD, &usage);
+            return std::pair<int64_t, int64_t>(usage.ru_nivcsw, usage.ru_nvcsw);
+        };
         int64_t target = 0;
         for (auto _ : state) {
+            const auto switchesBefore = switches();
+            const double cpuStart = threadCPUTime();
+            const auto wallStart = TWallClock::now();
             controller->ExecuteCommand(kTenParts);
-            state.PauseTiming();
+            const std::chrono::duration<double, std::micro> elapsed = TWallClock::now() - wallStart;
+            cpu.push_back(threadCPUTime() - cpuStart);
+            const auto switchesAfter = switches();
+            preempted += switchesAfter.first - switchesBefore.first;
+            blocked += switchesAfter.second - switchesBefore.second;
+            wall.push_back(elapsed.count());
+            state.SetIterationTime(elapsed.count() / 1e6);
             target += 10 * kObservers;
             while (handled.load(std::memory_order_acquire) < target)
                 std::this_thread::yield();
-            state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * 10 * kObservers);
+        bench::ReportPercentiles(state, "", std::move(wall));
+        bench::ReportPercentiles(state, "cpu_", std::move(cpu));
+        state.counters["preempted"] =
+            benchmark::Counter(static_cast<double>(preempted), benchmark::Counter::kAvgIterations);
+        state.counters["blocked"] =
+            benchmark::Counter(static_cast<double>(blocked), benchmark::Counter::kAvgIterations);
         for (auto& queue : queues)
             queue->Unsubscribe(controller.Get());
         queues.clear();
     }
     instance->WaitUntilSoleOwner();
 }
-BENCHMARK(BM_Command_TenPartsToFiftyDefaultQueues)->UseRealTime();
+BENCHMARK(BM_Command_TenPartsToFiftyDefaultQueues)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One entry: kept in memory, announced, and appended to the log file.
 void BM_SystemLog_EntryWithLogFile(benchmark::State& state) {

@@ -83,7 +83,7 @@ TRef<IBassManager> GetBassManager(const TRef<IInstanceData>& iInstance);
 class TBaseAudioDevice : public TUpdateObject, public virtual IAudioDevice {
 public:
     TAudioDeviceCapabilities GetCapabilities() override { return {}; }
-    // Container sources are built by the stream multiplexer, which is not part of this library yet.
+    // Devices that play containers override this; the base raises kNotSupported.
     TRef<IMultiAudioSource> BuildMultiSource(const TRef<IPlaylistItem>& iItem,
                                              const TRef<IMultiPlaylist>& iItems, const TRegions& iRegions,
                                              bool iFailsafe) override;

@@ -4,6 +4,7 @@
 #include <fmt/printf.h>
 
 #include "audio/bass_devices.h"
+#include "audio/bass_file_type_handler.h"
 #include "audio/item_source_maker.h"
 #include "audio/sound/channel.h"
 #include "audio/sound/clocked_device.h"
@@ -137,8 +138,12 @@ void TBassAudioModule::Initialize() {
         }
     }
 
-    // Silence, stream and infinite silence items build their sources through it.
-    if (IFactory* factory = instance->GetFactory()) RegisterItemSourceMaker(*factory);
+    // Silence, stream and infinite silence items build their sources through
+    // the maker; file items of any audio format find the file type handler.
+    if (IFactory* factory = instance->GetFactory()) {
+        RegisterItemSourceMaker(*factory);
+        RegisterBassFileTypeHandler(*factory);
+    }
 
     if (TRef<IStrings> extensions = instance->GetSupportedFileExtensions())
         for (const char* extension : kExtensions)

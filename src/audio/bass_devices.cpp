@@ -4,6 +4,7 @@
 #include <fmt/printf.h>
 
 #include "audio/bass_sources.h"
+#include "audio/bass_url_source.h"
 #include "audio/sound/mixer.h"
 #include "core/korvandi_stream.h"
 #include "core/playlist_contracts.h"
@@ -68,8 +69,7 @@ TRef<IAudioSource> TBaseBassMixAudioDevice::BuildNetworkFileSource(const TRef<IP
 
 TRef<IAudioSource> TBaseBassMixAudioDevice::BuildURLSource(const TRef<IPlaylistItem>& iItem,
                                                            const std::string& iURL) {
-    // Live streams are read by the shared internet streams, which are not part of this library yet.
-    throw Exception(kNotSupported);
+    return TBassMixURLSource::Create(GetInstance(), iItem, iURL, GetMixer(), GetMixerSpeakers());
 }
 
 TRef<IAudioSource> TBaseBassMixAudioDevice::BuildStreamSource(const TRef<IPlaylistItem>& iItem,
@@ -137,8 +137,9 @@ TRef<IAudioSource> TBassNativeAudioDevice::BuildNetworkFileSource(const TRef<IPl
 
 TRef<IAudioSource> TBassNativeAudioDevice::BuildURLSource(const TRef<IPlaylistItem>& iItem,
                                                           const std::string& iURL) {
-    // Live streams are read by the shared internet streams, which are not part of this library yet.
-    throw Exception(kNotSupported);
+    if (UseMixer())
+        return TBassMixURLSource::Create(GetInstance(), iItem, iURL, GetMixer(), GetMixerSpeakers());
+    return TBassNativeURLSource::Create(GetInstance(), iItem, GetSpeakers(), GetDevice(), iURL);
 }
 
 TRef<IAudioSource> TBassNativeAudioDevice::BuildStreamSource(const TRef<IPlaylistItem>& iItem,

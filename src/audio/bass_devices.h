@@ -120,6 +120,10 @@ public:
     TRef<IAudioSource> BuildURLSource(const TRef<IPlaylistItem>& iItem, const std::string& iURL) override;
     TRef<IAudioSource> BuildStreamSource(const TRef<IPlaylistItem>& iItem,
                                          const TRef<IKorvandiStream>& iStream) override;
+    // In multi_audio_source.cpp.
+    TRef<IMultiAudioSource> BuildMultiSource(const TRef<IPlaylistItem>& iItem,
+                                             const TRef<IMultiPlaylist>& iItems, const TRegions& iRegions,
+                                             bool iFailsafe) override;
 
 protected:
     using TBaseBassAudioDevice::TBaseBassAudioDevice;
@@ -149,6 +153,10 @@ public:
     TRef<IAudioSource> BuildURLSource(const TRef<IPlaylistItem>& iItem, const std::string& iURL) override;
     TRef<IAudioSource> BuildStreamSource(const TRef<IPlaylistItem>& iItem,
                                          const TRef<IKorvandiStream>& iStream) override;
+    // In multi_audio_source.cpp.
+    TRef<IMultiAudioSource> BuildMultiSource(const TRef<IPlaylistItem>& iItem,
+                                             const TRef<IMultiPlaylist>& iItems, const TRegions& iRegions,
+                                             bool iFailsafe) override;
 
 private:
     TBassNativeDeviceOptions Options();

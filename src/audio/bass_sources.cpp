@@ -11,6 +11,7 @@
 #include "audio/sound/decoding_stream.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/sound_error.h"
+#include "audio/stream_byte_reader.h"
 #include "core/base_list.h"
 #include "core/configuration.h"
 #include "core/korvandi_stream.h"
@@ -38,29 +39,6 @@ constexpr const char* kBassCategory = "bass";
 constexpr const char* kGeneralSection = "General";
 constexpr const char* kSetSyncError = "BASS_ChannelSetSync: error %s";
 constexpr const char* kGetLengthError = "BASS_ChannelGetLength: error %s";
-
-// Reads an IKorvandiStream for the decoder, each step under the stream's lock.
-class TStreamByteReader final : public IByteReader {
-public:
-    explicit TStreamByteReader(TRef<IKorvandiStream> iStream) : fStream(std::move(iStream)) {}
-    int64_t Read(void* oBuffer, int64_t iCount) override {
-        fStream->Lock();
-        const int64_t done =
-            fStream->Read(oBuffer, static_cast<int32_t>(std::min<int64_t>(iCount, INT32_MAX)));
-        fStream->Unlock();
-        return done;
-    }
-    bool Seek(int64_t iOffset) override {
-        fStream->Lock();
-        const bool done = fStream->Seek(iOffset, soBeginning) == iOffset;
-        fStream->Unlock();
-        return done;
-    }
-    int64_t Size() override { return fStream->GetSize(); }
-
-private:
-    TRef<IKorvandiStream> fStream;
-};
 
 } // namespace
 
@@ -411,34 +389,44 @@ void TBassNativeCueableSource::Open(const TSourceInput& iInput) {
         OpenFile(iInput.Name, mixer, iInput.Kind == TSourceInput::siURL);
 }
 
-bool TBassNativeCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
-                                               const TRef<IAudioDeviceList>& iRegionDevices) {
+bool CanMoveDirectChannel(const TRef<IAudioDevice>& iDevice) {
     TRef<IBassNativeAudioDevice> device = Supports<IBassNativeAudioDevice>(iDevice);
     return device && !device->UseMixer();
 }
 
-void TBassNativeCueableSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
-                                            const TRef<IAudioDeviceList>& iRegionDevices) {
+void MoveDirectChannel(const TRef<IInstanceData>& iInstance, TChannel& ioChannel,
+                       const TRef<IAudioDevice>& iDevice, TRef<IDeviceLocker>& ioLock, int& ioDevice,
+                       int& ioSpeakers) {
     TRef<IBassNativeAudioDevice> device = Supports<IBassNativeAudioDevice>(iDevice);
     if (!device) throw Exception(kChangeDeviceNotSupported);
-    TUpdateBracket bracket(*this);
     const int d = device->GetDevice();
     const int s = device->GetSpeakers();
-    if (d == fDevice && s == fSpeakers) return;
+    if (d == ioDevice && s == ioSpeakers) return;
     try {
-        if (d != fDevice) {
+        if (d != ioDevice) {
             // The old card stays open until the channel has left it.
-            TRef<IDeviceLocker> lock = MakeRef<TBassDeviceLocker>(GetInstance(), 0, d);
-            fChannel->MoveTo(GetBassManager(GetInstance())->GetDeviceMixer(d), s);
-            fDeviceLock = lock;
+            TRef<IDeviceLocker> lock = MakeRef<TBassDeviceLocker>(iInstance, 0, d);
+            ioChannel.MoveTo(GetBassManager(iInstance)->GetDeviceMixer(d), s);
+            ioLock = lock;
         } else {
-            fChannel->SetSpeakerPair(s);
+            ioChannel.SetSpeakerPair(s);
         }
     } catch (const ESoundError& e) {
         throw EBassAudio(e.what());
     }
-    fDevice = d;
-    fSpeakers = s;
+    ioDevice = d;
+    ioSpeakers = s;
+}
+
+bool TBassNativeCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                               const TRef<IAudioDeviceList>& iRegionDevices) {
+    return CanMoveDirectChannel(iDevice);
+}
+
+void TBassNativeCueableSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
+                                            const TRef<IAudioDeviceList>& iRegionDevices) {
+    TUpdateBracket bracket(*this);
+    MoveDirectChannel(GetInstance(), *fChannel, iDevice, fDeviceLock, fDevice, fSpeakers);
 }
 
 TRef<IAudioSource> TBassMixCueableSource::Create(const TRef<IInstanceData>& iInstance,

@@ -168,6 +168,16 @@ struct TSourceInput {
     TRef<IKorvandiStream> Stream;
 };
 
+// Whether a channel that plays directly on a card can move to iDevice: a card
+// without software mixing.
+bool CanMoveDirectChannel(const TRef<IAudioDevice>& iDevice);
+// Moves such a channel, playing or not, to the card and speaker pair of
+// iDevice; the hold on the card moves with it (the old card stays open until
+// the channel has left it). Nothing happens when both are the present ones.
+void MoveDirectChannel(const TRef<IInstanceData>& iInstance, TChannel& ioChannel,
+                       const TRef<IAudioDevice>& iDevice, TRef<IDeviceLocker>& ioLock, int& ioDevice,
+                       int& ioSpeakers);
+
 // A source that plays directly in the mixer of a card, which it holds open.
 class TBassNativeCueableSource : public TBaseBassCueableSource {
 public:

@@ -24,6 +24,17 @@ TRef<IAudioSource> TItemSourceMaker::CreateInfiniteSilenceAudioSource(const TRef
     return TRef<IAudioSource>(TInfiniteSilenceAudioSource::Create(GetInstance(), iItem));
 }
 
+TRef<IAudioSource> TItemSourceMaker::CreateSlaveAudioSource(const TRef<IPlaylistItem>& iItem,
+                                                            TTimeValue iDuration,
+                                                            const std::vector<TRef<IAudioSource>>& iSources) {
+    for (const TRef<IAudioSource>& source : iSources)
+        if (source)
+            return TRef<IAudioSource>(
+                TSlaveAudioSource::CreateForList(GetInstance(), iItem, iDuration, iSources));
+    // A slave needs a source to follow; without one the time still runs.
+    return TRef<IAudioSource>(TSilenceAudioSource::Create(GetInstance(), iItem, iDuration));
+}
+
 void RegisterItemSourceMaker(IFactory& iFactory) {
     iFactory.RegisterClass(IItemSourceMaker::IID, TItemSourceMaker::ClassInfo.GetFactoryClass(), 0);
 }

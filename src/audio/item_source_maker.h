@@ -1,8 +1,9 @@
 #pragma once
 
 // What the audio engine makes for item kinds that build their source without
-// asking a device for it: the silence stream, the stream item's source and
-// infinite silence. Item kinds find it through the factory.
+// asking a device for it: the silence stream, the stream item's source,
+// infinite silence and the source over a container's region sources. Item
+// kinds find it through the factory.
 
 #include "core/audio_contracts.h"
 #include "core/instance_object.h"
@@ -20,6 +21,8 @@ public:
     TRef<IAudioSource> CreateStreamAudioSource(const TRef<IPlaylistItem>& iItem, TTimeValue iDuration,
                                                const TRef<IAudioSource>& iSource) override;
     TRef<IAudioSource> CreateInfiniteSilenceAudioSource(const TRef<IPlaylistItem>& iItem) override;
+    TRef<IAudioSource> CreateSlaveAudioSource(const TRef<IPlaylistItem>& iItem, TTimeValue iDuration,
+                                              const std::vector<TRef<IAudioSource>>& iSources) override;
 };
 
 // Files the maker with the factory under IItemSourceMaker.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/enums_item.h"
 #include "core/enums_player.h"
@@ -134,12 +135,30 @@ public:
                                                        const TRef<IAudioSource>& iSource) = 0;
     // A source that plays silence until it is stopped or a fade-out has run.
     virtual TRef<IAudioSource> CreateInfiniteSilenceAudioSource(const TRef<IPlaylistItem>& iItem) = 0;
+    // One source of iDuration seconds whose transport the inner sources
+    // follow (a container playing on several region outputs at once); with
+    // no inner source it keeps the time in silence.
+    virtual TRef<IAudioSource> CreateSlaveAudioSource(const TRef<IPlaylistItem>& iItem, TTimeValue iDuration,
+                                                      const std::vector<TRef<IAudioSource>>& iSources) = 0;
 };
 
 // A source that plays a container's sub-items mixed into one stream.
+// A container played as one stream: its sub-items mixed at their offsets.
+// Times are seconds of the container's time line.
 class IMultiAudioSource : public virtual IAudioSource {
 public:
     static constexpr TGUID IID = GUID("{EE769945-CE7E-4DBB-B95F-7C369C80962C}");
+    // The earliest sub-item start (offset plus cue-in).
+    virtual TTimeValue GetMinCueIn() = 0;
+    // The last sub-item start before the present position, less iBefore
+    // seconds of pre-roll, never before GetMinCueIn. iFrom: the present position.
+    virtual TTimeValue FindPreviousOffset(TTimeValue iFrom, TTimeValue iBefore) = 0;
+    // The first sub-item start after the present position (the end when none
+    // follows), less iBefore, never before GetMinCueIn.
+    virtual TTimeValue FindNextOffset(TTimeValue iFrom, TTimeValue iBefore) = 0;
+    virtual TTimeValue GetItemOffset(int iIndex) = 0;
+    // Takes over changed offsets and cue points of the same sub-items while playing on.
+    virtual void SyncPlaylist(const TRef<IMultiPlaylist>& iPlaylist) = 0;
 };
 
 // Message types of audio sources.

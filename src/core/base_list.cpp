@@ -107,17 +107,19 @@ TBaseList::TSnapshot TBaseList::Snapshot(const TRef<IBaseList>& iSource, bool iW
 
 void TBaseList::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) {
     // The entry just stored knows whether the item is observable: no second look-up.
-    TMessageQueue* queue = GetMessageQueue();
-    if (!queue || iIndex < 0 || iIndex >= static_cast<int>(fEntries.size())) return;
+    if (iIndex < 0 || iIndex >= static_cast<int>(fEntries.size())) return;
     const TEntry& entry = fEntries[iIndex];
     if (entry.Item.Get() != iItem.Get()) return;
     auto found = fItemsByID.find(entry.ItemID);
-    if (found != fItemsByID.end() && found->second.Count == 1) queue->Subscribe(found->second.Item);
+    if (found == fItemsByID.end() || found->second.Count != 1) return;
+    // The queue is made here, for the first observable item.
+    if (TMessageQueue* queue = GetMessageQueue()) queue->Subscribe(found->second.Item);
 }
 
 void TBaseList::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
                             bool iClearing) {
-    TMessageQueue* queue = GetMessageQueue();
+    // A queue never made subscribed to nothing.
+    TMessageQueue* queue = ExistingMessageQueue();
     auto* observable = dynamic_cast<IObservable*>(iItem.Get());
     if (queue && observable && OccurrencesOf(observable->GetObjectID()) == 0) queue->Unsubscribe(observable);
 }

@@ -184,6 +184,18 @@ TRef<IPlaylist> TFactory::CreateTemporaryPlaylist() {
     return Maker(PlaylistMakers().CreateTemporaryPlaylist)(Instance());
 }
 
+TRef<IMultiPlaylist> TFactory::CreateMultiPlaylist() {
+    return Maker(PlaylistMakers().CreateMultiPlaylist)(Instance());
+}
+
+TRef<IContainerPlaylistItem> TFactory::CreateContainerPlaylistItem() {
+    return Maker(PlaylistMakers().CreateContainerPlaylistItem)(Instance());
+}
+
+TRef<IRegionContainerPlaylistItem> TFactory::CreateRegionContainerPlaylistItem() {
+    return Maker(PlaylistMakers().CreateRegionContainerPlaylistItem)(Instance());
+}
+
 TRef<IPlaylist> TFactory::CreatePlaylistFromFile(const std::string& iFilename) {
     TRef<IPlaylist> result = CreatePlaylist();
     result->LoadFromFile(iFilename);

@@ -29,9 +29,12 @@ class IActionList;
 class IEventList;
 class IEventListItem;
 class IConfiguration;
+class IContainerPlaylistItem;
 class IFilePlaylistItem;
+class IMultiPlaylist;
 class IPlaylist;
 class IPlaylistItem;
+class IRegionContainerPlaylistItem;
 
 using TFactoryClassList = std::vector<TRef<IFactoryClass>>;
 
@@ -70,6 +73,11 @@ public:
     // New empty playlists of the instance: one that calculates start times and one that does not.
     virtual TRef<IPlaylist> CreatePlaylist() = 0;
     virtual TRef<IPlaylist> CreateTemporaryPlaylist() = 0;
+    // A new, empty time line of cueable items.
+    virtual TRef<IMultiPlaylist> CreateMultiPlaylist() = 0;
+    // New, empty items of the two container kinds.
+    virtual TRef<IContainerPlaylistItem> CreateContainerPlaylistItem() = 0;
+    virtual TRef<IRegionContainerPlaylistItem> CreateRegionContainerPlaylistItem() = 0;
     // A file item for the file, filled by the import tasks: a database that
     // knows the file, else the item metadata document, else the item data in
     // the file's tag, else duration, native tags, tilde markers and automatic
@@ -130,6 +138,9 @@ public:
 
     TRef<IPlaylist> CreatePlaylist() override;
     TRef<IPlaylist> CreateTemporaryPlaylist() override;
+    TRef<IMultiPlaylist> CreateMultiPlaylist() override;
+    TRef<IContainerPlaylistItem> CreateContainerPlaylistItem() override;
+    TRef<IRegionContainerPlaylistItem> CreateRegionContainerPlaylistItem() override;
     TRef<IFilePlaylistItem> CreateFilePlaylistItem(const std::string& iFilename,
                                                    TFileImportTasks iTasks) override;
     TRef<IPlaylistItem> CreatePlaylistItemFromFile(const std::string& iFilename,

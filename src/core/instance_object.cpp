@@ -17,26 +17,30 @@ TInstanceObject::TInstanceObject(const TCreateArgs& iArgs) : fClass(iArgs.Class)
     const std::string& owner = fClass.GetClassName();
     switch (fClass.GetQueueKind()) {
     case TQueueKind::qkNone:
-        break;
     case TQueueKind::qkDefault:
-        fQueue = std::make_unique<TDefaultMessageQueue>(fInstance, owner);
         break;
     case TQueueKind::qkThread:
-        fQueue = std::make_unique<TThreadMessageQueue>(fInstance, owner, true);
+        fQueue.store(new TThreadMessageQueue(fInstance, owner, true), std::memory_order_release);
         break;
     case TQueueKind::qkMainThread:
-        fQueue = std::make_unique<TVCLMessageQueue>(fInstance, owner);
+        fQueue.store(new TVCLMessageQueue(fInstance, owner), std::memory_order_release);
         break;
     }
 }
 
-TInstanceObject::~TInstanceObject() = default;
+TInstanceObject::~TInstanceObject() {
+    // Destroy has taken the queue already; this is for a constructor that failed.
+    delete fQueue.exchange(nullptr, std::memory_order_acq_rel);
+}
 
 void TInstanceObject::CompleteConstruction() {
     try {
-        if (fQueue) {
-            fQueue->SetOnMessage([this](const TRef<IBaseMessage>& m) { QueueMessage(m); });
-            if (auto* threadQueue = dynamic_cast<TThreadMessageQueue*>(fQueue.get())) threadQueue->Start();
+        // Sequentially consistent with MakeDefaultQueue: a queue made meanwhile
+        // on another thread is bound by one side or by both.
+        fConstructed.store(true);
+        if (TMessageQueue* queue = fQueue.load()) {
+            BindQueue(*queue);
+            if (auto* threadQueue = dynamic_cast<TThreadMessageQueue*>(queue)) threadQueue->Start();
         }
         AfterConstruction();
     } catch (...) {
@@ -65,8 +69,31 @@ bool TInstanceObject::TryAddRef() {
     return IncrementUnlessZero(fRefCount);
 }
 
+void TInstanceObject::BindQueue(TMessageQueue& iQueue) const {
+    auto* self = const_cast<TInstanceObject*>(this);
+    iQueue.SetOnMessage([self](const TRef<IBaseMessage>& m) { self->QueueMessage(m); });
+}
+
+TMessageQueue* TInstanceObject::MakeDefaultQueue() const {
+    auto made = std::make_unique<TDefaultMessageQueue>(fInstance, fClass.GetClassName());
+    TMessageQueue* existing = nullptr;
+    // Two threads may get here at once: the first queue stays, the other one
+    // unregisters again before anyone has seen its handle.
+    if (!fQueue.compare_exchange_strong(existing, made.get())) return existing;
+    TMessageQueue* queue = made.release();
+    if (fConstructed.load()) BindQueue(*queue);
+    return queue;
+}
+
+TMessageQueue* TInstanceObject::GetMessageQueue() const {
+    if (TMessageQueue* queue = fQueue.load(std::memory_order_acquire)) return queue;
+    if (fClass.GetQueueKind() != TQueueKind::qkDefault) return nullptr;
+    return MakeDefaultQueue();
+}
+
 void TInstanceObject::LastReferenceGone() {
-    if (fQueue && fQueue->IsOwnThread()) {
+    TMessageQueue* queue = ExistingMessageQueue();
+    if (queue && queue->IsOwnThread()) {
         // Deleting the queue would wait for this very thread.
         fInstance->GetMessageDispatcher()->RunOnDispatchThread([this] { Destroy(); });
         return;
@@ -93,13 +120,14 @@ void TInstanceObject::Destroy() {
     }
     SetDestroying();
     // Unregisters and waits for a handler still running on another thread.
-    fQueue.reset();
+    delete fQueue.exchange(nullptr, std::memory_order_acq_rel);
     delete this;
 }
 
 TMessageHandle TInstanceObject::GetMessageHandle() const {
-    if (!fQueue) throw EAssertionFailed(kUnitName);
-    return fQueue->GetHandle();
+    TMessageQueue* queue = GetMessageQueue();
+    if (!queue) throw EAssertionFailed(kUnitName);
+    return queue->GetHandle();
 }
 
 std::string TInstanceObject::GetObjectInfo() {

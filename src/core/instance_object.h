@@ -5,6 +5,11 @@
 // descriptor), is reference counted (unless its class says otherwise) and is
 // made through its class descriptor (class_info.h).
 //
+// A default queue is made on first use (its handle asked for, or an
+// observable subscribing it): most objects made by the thousand, such as
+// list items and their sub-lists, are never sent a message. Queues of the
+// other kinds are made with the object, as their thread or window must be.
+//
 // Life: under construction (count 1, held by the maker), alive (count =
 // references), destroying, gone. Destruction runs in two steps: when the last
 // reference goes, BeforeDestruction runs, the object is marked destroying and
@@ -46,14 +51,16 @@ public:
     std::string GetObjectClassID() const { return fClass.GetClassID(); }
     std::string GetObjectClassDescription() const { return fClass.GetClassDescription(); }
     const TRef<IInstanceData>& GetInstance() const { return fInstance; }
-    // The dispatcher handle of the object's queue; raises EAssertionFailed for
-    // an object whose class has no queue.
+    // The dispatcher handle of the object's queue (made now if need be);
+    // raises EAssertionFailed for an object whose class has no queue.
     TMessageHandle GetMessageHandle() const;
     // The entry through which the queue hands over each message: dropped when
     // the object is destroying, else HandleMessage between the Before and After
     // hooks (After runs also when the handler raises).
     void ReceiveMessage(const TRef<IBaseMessage>& iMessage);
     bool IsDestroying() const { return fDestroying.load(std::memory_order_acquire); }
+    // Acquire: a caller that sees others' references gone also sees what they did.
+    int32_t RefCount() const { return fRefCount.load(std::memory_order_acquire); }
 
     // Explicit destruction: for classes that are not counted, by their owner.
     // A counted object that is still referenced raises EInvalidPointer and
@@ -74,7 +81,10 @@ protected:
     virtual void AfterHandleMessage() {}
     virtual void HandleMessage(const TRef<IBaseMessage>& iMessage) {}
 
-    TMessageQueue* GetMessageQueue() const { return fQueue.get(); }
+    // The object's queue, made now if need be; null for a class without one.
+    TMessageQueue* GetMessageQueue() const;
+    // The queue if it was made; for undoing what only a made queue can have done.
+    TMessageQueue* ExistingMessageQueue() const { return fQueue.load(std::memory_order_acquire); }
     void SetDestroying() { fDestroying.store(true, std::memory_order_release); }
 
 private:
@@ -85,11 +95,16 @@ private:
     void LastReferenceGone();
     void Destroy();
     void QueueMessage(const TRef<IBaseMessage>& iMessage);
+    // Binds the queue's handler to this object; once construction is complete.
+    void BindQueue(TMessageQueue& iQueue) const;
+    TMessageQueue* MakeDefaultQueue() const;
 
     std::atomic<int32_t> fRefCount{1};
     const TClassInfo& fClass;
     TRef<IInstanceData> fInstance;
-    std::unique_ptr<TMessageQueue> fQueue;
+    // Owned; set once (any thread may make it first), cleared by Destroy.
+    mutable std::atomic<TMessageQueue*> fQueue{nullptr};
+    std::atomic<bool> fConstructed{false};
     std::atomic<bool> fDestroying{false};
 };
 

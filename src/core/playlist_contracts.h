@@ -256,6 +256,77 @@ public:
                                 const TRef<IProgressIndicator>& iProgressIndicator) = 0;
 };
 
+// Where one entry of a multi playlist lies on its time line.
+class IMultiPlaylistItemMetadata : public virtual IPersistentListItemMetadata {
+public:
+    static constexpr TGUID IID = GUID("{18882988-23EC-4D69-8B56-1D5B4BC484EF}");
+    // How many containers were expanded on the way to the entry, counted
+    // from the level the caller gave.
+    virtual int GetLevel() = 0;
+    virtual void SetLevel(int iValue) = 0;
+    // 0 is the common output.
+    virtual TRegion GetRegion() = 0;
+    virtual void SetRegion(TRegion iValue) = 0;
+    virtual bool GetExpanded() = 0;
+    virtual void SetExpanded(bool iValue) = 0;
+    // Seconds: where position 0 of the item's audio lies on the time line.
+    virtual TTimeValue GetOffset() = 0;
+    virtual void SetOffset(TTimeValue iValue) = 0;
+};
+
+// Cueable items laid out on one time line, to be played or rendered as one
+// stream (the audio of containers, the mixdown). Its entries are the items
+// themselves, not copies. Made by the factory.
+class IMultiPlaylist : public virtual IPersistentList {
+public:
+    static constexpr TGUID IID = GUID("{9549AE1E-DEE2-4AB8-AAED-73025EE462D6}");
+    virtual TRef<IPlaylistItem> GetItem(int iIndex) = 0;
+    virtual TRef<IMultiPlaylistItemMetadata> GetMetadata(int iIndex) = 0;
+    // The latest end of an entry: its offset plus its effective playback duration.
+    virtual TTimeValue GetDuration() = 0;
+    // The regions of all entries.
+    virtual TRegions GetRegions() = 0;
+    // Adds the item at iOffset; with iExpand a container or region container
+    // adds its content instead, one level deeper.
+    virtual void AddItem(const TRef<IPlaylistItem>& iItem, TTimeValue iOffset, bool iExpand, TRegion iRegion,
+                         int iLevel) = 0;
+    // Adds the items one after the other from iOffset, each one's audible
+    // start at the previous one's end plus iExtraOffset. Raises at the first
+    // item that is not cueable; the items before it stay.
+    virtual void AddPlaylist(const TRef<IPlaylist>& iList, TTimeValue iOffset, bool iExpand, TRegion iRegion,
+                             int iLevel, TTimeValue iExtraOffset) = 0;
+    // A new list of the lines of a CUE sheet for iFilename, a rendering of
+    // the time line from iMinCueIn on: one track per entry of the types and
+    // regions given.
+    virtual TRef<IStrings> CreateCueSheet(const std::string& iFilename, TTimeValue iMinCueIn,
+                                          const TRegions& iRegions, TPlaylistItemTypes iItemTypes) = 0;
+};
+
+// An item that plays its inner playlist of cueable items as one item.
+// Callers change the content by changing that playlist.
+class IContainerPlaylistItem : public virtual IPlaylistItem {
+public:
+    static constexpr TGUID IID = GUID("{BC717A27-DBCF-4C14-A876-E477EBF0C807}");
+    // Created with the item and never replaced.
+    virtual TRef<IPlaylist> GetPlaylist() = 0;
+    virtual TTimeValue GetInnerFadeDuration() = 0;
+    virtual void SetInnerFadeDuration(TTimeValue iValue) = 0;
+};
+
+// Regional variants of one programme element: one content playlist per
+// region 1..255, all played at once, each on its region's output. Region 0
+// (the common output) is refused with ERangeError.
+class IRegionContainerPlaylistItem : public virtual IPlaylistItem {
+public:
+    static constexpr TGUID IID = GUID("{C1FB0CE2-DC04-4010-B633-123FBC30CAFB}");
+    // Whether the region's content exists and holds an item.
+    virtual bool HasContent(TRegion iRegion) = 0;
+    // The region's content, created empty on first request.
+    virtual TRef<IPlaylist> GetContent(TRegion iRegion) = 0;
+    virtual TAutoFillMethod GetAutoFill() = 0;
+    virtual void SetAutoFill(TAutoFillMethod iValue) = 0;
+};
+
 // The instance's one bin of items taken off the on-air playlists, newest
 // first, holding at most MaxSize items (no limit when 0 or less).
 class IRecycleBinPlaylist : public virtual IPlaylist {
@@ -321,5 +392,9 @@ class INetworkFilePlaylistItem : public virtual IURLPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{DCD53D3C-6FA3-4B4A-8E69-6A72E1165606}");
 };
+
+// The class ids of the container kinds, which the model knows only by their interfaces.
+inline constexpr const char* kContainerClassID = "Container";
+inline constexpr const char* kRegionContainerClassID = "RegionContainer";
 
 } // namespace korvandi

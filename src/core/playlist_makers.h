@@ -22,6 +22,11 @@ struct TPlaylistMakers {
     // An empty playlist that does not.
     TPlaylistMaker CreateTemporaryPlaylist;
     std::function<TRef<IRecycleBinPlaylist>(const TRef<IInstanceData>&)> CreateRecycleBin;
+    std::function<TRef<IMultiPlaylist>(const TRef<IInstanceData>&)> CreateMultiPlaylist;
+    // New, empty container and region container items.
+    std::function<TRef<IContainerPlaylistItem>(const TRef<IInstanceData>&)> CreateContainerPlaylistItem;
+    std::function<TRef<IRegionContainerPlaylistItem>(const TRef<IInstanceData>&)>
+        CreateRegionContainerPlaylistItem;
     // A new dummy item (what the factory makes of a text file).
     std::function<TRef<IPlaylistItem>(const TRef<IInstanceData>&)> CreateDummyItem;
     // The playout engine's: an empty action list (while no module registers

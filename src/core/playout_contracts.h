@@ -104,12 +104,9 @@ public:
     virtual void SetEnabled(bool iValue) = 0;
 };
 
-// One on-air playlist with its players; the engine owns them. Only its
-// identity is needed so far.
-class IPlaybackControl : public virtual IUpdateObject {
-public:
-    static constexpr TGUID IID = GUID("{321C3BC2-1FBC-4326-B55A-51BA6E04B136}");
-};
+// One on-air playlist with its players; the engine owns them
+// (playout/playback_control.h).
+class IPlaybackControl;
 
 // The playout engine; it offers itself to the instance through the client list.
 class IEngine : public virtual IUpdateObject {

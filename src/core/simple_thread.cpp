@@ -32,14 +32,23 @@ void TSimpleThread::Sleep(uint64_t iMilliseconds) {
     std::unique_lock lock(fMutex);
     if (fTerminated) return;
     const uint64_t deadline = Clock().Ticks() + iMilliseconds;
+    fSleeping = true;
     Clock().WaitUntil(fWake, lock, deadline, [this] { return fWakeRequested || fTerminated; });
+    fSleeping = false;
     fWakeRequested = false;
 }
 
 void TSimpleThread::WakeUp() {
-    std::lock_guard lock(fMutex);
-    fWakeRequested = true;
-    fWake.notify_all();
+    bool sleeping;
+    {
+        std::lock_guard lock(fMutex);
+        fWakeRequested = true;
+        sleeping = fSleeping;
+    }
+    // A busy thread finds the request when it next sleeps: no system call.
+    // A sleeping one is signalled after the mutex is released, so it does not
+    // wake only to block on the mutex still held here.
+    if (sleeping) fWake.notify_all();
 }
 
 void TSimpleThread::Terminate() {

@@ -47,6 +47,8 @@ private:
     mutable std::mutex fMutex;
     std::condition_variable fWake;
     bool fWakeRequested = false;
+    // Under fMutex: the thread waits in Sleep.
+    bool fSleeping = false;
     // Written under fMutex (the sleep waits on it); read without it, as loops
     // ask once per unit of work.
     std::atomic<bool> fTerminated{false};

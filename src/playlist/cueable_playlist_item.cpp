@@ -209,8 +209,10 @@ void TCueablePlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
             fTempo = ItemTextToSingle(iNode);
         } else if (iName == kPitchNode) {
             fPitch = ItemTextToSingle(iNode);
-        } else if (iName == kCueDataNodeName && persistentCueData) {
-            fCueData->LoadFromXML(iNode);
+        } else if (iName == kCueDataNodeName) {
+            // An item whose cue data is derived (a container) still keeps
+            // the cue positions it wrote as markers.
+            if (persistentCueData) fCueData->LoadFromXML(iNode);
             ForEachChildElement(iNode, [&](const std::string& iChild, const TRef<IXMLNode>& iChildNode) {
                 if (iChild != kCueDataItemNodeName ||
                     GetElementAttribute(iChildNode, kClassAttribute) != kMarkerClass)

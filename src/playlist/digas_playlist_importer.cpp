@@ -28,16 +28,6 @@ constexpr const char* kAuthorPath = "AUTHOR";
 constexpr const char* kStartTypePath = "FLAGS/STARTTYPE";
 // The start type of an item that follows the one before it without a gap.
 constexpr const char* kLinkedStartType = "0";
-constexpr const char* kContainerClassID = "Container";
-
-// A new item of the registered item class with that id.
-TRef<IPlaylistItem> CreateItemOfClass(const TRef<IInstanceData>& iInstance, const std::string& iClassID) {
-    for (const TRef<IFactoryClass>& candidate : iInstance->GetFactory()->GetClasses(IPlaylistItem::IID)) {
-        if (candidate->GetClassID() != iClassID) continue;
-        if (auto item = Supports<IPlaylistItem>(candidate->CreateInstance(iInstance))) return item;
-    }
-    throw EMessage(fmt::format(fmt::runtime(Translate(std::string(kInvalidPlaylistItemClass))), iClassID));
-}
 
 } // namespace
 

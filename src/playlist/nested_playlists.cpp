@@ -2,9 +2,14 @@
 
 namespace korvandi {
 
-std::vector<TRef<IPlaylist>> NestedPlaylists(const TRef<IPlaylistItem>&) {
-    // No item kind of the model holds a playlist yet; container kinds add theirs here.
-    return {};
+std::vector<TRef<IPlaylist>> NestedPlaylists(const TRef<IPlaylistItem>& iItem) {
+    std::vector<TRef<IPlaylist>> result;
+    if (auto container = Supports<IContainerPlaylistItem>(iItem)) result.push_back(container->GetPlaylist());
+    if (auto regions = Supports<IRegionContainerPlaylistItem>(iItem))
+        for (int region = 1; region <= 255; ++region)
+            if (regions->HasContent(static_cast<TRegion>(region)))
+                result.push_back(regions->GetContent(static_cast<TRegion>(region)));
+    return result;
 }
 
 void ForEachItemDeep(const TRef<IPlaylist>& iPlaylist,

@@ -63,17 +63,6 @@ TRef<I> FilterFor(IInstanceData& iInstance, const TRef<IInstanceData>& iOwner, c
     return nullptr;
 }
 
-// The text of a failure, whatever was thrown.
-std::string FailureText() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 // Base times are stored as "yyyy-mm-dd hh:nn:ss", the time left out at midnight.
 std::string BaseTimeToStr(TDateTime iValue) {
     const TDateTimeParts parts = DecodeDateTime(iValue);

@@ -8,13 +8,14 @@
 namespace korvandi {
 
 bool TPlaylistFilterClass::SupportsExtension(const std::string& iExtension) {
-    return std::any_of(fExtensions.begin(), fExtensions.end(),
+    return std::any_of(fTraits.Extensions.begin(), fTraits.Extensions.end(),
                        [&](const std::string& e) { return SameText(e, iExtension); });
 }
 
 TRef<IStrings> TPlaylistFilterClass::GetFileFilter() {
     TRef<IStrings> result = TStringsAdapter::CreateEmpty();
-    result->SetValue(fFilterDescription, fFilterPattern);
+    for (const auto& [description, pattern] : fTraits.FileFilters)
+        result->SetValue(description, pattern);
     return result;
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/factory.h"
 #include "playlist/command_playlist_item.h"
+#include "playlist/container_playlist_item.h"
 #include "playlist/network_file_playlist_item.h"
+#include "playlist/region_container_playlist_item.h"
 #include "playlist/silence_playlist_item.h"
 #include "playlist/stream_playlist_item.h"
 
@@ -13,7 +15,8 @@ void RegisterPlaylistItemClasses(IFactory& iFactory) {
          {&TBreakPlaylistItem::ClassInfo, &TCommandPlaylistItem::ClassInfo, &TDummyPlaylistItem::ClassInfo,
           &TSilencePlaylistItem::ClassInfo, &TInfiniteSilencePlaylistItem::ClassInfo,
           &TStreamPlaylistItem::ClassInfo, &TInfiniteStreamPlaylistItem::ClassInfo,
-          &TNetworkFilePlaylistItem::ClassInfo})
+          &TNetworkFilePlaylistItem::ClassInfo, &TContainerPlaylistItem::ClassInfo,
+          &TRegionContainerPlaylistItem::ClassInfo})
         iFactory.RegisterClass(IPlaylistItem::IID, info->GetFactoryClass(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "core/translate.h"
 #include "core/value_conversions.h"
 #include "playlist/xml_helpers.h"
+#include "playout/playback_control.h"
 
 namespace korvandi {
 

@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/audio_device_list.h"
+#include "core/client_list.h"
 #include "core/fake_instance.h"
+#include "core/ini_file_configuration.h"
 #include "core/logger.h"
+#include "core/module.h"
+#include "core/strings_adapter.h"
 #include "core/test_observer.h"
 #include "core/test_recorder.h"
 #include "platform/clock.h"
@@ -50,6 +56,7 @@ public:
     TRef<IClientList> GetClients() override { return fClients; }
     TRef<IAudioDeviceList> GetAudioDevices() override { return fDevices; }
     TRef<IStrings> GetSupportedFileExtensions() override { return fExtensions; }
+    TRef<IModuleList> GetModules() override { return fModules; }
     // Objects destroyed on the dispatcher's thread let go of the instance there.
     void WaitUntilSoleOwner() {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -64,6 +71,7 @@ public:
     TRef<IClientList> fClients;
     TRef<IAudioDeviceList> fDevices;
     TRef<IStrings> fExtensions;
+    TRef<IModuleList> fModules;
 };
 
 // A playable, cueable item.
@@ -96,6 +104,15 @@ protected:
         fInstance->WaitUntilSoleOwner();
     }
     TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
+    // What the audio module needs of its instance: a configuration kept in
+    // iFolder, a client list, a device list and the list of file extensions.
+    void ProvideModuleServices(const std::string& iFolder) {
+        std::filesystem::create_directories(iFolder);
+        fInstance->fConfig = MakeRef<TIniFileConfiguration>(iFolder);
+        fInstance->fClients = TRef<IClientList>(MakeRef<TClientList>());
+        fInstance->fDevices = CreateObject<TAudioDeviceList>(Instance());
+        fInstance->fExtensions = TStringsAdapter::CreateEmpty();
+    }
     TRef<IPlaylistItem> Item(const std::string& iTitle = "Song") {
         TRef<IPlaylistItem> item = CreateObject<TTestItem>(Instance());
         item->SetTitle(iTitle);

@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -17,35 +13,12 @@
 #include "audio/sound/sound_error.h"
 #include "core/test_signal.h"
 #include "sound_rig.h"
-#include "support/child_process.h"
+#include "support/jack_server.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
 
 namespace {
-
-class TJackServer {
-public:
-    TJackServer() : fName("korvandi-test-" + std::to_string(getpid())) {
-        setenv("JACK_DEFAULT_SERVER", fName.c_str(), 1);
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        if (Spawn({"jackd", "-n", fName, "-d", "dummy", "-r", "48000", "-p", "256"}, &fServer) != 0) return;
-        fReady = Spawn({"jack_wait", "-s", fName, "-w", "-t", "10"}) == 0;
-    }
-    ~TJackServer() {
-        if (fServer > 0) {
-            kill(fServer, SIGTERM);
-            waitpid(fServer, nullptr, 0);
-        }
-        unsetenv("JACK_DEFAULT_SERVER");
-    }
-    bool Ready() const { return fReady; }
-
-private:
-    std::string fName;
-    pid_t fServer = -1;
-    bool fReady = false;
-};
 
 constexpr const char* kJackOutput = "PortAudio:JACK Audio Connection Kit:system";
 

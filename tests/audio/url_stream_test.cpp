@@ -17,8 +17,8 @@
 #include "audio/sound/decoder.h"
 #include "audio/sound/decoding_stream.h"
 #include "audio/sound/sound_error.h"
-#include "encode_fixture.h"
 #include "platform/clock.h"
+#include "stream_fixture.h"
 #include "support/silent_listener.h"
 #include "support/temp_folder.h"
 
@@ -28,52 +28,6 @@ using namespace korvandi::test;
 namespace {
 
 constexpr int kRate = 44100;
-constexpr size_t kMetaInterval = 4096;
-
-std::string Encoded(const std::string& iFile, double iSeconds,
-                    const std::vector<std::pair<std::string, std::string>>& iTags = {}) {
-    std::vector<float> samples;
-    const auto frames = static_cast<int>(iSeconds * kRate);
-    for (int i = 0; i < frames; ++i) {
-        const auto value = static_cast<float>(0.3 * std::sin(2 * M_PI * 440.0 * i / kRate));
-        samples.push_back(value);
-        samples.push_back(value);
-    }
-    EncodeFile(iFile, kRate, 2, samples, iTags);
-    std::ifstream in(iFile, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// One ICY metadata block: a length byte counting 16-byte units, then the text
-// padded with zeros.
-std::string IcyBlock(const std::string& iText) {
-    const size_t units = (iText.size() + 15) / 16;
-    std::string block(1, static_cast<char>(units));
-    block += iText;
-    block.resize(1 + units * 16, '\0');
-    return block;
-}
-
-// Audio bytes with a metadata block after every kMetaInterval of them; the
-// first half of the blocks carries iFirst, the rest iSecond (empty blocks in
-// between, as servers send when nothing changed).
-std::string WithIcy(const std::string& iAudio, const std::string& iFirst, const std::string& iSecond) {
-    std::string out;
-    const size_t blocks = iAudio.size() / kMetaInterval;
-    for (size_t b = 0; b * kMetaInterval < iAudio.size(); ++b) {
-        out += iAudio.substr(b * kMetaInterval, kMetaInterval);
-        if ((b + 1) * kMetaInterval > iAudio.size()) break;
-        if (b == 0)
-            out += IcyBlock("StreamTitle='" + iFirst + "';StreamUrl='';");
-        else if (b == blocks / 2)
-            out += IcyBlock("StreamTitle='" + iSecond + "';");
-        else
-            out += IcyBlock("");
-    }
-    return out;
-}
 
 class TStreamServer {
 public:
@@ -144,10 +98,11 @@ protected:
     static void SetUpTestSuite() {
         TTempFolder folder;
         fServer = new TStreamServer;
-        fServer->fMp3 = Encoded(folder.File("a.mp3"), 3.0);
+        fServer->fMp3 = EncodedTone(folder.File("a.mp3"), 3.0);
         fServer->fIcyBytes = WithIcy(fServer->fMp3, "First Song", "Rock 'n' Roll");
-        fServer->fOgg = Encoded(folder.File("one.ogg"), 1.0, {{"artist", "Band"}, {"title", "One"}}) +
-                        Encoded(folder.File("two.ogg"), 1.0, {{"artist", "Band"}, {"title", "Two"}});
+        fServer->fOgg =
+            EncodedTone(folder.File("one.ogg"), 1.0, kRate, 2, {{"artist", "Band"}, {"title", "One"}}) +
+            EncodedTone(folder.File("two.ogg"), 1.0, kRate, 2, {{"artist", "Band"}, {"title", "Two"}});
     }
     static void TearDownTestSuite() {
         delete fServer;

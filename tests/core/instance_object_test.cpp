@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/factory_class.h"
@@ -167,6 +169,27 @@ TEST_F(InstanceObjectTest, HandleMessageRunsBetweenHooksAndNeverOnADestroyingObj
     object->MarkDestroyingForTest();
     object->ReceiveMessage(Msg("B"));
     EXPECT_EQ(fProbe.events.Count(), 3u);
+}
+
+TEST_F(InstanceObjectTest, DefaultQueueMadeOnFirstUseIsOneQueueForRacingThreads) {
+    auto object = CreateObject<TDefaultQueueProbe>(fInstance);
+    TSignal go;
+    std::vector<TMessageHandle> handles(8);
+    std::vector<std::thread> threads;
+    for (auto& handle : handles)
+        threads.emplace_back([&] {
+            go.Wait();
+            handle = object->GetMessageHandle();
+        });
+    go.Set();
+    for (auto& t : threads)
+        t.join();
+    EXPECT_NE(handles[0], 0u);
+    EXPECT_EQ(std::count(handles.begin(), handles.end(), handles[0]), 8);
+    // The queue that stayed is bound to the object.
+    Dispatcher().PostMessage(handles[0], Msg("A"));
+    ASSERT_TRUE(fProbe.events.WaitForCount(3));
+    EXPECT_EQ(fProbe.events.Items(), (std::vector<std::string>{"before", "A", "after"}));
 }
 
 TEST_F(InstanceObjectTest, QueuedMessagesReachTheHandlerOnTheQueuesThread) {

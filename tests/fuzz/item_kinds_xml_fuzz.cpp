@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the factory as an item element, with every item
 // kind of the playlist model registered, and checks that an item that was
 // read writes a text that reads back to the same item: written again, and as
-// a copy, it gives the very same text.
+// a copy, it gives the very same text. An input that starts with a byte below
+// 4 is wrapped into a container's content first (the byte picks how), so the
+// run spends its time inside the nested kinds as well.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,10 +49,35 @@ TRef<IPlaylistItem> Read(std::string_view iText) {
     std::abort();
 }
 
+// The input as an item element: as it stands, or its rest placed into a
+// container, into a region container's content for the region the next byte
+// names, or into both nested.
+std::string ItemText(std::string_view iInput) {
+    if (iInput.empty() || static_cast<unsigned char>(iInput[0]) > 3) return std::string(iInput);
+    const int how = iInput[0];
+    iInput.remove_prefix(1);
+    const std::string region = iInput.empty() ? "1" : std::to_string(static_cast<unsigned char>(iInput[0]));
+    const std::string container = "<PlaylistItem Class=\"Container\"><Playlist>";
+    const std::string regions =
+        "<PlaylistItem Class=\"RegionContainer\"><RegionContent Region=\"" + region + "\">";
+    if (how != 0 && !iInput.empty()) iInput.remove_prefix(1);
+    const std::string body(iInput);
+    switch (how) {
+    case 0:
+        return container + body + "</Playlist></PlaylistItem>";
+    case 1:
+        return regions + body + "</RegionContent><AutoFill>Silence</AutoFill></PlaylistItem>";
+    case 2:
+        return container + regions + body + "</RegionContent></PlaylistItem></Playlist></PlaylistItem>";
+    default:
+        return regions + container + body + "</Playlist></PlaylistItem></RegionContent></PlaylistItem>";
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
-    TRef<IPlaylistItem> item = Read(std::string_view(reinterpret_cast<const char*>(iData), iSize));
+    TRef<IPlaylistItem> item = Read(ItemText(std::string_view(reinterpret_cast<const char*>(iData), iSize)));
     if (!item) return 0;
     const std::string written = item->GetFilteredXML({});
     TRef<IPlaylistItem> again = Read(written);

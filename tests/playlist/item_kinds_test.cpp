@@ -91,6 +91,10 @@ public:
     TRef<IAudioSource> CreateInfiniteSilenceAudioSource(const TRef<IPlaylistItem>& iItem) override {
         return MakeSource(GetInstance(), "infinite silence of " + iItem->GetTitle());
     }
+    TRef<IAudioSource> CreateSlaveAudioSource(const TRef<IPlaylistItem>& iItem, TTimeValue,
+                                              const std::vector<TRef<IAudioSource>>&) override {
+        return MakeSource(GetInstance(), "slave of " + iItem->GetTitle());
+    }
 };
 const TClassInfo TFakeMaker::ClassInfo = TClassInfo::Of<TFakeMaker>("TFakeMaker");
 

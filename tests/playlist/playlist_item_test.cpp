@@ -325,7 +325,7 @@ TEST_F(PlaylistItemTest, CueablesReadMarkersOlderPositionsAndBothSeparators) {
     EXPECT_EQ(item->GetCueData()->GetCount(), 1);
     EXPECT_THROW(Load(item, "<PlaylistItem><Tempo>fast</Tempo></PlaylistItem>"), EConvertError);
 
-    // A kind without persisted cue data writes its positions but does not read them back.
+    // A kind without persisted cue data keeps its positions, but no cue point of the file.
     TRef<IPlaylistItem> container = Make<TContainerItem>();
     container->SetCuePosition(ptCueIn, 1.5);
     container->SetCuePosition(ptOutro, 12);
@@ -334,8 +334,11 @@ TEST_F(PlaylistItemTest, CueablesReadMarkersOlderPositionsAndBothSeparators) {
                            "<CueDataItem Class=\"Marker\" Type=\"Outro\" Position=\"12.000\"/></CueData>"),
               std::string::npos)
         << written;
-    Load(container, written);
-    EXPECT_EQ(container->GetCuePosition(ptCueIn), 0);
+    Load(container, written.substr(0, written.find("</CueData>")) +
+                        "<CueDataItem Class=\"Track\" Position=\"2.000\"/></CueData></PlaylistItem>");
+    EXPECT_EQ(container->GetCuePosition(ptCueIn), 1.5);
+    EXPECT_EQ(container->GetCuePosition(ptOutro), 12);
+    EXPECT_EQ(container->GetCueData()->GetCount(), 0);
     EXPECT_EQ(XML(container, {pidCueData}),
               "<PlaylistItem Class=\"Container\"><Title>Container</Title></PlaylistItem>");
 }

@@ -14,19 +14,12 @@
 #include "core/logger.h"
 #include "core/message_dispatcher.h"
 #include "core/test_recorder.h"
+#include "playout/playback_control.h"
 #include "playout/playout_model.h"
 #include "support/temp_folder.h"
 #include "support/test_action.h"
 
 namespace korvandi::test {
-
-class TFakePlaybackControl final : public TUpdateObject, public virtual IPlaybackControl {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TFakePlaybackControl(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
-};
-inline const TClassInfo TFakePlaybackControl::ClassInfo =
-    TClassInfo::Of<TFakePlaybackControl>("TFakePlaybackControl");
 
 class TFakeEngine final : public TUpdateObject, public virtual IEngine {
 public:
@@ -34,7 +27,7 @@ public:
     explicit TFakeEngine(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
     void AddPlaybackControls(int iCount) {
         for (int i = 0; i < iCount; ++i)
-            fControls.push_back(CreateObject<TFakePlaybackControl>(GetInstance()));
+            fControls.push_back(CreateObject<TPlaybackControl>(GetInstance()));
     }
     int GetPlaybackControlCount() override { return static_cast<int>(fControls.size()); }
     TRef<IPlaybackControl> GetPlaybackControl(int iIndex) override { return fControls.at(iIndex); }

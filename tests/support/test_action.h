@@ -13,6 +13,7 @@
 #include "core/test_recorder.h"
 #include "playlist/xml_helpers.h"
 #include "playout/action.h"
+#include "playout/playback_control.h"
 
 namespace korvandi::test {
 

@@ -111,6 +111,7 @@ struct TDecoder::TImpl {
     // Interruption: Abort, and the deadline of the present open or read
     // (0: none), in ticks of the platform clock.
     std::atomic<bool> Aborted{false};
+    const std::atomic<bool>* Cancel = nullptr;
     uint64_t Deadline = 0;
     bool TimedOut = false;
     // Internet streams.
@@ -120,10 +121,15 @@ struct TDecoder::TImpl {
     TStreamMetadata Metadata;
     std::string IcyPacket; // the last ICY metadata packet seen
 
+    bool IsAborted() const {
+        // Relaxed: flags on their own.
+        return Aborted.load(std::memory_order_relaxed) || (Cancel && Cancel->load(std::memory_order_relaxed));
+    }
+
     static int Interrupt(void* iOpaque) {
         auto* self = static_cast<TImpl*>(iOpaque);
         // Relaxed: a flag on its own.
-        if (self->Aborted.load(std::memory_order_relaxed)) return 1;
+        if (self->IsAborted()) return 1;
         if (self->Deadline != 0 && Clock().Ticks() >= self->Deadline) {
             self->TimedOut = true;
             return 1;
@@ -213,7 +219,7 @@ struct TDecoder::TImpl {
     }
 
     std::string InterruptedText() const {
-        if (Aborted.load(std::memory_order_relaxed)) return "aborted";
+        if (IsAborted()) return "aborted";
         return TimedOut ? "timed out" : "";
     }
 
@@ -278,6 +284,7 @@ struct TDecoder::TImpl {
         SilenceFFmpegLog();
         if (!Format && !(Format = avformat_alloc_context())) throw std::bad_alloc();
         Format->interrupt_callback = {&TImpl::Interrupt, this};
+        Cancel = iOptions.Cancel;
         OnMetadata = iOptions.OnMetadata;
         StallTimeoutMs = iOptions.StallTimeoutMs;
         AVDictionary* options = nullptr;

@@ -40,6 +40,9 @@ struct TDecoderOptions {
     // platform clock).
     uint64_t ConnectTimeoutMs = 10000;
     uint64_t StallTimeoutMs = 10000;
+    // Once set (by any thread), a blocked open or read ends at once, as with
+    // Abort: lets an owner that goes away stop a connection still being made.
+    const std::atomic<bool>* Cancel = nullptr;
     // Called on the decoding thread when the stream's title changes, and once
     // after opening when it has a name or title.
     TMetadataCallback OnMetadata = nullptr;

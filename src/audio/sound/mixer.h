@@ -64,6 +64,11 @@ public:
     bool Seek(TFrames) override { return true; }
 
     // Any thread -------------------------------------------------------------
+    // Applies the queued commands on this thread when nobody renders the
+    // mixer (one playing inside a paused channel), so that seeks reach the
+    // sources before playing starts. False when a renderer holds the mixer:
+    // it applies them at its next block.
+    bool ApplyCommands() { return DrainHere(); }
     // Frames rendered so far: the mixer's own time.
     TFrames RenderedFrames() const;
     // Frames between rendering and hearing, set by the device that plays it.

@@ -69,6 +69,14 @@ TReadResult TPushStream::Read(float* oSamples, int iFrames) {
     return {static_cast<int>(frames), ended && fRing.Available() == 0};
 }
 
+TFrames TPushStream::Free() const {
+    const auto room = static_cast<TFrames>(fRing.Free() / fFormat.Channels);
+    if (!fConverter) return room;
+    // The converter may hold back a few frames and give them out with the next put.
+    constexpr TFrames kConverterDelay = 256;
+    return std::max<TFrames>(room * fInput.SampleRate / fFormat.SampleRate - kConverterDelay, 0);
+}
+
 TFrames TPushStream::Queued() const {
     return static_cast<TFrames>(fRing.SizeApprox() / fFormat.Channels);
 }

@@ -35,6 +35,8 @@ public:
     TFrames Put(const float* iSamples, TFrames iFrames);
     // No more data: the stream ends once what is queued has played.
     void PutEnd();
+    // Caller side: input frames that can be put now without any being dropped.
+    TFrames Free() const;
     TFrames Queued() const;
     TFrames Dropped() const;
 

@@ -1,0 +1,62 @@
+#pragma once
+
+// The handler of every audio file our decoder opens: it measures the
+// duration and reads the format's own tags into the item: Vorbis comments
+// (Ogg Vorbis, FLAC, FLAC in Ogg), MP4 metadata, and the INFO, bext and DISP
+// chunks of WAVE files, whose INFO entries also carry cue positions. It
+// answers every file item with a low score, so the handlers of particular
+// formats win where they apply. Tags are not written.
+//
+// Attributes read from tags are stored under fixed English names, so stored
+// items read the same whatever language the interface speaks.
+
+#include <string>
+#include <vector>
+
+#include "playlist/file_type_handler.h"
+
+namespace korvandi {
+
+class TBassFileTypeHandler final : public TBaseFileTypeHandler {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TBassFileTypeHandler(const TCreateArgs& iArgs) : TBaseFileTypeHandler(iArgs) {}
+
+    // 1 for every item.
+    static int SupportsItem(const TRef<IFilePlaylistItem>& iItem) { return 1; }
+
+    // Opens the file; one that cannot be opened leaves the handler without capabilities.
+    void SetItem(const TRef<IFilePlaylistItem>& iItem) override;
+    TFileTypeHandlerCapabilities GetCapabilities() override;
+    void ReadDuration() override;
+    void ReadNativeTags() override;
+    // The value of the tag line named iTag (letter case ignored); empty when there is none.
+    std::string GetTagData(const std::string& iTag) override;
+
+    // The kinds of tag the file carries, from its content.
+    enum TTagFormat { tfNone, tfVorbis, tfMP4, tfWAV };
+
+private:
+    struct TWaveChunks {
+        std::string BextDescription;
+        std::string BextOriginator;
+        std::string DisplayText;
+    };
+    // Reads the tag lines once (under the handler's lock).
+    void LoadTags();
+    std::string TagValue(const std::string& iName);
+
+    bool fOpened = false;
+    double fDuration = 0;
+    TTagFormat fFormat = tfNone;
+    bool fIsWAV = false;
+    std::string fFilename;
+    bool fTagsLoaded = false;
+    std::vector<std::string> fTagList;
+    TWaveChunks fChunks;
+};
+
+// Files the handler with the factory under IFileTypeHandler::IID.
+void RegisterBassFileTypeHandler(IFactory& iFactory);
+
+} // namespace korvandi

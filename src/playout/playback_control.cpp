@@ -1,0 +1,566 @@
+#include "playout/playback_control.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fmt/printf.h>
+
+#include "core/audio_device_config.h"
+#include "core/base_message.h"
+#include "core/configuration.h"
+#include "core/enum_config.h"
+#include "core/factory.h"
+#include "core/message_dispatcher.h"
+#include "core/remote_controller.h"
+#include "core/standard_action_list.h"
+#include "core/system_log.h"
+#include "platform/exception.h"
+
+namespace korvandi {
+
+namespace {
+
+inline constexpr const char* kKeyMaxHistoryCount = "MaxHistoryCount";
+inline constexpr const char* kKeyGracePeriod = "GracePeriod";
+inline constexpr const char* kKeyPlayerCount = "PlayerCount";
+inline constexpr const char* kUpdateThreadName = "TPlaybackControl UpdateThread %d";
+inline constexpr const char* kNotAvailable = "%s is not available yet";
+// To the object's own queue: run the "playlist empty" action list there,
+// outside the bracket that found the list empty.
+inline constexpr const char* kMsgRunPlaylistEmpty = "PLAYBACKCONTROL_RUNPLAYLISTEMPTY";
+inline constexpr int kLiveBacktimingCycles = 10;
+inline constexpr double kMsPerDay = 86400000.0;
+
+// Playlist message threads run just below normal priority, so the audio and
+// dispatch threads win over a long recalculation.
+void LowerCurrentThreadPriority() {
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+    const id_t tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0) setpriority(PRIO_PROCESS, tid, nice + 1);
+}
+
+[[noreturn]] void NotAvailable(const char* iOperation) {
+    throw Exception(fmt::sprintf(kNotAvailable, iOperation));
+}
+
+} // namespace
+
+const TClassInfo TPlaybackControl::ClassInfo =
+    TClassInfo::Of<TPlaybackControl>("TPlaybackControl").Queue(TQueueKind::qkThread);
+
+TPlaybackControl::TPlaybackControl(const TCreateArgs& iArgs)
+    : TBasePlaybackControl(iArgs), fLiquidator(std::make_unique<TSourceLiquidator>(GetInstance())) {
+    fLink->Owner.store(this, std::memory_order_release);
+}
+
+TPlaybackControl::~TPlaybackControl() = default;
+
+TRef<TPlaybackControl> TPlaybackControl::Create(const TRef<IInstanceData>& iInstance, int iIndex) {
+    TRef<TPlaybackControl> result = CreateObject<TPlaybackControl>(iInstance);
+    result->Setup(iIndex);
+    return result;
+}
+
+void TPlaybackControl::Setup(int iIndex) {
+    {
+        TUpdateBracket bracket(*this);
+        fIndex = iIndex;
+        if (IFactory* factory = GetInstance()->GetFactory()) {
+            fRecycleCollector = factory->CreateTemporaryPlaylist();
+            fLinkedItems = factory->CreateTemporaryPlaylist();
+        }
+        fLastCorrection = GetInstance()->GetTimeCorrection();
+        LoadConfig();
+    }
+    if (TRef<IRemoteController> remote = GetInstance()->GetRemoteController()) {
+        fRemoteHandle = GetMessageHandle();
+        remote->AddObserver(fRemoteHandle);
+    }
+    // The default event list comes with the event scheduler's list maker.
+    fUpdateThread = std::make_unique<TSimpleThread>(
+        true, [this] { UpdateLoop(); }, fmt::sprintf(kUpdateThreadName, iIndex));
+    fUpdateThread->Start();
+}
+
+void TPlaybackControl::LoadConfig() {
+    TPlaybackControlOptions options = kDefaultPlaybackControlOptions;
+    int playerCount = kDefaultPlayerCount;
+    if (TRef<IConfiguration> config = GetInstance()->GetConfig()) {
+        const std::string section = fmt::sprintf(kPlaylistSectionFormat, fIndex);
+        options = ReadPlaybackControlOptions(*config, ccMain, section, kDefaultPlaybackControlOptions);
+        fMaxHistoryCount = config->ReadInteger(ccMain, section, kKeyMaxHistoryCount, 0);
+        fGracePeriod = config->ReadInteger(ccMain, section, kKeyGracePeriod, 0);
+        playerCount = config->ReadInteger(ccMain, section, kKeyPlayerCount, kDefaultPlayerCount);
+    }
+    fOptions.store(options.Mask(), std::memory_order_release);
+    SetPlayerCount(playerCount);
+}
+
+void TPlaybackControl::BeforeDestruction() {
+    // From here on the hooks and the threads leave the object alone.
+    StopPrebuffering();
+    // Stopped before it is released: the loop reads the pointer until it ends.
+    if (fUpdateThread) fUpdateThread->TerminateAndWait();
+    fUpdateThread.reset();
+    Clear();
+    if (fRemoteHandle)
+        if (TRef<IRemoteController> remote = GetInstance()->GetRemoteController())
+            remote->RemoveObserver(fRemoteHandle);
+    fLiquidator.reset();
+    std::vector<TRef<TOrdinaryPlayerControl>> players;
+    {
+        TUpdateBracket bracket(*this);
+        fLink->Owner.store(nullptr, std::memory_order_release);
+        RemovePlayers(0);
+        players.swap(fPlayers);
+    }
+    // Players go outside the lock: their queues wait for the dispatch thread.
+    players.clear();
+    fEventList.Reset();
+    TBasePlaybackControl::BeforeDestruction();
+}
+
+// --- players ---------------------------------------------------------------
+
+int TPlaybackControl::GetPlayerCount() {
+    TReadLock lock(*GetLock());
+    return static_cast<int>(fPlayers.size());
+}
+
+void TPlaybackControl::RemovePlayers(int iFrom) {
+    for (size_t i = static_cast<size_t>(iFrom); i < fPlayers.size(); ++i)
+        fPlayers[i]->RemoveObserver(GetMessageHandle());
+}
+
+TPlaybackControl* TPlaybackControl::OwnerOf(const std::shared_ptr<TOwnerLink>& iLink,
+                                            TPlayerControl& iPlayer) {
+    TPlaybackControl* owner = iLink->Owner.load(std::memory_order_acquire);
+    if (!owner) return nullptr;
+    for (const TRef<TOrdinaryPlayerControl>& player : owner->fPlayers)
+        if (player.Get() == &iPlayer) return owner;
+    return nullptr;
+}
+
+void TPlaybackControl::SetPlayerCount(int iValue) {
+    iValue = std::max(iValue, 0);
+    std::vector<TRef<TOrdinaryPlayerControl>> removed;
+    {
+        TUpdateBracket bracket(*this);
+        const int count = static_cast<int>(fPlayers.size());
+        if (iValue == count) return;
+        if (iValue < count) {
+            RemovePlayers(iValue);
+            removed.assign(fPlayers.begin() + iValue, fPlayers.end());
+            fPlayers.resize(static_cast<size_t>(iValue));
+        }
+        for (int i = count; i < iValue; ++i) {
+            TRef<TOrdinaryPlayerControl> player =
+                TOrdinaryPlayerControl::Create(GetInstance(), GetLock(), i, fIndex);
+            // The handlers hold the lock the player shares with us while
+            // they look for their owner, so neither a removed player nor
+            // one that outlives the playlist reaches into it.
+            player->SetOnCommand([link = fLink](TPlayerControl& p, TPlayerCommand c) {
+                TUpdateBracket bracket(p);
+                if (TPlaybackControl* owner = OwnerOf(link, p)) owner->DoPlayerCommand(p, c);
+            });
+            player->SetOnCanOpen(
+                [link = fLink](TPlayerControl& p, const TRef<IPlaylistItem>& item, bool& accept) {
+                    TUpdateBracket bracket(p);
+                    if (TPlaybackControl* owner = OwnerOf(link, p)) owner->DoPlayerCanOpen(p, item, accept);
+                });
+            player->SetOnOpen([link = fLink](TPlayerControl& p, const TRef<IPlaylistItem>& item,
+                                             const TRef<ISourceControl>& control) {
+                TUpdateBracket bracket(p);
+                if (TPlaybackControl* owner = OwnerOf(link, p)) owner->DoPlayerOpen(p, item, control);
+            });
+            player->AddObserver(GetMessageHandle());
+            fPlayers.push_back(player);
+        }
+        AddChangeFlags(cdPCPlayerCount);
+    }
+    removed.clear();
+}
+
+TRef<IPlaylistPlayerControl> TPlaybackControl::GetPlayer(int iIndex) {
+    TReadLock lock(*GetLock());
+    if (iIndex < 0 || iIndex >= static_cast<int>(fPlayers.size()))
+        throw ERangeError(fmt::sprintf(kPlayerIndexOutOfRange, iIndex));
+    return fPlayers[static_cast<size_t>(iIndex)];
+}
+
+int TPlaybackControl::PlayerOfItemUnlocked(const IPlaylistItem* iItem) const {
+    if (!iItem) return -1;
+    for (size_t i = 0; i < fPlayers.size(); ++i)
+        if (fPlayers[i]->GetItem().Get() == iItem) return static_cast<int>(i);
+    return -1;
+}
+
+int TPlaybackControl::GetPlayerOfItem(const TRef<IPlaylistItem>& iItem) {
+    TReadLock lock(*GetLock());
+    return PlayerOfItemUnlocked(iItem.Get());
+}
+
+bool TPlaybackControl::IsPlaying() {
+    TReadLock lock(*GetLock());
+    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
+        if (player->GetState() == psPlaying && !player->IsAfterStartNext()) return true;
+    return false;
+}
+
+void TPlaybackControl::GetItemPlaybackState(int iIndex, TPlaybackState& oState, int& oPlayerIndex,
+                                            TTimeValue& oPosition) {
+    TReadLock lock(*GetLock());
+    oPlayerIndex = PlayerOfItemUnlocked(&ItemUnlocked(iIndex));
+    oState = pbsNone;
+    oPosition = -1;
+    if (oPlayerIndex < 0) return;
+    TOrdinaryPlayerControl& player = *fPlayers[static_cast<size_t>(oPlayerIndex)];
+    switch (player.GetState()) {
+    case psLoaded:
+    case psStopped:
+        oState = pbsBuffered;
+        break;
+    case psPlaying:
+        oState = pbsPlaying;
+        break;
+    case psPaused:
+        oState = pbsPaused;
+        break;
+    case psFading:
+        oState = pbsFading;
+        break;
+    case psEOF:
+        oState = pbsEOF;
+        break;
+    case psError:
+        oState = pbsError;
+        break;
+    default:
+        break;
+    }
+    if (TRef<IAudioSource> source = player.GetSource(); source && source->IsCueable())
+        oPosition = source->GetPosition();
+}
+
+void TPlaybackControl::ReleaseBackgroundSources() {
+    TUpdateBracket bracket(*this);
+    fLiquidator->Clear();
+}
+
+void TPlaybackControl::SetOptions(TPlaybackControlOptions iValue) {
+    TUpdateBracket bracket(*this);
+    fOptions.store(iValue.Mask(), std::memory_order_release);
+    AddChangeFlags(cdPCOptions);
+}
+
+TRef<ISourceControl> TPlaybackControl::CreateSourceControl(const TRef<IPlaylistItem>& iItem) {
+    int player = 0;
+    int index = 0;
+    {
+        TReadLock lock(*GetLock());
+        if (GetAutomation() && fAutomationPlayer >= 0) player = fAutomationPlayer;
+        index = fIndex;
+    }
+    TRef<IAudioDeviceConfig> devices = GetInstance()->GetDeviceConfig();
+    return TOnAirSourceControl::Create(GetInstance(), iItem,
+                                       devices->BuildDevice(ptOrdinaryPlayer, index, player, 0, false),
+                                       devices->BuildRegionDevices(ptOrdinaryPlayer, index, player, false));
+}
+
+// --- automation ------------------------------------------------------------
+
+void TPlaybackControl::SetAutomation(bool iValue) {
+    TUpdateBracket bracket(*this);
+    if (!GetOptions().Contains(plcoAllowAutomation) || iValue == GetAutomation()) return;
+    fAutomation.store(iValue, std::memory_order_release);
+    fAutomationPlaying = false;
+    fAutomationPlayer = -1;
+    AddChangeFlags(cdPCAutomation);
+    NotifyWithData(iValue ? kMsgPlaybackControlAutomationOn : kMsgPlaybackControlAutomationOff,
+                   {TVariant(fIndex)});
+}
+
+void TPlaybackControl::AutomationPlay() {
+    TUpdateBracket bracket(*this);
+    if (!GetAutomation()) return;
+    fAutomationPlaying = true;
+    AddChangeFlags(cdPCAutomationPlaying);
+}
+
+void TPlaybackControl::AutomationStop() {
+    TUpdateBracket bracket(*this);
+    if (!GetAutomation()) return;
+    fAutomationPlaying = false;
+    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
+        if (player->GetState() == psPlaying) player->FadeOut();
+    fLiquidator->FadeOutAll();
+    AddChangeFlags(cdPCAutomationPlaying);
+}
+
+void TPlaybackControl::AutomationNext() {
+    TUpdateBracket bracket(*this);
+    if (!GetAutomation()) return;
+    AutomationStop();
+    fAutomationPlaying = true;
+}
+
+void TPlaybackControl::AutomationForceNext() {
+    TUpdateBracket bracket(*this);
+    fForceNext = true;
+    AutomationNext();
+}
+
+void TPlaybackControl::AutomationBreak() {
+    TUpdateBracket bracket(*this);
+    fAutomationPlaying = false;
+}
+
+void TPlaybackControl::AutomationJump(const TRef<IPlaylistItem>& iItem) {
+    JumpToItem(iItem, false);
+}
+
+void TPlaybackControl::AutomationJumpSoft(const TRef<IPlaylistItem>& iItem) {
+    JumpToItem(iItem, true);
+}
+
+void TPlaybackControl::JumpToItem(const TRef<IPlaylistItem>&, bool) {}
+
+void TPlaybackControl::ReportRanEmpty() {
+    TUpdateBracket bracket(*this);
+    if (fRanEmpty) return;
+    SystemLog(lcWarning, fmt::sprintf(kPlaylistRanEmpty, fIndex));
+    fRanEmpty = true;
+    NotifyWithData(kMsgPlaybackControlPlaylistEmpty, {TVariant(fIndex)});
+    // Handed to the message thread when the outermost bracket closes: an
+    // action may lock another playlist, which must not happen under ours.
+    fPlaylistEmptyPending = true;
+    if (!fRecalculating) Invalidate();
+}
+
+void TPlaybackControl::RunPlaylistEmptyActions() {
+    try {
+        if (TRef<IActionList> actions = LoadStandardActionList(*GetInstance(), salPlaylistEmpty))
+            actions->ExecuteAsync(fIndex, 0);
+    } catch (const std::exception& e) {
+        SystemLogError(e.what());
+    }
+}
+
+// --- player and item handling ------------------------------------------------
+
+void TPlaybackControl::DoPlayerCommand(TPlayerControl& iPlayer, TPlayerCommand iCommand) {
+    switch (iCommand) {
+    case pcStart:
+        iPlayer.DoStart();
+        break;
+    case pcStop:
+        iPlayer.DoStop();
+        break;
+    case pcPause:
+        iPlayer.DoPause();
+        break;
+    case pcReset:
+        iPlayer.DoReset();
+        break;
+    case pcClose:
+        iPlayer.DoClose();
+        break;
+    case pcPFLOn:
+        iPlayer.SwitchPFL(true);
+        break;
+    case pcPFLOff:
+        iPlayer.SwitchPFL(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void TPlaybackControl::DoPlayerCanOpen(TPlayerControl&, const TRef<IPlaylistItem>&, bool&) {}
+
+void TPlaybackControl::DoPlayerOpen(TPlayerControl& iPlayer, const TRef<IPlaylistItem>& iItem,
+                                    const TRef<ISourceControl>& iSourceControl) {
+    iPlayer.OpenWithSource(iItem, false, iSourceControl);
+}
+
+bool TPlaybackControl::PlayerAutoLoad(int, bool) {
+    NotAvailable("PlayerAutoLoad");
+}
+
+void TPlaybackControl::AssistNext() {
+    NotAvailable("AssistNext");
+}
+
+void TPlaybackControl::SwapPlayers(int, int) {
+    NotAvailable("SwapPlayers");
+}
+
+void TPlaybackControl::PlayItemDetached(const TRef<IPlaylistItem>&, const TRef<IAudioDevice>&) {
+    NotAvailable("PlayItemDetached");
+}
+
+void TPlaybackControl::MoveToHistory(const TRef<IPlaylistItem>&) {
+    NotAvailable("MoveToHistory");
+}
+
+void TPlaybackControl::RecycleFromHistory(const TRef<IPlaylistItem>&) {
+    NotAvailable("RecycleFromHistory");
+}
+
+void TPlaybackControl::SkipTo(const TRef<IPlaylistItem>&) {
+    NotAvailable("SkipTo");
+}
+
+int TPlaybackControl::GetNextIndex() {
+    TReadLock lock(*GetLock());
+    int result = GetHistoryCount();
+    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
+        TRef<IPlaylistItem> item = player->GetItem();
+        const int index = item ? IndexOf(item) : -1;
+        if (player->GetIsNext()) return index;
+        if (index >= 0) result = std::max(result, index + 1);
+    }
+    return result;
+}
+
+void TPlaybackControl::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata,
+                                 int iIndex) {
+    TBasePlaybackControl::ItemAdded(iItem, iMetadata, iIndex);
+    if (TRef<IPlaylistItemMetadata> metadata = Supports<IPlaylistItemMetadata>(iMetadata)) {
+        metadata->SetStartTime(sttStarted, kUnknownStartTime);
+        metadata->SetState(pisNormal);
+    }
+    fRanEmpty = false;
+}
+
+void TPlaybackControl::ExecuteCommand(const std::string&) {}
+
+// --- recalculation and threads -----------------------------------------------
+
+void TPlaybackControl::Recalculate() {
+    fForceNext = false;
+}
+
+void TPlaybackControl::IncUpdateState() {
+    if (BeingDestroyed()) {
+        TBasePlaybackControl::IncUpdateState();
+        return;
+    }
+    fRecalculating = true;
+    try {
+        Recalculate();
+    } catch (...) {
+        fRecalculating = false;
+        throw;
+    }
+    fRecalculating = false;
+    TBasePlaybackControl::IncUpdateState();
+    if (fPlaylistEmptyPending) {
+        fPlaylistEmptyPending = false;
+        GetInstance()->GetMessageDispatcher()->PostMessage(GetMessageHandle(),
+                                                           TBaseMessage::Create(kMsgRunPlaylistEmpty, 0));
+    }
+    // The update thread may have to wake sooner for a new next fixed time.
+    if (fUpdateThread && !fUpdateThread->IsCurrentThread()) fUpdateThread->WakeUp();
+}
+
+uint64_t TPlaybackControl::UpdateWaitMs() {
+    TReadLock lock(*GetLock());
+    if (!GetAutomation() || !GetOptions().Contains(plcoHandleFixedTime) || !GetNextFixItem())
+        return kUpdateIntervalMs;
+    const double ms = std::ceil((GetNextFixTime() - GetInstance()->FakeNow()) * kMsPerDay);
+    // Due already: the jump ran or failed this cycle; try again at the interval.
+    if (ms <= 0) return kUpdateIntervalMs;
+    return std::min<uint64_t>(kUpdateIntervalMs, static_cast<uint64_t>(ms));
+}
+
+void TPlaybackControl::UpdateLoop() {
+    while (!fUpdateThread->Terminated()) {
+        {
+            TUpdateBracket bracket(*this);
+            const TDateTime correction = GetInstance()->GetTimeCorrection();
+            const TPlaybackControlOptions options = GetOptions();
+            if (correction != fLastCorrection) {
+                fLastCorrection = correction;
+                Invalidate();
+            } else if (GetAutomation() && options.Contains(plcoHandleFixedTime)) {
+                TRef<IPlaylistItem> fixed = GetNextFixItem();
+                if (fixed && GetInstance()->FakeNow() >= GetNextFixTime()) {
+                    try {
+                        JumpToItem(fixed, false);
+                        Invalidate();
+                    } catch (...) {
+                        // The next cycle tries again while the conditions hold.
+                    }
+                }
+            }
+            if (options.Contains(plcoLiveBacktiming)) {
+                fBacktimingCycle = (fBacktimingCycle + 1) % kLiveBacktimingCycles;
+                if (fBacktimingCycle == 0) Invalidate();
+            }
+        }
+        fUpdateThread->Sleep(UpdateWaitMs());
+    }
+}
+
+void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
+    LowerCurrentThreadPriority();
+    const std::string type = iMessage->GetMessageType();
+    if (type == kMsgRunPlaylistEmpty) {
+        RunPlaylistEmptyActions();
+        return;
+    }
+    TUpdateBracket bracket(*this);
+    if (type == kMsgPlayerControlChange) {
+        Invalidate();
+    } else if (type == kMsgEventListEvent) {
+        // Events run once the event scheduler provides the list.
+    } else if (type == kMsgExecute) {
+        if (iMessage->GetDataCount() > 0) ExecuteCommand(iMessage->GetData(0).AsString());
+    } else {
+        TBasePlaybackControl::HandleMessage(iMessage);
+    }
+}
+
+// --- backtiming ----------------------------------------------------------------
+
+TItemPlayerInfo TPlaybackControl::GetItemPlayerInfo(int iIndex) {
+    TItemPlayerInfo info;
+    const int index = PlayerOfItemUnlocked(&ItemUnlocked(iIndex));
+    if (index < 0) return info;
+    // The pass runs under the write lock, which the players share.
+    TOrdinaryPlayerControl& player = *fPlayers[static_cast<size_t>(index)];
+    const TPlayerState state = player.GetState();
+    if (state != psPlaying && state != psFading) return info;
+    info.InPlayer = true;
+    if (TRef<IAudioSource> source = player.GetSource(); source && source->IsCueable())
+        info.Position = source->GetPosition();
+    if (TRef<ISourceControl> control = player.GetOnAirSourceControl()) {
+        info.StartPosition = control->GetStartPosition();
+        info.StartTime = control->GetStartTime();
+    }
+    return info;
+}
+
+TBacktimingOptions TPlaybackControl::GetBacktimingOptions() {
+    const TPlaybackControlOptions options = GetOptions();
+    TBacktimingOptions result;
+    if (options.Contains(plcoFixedTimeWaitHard)) result.Include(btoWaitHard);
+    if (options.Contains(plcoFixedTimeWaitSoft)) result.Include(btoWaitSoft);
+    if (options.Contains(plcoLiveBacktiming)) result.Include(btoLive);
+    return result;
+}
+
+TDateTime TPlaybackControl::GetBacktimingReferenceTime() {
+    // Without live backtiming the pass starts from the playlist's base time.
+    return GetOptions().Contains(plcoLiveBacktiming) ? GetInstance()->FakeNow()
+                                                     : TBasePlaybackControl::GetBacktimingReferenceTime();
+}
+
+} // namespace korvandi

@@ -1,0 +1,233 @@
+#pragma once
+
+// A playback control: one on-air playlist with the players that play it, a
+// source liquidator for sources that still sound after their player moved
+// on, a message thread of its own (just below normal priority) and an update
+// thread that looks at the clock every 100 ms, and earlier when the next
+// fixed time falls due. It works in automation (it picks, loads and starts
+// the items itself) or in assist (the presenter starts the players). Both
+// are driven by the recalculation that runs whenever its outermost update
+// bracket closes with changes. Players share the playlist's lock, so a
+// change of a player and one of the list are never interleaved.
+//
+// Configuration: section "Playlist<index>" (from 0) of the main file.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/playout_contracts.h"
+#include "playout/event_list.h"
+#include "playout/playback_control_base.h"
+#include "playout/playlist_player_control.h"
+#include "playout/source_liquidator.h"
+
+namespace korvandi {
+
+class IAudioDevice;
+
+// Change flags of playback controls.
+inline constexpr uint32_t cdPCAutomation = 0x1;
+inline constexpr uint32_t cdPCAutomationPlaying = 0x2;
+inline constexpr uint32_t cdPCAllowAutomation = 0x4;
+inline constexpr uint32_t cdPCPlayerAssignment = 0x10;
+inline constexpr uint32_t cdPCPlayerCount = 0x20;
+inline constexpr uint32_t cdPCOptions = 0x40;
+
+// Messages of playback controls; the data is the playlist index (from 0).
+inline constexpr const char* kMsgPlaybackControlAutomationOn = "PLAYBACKCONTROL_AUTOMATIONON";
+inline constexpr const char* kMsgPlaybackControlAutomationOff = "PLAYBACKCONTROL_AUTOMATIONOFF";
+inline constexpr const char* kMsgPlaybackControlPlaylistEmpty = "PLAYBACKCONTROL_PLAYLISTEMPTY";
+
+inline constexpr const char* kPlaylistSectionFormat = "Playlist%d";
+inline constexpr const char* kPlaylistRanEmpty = "Playlist %d ran empty.";
+inline constexpr const char* kErrorLoadingEventList = "Error loading event list: %s";
+inline constexpr const char* kExecutingEvent = "Executing event %s";
+inline constexpr const char* kPlayerIndexOutOfRange = "Player index out of range (%d)";
+
+// The options a playlist starts with (973).
+inline constexpr TPlaybackControlOptions kDefaultPlaybackControlOptions =
+    TPlaybackControlOptions::FromMask(0x3CD);
+inline constexpr int kDefaultPlayerCount = 2;
+inline constexpr uint64_t kUpdateIntervalMs = 100;
+
+class IPlaybackControl : public virtual IActivePlaylist {
+public:
+    static constexpr TGUID IID = GUID("{321C3BC2-1FBC-4326-B55A-51BA6E04B136}");
+    // The playlist number from 0.
+    virtual int GetIndex() = 0;
+    virtual int GetPlayerCount() = 0;
+    virtual void SetPlayerCount(int iValue) = 0;
+    // ERangeError outside the players.
+    virtual TRef<IPlaylistPlayerControl> GetPlayer(int iIndex) = 0;
+    // The first player holding iItem; -1 for none.
+    virtual int GetPlayerOfItem(const TRef<IPlaylistItem>& iItem) = 0;
+    // Some player plays and has not passed its start-next point.
+    virtual bool IsPlaying() = 0;
+    virtual bool PlayerAutoLoad(int iPlayer, bool iAsync) = 0;
+    virtual void AssistNext() = 0;
+    virtual void AutomationJump(const TRef<IPlaylistItem>& iItem) = 0;
+    virtual void AutomationJumpSoft(const TRef<IPlaylistItem>& iItem) = 0;
+    virtual void AutomationBreak() = 0;
+    virtual void SwapPlayers(int iPlayer1, int iPlayer2) = 0;
+    virtual void PlayItemDetached(const TRef<IPlaylistItem>& iItem, const TRef<IAudioDevice>& iDevice) = 0;
+    // Drops every source the liquidator keeps, at once, without a fade.
+    virtual void ReleaseBackgroundSources() = 0;
+    // None without the events module.
+    virtual TRef<IEventList> GetEventList() = 0;
+    virtual int GetMaxHistoryCount() = 0;
+    virtual void SetMaxHistoryCount(int iValue) = 0;
+    virtual TTimeValue GetRemainingDuration() = 0;
+    virtual TPlaybackControlOptions GetOptions() = 0;
+    virtual void SetOptions(TPlaybackControlOptions iValue) = 0;
+    // Where new items go.
+    virtual int GetNextIndex() = 0;
+    virtual void MoveToHistory(const TRef<IPlaylistItem>& iItem) = 0;
+    virtual void RecycleFromHistory(const TRef<IPlaylistItem>& iItem) = 0;
+    virtual void SkipTo(const TRef<IPlaylistItem>& iItem) = 0;
+};
+
+class TPlaybackControl : public TBasePlaybackControl, public virtual IPlaybackControl {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TPlaybackControl(const TCreateArgs& iArgs);
+    ~TPlaybackControl() override;
+
+    static TRef<TPlaybackControl> Create(const TRef<IInstanceData>& iInstance, int iIndex);
+
+    // IActivePlaylist
+    void GetItemPlaybackState(int iIndex, TPlaybackState& oState, int& oPlayerIndex,
+                              TTimeValue& oPosition) override;
+    bool GetAutomation() override { return fAutomation.load(std::memory_order_acquire); }
+    void SetAutomation(bool iValue) override;
+    bool GetAutomationPlaying() override { return GetLocked(fAutomationPlaying); }
+    void AutomationPlay() override;
+    void AutomationStop() override;
+    void AutomationNext() override;
+    void AutomationForceNext() override;
+
+    // IPlaybackControl
+    int GetIndex() override { return fIndex; }
+    int GetPlayerCount() override;
+    void SetPlayerCount(int iValue) override;
+    TRef<IPlaylistPlayerControl> GetPlayer(int iIndex) override;
+    int GetPlayerOfItem(const TRef<IPlaylistItem>& iItem) override;
+    bool IsPlaying() override;
+    bool PlayerAutoLoad(int iPlayer, bool iAsync) override;
+    void AssistNext() override;
+    void AutomationJump(const TRef<IPlaylistItem>& iItem) override;
+    void AutomationJumpSoft(const TRef<IPlaylistItem>& iItem) override;
+    void AutomationBreak() override;
+    void SwapPlayers(int iPlayer1, int iPlayer2) override;
+    void PlayItemDetached(const TRef<IPlaylistItem>& iItem, const TRef<IAudioDevice>& iDevice) override;
+    void ReleaseBackgroundSources() override;
+    TRef<IEventList> GetEventList() override { return GetLocked(fEventList); }
+    int GetMaxHistoryCount() override { return GetLocked(fMaxHistoryCount); }
+    void SetMaxHistoryCount(int iValue) override { SetChanged(fMaxHistoryCount, iValue, cdPCOptions); }
+    TTimeValue GetRemainingDuration() override { return GetRemainingTime(); }
+    TPlaybackControlOptions GetOptions() override {
+        return TPlaybackControlOptions::FromMask(fOptions.load(std::memory_order_acquire));
+    }
+    void SetOptions(TPlaybackControlOptions iValue) override;
+    int GetNextIndex() override;
+    void MoveToHistory(const TRef<IPlaylistItem>& iItem) override;
+    void RecycleFromHistory(const TRef<IPlaylistItem>& iItem) override;
+    void SkipTo(const TRef<IPlaylistItem>& iItem) override;
+
+    TTimeValue GetGracePeriod() { return GetLocked(fGracePeriod); }
+    TSourceLiquidator& Liquidator() { return *fLiquidator; }
+
+protected:
+    // Second construction step: settings, players, threads.
+    void Setup(int iIndex);
+
+    TRef<ISourceControl> CreateSourceControl(const TRef<IPlaylistItem>& iItem) override;
+
+    // The operations that loading, starting and marking items build on; the
+    // player and item handling fills them in. Until then a command reaches
+    // the player's own transport, a can-open leaves the answer as it is and
+    // an open loads the item with its prebuffered source.
+    virtual void DoPlayerCommand(TPlayerControl& iPlayer, TPlayerCommand iCommand);
+    virtual void DoPlayerCanOpen(TPlayerControl& iPlayer, const TRef<IPlaylistItem>& iItem, bool& ioAccept);
+    virtual void DoPlayerOpen(TPlayerControl& iPlayer, const TRef<IPlaylistItem>& iItem,
+                              const TRef<ISourceControl>& iSourceControl);
+    // Automation's move to an item (the fixed-time jump of the update thread
+    // calls it, not soft). Nothing yet.
+    virtual void JumpToItem(const TRef<IPlaylistItem>& iItem, bool iSoft);
+    // The steps that bring list and players into line after a change.
+    // Called inside the outermost bracket's close; clears force next.
+    virtual void Recalculate();
+    // A text command addressed to this playlist ("EXECUTE"). Nothing yet.
+    virtual void ExecuteCommand(const std::string& iCommand);
+
+    // Automation found nothing to play: warns once until an item is
+    // inserted, tells the observers, and has the "playlist empty" action
+    // list run on this object's message thread once the bracket that
+    // reported it has closed (an action may touch another playlist).
+    void ReportRanEmpty();
+    // Runs the "playlist empty" action list; on the message thread, outside
+    // every bracket.
+    virtual void RunPlaylistEmptyActions();
+
+    void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
+    void BeforeHandleMessage() override {}
+    void AfterHandleMessage() override {}
+    void IncUpdateState() override;
+    void BeforeDestruction() override;
+    void ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
+
+    // Milliseconds the update thread may sleep: the interval, or less when
+    // the next fixed time comes sooner.
+    uint64_t UpdateWaitMs();
+
+    TItemPlayerInfo GetItemPlayerInfo(int iIndex) override;
+    TBacktimingOptions GetBacktimingOptions() override;
+    TDateTime GetBacktimingReferenceTime() override;
+
+    // Inside the bracket.
+    const std::vector<TRef<TOrdinaryPlayerControl>>& Players() const { return fPlayers; }
+    bool AutomationPlayingValue() const { return fAutomationPlaying; }
+    bool ForceNextValue() const { return fForceNext; }
+    bool RanEmptyValue() const { return fRanEmpty; }
+    int AutomationPlayerValue() const { return fAutomationPlayer; }
+    void SetAutomationPlayerValue(int iValue) { fAutomationPlayer = iValue; }
+
+private:
+    // What the players' handlers reach the playlist through; cleared when
+    // the playlist goes.
+    struct TOwnerLink {
+        std::atomic<TPlaybackControl*> Owner{nullptr};
+    };
+    // Under the shared lock: the owner when iPlayer is still one of its players.
+    static TPlaybackControl* OwnerOf(const std::shared_ptr<TOwnerLink>& iLink, TPlayerControl& iPlayer);
+
+    void LoadConfig();
+    void UpdateLoop();
+    void RemovePlayers(int iFrom);
+    int PlayerOfItemUnlocked(const IPlaylistItem* iItem) const;
+
+    int fIndex = 0;
+    std::shared_ptr<TOwnerLink> fLink = std::make_shared<TOwnerLink>();
+    std::unique_ptr<TSourceLiquidator> fLiquidator;
+    TRef<IPlaylist> fRecycleCollector;
+    TRef<IPlaylist> fLinkedItems;
+    TRef<IEventList> fEventList;
+    std::vector<TRef<TOrdinaryPlayerControl>> fPlayers;
+    std::atomic<bool> fAutomation{false};
+    bool fAutomationPlaying = false;
+    std::atomic<uint16_t> fOptions{kDefaultPlaybackControlOptions.Mask()};
+    bool fRanEmpty = false;
+    bool fPlaylistEmptyPending = false;
+    bool fRecalculating = false;
+    int32_t fMaxHistoryCount = 0;
+    TTimeValue fGracePeriod = 0;
+    bool fForceNext = false;
+    int fAutomationPlayer = -1;
+    TMessageHandle fRemoteHandle = 0;
+    std::unique_ptr<TSimpleThread> fUpdateThread;
+    TDateTime fLastCorrection = 0;
+    int fBacktimingCycle = 0;
+};
+
+} // namespace korvandi

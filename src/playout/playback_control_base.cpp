@@ -1,0 +1,152 @@
+#include "playout/playback_control_base.h"
+
+#include <fmt/printf.h>
+
+#include <vector>
+
+#include "core/system_log.h"
+#include "platform/exception.h"
+#include "playlist/playlist_item.h"
+
+namespace korvandi {
+
+const TClassInfo TBasePlaybackControlItemMetadata::ClassInfo =
+    TClassInfo::Of<TBasePlaybackControlItemMetadata>("TBasePlaybackControlItemMetadata");
+
+TBasePlaybackControl::TBasePlaybackControl(const TCreateArgs& iArgs) : TPlaylist(iArgs) {}
+
+void TBasePlaybackControl::AfterConstruction() {
+    TPlaylist::AfterConstruction();
+    fPrebufferThread = std::make_unique<TSimpleThread>(
+        true, [this] { PrebufferLoop(); }, "Prebuffer");
+    fPrebufferThread->Start();
+}
+
+void TBasePlaybackControl::StopPrebuffering() {
+    fBeingDestroyed.store(true, std::memory_order_release);
+    // Stopped before it is released: the loop reads the pointer until it ends.
+    if (fPrebufferThread) fPrebufferThread->TerminateAndWait();
+    fPrebufferThread.reset();
+}
+
+void TBasePlaybackControl::BeforeDestruction() {
+    StopPrebuffering();
+    TPlaylist::BeforeDestruction();
+}
+
+void TBasePlaybackControl::WakePrebuffer() {
+    if (fPrebufferThread) fPrebufferThread->WakeUp();
+}
+
+void TBasePlaybackControl::IncUpdateState() {
+    TPlaylist::IncUpdateState();
+    // Items came, went or were played: the next ones may need building.
+    WakePrebuffer();
+}
+
+TRef<IInterface> TBasePlaybackControl::CreateMetadata(const TRef<IInterface>&) {
+    return CreateOwnedMetadata<TBasePlaybackControlItemMetadata>();
+}
+
+TRef<IActivePlaylistItemMetadata> TBasePlaybackControl::GetActiveMetadata(int iIndex) {
+    return Supports<IActivePlaylistItemMetadata>(MetadataAt(iIndex));
+}
+
+TRef<ISourceControl> TBasePlaybackControl::GetSourceControl(int iIndex) {
+    TReadLock lock(*GetLock());
+    TRef<IActivePlaylistItemMetadata> metadata = GetActiveMetadata(iIndex);
+    return metadata ? metadata->GetSourceControl() : nullptr;
+}
+
+TRef<IActivePlaylistItemMetadata> TBasePlaybackControl::GetActivePlaylistItemMetadata(int iIndex) {
+    TReadLock lock(*GetLock());
+    return GetActiveMetadata(iIndex);
+}
+
+void TBasePlaybackControl::PrebufferLoop() {
+    while (!BeingDestroyed() && !fPrebufferThread->Terminated()) {
+        if (!PrebufferStep()) fPrebufferThread->Sleep(kPrebufferIdleMs);
+    }
+}
+
+bool TBasePlaybackControl::PrebufferStep() {
+    TRef<IPlaylistItem> item;
+    TRef<IActivePlaylistItemMetadata> metadata;
+    std::vector<TRef<IActivePlaylistItemMetadata>> played;
+    {
+        TReadLock lock(*GetLock());
+        int ready = 0;
+        for (int i = 0; i < CountUnlocked(); ++i) {
+            TRef<IActivePlaylistItemMetadata> md = GetActiveMetadata(i);
+            if (!md) continue;
+            TRef<ISourceControl> control = md->GetSourceControl();
+            if (md->GetState() == pisHistory) {
+                // A played item will not be loaded again: its source goes
+                // (below: the read lock is not given up inside the walk).
+                if (control) played.push_back(md);
+                continue;
+            }
+            IPlaylistItem& candidate = ItemUnlocked(i);
+            if (candidate.GetOptions().Contains(pioNoPrebuffering) ||
+                md->GetStatusFlags().Contains(pisfPrebufferError) || !candidate.IsPlayable())
+                continue;
+            TPlaybackState state = pbsNone;
+            int player = -1;
+            TTimeValue position = -1;
+            GetItemPlaybackState(i, state, player, position);
+            if (state != pbsNone) continue;
+            if (control) {
+                if (control->GetState() == scsStopped && ++ready >= kPrebufferCount) break;
+                continue;
+            }
+            item = TRef<IPlaylistItem>(&candidate);
+            metadata = md;
+            break;
+        }
+    }
+    if (!played.empty()) {
+        TUpdateBracket bracket(*this);
+        for (const TRef<IActivePlaylistItemMetadata>& md : played)
+            if (md->GetState() == pisHistory) md->SetSourceControl(nullptr);
+    }
+    if (!item) return false;
+
+    auto changeStatus = [&](TPlaylistItemStatusFlags iAdd, TPlaylistItemStatusFlags iRemove) {
+        TUpdateBracket bracket(*metadata);
+        metadata->SetStatusFlags((metadata->GetStatusFlags() | iAdd) - iRemove);
+    };
+    changeStatus({pisfPrebuffering}, {});
+    TRef<ISourceControl> built;
+    std::string error;
+    bool failed = false;
+    try {
+        built = CreateSourceControl(item);
+    } catch (const std::exception& e) {
+        failed = true;
+        error = e.what();
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && error.empty()) error = kUnknownError;
+    changeStatus({}, {pisfPrebuffering});
+    if (BeingDestroyed() || fPrebufferThread->Terminated()) return false;
+
+    TUpdateBracket bracket(*this);
+    // The list may have changed while the source was built.
+    if (IndexOf(item) < 0 || metadata->GetState() == pisHistory || metadata->GetSourceControl()) return true;
+    if (failed) {
+        SystemLog(lcWarning, fmt::sprintf(kErrorPrebufferingItem, item->GetTitle(), error));
+        changeStatus({pisfPrebufferError}, {});
+        return true;
+    }
+    {
+        TUpdateBracket metadataBracket(*metadata);
+        metadata->SetSourceControl(built);
+        metadata->SetStatusFlags(metadata->GetStatusFlags() -
+                                 TPlaylistItemStatusFlags{pisfError, pisfPrebufferError});
+    }
+    HandleItemChange(cdPIUnknown, item->GetObjectID());
+    return true;
+}
+
+} // namespace korvandi

@@ -1,0 +1,106 @@
+#pragma once
+
+// The base of on-air playlists. Beside each item it keeps a metadata object
+// that can hold a ready-built on-air source control, and a prebuffer thread
+// builds those for the next few unplayed items ahead of their turn, so that
+// loading a player at the moment it is needed costs nothing. The operations
+// of automation are declared here and provided by the playback control.
+
+#include <atomic>
+#include <memory>
+
+#include "core/enums_player.h"
+#include "core/simple_thread.h"
+#include "playlist/playlist.h"
+#include "playout/source_control.h"
+
+namespace korvandi {
+
+inline constexpr const char* kErrorPrebufferingItem = "Error prebuffering item \"%s\": %s";
+inline constexpr const char* kUnknownError = "Unknown error";
+
+class IActivePlaylistItemMetadata : public virtual IPlaylistItemMetadata {
+public:
+    static constexpr TGUID IID = GUID("{8EC38D89-C0BF-4A3D-BD90-FD2DA394667E}");
+    // The item's prebuffered on-air source control, or none.
+    virtual TRef<ISourceControl> GetSourceControl() = 0;
+    virtual void SetSourceControl(const TRef<ISourceControl>& iValue) = 0;
+};
+
+class IActivePlaylist : public virtual IPlaylist {
+public:
+    static constexpr TGUID IID = GUID("{FC4D1F31-82FF-4C43-8618-853C06B6886E}");
+    // Player -1 and position -1 for an item no player holds; the position is
+    // -1 too when the player's source cannot be positioned.
+    virtual void GetItemPlaybackState(int iIndex, TPlaybackState& oState, int& oPlayerIndex,
+                                      TTimeValue& oPosition) = 0;
+    // True in automation, false in assist.
+    virtual bool GetAutomation() = 0;
+    virtual void SetAutomation(bool iValue) = 0;
+    virtual bool GetAutomationPlaying() = 0;
+    virtual void AutomationPlay() = 0;
+    virtual void AutomationStop() = 0;
+    virtual void AutomationNext() = 0;
+    virtual void AutomationForceNext() = 0;
+    virtual TRef<ISourceControl> GetSourceControl(int iIndex) = 0;
+    virtual TRef<IActivePlaylistItemMetadata> GetActivePlaylistItemMetadata(int iIndex) = 0;
+};
+
+class TBasePlaybackControlItemMetadata : public TPlaylistItemMetadata,
+                                         public virtual IActivePlaylistItemMetadata {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TBasePlaybackControlItemMetadata(const TCreateArgs& iArgs) : TPlaylistItemMetadata(iArgs) {}
+
+    TRef<ISourceControl> GetSourceControl() override { return GetLocked(fSourceControl); }
+    void SetSourceControl(const TRef<ISourceControl>& iValue) override {
+        SetChanged(fSourceControl, iValue, cdMDGeneral);
+    }
+
+private:
+    TRef<ISourceControl> fSourceControl;
+};
+
+class TBasePlaybackControl : public TPlaylist, public virtual IActivePlaylist {
+public:
+    TRef<ISourceControl> GetSourceControl(int iIndex) override;
+    TRef<IActivePlaylistItemMetadata> GetActivePlaylistItemMetadata(int iIndex) override;
+
+    // How many unplayed items ahead are kept prebuffered.
+    static constexpr int kPrebufferCount = 5;
+    // The pause of an idle prebuffer scan; a change of the list cuts it short.
+    static constexpr uint64_t kPrebufferIdleMs = 100;
+
+protected:
+    explicit TBasePlaybackControl(const TCreateArgs& iArgs);
+
+    // A new on-air source control for the item, built outside every lock
+    // (it opens the item's file). Runs on the prebuffer thread.
+    virtual TRef<ISourceControl> CreateSourceControl(const TRef<IPlaylistItem>& iItem) = 0;
+
+    // The metadata of the item at iIndex, no lock taken.
+    TRef<IActivePlaylistItemMetadata> GetActiveMetadata(int iIndex);
+    bool BeingDestroyed() const { return fBeingDestroyed.load(std::memory_order_acquire); }
+    // Lets the prebuffer thread look again at once.
+    void WakePrebuffer();
+
+    TRef<IInterface> CreateMetadata(const TRef<IInterface>& iItem) override;
+    // The prebuffer thread starts once the object is complete: it calls
+    // into the derived class.
+    void AfterConstruction() override;
+    // Stops the prebuffer thread; derived classes call this before tearing
+    // down what the thread uses.
+    void BeforeDestruction() override;
+    void IncUpdateState() override;
+    void StopPrebuffering();
+
+private:
+    void PrebufferLoop();
+    // One scan and, when something is due, one build; false when idle.
+    bool PrebufferStep();
+
+    std::atomic<bool> fBeingDestroyed{false};
+    std::unique_ptr<TSimpleThread> fPrebufferThread;
+};
+
+} // namespace korvandi

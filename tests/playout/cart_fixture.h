@@ -1,0 +1,66 @@
+#pragma once
+
+// Carts and cart walls on the playout test set-up: the test items are
+// registered with the factory so stacks can be saved and read back, and a
+// note item stands for everything a cart must refuse.
+
+#include <chrono>
+
+#include "core/factory.h"
+#include "core/ini_file_configuration.h"
+#include "playlist/playlist.h"
+#include "playout/cart_player_control.h"
+#include "playout_fixture.h"
+#include "support/temp_folder.h"
+
+namespace korvandi::test {
+
+// An item without audio.
+class TNoteItem final : public TPlaylistItem {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaylistItem::TPlaylistItem;
+};
+inline const TClassInfo TNoteItem::ClassInfo = PlaylistItemClassInfo<TNoteItem>("TNoteItem", "Note", "Note");
+
+class CartTest : public PlayoutTest {
+protected:
+    CartTest() {
+        IFactory& factory = *fInstance->GetFactory();
+        factory.RegisterClass(IPlaylistItem::IID, TToneItem::ClassInfo.GetFactoryClass(), 0);
+        factory.RegisterClass(IPlaylistItem::IID, TNoteItem::ClassInfo.GetFactoryClass(), 0);
+    }
+    ~CartTest() override { fInstance->fConfig.Reset(); }
+
+    // A configuration of the "Cartwall" section's keys.
+    void Configure(std::initializer_list<std::pair<const char*, int>> iKeys) {
+        fInstance->fConfig = MakeRef<TIniFileConfiguration>(fFolder.Path());
+        for (const auto& [key, value] : iKeys)
+            fInstance->fConfig->WriteInteger(ccMain, kCartwallSection, key, value);
+    }
+
+    TRef<TNoteItem> Note() { return CreateObject<TNoteItem>(Instance()); }
+
+    // Lets messages through until iDone holds (loads run on threads of their own).
+    template <class F> bool WaitUntil(F&& iDone) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!iDone() && std::chrono::steady_clock::now() < limit)
+            Drain(1);
+        return iDone();
+    }
+    bool WaitForState(IPlayerControl& iCart, TPlayerState iState) {
+        return WaitUntil([&] { return iCart.GetState() == iState; });
+    }
+    // Waits until the cart has loaded stack item iIndex.
+    bool WaitForStackItem(ICartPlayerControl& iCart, int iIndex) {
+        return WaitUntil([&] { return iCart.GetState() == psLoaded && iCart.GetStackIndex() == iIndex; });
+    }
+    void Command(const std::string& iCommand) {
+        fInstance->fRemote->ExecuteCommand(iCommand);
+        Drain();
+    }
+
+    TTempFolder fFolder;
+};
+
+} // namespace korvandi::test

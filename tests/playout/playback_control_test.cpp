@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <thread>
+
+#include "core/configuration.h"
+#include "core/ini_file_configuration.h"
+#include "core/system_log.h"
+#include "playout/playback_control.h"
+#include "playout_fixture.h"
+#include "support/temp_folder.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+// A playback control that shows what the next building steps hook into.
+class TProbePlaybackControl final : public TPlaybackControl {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaybackControl::TPlaybackControl;
+    static TRef<TProbePlaybackControl> Create(const TRef<IInstanceData>& iInstance, int iIndex) {
+        TRef<TProbePlaybackControl> result = CreateObject<TProbePlaybackControl>(iInstance);
+        result->Setup(iIndex);
+        return result;
+    }
+    using TPlaybackControl::ReportRanEmpty;
+    using TPlaybackControl::UpdateWaitMs;
+
+    std::atomic<int> fEmptyRuns{0};
+    std::atomic<bool> fEmptyRanOnCaller{false};
+    std::thread::id fCaller;
+
+protected:
+    void RunPlaylistEmptyActions() override {
+        if (std::this_thread::get_id() == fCaller) fEmptyRanOnCaller = true;
+        ++fEmptyRuns;
+    }
+};
+const TClassInfo TProbePlaybackControl::ClassInfo =
+    TClassInfo::Of<TProbePlaybackControl>("TProbePlaybackControl").Queue(TQueueKind::qkThread);
+
+// System log entries of one category.
+class TLogLines {
+public:
+    explicit TLogLines(TLogCategory iCategory) {
+        SetSystemLogProc([this, iCategory](TLogCategory c, const std::string& text) {
+            if (c != iCategory) return;
+            std::lock_guard lock(fMutex);
+            fLines.push_back(text);
+        });
+    }
+    ~TLogLines() { SetSystemLogProc(nullptr); }
+    std::vector<std::string> Lines() {
+        std::lock_guard lock(fMutex);
+        return fLines;
+    }
+
+private:
+    std::mutex fMutex;
+    std::vector<std::string> fLines;
+};
+
+class PlaybackControlTest : public PlayoutTest {
+protected:
+    // The playlist's scratch lists come from the playlist model's makers.
+    PlaybackControlTest() { RegisterPlaylistModel(); }
+    ~PlaybackControlTest() override {
+        if (fControl) {
+            fControl->RemoveObserver(fLog.Handle());
+            fControl.Reset();
+        }
+    }
+    TProbePlaybackControl& Control(int iIndex = 0) {
+        fControl = TProbePlaybackControl::Create(Instance(), iIndex);
+        fControl->AddObserver(fLog.Handle());
+        return *fControl;
+    }
+    // Waits (in real time, letting messages through) for what the
+    // playlist's own threads do.
+    template <class F> bool WaitUntil(F&& iDone) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!iDone() && std::chrono::steady_clock::now() < limit)
+            Drain(1);
+        return iDone();
+    }
+    // Which items hold a prebuffered source control, as "x" and ".".
+    std::string Prebuffered() {
+        std::string result;
+        for (int i = 0; i < fControl->GetCount(); ++i)
+            result += fControl->GetSourceControl(i) ? "x" : ".";
+        return result;
+    }
+    TPlaylistItemStatusFlags Status(int iIndex) { return fControl->GetMetadata(iIndex)->GetStatusFlags(); }
+
+    TRef<TProbePlaybackControl> fControl;
+};
+
+TEST_F(PlaybackControlTest, SettingsPlayersAndTheirRange) {
+    TTempFolder folder;
+    fInstance->fConfig = MakeRef<TIniFileConfiguration>(folder.Path());
+    {
+        TProbePlaybackControl& control = Control(1);
+        EXPECT_EQ(control.GetOptions().Mask(), 973u);
+        EXPECT_EQ(control.GetPlayerCount(), 2);
+        EXPECT_EQ(control.GetMaxHistoryCount(), 0);
+        EXPECT_EQ(control.GetGracePeriod(), 0);
+        EXPECT_EQ(control.GetPlayer(1)->GetCommandID(), "PLAYER 2-2");
+        EXPECT_EQ(control.GetPlayer(1)->GetPlaybackControlIndex(), 1);
+        EXPECT_FALSE(control.GetEventList());
+        EXPECT_THROW(control.GetPlayer(2), ERangeError);
+        EXPECT_THROW(control.GetPlayer(-1), ERangeError);
+    }
+    IConfiguration& config = *fInstance->fConfig;
+    config.WriteInteger(ccMain, "Playlist0", "PlayerCount", 3);
+    config.WriteInteger(ccMain, "Playlist0", "MaxHistoryCount", 4);
+    config.WriteInteger(ccMain, "Playlist0", "GracePeriod", 5);
+    config.WriteOnOff(ccMain, "Playlist0", "LiveBacktiming", true);
+    config.WriteOnOff(ccMain, "Playlist0", "UseRecycleBin", false);
+    TProbePlaybackControl& control = Control(0);
+    EXPECT_EQ(control.GetPlayerCount(), 3);
+    EXPECT_EQ(control.GetMaxHistoryCount(), 4);
+    EXPECT_EQ(control.GetGracePeriod(), 5);
+    EXPECT_EQ(control.GetOptions(),
+              (kDefaultPlaybackControlOptions | TPlaybackControlOptions{plcoLiveBacktiming}) -
+                  TPlaybackControlOptions{plcoUseRecycleBin});
+
+    // A player that outlives its playlist has no way back into it.
+    TRef<IPlaylistPlayerControl> third = control.GetPlayer(2);
+    control.SetPlayerCount(1);
+    EXPECT_EQ(control.GetPlayerCount(), 1);
+    control.RemoveObserver(fLog.Handle());
+    fControl.Reset();
+    third->Open(Tone(), nullptr);
+    third->Start();
+    EXPECT_EQ(third->GetState(), psEmpty);
+    third.Reset();
+    fInstance->fConfig.Reset();
+}
+
+TEST_F(PlaybackControlTest, PrebuffersTheNextFiveItemsNoPlayerHolds) {
+    TProbePlaybackControl& control = Control();
+    std::vector<TRef<TToneItem>> items;
+    for (int i = 0; i < 8; ++i) {
+        items.push_back(Tone());
+        if (i == 1) items.back()->SetOptions({pioNoPrebuffering});
+        control.Add(items.back());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Prebuffered() == "x.xxxx.."; })) << Prebuffered();
+    EXPECT_TRUE(WaitUntil([&] { return fLog.Of("PLAYLIST_ITEMCHANGE").size() >= 5; }));
+    EXPECT_FALSE(Status(0).Contains(pisfPrebuffering));
+
+    // The player that takes the first item adopts its source control, and
+    // the item after the five is built.
+    TRef<ISourceControl> first = control.GetSourceControl(0);
+    control.GetPlayer(0)->Open(items[0], first);
+    ASSERT_TRUE(WaitUntil([&] { return control.GetPlayer(0)->GetState() == psLoaded; }));
+    EXPECT_EQ(control.GetPlayer(0)->GetOnAirSourceControl(), first);
+    EXPECT_TRUE(WaitUntil([&] { return Prebuffered() == "x.xxxxx."; })) << Prebuffered();
+
+    // Played items let go of theirs.
+    control.GetMetadata(2)->SetState(pisHistory);
+    control.Invalidate();
+    EXPECT_TRUE(WaitUntil([&] { return Prebuffered() == "x..xxxxx"; })) << Prebuffered();
+}
+
+TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
+    TLogLines warnings(lcWarning);
+    TProbePlaybackControl& control = Control();
+    TRef<TToneItem> broken = Tone();
+    broken->SetTitle("Broken");
+    broken->fBuild.Error = "No such file";
+    control.Add(broken);
+    control.Add(Tone());
+    ASSERT_TRUE(WaitUntil([&] { return Prebuffered() == ".x"; }));
+    EXPECT_TRUE(Status(0).Contains(pisfPrebufferError));
+    // Further scans pass it over.
+    control.Invalidate();
+    Run(300);
+    EXPECT_EQ(warnings.Lines(), std::vector<std::string>{"Error prebuffering item \"Broken\": No such file"});
+}
+
+TEST_F(PlaybackControlTest, DeletedItemKeepsNeitherItsSourceNorItsPlaylist) {
+    TProbePlaybackControl& control = Control();
+    std::promise<void> gate;
+    TRef<TToneItem> slow = Tone();
+    slow->fBuild.Gate = gate.get_future().share();
+    control.Add(slow);
+    TRef<IActivePlaylistItemMetadata> metadata = control.GetActivePlaylistItemMetadata(0);
+    ASSERT_TRUE(WaitUntil([&] { return metadata->GetStatusFlags().Contains(pisfPrebuffering); }));
+    control.Delete(0);
+    gate.set_value();
+    ASSERT_TRUE(WaitUntil([&] { return !metadata->GetStatusFlags().Contains(pisfPrebuffering); }));
+    Drain();
+    EXPECT_FALSE(metadata->GetSourceControl());
+    EXPECT_TRUE(WaitUntil([] { return TCountedSilenceSource::sAlive == 0; }));
+    // The metadata of the deleted item outlives its playlist and reports to no one.
+    control.RemoveObserver(fLog.Handle());
+    fControl.Reset();
+    metadata->SetState(pisHistory);
+    EXPECT_EQ(metadata->GetState(), pisHistory);
+}
+
+TEST_F(PlaybackControlTest, ItemPlaybackStateFollowsItsPlayer) {
+    TProbePlaybackControl& control = Control();
+    TRef<TToneItem> item = Tone(4);
+    control.Add(Tone());
+    control.Add(item);
+
+    TPlaybackState state = pbsPlaying;
+    int player = 5;
+    TTimeValue position = 3;
+    control.GetItemPlaybackState(1, state, player, position);
+    EXPECT_EQ(std::tuple(state, player, position), std::tuple(pbsNone, -1, -1.0));
+    EXPECT_EQ(control.GetPlayerOfItem(nullptr), -1);
+
+    TRef<IPlaylistPlayerControl> second = control.GetPlayer(1);
+    second->Open(item, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return second->GetState() == psLoaded; }));
+    control.GetItemPlaybackState(1, state, player, position);
+    EXPECT_EQ(std::tuple(state, player), std::tuple(pbsBuffered, 1));
+    EXPECT_FALSE(control.IsPlaying());
+
+    second->Start();
+    Run(500);
+    control.GetItemPlaybackState(1, state, player, position);
+    EXPECT_EQ(state, pbsPlaying);
+    // The playlist's own threads wait on the clock too, so the sources may
+    // lag the clock a little here: only the source's position is asserted.
+    EXPECT_GT(position, 0);
+    EXPECT_LE(position, 0.5);
+    EXPECT_TRUE(control.IsPlaying());
+
+    second->Pause();
+    control.GetItemPlaybackState(1, state, player, position);
+    EXPECT_EQ(state, pbsPaused);
+    EXPECT_FALSE(control.IsPlaying());
+    second->Close();
+}
+
+TEST_F(PlaybackControlTest, UpdateThreadWakesForTheNextFixedTime) {
+    TProbePlaybackControl& control = Control();
+    control.SetOptions(control.GetOptions() | TPlaybackControlOptions{plcoLiveBacktiming});
+    control.SetAutomation(true);
+    TRef<TToneItem> fixed = Tone();
+    fixed->SetTiming(timHard);
+    // 250 ms from now.
+    const TDateTime now = fInstance->FakeNow();
+    fixed->SetFixTime(now - std::floor(now) + 0.25 / 86400);
+    control.Add(Tone(60));
+    control.Add(fixed);
+    ASSERT_EQ(control.GetNextFixItem(), TRef<IPlaylistItem>(fixed));
+    EXPECT_EQ(control.UpdateWaitMs(), 100u);
+    fClock.Advance(170);
+    EXPECT_NEAR(control.UpdateWaitMs(), 80, 1);
+    fClock.Advance(85);
+    // Due: the jump is made at once, then the usual interval.
+    EXPECT_EQ(control.UpdateWaitMs(), 100u);
+}
+
+TEST_F(PlaybackControlTest, AutomationModeAndItsMessages) {
+    TProbePlaybackControl& control = Control(2);
+    control.SetOptions(control.GetOptions() - TPlaybackControlOptions{plcoAllowAutomation});
+    control.SetAutomation(true);
+    EXPECT_FALSE(control.GetAutomation());
+    control.SetOptions(control.GetOptions() | TPlaybackControlOptions{plcoAllowAutomation});
+    control.SetAutomation(true);
+    control.AutomationPlay();
+    EXPECT_TRUE(control.GetAutomationPlaying());
+    control.AutomationBreak();
+    EXPECT_FALSE(control.GetAutomationPlaying());
+    control.SetAutomation(false);
+    Drain();
+    const auto on = fLog.Of("PLAYBACKCONTROL_AUTOMATIONON");
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0]->GetData(0).AsInteger(), 2);
+    EXPECT_EQ(fLog.Of("PLAYBACKCONTROL_AUTOMATIONOFF").size(), 1u);
+}
+
+TEST_F(PlaybackControlTest, RunningEmptyIsReportedOnceAndItsActionsRunOutsideTheBracket) {
+    TLogLines warnings(lcWarning);
+    TProbePlaybackControl& control = Control(1);
+    control.fCaller = std::this_thread::get_id();
+    {
+        TUpdateBracket bracket(control);
+        control.ReportRanEmpty();
+        control.ReportRanEmpty();
+        EXPECT_EQ(control.fEmptyRuns, 0);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return control.fEmptyRuns == 1; }));
+    EXPECT_FALSE(control.fEmptyRanOnCaller);
+    EXPECT_EQ(fLog.Of("PLAYBACKCONTROL_PLAYLISTEMPTY").size(), 1u);
+    EXPECT_EQ(warnings.Lines(), std::vector<std::string>{"Playlist 1 ran empty."});
+
+    // An insertion rearms the report.
+    control.Add(Tone());
+    control.ReportRanEmpty();
+    EXPECT_TRUE(WaitUntil([&] { return control.fEmptyRuns == 2; }));
+    EXPECT_EQ(warnings.Lines().size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+#pragma once
+
+// The playout engine's test set-up: an instance with a dispatcher, a remote
+// controller, a pre-listening count and a clock correction; items whose
+// sources are silence sources running on the virtual clock; a device
+// configuration that hands out one test device per output; and a recorder
+// of what observers heard. Time moves in the clock's 5 ms steps, and after
+// every step the test waits until the sources' clocks and the dispatch
+// thread have done their work, so what a test sees is exactly what the
+// engine did up to that moment.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/silence_source.h"
+#include "core/audio_device_config.h"
+#include "core/fake_instance.h"
+#include "core/message_dispatcher.h"
+#include "core/remote_controller.h"
+#include "core/test_recorder.h"
+#include "platform/clock.h"
+#include "playlist/cueable_playlist_item.h"
+#include "playlist/playable_playlist_item.h"
+#include "playout/player_control.h"
+#include "playout/source_control.h"
+#include "support/stub_audio.h"
+
+namespace korvandi::test {
+
+// Silence sources that count themselves, so the test knows how many clock
+// threads to wait for; one may be told to fail its start.
+class TCountedSilenceSource final : public TSilenceAudioSource {
+public:
+    static const TClassInfo ClassInfo;
+    static inline std::atomic<int> sAlive{0};
+    static inline std::atomic<int> sCreated{0};
+    explicit TCountedSilenceSource(const TCreateArgs& iArgs) : TSilenceAudioSource(iArgs) {
+        ++sAlive;
+        ++sCreated;
+    }
+    ~TCountedSilenceSource() override { --sAlive; }
+    static TRef<TCountedSilenceSource> Create(const TRef<IInstanceData>& iInstance,
+                                              const TRef<IPlaylistItem>& iItem, TTimeValue iDuration) {
+        TRef<TCountedSilenceSource> source = CreateObject<TCountedSilenceSource>(iInstance);
+        source->Setup(iItem, iDuration);
+        return source;
+    }
+    std::atomic<bool> fFailStart{false};
+
+protected:
+    void DoStart() override {
+        if (fFailStart) throw Exception("Output failed");
+        TSilenceAudioSource::DoStart();
+    }
+};
+inline const TClassInfo TCountedSilenceSource::ClassInfo =
+    TClassInfo::Of<TCountedSilenceSource>("TCountedSilenceSource").Queue(TQueueKind::qkDefault);
+
+// What an item does when it is asked for a source.
+struct TBuildBehaviour {
+    // Seconds of the "file".
+    TTimeValue FileDuration = 2;
+    // Raised instead of building.
+    std::string Error;
+    // When set, building waits for it (a slow file).
+    std::shared_future<void> Gate;
+};
+
+// A cueable item that plays as silence of its file's length.
+class TToneItem final : public TCueablePlaylistItem {
+public:
+    static const TClassInfo ClassInfo;
+    using TCueablePlaylistItem::TCueablePlaylistItem;
+    TRef<IAudioSource> BuildSource(const TRef<IAudioDevice>&, const TRef<IAudioDeviceList>&) override {
+        if (fBuild.Gate.valid()) fBuild.Gate.wait();
+        if (!fBuild.Error.empty()) throw Exception(fBuild.Error);
+        return TCountedSilenceSource::Create(GetInstance(), TRef<IPlaylistItem>(this), fBuild.FileDuration);
+    }
+    TBuildBehaviour fBuild;
+};
+inline const TClassInfo TToneItem::ClassInfo = PlaylistItemClassInfo<TToneItem>("TToneItem", "File", "File");
+
+// An item that cannot be positioned (a stream): it plays until its source ends.
+class TStreamItem final : public TPlayablePlaylistItem {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlayablePlaylistItem::TPlayablePlaylistItem;
+    TRef<IAudioSource> BuildSource(const TRef<IAudioDevice>&, const TRef<IAudioDeviceList>&) override {
+        return TCountedSilenceSource::Create(GetInstance(), TRef<IPlaylistItem>(this), fLength);
+    }
+    TTimeValue fLength = 1;
+};
+inline const TClassInfo TStreamItem::ClassInfo =
+    PlaylistItemClassInfo<TStreamItem>("TStreamItem", "Stream", "Stream");
+
+class TTestDevice final : public TStubAudioDevice {
+public:
+    static const TClassInfo ClassInfo;
+    using TStubAudioDevice::TStubAudioDevice;
+};
+inline const TClassInfo TTestDevice::ClassInfo = TClassInfo::Of<TTestDevice>("TTestDevice");
+
+// One device per output, named after it: "on air 0-1", "PFL 0-1".
+class TTestDeviceConfig final : public TInterfacedObject, public IAudioDeviceConfig {
+public:
+    explicit TTestDeviceConfig(IInstanceData* iInstance) : fInstance(iInstance) {}
+    TRef<IAudioDevice> GetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override { return nullptr; }
+    void SetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool, const TRef<IAudioDevice>&) override {}
+    TRef<IAudioDevice> BuildDevice(TPlayerType, int32_t iParentIndex, int32_t iIndex, uint8_t,
+                                   bool iPFL) override {
+        TRef<TTestDevice> device = CreateObject<TTestDevice>(TRef<IInstanceData>(fInstance));
+        device->fID =
+            (iPFL ? "PFL " : "on air ") + std::to_string(iParentIndex) + "-" + std::to_string(iIndex);
+        std::lock_guard lock(fMutex);
+        fBuilt.push_back(device->fID);
+        return device;
+    }
+    TRef<IAudioDeviceList> BuildRegionDevices(TPlayerType, int32_t, int32_t, bool) override {
+        return nullptr;
+    }
+    void LoadConfig() override {}
+    void SaveConfig() override {}
+    std::vector<std::string> Built() {
+        std::lock_guard lock(fMutex);
+        return fBuilt;
+    }
+
+private:
+    IInstanceData* fInstance;
+    std::mutex fMutex;
+    std::vector<std::string> fBuilt;
+};
+
+class TPlayoutInstance final : public TNullInstanceData {
+public:
+    IMessageDispatcher* GetMessageDispatcher() override { return fInner->GetMessageDispatcher(); }
+    IFactory* GetFactory() override { return fInner->GetFactory(); }
+    TRef<IConfiguration> GetConfig() override { return fConfig; }
+    TRef<IRemoteController> GetRemoteController() override { return fRemote; }
+    TRef<IAudioDeviceConfig> GetDeviceConfig() override { return fDeviceConfig; }
+    TGlobalOptions GetOptions() override { return fOptions; }
+    TDateTime GetTimeCorrection() override { return fTimeCorrection; }
+    void SetTimeCorrection(TDateTime iValue) override { fTimeCorrection = iValue; }
+    TDateTime FakeNow() override { return Now() + fTimeCorrection; }
+    TTimeValue GetDefaultFadeDuration() override { return fDefaultFade; }
+    TTimeValue GetEndMonDuration() override { return fEndMon; }
+    int IncPFLCount() override { return ++fPFLCount; }
+    int DecPFLCount() override { return --fPFLCount; }
+    void WaitUntilSoleOwner() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        fInner->WaitUntilSoleOwner();
+    }
+
+    TRef<TFakeInstance> fInner = TFakeInstance::Create();
+    TRef<IConfiguration> fConfig;
+    TRef<IRemoteController> fRemote;
+    TRef<TTestDeviceConfig> fDeviceConfig = MakeRef<TTestDeviceConfig>(this);
+    TGlobalOptions fOptions;
+    std::atomic<TDateTime> fTimeCorrection{0};
+    TTimeValue fDefaultFade = 1;
+    TTimeValue fEndMon = 1;
+    std::atomic<int> fPFLCount{0};
+};
+
+// Records "TYPE" for every message an observed object sends, with the
+// message itself for a closer look.
+class TMessageLog {
+public:
+    explicit TMessageLog(IMessageDispatcher& iDispatcher) : fDispatcher(iDispatcher) {
+        fHandle = fDispatcher.CreateQueue(
+            [this](const TRef<IBaseMessage>& m) {
+                std::lock_guard lock(fMutex);
+                fMessages.push_back(m);
+            },
+            true);
+    }
+    ~TMessageLog() { fDispatcher.DeleteQueue(fHandle); }
+    TMessageHandle Handle() const { return fHandle; }
+    // The types heard, leaving out those that start with one of iSkip.
+    std::vector<std::string> Types(std::vector<std::string> iSkip = {"CHANGE", "SOURCECONTROL_CHANGE",
+                                                                     "PLAYERCONTROL_CHANGE"}) {
+        std::lock_guard lock(fMutex);
+        std::vector<std::string> types;
+        for (const TRef<IBaseMessage>& m : fMessages) {
+            const std::string type = m->GetMessageType();
+            if (std::find(iSkip.begin(), iSkip.end(), type) == iSkip.end()) types.push_back(type);
+        }
+        return types;
+    }
+    std::vector<TRef<IBaseMessage>> Of(const std::string& iType) {
+        std::lock_guard lock(fMutex);
+        std::vector<TRef<IBaseMessage>> result;
+        for (const TRef<IBaseMessage>& m : fMessages)
+            if (m->GetMessageType() == iType) result.push_back(m);
+        return result;
+    }
+    // The messages go outside the lock: the last reference to an item may go with them.
+    void Clear() {
+        std::vector<TRef<IBaseMessage>> messages;
+        std::lock_guard lock(fMutex);
+        messages.swap(fMessages);
+    }
+
+private:
+    IMessageDispatcher& fDispatcher;
+    TMessageHandle fHandle;
+    std::mutex fMutex;
+    std::vector<TRef<IBaseMessage>> fMessages;
+};
+
+class PlayoutTest : public testing::Test {
+protected:
+    PlayoutTest() {
+        TCountedSilenceSource::sCreated = 0;
+        fInstance->fRemote = CreateObject<TRemoteController>(Instance());
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (fClock.WaitingCount() < kDispatcherWaiters && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        fDrainQueue = Dispatcher().CreateQueue([this](const TRef<IBaseMessage>&) { fDrained.Add(1); }, false);
+    }
+    ~PlayoutTest() override {
+        // Objects let go of on the dispatch thread are destroyed there first.
+        Drain();
+        // The messages heard hold items, which hold the instance.
+        fLog.Clear();
+        Dispatcher().DeleteQueue(fDrainQueue);
+        fInstance->fRemote.Reset();
+        fInstance->WaitUntilSoleOwner();
+    }
+    TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
+    IMessageDispatcher& Dispatcher() { return *fInstance->GetMessageDispatcher(); }
+
+    // A tone of iFile seconds with the cue points given (seconds, 0 = unset).
+    TRef<TToneItem> Tone(TTimeValue iFile = 2,
+                         std::initializer_list<std::pair<TCuePositionType, TTimeValue>> iCues = {}) {
+        TRef<TToneItem> item = CreateObject<TToneItem>(Instance());
+        item->SetTitle("Tone");
+        item->fBuild.FileDuration = iFile;
+        item->SetDuration(iFile);
+        for (const auto& [type, position] : iCues)
+            item->SetCuePosition(type, position);
+        return item;
+    }
+
+    // Lets every message now under way reach its receiver: a message posted
+    // to the dispatch thread now is handled after all that were posted
+    // before it, so a few rounds carry a chain source - control - player -
+    // observer to its end.
+    void Drain(int iRounds = 5) {
+        for (int i = 0; i < iRounds; ++i) {
+            const size_t want = fDrained.Count() + 1;
+            Dispatcher().PostMessage(fDrainQueue, TBaseMessage::Create("DRAIN", 0));
+            ASSERT_TRUE(fDrained.WaitForCount(want));
+        }
+    }
+    // Waits until the sources' clock threads sleep again.
+    void Settle() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (fClock.WaitingCount() < kDispatcherWaiters + TCountedSilenceSource::sAlive &&
+               std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    }
+    // Moves the clock iMilliseconds forward in 5 ms steps.
+    void Run(uint64_t iMilliseconds) {
+        Settle();
+        Drain();
+        for (uint64_t t = 0; t < iMilliseconds; t += TSilenceAudioSource::kStepMs) {
+            fClock.Advance(TSilenceAudioSource::kStepMs);
+            Settle();
+            Drain();
+        }
+    }
+
+    static constexpr int kDispatcherWaiters = 2;
+    TVirtualClock fClock;
+    TScopedClock fScoped{fClock};
+    TRef<TPlayoutInstance> fInstance = MakeRef<TPlayoutInstance>();
+    TMessageLog fLog{Dispatcher()};
+    TMessageHandle fDrainQueue = 0;
+    TRecorder<int> fDrained;
+};
+
+} // namespace korvandi::test
