@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@
 #include "playlist/playable_playlist_item.h"
 
 namespace korvandi::test {
+
+// The text of whatever a call raises (library errors included), or "(no error)".
+inline std::string ErrorOf(const std::function<void()>& iCall) {
+    try {
+        iCall();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
 
 // Records the play log: "START <title> <region> <id>", "STOP <title> <region> <id>".
 class TRecordingLogger final : public TUpdateObject, public virtual ILogger {

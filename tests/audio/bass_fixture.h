@@ -122,14 +122,6 @@ protected:
             std::this_thread::yield();
         return !fModule->IsDeviceOpen(iDevice);
     }
-    static std::string ErrorOf(const std::function<void()>& iCall) {
-        try {
-            iCall();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "(no error)";
-    }
 
     TTempFolder fFolder;
     TRef<TBassAudioModule> fModule;

@@ -184,14 +184,6 @@ protected:
         return index < out.size() ? out[index] : NAN;
     }
     float Heard(TFrames iFrame, int iChannel = 0) { return At(fStereo, iFrame, iChannel); }
-    static std::string ErrorOf(const std::function<void()>& iCall) {
-        try {
-            iCall();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "(no error)";
-    }
     // The play log without the ids.
     std::vector<std::string> Entries() {
         std::vector<std::string> entries;
