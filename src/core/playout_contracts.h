@@ -4,6 +4,9 @@
 // its lists (items hold action lists as their start and stop actions; the
 // factory makes empty lists) and the engine itself as the instance finds it.
 
+#include <string>
+#include <vector>
+
 #include "core/persistent_list.h"
 #include "core/value_conversions.h"
 
@@ -107,6 +110,10 @@ public:
 // One on-air playlist with its players; the engine owns them
 // (playout/playback_control.h).
 class IPlaybackControl;
+// The engine's other parts, declared with it (playout/).
+class ICartWallControl;
+class IPlayerControl;
+class IEngineDesktopPlugin;
 
 // The playout engine; it offers itself to the instance through the client list.
 class IEngine : public virtual IUpdateObject {
@@ -115,6 +122,25 @@ public:
     virtual int GetPlaybackControlCount() = 0;
     // iIndex counts from 0; an index out of range raises a range error.
     virtual TRef<IPlaybackControl> GetPlaybackControl(int iIndex) = 0;
+    // None when the cart wall is disabled.
+    virtual TRef<ICartWallControl> GetCartwallControl() = 0;
+    // The players now playing, the most recently started first (a copy).
+    virtual std::vector<TRef<IPlayerControl>> GetActivePlayers() = 0;
+    // Empty when the desktop has no file (new, or opened from a template).
+    virtual std::string GetDesktopFilename() = 0;
+    virtual bool GetModified() = 0;
+    virtual void SetModified(bool iValue) = 0;
+    virtual void LoadDesktop(const std::string& iFilename) = 0;
+    virtual void SaveDesktop() = 0;
+    virtual void SaveDesktopAs(const std::string& iFilename) = 0;
+    virtual void NewDesktop() = 0;
+    // The desktop's root element, created in iDocument but not placed.
+    virtual TRef<IXMLElement> SaveAsXML(const TRef<IXMLDocument>& iDocument, bool iAsTemplate) = 0;
+    virtual void LoadFromXML(const TRef<IXMLNode>& iXML) = 0;
+    virtual void Initialize() = 0;
+    virtual void Finalize() = 0;
+    virtual void AddDesktopPlugin(const TRef<IEngineDesktopPlugin>& iPlugin) = 0;
+    virtual void RemoveDesktopPlugin(const TRef<IEngineDesktopPlugin>& iPlugin) = 0;
 };
 
 // The shape of the playout: playlists, their players and the cart players.

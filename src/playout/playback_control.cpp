@@ -82,7 +82,7 @@ void TPlaybackControl::Setup(int iIndex) {
         fRemoteHandle = GetMessageHandle();
         remote->AddObserver(fRemoteHandle);
     }
-    // The default event list comes with the event scheduler's list maker.
+    SetupEventList();
     fUpdateThread = std::make_unique<TSimpleThread>(
         true, [this] { UpdateLoop(); }, fmt::sprintf(kUpdateThreadName, iIndex));
     fUpdateThread->Start();
@@ -122,6 +122,7 @@ void TPlaybackControl::BeforeDestruction() {
     }
     // Players go outside the lock: their queues wait for the dispatch thread.
     players.clear();
+    if (fEventList) fEventList->RemoveObserver(GetMessageHandle());
     fEventList.Reset();
     TBasePlaybackControl::BeforeDestruction();
 }
@@ -439,8 +440,6 @@ void TPlaybackControl::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInte
     fRanEmpty = false;
 }
 
-void TPlaybackControl::ExecuteCommand(const std::string&) {}
-
 // --- recalculation and threads -----------------------------------------------
 
 void TPlaybackControl::Recalculate() {
@@ -516,13 +515,17 @@ void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         RunPlaylistEmptyActions();
         return;
     }
+    // Commands take the bracket themselves: those that read files do so
+    // before they lock the playlist and its players.
+    if (type == kMsgExecute) {
+        if (iMessage->GetDataCount() > 0) ExecuteCommand(iMessage->GetData(0).AsString());
+        return;
+    }
     TUpdateBracket bracket(*this);
     if (type == kMsgPlayerControlChange) {
         Invalidate();
     } else if (type == kMsgEventListEvent) {
-        // Events run once the event scheduler provides the list.
-    } else if (type == kMsgExecute) {
-        if (iMessage->GetDataCount() > 0) ExecuteCommand(iMessage->GetData(0).AsString());
+        RunEvent(iMessage);
     } else {
         TBasePlaybackControl::HandleMessage(iMessage);
     }

@@ -43,6 +43,9 @@ inline constexpr const char* kMsgPlaybackControlPlaylistEmpty = "PLAYBACKCONTROL
 inline constexpr const char* kPlaylistSectionFormat = "Playlist%d";
 inline constexpr const char* kPlaylistRanEmpty = "Playlist %d ran empty.";
 inline constexpr const char* kErrorLoadingEventList = "Error loading event list: %s";
+inline constexpr const char* kKeyDefaultEventList = "DefaultEventList";
+inline constexpr const char* kStandardEventListName = "standard";
+inline constexpr const char* kEventListExtension = ".kve";
 inline constexpr const char* kExecutingEvent = "Executing event %s";
 inline constexpr const char* kPlayerIndexOutOfRange = "Player index out of range (%d)";
 
@@ -51,6 +54,9 @@ inline constexpr TPlaybackControlOptions kDefaultPlaybackControlOptions =
     TPlaybackControlOptions::FromMask(0x3CD);
 inline constexpr int kDefaultPlayerCount = 2;
 inline constexpr uint64_t kUpdateIntervalMs = 100;
+
+// The data folder's event list of playlist iIndex: "standard<index>.kve".
+std::string StandardEventListFile(const std::string& iRootFolder, int iIndex);
 
 class IPlaybackControl : public virtual IActivePlaylist {
 public:
@@ -86,6 +92,10 @@ public:
     virtual void MoveToHistory(const TRef<IPlaylistItem>& iItem) = 0;
     virtual void RecycleFromHistory(const TRef<IPlaylistItem>& iItem) = 0;
     virtual void SkipTo(const TRef<IPlaylistItem>& iItem) = 0;
+    // The playlist's element of a desktop: "PlaybackControl" with the
+    // playlist (with its items' metadata) and, when saved, the event list.
+    virtual void LoadFromXMLEx(const TRef<IXMLNode>& iXML) = 0;
+    virtual TRef<IXMLElement> SaveAsXMLEx(const TRef<IXMLDocument>& iDocument) = 0;
 };
 
 class TPlaybackControl : public TBasePlaybackControl, public virtual IPlaybackControl {
@@ -134,7 +144,24 @@ public:
     void MoveToHistory(const TRef<IPlaylistItem>& iItem) override;
     void RecycleFromHistory(const TRef<IPlaylistItem>& iItem) override;
     void SkipTo(const TRef<IPlaylistItem>& iItem) override;
+    void LoadFromXMLEx(const TRef<IXMLNode>& iXML) override;
+    TRef<IXMLElement> SaveAsXMLEx(const TRef<IXMLDocument>& iDocument) override;
 
+    // Where the engine saves the default event list at shutdown; "" when
+    // there is none, or when it came from a configured file and is unchanged.
+    std::string EventListSaveFile();
+
+protected:
+    // The default event list: made and loaded at construction when the
+    // event scheduler is there (playback_control_events.cpp).
+    void SetupEventList();
+    std::string ConfiguredEventListFile();
+    // "EVENTLIST_EVENT": runs the event when the mode allows it.
+    void RunEvent(const TRef<IBaseMessage>& iMessage);
+    // The event list's update state once it was read.
+    int32_t fEventListLoadedState = 0;
+
+public:
     TTimeValue GetGracePeriod() { return GetLocked(fGracePeriod); }
     TSourceLiquidator& Liquidator() { return *fLiquidator; }
 
@@ -158,7 +185,8 @@ protected:
     // The steps that bring list and players into line after a change.
     // Called inside the outermost bracket's close; clears force next.
     virtual void Recalculate();
-    // A text command addressed to this playlist ("EXECUTE"). Nothing yet.
+    // A text command addressed to this playlist ("EXECUTE"). Called outside
+    // the bracket: each command takes it for as long as it needs it.
     virtual void ExecuteCommand(const std::string& iCommand);
 
     // Automation found nothing to play: warns once until an item is

@@ -31,6 +31,22 @@ public:
     }
     int GetPlaybackControlCount() override { return static_cast<int>(fControls.size()); }
     TRef<IPlaybackControl> GetPlaybackControl(int iIndex) override { return fControls.at(iIndex); }
+    // The rest of the engine is not needed by actions.
+    TRef<ICartWallControl> GetCartwallControl() override { return nullptr; }
+    std::vector<TRef<IPlayerControl>> GetActivePlayers() override { return {}; }
+    std::string GetDesktopFilename() override { return {}; }
+    bool GetModified() override { return false; }
+    void SetModified(bool) override {}
+    void LoadDesktop(const std::string&) override {}
+    void SaveDesktop() override {}
+    void SaveDesktopAs(const std::string&) override {}
+    void NewDesktop() override {}
+    TRef<IXMLElement> SaveAsXML(const TRef<IXMLDocument>&, bool) override { return nullptr; }
+    void LoadFromXML(const TRef<IXMLNode>&) override {}
+    void Initialize() override {}
+    void Finalize() override {}
+    void AddDesktopPlugin(const TRef<IEngineDesktopPlugin>&) override {}
+    void RemoveDesktopPlugin(const TRef<IEngineDesktopPlugin>&) override {}
 
 private:
     std::vector<TRef<IPlaybackControl>> fControls;
