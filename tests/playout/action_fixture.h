@@ -14,6 +14,7 @@
 #include "core/logger.h"
 #include "core/message_dispatcher.h"
 #include "core/test_recorder.h"
+#include "playout/cart_wall_control.h"
 #include "playout/playback_control.h"
 #include "playout/playout_model.h"
 #include "support/temp_folder.h"

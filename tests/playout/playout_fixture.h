@@ -152,6 +152,16 @@ public:
     TTimeValue GetEndMonDuration() override { return fEndMon; }
     int IncPFLCount() override { return ++fPFLCount; }
     int DecPFLCount() override { return --fPFLCount; }
+    // The engine's tests give the instance a data folder, a client list and modules.
+    std::string GetRootFolder() override { return fRootFolder; }
+    TRef<IClientList> GetClients() override { return fClients; }
+    TRef<IModuleList> GetModules() override { return fModules; }
+    TRef<IEngine> GetEngine() override {
+        if (fClients)
+            for (int i = 0; i < fClients->GetCount(); ++i)
+                if (TRef<IEngine> engine = Supports<IEngine>(fClients->GetItem(i))) return engine;
+        return nullptr;
+    }
     void WaitUntilSoleOwner() {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
@@ -168,6 +178,9 @@ public:
     TTimeValue fDefaultFade = 1;
     TTimeValue fEndMon = 1;
     std::atomic<int> fPFLCount{0};
+    std::string fRootFolder;
+    TRef<IClientList> fClients;
+    TRef<IModuleList> fModules;
 };
 
 // Records "TYPE" for every message an observed object sends, with the
