@@ -8,9 +8,9 @@
 #include "core/factory.h"
 #include "core/module.h"
 #include "core/system_log.h"
+#include "platform/platform.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist_storage.h"
-#include "platform/platform.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {
@@ -78,7 +78,8 @@ std::string TPlaybackControl::EventListSaveFile() {
 
 void TPlaybackControl::RunEvent(const TRef<IBaseMessage>& iMessage) {
     if (!fEventList || iMessage->GetDataCount() < 1) return;
-    TRef<IEventListItem> event = Supports<IEventListItem>(fEventList->FindByID(iMessage->GetData(0).AsInteger()));
+    TRef<IEventListItem> event =
+        Supports<IEventListItem>(fEventList->FindByID(iMessage->GetData(0).AsInteger()));
     if (!event) return;
     const bool anyMode = iMessage->GetDataCount() > 1 && iMessage->GetData(1).AsBoolean();
     const bool automation = GetAutomation();

@@ -23,8 +23,7 @@ void TPlaybackControl::LoadFromXMLEx(const TRef<IXMLNode>& iXML) {
     for (const TRef<IXMLNode>& child : iXML->GetChildNodes()) {
         if (child->GetNodeType() != ELEMENT_NODE) continue;
         const std::string name = child->GetNodeName();
-        if (name == kPlaylistNodeName)
-            LoadFromXML(child);
+        if (name == kPlaylistNodeName) LoadFromXML(child);
         // Read whatever the options say: they decide only what is written.
         else if (name == kEventListNodeName && fEventList)
             fEventList->LoadFromXML(child);

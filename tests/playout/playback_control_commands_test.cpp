@@ -32,7 +32,9 @@ public:
         result->Setup(iIndex);
         return result;
     }
-    int GetNextIndex() override { return fForcedNextIndex ? *fForcedNextIndex : TPlaybackControl::GetNextIndex(); }
+    int GetNextIndex() override {
+        return fForcedNextIndex ? *fForcedNextIndex : TPlaybackControl::GetNextIndex();
+    }
 
     static constexpr const char* kMarker = "TEST MARKER";
     TRecorder<int> fMarkers;
@@ -162,8 +164,8 @@ TEST_F(CommandTest, OptionsByNameInAnyCaseButNeverAllowAutomation) {
     const TCase cases[] = {
         {"PLAYLIST 1 OPTION cleanuphistory OFF", defaults - TPlaybackControlOptions{plcoCleanUpHistory}},
         {"PLAYLIST 1 OPTION AllowAutomation OFF", defaults - TPlaybackControlOptions{plcoCleanUpHistory}},
-        {"PLAYLIST 1 OPTION LIVEBACKTIMING ON/OFF",
-         (defaults - TPlaybackControlOptions{plcoCleanUpHistory}) | TPlaybackControlOptions{plcoLiveBacktiming}},
+        {"PLAYLIST 1 OPTION LIVEBACKTIMING ON/OFF", (defaults - TPlaybackControlOptions{plcoCleanUpHistory}) |
+                                                        TPlaybackControlOptions{plcoLiveBacktiming}},
         {"PLAYLIST 1 OPTION CleanUpHistory ON/OFF", defaults | TPlaybackControlOptions{plcoLiveBacktiming}},
         {"PLAYLIST 1 OPTION Nonsense ON", defaults | TPlaybackControlOptions{plcoLiveBacktiming}},
         {"PLAYLIST 1 OPTION SaveEvents on", defaults | TPlaybackControlOptions{plcoLiveBacktiming}},
@@ -181,7 +183,8 @@ TEST_F(CommandTest, CheckLogsWhetherTheItemsPassed) {
     Command("PLAYLIST 1 CHECK");
     Control().Add(fInstance->GetFactory()->CreatePlaylistItemFromFile(fFolder.Path() + "gone.mp3", {}));
     Command("PLAYLIST 1 CHECK");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"info: No errors found.", "error: Some items caused errors."}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"info: No errors found.", "error: Some items caused errors."}));
     EXPECT_EQ(Control().GetCount(), 2);
 }
 
@@ -265,8 +268,10 @@ TEST_F(CommandTest, ReadingAFileNeverHoldsThePlaylistsLock) {
     };
     const std::string document = ReadFileText(PlaylistFile("hour", {"one", "two"}));
     const TCase cases[] = {
-        {"LOAD", ".kvp", document, 2},       {"INSERT", ".kvp", document, 2},
-        {"APPEND", ".kvp", document, 2},     {"ADDFILE", ".txt", "#TITLE Slow\n", 1},
+        {"LOAD", ".kvp", document, 2},
+        {"INSERT", ".kvp", document, 2},
+        {"APPEND", ".kvp", document, 2},
+        {"ADDFILE", ".txt", "#TITLE Slow\n", 1},
         {"INSERTFILE", ".txt", "#TITLE Slow\n", 1},
     };
     int index = 0;
@@ -278,7 +283,8 @@ TEST_F(CommandTest, ReadingAFileNeverHoldsThePlaylistsLock) {
         // Opening the writing end waits for the command to open the file.
         int fd = -1;
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < limit)
+        while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+               std::chrono::steady_clock::now() < limit)
             std::this_thread::yield();
         ASSERT_GE(fd, 0) << c.Word;
         std::future<void> writer = std::async(std::launch::async, [&] {

@@ -1,0 +1,108 @@
+#pragma once
+
+// The engine on the playout test set-up: a data folder, a configuration, a
+// client list through which the instance finds the engine, the event
+// scheduler module when a test wants default event lists, and the system
+// log's entries as "S: ", "I: ", "W: " or "E: " followed by the text.
+
+#include <fstream>
+#include <iterator>
+
+#include "cart_fixture.h"
+#include "core/base_message.h"
+#include "core/client_list.h"
+#include "core/module.h"
+#include "core/system_log.h"
+#include "playlist/playlist.h"
+#include "playout/playback_engine.h"
+
+namespace korvandi::test {
+
+class EngineTest : public CartTest {
+protected:
+    EngineTest() {
+        RegisterPlaylistModel();
+        fInstance->fConfig = MakeRef<TIniFileConfiguration>(fConfigFolder.Path());
+        fInstance->fRootFolder = fData.Path();
+        fInstance->fClients = MakeRef<TClientList>();
+        SetSystemLogProc([this](TLogCategory iCategory, const std::string& iText) {
+            static const char* const kPrefixes[] = {"I: ", "E: ", "W: ", "S: ", "P: ", "D: ", "?: "};
+            fLogLines.Add(kPrefixes[iCategory] + iText);
+        });
+    }
+    ~EngineTest() override {
+        if (fEngine) {
+            fEngine->RemoveObserver(fLog.Handle());
+            fEngine->Finalize();
+            fEngine.Reset();
+        }
+        Drain();
+        SetSystemLogProc(nullptr);
+        fInstance->fClients.Reset();
+        fInstance->fModules.Reset();
+        // Flushed while its folder is still there.
+        fInstance->fConfig.Reset();
+    }
+
+    IConfiguration& Config() { return *fInstance->fConfig; }
+    // Playback controls get their default event lists.
+    void WithEventScheduler() {
+        fInstance->fModules = MakeRef<TModuleList>();
+        fInstance->fModules->Add(CreateObject<TEventsModule>(Instance()));
+    }
+    TPlaybackEngine& Engine() {
+        fEngine = TPlaybackEngine::Create(Instance());
+        fEngine->AddObserver(fLog.Handle());
+        fEngine->Initialize();
+        return *fEngine;
+    }
+    void FinalizeEngine() {
+        fEngine->RemoveObserver(fLog.Handle());
+        fEngine->Finalize();
+        fEngine.Reset();
+        Drain();
+    }
+    TRef<IPlaybackControl> Control(int iIndex = 0) { return fEngine->GetPlaybackControl(iIndex); }
+    TRef<TToneItem> Named(const std::string& iTitle, TTimeValue iFile = 2) {
+        TRef<TToneItem> item = Tone(iFile);
+        item->SetTitle(iTitle);
+        return item;
+    }
+    std::vector<std::string> Titles(IPlaylist& iList) {
+        std::vector<std::string> titles;
+        for (int i = 0; i < iList.GetCount(); ++i)
+            titles.push_back(iList.GetItem(i)->GetTitle());
+        return titles;
+    }
+    TRef<IEventListItem> Event(const std::string& iDescription) {
+        TRef<IEventListItem> event = fInstance->GetFactory()->CreateEventListItem();
+        event->SetDescription(iDescription);
+        return event;
+    }
+    std::vector<std::string> EventNames(IEventList& iList) {
+        std::vector<std::string> names;
+        for (int i = 0; i < iList.GetCount(); ++i)
+            names.push_back(iList.GetItem(i)->GetDescription());
+        return names;
+    }
+    std::string Path(const std::string& iName) const { return fData.Path() + iName; }
+    static std::string Read(const std::string& iPath) {
+        std::ifstream stream(iPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), {});
+    }
+    std::vector<std::string> Log() { return fLogLines.Items(); }
+    // The log lines that start with iPrefix.
+    std::vector<std::string> Log(const std::string& iPrefix) {
+        std::vector<std::string> lines;
+        for (const std::string& line : fLogLines.Items())
+            if (line.rfind(iPrefix, 0) == 0) lines.push_back(line);
+        return lines;
+    }
+
+    TTempFolder fData;
+    TTempFolder fConfigFolder;
+    TRef<TPlaybackEngine> fEngine;
+    TRecorder<> fLogLines;
+};
+
+} // namespace korvandi::test
