@@ -1,0 +1,81 @@
+#pragma once
+
+// An instance to run the playout engine on without sound: a dispatcher, a
+// factory with the item classes, a configuration in a folder of its own
+// (also the data folder), the event scheduler module, and a device for
+// every player that plays any file as silence of its item's length. Callers
+// write the configuration's keys before they make the engine.
+
+#include "../core/null_instance.h"
+#include "audio/silence_source.h"
+#include "core/ini_file_configuration.h"
+#include "core/message_dispatcher.h"
+#include "core/system_log.h"
+#include "playlist/cue_data.h"
+#include "playlist/file_playlist_item.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_item_classes.h"
+#include "stub_audio.h"
+#include "temp_folder.h"
+
+namespace korvandi::test {
+
+class THeadlessDevice final : public TStubAudioDevice {
+public:
+    static inline const TClassInfo ClassInfo = TClassInfo::Of<THeadlessDevice>("THeadlessDevice");
+    using TStubAudioDevice::TStubAudioDevice;
+    TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>& iItem, const std::string&) override {
+        return TSilenceAudioSource::Create(GetInstance(), iItem, iItem->GetDuration());
+    }
+};
+
+class THeadlessDeviceConfig final : public TInterfacedObject, public IAudioDeviceConfig {
+public:
+    explicit THeadlessDeviceConfig(IInstanceData* iInstance) : fInstance(iInstance) {}
+    TRef<IAudioDevice> GetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override { return nullptr; }
+    void SetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool, const TRef<IAudioDevice>&) override {}
+    TRef<IAudioDevice> BuildDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override {
+        return CreateObject<THeadlessDevice>(TRef<IInstanceData>(fInstance));
+    }
+    TRef<IAudioDeviceList> BuildRegionDevices(TPlayerType, int32_t, int32_t, bool) override {
+        return nullptr;
+    }
+    void LoadConfig() override {}
+    void SaveConfig() override {}
+
+private:
+    IInstanceData* fInstance;
+};
+
+class THeadlessInstance final : public TNullInstanceData {
+public:
+    // Call once per process, before the first instance.
+    static void Prepare() {
+        // Items that cannot load are reported to the system log: not worth a line each.
+        SetSystemLogProc([](TLogCategory, const std::string&) {});
+        RegisterPlaylistModel();
+    }
+    THeadlessInstance() {
+        RegisterPlaylistItemClasses(fFactory);
+        RegisterFilePlaylistItemClass(fFactory);
+        RegisterCueDataItemClasses(fFactory);
+    }
+    // After the first reference is held: the module keeps one to the instance.
+    void AddEventScheduler() { fModules->Add(CreateObject<TEventsModule>(TRef<IInstanceData>(this))); }
+
+    IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }
+    IFactory* GetFactory() override { return &fFactory; }
+    TRef<IConfiguration> GetConfig() override { return fConfig; }
+    TRef<IAudioDeviceConfig> GetDeviceConfig() override { return fDevices; }
+    TRef<IModuleList> GetModules() override { return fModules; }
+    std::string GetRootFolder() override { return fFolder.Path(); }
+
+    TTempFolder fFolder;
+    TMessageDispatcher fDispatcher;
+    TFactory fFactory{this};
+    TRef<IConfiguration> fConfig = MakeRef<TIniFileConfiguration>(fFolder.Path());
+    TRef<IAudioDeviceConfig> fDevices = MakeRef<THeadlessDeviceConfig>(this);
+    TRef<IModuleList> fModules = MakeRef<TModuleList>();
+};
+
+} // namespace korvandi::test
