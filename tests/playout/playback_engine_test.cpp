@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/xml_document.h"
 #include "engine_fixture.h"
+#include "playlist/playlist_storage.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -207,6 +208,10 @@ TEST_F(EngineTest, TemplatesLeaveTheDesktopWithoutAFileName) {
     EXPECT_EQ(Read(layout).find("<CartWall"), std::string::npos);
     engine.SaveDesktopAs(Path("morning.kvd"));
     EXPECT_NE(Read(Path("morning.kvd")).find("<CartWall"), std::string::npos);
+    // The playlist import filter for desktops reads the first playlist.
+    RegisterPlaylistFilters(*fInstance->GetFactory());
+    EXPECT_EQ(Titles(*fInstance->GetFactory()->CreatePlaylistFromFile(Path("morning.kvd"))),
+              std::vector<std::string>{"a"});
 
     engine.LoadDesktop(layout);
     Drain();
