@@ -26,7 +26,13 @@ void TBasePlaybackControl::StopPrebuffering() {
     fBeingDestroyed.store(true, std::memory_order_release);
     // Stopped before it is released: the loop reads the pointer until it ends.
     if (fPrebufferThread) fPrebufferThread->TerminateAndWait();
-    fPrebufferThread.reset();
+    // Taken under the lock: a bracket closing in another thread (the
+    // message or update thread) wakes the thread through this pointer.
+    std::unique_ptr<TSimpleThread> thread;
+    {
+        TWriteLock lock(*GetLock());
+        thread.swap(fPrebufferThread);
+    }
 }
 
 void TBasePlaybackControl::BeforeDestruction() {
