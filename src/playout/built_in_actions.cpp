@@ -24,8 +24,8 @@ namespace korvandi {
 namespace {
 
 // Everything a file item can learn about its file when it is made.
-constexpr TFileImportTasks kAllImportTasks = {fitKMD,      fitTags,    fitNativeTags,    fitDuration,
-                                              fitTilde,    fitAutoCue, fitDatabaseLookup};
+constexpr TFileImportTasks kAllImportTasks = {fitKMD,   fitTags,    fitNativeTags,    fitDuration,
+                                              fitTilde, fitAutoCue, fitDatabaseLookup};
 
 TClassInfo ActionInfo(TClassInfo iInfo, const char* iClassID, const char* iDescription,
                       const char* iCategory) {
@@ -44,14 +44,15 @@ bool IsPlainDecimal(const std::string& iText) {
 
 } // namespace
 
-const TClassInfo TComPortAction::ClassInfo = ActionInfo(ActionClassInfo<TComPortAction>("TComPortAction"),
-                                                        "ComPortSend", "Send data to serial port",
-                                                        "Miscellaneous");
+const TClassInfo TComPortAction::ClassInfo =
+    ActionInfo(ActionClassInfo<TComPortAction>("TComPortAction"), "ComPortSend", "Send data to serial port",
+               "Miscellaneous");
 const TClassInfo TExecuteCommandAction::ClassInfo =
     ActionInfo(ActionClassInfo<TExecuteCommandAction>("TExecuteCommandAction"), "ExecuteCommand",
                "Execute command", "Miscellaneous");
-const TClassInfo TActionListAction::ClassInfo = ActionInfo(
-    ActionClassInfo<TActionListAction>("TActionListAction"), "ActionContainer", "Work an action list", nullptr);
+const TClassInfo TActionListAction::ClassInfo =
+    ActionInfo(ActionClassInfo<TActionListAction>("TActionListAction"), "ActionContainer",
+               "Work an action list", nullptr);
 const TClassInfo TEmergencyActionListAction::ClassInfo =
     ActionInfo(ActionClassInfo<TEmergencyActionListAction>("TEmergencyActionListAction"),
                "EmergencyActionContainer", "Emergency actions", nullptr);
@@ -74,8 +75,8 @@ const TClassInfo TInsertStreamAction::ClassInfo = ActionInfo(
 const TClassInfo TLoadPlaylistAction::ClassInfo = ActionInfo(
     ActionClassInfo<TLoadPlaylistAction>("TLoadPlaylistAction"), "LoadPlaylist", "Load playlist", "Playlist");
 const TClassInfo TLoadAndPlayPlaylistAction::ClassInfo =
-    ActionInfo(ActionClassInfo<TLoadAndPlayPlaylistAction>("TLoadAndPlayPlaylistAction"), "LoadAndPlayPlaylist",
-               "Load and play playlist", "Playlist");
+    ActionInfo(ActionClassInfo<TLoadAndPlayPlaylistAction>("TLoadAndPlayPlaylistAction"),
+               "LoadAndPlayPlaylist", "Load and play playlist", "Playlist");
 const TClassInfo TInsertPlaylistAction::ClassInfo =
     ActionInfo(ActionClassInfo<TInsertPlaylistAction>("TInsertPlaylistAction"), "InsertPlaylist",
                "Insert playlist", "Playlist");
@@ -86,8 +87,9 @@ const TClassInfo TAppendPlaylistAction::ClassInfo =
     ActionInfo(ActionClassInfo<TAppendPlaylistAction>("TAppendPlaylistAction"), "AppendPlaylist",
                "Append playlist", "Playlist");
 template <>
-const TClassInfo TAutomationOnAction::ClassInfo = ActionInfo(
-    ActionClassInfo<TAutomationOnAction>("TAutomationOnAction"), "AutomationOn", "Enable automation", "Automation");
+const TClassInfo
+    TAutomationOnAction::ClassInfo = ActionInfo(ActionClassInfo<TAutomationOnAction>("TAutomationOnAction"),
+                                                "AutomationOn", "Enable automation", "Automation");
 template <>
 const TClassInfo TAutomationOffAction::ClassInfo =
     ActionInfo(ActionClassInfo<TAutomationOffAction>("TAutomationOffAction"), "AutomationOff",
@@ -223,7 +225,8 @@ TRef<IXMLElement> TComPortAction::SaveXMLContent(const TRef<IXMLDocument>& iDocu
 
 void TExecuteCommandAction::DoExecute(int, int iTimeOffset) {
     const std::string command = ApplyVariables(Data(), iTimeOffset);
-    if (TRef<IRemoteController> remote = GetInstance()->GetRemoteController()) remote->ExecuteCommand(command);
+    if (TRef<IRemoteController> remote = GetInstance()->GetRemoteController())
+        remote->ExecuteCommand(command);
 }
 
 // --- file actions --------------------------------------------------------------
@@ -245,7 +248,8 @@ void TFileAction::DoExecute(int iPlaylist, int iTimeOffset) {
     if (GetFileLocationType(filename) == fltLocal) TFileStream(filename, fmOpenRead | fmShareDenyNone);
     // Built before the playlist is locked: opening the file and reading its
     // tags would hold up the players and automation.
-    TRef<IPlaylistItem> item = GetInstance()->GetFactory()->CreatePlaylistItemFromFile(filename, kAllImportTasks);
+    TRef<IPlaylistItem> item =
+        GetInstance()->GetFactory()->CreatePlaylistItemFromFile(filename, kAllImportTasks);
     InsertIntoPlaybackControl(control, item, fPlay);
 }
 
@@ -369,11 +373,21 @@ TRef<IPlaylistItem> TBaseNetworkFileAction::CreateItem(int iTimeOffset) {
 void TBaseAutomationAction::DoExecute(int iPlaylist, int) {
     TRef<IPlaybackControl> control = GetPlaybackControl(iPlaylist);
     switch (fCommand) {
-    case TAutomationCommand::On: control->SetAutomation(true); break;
-    case TAutomationCommand::Off: control->SetAutomation(false); break;
-    case TAutomationCommand::Play: control->AutomationPlay(); break;
-    case TAutomationCommand::Next: control->AutomationNext(); break;
-    case TAutomationCommand::Stop: control->AutomationStop(); break;
+    case TAutomationCommand::On:
+        control->SetAutomation(true);
+        break;
+    case TAutomationCommand::Off:
+        control->SetAutomation(false);
+        break;
+    case TAutomationCommand::Play:
+        control->AutomationPlay();
+        break;
+    case TAutomationCommand::Next:
+        control->AutomationNext();
+        break;
+    case TAutomationCommand::Stop:
+        control->AutomationStop();
+        break;
     }
 }
 

@@ -268,7 +268,9 @@ public:
     std::string GetURL() override { return GetStringLocked(fURL); }
     void SetURL(const std::string& iValue) override { SetStringChanged(fURL, iValue, cdForceUpdate); }
     std::string GetItemTitle() override { return GetStringLocked(fItemTitle); }
-    void SetItemTitle(const std::string& iValue) override { SetStringChanged(fItemTitle, iValue, cdForceUpdate); }
+    void SetItemTitle(const std::string& iValue) override {
+        SetStringChanged(fItemTitle, iValue, cdForceUpdate);
+    }
 
 protected:
     TBaseURLAction(const TCreateArgs& iArgs, bool iPlay) : TBaseAction(iArgs), fPlay(iPlay) {}

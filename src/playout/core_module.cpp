@@ -32,9 +32,9 @@ void TCoreModule::Initialize() {
     // The order is what menus and filter lists show, and lookups take the first match.
     add(IPlaylistItem::IID,
         {&TBreakPlaylistItem::ClassInfo, &TCommandPlaylistItem::ClassInfo, &TContainerPlaylistItem::ClassInfo,
-         &TDummyPlaylistItem::ClassInfo, &TSilencePlaylistItem::ClassInfo, &TInfiniteSilencePlaylistItem::ClassInfo,
-         &TStreamPlaylistItem::ClassInfo, &TInfiniteStreamPlaylistItem::ClassInfo,
-         &TNetworkFilePlaylistItem::ClassInfo});
+         &TDummyPlaylistItem::ClassInfo, &TSilencePlaylistItem::ClassInfo,
+         &TInfiniteSilencePlaylistItem::ClassInfo, &TStreamPlaylistItem::ClassInfo,
+         &TInfiniteStreamPlaylistItem::ClassInfo, &TNetworkFilePlaylistItem::ClassInfo});
     // The file item's adapter also answers which extensions it plays.
     RegisterFilePlaylistItemClass(factory);
     add(IAddablePlaylistItem::IID,
@@ -49,33 +49,32 @@ void TCoreModule::Initialize() {
          &TCommandPlaylistItem::ClassInfo, &TInfiniteSilencePlaylistItem::ClassInfo,
          &TContainerPlaylistItem::ClassInfo});
     RegisterPlaylistFilters(factory);
-    add(IAction::IID,
-        {&TComPortAction::ClassInfo,
-         &TExecuteCommandAction::ClassInfo,
-         &TActionListAction::ClassInfo,
-         &TEmergencyActionListAction::ClassInfo,
-         &TDummyAction::ClassInfo,
-         &TPlayFileAction::ClassInfo,
-         &TInsertFileAction::ClassInfo,
-         &TPlayNetworkFileAction::ClassInfo,
-         &TInsertNetworkFileAction::ClassInfo,
-         &TPlayStreamAction::ClassInfo,
-         &TInsertStreamAction::ClassInfo,
-         &TLoadPlaylistAction::ClassInfo,
-         &TLoadAndPlayPlaylistAction::ClassInfo,
-         &TInsertPlaylistAction::ClassInfo,
-         &TInsertAndPlayPlaylistAction::ClassInfo,
-         &TAppendPlaylistAction::ClassInfo,
-         &TAutomationOnAction::ClassInfo,
-         &TAutomationOffAction::ClassInfo,
-         &TAutomationPlayAction::ClassInfo,
-         &TAutomationNextAction::ClassInfo,
-         &TAutomationStopAction::ClassInfo,
-         &TDatabaseLoadPlaylistAction::ClassInfo,
-         &TDatabaseLoadAndPlayPlaylistAction::ClassInfo,
-         &TDatabaseInsertPlaylistAction::ClassInfo,
-         &TDatabaseInsertAndPlayPlaylistAction::ClassInfo,
-         &TDatabaseAppendPlaylistAction::ClassInfo});
+    add(IAction::IID, {&TComPortAction::ClassInfo,
+                       &TExecuteCommandAction::ClassInfo,
+                       &TActionListAction::ClassInfo,
+                       &TEmergencyActionListAction::ClassInfo,
+                       &TDummyAction::ClassInfo,
+                       &TPlayFileAction::ClassInfo,
+                       &TInsertFileAction::ClassInfo,
+                       &TPlayNetworkFileAction::ClassInfo,
+                       &TInsertNetworkFileAction::ClassInfo,
+                       &TPlayStreamAction::ClassInfo,
+                       &TInsertStreamAction::ClassInfo,
+                       &TLoadPlaylistAction::ClassInfo,
+                       &TLoadAndPlayPlaylistAction::ClassInfo,
+                       &TInsertPlaylistAction::ClassInfo,
+                       &TInsertAndPlayPlaylistAction::ClassInfo,
+                       &TAppendPlaylistAction::ClassInfo,
+                       &TAutomationOnAction::ClassInfo,
+                       &TAutomationOffAction::ClassInfo,
+                       &TAutomationPlayAction::ClassInfo,
+                       &TAutomationNextAction::ClassInfo,
+                       &TAutomationStopAction::ClassInfo,
+                       &TDatabaseLoadPlaylistAction::ClassInfo,
+                       &TDatabaseLoadAndPlayPlaylistAction::ClassInfo,
+                       &TDatabaseInsertPlaylistAction::ClassInfo,
+                       &TDatabaseInsertAndPlayPlaylistAction::ClassInfo,
+                       &TDatabaseAppendPlaylistAction::ClassInfo});
     add(ICueDataItem::IID, {&TTrackCueDataItem::ClassInfo});
     add(IAddableCueDataItem::IID, {&TTrackCueDataItem::ClassInfo});
 }

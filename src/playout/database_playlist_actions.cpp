@@ -148,7 +148,8 @@ void TBaseDatabasePlaylistAction::LoadXMLContent(const TRef<IXMLNode>& iXML) {
             if (element->GetAttribute(kPlaylistOptionValueAttribute) != kPlaylistOptionOn) return;
             const std::string name = element->GetAttribute(kPlaylistOptionNameAttribute);
             for (int i = 0; i < EnumCount<TPlaylistActionOption>; ++i)
-                if (name == kPlaylistActionOptionNames[i]) fOptions.Include(static_cast<TPlaylistActionOption>(i));
+                if (name == kPlaylistActionOptionNames[i])
+                    fOptions.Include(static_cast<TPlaylistActionOption>(i));
         });
     });
 }

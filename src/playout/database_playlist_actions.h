@@ -49,7 +49,8 @@ inline constexpr const char* kPlaylistActionOptionNames[] = {"NextPlaylist", "Fi
 // The dialog texts, in value order (shown translated).
 inline constexpr const char* kPlaylistActionOptionTexts[] = {
     "Load the playlist for the next hour (instead of the current hour)", "Set fixed time on first element",
-    "Use soft fixed time", "Use an extra Dummy element for fixed time", "Report an error if the playlist is empty"};
+    "Use soft fixed time", "Use an extra Dummy element for fixed time",
+    "Report an error if the playlist is empty"};
 
 class IDatabaseAction : public virtual IAction {
 public:
@@ -75,7 +76,9 @@ TDateTime HourSlotOf(TDateTime iTime);
 class TBaseDatabaseAction : public TBaseAction, public virtual IDatabaseAction {
 public:
     std::string GetDatabaseID() override { return GetStringLocked(fDatabaseID); }
-    void SetDatabaseID(const std::string& iValue) override { SetStringChanged(fDatabaseID, iValue, cdForceUpdate); }
+    void SetDatabaseID(const std::string& iValue) override {
+        SetStringChanged(fDatabaseID, iValue, cdForceUpdate);
+    }
     int32_t GetCategory() override { return GetIntegerLocked(fCategory); }
     void SetCategory(int32_t iValue) override { SetIntegerChanged(fCategory, iValue, cdForceUpdate); }
 
@@ -95,7 +98,9 @@ private:
 class TBaseDatabasePlaylistAction : public TBaseDatabaseAction, public virtual IDatabasePlaylistAction {
 public:
     TPlaylistActionOptions GetPlaylistOptions() override { return GetLocked(fOptions); }
-    void SetPlaylistOptions(TPlaylistActionOptions iValue) override { SetChanged(fOptions, iValue, cdForceUpdate); }
+    void SetPlaylistOptions(TPlaylistActionOptions iValue) override {
+        SetChanged(fOptions, iValue, cdForceUpdate);
+    }
 
 protected:
     using TBaseDatabaseAction::TBaseDatabaseAction;
@@ -121,7 +126,8 @@ protected:
 class TDatabaseLoadAndPlayPlaylistAction final : public TBaseDatabasePlaylistAction {
 public:
     static const TClassInfo ClassInfo;
-    explicit TDatabaseLoadAndPlayPlaylistAction(const TCreateArgs& iArgs) : TBaseDatabasePlaylistAction(iArgs) {}
+    explicit TDatabaseLoadAndPlayPlaylistAction(const TCreateArgs& iArgs)
+        : TBaseDatabasePlaylistAction(iArgs) {}
 
 protected:
     void DoExecute(int iPlaylist, int iTimeOffset) override;

@@ -53,7 +53,7 @@ TEST_F(BuiltInActionsTest, HexadecimalSerialData) {
         const char* data;
         std::string bytes;
     };
-    const TCase cases[] = {{"$0D0A", "\r\n"}, {"$0D0", "\r"},   {"$$0D", "$0D"}, {"hello", "hello"},
+    const TCase cases[] = {{"$0D0A", "\r\n"}, {"$0D0", "\r"},     {"$$0D", "$0D"}, {"hello", "hello"},
                            {"$", ""},         {"$41ff", "A\xff"}, {"", ""}};
     for (const TCase& c : cases)
         EXPECT_EQ(TComPortAction::DecodeData(c.data), c.bytes) << c.data;
@@ -82,9 +82,10 @@ TEST_F(BuiltInActionsTest, SerialActionsWriteToThePort) {
            </Actions></Action>)");
     ProcessMainThreadMessages();
     EXPECT_EQ(pty.Read(6), "AB\r$off");
-    EXPECT_EQ(Failures(2), (Texts{"Error executing action Send data to serial port (LPT1, x): Invalid port: LPT1",
-                                  "Error executing action Send data to serial port (COM7, $0G): "
-                                  "'$0G' is not a valid integer value"}));
+    EXPECT_EQ(Failures(2),
+              (Texts{"Error executing action Send data to serial port (LPT1, x): Invalid port: LPT1",
+                     "Error executing action Send data to serial port (COM7, $0G): "
+                     "'$0G' is not a valid integer value"}));
     port->Close();
 }
 
@@ -127,9 +128,9 @@ TEST_F(BuiltInActionsTest, PlayAndInsertFile) {
     Control().fNextIndex = -1;
     Run(R"(<Action Class="PlayFile"><Filename>)" + b + "</Filename></Action>");
     EXPECT_EQ(Control().Titles(), "b,a,b");
-    EXPECT_EQ(Control().Calls(),
-              (Texts{"GetNextIndex locked", "IsPlaying locked", "GetNextIndex locked", "AutomationPlay locked",
-                     "IsPlaying locked", "GetNextIndex locked", "AutomationNext locked"}));
+    EXPECT_EQ(Control().Calls(), (Texts{"GetNextIndex locked", "IsPlaying locked", "GetNextIndex locked",
+                                        "AutomationPlay locked", "IsPlaying locked", "GetNextIndex locked",
+                                        "AutomationNext locked"}));
     EXPECT_EQ(lockedWhileBuilding, (std::vector<bool>{false, false, false}));
     auto file = Supports<IFilePlaylistItem>(Control().GetItem(0));
     ASSERT_TRUE(file);
@@ -144,7 +145,8 @@ TEST_F(BuiltInActionsTest, PlayAndInsertFile) {
     EXPECT_EQ(Control().Titles(), "a,b,a,b");
     const Texts failures = Failures(1);
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_TRUE(failures[0].starts_with("Error executing action Insert file (" + missing + "): ")) << failures[0];
+    EXPECT_TRUE(failures[0].starts_with("Error executing action Insert file (" + missing + "): "))
+        << failures[0];
 }
 
 TEST_F(BuiltInActionsTest, StreamsAndNetworkFiles) {
@@ -192,9 +194,8 @@ TEST_F(BuiltInActionsTest, PlaylistDocuments) {
     Control().fPretendPlaying = true;
     run("LoadAndPlayPlaylist", m3u);
     EXPECT_EQ(Control().Titles(), "a,b");
-    EXPECT_EQ(Control().Calls(),
-              (Texts{"GetNextIndex locked", "IsPlaying locked", "GetNextIndex locked", "AutomationPlay locked",
-                     "IsPlaying", "AutomationNext"}));
+    EXPECT_EQ(Control().Calls(), (Texts{"GetNextIndex locked", "IsPlaying locked", "GetNextIndex locked",
+                                        "AutomationPlay locked", "IsPlaying", "AutomationNext"}));
 
     // A document that cannot be read fails the action and leaves the playlist.
     run("LoadPlaylist", fFiles.File("missing.kvp"));
@@ -202,11 +203,11 @@ TEST_F(BuiltInActionsTest, PlaylistDocuments) {
     EXPECT_EQ(Control().Titles(), "a,b");
     const Texts failures = Failures(2);
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_TRUE(failures[0].starts_with("Error executing action Load playlist (" + fFiles.File("missing.kvp") +
-                                        "): "))
+    EXPECT_TRUE(failures[0].starts_with("Error executing action Load playlist (" +
+                                        fFiles.File("missing.kvp") + "): "))
         << failures[0];
-    EXPECT_TRUE(failures[1].starts_with("Error executing action Insert playlist (" + fFiles.File("notes.xyz") +
-                                        "): "))
+    EXPECT_TRUE(failures[1].starts_with("Error executing action Insert playlist (" +
+                                        fFiles.File("notes.xyz") + "): "))
         << failures[1];
 }
 
@@ -231,7 +232,8 @@ TEST_F(BuiltInActionsTest, AutomationActions) {
 
 TEST_F(BuiltInActionsTest, ActionsOnPlaylistsNeedAnEngine) {
     Run(R"(<Action Class="PlayFile"><Filename>/x.wav</Filename></Action>)");
-    EXPECT_EQ(Failures(1), Texts{"Error executing action Play file (/x.wav): No engine attached to instance."});
+    EXPECT_EQ(Failures(1),
+              Texts{"Error executing action Play file (/x.wav): No engine attached to instance."});
 }
 
 // Offsets add up along the nesting; a failure inside a container is the
@@ -280,19 +282,24 @@ TEST_F(BuiltInActionsTest, DocumentFormat) {
          R"(<Action Class="EmergencyActionContainer"><Actions><Action Class="AutomationOn"><Title>T</Title></Action></Actions></Action>)"},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(RoundTrip(c.in), R"(<?xml version="1.0" encoding="utf-8"?><ActionList>)" + c.out + "</ActionList>")
+        EXPECT_EQ(RoundTrip(c.in),
+                  R"(<?xml version="1.0" encoding="utf-8"?><ActionList>)" + c.out + "</ActionList>")
             << c.in;
 }
 
 TEST_F(BuiltInActionsTest, CaptionsAndParameterTexts) {
-    const auto action = [&](const std::string& iXML) { return ReadList("<ActionList>" + iXML + "</ActionList>")->GetItem(0); };
+    const auto action = [&](const std::string& iXML) {
+        return ReadList("<ActionList>" + iXML + "</ActionList>")->GetItem(0);
+    };
     EXPECT_EQ(action(R"(<ComPortSend><Port>COM1</Port><Data>x</Data></ComPortSend>)")->GetCaption(),
               "Send data to serial port (COM1, x)");
     EXPECT_EQ(action(R"(<LoadPlaylist><Filename>a.kvp</Filename></LoadPlaylist>)")->GetCaption(),
               "Load playlist (a.kvp)");
-    EXPECT_EQ(action(R"(<PlayStream><URL>http://u</URL></PlayStream>)")->GetCaption(), "Play stream (http://u)");
-    EXPECT_EQ(action(R"(<PlayStream><URL>http://u</URL><ItemTitle>News</ItemTitle></PlayStream>)")->GetCaption(),
-              "Play stream (News)");
+    EXPECT_EQ(action(R"(<PlayStream><URL>http://u</URL></PlayStream>)")->GetCaption(),
+              "Play stream (http://u)");
+    EXPECT_EQ(
+        action(R"(<PlayStream><URL>http://u</URL><ItemTitle>News</ItemTitle></PlayStream>)")->GetCaption(),
+        "Play stream (News)");
     EXPECT_EQ(action(R"(<PlayNetworkFile><URL>http://u</URL></PlayNetworkFile>)")->GetCaption(),
               "Play network file");
     EXPECT_EQ(action(R"(<AutomationStop/>)")->GetCaption(), "Stop automation playback");
