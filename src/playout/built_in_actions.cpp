@@ -34,12 +34,8 @@ TClassInfo ActionInfo(TClassInfo iInfo, const char* iClassID, const char* iDescr
     return iInfo;
 }
 
-bool IsPlainDecimal(const std::string& iText) {
-    size_t start = iText.starts_with('-') ? 1 : 0;
-    if (start == iText.size()) return false;
-    for (size_t i = start; i < iText.size(); ++i)
-        if (iText[i] < '0' || iText[i] > '9') return false;
-    return true;
+bool IsDigits(const std::string& iText) {
+    return !iText.empty() && iText.find_first_not_of("0123456789") == std::string::npos;
 }
 
 } // namespace
@@ -210,7 +206,8 @@ void TComPortAction::LoadXMLContent(const TRef<IXMLNode>& iXML) {
         if (iName == kActionPortNode) fPort = iNode->GetText();
     });
     // Older documents hold the port number alone.
-    if (IsPlainDecimal(fPort)) fPort = fmt::sprintf(kComPortNameFormat, StrToInt(fPort));
+    int32_t number = 0;
+    if (IsDigits(fPort) && TryStrToInt(fPort, number)) fPort = fmt::sprintf(kComPortNameFormat, number);
 }
 
 TRef<IXMLElement> TComPortAction::SaveXMLContent(const TRef<IXMLDocument>& iDocument) {
@@ -326,7 +323,8 @@ TRef<IXMLElement> TBaseURLAction::SaveXMLContent(const TRef<IXMLDocument>& iDocu
 
 TRef<IPlaylistItem> TBaseStreamAction::CreateItem(int iTimeOffset) {
     TRef<IStreamPlaylistItem> item;
-    if (fDuration != 0) {
+    // A negative duration is no length either: the stream plays until stopped.
+    if (fDuration > 0) {
         item = CreateObject<TStreamPlaylistItem>(GetInstance());
         item->SetDuration(fDuration);
     } else {

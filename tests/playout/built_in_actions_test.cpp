@@ -149,13 +149,35 @@ TEST_F(BuiltInActionsTest, PlayAndInsertFile) {
         << failures[0];
 }
 
+// Needs the automation's player handling: the file inserted by PlayFile is
+// loaded into a player and started.
+TEST_F(BuiltInActionsTest, DISABLED_PlayFileStartsTheItem) {
+    AttachNotingEngine(1);
+    Control().SetAutomation(true);
+    const std::string a = Wave("a.wav");
+    Run(R"(<Action Class="PlayFile"><Filename>)" + a + "</Filename></Action>");
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Control().IsPlaying() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(Control().IsPlaying());
+    TRef<IPlaylistItem> item = Control().GetPlayer(0)->GetItem();
+    ASSERT_TRUE(item && item->AsFile());
+    EXPECT_EQ(item->AsFile()->GetFilename(), a);
+    EXPECT_EQ(Control().GetPlayer(0)->GetState(), psPlaying);
+    EXPECT_TRUE(Failures(0).empty());
+}
+
 TEST_F(BuiltInActionsTest, StreamsAndNetworkFiles) {
     AttachNotingEngine(1);
     fClock.SetNow(46368.5); // 12:00
     Run(R"(<Action Class="InsertStream"><URL>http://radio/live</URL><ItemTitle>News</ItemTitle></Action>
            <Action Class="InsertStream"><UseVariables/><URL>http://radio/%T{hh}</URL><Duration>1:00:00</Duration></Action>
-           <Action Class="InsertNetworkFile"><URL>http://files/a.mp3</URL><ItemTitle>A</ItemTitle></Action>)");
-    ASSERT_EQ(Control().GetCount(), 3);
+           <Action Class="InsertNetworkFile"><URL>http://files/a.mp3</URL><ItemTitle>A</ItemTitle></Action>
+           <Action Class="InsertStream"><URL>http://radio/neg</URL><Duration>-5</Duration></Action>)");
+    ASSERT_EQ(Control().GetCount(), 4);
+    // A negative duration is no length: the stream plays until stopped.
+    EXPECT_TRUE(Supports<TInfiniteStreamPlaylistItem>(Control().GetItem(0)));
+    Control().Delete(0);
     auto network = Supports<TNetworkFilePlaylistItem>(Control().GetItem(0));
     auto timed = Supports<TStreamPlaylistItem>(Control().GetItem(1));
     auto endless = Supports<TInfiniteStreamPlaylistItem>(Control().GetItem(2));
