@@ -82,9 +82,13 @@ void TBaseDatabaseAction::LoadXMLContent(const TRef<IXMLNode>& iXML) {
         if (iName == kActionDatabaseIDNode) {
             fDatabaseID = iNode->GetText();
         } else if (iName == kActionCategoryNode) {
-            // A text that is no number leaves the category as it is.
+            // A text that is no decimal number leaves the category as it is.
+            const std::string text = iNode->GetText();
+            const size_t digits = text.starts_with('-') ? 1 : 0;
             int32_t value = 0;
-            if (TryStrToInt(iNode->GetText(), value)) fCategory = value;
+            if (text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos &&
+                TryStrToInt(text, value))
+                fCategory = value;
         }
     });
 }

@@ -201,7 +201,7 @@ TEST_F(DatabasePlaylistActionsTest, DocumentFormat) {
          R"(<Action Class="DatabaseLoadPlaylist"><DatabaseID/><PlaylistOptions>)"
          R"(<PlaylistOption Name="NextPlaylist" Value="on"/><PlaylistOption Name="FixedTime" Value="on"/>)"
          R"(</PlaylistOptions></Action>)"},
-        {R"(<DatabaseAppendPlaylist><Category>2</Category><Category>x</Category><DatabaseID>db</DatabaseID></DatabaseAppendPlaylist>)",
+        {R"(<DatabaseAppendPlaylist><Category>2</Category><Category>x</Category><Category>$A</Category><DatabaseID>db</DatabaseID></DatabaseAppendPlaylist>)",
          R"(<Action Class="DatabaseAppendPlaylist"><DatabaseID>db</DatabaseID><Category>2</Category></Action>)"},
     };
     for (const TCase& c : cases)
