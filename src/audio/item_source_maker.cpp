@@ -5,6 +5,7 @@
 #include "core/factory.h"
 #include "core/korvandi_stream.h"
 #include "core/playlist_contracts.h"
+#include "playlist/cue_data.h"
 
 namespace korvandi {
 

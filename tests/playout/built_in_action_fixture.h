@@ -7,8 +7,8 @@
 // playlist documents.
 
 #include <cstdint>
+#include <limits>
 #include <map>
-#include <optional>
 #include <thread>
 
 #include "action_fixture.h"
@@ -41,7 +41,8 @@ public:
     }
     int GetNextIndex() override {
         Note("GetNextIndex");
-        return fNextIndex ? *fNextIndex : TPlaybackControl::GetNextIndex();
+        const int pretended = fNextIndex.load();
+        return pretended != kRealNextIndex ? pretended : TPlaybackControl::GetNextIndex();
     }
     void AutomationPlay() override {
         Note("AutomationPlay");
@@ -58,7 +59,7 @@ public:
     // Only the calls of the test's thread, and none of the recalculation
     // that follows a change.
     void Note(const std::string& iCall) {
-        if (std::this_thread::get_id() != fTestThread || fRecalculating) return;
+        if (std::this_thread::get_id() != fTestThread || fRecalculating.load() == fTestThread) return;
         std::lock_guard lock(fCallsLock);
         fCalls.push_back(iCall + (LockedHere() ? " locked" : ""));
     }
@@ -73,7 +74,8 @@ public:
     }
 
     std::atomic<bool> fPretendPlaying{false};
-    std::optional<int> fNextIndex;
+    static constexpr int kRealNextIndex = std::numeric_limits<int>::min();
+    std::atomic<int> fNextIndex{kRealNextIndex};
 
 protected:
     void DoBeginUpdate() override {
@@ -85,16 +87,17 @@ protected:
         TPlaybackControl::DoEndUpdate();
     }
     void IncUpdateState() override {
-        const bool outer = !fRecalculating;
-        fRecalculating = true;
+        // Under the write lock, so one thread at a time.
+        const bool outer = fRecalculating.load() != std::this_thread::get_id();
+        if (outer) fRecalculating = std::this_thread::get_id();
         TPlaybackControl::IncUpdateState();
-        if (outer) fRecalculating = false;
+        if (outer) fRecalculating = std::thread::id();
     }
 
 private:
     const std::thread::id fTestThread = std::this_thread::get_id();
     std::atomic<std::thread::id> fBracketThread;
-    bool fRecalculating = false;
+    std::atomic<std::thread::id> fRecalculating;
     std::mutex fCallsLock;
     std::vector<std::string> fCalls;
 };
