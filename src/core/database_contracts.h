@@ -13,6 +13,7 @@
 
 namespace korvandi {
 
+class IPlaylist;
 class IPlaylistItem;
 
 // Sent by a database when it changes.
@@ -32,6 +33,17 @@ public:
     virtual TRef<IPlaylistItem> ReverseLookup(const std::string& iFilename) = 0;
     // The item with this id; raises when there is none.
     virtual TRef<IPlaylistItem> CreatePlaylistItem(const std::string& iID) = 0;
+};
+
+// A music database that keeps one generated playlist per hour and playlist
+// category; the database playlist actions load them.
+class IMusicDatabase : public virtual IDatabase {
+public:
+    static constexpr TGUID IID = GUID("{5E0F7C39-2B6A-4D51-9C83-1A7F64D2B0E4}");
+    // The playlist of the hour that starts at iSlot for the playlist category
+    // (from 0): always a list, an empty one when the hour has none. Raises
+    // when the database cannot be asked.
+    virtual TRef<IPlaylist> GetPlaylist(TDateTime iSlot, int iCategory) = 0;
 };
 
 } // namespace korvandi

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/instance_adapter.h"
+#include "core/factory.h"
+#include "core/module.h"
+#include "core/xml_document.h"
+#include "playlist/playlist.h"
+#include "playout/action_list.h"
+#include "playout/core_module.h"
+#include "playout/playout_model.h"
+#include "support/temp_folder.h"
+
+namespace korvandi {
+namespace {
+
+// The program's instance, whatever the mode: the core module comes first and
+// has registered its classes before anything reads a document.
+TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
+    RegisterPlaylistModel();
+    RegisterPlayoutModel();
+    test::TTempFolder data;
+    std::filesystem::create_directory(data.Path() + "config");
+    const auto adapter = MakeKorvandiInstance(data.Path());
+    const TRef<IInstanceData> instance = adapter->GetInstance();
+    ASSERT_GT(instance->GetModules()->GetCount(), 0);
+    EXPECT_EQ(instance->GetModules()->GetItem(0)->GetID(), "Core");
+    IFactory& factory = *instance->GetFactory();
+    const auto ids = [&](const TGUID& iCategory) {
+        std::vector<std::string> result;
+        for (const TRef<IFactoryClass>& c : factory.GetClasses(iCategory))
+            result.push_back(c->GetClassID());
+        return result;
+    };
+    const std::vector<std::string> actions = ids(IAction::IID);
+    ASSERT_EQ(actions.size(), 26u);
+    EXPECT_EQ(actions.front(), "ComPortSend");
+    EXPECT_EQ(actions.back(), "DatabaseAppendPlaylist");
+    const std::vector<std::string> dbAddable = ids(IDBAddablePlaylistItem::IID);
+    EXPECT_EQ(dbAddable.size(), 8u);
+    EXPECT_EQ(std::count(dbAddable.begin(), dbAddable.end(), "Silence"), 0);
+
+    TRef<IActionList> list = factory.CreateActionList();
+    list->LoadFromXML(
+        LoadXMLFromString("<ActionList><PlayFile><Filename>a.wav</Filename></PlayFile></ActionList>")
+            ->GetDocumentElement());
+    EXPECT_EQ(list->GetItem(0)->GetCaption(), "Play file (a.wav)");
+    adapter->Initialize();
+    adapter->Finalize();
+}
+
+} // namespace
+} // namespace korvandi

@@ -1,0 +1,248 @@
+#pragma once
+
+// The action fixture with the core module's classes registered, an engine of
+// real playback controls that note the automation calls the actions make
+// (and whether the playlist's bracket was open at that moment), a music
+// database that hands out hour playlists, and a folder for files and
+// playlist documents.
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <thread>
+
+#include "action_fixture.h"
+#include "core/config_object.h"
+#include "core/database_contracts.h"
+#include "core/database_list.h"
+#include "core/date_time_format.h"
+#include "core/xml_document.h"
+#include "playlist/command_playlist_item.h"
+#include "playlist/playlist.h"
+#include "playout/core_module.h"
+
+namespace korvandi::test {
+
+// A playback control that notes IsPlaying, GetNextIndex and the automation
+// calls, each with " locked" when its bracket was open; it can pretend to
+// play and to have no next index.
+class TNotingPlaybackControl final : public TPlaybackControl {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaybackControl::TPlaybackControl;
+    static TRef<TNotingPlaybackControl> Create(const TRef<IInstanceData>& iInstance, int iIndex) {
+        TRef<TNotingPlaybackControl> result = CreateObject<TNotingPlaybackControl>(iInstance);
+        result->Setup(iIndex);
+        return result;
+    }
+    bool IsPlaying() override {
+        Note("IsPlaying");
+        return fPretendPlaying || TPlaybackControl::IsPlaying();
+    }
+    int GetNextIndex() override {
+        Note("GetNextIndex");
+        const int pretended = fNextIndex.load();
+        return pretended != kRealNextIndex ? pretended : TPlaybackControl::GetNextIndex();
+    }
+    void AutomationPlay() override {
+        Note("AutomationPlay");
+        TPlaybackControl::AutomationPlay();
+    }
+    void AutomationNext() override {
+        Note("AutomationNext");
+        TPlaybackControl::AutomationNext();
+    }
+    std::vector<std::string> Calls() {
+        std::lock_guard lock(fCallsLock);
+        return fCalls;
+    }
+    // Only the calls of the test's thread, and none of the recalculation
+    // that follows a change.
+    void Note(const std::string& iCall) {
+        if (std::this_thread::get_id() != fTestThread || fRecalculating.load() == fTestThread) return;
+        std::lock_guard lock(fCallsLock);
+        fCalls.push_back(iCall + (LockedHere() ? " locked" : ""));
+    }
+    // Whether the calling thread has the playlist's bracket open.
+    bool LockedHere() { return fBracketThread.load() == std::this_thread::get_id(); }
+    // The titles of the items, joined by ",".
+    std::string Titles() {
+        std::string result;
+        for (int i = 0; i < GetCount(); ++i)
+            result += (i ? "," : "") + GetItem(i)->GetTitle();
+        return result;
+    }
+
+    std::atomic<bool> fPretendPlaying{false};
+    static constexpr int kRealNextIndex = std::numeric_limits<int>::min();
+    std::atomic<int> fNextIndex{kRealNextIndex};
+
+protected:
+    void DoBeginUpdate() override {
+        TPlaybackControl::DoBeginUpdate();
+        fBracketThread = std::this_thread::get_id();
+    }
+    void DoEndUpdate() override {
+        fBracketThread = std::thread::id();
+        TPlaybackControl::DoEndUpdate();
+    }
+    void IncUpdateState() override {
+        // Under the write lock, so one thread at a time.
+        const bool outer = fRecalculating.load() != std::this_thread::get_id();
+        if (outer) fRecalculating = std::this_thread::get_id();
+        TPlaybackControl::IncUpdateState();
+        if (outer) fRecalculating = std::thread::id();
+    }
+
+private:
+    const std::thread::id fTestThread = std::this_thread::get_id();
+    std::atomic<std::thread::id> fBracketThread;
+    std::atomic<std::thread::id> fRecalculating;
+    std::mutex fCallsLock;
+    std::vector<std::string> fCalls;
+};
+inline const TClassInfo TNotingPlaybackControl::ClassInfo =
+    TClassInfo::Of<TNotingPlaybackControl>("TNotingPlaybackControl").Queue(TQueueKind::qkThread);
+
+class TNotingEngine final : public TUpdateObject, public virtual IEngine {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TNotingEngine(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+    int GetPlaybackControlCount() override { return static_cast<int>(fControls.size()); }
+    TRef<IPlaybackControl> GetPlaybackControl(int iIndex) override { return fControls.at(iIndex); }
+    std::vector<TRef<TNotingPlaybackControl>> fControls;
+};
+inline const TClassInfo TNotingEngine::ClassInfo = TClassInfo::Of<TNotingEngine>("TNotingEngine");
+
+// Hour playlists by "yyyy-mm-dd hh:nn:ss/category", as dummy items titled
+// with the texts given; an hour not listed gives an empty list. Every request
+// is noted. It knows no files, but notes (through fOnLookup) when a file item
+// asks it.
+class THourDatabase final : public TConfigObject, public IMusicDatabase {
+public:
+    static const TClassInfo ClassInfo;
+    explicit THourDatabase(const TCreateArgs& iArgs) : TConfigObject(iArgs) {}
+    std::string GetUniqueID() override { return fID; }
+    void SetActiveSync() override {}
+    TDatabaseCapabilities GetCapabilities() override { return {dcReverseLookup}; }
+    TRef<IPlaylistItem> ReverseLookup(const std::string&) override {
+        if (fOnLookup) fOnLookup();
+        return nullptr;
+    }
+    TRef<IPlaylistItem> CreatePlaylistItem(const std::string& iID) override {
+        throw Exception("No item " + iID);
+    }
+    TRef<IPlaylist> GetPlaylist(TDateTime iSlot, int iCategory) override {
+        const std::string key = DateTimeToISOStr(iSlot) + "/" + std::to_string(iCategory);
+        fAsked.Add(key);
+        if (fFail) throw Exception("Database is not connected");
+        TRef<IPlaylist> list = GetInstance()->GetFactory()->CreatePlaylist();
+        for (const std::string& title : fHours[key]) {
+            TRef<TDummyPlaylistItem> item = CreateObject<TDummyPlaylistItem>(GetInstance());
+            item->SetTitle(title);
+            list->Add(TRef<IPlaylistItem>(item));
+        }
+        return list;
+    }
+
+    std::string fID = "music";
+    std::map<std::string, std::vector<std::string>> fHours;
+    std::function<void()> fOnLookup;
+    std::atomic<bool> fFail{false};
+    TRecorder<> fAsked;
+};
+inline const TClassInfo THourDatabase::ClassInfo = TClassInfo::Of<THourDatabase>("THourDatabase");
+
+// A second of 16-bit mono silence as a WAVE file.
+inline void WriteWave(const std::string& iPath) {
+    const uint32_t rate = 8000;
+    const uint32_t bytes = rate * 2;
+    std::string data = "RIFF";
+    const auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            data += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto u16 = [&](uint16_t v) {
+        data += static_cast<char>(v & 0xFF);
+        data += static_cast<char>(v >> 8);
+    };
+    u32(36 + bytes);
+    data += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    data += "data";
+    u32(bytes);
+    data.append(bytes, '\0');
+    std::ofstream(iPath, std::ios::binary) << data;
+}
+
+class BuiltInActionFixture : public ActionFixture {
+protected:
+    BuiltInActionFixture() {
+        RegisterPlaylistModel();
+        CreateObject<TCoreModule>(fInstance)->Initialize();
+    }
+    ~BuiltInActionFixture() override {
+        if (fDatabase) fInstance->GetDatabases()->Clear();
+        fDatabase.Reset();
+        if (fNoting) {
+            fInstance->GetClients()->Remove(static_cast<IEngine*>(fNoting.Get()));
+            for (auto& control : fNoting->fControls)
+                control->Clear();
+        }
+        fNoting.Reset();
+    }
+
+    // An engine of iCount noting playback controls, found by the instance.
+    void AttachNotingEngine(int iCount) {
+        fNoting = CreateObject<TNotingEngine>(fInstance);
+        for (int i = 0; i < iCount; ++i)
+            fNoting->fControls.push_back(TNotingPlaybackControl::Create(fInstance, i));
+        fInstance->GetClients()->Add(static_cast<IEngine*>(fNoting.Get()));
+    }
+    TNotingPlaybackControl& Control(int iIndex = 0) { return *fNoting->fControls.at(iIndex); }
+
+    THourDatabase& AddHourDatabase() {
+        fDatabase = CreateObject<THourDatabase>(fInstance);
+        fInstance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(fDatabase.Get())));
+        return *fDatabase;
+    }
+
+    // A list read from an "ActionList" document.
+    TRef<IActionList> ReadList(const std::string& iXML) {
+        TRef<IActionList> list = fInstance->GetFactory()->CreateActionList();
+        list->LoadFromXML(LoadXMLFromString(iXML)->GetDocumentElement());
+        return list;
+    }
+    // Runs the document's list with playlist 0 and offset 0.
+    void Run(const std::string& iXML) { ReadList("<ActionList>" + iXML + "</ActionList>")->Execute(0, 0); }
+    TRef<IAction> NewAction(const std::string& iClassID) {
+        for (const TRef<IFactoryClass>& candidate : fInstance->GetFactory()->GetClasses(IAction::IID))
+            if (candidate->GetClassID() == iClassID)
+                return Supports<IAction>(candidate->CreateInstance(fInstance));
+        return nullptr;
+    }
+    // The texts of the action failures logged so far, once iCount came.
+    std::vector<std::string> Failures(size_t iCount) {
+        const auto failures = [&] {
+            std::vector<std::string> result;
+            for (const std::string& line : fLog.Items())
+                if (line.starts_with("Error executing action")) result.push_back(line);
+            return result;
+        };
+        for (size_t count = 1; failures().size() < iCount && fLog.WaitForCount(count); ++count) {
+        }
+        return failures();
+    }
+
+    TTempFolder fFiles;
+    TRef<TNotingEngine> fNoting;
+    TRef<THourDatabase> fDatabase;
+};
+
+} // namespace korvandi::test

@@ -1,0 +1,50 @@
+#pragma once
+
+// A pseudo-terminal pair standing in for a serial device: the port opens the
+// secondary side by its path, the test reads what was written on the primary.
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace korvandi::test {
+
+class TPtyPair {
+public:
+    TPtyPair() {
+        char name[256] = {};
+        int secondary = -1;
+        if (openpty(&fPrimary, &secondary, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        // Only the port holds the secondary side.
+        ::close(secondary);
+        fPath = name;
+    }
+    ~TPtyPair() {
+        if (fPrimary >= 0) ::close(fPrimary);
+    }
+    TPtyPair(const TPtyPair&) = delete;
+    TPtyPair& operator=(const TPtyPair&) = delete;
+    const std::string& Path() const { return fPath; }
+    // What the port wrote, until iSize bytes came (the limit only turns a hang into a failure).
+    std::string Read(size_t iSize) {
+        std::string text;
+        while (text.size() < iSize) {
+            pollfd fd{fPrimary, POLLIN, 0};
+            if (::poll(&fd, 1, 10000) <= 0) break;
+            char buffer[256];
+            const ssize_t n = ::read(fPrimary, buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        return text;
+    }
+
+private:
+    int fPrimary = -1;
+    std::string fPath;
+};
+
+} // namespace korvandi::test
