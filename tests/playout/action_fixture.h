@@ -22,17 +22,13 @@
 
 namespace korvandi::test {
 
-class TFakeEngine final : public TUpdateObject, public virtual IEngine {
+// An engine whose playlists the test supplies; the rest of the engine is not
+// needed by actions.
+template <class TControl> class TPlaylistsEngine : public TUpdateObject, public virtual IEngine {
 public:
-    static const TClassInfo ClassInfo;
-    explicit TFakeEngine(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
-    void AddPlaybackControls(int iCount) {
-        for (int i = 0; i < iCount; ++i)
-            fControls.push_back(CreateObject<TPlaybackControl>(GetInstance()));
-    }
+    explicit TPlaylistsEngine(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
     int GetPlaybackControlCount() override { return static_cast<int>(fControls.size()); }
     TRef<IPlaybackControl> GetPlaybackControl(int iIndex) override { return fControls.at(iIndex); }
-    // The rest of the engine is not needed by actions.
     TRef<ICartWallControl> GetCartwallControl() override { return nullptr; }
     std::vector<TRef<IPlayerControl>> GetActivePlayers() override { return {}; }
     std::string GetDesktopFilename() override { return {}; }
@@ -49,8 +45,17 @@ public:
     void AddDesktopPlugin(const TRef<IEngineDesktopPlugin>&) override {}
     void RemoveDesktopPlugin(const TRef<IEngineDesktopPlugin>&) override {}
 
-private:
-    std::vector<TRef<IPlaybackControl>> fControls;
+    std::vector<TRef<TControl>> fControls;
+};
+
+class TFakeEngine final : public TPlaylistsEngine<IPlaybackControl> {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaylistsEngine::TPlaylistsEngine;
+    void AddPlaybackControls(int iCount) {
+        for (int i = 0; i < iCount; ++i)
+            fControls.push_back(CreateObject<TPlaybackControl>(GetInstance()));
+    }
 };
 inline const TClassInfo TFakeEngine::ClassInfo = TClassInfo::Of<TFakeEngine>("TFakeEngine");
 

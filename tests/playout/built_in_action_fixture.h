@@ -104,13 +104,10 @@ private:
 inline const TClassInfo TNotingPlaybackControl::ClassInfo =
     TClassInfo::Of<TNotingPlaybackControl>("TNotingPlaybackControl").Queue(TQueueKind::qkThread);
 
-class TNotingEngine final : public TUpdateObject, public virtual IEngine {
+class TNotingEngine final : public TPlaylistsEngine<TNotingPlaybackControl> {
 public:
     static const TClassInfo ClassInfo;
-    explicit TNotingEngine(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
-    int GetPlaybackControlCount() override { return static_cast<int>(fControls.size()); }
-    TRef<IPlaybackControl> GetPlaybackControl(int iIndex) override { return fControls.at(iIndex); }
-    std::vector<TRef<TNotingPlaybackControl>> fControls;
+    using TPlaylistsEngine::TPlaylistsEngine;
 };
 inline const TClassInfo TNotingEngine::ClassInfo = TClassInfo::Of<TNotingEngine>("TNotingEngine");
 
