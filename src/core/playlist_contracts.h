@@ -38,6 +38,21 @@ inline constexpr const char* kItemNotPlayable = "Item is not playable";
 inline constexpr const char* kItemNotCueable = "Item is not cueable";
 inline constexpr const char* kItemNoAutoCue = "Item does not support auto cue";
 
+// Factory categories without methods: item kinds a user may add by hand, item
+// kinds a database template may add, cue points a user may add.
+class IAddablePlaylistItem : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{D74131BA-3E15-4E0E-98DA-53792C55F130}");
+};
+class IDBAddablePlaylistItem : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{4FAC831D-72F9-490A-9E6E-EF66CF734198}");
+};
+class IAddableCueDataItem : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{D297E19B-096C-43EC-86E7-F8011FFA131E}");
+};
+
 class IPlaylistItem : public virtual IPersistentListItem {
 public:
     static constexpr TGUID IID = GUID("{3F7CD9B8-D90C-46AC-9373-720A1423AB4C}");

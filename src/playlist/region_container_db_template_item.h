@@ -16,6 +16,7 @@
 #include "core/enums_item.h"
 #include "core/persistent_list_item.h"
 #include "core/playlist_contracts.h"
+#include "playlist/region_container_playlist_item.h"
 
 namespace korvandi {
 
@@ -30,8 +31,6 @@ inline constexpr const char* kTemplateTitleAttribute = "Title";
 inline constexpr const char* kTemplateArtistAttribute = "Artist";
 inline constexpr const char* kTemplateTypeAttribute = "Type";
 inline constexpr const char* kTemplateAutoFillAttribute = "AutoFill";
-// Shown translated.
-inline constexpr const char* kRegionContainerDescription = "Region Container";
 
 // Region containers hold regions 1..255; 0 is the common programme.
 inline constexpr int kFirstRegion = 1;

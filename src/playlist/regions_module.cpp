@@ -7,6 +7,7 @@
 #include "core/strings_adapter.h"
 #include "core/translate.h"
 #include "playlist/region_container_db_template_item.h"
+#include "playlist/region_container_playlist_item.h"
 
 namespace korvandi {
 
@@ -18,8 +19,11 @@ std::string TRegionsModule::GetDescription() {
 
 void TRegionsModule::Initialize() {
     TBaseModule::Initialize();
-    GetInstance()->GetFactory()->RegisterClass(
-        kDBTemplateItemKey, TRegionContainerDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
+    IFactory& factory = *GetInstance()->GetFactory();
+    // Documents name region containers, and users and hour templates may add them.
+    for (const TGUID& category : {IPlaylistItem::IID, IAddablePlaylistItem::IID, IDBAddablePlaylistItem::IID})
+        factory.RegisterClass(category, TRegionContainerPlaylistItem::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(kDBTemplateItemKey, TRegionContainerDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
 }
 
 void RegisterRegionsModule() {

@@ -94,12 +94,22 @@ TEST_F(RegionTemplateTest, RegionZeroIsRefused) {
     EXPECT_THROW(item->SetCategory(0, 1), ERangeError);
 }
 
-TEST_F(RegionTemplateTest, TheModuleRegistersTheTemplateItem) {
+TEST_F(RegionTemplateTest, TheModuleRegistersTheContainerAndTheTemplateItem) {
     auto module = CreateObject<TRegionsModule>(fInstance);
+    IFactory& factory = *fInstance->GetFactory();
+    std::vector<size_t> before;
+    for (const TGUID& category : {IPlaylistItem::IID, IAddablePlaylistItem::IID, IDBAddablePlaylistItem::IID})
+        before.push_back(factory.GetClasses(category).size());
     module->Initialize();
-    TFactoryClassList classes = fInstance->GetFactory()->GetClasses(kDBTemplateItemKey);
+    TFactoryClassList classes = factory.GetClasses(kDBTemplateItemKey);
     ASSERT_EQ(classes.size(), 1u);
     EXPECT_EQ(classes[0]->GetClassID(), "RegionContainer");
+    size_t i = 0;
+    for (const TGUID& category : {IPlaylistItem::IID, IAddablePlaylistItem::IID, IDBAddablePlaylistItem::IID}) {
+        TFactoryClassList items = factory.GetClasses(category);
+        ASSERT_EQ(items.size(), before[i++] + 1);
+        EXPECT_EQ(items.back()->GetClassID(), "RegionContainer");
+    }
     EXPECT_EQ(module->GetDescription(), "Regionalization support");
 }
 
