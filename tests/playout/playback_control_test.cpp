@@ -94,6 +94,13 @@ protected:
         return result;
     }
     TPlaylistItemStatusFlags Status(int iIndex) { return fControl->GetMetadata(iIndex)->GetStatusFlags(); }
+    // Players the presenter loads by hand: the playlist fills none itself.
+    void ManualPlayers() {
+        for (int i = 0; i < fControl->GetPlayerCount(); ++i) {
+            TRef<IPlaylistPlayerControl> player = fControl->GetPlayer(i);
+            player->SetOptions(player->GetOptions() - TPlayerControlOptions{poAutoLoad});
+        }
+    }
 
     TRef<TProbePlaybackControl> fControl;
 };
@@ -142,6 +149,7 @@ TEST_F(PlaybackControlTest, SettingsPlayersAndTheirRange) {
 
 TEST_F(PlaybackControlTest, PrebuffersTheNextFiveItemsNoPlayerHolds) {
     TProbePlaybackControl& control = Control();
+    ManualPlayers();
     std::vector<TRef<TToneItem>> items;
     for (int i = 0; i < 8; ++i) {
         items.push_back(Tone());
@@ -169,6 +177,7 @@ TEST_F(PlaybackControlTest, PrebuffersTheNextFiveItemsNoPlayerHolds) {
 TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
     TLogLines warnings(lcWarning);
     TProbePlaybackControl& control = Control();
+    ManualPlayers();
     TRef<TToneItem> broken = Tone();
     broken->SetTitle("Broken");
     broken->fBuild.Error = "No such file";
@@ -184,6 +193,7 @@ TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
 
 TEST_F(PlaybackControlTest, DeletedItemKeepsNeitherItsSourceNorItsPlaylist) {
     TProbePlaybackControl& control = Control();
+    ManualPlayers();
     std::promise<void> gate;
     TRef<TToneItem> slow = Tone();
     slow->fBuild.Gate = gate.get_future().share();
@@ -205,6 +215,7 @@ TEST_F(PlaybackControlTest, DeletedItemKeepsNeitherItsSourceNorItsPlaylist) {
 
 TEST_F(PlaybackControlTest, ItemPlaybackStateFollowsItsPlayer) {
     TProbePlaybackControl& control = Control();
+    ManualPlayers();
     TRef<TToneItem> item = Tone(4);
     control.Add(Tone());
     control.Add(item);
