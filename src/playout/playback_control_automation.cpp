@@ -73,9 +73,9 @@ void TPlaybackControl::SetAutomation(bool iValue) {
         if (iValue && player.GetState() == psPlaying) {
             // Automation carries on from what plays.
             fAutomationPlaying = true;
-            if (single && (fAutomationPlayer < 0 ||
-                           RemainingTime(player) >
-                               RemainingTime(*fPlayers[static_cast<size_t>(fAutomationPlayer)])))
+            if (single &&
+                (fAutomationPlayer < 0 ||
+                 RemainingTime(player) > RemainingTime(*fPlayers[static_cast<size_t>(fAutomationPlayer)])))
                 fAutomationPlayer = static_cast<int>(i);
         }
     }
@@ -195,7 +195,8 @@ void TPlaybackControl::AutomationAutoLoad() {
             ++i;
             continue;
         }
-        SystemLog(lcWarning, fmt::sprintf(kSkippingErroneousItem, item->GetTitle(), player.GetErrorMessage()));
+        SystemLog(lcWarning,
+                  fmt::sprintf(kSkippingErroneousItem, item->GetTitle(), player.GetErrorMessage()));
         player.DoClose();
         SetItemState(item, pisHistory);
         // The same player tries the next item.
@@ -217,6 +218,9 @@ bool TPlaybackControl::AutomationStep() {
         return false;
     };
     bool result = false;
+    // A filler that cannot be played is not put in again: the item waits
+    // without one instead of the step inserting fillers without end.
+    bool fillerFailed = false;
     while (anyAutomationPlayer() && fAutomationPlaying && !IsPlaying() && CountUnlocked() > 0) {
         result = true;
         // 1. A load still under way: its result comes back as a player change.
@@ -284,6 +288,7 @@ bool TPlaybackControl::AutomationStep() {
                     return false;
                 }
             } else if (wait >= kShortWaitSeconds) {
+                if (fillerFailed) return false;
                 SystemLog(lcDebug, fmt::sprintf(kInfiniteWait, FormatDateTime(kWaitTimeFormat, start),
                                                 FormatDateTime(kWaitTimeFormat, now)));
                 TRef<IPlaylistItem> silence = CreateObject<TInfiniteSilencePlaylistItem>(GetInstance());
@@ -340,7 +345,8 @@ bool TPlaybackControl::AutomationStep() {
                 const TPlayerState state = player->GetState();
                 // An item that waited unplayed in its player stays in the running order.
                 if (state != psLoaded) SetItemState(old, pisHistory);
-                if (state == psPlaying || state == psFading) fLiquidator->AddFromPlayer(TRef<IPlayerControl>(player));
+                if (state == psPlaying || state == psFading)
+                    fLiquidator->AddFromPlayer(TRef<IPlayerControl>(player));
             }
             player->DoClose();
             player->OpenWithSource(candidate, false, PrebufferedOf(candidate));
@@ -355,6 +361,7 @@ bool TPlaybackControl::AutomationStep() {
             return true;
         }
         if (state == psError) {
+            if (Supports<IInfiniteSilencePlaylistItem>(candidate)) fillerFailed = true;
             SystemLog(lcWarning,
                       fmt::sprintf(kSkippingErroneousItem, candidate->GetTitle(), player->GetErrorMessage()));
             SetItemState(candidate, pisHistory);

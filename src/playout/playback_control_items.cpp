@@ -79,13 +79,15 @@ TRef<IPlaylistItem> TPlaybackControl::FindNextItem(const TItemFilter& iFilter) {
         if (state == pisHistory && !iFilter.AdmitPlayed) continue;
         const TPlaylistItemStatusFlags status = metadata.GetStatusFlags();
         if (status.Contains(pisfError)) continue;
-        if (!iFilter.Capabilities.Empty() && (item.GetCapabilities() & iFilter.Capabilities).Empty()) continue;
+        if (!iFilter.Capabilities.Empty() && (item.GetCapabilities() & iFilter.Capabilities).Empty())
+            continue;
         if (!iFilter.Types.Contains(item.GetItemType())) continue;
         if (!(options & iFilter.ExcludedOptions).Empty() ||
             (options & iFilter.RequiredOptions) != iFilter.RequiredOptions)
             continue;
         const TPlaylistItemFlags flags = metadata.GetFlags();
-        if (!(flags & iFilter.ExcludedFlags).Empty() || (flags & iFilter.RequiredFlags) != iFilter.RequiredFlags)
+        if (!(flags & iFilter.ExcludedFlags).Empty() ||
+            (flags & iFilter.RequiredFlags) != iFilter.RequiredFlags)
             continue;
         if (!(status & iFilter.ExcludedStatus).Empty() ||
             (status & iFilter.RequiredStatus) != iFilter.RequiredStatus)
@@ -170,7 +172,8 @@ void TPlaybackControl::AssistNext() {
 void TPlaybackControl::SwapPlayers(int iPlayer1, int iPlayer2) {
     TUpdateBracket bracket(*this);
     const int count = static_cast<int>(fPlayers.size());
-    if (iPlayer1 < 0 || iPlayer2 < 0 || iPlayer1 >= count || iPlayer2 >= count || iPlayer1 == iPlayer2) return;
+    if (iPlayer1 < 0 || iPlayer2 < 0 || iPlayer1 >= count || iPlayer2 >= count || iPlayer1 == iPlayer2)
+        return;
     TRef<TOrdinaryPlayerControl> first = fPlayers[static_cast<size_t>(iPlayer1)];
     TRef<TOrdinaryPlayerControl> second = fPlayers[static_cast<size_t>(iPlayer2)];
     TUpdateBracket firstBracket(*first);
@@ -300,8 +303,8 @@ void TPlaybackControl::DoPlayerCommand(TPlayerControl& iPlayer, TPlayerCommand i
         if (!IsOneOf(state, {psLoaded, psEOF, psError, psPaused, psStopped})) break;
         TRef<IPlaylistItem> item = iPlayer.GetItem();
         iPlayer.DoClose();
-        const bool history = state == psLoaded ? options.Contains(poHistoryOnCloseLoaded)
-                                               : options.Contains(poHistoryOnClose);
+        const bool history =
+            state == psLoaded ? options.Contains(poHistoryOnCloseLoaded) : options.Contains(poHistoryOnClose);
         if (history) SetItemState(item, pisHistory);
         break;
     }

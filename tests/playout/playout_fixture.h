@@ -145,6 +145,7 @@ public:
     TRef<IRemoteController> GetRemoteController() override { return fRemote; }
     TRef<IAudioDeviceConfig> GetDeviceConfig() override { return fDeviceConfig; }
     TGlobalOptions GetOptions() override { return fOptions; }
+    TRef<IRecycleBinPlaylist> GetRecycleBin() override { return fRecycleBin; }
     TDateTime GetTimeCorrection() override { return fTimeCorrection; }
     void SetTimeCorrection(TDateTime iValue) override { fTimeCorrection = iValue; }
     TDateTime FakeNow() override { return Now() + fTimeCorrection; }
@@ -163,6 +164,7 @@ public:
     TRef<IConfiguration> fConfig;
     TRef<IRemoteController> fRemote;
     TRef<TTestDeviceConfig> fDeviceConfig = MakeRef<TTestDeviceConfig>(this);
+    TRef<IRecycleBinPlaylist> fRecycleBin;
     TGlobalOptions fOptions;
     std::atomic<TDateTime> fTimeCorrection{0};
     TTimeValue fDefaultFade = 1;
