@@ -281,9 +281,11 @@ void TPlaybackControl::DoPlayerCommand(TPlayerControl& iPlayer, TPlayerCommand i
         const TTimeValue grace = fGracePeriod;
         if (grace > 0 && item && iPlayer.GetSource() && item->IsCueable() && control &&
             control->GetPlaybackDuration() < grace) {
-            // Stopped at once: loaded again at its start, not played.
+            // Stopped at once: loaded again at its start, not played. It
+            // waits again, so backtiming no longer counts it as started.
             iPlayer.DoPause();
             iPlayer.DoReset();
+            SetItemState(item, pisNormal);
             break;
         }
         if (item && item->GetOptions().Contains(pioFadeOnStop))
