@@ -84,6 +84,7 @@ TEST_F(AssistTest, PlayedItemGoesToTheRecycleBinAndItsPlayerIsRefilled) {
     control.Add(Item("A", 1));
     control.Add(Item("B", 1));
     control.Add(Item("C", 1));
+    ASSERT_TRUE(Loaded(0, "A"));
     ASSERT_TRUE(Loaded(1, "B"));
     Player(0).Start();
     Step(1100);
@@ -313,6 +314,7 @@ TEST_F(AssistTest, DeletionIsRefusedWhileABusyPlayerHoldsTheItem) {
     control.Add(Item("B", 4));
     control.Add(Item("C", 4));
     control.Add(Item("D", 4));
+    ASSERT_TRUE(Loaded(0, "A"));
     ASSERT_TRUE(Loaded(1, "B"));
     Player(0).Start();
     Player(1).Start();
@@ -330,6 +332,7 @@ TEST_F(AssistTest, InsertingAboveAnAutoLoadedPlayerReloadsIt) {
     TSyncedPlaybackControl& control = Make();
     control.Add(Item("A", 4));
     control.Add(Item("B", 4));
+    ASSERT_TRUE(Loaded(0, "A"));
     ASSERT_TRUE(Loaded(1, "B"));
     control.Insert(1, Item("N", 1));
     EXPECT_TRUE(Loaded(1, "N"));
@@ -347,6 +350,7 @@ TEST_F(AssistTest, LinkedItemStartsTheNextInItsOwnPlayer) {
     control.Add(Item("C", 2));
     // B belongs to A's chain: the other player takes C, and nobody B.
     ASSERT_TRUE(Loaded(1, "C"));
+    ASSERT_TRUE(Loaded(0, "A"));
     EXPECT_TRUE(control.GetMetadata(1)->GetStatusFlags().Contains(pisfInLinkChain));
     EXPECT_EQ(OpenError(1, control.GetItem(1)), "Cannot open item.");
     Player(0).Start();
@@ -363,6 +367,7 @@ TEST_F(AssistTest, LinkingAndUnlinkingReloadThePlayersAfterTheLink) {
     control.Add(Item("A", 2));
     control.Add(Item("B", 2));
     control.Add(Item("C", 2));
+    ASSERT_TRUE(Loaded(0, "A"));
     ASSERT_TRUE(Loaded(1, "B"));
     control.GetItem(0)->SetOptions({pioLinked});
     EXPECT_TRUE(Loaded(1, "C"));
@@ -375,6 +380,7 @@ TEST_F(AssistTest, NextStartsTheFirstLoadedPlayerAndFadesThePlayingOne) {
     TSyncedPlaybackControl& control = Make();
     control.Add(Item("A", 4));
     control.Add(Item("B", 4));
+    ASSERT_TRUE(Loaded(0, "A"));
     ASSERT_TRUE(Loaded(1, "B"));
     control.AssistNext();
     Step(100);
@@ -389,6 +395,7 @@ TEST_F(AssistTest, ManualCommandsInAutomationAndPreListening) {
     TSyncedPlaybackControl& control = Make();
     control.Add(Item("A", 4));
     control.Add(Item("B", 4));
+    ASSERT_TRUE(Loaded(0, "A"));
     ASSERT_TRUE(Loaded(1, "B"));
     control.SetAutomation(true);
     Step(10);

@@ -72,6 +72,7 @@ protected:
                 fControl->GetPlayer(i)->RemoveObserver(fLog.Handle());
             fControl->RemoveObserver(fLog.Handle());
             fControl.Reset();
+            fOwnWaiters = 0;
         }
         Drain();
         fLog.Clear();

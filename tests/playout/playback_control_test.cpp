@@ -71,10 +71,13 @@ protected:
         if (fControl) {
             fControl->RemoveObserver(fLog.Handle());
             fControl.Reset();
+            fOwnWaiters = 0;
         }
     }
     TProbePlaybackControl& Control(int iIndex = 0) {
         fControl = TProbePlaybackControl::Create(Instance(), iIndex);
+        // Its message, update and prebuffer threads.
+        fOwnWaiters = 3;
         fControl->AddObserver(fLog.Handle());
         return *fControl;
     }
@@ -140,6 +143,7 @@ TEST_F(PlaybackControlTest, SettingsPlayersAndTheirRange) {
     EXPECT_EQ(control.GetPlayerCount(), 1);
     control.RemoveObserver(fLog.Handle());
     fControl.Reset();
+    fOwnWaiters = 0;
     third->Open(Tone(), nullptr);
     third->Start();
     EXPECT_EQ(third->GetState(), psEmpty);
@@ -209,6 +213,7 @@ TEST_F(PlaybackControlTest, DeletedItemKeepsNeitherItsSourceNorItsPlaylist) {
     // The metadata of the deleted item outlives its playlist and reports to no one.
     control.RemoveObserver(fLog.Handle());
     fControl.Reset();
+    fOwnWaiters = 0;
     metadata->SetState(pisHistory);
     EXPECT_EQ(metadata->GetState(), pisHistory);
 }

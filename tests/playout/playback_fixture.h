@@ -101,6 +101,7 @@ protected:
                 fControl->GetPlayer(i)->RemoveObserver(fLog.Handle());
             fControl->RemoveObserver(fLog.Handle());
             fControl.Reset();
+            fOwnWaiters = 0;
         }
         Drain();
         fLog.Clear();
@@ -112,6 +113,8 @@ protected:
     TSyncedPlaybackControl& Make(int iPlayers = 2,
                                  TPlaybackControlOptions iOptions = kDefaultPlaybackControlOptions) {
         fControl = TSyncedPlaybackControl::Create(Instance(), 0);
+        // Its message, update and prebuffer threads.
+        fOwnWaiters = 3;
         fControl->SetOptions(iOptions);
         fControl->SetPlayerCount(iPlayers);
         for (int i = 0; i < iPlayers; ++i)
@@ -156,12 +159,8 @@ protected:
 
     // Lets everything under way at this moment finish.
     void Quiesce() {
-        const int ownThreads = fControl ? 3 : 0;
         for (int round = 0; round < 3; ++round) {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (fClock.WaitingCount() < kDispatcherWaiters + ownThreads + TCountedSilenceSource::sAlive &&
-                   std::chrono::steady_clock::now() < limit)
-                std::this_thread::yield();
+            Settle();
             Drain(2);
             if (fControl) ASSERT_TRUE(fControl->Sync(Dispatcher()));
         }

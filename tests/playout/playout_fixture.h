@@ -266,7 +266,7 @@ protected:
     // Waits until the sources' clock threads sleep again.
     void Settle() {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (fClock.WaitingCount() < kDispatcherWaiters + TCountedSilenceSource::sAlive &&
+        while (fClock.WaitingCount() < kDispatcherWaiters + fOwnWaiters + TCountedSilenceSource::sAlive &&
                std::chrono::steady_clock::now() < limit)
             std::this_thread::yield();
     }
@@ -282,6 +282,9 @@ protected:
     }
 
     static constexpr int kDispatcherWaiters = 2;
+    // Further threads of the objects under test that sleep on the clock when
+    // idle (a playback control has three).
+    int fOwnWaiters = 0;
     TVirtualClock fClock;
     TScopedClock fScoped{fClock};
     TRef<TPlayoutInstance> fInstance = MakeRef<TPlayoutInstance>();
