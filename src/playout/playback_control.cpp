@@ -101,7 +101,12 @@ void TPlaybackControl::BeforeDestruction() {
     StopPrebuffering();
     // Stopped before it is released: the loop reads the pointer until it ends.
     if (fUpdateThread) fUpdateThread->TerminateAndWait();
-    fUpdateThread.reset();
+    // Taken out under the lock: a bracket closing on another thread wakes it.
+    std::unique_ptr<TSimpleThread> updateThread;
+    {
+        TWriteLock lock(*GetLock());
+        updateThread = std::move(fUpdateThread);
+    }
     Clear();
     if (fRemoteHandle)
         if (TRef<IRemoteController> remote = GetInstance()->GetRemoteController())

@@ -26,7 +26,12 @@ void TBasePlaybackControl::StopPrebuffering() {
     fBeingDestroyed.store(true, std::memory_order_release);
     // Stopped before it is released: the loop reads the pointer until it ends.
     if (fPrebufferThread) fPrebufferThread->TerminateAndWait();
-    fPrebufferThread.reset();
+    // Taken out under the lock: a bracket closing on another thread wakes it.
+    std::unique_ptr<TSimpleThread> thread;
+    {
+        TWriteLock lock(*GetLock());
+        thread = std::move(fPrebufferThread);
+    }
 }
 
 void TBasePlaybackControl::BeforeDestruction() {
@@ -34,6 +39,7 @@ void TBasePlaybackControl::BeforeDestruction() {
     TPlaylist::BeforeDestruction();
 }
 
+// Under the write lock (a closing bracket).
 void TBasePlaybackControl::WakePrebuffer() {
     if (fPrebufferThread) fPrebufferThread->WakeUp();
 }
