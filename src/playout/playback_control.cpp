@@ -342,7 +342,9 @@ uint64_t TPlaybackControl::UpdateWaitMs() {
 
 void TPlaybackControl::UpdateLoop() {
     while (!fUpdateThread->Terminated()) {
-        {
+        // A recalculation that fails when this bracket closes must not end
+        // the thread (nor the program): it is logged, the next cycle goes on.
+        try {
             TUpdateBracket bracket(*this);
             const TDateTime correction = GetInstance()->GetTimeCorrection();
             const TPlaybackControlOptions options = GetOptions();
@@ -369,6 +371,10 @@ void TPlaybackControl::UpdateLoop() {
                 fBacktimingCycle = (fBacktimingCycle + 1) % kLiveBacktimingCycles;
                 if (fBacktimingCycle == 0) Invalidate();
             }
+        } catch (const std::exception& e) {
+            SystemLogError(e.what());
+        } catch (...) {
+            SystemLogError(kUnknownError);
         }
         fUpdateThread->Sleep(UpdateWaitMs());
     }

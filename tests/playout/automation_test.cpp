@@ -346,4 +346,38 @@ TEST_F(AutomationTest, InsertingAboveALoadedPlayerReloadsIt) {
     ExpectNear(Starts(), {"A/0@0", "N/1@2000"}, false);
 }
 
+TEST_F(AutomationTest, FailedRecalculationOnTheUpdateThreadIsLoggedAndTheThreadGoesOn) {
+    TLogRecorder log;
+    TSyncedPlaybackControl& control = Make();
+    for (int i = 1; i <= 2; ++i) {
+        // A new clock correction is the update thread's to pass on.
+        control.fFailNext = true;
+        fInstance->SetTimeCorrection(i / 86400.0);
+        Step(200);
+        EXPECT_FALSE(control.fFailNext);
+    }
+    EXPECT_EQ(log.Lines("Recalculation failed").size(), 2u);
+}
+
+TEST_F(AutomationTest, MetadataOfADeletedItemDoesNotHoldItsPlaylist) {
+    TSyncedPlaybackControl& control = Make();
+    control.SetAutomation(true);
+    control.Add(Item("A", 1));
+    TRef<IPlaylistItemMetadata> metadata = control.GetMetadata(0);
+    control.Delete(0);
+    fControl->RemoveObserver(fLog.Handle());
+    for (int i = 0; i < 2; ++i)
+        Player(i).RemoveObserver(fLog.Handle());
+    const int destroyed = TSyncedPlaybackControl::sDestroyed;
+    fControl.Reset();
+    fOwnWaiters = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (TSyncedPlaybackControl::sDestroyed == destroyed && std::chrono::steady_clock::now() < limit)
+        Drain(1);
+    EXPECT_EQ(TSyncedPlaybackControl::sDestroyed, destroyed + 1);
+    // It reports to no one.
+    metadata->SetState(pisHistory);
+    EXPECT_EQ(metadata->GetState(), pisHistory);
+}
+
 } // namespace

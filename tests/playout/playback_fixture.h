@@ -44,7 +44,16 @@ public:
         return fHandled.wait_for(lock, std::chrono::seconds(10), [&] { return fSeen >= want; });
     }
 
+    ~TSyncedPlaybackControl() override { ++sDestroyed; }
+    static inline std::atomic<int> sDestroyed{0};
+    // The next recalculation fails.
+    std::atomic<bool> fFailNext{false};
+
 protected:
+    void Recalculate() override {
+        if (fFailNext.exchange(false)) throw Exception("Recalculation failed");
+        TPlaybackControl::Recalculate();
+    }
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override {
         if (iMessage->GetMessageType() == kMsgTestSync) {
             std::lock_guard lock(fMutex);
