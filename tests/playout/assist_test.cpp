@@ -157,7 +157,7 @@ TEST_F(AssistTest, HistoryCleanUpKeepsItsCountAndTheTopRule) {
     }
 }
 
-TEST_F(AssistTest, PlayedItemOfAStoppedPlayerStaysUntilThePlayerIsClosed) {
+TEST_F(AssistTest, PlayedItemOfAStoppedPlayerStaysUntilThePlayerLetsItGo) {
     TSyncedPlaybackControl& control = Make();
     ManualPlayers();
     SetPlayerOptions(0, {}, {poAutoUnloadSTOP});
@@ -167,11 +167,15 @@ TEST_F(AssistTest, PlayedItemOfAStoppedPlayerStaysUntilThePlayerIsClosed) {
     ASSERT_TRUE(Loaded(0, "A"));
     Player(0).Start();
     Step(100);
-    Player(0).Stop();
-    // Without auto-unload the stopped player is rewound; marking the item
-    // played keeps it in the list while the player holds it loaded.
-    SetStates("H");
-    Step(20);
+    {
+        TUpdateBracket bracket(control);
+        Player(0).Stop();
+        ASSERT_EQ(Player(0).GetState(), psStopped);
+        EXPECT_FALSE(control.Delete(0));
+        control.GetMetadata(0)->SetState(pisHistory);
+    }
+    // Without auto-unload the stopped player is rewound when the change
+    // closes; an idle player lets the played item go to the clean-up.
     EXPECT_EQ(Titles(), (TStrings{"B"}));
     EXPECT_EQ(Player(0).GetState(), psEmpty);
 }
