@@ -150,16 +150,19 @@ protected:
 
     TRef<ISourceControl> CreateSourceControl(const TRef<IPlaylistItem>& iItem) override;
 
-    // The operations that loading, starting and marking items build on; the
-    // player and item handling fills them in. Until then a command reaches
-    // the player's own transport, a can-open leaves the answer as it is and
-    // an open loads the item with its prebuffered source.
+    // The handlers installed on every player, run inside its bracket (the
+    // playlist's lock): what a manual command means here (in automation only
+    // pre-listening), which item a player may take, and loading one on
+    // request (an item of another list is loaded as a copy inserted here;
+    // a refused one raises "Cannot open item.").
     virtual void DoPlayerCommand(TPlayerControl& iPlayer, TPlayerCommand iCommand);
     virtual void DoPlayerCanOpen(TPlayerControl& iPlayer, const TRef<IPlaylistItem>& iItem, bool& ioAccept);
     virtual void DoPlayerOpen(TPlayerControl& iPlayer, const TRef<IPlaylistItem>& iItem,
                               const TRef<ISourceControl>& iSourceControl);
-    // Automation's move to an item (the fixed-time jump of the update thread
-    // calls it, not soft). Nothing yet.
+    // Automation's move to an item: what waits before it is marked played
+    // where its player lets it go, and unless soft what plays fades out and
+    // the item starts next. The fixed-time jump of the update thread calls
+    // it, not soft. Nothing in assist.
     virtual void JumpToItem(const TRef<IPlaylistItem>& iItem, bool iSoft);
     // The steps that bring list and players into line after a change.
     // Called inside the outermost bracket's close; clears force next.

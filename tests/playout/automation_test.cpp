@@ -247,6 +247,27 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          {"A/0@0", "B/0@1000", "D/0@2500"},
          {"D@3500"},
          kDefaultPlaybackControlOptions | TPlaybackControlOptions{plcoAutomationSinglePlayer}},
+        {"without the fixed-time jump, Next replaces the silence before the fixed time and starts the item "
+         "after it",
+         [&] {
+             C().Add(Item("A", 1));
+             C().Add(Fixed("F", 1, 3));
+         },
+         {{1500, [&] { C().AutomationNext(); }}, {3500, [&] { C().AutomationNext(); }}},
+         4000,
+         {"A/0@0", "Silence (infinite)/0@1000", "Silence (infinite)/1@1500", "F/0@3500"},
+         {},
+         kDefaultPlaybackControlOptions - TPlaybackControlOptions{plcoHandleFixedTime}},
+        {"a weather report is not loaded ahead but played when its turn comes",
+         [&] {
+             C().Add(Item("A", 1));
+             TRef<TToneItem> weather = Item("W", 1);
+             weather->SetItemType(pitWeather);
+             C().Add(weather);
+         },
+         {{500, [&] { EXPECT_EQ(Player(1).GetState(), psEmpty); }}},
+         1500,
+         {"A/0@0", "W/0@1000"}},
         {"no player takes part in automation: nothing starts, nothing is reported",
          [&] {
              for (int i = 0; i < 2; ++i)
@@ -262,7 +283,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
     EXPECT_EQ(liquidated, "10");
     const std::vector<std::string> skipped = log.Lines("Skipping erroneous item");
     EXPECT_EQ(skipped, std::vector<std::string>{"Skipping erroneous item \"Bad\": No such file"});
-    EXPECT_EQ(log.Lines("Infinite wait: ").size(), 2u);
+    EXPECT_EQ(log.Lines("Infinite wait: ").size(), 4u);
 }
 
 TEST_F(AutomationTest, CommandItemRunsItsCommandOnceAndTheNextItemStartsAtOnce) {
