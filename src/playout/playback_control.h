@@ -294,6 +294,8 @@ private:
     // When a short fixed-time wait ends (FakeNow days), -1 for none: the
     // update thread wakes then and the recalculation starts the item.
     TDateTime fWaitUntil = -1;
+    // The fixed-time item whose endless silence could not be played.
+    TRef<IPlaylistItem> fNoFillerFor;
     TMessageHandle fRemoteHandle = 0;
     std::unique_ptr<TSimpleThread> fUpdateThread;
     TDateTime fLastCorrection = 0;

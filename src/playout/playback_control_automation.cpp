@@ -52,6 +52,7 @@ void TPlaybackControl::SetAutomation(bool iValue) {
     fAutomationPlaying = false;
     fAutomationPlayer = -1;
     fWaitUntil = -1;
+    fNoFillerFor.Reset();
     const bool single = options.Contains(plcoAutomationSinglePlayer);
     for (size_t i = 0; i < fPlayers.size(); ++i) {
         TOrdinaryPlayerControl& player = *fPlayers[i];
@@ -218,9 +219,8 @@ bool TPlaybackControl::AutomationStep() {
         return false;
     };
     bool result = false;
-    // A filler that cannot be played is not put in again: the item waits
-    // without one instead of the step inserting fillers without end.
-    bool fillerFailed = false;
+    // The fixed-time item a filler was put in for in this step.
+    TRef<IPlaylistItem> fillerFor;
     while (anyAutomationPlayer() && fAutomationPlaying && !IsPlaying() && CountUnlocked() > 0) {
         result = true;
         // 1. A load still under way: its result comes back as a player change.
@@ -288,7 +288,11 @@ bool TPlaybackControl::AutomationStep() {
                     return false;
                 }
             } else if (wait >= kShortWaitSeconds) {
-                if (fillerFailed) return false;
+                // A filler that could not play is not put in again for the
+                // same item: it waits without one (the jump still starts it)
+                // instead of the recalculation inserting fillers without end.
+                if (fNoFillerFor == candidate) return false;
+                fillerFor = candidate;
                 SystemLog(lcDebug, fmt::sprintf(kInfiniteWait, FormatDateTime(kWaitTimeFormat, start),
                                                 FormatDateTime(kWaitTimeFormat, now)));
                 TRef<IPlaylistItem> silence = CreateObject<TInfiniteSilencePlaylistItem>(GetInstance());
@@ -361,7 +365,7 @@ bool TPlaybackControl::AutomationStep() {
             return true;
         }
         if (state == psError) {
-            if (Supports<IInfiniteSilencePlaylistItem>(candidate)) fillerFailed = true;
+            if (fillerFor && Supports<IInfiniteSilencePlaylistItem>(candidate)) fNoFillerFor = fillerFor;
             SystemLog(lcWarning,
                       fmt::sprintf(kSkippingErroneousItem, candidate->GetTitle(), player->GetErrorMessage()));
             SetItemState(candidate, pisHistory);

@@ -262,6 +262,12 @@ TEST_F(AssistTest, SwapMovesItemsBetweenIdlePlayersOnly) {
     EXPECT_EQ(PlayerTitle(1), "A");
     EXPECT_EQ(PlayerTitle(2), "B");
     EXPECT_EQ(Player(1).GetState(), psPlaying);
+    // A fading player still sounds: it is not cut off either.
+    Player(1).FadeOut();
+    ASSERT_EQ(Player(1).GetState(), psFading);
+    control.SwapPlayers(1, 2);
+    EXPECT_EQ(PlayerTitle(1), "A");
+    EXPECT_EQ(Player(1).GetState(), psFading);
 }
 
 TEST_F(AssistTest, OpeningFollowsTheCanOpenRules) {

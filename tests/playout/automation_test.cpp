@@ -14,6 +14,7 @@ namespace {
 
 class AutomationTest : public PlaybackTest {
 protected:
+    explicit AutomationTest(bool iAudioEngine = true) : PlaybackTest(iAudioEngine) {}
     using TAction = std::function<void()>;
     struct TScenario {
         std::string Name;
@@ -286,6 +287,22 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
     EXPECT_EQ(log.Lines("Infinite wait: ").size(), 4u);
 }
 
+TEST_F(AutomationTest, ItemWaitingInAPlayerThatIsTakenForAnEarlierOneStaysInTheRunningOrder) {
+    // Weather reports are not loaded ahead: both players hold later items
+    // when the report's turn comes, and one of them gives its item back.
+    Run({"taken player",
+         [&] {
+             TRef<TToneItem> weather = Item("W", 1);
+             weather->SetItemType(pitWeather);
+             C().Add(weather);
+             C().Add(Item("B", 1));
+             C().Add(Item("C", 1));
+         },
+         {},
+         2500,
+         {"W/1@0", "B/0@1000", "C/1@2000"}});
+}
+
 TEST_F(AutomationTest, CommandItemRunsItsCommandOnceAndTheNextItemStartsAtOnce) {
     TMessageLog remote(Dispatcher());
     fInstance->fRemote->AddObserver(remote.Handle());
@@ -399,6 +416,25 @@ TEST_F(AutomationTest, MetadataOfADeletedItemDoesNotHoldItsPlaylist) {
     // It reports to no one.
     metadata->SetState(pisHistory);
     EXPECT_EQ(metadata->GetState(), pisHistory);
+}
+
+// Without the audio engine's sources the endless silence cannot play.
+class AutomationWithoutFillerTest : public AutomationTest {
+protected:
+    AutomationWithoutFillerTest() : AutomationTest(false) {}
+};
+
+TEST_F(AutomationWithoutFillerTest, FixedTimeItemWaitsWithoutAFillerThatCannotPlay) {
+    TLogRecorder log;
+    Run({"no filler",
+         [&] {
+             C().Add(Item("A", 1));
+             C().Add(Fixed("F", 1, 2));
+         },
+         {},
+         2500,
+         {"A/0@0", "F/0@2000"}});
+    EXPECT_EQ(log.Lines("Skipping erroneous item").size(), 1u);
 }
 
 } // namespace

@@ -98,10 +98,11 @@ private:
 
 class PlaybackTest : public PlayoutTest {
 protected:
-    PlaybackTest() {
+    // iAudioEngine: the engine's own sources (the endless silence automation
+    // waits behind) are there.
+    explicit PlaybackTest(bool iAudioEngine = true) {
         RegisterPlaylistModel();
-        // The endless silence automation waits behind.
-        RegisterItemSourceMaker(*fInstance->GetFactory());
+        if (iAudioEngine) RegisterItemSourceMaker(*fInstance->GetFactory());
         fT0 = fInstance->FakeNow();
     }
     ~PlaybackTest() override {
