@@ -26,7 +26,6 @@ inline constexpr const char* kKeyMaxHistoryCount = "MaxHistoryCount";
 inline constexpr const char* kKeyGracePeriod = "GracePeriod";
 inline constexpr const char* kKeyPlayerCount = "PlayerCount";
 inline constexpr const char* kUpdateThreadName = "TPlaybackControl UpdateThread %d";
-inline constexpr const char* kNotAvailable = "%s is not available yet";
 // To the object's own queue: run the "playlist empty" action list there,
 // outside the bracket that found the list empty.
 inline constexpr const char* kMsgRunPlaylistEmpty = "PLAYBACKCONTROL_RUNPLAYLISTEMPTY";
@@ -43,10 +42,6 @@ void LowerCurrentThreadPriority() {
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, tid);
     if (errno == 0) setpriority(PRIO_PROCESS, tid, nice + 1);
-}
-
-[[noreturn]] void NotAvailable(const char* iOperation) {
-    throw Exception(fmt::sprintf(kNotAvailable, iOperation));
 }
 
 } // namespace
@@ -73,7 +68,6 @@ void TPlaybackControl::Setup(int iIndex) {
         fIndex = iIndex;
         if (IFactory* factory = GetInstance()->GetFactory()) {
             fRecycleCollector = factory->CreateTemporaryPlaylist();
-            fLinkedItems = factory->CreateTemporaryPlaylist();
         }
         fLastCorrection = GetInstance()->GetTimeCorrection();
         LoadConfig();
@@ -107,7 +101,12 @@ void TPlaybackControl::BeforeDestruction() {
     StopPrebuffering();
     // Stopped before it is released: the loop reads the pointer until it ends.
     if (fUpdateThread) fUpdateThread->TerminateAndWait();
-    fUpdateThread.reset();
+    // Taken out under the lock: a bracket closing on another thread wakes it.
+    std::unique_ptr<TSimpleThread> updateThread;
+    {
+        TWriteLock lock(*GetLock());
+        updateThread = std::move(fUpdateThread);
+    }
     Clear();
     if (fRemoteHandle)
         if (TRef<IRemoteController> remote = GetInstance()->GetRemoteController())
@@ -274,63 +273,7 @@ TRef<ISourceControl> TPlaybackControl::CreateSourceControl(const TRef<IPlaylistI
                                        devices->BuildRegionDevices(ptOrdinaryPlayer, index, player, false));
 }
 
-// --- automation ------------------------------------------------------------
-
-void TPlaybackControl::SetAutomation(bool iValue) {
-    TUpdateBracket bracket(*this);
-    if (!GetOptions().Contains(plcoAllowAutomation) || iValue == GetAutomation()) return;
-    fAutomation.store(iValue, std::memory_order_release);
-    fAutomationPlaying = false;
-    fAutomationPlayer = -1;
-    AddChangeFlags(cdPCAutomation);
-    NotifyWithData(iValue ? kMsgPlaybackControlAutomationOn : kMsgPlaybackControlAutomationOff,
-                   {TVariant(fIndex)});
-}
-
-void TPlaybackControl::AutomationPlay() {
-    TUpdateBracket bracket(*this);
-    if (!GetAutomation()) return;
-    fAutomationPlaying = true;
-    AddChangeFlags(cdPCAutomationPlaying);
-}
-
-void TPlaybackControl::AutomationStop() {
-    TUpdateBracket bracket(*this);
-    if (!GetAutomation()) return;
-    fAutomationPlaying = false;
-    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
-        if (player->GetState() == psPlaying) player->FadeOut();
-    fLiquidator->FadeOutAll();
-    AddChangeFlags(cdPCAutomationPlaying);
-}
-
-void TPlaybackControl::AutomationNext() {
-    TUpdateBracket bracket(*this);
-    if (!GetAutomation()) return;
-    AutomationStop();
-    fAutomationPlaying = true;
-}
-
-void TPlaybackControl::AutomationForceNext() {
-    TUpdateBracket bracket(*this);
-    fForceNext = true;
-    AutomationNext();
-}
-
-void TPlaybackControl::AutomationBreak() {
-    TUpdateBracket bracket(*this);
-    fAutomationPlaying = false;
-}
-
-void TPlaybackControl::AutomationJump(const TRef<IPlaylistItem>& iItem) {
-    JumpToItem(iItem, false);
-}
-
-void TPlaybackControl::AutomationJumpSoft(const TRef<IPlaylistItem>& iItem) {
-    JumpToItem(iItem, true);
-}
-
-void TPlaybackControl::JumpToItem(const TRef<IPlaylistItem>&, bool) {}
+// --- running empty ---------------------------------------------------------
 
 void TPlaybackControl::ReportRanEmpty() {
     TUpdateBracket bracket(*this);
@@ -353,104 +296,16 @@ void TPlaybackControl::RunPlaylistEmptyActions() {
     }
 }
 
-// --- player and item handling ------------------------------------------------
-
-void TPlaybackControl::DoPlayerCommand(TPlayerControl& iPlayer, TPlayerCommand iCommand) {
-    switch (iCommand) {
-    case pcStart:
-        iPlayer.DoStart();
-        break;
-    case pcStop:
-        iPlayer.DoStop();
-        break;
-    case pcPause:
-        iPlayer.DoPause();
-        break;
-    case pcReset:
-        iPlayer.DoReset();
-        break;
-    case pcClose:
-        iPlayer.DoClose();
-        break;
-    case pcPFLOn:
-        iPlayer.SwitchPFL(true);
-        break;
-    case pcPFLOff:
-        iPlayer.SwitchPFL(false);
-        break;
-    default:
-        break;
-    }
-}
-
-void TPlaybackControl::DoPlayerCanOpen(TPlayerControl&, const TRef<IPlaylistItem>&, bool&) {}
-
-void TPlaybackControl::DoPlayerOpen(TPlayerControl& iPlayer, const TRef<IPlaylistItem>& iItem,
-                                    const TRef<ISourceControl>& iSourceControl) {
-    iPlayer.OpenWithSource(iItem, false, iSourceControl);
-}
-
-bool TPlaybackControl::PlayerAutoLoad(int, bool) {
-    NotAvailable("PlayerAutoLoad");
-}
-
-void TPlaybackControl::AssistNext() {
-    NotAvailable("AssistNext");
-}
-
-void TPlaybackControl::SwapPlayers(int, int) {
-    NotAvailable("SwapPlayers");
-}
-
-void TPlaybackControl::PlayItemDetached(const TRef<IPlaylistItem>&, const TRef<IAudioDevice>&) {
-    NotAvailable("PlayItemDetached");
-}
-
-void TPlaybackControl::MoveToHistory(const TRef<IPlaylistItem>&) {
-    NotAvailable("MoveToHistory");
-}
-
-void TPlaybackControl::RecycleFromHistory(const TRef<IPlaylistItem>&) {
-    NotAvailable("RecycleFromHistory");
-}
-
-void TPlaybackControl::SkipTo(const TRef<IPlaylistItem>&) {
-    NotAvailable("SkipTo");
-}
-
-int TPlaybackControl::GetNextIndex() {
-    TReadLock lock(*GetLock());
-    int result = GetHistoryCount();
-    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
-        TRef<IPlaylistItem> item = player->GetItem();
-        const int index = item ? IndexOf(item) : -1;
-        if (player->GetIsNext()) return index;
-        if (index >= 0) result = std::max(result, index + 1);
-    }
-    return result;
-}
-
-void TPlaybackControl::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata,
-                                 int iIndex) {
-    TBasePlaybackControl::ItemAdded(iItem, iMetadata, iIndex);
-    if (TRef<IPlaylistItemMetadata> metadata = Supports<IPlaylistItemMetadata>(iMetadata)) {
-        metadata->SetStartTime(sttStarted, kUnknownStartTime);
-        metadata->SetState(pisNormal);
-    }
-    fRanEmpty = false;
-}
 
 // --- recalculation and threads -----------------------------------------------
-
-void TPlaybackControl::Recalculate() {
-    fForceNext = false;
-}
 
 void TPlaybackControl::IncUpdateState() {
     if (BeingDestroyed()) {
         TBasePlaybackControl::IncUpdateState();
         return;
     }
+    // The playlist's own pass first: the steps read the start times it sets.
+    TBasePlaybackControl::IncUpdateState();
     fRecalculating = true;
     try {
         Recalculate();
@@ -459,7 +314,6 @@ void TPlaybackControl::IncUpdateState() {
         throw;
     }
     fRecalculating = false;
-    TBasePlaybackControl::IncUpdateState();
     if (fPlaylistEmptyPending) {
         fPlaylistEmptyPending = false;
         GetInstance()->GetMessageDispatcher()->PostMessage(GetMessageHandle(),
@@ -471,22 +325,36 @@ void TPlaybackControl::IncUpdateState() {
 
 uint64_t TPlaybackControl::UpdateWaitMs() {
     TReadLock lock(*GetLock());
-    if (!GetAutomation() || !GetOptions().Contains(plcoHandleFixedTime) || !GetNextFixItem())
-        return kUpdateIntervalMs;
-    const double ms = std::ceil((GetNextFixTime() - GetInstance()->FakeNow()) * kMsPerDay);
+    if (!GetAutomation()) return kUpdateIntervalMs;
+    const TDateTime now = GetInstance()->FakeNow();
+    uint64_t result = kUpdateIntervalMs;
+    // A short fixed-time wait ends at its own moment.
+    if (fWaitUntil >= 0) {
+        const double ms = std::ceil((fWaitUntil - now) * kMsPerDay);
+        result = ms <= 0 ? 0 : std::min<uint64_t>(result, static_cast<uint64_t>(ms));
+    }
+    if (!GetOptions().Contains(plcoHandleFixedTime) || !GetNextFixItem()) return result;
+    const double ms = std::ceil((GetNextFixTime() - now) * kMsPerDay);
     // Due already: the jump ran or failed this cycle; try again at the interval.
-    if (ms <= 0) return kUpdateIntervalMs;
-    return std::min<uint64_t>(kUpdateIntervalMs, static_cast<uint64_t>(ms));
+    if (ms <= 0) return result;
+    return std::min<uint64_t>(result, static_cast<uint64_t>(ms));
 }
 
 void TPlaybackControl::UpdateLoop() {
     while (!fUpdateThread->Terminated()) {
-        {
+        // A recalculation that fails when this bracket closes must not end
+        // the thread (nor the program): it is logged, the next cycle goes on.
+        try {
             TUpdateBracket bracket(*this);
             const TDateTime correction = GetInstance()->GetTimeCorrection();
             const TPlaybackControlOptions options = GetOptions();
             if (correction != fLastCorrection) {
                 fLastCorrection = correction;
+                Invalidate();
+            } else if (fWaitUntil >= 0 && GetInstance()->FakeNow() >= fWaitUntil) {
+                // The item that waited for its fixed time starts now, in the
+                // recalculation; a jump this cycle would fade out what plays.
+                fWaitUntil = -1;
                 Invalidate();
             } else if (GetAutomation() && options.Contains(plcoHandleFixedTime)) {
                 TRef<IPlaylistItem> fixed = GetNextFixItem();
@@ -503,6 +371,10 @@ void TPlaybackControl::UpdateLoop() {
                 fBacktimingCycle = (fBacktimingCycle + 1) % kLiveBacktimingCycles;
                 if (fBacktimingCycle == 0) Invalidate();
             }
+        } catch (const std::exception& e) {
+            SystemLogError(e.what());
+        } catch (...) {
+            SystemLogError(kUnknownError);
         }
         fUpdateThread->Sleep(UpdateWaitMs());
     }

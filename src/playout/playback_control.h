@@ -48,6 +48,12 @@ inline constexpr const char* kStandardEventListName = "standard";
 inline constexpr const char* kEventListExtension = ".kve";
 inline constexpr const char* kExecutingEvent = "Executing event %s";
 inline constexpr const char* kPlayerIndexOutOfRange = "Player index out of range (%d)";
+inline constexpr const char* kSkippingErroneousItem = "Skipping erroneous item \"%s\": %s";
+inline constexpr const char* kInfiniteWait = "Infinite wait: %s vs. %s";
+inline constexpr const char* kDidNotFindPlayer = "Fatal error: Did not find a player!";
+inline constexpr const char* kAutomationJumpInvalidItem = "AutomationJump: Invalid item";
+inline constexpr const char* kCannotOpenItem = "Cannot open item.";
+inline constexpr const char* kDetachedItemNotPlayable = "Item is not playable.";
 
 // The options a playlist starts with (973).
 inline constexpr TPlaybackControlOptions kDefaultPlaybackControlOptions =
@@ -171,16 +177,19 @@ protected:
 
     TRef<ISourceControl> CreateSourceControl(const TRef<IPlaylistItem>& iItem) override;
 
-    // The operations that loading, starting and marking items build on; the
-    // player and item handling fills them in. Until then a command reaches
-    // the player's own transport, a can-open leaves the answer as it is and
-    // an open loads the item with its prebuffered source.
+    // The handlers installed on every player, run inside its bracket (the
+    // playlist's lock): what a manual command means here (in automation only
+    // pre-listening), which item a player may take, and loading one on
+    // request (an item of another list is loaded as a copy inserted here;
+    // a refused one raises "Cannot open item.").
     virtual void DoPlayerCommand(TPlayerControl& iPlayer, TPlayerCommand iCommand);
     virtual void DoPlayerCanOpen(TPlayerControl& iPlayer, const TRef<IPlaylistItem>& iItem, bool& ioAccept);
     virtual void DoPlayerOpen(TPlayerControl& iPlayer, const TRef<IPlaylistItem>& iItem,
                               const TRef<ISourceControl>& iSourceControl);
-    // Automation's move to an item (the fixed-time jump of the update thread
-    // calls it, not soft). Nothing yet.
+    // Automation's move to an item: what waits before it is marked played
+    // where its player lets it go, and unless soft what plays fades out and
+    // the item starts next. The fixed-time jump of the update thread calls
+    // it, not soft. Nothing in assist.
     virtual void JumpToItem(const TRef<IPlaylistItem>& iItem, bool iSoft);
     // The steps that bring list and players into line after a change.
     // Called inside the outermost bracket's close; clears force next.
@@ -213,6 +222,51 @@ protected:
     TBacktimingOptions GetBacktimingOptions() override;
     TDateTime GetBacktimingReferenceTime() override;
 
+    // What FindNextItem looks for: the first item of the list that passes
+    // every test.
+    struct TItemFilter {
+        // Interfaces the item must support.
+        std::vector<TGUID> Interfaces;
+        TPlaylistItemTypes Types = TPlaylistItemTypes::All();
+        // At least one of these, when not empty.
+        TPlaylistItemCapabilities Capabilities;
+        TPlaylistItemOptions RequiredOptions, ExcludedOptions;
+        TPlaylistItemFlags RequiredFlags, ExcludedFlags;
+        TPlaylistItemStatusFlags RequiredStatus, ExcludedStatus;
+        bool AdmitPlayed = false;
+        // Refuses an item whose nearest earlier unplayed playable item is linked.
+        bool RefuseAfterLinked = false;
+    };
+    TRef<IPlaylistItem> FindNextItem(const TItemFilter& iFilter);
+    // Item handling; inside the bracket.
+    void MarkItemStarted(int iIndex);
+    void UnloadPlayersFrom(int iIndex);
+
+    // Automation steps (inside the bracket); true when they changed something.
+    bool ReleaseFinishedPlayers();
+    bool AutomationStep();
+    void AutomationAutoLoad();
+    // AutomationAutoLoad and ReleaseFinishedPlayers until nothing is released.
+    bool AutomationLoadLoop();
+    void FadeOutOthers(const TRef<IPlaylistItem>& iItem);
+    // Assist steps.
+    bool AssistHandlePlayers();
+    bool StartLinkedNext(int iPlayer);
+    bool AssistHandleLinked();
+    void UpdateLinkedFlags();
+    bool AssistAutoLoad();
+    bool CleanUpNonPlayables();
+    bool CleanUpHistory();
+    void UpdateNextPlayer();
+
+    void ItemAdding(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
+    void ItemRemoving(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
+                      bool iClearing, bool& oAccept) override;
+    void ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
+                     bool iClearing) override;
+    void ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iOldIndex,
+                   int iNewIndex) override;
+
     // Inside the bracket.
     const std::vector<TRef<TOrdinaryPlayerControl>>& Players() const { return fPlayers; }
     bool AutomationPlayingValue() const { return fAutomationPlaying; }
@@ -234,12 +288,25 @@ private:
     void UpdateLoop();
     void RemovePlayers(int iFrom);
     int PlayerOfItemUnlocked(const IPlaylistItem* iItem) const;
+    // The last player holding the item, or none.
+    TOrdinaryPlayerControl* LastPlayerOfItem(const IPlaylistItem* iItem) const;
+    // Under the lock: the index of the item a player holds, -1 for none or
+    // one that is not in the list.
+    int IndexOfPlayerItem(TPlayerControl& iPlayer);
+    // The first unplayed playable item after iIndex, the nearest before it; -1 for none.
+    int NextActiveAfter(int iIndex) const;
+    int PreviousActiveBefore(int iIndex) const;
+    // The item's prebuffered source control, or none.
+    TRef<ISourceControl> PrebufferedOf(const TRef<IPlaylistItem>& iItem);
+    // Sets the state of an item of the list; nothing for one that is not in it.
+    void SetItemState(const TRef<IPlaylistItem>& iItem, TPlaylistItemState iState);
 
     int fIndex = 0;
     std::shared_ptr<TOwnerLink> fLink = std::make_shared<TOwnerLink>();
     std::unique_ptr<TSourceLiquidator> fLiquidator;
     TRef<IPlaylist> fRecycleCollector;
-    TRef<IPlaylist> fLinkedItems;
+    // The items that were linked at the last assist recalculation.
+    std::vector<TRef<IPlaylistItem>> fLinkedItems;
     TRef<IEventList> fEventList;
     std::vector<TRef<TOrdinaryPlayerControl>> fPlayers;
     std::atomic<bool> fAutomation{false};
@@ -252,6 +319,11 @@ private:
     TTimeValue fGracePeriod = 0;
     bool fForceNext = false;
     int fAutomationPlayer = -1;
+    // When a short fixed-time wait ends (FakeNow days), -1 for none: the
+    // update thread wakes then and the recalculation starts the item.
+    TDateTime fWaitUntil = -1;
+    // The fixed-time item whose endless silence could not be played.
+    TRef<IPlaylistItem> fNoFillerFor;
     TMessageHandle fRemoteHandle = 0;
     std::unique_ptr<TSimpleThread> fUpdateThread;
     TDateTime fLastCorrection = 0;

@@ -26,12 +26,11 @@ void TBasePlaybackControl::StopPrebuffering() {
     fBeingDestroyed.store(true, std::memory_order_release);
     // Stopped before it is released: the loop reads the pointer until it ends.
     if (fPrebufferThread) fPrebufferThread->TerminateAndWait();
-    // Taken under the lock: a bracket closing in another thread (the
-    // message or update thread) wakes the thread through this pointer.
+    // Taken out under the lock: a bracket closing on another thread wakes it.
     std::unique_ptr<TSimpleThread> thread;
     {
         TWriteLock lock(*GetLock());
-        thread.swap(fPrebufferThread);
+        thread = std::move(fPrebufferThread);
     }
 }
 
@@ -40,6 +39,7 @@ void TBasePlaybackControl::BeforeDestruction() {
     TPlaylist::BeforeDestruction();
 }
 
+// Under the write lock (a closing bracket).
 void TBasePlaybackControl::WakePrebuffer() {
     if (fPrebufferThread) fPrebufferThread->WakeUp();
 }

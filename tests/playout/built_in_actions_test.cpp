@@ -151,7 +151,7 @@ TEST_F(BuiltInActionsTest, PlayAndInsertFile) {
 
 // Needs the automation's player handling: the file inserted by PlayFile is
 // loaded into a player and started.
-TEST_F(BuiltInActionsTest, DISABLED_PlayFileStartsTheItem) {
+TEST_F(BuiltInActionsTest, PlayFileStartsTheItem) {
     AttachNotingEngine(1);
     Control().SetAutomation(true);
     const std::string a = Wave("a.wav");

@@ -325,7 +325,7 @@ TEST_F(CommandTest, AllPlayersStopReachesThePlayersOfEveryPlaylist) {
 }
 
 // Players in automation leave manual commands to automation.
-TEST_F(CommandTest, DISABLED_AllPlayersStopIsIgnoredInAutomation) {
+TEST_F(CommandTest, AllPlayersStopIsIgnoredInAutomation) {
     Playlists(2);
     for (int i = 0; i < 2; ++i) {
         TRef<TToneItem> item = Tone(60);
@@ -343,7 +343,7 @@ TEST_F(CommandTest, DISABLED_AllPlayersStopIsIgnoredInAutomation) {
     Control(1).GetPlayer(0)->Close();
 }
 
-TEST_F(CommandTest, DISABLED_SwapExchangesTwoPlayersItems) {
+TEST_F(CommandTest, SwapExchangesTwoPlayersItems) {
     Playlists(1);
     TRef<TToneItem> a = Named("a");
     TRef<TToneItem> b = Named("b");
@@ -361,7 +361,7 @@ TEST_F(CommandTest, DISABLED_SwapExchangesTwoPlayersItems) {
     EXPECT_EQ(Control().GetPlayer(1)->GetItem(), TRef<IPlaylistItem>(a));
 }
 
-TEST_F(CommandTest, DISABLED_NextStartsTheLoadedPlayerOfTheEarliestItem) {
+TEST_F(CommandTest, NextStartsTheLoadedPlayerOfTheEarliestItem) {
     Playlists(1);
     TRef<TToneItem> a = Named("a");
     TRef<TToneItem> b = Named("b");

@@ -71,10 +71,13 @@ protected:
         if (fControl) {
             fControl->RemoveObserver(fLog.Handle());
             fControl.Reset();
+            fOwnWaiters = 0;
         }
     }
     TProbePlaybackControl& Control(int iIndex = 0) {
         fControl = TProbePlaybackControl::Create(Instance(), iIndex);
+        // Its message, update and prebuffer threads.
+        fOwnWaiters = 3;
         fControl->AddObserver(fLog.Handle());
         return *fControl;
     }
@@ -94,6 +97,13 @@ protected:
         return result;
     }
     TPlaylistItemStatusFlags Status(int iIndex) { return fControl->GetMetadata(iIndex)->GetStatusFlags(); }
+    // Players the presenter loads by hand: the playlist fills none itself.
+    void ManualPlayers() {
+        for (int i = 0; i < fControl->GetPlayerCount(); ++i) {
+            TRef<IPlaylistPlayerControl> player = fControl->GetPlayer(i);
+            player->SetOptions(player->GetOptions() - TPlayerControlOptions{poAutoLoad});
+        }
+    }
 
     TRef<TProbePlaybackControl> fControl;
 };
@@ -133,6 +143,7 @@ TEST_F(PlaybackControlTest, SettingsPlayersAndTheirRange) {
     EXPECT_EQ(control.GetPlayerCount(), 1);
     control.RemoveObserver(fLog.Handle());
     fControl.Reset();
+    fOwnWaiters = 0;
     third->Open(Tone(), nullptr);
     third->Start();
     EXPECT_EQ(third->GetState(), psEmpty);
@@ -142,6 +153,7 @@ TEST_F(PlaybackControlTest, SettingsPlayersAndTheirRange) {
 
 TEST_F(PlaybackControlTest, PrebuffersTheNextFiveItemsNoPlayerHolds) {
     TProbePlaybackControl& control = Control();
+    ManualPlayers();
     std::vector<TRef<TToneItem>> items;
     for (int i = 0; i < 8; ++i) {
         items.push_back(Tone());
@@ -169,6 +181,7 @@ TEST_F(PlaybackControlTest, PrebuffersTheNextFiveItemsNoPlayerHolds) {
 TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
     TLogLines warnings(lcWarning);
     TProbePlaybackControl& control = Control();
+    ManualPlayers();
     TRef<TToneItem> broken = Tone();
     broken->SetTitle("Broken");
     broken->fBuild.Error = "No such file";
@@ -184,6 +197,7 @@ TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
 
 TEST_F(PlaybackControlTest, DeletedItemKeepsNeitherItsSourceNorItsPlaylist) {
     TProbePlaybackControl& control = Control();
+    ManualPlayers();
     std::promise<void> gate;
     TRef<TToneItem> slow = Tone();
     slow->fBuild.Gate = gate.get_future().share();
@@ -199,12 +213,14 @@ TEST_F(PlaybackControlTest, DeletedItemKeepsNeitherItsSourceNorItsPlaylist) {
     // The metadata of the deleted item outlives its playlist and reports to no one.
     control.RemoveObserver(fLog.Handle());
     fControl.Reset();
+    fOwnWaiters = 0;
     metadata->SetState(pisHistory);
     EXPECT_EQ(metadata->GetState(), pisHistory);
 }
 
 TEST_F(PlaybackControlTest, ItemPlaybackStateFollowsItsPlayer) {
     TProbePlaybackControl& control = Control();
+    ManualPlayers();
     TRef<TToneItem> item = Tone(4);
     control.Add(Tone());
     control.Add(item);

@@ -416,7 +416,7 @@ TEST_F(EngineTest, EventsRunInTheModeTheyAreMadeFor) {
               (std::vector<std::string>{"I: Executing event News", "I: Executing event News"}));
 }
 
-TEST_F(EngineTest, DISABLED_NewDesktopKeepsTheItemOfAPlayingPlayer) {
+TEST_F(EngineTest, NewDesktopKeepsTheItemOfAPlayingPlayer) {
     TPlaybackEngine& engine = Engine();
     TRef<TToneItem> onAir = Named("on air", 60);
     Control()->Add(Named("before"));

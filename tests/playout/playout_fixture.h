@@ -145,6 +145,7 @@ public:
     TRef<IRemoteController> GetRemoteController() override { return fRemote; }
     TRef<IAudioDeviceConfig> GetDeviceConfig() override { return fDeviceConfig; }
     TGlobalOptions GetOptions() override { return fOptions; }
+    TRef<IRecycleBinPlaylist> GetRecycleBin() override { return fRecycleBin; }
     TDateTime GetTimeCorrection() override { return fTimeCorrection; }
     void SetTimeCorrection(TDateTime iValue) override { fTimeCorrection = iValue; }
     TDateTime FakeNow() override { return Now() + fTimeCorrection; }
@@ -173,6 +174,7 @@ public:
     TRef<IConfiguration> fConfig;
     TRef<IRemoteController> fRemote;
     TRef<TTestDeviceConfig> fDeviceConfig = MakeRef<TTestDeviceConfig>(this);
+    TRef<IRecycleBinPlaylist> fRecycleBin;
     TGlobalOptions fOptions;
     std::atomic<TDateTime> fTimeCorrection{0};
     TTimeValue fDefaultFade = 1;
@@ -277,7 +279,7 @@ protected:
     // Waits until the sources' clock threads sleep again.
     void Settle() {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (fClock.WaitingCount() < kDispatcherWaiters + TCountedSilenceSource::sAlive &&
+        while (fClock.WaitingCount() < kDispatcherWaiters + fOwnWaiters + TCountedSilenceSource::sAlive &&
                std::chrono::steady_clock::now() < limit)
             std::this_thread::yield();
     }
@@ -293,6 +295,9 @@ protected:
     }
 
     static constexpr int kDispatcherWaiters = 2;
+    // Further threads of the objects under test that sleep on the clock when
+    // idle (a playback control has three).
+    int fOwnWaiters = 0;
     TVirtualClock fClock;
     TScopedClock fScoped{fClock};
     TRef<TPlayoutInstance> fInstance = MakeRef<TPlayoutInstance>();

@@ -1,0 +1,381 @@
+// Automation: switching the mode, the automation operations, the jump to an
+// item, and the steps the recalculation runs in automation (releasing
+// finished players, starting the next item, keeping players loaded).
+
+#include <fmt/printf.h>
+
+#include <cmath>
+
+#include "core/date_time_format.h"
+#include "core/remote_controller.h"
+#include "core/system_log.h"
+#include "playlist/silence_playlist_item.h"
+#include "playout/playback_control.h"
+
+namespace korvandi {
+
+namespace {
+
+bool IsOneOf(TPlayerState iState, std::initializer_list<TPlayerState> iStates) {
+    for (TPlayerState s : iStates)
+        if (s == iState) return true;
+    return false;
+}
+
+constexpr double kSecondsPerDay = 86400;
+constexpr double kMsPerDay = 86400000;
+// A fixed-time item this close waits for its moment; further ahead it waits
+// behind an endless silence that the fixed-time jump ends.
+constexpr double kShortWaitSeconds = 0.5;
+constexpr const char* kWaitTimeFormat = "hh:nn:ss.zzz";
+
+// Seconds an item still plays in its player; 0 when it cannot be positioned.
+TTimeValue RemainingTime(TOrdinaryPlayerControl& iPlayer) {
+    TRef<IPlaylistItem> item = iPlayer.GetItem();
+    TRef<IAudioSource> source = iPlayer.GetSource();
+    if (!item || !source || !item->IsCueable()) return 0;
+    return item->GetEffectivePlaybackEnd() - source->GetPosition();
+}
+
+// Every item type but weather reports (536870895).
+constexpr TPlaylistItemTypes kAutomationItemTypes = TPlaylistItemTypes::FromMask(0x1FFFFFEF);
+
+} // namespace
+
+// --- the mode and the operations ---------------------------------------------------
+
+void TPlaybackControl::SetAutomation(bool iValue) {
+    TUpdateBracket bracket(*this);
+    const TPlaybackControlOptions options = GetOptions();
+    if (!options.Contains(plcoAllowAutomation) || iValue == GetAutomation()) return;
+    fAutomation.store(iValue, std::memory_order_release);
+    fAutomationPlaying = false;
+    fAutomationPlayer = -1;
+    fWaitUntil = -1;
+    fNoFillerFor.Reset();
+    const bool single = options.Contains(plcoAutomationSinglePlayer);
+    for (size_t i = 0; i < fPlayers.size(); ++i) {
+        TOrdinaryPlayerControl& player = *fPlayers[i];
+        if (player.GetPFL() && !player.GetOptions().Contains(poIndependentPFL)) player.SwitchPFL(false);
+        // In automation every item fades out by itself at its fade-out point.
+        player.SetAutoFadeOut(iValue);
+        TRef<IPlaylistItem> item = player.GetItem();
+        const TPlayerState state = player.GetState();
+        if (item && (state == psEOF || state == psError)) {
+            if (state == psError)
+                SystemLog(lcWarning,
+                          fmt::sprintf(kSkippingErroneousItem, item->GetSummary(), player.GetErrorMessage()));
+            SetItemState(item, pisHistory);
+            player.DoClose();
+        } else if (state == psLoaded) {
+            // Loaded again by the new mode's rules.
+            player.DoClose();
+        }
+        if (iValue && player.GetState() == psPlaying) {
+            // Automation carries on from what plays.
+            fAutomationPlaying = true;
+            if (single &&
+                (fAutomationPlayer < 0 ||
+                 RemainingTime(player) > RemainingTime(*fPlayers[static_cast<size_t>(fAutomationPlayer)])))
+                fAutomationPlayer = static_cast<int>(i);
+        }
+    }
+    if (single && fAutomationPlayer < 0)
+        for (size_t i = 0; i < fPlayers.size(); ++i)
+            if (fPlayers[i]->GetOptions().Contains(poUseInAutomation)) {
+                fAutomationPlayer = static_cast<int>(i);
+                break;
+            }
+    AddChangeFlags(cdPCAutomation);
+    NotifyWithData(iValue ? kMsgPlaybackControlAutomationOn : kMsgPlaybackControlAutomationOff,
+                   {TVariant(fIndex)});
+}
+
+void TPlaybackControl::AutomationPlay() {
+    TUpdateBracket bracket(*this);
+    if (!GetAutomation()) return;
+    fAutomationPlaying = true;
+    AddChangeFlags(cdPCAutomationPlaying);
+}
+
+void TPlaybackControl::AutomationStop() {
+    TUpdateBracket bracket(*this);
+    if (!GetAutomation()) return;
+    fAutomationPlaying = false;
+    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
+        if (player->GetState() == psPlaying) player->FadeOut();
+    fLiquidator->FadeOutAll();
+    AddChangeFlags(cdPCAutomationPlaying);
+}
+
+void TPlaybackControl::AutomationNext() {
+    TUpdateBracket bracket(*this);
+    if (!GetAutomation()) return;
+    AutomationStop();
+    fAutomationPlaying = true;
+}
+
+void TPlaybackControl::AutomationForceNext() {
+    TUpdateBracket bracket(*this);
+    fForceNext = true;
+    AutomationNext();
+}
+
+void TPlaybackControl::AutomationBreak() {
+    TUpdateBracket bracket(*this);
+    fAutomationPlaying = false;
+}
+
+void TPlaybackControl::AutomationJump(const TRef<IPlaylistItem>& iItem) {
+    JumpToItem(iItem, false);
+}
+
+void TPlaybackControl::AutomationJumpSoft(const TRef<IPlaylistItem>& iItem) {
+    JumpToItem(iItem, true);
+}
+
+void TPlaybackControl::JumpToItem(const TRef<IPlaylistItem>& iItem, bool iSoft) {
+    TUpdateBracket bracket(*this);
+    if (!GetAutomation()) return;
+    const int index = iItem ? IndexOf(iItem) : -1;
+    if (index < 0) throw Exception(kAutomationJumpInvalidItem);
+    {
+        TUpdateBracket inner(*this);
+        for (int i = 0; i < index; ++i) {
+            if (MetadataUnlocked(i).GetState() == pisHistory) continue;
+            // Idle players let their item go; a busy one keeps it.
+            bool allow = true;
+            ItemRemoving(ItemAt(i), MetadataAt(i), i, false, allow);
+            if (allow) MetadataUnlocked(i).SetState(pisHistory);
+        }
+    }
+    if (!iSoft) AutomationNext();
+}
+
+// --- steps -------------------------------------------------------------------------
+
+bool TPlaybackControl::ReleaseFinishedPlayers() {
+    bool result = false;
+    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
+        if (!IsOneOf(player->GetState(), {psEOF, psError, psStopped})) continue;
+        SetItemState(player->GetItem(), pisHistory);
+        player->DoStop();
+        player->DoClose();
+        result = true;
+    }
+    return result;
+}
+
+void TPlaybackControl::FadeOutOthers(const TRef<IPlaylistItem>& iItem) {
+    if (!iItem || !iItem->GetOptions().Contains(pioFadeOutAll)) return;
+    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
+        if (player->GetState() == psPlaying && player->GetItem() != iItem) player->FadeOut();
+    fLiquidator->FadeOutAll();
+}
+
+void TPlaybackControl::AutomationAutoLoad() {
+    TItemFilter filter;
+    filter.ExcludedStatus = {pisfOverflow};
+    filter.ExcludedOptions = {pioSkipInAutomation};
+    filter.Capabilities = {picPlayable};
+    filter.Types = kAutomationItemTypes;
+    for (int i = 0; i < static_cast<int>(fPlayers.size());) {
+        TOrdinaryPlayerControl& player = *fPlayers[static_cast<size_t>(i)];
+        if (!player.GetOptions().Contains(poUseInAutomation) || player.GetState() != psEmpty ||
+            (fAutomationPlayer >= 0 && fAutomationPlayer != i)) {
+            ++i;
+            continue;
+        }
+        TRef<IPlaylistItem> item = FindNextItem(filter);
+        if (!item) {
+            ++i;
+            continue;
+        }
+        player.OpenWithSource(item, false, PrebufferedOf(item));
+        if (player.GetState() != psError) {
+            ++i;
+            continue;
+        }
+        SystemLog(lcWarning,
+                  fmt::sprintf(kSkippingErroneousItem, item->GetTitle(), player.GetErrorMessage()));
+        player.DoClose();
+        SetItemState(item, pisHistory);
+        // The same player tries the next item.
+    }
+}
+
+bool TPlaybackControl::AutomationLoadLoop() {
+    do {
+        AutomationAutoLoad();
+    } while (ReleaseFinishedPlayers());
+    return false;
+}
+
+bool TPlaybackControl::AutomationStep() {
+    fWaitUntil = -1;
+    auto anyAutomationPlayer = [this] {
+        for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
+            if (player->GetOptions().Contains(poUseInAutomation)) return true;
+        return false;
+    };
+    bool result = false;
+    // The fixed-time item a filler was put in for in this step.
+    TRef<IPlaylistItem> fillerFor;
+    while (anyAutomationPlayer() && fAutomationPlaying && !IsPlaying() && CountUnlocked() > 0) {
+        result = true;
+        // 1. A load still under way: its result comes back as a player change.
+        for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
+            if (player->GetState() == psLoading) return false;
+
+        // 2. The first waiting item that no player holds or that waits in an idle player.
+        int index = -1;
+        TOrdinaryPlayerControl* holder = nullptr;
+        for (int i = 0, count = CountUnlocked(); i < count && index < 0; ++i) {
+            if (MetadataUnlocked(i).GetState() != pisNormal) continue;
+            const int player = PlayerOfItemUnlocked(&ItemUnlocked(i));
+            TOrdinaryPlayerControl* candidateHolder =
+                player >= 0 ? fPlayers[static_cast<size_t>(player)].Get() : nullptr;
+            if (!candidateHolder || IsOneOf(candidateHolder->GetState(), {psLoaded, psPaused})) {
+                index = i;
+                holder = candidateHolder;
+            }
+        }
+        if (index < 0) {
+            // 9. Nothing left to play.
+            ReportRanEmpty();
+            return false;
+        }
+        TRef<IPlaylistItem> candidate(&ItemUnlocked(index));
+        TPlaylistItemMetadata& metadata = MetadataUnlocked(index);
+
+        // 3. Items automation skips.
+        if (metadata.GetStatusFlags().Contains(pisfOverflow) ||
+            candidate->GetOptions().Contains(pioSkipInAutomation)) {
+            if (holder) holder->DoClose();
+            metadata.SetState(pisHistory);
+            continue;
+        }
+
+        // 4. Items that play nothing act by their kind.
+        if (!candidate->IsPlayable()) {
+            if (Supports<IBreakPlaylistItem>(candidate)) {
+                fAutomationPlaying = false;
+                FadeOutOthers(candidate);
+                metadata.SetState(pisHistory);
+                return true;
+            }
+            if (TRef<ICommandPlaylistItem> command = Supports<ICommandPlaylistItem>(candidate)) {
+                if (TRef<IRemoteController> remote = GetInstance()->GetRemoteController())
+                    remote->ExecuteCommand(command->GetCommand());
+                FadeOutOthers(candidate);
+            }
+            metadata.SetState(pisHistory);
+            continue;
+        }
+
+        // 5. A fixed start time to wait for.
+        const TPlaylistItemStatusFlags status = metadata.GetStatusFlags();
+        if (!fForceNext && status.Contains(pisfFixedStart) && status.Contains(pisfFixedStartWait)) {
+            const TDateTime now = GetInstance()->FakeNow();
+            const TDateTime start = metadata.GetStartTime(sttCalculated);
+            const double wait = (start - now) * kSecondsPerDay;
+            if (wait > 0 && wait < kShortWaitSeconds) {
+                const double ms = std::trunc(wait * 1000);
+                if (ms > 0) {
+                    // Started when the update thread wakes at that moment;
+                    // the lock is not held meanwhile.
+                    fWaitUntil = now + ms / kMsPerDay;
+                    return false;
+                }
+            } else if (wait >= kShortWaitSeconds) {
+                // A filler that could not play is not put in again for the
+                // same item: it waits without one (the jump still starts it)
+                // instead of the recalculation inserting fillers without end.
+                if (fNoFillerFor == candidate) return false;
+                fillerFor = candidate;
+                SystemLog(lcDebug, fmt::sprintf(kInfiniteWait, FormatDateTime(kWaitTimeFormat, start),
+                                                FormatDateTime(kWaitTimeFormat, now)));
+                TRef<IPlaylistItem> silence = CreateObject<TInfiniteSilencePlaylistItem>(GetInstance());
+                Insert(index, silence);
+                candidate = silence;
+                // Inserting may have unloaded the fixed item's player.
+                const int player = PlayerOfItemUnlocked(candidate.Get());
+                holder = player >= 0 ? fPlayers[static_cast<size_t>(player)].Get() : nullptr;
+            }
+        }
+
+        // 6. The player that takes it.
+        TOrdinaryPlayerControl* player = holder;
+        if (!player && fAutomationPlayer >= 0 && fAutomationPlayer < static_cast<int>(fPlayers.size()))
+            player = fPlayers[static_cast<size_t>(fAutomationPlayer)].Get();
+        if (!player)
+            for (const TRef<TOrdinaryPlayerControl>& p : fPlayers)
+                if (p->GetOptions().Contains(poUseInAutomation) && p->GetState() == psEmpty) {
+                    player = p.Get();
+                    break;
+                }
+        if (!player) {
+            // The player of the first item that is done or about to be.
+            int best = -1;
+            for (const TRef<TOrdinaryPlayerControl>& p : fPlayers) {
+                const TPlayerState state = p->GetState();
+                if (!IsOneOf(state, {psFading, psEOF, psError, psPaused}) &&
+                    !(state == psPlaying && p->IsAfterStartNext()))
+                    continue;
+                const int at = IndexOfPlayerItem(*p);
+                if (at >= 0 && (best < 0 || at < best)) {
+                    best = at;
+                    player = p.Get();
+                }
+            }
+        }
+        if (!player) {
+            // The player of the last item that waits.
+            int best = -1;
+            for (const TRef<TOrdinaryPlayerControl>& p : fPlayers) {
+                if (!IsOneOf(p->GetState(), {psLoaded, psPaused})) continue;
+                const int at = IndexOfPlayerItem(*p);
+                if (at > best) {
+                    best = at;
+                    player = p.Get();
+                }
+            }
+        }
+        if (!player) throw Exception(kDidNotFindPlayer);
+
+        // 7. Loading it there; what the player held sounds on in the liquidator.
+        if (player != holder) {
+            if (TRef<IPlaylistItem> old = player->GetItem()) {
+                const TPlayerState state = player->GetState();
+                // An item that waited unplayed in its player stays in the running order.
+                if (state != psLoaded) SetItemState(old, pisHistory);
+                if (state == psPlaying || state == psFading)
+                    fLiquidator->AddFromPlayer(TRef<IPlayerControl>(player));
+            }
+            player->DoClose();
+            player->OpenWithSource(candidate, false, PrebufferedOf(candidate));
+        }
+
+        // 8. Starting.
+        const TPlayerState state = player->GetState();
+        if (state == psLoaded || state == psPaused) {
+            if (!player->DoStart()) return false;
+            MarkItemStarted(IndexOf(candidate));
+            FadeOutOthers(candidate);
+            return true;
+        }
+        if (state == psError) {
+            if (fillerFor && Supports<IInfiniteSilencePlaylistItem>(candidate)) fNoFillerFor = fillerFor;
+            SystemLog(lcWarning,
+                      fmt::sprintf(kSkippingErroneousItem, candidate->GetTitle(), player->GetErrorMessage()));
+            SetItemState(candidate, pisHistory);
+            player->DoClose();
+            continue;
+        }
+        // Not loaded: the next recalculation looks again.
+        return false;
+    }
+    return result;
+}
+
+} // namespace korvandi

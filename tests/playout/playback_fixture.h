@@ -1,0 +1,235 @@
+#pragma once
+
+// A real playback control on the test devices under the virtual clock, and a
+// record of what its players started and stopped, and when. Each 5 ms step
+// waits until the sources, the dispatch thread and the playlist's own
+// threads (message, update and prebuffer thread) have done their work.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/item_source_maker.h"
+#include "core/factory.h"
+#include "core/system_log.h"
+#include "playlist/command_playlist_item.h"
+#include "playlist/playlist.h"
+#include "playlist/recycle_bin_playlist.h"
+#include "playout/playback_control.h"
+#include "playout_fixture.h"
+
+namespace korvandi::test {
+
+inline constexpr const char* kMsgTestSync = "TEST_SYNC";
+
+// A playback control that tells when its message thread reached a mark.
+class TSyncedPlaybackControl final : public TPlaybackControl {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaybackControl::TPlaybackControl;
+    static TRef<TSyncedPlaybackControl> Create(const TRef<IInstanceData>& iInstance, int iIndex) {
+        TRef<TSyncedPlaybackControl> result = CreateObject<TSyncedPlaybackControl>(iInstance);
+        result->Setup(iIndex);
+        return result;
+    }
+    // Waits until every message posted to the playlist before now was handled.
+    bool Sync(IMessageDispatcher& iDispatcher) {
+        std::unique_lock lock(fMutex);
+        const int want = ++fPosted;
+        iDispatcher.PostMessage(GetMessageHandle(), TBaseMessage::Create(kMsgTestSync, 0));
+        return fHandled.wait_for(lock, std::chrono::seconds(10), [&] { return fSeen >= want; });
+    }
+
+    ~TSyncedPlaybackControl() override { ++sDestroyed; }
+    static inline std::atomic<int> sDestroyed{0};
+    // The next recalculation fails.
+    std::atomic<bool> fFailNext{false};
+
+protected:
+    void Recalculate() override {
+        if (fFailNext.exchange(false)) throw Exception("Recalculation failed");
+        TPlaybackControl::Recalculate();
+    }
+    void HandleMessage(const TRef<IBaseMessage>& iMessage) override {
+        if (iMessage->GetMessageType() == kMsgTestSync) {
+            std::lock_guard lock(fMutex);
+            ++fSeen;
+            fHandled.notify_all();
+            return;
+        }
+        TPlaybackControl::HandleMessage(iMessage);
+    }
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fHandled;
+    int fPosted = 0;
+    int fSeen = 0;
+};
+inline const TClassInfo TSyncedPlaybackControl::ClassInfo =
+    TClassInfo::Of<TSyncedPlaybackControl>("TSyncedPlaybackControl").Queue(TQueueKind::qkThread);
+
+// System log lines that start with a prefix.
+class TLogRecorder {
+public:
+    TLogRecorder() {
+        SetSystemLogProc([this](TLogCategory, const std::string& iText) {
+            std::lock_guard lock(fMutex);
+            fLines.push_back(iText);
+        });
+    }
+    ~TLogRecorder() { SetSystemLogProc(nullptr); }
+    std::vector<std::string> Lines(const std::string& iPrefix) {
+        std::lock_guard lock(fMutex);
+        std::vector<std::string> result;
+        for (const std::string& line : fLines)
+            if (line.rfind(iPrefix, 0) == 0) result.push_back(line);
+        return result;
+    }
+
+private:
+    std::mutex fMutex;
+    std::vector<std::string> fLines;
+};
+
+class PlaybackTest : public PlayoutTest {
+protected:
+    // iAudioEngine: the engine's own sources (the endless silence automation
+    // waits behind) are there.
+    explicit PlaybackTest(bool iAudioEngine = true) {
+        RegisterPlaylistModel();
+        if (iAudioEngine) RegisterItemSourceMaker(*fInstance->GetFactory());
+        fT0 = fInstance->FakeNow();
+    }
+    ~PlaybackTest() override {
+        if (fControl) {
+            for (int i = 0; i < fControl->GetPlayerCount(); ++i)
+                fControl->GetPlayer(i)->RemoveObserver(fLog.Handle());
+            fControl->RemoveObserver(fLog.Handle());
+            fControl.Reset();
+            fOwnWaiters = 0;
+        }
+        Drain();
+        fLog.Clear();
+        fInstance->fRecycleBin.Reset();
+    }
+
+    // A playback control with iPlayers players (default options) and the
+    // playlist options given.
+    TSyncedPlaybackControl& Make(int iPlayers = 2,
+                                 TPlaybackControlOptions iOptions = kDefaultPlaybackControlOptions) {
+        fControl = TSyncedPlaybackControl::Create(Instance(), 0);
+        // Its message, update and prebuffer threads.
+        fOwnWaiters = 3;
+        fControl->SetOptions(iOptions);
+        fControl->SetPlayerCount(iPlayers);
+        for (int i = 0; i < iPlayers; ++i)
+            fControl->GetPlayer(i)->AddObserver(fLog.Handle());
+        fControl->AddObserver(fLog.Handle());
+        return *fControl;
+    }
+    IPlaylistPlayerControl& Player(int iIndex) { return *fControl->GetPlayer(iIndex); }
+    void SetPlayerOptions(int iIndex, TPlayerControlOptions iAdd, TPlayerControlOptions iRemove = {}) {
+        IPlaylistPlayerControl& player = Player(iIndex);
+        player.SetOptions((player.GetOptions() | iAdd) - iRemove);
+    }
+
+    // A tone named iTitle of iFile seconds, with cue points in seconds.
+    TRef<TToneItem> Item(const std::string& iTitle, TTimeValue iFile,
+                         std::initializer_list<std::pair<TCuePositionType, TTimeValue>> iCues = {}) {
+        TRef<TToneItem> item = Tone(iFile, iCues);
+        item->SetTitle(iTitle);
+        return item;
+    }
+    // An item with a fixed start iSeconds after the test began.
+    TRef<TToneItem> Fixed(const std::string& iTitle, TTimeValue iFile, double iSeconds,
+                          TTiming iTiming = timHard) {
+        TRef<TToneItem> item = Item(iTitle, iFile);
+        item->SetTiming(iTiming);
+        const TDateTime at = fT0 + iSeconds / 86400;
+        item->SetFixTime(at - std::floor(at));
+        return item;
+    }
+    template <class T> TRef<T> New() { return CreateObject<T>(Instance()); }
+    TRef<IPlaylistItem> Break() {
+        TRef<IPlaylistItem> item = New<TBreakPlaylistItem>();
+        item->SetTitle("Break");
+        return item;
+    }
+    TRef<IPlaylistItem> Command(const std::string& iCommand) {
+        TRef<TCommandPlaylistItem> item = New<TCommandPlaylistItem>();
+        item->SetTitle("Command");
+        item->SetCommand(iCommand);
+        return item;
+    }
+
+    // Lets everything under way at this moment finish.
+    void Quiesce() {
+        for (int round = 0; round < 3; ++round) {
+            Settle();
+            Drain(2);
+            if (fControl) ASSERT_TRUE(fControl->Sync(Dispatcher()));
+        }
+    }
+    // Moves the clock iMilliseconds forward in the sources' 5 ms steps.
+    void Step(uint64_t iMilliseconds) {
+        Quiesce();
+        for (uint64_t t = 0; t < iMilliseconds; t += TSilenceAudioSource::kStepMs) {
+            fClock.Advance(TSilenceAudioSource::kStepMs);
+            Quiesce();
+        }
+    }
+    // Milliseconds since the test began.
+    long Ms(TDateTime iTime) { return std::lround((iTime - fT0) * 86400000); }
+    std::string Title(const TVariant& iItem) {
+        TRef<IPlaylistItem> item = Supports<IPlaylistItem>(iItem.AsInterface());
+        return item ? item->GetTitle() : "?";
+    }
+    // "title/player@ms" for every start, in order.
+    std::vector<std::string> Starts() {
+        std::vector<std::string> result;
+        for (const TRef<IBaseMessage>& m : fLog.Of(kMsgPlayerControlStart))
+            result.push_back(Title(m->GetData(3)) + "/" + std::to_string(m->GetData(2).AsInteger()) + "@" +
+                             std::to_string(Ms(m->GetCreated())));
+        return result;
+    }
+    // When the item stopped sounding in its player ("title@ms"), in order.
+    std::vector<std::string> Stops() {
+        std::vector<std::string> result;
+        for (const TRef<IBaseMessage>& m : fLog.Of(kMsgPlayerControlStop))
+            result.push_back(Title(m->GetData(4)) + "@" + std::to_string(Ms(m->GetCreated())));
+        return result;
+    }
+    std::vector<std::string> Titles() {
+        std::vector<std::string> result;
+        for (int i = 0; i < fControl->GetCount(); ++i)
+            result.push_back(fControl->GetItem(i)->GetTitle());
+        return result;
+    }
+    // "N" waiting, "P" started, "H" played, per item.
+    std::string States() {
+        std::string result;
+        for (int i = 0; i < fControl->GetCount(); ++i)
+            result += "NPH"[fControl->GetMetadata(i)->GetState()];
+        return result;
+    }
+    std::string PlayerTitle(int iIndex) {
+        TRef<IPlaylistItem> item = Player(iIndex).GetItem();
+        return item ? item->GetTitle() : "";
+    }
+    template <class F> bool WaitFor(F&& iDone) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!iDone() && std::chrono::steady_clock::now() < limit)
+            Quiesce();
+        return iDone();
+    }
+
+    TDateTime fT0 = 0;
+    TRef<TSyncedPlaybackControl> fControl;
+};
+
+} // namespace korvandi::test
