@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/cached_cast.h"
 #include "core/diff_lists.h"
 #include "core/message_queue.h"
 
@@ -16,7 +17,7 @@ void RaiseListIndexError(int iIndex) {
 namespace {
 
 TObjectID ObjectIDOf(const TRef<IInterface>& iObject) {
-    auto* observable = dynamic_cast<IObservable*>(iObject.Get());
+    auto* observable = CachedCast<IObservable>(iObject.Get());
     return observable ? observable->GetObjectID() : -1;
 }
 
@@ -120,7 +121,7 @@ void TBaseList::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface
                             bool iClearing) {
     // A queue never made subscribed to nothing.
     TMessageQueue* queue = ExistingMessageQueue();
-    auto* observable = dynamic_cast<IObservable*>(iItem.Get());
+    auto* observable = CachedCast<IObservable>(iItem.Get());
     if (queue && observable && OccurrencesOf(observable->GetObjectID()) == 0) queue->Unsubscribe(observable);
 }
 
@@ -159,7 +160,7 @@ int TBaseList::DoInsert(int iIndex, const TRef<IInterface>& iItem, const TRef<II
     TRef<IInterface> metadata = CreateMetadata(iItem);
     AssignMetadata(iMetadata, metadata);
     ItemAdding(iItem, metadata, iIndex);
-    auto* observable = dynamic_cast<IObservable*>(iItem.Get());
+    auto* observable = CachedCast<IObservable>(iItem.Get());
     const TObjectID itemID = observable ? observable->GetObjectID() : -1;
     StoreEntry(iIndex, TEntry{iItem, metadata, itemID, ObjectIDOf(metadata)}, observable);
     ItemAdded(iItem, metadata, iIndex);

@@ -1,0 +1,40 @@
+#pragma once
+
+// CachedCast: dynamic_cast for the hot paths of lists, which ask every item
+// and metadata object they store for the same few interfaces. A cast through
+// the virtual bases of the object model walks the whole class hierarchy each
+// time; its result only depends on the object's dynamic type, which the
+// vtable pointer of the source sub-object identifies (construction vtables
+// included). So each thread keeps the last few results per pair of types,
+// keyed by that pointer, as the distance between source and target.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace korvandi {
+
+template <class To, class From> To* CachedCast(From* iObject) {
+    static_assert(std::is_polymorphic_v<From> && !std::is_const_v<From>);
+    if (!iObject) return nullptr;
+    struct TSlot {
+        const void* VTable = nullptr;
+        std::ptrdiff_t Delta = 0;
+        bool Found = false;
+    };
+    constexpr size_t kSlots = 8;
+    thread_local TSlot cache[kSlots];
+    const void* vtable = *reinterpret_cast<const void* const*>(iObject);
+    TSlot& slot = cache[(reinterpret_cast<uintptr_t>(vtable) >> 4) % kSlots];
+    if (slot.VTable == vtable) {
+        if (!slot.Found) return nullptr;
+        return reinterpret_cast<To*>(reinterpret_cast<char*>(iObject) + slot.Delta);
+    }
+    To* result = dynamic_cast<To*>(iObject);
+    slot.VTable = vtable;
+    slot.Found = result != nullptr;
+    slot.Delta = result ? reinterpret_cast<const char*>(result) - reinterpret_cast<const char*>(iObject) : 0;
+    return result;
+}
+
+} // namespace korvandi
