@@ -22,10 +22,10 @@ template <class To, class From> To* CachedCast(From* iObject) {
         std::ptrdiff_t Delta = 0;
         bool Found = false;
     };
-    constexpr size_t kSlots = 8;
-    thread_local TSlot cache[kSlots];
+    constexpr int kSlotBits = 6;
+    thread_local TSlot cache[1 << kSlotBits];
     const void* vtable = *reinterpret_cast<const void* const*>(iObject);
-    TSlot& slot = cache[(reinterpret_cast<uintptr_t>(vtable) >> 4) % kSlots];
+    TSlot& slot = cache[(reinterpret_cast<uintptr_t>(vtable) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
     if (slot.VTable == vtable) {
         if (!slot.Found) return nullptr;
         return reinterpret_cast<To*>(reinterpret_cast<char*>(iObject) + slot.Delta);

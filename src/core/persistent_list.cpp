@@ -201,7 +201,8 @@ void TPersistentList::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInt
 
 void TPersistentList::ReleaseMetadataOwners() {
     ForEachEntry([](const TRef<IInterface>&, const TRef<IInterface>& iMetadata) {
-        if (auto metadata = Supports<IPersistentListItemMetadata>(iMetadata)) metadata->ReleaseOwner();
+        if (auto* metadata = CachedCast<IPersistentListItemMetadata>(iMetadata.Get()))
+            metadata->ReleaseOwner();
     });
 }
 

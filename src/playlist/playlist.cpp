@@ -254,15 +254,15 @@ bool TPlaylist::TIDCounts::ToKey(const std::string& iID, TKey& oKey) {
 }
 
 void TPlaylist::TIDCounts::Add(const std::string& iID, int iDelta) {
-    auto add = [&](auto& ioMap, const auto& iKey) {
-        auto [it, added] = ioMap.try_emplace(iKey, 0);
-        it->second += iDelta;
-        if (it->second <= 0) ioMap.erase(it);
-    };
-    if (TKey key; ToKey(iID, key))
-        add(fGUIDs, key);
-    else
-        add(fOthers, iID);
+    if (TKey key; ToKey(iID, key)) {
+        int& count = *fGUIDs.try_emplace(key, 0).first;
+        count += iDelta;
+        if (count <= 0) fGUIDs.erase(key);
+        return;
+    }
+    auto [it, added] = fOthers.try_emplace(iID, 0);
+    it->second += iDelta;
+    if (it->second <= 0) fOthers.erase(it);
 }
 
 bool TPlaylist::TIDCounts::Contains(const std::string& iID) const {

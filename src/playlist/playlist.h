@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "core/enum_set.h"
+#include "core/flat_map.h"
 #include "core/playlist_contracts.h"
 #include "playlist/playlist_item_metadata.h"
 
@@ -220,7 +221,7 @@ private:
             }
         };
         static bool ToKey(const std::string& iID, TKey& oKey);
-        std::unordered_map<TKey, int, THash> fGUIDs;
+        TFlatMap<TKey, int, THash> fGUIDs;
         std::unordered_map<std::string, int> fOthers;
     };
     TIDCounts fIDCounts;
