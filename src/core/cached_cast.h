@@ -22,15 +22,21 @@ template <class To, class From> To* CachedCast(From* iObject) {
         std::ptrdiff_t Delta = 0;
         bool Found = false;
     };
-    constexpr int kSlotBits = 6;
-    thread_local TSlot cache[1 << kSlotBits];
+    // Sets of two, so two classes that meet in a set do not push each other out.
+    constexpr int kSetBits = 6;
+    thread_local TSlot cache[2 << kSetBits];
+    thread_local uint8_t next[1 << kSetBits];
     const void* vtable = *reinterpret_cast<const void* const*>(iObject);
-    TSlot& slot = cache[(reinterpret_cast<uintptr_t>(vtable) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
-    if (slot.VTable == vtable) {
+    const size_t set = (reinterpret_cast<uintptr_t>(vtable) * 0x9E3779B97F4A7C15ull) >> (64 - kSetBits);
+    for (size_t way = 0; way < 2; ++way) {
+        const TSlot& slot = cache[2 * set + way];
+        if (slot.VTable != vtable) continue;
         if (!slot.Found) return nullptr;
         return reinterpret_cast<To*>(reinterpret_cast<char*>(iObject) + slot.Delta);
     }
     To* result = dynamic_cast<To*>(iObject);
+    TSlot& slot = cache[2 * set + next[set]];
+    next[set] ^= 1;
     slot.VTable = vtable;
     slot.Found = result != nullptr;
     slot.Delta = result ? reinterpret_cast<const char*>(result) - reinterpret_cast<const char*>(iObject) : 0;
