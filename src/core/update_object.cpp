@@ -18,6 +18,17 @@ TObjectID NewObjectID() {
     return static_cast<TObjectID>((high << 32) | low);
 }
 
+// Whether a message sent now would reach anyone: most objects (list items,
+// metadata) have no observer, and making the message costs more than the
+// change it reports.
+bool HasReceivers(IMutex& iLock, const std::vector<TMessageHandle>& iObservers) {
+    if (AnyCatchAllReceivers()) return true;
+    iLock.BeginWrite();
+    const bool result = !iObservers.empty();
+    iLock.EndWrite();
+    return result;
+}
+
 } // namespace
 
 TUpdateObject::TUpdateObject(const TCreateArgs& iArgs)
@@ -116,17 +127,6 @@ void TUpdateObject::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TMutexInstanceObject::HandleMessage(iMessage);
     if (iMessage->GetMessageType() == kMsgQueryUpdateState)
         NotifyWithData(kMsgUpdateState, {TVariant(static_cast<int32_t>(fUpdateState))});
-}
-
-// Whether a message sent now would reach anyone: most objects (list items,
-// metadata) have no observer, and making the message costs more than the
-// change it reports.
-static bool HasReceivers(IMutex& iLock, const std::vector<TMessageHandle>& iObservers) {
-    if (AnyCatchAllReceivers()) return true;
-    iLock.BeginWrite();
-    const bool result = !iObservers.empty();
-    iLock.EndWrite();
-    return result;
 }
 
 void TUpdateObject::Notify(const std::string& iMessageType) {
