@@ -6,7 +6,8 @@
 // time; its result only depends on the object's dynamic type, which the
 // vtable pointer of the source sub-object identifies (construction vtables
 // included). So each thread keeps the last few results per pair of types,
-// keyed by that pointer, as the distance between source and target.
+// keyed by that pointer, as the distance between source and target. This
+// holds while no code is unloaded: the program loads no libraries at run time.
 
 #include <cstddef>
 #include <cstdint>
