@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/cached_cast.h"
 #include "core/diff_lists.h"
 #include "core/message_queue.h"
 
@@ -16,7 +17,7 @@ void RaiseListIndexError(int iIndex) {
 namespace {
 
 TObjectID ObjectIDOf(const TRef<IInterface>& iObject) {
-    auto* observable = dynamic_cast<IObservable*>(iObject.Get());
+    auto* observable = CachedCast<IObservable>(iObject.Get());
     return observable ? observable->GetObjectID() : -1;
 }
 
@@ -50,8 +51,7 @@ void TBaseList::StoreEntry(int iIndex, TEntry iEntry, IObservable* iObservable) 
         fEntries.insert(iIndex, std::move(iEntry));
     }
     if (observable) {
-        auto [found, added] = fItemsByID.try_emplace(itemID, TObservedItem{observable, 0});
-        ++found->second.Count;
+        ++fItemsByID.try_emplace(itemID, TObservedItem{observable, 0}).first->Count;
         if (metadataID >= 0) fItemsByMetadataID[metadataID] = observable;
     }
 }
@@ -63,25 +63,25 @@ TBaseList::TEntry TBaseList::TakeEntry(int iIndex) {
         entry = std::move(fEntries[iIndex]);
         fEntries.erase(iIndex);
     }
-    if (auto found = fItemsByID.find(entry.ItemID); found != fItemsByID.end() && --found->second.Count == 0)
-        fItemsByID.erase(found);
+    if (TObservedItem* found = fItemsByID.find(entry.ItemID); found && --found->Count == 0)
+        fItemsByID.erase(entry.ItemID);
     if (entry.MetadataID >= 0) fItemsByMetadataID.erase(entry.MetadataID);
     return entry;
 }
 
 int TBaseList::OccurrencesOf(TObjectID iID) const {
-    auto found = fItemsByID.find(iID);
-    return found == fItemsByID.end() ? 0 : found->second.Count;
+    const TObservedItem* found = fItemsByID.find(iID);
+    return found ? found->Count : 0;
 }
 
 IObservable* TBaseList::FindItemByObjectID(TObjectID iID) const {
-    auto found = fItemsByID.find(iID);
-    return found == fItemsByID.end() ? nullptr : found->second.Item;
+    const TObservedItem* found = fItemsByID.find(iID);
+    return found ? found->Item : nullptr;
 }
 
 IObservable* TBaseList::FindItemByMetadataObjectID(TObjectID iMetadataID) const {
-    auto found = fItemsByMetadataID.find(iMetadataID);
-    return found == fItemsByMetadataID.end() ? nullptr : found->second;
+    IObservable* const* found = fItemsByMetadataID.find(iMetadataID);
+    return found ? *found : nullptr;
 }
 
 int TBaseList::IndexOfObjectID(TObjectID iID) const {
@@ -110,17 +110,17 @@ void TBaseList::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>&
     if (iIndex < 0 || iIndex >= static_cast<int>(fEntries.size())) return;
     const TEntry& entry = fEntries[iIndex];
     if (entry.Item.Get() != iItem.Get()) return;
-    auto found = fItemsByID.find(entry.ItemID);
-    if (found == fItemsByID.end() || found->second.Count != 1) return;
+    const TObservedItem* found = fItemsByID.find(entry.ItemID);
+    if (!found || found->Count != 1) return;
     // The queue is made here, for the first observable item.
-    if (TMessageQueue* queue = GetMessageQueue()) queue->Subscribe(found->second.Item);
+    if (TMessageQueue* queue = GetMessageQueue()) queue->Subscribe(found->Item);
 }
 
 void TBaseList::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
                             bool iClearing) {
     // A queue never made subscribed to nothing.
     TMessageQueue* queue = ExistingMessageQueue();
-    auto* observable = dynamic_cast<IObservable*>(iItem.Get());
+    auto* observable = CachedCast<IObservable>(iItem.Get());
     if (queue && observable && OccurrencesOf(observable->GetObjectID()) == 0) queue->Unsubscribe(observable);
 }
 
@@ -159,7 +159,7 @@ int TBaseList::DoInsert(int iIndex, const TRef<IInterface>& iItem, const TRef<II
     TRef<IInterface> metadata = CreateMetadata(iItem);
     AssignMetadata(iMetadata, metadata);
     ItemAdding(iItem, metadata, iIndex);
-    auto* observable = dynamic_cast<IObservable*>(iItem.Get());
+    auto* observable = CachedCast<IObservable>(iItem.Get());
     const TObjectID itemID = observable ? observable->GetObjectID() : -1;
     StoreEntry(iIndex, TEntry{iItem, metadata, itemID, ObjectIDOf(metadata)}, observable);
     ItemAdded(iItem, metadata, iIndex);

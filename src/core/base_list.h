@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/flat_map.h"
 #include "core/interface_query.h"
 #include "core/lazy_deque.h"
 #include "core/update_object.h"
@@ -198,8 +199,8 @@ private:
         TObjectID MetadataID = -1;
     };
     struct TObservedItem {
-        IObservable* Item;
-        int Count;
+        IObservable* Item = nullptr;
+        int Count = 0;
     };
     using TSnapshot = std::vector<std::pair<TRef<IInterface>, TRef<IInterface>>>;
 
@@ -217,8 +218,8 @@ private:
     TLazyDeque<TEntry> fEntries;
     mutable std::mutex fArrayLock;
     // Under the list's lock.
-    std::unordered_map<TObjectID, TObservedItem> fItemsByID;
-    std::unordered_map<TObjectID, IObservable*> fItemsByMetadataID;
+    TFlatMap<TObjectID, TObservedItem> fItemsByID;
+    TFlatMap<TObjectID, IObservable*> fItemsByMetadataID;
 };
 
 } // namespace korvandi

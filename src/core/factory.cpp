@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 
 #include "core/audio_contracts.h"
 #include "core/base_list.h"
@@ -37,12 +38,16 @@ struct TNamePattern {
     std::string_view Pattern;
     int Artist;
     int Title;
+    // Texts a name must hold for the pattern to match: most names are
+    // passed over without running the expression.
+    std::string_view Needed1;
+    std::string_view Needed2;
 };
 constexpr TNamePattern kNamePatterns[] = {
-    {"(.*)\\s+--\\s+(.*)~.*", 1, 2},
-    {"(.*)\\s+--\\s+(.*)", 1, 2},
-    {"(.*)\\s+-\\s+(.*)", 1, 2},
-    {"^(\\d+\\s+)?\\((.*)\\)\\s+(\\d\\d\\?\\s+)?(.*)", 2, 4},
+    {"(.*)\\s+--\\s+(.*)~.*", 1, 2, "--", "~"},
+    {"(.*)\\s+--\\s+(.*)", 1, 2, "--", "--"},
+    {"(.*)\\s+-\\s+(.*)", 1, 2, "-", "-"},
+    {"^(\\d+\\s+)?\\((.*)\\)\\s+(\\d\\d\\?\\s+)?(.*)", 2, 4, "(", ")"},
 };
 constexpr std::string_view kCueSheetExtension = ".cue";
 
@@ -247,11 +252,20 @@ TRef<IFilePlaylistItem> TFactory::CreateFilePlaylistItem(const std::string& iFil
 
     const TFileImportOptions options = GetFileImportOptions();
     if (options.Contains(fioArtistTitleFromFilename)) {
-        TKorvandiRegExpr expression;
-        for (const TNamePattern& pattern : kNamePatterns) {
+        // One compiled expression per pattern and thread, kept between files.
+        thread_local std::array<TKorvandiRegExpr, std::size(kNamePatterns)> expressions;
+        for (size_t p = 0; p < std::size(kNamePatterns); ++p) {
+            const TNamePattern& pattern = kNamePatterns[p];
+            if (title.find(pattern.Needed1) == std::string::npos ||
+                title.find(pattern.Needed2) == std::string::npos)
+                continue;
+            TKorvandiRegExpr& expression = expressions[p];
             if (!MatchRegExpr(expression, pattern.Pattern, title)) continue;
-            item->GetArtists()->Add(expression.Match(pattern.Artist));
-            item->SetTitle(expression.Match(pattern.Title));
+            // Taken out before the item hears of them: the expression is shared.
+            const std::string artist = expression.Match(pattern.Artist);
+            const std::string named = expression.Match(pattern.Title);
+            item->GetArtists()->Add(artist);
+            item->SetTitle(named);
             break;
         }
     }

@@ -44,11 +44,28 @@ std::optional<TGUID> ParseGUID(std::string_view iText) {
 }
 
 std::string GUIDToString(const TGUID& iGuid) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", iGuid.D1,
-                  iGuid.D2, iGuid.D3, iGuid.D4[0], iGuid.D4[1], iGuid.D4[2], iGuid.D4[3], iGuid.D4[4],
-                  iGuid.D4[5], iGuid.D4[6], iGuid.D4[7]);
-    return buffer;
+    // By hand rather than through printf: playlists make one for every item.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string result(38, '-');
+    size_t at = 0;
+    auto put = [&](uint64_t iValue, int iDigits) {
+        for (int shift = 4 * (iDigits - 1); shift >= 0; shift -= 4)
+            result[at++] = kDigits[(iValue >> shift) & 0xF];
+    };
+    result[at++] = '{';
+    put(iGuid.D1, 8);
+    ++at;
+    put(iGuid.D2, 4);
+    ++at;
+    put(iGuid.D3, 4);
+    ++at;
+    put(iGuid.D4[0], 2);
+    put(iGuid.D4[1], 2);
+    ++at;
+    for (size_t i = 2; i < 8; ++i)
+        put(iGuid.D4[i], 2);
+    result[at] = '}';
+    return result;
 }
 
 } // namespace korvandi

@@ -16,10 +16,17 @@ constexpr uint32_t kHandleRange = 2147483646;
 
 thread_local int tDispatchCallbackDepth = 0;
 
+// Catch-all receivers of all dispatchers; changed under each dispatcher's receiver lock.
+std::atomic<int> gCatchAllCount{0};
+
 } // namespace
 
 bool InDispatchCallback() {
     return tDispatchCallbackDepth > 0;
+}
+
+bool AnyCatchAllReceivers() {
+    return gCatchAllCount.load() > 0;
 }
 
 TMessageDispatcher::TMessageDispatcher() {
@@ -43,6 +50,11 @@ TMessageDispatcher::~TMessageDispatcher() {
     }
     RunTasks(tasks);
     fDelayList.clear();
+    {
+        std::lock_guard lock(fReceiverLock);
+        gCatchAllCount -= static_cast<int>(fCatchAll.size());
+        fCatchAll.clear();
+    }
 }
 
 bool TMessageDispatcher::IsOwnThread() const {
@@ -67,7 +79,7 @@ void TMessageDispatcher::DeleteQueue(TMessageHandle iHandle) {
         std::lock_guard lock(fReceiverLock);
         auto it = fReceivers.find(iHandle);
         if (it != fReceivers.end()) {
-            std::erase(fCatchAll, iHandle);
+            gCatchAllCount -= static_cast<int>(std::erase(fCatchAll, iHandle));
             removed = std::move(it->second);
             fReceivers.erase(it);
         }
@@ -209,8 +221,11 @@ void TMessageDispatcher::BroadcastMessage(const TRef<IBaseMessage>& iMessage) {
 void TMessageDispatcher::SetCatchAll(TMessageHandle iHandle, bool iValue) {
     std::lock_guard lock(fReceiverLock);
     if (!fReceivers.contains(iHandle)) return;
-    std::erase(fCatchAll, iHandle);
-    if (iValue) fCatchAll.push_back(iHandle);
+    gCatchAllCount -= static_cast<int>(std::erase(fCatchAll, iHandle));
+    if (iValue) {
+        fCatchAll.push_back(iHandle);
+        ++gCatchAllCount;
+    }
 }
 
 void TMessageDispatcher::RunOnDispatchThread(std::function<void()> iTask) {

@@ -59,6 +59,10 @@ public:
 // DispatchThread of any dispatcher.
 bool InDispatchCallback();
 
+// True while any dispatcher has a catch-all receiver. A sender without
+// observers may skip making a message that nobody would receive.
+bool AnyCatchAllReceivers();
+
 class TMessageDispatcher final : public TSemiInterfacedObject, public IMessageDispatcher {
 public:
     static constexpr const char* kDispatchThreadName = "DispatchThread";

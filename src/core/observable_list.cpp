@@ -7,10 +7,10 @@ namespace korvandi {
 void TPendingChanges::Add(TObjectID iID, uint32_t iFlags) {
     auto [found, added] = fIndex.try_emplace(iID, fEntries.size());
     if (!added) {
-        TEntry& old = fEntries[found->second];
+        TEntry& old = fEntries[*found];
         old.Live = false;
         iFlags |= old.Flags;
-        found->second = fEntries.size();
+        *found = fEntries.size();
     }
     fEntries.push_back(TEntry{iID, iFlags, true});
     // One item changing many times in a long bracket leaves dead entries: drop them now and then.

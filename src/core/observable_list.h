@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base_list.h"
+#include "core/flat_map.h"
 
 namespace korvandi {
 
@@ -47,7 +48,7 @@ private:
     };
     std::vector<TEntry> fEntries;
     // Position of each id's live entry.
-    std::unordered_map<TObjectID, size_t> fIndex;
+    TFlatMap<TObjectID, size_t> fIndex;
 };
 
 class TObservableList : public TBaseList, public virtual IObservableList {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/cached_cast.h"
 #include "core/class_lookup.h"
 #include "core/errors.h"
 #include "core/factory.h"
@@ -73,6 +74,8 @@ void TPersistentList::CopyFrom(const TRef<IPersistentList>& iSource, bool iWithM
 
 void TPersistentList::AssignMetadata(const TRef<IInterface>& iSource, const TRef<IInterface>& iTarget) {
     TFactoryObjectList::AssignMetadata(iSource, iTarget);
+    // Most items come without metadata of their own.
+    if (!iSource || !iTarget) return;
     auto source = Supports<IPersistentListItemMetadata>(iSource);
     auto target = Supports<IPersistentListItemMetadata>(iTarget);
     if (source && target) target->Assign(source);
@@ -193,12 +196,13 @@ void TPersistentList::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInt
     TFactoryObjectList::ItemRemoved(iItem, iMetadata, iIndex, iClearing);
     // Only once the item is really gone: a removal that was refused keeps
     // its metadata reporting.
-    if (auto metadata = Supports<IPersistentListItemMetadata>(iMetadata)) metadata->ReleaseOwner();
+    if (auto* metadata = CachedCast<IPersistentListItemMetadata>(iMetadata.Get())) metadata->ReleaseOwner();
 }
 
 void TPersistentList::ReleaseMetadataOwners() {
     ForEachEntry([](const TRef<IInterface>&, const TRef<IInterface>& iMetadata) {
-        if (auto metadata = Supports<IPersistentListItemMetadata>(iMetadata)) metadata->ReleaseOwner();
+        if (auto* metadata = CachedCast<IPersistentListItemMetadata>(iMetadata.Get()))
+            metadata->ReleaseOwner();
     });
 }
 

@@ -18,6 +18,17 @@ TObjectID NewObjectID() {
     return static_cast<TObjectID>((high << 32) | low);
 }
 
+// Whether a message sent now would reach anyone: most objects (list items,
+// metadata) have no observer, and making the message costs more than the
+// change it reports.
+bool HasReceivers(IMutex& iLock, const std::vector<TMessageHandle>& iObservers) {
+    if (AnyCatchAllReceivers()) return true;
+    iLock.BeginWrite();
+    const bool result = !iObservers.empty();
+    iLock.EndWrite();
+    return result;
+}
+
 } // namespace
 
 TUpdateObject::TUpdateObject(const TCreateArgs& iArgs)
@@ -119,10 +130,12 @@ void TUpdateObject::HandleMessage(const TRef<IBaseMessage>& iMessage) {
 }
 
 void TUpdateObject::Notify(const std::string& iMessageType) {
+    if (!HasReceivers(*fLock, fObservers)) return;
     SendToObservers(TBaseMessage::Create(iMessageType, fObjectID));
 }
 
 void TUpdateObject::NotifyWithData(const std::string& iMessageType, TVariantArray iData) {
+    if (!HasReceivers(*fLock, fObservers)) return;
     SendToObservers(TBaseMessage::CreateWithData(iMessageType, std::move(iData), fObjectID));
 }
 

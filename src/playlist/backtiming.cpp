@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/cached_cast.h"
 #include "core/instance_data.h"
 #include "core/time_value.h"
 #include "playlist/playlist.h"
@@ -162,7 +163,7 @@ void TPlaylist::UpdateBacktiming(TDateTime iReference) {
             metadata.SetCalculatedDuration(cdtRemaining, item.GetDuration());
             entry.Flags.Exclude(pisfFixedStart).Exclude(pisfFixedStartWait).Exclude(pisfOverflow);
             metadata.SetStartTime(sttSinceLastBreak, lastBreak ? running - *lastBreak : kUnknownStartTime);
-            if (dynamic_cast<IBreakPlaylistItem*>(&item)) lastBreak = running;
+            if (CachedCast<IBreakPlaylistItem>(&item)) lastBreak = running;
             const bool fixed = entry.Timing == timHard || entry.Timing == timSoft;
             chainIntact = chainIntact || fixed || (player.InPlayer && cueable);
 

@@ -22,6 +22,17 @@ bool IsSet(TTimeValue iPosition) {
     return iPosition > 0;
 }
 
+// Whether a cue data element holds entries the cue data list reads (markers
+// are the item's cue positions): one without them leaves an empty list empty.
+bool HasCueDataItems(const TRef<IXMLNode>& iNode) {
+    bool result = false;
+    ForEachChildElement(iNode, [&](const std::string& iName, const TRef<IXMLNode>& iChild) {
+        if (iName == kCueDataItemNodeName && GetElementAttribute(iChild, kClassAttribute) != kMarkerClass)
+            result = true;
+    });
+    return result;
+}
+
 } // namespace
 
 const TClassInfo TPlaylistItemCueData::ClassInfo =
@@ -53,15 +64,17 @@ void TPlaylistItemCueData::HandleItemChange(uint32_t iFlags, TObjectID iSender) 
 const TClassInfo TCueablePlaylistItem::ClassInfo = PlaylistItemClassInfo<TCueablePlaylistItem>(
     "TCueablePlaylistItem", "TCueablePlaylistItem", "TCueablePlaylistItem");
 
-TCueablePlaylistItem::TCueablePlaylistItem(const TCreateArgs& iArgs) : TPlayablePlaylistItem(iArgs) {
-    fCueData = TPlaylistItemCueData::Create(*this);
+TCueablePlaylistItem::TCueablePlaylistItem(const TCreateArgs& iArgs) : TPlayablePlaylistItem(iArgs) {}
+
+TPlaylistItemCueData& TCueablePlaylistItem::CueData() {
+    return fCueData.Get([this] { return TPlaylistItemCueData::Create(*this); });
 }
 
 void TCueablePlaylistItem::BeforeDestruction() {
     MarkDestroying();
     {
         TWriteLock lock(*fLock);
-        fCueData->ReleaseItem();
+        if (TPlaylistItemCueData* cueData = fCueData.Peek()) cueData->ReleaseItem();
     }
     TPlayablePlaylistItem::BeforeDestruction();
 }
@@ -73,13 +86,15 @@ void TCueablePlaylistItem::CueDataChanged() {
 
 void TCueablePlaylistItem::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TPlayablePlaylistItem::HandleMessage(iMessage);
-    if (iMessage->GetMessageType() == kMsgListChange && iMessage->GetSender() == fCueData->GetObjectID())
+    TPlaylistItemCueData* cueData = fCueData.Peek();
+    if (cueData && iMessage->GetMessageType() == kMsgListChange &&
+        iMessage->GetSender() == cueData->GetObjectID())
         AddChangeFlags(cdPICueData);
 }
 
 TRef<ICueData> TCueablePlaylistItem::GetCueData() {
     TReadLock lock(*fLock);
-    return fCueData;
+    return TRef<ICueData>(&CueData());
 }
 
 TTimeValue TCueablePlaylistItem::GetCuePosition(TCuePositionType iType) {
@@ -171,8 +186,9 @@ TRef<IXMLElement> TCueablePlaylistItem::WriteFilteredXML(const TRef<IXMLDocument
     if (!iFilter.Contains(pidPitch) && fPitch != 0)
         AddXMLTextElement(element, kPitchNode, ItemFloatToStr(fPitch));
     if (iFilter.Contains(pidCueData)) return element;
-    TRef<IXMLElement> cueData = GetCapabilities().Contains(picPersistentCueData)
-                                    ? fCueData->SaveAsXML(iDocument, false)
+    TPlaylistItemCueData* own = fCueData.Peek();
+    TRef<IXMLElement> cueData = own && GetCapabilities().Contains(picPersistentCueData)
+                                    ? own->SaveAsXML(iDocument, false)
                                     : iDocument->CreateElement(kCueDataNodeName);
     for (int t = 0; t < EnumCount<TCuePositionType>; ++t) {
         if (!IsSet(fCuePositions[t])) continue;
@@ -192,7 +208,17 @@ void TCueablePlaylistItem::AssignContent(const TRef<IPersistentListItem>& iItem)
     if (!source) return;
     fTempo = source->GetTempo();
     fPitch = source->GetPitch();
-    if (source->GetCapabilities().Contains(picPersistentCueData)) fCueData->Copy(source->GetCueData(), true);
+    if (source->GetCapabilities().Contains(picPersistentCueData)) {
+        // Cue data never made is empty: neither side needs it made for the copy.
+        auto* cueable = dynamic_cast<TCueablePlaylistItem*>(source.Get());
+        TRef<ICueData> from = cueable ? TRef<ICueData>(cueable->fCueData.Peek()) : source->GetCueData();
+        if (fCueData.Peek() || (from && from->GetCount() > 0)) {
+            if (from)
+                CueData().Copy(from, true);
+            else
+                CueData().Clear();
+        }
+    }
     for (int t = 0; t < EnumCount<TCuePositionType>; ++t)
         fCuePositions[t] = source->GetCuePosition(static_cast<TCuePositionType>(t));
 }
@@ -201,7 +227,7 @@ void TCueablePlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
     TPlayablePlaylistItem::LoadXMLContent(iXML);
     fTempo = 0;
     fPitch = 0;
-    fCueData->Clear();
+    if (TPlaylistItemCueData* cueData = fCueData.Peek()) cueData->Clear();
     fCuePositions.fill(0);
     const bool persistentCueData = GetCapabilities().Contains(picPersistentCueData);
     ForEachChildElement(iXML, [&](const std::string& iName, const TRef<IXMLNode>& iNode) {
@@ -212,7 +238,8 @@ void TCueablePlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
         } else if (iName == kCueDataNodeName) {
             // An item whose cue data is derived (a container) still keeps
             // the cue positions it wrote as markers.
-            if (persistentCueData) fCueData->LoadFromXML(iNode);
+            if (persistentCueData && (fCueData.Peek() || HasCueDataItems(iNode)))
+                CueData().LoadFromXML(iNode);
             ForEachChildElement(iNode, [&](const std::string& iChild, const TRef<IXMLNode>& iChildNode) {
                 if (iChild != kCueDataItemNodeName ||
                     GetElementAttribute(iChildNode, kClassAttribute) != kMarkerClass)

@@ -69,6 +69,8 @@ protected:
 private:
     friend class TPlaylistItemCueData;
     void CueDataChanged();
+    // The cue data, made on first use: until then it is empty.
+    TPlaylistItemCueData& CueData();
     // Under the read lock.
     TTimeValue PlaybackEnd() const;
     TTimeValue DisplayEnd();
@@ -77,7 +79,7 @@ private:
 
     float fTempo = 0;
     float fPitch = 0;
-    TRef<TPlaylistItemCueData> fCueData;
+    TLazyRef<TPlaylistItemCueData> fCueData;
     std::array<TTimeValue, EnumCount<TCuePositionType>> fCuePositions{};
 };
 

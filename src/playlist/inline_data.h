@@ -96,6 +96,8 @@ public:
     // The item calls this, under the shared lock, before it goes: the icon
     // data may outlive it and must not call it afterwards.
     void ReleaseItem() { fItem.store(nullptr, std::memory_order_release); }
+    // Links icon data made without an item, before anyone else can reach it.
+    void LinkItem(IIconDataOwner* iItem) { fItem.store(iItem, std::memory_order_release); }
 
 protected:
     void NotifyChange() override;

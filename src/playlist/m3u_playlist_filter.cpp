@@ -405,10 +405,25 @@ private:
             iItem->SetColor(*ioPending.Color);
         }
         if (ioPending.ItemType != pitUnknown) iItem->SetItemType(ioPending.ItemType);
-        iList.Add(iItem);
-        if (ioPending.FixTime >= 0) {
+        // The fixed time is set before the item joins the list: set after, it
+        // would reach the list as a message of its own, and the list would
+        // recalculate all its start times for each such item once the load is
+        // over. An item the list refuses keeps its own timing.
+        const bool fixed = ioPending.FixTime >= 0;
+        const TTiming timing = fixed ? iItem->GetTiming() : timNormal;
+        const TDateTime fixTime = fixed ? iItem->GetFixTime() : 0;
+        if (fixed) {
             iItem->SetTiming(timHard);
             iItem->SetFixTime(ioPending.FixTime);
+        }
+        try {
+            iList.Add(iItem);
+        } catch (...) {
+            if (fixed) {
+                iItem->SetTiming(timing);
+                iItem->SetFixTime(fixTime);
+            }
+            throw;
         }
         ioPending = {};
     }

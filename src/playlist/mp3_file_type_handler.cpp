@@ -25,6 +25,7 @@
 #include "core/translate.h"
 #include "core/value_conversions.h"
 #include "core/xml_document.h"
+#include "platform/platform.h"
 #include "playlist/inline_data.h"
 #include "playlist/musifile_header.h"
 
@@ -70,10 +71,15 @@ std::string UpperExtension(const std::string& iFilename) {
 }
 
 std::unique_ptr<TagLib::MPEG::File> OpenMPEG(const std::string& iFilename, bool iProperties) {
+    auto fail = [&] {
+        throw Exception(fmt::format(fmt::runtime(kCannotReadFile), HideURLCredentials(iFilename)));
+    };
+    // A missing file fails the same without TagLib setting up its reader:
+    // playlists naming files that are gone are read line by line.
+    if (!FileExists(iFilename)) fail();
     auto file = std::make_unique<TagLib::MPEG::File>(iFilename.c_str(), iProperties,
                                                      TagLib::AudioProperties::Average);
-    if (!file->isValid())
-        throw Exception(fmt::format(fmt::runtime(kCannotReadFile), HideURLCredentials(iFilename)));
+    if (!file->isValid()) fail();
     return file;
 }
 

@@ -32,9 +32,11 @@ float ItemTextToSingle(const TRef<IXMLNode>& iNode) {
 const TClassInfo TPlayablePlaylistItem::ClassInfo = PlaylistItemClassInfo<TPlayablePlaylistItem>(
     "TPlayablePlaylistItem", "TPlayablePlaylistItem", "TPlayablePlaylistItem");
 
-TPlayablePlaylistItem::TPlayablePlaylistItem(const TCreateArgs& iArgs)
-    : TPlaylistItem(iArgs), fStartActions(CreateActionList(GetInstance())),
-      fStopActions(CreateActionList(GetInstance())) {}
+TPlayablePlaylistItem::TPlayablePlaylistItem(const TCreateArgs& iArgs) : TPlaylistItem(iArgs) {}
+
+IActionList& TPlayablePlaylistItem::Actions(TLazyRef<IActionList>& ioList) {
+    return ioList.Get([this] { return CreateActionList(GetInstance()); });
+}
 
 TRef<IXMLElement> TPlayablePlaylistItem::WriteFilteredXML(const TRef<IXMLDocument>& iDocument,
                                                           TPlaylistItemDataFilter iFilter) {
@@ -43,10 +45,10 @@ TRef<IXMLElement> TPlayablePlaylistItem::WriteFilteredXML(const TRef<IXMLDocumen
         AddXMLTextElement(element, kFadeDurationNode, TimeValueToXMLStr(fFadeDuration));
     if (!iFilter.Contains(pidAmplification) && fAmplification != 0)
         AddXMLTextElement(element, kAmplificationNode, ItemFloatToStr(fAmplification));
-    if (fStartActions->GetCount() > 0)
-        element->AppendChild(fStartActions->SaveAsXMLRenamed(iDocument, kStartActionsNode, false));
-    if (fStopActions->GetCount() > 0)
-        element->AppendChild(fStopActions->SaveAsXMLRenamed(iDocument, kStopActionsNode, false));
+    if (IActionList* start = fStartActions.Peek(); start && start->GetCount() > 0)
+        element->AppendChild(start->SaveAsXMLRenamed(iDocument, kStartActionsNode, false));
+    if (IActionList* stop = fStopActions.Peek(); stop && stop->GetCount() > 0)
+        element->AppendChild(stop->SaveAsXMLRenamed(iDocument, kStopActionsNode, false));
     return element;
 }
 
@@ -56,23 +58,36 @@ void TPlayablePlaylistItem::AssignContent(const TRef<IPersistentListItem>& iItem
     if (!source) return;
     fFadeDuration = source->GetFadeDuration();
     fAmplification = source->GetAmplification();
-    fStartActions->Copy(source->GetStartActions(), true);
-    fStopActions->Copy(source->GetStopActions(), true);
+    // A list never made is empty: neither side needs one made for the copy.
+    auto* playable = dynamic_cast<TPlayablePlaylistItem*>(source.Get());
+    auto copy = [&](TLazyRef<IActionList>& ioTarget, TLazyRef<IActionList>* iSource,
+                    TRef<IActionList> (IPlaylistItem::*iGet)()) {
+        TRef<IActionList> from = iSource ? TRef<IActionList>(iSource->Peek()) : ((*source).*iGet)();
+        if (ioTarget.Peek() || (from && from->GetCount() > 0)) {
+            IActionList& target = Actions(ioTarget);
+            if (from)
+                target.Copy(from, true);
+            else
+                target.Clear();
+        }
+    };
+    copy(fStartActions, playable ? &playable->fStartActions : nullptr, &IPlaylistItem::GetStartActions);
+    copy(fStopActions, playable ? &playable->fStopActions : nullptr, &IPlaylistItem::GetStopActions);
 }
 
 void TPlayablePlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
     TPlaylistItem::LoadXMLContent(iXML);
-    fStartActions->Clear();
-    fStopActions->Clear();
+    if (IActionList* start = fStartActions.Peek()) start->Clear();
+    if (IActionList* stop = fStopActions.Peek()) stop->Clear();
     ForEachChildElement(iXML, [&](const std::string& iName, const TRef<IXMLNode>& iNode) {
         if (iName == kFadeDurationNode)
             fFadeDuration = StrToTimeValue(iNode->GetText());
         else if (iName == kAmplificationNode)
             fAmplification = ItemTextToSingle(iNode);
         else if (iName == kStartActionsNode)
-            fStartActions->LoadFromXML(iNode);
+            Actions(fStartActions).LoadFromXML(iNode);
         else if (iName == kStopActionsNode)
-            fStopActions->LoadFromXML(iNode);
+            Actions(fStopActions).LoadFromXML(iNode);
     });
 }
 

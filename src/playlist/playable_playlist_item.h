@@ -5,6 +5,7 @@
 // builds no audio source itself; the item kinds do.
 
 #include "core/playout_contracts.h"
+#include "playlist/lazy_ref.h"
 #include "playlist/playlist_item.h"
 
 namespace korvandi {
@@ -17,9 +18,9 @@ public:
     TPlaylistItemCapabilities GetCapabilities() override {
         return TPlaylistItem::GetCapabilities().Include(picPlayable);
     }
-    // The lists never change, so no lock is taken.
-    TRef<IActionList> GetStartActions() override { return fStartActions; }
-    TRef<IActionList> GetStopActions() override { return fStopActions; }
+    // Made on first use; once made, a list stays the item's, so no lock is taken.
+    TRef<IActionList> GetStartActions() override { return TRef<IActionList>(&Actions(fStartActions)); }
+    TRef<IActionList> GetStopActions() override { return TRef<IActionList>(&Actions(fStopActions)); }
     TTimeValue GetFadeDuration() override { return GetTimeValueLocked(fFadeDuration); }
     void SetFadeDuration(TTimeValue iValue) override {
         SetTimeValueChanged(fFadeDuration, iValue, cdPIItemData);
@@ -37,8 +38,10 @@ protected:
     void LoadXMLContent(const TRef<IXMLNode>& iXML) override;
 
 private:
-    const TRef<IActionList> fStartActions;
-    const TRef<IActionList> fStopActions;
+    IActionList& Actions(TLazyRef<IActionList>& ioList);
+
+    TLazyRef<IActionList> fStartActions;
+    TLazyRef<IActionList> fStopActions;
     TTimeValue fFadeDuration = 0;
     float fAmplification = 0;
 };

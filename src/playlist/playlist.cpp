@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 
+#include "core/cached_cast.h"
 #include "core/database_contracts.h"
 #include "core/date_time_format.h"
 #include "core/errors.h"
@@ -142,8 +143,8 @@ TPlaylist::TTypedEntry TPlaylist::TypedEntry(int iIndex) const {
 void TPlaylist::RebuildTypedEntries() {
     fTypedEntries.clear();
     for (int i = 0, count = CountUnlocked(); i < count; ++i)
-        fTypedEntries.push_back(TTypedEntry{dynamic_cast<IPlaylistItem*>(ItemAt(i).Get()),
-                                            dynamic_cast<TPlaylistItemMetadata*>(MetadataAt(i).Get())});
+        fTypedEntries.push_back(TTypedEntry{CachedCast<IPlaylistItem>(ItemAt(i).Get()),
+                                            CachedCast<TPlaylistItemMetadata>(MetadataAt(i).Get())});
 }
 
 IPlaylistItem& TPlaylist::ItemUnlocked(int iIndex) const {
@@ -213,7 +214,7 @@ TRef<IInterface> TPlaylist::CreateMetadata(const TRef<IInterface>&) {
 
 void TPlaylist::ItemAdding(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) {
     TPersistentList::ItemAdding(iItem, iMetadata, iIndex);
-    if (!dynamic_cast<IPlaylistItem*>(iItem.Get())) throw EMessage(kNotAPlaylistItem);
+    if (!CachedCast<IPlaylistItem>(iItem.Get())) throw EMessage(kNotAPlaylistItem);
 }
 
 void TOnlyCueablePlaylist::ItemAdding(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata,
@@ -226,15 +227,61 @@ void TOnlyCueablePlaylist::ItemAdding(const TRef<IInterface>& iItem, const TRef<
 
 // --- unique IDs --------------------------------------------------------------
 
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with upper-case digits only, so
+// that one key stands for one text.
+bool TPlaylist::TIDCounts::ToKey(const std::string& iID, TKey& oKey) {
+    if (iID.size() != 38 || iID[0] != '{' || iID[37] != '}') return false;
+    uint64_t parts[2] = {0, 0};
+    int digits = 0;
+    for (size_t i = 1; i < 37; ++i) {
+        const char c = iID[i];
+        if (i == 9 || i == 14 || i == 19 || i == 24) {
+            if (c != '-') return false;
+            continue;
+        }
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        uint64_t& part = parts[digits++ / 16];
+        part = (part << 4) | static_cast<uint64_t>(digit);
+    }
+    oKey = TKey{parts[0], parts[1]};
+    return true;
+}
+
+void TPlaylist::TIDCounts::Add(const std::string& iID, int iDelta) {
+    if (TKey key; ToKey(iID, key)) {
+        int& count = *fGUIDs.try_emplace(key, 0).first;
+        count += iDelta;
+        if (count <= 0) fGUIDs.erase(key);
+        return;
+    }
+    auto [it, added] = fOthers.try_emplace(iID, 0);
+    it->second += iDelta;
+    if (it->second <= 0) fOthers.erase(it);
+}
+
+bool TPlaylist::TIDCounts::Contains(const std::string& iID) const {
+    if (TKey key; ToKey(iID, key)) return fGUIDs.contains(key);
+    return fOthers.contains(iID);
+}
+
+void TPlaylist::TIDCounts::Clear() {
+    fGUIDs.clear();
+    fOthers.clear();
+}
+
 void TPlaylist::CountID(const std::string& iID, int iDelta) {
     if (iID.empty() || !fIDCountsValid) return;
-    int& count = fIDCounts[iID];
-    count += iDelta;
-    if (count <= 0) fIDCounts.erase(iID);
+    fIDCounts.Add(iID, iDelta);
 }
 
 void TPlaylist::RebuildIDCounts() {
-    fIDCounts.clear();
+    fIDCounts.Clear();
     fIDCountsValid = true;
     for (int i = 0, count = GetCount(); i < count; ++i)
         CountID(MetadataUnlocked(i).GetUniqueID(), 1);
@@ -248,7 +295,7 @@ void TPlaylist::EnsureUniqueID(IPlaylistItemMetadata& ioMetadata) {
         RebuildIDCounts();
         CountID(id, -1);
     }
-    if (id.empty() || fIDCounts.contains(id)) {
+    if (id.empty() || fIDCounts.Contains(id)) {
         id = NewGUIDText();
         ioMetadata.SetUniqueID(id);
     }
@@ -257,8 +304,8 @@ void TPlaylist::EnsureUniqueID(IPlaylistItemMetadata& ioMetadata) {
 
 void TPlaylist::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) {
     TPersistentList::ItemAdded(iItem, iMetadata, iIndex);
-    auto* item = dynamic_cast<IPlaylistItem*>(iItem.Get());
-    auto* typedMetadata = dynamic_cast<TPlaylistItemMetadata*>(iMetadata.Get());
+    auto* item = CachedCast<IPlaylistItem>(iItem.Get());
+    auto* typedMetadata = CachedCast<TPlaylistItemMetadata>(iMetadata.Get());
     if (static_cast<size_t>(iIndex) <= fTypedEntries.size() &&
         fTypedEntries.size() + 1 == static_cast<size_t>(CountUnlocked()))
         fTypedEntries.insert(fTypedEntries.begin() + iIndex, TTypedEntry{item, typedMetadata});
@@ -266,19 +313,29 @@ void TPlaylist::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>&
         RebuildTypedEntries();
     // A loading list gives the ID once the item's attributes are read.
     if (fLoadingItems) return;
-    if (auto* metadata = dynamic_cast<IPlaylistItemMetadata*>(iMetadata.Get())) EnsureUniqueID(*metadata);
+    if (auto* metadata = CachedCast<IPlaylistItemMetadata>(iMetadata.Get())) EnsureUniqueID(*metadata);
 }
 
 void TPlaylist::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
                             bool iClearing) {
     TPersistentList::ItemRemoved(iItem, iMetadata, iIndex, iClearing);
-    if (static_cast<size_t>(iIndex) < fTypedEntries.size() &&
-        static_cast<IInterface*>(fTypedEntries[iIndex].Item) == iItem.Get())
+    // Clearing takes the items from the front: dropping the copy once beats
+    // shifting it for every item. Clear rebuilds it for what was kept.
+    if (iClearing)
+        fTypedEntries.clear();
+    else if (static_cast<size_t>(iIndex) < fTypedEntries.size() &&
+             static_cast<IInterface*>(fTypedEntries[iIndex].Item) == iItem.Get())
         fTypedEntries.erase(fTypedEntries.begin() + iIndex);
     else
         RebuildTypedEntries();
-    if (auto* metadata = dynamic_cast<IPlaylistItemMetadata*>(iMetadata.Get()))
+    if (auto* metadata = CachedCast<IPlaylistItemMetadata>(iMetadata.Get()))
         CountID(metadata->GetUniqueID(), -1);
+}
+
+void TPlaylist::Clear() {
+    TUpdateBracket bracket(*this);
+    TPersistentList::Clear();
+    if (fTypedEntries.size() != static_cast<size_t>(CountUnlocked())) RebuildTypedEntries();
 }
 
 void TPlaylist::ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iOldIndex,
@@ -360,7 +417,9 @@ void TPlaylist::LoadItems(const TRef<IXMLNode>& iXML) {
             TFlagScope loading(fLoadingItems);
             index = Add(item);
         }
-        LoadMetadata(node, item, Supports<IPersistentListItemMetadata>(MetadataAt(index)));
+        LoadMetadata(node, item,
+                     TRef<IPersistentListItemMetadata>(
+                         CachedCast<IPersistentListItemMetadata>(MetadataAt(index).Get())));
     }
     SetTitle(title);
     SetBaseTime(baseTime);
@@ -369,7 +428,7 @@ void TPlaylist::LoadItems(const TRef<IXMLNode>& iXML) {
 
 void TPlaylist::LoadMetadata(const TRef<IXMLNode>& iItemNode, const TRef<IPersistentListItem>&,
                              const TRef<IPersistentListItemMetadata>& iMetadata) {
-    auto* metadata = dynamic_cast<IPlaylistItemMetadata*>(iMetadata.Get());
+    auto* metadata = CachedCast<IPlaylistItemMetadata>(iMetadata.Get());
     if (!metadata) return;
     TFlagScope changing(fChangingID);
     CountID(metadata->GetUniqueID(), -1);

@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "core/enum_set.h"
+#include "core/flat_map.h"
 #include "core/playlist_contracts.h"
 #include "playlist/playlist_item_metadata.h"
 
@@ -123,6 +124,8 @@ public:
     // Items in the history state anywhere in the list.
     int GetTotalHistoryCount();
 
+    void Clear() override;
+
 protected:
     // The hooks through which derived playlists steer backtiming. The base:
     // no item is in a player, the pass runs, no options, BaseTime.
@@ -199,7 +202,29 @@ private:
 
     // How many of the list's metadata objects hold each unique ID; valid
     // unless an ID changed behind the list's back.
-    std::unordered_map<std::string, int> fIDCounts;
+    // IDs in the canonical GUID form (nearly all) are kept as their 128 bits:
+    // no string is copied or hashed for them.
+    class TIDCounts {
+    public:
+        void Add(const std::string& iID, int iDelta);
+        bool Contains(const std::string& iID) const;
+        void Clear();
+
+    private:
+        struct TKey {
+            uint64_t High, Low;
+            friend bool operator==(const TKey&, const TKey&) = default;
+        };
+        struct THash {
+            size_t operator()(const TKey& iKey) const {
+                return iKey.High ^ (iKey.Low * 0x9E3779B97F4A7C15ull);
+            }
+        };
+        static bool ToKey(const std::string& iID, TKey& oKey);
+        TFlatMap<TKey, int, THash> fGUIDs;
+        std::unordered_map<std::string, int> fOthers;
+    };
+    TIDCounts fIDCounts;
     bool fIDCountsValid = true;
     // Set while the list changes an ID itself and keeps the counts.
     bool fChangingID = false;

@@ -88,20 +88,17 @@ TPlaylistItem::TPlaylistItem(const TCreateArgs& iArgs) : TPersistentListItem(iAr
     fArtistsView = TStringListExView::Create(fArtists, *this, GetLock());
     fAttributes.OnChange = [this](TStringListEx&) { ListChanged(); };
     fAttributesView = TStringListExView::Create(fAttributes, *this, GetLock());
-    fVolumeEnvelope = CreateObject<TEnvelope>(GetInstance());
-    GetMessageQueue()->Subscribe(fVolumeEnvelope.Get());
-    fIconData = TPlaylistItemIconData::Create(GetInstance(), GetLock(), this);
 }
 
 void TPlaylistItem::BeforeDestruction() {
     MarkDestroying();
     {
         TWriteLock lock(*fLock);
-        fIconData->ReleaseItem();
+        if (TPlaylistItemIconData* iconData = fIconData.Peek()) iconData->ReleaseItem();
     }
     static_cast<TStringListExView&>(*fArtistsView).Detach();
     static_cast<TStringListExView&>(*fAttributesView).Detach();
-    GetMessageQueue()->Unsubscribe(fVolumeEnvelope.Get());
+    if (TEnvelope* envelope = fVolumeEnvelope.Peek()) GetMessageQueue()->Unsubscribe(envelope);
     TPersistentListItem::BeforeDestruction();
 }
 
@@ -156,12 +153,42 @@ std::string TPlaylistItem::GetArtistsString() {
     return result;
 }
 
+TEnvelope& TPlaylistItem::VolumeEnvelope() {
+    return fVolumeEnvelope.Get([this] {
+        TRef<TEnvelope> envelope = CreateObject<TEnvelope>(GetInstance());
+        // Subscribed before anyone else can reach it, so no change goes unheard.
+        GetMessageQueue()->Subscribe(envelope.Get());
+        return envelope;
+    });
+}
+
 TRef<IEnvelope> TPlaylistItem::GetVolumeEnvelope() {
-    return fVolumeEnvelope;
+    return TRef<IEnvelope>(&VolumeEnvelope());
+}
+
+TPlaylistItemIconData& TPlaylistItem::IconData() {
+    if (TPlaylistItemIconData* made = fIconData.Peek()) return *made;
+    // Under the lock, so no clear is counted while the data is made.
+    TWriteLock lock(*fLock);
+    return fIconData.Get([this] {
+        TRef<TPlaylistItemIconData> iconData =
+            TPlaylistItemIconData::Create(GetInstance(), GetLock(), nullptr);
+        for (int i = 0; i < fIconDataClears; ++i)
+            iconData->Clear();
+        iconData->LinkItem(this);
+        return iconData;
+    });
+}
+
+void TPlaylistItem::ClearIconData() {
+    if (TPlaylistItemIconData* iconData = fIconData.Peek())
+        iconData->Clear();
+    else
+        ++fIconDataClears;
 }
 
 TRef<IInlineData> TPlaylistItem::GetIconData() {
-    return fIconData;
+    return TRef<IInlineData>(&IconData());
 }
 
 std::string TPlaylistItem::GetSummary() {
@@ -214,7 +241,8 @@ TRef<IXMLElement> TPlaylistItem::WriteFilteredXML(const TRef<IXMLDocument>& iDoc
             element->AppendChild(attributes);
     if (wanted(pidIcon)) {
         if (!fIconFilename.empty()) add(kIconFilenameNode, fIconFilename);
-        if (fIconData->HasData()) add(kIconDataNode, fIconData->GetBase64String());
+        if (TPlaylistItemIconData* iconData = fIconData.Peek(); iconData && iconData->HasData())
+            add(kIconDataNode, iconData->GetBase64String());
     }
     if (wanted(pidTiming) && fTiming != timNormal) {
         add(kTimingNodeName, EnumToStr(fTiming));
@@ -229,7 +257,8 @@ TRef<IXMLElement> TPlaylistItem::WriteFilteredXML(const TRef<IXMLDocument>& iDoc
                     iDocument->CreateElement(EnumToStr(static_cast<TPlaylistItemOption>(o))));
         element->AppendChild(options);
     }
-    if (fVolumeEnvelope->GetCount() > 0) element->AppendChild(fVolumeEnvelope->SaveAsXML(iDocument, false));
+    if (TEnvelope* envelope = fVolumeEnvelope.Peek(); envelope && envelope->GetCount() > 0)
+        element->AppendChild(envelope->SaveAsXML(iDocument, false));
     return element;
 }
 
@@ -243,9 +272,9 @@ void TPlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
     fExternalID.clear();
     fOptions = {};
     fItemType = pitUnknown;
-    fVolumeEnvelope->Clear();
+    if (TEnvelope* envelope = fVolumeEnvelope.Peek()) envelope->Clear();
     fIconFilename.clear();
-    fIconData->Clear();
+    ClearIconData();
 
     ForEachChildElement(iXML, [&](const std::string& iName, const TRef<IXMLNode>& iNode) {
         const std::string text = iNode->GetText();
@@ -275,7 +304,7 @@ void TPlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
         } else if (iName == kIconFilenameNode)
             fIconFilename = text;
         else if (iName == kIconDataNode)
-            fIconData->SetBase64String(text);
+            IconData().SetBase64String(text);
         else if (iName == kAttributesNodeName || iName == kUserDataNodeName)
             fAttributes.LoadFromXML(iNode);
         else if (iName == kOptionsNode) {
@@ -288,7 +317,7 @@ void TPlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
                     fOptions.Include(*option);
             });
         } else if (iName == kVolumeEnvelopeNodeName)
-            fVolumeEnvelope->LoadFromXML(iNode);
+            VolumeEnvelope().LoadFromXML(iNode);
         else if (iName == kTimingNodeName)
             fTiming = StrToEnum(text, timNormal);
         else if (iName == kFixTimeNode) {
@@ -308,7 +337,7 @@ void TPlaylistItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
             if (!filename.empty())
                 fIconFilename = filename;
             else if (!data.empty() && !extension.empty()) {
-                fIconData->SetBase64String(data);
+                IconData().SetBase64String(data);
                 fIconFilename = kInlineIconPrefix + extension;
             }
         }
@@ -344,16 +373,27 @@ void TPlaylistItem::AssignContent(const TRef<IPersistentListItem>& iItem) {
     fTiming = source->GetTiming();
     fFixTime = source->GetFixTime();
     {
-        TRef<IEnvelope> envelope = source->GetVolumeEnvelope();
-        TUpdateBracket bracket(*fVolumeEnvelope);
-        fVolumeEnvelope->Clear();
-        for (int i = 0; i < envelope->GetCount(); ++i) {
-            TRef<IEnvelopePoint> point = envelope->GetItem(i);
-            fVolumeEnvelope->AddPoint(point->GetPosition(), point->GetValue(), point->GetTag());
+        // An envelope never made is empty: neither side needs one made for the copy.
+        auto* sourceItem = dynamic_cast<TPlaylistItem*>(source.Get());
+        TRef<IEnvelope> envelope =
+            sourceItem ? TRef<IEnvelope>(sourceItem->fVolumeEnvelope.Peek()) : source->GetVolumeEnvelope();
+        if (fVolumeEnvelope.Peek() || (envelope && envelope->GetCount() > 0)) {
+            TEnvelope& target = VolumeEnvelope();
+            TUpdateBracket bracket(target);
+            target.Clear();
+            for (int i = 0, count = envelope ? envelope->GetCount() : 0; i < count; ++i) {
+                TRef<IEnvelopePoint> point = envelope->GetItem(i);
+                target.AddPoint(point->GetPosition(), point->GetValue(), point->GetTag());
+            }
         }
     }
     fIconFilename = source->GetIconFilename();
-    fIconData->Assign(source->GetIconData());
+    // Icon data never made is empty: copying it is clearing.
+    auto* sourceItem = dynamic_cast<TPlaylistItem*>(source.Get());
+    if (sourceItem && !sourceItem->fIconData.Peek())
+        ClearIconData();
+    else
+        IconData().Assign(source->GetIconData());
 }
 
 } // namespace korvandi

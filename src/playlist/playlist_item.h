@@ -17,6 +17,7 @@
 #include "core/strings_adapter.h"
 #include "playlist/envelope.h"
 #include "playlist/inline_data.h"
+#include "playlist/lazy_ref.h"
 #include "playlist/user_data_string_list.h"
 
 namespace korvandi {
@@ -174,6 +175,14 @@ private:
     void IconDataChanged() override;
     // A change of the artist or attribute list, from the list's own event.
     void ListChanged();
+    // The envelope, made and subscribed to on first use: only then does the
+    // item need a message queue of its own.
+    TEnvelope& VolumeEnvelope();
+    // The icon data, made on first use; until then the item counts how often
+    // it was cleared, and the made data has been cleared as often.
+    TPlaylistItemIconData& IconData();
+    // Under the write lock.
+    void ClearIconData();
 
     TStringListEx fArtists;
     TRef<IStrings> fArtistsView;
@@ -193,9 +202,11 @@ private:
     TPlaylistItemOptions fOptions;
     TTiming fTiming = timNormal;
     TDateTime fFixTime = 0;
-    TRef<TEnvelope> fVolumeEnvelope;
+    TLazyRef<TEnvelope> fVolumeEnvelope;
     std::string fIconFilename;
-    TRef<TPlaylistItemIconData> fIconData;
+    TLazyRef<TPlaylistItemIconData> fIconData;
+    // Under the write lock.
+    int fIconDataClears = 0;
 };
 
 } // namespace korvandi

@@ -125,6 +125,22 @@ TEST_F(UpdateObjectTest, UnchangedValuesAndEmptyBracketsAnnounceNothing) {
     EXPECT_EQ(fObserver.got.Count(), 1u);
 }
 
+// An object nobody observes still tells the catch-all receivers, for as long
+// as there is one, however often it was set.
+TEST_F(UpdateObjectTest, CatchAllReceiversHearObjectsWithoutObservers) {
+    auto unobserved = CreateObject<TSample>(fInstance);
+    unobserved->SetA(1);
+    EXPECT_EQ(fCatchAll.got.Items(), std::vector<std::string>{"CHANGE " + std::to_string(cdA)});
+    Dispatcher().SetCatchAll(fCatchAll.handle, true);
+    Dispatcher().SetCatchAll(fCatchAll.handle, false);
+    unobserved->SetA(2);
+    EXPECT_EQ(fCatchAll.got.Count(), 1u);
+    Dispatcher().SetCatchAll(fCatchAll.handle, true);
+    unobserved->SetB("b");
+    EXPECT_EQ(fCatchAll.got.Count(), 2u);
+    EXPECT_EQ(fObserver.got.Count(), 0u);
+}
+
 TEST_F(UpdateObjectTest, AHandleAddedTwiceHearsTwiceAndGoesWithOneRemove) {
     fObject->AddObserver(fObserver.handle);
     fObject->SetA(1);

@@ -239,6 +239,20 @@ TEST_F(M3UTest, ContentThatAContainerRefusesIsReportedAfterIt) {
               "The item 'Dummy (not cueable)' has an invalid type and cannot be added to this playlist.");
 }
 
+TEST_F(M3UTest, AFixedTimeThatAContainerRefusesIsNotKept) {
+    auto list = LoadText("#Korvandi BEGINCONTAINER Block\n"
+                         "#Korvandi FIXTIME 14:00:00\n"
+                         "#Korvandi DUMMY 5 not cueable\n"
+                         "#Korvandi FIXTIME 15:00:00\n"
+                         "#Korvandi SILENCE 2 fixed\n"
+                         "#Korvandi ENDCONTAINER\n");
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(list->GetItem(1)->GetTiming(), timNormal);
+    TRef<IPlaylistItem> fixed = Supports<IContainerPlaylistItem>(list->GetItem(0))->GetPlaylist()->GetItem(0);
+    EXPECT_EQ(fixed->GetTiming(), timHard);
+    EXPECT_NEAR(fixed->GetFixTime(), 15.0 / 24, 1e-9);
+}
+
 TEST_F(M3UTest, FileLinesTakeAnyLineEndAndEncoding) {
     auto list = LoadText("a.mp3\rsub/b.mp3\r\n/music/c.mp3\nhttp://host/d.mp3\ncaf\xE9.mp3");
     EXPECT_EQ(Items(*list), (std::vector<std::string>{
