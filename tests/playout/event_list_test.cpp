@@ -191,7 +191,9 @@ TEST_F(EventListTest, EventsFireOnTheClock) {
             fired.Add(event->GetDescription() + (iMessage->GetData(1).AsBoolean() ? " forced" : ""));
             event->GetActionList()->ExecuteAsync(1, 0);
         },
-        true);
+        // Queued, not direct: a direct receiver runs under the dispatcher's
+        // lock and must not take the action list's.
+        false);
     list->AddObserver(receiver);
     // Time moves on in small steps until the thread has looked often enough.
     const auto runUntil = [&](size_t iCount) {
