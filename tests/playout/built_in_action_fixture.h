@@ -213,8 +213,8 @@ protected:
 
     // An engine of iCount noting playback controls, found by the instance.
     void AttachNotingEngine(int iCount) {
-        fInstance->GetAudioDevices()->Add(TRef<IInterface>(
-            static_cast<IAudioDevice*>(CreateObject<TSilentFileDevice>(fInstance).Get())));
+        fInstance->GetAudioDevices()->Add(
+            TRef<IInterface>(static_cast<IAudioDevice*>(CreateObject<TSilentFileDevice>(fInstance).Get())));
         fNoting = CreateObject<TNotingEngine>(fInstance);
         for (int i = 0; i < iCount; ++i)
             fNoting->fControls.push_back(TNotingPlaybackControl::Create(fInstance, i));
