@@ -247,6 +247,11 @@ void TPlaybackControl::UnloadPlayersFrom(int iIndex) {
 // --- the players' handlers ---------------------------------------------------------
 
 void TPlaybackControl::DoPlayerCommand(TPlayerControl& iPlayer, TPlayerCommand iCommand) {
+    // The playlist's own bracket: a change of an item's metadata (played,
+    // started) is taken up when the command is done. Without it the
+    // metadata's bracket would run the recalculation as it closes, and the
+    // history clean-up could delete the item and its metadata under it.
+    TUpdateBracket bracket(*this);
     const TPlayerControlOptions options = iPlayer.GetOptions();
     const bool automation = GetAutomation();
     switch (iCommand) {

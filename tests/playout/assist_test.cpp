@@ -180,6 +180,27 @@ TEST_F(AssistTest, PlayedItemOfAStoppedPlayerStaysUntilThePlayerLetsItGo) {
     EXPECT_EQ(Player(0).GetState(), psEmpty);
 }
 
+// Closing a paused player makes its item played; the history clean-up then
+// deletes the item and its metadata only once the close is done with them.
+TEST_F(AssistTest, ClosingAPausedPlayerLetsTheCleanUpTakeItsItem) {
+    TSyncedPlaybackControl& control = Make();
+    ManualPlayers();
+    SetPlayerOptions(0, {poHistoryOnClose});
+    control.Add(Item("A", 4));
+    control.Add(Item("B", 1));
+    Player(0).Open(control.GetItem(0), nullptr);
+    ASSERT_TRUE(Loaded(0, "A"));
+    Player(0).Start();
+    Step(100);
+    Player(0).Pause();
+    Step(20);
+    ASSERT_EQ(Player(0).GetState(), psPaused);
+    Player(0).Close();
+    Quiesce();
+    EXPECT_EQ(Player(0).GetState(), psEmpty);
+    EXPECT_EQ(Titles(), (TStrings{"B"}));
+}
+
 TEST_F(AssistTest, StopWithinTheGracePeriodRewindsInsteadOfStopping) {
     TTempFolder folder;
     fInstance->fConfig = MakeRef<TIniFileConfiguration>(folder.Path());

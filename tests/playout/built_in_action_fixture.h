@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "action_fixture.h"
+#include "audio/silence_source.h"
+#include "core/audio_device_list.h"
 #include "core/config_object.h"
 #include "core/database_contracts.h"
 #include "core/database_list.h"
@@ -20,6 +22,7 @@
 #include "playlist/command_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playout/core_module.h"
+#include "support/stub_audio.h"
 
 namespace korvandi::test {
 
@@ -111,6 +114,19 @@ public:
 };
 inline const TClassInfo TNotingEngine::ClassInfo = TClassInfo::Of<TNotingEngine>("TNotingEngine");
 
+// The instance's only output: it plays every local file as a second of
+// silence (the length of the files the tests write), so the playlists'
+// players can load and start the items the actions add.
+class TSilentFileDevice final : public TStubAudioDevice {
+public:
+    static const TClassInfo ClassInfo;
+    using TStubAudioDevice::TStubAudioDevice;
+    TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>& iItem, const std::string&) override {
+        return TSilenceAudioSource::Create(GetInstance(), iItem, 1);
+    }
+};
+inline const TClassInfo TSilentFileDevice::ClassInfo = TClassInfo::Of<TSilentFileDevice>("TSilentFileDevice");
+
 // Hour playlists by "yyyy-mm-dd hh:nn:ss/category", as dummy items titled
 // with the texts given; an hour not listed gives an empty list. Every request
 // is noted. It knows no files, but notes (through fOnLookup) when a file item
@@ -197,12 +213,27 @@ protected:
 
     // An engine of iCount noting playback controls, found by the instance.
     void AttachNotingEngine(int iCount) {
+        fInstance->GetAudioDevices()->Add(
+            TRef<IInterface>(static_cast<IAudioDevice*>(CreateObject<TSilentFileDevice>(fInstance).Get())));
         fNoting = CreateObject<TNotingEngine>(fInstance);
         for (int i = 0; i < iCount; ++i)
             fNoting->fControls.push_back(TNotingPlaybackControl::Create(fInstance, i));
         fInstance->GetClients()->Add(static_cast<IEngine*>(fNoting.Get()));
     }
     TNotingPlaybackControl& Control(int iIndex = 0) { return *fNoting->fControls.at(iIndex); }
+    // Played items stay in the list instead of being cleaned up.
+    void KeepHistory(int iIndex = 0) {
+        TNotingPlaybackControl& control = Control(iIndex);
+        control.SetOptions(control.GetOptions() - TPlaybackControlOptions{plcoCleanUpHistory});
+    }
+    // The players are loaded by hand: the playlist fills none itself in assist.
+    void ManualPlayers(int iIndex = 0) {
+        TNotingPlaybackControl& control = Control(iIndex);
+        for (int i = 0; i < control.GetPlayerCount(); ++i) {
+            TRef<IPlaylistPlayerControl> player = control.GetPlayer(i);
+            player->SetOptions(player->GetOptions() - TPlayerControlOptions{poAutoLoad});
+        }
+    }
 
     THourDatabase& AddHourDatabase() {
         fDatabase = CreateObject<THourDatabase>(fInstance);

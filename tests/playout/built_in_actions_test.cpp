@@ -169,6 +169,8 @@ TEST_F(BuiltInActionsTest, PlayFileStartsTheItem) {
 
 TEST_F(BuiltInActionsTest, StreamsAndNetworkFiles) {
     AttachNotingEngine(1);
+    // A player still loading an item would keep it from being deleted.
+    ManualPlayers();
     fClock.SetNow(46368.5); // 12:00
     Run(R"(<Action Class="InsertStream"><URL>http://radio/live</URL><ItemTitle>News</ItemTitle></Action>
            <Action Class="InsertStream"><UseVariables/><URL>http://radio/%T{hh}</URL><Duration>1:00:00</Duration></Action>
@@ -193,6 +195,9 @@ TEST_F(BuiltInActionsTest, StreamsAndNetworkFiles) {
 
 TEST_F(BuiltInActionsTest, PlaylistDocuments) {
     AttachNotingEngine(1);
+    // The dummy items cannot play: automation passes over them and marks
+    // them played, and they are to stay in the list.
+    KeepHistory();
     Control().SetAutomation(true);
     const std::string kvp = WriteKVP("hour.kvp", {"x", "y"});
     const std::string m3u = fFiles.File("files.m3u");
@@ -213,16 +218,29 @@ TEST_F(BuiltInActionsTest, PlaylistDocuments) {
     run("InsertAndPlayPlaylist", kvp);
     EXPECT_EQ(Control().Titles(), "x,y,x,x,y,y,a,b");
     EXPECT_TRUE(Control().GetAutomationPlaying());
+    // The dummies passed over, the first file goes on air.
+    TRef<IPlaylistItem> onAir = Control().GetItem(6);
+    TRef<IPlaylistPlayerControl> player;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!player && std::chrono::steady_clock::now() < limit) {
+        for (int i = 0; i < Control().GetPlayerCount(); ++i)
+            if (Control().GetPlayer(i)->GetItem() == onAir && Control().GetPlayer(i)->GetState() == psPlaying)
+                player = Control().GetPlayer(i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(player);
     Control().fPretendPlaying = true;
+    // The document replaces the list; the item on air stays ahead of it.
     run("LoadAndPlayPlaylist", m3u);
-    EXPECT_EQ(Control().Titles(), "a,b");
+    EXPECT_EQ(Control().Titles(), "a,a,b");
+    EXPECT_EQ(Control().GetItem(0), onAir);
     EXPECT_EQ(Control().Calls(), (Texts{"GetNextIndex locked", "IsPlaying locked", "GetNextIndex locked",
                                         "AutomationPlay locked", "IsPlaying", "AutomationNext"}));
 
     // A document that cannot be read fails the action and leaves the playlist.
     run("LoadPlaylist", fFiles.File("missing.kvp"));
     run("InsertPlaylist", fFiles.File("notes.xyz"));
-    EXPECT_EQ(Control().Titles(), "a,b");
+    EXPECT_EQ(Control().Titles(), "a,a,b");
     const Texts failures = Failures(2);
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_TRUE(failures[0].starts_with("Error executing action Load playlist (" +

@@ -130,6 +130,9 @@ TEST_F(DatabasePlaylistActionsTest, FixedTimeOnTheFirstElement) {
 TEST_F(DatabasePlaylistActionsTest, LoadInsertAndAppend) {
     THourDatabase& database = AddHourDatabase();
     database.fHours["2026-12-12 09:00:00/0"] = {"h1", "h2"};
+    // The dummy items cannot play: automation passes over them and marks
+    // them played, and they are to stay in the list.
+    KeepHistory();
     Control().SetAutomation(true);
     Fill({"old"});
     Run(Action("DatabaseAppendPlaylist"));

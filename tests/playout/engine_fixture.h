@@ -50,6 +50,14 @@ protected:
         fInstance->fModules = MakeRef<TModuleList>();
         fInstance->fModules->Add(CreateObject<TEventsModule>(Instance()));
     }
+    // The players of iPlaylists playlists of iPlayers are loaded by hand:
+    // none fills itself. Written before the engine is made.
+    void ManualPlayers(int iPlaylists = 1, int iPlayers = 2) {
+        for (int list = 0; list < iPlaylists; ++list)
+            for (int player = 0; player < iPlayers; ++player)
+                Config().WriteOnOff(ccMain, "Player" + std::to_string(list) + "_" + std::to_string(player),
+                                    "AutoLoad", false);
+    }
     TPlaybackEngine& Engine() {
         fEngine = TPlaybackEngine::Create(Instance());
         fEngine->AddObserver(fLog.Handle());

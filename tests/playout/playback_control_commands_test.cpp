@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -77,6 +78,21 @@ protected:
             fControls.push_back(TCommandProbe::Create(Instance(), i));
     }
     TCommandProbe& Control(int iIndex = 0) { return *fControls[static_cast<size_t>(iIndex)]; }
+    // The players of every playlist are loaded by hand: none fills itself.
+    void ManualPlayers() {
+        for (const TRef<TCommandProbe>& control : fControls)
+            for (int i = 0; i < control->GetPlayerCount(); ++i) {
+                TRef<IPlaylistPlayerControl> player = control->GetPlayer(i);
+                player->SetOptions(player->GetOptions() - TPlayerControlOptions{poAutoLoad});
+            }
+    }
+    // The playlists (from 0) whose players reported a stop, in order.
+    std::vector<int64_t> StoppedPlaylists() {
+        std::vector<int64_t> result;
+        for (const TRef<IBaseMessage>& m : fLog.Of(kMsgPlayerControlStop))
+            result.push_back(m->GetData(1).AsInteger());
+        return result;
+    }
     // Sends the text as a remote does and waits until every playlist has dealt with it.
     void Command(const std::string& iCommand) {
         Send(iCommand);
@@ -206,6 +222,7 @@ TEST_F(CommandTest, LoadReplacesTheListAndReportsAFileThatIsNotThere) {
 
 TEST_F(CommandTest, FilesAndPlaylistsGoBeforeTheNextPlayersItemOrAtTheEnd) {
     Playlists(1);
+    ManualPlayers();
     TRef<TToneItem> b = Named("b");
     Control().Add(Named("a"));
     Control().Add(b);
@@ -303,11 +320,14 @@ TEST_F(CommandTest, ReadingAFileNeverHoldsThePlaylistsLock) {
     EXPECT_EQ(Log().size(), 5u);
 }
 
+// A stopped player reports the stop and lets its item go at once.
 TEST_F(CommandTest, AllPlayersStopReachesThePlayersOfEveryPlaylist) {
     Playlists(2);
+    ManualPlayers();
     for (int i = 0; i < 2; ++i) {
         TRef<TToneItem> item = Tone(60);
         Control(i).Add(item);
+        Control(i).GetPlayer(0)->AddObserver(fLog.Handle());
         Control(i).GetPlayer(0)->Open(item, nullptr);
     }
     Run(50);
@@ -317,19 +337,26 @@ TEST_F(CommandTest, AllPlayersStopReachesThePlayersOfEveryPlaylist) {
     EXPECT_EQ(Control(1).GetPlayer(0)->GetState(), psPlaying);
     // A word must end the text.
     Command("ALL PLAYERS STOP NOW");
+    Run(50);
     EXPECT_EQ(Control(1).GetPlayer(0)->GetState(), psPlaying);
+    EXPECT_TRUE(StoppedPlaylists().empty());
     Command("ALL PLAYERS STOP");
     Run(50);
-    EXPECT_EQ(Control(0).GetPlayer(0)->GetState(), psStopped);
-    EXPECT_EQ(Control(1).GetPlayer(0)->GetState(), psStopped);
+    std::vector<int64_t> stopped = StoppedPlaylists();
+    std::sort(stopped.begin(), stopped.end());
+    EXPECT_EQ(stopped, (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(Control(0).GetPlayer(0)->GetState(), psEmpty);
+    EXPECT_EQ(Control(1).GetPlayer(0)->GetState(), psEmpty);
 }
 
 // Players in automation leave manual commands to automation.
 TEST_F(CommandTest, AllPlayersStopIsIgnoredInAutomation) {
     Playlists(2);
+    ManualPlayers();
     for (int i = 0; i < 2; ++i) {
         TRef<TToneItem> item = Tone(60);
         Control(i).Add(item);
+        Control(i).GetPlayer(0)->AddObserver(fLog.Handle());
         Control(i).GetPlayer(0)->Open(item, nullptr);
     }
     Run(50);
@@ -338,13 +365,16 @@ TEST_F(CommandTest, AllPlayersStopIsIgnoredInAutomation) {
     Command("AUTOMATION 2 ON");
     Command("ALL PLAYERS STOP");
     Run(50);
-    EXPECT_EQ(Control(0).GetPlayer(0)->GetState(), psStopped);
+    // The first playlist's player stopped and let its item go.
+    EXPECT_EQ(StoppedPlaylists(), std::vector<int64_t>{0});
+    EXPECT_EQ(Control(0).GetPlayer(0)->GetState(), psEmpty);
     EXPECT_EQ(Control(1).GetPlayer(0)->GetState(), psPlaying);
     Control(1).GetPlayer(0)->Close();
 }
 
 TEST_F(CommandTest, SwapExchangesTwoPlayersItems) {
     Playlists(1);
+    ManualPlayers();
     TRef<TToneItem> a = Named("a");
     TRef<TToneItem> b = Named("b");
     Control().Add(a);
@@ -363,6 +393,7 @@ TEST_F(CommandTest, SwapExchangesTwoPlayersItems) {
 
 TEST_F(CommandTest, NextStartsTheLoadedPlayerOfTheEarliestItem) {
     Playlists(1);
+    ManualPlayers();
     TRef<TToneItem> a = Named("a");
     TRef<TToneItem> b = Named("b");
     Control().Add(a);

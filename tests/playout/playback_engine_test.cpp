@@ -77,6 +77,7 @@ TEST_F(EngineTest, PlaylistsAndCartWallFollowTheConfiguration) {
 }
 
 TEST_F(EngineTest, ActivePlayersListTheMostRecentlyStartedFirst) {
+    ManualPlayers();
     TPlaybackEngine& engine = Engine();
     TRef<IPlaybackControl> control = Control();
     TRef<IPlaylistPlayerControl> first = control->GetPlayer(0);
@@ -113,6 +114,7 @@ TEST_F(EngineTest, ActivePlayersListTheMostRecentlyStartedFirst) {
 }
 
 TEST_F(EngineTest, ModifiedFollowsChangesUntilTheDesktopIsLoadedSavedOrNew) {
+    ManualPlayers();
     TPlaybackEngine& engine = Engine();
     Drain();
     EXPECT_FALSE(engine.GetModified());
@@ -198,6 +200,7 @@ TEST_F(EngineTest, DesktopRoundTripKeepsHistoryEventsAndCarts) {
 }
 
 TEST_F(EngineTest, TemplatesLeaveTheDesktopWithoutAFileName) {
+    ManualPlayers();
     Config().WriteOnOff(ccMain, "Cartwall", "SaveWithTemplate", false);
     Config().WriteOnOff(ccMain, "Cartwall", "SaveWithDesktop", true);
     TPlaybackEngine& engine = Engine();
@@ -228,6 +231,7 @@ TEST_F(EngineTest, TemplatesLeaveTheDesktopWithoutAFileName) {
 
 TEST_F(EngineTest, DesktopsOfOtherShapesFillThePlaylistsThereAre) {
     Config().WriteInteger(ccMain, "General", "PlaylistCount", 3);
+    ManualPlayers(3);
     TPlaybackEngine& engine = Engine();
     for (int i = 0; i < 3; ++i)
         Control(i)->Add(Named(std::string(1, static_cast<char>('a' + i))));
@@ -417,6 +421,7 @@ TEST_F(EngineTest, EventsRunInTheModeTheyAreMadeFor) {
 }
 
 TEST_F(EngineTest, NewDesktopKeepsTheItemOfAPlayingPlayer) {
+    ManualPlayers();
     TPlaybackEngine& engine = Engine();
     TRef<TToneItem> onAir = Named("on air", 60);
     Control()->Add(Named("before"));
