@@ -15,6 +15,7 @@
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playout/playback_control.h"
+#include "support/one_device_config.h"
 #include "support/stub_audio.h"
 #include "support/stub_file_item.h"
 
@@ -48,24 +49,6 @@ public:
 };
 const TClassInfo TBenchItem::ClassInfo = PlaylistItemClassInfo<TBenchItem>("TBenchItem", "File", "File");
 
-class TBenchDeviceConfig final : public TInterfacedObject, public IAudioDeviceConfig {
-public:
-    explicit TBenchDeviceConfig(IInstanceData* iInstance) : fInstance(iInstance) {}
-    TRef<IAudioDevice> GetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override { return nullptr; }
-    void SetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool, const TRef<IAudioDevice>&) override {}
-    TRef<IAudioDevice> BuildDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override {
-        return CreateObject<TBenchDevice>(TRef<IInstanceData>(fInstance));
-    }
-    TRef<IAudioDeviceList> BuildRegionDevices(TPlayerType, int32_t, int32_t, bool) override {
-        return nullptr;
-    }
-    void LoadConfig() override {}
-    void SaveConfig() override {}
-
-private:
-    IInstanceData* fInstance;
-};
-
 class TBenchInstance final : public TNullInstanceData {
 public:
     IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }
@@ -79,7 +62,7 @@ public:
 
     TMessageDispatcher fDispatcher;
     TFactory fFactory{this};
-    TRef<TBenchDeviceConfig> fDevices = MakeRef<TBenchDeviceConfig>(this);
+    TRef<TOneDeviceConfig<TBenchDevice>> fDevices = MakeRef<TOneDeviceConfig<TBenchDevice>>(this);
 };
 
 struct TBench {

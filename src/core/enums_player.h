@@ -4,6 +4,7 @@
 // their texts.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,13 @@ enum TPlayerState : uint8_t {
     psUnderrun,
     psRegion,
 };
+
+inline bool IsOneOf(TPlayerState iState, std::initializer_list<TPlayerState> iStates) {
+    for (TPlayerState s : iStates)
+        if (s == iState) return true;
+    return false;
+}
+
 template <> inline constexpr int EnumCount<TPlayerState> = psRegion + 1;
 
 enum TPlaybackState : uint8_t { pbsNone, pbsBuffered, pbsPlaying, pbsPaused, pbsFading, pbsEOF, pbsError };

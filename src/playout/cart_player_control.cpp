@@ -18,12 +18,6 @@ namespace {
 inline constexpr const char* kKeyEOFWarning = "EOFWarning";
 inline constexpr const char* kTriggerIndexError = "Trigger index out of range (%d)";
 
-bool IsOneOf(TPlayerState iState, std::initializer_list<TPlayerState> iStates) {
-    for (TPlayerState s : iStates)
-        if (s == iState) return true;
-    return false;
-}
-
 // The states in which a cart may give up its item.
 bool IsOffAir(TPlayerState iState) {
     return IsOneOf(iState, {psEmpty, psLoaded, psError, psPaused, psStopped});

@@ -16,12 +16,6 @@ namespace korvandi {
 
 namespace {
 
-bool IsOneOf(TPlayerState iState, std::initializer_list<TPlayerState> iStates) {
-    for (TPlayerState s : iStates)
-        if (s == iState) return true;
-    return false;
-}
-
 constexpr double kSecondsPerDay = 86400;
 constexpr double kMsPerDay = 86400000;
 // A fixed-time item this close waits for its moment; further ahead it waits

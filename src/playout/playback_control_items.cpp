@@ -13,16 +13,6 @@
 
 namespace korvandi {
 
-namespace {
-
-bool IsOneOf(TPlayerState iState, std::initializer_list<TPlayerState> iStates) {
-    for (TPlayerState s : iStates)
-        if (s == iState) return true;
-    return false;
-}
-
-} // namespace
-
 // --- helpers -------------------------------------------------------------------
 
 TOrdinaryPlayerControl* TPlaybackControl::LastPlayerOfItem(const IPlaylistItem* iItem) const {

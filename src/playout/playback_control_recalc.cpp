@@ -9,16 +9,6 @@
 
 namespace korvandi {
 
-namespace {
-
-bool IsOneOf(TPlayerState iState, std::initializer_list<TPlayerState> iStates) {
-    for (TPlayerState s : iStates)
-        if (s == iState) return true;
-    return false;
-}
-
-} // namespace
-
 void TPlaybackControl::Recalculate() {
     if (BeingDestroyed()) return;
     const TDateTime reference = GetBacktimingReferenceTime();

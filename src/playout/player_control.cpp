@@ -19,12 +19,6 @@ namespace korvandi {
 
 namespace {
 
-bool IsOneOf(TPlayerState iState, std::initializer_list<TPlayerState> iStates) {
-    for (TPlayerState s : iStates)
-        if (s == iState) return true;
-    return false;
-}
-
 // Digits of a command; a number too long to read gives infinity, never a throw.
 double Number(const std::string& iText) {
     return std::strtod(iText.c_str(), nullptr);

@@ -15,6 +15,7 @@
 #include "playlist/file_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_item_classes.h"
+#include "one_device_config.h"
 #include "stub_audio.h"
 #include "temp_folder.h"
 
@@ -27,24 +28,6 @@ public:
     TRef<IAudioSource> BuildFileSource(const TRef<IPlaylistItem>& iItem, const std::string&) override {
         return TSilenceAudioSource::Create(GetInstance(), iItem, iItem->GetDuration());
     }
-};
-
-class THeadlessDeviceConfig final : public TInterfacedObject, public IAudioDeviceConfig {
-public:
-    explicit THeadlessDeviceConfig(IInstanceData* iInstance) : fInstance(iInstance) {}
-    TRef<IAudioDevice> GetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override { return nullptr; }
-    void SetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool, const TRef<IAudioDevice>&) override {}
-    TRef<IAudioDevice> BuildDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override {
-        return CreateObject<THeadlessDevice>(TRef<IInstanceData>(fInstance));
-    }
-    TRef<IAudioDeviceList> BuildRegionDevices(TPlayerType, int32_t, int32_t, bool) override {
-        return nullptr;
-    }
-    void LoadConfig() override {}
-    void SaveConfig() override {}
-
-private:
-    IInstanceData* fInstance;
 };
 
 class THeadlessInstance final : public TNullInstanceData {
@@ -74,7 +57,7 @@ public:
     TMessageDispatcher fDispatcher;
     TFactory fFactory{this};
     TRef<IConfiguration> fConfig = MakeRef<TIniFileConfiguration>(fFolder.Path());
-    TRef<IAudioDeviceConfig> fDevices = MakeRef<THeadlessDeviceConfig>(this);
+    TRef<IAudioDeviceConfig> fDevices = MakeRef<TOneDeviceConfig<THeadlessDevice>>(this);
     TRef<IModuleList> fModules = MakeRef<TModuleList>();
 };
 
