@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "../core/fake_instance.h"
+#include "list_round_trip.h"
 #include "playlist/playlist.h"
 #include "playout/core_module.h"
 #include "playout/playout_model.h"
@@ -31,31 +32,11 @@ TFakeInstance& Instance() {
     return *instance;
 }
 
-// The list saved, or "" when the text does not load.
-std::string LoadAndSave(std::string_view iText, bool& oLoaded) {
-    TRef<IActionList> list = Instance().GetFactory()->CreateActionList();
-    oLoaded = false;
-    try {
-        TRef<IXMLDocument> document = LoadXMLFromString(iText);
-        if (TRef<IXMLElement> root = document->GetDocumentElement()) {
-            list->LoadFromXML(root);
-            oLoaded = true;
-        }
-    } catch (const Exception&) {
-        // Broken documents fail with their error; whatever loaded before stays and must save.
-    }
-    return list->GetXMLUTF8(ofNone, false);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
-    const std::string_view text(reinterpret_cast<const char*>(iData), iSize);
-    bool loaded = false;
-    const std::string first = LoadAndSave(text, loaded);
-    const std::string second = LoadAndSave(first, loaded);
-    if (!loaded) std::abort(); // what the list wrote must load
-    const std::string third = LoadAndSave(second, loaded);
-    if (!loaded || third != second) std::abort();
+    CheckListRoundTrip(
+        std::string_view(reinterpret_cast<const char*>(iData), iSize),
+        [] { return Instance().GetFactory()->CreateActionList(); }, false);
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "../core/fake_instance.h"
 #include "../core/note_list.h"
+#include "list_round_trip.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -26,31 +27,11 @@ TFakeInstance& Instance() {
     return *instance;
 }
 
-// The list saved with metadata, or "" when the text does not load.
-std::string LoadAndSave(std::string_view iText, bool& oLoaded) {
-    TRef<TNoteList> list = CreateObject<TNoteList>(TRef<IInstanceData>(&Instance()));
-    oLoaded = false;
-    try {
-        TRef<IXMLDocument> document = LoadXMLFromString(iText);
-        if (TRef<IXMLElement> root = document->GetDocumentElement()) {
-            list->LoadFromXML(root);
-            oLoaded = true;
-        }
-    } catch (const Exception&) {
-        // Broken documents fail with their error; whatever loaded before stays and must save.
-    }
-    return list->GetXMLUTF8(ofNone, true);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
-    const std::string_view text(reinterpret_cast<const char*>(iData), iSize);
-    bool loaded = false;
-    const std::string first = LoadAndSave(text, loaded);
-    const std::string second = LoadAndSave(first, loaded);
-    if (!loaded) std::abort(); // what the list wrote must load
-    const std::string third = LoadAndSave(second, loaded);
-    if (!loaded || third != second) std::abort();
+    CheckListRoundTrip(
+        std::string_view(reinterpret_cast<const char*>(iData), iSize),
+        [] { return CreateObject<TNoteList>(TRef<IInstanceData>(&Instance())); }, true);
     return 0;
 }
