@@ -41,13 +41,6 @@ protected:
 
     TRef<TNoteItem> Note() { return CreateObject<TNoteItem>(Instance()); }
 
-    // Lets messages through until iDone holds (loads run on threads of their own).
-    template <class F> bool WaitUntil(F&& iDone) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!iDone() && std::chrono::steady_clock::now() < limit)
-            Drain(1);
-        return iDone();
-    }
     bool WaitForState(IPlayerControl& iCart, TPlayerState iState) {
         return WaitUntil([&] { return iCart.GetState() == iState; });
     }

@@ -330,6 +330,11 @@ TEST_F(CommandTest, AllPlayersStopReachesThePlayersOfEveryPlaylist) {
         Control(i).GetPlayer(0)->AddObserver(fLog.Handle());
         Control(i).GetPlayer(0)->Open(item, nullptr);
     }
+    // Loads run on threads of their own.
+    ASSERT_TRUE(WaitUntil([&] {
+        return Control(0).GetPlayer(0)->GetState() == psLoaded &&
+               Control(1).GetPlayer(0)->GetState() == psLoaded;
+    }));
     Run(50);
     Command("ALL PLAYERS START");
     Run(50);
@@ -359,6 +364,11 @@ TEST_F(CommandTest, AllPlayersStopIsIgnoredInAutomation) {
         Control(i).GetPlayer(0)->AddObserver(fLog.Handle());
         Control(i).GetPlayer(0)->Open(item, nullptr);
     }
+    // Loads run on threads of their own.
+    ASSERT_TRUE(WaitUntil([&] {
+        return Control(0).GetPlayer(0)->GetState() == psLoaded &&
+               Control(1).GetPlayer(0)->GetState() == psLoaded;
+    }));
     Run(50);
     Command("ALL PLAYERS START");
     Run(50);

@@ -276,6 +276,13 @@ protected:
             ASSERT_TRUE(fDrained.WaitForCount(want));
         }
     }
+    // Lets messages through until iDone holds (loads run on threads of their own).
+    template <class F> bool WaitUntil(F&& iDone) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!iDone() && std::chrono::steady_clock::now() < limit)
+            Drain(1);
+        return iDone();
+    }
     // Waits until the sources' clock threads sleep again.
     void Settle() {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
