@@ -373,8 +373,10 @@ void TInstanceData::FinalizeModules(const TRef<IModuleList>& iModules) {
 }
 
 void TInstanceData::AddModule(const TRef<IModule>& iModule) {
-    TWriteLock lock(*fLock);
+    // Logged before the lock is taken: the logger's lock is taken before an
+    // item's when a play is logged, and an item being built reads the instance.
     WriteSystemLog(lcStatus, fmt::sprintf(Translate(kLoadingModuleText), iModule->GetID()));
+    TWriteLock lock(*fLock);
     if (fModules) fModules->Add(iModule);
     iModule->Initialize();
 }
