@@ -9,6 +9,7 @@
 #include "playlist/network_file_playlist_item.h"
 #include "playlist/stream_playlist_item.h"
 #include "playout/built_in_actions.h"
+#include "playout/playback_engine.h"
 #include "support/pty_pair.h"
 
 namespace korvandi::test {
@@ -165,6 +166,43 @@ TEST_F(BuiltInActionsTest, PlayFileStartsTheItem) {
     EXPECT_EQ(item->AsFile()->GetFilename(), a);
     EXPECT_EQ(Control().GetPlayer(0)->GetState(), psPlaying);
     EXPECT_TRUE(Failures(0).empty());
+}
+
+// A playlist's default event list fires on the clock, and the event's actions
+// find the real engine through the instance: automation goes on and the file
+// plays.
+TEST_F(BuiltInActionsTest, EventsRunTheirActionsOnTheEngine) {
+    fInstance->GetAudioDevices()->Add(
+        TRef<IInterface>(static_cast<IAudioDevice*>(CreateObject<TSilentFileDevice>(fInstance).Get())));
+    TRef<TPlaybackEngine> engine = TPlaybackEngine::Create(fInstance);
+    engine->Initialize();
+    TRef<IPlaybackControl> control = engine->GetPlaybackControl(0);
+    ASSERT_TRUE(control->GetEventList());
+    const std::string a = Wave("a.wav");
+    TRef<IEventListItem> event = fInstance->GetFactory()->CreateEventListItem();
+    event->SetDescription("Top of the hour");
+    event->SetRunInAssist(true);
+    event->SetHour(StrToByteSet("9"));
+    event->SetMinute(StrToByteSet("0"));
+    event->SetSecond(StrToByteSet("2"));
+    event->GetActionList()->LoadFromXML(
+        LoadXMLFromString(R"(<ActionList><Action Class="AutomationOn"/><Action Class="PlayFile"><Filename>)" +
+                          a + "</Filename></Action></ActionList>")
+            ->GetDocumentElement());
+    control->GetEventList()->Add(event);
+    // The clock moves only when told: on in small steps until the file plays.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!control->IsPlaying() && std::chrono::steady_clock::now() < limit) {
+        fClock.Advance(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(control->IsPlaying());
+    EXPECT_TRUE(control->GetAutomation());
+    TRef<IPlaylistItem> item = control->GetPlayer(0)->GetItem();
+    ASSERT_TRUE(item && item->AsFile());
+    EXPECT_EQ(item->AsFile()->GetFilename(), a);
+    EXPECT_GE(event->GetLastExecution(), 46368.375 + 2.0 / 86400 - 1e-9);
+    engine->Finalize();
 }
 
 TEST_F(BuiltInActionsTest, StreamsAndNetworkFiles) {
