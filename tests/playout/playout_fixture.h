@@ -142,7 +142,19 @@ public:
     IMessageDispatcher* GetMessageDispatcher() override { return fInner->GetMessageDispatcher(); }
     IFactory* GetFactory() override { return fInner->GetFactory(); }
     TRef<IConfiguration> GetConfig() override { return fConfig; }
-    TRef<IRemoteController> GetRemoteController() override { return fRemote; }
+    // Under a lock: an object let go of late on the dispatch thread may still
+    // ask for it while the test tears down.
+    TRef<IRemoteController> GetRemoteController() override {
+        std::lock_guard lock(fRemoteLock);
+        return fRemote;
+    }
+    void DropRemoteController() {
+        TRef<IRemoteController> remote;
+        {
+            std::lock_guard lock(fRemoteLock);
+            remote = std::move(fRemote);
+        }
+    }
     TRef<IAudioDeviceConfig> GetDeviceConfig() override { return fDeviceConfig; }
     TGlobalOptions GetOptions() override { return fOptions; }
     TRef<IRecycleBinPlaylist> GetRecycleBin() override { return fRecycleBin; }
@@ -173,6 +185,7 @@ public:
     TRef<TFakeInstance> fInner = TFakeInstance::Create();
     TRef<IConfiguration> fConfig;
     TRef<IRemoteController> fRemote;
+    std::mutex fRemoteLock;
     TRef<TTestDeviceConfig> fDeviceConfig = MakeRef<TTestDeviceConfig>(this);
     TRef<IRecycleBinPlaylist> fRecycleBin;
     TGlobalOptions fOptions;
@@ -247,7 +260,7 @@ protected:
         // The messages heard hold items, which hold the instance.
         fLog.Clear();
         Dispatcher().DeleteQueue(fDrainQueue);
-        fInstance->fRemote.Reset();
+        fInstance->DropRemoteController();
         fInstance->WaitUntilSoleOwner();
     }
     TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
