@@ -79,4 +79,31 @@ TEST(LongRunTransition, NextItemStartsWithTheBlockAfterTheStartNextFrame) {
     }
 }
 
+// Two hours of the day pattern (the benchmark plays the whole day) in
+// half-second blocks: every item with sound starts, in order, in the block
+// its predecessor makes due; every command runs once; nothing piles up
+// from hour to hour, and at the end nothing but the test holds the instance.
+TEST(LongRun, TwoHoursOfProgrammeInAutomation) {
+    constexpr int kBlock = 500;
+    TLongRunResult result;
+    int left = 0;
+    {
+        TLongRunRig rig(kBlock);
+        result = RunProgramme(rig, 2);
+        rig.Close();
+        left = rig.RefsLeftAfterClose();
+    }
+    EXPECT_EQ(CheckStarts(result, kBlock), "");
+    // Some 19 items with sound in each 12.5 minutes.
+    EXPECT_GT(result.Starts.size(), 50u);
+    // Commands come between items with sound; the last fed may still wait.
+    EXPECT_GE(result.Executed, result.Commands - 2);
+    EXPECT_LE(result.Executed, result.Commands);
+    ASSERT_EQ(result.InstanceRefs.size(), 2u);
+    // The playlist keeps about ten items: the references differ by a prebuffered source or two at most.
+    EXPECT_NEAR(result.InstanceRefs[1], result.InstanceRefs[0], 12);
+    EXPECT_LT(result.ResidentKB[1] - result.ResidentKB[0], 16 * 1024);
+    EXPECT_EQ(left, 1);
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 //
 // Shared by the long-run test and the benchmarks; no test framework here.
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -181,8 +182,8 @@ public:
     explicit TLongRunRig(int iBlockFrames, TFrames iCaptureFrames = 0, int iPlayers = 2)
         : fBlockFrames(iBlockFrames), fCaptureFrames(iCaptureFrames) {
         SettleDispatcher(*Dispatcher());
-        // The dispatcher's own threads wait on the clock.
-        fBaseWaiters = fClock.WaitingCount();
+        // The threads that do not wait on the clock: this one.
+        fOtherThreads = ThreadCount() - fClock.WaitingCount();
         RegisterPlaylistModel();
         RegisterItemSourceMaker(*fInstance->GetFactory());
         const std::string config = fFolder.Path() + "config";
@@ -193,6 +194,12 @@ public:
         fInstance->fDevices = CreateObject<TAudioDeviceList>(Instance());
         fInstance->fExtensions = TStringsAdapter::CreateEmpty();
         fInstance->fRemote = CreateObject<TRemoteController>(Instance());
+        fRemoteQueue = Dispatcher()->CreateQueue(
+            [this](const TRef<IBaseMessage>& m) {
+                if (m->GetMessageType() == kMsgExecute) ++fExecuted;
+            },
+            true);
+        fInstance->fRemote->AddObserver(fRemoteQueue);
         fModule = CreateObject<TBassAudioModule>(Instance());
         TSoundCardProvider cards;
         cards.List = [] { return std::vector<TSoundCard>{{"null", 2}}; };
@@ -238,6 +245,9 @@ public:
         fModule->Finalize();
         fModule.Reset();
         SettleDispatcher(*Dispatcher());
+        fInstance->fRemote->RemoveObserver(fRemoteQueue);
+        SettleDispatcher(*Dispatcher());
+        Dispatcher()->DeleteQueue(fRemoteQueue);
         fInstance->fRemote.Reset();
         fInstance->fDevices.Reset();
         fInstance->fClients.Reset();
@@ -297,9 +307,12 @@ public:
     // what was posted before.
     void Quiesce() {
         for (int round = 0; round < 3; ++round) {
-            const int want = fBaseWaiters + 3 + (fModule && fModule->IsDeviceOpen(0) ? 2 : 0);
+            // Every thread but ours sleeps on the clock when idle: the
+            // dispatcher's, the playlist's, the card's and its relay, and
+            // each decoder's worker, whose number changes with the sources.
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (fClock.WaitingCount() < want && std::chrono::steady_clock::now() < limit)
+            while (fClock.WaitingCount() < ThreadCount() - fOtherThreads &&
+                   std::chrono::steady_clock::now() < limit)
                 std::this_thread::yield();
             // A player loading on a thread of its own reports when done.
             while (Loading() && std::chrono::steady_clock::now() < limit)
@@ -307,6 +320,13 @@ public:
             SettleDispatcher(*Dispatcher(), 2);
             if (fControl) fControl->Sync(*Dispatcher());
         }
+    }
+    // Threads of the process now.
+    static int ThreadCount() {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ++count;
+        return count;
     }
     bool Loading() {
         if (!fControl) return false;
@@ -361,7 +381,14 @@ public:
             if (fControl->GetMetadata(i)->GetState() != pisHistory) ++pending;
         return pending;
     }
+    // References to the instance: every item, source, control and player holds one.
     int InstanceRefs() { return fInstance->Refs(); }
+    // After Close: the references left once the threads have let go (1: the rig's own).
+    int RefsLeftAfterClose() {
+        fInstance->WaitUntilSoleOwner();
+        return fInstance->Refs();
+    }
+    int Executed() const { return fExecuted; }
 
 private:
     const int fBlockFrames;
@@ -370,14 +397,16 @@ private:
     TVirtualClock fClock;
     TScopedClock fScoped{fClock};
     TRef<TRigInstance> fInstance = MakeRef<TRigInstance>();
-    int fBaseWaiters = 0;
+    int fOtherThreads = 1;
     TRef<TBassAudioModule> fModule;
     TNullDevice* fOutput = nullptr;
     TRef<TRigPlaybackControl> fControl;
     TMessageHandle fStartQueue = 0;
+    TMessageHandle fRemoteQueue = 0;
     uint64_t fStartTicks = 0;
     std::mutex fStartsMutex;
     std::vector<TRigStart> fStarts;
+    std::atomic<int> fExecuted{0};
 };
 
 // A day's programme made of a repeating pattern: tones with and without a
@@ -405,11 +434,11 @@ public:
             switch (entry.Kind) {
             case TEntry::Tone:
                 fRig.Control().Add(fRig.Tone("T" + title, entry.File, entry.Seconds, entry.StartNext));
-                fPlayed.push_back({"T" + title, std::lround((entry.StartNext > 0 ? entry.StartNext : entry.Seconds) * 1000)});
+                fPlayed.push_back({"T" + title, DueFrame(entry)});
                 break;
             case TEntry::Silence:
                 fRig.Control().Add(fRig.Silence("S" + title, entry.Seconds));
-                fPlayed.push_back({"S" + title, std::lround(entry.Seconds * 1000)});
+                fPlayed.push_back({"S" + title, DueFrame(entry)});
                 break;
             case TEntry::Command:
                 fRig.Control().Add(fRig.Command("C" + title, "PLAYLIST 9 NEXT"));
@@ -418,12 +447,17 @@ public:
             }
         }
     }
-    // The items with sound in the order added, with the millisecond of
-    // each at which the next is due (start-next point or end).
+    // The items with sound in the order added, with the frame of each
+    // (from its first) whose block starts the next: its start-next frame,
+    // or its last frame.
     struct TExpected {
         std::string Title;
-        long NextDueMs;
+        long DueFrame;
     };
+    static long DueFrame(const TEntry& iEntry) {
+        const double ms = (iEntry.StartNext > 0 ? iEntry.StartNext : iEntry.Seconds) * 1000;
+        return std::lround(ms) - (iEntry.StartNext > 0 ? 0 : 1);
+    }
     const std::vector<TExpected>& Played() const { return fPlayed; }
     int Commands() const { return fCommands; }
 
@@ -434,5 +468,77 @@ private:
     std::vector<TExpected> fPlayed;
     int fCommands = 0;
 };
+
+// The pattern of the long runs: about 12.5 minutes of tones, silences and
+// commands, so a day is some 115 rounds and 690 items with sound.
+inline std::vector<TProgramme::TEntry> DayPattern(TLongRunRig& iRig) {
+    using E = TProgramme::TEntry;
+    const std::string a = iRig.ToneFile("a.wav", 30000, 0.25f);
+    const std::string b = iRig.ToneFile("b.wav", 45000, 0.5f);
+    const std::string c = iRig.ToneFile("c.wav", 20000, 0.125f);
+    return {{E::Tone, a, 30, 29.5},  {E::Silence, "", 240}, {E::Command},           {E::Tone, b, 45},
+            {E::Silence, "", 117.3}, {E::Tone, c, 20, 19.25}, {E::Command},         {E::Silence, "", 300}};
+}
+
+// What a long run saw.
+struct TLongRunResult {
+    std::vector<TRigStart> Starts;
+    std::vector<TProgramme::TExpected> Played;
+    int Commands = 0;
+    int Executed = 0;
+    // Resident set (kB) and references to the instance at the end of each hour.
+    std::vector<long> ResidentKB;
+    std::vector<int> InstanceRefs;
+    int64_t EndMs = 0;
+};
+
+// Plays iHours of the day pattern in automation, block by block.
+inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
+    TProgramme programme(iRig, DayPattern(iRig));
+    programme.Feed();
+    iRig.Play();
+    TLongRunResult result;
+    for (int hour = 0; hour < iHours; ++hour) {
+        iRig.Run(3600 * 1000, [&] { programme.Feed(); });
+        result.ResidentKB.push_back(ResidentKB());
+        result.InstanceRefs.push_back(iRig.InstanceRefs());
+    }
+    result.Starts = iRig.Starts();
+    result.Played = programme.Played();
+    result.Commands = programme.Commands();
+    result.Executed = iRig.Executed();
+    result.EndMs = iRig.Elapsed();
+    return result;
+}
+
+// Where the run's starts differ from the block model: each item starts with
+// the block after its predecessor's due frame. Empty
+// when every start was in order and on time.
+inline std::string CheckStarts(const TLongRunResult& iResult, int iBlockFrames) {
+    const std::vector<TRigStart>& starts = iResult.Starts;
+    if (starts.size() > iResult.Played.size()) return "more starts than items";
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if (starts[i].Title != iResult.Played[i].Title)
+            return "start " + std::to_string(i) + " is " + starts[i].Title + ", expected " +
+                   iResult.Played[i].Title;
+        if (i == 0) continue;
+        const int64_t expected =
+            starts[i - 1].Ms + (iResult.Played[i - 1].DueFrame / iBlockFrames + 1) * iBlockFrames;
+        // The first item was not prebuffered: its decoder takes the first
+        // seek when the card first plays it, a block or two after its start
+        // was reported, so the second may come that much later.
+        const int64_t slack = i == 1 ? 2 * iBlockFrames : 0;
+        if (starts[i].Ms < expected || starts[i].Ms > expected + slack)
+            return starts[i].Title + " started at " + std::to_string(starts[i].Ms) + " ms, expected " +
+                   std::to_string(expected);
+    }
+    // Every item due before the end started.
+    if (starts.empty()) return "nothing started";
+    const size_t last = starts.size() - 1;
+    const int64_t nextDue = starts[last].Ms + (iResult.Played[last].DueFrame / iBlockFrames + 1) * iBlockFrames;
+    if (nextDue <= iResult.EndMs && last + 1 < iResult.Played.size())
+        return iResult.Played[last + 1].Title + " was due at " + std::to_string(nextDue) + " ms and did not start";
+    return "";
+}
 
 } // namespace korvandi::test::longrun
