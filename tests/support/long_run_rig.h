@@ -57,6 +57,7 @@
 namespace korvandi::test::longrun {
 
 inline constexpr TAudioFormat kRigFormat{1000, 2};
+inline int kRounds = std::getenv("RIG_ROUNDS") ? std::atoi(std::getenv("RIG_ROUNDS")) : 3;
 
 // A cueable item that plays a WAVE file through its device's file source.
 class TWaveToneItem final : public TCueablePlaylistItem {
@@ -177,19 +178,32 @@ inline long ResidentKB() {
 
 class TLongRunRig {
 public:
+    // A card that plays in real time, on the system clock (JACK).
+    using TRealCard = std::function<std::unique_ptr<IOutputDevice>(TAudioFormat)>;
+
     // iBlockFrames: the card's block, and so the step of time.
     // iCaptureFrames: the first frames the card keeps for inspection.
     explicit TLongRunRig(int iBlockFrames, TFrames iCaptureFrames = 0, int iPlayers = 2)
-        : fBlockFrames(iBlockFrames), fCaptureFrames(iCaptureFrames) {
+        : TLongRunRig(iBlockFrames, iCaptureFrames, iPlayers, {}, kRigFormat) {}
+    // On a real card at iFormat's rate, under the system clock; Block and
+    // Run are not for this one: time passes by itself.
+    TLongRunRig(TRealCard iCard, TAudioFormat iFormat, int iPlayers = 2)
+        : TLongRunRig(0, 0, iPlayers, std::move(iCard), iFormat) {}
+
+private:
+    TLongRunRig(int iBlockFrames, TFrames iCaptureFrames, int iPlayers, TRealCard iCard, TAudioFormat iFormat)
+        : fBlockFrames(iBlockFrames), fCaptureFrames(iCaptureFrames), fFormat(iFormat),
+          fScoped(fClock, !iCard) {
         SettleDispatcher(*Dispatcher());
         // The threads that do not wait on the clock: this one.
         fOtherThreads = ThreadCount() - fClock.WaitingCount();
+        fReal = static_cast<bool>(iCard);
         RegisterPlaylistModel();
         RegisterItemSourceMaker(*fInstance->GetFactory());
         const std::string config = fFolder.Path() + "config";
         std::filesystem::create_directories(config);
         fInstance->fConfig = MakeRef<TIniFileConfiguration>(config);
-        fInstance->fConfig->WriteInteger("bass", "Device 0", "Samplerate", kRigFormat.SampleRate);
+        fInstance->fConfig->WriteInteger("bass", "Device 0", "Samplerate", fFormat.SampleRate);
         fInstance->fClients = TRef<IClientList>(MakeRef<TClientList>());
         fInstance->fDevices = CreateObject<TAudioDeviceList>(Instance());
         fInstance->fExtensions = TStringsAdapter::CreateEmpty();
@@ -203,7 +217,9 @@ public:
         fModule = CreateObject<TBassAudioModule>(Instance());
         TSoundCardProvider cards;
         cards.List = [] { return std::vector<TSoundCard>{{"null", 2}}; };
-        cards.Open = [this](const TSoundCard&, TAudioFormat iFormat, int) -> std::unique_ptr<IOutputDevice> {
+        cards.Open = [this, iCard](const TSoundCard&, TAudioFormat iFormat,
+                                   int) -> std::unique_ptr<IOutputDevice> {
+            if (iCard) return iCard(iFormat);
             auto device =
                 std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, fBlockFrames, 0}, fCaptureFrames);
             device->Start();
@@ -221,13 +237,15 @@ public:
                 TRef<IPlaylistItem> item = Supports<IPlaylistItem>(m->GetData(3).AsInterface());
                 std::lock_guard lock(fStartsMutex);
                 fStarts.push_back({item ? item->GetTitle() : "?",
-                                   static_cast<int64_t>(fClock.Ticks() - fStartTicks)});
+                                   static_cast<int64_t>(Clock().Ticks() - fStartTicks)});
             },
             true);
         for (int i = 0; i < iPlayers; ++i)
             fControl->GetPlayer(i)->AddObserver(fStartQueue);
-        fStartTicks = fClock.Ticks();
+        fStartTicks = Clock().Ticks();
     }
+
+public:
     ~TLongRunRig() {
         Close();
         fInstance->WaitUntilSoleOwner();
@@ -263,7 +281,7 @@ public:
     // A float WAVE file of iFrames frames, every sample iValue (right channel negated).
     std::string ToneFile(const std::string& iName, TFrames iFrames, float iValue) {
         const std::string name = fFolder.Path() + iName;
-        TWaveWriter writer(name, kRigFormat, TWaveSampleFormat::Float32);
+        TWaveWriter writer(name, fFormat, TWaveSampleFormat::Float32);
         std::vector<float> samples;
         samples.reserve(static_cast<size_t>(iFrames) * 2);
         for (TFrames i = 0; i < iFrames; ++i) {
@@ -306,7 +324,12 @@ public:
     // asleep, the dispatcher and the playlist's message thread through
     // what was posted before.
     void Quiesce() {
-        for (int round = 0; round < 3; ++round) {
+        if (fReal) {
+            SettleDispatcher(*Dispatcher(), 2);
+            if (fControl) fControl->Sync(*Dispatcher());
+            return;
+        }
+        for (int round = 0; round < kRounds; ++round) {
             // Every thread but ours sleeps on the clock when idle: the
             // dispatcher's, the playlist's, the card's and its relay, and
             // each decoder's worker, whose number changes with the sources.
@@ -352,7 +375,7 @@ public:
         }
     }
     // Virtual milliseconds since the rig was made.
-    int64_t Elapsed() { return static_cast<int64_t>(fClock.Ticks() - fStartTicks); }
+    int64_t Elapsed() { return static_cast<int64_t>(Clock().Ticks() - fStartTicks); }
 
     std::vector<TRigStart> Starts() {
         std::lock_guard lock(fStartsMutex);
@@ -394,8 +417,19 @@ private:
     const int fBlockFrames;
     const TFrames fCaptureFrames;
     TTempFolder fFolder;
+    const TAudioFormat fFormat;
     TVirtualClock fClock;
-    TScopedClock fScoped{fClock};
+    // The virtual clock, unless the card plays in real time.
+    struct TMaybeScopedClock {
+        TMaybeScopedClock(IClock& iClock, bool iInstall) : fInstalled(iInstall) {
+            if (iInstall) SetClock(&iClock);
+        }
+        ~TMaybeScopedClock() {
+            if (fInstalled) SetClock(nullptr);
+        }
+        bool fInstalled;
+    } fScoped;
+    bool fReal = false;
     TRef<TRigInstance> fInstance = MakeRef<TRigInstance>();
     int fOtherThreads = 1;
     TRef<TBassAudioModule> fModule;
