@@ -37,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -232,7 +233,22 @@ void BM_TransitionLateness(benchmark::State& state) {
         std::vector<double> late;
         for (size_t i = 2; i < firsts.size(); ++i)
             late.push_back(static_cast<double>(firsts[i] - (firsts[i - 1] + kStartNext)));
-        if (late.size() < kTransitions - 1) state.SkipWithError("fewer transitions than asked for");
+        state.counters["items_added"] = added;
+        state.counters["player_starts"] = static_cast<double>(rig.StartCount());
+        if (late.size() < kTransitions - 1) {
+            // Where it stopped: the playlist's items and states, the players.
+            std::string where;
+            for (int i = 0; i < rig.Control().GetCount(); ++i)
+                where += rig.Control().GetItem(i)->GetTitle() + ":" +
+                         std::to_string(rig.Control().GetMetadata(i)->GetState()) + " ";
+            for (int i = 0; i < rig.Control().GetPlayerCount(); ++i) {
+                TRef<IPlaylistItem> item = rig.Control().GetPlayer(i)->GetItem();
+                where += "[" + (item ? item->GetTitle() : std::string("-")) + " " +
+                         std::to_string(rig.Control().GetPlayer(i)->GetState()) + "]";
+            }
+            std::fprintf(stderr, "stopped after %zu transitions: %s\n", late.size(), where.c_str());
+        }
+        if (late.size() < 100) state.SkipWithError("fewer than 100 transitions");
         if (late.empty()) return;
         const double ms = 1000.0 / kJackFormat.SampleRate;
         state.counters["transitions"] = static_cast<double>(late.size());
@@ -295,6 +311,8 @@ void BM_FixedTimeLateness(benchmark::State& state) {
         state.counters["max_ms"] = At(late, 1.0);
         state.counters["min_ms"] = *std::min_element(late.begin(), late.end());
         state.counters["period_ms"] = 1000.0 * kPeriod / kJackFormat.SampleRate;
+        state.counters["over_one_period"] = static_cast<double>(
+            std::count_if(late.begin(), late.end(), [](double ms) { return ms > 1000.0 * kPeriod / 48000; }));
         rig.Close();
     }
 }

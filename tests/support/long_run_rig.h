@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -57,7 +58,6 @@
 namespace korvandi::test::longrun {
 
 inline constexpr TAudioFormat kRigFormat{1000, 2};
-inline int kRounds = std::getenv("RIG_ROUNDS") ? std::atoi(std::getenv("RIG_ROUNDS")) : 3;
 
 // A cueable item that plays a WAVE file through its device's file source.
 class TWaveToneItem final : public TCueablePlaylistItem {
@@ -98,8 +98,13 @@ protected:
             fHandled.notify_all();
             return;
         }
+        ++fHandledOther;
         TPlaybackControl::HandleMessage(iMessage);
     }
+
+public:
+    // Messages other than the marks handled so far.
+    std::atomic<uint64_t> fHandledOther{0};
 
 private:
     std::mutex fMutex;
@@ -329,19 +334,28 @@ public:
             if (fControl) fControl->Sync(*Dispatcher());
             return;
         }
-        for (int round = 0; round < kRounds; ++round) {
+        // Rounds until one in which the playlist heard nothing but the mark:
+        // what a sync set off has then reached the playlist and what the
+        // playlist did has run its course.
+        for (int round = 0; round < 8; ++round) {
+            const uint64_t heard = fControl ? fControl->fHandledOther.load() : 0;
             // Every thread but ours sleeps on the clock when idle: the
             // dispatcher's, the playlist's, the card's and its relay, and
             // each decoder's worker, whose number changes with the sources.
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (fClock.WaitingCount() < ThreadCount() - fOtherThreads &&
+            // A thread woken through its condition still counts as waiting
+            // on the clock until it runs (a decoder's worker that the card
+            // woke for more data), so every other thread must also be asleep
+            // as far as the kernel knows.
+            while ((fClock.WaitingCount() < ThreadCount() - fOtherThreads || !OthersAsleep()) &&
                    std::chrono::steady_clock::now() < limit)
                 std::this_thread::yield();
             // A player loading on a thread of its own reports when done.
             while (Loading() && std::chrono::steady_clock::now() < limit)
                 std::this_thread::yield();
-            SettleDispatcher(*Dispatcher(), 2);
+            SettleDispatcher(*Dispatcher(), 3);
             if (fControl) fControl->Sync(*Dispatcher());
+            if (round > 0 && fControl && fControl->fHandledOther.load() == heard) break;
         }
     }
     // Threads of the process now.
@@ -350,6 +364,23 @@ public:
         for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
             ++count;
         return count;
+    }
+    // Whether every thread of the process but this one sleeps.
+    static bool OthersAsleep() {
+        const std::string self = std::to_string(gettid());
+        char buffer[512];
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (entry.path().filename() == self) continue;
+            FILE* f = std::fopen((entry.path() / "stat").c_str(), "r");
+            if (!f) continue; // gone
+            const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+            std::fclose(f);
+            buffer[n] = 0;
+            // "tid (name) S ...": the state follows the last ')'.
+            const char* close = std::strrchr(buffer, ')');
+            if (close && close[1] == ' ' && close[2] != 'S' && close[2] != 'D') return false;
+        }
+        return true;
     }
     bool Loading() {
         if (!fControl) return false;
