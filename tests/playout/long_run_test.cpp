@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-
-#include "core/remote_controller.h"
 #include "support/long_run_rig.h"
 
 using namespace korvandi;
