@@ -76,6 +76,31 @@ TEST(LongRunTransition, NextItemStartsWithTheBlockAfterTheStartNextFrame) {
     }
 }
 
+// A hard fixed time between blocks: the playlist's wait ends with the block
+// that passes it, and the item's first frame is the next block's first.
+TEST(LongRunTransition, HardFixedTimeStartsWithTheBlockAfterItsTime) {
+    TLongRunRig rig(10, 4000);
+    TRef<IPlaylistItem> a = rig.Tone("A", rig.ToneFile("a.wav", 2000, 0.25f), 2, 1);
+    TRef<IPlaylistItem> f = rig.Tone("F", rig.ToneFile("f.wav", 1000, 0.5f), 1);
+    f->SetTiming(timHard);
+    const TDateTime at = Now() + 1.305 / 86400;
+    f->SetFixTime(at - std::floor(at));
+    {
+        TUpdateBracket bracket(rig.Control());
+        rig.Control().Add(a);
+        rig.Control().Add(f);
+    }
+    rig.Play();
+    rig.Run(2500);
+    const std::vector<float> left = Left(*rig.Output());
+    ASSERT_GE(left.size(), 2500u);
+    const long a0 = FirstOther(left, 0, 0.0f);
+    ASSERT_GE(a0, 0);
+    const long f0 = FirstOther(left, a0, 0.25f);
+    EXPECT_EQ(f0, 1310);
+    EXPECT_EQ(left[f0], 0.75f);
+}
+
 // Two hours of the day pattern (the benchmark plays the whole day) in
 // half-second blocks: every item with sound starts, in order, in the block
 // its predecessor makes due; every command runs once; nothing piles up
