@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "support/long_run_rig.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+using namespace korvandi::test::longrun;
+
+namespace {
+
+// Left sample of every frame the card kept.
+std::vector<float> Left(TNullDevice& iDevice) {
+    const std::vector<float> out = iDevice.Captured();
+    std::vector<float> left;
+    for (size_t i = 0; i < out.size(); i += 2)
+        left.push_back(out[i]);
+    return left;
+}
+
+// The first frame at or after iFrom whose left sample is not iValue, or -1.
+long FirstOther(const std::vector<float>& iLeft, long iFrom, float iValue) {
+    for (size_t i = static_cast<size_t>(iFrom); i < iLeft.size(); ++i)
+        if (iLeft[i] != iValue) return static_cast<long>(i);
+    return -1;
+}
+
+TEST(LongRunTransition, NextItemStartsWithTheBlockAfterTheStartNextFrame) {
+    // 10 ms blocks; A plays 0.25, B 0.5 (so 0.75 while both play). BAfterA:
+    // frames from A's first to B's first, the start of the block after the
+    // one holding A's start-next frame (or its last frame).
+    struct TCase {
+        std::string Name;
+        TTimeValue StartNext;
+        bool CommandBetween;
+        long BAfterA;
+    };
+    const std::vector<TCase> cases = {
+        {"start-next mid-block", 1.505, false, 1510},
+        {"start-next on a block's first frame", 1.5, false, 1510},
+        {"start-next on a block's last frame", 1.509, false, 1510},
+        {"a command between starts nothing of its own", 1.505, true, 1510},
+        {"no start-next: the end of A", 0, false, 2000},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLongRunRig rig(10, 4000);
+        TRef<IPlaylistItem> a = rig.Tone("A", rig.ToneFile("a.wav", 2000, 0.25f), 2, c.StartNext);
+        TRef<IPlaylistItem> b = rig.Tone("B", rig.ToneFile("b.wav", 1000, 0.5f), 1);
+        {
+            TUpdateBracket bracket(rig.Control());
+            rig.Control().Add(a);
+            if (c.CommandBetween) rig.Control().Add(rig.Command("C", "PLAYLIST 9 NEXT"));
+            rig.Control().Add(b);
+        }
+        rig.Play();
+        rig.Run(3500);
+        const std::vector<float> left = Left(*rig.Output());
+        ASSERT_GE(left.size(), 3500u);
+        // A was not prebuffered (it starts as soon as it is added), so it may
+        // come a block or two after its start; what follows is measured from
+        // A's first frame.
+        const long a0 = FirstOther(left, 0, 0.0f);
+        ASSERT_GE(a0, 0);
+        EXPECT_LE(a0, 20);
+        EXPECT_EQ(left[a0], 0.25f);
+        const long b0 = FirstOther(left, a0, 0.25f);
+        EXPECT_EQ(b0 - a0, c.BAfterA);
+        // B overlaps A's tail when A had a start-next point, and follows it gaplessly when not.
+        EXPECT_EQ(left[b0], c.StartNext > 0 ? 0.75f : 0.5f);
+        const std::vector<TRigStart> starts = rig.Starts();
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[0].Title, "A");
+        EXPECT_EQ(starts[1].Title, "B");
+        // The player reports B's start at the moment of its first frame.
+        EXPECT_EQ(starts[1].Ms, b0);
+    }
+}
+
+// A hard fixed time between blocks: the playlist's wait ends with the block
+// that passes it, and the item's first frame is the next block's first.
+TEST(LongRunTransition, HardFixedTimeStartsWithTheBlockAfterItsTime) {
+    TLongRunRig rig(10, 4000);
+    TRef<IPlaylistItem> a = rig.Tone("A", rig.ToneFile("a.wav", 2000, 0.25f), 2, 1);
+    TRef<IPlaylistItem> f = rig.Tone("F", rig.ToneFile("f.wav", 1000, 0.5f), 1);
+    f->SetTiming(timHard);
+    const TDateTime at = Now() + 1.305 / 86400;
+    f->SetFixTime(at - std::floor(at));
+    {
+        TUpdateBracket bracket(rig.Control());
+        rig.Control().Add(a);
+        rig.Control().Add(f);
+    }
+    rig.Play();
+    rig.Run(2500);
+    const std::vector<float> left = Left(*rig.Output());
+    ASSERT_GE(left.size(), 2500u);
+    const long a0 = FirstOther(left, 0, 0.0f);
+    ASSERT_GE(a0, 0);
+    const long f0 = FirstOther(left, a0, 0.25f);
+    EXPECT_EQ(f0, 1310);
+    EXPECT_EQ(left[f0], 0.75f);
+}
+
+// Two hours of the day pattern (the benchmark plays the whole day) in
+// half-second blocks: every item with sound starts, in order, in the block
+// its predecessor makes due; every command runs once; nothing piles up
+// from hour to hour, and at the end nothing but the test holds the instance.
+TEST(LongRun, TwoHoursOfProgrammeInAutomation) {
+    constexpr int kBlock = 500;
+    TLongRunResult result;
+    int left = 0;
+    {
+        TLongRunRig rig(kBlock);
+        result = RunProgramme(rig, 2);
+        rig.Close();
+        left = rig.RefsLeftAfterClose();
+    }
+    EXPECT_EQ(CheckStarts(result, kBlock), "");
+    // Some 19 items with sound in each 12.5 minutes.
+    EXPECT_GT(result.Starts.size(), 50u);
+    // Commands come between items with sound; the last fed may still wait.
+    EXPECT_GE(result.Executed, result.Commands - 2);
+    EXPECT_LE(result.Executed, result.Commands);
+    ASSERT_EQ(result.InstanceRefs.size(), 2u);
+    // The playlist keeps about ten items: the references differ by a prebuffered source or two at most.
+    EXPECT_NEAR(result.InstanceRefs[1], result.InstanceRefs[0], 12);
+    EXPECT_LT(result.ResidentKB[1] - result.ResidentKB[0], 16 * 1024);
+    EXPECT_EQ(left, 1);
+}
+
+} // namespace

@@ -1,0 +1,609 @@
+#pragma once
+
+// A whole on-air chain for long runs: a playback control in automation whose
+// players play through the audio module on one null card, rendering at
+// 1000 Hz (one frame is one millisecond) under the virtual clock. Tone items
+// play real WAVE files through the card's file sources; silence items play
+// the silence stream; command items go to the remote controller.
+//
+// Time moves one device block at a time: the clock advances by the block,
+// the card renders exactly that block, the syncs it raised are delivered and
+// every message chain they started (source, player, playlist) runs to its
+// end before the next block. A transition whose start-next frame falls in
+// block k therefore starts the next item with the first frame of block k + 1,
+// every run the same.
+//
+// Shared by the long-run test and the benchmarks; no test framework here.
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "audio/bass_audio_module.h"
+#include "audio/item_source_maker.h"
+#include "audio/sound/clocked_device.h"
+#include "audio/sound/wave_writer.h"
+#include "core/audio_device_config.h"
+#include "core/audio_device_list.h"
+#include "core/client_list.h"
+#include "core/factory.h"
+#include "core/fake_instance.h"
+#include "core/ini_file_configuration.h"
+#include "core/message_dispatcher.h"
+#include "core/remote_controller.h"
+#include "core/strings_adapter.h"
+#include "platform/clock.h"
+#include "playlist/command_playlist_item.h"
+#include "playlist/cueable_playlist_item.h"
+#include "playlist/playlist.h"
+#include "playlist/silence_playlist_item.h"
+#include "playout/playback_control.h"
+#include "playout/player_control.h"
+#include "support/settle.h"
+#include "support/temp_folder.h"
+
+namespace korvandi::test::longrun {
+
+inline constexpr TAudioFormat kRigFormat{1000, 2};
+
+// A cueable item that plays a WAVE file through its device's file source.
+class TWaveToneItem final : public TCueablePlaylistItem {
+public:
+    static const TClassInfo ClassInfo;
+    using TCueablePlaylistItem::TCueablePlaylistItem;
+    TRef<IAudioSource> BuildSource(const TRef<IAudioDevice>& iDevice, const TRef<IAudioDeviceList>&) override {
+        return iDevice->BuildFileSource(TRef<IPlaylistItem>(this), fFile);
+    }
+    std::string fFile;
+};
+inline const TClassInfo TWaveToneItem::ClassInfo =
+    PlaylistItemClassInfo<TWaveToneItem>("TWaveToneItem", "File", "File");
+
+// A playback control that tells when its message thread reached a mark.
+inline constexpr const char* kMsgRigSync = "RIG_SYNC";
+class TRigPlaybackControl final : public TPlaybackControl {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaybackControl::TPlaybackControl;
+    static TRef<TRigPlaybackControl> Create(const TRef<IInstanceData>& iInstance, int iIndex) {
+        TRef<TRigPlaybackControl> result = CreateObject<TRigPlaybackControl>(iInstance);
+        result->Setup(iIndex);
+        return result;
+    }
+    bool Sync(IMessageDispatcher& iDispatcher) {
+        std::unique_lock lock(fMutex);
+        const int want = ++fPosted;
+        iDispatcher.PostMessage(GetMessageHandle(), TBaseMessage::Create(kMsgRigSync, 0));
+        return fHandled.wait_for(lock, std::chrono::seconds(10), [&] { return fSeen >= want; });
+    }
+
+protected:
+    void HandleMessage(const TRef<IBaseMessage>& iMessage) override {
+        if (iMessage->GetMessageType() == kMsgRigSync) {
+            std::lock_guard lock(fMutex);
+            ++fSeen;
+            fHandled.notify_all();
+            return;
+        }
+        ++fHandledOther;
+        TPlaybackControl::HandleMessage(iMessage);
+    }
+
+public:
+    // Messages other than the marks handled so far.
+    std::atomic<uint64_t> fHandledOther{0};
+
+private:
+    std::mutex fMutex;
+    std::condition_variable fHandled;
+    int fPosted = 0;
+    int fSeen = 0;
+};
+inline const TClassInfo TRigPlaybackControl::ClassInfo =
+    TClassInfo::Of<TRigPlaybackControl>("TRigPlaybackControl").Queue(TQueueKind::qkThread);
+
+// Every player of every playlist plays on the first card.
+class TRigDeviceConfig final : public TInterfacedObject, public IAudioDeviceConfig {
+public:
+    explicit TRigDeviceConfig(IInstanceData* iInstance) : fInstance(iInstance) {}
+    TRef<IAudioDevice> GetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override { return nullptr; }
+    void SetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool, const TRef<IAudioDevice>&) override {}
+    TRef<IAudioDevice> BuildDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override {
+        return fInstance->GetAudioDevices()->GetItem(0);
+    }
+    TRef<IAudioDeviceList> BuildRegionDevices(TPlayerType, int32_t, int32_t, bool) override {
+        return nullptr;
+    }
+    void LoadConfig() override {}
+    void SaveConfig() override {}
+
+private:
+    IInstanceData* fInstance;
+};
+
+class TRigInstance final : public TNullInstanceData {
+public:
+    IMessageDispatcher* GetMessageDispatcher() override { return fInner->GetMessageDispatcher(); }
+    IFactory* GetFactory() override { return fInner->GetFactory(); }
+    TRef<IConfiguration> GetConfig() override { return fConfig; }
+    TRef<IClientList> GetClients() override { return fClients; }
+    TRef<IAudioDeviceList> GetAudioDevices() override { return fDevices; }
+    TRef<IStrings> GetSupportedFileExtensions() override { return fExtensions; }
+    TRef<IRemoteController> GetRemoteController() override { return fRemote; }
+    TRef<IAudioDeviceConfig> GetDeviceConfig() override { return fDeviceConfig; }
+    TDateTime FakeNow() override { return Now(); }
+    TTimeValue GetDefaultFadeDuration() override { return 1; }
+    TTimeValue GetEndMonDuration() override { return 1; }
+    int Refs() const { return RefCount(); }
+    void WaitUntilSoleOwner() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        fInner->WaitUntilSoleOwner();
+    }
+
+    TRef<TFakeInstance> fInner = TFakeInstance::Create();
+    TRef<IConfiguration> fConfig;
+    TRef<IClientList> fClients;
+    TRef<IAudioDeviceList> fDevices;
+    TRef<IStrings> fExtensions;
+    TRef<IRemoteController> fRemote;
+    TRef<TRigDeviceConfig> fDeviceConfig = MakeRef<TRigDeviceConfig>(this);
+};
+
+// One start heard from a player: the item's title and the virtual
+// millisecond (= output frame) of the block whose first frame is its first.
+struct TRigStart {
+    std::string Title;
+    int64_t Ms = 0;
+};
+
+// Resident set size of the process in kB.
+inline long ResidentKB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+class TLongRunRig {
+public:
+    // A card that plays in real time, on the system clock (JACK).
+    using TRealCard = std::function<std::unique_ptr<IOutputDevice>(TAudioFormat)>;
+
+    // iBlockFrames: the card's block, and so the step of time.
+    // iCaptureFrames: the first frames the card keeps for inspection.
+    explicit TLongRunRig(int iBlockFrames, TFrames iCaptureFrames = 0, int iPlayers = 2)
+        : TLongRunRig(iBlockFrames, iCaptureFrames, iPlayers, {}, kRigFormat) {}
+    // On a real card at iFormat's rate, under the system clock; Block and
+    // Run are not for this one: time passes by itself.
+    TLongRunRig(TRealCard iCard, TAudioFormat iFormat, int iPlayers = 2)
+        : TLongRunRig(0, 0, iPlayers, std::move(iCard), iFormat) {}
+
+private:
+    TLongRunRig(int iBlockFrames, TFrames iCaptureFrames, int iPlayers, TRealCard iCard, TAudioFormat iFormat)
+        : fBlockFrames(iBlockFrames), fCaptureFrames(iCaptureFrames), fFormat(iFormat),
+          fScoped(fClock, !iCard) {
+        SettleDispatcher(*Dispatcher());
+        // The threads that do not wait on the clock: this one.
+        fOtherThreads = ThreadCount() - fClock.WaitingCount();
+        fReal = static_cast<bool>(iCard);
+        RegisterPlaylistModel();
+        RegisterItemSourceMaker(*fInstance->GetFactory());
+        const std::string config = fFolder.Path() + "config";
+        std::filesystem::create_directories(config);
+        fInstance->fConfig = MakeRef<TIniFileConfiguration>(config);
+        fInstance->fConfig->WriteInteger("bass", "Device 0", "Samplerate", fFormat.SampleRate);
+        fInstance->fClients = TRef<IClientList>(MakeRef<TClientList>());
+        fInstance->fDevices = CreateObject<TAudioDeviceList>(Instance());
+        fInstance->fExtensions = TStringsAdapter::CreateEmpty();
+        fInstance->fRemote = CreateObject<TRemoteController>(Instance());
+        fRemoteQueue = Dispatcher()->CreateQueue(
+            [this](const TRef<IBaseMessage>& m) {
+                if (m->GetMessageType() == kMsgExecute) ++fExecuted;
+            },
+            true);
+        fInstance->fRemote->AddObserver(fRemoteQueue);
+        fModule = CreateObject<TBassAudioModule>(Instance());
+        TSoundCardProvider cards;
+        cards.List = [] { return std::vector<TSoundCard>{{"null", 2}}; };
+        cards.Open = [this, iCard](const TSoundCard&, TAudioFormat iFormat,
+                                   int) -> std::unique_ptr<IOutputDevice> {
+            if (iCard) return iCard(iFormat);
+            auto device =
+                std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, fBlockFrames, 0}, fCaptureFrames);
+            device->Start();
+            fOutput = device.get();
+            return device;
+        };
+        fModule->SetSoundCards(cards);
+        fModule->Initialize();
+
+        fControl = TRigPlaybackControl::Create(Instance(), 0);
+        fControl->SetPlayerCount(iPlayers);
+        fStartQueue = Dispatcher()->CreateQueue(
+            [this](const TRef<IBaseMessage>& m) {
+                if (m->GetMessageType() != kMsgPlayerControlStart) return;
+                TRef<IPlaylistItem> item = Supports<IPlaylistItem>(m->GetData(3).AsInterface());
+                std::lock_guard lock(fStartsMutex);
+                fStarts.push_back({item ? item->GetTitle() : "?",
+                                   static_cast<int64_t>(Clock().Ticks() - fStartTicks)});
+            },
+            true);
+        for (int i = 0; i < iPlayers; ++i)
+            fControl->GetPlayer(i)->AddObserver(fStartQueue);
+        fStartTicks = Clock().Ticks();
+    }
+
+public:
+    ~TLongRunRig() {
+        Close();
+        fInstance->WaitUntilSoleOwner();
+    }
+    // Lets the playlist and the module go; afterwards only the rig holds the instance.
+    void Close() {
+        if (!fControl) return;
+        Quiesce();
+        for (int i = 0; i < fControl->GetPlayerCount(); ++i)
+            fControl->GetPlayer(i)->RemoveObserver(fStartQueue);
+        fControl->SetAutomation(false);
+        fControl.Reset();
+        SettleDispatcher(*Dispatcher());
+        Dispatcher()->DeleteQueue(fStartQueue);
+        fModule->Finalize();
+        fModule.Reset();
+        SettleDispatcher(*Dispatcher());
+        fInstance->fRemote->RemoveObserver(fRemoteQueue);
+        SettleDispatcher(*Dispatcher());
+        Dispatcher()->DeleteQueue(fRemoteQueue);
+        fInstance->fRemote.Reset();
+        fInstance->fDevices.Reset();
+        fInstance->fClients.Reset();
+        fInstance->fConfig.Reset();
+    }
+
+    TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
+    IMessageDispatcher* Dispatcher() { return fInstance->GetMessageDispatcher(); }
+    TRigPlaybackControl& Control() { return *fControl; }
+    TRigInstance& RigInstance() { return *fInstance; }
+    TNullDevice* Output() { return fOutput; }
+
+    // A float WAVE file of iFrames frames, every sample iValue (right channel negated).
+    std::string ToneFile(const std::string& iName, TFrames iFrames, float iValue) {
+        const std::string name = fFolder.Path() + iName;
+        TWaveWriter writer(name, fFormat, TWaveSampleFormat::Float32);
+        std::vector<float> samples;
+        samples.reserve(static_cast<size_t>(iFrames) * 2);
+        for (TFrames i = 0; i < iFrames; ++i) {
+            samples.push_back(iValue);
+            samples.push_back(-iValue);
+        }
+        writer.Write(samples.data(), static_cast<int>(iFrames));
+        writer.Close();
+        return name;
+    }
+    TRef<IPlaylistItem> Tone(const std::string& iTitle, const std::string& iFile, TTimeValue iSeconds,
+                             TTimeValue iStartNext = 0) {
+        TRef<TWaveToneItem> item = CreateObject<TWaveToneItem>(Instance());
+        item->SetTitle(iTitle);
+        item->fFile = iFile;
+        item->SetDuration(iSeconds);
+        if (iStartNext > 0) item->SetCuePosition(ptStartNext, iStartNext);
+        return TRef<IPlaylistItem>(item);
+    }
+    TRef<IPlaylistItem> Silence(const std::string& iTitle, TTimeValue iSeconds) {
+        TRef<TSilencePlaylistItem> item = CreateObject<TSilencePlaylistItem>(Instance());
+        item->SetTitle(iTitle);
+        item->SetDuration(iSeconds);
+        return TRef<IPlaylistItem>(item);
+    }
+    TRef<IPlaylistItem> Command(const std::string& iTitle, const std::string& iCommand) {
+        TRef<TCommandPlaylistItem> item = CreateObject<TCommandPlaylistItem>(Instance());
+        item->SetTitle(iTitle);
+        item->SetCommand(iCommand);
+        return TRef<IPlaylistItem>(item);
+    }
+
+    void Play() {
+        fControl->SetAutomation(true);
+        fControl->AutomationPlay();
+        Quiesce();
+    }
+
+    // Waits until everything under way has finished: the clock threads
+    // asleep, the dispatcher and the playlist's message thread through
+    // what was posted before.
+    void Quiesce() {
+        if (fReal) {
+            SettleDispatcher(*Dispatcher(), 2);
+            if (fControl) fControl->Sync(*Dispatcher());
+            return;
+        }
+        // Rounds until one in which the playlist heard nothing but the mark:
+        // what a sync set off has then reached the playlist and what the
+        // playlist did has run its course.
+        for (int round = 0; round < 8; ++round) {
+            const uint64_t heard = fControl ? fControl->fHandledOther.load() : 0;
+            // Every thread but ours sleeps on the clock when idle: the
+            // dispatcher's, the playlist's, the card's and its relay, and
+            // each decoder's worker, whose number changes with the sources.
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            // A thread woken through its condition still counts as waiting
+            // on the clock until it runs (a decoder's worker that the card
+            // woke for more data), so every other thread must also be asleep
+            // as far as the kernel knows.
+            while ((fClock.WaitingCount() < ThreadCount() - fOtherThreads || !OthersAsleep()) &&
+                   std::chrono::steady_clock::now() < limit)
+                std::this_thread::yield();
+            // A player loading on a thread of its own reports when done.
+            while (Loading() && std::chrono::steady_clock::now() < limit)
+                std::this_thread::yield();
+            SettleDispatcher(*Dispatcher(), 3);
+            if (fControl) fControl->Sync(*Dispatcher());
+            if (round > 0 && fControl && fControl->fHandledOther.load() == heard) break;
+        }
+    }
+    // Threads of the process now.
+    static int ThreadCount() {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ++count;
+        return count;
+    }
+    // Whether every thread of the process but this one sleeps.
+    static bool OthersAsleep() {
+        const std::string self = std::to_string(gettid());
+        char buffer[512];
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (entry.path().filename() == self) continue;
+            FILE* f = std::fopen((entry.path() / "stat").c_str(), "r");
+            if (!f) continue; // gone
+            const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+            std::fclose(f);
+            buffer[n] = 0;
+            // "tid (name) S ...": the state follows the last ')'.
+            const char* close = std::strrchr(buffer, ')');
+            if (close && close[1] == ' ' && close[2] != 'S' && close[2] != 'D') return false;
+        }
+        return true;
+    }
+    bool Loading() {
+        if (!fControl) return false;
+        for (int i = 0; i < fControl->GetPlayerCount(); ++i)
+            if (fControl->GetPlayer(i)->GetState() == psLoading) return true;
+        return false;
+    }
+    // One block: the clock moves by it, the card renders it, its syncs are delivered and handled.
+    void Block() {
+        fClock.Advance(static_cast<uint64_t>(fBlockFrames) * 1000 / kRigFormat.SampleRate);
+        if (fOutput && fModule->IsDeviceOpen(0)) {
+            fOutput->CatchUp();
+            fOutput->Mixer()->Relay().Flush();
+        }
+        Quiesce();
+    }
+    // Runs whole blocks for at least iMilliseconds; iEachBlock runs after every block.
+    void Run(uint64_t iMilliseconds, const std::function<void()>& iEachBlock = {}) {
+        const uint64_t end = fClock.Ticks() + iMilliseconds;
+        while (fClock.Ticks() < end) {
+            Block();
+            if (iEachBlock) iEachBlock();
+        }
+    }
+    // Virtual milliseconds since the rig was made.
+    int64_t Elapsed() { return static_cast<int64_t>(Clock().Ticks() - fStartTicks); }
+
+    std::vector<TRigStart> Starts() {
+        std::lock_guard lock(fStartsMutex);
+        return fStarts;
+    }
+    size_t StartCount() {
+        std::lock_guard lock(fStartsMutex);
+        return fStarts.size();
+    }
+    // Played items before the last iKeep are taken out of the playlist, as
+    // an operator or the history limit would.
+    void DropPlayed(int iKeep) {
+        int played = 0;
+        for (int i = 0; i < fControl->GetCount(); ++i)
+            if (fControl->GetMetadata(i)->GetState() == pisHistory) played = i + 1;
+        if (played > iKeep) {
+            TUpdateBracket bracket(*fControl);
+            for (int i = played - iKeep - 1; i >= 0; --i)
+                fControl->Delete(i);
+        }
+    }
+    // Items not played yet (waiting or started).
+    int Pending() {
+        int pending = 0;
+        for (int i = 0; i < fControl->GetCount(); ++i)
+            if (fControl->GetMetadata(i)->GetState() != pisHistory) ++pending;
+        return pending;
+    }
+    // References to the instance: every item, source, control and player holds one.
+    int InstanceRefs() { return fInstance->Refs(); }
+    // After Close: the references left once the threads have let go (1: the rig's own).
+    int RefsLeftAfterClose() {
+        fInstance->WaitUntilSoleOwner();
+        return fInstance->Refs();
+    }
+    int Executed() const { return fExecuted; }
+
+private:
+    const int fBlockFrames;
+    const TFrames fCaptureFrames;
+    TTempFolder fFolder;
+    const TAudioFormat fFormat;
+    TVirtualClock fClock;
+    // The virtual clock, unless the card plays in real time.
+    struct TMaybeScopedClock {
+        TMaybeScopedClock(IClock& iClock, bool iInstall) : fInstalled(iInstall) {
+            if (iInstall) SetClock(&iClock);
+        }
+        ~TMaybeScopedClock() {
+            if (fInstalled) SetClock(nullptr);
+        }
+        bool fInstalled;
+    } fScoped;
+    bool fReal = false;
+    TRef<TRigInstance> fInstance = MakeRef<TRigInstance>();
+    int fOtherThreads = 1;
+    TRef<TBassAudioModule> fModule;
+    TNullDevice* fOutput = nullptr;
+    TRef<TRigPlaybackControl> fControl;
+    TMessageHandle fStartQueue = 0;
+    TMessageHandle fRemoteQueue = 0;
+    uint64_t fStartTicks = 0;
+    std::mutex fStartsMutex;
+    std::vector<TRigStart> fStarts;
+    std::atomic<int> fExecuted{0};
+};
+
+// A day's programme made of a repeating pattern: tones with and without a
+// start-next point, silences, and commands between them. Feed keeps the
+// playlist a few items ahead and takes played items out, so the list stays
+// short however long the run.
+class TProgramme {
+public:
+    struct TEntry {
+        enum TKind { Tone, Silence, Command } Kind;
+        std::string File;
+        // Seconds of the file or silence, and the start-next point (0: none).
+        TTimeValue Seconds = 0;
+        TTimeValue StartNext = 0;
+    };
+    TProgramme(TLongRunRig& iRig, std::vector<TEntry> iPattern) : fRig(iRig), fPattern(std::move(iPattern)) {}
+
+    void Feed(int iAhead = 8) {
+        fRig.DropPlayed(2);
+        if (fRig.Pending() >= iAhead) return;
+        TUpdateBracket bracket(fRig.Control());
+        while (fRig.Pending() < iAhead) {
+            const TEntry& entry = fPattern[fNext++ % fPattern.size()];
+            const std::string title = std::to_string(fNext);
+            switch (entry.Kind) {
+            case TEntry::Tone:
+                fRig.Control().Add(fRig.Tone("T" + title, entry.File, entry.Seconds, entry.StartNext));
+                fPlayed.push_back({"T" + title, DueFrame(entry)});
+                break;
+            case TEntry::Silence:
+                fRig.Control().Add(fRig.Silence("S" + title, entry.Seconds));
+                fPlayed.push_back({"S" + title, DueFrame(entry)});
+                break;
+            case TEntry::Command:
+                fRig.Control().Add(fRig.Command("C" + title, "PLAYLIST 9 NEXT"));
+                ++fCommands;
+                break;
+            }
+        }
+    }
+    // The items with sound in the order added, with the frame of each
+    // (from its first) whose block starts the next: its start-next frame,
+    // or its last frame.
+    struct TExpected {
+        std::string Title;
+        long DueFrame;
+    };
+    static long DueFrame(const TEntry& iEntry) {
+        const double ms = (iEntry.StartNext > 0 ? iEntry.StartNext : iEntry.Seconds) * 1000;
+        return std::lround(ms) - (iEntry.StartNext > 0 ? 0 : 1);
+    }
+    const std::vector<TExpected>& Played() const { return fPlayed; }
+    int Commands() const { return fCommands; }
+
+private:
+    TLongRunRig& fRig;
+    std::vector<TEntry> fPattern;
+    size_t fNext = 0;
+    std::vector<TExpected> fPlayed;
+    int fCommands = 0;
+};
+
+// The pattern of the long runs: about 12.5 minutes of tones, silences and
+// commands, so a day is some 115 rounds and 690 items with sound.
+inline std::vector<TProgramme::TEntry> DayPattern(TLongRunRig& iRig) {
+    using E = TProgramme::TEntry;
+    const std::string a = iRig.ToneFile("a.wav", 30000, 0.25f);
+    const std::string b = iRig.ToneFile("b.wav", 45000, 0.5f);
+    const std::string c = iRig.ToneFile("c.wav", 20000, 0.125f);
+    return {{E::Tone, a, 30, 29.5},  {E::Silence, "", 240}, {E::Command},           {E::Tone, b, 45},
+            {E::Silence, "", 117.3}, {E::Tone, c, 20, 19.25}, {E::Command},         {E::Silence, "", 300}};
+}
+
+// What a long run saw.
+struct TLongRunResult {
+    std::vector<TRigStart> Starts;
+    std::vector<TProgramme::TExpected> Played;
+    int Commands = 0;
+    int Executed = 0;
+    // Resident set (kB) and references to the instance at the end of each hour.
+    std::vector<long> ResidentKB;
+    std::vector<int> InstanceRefs;
+    int64_t EndMs = 0;
+};
+
+// Plays iHours of the day pattern in automation, block by block.
+inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
+    TProgramme programme(iRig, DayPattern(iRig));
+    programme.Feed();
+    iRig.Play();
+    TLongRunResult result;
+    for (int hour = 0; hour < iHours; ++hour) {
+        iRig.Run(3600 * 1000, [&] { programme.Feed(); });
+        result.ResidentKB.push_back(ResidentKB());
+        result.InstanceRefs.push_back(iRig.InstanceRefs());
+    }
+    result.Starts = iRig.Starts();
+    result.Played = programme.Played();
+    result.Commands = programme.Commands();
+    result.Executed = iRig.Executed();
+    result.EndMs = iRig.Elapsed();
+    return result;
+}
+
+// Where the run's starts differ from the block model: each item starts with
+// the block after its predecessor's due frame. Empty
+// when every start was in order and on time.
+inline std::string CheckStarts(const TLongRunResult& iResult, int iBlockFrames) {
+    const std::vector<TRigStart>& starts = iResult.Starts;
+    if (starts.size() > iResult.Played.size()) return "more starts than items";
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if (starts[i].Title != iResult.Played[i].Title)
+            return "start " + std::to_string(i) + " is " + starts[i].Title + ", expected " +
+                   iResult.Played[i].Title;
+        if (i == 0) continue;
+        const int64_t expected =
+            starts[i - 1].Ms + (iResult.Played[i - 1].DueFrame / iBlockFrames + 1) * iBlockFrames;
+        // The first item was not prebuffered: its decoder takes the first
+        // seek when the card first plays it, a block or two after its start
+        // was reported, so the second may come that much later.
+        const int64_t slack = i == 1 ? 2 * iBlockFrames : 0;
+        if (starts[i].Ms < expected || starts[i].Ms > expected + slack)
+            return starts[i].Title + " started at " + std::to_string(starts[i].Ms) + " ms, expected " +
+                   std::to_string(expected);
+    }
+    // Every item due before the end started.
+    if (starts.empty()) return "nothing started";
+    const size_t last = starts.size() - 1;
+    const int64_t nextDue = starts[last].Ms + (iResult.Played[last].DueFrame / iBlockFrames + 1) * iBlockFrames;
+    if (nextDue <= iResult.EndMs && last + 1 < iResult.Played.size())
+        return iResult.Played[last + 1].Title + " was due at " + std::to_string(nextDue) + " ms and did not start";
+    return "";
+}
+
+} // namespace korvandi::test::longrun
