@@ -4,10 +4,13 @@
 // a name of its own, for tests and benchmarks of the JACK outputs. It becomes
 // the process's default server while it runs.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -19,13 +22,28 @@ class TJackServer {
 public:
     explicit TJackServer(int iPlaybackPorts = 2, int iPeriod = 256, int iRate = 48000)
         : fName("korvandi-test-" + std::to_string(getpid())) {
+        // One server at a time across test processes: clients of servers that
+        // start side by side fail to find their own server now and then.
+        fLock = open("/tmp/korvandi-jackd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fLock >= 0) flock(fLock, LOCK_EX);
         setenv("JACK_DEFAULT_SERVER", fName.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         if (Spawn({"jackd", "-n", fName, "-d", "dummy", "-r", std::to_string(iRate), "-p",
                    std::to_string(iPeriod), "-P", std::to_string(iPlaybackPorts)},
                   &fServer) != 0)
             return;
-        fReady = Spawn({"jack_wait", "-s", fName, "-w", "-t", "10"}) == 0;
+        // jack_wait gives up at once when the server's socket is not there yet,
+        // as happens while other servers start beside it: ask again until the
+        // server answers, dies, or ten seconds have passed.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(fReady = Spawn({"jack_wait", "-s", fName, "-w", "-t", "2"}) == 0) &&
+               std::chrono::steady_clock::now() < limit) {
+            if (waitpid(fServer, nullptr, WNOHANG) == fServer) {
+                fServer = -1;
+                return;
+            }
+            usleep(50000);
+        }
     }
     ~TJackServer() {
         if (fServer > 0) {
@@ -33,6 +51,7 @@ public:
             waitpid(fServer, nullptr, 0);
         }
         unsetenv("JACK_DEFAULT_SERVER");
+        if (fLock >= 0) close(fLock);
     }
     TJackServer(const TJackServer&) = delete;
     TJackServer& operator=(const TJackServer&) = delete;
@@ -44,6 +63,7 @@ private:
     std::string fName;
     pid_t fServer = -1;
     bool fReady = false;
+    int fLock = -1;
 };
 
 } // namespace korvandi::test
