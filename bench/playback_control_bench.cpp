@@ -54,11 +54,6 @@ public:
     IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }
     IFactory* GetFactory() override { return &fFactory; }
     TRef<IAudioDeviceConfig> GetDeviceConfig() override { return fDevices; }
-    void WaitUntilSoleOwner() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-    }
 
     TMessageDispatcher fDispatcher;
     TFactory fFactory{this};

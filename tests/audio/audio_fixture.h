@@ -68,11 +68,8 @@ public:
     TRef<IAudioDeviceList> GetAudioDevices() override { return fDevices; }
     TRef<IStrings> GetSupportedFileExtensions() override { return fExtensions; }
     TRef<IModuleList> GetModules() override { return fModules; }
-    // Objects destroyed on the dispatcher's thread let go of the instance there.
     void WaitUntilSoleOwner() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
+        TNullInstanceData::WaitUntilSoleOwner();
         fInner->WaitUntilSoleOwner();
     }
 

@@ -79,11 +79,6 @@ public:
     IFactory* GetFactory() override { return &fFactory; }
     TRef<IModuleList> GetModules() override { return fModules; }
     TMessageDispatcher& Dispatcher() { return fDispatcher; }
-    void WaitUntilSoleOwner() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-    }
     TRef<TModuleList> fModules = MakeRef<TModuleList>();
 
 private:

@@ -20,12 +20,6 @@ public:
     IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }
     IFactory* GetFactory() override { return &fFactory; }
     TMessageDispatcher& Dispatcher() { return fDispatcher; }
-    // Objects destroyed on the dispatcher's thread let go of the instance there.
-    void WaitUntilSoleOwner() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-    }
 
 private:
     TMessageDispatcher fDispatcher;

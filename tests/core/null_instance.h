@@ -4,6 +4,9 @@
 // from: every operation answers empty or does nothing. The derived instance
 // supplies the dispatcher and the factory and whatever else its tests need.
 
+#include <chrono>
+#include <thread>
+
 #include "core/audio_device_config.h"
 #include "core/client_list.h"
 #include "core/configuration.h"
@@ -24,6 +27,13 @@ namespace korvandi::test {
 
 class TNullInstanceData : public TInterfacedObject, public virtual IInstanceData {
 public:
+    // Objects destroyed on the dispatcher's thread let go of the instance
+    // there: waits, ten seconds at most, until the test holds the only reference.
+    void WaitUntilSoleOwner() {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    }
     std::string GetProductName() override { return "Fake"; }
     void GetProductVersion(int& oMajor, int& oMinor, int& oRelease, int& oBuild,
                            std::string& oBeta) override {

@@ -39,11 +39,6 @@ public:
         return fDevices;
     }
     void Finalize() { fDevices.Reset(); }
-    void WaitUntilSoleOwner() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-    }
 
     TServicesInstance() { fRegions.Add("Common"); }
 

@@ -33,11 +33,6 @@ public:
     IFactory* GetFactory() override { return &fFactory; }
     std::string GetKMDFolder() override { return kmdFolder; }
     TFactory& Factory() { return fFactory; }
-    void WaitUntilSoleOwner() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-    }
     std::string kmdFolder;
 
 private:

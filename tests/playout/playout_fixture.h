@@ -176,9 +176,7 @@ public:
         return nullptr;
     }
     void WaitUntilSoleOwner() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
+        TNullInstanceData::WaitUntilSoleOwner();
         fInner->WaitUntilSoleOwner();
     }
 

@@ -149,9 +149,7 @@ public:
     TTimeValue GetEndMonDuration() override { return 1; }
     int Refs() const { return RefCount(); }
     void WaitUntilSoleOwner() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
+        TNullInstanceData::WaitUntilSoleOwner();
         fInner->WaitUntilSoleOwner();
     }
 
