@@ -87,6 +87,25 @@ protected:
             }
     }
     // The playlists (from 0) whose players reported a stop, in order.
+    // Two playlists whose first players play a tone each, started by hand.
+    void TwoPlaylistsPlaying() {
+        Playlists(2);
+        ManualPlayers();
+        for (int i = 0; i < 2; ++i) {
+            TRef<TToneItem> item = Tone(60);
+            Control(i).Add(item);
+            Control(i).GetPlayer(0)->AddObserver(fLog.Handle());
+            Control(i).GetPlayer(0)->Open(item, nullptr);
+        }
+        // Loads run on threads of their own.
+        ASSERT_TRUE(WaitUntil([&] {
+            return Control(0).GetPlayer(0)->GetState() == psLoaded &&
+                   Control(1).GetPlayer(0)->GetState() == psLoaded;
+        }));
+        Run(50);
+        Command("ALL PLAYERS START");
+        Run(50);
+    }
     std::vector<int64_t> StoppedPlaylists() {
         std::vector<int64_t> result;
         for (const TRef<IBaseMessage>& m : fLog.Of(kMsgPlayerControlStop))
@@ -322,22 +341,7 @@ TEST_F(CommandTest, ReadingAFileNeverHoldsThePlaylistsLock) {
 
 // A stopped player reports the stop and lets its item go at once.
 TEST_F(CommandTest, AllPlayersStopReachesThePlayersOfEveryPlaylist) {
-    Playlists(2);
-    ManualPlayers();
-    for (int i = 0; i < 2; ++i) {
-        TRef<TToneItem> item = Tone(60);
-        Control(i).Add(item);
-        Control(i).GetPlayer(0)->AddObserver(fLog.Handle());
-        Control(i).GetPlayer(0)->Open(item, nullptr);
-    }
-    // Loads run on threads of their own.
-    ASSERT_TRUE(WaitUntil([&] {
-        return Control(0).GetPlayer(0)->GetState() == psLoaded &&
-               Control(1).GetPlayer(0)->GetState() == psLoaded;
-    }));
-    Run(50);
-    Command("ALL PLAYERS START");
-    Run(50);
+    ASSERT_NO_FATAL_FAILURE(TwoPlaylistsPlaying());
     EXPECT_EQ(Control(0).GetPlayer(0)->GetState(), psPlaying);
     EXPECT_EQ(Control(1).GetPlayer(0)->GetState(), psPlaying);
     // A word must end the text.
@@ -356,22 +360,7 @@ TEST_F(CommandTest, AllPlayersStopReachesThePlayersOfEveryPlaylist) {
 
 // Players in automation leave manual commands to automation.
 TEST_F(CommandTest, AllPlayersStopIsIgnoredInAutomation) {
-    Playlists(2);
-    ManualPlayers();
-    for (int i = 0; i < 2; ++i) {
-        TRef<TToneItem> item = Tone(60);
-        Control(i).Add(item);
-        Control(i).GetPlayer(0)->AddObserver(fLog.Handle());
-        Control(i).GetPlayer(0)->Open(item, nullptr);
-    }
-    // Loads run on threads of their own.
-    ASSERT_TRUE(WaitUntil([&] {
-        return Control(0).GetPlayer(0)->GetState() == psLoaded &&
-               Control(1).GetPlayer(0)->GetState() == psLoaded;
-    }));
-    Run(50);
-    Command("ALL PLAYERS START");
-    Run(50);
+    ASSERT_NO_FATAL_FAILURE(TwoPlaylistsPlaying());
     Command("AUTOMATION 2 ON");
     Command("ALL PLAYERS STOP");
     Run(50);
