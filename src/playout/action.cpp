@@ -92,11 +92,13 @@ TRef<IPlaybackControl> TBaseAction::GetPlaybackControl(int iPlaylist) {
     return engine->GetPlaybackControl(index);
 }
 
+TDateTime TBaseAction::ActionTime(int iTimeOffset) {
+    return GetInstance()->FakeNow() + (static_cast<double>(iTimeOffset) + GetTimeOffset()) / kSecondsPerDay;
+}
+
 std::string TBaseAction::ApplyVariables(const std::string& iText, int iTimeOffset) {
     if (!GetUseVariables()) return iText;
-    const TDateTime time =
-        GetInstance()->FakeNow() + (static_cast<double>(iTimeOffset) + GetTimeOffset()) / kSecondsPerDay;
-    return ExpandVariables(iText, *GetInstance(), nullptr, time, 0, {});
+    return ExpandVariables(iText, *GetInstance(), nullptr, ActionTime(iTimeOffset), 0, {});
 }
 
 } // namespace korvandi

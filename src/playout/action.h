@@ -63,6 +63,8 @@ protected:
     // The text with placeholders expanded at the instance's time shifted by
     // both offsets, when the action expands them; else the text.
     std::string ApplyVariables(const std::string& iText, int iTimeOffset);
+    // The moment the action stands for: now, moved by the list's offset and its own.
+    TDateTime ActionTime(int iTimeOffset);
 
 private:
     std::string fTitle;

@@ -23,10 +23,6 @@ namespace korvandi {
 
 namespace {
 
-// Everything a file item can learn about its file when it is made.
-constexpr TFileImportTasks kAllImportTasks = {fitKMD,   fitTags,    fitNativeTags,    fitDuration,
-                                              fitTilde, fitAutoCue, fitDatabaseLookup};
-
 TClassInfo ActionInfo(TClassInfo iInfo, const char* iClassID, const char* iDescription,
                       const char* iCategory) {
     iInfo.ClassID(iClassID).Description(iDescription);
@@ -246,7 +242,7 @@ void TFileAction::DoExecute(int iPlaylist, int iTimeOffset) {
     // Built before the playlist is locked: opening the file and reading its
     // tags would hold up the players and automation.
     TRef<IPlaylistItem> item =
-        GetInstance()->GetFactory()->CreatePlaylistItemFromFile(filename, kAllImportTasks);
+        GetInstance()->GetFactory()->CreatePlaylistItemFromFile(filename, TFileImportTasks::All());
     InsertIntoPlaybackControl(control, item, fPlay);
 }
 

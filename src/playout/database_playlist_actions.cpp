@@ -7,6 +7,7 @@
 #include "core/configuration.h"
 #include "core/database_list.h"
 #include "core/date_time_format.h"
+#include "core/date_time_stamp.h"
 #include "core/errors.h"
 #include "core/factory.h"
 #include "core/logger.h"
@@ -22,9 +23,8 @@ namespace korvandi {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400.0;
-constexpr int64_t kMsPerDay = 86400000;
-constexpr int64_t kMsPerHour = 3600000;
+using date_time_detail::kMsPerDay;
+using date_time_detail::kMsPerHour;
 
 TClassInfo DatabaseActionInfo(TClassInfo iInfo, const char* iClassID, const char* iDescription) {
     iInfo.ClassID(iClassID).Description(iDescription).Category(kDatabaseCategory);
@@ -103,9 +103,7 @@ TRef<IXMLElement> TBaseDatabaseAction::SaveXMLContent(const TRef<IXMLDocument>& 
 // --- TBaseDatabasePlaylistAction ---------------------------------------------
 
 TRef<IPlaylist> TBaseDatabasePlaylistAction::RetrieveHourPlaylist(int iTimeOffset) {
-    const TDateTime time =
-        GetInstance()->FakeNow() + (static_cast<double>(iTimeOffset) + GetTimeOffset()) / kSecondsPerDay;
-    TDateTime slot = HourSlotOf(time);
+    TDateTime slot = HourSlotOf(ActionTime(iTimeOffset));
     if (fOptions.Contains(paoNextPlaylist)) slot = HourSlotOf(slot + 1.0 / 24.0);
     TRef<IDatabase> database = GetDatabase();
     auto music = Supports<IMusicDatabase>(database);

@@ -99,14 +99,7 @@ void TPlaybackControl::LoadConfig() {
 void TPlaybackControl::BeforeDestruction() {
     // From here on the hooks and the threads leave the object alone.
     StopPrebuffering();
-    // Stopped before it is released: the loop reads the pointer until it ends.
-    if (fUpdateThread) fUpdateThread->TerminateAndWait();
-    // Taken out under the lock: a bracket closing on another thread wakes it.
-    std::unique_ptr<TSimpleThread> updateThread;
-    {
-        TWriteLock lock(*GetLock());
-        updateThread = std::move(fUpdateThread);
-    }
+    StopThread(fUpdateThread);
     Clear();
     if (fRemoteHandle)
         if (TRef<IRemoteController> remote = GetInstance()->GetRemoteController())
@@ -295,7 +288,6 @@ void TPlaybackControl::RunPlaylistEmptyActions() {
         SystemLogError(e.what());
     }
 }
-
 
 // --- recalculation and threads -----------------------------------------------
 

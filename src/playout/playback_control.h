@@ -247,10 +247,10 @@ protected:
     bool AutomationStep();
     void AutomationAutoLoad();
     // AutomationAutoLoad and ReleaseFinishedPlayers until nothing is released.
-    bool AutomationLoadLoop();
+    void AutomationLoadLoop();
     void FadeOutOthers(const TRef<IPlaylistItem>& iItem);
     // Assist steps.
-    bool AssistHandlePlayers();
+    void AssistHandlePlayers();
     bool StartLinkedNext(int iPlayer);
     bool AssistHandleLinked();
     void UpdateLinkedFlags();
@@ -267,13 +267,6 @@ protected:
     void ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iOldIndex,
                    int iNewIndex) override;
 
-    // Inside the bracket.
-    const std::vector<TRef<TOrdinaryPlayerControl>>& Players() const { return fPlayers; }
-    bool AutomationPlayingValue() const { return fAutomationPlaying; }
-    bool ForceNextValue() const { return fForceNext; }
-    bool RanEmptyValue() const { return fRanEmpty; }
-    int AutomationPlayerValue() const { return fAutomationPlayer; }
-    void SetAutomationPlayerValue(int iValue) { fAutomationPlayer = iValue; }
 
 private:
     // What the players' handlers reach the playlist through; cleared when

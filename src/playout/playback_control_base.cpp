@@ -24,13 +24,17 @@ void TBasePlaybackControl::AfterConstruction() {
 
 void TBasePlaybackControl::StopPrebuffering() {
     fBeingDestroyed.store(true, std::memory_order_release);
+    StopThread(fPrebufferThread);
+}
+
+void TBasePlaybackControl::StopThread(std::unique_ptr<TSimpleThread>& ioThread) {
     // Stopped before it is released: the loop reads the pointer until it ends.
-    if (fPrebufferThread) fPrebufferThread->TerminateAndWait();
+    if (ioThread) ioThread->TerminateAndWait();
     // Taken out under the lock: a bracket closing on another thread wakes it.
     std::unique_ptr<TSimpleThread> thread;
     {
         TWriteLock lock(*GetLock());
-        thread = std::move(fPrebufferThread);
+        thread = std::move(ioThread);
     }
 }
 

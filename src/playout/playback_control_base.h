@@ -93,6 +93,9 @@ protected:
     void BeforeDestruction() override;
     void IncUpdateState() override;
     void StopPrebuffering();
+    // Ends one of the object's threads and lets go of it under the lock, since
+    // brackets closing on other threads wake it through that pointer.
+    void StopThread(std::unique_ptr<TSimpleThread>& ioThread);
 
 private:
     void PrebufferLoop();

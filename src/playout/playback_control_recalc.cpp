@@ -14,13 +14,14 @@ void TPlaybackControl::Recalculate() {
     const TDateTime reference = GetBacktimingReferenceTime();
     const TPlaybackControlOptions options = GetOptions();
     const bool cleanUpHistory = options.Contains(plcoCleanUpHistory);
-    for (;;) {
+    // The playlist's own pass has just run; later passes follow the changes.
+    for (bool first = true;; first = false) {
         bool changed = false;
         if (GetAutomation()) {
-            UpdateBacktiming(reference);
+            if (!first) UpdateBacktiming(reference);
             changed = ReleaseFinishedPlayers();
             if (!changed) changed = AutomationStep();
-            if (!changed) changed = AutomationLoadLoop();
+            if (!changed) AutomationLoadLoop();
             if (!changed && cleanUpHistory) changed = CleanUpHistory();
             UpdateLinkedFlags();
         } else {
@@ -44,7 +45,7 @@ void TPlaybackControl::Recalculate() {
 
 // --- assist --------------------------------------------------------------------------
 
-bool TPlaybackControl::AssistHandlePlayers() {
+void TPlaybackControl::AssistHandlePlayers() {
     for (size_t i = 0; i < fPlayers.size(); ++i) {
         TOrdinaryPlayerControl& player = *fPlayers[i];
         const TPlayerControlOptions options = player.GetOptions();
@@ -82,7 +83,6 @@ bool TPlaybackControl::AssistHandlePlayers() {
             break;
         }
     }
-    return false;
 }
 
 bool TPlaybackControl::StartLinkedNext(int iPlayer) {

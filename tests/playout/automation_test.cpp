@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -357,12 +358,8 @@ TEST_F(AutomationTest, JumpToAnItemOfAnotherListIsRefused) {
     TSyncedPlaybackControl& control = Make();
     control.Add(Item("A", 1));
     control.SetAutomation(true);
-    EXPECT_THROW(control.AutomationJump(Item("X", 1)), Exception);
-    try {
-        control.AutomationJump(Item("X", 1));
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "AutomationJump: Invalid item");
-    }
+    EXPECT_THAT([&] { control.AutomationJump(Item("X", 1)); },
+                testing::ThrowsMessage<Exception>(testing::StrEq("AutomationJump: Invalid item")));
     // In assist a jump does nothing.
     control.SetAutomation(false);
     EXPECT_NO_THROW(control.AutomationJump(Item("X", 1)));

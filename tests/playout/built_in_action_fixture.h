@@ -13,6 +13,7 @@
 
 #include "action_fixture.h"
 #include "audio/silence_source.h"
+#include "audio/sound/wave_writer.h"
 #include "core/audio_device_list.h"
 #include "core/config_object.h"
 #include "core/database_contracts.h"
@@ -168,30 +169,11 @@ inline const TClassInfo THourDatabase::ClassInfo = TClassInfo::Of<THourDatabase>
 
 // A second of 16-bit mono silence as a WAVE file.
 inline void WriteWave(const std::string& iPath) {
-    const uint32_t rate = 8000;
-    const uint32_t bytes = rate * 2;
-    std::string data = "RIFF";
-    const auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            data += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    const auto u16 = [&](uint16_t v) {
-        data += static_cast<char>(v & 0xFF);
-        data += static_cast<char>(v >> 8);
-    };
-    u32(36 + bytes);
-    data += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    data += "data";
-    u32(bytes);
-    data.append(bytes, '\0');
-    std::ofstream(iPath, std::ios::binary) << data;
+    constexpr int kRate = 8000;
+    TWaveWriter writer(iPath, {kRate, 1}, TWaveSampleFormat::Int16);
+    const std::vector<float> silence(kRate);
+    writer.Write(silence.data(), kRate);
+    writer.Close();
 }
 
 class BuiltInActionFixture : public ActionFixture {

@@ -5,9 +5,6 @@
 // scheduler module when a test wants default event lists, and the system
 // log's entries as "S: ", "I: ", "W: " or "E: " followed by the text.
 
-#include <fstream>
-#include <iterator>
-
 #include "cart_fixture.h"
 #include "core/base_message.h"
 #include "core/client_list.h"
@@ -94,10 +91,7 @@ protected:
         return names;
     }
     std::string Path(const std::string& iName) const { return fData.Path() + iName; }
-    static std::string Read(const std::string& iPath) {
-        std::ifstream stream(iPath, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), {});
-    }
+    static std::string Read(const std::string& iPath) { return ReadWholeFile(iPath); }
     std::vector<std::string> Log() { return fLogLines.Items(); }
     // The log lines that start with iPrefix.
     std::vector<std::string> Log(const std::string& iPrefix) {
