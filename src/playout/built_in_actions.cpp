@@ -133,6 +133,30 @@ void InsertListIntoPlaybackControl(const TRef<IPlaybackControl>& iControl, const
     InsertAtNext(iControl, iPlay, [&](int iIndex) { iControl->InsertList(iIndex, iList, true); });
 }
 
+void DeliverPlaylist(TPlaylistDelivery iHow, const std::function<TRef<IPlaybackControl>()>& iControl,
+                     const std::function<TRef<IPlaylist>()>& iList) {
+    if (iHow == TPlaylistDelivery::LoadAndPlay) {
+        TRef<IPlaybackControl> control = iControl();
+        const bool wasPlaying = control->IsPlaying();
+        control->Assign(iList());
+        StartOrFadeToNext(control, wasPlaying);
+        return;
+    }
+    TRef<IPlaylist> list = iList();
+    switch (iHow) {
+    case TPlaylistDelivery::Load:
+        iControl()->Assign(list);
+        break;
+    case TPlaylistDelivery::Insert:
+    case TPlaylistDelivery::InsertAndPlay:
+        InsertListIntoPlaybackControl(iControl(), list, iHow == TPlaylistDelivery::InsertAndPlay);
+        break;
+    default:
+        iControl()->Append(list, true);
+        break;
+    }
+}
+
 // --- TBaseStringAction -------------------------------------------------------
 
 std::string TBaseStringAction::GetDataCaption() {
@@ -254,32 +278,29 @@ TRef<IPlaylist> TBasePlaylistAction::ReadPlaylist(int iTimeOffset) {
     return GetInstance()->GetFactory()->CreatePlaylistFromFile(ApplyVariables(Data(), iTimeOffset));
 }
 
+void TBasePlaylistAction::Deliver(TPlaylistDelivery iHow, int iPlaylist, int iTimeOffset) {
+    DeliverPlaylist(
+        iHow, [&] { return GetPlaybackControl(iPlaylist); }, [&] { return ReadPlaylist(iTimeOffset); });
+}
+
 void TLoadPlaylistAction::DoExecute(int iPlaylist, int iTimeOffset) {
-    TRef<IPlaylist> list = ReadPlaylist(iTimeOffset);
-    GetPlaybackControl(iPlaylist)->Assign(list);
+    Deliver(TPlaylistDelivery::Load, iPlaylist, iTimeOffset);
 }
 
 void TLoadAndPlayPlaylistAction::DoExecute(int iPlaylist, int iTimeOffset) {
-    TRef<IPlaybackControl> control = GetPlaybackControl(iPlaylist);
-    const bool wasPlaying = control->IsPlaying();
-    TRef<IPlaylist> list = ReadPlaylist(iTimeOffset);
-    control->Assign(list);
-    StartOrFadeToNext(control, wasPlaying);
+    Deliver(TPlaylistDelivery::LoadAndPlay, iPlaylist, iTimeOffset);
 }
 
 void TInsertPlaylistAction::DoExecute(int iPlaylist, int iTimeOffset) {
-    TRef<IPlaylist> list = ReadPlaylist(iTimeOffset);
-    InsertListIntoPlaybackControl(GetPlaybackControl(iPlaylist), list, false);
+    Deliver(TPlaylistDelivery::Insert, iPlaylist, iTimeOffset);
 }
 
 void TInsertAndPlayPlaylistAction::DoExecute(int iPlaylist, int iTimeOffset) {
-    TRef<IPlaylist> list = ReadPlaylist(iTimeOffset);
-    InsertListIntoPlaybackControl(GetPlaybackControl(iPlaylist), list, true);
+    Deliver(TPlaylistDelivery::InsertAndPlay, iPlaylist, iTimeOffset);
 }
 
 void TAppendPlaylistAction::DoExecute(int iPlaylist, int iTimeOffset) {
-    TRef<IPlaylist> list = ReadPlaylist(iTimeOffset);
-    GetPlaybackControl(iPlaylist)->Append(list, true);
+    Deliver(TPlaylistDelivery::Append, iPlaylist, iTimeOffset);
 }
 
 // --- URL actions -------------------------------------------------------------

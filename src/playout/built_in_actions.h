@@ -9,6 +9,7 @@
 // opened: building a file item opens the file and reads its tags, and the
 // players and automation share that lock.
 
+#include <functional>
 #include <string>
 
 #include "core/playout_contracts.h"
@@ -104,6 +105,14 @@ void InsertListIntoPlaybackControl(const TRef<IPlaybackControl>& iControl, const
                                    bool iPlay);
 // AutomationNext when the playlist was playing, else AutomationPlay.
 void StartOrFadeToNext(const TRef<IPlaybackControl>& iControl, bool iWasPlaying);
+
+// How a playlist action hands over the list it obtained.
+enum class TPlaylistDelivery { Load, LoadAndPlay, Insert, InsertAndPlay, Append };
+// Obtains a list with iList and hands it to the playlist iControl gives. For
+// LoadAndPlay the playlist is looked up, and whether it plays noted, before
+// the list is obtained; the other ways obtain the list first.
+void DeliverPlaylist(TPlaylistDelivery iHow, const std::function<TRef<IPlaybackControl>()>& iControl,
+                     const std::function<TRef<IPlaylist>()>& iList);
 
 // --- one text parameter ------------------------------------------------------
 
@@ -214,6 +223,7 @@ protected:
     using TBaseFileAction::TBaseFileAction;
     // A new playlist read from the expanded file name.
     TRef<IPlaylist> ReadPlaylist(int iTimeOffset);
+    void Deliver(TPlaylistDelivery iHow, int iPlaylist, int iTimeOffset);
 };
 
 class TLoadPlaylistAction final : public TBasePlaylistAction {

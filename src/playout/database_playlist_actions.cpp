@@ -173,32 +173,30 @@ TRef<IXMLElement> TBaseDatabasePlaylistAction::SaveXMLContent(const TRef<IXMLDoc
 
 // --- the five actions ----------------------------------------------------------
 
+void TBaseDatabasePlaylistAction::Deliver(TPlaylistDelivery iHow, int iPlaylist, int iTimeOffset) {
+    DeliverPlaylist(
+        iHow, [&] { return GetPlaybackControl(iPlaylist); },
+        [&] { return RetrieveHourPlaylist(iTimeOffset); });
+}
+
 void TDatabaseLoadPlaylistAction::DoExecute(int iPlaylist, int iTimeOffset) {
-    TRef<IPlaylist> list = RetrieveHourPlaylist(iTimeOffset);
-    GetPlaybackControl(iPlaylist)->Assign(list);
+    Deliver(TPlaylistDelivery::Load, iPlaylist, iTimeOffset);
 }
 
 void TDatabaseLoadAndPlayPlaylistAction::DoExecute(int iPlaylist, int iTimeOffset) {
-    TRef<IPlaybackControl> control = GetPlaybackControl(iPlaylist);
-    const bool wasPlaying = control->IsPlaying();
-    TRef<IPlaylist> list = RetrieveHourPlaylist(iTimeOffset);
-    control->Assign(list);
-    StartOrFadeToNext(control, wasPlaying);
+    Deliver(TPlaylistDelivery::LoadAndPlay, iPlaylist, iTimeOffset);
 }
 
 void TDatabaseInsertPlaylistAction::DoExecute(int iPlaylist, int iTimeOffset) {
-    TRef<IPlaylist> list = RetrieveHourPlaylist(iTimeOffset);
-    InsertListIntoPlaybackControl(GetPlaybackControl(iPlaylist), list, false);
+    Deliver(TPlaylistDelivery::Insert, iPlaylist, iTimeOffset);
 }
 
 void TDatabaseInsertAndPlayPlaylistAction::DoExecute(int iPlaylist, int iTimeOffset) {
-    TRef<IPlaylist> list = RetrieveHourPlaylist(iTimeOffset);
-    InsertListIntoPlaybackControl(GetPlaybackControl(iPlaylist), list, true);
+    Deliver(TPlaylistDelivery::InsertAndPlay, iPlaylist, iTimeOffset);
 }
 
 void TDatabaseAppendPlaylistAction::DoExecute(int iPlaylist, int iTimeOffset) {
-    TRef<IPlaylist> list = RetrieveHourPlaylist(iTimeOffset);
-    GetPlaybackControl(iPlaylist)->Append(list, true);
+    Deliver(TPlaylistDelivery::Append, iPlaylist, iTimeOffset);
 }
 
 } // namespace korvandi

@@ -11,6 +11,7 @@
 #include "core/database_contracts.h"
 #include "core/enum_set.h"
 #include "playout/action.h"
+#include "playout/built_in_actions.h"
 
 namespace korvandi {
 
@@ -106,6 +107,7 @@ protected:
     using TBaseDatabaseAction::TBaseDatabaseAction;
     // The hour's playlist at the action's clock, with the fixed time applied.
     TRef<IPlaylist> RetrieveHourPlaylist(int iTimeOffset);
+    void Deliver(TPlaylistDelivery iHow, int iPlaylist, int iTimeOffset);
     void AssignContent(const TRef<IPersistentListItem>& iItem) override;
     void LoadXMLContent(const TRef<IXMLNode>& iXML) override;
     TRef<IXMLElement> SaveXMLContent(const TRef<IXMLDocument>& iDocument) override;
