@@ -258,6 +258,8 @@ protected:
     bool CleanUpNonPlayables();
     bool CleanUpHistory();
     void UpdateNextPlayer();
+    // The loaded player whose item comes first in the list, or none.
+    TOrdinaryPlayerControl* FirstLoadedPlayer();
 
     void ItemAdding(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
     void ItemRemoving(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,

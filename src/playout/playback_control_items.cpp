@@ -144,16 +144,7 @@ int TPlaybackControl::GetNextIndex() {
 void TPlaybackControl::AssistNext() {
     TUpdateBracket bracket(*this);
     if (GetAutomation()) return;
-    TOrdinaryPlayerControl* next = nullptr;
-    int nextIndex = -1;
-    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
-        if (player->GetState() != psLoaded) continue;
-        const int index = IndexOfPlayerItem(*player);
-        if (index >= 0 && (nextIndex < 0 || index < nextIndex)) {
-            next = player.Get();
-            nextIndex = index;
-        }
-    }
+    TOrdinaryPlayerControl* next = FirstLoadedPlayer();
     if (next) next->Start();
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
         if (player.Get() != next && player->GetState() == psPlaying) player->FadeOut();

@@ -222,17 +222,22 @@ bool TPlaybackControl::CleanUpHistory() {
     return result;
 }
 
-void TPlaybackControl::UpdateNextPlayer() {
-    TOrdinaryPlayerControl* next = nullptr;
-    int nextIndex = -1;
+TOrdinaryPlayerControl* TPlaybackControl::FirstLoadedPlayer() {
+    TOrdinaryPlayerControl* first = nullptr;
+    int firstIndex = -1;
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
         if (player->GetState() != psLoaded) continue;
         const int index = IndexOfPlayerItem(*player);
-        if (index >= 0 && (nextIndex < 0 || index < nextIndex)) {
-            next = player.Get();
-            nextIndex = index;
+        if (index >= 0 && (firstIndex < 0 || index < firstIndex)) {
+            first = player.Get();
+            firstIndex = index;
         }
     }
+    return first;
+}
+
+void TPlaybackControl::UpdateNextPlayer() {
+    TOrdinaryPlayerControl* next = FirstLoadedPlayer();
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
         player->SetIsNext(player.Get() == next);
 }
