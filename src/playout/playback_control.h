@@ -241,6 +241,9 @@ protected:
     // Item handling; inside the bracket.
     void MarkItemStarted(int iIndex);
     void UnloadPlayersFrom(int iIndex);
+    // Marks the item at iIndex played unless a busy player holds it, as a
+    // deletion would be refused.
+    void RetireItem(int iIndex);
 
     // Automation steps (inside the bracket); true when they changed something.
     bool ReleaseFinishedPlayers();
@@ -268,7 +271,6 @@ protected:
                      bool iClearing) override;
     void ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iOldIndex,
                    int iNewIndex) override;
-
 
 private:
     // What the players' handlers reach the playlist through; cleared when

@@ -133,13 +133,8 @@ void TPlaybackControl::JumpToItem(const TRef<IPlaylistItem>& iItem, bool iSoft) 
     if (!GetAutomation()) return;
     const int index = iItem ? IndexOf(iItem) : -1;
     if (index < 0) throw Exception(kAutomationJumpInvalidItem);
-    for (int i = 0; i < index; ++i) {
-        if (MetadataUnlocked(i).GetState() == pisHistory) continue;
-        // Idle players let their item go; a busy one keeps it.
-        bool allow = true;
-        ItemRemoving(ItemAt(i), MetadataAt(i), i, false, allow);
-        if (allow) MetadataUnlocked(i).SetState(pisHistory);
-    }
+    for (int i = 0; i < index; ++i)
+        if (MetadataUnlocked(i).GetState() != pisHistory) RetireItem(i);
     if (!iSoft) AutomationNext();
 }
 

@@ -184,9 +184,14 @@ void TPlaybackControl::MoveToHistory(const TRef<IPlaylistItem>& iItem) {
     TUpdateBracket bracket(*this);
     const int index = iItem ? IndexOf(iItem) : -1;
     if (index < 0 || MetadataUnlocked(index).GetState() == pisHistory) return;
+    RetireItem(index);
+}
+
+void TPlaybackControl::RetireItem(int iIndex) {
+    // Idle players let their item go; a busy one keeps it.
     bool allow = true;
-    ItemRemoving(ItemAt(index), MetadataAt(index), index, false, allow);
-    if (allow) MetadataUnlocked(index).SetState(pisHistory);
+    ItemRemoving(ItemAt(iIndex), MetadataAt(iIndex), iIndex, false, allow);
+    if (allow) MetadataUnlocked(iIndex).SetState(pisHistory);
 }
 
 void TPlaybackControl::RecycleFromHistory(const TRef<IPlaylistItem>& iItem) {
@@ -200,11 +205,8 @@ void TPlaybackControl::RecycleFromHistory(const TRef<IPlaylistItem>& iItem) {
 void TPlaybackControl::SkipTo(const TRef<IPlaylistItem>& iItem) {
     TUpdateBracket bracket(*this);
     const int index = iItem ? IndexOf(iItem) : -1;
-    for (int i = 0; i < index; ++i) {
-        bool allow = true;
-        ItemRemoving(ItemAt(i), MetadataAt(i), i, false, allow);
-        if (allow) MetadataUnlocked(i).SetState(pisHistory);
-    }
+    for (int i = 0; i < index; ++i)
+        RetireItem(i);
 }
 
 void TPlaybackControl::MarkItemStarted(int iIndex) {
