@@ -21,27 +21,17 @@
 #include "playlist/recycle_bin_playlist.h"
 #include "playout/playback_control.h"
 #include "playout_fixture.h"
+#include "support/marked_playback_control.h"
 
 namespace korvandi::test {
 
-inline constexpr const char* kMsgTestSync = "TEST_SYNC";
-
-// A playback control that tells when its message thread reached a mark.
-class TSyncedPlaybackControl final : public TPlaybackControl {
+// A marked playback control whose next recalculation can be made to fail.
+class TSyncedPlaybackControl final : public TMarkedPlaybackControl {
 public:
     static const TClassInfo ClassInfo;
-    using TPlaybackControl::TPlaybackControl;
+    using TMarkedPlaybackControl::TMarkedPlaybackControl;
     static TRef<TSyncedPlaybackControl> Create(const TRef<IInstanceData>& iInstance, int iIndex) {
-        TRef<TSyncedPlaybackControl> result = CreateObject<TSyncedPlaybackControl>(iInstance);
-        result->Setup(iIndex);
-        return result;
-    }
-    // Waits until every message posted to the playlist before now was handled.
-    bool Sync(IMessageDispatcher& iDispatcher) {
-        std::unique_lock lock(fMutex);
-        const int want = ++fPosted;
-        iDispatcher.PostMessage(GetMessageHandle(), TBaseMessage::Create(kMsgTestSync, 0));
-        return fHandled.wait_for(lock, std::chrono::seconds(10), [&] { return fSeen >= want; });
+        return CreateMarked<TSyncedPlaybackControl>(iInstance, iIndex);
     }
 
     ~TSyncedPlaybackControl() override { ++sDestroyed; }
@@ -54,21 +44,6 @@ protected:
         if (fFailNext.exchange(false)) throw Exception("Recalculation failed");
         TPlaybackControl::Recalculate();
     }
-    void HandleMessage(const TRef<IBaseMessage>& iMessage) override {
-        if (iMessage->GetMessageType() == kMsgTestSync) {
-            std::lock_guard lock(fMutex);
-            ++fSeen;
-            fHandled.notify_all();
-            return;
-        }
-        TPlaybackControl::HandleMessage(iMessage);
-    }
-
-private:
-    std::mutex fMutex;
-    std::condition_variable fHandled;
-    int fPosted = 0;
-    int fSeen = 0;
 };
 inline const TClassInfo TSyncedPlaybackControl::ClassInfo =
     TClassInfo::Of<TSyncedPlaybackControl>("TSyncedPlaybackControl").Queue(TQueueKind::qkThread);

@@ -52,6 +52,7 @@
 #include "playlist/silence_playlist_item.h"
 #include "playout/playback_control.h"
 #include "playout/player_control.h"
+#include "support/marked_playback_control.h"
 #include "support/settle.h"
 #include "support/temp_folder.h"
 
@@ -64,7 +65,8 @@ class TWaveToneItem final : public TCueablePlaylistItem {
 public:
     static const TClassInfo ClassInfo;
     using TCueablePlaylistItem::TCueablePlaylistItem;
-    TRef<IAudioSource> BuildSource(const TRef<IAudioDevice>& iDevice, const TRef<IAudioDeviceList>&) override {
+    TRef<IAudioSource> BuildSource(const TRef<IAudioDevice>& iDevice,
+                                   const TRef<IAudioDeviceList>&) override {
         return iDevice->BuildFileSource(TRef<IPlaylistItem>(this), fFile);
     }
     std::string fFile;
@@ -72,45 +74,13 @@ public:
 inline const TClassInfo TWaveToneItem::ClassInfo =
     PlaylistItemClassInfo<TWaveToneItem>("TWaveToneItem", "File", "File");
 
-// A playback control that tells when its message thread reached a mark.
-inline constexpr const char* kMsgRigSync = "RIG_SYNC";
-class TRigPlaybackControl final : public TPlaybackControl {
+class TRigPlaybackControl final : public TMarkedPlaybackControl {
 public:
     static const TClassInfo ClassInfo;
-    using TPlaybackControl::TPlaybackControl;
+    using TMarkedPlaybackControl::TMarkedPlaybackControl;
     static TRef<TRigPlaybackControl> Create(const TRef<IInstanceData>& iInstance, int iIndex) {
-        TRef<TRigPlaybackControl> result = CreateObject<TRigPlaybackControl>(iInstance);
-        result->Setup(iIndex);
-        return result;
+        return CreateMarked<TRigPlaybackControl>(iInstance, iIndex);
     }
-    bool Sync(IMessageDispatcher& iDispatcher) {
-        std::unique_lock lock(fMutex);
-        const int want = ++fPosted;
-        iDispatcher.PostMessage(GetMessageHandle(), TBaseMessage::Create(kMsgRigSync, 0));
-        return fHandled.wait_for(lock, std::chrono::seconds(10), [&] { return fSeen >= want; });
-    }
-
-protected:
-    void HandleMessage(const TRef<IBaseMessage>& iMessage) override {
-        if (iMessage->GetMessageType() == kMsgRigSync) {
-            std::lock_guard lock(fMutex);
-            ++fSeen;
-            fHandled.notify_all();
-            return;
-        }
-        ++fHandledOther;
-        TPlaybackControl::HandleMessage(iMessage);
-    }
-
-public:
-    // Messages other than the marks handled so far.
-    std::atomic<uint64_t> fHandledOther{0};
-
-private:
-    std::mutex fMutex;
-    std::condition_variable fHandled;
-    int fPosted = 0;
-    int fSeen = 0;
 };
 inline const TClassInfo TRigPlaybackControl::ClassInfo =
     TClassInfo::Of<TRigPlaybackControl>("TRigPlaybackControl").Queue(TQueueKind::qkThread);
@@ -223,8 +193,8 @@ private:
         cards.Open = [this, iCard](const TSoundCard&, TAudioFormat iFormat,
                                    int) -> std::unique_ptr<IOutputDevice> {
             if (iCard) return iCard(iFormat);
-            auto device =
-                std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, fBlockFrames, 0}, fCaptureFrames);
+            auto device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, fBlockFrames, 0},
+                                                        fCaptureFrames);
             device->Start();
             fOutput = device.get();
             return device;
@@ -239,8 +209,8 @@ private:
                 if (m->GetMessageType() != kMsgPlayerControlStart) return;
                 TRef<IPlaylistItem> item = Supports<IPlaylistItem>(m->GetData(3).AsInterface());
                 std::lock_guard lock(fStartsMutex);
-                fStarts.push_back({item ? item->GetTitle() : "?",
-                                   static_cast<int64_t>(Clock().Ticks() - fStartTicks)});
+                fStarts.push_back(
+                    {item ? item->GetTitle() : "?", static_cast<int64_t>(Clock().Ticks() - fStartTicks)});
             },
             true);
         for (int i = 0; i < iPlayers; ++i)
@@ -539,8 +509,8 @@ inline std::vector<TProgramme::TEntry> DayPattern(TLongRunRig& iRig) {
     const std::string a = iRig.ToneFile("a.wav", 30000, 0.25f);
     const std::string b = iRig.ToneFile("b.wav", 45000, 0.5f);
     const std::string c = iRig.ToneFile("c.wav", 20000, 0.125f);
-    return {{E::Tone, a, 30, 29.5},  {E::Silence, "", 240}, {E::Command},           {E::Tone, b, 45},
-            {E::Silence, "", 117.3}, {E::Tone, c, 20, 19.25}, {E::Command},         {E::Silence, "", 300}};
+    return {{E::Tone, a, 30, 29.5},  {E::Silence, "", 240},   {E::Command}, {E::Tone, b, 45},
+            {E::Silence, "", 117.3}, {E::Tone, c, 20, 19.25}, {E::Command}, {E::Silence, "", 300}};
 }
 
 // What a long run saw.
@@ -598,9 +568,11 @@ inline std::string CheckStarts(const TLongRunResult& iResult, int iBlockFrames) 
     // Every item due before the end started.
     if (starts.empty()) return "nothing started";
     const size_t last = starts.size() - 1;
-    const int64_t nextDue = starts[last].Ms + (iResult.Played[last].DueFrame / iBlockFrames + 1) * iBlockFrames;
+    const int64_t nextDue =
+        starts[last].Ms + (iResult.Played[last].DueFrame / iBlockFrames + 1) * iBlockFrames;
     if (nextDue <= iResult.EndMs && last + 1 < iResult.Played.size())
-        return iResult.Played[last + 1].Title + " was due at " + std::to_string(nextDue) + " ms and did not start";
+        return iResult.Played[last + 1].Title + " was due at " + std::to_string(nextDue) +
+               " ms and did not start";
     return "";
 }
 
