@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -285,6 +286,11 @@ TEST_F(InstanceTest, FinalizeEndsEveryThreadAndWritesTheConfiguration) {
     EXPECT_NE(fData.Read("config/Korvandi.ini").find("Description=kept"), std::string::npos);
     instance->Finalize(); // a second time does nothing
     TInstanceData::Release(std::move(instance));
+    // An object let go of on its own thread is destroyed by a short-lived
+    // detached thread, which may still be leaving.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ThreadCount() > before && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(ThreadCount(), before);
 }
 
