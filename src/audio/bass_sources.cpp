@@ -342,6 +342,36 @@ void TBaseBassCueableSource::ApplyVolumeEnvelope(const TRef<IEnvelope>& iValue) 
     fChannel->SetEnvelope(std::move(nodes));
 }
 
+bool TBaseBassCueableSource::StartAfter(const TRef<IAudioSource>& iLeader, TTimeValue iLeaderPosition) {
+    auto* leader = dynamic_cast<TBaseBassCueableSource*>(iLeader.Get());
+    if (!leader || leader == this) return false;
+    std::shared_ptr<TChannel> leaderChannel;
+    {
+        TReadBracket lock(*leader);
+        if (leader->fCueMode) return false;
+        leaderChannel = leader->fChannel;
+    }
+    TUpdateBracket bracket(*this);
+    if (!fChannel || !leaderChannel || fCueMode || GetIsPlaying()) return false;
+    fChannel->SetVolume(DBToLinear(VolumeValue()));
+    Prebuffer();
+    fChainedFrom = fChannel->Position();
+    return fChannel->PlayAfter(
+        *leaderChannel, iLeaderPosition < 0 ? kNoFrame : SecondsToFrames(iLeaderPosition, fSampleRate));
+}
+
+void TBaseBassCueableSource::CancelStartAfter() {
+    TUpdateBracket bracket(*this);
+    if (!fChannel) return;
+    fChannel->CancelPlayAfter();
+    // Started by the chain but not told to start since: back to where it waited.
+    if (fChainedFrom != kNoFrame && !GetIsPlaying() && fChannel->IsActive()) {
+        fChannel->Stop();
+        fChannel->SetPosition(fChainedFrom);
+    }
+    fChainedFrom = kNoFrame;
+}
+
 void TBaseBassCueableSource::Prebuffer() {
     // A seek the output has taken meanwhile is decoded before the channel plays.
     if (fStreamSource) fStreamSource->WaitReady();

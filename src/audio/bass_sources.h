@@ -17,6 +17,7 @@
 
 #include "audio/audio_source.h"
 #include "audio/bass_audio.h"
+#include "audio/sound/sound_types.h"
 #include "playlist/cue_data.h"
 
 namespace korvandi {
@@ -113,8 +114,10 @@ protected:
 };
 
 // A channel that can be positioned: end and cue syncs, volume envelope, cue mode.
-class TBaseBassCueableSource : public TBaseBassSource {
+class TBaseBassCueableSource : public TBaseBassSource, public virtual IChainedStart {
 public:
+    bool StartAfter(const TRef<IAudioSource>& iLeader, TTimeValue iLeaderPosition) override;
+    void CancelStartAfter() override;
     TAudioSourceCapabilities GetCapabilities() override { return {ascCueable, ascCueMode}; }
     bool GetIsPlaying() override;
     // Also end cue mode, which the playing flag does not cover, so the owner's
@@ -154,6 +157,8 @@ protected:
     bool fVolumeEnvelopeEnabled = true;
     bool fEnvelopeApplied = false;
     bool fPitching = false;
+    // Where the channel waited when it was chained (kNoFrame: not chained).
+    TFrames fChainedFrom = kNoFrame;
 
 private:
     // Leaves cue mode; a channel that plays only for it is stopped or paused.

@@ -121,6 +121,20 @@ public:
     virtual void CueModeOff() = 0;
 };
 
+// A source that can start gaplessly behind another: its sound begins at the
+// very frame where the leader, playing on the same output, reaches a position
+// of its item (negative: its end), without waiting for anyone to hear of it.
+// It fires once, only if the leader plays through that position; starting,
+// pausing, stopping this source or CancelStartAfter forget it. Start is still
+// called when the follower is due, and then finds it sounding already.
+class IChainedStart : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{E8919709-55EE-4A7F-9EAF-FB2932B29C71}");
+    // False when the two cannot be chained (another output, a source of another kind).
+    virtual bool StartAfter(const TRef<IAudioSource>& iLeader, TTimeValue iLeaderPosition) = 0;
+    virtual void CancelStartAfter() = 0;
+};
+
 // The audio engine's own sources and streams that item kinds build without
 // asking a device. The audio engine registers one class under this GUID with
 // the factory.

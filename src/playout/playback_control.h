@@ -252,6 +252,10 @@ protected:
     // AutomationAutoLoad and ReleaseFinishedPlayers until nothing is released.
     void AutomationLoadLoop();
     void FadeOutOthers(const TRef<IPlaylistItem>& iItem);
+    // Arms the next item's player to start gaplessly where the playing item
+    // hands over (its start-next point or its end), or disarms it when that
+    // no longer holds; the start itself still runs when the hand-over is heard.
+    void UpdateChainedStart();
     // Assist steps.
     void AssistHandlePlayers();
     bool StartLinkedNext(int iPlayer);
@@ -321,6 +325,14 @@ private:
     TDateTime fWaitUntil = -1;
     // The fixed-time item whose endless silence could not be played.
     TRef<IPlaylistItem> fNoFillerFor;
+    // The armed gapless start, by identity only: holding the source would
+    // keep a closed player's source (and its chain) alive.
+    struct TChainedStart {
+        TOrdinaryPlayerControl* Player = nullptr;
+        IAudioSource* Source = nullptr;
+        IAudioSource* Leader = nullptr;
+        TTimeValue At = 0;
+    } fChain;
     TMessageHandle fRemoteHandle = 0;
     std::unique_ptr<TSimpleThread> fUpdateThread;
     TDateTime fLastCorrection = 0;

@@ -4,6 +4,7 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/date_time_format.h"
@@ -361,6 +362,67 @@ bool TPlaybackControl::AutomationStep() {
         return false;
     }
     return result;
+}
+
+void TPlaybackControl::UpdateChainedStart() {
+    TChainedStart want;
+    TRef<IAudioSource> leaderSource, followerSource;
+    [&] {
+        if (!GetAutomation() || !fAutomationPlaying || fForceNext || fAutomationPlayer >= 0) return;
+        // The one item whose hand-over starts the next.
+        TOrdinaryPlayerControl* leader = nullptr;
+        for (const TRef<TOrdinaryPlayerControl>& p : fPlayers)
+            if (p->GetState() == psPlaying && !p->IsAfterStartNext()) {
+                if (leader) return;
+                leader = p.Get();
+            }
+        if (!leader) return;
+        TRef<IPlaylistItem> item = leader->GetItem();
+        const TPlayerControlOptions leaderOptions = leader->GetOptions();
+        if (!item || !item->IsCueable() || leaderOptions.Contains(poHookMode) ||
+            leaderOptions.Contains(poLoopAudio))
+            return;
+        const TTimeValue startNext = item->GetCuePosition(ptStartNext);
+        const TTimeValue at = startNext > 0 ? startNext : item->GetEffectivePlaybackEnd();
+        // A fade or cue-out before it hands over by a message of its own.
+        for (TCuePositionType type : {ptFadeOut, ptCueOut}) {
+            const TTimeValue point = item->GetCuePosition(type);
+            if (point > 0 && point < at) return;
+        }
+        // The item the automation starts next, waiting in a loaded player.
+        for (int i = 0, count = CountUnlocked(); i < count; ++i) {
+            TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
+            if (metadata.GetState() != pisNormal) continue;
+            IPlaylistItem& next = ItemUnlocked(i);
+            const int holder = PlayerOfItemUnlocked(&next);
+            if (holder < 0) return;
+            TOrdinaryPlayerControl* follower = fPlayers[static_cast<size_t>(holder)].Get();
+            const TPlaylistItemStatusFlags status = metadata.GetStatusFlags();
+            if (follower == leader || follower->GetState() != psLoaded ||
+                !follower->GetOptions().Contains(poUseInAutomation) || !next.IsPlayable() ||
+                status.Contains(pisfOverflow) || next.GetOptions().Contains(pioSkipInAutomation) ||
+                (status.Contains(pisfFixedStart) && status.Contains(pisfFixedStartWait)))
+                return;
+            leaderSource = leader->GetSource();
+            followerSource = follower->GetSource();
+            if (!leaderSource || !followerSource) return;
+            want = {follower, followerSource.Get(), leaderSource.Get(), at};
+            return;
+        }
+    }();
+    const bool same = want.Player == fChain.Player && want.Source == fChain.Source &&
+                      want.Leader == fChain.Leader && want.At == fChain.At;
+    if (same) return;
+    if (fChain.Player && std::any_of(fPlayers.begin(), fPlayers.end(),
+                                     [&](const auto& p) { return p.Get() == fChain.Player; })) {
+        TRef<IAudioSource> armed = fChain.Player->GetSource();
+        if (armed.Get() == fChain.Source)
+            if (TRef<IChainedStart> chained = Supports<IChainedStart>(armed)) chained->CancelStartAfter();
+    }
+    fChain = {};
+    if (!want.Player) return;
+    if (TRef<IChainedStart> chained = Supports<IChainedStart>(followerSource))
+        if (chained->StartAfter(leaderSource, want.At)) fChain = want;
 }
 
 } // namespace korvandi

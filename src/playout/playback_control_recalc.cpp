@@ -35,6 +35,7 @@ void TPlaybackControl::Recalculate() {
     }
     UpdateBacktiming(reference);
     UpdateNextPlayer();
+    UpdateChainedStart();
     if (fRecycleCollector && fRecycleCollector->GetCount() > 0) {
         if (TRef<IRecycleBinPlaylist> bin = GetInstance()->GetRecycleBin())
             bin->InsertList(0, fRecycleCollector, true);

@@ -284,3 +284,86 @@ TEST(Mixer, RefusesSourcesOfAnotherRateAndItself) {
     EXPECT_THROW(mixer->AddChannel(Staircase(10, {44100, 2})), ESoundError);
     EXPECT_THROW(mixer->AddChannel(mixer), ESoundError);
 }
+
+TEST(Mixer, ChainedChannelStartsOnTheFrameItsLeaderReaches) {
+    // The follower starts where the leader reaches its frame (or ends), in
+    // the same block, whichever of the two the mixer renders first.
+    struct TCase {
+        std::string Name;
+        bool FollowerFirst;
+        TFrames LeaderFrame; // kNoFrame: the leader's end
+        TFrames Expected;    // output frame of the follower's first
+    };
+    const std::vector<TCase> cases = {
+        {"mid-block, leader mixed first", false, 205, 205},
+        {"mid-block, follower mixed first", true, 205, 205},
+        {"on a block's first frame", true, 480, 480},
+        {"on a block's last frame", false, 479, 479},
+        {"at the leader's end", true, kNoFrame, 300},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TNullRig rig;
+        std::shared_ptr<TChannel> leader, follower;
+        if (c.FollowerFirst) follower = rig.Add(Constant(100, 1.0f));
+        leader = rig.Add(Constant(c.LeaderFrame == kNoFrame ? 300 : 1000, 1000.0f));
+        if (!c.FollowerFirst) follower = rig.Add(Constant(100, 1.0f));
+        ASSERT_TRUE(follower->PlayAfter(*leader, c.LeaderFrame));
+        leader->Play();
+        rig.Run(1000);
+        const float overlap = c.LeaderFrame == kNoFrame ? 0.0f : 1000.0f;
+        EXPECT_EQ(rig.At(c.Expected - 1), 1000.0f);
+        EXPECT_EQ(rig.At(c.Expected), overlap + 1.0f);
+        EXPECT_EQ(rig.At(c.Expected + 99), overlap + 1.0f);
+        EXPECT_EQ(rig.At(c.Expected + 100), overlap);
+        EXPECT_EQ(follower->State(), TChannelState::Ended);
+    }
+}
+
+TEST(Mixer, ChainIsForgottenWhenTheFollowerIsToldOtherwiseOrTheLeaderStops) {
+    enum TStep { Cancel, StopFollower, PlayFollower, StopLeader, RemoveLeader };
+    for (TStep step : {Cancel, StopFollower, PlayFollower, StopLeader, RemoveLeader}) {
+        SCOPED_TRACE(step);
+        TNullRig rig;
+        auto leader = rig.Add(Constant(1000, 1000.0f));
+        auto follower = rig.Add(Constant(2000, 1.0f));
+        ASSERT_TRUE(follower->PlayAfter(*leader, 500));
+        leader->Play();
+        rig.Run(100);
+        switch (step) {
+        case Cancel:
+            follower->CancelPlayAfter();
+            break;
+        case StopFollower:
+            follower->Stop();
+            break;
+        case PlayFollower:
+            // Started by hand at 100: it plays once from there, not again at 500.
+            follower->Play();
+            break;
+        case StopLeader:
+            leader->Stop();
+            break;
+        case RemoveLeader:
+            leader.reset();
+            break;
+        }
+        rig.Run(900);
+        const bool playing = step == PlayFollower;
+        const float leaderPart = step == StopLeader || step == RemoveLeader ? 0.0f : 1000.0f;
+        EXPECT_EQ(rig.At(499), leaderPart + (playing ? 1.0f : 0.0f));
+        EXPECT_EQ(rig.At(500), leaderPart + (playing ? 1.0f : 0.0f));
+        EXPECT_EQ(follower->State(), playing ? TChannelState::Playing : TChannelState::Stopped);
+        if (playing) {
+            EXPECT_EQ(follower->Position(), 900);
+        }
+    }
+}
+
+TEST(Mixer, ChainNeedsAnotherChannelOfTheSameMixer) {
+    TNullRig rig;
+    auto a = rig.Add(Constant(100, 1.0f));
+    auto b = TMixer::Create(kMilliFormat)->AddChannel(Constant(100, 1.0f));
+    EXPECT_FALSE(a->PlayAfter(*a, 10));
+    EXPECT_FALSE(a->PlayAfter(*b, 10));
+}

@@ -24,22 +24,27 @@ long FirstOther(const std::vector<float>& iLeft, long iFrom, float iValue) {
     return -1;
 }
 
-TEST(LongRunTransition, NextItemStartsWithTheBlockAfterTheStartNextFrame) {
+TEST(LongRunTransition, NextItemStartsOnTheStartNextFrame) {
     // 10 ms blocks; A plays 0.25, B 0.5 (so 0.75 while both play). BAfterA:
-    // frames from A's first to B's first, the start of the block after the
-    // one holding A's start-next frame (or its last frame).
+    // frames from A's first to B's first. B waits chained to A in the mixer
+    // and starts on A's start-next frame itself (or right after its last);
+    // with a command between, the playlist starts B when it hears of the
+    // start-next point: with the block after the one holding it. Reported:
+    // when the player reports B's start, from A's first frame: the block
+    // after the hand-over either way.
     struct TCase {
         std::string Name;
         TTimeValue StartNext;
         bool CommandBetween;
         long BAfterA;
+        long Reported;
     };
     const std::vector<TCase> cases = {
-        {"start-next mid-block", 1.505, false, 1510},
-        {"start-next on a block's first frame", 1.5, false, 1510},
-        {"start-next on a block's last frame", 1.509, false, 1510},
-        {"a command between starts nothing of its own", 1.505, true, 1510},
-        {"no start-next: the end of A", 0, false, 2000},
+        {"start-next mid-block", 1.505, false, 1505, 1510},
+        {"start-next on a block's first frame", 1.5, false, 1500, 1510},
+        {"start-next on a block's last frame", 1.509, false, 1509, 1510},
+        {"a command between: the block after", 1.505, true, 1510, 1510},
+        {"no start-next: the end of A", 0, false, 2000, 2000},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -71,8 +76,7 @@ TEST(LongRunTransition, NextItemStartsWithTheBlockAfterTheStartNextFrame) {
         ASSERT_EQ(starts.size(), 2u);
         EXPECT_EQ(starts[0].Title, "A");
         EXPECT_EQ(starts[1].Title, "B");
-        // The player reports B's start at the moment of its first frame.
-        EXPECT_EQ(starts[1].Ms, b0);
+        EXPECT_EQ(starts[1].Ms - a0, c.Reported);
     }
 }
 

@@ -467,29 +467,40 @@ public:
             switch (entry.Kind) {
             case TEntry::Tone:
                 fRig.Control().Add(fRig.Tone("T" + title, entry.File, entry.Seconds, entry.StartNext));
-                fPlayed.push_back({"T" + title, DueFrame(entry)});
+                fPlayed.push_back({"T" + title, DueFrame(entry), HandOver(entry), fSoundBefore});
+                fSoundBefore = true;
                 break;
             case TEntry::Silence:
                 fRig.Control().Add(fRig.Silence("S" + title, entry.Seconds));
-                fPlayed.push_back({"S" + title, DueFrame(entry)});
+                fPlayed.push_back({"S" + title, DueFrame(entry), HandOver(entry), fSoundBefore});
+                fSoundBefore = true;
                 break;
             case TEntry::Command:
                 fRig.Control().Add(fRig.Command("C" + title, "PLAYLIST 9 NEXT"));
                 ++fCommands;
+                fSoundBefore = false;
                 break;
             }
         }
     }
     // The items with sound in the order added, with the frame of each
-    // (from its first) whose block starts the next: its start-next frame,
-    // or its last frame.
+    // (from its first) whose block starts the next when the playlist starts
+    // it (its start-next frame, or its last frame), the frame where the next
+    // sounds when it waits chained to this one (its start-next frame, or the
+    // one after its last), and whether it follows another item with sound
+    // directly (so it waits chained to it; a command between breaks that).
     struct TExpected {
         std::string Title;
         long DueFrame;
+        long HandOverFrame = 0;
+        bool Chained = false;
     };
     static long DueFrame(const TEntry& iEntry) {
         const double ms = (iEntry.StartNext > 0 ? iEntry.StartNext : iEntry.Seconds) * 1000;
         return std::lround(ms) - (iEntry.StartNext > 0 ? 0 : 1);
+    }
+    static long HandOver(const TEntry& iEntry) {
+        return std::lround((iEntry.StartNext > 0 ? iEntry.StartNext : iEntry.Seconds) * 1000);
     }
     const std::vector<TExpected>& Played() const { return fPlayed; }
     int Commands() const { return fCommands; }
@@ -500,6 +511,7 @@ private:
     size_t fNext = 0;
     std::vector<TExpected> fPlayed;
     int fCommands = 0;
+    bool fSoundBefore = false;
 };
 
 // The pattern of the long runs: about 12.5 minutes of tones, silences and
@@ -529,6 +541,11 @@ struct TLongRunResult {
 inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
     TProgramme programme(iRig, DayPattern(iRig));
     programme.Feed();
+    // Automation loads the first item; a block lets its decoder fill, so it
+    // sounds with the block that starts it, as every later one does.
+    iRig.Control().SetAutomation(true);
+    iRig.Quiesce();
+    iRig.Block();
     iRig.Play();
     TLongRunResult result;
     for (int hour = 0; hour < iHours; ++hour) {
@@ -544,32 +561,36 @@ inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
     return result;
 }
 
-// Where the run's starts differ from the block model: each item starts with
-// the block after its predecessor's due frame. Empty
-// when every start was in order and on time.
+// Where the run's starts differ from the block model. An item sounds from
+// the frame where its predecessor hands over when it waits chained to it,
+// otherwise with the block after its predecessor's due frame; its start is
+// reported with the block after the one holding that frame either way.
+// Empty when every start was in order and on time.
 inline std::string CheckStarts(const TLongRunResult& iResult, int iBlockFrames) {
     const std::vector<TRigStart>& starts = iResult.Starts;
     if (starts.size() > iResult.Played.size()) return "more starts than items";
+    // The first frame of the item before, and the block after its due frame.
+    int64_t sounded = 0;
+    auto blockAfterDue = [&](size_t i) {
+        return (sounded + iResult.Played[i].DueFrame) / iBlockFrames * iBlockFrames + iBlockFrames;
+    };
     for (size_t i = 0; i < starts.size(); ++i) {
         if (starts[i].Title != iResult.Played[i].Title)
             return "start " + std::to_string(i) + " is " + starts[i].Title + ", expected " +
                    iResult.Played[i].Title;
-        if (i == 0) continue;
-        const int64_t expected =
-            starts[i - 1].Ms + (iResult.Played[i - 1].DueFrame / iBlockFrames + 1) * iBlockFrames;
-        // The first item was not prebuffered: its decoder takes the first
-        // seek when the card first plays it, a block or two after its start
-        // was reported, so the second may come that much later.
-        const int64_t slack = i == 1 ? 2 * iBlockFrames : 0;
-        if (starts[i].Ms < expected || starts[i].Ms > expected + slack)
-            return starts[i].Title + " started at " + std::to_string(starts[i].Ms) + " ms, expected " +
-                   std::to_string(expected);
+        if (i > 0) {
+            const int64_t expected = blockAfterDue(i - 1);
+            if (starts[i].Ms != expected)
+                return starts[i].Title + " started at " + std::to_string(starts[i].Ms) + " ms, expected " +
+                       std::to_string(expected);
+        }
+        sounded =
+            i > 0 && iResult.Played[i].Chained ? sounded + iResult.Played[i - 1].HandOverFrame : starts[i].Ms;
     }
     // Every item due before the end started.
     if (starts.empty()) return "nothing started";
     const size_t last = starts.size() - 1;
-    const int64_t nextDue =
-        starts[last].Ms + (iResult.Played[last].DueFrame / iBlockFrames + 1) * iBlockFrames;
+    const int64_t nextDue = blockAfterDue(last);
     if (nextDue <= iResult.EndMs && last + 1 < iResult.Played.size())
         return iResult.Played[last + 1].Title + " was due at " + std::to_string(nextDue) +
                " ms and did not start";

@@ -314,6 +314,40 @@ void TChannel::MoveTo(const std::shared_ptr<TMixer>& iMixer, int iPair) {
     SendSpeakerPair(iPair);
 }
 
+bool TChannel::PlayAfter(const TChannel& iLeader, TFrames iLeaderFrame) {
+    if (&iLeader == this) return false;
+    // One channel's lock at a time: two channels may chain to each other.
+    std::shared_ptr<TMixer> mixer;
+    {
+        std::lock_guard lock(fMutex);
+        mixer = fMixer;
+    }
+    TChannelNode* leader;
+    {
+        std::lock_guard lock(iLeader.fMutex);
+        if (iLeader.fMixer != mixer) return false;
+        leader = iLeader.fNode;
+    }
+    std::lock_guard lock(fMutex);
+    // A move meanwhile: the renderer also checks that the leader is its own.
+    if (fMixer != mixer) return false;
+    auto sync = std::make_unique<TSyncNode>();
+    sync->Kind = iLeaderFrame == kNoFrame ? TSyncKind::End : TSyncKind::Position;
+    sync->Frame = iLeaderFrame == kNoFrame ? 0 : std::max<TFrames>(iLeaderFrame, 0);
+    sync->OneShot = true;
+    sync->Follower = fNode;
+    TCommand command;
+    command.Kind = TCommandKind::Chain;
+    command.Sync = sync.release();
+    command.Leader = leader;
+    Send(command);
+    return true;
+}
+
+void TChannel::CancelPlayAfter() {
+    SendLocked({.Kind = TCommandKind::Unchain});
+}
+
 uint64_t TChannel::Underruns() const {
     // Relaxed: a statistic.
     return fNode->Underruns.load(std::memory_order_relaxed);

@@ -132,6 +132,16 @@ public:
     uint64_t SetSync(TSyncKind iKind, TFrames iFrame, TSyncCallback iCallback, bool iOneShot = false);
     void RemoveSync(uint64_t iSync);
 
+    // Chained start: this stopped (or paused) channel starts at the very frame
+    // where iLeader, playing in the same mixer, reaches iLeaderFrame of its
+    // source (kNoFrame: where it ends), as one gapless step of the renderer.
+    // It fires once, and only if the leader plays through that frame. Play,
+    // Pause, Stop and CancelPlayAfter on this channel forget it, as does the
+    // leader leaving the mixer. False (nothing changes) when the leader is
+    // this channel or plays in another mixer.
+    bool PlayAfter(const TChannel& iLeader, TFrames iLeaderFrame);
+    void CancelPlayAfter();
+
     // Peak and RMS levels of what the channel added to the mix since the
     // last call (RMS over the frames it played).
     TLevels TakeLevels();

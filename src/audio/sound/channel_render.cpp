@@ -23,11 +23,21 @@ void Unlink(TChannelNode& ioNode, TSyncNode* iSync, TRenderOutbox& ioOutbox) {
         }
 }
 
+void TriggerFollower(const TSyncNode& iSync, TFrames iMixerFrame) {
+    TChannelNode& follower = *iSync.Follower;
+    if ((follower.State == TChannelState::Stopped || follower.State == TChannelState::Paused) &&
+        follower.ChainFrame == kNoFrame)
+        follower.ChainFrame = iMixerFrame;
+}
+
 void FireSyncs(TChannelNode& ioNode, TSyncKind iKind, TFrames iMixerFrame, TRenderOutbox& ioOutbox) {
     for (TSyncNode** link = &ioNode.Syncs; *link;) {
         TSyncNode* sync = *link;
         if (sync->Kind == iKind) {
-            ioOutbox.Post({sync->Id, iKind, ioNode.Position, iMixerFrame});
+            if (sync->Follower)
+                TriggerFollower(*sync, iMixerFrame);
+            else
+                ioOutbox.Post({sync->Id, iKind, ioNode.Position, iMixerFrame});
             if (sync->OneShot) {
                 *link = sync->Next;
                 ioOutbox.Retire(sync);
@@ -278,7 +288,10 @@ void FirePositionSyncs(TChannelNode& ioNode, TFrames iMixerFrame, TRenderOutbox&
         // Reached: exactly, or just passed where the source plays at another tempo.
         if (sync->Kind == TSyncKind::Position && sync->Armed && sync->Frame <= ioNode.Position) {
             sync->Armed = false;
-            ioOutbox.Post({sync->Id, TSyncKind::Position, ioNode.Position, iMixerFrame});
+            if (sync->Follower)
+                TriggerFollower(*sync, iMixerFrame);
+            else
+                ioOutbox.Post({sync->Id, TSyncKind::Position, ioNode.Position, iMixerFrame});
             if (sync->OneShot) {
                 *link = sync->Next;
                 ioOutbox.Retire(sync);

@@ -180,6 +180,7 @@ void TMixer::Apply(const TCommand& iCommand) {
         break;
     }
     case TCommandKind::RemoveChannel: {
+        DropChains(node);
         for (TChannelNode** link = &fChannels; *link; link = &(*link)->Next)
             if (*link == &node) {
                 *link = node.Next;
@@ -190,6 +191,7 @@ void TMixer::Apply(const TCommand& iCommand) {
         return;
     }
     case TCommandKind::DetachChannel:
+        DropChains(node);
         for (TChannelNode** link = &fChannels; *link; link = &(*link)->Next)
             if (*link == &node) {
                 *link = node.Next;
@@ -209,7 +211,30 @@ void TMixer::Apply(const TCommand& iCommand) {
     case TCommandKind::RemoveDsp:
         render::RemoveDsp(node.Dsps, iCommand.SyncId, fOutbox);
         break;
+    case TCommandKind::Chain: {
+        Unchain(node);
+        TSyncNode* sync = iCommand.Sync;
+        TChannelNode* leader = fChannels;
+        while (leader && leader != iCommand.Leader)
+            leader = leader->Next;
+        if (!leader || leader == &node || node.State == TChannelState::Playing ||
+            node.State == TChannelState::Waiting) {
+            fOutbox.Retire(sync);
+            break;
+        }
+        sync->Armed = sync->Kind != TSyncKind::Position || sync->Frame >= leader->Position;
+        TSyncNode** link = &leader->Syncs;
+        while (*link)
+            link = &(*link)->Next;
+        *link = sync;
+        node.Chained = true;
+        break;
+    }
+    case TCommandKind::Unchain:
+        Unchain(node);
+        break;
     case TCommandKind::Play:
+        Unchain(node);
         if (node.State == TChannelState::Playing) break;
         if (iCommand.A > 0) {
             node.State = TChannelState::Waiting;
@@ -220,11 +245,13 @@ void TMixer::Apply(const TCommand& iCommand) {
         }
         break;
     case TCommandKind::Pause:
+        Unchain(node);
         if (node.State == TChannelState::Playing || node.State == TChannelState::Waiting)
             node.State = TChannelState::Paused;
         node.DelayLeft = 0;
         break;
     case TCommandKind::Stop:
+        Unchain(node);
         node.State = TChannelState::Stopped;
         node.DelayLeft = 0;
         break;
@@ -292,6 +319,30 @@ void TMixer::Apply(const TCommand& iCommand) {
     node.AppliedSeq.store(iCommand.Seq, std::memory_order_release);
 }
 
+void TMixer::Unchain(TChannelNode& ioFollower) {
+    for (TChannelNode* leader = fChannels; leader; leader = leader->Next)
+        for (TSyncNode* sync = leader->Syncs; sync;) {
+            TSyncNode* next = sync->Next;
+            if (sync->Follower == &ioFollower) Unlink(*leader, sync, fOutbox);
+            sync = next;
+        }
+    ioFollower.Chained = false;
+    ioFollower.ChainFrame = kNoFrame;
+}
+
+void TMixer::DropChains(TChannelNode& ioNode) {
+    Unchain(ioNode);
+    for (TSyncNode* sync = ioNode.Syncs; sync;) {
+        TSyncNode* next = sync->Next;
+        if (sync->Follower) {
+            sync->Follower->Chained = false;
+            sync->Follower->ChainFrame = kNoFrame;
+            Unlink(ioNode, sync, fOutbox);
+        }
+        sync = next;
+    }
+}
+
 bool TMixer::AnyActive() const {
     for (const TChannelNode* node = fChannels; node; node = node->Next)
         if (node->State == TChannelState::Playing || node->State == TChannelState::Waiting) return true;
@@ -303,7 +354,25 @@ int TMixer::RenderBlock(float* oSamples, int iFrames) {
     std::memset(oSamples, 0, sizeof(float) * static_cast<size_t>(iFrames) * channels);
     int activeUntil = 0;
     for (TChannelNode* node = fChannels; node; node = node->Next)
+        if (!node->Chained) activeUntil = std::max(activeUntil, MixChannel(*node, oSamples, iFrames));
+    // Chained channels after their leaders: one whose leader reached its
+    // frame in this block starts at that frame.
+    for (TChannelNode* node = fChannels; node; node = node->Next) {
+        if (!node->Chained) continue;
+        if (node->ChainFrame != kNoFrame) {
+            const TFrames delay = std::max<TFrames>(node->ChainFrame - fRendered, 0);
+            node->Chained = false;
+            node->ChainFrame = kNoFrame;
+            if (delay > 0) {
+                node->State = TChannelState::Waiting;
+                node->DelayLeft = delay;
+            } else {
+                node->State = TChannelState::Playing;
+                StartSegment(*node, fRendered);
+            }
+        }
         activeUntil = std::max(activeUntil, MixChannel(*node, oSamples, iFrames));
+    }
     RunDsps(fDsps, oSamples, iFrames, channels);
 
     float peaks[kMaxChannels] = {};

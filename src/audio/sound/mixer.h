@@ -116,6 +116,10 @@ private:
     void DrainCommands();
     void Apply(const TCommand& iCommand);
     bool AnyActive() const;
+    // Forgets the chain that would start ioFollower.
+    void Unchain(TChannelNode& ioFollower);
+    // A channel leaving: its chains as follower and as leader go.
+    void DropChains(TChannelNode& ioNode);
     // Mixes one block (commands already drained); returns the frame offset up
     // to which any channel was active.
     int RenderBlock(float* oSamples, int iFrames);

@@ -26,6 +26,9 @@ struct TSyncNode final : TRetired {
     // A position sync fires when the position reaches its frame while armed;
     // firing disarms it, a jump to or before its frame arms it again.
     bool Armed = true;
+    // A chain: instead of reporting, firing starts this channel of the same
+    // mixer at that very frame (once). Such a sync has no relay callback.
+    TChannelNode* Follower = nullptr;
 };
 
 // A volume envelope: gains at frames of the source, in frame order.
@@ -101,6 +104,11 @@ struct TChannelNode final : TRetired {
     TSyncNode* Syncs = nullptr;
     TFrames SegmentMixerFrame = 0;
     TFrames SegmentPosition = 0;
+    // Waiting for a leader's chain sync: mixed after the other channels, so
+    // that a leader that reaches its frame in this block starts it in this
+    // block. ChainFrame: the mixer frame where the leader reached it.
+    bool Chained = false;
+    TFrames ChainFrame = kNoFrame;
 
     // Published for the control side.
     // Release by the renderer / acquire by readers: a reader that sees a
@@ -137,6 +145,10 @@ enum class TCommandKind : uint8_t {
     RemoveDsp,
     // The channel leaves this mixer but lives on, to join another.
     DetachChannel,
+    // Start when another channel reaches a frame (Sync: the chain sync for
+    // the leader); Unchain forgets that.
+    Chain,
+    Unchain,
     // Mixer commands, without a channel.
     AddMixerDsp,
     RemoveMixerDsp,
@@ -154,8 +166,9 @@ struct TCommand {
     float Value = 0.0f;  // volume, pan, amplification or tempo
     float Value2 = 0.0f; // pitch
     TSyncNode* Sync = nullptr;
-    uint64_t SyncId = 0;        // also the id of a DSP to remove
-    TRetired* Object = nullptr; // an envelope, matrix, DSP or tap handed over
+    uint64_t SyncId = 0;            // also the id of a DSP to remove
+    TRetired* Object = nullptr;     // an envelope, matrix, DSP or tap handed over
+    TChannelNode* Leader = nullptr; // of a chain
 };
 
 } // namespace korvandi
@@ -179,6 +192,8 @@ void AdvanceSlides(TChannelNode& ioNode, TFrames iFrames, TFrames iMixerFrame, T
 void StartSlide(TChannelNode& ioNode, TSlide& ioSlide, float iTarget, TFrames iDuration, TFrames iMixerFrame,
                 TRenderOutbox& ioOutbox);
 void Unlink(TChannelNode& ioNode, TSyncNode* iSync, TRenderOutbox& ioOutbox);
+// A chain sync that fired: its follower starts at iMixerFrame if it is still stopped.
+void TriggerFollower(const TSyncNode& iSync, TFrames iMixerFrame);
 // Insert lists: the node goes after those of its priority and above.
 void InsertDsp(TDspNode*& ioList, TDspNode* iDsp);
 void RemoveDsp(TDspNode*& ioList, uint64_t iId, TRenderOutbox& ioOutbox);
