@@ -35,6 +35,8 @@ constexpr const char* kDisplayName = "ASIO: %s";
 constexpr const char* kDescription = "ASIO Audio";
 constexpr const char* kFailedDeviceName = "%s - %s";
 constexpr const char* kReadFailures = "%s: %d blocks could not be read in time and were played as silence";
+constexpr const char* kMixerUnderruns =
+    "%s: %d times a source had no data in time or a block was skipped; the gap was played as silence";
 constexpr const char* kServerGone = "%s: the JACK server has shut down";
 constexpr const char* kClientName = "Korvandi";
 constexpr int kDefaultSamplerate = 44100;
@@ -141,6 +143,8 @@ struct TBassASIOModule::TDevice {
     int BufferSize = 0;
     // Per pair: the mixer of the group that begins there (while started).
     std::vector<std::shared_ptr<TMixer>> Mixers;
+    // Per pair: the mixer's underruns the monitor has reported.
+    std::vector<uint64_t> ReportedUnderruns;
     // Per pair: how many pairs the group beginning there joins.
     std::vector<int> PairJoins;
     int StartCount = 0;
@@ -410,6 +414,7 @@ void TBassASIOModule::StopDevice(TDevice& ioDevice) {
     }
     // The mixers end with the output: a new start makes new ones.
     std::fill(ioDevice.Mixers.begin(), ioDevice.Mixers.end(), nullptr);
+    ioDevice.ReportedUnderruns.clear();
     const int number = static_cast<int>(
         std::find_if(fDevices.begin(), fDevices.end(), [&](const auto& d) { return d.get() == &ioDevice; }) -
         fDevices.begin());
@@ -447,6 +452,19 @@ void TBassASIOModule::ReportOutputProblems() {
             if (!device->Client || device->StartCount == 0) continue;
             if (const uint64_t failures = device->Client->TakeReadFailures())
                 reports.push_back(fmt::sprintf(kReadFailures, DriverName(device->Server), failures));
+            // The mixers fill what their sources could not deliver (and the
+            // blocks they skipped) with silence themselves: the callback
+            // reads whole blocks from them and never sees those gaps.
+            device->ReportedUnderruns.resize(device->Mixers.size(), 0);
+            uint64_t underruns = 0;
+            for (size_t p = 0; p < device->Mixers.size(); ++p) {
+                if (!device->Mixers[p]) continue;
+                const uint64_t total = device->Mixers[p]->Underruns();
+                underruns += total - device->ReportedUnderruns[p];
+                device->ReportedUnderruns[p] = total;
+            }
+            if (underruns > 0)
+                reports.push_back(fmt::sprintf(kMixerUnderruns, DriverName(device->Server), underruns));
             if (!device->Client->ServerAlive() && device->Client->IsRunning()) {
                 reports.push_back(fmt::sprintf(kServerGone, DriverName(device->Server)));
                 // Said once: the connection stays down until the device restarts.

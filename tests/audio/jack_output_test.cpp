@@ -342,3 +342,27 @@ TEST_F(ASIOModuleTest, BlocksASourceCouldNotFillAreReportedByTheMonitorThread) {
     EXPECT_NE(log.fEntries.Items()[0].find(" blocks could not be read in time and were played as silence"),
               std::string::npos);
 }
+
+TEST_F(ASIOModuleTest, GapsTheMixerFillsWithSilenceAreReportedByTheMonitorThread) {
+    TJackServer jack(2, kPeriod);
+    ASSERT_TRUE(jack.Ready()) << "jackd -d dummy did not start";
+    TLogCapture log;
+    Start({jack.Name()});
+    TRef<IBassMixer> mixer = Device("BASSASIO:0:0")->GetMixer();
+    // The source runs dry in every block; the mixer still hands JACK whole blocks.
+    auto channel = mixer->GetChannel()->AddChannel(std::make_shared<THalfSource>(2));
+    channel->Play();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mixer->GetChannel()->Underruns() < 3 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_GE(mixer->GetChannel()->Underruns(), 3u);
+    EXPECT_EQ(fClient->Stats().ReadFailures, 0u);
+    EXPECT_EQ(log.fEntries.Count(), 0u); // nothing from the callback itself
+    fClock.Advance(1000);
+    ASSERT_TRUE(log.fEntries.WaitForCount(1));
+    const std::string entry = log.fEntries.Items()[0];
+    EXPECT_EQ(entry.rfind("JACK (" + jack.Name() + "): ", 0), 0u) << entry;
+    EXPECT_NE(entry.find(" times a source had no data in time or a block was skipped"), std::string::npos)
+        << entry;
+    channel.reset();
+}
