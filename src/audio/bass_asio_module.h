@@ -158,6 +158,9 @@ private:
     void CheckPair(const TDevice& iDevice, int iPair);
     void ListDevice(int iDevice);
     void StartDevice(int iDevice);
+    // A started device whose server went away: connects again with the same
+    // mixers, or raises EBassAudio when the server does not answer.
+    void ReconnectDevice(TDevice& ioDevice);
     void StopDevice(TDevice& ioDevice);
 
     TJackServerProvider fProvider;

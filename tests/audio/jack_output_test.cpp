@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "audio/bass_asio_module.h"
@@ -365,4 +366,42 @@ TEST_F(ASIOModuleTest, GapsTheMixerFillsWithSilenceAreReportedByTheMonitorThread
     EXPECT_NE(entry.find(" times a source had no data in time or a block was skipped"), std::string::npos)
         << entry;
     channel.reset();
+}
+
+TEST_F(ASIOModuleTest, AfterTheServerShutsDownMixersAreRefusedUntilItRunsAgain) {
+    std::optional<TJackServer> jack(std::in_place, 4, kPeriod);
+    ASSERT_TRUE(jack->Ready()) << "jackd -d dummy did not start";
+    const std::string server = jack->Name();
+    Start({server});
+    TRef<IBassMixer> held = Device("BASSASIO:0:0")->GetMixer();
+    TJackClient* first = fClient;
+    jack.reset();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (first->ServerAlive() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_FALSE(first->ServerAlive());
+    try {
+        TRef<IBassMixer> refused = Device("BASSASIO:0:1")->GetMixer();
+        ADD_FAILURE() << "a mixer of a server that is gone";
+    } catch (const EBassAudio& e) {
+        EXPECT_EQ(e.Message(), "JACK (" + server + "): the JACK server has shut down and does not answer");
+    }
+    EXPECT_TRUE(fModule->IsDeviceStarted(0));
+
+    jack.emplace(4, kPeriod);
+    ASSERT_TRUE(jack->Ready()) << "jackd -d dummy did not start again";
+    const int opened = fOpened;
+    TRef<IBassMixer> second = Device("BASSASIO:0:1")->GetMixer();
+    EXPECT_EQ(fOpened, opened + 1);
+    // The mixer held all along plays on the new connection.
+    auto channel = held->GetChannel()->AddChannel(Constant(48000 * 10, 0.1f, kJackFormat));
+    channel->Play();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (channel->Position() < 4800 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_GE(channel->Position(), 4800);
+    channel.reset();
+    second.Reset();
+    held.Reset();
+    EXPECT_FALSE(fModule->IsDeviceOpen(0));
 }
