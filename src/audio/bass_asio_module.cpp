@@ -513,7 +513,7 @@ void TBassASIOModule::ReportOutputProblems() {
                 reports.push_back(fmt::sprintf(kMixerUnderruns, DriverName(device->Server), underruns));
             if (!device->Client->ServerAlive() && device->Client->IsRunning()) {
                 reports.push_back(fmt::sprintf(kServerGone, DriverName(device->Server)));
-                // Said once: the connection stays down until the device restarts.
+                // Said once: the connection stays down until a mixer is acquired again.
                 device->Client->Stop();
             }
         }
