@@ -35,7 +35,12 @@ constexpr const char* kDisplayName = "ASIO: %s";
 constexpr const char* kDescription = "ASIO Audio";
 constexpr const char* kFailedDeviceName = "%s - %s";
 constexpr const char* kReadFailures = "%s: %d blocks could not be read in time and were played as silence";
+constexpr const char* kMixerUnderruns =
+    "%s: %d times a source had no data in time or a block was skipped; the gap was played as silence";
 constexpr const char* kServerGone = "%s: the JACK server has shut down";
+constexpr const char* kServerNotBack = "%s: the JACK server has shut down and does not answer";
+constexpr const char* kReconnectError =
+    "%s: the JACK server runs again, but the output cannot play on it: %s";
 constexpr const char* kClientName = "Korvandi";
 constexpr int kDefaultSamplerate = 44100;
 constexpr uint32_t kStreamPrescan = 0x20000;
@@ -141,11 +146,15 @@ struct TBassASIOModule::TDevice {
     int BufferSize = 0;
     // Per pair: the mixer of the group that begins there (while started).
     std::vector<std::shared_ptr<TMixer>> Mixers;
+    // Per pair: the mixer's underruns the monitor has reported.
+    std::vector<uint64_t> ReportedUnderruns;
     // Per pair: how many pairs the group beginning there joins.
     std::vector<int> PairJoins;
     int StartCount = 0;
     // Whether the device took the decoding device of the audio module.
     bool HoldsDecoder = false;
+    // Whether the started device holds one count of the connection.
+    bool HoldsClient = false;
     std::unique_ptr<TJackClient> Client;
 };
 
@@ -324,7 +333,8 @@ void TBassASIOModule::SetDeviceOptions(int iDevice, TBassASIODeviceOptions iValu
 void TBassASIOModule::AcquireDevice(int iDevice) {
     std::lock_guard lock(fLock);
     TDevice& device = Device(iDevice);
-    if (device.InitCount == 0) {
+    // Without a connection also when a reconnection failed under the holders.
+    if (!device.Client) {
         try {
             device.Client = fProvider.Open(device.Server);
         } catch (const EJackError& e) {
@@ -348,7 +358,10 @@ std::shared_ptr<TMixer> TBassASIOModule::AcquireMixer(int iDevice, int iPair) {
     std::lock_guard lock(fLock);
     TDevice& device = Device(iDevice);
     CheckPair(device, iPair);
-    if (device.StartCount == 0) StartDevice(iDevice);
+    if (device.StartCount == 0)
+        StartDevice(iDevice);
+    else if (!device.Client || !device.Client->ServerAlive() || !device.Client->IsRunning())
+        ReconnectDevice(device);
     ++device.StartCount;
     return device.Mixers[static_cast<size_t>(iPair)];
 }
@@ -359,6 +372,7 @@ void TBassASIOModule::StartDevice(int iDevice) {
     device.HoldsDecoder = true;
     try {
         AcquireDevice(iDevice);
+        device.HoldsClient = true;
         try {
             TJackClient& client = *device.Client;
             if (!client.ServerAlive()) throw EBassAudio(fmt::sprintf(kASIOSetDeviceError, iDevice, 1));
@@ -403,6 +417,41 @@ void TBassASIOModule::StartDevice(int iDevice) {
     }
 }
 
+void TBassASIOModule::ReconnectDevice(TDevice& ioDevice) {
+    // The old connection plays nothing any more: it lets go of the mixers,
+    // which the new one takes over, so that the holders play again. It is
+    // closed first: closing it later would unregister the new client,
+    // which the restarted server may know by the same number.
+    if (ioDevice.Client) {
+        ioDevice.Client->Stop();
+        ioDevice.Client->RemoveGroups();
+        ioDevice.Client.reset();
+    }
+    const std::string driver = DriverName(ioDevice.Server);
+    std::unique_ptr<TJackClient> client;
+    try {
+        client = fProvider.Open(ioDevice.Server);
+    } catch (const std::exception&) {
+        throw EBassAudio(fmt::sprintf(kServerNotBack, driver));
+    }
+    try {
+        if (!client->ServerAlive()) throw EBassAudio(fmt::sprintf(kServerNotBack, driver));
+        for (size_t p = 0; p < ioDevice.Mixers.size(); ++p)
+            if (ioDevice.Mixers[p])
+                client->AddGroup(ioDevice.Mixers[p], static_cast<int>(2 * p), 2 * ioDevice.PairJoins[p]);
+        client->SetBufferFrames(ioDevice.BufferSize);
+        client->Start();
+    } catch (const EBassAudio&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EBassAudio(fmt::sprintf(kReconnectError, driver, e.what()));
+    }
+    int group = 0;
+    for (const auto& mixer : ioDevice.Mixers)
+        if (mixer) mixer->SetLatency(client->Latency(group++));
+    ioDevice.Client = std::move(client);
+}
+
 void TBassASIOModule::StopDevice(TDevice& ioDevice) {
     if (ioDevice.Client) {
         ioDevice.Client->Stop();
@@ -410,10 +459,12 @@ void TBassASIOModule::StopDevice(TDevice& ioDevice) {
     }
     // The mixers end with the output: a new start makes new ones.
     std::fill(ioDevice.Mixers.begin(), ioDevice.Mixers.end(), nullptr);
+    ioDevice.ReportedUnderruns.clear();
     const int number = static_cast<int>(
         std::find_if(fDevices.begin(), fDevices.end(), [&](const auto& d) { return d.get() == &ioDevice; }) -
         fDevices.begin());
-    if (ioDevice.Client) ReleaseDevice(number);
+    if (ioDevice.HoldsClient) ReleaseDevice(number);
+    ioDevice.HoldsClient = false;
     if (ioDevice.HoldsDecoder) fBassAudioModule->ReleaseDevice(0);
     ioDevice.HoldsDecoder = false;
 }
@@ -447,9 +498,22 @@ void TBassASIOModule::ReportOutputProblems() {
             if (!device->Client || device->StartCount == 0) continue;
             if (const uint64_t failures = device->Client->TakeReadFailures())
                 reports.push_back(fmt::sprintf(kReadFailures, DriverName(device->Server), failures));
+            // The mixers fill what their sources could not deliver (and the
+            // blocks they skipped) with silence themselves: the callback
+            // reads whole blocks from them and never sees those gaps.
+            device->ReportedUnderruns.resize(device->Mixers.size(), 0);
+            uint64_t underruns = 0;
+            for (size_t p = 0; p < device->Mixers.size(); ++p) {
+                if (!device->Mixers[p]) continue;
+                const uint64_t total = device->Mixers[p]->Underruns();
+                underruns += total - device->ReportedUnderruns[p];
+                device->ReportedUnderruns[p] = total;
+            }
+            if (underruns > 0)
+                reports.push_back(fmt::sprintf(kMixerUnderruns, DriverName(device->Server), underruns));
             if (!device->Client->ServerAlive() && device->Client->IsRunning()) {
                 reports.push_back(fmt::sprintf(kServerGone, DriverName(device->Server)));
-                // Said once: the connection stays down until the device restarts.
+                // Said once: the connection stays down until a mixer is acquired again.
                 device->Client->Stop();
             }
         }

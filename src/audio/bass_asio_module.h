@@ -69,7 +69,9 @@ public:
     // Counted connection to the device's server.
     virtual void AcquireDevice(int iDevice) = 0;
     virtual void ReleaseDevice(int iDevice) = 0;
-    // The mixer of the group that begins at iPair, the device started.
+    // The mixer of the group that begins at iPair, the device started. A
+    // device whose server shut down connects again first; raises EBassAudio
+    // while the server does not answer.
     virtual std::shared_ptr<TMixer> AcquireMixer(int iDevice, int iPair) = 0;
     virtual void ReleaseMixer(int iDevice, int iPair) = 0;
 };
@@ -144,9 +146,10 @@ public:
     // For tests and the configuration page.
     bool IsDeviceOpen(int iDevice);
     bool IsDeviceStarted(int iDevice);
-    // Logs what the devices' process callbacks counted since the last call
-    // (blocks played partly as silence, a server that went away). The
-    // module's monitor thread calls it every second.
+    // Logs what the devices' process callbacks and mixers counted since the
+    // last call (blocks played partly as silence, gaps of sources without
+    // data, a server that went away). The module's monitor thread calls it
+    // every second.
     void ReportOutputProblems();
 
 private:
@@ -158,6 +161,9 @@ private:
     void CheckPair(const TDevice& iDevice, int iPair);
     void ListDevice(int iDevice);
     void StartDevice(int iDevice);
+    // A started device whose server went away: connects again with the same
+    // mixers, or raises EBassAudio when the server does not answer.
+    void ReconnectDevice(TDevice& ioDevice);
     void StopDevice(TDevice& ioDevice);
 
     TJackServerProvider fProvider;

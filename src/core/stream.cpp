@@ -106,6 +106,18 @@ void TMemoryStream::LoadFromStream(TStream& iSource) {
 // ---------------------------------------------------------------------------
 // Files
 
+namespace {
+std::string CannotOpenText(const std::string& iFileName, int iError) {
+    return "Cannot open file \"" + iFileName + "\". " + SystemText(iError);
+}
+} // namespace
+
+void CheckFileReadable(const std::string& iFileName) {
+    if (::access(iFileName.c_str(), R_OK) == 0) return;
+    const int error = errno;
+    throw EFOpenError(error, CannotOpenText(iFileName, error));
+}
+
 TFileStream::TFileStream(const std::string& iFileName, uint16_t iMode) : fFileName(iFileName) {
     int flags = O_CLOEXEC;
     if (iMode == fmCreate) {
@@ -128,14 +140,14 @@ TFileStream::TFileStream(const std::string& iFileName, uint16_t iMode) : fFileNa
     while (fHandle < 0 && errno == EINTR);
     if (fHandle < 0) {
         const int error = errno;
-        throw EFOpenError(error, "Cannot open file \"" + iFileName + "\". " + SystemText(error));
+        throw EFOpenError(error, CannotOpenText(iFileName, error));
     }
     const uint16_t share = iMode == fmCreate ? 0 : (iMode & 0x00F0);
     const int lockKind = share == fmShareExclusive ? LOCK_EX : share == fmShareDenyWrite ? LOCK_SH : 0;
     if (lockKind != 0 && ::flock(fHandle, lockKind | LOCK_NB) != 0) {
         const int error = errno;
         Close();
-        throw EFOpenError(error, "Cannot open file \"" + iFileName + "\". " + SystemText(error));
+        throw EFOpenError(error, CannotOpenText(iFileName, error));
     }
 }
 

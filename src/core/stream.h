@@ -93,6 +93,10 @@ enum TFileMode : uint16_t {
     fmShareDenyNone = 0x0040,
 };
 
+// Raises the EFOpenError that opening the file for reading would raise when
+// it is missing or unreadable, without opening it.
+void CheckFileReadable(const std::string& iFileName);
+
 class TFileStream : public TStream {
 public:
     // Raises EFOpenError with the system's text when the file cannot be opened

@@ -18,17 +18,6 @@ TObjectID NewObjectID() {
     return static_cast<TObjectID>((high << 32) | low);
 }
 
-// Whether a message sent now would reach anyone: most objects (list items,
-// metadata) have no observer, and making the message costs more than the
-// change it reports.
-bool HasReceivers(IMutex& iLock, const std::vector<TMessageHandle>& iObservers) {
-    if (AnyCatchAllReceivers()) return true;
-    iLock.BeginWrite();
-    const bool result = !iObservers.empty();
-    iLock.EndWrite();
-    return result;
-}
-
 } // namespace
 
 TUpdateObject::TUpdateObject(const TCreateArgs& iArgs)
@@ -36,6 +25,10 @@ TUpdateObject::TUpdateObject(const TCreateArgs& iArgs)
 
 void TUpdateObject::BeginUpdate() {
     fLock->BeginWrite();
+    EnterBracket();
+}
+
+void TUpdateObject::EnterBracket() {
     if (fUpdateLevel++ == 0) {
         try {
             DoBeginUpdate();
@@ -129,14 +122,42 @@ void TUpdateObject::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         NotifyWithData(kMsgUpdateState, {TVariant(static_cast<int32_t>(fUpdateState))});
 }
 
+// Most objects (list items, metadata) have no observer, and making the
+// message costs more than the change it reports: the check and the sending
+// share one hold of the lock.
+bool TUpdateObject::BeginUpdateIfHeard() {
+    fLock->BeginWrite();
+    if (!AnyCatchAllReceivers() && fObservers.empty()) {
+        fLock->EndWrite();
+        return false;
+    }
+    EnterBracket();
+    return true;
+}
+
 void TUpdateObject::Notify(const std::string& iMessageType) {
-    if (!HasReceivers(*fLock, fObservers)) return;
-    SendToObservers(TBaseMessage::Create(iMessageType, fObjectID));
+    if (!BeginUpdateIfHeard()) return;
+    try {
+        const TRef<IBaseMessage> message = TBaseMessage::Create(iMessageType, fObjectID);
+        SendInBracket({&message, 1});
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
 }
 
 void TUpdateObject::NotifyWithData(const std::string& iMessageType, TVariantArray iData) {
-    if (!HasReceivers(*fLock, fObservers)) return;
-    SendToObservers(TBaseMessage::CreateWithData(iMessageType, std::move(iData), fObjectID));
+    if (!BeginUpdateIfHeard()) return;
+    try {
+        const TRef<IBaseMessage> message =
+            TBaseMessage::CreateWithData(iMessageType, std::move(iData), fObjectID);
+        SendInBracket({&message, 1});
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
 }
 
 void TUpdateObject::SendToObservers(const TRef<IBaseMessage>& iMessage) {
@@ -146,14 +167,18 @@ void TUpdateObject::SendToObservers(const TRef<IBaseMessage>& iMessage) {
 void TUpdateObject::SendAllToObservers(std::span<const TRef<IBaseMessage>> iMessages) {
     BeginUpdate();
     try {
-        // A direct receiver may change the list (the lock is re-entrant): walk a copy.
-        const std::vector<TMessageHandle> observers = fObservers;
-        GetInstance()->GetMessageDispatcher()->SendToAll(observers, iMessages);
+        SendInBracket(iMessages);
     } catch (...) {
         EndUpdate();
         throw;
     }
     EndUpdate();
+}
+
+void TUpdateObject::SendInBracket(std::span<const TRef<IBaseMessage>> iMessages) {
+    // A direct receiver may change the list (the lock is re-entrant): walk a copy.
+    const std::vector<TMessageHandle> observers = fObservers;
+    GetInstance()->GetMessageDispatcher()->SendToAll(observers, iMessages);
 }
 
 void TUpdateObject::MarkDestroying() {

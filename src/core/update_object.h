@@ -146,6 +146,15 @@ protected:
     void SetStringChanged(std::string& f, const std::string& v, uint32_t c) { SetChanged(f, v, c); }
 
 private:
+    // With the write lock held: opens a bracket on it (the level, the hook);
+    // gives the lock back when the hook fails.
+    void EnterBracket();
+    // Takes the write lock once: opens a bracket when a message sent now
+    // would reach anyone, else gives the lock back and returns false.
+    bool BeginUpdateIfHeard();
+    // Inside a bracket: to each observer in list order, then to the catch-all receivers.
+    void SendInBracket(std::span<const TRef<IBaseMessage>> iMessages);
+
     // All guarded by the write side of the lock.
     int32_t fUpdateLevel = 0;
     bool fNotifying = false;

@@ -109,6 +109,10 @@ bool IsRegExprSpace(char c) {
 struct TImportNesting {
     int Depth = 0;
     std::vector<std::string> Files;
+    // The file an include line is about to load and the identity the line
+    // resolved for its loop check: the load takes it over.
+    std::string IncludePath;
+    std::string IncludeIdentity;
 };
 thread_local TImportNesting tNesting;
 
@@ -138,6 +142,33 @@ std::string FileIdentity(const std::string& iFilename) {
     std::filesystem::path result = std::filesystem::weakly_canonical(iFilename, error);
     if (error) result = std::filesystem::absolute(iFilename, error).lexically_normal();
     return result.string();
+}
+
+// Hands an include line's resolved identity to the load of its file.
+class TIncludeScope {
+public:
+    TIncludeScope(std::string iPath, std::string iIdentity) {
+        tNesting.IncludePath = std::move(iPath);
+        tNesting.IncludeIdentity = std::move(iIdentity);
+    }
+    ~TIncludeScope() {
+        tNesting.IncludePath.clear();
+        tNesting.IncludeIdentity.clear();
+    }
+    TIncludeScope(const TIncludeScope&) = delete;
+    TIncludeScope& operator=(const TIncludeScope&) = delete;
+};
+
+// The identity of a file about to be read: the one its include line
+// resolved, or a new one for a file loaded by itself.
+std::string LoadedFileIdentity(const std::string& iFilename) {
+    if (!tNesting.IncludeIdentity.empty() && tNesting.IncludePath == iFilename) {
+        std::string identity = std::move(tNesting.IncludeIdentity);
+        tNesting.IncludePath.clear();
+        tNesting.IncludeIdentity.clear();
+        return identity;
+    }
+    return FileIdentity(iFilename);
 }
 
 bool IsIncluded(const std::string& iIdentity) {
@@ -380,8 +411,10 @@ private:
 
     void Include(IPlaylist& iList, const std::string& iName) {
         const std::string path = Absolute(iName);
-        if (IsIncluded(FileIdentity(path))) throw EMessage(fmt::sprintf(Translate(kM3UIncludesItself), path));
+        std::string identity = FileIdentity(path);
+        if (IsIncluded(identity)) throw EMessage(fmt::sprintf(Translate(kM3UIncludesItself), path));
         TNestingScope nesting;
+        TIncludeScope include(path, std::move(identity));
         iList.Append(fInstance->GetFactory()->CreatePlaylistFromFile(path), true);
     }
 
@@ -515,14 +548,17 @@ TRef<IPlaylist> TM3UPlaylistImporter::LoadPlaylist(const std::string& iFilename,
         if (!bytes || bytes->find('\0') != std::string::npos) throw EMessage(kM3UErrorLoading + iFilename);
         const std::string text = TextFileBytesToUTF8(*bytes);
         bytes.reset();
-        TFileScope file(FileIdentity(iFilename));
+        TFileScope file(LoadedFileIdentity(iFilename));
         std::error_code error;
         const std::string folder = std::filesystem::absolute(iFilename, error).parent_path().string();
         TM3UReader reader(GetInstance(), folder, iReferenceDatabase, text);
         TUpdateBracket bracket(*result);
         reader.Read(*result);
     } catch (...) {
-        throw EMessage(kM3UErrorLoading + iFilename);
+        // The cause goes with it, unless it says no more than this.
+        const std::string message = kM3UErrorLoading + iFilename;
+        const std::string cause = FailureText();
+        throw EMessage(cause.empty() || cause == message ? message : message + ": " + cause);
     }
     return result;
 }

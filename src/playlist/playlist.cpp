@@ -13,6 +13,7 @@
 #include "core/date_time_format.h"
 #include "core/errors.h"
 #include "core/factory.h"
+#include "core/guid.h"
 #include "core/playlist_makers.h"
 #include "core/progress_indicator.h"
 #include "core/strings_adapter.h"
@@ -227,29 +228,16 @@ void TOnlyCueablePlaylist::ItemAdding(const TRef<IInterface>& iItem, const TRef<
 
 // --- unique IDs --------------------------------------------------------------
 
-// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with upper-case digits only, so
-// that one key stands for one text.
+// The canonical GUID text with upper-case digits only, so that one key stands
+// for one text: a lower-case form is another ID and is kept as a string.
 bool TPlaylist::TIDCounts::ToKey(const std::string& iID, TKey& oKey) {
-    if (iID.size() != 38 || iID[0] != '{' || iID[37] != '}') return false;
-    uint64_t parts[2] = {0, 0};
-    int digits = 0;
-    for (size_t i = 1; i < 37; ++i) {
-        const char c = iID[i];
-        if (i == 9 || i == 14 || i == 19 || i == 24) {
-            if (c != '-') return false;
-            continue;
-        }
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        uint64_t& part = parts[digits++ / 16];
-        part = (part << 4) | static_cast<uint64_t>(digit);
-    }
-    oKey = TKey{parts[0], parts[1]};
+    if (iID.find_first_of("abcdef") != std::string::npos) return false;
+    const std::optional<TGUID> guid = ParseGUID(iID);
+    if (!guid) return false;
+    uint64_t low = 0;
+    for (const uint8_t byte : guid->D4)
+        low = (low << 8) | byte;
+    oKey = TKey{(uint64_t{guid->D1} << 32) | (uint64_t{guid->D2} << 16) | guid->D3, low};
     return true;
 }
 

@@ -260,9 +260,10 @@ void TFileAction::DoExecute(int iPlaylist, int iTimeOffset) {
     TRef<IPlaybackControl> control = GetPlaybackControl(iPlaylist);
     const std::string filename = ApplyVariables(Data(), iTimeOffset);
     // The factory makes an item even of a file that is not there; a local file
-    // that cannot be opened fails here, so the list can turn to its emergency
-    // actions instead of playing a dead item.
-    if (GetFileLocationType(filename) == fltLocal) TFileStream(filename, fmOpenRead | fmShareDenyNone);
+    // that cannot be read fails here, so the list can turn to its emergency
+    // actions instead of playing a dead item. Checked without opening it: the
+    // build opens it.
+    if (GetFileLocationType(filename) == fltLocal) CheckFileReadable(filename);
     // Built before the playlist is locked: opening the file and reading its
     // tags would hold up the players and automation.
     TRef<IPlaylistItem> item =

@@ -354,8 +354,11 @@ void TPlaybackControl::UpdateLoop() {
                     try {
                         JumpToItem(fixed, false);
                         Invalidate();
-                    } catch (...) {
+                    } catch (const std::exception& e) {
                         // The next cycle tries again while the conditions hold.
+                        SystemLogError(e.what());
+                    } catch (...) {
+                        SystemLogError(kUnknownError);
                     }
                 }
             }

@@ -2,6 +2,7 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/system_log.h"
@@ -50,6 +51,7 @@ void TBasePlaybackControl::WakePrebuffer() {
 
 void TBasePlaybackControl::IncUpdateState() {
     TPlaylist::IncUpdateState();
+    ++fChangeCount;
     // Items came, went or were played: the next ones may need building.
     WakePrebuffer();
 }
@@ -85,8 +87,15 @@ bool TBasePlaybackControl::PrebufferStep() {
     std::vector<TRef<IActivePlaylistItemMetadata>> played;
     {
         TReadLock lock(*GetLock());
-        int ready = 0;
-        for (int i = 0; i < CountUnlocked(); ++i) {
+        if (fScanFrom == 0) {
+            // Items, their states and the players' loads all change the list.
+            if (fChangeCount == fScannedAt) return false;
+            fScanBegunAt = fChangeCount;
+            fScanReady = 0;
+        }
+        int ready = fScanReady;
+        int i = std::min(fScanFrom, CountUnlocked());
+        for (; i < CountUnlocked(); ++i) {
             TRef<IActivePlaylistItemMetadata> md = GetActiveMetadata(i);
             if (!md) continue;
             TRef<ISourceControl> control = md->GetSourceControl();
@@ -112,6 +121,15 @@ bool TBasePlaybackControl::PrebufferStep() {
             item = TRef<IPlaylistItem>(&candidate);
             metadata = md;
             break;
+        }
+        if (item) {
+            fScanFrom = i + 1;
+            fScanReady = ready;
+        } else {
+            // Complete. Changes made since it began (its own builds among
+            // them) call for one more pass.
+            fScanFrom = 0;
+            fScannedAt = fScanBegunAt;
         }
     }
     if (!played.empty()) {
@@ -147,8 +165,11 @@ bool TBasePlaybackControl::PrebufferStep() {
     if (failed) {
         SystemLog(lcWarning, fmt::sprintf(kErrorPrebufferingItem, item->GetTitle(), error));
         changeStatus({pisfPrebufferError}, {});
+        // The pass goes on after the item.
         return true;
     }
+    // A new source counts among the ready ones: the next pass starts at the top.
+    fScanFrom = 0;
     {
         TUpdateBracket metadataBracket(*metadata);
         metadata->SetSourceControl(built);

@@ -7,6 +7,7 @@
 // of automation are declared here and provided by the playback control.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "core/enums_player.h"
@@ -104,6 +105,16 @@ private:
 
     std::atomic<bool> fBeingDestroyed{false};
     std::unique_ptr<TSimpleThread> fPrebufferThread;
+    // Announced changes of the list; under the lock.
+    uint64_t fChangeCount = 0;
+    // The prebuffer thread's scan (its own): the index a pass goes on at after
+    // a build that failed, the sources it found ready above it, the change
+    // count the pass began with, and that of the last complete pass. A pass
+    // that would start while nothing changed since the last one is not made.
+    int fScanFrom = 0;
+    int fScanReady = 0;
+    uint64_t fScanBegunAt = 0;
+    uint64_t fScannedAt = UINT64_MAX;
 };
 
 } // namespace korvandi

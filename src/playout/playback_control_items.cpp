@@ -8,6 +8,7 @@
 #include "core/audio_device_list.h"
 #include "core/errors.h"
 #include "core/interface_query.h"
+#include "core/system_log.h"
 #include "playlist/playlist_item.h"
 #include "playout/playback_control.h"
 
@@ -116,12 +117,19 @@ bool TPlaybackControl::PlayerAutoLoad(int iPlayer, bool iAsync) {
         if (!item) return false;
         try {
             player->OpenWithSource(item, iAsync, PrebufferedOf(item));
+        } catch (const std::exception& e) {
+            SystemLog(lcWarning, fmt::sprintf(kSkippingErroneousItem, item->GetTitle(), e.what()));
+            markError(item);
+            continue;
         } catch (...) {
+            SystemLog(lcWarning, fmt::sprintf(kSkippingErroneousItem, item->GetTitle(), kUnknownError));
             markError(item);
             continue;
         }
         if (iAsync) return true;
         if (player->GetState() != psError) return true;
+        SystemLog(lcWarning,
+                  fmt::sprintf(kSkippingErroneousItem, item->GetTitle(), player->GetErrorMessage()));
         // Marked, the item is passed over by every later search.
         markError(item);
     }

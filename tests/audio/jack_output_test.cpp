@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "audio/bass_asio_module.h"
@@ -341,4 +342,66 @@ TEST_F(ASIOModuleTest, BlocksASourceCouldNotFillAreReportedByTheMonitorThread) {
     EXPECT_NE(log.fEntries.Items()[0].find("JACK (" + jack.Name() + "): "), std::string::npos);
     EXPECT_NE(log.fEntries.Items()[0].find(" blocks could not be read in time and were played as silence"),
               std::string::npos);
+}
+
+TEST_F(ASIOModuleTest, GapsTheMixerFillsWithSilenceAreReportedByTheMonitorThread) {
+    TJackServer jack(2, kPeriod);
+    ASSERT_TRUE(jack.Ready()) << "jackd -d dummy did not start";
+    TLogCapture log;
+    Start({jack.Name()});
+    TRef<IBassMixer> mixer = Device("BASSASIO:0:0")->GetMixer();
+    // The source runs dry in every block; the mixer still hands JACK whole blocks.
+    auto channel = mixer->GetChannel()->AddChannel(std::make_shared<THalfSource>(2));
+    channel->Play();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mixer->GetChannel()->Underruns() < 3 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_GE(mixer->GetChannel()->Underruns(), 3u);
+    EXPECT_EQ(fClient->Stats().ReadFailures, 0u);
+    EXPECT_EQ(log.fEntries.Count(), 0u); // nothing from the callback itself
+    fClock.Advance(1000);
+    ASSERT_TRUE(log.fEntries.WaitForCount(1));
+    const std::string entry = log.fEntries.Items()[0];
+    EXPECT_EQ(entry.rfind("JACK (" + jack.Name() + "): ", 0), 0u) << entry;
+    EXPECT_NE(entry.find(" times a source had no data in time or a block was skipped"), std::string::npos)
+        << entry;
+    channel.reset();
+}
+
+TEST_F(ASIOModuleTest, AfterTheServerShutsDownMixersAreRefusedUntilItRunsAgain) {
+    std::optional<TJackServer> jack(std::in_place, 4, kPeriod);
+    ASSERT_TRUE(jack->Ready()) << "jackd -d dummy did not start";
+    const std::string server = jack->Name();
+    Start({server});
+    TRef<IBassMixer> held = Device("BASSASIO:0:0")->GetMixer();
+    TJackClient* first = fClient;
+    jack.reset();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (first->ServerAlive() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_FALSE(first->ServerAlive());
+    try {
+        TRef<IBassMixer> refused = Device("BASSASIO:0:1")->GetMixer();
+        ADD_FAILURE() << "a mixer of a server that is gone";
+    } catch (const EBassAudio& e) {
+        EXPECT_EQ(e.Message(), "JACK (" + server + "): the JACK server has shut down and does not answer");
+    }
+    EXPECT_TRUE(fModule->IsDeviceStarted(0));
+
+    jack.emplace(4, kPeriod);
+    ASSERT_TRUE(jack->Ready()) << "jackd -d dummy did not start again";
+    const int opened = fOpened;
+    TRef<IBassMixer> second = Device("BASSASIO:0:1")->GetMixer();
+    EXPECT_EQ(fOpened, opened + 1);
+    // The mixer held all along plays on the new connection.
+    auto channel = held->GetChannel()->AddChannel(Constant(48000 * 10, 0.1f, kJackFormat));
+    channel->Play();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (channel->Position() < 4800 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_GE(channel->Position(), 4800);
+    channel.reset();
+    second.Reset();
+    held.Reset();
+    EXPECT_FALSE(fModule->IsDeviceOpen(0));
 }

@@ -5,6 +5,7 @@
 
 #include "core/error_text.h"
 #include "core/strings_adapter.h"
+#include "core/text_file.h"
 #include "core/value_conversions.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/m3u_playlist_filter.h"
@@ -269,13 +270,19 @@ TEST_F(M3UTest, UnreadableFilesFailAsAWholeAndLeaveTheListAlone) {
     const std::string garbage("\x7F"
                               "ELF\x02\x01\x01\x00\x00\x00\nsong.mp3\n\xFF\xFE\x00",
                               20);
-    for (const std::string& path :
-         {Path("missing.m3u"), fFolder.WriteFile("binary.m3u", garbage), fFolder.WriteFile("folder.m3u/x")}) {
-        const std::string file = path.ends_with("/x") ? Path("folder.m3u") : path;
+    for (const std::string& file : {Path("missing.m3u"), fFolder.WriteFile("binary.m3u", garbage)})
         EXPECT_EQ(ErrorText([&] { list->LoadFromFile(file); }),
                   "Error loading playlist: Error loading " + file);
-    }
+    // A read that fails keeps its cause, at the top and in an include.
+    fFolder.WriteFile("folder.m3u/x");
+    const std::string folder = Path("folder.m3u");
+    const std::string cause =
+        "Error loading " + folder + ": " + ErrorText([&] { ReadFileBytesIfExists(folder); });
+    EXPECT_EQ(ErrorText([&] { list->LoadFromFile(folder); }), "Error loading playlist: " + cause);
     EXPECT_EQ(Items(*list), std::vector<std::string>{"File " + Path("kept.mp3") + " 'kept'"});
+    auto including = LoadText("#Korvandi INCLUDE folder.m3u\n", "including.m3u");
+    ASSERT_EQ(including->GetCount(), 1);
+    EXPECT_EQ(ErrorMessage(including->GetItem(0)), "Error loading playlist: " + cause);
 }
 
 // Items the writer knows, and one it leaves out.

@@ -228,6 +228,30 @@ TEST_F(PlaylistTest, ItemElementsOfEveryVintageAndTheirMetadata) {
     EXPECT_EQ(static_cast<int>(ids.size()) + 1, fList->GetCount());
 }
 
+TEST_F(PlaylistTest, AnIDInLowerCaseIsNotTheSameAsItsUpperCaseForm) {
+    const std::string upper = "{0A1B2C3D-4E5F-0000-ABCD-00000000000F}";
+    const std::string lower = "{0a1b2c3d-4e5f-0000-abcd-00000000000f}";
+    auto list = Load("<Playlist>"
+                     "<PlaylistItem Class=\"File\" ID=\"" +
+                     upper +
+                     "\"/>"
+                     "<PlaylistItem Class=\"File\" ID=\"" +
+                     lower +
+                     "\"/>"
+                     "<PlaylistItem Class=\"File\" ID=\"" +
+                     upper +
+                     "\"/>"
+                     "<PlaylistItem Class=\"File\" ID=\"" +
+                     lower +
+                     "\"/>"
+                     "</Playlist>");
+    ASSERT_EQ(list->GetCount(), 4);
+    EXPECT_EQ(list->GetMetadata(0)->GetUniqueID(), upper);
+    EXPECT_EQ(list->GetMetadata(1)->GetUniqueID(), lower);
+    EXPECT_NE(list->GetMetadata(2)->GetUniqueID(), upper);
+    EXPECT_NE(list->GetMetadata(3)->GetUniqueID(), lower);
+}
+
 TEST_F(PlaylistTest, BadDocumentsFailAndKeepWhatWasLoaded) {
     fList->SetTitle("before");
     fList->Add(File("kept", 60));

@@ -77,6 +77,24 @@ TEST_F(AssistTest, SingleAutoLoadWaitsWhileAnotherPlayerHoldsAnItem) {
     EXPECT_TRUE(Loaded(1, "B"));
 }
 
+TEST_F(AssistTest, AnItemThatFailsToLoadOnDemandIsReportedAndPassedOver) {
+    TLogRecorder log;
+    TSyncedPlaybackControl& control = Make();
+    ManualPlayers();
+    SetPlayerOptions(0, {poAutoLoadOnDemand});
+    TRef<TToneItem> bad = Item("Bad", 1);
+    bad->fBuild.Error = "No such file";
+    control.Add(bad);
+    control.Add(Item("B", 1));
+    Quiesce();
+    Player(0).Start();
+    Step(10);
+    EXPECT_EQ(PlayerTitle(0), "B");
+    EXPECT_EQ(Player(0).GetState(), psPlaying);
+    EXPECT_EQ(log.Lines("Skipping erroneous item"),
+              TStrings{"Skipping erroneous item \"Bad\": No such file"});
+}
+
 TEST_F(AssistTest, PlayedItemGoesToTheRecycleBinAndItsPlayerIsRefilled) {
     fInstance->fRecycleBin = New<TRecycleBinPlaylist>();
     fInstance->fRecycleBin->Add(Item("Older", 1));

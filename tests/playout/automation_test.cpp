@@ -434,4 +434,19 @@ TEST_F(AutomationWithoutFillerTest, FixedTimeItemWaitsWithoutAFillerThatCannotPl
     EXPECT_EQ(log.Lines("Skipping erroneous item").size(), 1u);
 }
 
+TEST_F(AutomationTest, AFixedTimeJumpThatFailsIsLoggedAndTriedAgain) {
+    TLogRecorder log;
+    Run({"failing jumps",
+         [&] {
+             C().Add(Item("A", 4));
+             C().Add(Fixed("F", 1, 1));
+             C().fFailJumps = 2;
+         },
+         {},
+         1500,
+         {"A/0@0", "F/1@1200"}});
+    EXPECT_EQ(log.Lines("Jump failed").size(), 1u);
+    EXPECT_EQ(log.Lines("Unknown error").size(), 1u);
+}
+
 } // namespace

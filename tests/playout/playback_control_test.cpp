@@ -16,6 +16,21 @@ using namespace korvandi::test;
 
 namespace {
 
+// Item metadata that counts the looks at its prebuffered source control: the
+// prebuffer scan takes one for every item it passes.
+class TCountingItemMetadata final : public TBasePlaybackControlItemMetadata {
+public:
+    static const TClassInfo ClassInfo;
+    using TBasePlaybackControlItemMetadata::TBasePlaybackControlItemMetadata;
+    TRef<ISourceControl> GetSourceControl() override {
+        if (fLooks) fLooks->fetch_add(1, std::memory_order_relaxed);
+        return TBasePlaybackControlItemMetadata::GetSourceControl();
+    }
+    std::atomic<uint64_t>* fLooks = nullptr;
+};
+const TClassInfo TCountingItemMetadata::ClassInfo =
+    TClassInfo::Of<TCountingItemMetadata>("TBasePlaybackControlItemMetadata");
+
 // A playback control that shows what the next building steps hook into.
 class TProbePlaybackControl final : public TPlaybackControl {
 public:
@@ -32,8 +47,14 @@ public:
     std::atomic<int> fEmptyRuns{0};
     std::atomic<bool> fEmptyRanOnCaller{false};
     std::thread::id fCaller;
+    std::atomic<uint64_t> fSourceLooks{0};
 
 protected:
+    TRef<IInterface> CreateMetadata(const TRef<IInterface>&) override {
+        TRef<TCountingItemMetadata> metadata = CreateOwnedMetadata<TCountingItemMetadata>();
+        metadata->fLooks = &fSourceLooks;
+        return TRef<IInterface>(metadata);
+    }
     void RunPlaylistEmptyActions() override {
         if (std::this_thread::get_id() == fCaller) fEmptyRanOnCaller = true;
         ++fEmptyRuns;
@@ -193,6 +214,34 @@ TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
     control.Invalidate();
     Run(300);
     EXPECT_EQ(warnings.Lines(), std::vector<std::string>{"Error prebuffering item \"Broken\": No such file"});
+}
+
+TEST_F(PlaybackControlTest, AListOfMissingFilesIsScannedAFewTimesUntilItChangesAgain) {
+    TLogLines warnings(lcWarning);
+    TProbePlaybackControl& control = Control();
+    ManualPlayers();
+    constexpr int kCount = 300;
+    {
+        TUpdateBracket bracket(control);
+        for (int i = 0; i < kCount; ++i) {
+            TRef<TToneItem> missing = Tone();
+            missing->fBuild.Error = "No such file";
+            control.Add(missing);
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return warnings.Lines().size() == kCount; }));
+    // Each failed build lets the scan go on after its item: a few looks per
+    // item, where starting over from the top takes half the list's square.
+    Run(300);
+    const uint64_t looks = control.fSourceLooks.load();
+    EXPECT_LT(looks, 5u * kCount);
+    // Nothing changes: no more scans.
+    Run(1000);
+    EXPECT_EQ(control.fSourceLooks.load(), looks);
+    // A new item is seen and built.
+    control.Add(Tone());
+    EXPECT_TRUE(WaitUntil([&] { return control.GetSourceControl(kCount) != nullptr; }));
+    EXPECT_EQ(warnings.Lines().size(), static_cast<size_t>(kCount));
 }
 
 TEST_F(PlaybackControlTest, DeletedItemKeepsNeitherItsSourceNorItsPlaylist) {

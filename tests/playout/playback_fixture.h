@@ -38,6 +38,18 @@ public:
     static inline std::atomic<int> sDestroyed{0};
     // The next recalculation fails.
     std::atomic<bool> fFailNext{false};
+    // So many jumps fail before one goes through: the last of them with
+    // something that is no exception.
+    std::atomic<int> fFailJumps{0};
+
+    void JumpToItem(const TRef<IPlaylistItem>& iItem, bool iSoft) override {
+        if (const int left = fFailJumps.load(); left > 0) {
+            fFailJumps = left - 1;
+            if (left == 1) throw 1;
+            throw Exception("Jump failed");
+        }
+        TPlaybackControl::JumpToItem(iItem, iSoft);
+    }
 
 protected:
     void Recalculate() override {
