@@ -121,6 +121,7 @@ struct TVirtualClock::State {
     TDateTime nowBase;
     uint64_t nowBaseTicks;
     std::list<TWaiter> waiters;
+    uint64_t waitsBegun = 0;
 
     // Waiters whose deadline is still ahead; due ones are about to run.
     int BlockedCount() const {
@@ -168,6 +169,7 @@ bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_l
         std::lock_guard lock(fState->mutex);
         if (fState->ticks >= iDeadline) return false;
         self = fState->waiters.insert(fState->waiters.end(), TWaiter{iDeadline, &iCondition});
+        ++fState->waitsBegun;
         fState->waitersChanged.notify_all();
     }
     bool done = false;
@@ -203,6 +205,11 @@ void TVirtualClock::SetNow(TDateTime iNow) {
 int TVirtualClock::WaitingCount() {
     std::lock_guard lock(fState->mutex);
     return fState->BlockedCount();
+}
+
+uint64_t TVirtualClock::WaitsBegun() {
+    std::lock_guard lock(fState->mutex);
+    return fState->waitsBegun;
 }
 
 bool TVirtualClock::AdvanceToNextDeadline(int iWaiters, uint64_t iRealTimeoutMs) {
