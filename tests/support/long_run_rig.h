@@ -403,6 +403,8 @@ public:
             if (iEachBlock) iEachBlock();
         }
     }
+    // Blocks in which the card found a source's audio not ready (and played silence for it).
+    uint64_t Underruns() { return fOutput ? fOutput->Mixer()->Underruns() : 0; }
     // Virtual milliseconds since the rig was made.
     int64_t Elapsed() { return static_cast<int64_t>(Clock().Ticks() - fStartTicks); }
 
@@ -610,6 +612,9 @@ struct TLongRunResult {
     std::vector<long> ResidentKB;
     std::vector<int> InstanceRefs;
     int64_t EndMs = 0;
+    // Blocks the card played without a source's audio ready, after the
+    // second start (the first item was not prebuffered).
+    uint64_t Underruns = 0;
 };
 
 // Plays iHours of the day pattern in automation, block by block.
@@ -618,8 +623,12 @@ inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
     programme.Feed();
     iRig.Play();
     TLongRunResult result;
+    std::optional<uint64_t> underrunsBefore;
     for (int hour = 0; hour < iHours; ++hour) {
-        iRig.Run(3600 * 1000, [&] { programme.Feed(); });
+        iRig.Run(3600 * 1000, [&] {
+            programme.Feed();
+            if (!underrunsBefore && iRig.StartCount() >= 2) underrunsBefore = iRig.Underruns();
+        });
         result.ResidentKB.push_back(ResidentKB());
         result.InstanceRefs.push_back(iRig.InstanceRefs());
     }
@@ -628,6 +637,7 @@ inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
     result.Commands = programme.Commands();
     result.Executed = iRig.Executed();
     result.EndMs = iRig.Elapsed();
+    result.Underruns = iRig.Underruns() - underrunsBefore.value_or(0);
     return result;
 }
 
