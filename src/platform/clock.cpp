@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <list>
+#include <vector>
 
 namespace korvandi {
 
@@ -95,21 +96,26 @@ void TSystemClock::Sleep(uint64_t iMilliseconds) {
 // ---------------------------------------------------------------------------
 // TVirtualClock
 //
-// A waiter registers itself (deadline and condition variable) while it waits.
-// An advance notifies the condition variables of the waiters it makes due;
-// that notification is only a fast path: a waiter that checks the time just
-// before the advance and blocks just after it would miss it, so waiters also
-// re-check in short real-time slices. Registration ends under the clock's
-// mutex, so a waiter's condition variable outlives every notification.
+// A waiter registers itself (deadline, condition variable and its lock)
+// while it waits. An advance notes the waiters it makes due under the clock's
+// mutex and tells them after releasing it, so they do not wake only to block
+// on that mutex. Before telling one it takes the waiter's lock: the waiter
+// holds that lock from its last look at the time until it blocks, so the
+// notification cannot fall between the two. A noted waiter stays registered
+// (its condition variable alive) until it has been told.
 
 namespace {
 
 struct TWaiter {
     uint64_t deadline;
     std::condition_variable* condition;
+    std::mutex* lock;
+    int pins = 0; // advances about to tell this waiter
 };
 
-constexpr std::chrono::milliseconds kRecheckSlice{2};
+// Only a safety net for an owner that changes the awaited state without its
+// lock; the clock's own notifications are never lost.
+constexpr std::chrono::milliseconds kRecheckSlice{20};
 
 } // namespace
 
@@ -117,6 +123,8 @@ struct TVirtualClock::State {
     std::mutex mutex;
     // Told when a waiter registers, for AdvanceToNextDeadline.
     std::condition_variable waitersChanged;
+    // Told when an advance has told the waiters it noted.
+    std::condition_variable unpinned;
     uint64_t ticks;
     TDateTime nowBase;
     uint64_t nowBaseTicks;
@@ -129,10 +137,28 @@ struct TVirtualClock::State {
                                               [&](const TWaiter& w) { return w.deadline > ticks; }));
     }
 
-    void AdvanceTo(uint64_t iTicks) {
+    // Under the mutex: moves the time and notes the waiters now due.
+    std::vector<TWaiter*> AdvanceTo(uint64_t iTicks) {
         ticks = iTicks;
+        std::vector<TWaiter*> due;
         for (TWaiter& w : waiters)
-            if (w.deadline <= ticks) w.condition->notify_all();
+            if (w.deadline <= ticks) {
+                ++w.pins;
+                due.push_back(&w);
+            }
+        return due;
+    }
+    // Without the mutex: tells the noted waiters.
+    void Tell(const std::vector<TWaiter*>& iDue) {
+        if (iDue.empty()) return;
+        for (TWaiter* w : iDue) {
+            { std::lock_guard waiterLock(*w->lock); }
+            w->condition->notify_all();
+        }
+        std::lock_guard lock(mutex);
+        for (TWaiter* w : iDue)
+            --w->pins;
+        unpinned.notify_all();
     }
 };
 
@@ -168,7 +194,7 @@ bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_l
     {
         std::lock_guard lock(fState->mutex);
         if (fState->ticks >= iDeadline) return false;
-        self = fState->waiters.insert(fState->waiters.end(), TWaiter{iDeadline, &iCondition});
+        self = fState->waiters.insert(fState->waiters.end(), TWaiter{iDeadline, &iCondition, iLock.mutex()});
         ++fState->waitsBegun;
         fState->waitersChanged.notify_all();
     }
@@ -179,7 +205,16 @@ bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_l
         std::lock_guard lock(fState->mutex);
         if (fState->ticks >= iDeadline) break;
     }
-    std::lock_guard lock(fState->mutex);
+    std::unique_lock lock(fState->mutex);
+    if (self->pins > 0) {
+        // An advance is about to tell us and needs our lock for it.
+        iLock.unlock();
+        fState->unpinned.wait(lock, [&] { return self->pins == 0; });
+        fState->waiters.erase(self);
+        lock.unlock();
+        iLock.lock();
+        return iDone();
+    }
     fState->waiters.erase(self);
     return done;
 }
@@ -192,8 +227,12 @@ void TVirtualClock::Sleep(uint64_t iMilliseconds) {
 }
 
 void TVirtualClock::Advance(uint64_t iMilliseconds) {
-    std::lock_guard lock(fState->mutex);
-    fState->AdvanceTo(SaturatingAdd(fState->ticks, iMilliseconds));
+    std::vector<TWaiter*> due;
+    {
+        std::lock_guard lock(fState->mutex);
+        due = fState->AdvanceTo(SaturatingAdd(fState->ticks, iMilliseconds));
+    }
+    fState->Tell(due);
 }
 
 void TVirtualClock::SetNow(TDateTime iNow) {
@@ -221,7 +260,9 @@ bool TVirtualClock::AdvanceToNextDeadline(int iWaiters, uint64_t iRealTimeoutMs)
     for (const TWaiter& w : fState->waiters)
         if (w.deadline > fState->ticks) next = std::min(next, w.deadline);
     if (next >= kUnboundedDeadline) return false;
-    fState->AdvanceTo(next);
+    const std::vector<TWaiter*> due = fState->AdvanceTo(next);
+    lock.unlock();
+    fState->Tell(due);
     return true;
 }
 
