@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <list>
+#include <thread>
 #include <vector>
 
 namespace korvandi {
@@ -110,7 +111,9 @@ struct TWaiter {
     uint64_t deadline;
     std::condition_variable* condition;
     std::mutex* lock;
-    int pins = 0; // advances about to tell this waiter
+    // Advances about to tell this waiter: raised under the clock's mutex,
+    // lowered by the advance once it no longer touches the waiter.
+    std::atomic<int> pins{0};
 };
 
 // Only a safety net for an owner that changes the awaited state without its
@@ -123,8 +126,6 @@ struct TVirtualClock::State {
     std::mutex mutex;
     // Told when a waiter registers, for AdvanceToNextDeadline.
     std::condition_variable waitersChanged;
-    // Told when an advance has told the waiters it noted.
-    std::condition_variable unpinned;
     uint64_t ticks;
     TDateTime nowBase;
     uint64_t nowBaseTicks;
@@ -143,22 +144,19 @@ struct TVirtualClock::State {
         std::vector<TWaiter*> due;
         for (TWaiter& w : waiters)
             if (w.deadline <= ticks) {
-                ++w.pins;
+                w.pins.fetch_add(1, std::memory_order_relaxed); // ordered by the mutex
                 due.push_back(&w);
             }
         return due;
     }
     // Without the mutex: tells the noted waiters.
-    void Tell(const std::vector<TWaiter*>& iDue) {
-        if (iDue.empty()) return;
+    static void Tell(const std::vector<TWaiter*>& iDue) {
         for (TWaiter* w : iDue) {
             { std::lock_guard waiterLock(*w->lock); }
             w->condition->notify_all();
+            // Release: done with the waiter before it may go.
+            w->pins.fetch_sub(1, std::memory_order_release);
         }
-        std::lock_guard lock(mutex);
-        for (TWaiter* w : iDue)
-            --w->pins;
-        unpinned.notify_all();
     }
 };
 
@@ -194,7 +192,10 @@ bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_l
     {
         std::lock_guard lock(fState->mutex);
         if (fState->ticks >= iDeadline) return false;
-        self = fState->waiters.insert(fState->waiters.end(), TWaiter{iDeadline, &iCondition, iLock.mutex()});
+        self = fState->waiters.emplace(fState->waiters.end());
+        self->deadline = iDeadline;
+        self->condition = &iCondition;
+        self->lock = iLock.mutex();
         ++fState->waitsBegun;
         fState->waitersChanged.notify_all();
     }
@@ -206,10 +207,18 @@ bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_l
         if (fState->ticks >= iDeadline) break;
     }
     std::unique_lock lock(fState->mutex);
-    if (self->pins > 0) {
-        // An advance is about to tell us and needs our lock for it.
+    // Acquire pairs with Tell's release. Only advances holding the mutex pin,
+    // so once the count is 0 here none will touch this waiter again.
+    if (self->pins.load(std::memory_order_acquire) > 0) {
+        // An advance is about to tell us and needs our lock for it (a moment).
+        lock.unlock();
         iLock.unlock();
-        fState->unpinned.wait(lock, [&] { return self->pins == 0; });
+        for (;;) {
+            lock.lock();
+            if (self->pins.load(std::memory_order_acquire) == 0) break;
+            lock.unlock();
+            std::this_thread::yield();
+        }
         fState->waiters.erase(self);
         lock.unlock();
         iLock.lock();
@@ -232,7 +241,7 @@ void TVirtualClock::Advance(uint64_t iMilliseconds) {
         std::lock_guard lock(fState->mutex);
         due = fState->AdvanceTo(SaturatingAdd(fState->ticks, iMilliseconds));
     }
-    fState->Tell(due);
+    State::Tell(due);
 }
 
 void TVirtualClock::SetNow(TDateTime iNow) {
@@ -262,7 +271,7 @@ bool TVirtualClock::AdvanceToNextDeadline(int iWaiters, uint64_t iRealTimeoutMs)
     if (next >= kUnboundedDeadline) return false;
     const std::vector<TWaiter*> due = fState->AdvanceTo(next);
     lock.unlock();
-    fState->Tell(due);
+    State::Tell(due);
     return true;
 }
 

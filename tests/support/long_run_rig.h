@@ -385,14 +385,13 @@ public:
             if (fControl->GetPlayer(i)->GetState() == psLoading) return true;
         return false;
     }
-    // One block: the clock moves by it, the card renders it, its syncs are delivered and handled.
+    // One block: the clock moves by it, the card renders it, its syncs are
+    // delivered and handled. The advance wakes the card's thread (its next
+    // block falls due), which renders and then wakes the relay; the barrier
+    // waits for both as for every other thread.
     void Block() {
         const uint64_t heard = Heard();
         fClock.Advance(static_cast<uint64_t>(fBlockFrames) * 1000 / kRigFormat.SampleRate);
-        if (fOutput && fModule->IsDeviceOpen(0)) {
-            fOutput->CatchUp();
-            fOutput->Mixer()->Relay().Flush();
-        }
         Quiesce(heard);
     }
     // Runs whole blocks for at least iMilliseconds; iEachBlock runs after every block.
