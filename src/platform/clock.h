@@ -64,7 +64,8 @@ public:
                    const std::function<bool()>& iDone) override;
     void Sleep(uint64_t iMilliseconds) override;
 
-    // Moves time forward; Now() moves by the same amount.
+    // Moves time forward; Now() moves by the same amount. Takes the lock of
+    // each waiter it makes due, so the caller must hold none of those.
     void Advance(uint64_t iMilliseconds);
     // Sets the date and time without moving the tick count.
     void SetNow(TDateTime iNow);
