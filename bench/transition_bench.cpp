@@ -61,11 +61,14 @@ void RunDay(benchmark::State& state, int iHours) {
         TLongRunRig rig(kBlock);
         const auto begin = std::chrono::steady_clock::now();
         const TLongRunResult result = RunProgramme(rig, iHours);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         const std::string check = CheckStarts(result, kBlock);
         if (!check.empty()) state.SkipWithError(check.c_str());
+        if (result.Underruns != 0) state.SkipWithError("the card played blocks without a source's audio");
         state.counters["run_s"] = seconds;
         state.counters["starts"] = static_cast<double>(result.Starts.size());
+        state.counters["underruns"] = static_cast<double>(result.Underruns);
         state.counters["commands"] = result.Executed;
         state.counters["refs_first_hour"] = result.InstanceRefs.front();
         state.counters["refs_last_hour"] = result.InstanceRefs.back();

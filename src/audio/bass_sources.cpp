@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "audio/bass_devices.h"
+#include "audio/silence_stream.h"
 #include "audio/sound/channel.h"
 #include "audio/sound/decoder.h"
 #include "audio/sound/decoding_stream.h"
@@ -236,8 +237,12 @@ void TBaseBassCueableSource::OpenStream(const TRef<IKorvandiStream>& iStream,
     fStream = iStream;
     std::unique_ptr<TDecoder> decoder;
     try {
-        decoder = TDecoder::OpenReader(std::make_shared<TStreamByteReader>(iStream), GetItem()->GetSummary(),
-                                       {iMixer->Format().SampleRate, 2});
+        // Silence is made at the mixer's rate rather than converted to it.
+        if (auto* silence = dynamic_cast<TSilenceStream*>(iStream.Get()))
+            decoder = silence->CreateDecoder({iMixer->Format().SampleRate, 2}, GetItem()->GetSummary());
+        if (!decoder)
+            decoder = TDecoder::OpenReader(std::make_shared<TStreamByteReader>(iStream),
+                                           GetItem()->GetSummary(), {iMixer->Format().SampleRate, 2});
     } catch (const ESoundError& e) {
         throw EBassAudio(e.what());
     }

@@ -102,6 +102,20 @@ int32_t TSilenceStream::Read(void* oBuffer, int32_t iCount) {
     return count;
 }
 
+std::unique_ptr<TDecoder> TSilenceStream::CreateDecoder(TAudioFormat iFormat, const std::string& iName) {
+    // The lengths are fixed at creation. Data that ends inside a frame,
+    // frames that convert to a fraction of one and silences shorter than a
+    // second (not much longer than the converter's run-in at some rates) are
+    // left to the decoder, whose converter treats those ends its own way.
+    const int64_t bytes = fTotalLength - fHeaderLength;
+    const int64_t frames = bytes / kBytesPerFrame;
+    if (bytes % kBytesPerFrame != 0 || frames < kSampleRate || iFormat.SampleRate <= 0 ||
+        frames * iFormat.SampleRate % kSampleRate != 0)
+        return nullptr;
+    return TDecoder::OpenSilence(frames * iFormat.SampleRate / kSampleRate, iFormat,
+                                 {static_cast<int>(kSampleRate), 2}, iName);
+}
+
 int64_t TSilenceStream::GetSize() {
     return GetLocked(fTotalLength);
 }

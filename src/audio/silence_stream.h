@@ -4,6 +4,9 @@
 // stereo, 16 bit): only the header is stored, every read zero-fills. Long
 // durations get an RF64 header.
 
+#include <memory>
+
+#include "audio/sound/decoder.h"
 #include "core/korvandi_stream.h"
 #include "core/update_object.h"
 
@@ -21,8 +24,16 @@ public:
     int64_t Seek(int64_t iOffset, TSeekOrigin iOrigin) override;
     int32_t Read(void* oBuffer, int32_t iCount) override;
     int64_t GetSize() override;
+    // A decoder of this stream at iFormat that makes its zeros at that rate
+    // instead of decoding and converting them, giving the frames decoding
+    // the file would give. Null unless the stream holds a second or more of
+    // whole frames that come to a whole number of frames at that rate (the
+    // usual case: durations in tenths of a second): then the file is decoded.
+    std::unique_ptr<TDecoder> CreateDecoder(TAudioFormat iFormat, const std::string& iName);
 
-    static constexpr int64_t kBytesPerSecond = 176400;
+    static constexpr int64_t kSampleRate = 44100;
+    static constexpr int64_t kBytesPerFrame = 4;
+    static constexpr int64_t kBytesPerSecond = kSampleRate * kBytesPerFrame;
 
 private:
     uint8_t fHeader[76] = {};

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 #include <list>
+#include <thread>
+#include <vector>
 
 namespace korvandi {
 
@@ -95,21 +97,28 @@ void TSystemClock::Sleep(uint64_t iMilliseconds) {
 // ---------------------------------------------------------------------------
 // TVirtualClock
 //
-// A waiter registers itself (deadline and condition variable) while it waits.
-// An advance notifies the condition variables of the waiters it makes due;
-// that notification is only a fast path: a waiter that checks the time just
-// before the advance and blocks just after it would miss it, so waiters also
-// re-check in short real-time slices. Registration ends under the clock's
-// mutex, so a waiter's condition variable outlives every notification.
+// A waiter registers itself (deadline, condition variable and its lock)
+// while it waits. An advance notes the waiters it makes due under the clock's
+// mutex and tells them after releasing it, so they do not wake only to block
+// on that mutex. Before telling one it takes the waiter's lock: the waiter
+// holds that lock from its last look at the time until it blocks, so the
+// notification cannot fall between the two. A noted waiter stays registered
+// (its condition variable alive) until it has been told.
 
 namespace {
 
 struct TWaiter {
     uint64_t deadline;
     std::condition_variable* condition;
+    std::mutex* lock;
+    // Advances about to tell this waiter: raised under the clock's mutex,
+    // lowered by the advance once it no longer touches the waiter.
+    std::atomic<int> pins{0};
 };
 
-constexpr std::chrono::milliseconds kRecheckSlice{2};
+// Only a safety net for an owner that changes the awaited state without its
+// lock; the clock's own notifications are never lost.
+constexpr std::chrono::milliseconds kRecheckSlice{20};
 
 } // namespace
 
@@ -121,6 +130,7 @@ struct TVirtualClock::State {
     TDateTime nowBase;
     uint64_t nowBaseTicks;
     std::list<TWaiter> waiters;
+    uint64_t waitsBegun = 0;
 
     // Waiters whose deadline is still ahead; due ones are about to run.
     int BlockedCount() const {
@@ -128,10 +138,25 @@ struct TVirtualClock::State {
                                               [&](const TWaiter& w) { return w.deadline > ticks; }));
     }
 
-    void AdvanceTo(uint64_t iTicks) {
+    // Under the mutex: moves the time and notes the waiters now due.
+    std::vector<TWaiter*> AdvanceTo(uint64_t iTicks) {
         ticks = iTicks;
+        std::vector<TWaiter*> due;
         for (TWaiter& w : waiters)
-            if (w.deadline <= ticks) w.condition->notify_all();
+            if (w.deadline <= ticks) {
+                w.pins.fetch_add(1, std::memory_order_relaxed); // ordered by the mutex
+                due.push_back(&w);
+            }
+        return due;
+    }
+    // Without the mutex: tells the noted waiters.
+    static void Tell(const std::vector<TWaiter*>& iDue) {
+        for (TWaiter* w : iDue) {
+            { std::lock_guard waiterLock(*w->lock); }
+            w->condition->notify_all();
+            // Release: done with the waiter before it may go.
+            w->pins.fetch_sub(1, std::memory_order_release);
+        }
     }
 };
 
@@ -167,7 +192,11 @@ bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_l
     {
         std::lock_guard lock(fState->mutex);
         if (fState->ticks >= iDeadline) return false;
-        self = fState->waiters.insert(fState->waiters.end(), TWaiter{iDeadline, &iCondition});
+        self = fState->waiters.emplace(fState->waiters.end());
+        self->deadline = iDeadline;
+        self->condition = &iCondition;
+        self->lock = iLock.mutex();
+        ++fState->waitsBegun;
         fState->waitersChanged.notify_all();
     }
     bool done = false;
@@ -177,7 +206,24 @@ bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_l
         std::lock_guard lock(fState->mutex);
         if (fState->ticks >= iDeadline) break;
     }
-    std::lock_guard lock(fState->mutex);
+    std::unique_lock lock(fState->mutex);
+    // Acquire pairs with Tell's release. Only advances holding the mutex pin,
+    // so once the count is 0 here none will touch this waiter again.
+    if (self->pins.load(std::memory_order_acquire) > 0) {
+        // An advance is about to tell us and needs our lock for it (a moment).
+        lock.unlock();
+        iLock.unlock();
+        for (;;) {
+            lock.lock();
+            if (self->pins.load(std::memory_order_acquire) == 0) break;
+            lock.unlock();
+            std::this_thread::yield();
+        }
+        fState->waiters.erase(self);
+        lock.unlock();
+        iLock.lock();
+        return iDone();
+    }
     fState->waiters.erase(self);
     return done;
 }
@@ -190,8 +236,12 @@ void TVirtualClock::Sleep(uint64_t iMilliseconds) {
 }
 
 void TVirtualClock::Advance(uint64_t iMilliseconds) {
-    std::lock_guard lock(fState->mutex);
-    fState->AdvanceTo(SaturatingAdd(fState->ticks, iMilliseconds));
+    std::vector<TWaiter*> due;
+    {
+        std::lock_guard lock(fState->mutex);
+        due = fState->AdvanceTo(SaturatingAdd(fState->ticks, iMilliseconds));
+    }
+    State::Tell(due);
 }
 
 void TVirtualClock::SetNow(TDateTime iNow) {
@@ -205,6 +255,11 @@ int TVirtualClock::WaitingCount() {
     return fState->BlockedCount();
 }
 
+uint64_t TVirtualClock::WaitsBegun() {
+    std::lock_guard lock(fState->mutex);
+    return fState->waitsBegun;
+}
+
 bool TVirtualClock::AdvanceToNextDeadline(int iWaiters, uint64_t iRealTimeoutMs) {
     std::unique_lock lock(fState->mutex);
     const bool settled = fState->waitersChanged.wait_for(lock, std::chrono::milliseconds(iRealTimeoutMs),
@@ -214,7 +269,9 @@ bool TVirtualClock::AdvanceToNextDeadline(int iWaiters, uint64_t iRealTimeoutMs)
     for (const TWaiter& w : fState->waiters)
         if (w.deadline > fState->ticks) next = std::min(next, w.deadline);
     if (next >= kUnboundedDeadline) return false;
-    fState->AdvanceTo(next);
+    const std::vector<TWaiter*> due = fState->AdvanceTo(next);
+    lock.unlock();
+    State::Tell(due);
     return true;
 }
 

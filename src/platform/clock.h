@@ -64,7 +64,8 @@ public:
                    const std::function<bool()>& iDone) override;
     void Sleep(uint64_t iMilliseconds) override;
 
-    // Moves time forward; Now() moves by the same amount.
+    // Moves time forward; Now() moves by the same amount. Takes the lock of
+    // each waiter it makes due, so the caller must hold none of those.
     void Advance(uint64_t iMilliseconds);
     // Sets the date and time without moving the tick count.
     void SetNow(TDateTime iNow);
@@ -73,6 +74,11 @@ public:
     // one woken through its condition counts until it runs again, so after
     // waking a thread wait for its result before settling.
     int WaitingCount();
+    // How many waits of this clock have begun so far. A thread that wakes to
+    // work must begin a new wait to sleep again, so when the number is the
+    // same before and after a look at the threads and every thread was
+    // waiting at both ends, none of them did anything in between.
+    uint64_t WaitsBegun();
     // Waits until at least iWaiters threads are blocked (giving up after
     // iRealTimeoutMs of real time), then advances to the earliest deadline.
     // Returns false when the threads did not settle or nobody has a deadline.

@@ -4,6 +4,7 @@
 
 #include "audio/silence_source.h"
 #include "audio/silence_stream.h"
+#include "audio/stream_byte_reader.h"
 #include "audio_fixture.h"
 #include "playlist/cue_data.h"
 
@@ -177,6 +178,66 @@ TEST(SilenceStreamTest, IsAWaveFileOfZeros) {
         justBelow->Read(buffer, 4);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "RIFF");
         EXPECT_THROW(TSilenceStream::Create(TRef<IInstanceData>(instance), 0), Exception);
+    }
+    instance->WaitUntilSoleOwner();
+}
+
+namespace {
+
+// Every frame read from iDecoder from where it stands, and whether all were zero.
+TFrames ReadAll(TDecoder& iDecoder, bool& oAllZero) {
+    std::vector<float> block(2 * 4096);
+    TFrames total = 0;
+    oAllZero = true;
+    for (int got; (got = iDecoder.Read(block.data(), 4096)) > 0;) {
+        total += got;
+        for (int i = 0; i < 2 * got; ++i)
+            oAllZero = oAllZero && block[static_cast<size_t>(i)] == 0.0f;
+    }
+    return total;
+}
+
+} // namespace
+
+// The silence decoder stands in for decoding the stream's file: the same
+// length, the same frames from the start and after a seek, at every rate
+// where a second or more of whole frames come to whole frames; elsewhere it
+// declines.
+TEST(SilenceStreamTest, ItsDecoderGivesTheFramesDecodingWouldGive) {
+    TRef<TFakeInstance> instance = TFakeInstance::Create();
+    {
+        for (const TTimeValue duration : {0.5, 1.0, 1.2345, 2.5, 3.3, 59.9, 117.3})
+            for (const int rate : {1000, 8000, 22050, 44100, 48000, 96000}) {
+                SCOPED_TRACE(std::to_string(duration) + " s at " + std::to_string(rate) + " Hz");
+                const TAudioFormat format{rate, 2};
+                TRef<TSilenceStream> stream = TSilenceStream::Create(TRef<IInstanceData>(instance), duration);
+                auto made = stream->CreateDecoder(format, "made");
+                const int64_t bytes = stream->GetSize() - 44;
+                if (bytes % 4 != 0 || bytes / 4 < 44100 || bytes / 4 * rate % 44100 != 0) {
+                    EXPECT_EQ(made, nullptr);
+                    continue;
+                }
+                ASSERT_NE(made, nullptr);
+                auto decoded = TDecoder::OpenReader(
+                    std::make_shared<TStreamByteReader>(TRef<IKorvandiStream>(stream)), "decoded", {rate, 2});
+                EXPECT_EQ(made->Format(), decoded->Format());
+                EXPECT_EQ(made->SourceFormat(), decoded->SourceFormat());
+                EXPECT_EQ(made->Length(), decoded->Length());
+                EXPECT_TRUE(made->CanSeek());
+                bool zero = false;
+                const TFrames frames = ReadAll(*decoded, zero);
+                bool madeZero = false;
+                EXPECT_EQ(ReadAll(*made, madeZero), frames);
+                EXPECT_TRUE(madeZero);
+                EXPECT_EQ(made->Length(), decoded->Length());
+                EXPECT_EQ(made->Position(), frames);
+                // From a seek into the middle, and past the end.
+                ASSERT_TRUE(decoded->Seek(frames / 3));
+                ASSERT_TRUE(made->Seek(frames / 3));
+                EXPECT_EQ(ReadAll(*made, madeZero), ReadAll(*decoded, zero));
+                EXPECT_TRUE(made->Seek(frames + 10));
+                EXPECT_EQ(ReadAll(*made, madeZero), 0);
+            }
     }
     instance->WaitUntilSoleOwner();
 }

@@ -93,6 +93,29 @@ TEST(VirtualClock, SettleBarrierStepsThroughDeadlinesInOrder) {
     EXPECT_EQ(GetTickCount64(), 300u);
 }
 
+// A thread that wakes to work must begin a new wait to sleep again; a wait
+// that ends at once (its deadline passed, or nothing to wait for) is none.
+TEST(VirtualClock, CountsTheWaitsBegun) {
+    TVirtualClock clock(0);
+    TScopedClock scoped(clock);
+    EXPECT_EQ(clock.WaitsBegun(), 0u);
+    TEvent set(true, true);
+    EXPECT_TRUE(set.WaitFor(100));
+    Clock().Sleep(0);
+    EXPECT_EQ(clock.WaitsBegun(), 0u);
+    std::thread sleeper([] {
+        Clock().Sleep(10);
+        Clock().Sleep(10);
+    });
+    for (uint64_t begun = 1; begun <= 2; ++begun) {
+        ASSERT_TRUE(clock.AdvanceToNextDeadline(1));
+        EXPECT_GE(clock.WaitsBegun(), begun);
+    }
+    sleeper.join();
+    EXPECT_EQ(clock.WaitsBegun(), 2u);
+    EXPECT_EQ(clock.WaitingCount(), 0);
+}
+
 TEST(VirtualClock, BarrierGivesUpWhenTooFewThreadsWait) {
     TVirtualClock clock;
     EXPECT_FALSE(clock.AdvanceToNextDeadline(1, 0));

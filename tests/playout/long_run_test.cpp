@@ -120,6 +120,8 @@ TEST(LongRun, TwoHoursOfProgrammeInAutomation) {
         left = rig.RefsLeftAfterClose();
     }
     EXPECT_EQ(CheckStarts(result, kBlock), "");
+    // Every source's audio was ready when the card came to it.
+    EXPECT_EQ(result.Underruns, 0u);
     // Some 19 items with sound in each 12.5 minutes.
     EXPECT_GT(result.Starts.size(), 50u);
     // Commands come between items with sound; the last fed may still wait.

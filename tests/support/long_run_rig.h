@@ -26,10 +26,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "audio/bass_audio_module.h"
@@ -148,6 +150,82 @@ inline long ResidentKB() {
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
+
+// The process's threads as the kernel sees them. The settle barrier looks
+// thousands of times a second, so the descriptors of the threads' stat files
+// stay open between looks and the task list is read again only when the
+// threads change.
+class TThreadWatch {
+public:
+    TThreadWatch() : fStat(open("/proc/self/stat", O_RDONLY | O_CLOEXEC)) {}
+    ~TThreadWatch() {
+        CloseTasks();
+        if (fStat >= 0) close(fStat);
+    }
+    TThreadWatch(const TThreadWatch&) = delete;
+    TThreadWatch& operator=(const TThreadWatch&) = delete;
+
+    // Threads of the process now.
+    int Count() {
+        char buffer[1024];
+        // Field 20 of the process's stat line; the fields after the name are
+        // the state (field 3) onwards.
+        const char* fields = Fields(fStat, buffer, sizeof buffer);
+        for (int field = 3; fields && field < 20; ++field) {
+            fields = std::strchr(fields, ' ');
+            if (fields) ++fields;
+        }
+        return fields ? std::atoi(fields) : 0;
+    }
+    // Whether every thread of the process but the calling one sleeps.
+    bool OthersAsleep() {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (fSelf != gettid() || static_cast<int>(fTasks.size()) + 1 != Count()) List();
+            bool gone = false;
+            for (const int fd : fTasks) {
+                char buffer[512];
+                const char* fields = Fields(fd, buffer, sizeof buffer);
+                if (!fields) {
+                    gone = true; // ended since the list was read
+                    break;
+                }
+                if (fields[0] != 'S' && fields[0] != 'D') return false;
+            }
+            if (!gone) return true;
+            List();
+        }
+        return false;
+    }
+
+private:
+    // The text after "pid (name) " of a stat file, or null when it cannot be read.
+    static const char* Fields(int iFd, char* oBuffer, size_t iSize) {
+        if (iFd < 0) return nullptr;
+        const ssize_t n = pread(iFd, oBuffer, iSize - 1, 0);
+        if (n <= 0) return nullptr;
+        oBuffer[n] = 0;
+        const char* close = std::strrchr(oBuffer, ')');
+        return close && close[1] == ' ' ? close + 2 : nullptr;
+    }
+    void List() {
+        CloseTasks();
+        fSelf = gettid();
+        const std::string self = std::to_string(fSelf);
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (entry.path().filename() == self) continue;
+            const int fd = open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) fTasks.push_back(fd);
+        }
+    }
+    void CloseTasks() {
+        for (const int fd : fTasks)
+            close(fd);
+        fTasks.clear();
+    }
+    const int fStat;
+    pid_t fSelf = 0;
+    std::vector<int> fTasks;
+};
 
 class TLongRunRig {
 public:
@@ -296,74 +374,25 @@ public:
     // Waits until everything under way has finished: the clock threads
     // asleep, the dispatcher and the playlist's message thread through
     // what was posted before.
-    void Quiesce() {
-        if (fReal) {
-            SettleDispatcher(*Dispatcher(), 2);
-            if (fControl) fControl->Sync(*Dispatcher());
-            return;
-        }
-        // Rounds until one in which the playlist heard nothing but the mark:
-        // what a sync set off has then reached the playlist and what the
-        // playlist did has run its course.
-        for (int round = 0; round < 8; ++round) {
-            const uint64_t heard = fControl ? fControl->fHandledOther.load() : 0;
-            // Every thread but ours sleeps on the clock when idle: the
-            // dispatcher's, the playlist's, the card's and its relay, and
-            // each decoder's worker, whose number changes with the sources.
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            // A thread woken through its condition still counts as waiting
-            // on the clock until it runs (a decoder's worker that the card
-            // woke for more data), so every other thread must also be asleep
-            // as far as the kernel knows.
-            while ((fClock.WaitingCount() < ThreadCount() - fOtherThreads || !OthersAsleep()) &&
-                   std::chrono::steady_clock::now() < limit)
-                std::this_thread::yield();
-            // A player loading on a thread of its own reports when done.
-            while (Loading() && std::chrono::steady_clock::now() < limit)
-                std::this_thread::yield();
-            SettleDispatcher(*Dispatcher(), 3);
-            if (fControl) fControl->Sync(*Dispatcher());
-            if (round > 0 && fControl && fControl->fHandledOther.load() == heard) break;
-        }
-    }
+    void Quiesce() { Quiesce(std::nullopt); }
     // Threads of the process now.
-    static int ThreadCount() {
-        int count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-            ++count;
-        return count;
-    }
+    static int ThreadCount() { return Threads().Count(); }
     // Whether every thread of the process but this one sleeps.
-    static bool OthersAsleep() {
-        const std::string self = std::to_string(gettid());
-        char buffer[512];
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-            if (entry.path().filename() == self) continue;
-            FILE* f = std::fopen((entry.path() / "stat").c_str(), "r");
-            if (!f) continue; // gone
-            const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
-            std::fclose(f);
-            buffer[n] = 0;
-            // "tid (name) S ...": the state follows the last ')'.
-            const char* close = std::strrchr(buffer, ')');
-            if (close && close[1] == ' ' && close[2] != 'S' && close[2] != 'D') return false;
-        }
-        return true;
-    }
+    static bool OthersAsleep() { return Threads().OthersAsleep(); }
     bool Loading() {
         if (!fControl) return false;
         for (int i = 0; i < fControl->GetPlayerCount(); ++i)
             if (fControl->GetPlayer(i)->GetState() == psLoading) return true;
         return false;
     }
-    // One block: the clock moves by it, the card renders it, its syncs are delivered and handled.
+    // One block: the clock moves by it, the card renders it, its syncs are
+    // delivered and handled. The advance wakes the card's thread (its next
+    // block falls due), which renders and then wakes the relay; the barrier
+    // waits for both as for every other thread.
     void Block() {
+        const uint64_t heard = Heard();
         fClock.Advance(static_cast<uint64_t>(fBlockFrames) * 1000 / kRigFormat.SampleRate);
-        if (fOutput && fModule->IsDeviceOpen(0)) {
-            fOutput->CatchUp();
-            fOutput->Mixer()->Relay().Flush();
-        }
-        Quiesce();
+        Quiesce(heard);
     }
     // Runs whole blocks for at least iMilliseconds; iEachBlock runs after every block.
     void Run(uint64_t iMilliseconds, const std::function<void()>& iEachBlock = {}) {
@@ -373,6 +402,8 @@ public:
             if (iEachBlock) iEachBlock();
         }
     }
+    // Blocks in which the card found a source's audio not ready (and played silence for it).
+    uint64_t Underruns() { return fOutput ? fOutput->Mixer()->Underruns() : 0; }
     // Virtual milliseconds since the rig was made.
     int64_t Elapsed() { return static_cast<int64_t>(Clock().Ticks() - fStartTicks); }
 
@@ -413,6 +444,63 @@ public:
     int Executed() const { return fExecuted; }
 
 private:
+    uint64_t Heard() { return fControl ? fControl->fHandledOther.load() : 0; }
+    // Given what the playlist had heard before a block: when every thread
+    // has gone to sleep and the playlist heard nothing new, the block set
+    // nothing off that is still under way. Otherwise (and without it) rounds
+    // run until one in which the playlist heard nothing but the mark: what a
+    // sync set off has then reached the playlist and what the playlist did
+    // has run its course.
+    void Quiesce(std::optional<uint64_t> iHeardBefore) {
+        if (fReal) {
+            SettleDispatcher(*Dispatcher(), 2);
+            if (fControl) fControl->Sync(*Dispatcher());
+            return;
+        }
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        WaitIdle(limit);
+        if (iHeardBefore && Heard() == *iHeardBefore) return;
+        uint64_t heard = iHeardBefore.value_or(Heard());
+        for (int round = 0; round < 8; ++round) {
+            SettleDispatcher(*Dispatcher(), 3);
+            if (fControl) fControl->Sync(*Dispatcher());
+            WaitIdle(limit);
+            const uint64_t now = Heard();
+            if (round > 0 && now == heard) break;
+            heard = now;
+        }
+    }
+    // Until every thread but ours sleeps on the clock with nothing to do
+    // (the dispatcher's, the playlist's, the card's and its relay, each
+    // decoder's worker, whose number changes with the sources) and no
+    // player is loading on a thread of its own.
+    void WaitIdle(std::chrono::steady_clock::time_point iLimit) {
+        while (!Idle() && std::chrono::steady_clock::now() < iLimit)
+            std::this_thread::yield();
+        while (Loading() && std::chrono::steady_clock::now() < iLimit) {
+            std::this_thread::yield();
+            while (!Idle() && std::chrono::steady_clock::now() < iLimit)
+                std::this_thread::yield();
+        }
+    }
+    // A thread woken through its condition still counts as waiting on the
+    // clock until it runs, so every other thread must also be asleep as far
+    // as the kernel knows. The states are read one after another: a thread
+    // read as asleep may since have been woken by one read later. Such a
+    // waker went back to sleep before it was read, beginning a new wait, so
+    // the look counts only when no wait began while it was taken.
+    bool Idle() {
+        TThreadWatch& threads = Threads();
+        const uint64_t begun = fClock.WaitsBegun();
+        const int others = threads.Count() - fOtherThreads;
+        if (fClock.WaitingCount() < others || !threads.OthersAsleep()) return false;
+        return fClock.WaitingCount() >= others && fClock.WaitsBegun() == begun;
+    }
+    static TThreadWatch& Threads() {
+        static TThreadWatch watch;
+        return watch;
+    }
+
     const int fBlockFrames;
     const TFrames fCaptureFrames;
     TTempFolder fFolder;
@@ -535,6 +623,9 @@ struct TLongRunResult {
     std::vector<long> ResidentKB;
     std::vector<int> InstanceRefs;
     int64_t EndMs = 0;
+    // Blocks the card played without a source's audio ready, after the
+    // second start (the first item was not prebuffered).
+    uint64_t Underruns = 0;
 };
 
 // Plays iHours of the day pattern in automation, block by block.
@@ -548,8 +639,12 @@ inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
     iRig.Block();
     iRig.Play();
     TLongRunResult result;
+    std::optional<uint64_t> underrunsBefore;
     for (int hour = 0; hour < iHours; ++hour) {
-        iRig.Run(3600 * 1000, [&] { programme.Feed(); });
+        iRig.Run(3600 * 1000, [&] {
+            programme.Feed();
+            if (!underrunsBefore && iRig.StartCount() >= 2) underrunsBefore = iRig.Underruns();
+        });
         result.ResidentKB.push_back(ResidentKB());
         result.InstanceRefs.push_back(iRig.InstanceRefs());
     }
@@ -558,6 +653,7 @@ inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
     result.Commands = programme.Commands();
     result.Executed = iRig.Executed();
     result.EndMs = iRig.Elapsed();
+    result.Underruns = iRig.Underruns() - underrunsBefore.value_or(0);
     return result;
 }
 

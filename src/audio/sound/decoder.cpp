@@ -89,6 +89,8 @@ struct TDecoder::TImpl {
     TAudioFormat Source;
     TFrames LengthFrames = kNoFrame;
     int64_t SeekPreroll = 0; // input frames
+    // Silence made here (OpenSilence): nothing to decode.
+    bool Generated = false;
 
     // Converted frames not read yet; PendingStart counts frames already taken.
     std::vector<float> Pending;
@@ -507,6 +509,12 @@ struct TDecoder::TImpl {
     }
 
     int Read(float* oSamples, int iFrames) {
+        if (Generated) {
+            const int frames = static_cast<int>(std::clamp<TFrames>(LengthFrames - Position, 0, iFrames));
+            std::memset(oSamples, 0, sizeof(float) * static_cast<size_t>(frames) * Out.Channels);
+            Position += frames;
+            return frames;
+        }
         int done = 0;
         while (done < iFrames) {
             if (Silence > 0) {
@@ -532,9 +540,15 @@ struct TDecoder::TImpl {
         return done;
     }
 
-    bool CanSeek() const { return Format->pb && (Format->pb->seekable & AVIO_SEEKABLE_NORMAL); }
+    bool CanSeek() const {
+        return Generated || (Format->pb && (Format->pb->seekable & AVIO_SEEKABLE_NORMAL));
+    }
 
     bool Seek(TFrames iFrame) {
+        if (Generated) {
+            Position = std::clamp<TFrames>(iFrame, 0, LengthFrames);
+            return true;
+        }
         if (!CanSeek()) return false;
         iFrame = std::max<TFrames>(iFrame, 0);
         // Restart on an aligned input frame, far enough ahead of the target
@@ -608,6 +622,19 @@ std::unique_ptr<TDecoder> TDecoder::OpenUrl(const std::string& iUrl, TDecoderOpt
     impl->Name = iUrl;
     impl->Network = true;
     impl->Open(iUrl.c_str(), iOptions);
+    return std::unique_ptr<TDecoder>(new TDecoder(std::move(impl)));
+}
+
+std::unique_ptr<TDecoder> TDecoder::OpenSilence(TFrames iFrames, TAudioFormat iFormat,
+                                                TAudioFormat iSourceFormat, const std::string& iName) {
+    if (iFrames < 0 || iFormat.SampleRate <= 0 || iFormat.Channels <= 0)
+        throw ESoundError("Cannot open \"" + iName + "\": invalid silence");
+    auto impl = std::make_unique<TImpl>();
+    impl->Name = iName;
+    impl->Generated = true;
+    impl->Out = iFormat;
+    impl->Source = iSourceFormat;
+    impl->LengthFrames = iFrames;
     return std::unique_ptr<TDecoder>(new TDecoder(std::move(impl)));
 }
 

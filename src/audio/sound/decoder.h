@@ -60,6 +60,12 @@ public:
     // iName only names the stream in error texts.
     static std::unique_ptr<TDecoder> OpenReader(std::shared_ptr<IByteReader> iReader,
                                                 const std::string& iName, TDecoderOptions iOptions = {});
+    // iFrames frames of silence in iFormat, generated rather than decoded: a
+    // silence stream holds nothing but zeros, so converting its frames to
+    // another rate would only cost time. iSourceFormat is what SourceFormat
+    // tells; iName only names it.
+    static std::unique_ptr<TDecoder> OpenSilence(TFrames iFrames, TAudioFormat iFormat,
+                                                 TAudioFormat iSourceFormat, const std::string& iName);
     ~TDecoder();
     TDecoder(const TDecoder&) = delete;
     TDecoder& operator=(const TDecoder&) = delete;
