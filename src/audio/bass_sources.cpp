@@ -150,7 +150,16 @@ void TBaseBassSource::SetupChannel(std::shared_ptr<TChannel> iChannel) {
 void TBaseBassSource::DoStart() {
     fChannel->SetVolume(DBToLinear(VolumeValue()));
     Prebuffer();
-    fChannel->Play();
+    // A scheduled start on the mixer's frame of that moment; without a timed
+    // block to reckon from (a card not yet rendering), at once.
+    const uint64_t at = ScheduledStart();
+    const TFrames frame = at ? fChannel->Mixer().FrameAt(at) : kNoFrame;
+    if (frame != kNoFrame) {
+        fChannel->PlayAt(frame);
+    } else {
+        ScheduleMissed();
+        fChannel->Play();
+    }
 }
 
 void TBaseBassSource::DoPause() {
