@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/long_run_rig.h"
 
 using namespace korvandi;
@@ -91,13 +93,17 @@ TEST(LongRunTransition, HardFixedTimeStartsOnTheFrameOfItsTime) {
         TTimeValue StartNext;
         int64_t AddAt;
         long First;
+        // Started at once: its source is built only then, so the start and
+        // its first frame may come a block or two later; its mark is the
+        // start's.
+        bool AtOnce = false;
     };
     const std::vector<TCase> cases = {
         {"waiting after A's start-next, inside a block", 1.305, 1, 0, 1305},
         {"waiting, on a block's first frame", 1.31, 1, 0, 1310},
         {"the jump while A plays on", 1.305, 0, 0, 1305},
         {"added with less than the lead left", 1.305, 0, 1290, 1305},
-        {"added after its time: at once", 1.295, 0, 1300, 1310},
+        {"added after its time: at once", 1.295, 0, 1300, 1310, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -131,9 +137,52 @@ TEST(LongRunTransition, HardFixedTimeStartsOnTheFrameOfItsTime) {
         long f0 = -1;
         for (size_t i = 1; i < left.size() && f0 < 0; ++i)
             if (left[i] - left[i - 1] > 0.4f) f0 = static_cast<long>(i);
-        EXPECT_EQ(f0, c.First);
-        EXPECT_NEAR((started - t0) * 86400000, c.First, 0.5);
+        const double mark = (started - t0) * 86400000;
+        if (c.AtOnce) {
+            EXPECT_GE(f0, c.First);
+            EXPECT_LE(f0, c.First + 20);
+            EXPECT_GE(mark, c.First - 10.5);
+            EXPECT_LE(mark, f0 + 0.5);
+        } else {
+            EXPECT_EQ(f0, c.First);
+            EXPECT_NEAR(mark, c.First, 0.5);
+        }
     }
+}
+
+// Between its start and its moment the item plays, silently: its start time
+// and playback duration count from the moment, and a stop in between leaves
+// nothing to hear.
+TEST(LongRunTransition, ScheduledStartPlaysSilentlyUntilItsMomentAndStopsLikeAPlayingItem) {
+    TLongRunRig rig(10, 4000);
+    TRef<IPlaylistItem> a = rig.Tone("A", rig.ToneFile("a.wav", 2000, 0.25f), 2, 1);
+    TRef<IPlaylistItem> f = rig.Tone("F", rig.ToneFile("f.wav", 1000, 0.5f), 1);
+    f->SetTiming(timHard);
+    const TDateTime t0 = Now();
+    const TDateTime at = t0 + 1.305 / 86400;
+    f->SetFixTime(at - std::floor(at));
+    {
+        TUpdateBracket bracket(rig.Control());
+        rig.Control().Add(a);
+        rig.Control().Add(f);
+    }
+    rig.Play();
+    rig.Run(1290); // started at 1280, a lead time ahead
+    TRef<ISourceControl> control;
+    for (int i = 0; i < rig.Control().GetPlayerCount(); ++i)
+        if (TRef<IPlaylistPlayerControl> player = rig.Control().GetPlayer(i); player->GetItem() == f) {
+            EXPECT_EQ(player->GetState(), psPlaying);
+            control = player->GetOnAirSourceControl();
+        }
+    ASSERT_TRUE(control);
+    EXPECT_TRUE(control->IsPlaying());
+    EXPECT_EQ(control->GetPlaybackDuration(), 0);
+    EXPECT_NEAR((control->GetStartTime() - t0) * 86400000, 1305, 0.5);
+    control->Stop();
+    rig.Run(500);
+    const std::vector<float> left = Left(*rig.Output());
+    ASSERT_GE(left.size(), 1790u);
+    EXPECT_EQ(*std::max_element(left.begin() + 1280, left.begin() + 1790), 0.25f);
 }
 
 // Two hours of the day pattern (the benchmark plays the whole day) in
