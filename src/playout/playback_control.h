@@ -61,13 +61,15 @@ inline constexpr TPlaybackControlOptions kDefaultPlaybackControlOptions =
 inline constexpr int kDefaultPlayerCount = 2;
 inline constexpr uint64_t kUpdateIntervalMs = 100;
 // How long before a fixed start time the update thread wakes to start the
-// item, scheduled for the exact frame of its time. It must cover the thread's
-// wake-up delay (up to ~10 ms seen on a loaded machine, where a start made at
-// the wake-up came up to 14.8 ms late on a 5.3 ms JACK period) plus one card
-// block for the command to reach the renderer before that frame (10 ms on the
-// null card, 5-20 ms on sound cards); 25 ms covers both with room to spare.
-// Only the silence before a fixed-time item, or a jump's fade, begins earlier.
-inline constexpr uint64_t kFixedStartLeadMs = 25;
+// item, scheduled for the exact frame of its time. It covers the thread's
+// wake-up delay and one card block for the command to reach the renderer
+// before that frame (10 ms on the null card, 5-20 ms on sound cards). Timed
+// waits measured on a busy 8-core machine (load 5-6) woke a median 0.14 ms
+// late and 99 % of them within 20 ms (38 ms at worst measured); when the
+// wake-up comes later than the lead the item starts at once, as it did
+// without a lead. Only the silence before a fixed-time item, or a jump's
+// fade, begins this much earlier.
+inline constexpr uint64_t kFixedStartLeadMs = 30;
 
 // The data folder's event list of playlist iIndex: "standard<index>.kve".
 std::string StandardEventListFile(const std::string& iRootFolder, int iIndex);

@@ -167,7 +167,7 @@ TEST(LongRunTransition, ScheduledStartPlaysSilentlyUntilItsMomentAndStopsLikeAPl
         rig.Control().Add(f);
     }
     rig.Play();
-    rig.Run(1290); // started at 1280, a lead time ahead
+    rig.Run(1290); // started a lead time ahead
     TRef<ISourceControl> control;
     for (int i = 0; i < rig.Control().GetPlayerCount(); ++i)
         if (TRef<IPlaylistPlayerControl> player = rig.Control().GetPlayer(i); player->GetItem() == f) {
