@@ -98,8 +98,7 @@ void TBaseAudioSource::Start() {
     });
 }
 
-bool TBaseAudioSource::StartScheduled(uint64_t iMicros) {
-    bool scheduled = false;
+void TBaseAudioSource::StartScheduled(uint64_t iMicros) {
     InUpdate([&] {
         fScheduledStart = iMicros;
         try {
@@ -108,10 +107,8 @@ bool TBaseAudioSource::StartScheduled(uint64_t iMicros) {
             fScheduledStart = 0;
             throw;
         }
-        scheduled = fScheduledStart != 0;
         fScheduledStart = 0;
     });
-    return scheduled;
 }
 
 void TBaseAudioSource::StopLogging() {

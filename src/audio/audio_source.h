@@ -38,9 +38,7 @@ public:
 class IScheduledStartSource : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{E29B7863-16F0-4938-AEC9-C591BF07018E}");
-    // False when it started at once instead (its output cannot date its
-    // frames at present).
-    virtual bool StartAt(uint64_t iMicros) = 0;
+    virtual void StartAt(uint64_t iMicros) = 0;
 };
 
 class TBaseAudioSource : public TUpdateObject, public virtual IAudioSource {
@@ -114,12 +112,10 @@ protected:
     void HandleCueDataSync(const TRef<ICueDataItem>& iItem);
 
     // Start for a moment of the process clock (microseconds); DoStart reads
-    // it through ScheduledStart. False when DoStart started at once.
-    bool StartScheduled(uint64_t iMicros);
+    // it through ScheduledStart.
+    void StartScheduled(uint64_t iMicros);
     // Inside DoStart: the moment of a scheduled start, 0 to start at once.
     uint64_t ScheduledStart() const { return fScheduledStart; }
-    // Inside DoStart: the moment could not be kept, the start is at once.
-    void ScheduleMissed() { fScheduledStart = 0; }
 
     // Sends the change message, then the queued AUDIOSOURCE_* messages in order.
     void NotifyChange() override;

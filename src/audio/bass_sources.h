@@ -88,7 +88,7 @@ private:
 class TBaseBassSource : public TBaseAudioSource, public virtual IScheduledStartSource {
 public:
     // Starts the channel on the frame of its mixer that is rendered at iMicros.
-    bool StartAt(uint64_t iMicros) override { return StartScheduled(iMicros); }
+    void StartAt(uint64_t iMicros) override { StartScheduled(iMicros); }
 
 protected:
     explicit TBaseBassSource(const TCreateArgs& iArgs);

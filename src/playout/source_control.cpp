@@ -174,12 +174,13 @@ void TBaseSourceControl::DoPlay(uint64_t iMicros) {
     const uint64_t now = MicroTickCount();
     TRef<IScheduledStartSource> scheduled;
     if (iMicros > now) scheduled = Supports<IScheduledStartSource>(fSource);
-    if (scheduled && scheduled->StartAt(iMicros)) {
+    if (scheduled) {
+        scheduled->StartAt(iMicros);
         // Everything that counts from the start counts from when it sounds.
         fStartDelay = static_cast<double>(iMicros - now) / kMicrosPerDay;
         fStartTick = iMicros / 1000;
     } else {
-        if (!scheduled) fSource->Start();
+        fSource->Start();
         fStartDelay = 0;
         fStartTick = TickCount();
     }

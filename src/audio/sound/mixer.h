@@ -77,7 +77,6 @@ public:
     // kNoFrame while no timed block was rendered (offline, not started) or
     // when rendering has stopped since.
     TFrames FrameAt(uint64_t iMicros) const;
-    TTimeReference TimeReference() const { return fReference.Load(); }
     // Frames between rendering and hearing, set by the device that plays it.
     void SetLatency(TFrames iFrames);
     TFrames Latency() const;
