@@ -214,6 +214,11 @@ TEST(Mixer, PlayAtStartsOnTheExactFrameOfTheOutput) {
         EXPECT_EQ(rig.At(f), expected) << "frame " << f;
     }
     EXPECT_EQ(within->Position(), 35);
+
+    // Once rendering stops, its frames no longer keep pace with the clock.
+    rig.Device().Stop();
+    rig.Run(1000);
+    EXPECT_EQ(rig.Mixer().FrameAt(MicroTickCount()), kNoFrame);
 }
 
 // A mixer playing inside another dates its frames by its parent's blocks,
