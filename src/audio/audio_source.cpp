@@ -1,5 +1,7 @@
 #include "audio/audio_source.h"
 
+#include <algorithm>
+
 #include "core/logger.h"
 #include "core/playout_contracts.h"
 #include "core/value_conversions.h"
@@ -86,7 +88,8 @@ void TBaseAudioSource::Start() {
                 notify->ItemStarted(TRef<IAudioSource>(this));
         DoStart();
         fPlaying = true;
-        fStartTick = TickCount();
+        // A scheduled start counts from when it sounds.
+        fStartTick = std::max(TickCount(), fScheduledStart / 1000);
         if (fOptions.Contains(asoLogging))
             if (TRef<ILogger> logger = GetInstance()->GetLogger())
                 logger->StartLog(fItem, fRegion, fUniqueID);
@@ -95,11 +98,27 @@ void TBaseAudioSource::Start() {
     });
 }
 
+void TBaseAudioSource::StartScheduled(uint64_t iMicros) {
+    InUpdate([&] {
+        fScheduledStart = iMicros;
+        try {
+            Start();
+        } catch (...) {
+            fScheduledStart = 0;
+            throw;
+        }
+        fScheduledStart = 0;
+    });
+}
+
 void TBaseAudioSource::StopLogging() {
     if (fOptions.Contains(asoLogging))
-        if (TRef<ILogger> logger = GetInstance()->GetLogger())
+        if (TRef<ILogger> logger = GetInstance()->GetLogger()) {
+            // Stopped before a scheduled start sounded: it played for no time.
+            const uint64_t now = TickCount();
             logger->StopLog(fItem, fRegion, fUniqueID,
-                            static_cast<double>(TickCount() - fStartTick) / 1000.0);
+                            static_cast<double>(now - std::min(now, fStartTick)) / 1000.0);
+        }
     if (fOptions.Contains(asoWorkActionLists))
         if (TRef<IActionList> actions = fItem->GetStopActions()) actions->ExecuteAsync(0, 0);
 }

@@ -31,6 +31,16 @@ public:
     virtual void ItemStarted(const TRef<IAudioSource>& iSource) = 0;
 };
 
+// A source that can start at an exact moment rather than at once: its first
+// frame sounds at iMicros of the process clock (MicroTickCount). Until then it
+// plays (silently) as a started source does; one whose moment has passed
+// starts at once. Sources without a channel of their own lack it.
+class IScheduledStartSource : public virtual IInterface {
+public:
+    static constexpr TGUID IID = GUID("{E29B7863-16F0-4938-AEC9-C591BF07018E}");
+    virtual void StartAt(uint64_t iMicros) = 0;
+};
+
 class TBaseAudioSource : public TUpdateObject, public virtual IAudioSource {
 public:
     TRef<IPlaylistItem> GetItem() override;
@@ -101,6 +111,12 @@ protected:
     // A cue point was reached.
     void HandleCueDataSync(const TRef<ICueDataItem>& iItem);
 
+    // Start for a moment of the process clock (microseconds); DoStart reads
+    // it through ScheduledStart.
+    void StartScheduled(uint64_t iMicros);
+    // Inside DoStart: the moment of a scheduled start, 0 to start at once.
+    uint64_t ScheduledStart() const { return fScheduledStart; }
+
     // Sends the change message, then the queued AUDIOSOURCE_* messages in order.
     void NotifyChange() override;
 
@@ -119,6 +135,7 @@ private:
     TRef<IPlaylistItem> fItem;
     TAudioSourceOptions fOptions;
     uint64_t fStartTick = 0;
+    uint64_t fScheduledStart = 0;
     std::vector<TRef<IBaseMessage>> fPendingMessages;
     TRef<ICueData> fCueData;
     bool fPlaying = false;

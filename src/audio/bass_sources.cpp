@@ -20,6 +20,7 @@
 #include "core/playlist_contracts.h"
 #include "core/system_log.h"
 #include "core/value_conversions.h"
+#include "platform/clock.h"
 #include "playlist/envelope.h"
 
 namespace korvandi {
@@ -151,7 +152,20 @@ void TBaseBassSource::SetupChannel(std::shared_ptr<TChannel> iChannel) {
 void TBaseBassSource::DoStart() {
     fChannel->SetVolume(DBToLinear(VolumeValue()));
     Prebuffer();
-    fChannel->Play();
+    // A scheduled start on the mixer's frame of that moment.
+    const uint64_t at = ScheduledStart();
+    const TFrames frame = at ? fChannel->Mixer().FrameAt(at) : kNoFrame;
+    if (frame != kNoFrame) {
+        fChannel->PlayAt(frame);
+    } else if (const uint64_t now = MicroTickCount(); at > now) {
+        // No timed block to reckon from (a card not rendering yet, an output
+        // mixer that idles): a delay, counted from when the renderer takes
+        // the command, so at most a block late.
+        fChannel->Play(
+            SecondsToFrames(static_cast<double>(at - now) / 1e6, fChannel->Mixer().Format().SampleRate));
+    } else {
+        fChannel->Play();
+    }
 }
 
 void TBaseBassSource::DoPause() {

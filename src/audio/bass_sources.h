@@ -86,7 +86,11 @@ private:
 };
 
 // One channel with its volume, amplification and fades.
-class TBaseBassSource : public TBaseAudioSource {
+class TBaseBassSource : public TBaseAudioSource, public virtual IScheduledStartSource {
+public:
+    // Starts the channel on the frame of its mixer that is rendered at iMicros.
+    void StartAt(uint64_t iMicros) override { StartScheduled(iMicros); }
+
 protected:
     explicit TBaseBassSource(const TCreateArgs& iArgs);
     // The last construction step: the channel exists (a null one raises the cause).

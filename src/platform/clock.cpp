@@ -55,6 +55,12 @@ uint64_t TSystemClock::Ticks() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000;
 }
 
+uint64_t TSystemClock::MicroTicks() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1'000'000 + static_cast<uint64_t>(ts.tv_nsec) / 1000;
+}
+
 TDateTime TSystemClock::Now() {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);

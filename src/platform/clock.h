@@ -19,6 +19,11 @@ public:
     virtual ~IClock() = default;
     // Milliseconds since an arbitrary start; never decreases, never wraps.
     virtual uint64_t Ticks() = 0;
+    // The same count in microseconds (Ticks() is this divided by 1000), for
+    // timing finer than a millisecond: the time of an audio block, a start
+    // scheduled to the frame. A clock without a finer count gives its
+    // milliseconds.
+    virtual uint64_t MicroTicks() { return Ticks() * 1000; }
     // The current local date and time.
     virtual TDateTime Now() = 0;
     // Waits on iCondition (with iLock held on entry and on return) until
@@ -37,12 +42,15 @@ void SetClock(IClock* iClock);
 
 // Shorthands over the process clock.
 inline uint64_t TickCount() { return Clock().Ticks(); }
+inline uint64_t MicroTickCount() { return Clock().MicroTicks(); }
 inline TDateTime Now() { return Clock().Now(); }
 
 // The real clock: CLOCK_MONOTONIC ticks and the system's local time.
 class TSystemClock final : public IClock {
 public:
     uint64_t Ticks() override;
+    // Never locks: the audio devices read it on their real-time threads.
+    uint64_t MicroTicks() override;
     TDateTime Now() override;
     bool WaitUntil(std::condition_variable& iCondition, std::unique_lock<std::mutex>& iLock, uint64_t iDeadline,
                    const std::function<bool()>& iDone) override;

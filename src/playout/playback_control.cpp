@@ -326,7 +326,9 @@ uint64_t TPlaybackControl::UpdateWaitMs() {
         result = ms <= 0 ? 0 : std::min<uint64_t>(result, static_cast<uint64_t>(ms));
     }
     if (!GetOptions().Contains(plcoHandleFixedTime) || !GetNextFixItem()) return result;
-    const double ms = std::ceil((GetNextFixTime() - now) * kMsPerDay);
+    // The jump is made a lead time ahead, its start scheduled for the fixed time.
+    const double ms =
+        std::ceil((GetNextFixTime() - now) * kMsPerDay) - static_cast<double>(kFixedStartLeadMs);
     // Due already: the jump ran or failed this cycle; try again at the interval.
     if (ms <= 0) return result;
     return std::min<uint64_t>(result, static_cast<uint64_t>(ms));
@@ -350,15 +352,30 @@ void TPlaybackControl::UpdateLoop() {
                 Invalidate();
             } else if (GetAutomation() && options.Contains(plcoHandleFixedTime)) {
                 TRef<IPlaylistItem> fixed = GetNextFixItem();
-                if (fixed && GetInstance()->FakeNow() >= GetNextFixTime()) {
+                const TDateTime due = GetNextFixTime();
+                const TDateTime now = GetInstance()->FakeNow();
+                // Jumped already, its start waits for the time (a source that
+                // cannot schedule it): not again before then.
+                const bool waiting = fixed == fJumpItem && now < due;
+                if (fixed && !waiting && now >= due - kFixedStartLeadMs / kMsPerDay) {
+                    std::string failure;
                     try {
+                        // What plays fades from here; the recalculation
+                        // starts the item scheduled for its time.
+                        fJumpItem = fixed;
+                        fJumpStartAt = due > now ? due : -1;
                         JumpToItem(fixed, false);
                         Invalidate();
                     } catch (const std::exception& e) {
-                        // The next cycle tries again while the conditions hold.
-                        SystemLogError(e.what());
+                        failure = e.what();
                     } catch (...) {
-                        SystemLogError(kUnknownError);
+                        failure = kUnknownError;
+                    }
+                    if (!failure.empty()) {
+                        // The next cycle tries again while the conditions hold.
+                        fJumpItem.Reset();
+                        fJumpStartAt = -1;
+                        SystemLogError(failure);
                     }
                 }
             }

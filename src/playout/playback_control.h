@@ -60,6 +60,16 @@ inline constexpr TPlaybackControlOptions kDefaultPlaybackControlOptions =
     TPlaybackControlOptions::FromMask(0x3CD);
 inline constexpr int kDefaultPlayerCount = 2;
 inline constexpr uint64_t kUpdateIntervalMs = 100;
+// How long before a fixed start time the update thread wakes to start the
+// item, scheduled for the exact frame of its time. It covers the thread's
+// wake-up delay and one card block for the command to reach the renderer
+// before that frame (10 ms on the null card, 5-20 ms on sound cards). Timed
+// waits measured on a busy 8-core machine (load 5-6) woke a median 0.14 ms
+// late and 99 % of them within 20 ms (38 ms at worst measured); when the
+// wake-up comes later than the lead the item starts at once, as it did
+// without a lead. Only the silence before a fixed-time item, or a jump's
+// fade, begins this much earlier.
+inline constexpr uint64_t kFixedStartLeadMs = 30;
 
 // The data folder's event list of playlist iIndex: "standard<index>.kve".
 std::string StandardEventListFile(const std::string& iRootFolder, int iIndex);
@@ -239,7 +249,8 @@ protected:
     };
     TRef<IPlaylistItem> FindNextItem(const TItemFilter& iFilter);
     // Item handling; inside the bracket.
-    void MarkItemStarted(int iIndex);
+    // iStartedAt: the moment a scheduled start sounds (FakeNow days), -1 for now.
+    void MarkItemStarted(int iIndex, TDateTime iStartedAt = -1);
     void UnloadPlayersFrom(int iIndex);
     // Marks the item at iIndex played unless a busy player holds it, as a
     // deletion would be refused.
@@ -323,6 +334,11 @@ private:
     // When a short fixed-time wait ends (FakeNow days), -1 for none: the
     // update thread wakes then and the recalculation starts the item.
     TDateTime fWaitUntil = -1;
+    // The hard fixed-time item the update thread jumped to ahead of its time,
+    // and that time (FakeNow days; -1: none): the recalculation starts it
+    // scheduled for that moment.
+    TRef<IPlaylistItem> fJumpItem;
+    TDateTime fJumpStartAt = -1;
     // The fixed-time item whose endless silence could not be played.
     TRef<IPlaylistItem> fNoFillerFor;
     // The armed gapless start, by identity only: holding the source would

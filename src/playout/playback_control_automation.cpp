@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/audio_source.h"
 #include "core/date_time_format.h"
 #include "core/remote_controller.h"
 #include "core/system_log.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400;
 constexpr double kMsPerDay = 86400000;
+constexpr double kMicrosPerDay = 86400000000.0;
 // A fixed-time item this close waits for its moment; further ahead it waits
 // behind an endless silence that the fixed-time jump ends.
 constexpr double kShortWaitSeconds = 0.5;
@@ -47,6 +49,8 @@ void TPlaybackControl::SetAutomation(bool iValue) {
     fAutomationPlaying = false;
     fAutomationPlayer = -1;
     fWaitUntil = -1;
+    fJumpItem.Reset();
+    fJumpStartAt = -1;
     fNoFillerFor.Reset();
     const bool single = options.Contains(plcoAutomationSinglePlayer);
     for (size_t i = 0; i < fPlayers.size(); ++i) {
@@ -259,20 +263,25 @@ bool TPlaybackControl::AutomationStep() {
             continue;
         }
 
-        // 5. A fixed start time to wait for.
+        // 5. A fixed start time to wait for. The item starts a lead time
+        // ahead, scheduled for the frame of its time.
+        TDateTime startAt = -1;
+        if (candidate == fJumpItem) startAt = fJumpStartAt;
         const TPlaylistItemStatusFlags status = metadata.GetStatusFlags();
         if (!fForceNext && status.Contains(pisfFixedStart) && status.Contains(pisfFixedStartWait)) {
             const TDateTime now = GetInstance()->FakeNow();
             const TDateTime start = metadata.GetStartTime(sttCalculated);
             const double wait = (start - now) * kSecondsPerDay;
             if (wait > 0 && wait < kShortWaitSeconds) {
-                const double ms = std::trunc(wait * 1000);
-                if (ms > 0) {
-                    // Started when the update thread wakes at that moment;
-                    // the lock is not held meanwhile.
-                    fWaitUntil = now + ms / kMsPerDay;
+                // The same sum as the update thread's test, so its wake-up
+                // always finds the wait within the lead.
+                const TDateTime wakeAt = start - kFixedStartLeadMs / kMsPerDay;
+                if (now < wakeAt) {
+                    // The lock is not held meanwhile.
+                    fWaitUntil = wakeAt;
                     return false;
                 }
+                startAt = start;
             } else if (wait >= kShortWaitSeconds) {
                 // A filler that could not play is not put in again for the
                 // same item: it waits without one (the jump still starts it)
@@ -345,8 +354,28 @@ bool TPlaybackControl::AutomationStep() {
         // 8. Starting.
         const TPlayerState state = player->GetState();
         if (state == psLoaded || state == psPaused) {
-            if (!player->DoStart()) return false;
-            MarkItemStarted(IndexOf(candidate));
+            const TDateTime now = GetInstance()->FakeNow();
+            if (startAt <= now) startAt = -1;
+            if (startAt >= 0 && !Supports<IScheduledStartSource>(player->GetSource())) {
+                // A source that cannot wait for its moment starts at it, when
+                // the update thread wakes then.
+                fWaitUntil = startAt;
+                return false;
+            }
+            const uint64_t atMicros =
+                startAt < 0
+                    ? 0
+                    : MicroTickCount() + static_cast<uint64_t>(std::llround((startAt - now) * kMicrosPerDay));
+            if (!player->DoStart(atMicros)) return false;
+            if (candidate == fJumpItem) {
+                fJumpItem.Reset();
+                fJumpStartAt = -1;
+            }
+            // When it sounds: the scheduled moment, or now where the source could not wait for it.
+            if (startAt >= 0)
+                if (TRef<ISourceControl> control = player->GetOnAirSourceControl())
+                    startAt = control->GetStartTime();
+            MarkItemStarted(IndexOf(candidate), startAt);
             FadeOutOthers(candidate);
             return true;
         }

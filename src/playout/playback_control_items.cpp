@@ -217,12 +217,12 @@ void TPlaybackControl::SkipTo(const TRef<IPlaylistItem>& iItem) {
         RetireItem(i);
 }
 
-void TPlaybackControl::MarkItemStarted(int iIndex) {
+void TPlaybackControl::MarkItemStarted(int iIndex, TDateTime iStartedAt) {
     if (iIndex < 0 || iIndex >= CountUnlocked()) return;
     TPlaylistItemMetadata& metadata = MetadataUnlocked(iIndex);
     TUpdateBracket bracket(metadata);
     metadata.SetState(pisPlaying);
-    metadata.SetStartTime(sttStarted, GetInstance()->FakeNow());
+    metadata.SetStartTime(sttStarted, iStartedAt >= 0 ? iStartedAt : GetInstance()->FakeNow());
     metadata.SetStatusFlags(metadata.GetStatusFlags() | TPlaylistItemStatusFlags{pisfWasStarted});
 }
 

@@ -345,12 +345,15 @@ void TPlayerControl::ApplySourceSettings() {
 
 // Transport.
 
-bool TPlayerControl::DoStart() {
+bool TPlayerControl::DoStart(uint64_t iAtMicros) {
     TUpdateBracket bracket(*this);
     if (fPFL && !fOptions.Contains(poIndependentPFL)) return false;
     if (!IsOneOf(fState, {psLoaded, psPaused}) || !fOnAirSourceControl) return false;
     fHookModeLatched = fOptions.Contains(poHookMode);
-    fOnAirSourceControl->Play();
+    if (iAtMicros)
+        fOnAirSourceControl->PlayAt(iAtMicros);
+    else
+        fOnAirSourceControl->Play();
     SetState(psPlaying);
     TVariantArray data = Identity();
     data.push_back(TVariant(fItem));

@@ -187,7 +187,10 @@ public:
     void OpenWithSource(const TRef<IPlaylistItem>& iItem, bool iAsync,
                         const TRef<ISourceControl>& iSourceControl);
     void AttachSourceControl(const TRef<ISourceControl>& iSourceControl);
-    bool DoStart();
+    // iAtMicros: a moment of the process clock (MicroTickCount) at which the
+    // item is to sound; 0 (or a moment past) starts it at once. The player
+    // plays from the call on.
+    bool DoStart(uint64_t iAtMicros = 0);
     void DoStop();
     bool DoPause();
     void DoReset();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/audio_source.h"
 #include "core/base_list.h"
 #include "core/enums_system.h"
 #include "core/persistent_list_item.h"
@@ -15,6 +16,14 @@ namespace korvandi {
 namespace {
 
 inline constexpr const char* kItemBuiltNoSource = "The item built no audio source";
+
+constexpr double kMicrosPerDay = 86'400'000'000.0;
+
+// Seconds since iStartTick; 0 while a scheduled start has not sounded yet.
+TTimeValue DurationSince(uint64_t iStartTick) {
+    const uint64_t now = TickCount();
+    return static_cast<double>(now - std::min(now, iStartTick)) / 1000.0;
+}
 
 bool IsSounding(TSourceControlState iState) {
     return iState == scsPlaying || iState == scsFading;
@@ -150,8 +159,7 @@ void TBaseSourceControl::SetEOFWarning(TTimeValue iValue) {
 }
 
 TTimeValue TBaseSourceControl::GetPlaybackDuration() {
-    const uint64_t start = GetLocked(fStartTick);
-    return static_cast<double>(TickCount() - start) / 1000.0;
+    return DurationSince(GetLocked(fStartTick));
 }
 
 void TBaseSourceControl::SetState(TSourceControlState iValue) {
@@ -160,12 +168,23 @@ void TBaseSourceControl::SetState(TSourceControlState iValue) {
     AddChangeFlags(kAllChangeFlags);
 }
 
-void TBaseSourceControl::DoPlay() {
-    fStartTime = GetInstance()->FakeNow();
+void TBaseSourceControl::DoPlay(uint64_t iMicros) {
     if (fCueable) fStartPosition = fSource->GetPosition();
     fAfterStartNext = false;
-    fSource->Start();
-    fStartTick = TickCount();
+    const uint64_t now = MicroTickCount();
+    TRef<IScheduledStartSource> scheduled;
+    if (iMicros > now) scheduled = Supports<IScheduledStartSource>(fSource);
+    if (scheduled) {
+        scheduled->StartAt(iMicros);
+        // Everything that counts from the start counts from when it sounds.
+        fStartDelay = static_cast<double>(iMicros - now) / kMicrosPerDay;
+        fStartTick = iMicros / 1000;
+    } else {
+        fSource->Start();
+        fStartDelay = 0;
+        fStartTick = TickCount();
+    }
+    fStartTime = GetInstance()->FakeNow() + fStartDelay;
     PlayStarted();
     SetState(scsPlaying);
 }
@@ -173,6 +192,11 @@ void TBaseSourceControl::DoPlay() {
 void TBaseSourceControl::Play() {
     TUpdateBracket bracket(*this);
     if (fState == scsStopped || fState == scsPaused) DoPlay();
+}
+
+void TBaseSourceControl::PlayAt(uint64_t iMicros) {
+    TUpdateBracket bracket(*this);
+    if (fState == scsStopped || fState == scsPaused) DoPlay(iMicros);
 }
 
 void TBaseSourceControl::Pause() {
@@ -262,7 +286,7 @@ void TBaseSourceControl::EndOfItem(bool iPauseSource) {
 }
 
 TTimeValue TBaseSourceControl::GetPlaybackDurationLocked() const {
-    return static_cast<double>(TickCount() - fStartTick) / 1000.0;
+    return DurationSince(fStartTick);
 }
 
 void TBaseSourceControl::CueMarkerReached(TCuePositionType iType) {
@@ -398,7 +422,8 @@ void TOnAirSourceControl::PlayStarted() {
     const TRef<IPlaylistItem>& item = ItemValue();
     const TTiming timing = item->GetTiming();
     if (item->GetOptions().Contains(pioAdjustTime) && (timing == timHard || timing == timSoft))
-        GetInstance()->SetTimeCorrection(NearestTimeCorrection(item->GetFixTime(), Now()));
+        GetInstance()->SetTimeCorrection(
+            NearestTimeCorrection(item->GetFixTime(), Now() + StartDelayValue()));
 }
 
 // Pre-listening.

@@ -67,6 +67,12 @@ public:
     virtual TTimeValue GetPlaybackDuration() = 0;
     virtual bool IsAfterStartNext() = 0;
     virtual void Play() = 0;
+    // Plays with the first frame sounding at iMicros of the process clock
+    // (MicroTickCount) where the source can start at a moment, else at once.
+    // Until then the control plays (silently): stop, pause and the rest act
+    // as on a playing item, and the start time and playback duration count
+    // from the moment it sounds. A moment already past plays at once.
+    virtual void PlayAt(uint64_t iMicros) = 0;
     virtual void Pause() = 0;
     virtual void Stop() = 0;
     // A forced fade (it does not stretch to the cue-out point); playing only.
@@ -99,6 +105,7 @@ public:
     TTimeValue GetPlaybackDuration() override;
     bool IsAfterStartNext() override { return GetLocked(fAfterStartNext); }
     void Play() override;
+    void PlayAt(uint64_t iMicros) override;
     void Pause() override;
     void Stop() override;
     void FadeOut() override;
@@ -130,12 +137,15 @@ protected:
     TSourceControlState StateValue() const { return fState; }
     const TRef<IPlaylistItem>& ItemValue() const { return fItem; }
     void StartFade(bool iForced);
+    // Days from the start call to the moment the last start sounds (0 unless scheduled).
+    TDateTime StartDelayValue() const { return fStartDelay; }
 
 private:
     void Adopt(const TRef<IPlaylistItem>& iItem, const TRef<IAudioSource>& iSource);
     void UpdateCueData();
     void SetState(TSourceControlState iValue);
-    void DoPlay();
+    // iMicros: the moment of a scheduled start, 0 for at once.
+    void DoPlay(uint64_t iMicros = 0);
     void DoStop();
     // The end of the item, at a marker, at the end of the source or of a fade.
     void EndOfItem(bool iPauseSource);
@@ -157,6 +167,7 @@ private:
     float fVolume = 0;
     bool fAfterStartNext = false;
     uint64_t fStartTick = 0;
+    TDateTime fStartDelay = 0;
 };
 
 // The source control of a player's on-air output.

@@ -5,6 +5,7 @@
 
 #include "audio/sound/offline_renderer.h"
 #include "audio/sound/sound_error.h"
+#include "platform/clock.h"
 #include "sound_rig.h"
 
 using namespace korvandi;
@@ -187,6 +188,55 @@ TEST(Mixer, MixerPlaysAsAChannelOfAnotherAndEndsWhenEmpty) {
     rig.Flush();
     EXPECT_EQ(log.Frames("sub end"), (std::vector<TFrames>{80}));
     EXPECT_EQ(outer->State(), TChannelState::Ended);
+}
+
+// Frames dated by the device's blocks: PlayAt lands on its frame of the
+// output inside the next block or blocks ahead, and one already rendered
+// starts at once, with the next block.
+TEST(Mixer, PlayAtStartsOnTheExactFrameOfTheOutput) {
+    TNullRig rig({kMilliFormat, 10, 0});
+    const uint64_t t0 = MicroTickCount(); // the device's frame 0
+    EXPECT_EQ(rig.Mixer().FrameAt(t0), kNoFrame);
+    rig.Run(20);
+    EXPECT_EQ(rig.Mixer().FrameAt(t0 + 25'000), 25);
+    EXPECT_EQ(rig.Mixer().FrameAt(t0 + 5'400), 5);
+    auto within = rig.Add(Constant(1000, 1.0f));
+    auto ahead = rig.Add(Constant(1000, 10.0f));
+    auto past = rig.Add(Constant(1000, 100.0f));
+    within->PlayAt(rig.Mixer().FrameAt(t0 + 25'000));
+    ahead->PlayAt(47);
+    past->PlayAt(5);
+    EXPECT_EQ(within->State(), TChannelState::Waiting);
+    EXPECT_EQ(past->State(), TChannelState::Playing);
+    rig.Run(40);
+    for (TFrames f : {19, 20, 24, 25, 46, 47, 59}) {
+        const float expected = (f >= 20 ? 100.0f : 0.0f) + (f >= 25 ? 1.0f : 0.0f) + (f >= 47 ? 10.0f : 0.0f);
+        EXPECT_EQ(rig.At(f), expected) << "frame " << f;
+    }
+    EXPECT_EQ(within->Position(), 35);
+
+    // Once rendering stops, its frames no longer keep pace with the clock.
+    rig.Device().Stop();
+    rig.Run(1000);
+    EXPECT_EQ(rig.Mixer().FrameAt(MicroTickCount()), kNoFrame);
+}
+
+// A mixer playing inside another dates its frames by its parent's blocks,
+// from where its reads fall in them.
+TEST(Mixer, MixerInsideAnotherDatesItsFramesFromItsParent) {
+    TNullRig rig({kMilliFormat, 10, 0});
+    const uint64_t t0 = MicroTickCount();
+    auto sub = TMixer::Create(kMilliFormat);
+    auto inner = sub->AddChannel(Constant(1000, 1.0f));
+    auto outer = rig.Add(sub);
+    rig.Run(20);
+    outer->Play(5); // the sub mixer's frame 0 is the output's frame 25
+    rig.Run(10);
+    EXPECT_EQ(sub->FrameAt(t0 + 33'000), 8);
+    inner->PlayAt(sub->FrameAt(t0 + 33'000));
+    rig.Run(20);
+    EXPECT_EQ(rig.At(32), 0.0f);
+    EXPECT_EQ(rig.At(33), 1.0f);
 }
 
 // A source whose data comes only when the test says so.

@@ -135,7 +135,9 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          {},
          4500,
          {"A/0@0", "Silence (infinite)/0@1000", "F/1@3000"},
-         {"A@1000", "Silence (infinite)@4000", "F@4000"}},
+         // The jump comes a lead time ahead (the item's start waits for its
+         // time), so the silence fades from then.
+         {"A@1000", "Silence (infinite)@3970", "F@4000"}},
         {"a hard fixed time passed while an item plays: the jump fades it out",
          [&] {
              C().Add(Item("A", 4));
@@ -144,7 +146,8 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          {},
          2500,
          {"A/0@0", "F/1@1000"},
-         {"F@2000", "A@2000"}},
+         // The fade begins with the jump, a lead time ahead.
+         {"F@2000", "A@1970"}},
         {"a hard fixed time on the boundary starts at once",
          [&] {
              C().Add(Item("A", 2, {{ptStartNext, 1}}));

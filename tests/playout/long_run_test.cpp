@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/long_run_rig.h"
 
 using namespace korvandi;
@@ -80,14 +82,88 @@ TEST(LongRunTransition, NextItemStartsOnTheStartNextFrame) {
     }
 }
 
-// A hard fixed time between blocks: the playlist's wait ends with the block
-// that passes it, and the item's first frame is the next block's first.
-TEST(LongRunTransition, HardFixedTimeStartsWithTheBlockAfterItsTime) {
+// A hard fixed time is started a lead time ahead, scheduled for its frame:
+// the item's first frame is the frame of its time, wherever that falls in a
+// block, also when less than the lead is left once the item is there. One
+// whose time has passed when it comes starts at once, with the next block.
+// The item's started mark is when it sounds, not when it was started.
+TEST(LongRunTransition, HardFixedTimeStartsOnTheFrameOfItsTime) {
+    // 10 ms blocks; A plays 0.25 (with a start-next point at 1 s, or none),
+    // F 0.5, added at the start or once AddAt ms have passed. First: F's
+    // first frame on the card.
+    struct TCase {
+        std::string Name;
+        double FixedAt;
+        TTimeValue StartNext;
+        int64_t AddAt;
+        long First;
+        // Started at once: its source is built only then, so the start and
+        // its first frame may come a block or two later; its mark is the
+        // start's.
+        bool AtOnce = false;
+    };
+    const std::vector<TCase> cases = {
+        {"waiting after A's start-next, inside a block", 1.305, 1, 0, 1305},
+        {"waiting, on a block's first frame", 1.31, 1, 0, 1310},
+        {"the jump while A plays on", 1.305, 0, 0, 1305},
+        {"added with less than the lead left", 1.305, 0, 1290, 1305},
+        {"added after its time: at once", 1.295, 0, 1300, 1310, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLongRunRig rig(10, 4000);
+        TRef<IPlaylistItem> a = rig.Tone("A", rig.ToneFile("a.wav", 2000, 0.25f), 2, c.StartNext);
+        TRef<IPlaylistItem> f = rig.Tone("F", rig.ToneFile("f.wav", 1000, 0.5f), 1);
+        f->SetTiming(timHard);
+        const TDateTime t0 = Now();
+        const TDateTime at = t0 + c.FixedAt / 86400;
+        f->SetFixTime(at - std::floor(at));
+        auto add = [&] {
+            TUpdateBracket bracket(rig.Control());
+            rig.Control().Add(f);
+        };
+        rig.Control().Add(a);
+        if (c.AddAt == 0) add();
+        rig.Play();
+        bool added = c.AddAt == 0;
+        TDateTime started = 0;
+        rig.Run(2500, [&] {
+            if (!added && rig.Elapsed() >= c.AddAt) {
+                add();
+                added = true;
+            }
+            if (TRef<IPlaylistItemMetadata> m = rig.Control().GetMetadataOfItem(f))
+                if (m->GetState() == pisPlaying) started = m->GetStartTime(sttStarted);
+        });
+        const std::vector<float> left = Left(*rig.Output());
+        ASSERT_GE(left.size(), 2500u);
+        // F joins with a rise of its 0.5 (A may be fading under it after a jump).
+        long f0 = -1;
+        for (size_t i = 1; i < left.size() && f0 < 0; ++i)
+            if (left[i] - left[i - 1] > 0.4f) f0 = static_cast<long>(i);
+        const double mark = (started - t0) * 86400000;
+        if (c.AtOnce) {
+            EXPECT_GE(f0, c.First);
+            EXPECT_LE(f0, c.First + 20);
+            EXPECT_GE(mark, c.First - 10.5);
+            EXPECT_LE(mark, f0 + 0.5);
+        } else {
+            EXPECT_EQ(f0, c.First);
+            EXPECT_NEAR(mark, c.First, 0.5);
+        }
+    }
+}
+
+// Between its start and its moment the item plays, silently: its start time
+// and playback duration count from the moment, and a stop in between leaves
+// nothing to hear.
+TEST(LongRunTransition, ScheduledStartPlaysSilentlyUntilItsMomentAndStopsLikeAPlayingItem) {
     TLongRunRig rig(10, 4000);
     TRef<IPlaylistItem> a = rig.Tone("A", rig.ToneFile("a.wav", 2000, 0.25f), 2, 1);
     TRef<IPlaylistItem> f = rig.Tone("F", rig.ToneFile("f.wav", 1000, 0.5f), 1);
     f->SetTiming(timHard);
-    const TDateTime at = Now() + 1.305 / 86400;
+    const TDateTime t0 = Now();
+    const TDateTime at = t0 + 1.305 / 86400;
     f->SetFixTime(at - std::floor(at));
     {
         TUpdateBracket bracket(rig.Control());
@@ -95,14 +171,22 @@ TEST(LongRunTransition, HardFixedTimeStartsWithTheBlockAfterItsTime) {
         rig.Control().Add(f);
     }
     rig.Play();
-    rig.Run(2500);
+    rig.Run(1290); // started a lead time ahead
+    TRef<ISourceControl> control;
+    for (int i = 0; i < rig.Control().GetPlayerCount(); ++i)
+        if (TRef<IPlaylistPlayerControl> player = rig.Control().GetPlayer(i); player->GetItem() == f) {
+            EXPECT_EQ(player->GetState(), psPlaying);
+            control = player->GetOnAirSourceControl();
+        }
+    ASSERT_TRUE(control);
+    EXPECT_TRUE(control->IsPlaying());
+    EXPECT_EQ(control->GetPlaybackDuration(), 0);
+    EXPECT_NEAR((control->GetStartTime() - t0) * 86400000, 1305, 0.5);
+    control->Stop();
+    rig.Run(500);
     const std::vector<float> left = Left(*rig.Output());
-    ASSERT_GE(left.size(), 2500u);
-    const long a0 = FirstOther(left, 0, 0.0f);
-    ASSERT_GE(a0, 0);
-    const long f0 = FirstOther(left, a0, 0.25f);
-    EXPECT_EQ(f0, 1310);
-    EXPECT_EQ(left[f0], 0.75f);
+    ASSERT_GE(left.size(), 1790u);
+    EXPECT_EQ(*std::max_element(left.begin() + 1280, left.begin() + 1790), 0.25f);
 }
 
 // Two hours of the day pattern (the benchmark plays the whole day) in

@@ -319,7 +319,8 @@ TEST_F(PlaybackControlTest, UpdateThreadWakesForTheNextFixedTime) {
     ASSERT_EQ(control.GetNextFixItem(), TRef<IPlaylistItem>(fixed));
     EXPECT_EQ(control.UpdateWaitMs(), 100u);
     fClock.Advance(170);
-    EXPECT_NEAR(control.UpdateWaitMs(), 80, 1);
+    // The jump is made a lead time ahead of the fixed time.
+    EXPECT_NEAR(control.UpdateWaitMs(), 80 - kFixedStartLeadMs, 1);
     fClock.Advance(85);
     // Due: the jump is made at once, then the usual interval.
     EXPECT_EQ(control.UpdateWaitMs(), 100u);

@@ -45,6 +45,12 @@ void TChannel::Play(TFrames iDelay) {
     Transport(TCommandKind::Play, iDelay > 0 ? TChannelState::Waiting : TChannelState::Playing, iDelay);
 }
 
+void TChannel::PlayAt(TFrames iMixerFrame) {
+    const bool ahead = iMixerFrame > fMixer->RenderedFrames();
+    Transport(TCommandKind::PlayAt, ahead ? TChannelState::Waiting : TChannelState::Playing,
+              std::max<TFrames>(iMixerFrame, 0));
+}
+
 void TChannel::Pause() {
     Transport(TCommandKind::Pause, TChannelState::Paused);
 }

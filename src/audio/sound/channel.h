@@ -57,6 +57,10 @@ public:
     // channel plays on from there. Play on an ended channel tries again from
     // where it stands (after a SetPosition, from there).
     void Play(TFrames iDelay = 0);
+    // Starts at exactly frame iMixerFrame of the mixer's output (see
+    // TMixer::FrameAt); a frame already rendered when the renderer takes the
+    // command starts it at once.
+    void PlayAt(TFrames iMixerFrame);
     void Pause();
     void Stop();
     TChannelState State() const;

@@ -9,6 +9,7 @@
 
 #include "audio/sound/mixer.h"
 #include "audio/sound/mixer_nodes.h"
+#include "audio/sound/render_time.h"
 
 namespace korvandi {
 
@@ -381,6 +382,8 @@ int TMixer::MixChannel(TChannelNode& ioNode, float* ioSamples, int iFrames) {
         }
 
         const int wanted = static_cast<int>(NextEvent(ioNode, iFrames - done));
+        // A mixer playing here dates its blocks from ours.
+        tReadMicros = MicrosAfter(fBlockMicros, done, fFormat.SampleRate);
         const TReadResult got = ioNode.Source->Read(fScratch.data(), wanted);
         RunDsps(ioNode.Dsps, fScratch.data(), got.Frames, ioNode.SourceChannels);
         MixSpan({ioSamples + static_cast<size_t>(done) * outChannels, fScratch.data(), got.Frames,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/sound/render_time.h"
 #include "audio/sound/sound_error.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -68,7 +69,12 @@ void TClockedDevice::Run() {
         const bool rendered = fRendered < due;
         while (fRendered < due && !fStopping) {
             const int frames = static_cast<int>(std::min<TFrames>(due - fRendered, fOptions.BlockFrames));
+            // The block's own time on the clock that drives us: frame n is due
+            // n / rate seconds after the start.
+            const uint64_t micros = fStartTicks * 1000 + static_cast<uint64_t>(fRendered) * 1'000'000ULL /
+                                                             static_cast<uint64_t>(rate);
             lock.unlock();
+            render::TReadTimeScope time(micros);
             fMixer->Render(fBuffer.data(), frames);
             Deliver(fBuffer.data(), frames);
             lock.lock();

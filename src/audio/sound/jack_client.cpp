@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/sound/render_time.h"
 #include "audio/sound/sound_types.h"
+#include "platform/clock.h"
 
 namespace korvandi {
 
@@ -48,6 +50,7 @@ struct TJackClient::TGroup {
     std::shared_ptr<ISampleSource> Source;
     int First = 0;
     int Channels = 0;
+    int SampleRate = 48000;
     jack_port_t* Ports[kMaxChannels] = {};
     // Interleaved frames of one chunk.
     std::vector<float> Scratch;
@@ -118,6 +121,7 @@ void TJackClient::AddGroup(std::shared_ptr<ISampleSource> iSource, int iFirst, i
     group->Source = std::move(iSource);
     group->First = iFirst;
     group->Channels = iChannels;
+    group->SampleRate = group->Source->Format().SampleRate;
     group->Scratch.resize(static_cast<size_t>(kChunkFrames) * iChannels);
     for (int k = 0; k < iChannels; ++k) {
         const std::string name = "out_" + std::to_string(iFirst + k + 1);
@@ -195,6 +199,10 @@ TJackStats TJackClient::Stats() const {
 
 void TJackClient::Process(uint32_t iFrames) {
     const jack_time_t begin = jack_get_time();
+    // The period is dated by the process clock at the callback's start
+    // (CLOCK_MONOTONIC under the system clock: no lock), so the mixers read
+    // here know which of their frames is rendered when.
+    const uint64_t periodMicros = MicroTickCount();
     jack_nframes_t cycleFrame = 0;
     jack_time_t cycleStart = 0;
     jack_time_t deadline = 0;
@@ -213,6 +221,7 @@ void TJackClient::Process(uint32_t iFrames) {
             const int frames = static_cast<int>(std::min<uint32_t>(iFrames - done, kChunkFrames));
             TReadResult got;
             try {
+                render::TReadTimeScope time(render::MicrosAfter(periodMicros, done, group->SampleRate));
                 got = group->Source->Read(scratch, frames);
             } catch (...) {
                 got = {};

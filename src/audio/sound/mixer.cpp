@@ -8,6 +8,7 @@
 
 #include "audio/sound/channel.h"
 #include "audio/sound/mixer_nodes.h"
+#include "audio/sound/render_time.h"
 #include "audio/sound/sound_error.h"
 #include "platform/clock.h"
 
@@ -28,6 +29,10 @@ template <class T> void DeleteList(T*& ioList) {
 // Short enough that a control thread draining the ring is done meanwhile,
 // long enough to spare the output a skipped block in that case.
 constexpr int kGateSpins = 2000;
+
+// How much later than its block a time reference may be read and still be
+// trusted: room for a render thread that is late by some milliseconds.
+constexpr uint64_t kReferenceSlackMicros = 50'000;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -234,16 +239,20 @@ void TMixer::Apply(const TCommand& iCommand) {
         Unchain(node);
         break;
     case TCommandKind::Play:
+    case TCommandKind::PlayAt: {
         Unchain(node);
         if (node.State == TChannelState::Playing) break;
-        if (iCommand.A > 0) {
+        // The delay of PlayAt only now is known: the frames still to render until its frame.
+        const TFrames delay = iCommand.Kind == TCommandKind::PlayAt ? iCommand.A - fRendered : iCommand.A;
+        if (delay > 0) {
             node.State = TChannelState::Waiting;
-            node.DelayLeft = iCommand.A;
+            node.DelayLeft = delay;
         } else {
             node.State = TChannelState::Playing;
             StartSegment(node, fRendered);
         }
         break;
+    }
     case TCommandKind::Pause:
         Unchain(node);
         if (node.State == TChannelState::Playing || node.State == TChannelState::Waiting)
@@ -423,9 +432,14 @@ TReadResult TMixer::Read(float* oSamples, int iFrames) {
         return {iFrames, false};
     }
     TReadResult result;
+    // The time of this read's first frame, from the device or the parent
+    // mixer that reads us; restored for the caller when we leave.
+    const uint64_t readMicros = render::tReadMicros;
     while (result.Frames < iFrames) {
         const int frames = std::min(iFrames - result.Frames, kMaxBlock);
         float* out = oSamples + static_cast<size_t>(result.Frames) * fFormat.Channels;
+        fBlockMicros = MicrosAfter(readMicros, result.Frames, fFormat.SampleRate);
+        if (fBlockMicros) fReference.Store({fRendered, fBlockMicros, frames});
         DrainCommands();
         if (fOptions.EndWhenEmpty && !AnyActive()) {
             fOutbox.Publish();
@@ -445,6 +459,7 @@ TReadResult TMixer::Read(float* oSamples, int iFrames) {
         const size_t done = static_cast<size_t>(result.Frames) * fFormat.Channels;
         std::memset(oSamples + done, 0, sizeof(float) * (samples - done));
     }
+    render::tReadMicros = readMicros;
     // Release: the next holder of the gate sees what this block did.
     fRenderGate.store(false, std::memory_order_release);
     return result;
@@ -452,6 +467,19 @@ TReadResult TMixer::Read(float* oSamples, int iFrames) {
 
 TFrames TMixer::RenderedFrames() const {
     return fPublishedRendered.load(std::memory_order_relaxed);
+}
+
+TFrames TMixer::FrameAt(uint64_t iMicros) const {
+    const TTimeReference reference = fReference.Load();
+    if (reference.Frame == kNoFrame) return kNoFrame;
+    // A mixer rendered without pause has a reference at most a block or so
+    // old. An older one means rendering stopped (a device that stopped, a
+    // mixer playing in a channel that ended or waits): its frames no longer
+    // keep pace with the clock, and reckoning from it would start far too late.
+    const uint64_t block = static_cast<uint64_t>(reference.Frames) * 1'000'000ULL / fFormat.SampleRate;
+    if (MicroTickCount() > reference.Micros + 2 * block + kReferenceSlackMicros) return kNoFrame;
+    const double seconds = (static_cast<double>(iMicros) - static_cast<double>(reference.Micros)) / 1e6;
+    return reference.Frame + SecondsToFrames(seconds, fFormat.SampleRate);
 }
 
 void TMixer::SetLatency(TFrames iFrames) {

@@ -71,6 +71,12 @@ public:
     bool ApplyCommands() { return DrainHere(); }
     // Frames rendered so far: the mixer's own time.
     TFrames RenderedFrames() const;
+    // The frame of the output rendered at iMicros of the process clock
+    // (MicroTicks), reckoned from the latest block whose device gave its
+    // time; earlier times give earlier frames, also ones already rendered.
+    // kNoFrame while no timed block was rendered (offline, not started) or
+    // when rendering has stopped since.
+    TFrames FrameAt(uint64_t iMicros) const;
     // Frames between rendering and hearing, set by the device that plays it.
     void SetLatency(TFrames iFrames);
     TFrames Latency() const;
@@ -145,6 +151,8 @@ private:
     TTapNode* fTaps = nullptr;
     std::vector<float> fScratch;
     TFrames fRendered = 0;
+    // The process clock's time of the block being rendered; 0: unknown.
+    uint64_t fBlockMicros = 0;
 
     // Published. Relaxed: plain values that order nothing else.
     std::atomic<TFrames> fPublishedRendered{0};
@@ -152,6 +160,7 @@ private:
     std::atomic<uint64_t> fSkippedBlocks{0};
     std::atomic<uint64_t> fUnderruns{0};
     TLevelMeter fPeaks;
+    TTimeReferenceCell fReference;
     std::atomic<uint64_t> fNextDsp{0};
 };
 

@@ -126,6 +126,8 @@ enum class TCommandKind : uint8_t {
     AddChannel,
     RemoveChannel,
     Play,
+    // Play from a frame of the mixer's output (A) on; at once when it has passed.
+    PlayAt,
     Pause,
     Stop,
     Seek,

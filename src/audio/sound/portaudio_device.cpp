@@ -9,7 +9,9 @@
 #include <cstdio>
 
 #include "audio/sound/portaudio_session.h"
+#include "audio/sound/render_time.h"
 #include "audio/sound/sound_error.h"
+#include "platform/clock.h"
 
 namespace korvandi {
 
@@ -105,6 +107,10 @@ struct TPortAudioDevice::TStream {
     // PortAudio's real-time thread: render, nothing else.
     static int Callback(const void*, void* oOutput, unsigned long iFrames, const PaStreamCallbackTimeInfo*,
                         PaStreamCallbackFlags, void* iMixer) {
+        // The block is dated by the process clock (the system clock's
+        // CLOCK_MONOTONIC, which does not lock), not by PortAudio's own
+        // stream time, so schedulers share its time base.
+        render::TReadTimeScope time(MicroTickCount());
         static_cast<TMixer*>(iMixer)->Render(static_cast<float*>(oOutput), static_cast<int>(iFrames));
         return paContinue;
     }

@@ -74,6 +74,51 @@ private:
     std::atomic<double> fRate{1.0};
 };
 
+// Which frame of a mixer's output was rendered when: the first frame of the
+// latest block, the process clock's time of it in microseconds, and the
+// block's length. A sequence lock like TPositionCell; Frame is kNoFrame until
+// a timed block was rendered.
+struct TTimeReference {
+    TFrames Frame = kNoFrame;
+    uint64_t Micros = 0;
+    int Frames = 0;
+};
+
+class TTimeReferenceCell {
+public:
+    void Store(const TTimeReference& iReference) {
+        // Relaxed: only the render thread writes fSequence.
+        const uint32_t sequence = fSequence.load(std::memory_order_relaxed);
+        fSequence.store(sequence + 1, std::memory_order_relaxed);
+        // Release fence: a reader that sees any field below also sees the odd count.
+        std::atomic_thread_fence(std::memory_order_release);
+        fFrame.store(iReference.Frame, std::memory_order_relaxed);
+        fMicros.store(iReference.Micros, std::memory_order_relaxed);
+        fFrames.store(iReference.Frames, std::memory_order_relaxed);
+        // Release: the fields are written before the even count that vouches for them.
+        fSequence.store(sequence + 2, std::memory_order_release);
+    }
+
+    TTimeReference Load() const {
+        for (;;) {
+            // Acquire pairs with Store's final release.
+            const uint32_t before = fSequence.load(std::memory_order_acquire);
+            const TTimeReference reference{fFrame.load(std::memory_order_relaxed),
+                                           fMicros.load(std::memory_order_relaxed),
+                                           fFrames.load(std::memory_order_relaxed)};
+            // Acquire fence: the field reads complete before the second count is read.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (before == fSequence.load(std::memory_order_relaxed) && (before & 1) == 0) return reference;
+        }
+    }
+
+private:
+    std::atomic<uint32_t> fSequence{0};
+    std::atomic<TFrames> fFrame{kNoFrame};
+    std::atomic<uint64_t> fMicros{0};
+    std::atomic<int> fFrames{0};
+};
+
 // Levels per audio channel since they were last taken: the peak (linear, 0 ..
 // 1 and above when clipping) and the RMS over the frames measured.
 struct TLevels {
