@@ -447,7 +447,9 @@ TEST_F(AutomationTest, AFixedTimeJumpThatFailsIsLoggedAndTriedAgain) {
          },
          {},
          1500,
-         {"A/0@0", "F/1@1200"}});
+         // Tried the lead before 1000 and again each cycle: the third try,
+         // past the time, starts F at once.
+         {"A/0@0", "F/1@1175"}});
     EXPECT_EQ(log.Lines("Jump failed").size(), 1u);
     EXPECT_EQ(log.Lines("Unknown error").size(), 1u);
 }
