@@ -231,20 +231,10 @@ TEST_F(PlaylistTest, ItemElementsOfEveryVintageAndTheirMetadata) {
 TEST_F(PlaylistTest, AnIDInLowerCaseIsNotTheSameAsItsUpperCaseForm) {
     const std::string upper = "{0A1B2C3D-4E5F-0000-ABCD-00000000000F}";
     const std::string lower = "{0a1b2c3d-4e5f-0000-abcd-00000000000f}";
-    auto list = Load("<Playlist>"
-                     "<PlaylistItem Class=\"File\" ID=\"" +
-                     upper +
-                     "\"/>"
-                     "<PlaylistItem Class=\"File\" ID=\"" +
-                     lower +
-                     "\"/>"
-                     "<PlaylistItem Class=\"File\" ID=\"" +
-                     upper +
-                     "\"/>"
-                     "<PlaylistItem Class=\"File\" ID=\"" +
-                     lower +
-                     "\"/>"
-                     "</Playlist>");
+    std::string document = "<Playlist>";
+    for (const std::string& id : {upper, lower, upper, lower})
+        document += "<PlaylistItem Class=\"File\" ID=\"" + id + "\"/>";
+    auto list = Load(document + "</Playlist>");
     ASSERT_EQ(list->GetCount(), 4);
     EXPECT_EQ(list->GetMetadata(0)->GetUniqueID(), upper);
     EXPECT_EQ(list->GetMetadata(1)->GetUniqueID(), lower);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "audio/sound/sound_types.h"
 
@@ -30,94 +31,67 @@ struct TPositionSnapshot {
 TFrames HeardPosition(const TPositionSnapshot& iSnapshot, TFrames iLatency);
 
 // A sequence lock: one writer, any number of readers that retry while a write
-// is under way. Every field is an atomic, so readers never race on plain data.
-class TPositionCell {
+// is under way. The value is kept in atomic words, so readers never race on
+// plain data; T must be trivially copyable.
+template <class T> class TSeqLockCell {
 public:
-    void Store(const TPositionSnapshot& iSnapshot) {
+    TSeqLockCell() { Write(T{}); }
+
+    void Store(const T& iValue) {
         // Relaxed: only the render thread writes fSequence.
         const uint32_t sequence = fSequence.load(std::memory_order_relaxed);
         fSequence.store(sequence + 1, std::memory_order_relaxed);
-        // Release fence: a reader that sees any field below also sees the odd count.
+        // Release fence: a reader that sees any word below also sees the odd count.
         std::atomic_thread_fence(std::memory_order_release);
-        fSegmentMixerFrame.store(iSnapshot.SegmentMixerFrame, std::memory_order_relaxed);
-        fSegmentPosition.store(iSnapshot.SegmentPosition, std::memory_order_relaxed);
-        fMixerFrame.store(iSnapshot.MixerFrame, std::memory_order_relaxed);
-        fPosition.store(iSnapshot.Position, std::memory_order_relaxed);
-        fRate.store(iSnapshot.Rate, std::memory_order_relaxed);
-        // Release: the fields are written before the even count that vouches for them.
+        Write(iValue);
+        // Release: the words are written before the even count that vouches for them.
         fSequence.store(sequence + 2, std::memory_order_release);
     }
 
-    TPositionSnapshot Load() const {
-        TPositionSnapshot snapshot;
+    T Load() const {
         for (;;) {
-            // Acquire pairs with Store's final release: fields of that write are visible.
+            // Acquire pairs with Store's final release: words of that write are visible.
             const uint32_t before = fSequence.load(std::memory_order_acquire);
-            snapshot.SegmentMixerFrame = fSegmentMixerFrame.load(std::memory_order_relaxed);
-            snapshot.SegmentPosition = fSegmentPosition.load(std::memory_order_relaxed);
-            snapshot.MixerFrame = fMixerFrame.load(std::memory_order_relaxed);
-            snapshot.Position = fPosition.load(std::memory_order_relaxed);
-            snapshot.Rate = fRate.load(std::memory_order_relaxed);
-            // Acquire fence: the field reads complete before the second count is read.
+            uint64_t words[kWords];
+            for (size_t i = 0; i < kWords; ++i)
+                words[i] = fWords[i].load(std::memory_order_relaxed);
+            // Acquire fence: the word reads complete before the second count is read.
             std::atomic_thread_fence(std::memory_order_acquire);
-            const uint32_t after = fSequence.load(std::memory_order_relaxed);
-            if (before == after && (before & 1) == 0) return snapshot;
+            if (before == fSequence.load(std::memory_order_relaxed) && (before & 1) == 0) {
+                T value;
+                std::memcpy(&value, words, sizeof value);
+                return value;
+            }
         }
     }
 
 private:
+    static_assert(std::is_trivially_copyable_v<T>);
+    static constexpr size_t kWords = (sizeof(T) + 7) / 8;
+
+    void Write(const T& iValue) {
+        uint64_t words[kWords] = {};
+        std::memcpy(words, &iValue, sizeof iValue);
+        for (size_t i = 0; i < kWords; ++i)
+            fWords[i].store(words[i], std::memory_order_relaxed);
+    }
+
     std::atomic<uint32_t> fSequence{0};
-    std::atomic<TFrames> fSegmentMixerFrame{0};
-    std::atomic<TFrames> fSegmentPosition{0};
-    std::atomic<TFrames> fMixerFrame{0};
-    std::atomic<TFrames> fPosition{0};
-    std::atomic<double> fRate{1.0};
+    std::atomic<uint64_t> fWords[kWords];
 };
+
+using TPositionCell = TSeqLockCell<TPositionSnapshot>;
 
 // Which frame of a mixer's output was rendered when: the first frame of the
 // latest block, the process clock's time of it in microseconds, and the
-// block's length. A sequence lock like TPositionCell; Frame is kNoFrame until
-// a timed block was rendered.
+// block's length. Frame is kNoFrame until a timed block was rendered.
 struct TTimeReference {
     TFrames Frame = kNoFrame;
     uint64_t Micros = 0;
     int Frames = 0;
 };
 
-class TTimeReferenceCell {
-public:
-    void Store(const TTimeReference& iReference) {
-        // Relaxed: only the render thread writes fSequence.
-        const uint32_t sequence = fSequence.load(std::memory_order_relaxed);
-        fSequence.store(sequence + 1, std::memory_order_relaxed);
-        // Release fence: a reader that sees any field below also sees the odd count.
-        std::atomic_thread_fence(std::memory_order_release);
-        fFrame.store(iReference.Frame, std::memory_order_relaxed);
-        fMicros.store(iReference.Micros, std::memory_order_relaxed);
-        fFrames.store(iReference.Frames, std::memory_order_relaxed);
-        // Release: the fields are written before the even count that vouches for them.
-        fSequence.store(sequence + 2, std::memory_order_release);
-    }
-
-    TTimeReference Load() const {
-        for (;;) {
-            // Acquire pairs with Store's final release.
-            const uint32_t before = fSequence.load(std::memory_order_acquire);
-            const TTimeReference reference{fFrame.load(std::memory_order_relaxed),
-                                           fMicros.load(std::memory_order_relaxed),
-                                           fFrames.load(std::memory_order_relaxed)};
-            // Acquire fence: the field reads complete before the second count is read.
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (before == fSequence.load(std::memory_order_relaxed) && (before & 1) == 0) return reference;
-        }
-    }
-
-private:
-    std::atomic<uint32_t> fSequence{0};
-    std::atomic<TFrames> fFrame{kNoFrame};
-    std::atomic<uint64_t> fMicros{0};
-    std::atomic<int> fFrames{0};
-};
+using TTimeReferenceCell = TSeqLockCell<TTimeReference>;
 
 // Levels per audio channel since they were last taken: the peak (linear, 0 ..
 // 1 and above when clipping) and the RMS over the frames measured.
