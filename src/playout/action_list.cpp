@@ -49,13 +49,11 @@ void TActionList::Execute(int iPlaylist, int iTimeOffset) {
 }
 
 void TActionList::ExecuteAsync(int iDefaultPlaylist, int iTimeOffset) {
-    TRef<IActionList> copy;
-    {
-        TReadLock lock(*fLock);
-        if (CountUnlocked() == 0) return;
-        // A private copy: later edits of this list cannot reach the run.
-        copy = Supports<IActionList>(Clone(true));
-    }
+    if (GetCount() == 0) return;
+    // A private copy: later edits of this list cannot reach the run. Copying
+    // reads this list under its own lock; ours is not held around it, since
+    // the run holds the copy's lock while its actions take others.
+    TRef<IActionList> copy = Supports<IActionList>(Clone(true));
     GetInstance()->ExecuteAsync(TActionRunner::Create(GetInstance(), copy, iDefaultPlaylist, iTimeOffset));
 }
 

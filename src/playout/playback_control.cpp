@@ -405,11 +405,15 @@ void TPlaybackControl::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         if (iMessage->GetDataCount() > 0) ExecuteCommand(iMessage->GetData(0).AsString());
         return;
     }
+    // An event's actions are copied for the action runner outside the
+    // bracket: the runner holds the copy while its actions take the playlist.
+    if (type == kMsgEventListEvent) {
+        RunEvent(iMessage);
+        return;
+    }
     TUpdateBracket bracket(*this);
     if (type == kMsgPlayerControlChange) {
         Invalidate();
-    } else if (type == kMsgEventListEvent) {
-        RunEvent(iMessage);
     } else {
         TBasePlaybackControl::HandleMessage(iMessage);
     }

@@ -57,10 +57,13 @@ void TPlaybackControl::SetupEventList() {
             SystemLogError(fmt::sprintf(kErrorLoadingEventList, FailureText()));
         }
     }
+    // The list's own lock is not taken inside the playlist's: event actions
+    // run holding their list and take the playlist.
+    const auto loadedState = list->GetUpdateState();
     {
         TUpdateBracket bracket(*this);
         fEventList = list;
-        fEventListLoadedState = list->GetUpdateState();
+        fEventListLoadedState = loadedState;
     }
     list->AddObserver(GetMessageHandle());
 }
@@ -77,9 +80,9 @@ std::string TPlaybackControl::EventListSaveFile() {
 }
 
 void TPlaybackControl::RunEvent(const TRef<IBaseMessage>& iMessage) {
-    if (!fEventList || iMessage->GetDataCount() < 1) return;
-    TRef<IEventListItem> event =
-        Supports<IEventListItem>(fEventList->FindByID(iMessage->GetData(0).AsInteger()));
+    TRef<IEventList> list = GetEventList();
+    if (!list || iMessage->GetDataCount() < 1) return;
+    TRef<IEventListItem> event = Supports<IEventListItem>(list->FindByID(iMessage->GetData(0).AsInteger()));
     if (!event) return;
     const bool anyMode = iMessage->GetDataCount() > 1 && iMessage->GetData(1).AsBoolean();
     const bool automation = GetAutomation();
