@@ -77,8 +77,14 @@ TRef<IActivePlaylistItemMetadata> TBasePlaybackControl::GetActivePlaylistItemMet
 
 void TBasePlaybackControl::PrebufferLoop() {
     while (!BeingDestroyed() && !fPrebufferThread->Terminated()) {
-        if (!PrebufferStep()) fPrebufferThread->Sleep(kPrebufferIdleMs);
+        if (!PrebufferStep())
+            fPrebufferThread->Sleep(PrebufferQuiet() ? kPrebufferQuietMs : kPrebufferIdleMs);
     }
+}
+
+bool TBasePlaybackControl::PrebufferQuiet() {
+    TReadLock lock(*GetLock());
+    return fScanFrom == 0 && fChangeCount == fScannedAt;
 }
 
 bool TBasePlaybackControl::PrebufferStep() {

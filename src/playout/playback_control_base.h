@@ -71,6 +71,9 @@ public:
     static constexpr int kPrebufferCount = 5;
     // The pause of an idle prebuffer scan; a change of the list cuts it short.
     static constexpr uint64_t kPrebufferIdleMs = 100;
+    // The pause once a complete scan found the list as it left it: only a
+    // change (which wakes the thread) gives it anything to do.
+    static constexpr uint64_t kPrebufferQuietMs = 10000;
 
 protected:
     explicit TBasePlaybackControl(const TCreateArgs& iArgs);
@@ -102,6 +105,8 @@ private:
     void PrebufferLoop();
     // One scan and, when something is due, one build; false when idle.
     bool PrebufferStep();
+    // Whether the last complete scan saw the list as it is now.
+    bool PrebufferQuiet();
 
     std::atomic<bool> fBeingDestroyed{false};
     std::unique_ptr<TSimpleThread> fPrebufferThread;
