@@ -316,6 +316,10 @@ void BM_FixedTimeLateness(benchmark::State& state) {
         state.counters["period_ms"] = 1000.0 * kPeriod / kJackFormat.SampleRate;
         state.counters["over_one_period"] = static_cast<double>(
             std::count_if(late.begin(), late.end(), [](double ms) { return ms > 1000.0 * kPeriod / 48000; }));
+        // The server's own stalls date late whatever it plays then.
+        const TJackStats stats = jack.Card->Stats();
+        state.counters["late_periods"] = static_cast<double>(stats.LateBlocks + stats.LateWakeups);
+        state.counters["server_xruns"] = static_cast<double>(stats.ServerXruns);
         rig.Close();
     }
 }
