@@ -241,3 +241,23 @@ TEST(SilenceStreamTest, ItsDecoderGivesTheFramesDecodingWouldGive) {
     }
     instance->WaitUntilSoleOwner();
 }
+
+// Decoded at another rate, a silence keeps its length to the frame, also when
+// its data ends part-way through a frame (the partial frame is dropped, what
+// the resampler holds is not), and without reporting an error.
+TEST(SilenceStreamTest, DecodedAtAnotherRateItKeepsItsLength) {
+    TRef<TFakeInstance> instance = TFakeInstance::Create();
+    for (const TTimeValue duration : {1.2345, 0.5, 3.3})
+        for (const int rate : {1000, 22050, 44100, 48000}) {
+            SCOPED_TRACE(std::to_string(duration) + " s at " + std::to_string(rate) + " Hz");
+            TRef<TSilenceStream> stream = TSilenceStream::Create(TRef<IInstanceData>(instance), duration);
+            auto decoded = TDecoder::OpenReader(
+                std::make_shared<TStreamByteReader>(TRef<IKorvandiStream>(stream)), "decoded", {rate, 2});
+            bool zero = false;
+            const TFrames frames = ReadAll(*decoded, zero);
+            EXPECT_NEAR(static_cast<double>(frames), duration * rate, 1.0);
+            EXPECT_EQ(decoded->Length(), frames);
+            EXPECT_EQ(decoded->Error(), "");
+        }
+    instance->WaitUntilSoleOwner();
+}

@@ -108,6 +108,9 @@ struct TDecoder::TImpl {
     int64_t InputSkip = 0;
     bool DemuxEnded = false;
     bool Exhausted = false;
+    // Damaged frames skipped one after another; past the limit the data ends.
+    static constexpr int kMaxInvalidInARow = 8;
+    int InvalidInARow = 0;
     std::string Error;
 
     // Interruption: Abort, and the deadline of the present open or read
@@ -445,14 +448,22 @@ struct TDecoder::TImpl {
                 input[p] = iFrame->extended_data[p] +
                            static_cast<size_t>(skip) * bytes * (planar ? 1 : Source.Channels);
         }
-        const int capacity = swr_get_out_samples(Resampler, inputFrames);
-        if (capacity <= 0) return;
-        const size_t had = Pending.size();
-        Pending.resize(had + static_cast<size_t>(capacity) * Out.Channels);
-        auto* out = reinterpret_cast<uint8_t*>(Pending.data() + had);
-        const int converted = swr_convert(Resampler, &out, capacity, iFrame ? input : nullptr, inputFrames);
-        Pending.resize(had + static_cast<size_t>(std::max(converted, 0)) * Out.Channels);
-        if (converted < 0) Error = "Cannot convert the audio of \"" + Name + "\": " + AvErrorText(converted);
+        // The input always goes in, even when it makes no output yet (a short
+        // frame that the filter's delay swallows); flushing takes out what
+        // the filter holds until nothing comes.
+        for (;;) {
+            const int capacity = std::max(swr_get_out_samples(Resampler, inputFrames), 0) +
+                                 static_cast<int>(swr_get_delay(Resampler, Out.SampleRate)) + 64;
+            const size_t had = Pending.size();
+            Pending.resize(had + static_cast<size_t>(capacity) * Out.Channels);
+            auto* out = reinterpret_cast<uint8_t*>(Pending.data() + had);
+            const int converted =
+                swr_convert(Resampler, &out, capacity, iFrame ? input : nullptr, inputFrames);
+            Pending.resize(had + static_cast<size_t>(std::max(converted, 0)) * Out.Channels);
+            if (converted < 0)
+                Error = "Cannot convert the audio of \"" + Name + "\": " + AvErrorText(converted);
+            if (iFrame || converted <= 0) return;
+        }
     }
 
     // Adds at least one pending frame; false once nothing more comes.
@@ -461,6 +472,7 @@ struct TDecoder::TImpl {
             const size_t had = Pending.size();
             int ret = avcodec_receive_frame(Codec, Frame);
             if (ret == 0) {
+                InvalidInARow = 0;
                 Convert(Frame);
                 av_frame_unref(Frame);
                 if (Pending.size() > had) return true;
@@ -471,10 +483,15 @@ struct TDecoder::TImpl {
                 Exhausted = true;
                 return Pending.size() > had;
             }
+            // A damaged frame (a partial one at the end of the data among
+            // them) is skipped as a damaged packet is; the rest still plays.
+            if (ret == AVERROR_INVALIDDATA && ++InvalidInARow <= kMaxInvalidInARow) continue;
             if (ret != AVERROR(EAGAIN)) {
                 Error = "Cannot decode \"" + Name + "\": " + AvErrorText(ret);
+                // What the resampler holds still belongs to the output.
+                Convert(nullptr);
                 Exhausted = true;
-                return false;
+                return Pending.size() > had;
             }
             if (DemuxEnded) {
                 avcodec_send_packet(Codec, nullptr); // drain the decoder
@@ -574,6 +591,7 @@ struct TDecoder::TImpl {
         } else {
             Exhausted = false;
         }
+        InvalidInARow = 0;
         Pending.clear();
         PendingStart = 0;
         PendingPosition = iFrame; // until the first frame tells its time
