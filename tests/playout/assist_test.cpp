@@ -365,11 +365,13 @@ TEST_F(AssistTest, DeletionIsRefusedWhileABusyPlayerHoldsTheItem) {
     control.Add(Item("D", 4));
     ASSERT_TRUE(Loaded(0, "A"));
     ASSERT_TRUE(Loaded(1, "B"));
+    // Player 1 is rewound by its stop, not unloaded: set before the stop,
+    // whose handling runs on the playlist's thread and would load D there.
+    SetPlayerOptions(1, {}, {poAutoUnloadSTOP});
     Player(0).Start();
     Player(1).Start();
     Player(1).Stop();
     ASSERT_TRUE(Loaded(2, "C"));
-    SetPlayerOptions(1, {}, {poAutoUnloadSTOP});
     EXPECT_FALSE(control.Delete(0));
     control.Clear();
     // The playing one stays; the loaded and the rewound ones let theirs go.
