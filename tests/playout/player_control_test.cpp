@@ -128,8 +128,12 @@ TEST_F(PlayerControlTest, LoadsOnABuildThreadAndReportsFailures) {
     TRef<TOrdinaryPlayerControl> player = Player();
     TRef<TToneItem> broken = Tone();
     broken->fBuild.Error = "File not found";
+    // Held until the loading state was seen: a fast build would end it first.
+    std::promise<void> gate;
+    broken->fBuild.Gate = gate.get_future().share();
     player->OpenWithSource(broken, true, nullptr);
     EXPECT_EQ(player->GetState(), psLoading);
+    gate.set_value();
     ASSERT_TRUE(WaitForState(*player, psError));
     EXPECT_EQ(player->GetErrorMessage(), "File not found");
     // A player in error takes another item.

@@ -181,8 +181,15 @@ void TJackClient::Stop() {
 
 int64_t TJackClient::Latency(int iGroup) const {
     if (!fRunning || iGroup < 0 || iGroup >= static_cast<int>(fGroups.size())) return 0;
+    jack_port_t* port = fGroups[static_cast<size_t>(iGroup)]->Ports[0];
     jack_latency_range_t range{};
-    jack_port_get_latency_range(fGroups[static_cast<size_t>(iGroup)]->Ports[0], JackPlaybackLatency, &range);
+    jack_port_get_latency_range(port, JackPlaybackLatency, &range);
+    if (range.max == 0) {
+        // Right after the ports were connected the server may not have
+        // worked the latencies out yet: ask it to, then read again.
+        jack_recompute_total_latencies(Client(fClient));
+        jack_port_get_latency_range(port, JackPlaybackLatency, &range);
+    }
     return range.max;
 }
 
