@@ -15,6 +15,7 @@
 #include "core/strings_adapter.h"
 #include "log_capture.h"
 #include "services_instance.h"
+#include "support/pty_pair.h"
 #include "test_recorder.h"
 
 namespace korvandi {
@@ -43,18 +44,7 @@ public:
         ASSERT_EQ(::write(fPrimary, iText.data(), iText.size()), static_cast<ssize_t>(iText.size()));
     }
     // What the port wrote, until iSize bytes came (the limit only turns a hang into a failure).
-    std::string Read(size_t iSize) {
-        std::string text;
-        while (text.size() < iSize) {
-            pollfd fd{fPrimary, POLLIN, 0};
-            if (::poll(&fd, 1, 10000) <= 0) break;
-            char buffer[256];
-            const ssize_t n = ::read(fPrimary, buffer, sizeof buffer);
-            if (n <= 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        return text;
-    }
+    std::string Read(size_t iSize) { return test::ReadPty(fPrimary, iSize); }
     // The device goes away: the port's side sees a hang-up.
     void ClosePrimary() {
         if (fPrimary >= 0) ::close(fPrimary);

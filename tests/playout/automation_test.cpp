@@ -69,15 +69,7 @@ protected:
     }
     // A new playback control and a new time origin.
     void Reset() {
-        if (fControl) {
-            for (int i = 0; i < fControl->GetPlayerCount(); ++i)
-                fControl->GetPlayer(i)->RemoveObserver(fLog.Handle());
-            fControl->RemoveObserver(fLog.Handle());
-            fControl.Reset();
-            fOwnWaiters = 0;
-        }
-        Drain();
-        fLog.Clear();
+        ReleaseControl();
         Step(5);
         fT0 = fInstance->FakeNow();
     }

@@ -154,6 +154,18 @@ protected:
         list->SaveToFile(path);
         return path;
     }
+    // One playlist with items "a" and "b", loaded by hand into players iA and iB.
+    std::pair<TRef<TToneItem>, TRef<TToneItem>> TwoLoaded(int iA, int iB) {
+        Playlists(1);
+        ManualPlayers();
+        TRef<TToneItem> a = Named("a");
+        TRef<TToneItem> b = Named("b");
+        Control().Add(a);
+        Control().Add(b);
+        EXPECT_TRUE(LoadPlayer(iA, a));
+        EXPECT_TRUE(LoadPlayer(iB, b));
+        return {a, b};
+    }
     bool LoadPlayer(int iPlayer, const TRef<IPlaylistItem>& iItem) {
         TRef<IPlaylistPlayerControl> player = Control().GetPlayer(iPlayer);
         player->Open(iItem, nullptr);
@@ -372,14 +384,7 @@ TEST_F(CommandTest, AllPlayersStopIsIgnoredInAutomation) {
 }
 
 TEST_F(CommandTest, SwapExchangesTwoPlayersItems) {
-    Playlists(1);
-    ManualPlayers();
-    TRef<TToneItem> a = Named("a");
-    TRef<TToneItem> b = Named("b");
-    Control().Add(a);
-    Control().Add(b);
-    ASSERT_TRUE(LoadPlayer(0, a));
-    ASSERT_TRUE(LoadPlayer(1, b));
+    const auto [a, b] = TwoLoaded(0, 1);
     Command("PLAYLIST 1 SWAP 1 2");
     Run(50);
     EXPECT_EQ(Control().GetPlayer(0)->GetItem(), TRef<IPlaylistItem>(b));
@@ -391,14 +396,7 @@ TEST_F(CommandTest, SwapExchangesTwoPlayersItems) {
 }
 
 TEST_F(CommandTest, NextStartsTheLoadedPlayerOfTheEarliestItem) {
-    Playlists(1);
-    ManualPlayers();
-    TRef<TToneItem> a = Named("a");
-    TRef<TToneItem> b = Named("b");
-    Control().Add(a);
-    Control().Add(b);
-    ASSERT_TRUE(LoadPlayer(1, a));
-    ASSERT_TRUE(LoadPlayer(0, b));
+    TwoLoaded(1, 0);
     Command("PLAYLIST 1 NEXT");
     Run(50);
     EXPECT_EQ(Control().GetPlayer(1)->GetState(), psPlaying);

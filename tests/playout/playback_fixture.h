@@ -93,6 +93,11 @@ protected:
         fT0 = fInstance->FakeNow();
     }
     ~PlaybackTest() override {
+        ReleaseControl();
+        fInstance->fRecycleBin.Reset();
+    }
+    // Lets go of the playback control and of what it logged.
+    void ReleaseControl() {
         if (fControl) {
             for (int i = 0; i < fControl->GetPlayerCount(); ++i)
                 fControl->GetPlayer(i)->RemoveObserver(fLog.Handle());
@@ -102,7 +107,6 @@ protected:
         }
         Drain();
         fLog.Clear();
-        fInstance->fRecycleBin.Reset();
     }
 
     // A playback control with iPlayers players (default options) and the

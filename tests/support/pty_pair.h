@@ -12,6 +12,21 @@
 
 namespace korvandi::test {
 
+// What came on iFile, until iSize bytes came (the limit of 10 s per read only
+// turns a hang into a failure).
+inline std::string ReadPty(int iFile, size_t iSize) {
+    std::string text;
+    while (text.size() < iSize) {
+        pollfd fd{iFile, POLLIN, 0};
+        if (::poll(&fd, 1, 10000) <= 0) break;
+        char buffer[256];
+        const ssize_t n = ::read(iFile, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
 class TPtyPair {
 public:
     TPtyPair() {
@@ -29,18 +44,7 @@ public:
     TPtyPair& operator=(const TPtyPair&) = delete;
     const std::string& Path() const { return fPath; }
     // What the port wrote, until iSize bytes came (the limit only turns a hang into a failure).
-    std::string Read(size_t iSize) {
-        std::string text;
-        while (text.size() < iSize) {
-            pollfd fd{fPrimary, POLLIN, 0};
-            if (::poll(&fd, 1, 10000) <= 0) break;
-            char buffer[256];
-            const ssize_t n = ::read(fPrimary, buffer, sizeof buffer);
-            if (n <= 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        return text;
-    }
+    std::string Read(size_t iSize) { return ReadPty(fPrimary, iSize); }
 
 private:
     int fPrimary = -1;
