@@ -55,6 +55,7 @@
 #include "playout/playback_control.h"
 #include "playout/player_control.h"
 #include "support/marked_playback_control.h"
+#include "support/one_device_config.h"
 #include "support/settle.h"
 #include "support/temp_folder.h"
 
@@ -87,25 +88,6 @@ public:
 inline const TClassInfo TRigPlaybackControl::ClassInfo =
     TClassInfo::Of<TRigPlaybackControl>("TRigPlaybackControl").Queue(TQueueKind::qkThread);
 
-// Every player of every playlist plays on the first card.
-class TRigDeviceConfig final : public TInterfacedObject, public IAudioDeviceConfig {
-public:
-    explicit TRigDeviceConfig(IInstanceData* iInstance) : fInstance(iInstance) {}
-    TRef<IAudioDevice> GetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override { return nullptr; }
-    void SetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool, const TRef<IAudioDevice>&) override {}
-    TRef<IAudioDevice> BuildDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override {
-        return fInstance->GetAudioDevices()->GetItem(0);
-    }
-    TRef<IAudioDeviceList> BuildRegionDevices(TPlayerType, int32_t, int32_t, bool) override {
-        return nullptr;
-    }
-    void LoadConfig() override {}
-    void SaveConfig() override {}
-
-private:
-    IInstanceData* fInstance;
-};
-
 class TRigInstance final : public TNullInstanceData {
 public:
     IMessageDispatcher* GetMessageDispatcher() override { return fInner->GetMessageDispatcher(); }
@@ -131,7 +113,9 @@ public:
     TRef<IAudioDeviceList> fDevices;
     TRef<IStrings> fExtensions;
     TRef<IRemoteController> fRemote;
-    TRef<TRigDeviceConfig> fDeviceConfig = MakeRef<TRigDeviceConfig>(this);
+    // Every player of every playlist plays on the first card.
+    TRef<IAudioDeviceConfig> fDeviceConfig =
+        MakeRef<TOneDeviceConfigBase>([this]() -> TRef<IAudioDevice> { return fDevices->GetItem(0); });
 };
 
 // One start heard from a player: the item's title and the virtual

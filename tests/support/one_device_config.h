@@ -1,8 +1,11 @@
 #pragma once
 
-// A device configuration that builds a new device of one class for every
-// output and has no region outputs: enough for playlists whose sound nobody
-// listens to (benchmarks, headless engines).
+// A device configuration that gives every output the same kind of device and
+// has no region outputs: a new device of one class (enough for playlists whose
+// sound nobody listens to: benchmarks, headless engines), or what a function
+// answers (the first card of the instance, for instance).
+
+#include <functional>
 
 #include "core/audio_device_config.h"
 #include "core/class_info.h"
@@ -11,14 +14,12 @@
 
 namespace korvandi::test {
 
-template <class TDevice> class TOneDeviceConfig final : public TInterfacedObject, public IAudioDeviceConfig {
+class TOneDeviceConfigBase : public TInterfacedObject, public IAudioDeviceConfig {
 public:
-    explicit TOneDeviceConfig(IInstanceData* iInstance) : fInstance(iInstance) {}
+    explicit TOneDeviceConfigBase(std::function<TRef<IAudioDevice>()> iBuild) : fBuild(std::move(iBuild)) {}
     TRef<IAudioDevice> GetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override { return nullptr; }
     void SetDevice(TPlayerType, int32_t, int32_t, uint8_t, bool, const TRef<IAudioDevice>&) override {}
-    TRef<IAudioDevice> BuildDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override {
-        return CreateObject<TDevice>(TRef<IInstanceData>(fInstance));
-    }
+    TRef<IAudioDevice> BuildDevice(TPlayerType, int32_t, int32_t, uint8_t, bool) override { return fBuild(); }
     TRef<IAudioDeviceList> BuildRegionDevices(TPlayerType, int32_t, int32_t, bool) override {
         return nullptr;
     }
@@ -26,7 +27,14 @@ public:
     void SaveConfig() override {}
 
 private:
-    IInstanceData* fInstance;
+    std::function<TRef<IAudioDevice>()> fBuild;
+};
+
+template <class TDevice> class TOneDeviceConfig final : public TOneDeviceConfigBase {
+public:
+    explicit TOneDeviceConfig(IInstanceData* iInstance)
+        : TOneDeviceConfigBase(
+              [iInstance] { return CreateObject<TDevice>(TRef<IInstanceData>(iInstance)); }) {}
 };
 
 } // namespace korvandi::test
