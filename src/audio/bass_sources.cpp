@@ -392,7 +392,9 @@ void TBaseBassCueableSource::CancelStartAfter() {
 }
 
 void TBaseBassCueableSource::Prebuffer() {
-    // A seek the output has taken meanwhile is decoded before the channel plays.
+    // Seeks still queued for the renderer (loading sets the position) reach
+    // the decoder first; what it then prepares is what the channel reads.
+    if (fChannel) fChannel->Mixer().ApplyCommands();
     if (fStreamSource) fStreamSource->WaitReady();
 }
 

@@ -145,6 +145,18 @@ TEST_F(BassDeviceTest, AFileSourcePlaysItsSamplesAndEnds) {
     EXPECT_TRUE(WaitUntilClosed(1));
 }
 
+// The position waits in the output's queue until the start; the start has it
+// decoded, so nothing of the first block is missing.
+TEST_F(BassDeviceTest, APositionSetJustBeforeTheStartIsHeardFromTheFirstFrame) {
+    Start();
+    TRef<IAudioSource> source = Device("BASS:Studio:0")->BuildFileSource(Item(), File("ramp.wav", 500));
+    source->SetPosition(0.1);
+    source->Start();
+    Play(100);
+    EXPECT_FLOAT_EQ(Heard(0), 0.1f);
+    EXPECT_FLOAT_EQ(Heard(99), 0.199f);
+}
+
 TEST_F(BassDeviceTest, ThePositionGivenOutIsTheOneBeingHeard) {
     fLatency = 40;
     Start();

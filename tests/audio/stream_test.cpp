@@ -47,16 +47,18 @@ TEST(DecodingStream, PlaysInTheMixerAndSeeksFrameAccurately) {
     EXPECT_EQ(channel->Underruns(), 0u);
 
     // Seek while paused, let the worker fill, play on from the new frame.
+    // The seek reaches the stream here, before the next block: without it
+    // the worker would still hold the old place when the channel plays.
     channel->Pause();
     channel->SetPosition(4321);
-    rig.Run(1);
+    rig.Mixer().ApplyCommands();
     stream->WaitReady();
     channel->Play();
     rig.Run(700);
-    EXPECT_EQ(Scaled(rig.Left(301, 980)), Steps(4321, 5000));
-    EXPECT_EQ(Scaled(rig.Left(980, 1001)), Repeat(0, 21));
+    EXPECT_EQ(Scaled(rig.Left(300, 979)), Steps(4321, 5000));
+    EXPECT_EQ(Scaled(rig.Left(979, 1000)), Repeat(0, 21));
     rig.Flush();
-    EXPECT_EQ(log.Frames("end"), (std::vector<TFrames>{980}));
+    EXPECT_EQ(log.Frames("end"), (std::vector<TFrames>{979}));
     EXPECT_EQ(channel->Underruns(), 0u);
 }
 

@@ -107,7 +107,7 @@ TEST(LongRunTransition, HardFixedTimeStartsOnTheFrameOfItsTime) {
         {"waiting, on a block's first frame", 1.31, 1, 0, 1310},
         {"the jump while A plays on", 1.305, 0, 0, 1305},
         {"added with less than the lead left", 1.305, 0, 1290, 1305},
-        {"added after its time: at once", 1.295, 0, 1300, 1310, true},
+        {"added after its time: at once", 1.295, 0, 1300, 1300, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -131,6 +131,9 @@ TEST(LongRunTransition, HardFixedTimeStartsOnTheFrameOfItsTime) {
             if (!added && rig.Elapsed() >= c.AddAt) {
                 add();
                 added = true;
+                // What the add sets off (loading F, scheduling its start)
+                // runs its course before the clock moves on.
+                rig.Quiesce();
             }
             if (TRef<IPlaylistItemMetadata> m = rig.Control().GetMetadataOfItem(f))
                 if (m->GetState() == pisPlaying) started = m->GetStartTime(sttStarted);

@@ -109,6 +109,11 @@ void TMixer::Send(const TCommand& iCommand) {
     }
 }
 
+void TMixer::ApplyCommands() {
+    while (!DrainHere())
+        std::this_thread::yield();
+}
+
 bool TMixer::DrainHere() {
     // Acquire: we see all the renderer did before it left the gate.
     if (fRenderGate.exchange(true, std::memory_order_acquire)) return false;

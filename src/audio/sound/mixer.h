@@ -64,11 +64,11 @@ public:
     bool Seek(TFrames) override { return true; }
 
     // Any thread -------------------------------------------------------------
-    // Applies the queued commands on this thread when nobody renders the
-    // mixer (one playing inside a paused channel), so that seeks reach the
-    // sources before playing starts. False when a renderer holds the mixer:
-    // it applies them at its next block.
-    bool ApplyCommands() { return DrainHere(); }
+    // Applies the queued commands on this thread, so that seeks reach the
+    // sources before playing starts (and their decoders can fill from the new
+    // place). A renderer that holds the mixer meanwhile is waited for: it
+    // holds it for one block at most.
+    void ApplyCommands();
     // Frames rendered so far: the mixer's own time.
     TFrames RenderedFrames() const;
     // The frame of the output rendered at iMicros of the process clock
