@@ -167,16 +167,20 @@ protected:
         fMonoLow = EncodedTone(folder.File("mono.mp3"), 3.0, 22050, 1);
     }
 
-    // Moves the virtual clock in steps of 10 ms until iDone (at most
-    // iLimitMs). After each step the threads that slept on the clock before it
+    // Moves the virtual clock in steps of 10 ms until iDone (giving up once
+    // iLimitMs and ten seconds of real time have passed). After each step the threads that slept on the clock before it
     // get to sleep again first, and at least iWaiters of ours (the cards' and
     // the pull threads) besides the dispatcher's. A pull thread passes at
     // least every 1.1 s; the clock never runs further ahead of it.
     bool DriveUntil(const std::function<bool()>& iDone, uint64_t iLimitMs = 60000, int iWaiters = 2) {
         uint64_t passes = SharedHTTPStreamPasses();
         uint64_t sincePass = 0;
+        // A decoder waiting for the network looks at the clock only every
+        // 100 ms of real time, while the steps can cover a minute in less:
+        // the limit is also one of real time.
+        const auto realLimit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (uint64_t t = 0; !iDone(); t += 10) {
-            if (t >= iLimitMs) return false;
+            if (t >= iLimitMs && std::chrono::steady_clock::now() >= realLimit) return false;
             const int sleepers = std::max(fClock.WaitingCount(), fBaseWaiters + iWaiters);
             Play(10);
             // A thread that stopped sleeping for good (a decoder that went) is not waited for long.
