@@ -49,6 +49,16 @@ int ThreadCount() {
     return count;
 }
 
+// Whether the threads are back to iBefore. A joined thread can still be
+// listed a moment after its join returned, and an object let go of on its own
+// thread is destroyed by a short-lived detached thread: both are waited for.
+bool ThreadsBackTo(int iBefore) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ThreadCount() > iBefore && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ThreadCount() == iBefore;
+}
+
 using Texts = std::vector<std::string>;
 
 // What a test instance's modules do, and where the instance was destroyed.
@@ -286,12 +296,7 @@ TEST_F(InstanceTest, FinalizeEndsEveryThreadAndWritesTheConfiguration) {
     EXPECT_NE(fData.Read("config/Korvandi.ini").find("Description=kept"), std::string::npos);
     instance->Finalize(); // a second time does nothing
     TInstanceData::Release(std::move(instance));
-    // An object let go of on its own thread is destroyed by a short-lived
-    // detached thread, which may still be leaving.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ThreadCount() > before && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(ThreadsBackTo(before));
 }
 
 TEST_F(InstanceTest, ModulesAreLoggedInitialisedAndFinalisedInReverse) {
@@ -326,7 +331,7 @@ TEST_F(InstanceTest, FailedConstructionLeavesNoThreadBehind) {
             throw;
         },
         ERangeError);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(ThreadsBackTo(before));
 
     WriteMainConfig("");
     TRecorder<> calls;
@@ -341,7 +346,7 @@ TEST_F(InstanceTest, FailedConstructionLeavesNoThreadBehind) {
     EXPECT_EQ(calls.Items(), (Texts{"Initialize Broken", "Finalize Broken"}));
     // The module's line was written before it failed.
     EXPECT_EQ(LogLines().back(), "Status: Loading module Broken...");
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(ThreadsBackTo(before));
 }
 
 // An object still on its way out on the DispatchThread holds the instance
