@@ -89,17 +89,22 @@ TEST(ChannelMove, HopsBetweenRunningMixersWithoutLosingOrRepeatingAFrame) {
     channel->Play();
 
     std::atomic<bool> done{false};
+    // The renderers take at most 16 blocks between them per hop, so the
+    // channel hops many times however the threads are scheduled.
+    std::atomic<int> moves{0}, blocks{0};
     auto run = [&](TMixer& iMixer, std::vector<float>& oHeard) {
         while (!done.load()) {
-            for (float value : Channel(Render(iMixer, 64), 2, 0))
-                if (value != 0.0f) oHeard.push_back(value);
+            if (blocks.load() < 16 * (moves.load() + 1)) {
+                for (float value : Channel(Render(iMixer, 64), 2, 0))
+                    if (value != 0.0f) oHeard.push_back(value);
+                ++blocks;
+            }
             std::this_thread::yield();
         }
     };
     std::vector<float> heardA, heardB;
     std::thread renderA(run, std::ref(*a), std::ref(heardA));
     std::thread renderB(run, std::ref(*b), std::ref(heardB));
-    int moves = 0;
     while (channel->State() != TChannelState::Ended) {
         channel->MoveTo(moves % 2 ? a : b);
         ++moves;
@@ -114,5 +119,5 @@ TEST(ChannelMove, HopsBetweenRunningMixersWithoutLosingOrRepeatingAFrame) {
     ASSERT_EQ(heard.size(), static_cast<size_t>(kFrames));
     for (TFrames i = 0; i < kFrames; ++i)
         ASSERT_EQ(heard[static_cast<size_t>(i)], static_cast<float>(i + 1));
-    EXPECT_GT(moves, 2);
+    EXPECT_GT(moves.load(), 2);
 }
