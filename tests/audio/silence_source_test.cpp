@@ -244,10 +244,11 @@ TEST(SilenceStreamTest, ItsDecoderGivesTheFramesDecodingWouldGive) {
 
 // Decoded at another rate, a silence keeps its length to the frame, also when
 // its data ends part-way through a frame (the partial frame is dropped, what
-// the resampler holds is not), and without reporting an error.
+// the resampler holds is not), when it is shorter than the resampler's filter,
+// and without reporting an error.
 TEST(SilenceStreamTest, DecodedAtAnotherRateItKeepsItsLength) {
     TRef<TFakeInstance> instance = TFakeInstance::Create();
-    for (const TTimeValue duration : {1.2345, 0.5, 3.3})
+    for (const TTimeValue duration : {1.2345, 0.5, 3.3, 0.02, 0.005, 0.001})
         for (const int rate : {1000, 22050, 44100, 48000}) {
             SCOPED_TRACE(std::to_string(duration) + " s at " + std::to_string(rate) + " Hz");
             TRef<TSilenceStream> stream = TSilenceStream::Create(TRef<IInstanceData>(instance), duration);

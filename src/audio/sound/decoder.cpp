@@ -106,6 +106,10 @@ struct TDecoder::TImpl {
     int64_t SeekInput = 0;
     bool NeedTimestamp = false;
     int64_t InputSkip = 0;
+    // Input frames fed to the resampler since it (re)started, and the frames
+    // it gave for them.
+    int64_t ResampledIn = 0;
+    int64_t ResampledOut = 0;
     bool DemuxEnded = false;
     bool Exhausted = false;
     // Damaged frames skipped one after another; past the limit the data ends.
@@ -451,18 +455,32 @@ struct TDecoder::TImpl {
         // The input always goes in, even when it makes no output yet (a short
         // frame that the filter's delay swallows); flushing takes out what
         // the filter holds until nothing comes.
+        int converted = 0;
         for (;;) {
             const int capacity = std::max(swr_get_out_samples(Resampler, inputFrames), 0) +
                                  static_cast<int>(swr_get_delay(Resampler, Out.SampleRate)) + 64;
             const size_t had = Pending.size();
             Pending.resize(had + static_cast<size_t>(capacity) * Out.Channels);
             auto* out = reinterpret_cast<uint8_t*>(Pending.data() + had);
-            const int converted =
-                swr_convert(Resampler, &out, capacity, iFrame ? input : nullptr, inputFrames);
+            converted = swr_convert(Resampler, &out, capacity, iFrame ? input : nullptr, inputFrames);
             Pending.resize(had + static_cast<size_t>(std::max(converted, 0)) * Out.Channels);
             if (converted < 0)
                 Error = "Cannot convert the audio of \"" + Name + "\": " + AvErrorText(converted);
-            if (iFrame || converted <= 0) return;
+            ResampledIn += inputFrames;
+            inputFrames = 0;
+            ResampledOut += std::max(converted, 0);
+            if (iFrame) return;
+            if (converted <= 0) break;
+        }
+        // Input shorter than the resampler's filter (a few milliseconds
+        // going to a much lower rate) gives nothing back, flushed or not:
+        // what is missing of its length comes as silence.
+        if (converted >= 0 && Source.SampleRate != Out.SampleRate) {
+            const int64_t expected =
+                av_rescale_rnd(ResampledIn, Out.SampleRate, Source.SampleRate, AV_ROUND_NEAR_INF);
+            if (ResampledOut < expected)
+                Pending.resize(Pending.size() + static_cast<size_t>(expected - ResampledOut) * Out.Channels, 0.0f);
+            ResampledOut = std::max(ResampledOut, expected);
         }
     }
 
@@ -596,6 +614,8 @@ struct TDecoder::TImpl {
         PendingStart = 0;
         PendingPosition = iFrame; // until the first frame tells its time
         InputSkip = 0;
+        ResampledIn = 0;
+        ResampledOut = 0;
         Silence = 0;
         DemuxEnded = false;
         NeedTimestamp = true;
