@@ -168,10 +168,11 @@ protected:
     }
 
     // Moves the virtual clock in steps of 10 ms until iDone (giving up once
-    // iLimitMs and ten seconds of real time have passed). After each step the threads that slept on the clock before it
-    // get to sleep again first, and at least iWaiters of ours (the cards' and
-    // the pull threads) besides the dispatcher's. A pull thread passes at
-    // least every 1.1 s; the clock never runs further ahead of it.
+    // iLimitMs and ten seconds of real time have passed). After each step
+    // the threads that slept on the clock before it get to sleep again
+    // first, and at least iWaiters of ours (the cards' and the pull threads)
+    // besides the dispatcher's. A pull thread passes at least every 1.1 s;
+    // the clock never runs further ahead of it.
     bool DriveUntil(const std::function<bool()>& iDone, uint64_t iLimitMs = 60000, int iWaiters = 2) {
         uint64_t passes = SharedHTTPStreamPasses();
         uint64_t sincePass = 0;
@@ -188,8 +189,10 @@ protected:
             while (fClock.WaitingCount() < sleepers && std::chrono::steady_clock::now() < limit)
                 std::this_thread::yield();
             sincePass += 10;
+            // A pull thread that is not back asleep (still connecting) is
+            // waited for longer; one asleep passes only once the clock moves.
             if (sincePass > kSharedStreamRetryMs + kSharedStreamPassMs)
-                WaitFor([&] { return SharedHTTPStreamPasses() != passes; });
+                WaitFor([&] { return SharedHTTPStreamPasses() != passes || fClock.WaitingCount() >= sleepers; });
             if (SharedHTTPStreamPasses() != passes) {
                 passes = SharedHTTPStreamPasses();
                 sincePass = 0;
