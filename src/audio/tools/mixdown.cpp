@@ -174,8 +174,11 @@ void TMixdown::Start() {
         ++fRun;
         fFramesRendered = 0;
         fRenderError.clear();
-        fCurrentItem.Reset();
-        fCurrentTitle.clear();
+        {
+            std::lock_guard titleLock(fTitleMutex);
+            fCurrentItem.Reset();
+            fCurrentTitle.clear();
+        }
         // The encoder may add the format's extension; the cue sheet follows the
         // name the audio really goes to.
         fOutputFileName = fFileName;
@@ -230,7 +233,7 @@ void TMixdown::ItemStarted(const TRef<IPlaylistItem>& iItem) {
     const std::string title = iItem ? iItem->GetTitle() : std::string();
     TTitleEvent onTitle;
     {
-        std::lock_guard lock(fMutex);
+        std::lock_guard lock(fTitleMutex);
         fCurrentItem = iItem;
         fCurrentTitle = title;
         onTitle = fOnTitle;
@@ -324,12 +327,12 @@ int TMixdown::GetProgress() {
 }
 
 std::string TMixdown::GetCurrentTitle() {
-    std::lock_guard lock(fMutex);
+    std::lock_guard lock(fTitleMutex);
     return fCurrentTitle;
 }
 
 void TMixdown::SetOnTitle(TTitleEvent iValue) {
-    std::lock_guard lock(fMutex);
+    std::lock_guard lock(fTitleMutex);
     fOnTitle = std::move(iValue);
 }
 

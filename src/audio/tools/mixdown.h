@@ -132,10 +132,13 @@ private:
     TMixdownSettings fSettings;
     std::string fFileName;
     std::string fOutputFileName;
+    TEndEvent fOnEnd;
+    // The item playing, under a lock of its own: the multiplexer reports it
+    // holding its own lock, which Start takes while holding fMutex.
+    std::mutex fTitleMutex;
     std::string fCurrentTitle;
     TRef<IPlaylistItem> fCurrentItem;
     TTitleEvent fOnTitle;
-    TEndEvent fOnEnd;
 
     std::shared_ptr<TMixer> fMixer;
     std::unique_ptr<TOfflineRenderer> fRenderer;
