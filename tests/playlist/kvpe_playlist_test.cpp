@@ -95,7 +95,7 @@ TEST_F(KVPETest, FilesTravelBesideTheDocumentAndComeBackWithItsFolder) {
     const std::string document = ReadFileText(fTarget.Path() + "Show.KVPE");
     EXPECT_EQ(document.find(fSource.Path()), std::string::npos);
     EXPECT_EQ(document.find(fTarget.Path()), std::string::npos);
-    EXPECT_EQ(document.find("4711"), std::string::npos);
+    EXPECT_EQ(document.find(">4711<"), std::string::npos) << document; // an ID may hold the digits
 
     for (const char* name : {"Show.KVPE", "Song.mp3", "Jingle.mp3"})
         std::filesystem::copy_file(fTarget.Path() + name, fTransfer.Path() + name);

@@ -130,7 +130,7 @@ TEST_F(PlaylistTest, DocumentRoundTripIsExact) {
     // A customized item keeps no original hash.
     EXPECT_NE(body.find("ID=\"" + second->GetUniqueID() + "\" Customized=\"true\">"), std::string::npos)
         << body;
-    EXPECT_EQ(body.find("DEF"), std::string::npos);
+    EXPECT_EQ(body.find("\"DEF\""), std::string::npos) << body; // an ID may hold the letters
     EXPECT_EQ(body.find("<Metadata"), std::string::npos);
 
     auto loaded = Load(written);
