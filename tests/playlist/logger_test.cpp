@@ -285,9 +285,12 @@ TEST_F(LoggerTest, PlaysAreLoggedAnnouncedAndHandedToEveryBackEnd) {
     ASSERT_EQ(got.size(), 4u);
     ASSERT_NE(fItem->GetSummary(), "");
     EXPECT_EQ(got[0], "Start: " + fItem->GetSummary());
-    EXPECT_EQ(got[1], "Stop: " + fItem->GetSummary() + " (59 seconds)");
-    EXPECT_EQ(got[2], "Logging error (A): server down");
-    EXPECT_EQ(got[3], "Logging error (A): server down");
+    // The back ends run on the logging thread: the start's error may come
+    // before or after the stop's own entry.
+    std::vector<std::string> rest(got.begin() + 1, got.end());
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ(rest, (std::vector<std::string>{"Logging error (A): server down", "Logging error (A): server down",
+                                              "Stop: " + fItem->GetSummary() + " (59 seconds)"}));
 
     const auto heard = fHeard.Items();
     EXPECT_NE(std::find(heard.begin(), heard.end(), "ITEM_START * 2 p1"), heard.end());
