@@ -99,6 +99,12 @@ TRef<IAudioDevice> TAudioDeviceConfig::BuildDevice(TPlayerType iPlayerType, int3
     throw EMessage(Translate(kNoAudioDevices));
 }
 
+TRef<IAudioDeviceConfig> DeviceConfigOf(IInstanceData& iInstance) {
+    TRef<IAudioDeviceConfig> config = iInstance.GetDeviceConfig();
+    if (!config) throw EMessage(Translate(kNoAudioDevices));
+    return config;
+}
+
 TRef<IAudioDeviceList> TAudioDeviceConfig::BuildRegionDevices(TPlayerType iPlayerType, int32_t iParentIndex,
                                                               int32_t iIndex, bool iPFL) {
     TRef<IAudioDeviceList> result = CreateObject<TAudioDeviceList>(GetInstance());

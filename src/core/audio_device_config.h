@@ -48,6 +48,11 @@ public:
     virtual void SaveConfig() = 0;
 };
 
+// The instance's device configuration. It goes when the instance is
+// finalised: a thread still building a source then gets "No audio devices
+// found." instead of a null configuration.
+TRef<IAudioDeviceConfig> DeviceConfigOf(IInstanceData& iInstance);
+
 // One mapping.
 struct TDeviceConfigEntry {
     TPlayerType PlayerType = ptOrdinaryPlayer;

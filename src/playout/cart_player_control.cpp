@@ -138,13 +138,13 @@ void TCartPlayerControl::BeforeDestruction() {
 }
 
 TRef<IAudioDevice> TCartPlayerControl::GetDevice(bool iPFL) {
-    TRef<IAudioDeviceConfig> config = GetInstance()->GetDeviceConfig();
+    TRef<IAudioDeviceConfig> config = DeviceConfigOf(*GetInstance());
     if (TRef<IAudioDevice> device = config->GetDevice(ptCartPlayer, -1, GetIndex(), 0, iPFL)) return device;
     return config->BuildDevice(ptCartPlayer, -1, -1, 0, iPFL);
 }
 
 TRef<IAudioDeviceList> TCartPlayerControl::GetRegionDevices(bool iPFL) {
-    TRef<IAudioDeviceConfig> config = GetInstance()->GetDeviceConfig();
+    TRef<IAudioDeviceConfig> config = DeviceConfigOf(*GetInstance());
     TRef<TAudioDeviceList> result = CreateObject<TAudioDeviceList>(GetInstance());
     const TRef<IStrings> regions = GetInstance()->GetRegions();
     const int count = regions ? regions->GetCount() : 0;

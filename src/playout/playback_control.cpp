@@ -260,7 +260,7 @@ TRef<ISourceControl> TPlaybackControl::CreateSourceControl(const TRef<IPlaylistI
         if (GetAutomation() && fAutomationPlayer >= 0) player = fAutomationPlayer;
         index = fIndex;
     }
-    TRef<IAudioDeviceConfig> devices = GetInstance()->GetDeviceConfig();
+    TRef<IAudioDeviceConfig> devices = DeviceConfigOf(*GetInstance());
     return TOnAirSourceControl::Create(GetInstance(), iItem,
                                        devices->BuildDevice(ptOrdinaryPlayer, index, player, 0, false),
                                        devices->BuildRegionDevices(ptOrdinaryPlayer, index, player, false));

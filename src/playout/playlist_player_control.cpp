@@ -49,13 +49,11 @@ void TBaseOrdinaryPlayerControl::LoadConfig() {
 }
 
 TRef<IAudioDevice> TBaseOrdinaryPlayerControl::GetDevice(bool iPFL) {
-    return GetInstance()->GetDeviceConfig()->BuildDevice(ptOrdinaryPlayer, fPlaylistIndex, GetIndex(), 0,
-                                                         iPFL);
+    return DeviceConfigOf(*GetInstance())->BuildDevice(ptOrdinaryPlayer, fPlaylistIndex, GetIndex(), 0, iPFL);
 }
 
 TRef<IAudioDeviceList> TBaseOrdinaryPlayerControl::GetRegionDevices(bool iPFL) {
-    return GetInstance()->GetDeviceConfig()->BuildRegionDevices(ptOrdinaryPlayer, fPlaylistIndex, GetIndex(),
-                                                                iPFL);
+    return DeviceConfigOf(*GetInstance())->BuildRegionDevices(ptOrdinaryPlayer, fPlaylistIndex, GetIndex(), iPFL);
 }
 
 const TClassInfo TOrdinaryPlayerControl::ClassInfo =

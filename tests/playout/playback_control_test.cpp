@@ -216,6 +216,20 @@ TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
     EXPECT_EQ(warnings.Lines(), std::vector<std::string>{"Error prebuffering item \"Broken\": No such file"});
 }
 
+// While the instance is finalised its device configuration is gone before
+// the playlist's threads: a source built then fails like any other build.
+TEST_F(PlaybackControlTest, WithoutTheDeviceConfigurationTheBuildFailsAndIsWarned) {
+    TLogLines warnings(lcWarning);
+    TProbePlaybackControl& control = Control();
+    ManualPlayers();
+    fInstance->fDeviceConfig.Reset();
+    TRef<TToneItem> item = Tone();
+    item->SetTitle("Song");
+    control.Add(item);
+    ASSERT_TRUE(WaitUntil([&] { return Status(0).Contains(pisfPrebufferError); }));
+    EXPECT_EQ(warnings.Lines(), std::vector<std::string>{"Error prebuffering item \"Song\": No audio devices found."});
+}
+
 TEST_F(PlaybackControlTest, AListOfMissingFilesIsScannedAFewTimesUntilItChangesAgain) {
     TLogLines warnings(lcWarning);
     TProbePlaybackControl& control = Control();
