@@ -238,6 +238,8 @@ TEST_F(CommandTest, CheckLogsWhetherTheItemsPassed) {
 TEST_F(CommandTest, LoadReplacesTheListAndReportsAFileThatIsNotThere) {
     Playlists(1);
     Control().Add(Named("old"));
+    // A player that is loading holds on to its item; a loaded one lets it go.
+    ASSERT_TRUE(WaitUntil([&] { return Control().GetPlayer(0)->GetState() == psLoaded; }));
     const std::string document = PlaylistFile("show", {"one", "two"});
     Command("PLAYLIST 1 LOAD " + document);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"one", "two"}));
