@@ -338,10 +338,12 @@ TEST_F(AssistTest, ForeignItemIsCopiedToTheInsertPosition) {
     control.Add(Item("B", 4));
     Player(0).Open(control.GetItem(1), nullptr);
     ASSERT_TRUE(Loaded(0, "B"));
-    ASSERT_TRUE(Player(0).GetIsNext());
+    // The flag follows with the recalculation the load sets off.
+    ASSERT_TRUE(WaitFor([&] { return Player(0).GetIsNext(); }));
     TRef<TToneItem> foreign = Item("X", 1);
     Player(1).Open(foreign, nullptr);
     ASSERT_TRUE(Loaded(1, "X"));
+    ASSERT_TRUE(WaitFor([&] { return Player(1).GetIsNext(); }));
     EXPECT_EQ(Titles(), (TStrings{"A", "X", "B"}));
     EXPECT_NE(Player(1).GetItem(), TRef<IPlaylistItem>(foreign));
     EXPECT_EQ(Player(1).GetItem(), control.GetItem(1));
