@@ -57,7 +57,8 @@ TEST_F(AssistTest, FreePlayersAreLoadedOneAfterTheOtherAndTheFirstIsNext) {
     ASSERT_TRUE(Loaded(0, "A"));
     ASSERT_TRUE(Loaded(1, "B"));
     EXPECT_EQ(Player(2).GetState(), psEmpty);
-    EXPECT_TRUE(Player(0).GetIsNext());
+    // The flag follows with the recalculation the loads set off.
+    EXPECT_TRUE(WaitFor([&] { return Player(0).GetIsNext(); }));
     EXPECT_FALSE(Player(1).GetIsNext());
     // New items go before the item of the player that plays next.
     EXPECT_EQ(control.GetNextIndex(), 0);

@@ -51,9 +51,12 @@ protected:
     // Equal but for the times, which may lie up to two clock steps (5 ms)
     // late: an end is seen in the step after the one it falls in, and what
     // follows an end comes that much later. Stops that fall
-    // together come in any order, so those are compared by title.
+    // together come in any order, so those are compared by title; a stop
+    // may also come a step early, when the fade began on the tick on which
+    // the source had already counted its step.
     static void ExpectNear(std::vector<std::string> iActual, std::vector<std::string> iExpected,
                            bool iAnyOrder) {
+        const long early = iAnyOrder ? static_cast<long>(TSilenceAudioSource::kStepMs) : 0;
         if (iAnyOrder) {
             std::sort(iActual.begin(), iActual.end());
             std::sort(iExpected.begin(), iExpected.end());
@@ -62,7 +65,7 @@ protected:
         for (size_t i = 0; near && i < iActual.size(); ++i) {
             const size_t a = iActual[i].rfind('@'), e = iExpected[i].rfind('@');
             const long late = std::stol(iActual[i].substr(a + 1)) - std::stol(iExpected[i].substr(e + 1));
-            near = iActual[i].substr(0, a) == iExpected[i].substr(0, e) && late >= 0 &&
+            near = iActual[i].substr(0, a) == iExpected[i].substr(0, e) && late >= -early &&
                    late <= 2 * static_cast<long>(TSilenceAudioSource::kStepMs);
         }
         EXPECT_TRUE(near) << testing::PrintToString(iActual) << " vs. " << testing::PrintToString(iExpected);
