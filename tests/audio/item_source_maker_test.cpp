@@ -97,7 +97,11 @@ protected:
         return iSource;
     }
     // Advances the clock; the null card renders exactly that time.
-    void Play(uint64_t iMilliseconds) {
+    // iSourceThreads: threads of the sources that step on the clock (a
+    // decoder, a silence's clock); they and the card's sleep on it again
+    // before it moves, or a step begun before the move would wait past it.
+    void Play(uint64_t iMilliseconds, int iSourceThreads = 0) {
+        Settle(1 + iSourceThreads);
         fClock.Advance(iMilliseconds);
         fOutput->CatchUp();
     }
@@ -125,9 +129,9 @@ TEST_F(ItemSourceMakerTest, ASilenceItemPlaysItsDurationOnTheDeviceAndEnds) {
     TRef<IAudioSource> source = Observed(Make("Silence", 0.5)->BuildSource(NullDevice(), nullptr));
     EXPECT_NEAR(source->GetDuration(), 0.5, 0.001);
     source->Start();
-    Play(400);
+    Play(400, 1);
     EXPECT_TRUE(source->GetIsPlaying());
-    Play(200);
+    Play(200, 1);
     ASSERT_TRUE(fObserver.WaitForCount(1));
     EXPECT_EQ(Events(), std::vector<std::string>{"AUDIOSOURCE_EOF"});
     EXPECT_FALSE(source->GetIsPlaying());
@@ -144,9 +148,12 @@ TEST_F(ItemSourceMakerTest, AStreamItemEndsAfterItsDurationWhileTheStreamGoesOn)
     EXPECT_EQ(source->GetItem().Get(), item.Get());
     EXPECT_NEAR(source->GetDuration(), 3, 1e-9);
     source->Start();
-    Play(2990);
+    Play(2990, 1);
     EXPECT_TRUE(source->GetIsPlaying());
-    Play(100);
+    // The end comes with the steps after 3 s. Taken in small steps: the
+    // source's clock may begin a wait after a move, and the next one ends it.
+    for (int step = 0; step < 40 && fObserver.Got().empty(); ++step)
+        Play(5, 1);
     ASSERT_TRUE(fObserver.WaitForCount(1));
     EXPECT_EQ(Events(), std::vector<std::string>{"AUDIOSOURCE_EOF"});
     EXPECT_EQ(device->fLive->fCalls, (std::vector<std::string>{"start", "stop"}));
