@@ -301,7 +301,7 @@ void TMessageDispatcher::DispatchLoop() {
 void TMessageDispatcher::DelayLoop() {
     std::vector<TDelayQueueEntry> due;
     while (!fDelayThread->Terminated()) {
-        uint64_t wait;
+        uint64_t until;
         {
             std::lock_guard lock(fDelayLock);
             const auto now = static_cast<int64_t>(TickCount());
@@ -310,11 +310,13 @@ void TMessageDispatcher::DelayLoop() {
             for (auto it = fDelayList.begin(); it != end; ++it)
                 due.push_back(std::move(it->second));
             fDelayList.erase(fDelayList.begin(), end);
-            wait = fDelayList.empty() ? kDelayIdleMs
-                                      : std::min<uint64_t>(fDelayList.begin()->first - now, kDelayIdleMs);
+            // A moment of the clock, not a span: time passing before the
+            // sleep begins does not put the next message off.
+            until = static_cast<uint64_t>(now) + kDelayIdleMs;
+            if (!fDelayList.empty()) until = std::min<uint64_t>(fDelayList.begin()->first, until);
         }
         if (due.empty()) {
-            fDelayThread->Sleep(wait);
+            fDelayThread->SleepUntil(until);
             continue;
         }
         // Delivered outside the delay lock, so a direct receiver may post

@@ -29,11 +29,14 @@ void TSimpleThread::Start() {
 }
 
 void TSimpleThread::Sleep(uint64_t iMilliseconds) {
+    SleepUntil(Clock().Ticks() + iMilliseconds);
+}
+
+void TSimpleThread::SleepUntil(uint64_t iDeadline) {
     std::unique_lock lock(fMutex);
     if (fTerminated) return;
-    const uint64_t deadline = Clock().Ticks() + iMilliseconds;
     fSleeping = true;
-    Clock().WaitUntil(fWake, lock, deadline, [this] { return fWakeRequested || fTerminated; });
+    Clock().WaitUntil(fWake, lock, iDeadline, [this] { return fWakeRequested || fTerminated; });
     fSleeping = false;
     fWakeRequested = false;
 }

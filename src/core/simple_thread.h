@@ -32,6 +32,10 @@ public:
     // until WakeUp or until iMilliseconds pass. A wake-up given while the
     // thread was not sleeping is kept: the next Sleep returns at once.
     void Sleep(uint64_t iMilliseconds);
+    // The same until the clock's tick count reaches iDeadline: a wait worked
+    // out from an earlier reading of the clock does not grow by the time
+    // since.
+    void SleepUntil(uint64_t iDeadline);
     void WakeUp();
     // Tells the loop to end (and wakes it); does not wait.
     void Terminate();
