@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "../core/fake_instance.h"
+#include "fuzz_support.h"
 #include "list_round_trip.h"
 #include "playlist/playlist.h"
 #include "playout/core_module.h"
@@ -21,15 +21,11 @@ using namespace korvandi::test;
 namespace {
 
 TFakeInstance& Instance() {
-    // One instance for the whole run: its dispatcher's threads are costly to start.
-    static TFakeInstance* instance = [] {
+    return OneInstance([](TFakeInstance& iInstance) {
         RegisterPlaylistModel();
         RegisterPlayoutModel();
-        TFakeInstance* made = TFakeInstance::Create().Detach();
-        CreateObject<TCoreModule>(TRef<IInstanceData>(made))->Initialize();
-        return made;
-    }();
-    return *instance;
+        CreateObject<TCoreModule>(TRef<IInstanceData>(&iInstance))->Initialize();
+    });
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "../support/headless_engine.h"
 #include "../support/playout_lists.h"
+#include "fuzz_support.h"
 #include "line_starts.h"
 #include "playout/playback_engine.h"
 
@@ -76,12 +77,7 @@ std::string Written(TPlaybackEngine& iEngine) {
 
 void Check(std::string_view iBytes) {
     TRef<IXMLDocument> document;
-    try {
-        document = LoadXMLFromString(iBytes);
-    } catch (const Exception&) {
-        return; // not XML: the parser's own business
-    }
-    TRef<IXMLElement> root = document->GetDocumentElement();
+    TRef<IXMLElement> root = DocumentRoot(iBytes, document);
     if (!root) return;
     TPlaybackEngine& engine = Engine();
     try {

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "../core/fake_instance.h"
 #include "../support/playout_lists.h"
 #include "core/playlist_contracts.h"
+#include "fuzz_support.h"
 #include "playlist/cue_data.h"
 #include "playlist/playlist_item_classes.h"
 
@@ -24,14 +24,10 @@ using namespace korvandi::test;
 namespace {
 
 IFactory& Factory() {
-    // One instance for the whole run: its dispatcher's threads are costly to start.
-    static TFakeInstance* instance = [] {
-        TFakeInstance* made = TFakeInstance::Create().Detach();
-        RegisterPlaylistItemClasses(*made->GetFactory());
-        RegisterCueDataItemClasses(*made->GetFactory());
-        return made;
-    }();
-    return *instance->GetFactory();
+    return *OneInstance([](TFakeInstance& iInstance) {
+                RegisterPlaylistItemClasses(*iInstance.GetFactory());
+                RegisterCueDataItemClasses(*iInstance.GetFactory());
+            }).GetFactory();
 }
 
 // The item read from iText, or null when the text is no item the factory reads.

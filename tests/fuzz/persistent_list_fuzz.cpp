@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "../core/fake_instance.h"
 #include "../core/note_list.h"
+#include "fuzz_support.h"
 #include "list_round_trip.h"
 
 using namespace korvandi;
@@ -18,13 +18,7 @@ using namespace korvandi::test;
 namespace {
 
 TFakeInstance& Instance() {
-    // One instance for the whole run: its dispatcher's threads are costly to start.
-    static TFakeInstance* instance = [] {
-        TFakeInstance* made = TFakeInstance::Create().Detach();
-        RegisterNoteClasses(*made->GetFactory());
-        return made;
-    }();
-    return *instance;
+    return OneInstance([](TFakeInstance& iInstance) { RegisterNoteClasses(*iInstance.GetFactory()); });
 }
 
 } // namespace

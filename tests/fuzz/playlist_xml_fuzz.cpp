@@ -16,6 +16,7 @@
 #include "../support/playout_lists.h"
 #include "../support/stub_file_item.h"
 #include "core/system_log.h"
+#include "fuzz_support.h"
 #include "line_starts.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/playlist.h"
@@ -79,12 +80,7 @@ struct TFixture {
 
 void Check(TFixture& ioFixture, std::string_view iBytes) {
     TRef<IXMLDocument> document;
-    try {
-        document = LoadXMLFromString(iBytes);
-    } catch (const Exception&) {
-        return; // not XML: the parser's own business
-    }
-    TRef<IXMLElement> root = document->GetDocumentElement();
+    TRef<IXMLElement> root = test::DocumentRoot(iBytes, document);
     if (!root) return;
     const std::string before = ioFixture.List->GetXMLUTF8(ofNone, true);
     try {
