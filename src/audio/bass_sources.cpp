@@ -394,7 +394,7 @@ void TBaseBassCueableSource::CancelStartAfter() {
 void TBaseBassCueableSource::Prebuffer() {
     // Seeks still queued for the renderer (loading sets the position) reach
     // the decoder first; what it then prepares is what the channel reads.
-    if (fChannel) fChannel->Mixer().ApplyCommands();
+    if (fChannel) fChannel->ApplyPosition();
     if (fStreamSource) fStreamSource->WaitReady();
 }
 

@@ -77,6 +77,17 @@ TFrames TChannel::Position() const {
     return HeardPosition(fNode->PositionCell.Load(), fMixer->Latency());
 }
 
+void TChannel::ApplyPosition() {
+    uint64_t seq = 0;
+    {
+        std::lock_guard lock(fMutex);
+        seq = fPositionSeq;
+    }
+    // Taking the mixer from its renderer only when a seek waits keeps that
+    // rare: a start after a load, not every arming of a chained start.
+    if (!Applied(seq)) fMixer->ApplyCommands();
+}
+
 void TChannel::SetPosition(TFrames iFrame) {
     std::lock_guard lock(fMutex);
     TCommand command;

@@ -72,6 +72,10 @@ public:
     TFrames Position() const;
     // Frame accurate where the source can seek; ignored where it cannot.
     void SetPosition(TFrames iFrame);
+    // A position set and not yet taken by the renderer reaches the source
+    // now (TMixer::ApplyCommands), so that its decoder can fill from there
+    // before the channel plays. Nothing to do when none is pending.
+    void ApplyPosition();
     TFrames Length() const;
 
     // Attributes. Setting a value ends a running slide of it without a
