@@ -53,7 +53,8 @@ TRef<IAudioDevice> TBaseOrdinaryPlayerControl::GetDevice(bool iPFL) {
 }
 
 TRef<IAudioDeviceList> TBaseOrdinaryPlayerControl::GetRegionDevices(bool iPFL) {
-    return DeviceConfigOf(*GetInstance())->BuildRegionDevices(ptOrdinaryPlayer, fPlaylistIndex, GetIndex(), iPFL);
+    return DeviceConfigOf(*GetInstance())
+        ->BuildRegionDevices(ptOrdinaryPlayer, fPlaylistIndex, GetIndex(), iPFL);
 }
 
 const TClassInfo TOrdinaryPlayerControl::ClassInfo =

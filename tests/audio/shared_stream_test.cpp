@@ -192,7 +192,8 @@ protected:
             // A pull thread that is not back asleep (still connecting) is
             // waited for longer; one asleep passes only once the clock moves.
             if (sincePass > kSharedStreamRetryMs + kSharedStreamPassMs)
-                WaitFor([&] { return SharedHTTPStreamPasses() != passes || fClock.WaitingCount() >= sleepers; });
+                WaitFor(
+                    [&] { return SharedHTTPStreamPasses() != passes || fClock.WaitingCount() >= sleepers; });
             if (SharedHTTPStreamPasses() != passes) {
                 passes = SharedHTTPStreamPasses();
                 sincePass = 0;

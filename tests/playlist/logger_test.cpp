@@ -289,8 +289,9 @@ TEST_F(LoggerTest, PlaysAreLoggedAnnouncedAndHandedToEveryBackEnd) {
     // before or after the stop's own entry.
     std::vector<std::string> rest(got.begin() + 1, got.end());
     std::sort(rest.begin(), rest.end());
-    EXPECT_EQ(rest, (std::vector<std::string>{"Logging error (A): server down", "Logging error (A): server down",
-                                              "Stop: " + fItem->GetSummary() + " (59 seconds)"}));
+    EXPECT_EQ(rest,
+              (std::vector<std::string>{"Logging error (A): server down", "Logging error (A): server down",
+                                        "Stop: " + fItem->GetSummary() + " (59 seconds)"}));
 
     const auto heard = fHeard.Items();
     EXPECT_NE(std::find(heard.begin(), heard.end(), "ITEM_START * 2 p1"), heard.end());

@@ -227,7 +227,8 @@ TEST_F(PlaybackControlTest, WithoutTheDeviceConfigurationTheBuildFailsAndIsWarne
     item->SetTitle("Song");
     control.Add(item);
     ASSERT_TRUE(WaitUntil([&] { return Status(0).Contains(pisfPrebufferError); }));
-    EXPECT_EQ(warnings.Lines(), std::vector<std::string>{"Error prebuffering item \"Song\": No audio devices found."});
+    EXPECT_EQ(warnings.Lines(),
+              std::vector<std::string>{"Error prebuffering item \"Song\": No audio devices found."});
 }
 
 TEST_F(PlaybackControlTest, AListOfMissingFilesIsScannedAFewTimesUntilItChangesAgain) {

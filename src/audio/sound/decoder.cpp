@@ -478,9 +478,10 @@ struct TDecoder::TImpl {
         if (converted >= 0 && Source.SampleRate != Out.SampleRate) {
             const int64_t expected =
                 av_rescale_rnd(ResampledIn, Out.SampleRate, Source.SampleRate, AV_ROUND_NEAR_INF);
-            if (ResampledOut < expected)
-                Pending.resize(Pending.size() + static_cast<size_t>(expected - ResampledOut) * Out.Channels, 0.0f);
-            ResampledOut = std::max(ResampledOut, expected);
+            if (ResampledOut < expected) {
+                Pending.resize(Pending.size() + static_cast<size_t>(expected - ResampledOut) * Out.Channels);
+                ResampledOut = expected;
+            }
         }
     }
 
