@@ -163,18 +163,12 @@ protected:
     void Quiesce() {
         for (int round = 0; round < 3; ++round) {
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (Loading() && std::chrono::steady_clock::now() < limit)
+            while (fControl && fControl->Loading() && std::chrono::steady_clock::now() < limit)
                 std::this_thread::yield();
             Settle();
             Drain(2);
             if (fControl) ASSERT_TRUE(fControl->Sync(Dispatcher()));
         }
-    }
-    bool Loading() {
-        if (!fControl) return false;
-        for (int i = 0; i < fControl->GetPlayerCount(); ++i)
-            if (fControl->GetPlayer(i)->GetState() == psLoading) return true;
-        return false;
     }
     // Moves the clock iMilliseconds forward in the sources' 5 ms steps.
     void Step(uint64_t iMilliseconds) {

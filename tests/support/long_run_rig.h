@@ -363,12 +363,7 @@ public:
     static int ThreadCount() { return Threads().Count(); }
     // Whether every thread of the process but this one sleeps.
     static bool OthersAsleep() { return Threads().OthersAsleep(); }
-    bool Loading() {
-        if (!fControl) return false;
-        for (int i = 0; i < fControl->GetPlayerCount(); ++i)
-            if (fControl->GetPlayer(i)->GetState() == psLoading) return true;
-        return false;
-    }
+    bool Loading() { return fControl && fControl->Loading(); }
     // One block: the clock moves by it, the card renders it, its syncs are
     // delivered and handled. The advance wakes the card's thread (its next
     // block falls due), which renders and then wakes the relay; the barrier

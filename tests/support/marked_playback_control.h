@@ -29,6 +29,13 @@ public:
     }
     // Messages other than the marks handled so far.
     std::atomic<uint64_t> fHandledOther{0};
+    // Whether a player is loading: on a build thread of its own, which does
+    // not sleep on the clock, so a settle barrier does not see it.
+    bool Loading() {
+        for (int i = 0; i < GetPlayerCount(); ++i)
+            if (GetPlayer(i)->GetState() == psLoading) return true;
+        return false;
+    }
 
 protected:
     template <class T> static TRef<T> CreateMarked(const TRef<IInstanceData>& iInstance, int iIndex) {
