@@ -19,7 +19,9 @@
 
 #include "core/base_list.h"
 #include "core/factory.h"
+#include "core/korvandi_instance.h"
 #include "core/korvandi_reg_expr.h"
+#include "core/module_registry.h"
 #include "core/strings_adapter.h"
 #include "core/text.h"
 #include "core/translate.h"
@@ -523,6 +525,26 @@ void TMP2FileTypeHandler::ReadNativeTags() {
 void RegisterAudioFileTypeHandlers(IFactory& iFactory) {
     iFactory.RegisterClass(IFileTypeHandler::IID, TFileTypeHandlerAdapter::Of<TMP3FileTypeHandler>(), 0);
     iFactory.RegisterClass(IFileTypeHandler::IID, TFileTypeHandlerAdapter::Of<TMP2FileTypeHandler>(), 0);
+}
+
+// ---- module ----------------------------------------------------------------------
+
+const TClassInfo TAudioFileTypesModule::ClassInfo =
+    TClassInfo::Of<TAudioFileTypesModule>("TAudioFileTypesModule");
+
+std::string TAudioFileTypesModule::GetDescription() {
+    return Translate(kAudioFileTypesModuleDescription);
+}
+
+void TAudioFileTypesModule::Initialize() {
+    TBaseModule::Initialize();
+    RegisterAudioFileTypeHandlers(*GetInstance()->GetFactory());
+}
+
+void RegisterAudioFileTypesModule() {
+    RegisterModuleMaker("TAudioFileTypesModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
+        return CreateObject<TAudioFileTypesModule>(iInstance);
+    });
 }
 
 } // namespace korvandi

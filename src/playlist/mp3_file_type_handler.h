@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "core/module.h"
 #include "playlist/file_type_handler.h"
 
 namespace korvandi {
@@ -64,5 +65,17 @@ public:
 
 // Registers the MP3 handler and then the MP2 handler under IFileTypeHandler::IID.
 void RegisterAudioFileTypeHandlers(IFactory& iFactory);
+
+// Registers the handlers above when the instance loads it.
+class TAudioFileTypesModule final : public TBaseModule {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TAudioFileTypesModule(const TCreateArgs& iArgs) : TBaseModule(iArgs) {}
+    std::string GetDescription() override;
+    void Initialize() override;
+};
+
+// Makes the module part of the product's module set; call before instances are created.
+void RegisterAudioFileTypesModule();
 
 } // namespace korvandi
