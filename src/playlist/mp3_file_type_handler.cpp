@@ -239,10 +239,13 @@ void TMP3FileTypeHandler::WriteTags() {
     auto file = OpenMPEG(filename, false);
     TagLib::ID3v2::Tag* tag = file->ID3v2Tag(true);
 
+    // Every frame ReadTags would load goes, whoever wrote it and in whatever
+    // letter case: one left beside ours would be loaded again at the next import.
     std::vector<TagLib::ID3v2::Frame*> stale;
     for (TagLib::ID3v2::Frame* frame : Frames(*tag, "TXXX")) {
         auto userText = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
-        if (userText && UTF8(userText->description()) == kItemDataFrameDescription) stale.push_back(frame);
+        if (userText && SameText(UTF8(userText->description()), kItemDataFrameDescription))
+            stale.push_back(frame);
     }
     for (TagLib::ID3v2::Frame* frame : stale)
         tag->removeFrame(frame, true);

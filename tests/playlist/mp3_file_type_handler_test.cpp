@@ -152,6 +152,8 @@ TEST_F(MP3HandlerTest, ItemDataRoundTripsThroughTheTag) {
     TRef<TFilePlaylistItem> stored = MakeItem("/elsewhere.mp3");
     stored->SetTitle("Stored");
     stored->SetItemType(pitJingle);
+    stored->SetTiming(timHard);
+    stored->SetFixTime(TimeValueToDateTime(14 * 3600));
     // Written by another program: lower-case description, a declaration and a file name.
     const std::string xml = stored->GetFilteredXML({});
     ASSERT_EQ(xml.rfind("<?", 0), 0u);
@@ -164,14 +166,21 @@ TEST_F(MP3HandlerTest, ItemDataRoundTripsThroughTheTag) {
     EXPECT_TRUE(handler->ReadTags());
     EXPECT_EQ(item->GetTitle(), "Stored");
     EXPECT_EQ(item->GetItemType(), pitJingle);
+    EXPECT_EQ(item->GetTiming(), timHard);
     EXPECT_EQ(item->GetFilename(), path);
 
+    // The frame another program wrote is replaced, so the fixed time removed
+    // here does not come back from it at the next import.
     item->SetTitle("New");
+    item->SetTiming(timNormal);
     item->GetArtists()->Add("X");
     item->GetArtists()->Add("Y");
     item->GetFileTypeHandler()->WriteTags();
     MPEG::File file(path.c_str(), false);
-    EXPECT_EQ(file.ID3v2Tag()->frameListMap()["TXXX"].size(), 2u);
+    const ID3v2::FrameList userTexts = file.ID3v2Tag()->frameListMap()["TXXX"];
+    ASSERT_EQ(userTexts.size(), 1u);
+    EXPECT_EQ(dynamic_cast<ID3v2::UserTextIdentificationFrame*>(userTexts.front())->description(),
+              "Korvandi");
     EXPECT_EQ(file.ID3v2Tag()->title(), "New");
     EXPECT_EQ(file.ID3v2Tag()->frameListMap()["TPE1"].front()->toString(), "X Y");
     EXPECT_EQ(file.ID3v1Tag()->title(), "V1");
@@ -179,6 +188,7 @@ TEST_F(MP3HandlerTest, ItemDataRoundTripsThroughTheTag) {
     TRef<TFilePlaylistItem> reread = MakeItem(path);
     EXPECT_TRUE(reread->GetFileTypeHandler()->ReadTags());
     EXPECT_EQ(reread->GetTitle(), "New");
+    EXPECT_EQ(reread->GetTiming(), timNormal);
     EXPECT_FALSE(MakeItem(path)->GetFilteredXML({}).empty());
 }
 
