@@ -114,8 +114,8 @@ void WriteRow(IPlaylistItem& iItem, int iNumber, std::string& ioText) {
     ioText += "<span class=\"itemartist\">" + HTMLEscape(iItem.GetArtistsString()) + "</span><br />\r\n";
     ioText += "</td>\r\n";
     ioText += "<td class=\"itemduration\">" + HTMLEscape(duration) + "</td>\r\n";
-    ioText += "<td class=\"itemramp\">" + ramp + "</td>\r\n";
-    ioText += "<td class=\"itemending\">" + iItem.GetEndType() + "</td>\r\n";
+    ioText += "<td class=\"itemramp\">" + HTMLEscape(ramp) + "</td>\r\n";
+    ioText += "<td class=\"itemending\">" + HTMLEscape(iItem.GetEndType()) + "</td>\r\n";
     ioText += "</tr>\r\n";
 }
 

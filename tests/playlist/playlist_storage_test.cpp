@@ -121,6 +121,7 @@ TEST_F(PlaylistStorageTest, HTMLPagesListEveryItem) {
     auto list = NewList();
     list->SetTitle("Tom & Jerry <live>");
     list->Add(Dummy("Caf\xC3\xA9", 185, "Ann & Bob"));
+    list->GetItem(0)->SetEndType("<Fade> & \"Cut\"");
     list->SaveToFile(Path("page.html"));
     const std::string page = ReadWholeFile(Path("page.html"));
 
@@ -136,7 +137,7 @@ TEST_F(PlaylistStorageTest, HTMLPagesListEveryItem) {
                              "</td>\r\n"
                              "<td class=\"itemduration\">0:03:05</td>\r\n"
                              "<td class=\"itemramp\"></td>\r\n"
-                             "<td class=\"itemending\"></td>\r\n"
+                             "<td class=\"itemending\">&lt;Fade&gt; &amp; &quot;Cut&quot;</td>\r\n"
                              "</tr>\r\n"
                              "</table>\r\n"
                              "</body>\r\n"
