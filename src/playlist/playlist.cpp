@@ -577,9 +577,13 @@ void TPlaylist::SkipToTime(TDateTime iTime) {
     for (int i = GetCount() - 1; i >= 0; --i) {
         TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
         const TDateTime start = metadata.GetStartTime(sttCalculated);
-        // A start that is unknown or counts from the top of the list cannot
-        // be compared with a clock time: the item that plays then is unknown.
-        if (start == kUnknownStartTime || !metadata.GetStatusFlags().Contains(pisfRealtime))
+        // Items left out of backtiming, and those after an item of unknown
+        // length, have no start: what plays at that time is decided by the
+        // items that have one.
+        if (start == kUnknownStartTime) continue;
+        // A start that counts from the top of the list cannot be compared
+        // with a clock time.
+        if (!metadata.GetStatusFlags().Contains(pisfRealtime))
             throw EMessage(fmt::sprintf(Translate(kSkipUnknownStartTime), DateTimeToISOStr(iTime), i + 1));
         if (start <= iTime) {
             target = i;

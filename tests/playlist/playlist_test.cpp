@@ -339,15 +339,24 @@ TEST_F(PlaylistTest, SkipToTimeDropsWhatHasPlayed) {
     EXPECT_EQ(Titles(*fList), (std::vector<std::string>{"b", "c"}));
     EXPECT_NEAR(fList->GetItem(0)->GetCuePosition(ptCueIn), 120, 1e-6);
 
-    // An unknown start in the way: nothing changes, and the reason is given.
+    // Items without a start time are passed over: one left out of backtiming,
+    // and those after a stream of unknown length.
     auto list = NewList();
     list->SetBaseTime(TimeValueToDateTime(10 * 3600));
     list->Add(File("a", 600));
-    list->Add(Make<TTestStreamItem>("live"));
+    list->Add(File("command", 0, timExcluded));
     list->Add(File("b", 600));
-    EXPECT_EQ(ErrorText([&] { list->SkipToTime(Day(10, 30)); }),
-              "Cannot skip to 2026-12-12 10:30:00: the start time of item 3 is not known");
-    EXPECT_EQ(list->GetCount(), 3);
+    list->Add(Make<TTestStreamItem>("live"));
+    list->Add(File("c", 600));
+    list->Add(File("command", 0, timExcluded));
+    ASSERT_EQ(list->GetStartTime(1, sttCalculated), kUnknownStartTime);
+    list->SkipToTime(Day(10, 5));
+    EXPECT_EQ(Titles(*list), (std::vector<std::string>{"a", "command", "b", "live", "c", "command"}));
+    EXPECT_NEAR(list->GetItem(0)->GetCuePosition(ptCueIn), 300, 1e-6);
+    list->SkipToTime(Day(10, 12));
+    EXPECT_EQ(Titles(*list), (std::vector<std::string>{"b", "live", "c", "command"}));
+    list->SkipToTime(Day(10, 30));
+    EXPECT_EQ(Titles(*list), (std::vector<std::string>{"live", "c", "command"}));
     // Relative start times say nothing about the clock either.
     auto relative = NewList();
     relative->Add(File("a", 600));
