@@ -15,6 +15,7 @@
 #include "core/playlist_contracts.h"
 #include "core/system_log.h"
 #include "core/translate.h"
+#include "core/value_conversions.h"
 #include "platform/clock.h"
 
 namespace korvandi {
@@ -161,16 +162,19 @@ TDateTime TLogger::InstanceNow() {
 }
 
 void TLogger::SystemLog(TLogCategory iCategory, const std::string& iMessage) {
+    // Whatever names a URL here (a command's file, a stream's address) is
+    // kept, shown and written without its user name and password.
+    const std::string message = HideURLCredentials(iMessage);
     TUpdateBracket update(*this);
     {
         TUpdateBracket listUpdate(*fEntries);
-        fEntries->Add(TLogEntry::Create(InstanceNow(), iCategory, {}, iMessage));
+        fEntries->Add(TLogEntry::Create(InstanceNow(), iCategory, {}, message));
         while (fEntries->GetCount() > fLimit && fEntries->GetCount() > 0)
             fEntries->Delete(0);
     }
-    NotifyWithData(kMsgLoggerSystemLog, {TVariant(static_cast<int32_t>(iCategory)), TVariant(iMessage)});
+    NotifyWithData(kMsgLoggerSystemLog, {TVariant(static_cast<int32_t>(iCategory)), TVariant(message)});
     AddChangeFlags(~0u);
-    if (!fFileName.empty() && fFileCategories.Contains(iCategory)) WriteFileLine(iCategory, iMessage);
+    if (!fFileName.empty() && fFileCategories.Contains(iCategory)) WriteFileLine(iCategory, message);
 }
 
 void TLogger::WriteFileLine(TLogCategory iCategory, const std::string& iMessage) {

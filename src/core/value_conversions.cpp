@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -424,13 +425,18 @@ int GetURLKind(std::string_view iText) {
 }
 
 std::string HideURLCredentials(std::string_view iText) {
-    const size_t scheme = iText.find("://");
-    if (scheme == std::string_view::npos) return std::string(iText);
-    const size_t start = scheme + 3;
-    // The last "@": a password may itself hold "@" or "/".
-    const size_t at = iText.rfind('@');
-    if (at == std::string_view::npos || at < start) return std::string(iText);
-    return std::string(iText.substr(0, start)).append("***").append(iText.substr(at));
+    std::string result;
+    size_t done = 0;
+    for (size_t scheme = iText.find("://"); scheme != std::string_view::npos;
+         scheme = iText.find("://", done)) {
+        const size_t start = scheme + 3;
+        // The authority ends at the path, query or fragment, or where the URL ends in a text.
+        const size_t end = std::min(iText.find_first_of("/?# \t\r\n", start), iText.size());
+        const size_t at = iText.substr(start, end - start).rfind('@');
+        result.append(iText.substr(done, start - done));
+        done = at == std::string_view::npos ? start : start + at + 1;
+    }
+    return result.append(iText.substr(done));
 }
 
 std::string CreateGUIDString() {

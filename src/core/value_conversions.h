@@ -123,8 +123,10 @@ std::string FloatToStr(double iValue, char iDecimalSeparator = '.');
 
 // 1 for http:, https: and ftp: URLs, 2 for "dbserver:", 0 otherwise (case ignored).
 int GetURLKind(std::string_view iText);
-// iText with the user name and password of a URL ("scheme://user:password@host...")
-// replaced by "***", for texts shown or logged; other texts unchanged.
+// iText with the user name and password left out of every URL in it
+// ("scheme://user:password@host/path" becomes "scheme://host/path"), for
+// texts shown or logged. As the network clients read a URL, the credentials
+// end at the last "@" before the path, query or fragment.
 std::string HideURLCredentials(std::string_view iText);
 
 // A new random GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".

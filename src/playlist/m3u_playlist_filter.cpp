@@ -254,8 +254,10 @@ private:
             try {
                 ReadLine(iList, kind, line, pending);
             } catch (...) {
-                TRef<IPlaylistItem> error = CreateErrorItem(fInstance, kM3UImportError + std::string(line));
-                error->GetAttributes()->Add(kM3UErrorMessageAttribute + FailureText());
+                // The line may name a URL with its credentials; the item shows it.
+                TRef<IPlaylistItem> error =
+                    CreateErrorItem(fInstance, kM3UImportError + HideURLCredentials(line));
+                error->GetAttributes()->Add(kM3UErrorMessageAttribute + HideURLCredentials(FailureText()));
                 AddOrKeep(iList, error, pending);
             }
             // Error items that a container's content refused follow the outermost container.
@@ -334,7 +336,7 @@ private:
             auto item = CreateObject<TStreamPlaylistItem>(fInstance);
             if (Group(1) != "-") item->SetDuration(StrToSeconds(Group(1)));
             const std::string title = Group(3), url = Group(4);
-            item->SetTitle(title.empty() ? url : title);
+            item->SetTitle(title.empty() ? HideURLCredentials(url) : title);
             item->SetURL(url);
             Add(iList, item, ioPending);
             break;
@@ -405,7 +407,7 @@ private:
         try {
             return database->CreatePlaylistItem(iID);
         } catch (...) {
-            return CreateErrorItem(fInstance, FailureText());
+            return CreateErrorItem(fInstance, HideURLCredentials(FailureText()));
         }
     }
 

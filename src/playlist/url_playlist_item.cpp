@@ -1,5 +1,6 @@
 #include "playlist/url_playlist_item.h"
 
+#include "core/value_conversions.h"
 #include "playlist/xml_helpers.h"
 
 namespace korvandi {
@@ -23,6 +24,10 @@ std::string ReadURLElement(const TRef<IXMLNode>& iXML, std::string iURL) {
 
 const TClassInfo TURLPlaylistItem::ClassInfo =
     PlaylistItemClassInfo<TURLPlaylistItem>("TURLPlaylistItem", "Stream", "Stream");
+
+std::string TURLPlaylistItem::GetSummary() {
+    return HideURLCredentials(GetURL());
+}
 
 TRef<IXMLElement> TURLPlaylistItem::WriteFilteredXML(const TRef<IXMLDocument>& iDocument,
                                                      TPlaylistItemDataFilter iFilter) {

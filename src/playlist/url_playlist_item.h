@@ -1,8 +1,8 @@
 #pragma once
 
 // The base of the item kinds whose audio is reached through a URL (streams
-// and network files). It adds the URL to the cueable item; the URL is the
-// item's summary and is always written:
+// and network files). It adds the URL to the cueable item; the URL, without
+// the credentials it may hold, is the item's summary. It is always written:
 //
 //   <PlaylistItem Class="NetworkFile"><Title>T</Title><URL>http://host/a.mp3</URL></PlaylistItem>
 //
@@ -20,7 +20,8 @@ public:
     std::string GetURL() override { return GetStringLocked(fURL); }
     // A new URL is a change of the item's data like any other and is announced.
     void SetURL(const std::string& iValue) override { SetStringChanged(fURL, iValue, cdPIItemData); }
-    std::string GetSummary() override { return GetURL(); }
+    // The URL as shown: without a user name and password in it.
+    std::string GetSummary() override;
 
 protected:
     TRef<IXMLElement> WriteFilteredXML(const TRef<IXMLDocument>& iDocument,

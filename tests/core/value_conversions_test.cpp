@@ -210,6 +210,21 @@ TEST(ValueConversions, SmallFormats) {
     EXPECT_EQ(FormatVersionString(4, 1, 2, 567, true, false), "4.1");
 }
 
+TEST(ValueConversions, URLCredentialsAreLeftOutOfShownTexts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://user:secret@radio.example:8000/live", "http://radio.example:8000/live"},
+        {"https://user:p@ss@host?x=1", "https://host?x=1"},
+        {"ftp://anonymous@host", "ftp://host"},
+        // An "@" after the host belongs to the path or query.
+        {"http://host/a?mail=me@example.org", "http://host/a?mail=me@example.org"},
+        {"Lost http://u:p@a/x, retrying https://v:q@b/y", "Lost http://a/x, retrying https://b/y"},
+        {"/music/me@home.mp3", "/music/me@home.mp3"},
+        {"dbserver://admin:secret@h:1/main/42", "dbserver://h:1/main/42"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(HideURLCredentials(text), shown) << text;
+}
+
 TEST(ValueConversions, DataFolderPaths) {
     const std::string data = "/srv/Radio/";
     EXPECT_EQ(MakeDataFolderPath(data, "/srv/Radio/jingles/a.mp3"), "$DATAFOLDER/jingles/a.mp3");

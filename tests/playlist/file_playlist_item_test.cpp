@@ -28,7 +28,7 @@ TEST(DBServerFileURL, MapsToTheFileRouteAndHidesCredentialsInItsError) {
               "http://user:pw@host:8080/database/file/42");
     EXPECT_EQ(ErrorText([] { DBServerFileURL("dbserver://h/42"); }), "Invalid DBServer URL: dbserver://h/42");
     const std::string error = ErrorText([] { DBServerFileURL("dbserver://user:secret@host/42"); });
-    EXPECT_EQ(error, "Invalid DBServer URL: dbserver://***@host/42");
+    EXPECT_EQ(error, "Invalid DBServer URL: dbserver://host/42");
 }
 
 TEST(TildeSeconds, OnlyANumberRightBeforeTheExtension) {
@@ -82,7 +82,7 @@ TEST_F(FilePlaylistItemTest, XMLCarriesTheFileNameUnlessFiltered) {
 }
 
 TEST_F(FilePlaylistItemTest, SummaryAndCapabilities) {
-    EXPECT_EQ(MakeItem("dbserver://admin:secret@h:1/main/42")->GetSummary(), "dbserver://***@h:1/main/42");
+    EXPECT_EQ(MakeItem("dbserver://admin:secret@h:1/main/42")->GetSummary(), "dbserver://h:1/main/42");
     EXPECT_EQ(MakeItem("/music/a.mp3")->GetSummary(), "/music/a.mp3");
     EXPECT_TRUE(MakeItem("/a.mp3")->GetCapabilities().Contains(picAutoCue));
     EXPECT_TRUE(MakeItem("/a.mp3")->IsCueable());

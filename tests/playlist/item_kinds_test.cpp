@@ -300,13 +300,15 @@ TEST_F(ItemKindsTest, ReadingTakesTheLastElementAndResetsWhatIsMissing) {
     EXPECT_EQ(XML(stream).find("Timeout"), std::string::npos);
 }
 
-TEST_F(ItemKindsTest, SummariesOfURLKindsAreTheirURL) {
+TEST_F(ItemKindsTest, SummariesOfURLKindsAreTheirURLWithoutCredentials) {
     for (const char* id : {"Stream", "NetworkFile", "InfiniteStream"}) {
         auto item = Supports<IURLPlaylistItem>(Make(id));
         item->SetTitle("Morning show");
-        item->SetURL("http://host/a");
+        item->SetURL("http://user:secret@host/a");
         EXPECT_EQ(item->GetSummary(),
                   std::string(id) == "InfiniteStream" ? "Stream (infinite) (Morning show)" : "http://host/a");
+        // The item still connects with them.
+        EXPECT_EQ(item->GetURL(), "http://user:secret@host/a");
     }
 }
 

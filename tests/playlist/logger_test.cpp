@@ -251,6 +251,18 @@ TEST_F(LoggerTest, TheFileGetsTheSelectedCategoriesOnly) {
     EXPECT_EQ(Logger().GetEntries()->GetCount(), 7);
 }
 
+TEST_F(LoggerTest, URLsAreKeptAnnouncedAndWrittenWithoutCredentials) {
+    Config().WriteString(ccMain, kLogFileSection, kLogFileNameKey, LogFile());
+    Logger();
+    // Through the system log, as every part of the program logs.
+    SystemLog(lcWarning, "Reconnecting to http://user:secret@radio.example:8000/live");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Reconnecting to http://radio.example:8000/live"});
+    EXPECT_EQ(fHeard.Items().at(0), "LOGGER_SYSTEMLOG 2 Reconnecting to http://radio.example:8000/live");
+    const std::string file = ReadFile(LogFile());
+    EXPECT_NE(file.find("\tReconnecting to http://radio.example:8000/live\r\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("secret"), std::string::npos) << file;
+}
+
 TEST_F(LoggerTest, AnUnwritableFileKeepsTheEntryAndSaysSo) {
     Config().WriteString(ccMain, kLogFileSection, kLogFileNameKey, fFolder.Path() + "/missing/system.log");
     testing::internal::CaptureStderr();

@@ -96,7 +96,7 @@ TEST_F(M3UTest, ReadsEveryDirective) {
                          "#Korvandi COMMAND [Start] PLAYER 1-1 START\r\n"
                          "\r\n"
                          "#Korvandi STREAM - [Live] http://host/live\r\n"
-                         "#Korvandi STREAM 0:01:00 http://host/other\r\n"
+                         "#Korvandi STREAM 0:01:00 http://user:secret@host/other\r\n"
                          "#Korvandi ID 4711\r\n");
     EXPECT_EQ(Items(*list), (std::vector<std::string>{
                                 "Dummy 'Station ID' 90s",
@@ -106,7 +106,8 @@ TEST_F(M3UTest, ReadsEveryDirective) {
                                 "Command <PLAYER 1-1 START> 'COMMAND'",
                                 "Command <PLAYER 1-1 START> 'Start'",
                                 "Stream <http://host/live> 'Live'",
-                                "Stream <http://host/other> 'http://host/other' 60s",
+                                // The title made from the URL does not show its credentials.
+                                "Stream <http://user:secret@host/other> 'http://host/other' 60s",
                                 "Dummy 'Invalid database' by Error",
                             }));
 }
