@@ -236,7 +236,9 @@ void TChannel::SendSpeakerPair(int iPair) {
         throw ESoundError("Speaker pair " + std::to_string(iPair) + " does not exist on a mixer of " +
                           std::to_string(outputs) + " channels");
     std::unique_ptr<TMatrixNode> matrix;
-    if (iPair > 0) {
+    // On a stereo (or mono) mixer the first pair is the plain mapping; without
+    // a matrix the common case keeps its fast mixing.
+    if (iPair > 0 && (iPair > 1 || outputs > 2)) {
         matrix = std::make_unique<TMatrixNode>();
         const int sourceChannels = fSource->Format().Channels;
         const int left = 2 * iPair - 2;
