@@ -398,6 +398,26 @@ TEST_F(BassDeviceTest, CueModeHoldsItsPositionAndCountsAsPlaying) {
     EXPECT_FALSE(source->GetIsPlaying());
 }
 
+TEST_F(BassDeviceTest, ACueModeLoopJumpsBackWithoutAGapAndPlaysOnWhenItEnds) {
+    Start();
+    TRef<IAudioSource> source = Device("BASS:Studio:0")->BuildFileSource(Item(), File("ramp.wav", 1500));
+    source->CueModeOn(0.3);
+    // The card's pace: a period of 10 ms at a time.
+    for (int i = 0; i < 45; ++i)
+        Play(10);
+    // Leaving cue mode inside the loop: it plays on from there.
+    source->CueModeOff();
+    for (int i = 0; i < 10; ++i)
+        Play(10);
+    const std::vector<float> out = fOutputs["Studio"]->Captured();
+    ASSERT_GE(out.size(), 2u * 550);
+    for (TFrames k = 0; k < 550; ++k) {
+        const TFrames frame = k < 450 ? 300 + k % 100 : k - 100;
+        ASSERT_EQ(out[static_cast<size_t>(2 * k)], static_cast<float>(frame) / 1000.0f)
+            << "output frame " << k;
+    }
+}
+
 TEST_F(BassDeviceTest, StoppingAPreListenedPositionSilencesIt) {
     Start();
     TRef<IAudioSource> source =

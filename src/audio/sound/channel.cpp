@@ -172,11 +172,20 @@ void TChannel::SetEndAt(TFrames iFrame) {
 }
 
 void TChannel::SetLoop(TFrames iStart, TFrames iEnd) {
-    SendLocked({.Kind = TCommandKind::SetLoop, .A = iStart, .B = iEnd});
+    std::unique_ptr<TLoopCacheNode> cache;
+    if (iStart >= 0 && iEnd > iStart && iEnd - iStart <= kLoopCacheSeconds * fSource->Format().SampleRate)
+        cache = std::make_unique<TLoopCacheNode>(iStart, iEnd - iStart, fSource->Format().Channels);
+    std::lock_guard lock(fMutex);
+    TCommand command;
+    command.Kind = TCommandKind::SetLoop;
+    command.A = iStart;
+    command.B = iEnd;
+    command.Object = cache.release();
+    Send(command);
 }
 
 void TChannel::ClearLoop() {
-    SetLoop(kNoFrame, kNoFrame);
+    SendLocked({.Kind = TCommandKind::SetLoop, .A = kNoFrame, .B = kNoFrame});
 }
 
 uint64_t TChannel::SetSync(TSyncKind iKind, TFrames iFrame, TSyncCallback iCallback, bool iOneShot) {
