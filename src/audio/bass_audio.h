@@ -70,7 +70,8 @@ public:
     virtual void ReleaseDevice(int iDevice) = 0;
     virtual void AcquireRecordDevice(int iDevice) = 0;
     virtual void ReleaseRecordDevice(int iDevice) = 0;
-    // The mixer of one speaker pair of a card, playing on the card.
+    // The mixer of one speaker pair of a card, playing on the card; pair 0's
+    // has all the card's channels (one mixer for the whole output).
     virtual std::shared_ptr<TMixer> AcquireMixer(int iDevice, int iSpeakers) = 0;
     virtual void ReleaseMixer(int iDevice, int iSpeakers) = 0;
     // The mixer the card itself plays, while the card is acquired; raises otherwise.

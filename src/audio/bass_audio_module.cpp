@@ -263,7 +263,9 @@ std::shared_ptr<TMixer> TBassAudioModule::AcquireMixer(int iDevice, int iSpeaker
         try {
             const std::shared_ptr<TMixer> output = card.Output->Mixer();
             if (!output) throw EBassAudio("the output is gone");
-            pair.Mixer = TMixer::Create({output->Format().SampleRate, 2});
+            // Pair 0 is the whole output: its sources go to their own pairs there.
+            pair.Mixer =
+                TMixer::Create({output->Format().SampleRate, iSpeakers == 0 ? output->Format().Channels : 2});
             pair.Mixer->SetLatency(output->Latency());
             pair.Link = output->AddChannel(pair.Mixer);
             pair.Link->SetSpeakerPair(iSpeakers);

@@ -233,7 +233,7 @@ TBaseBassCueableSource::TBaseBassCueableSource(const TCreateArgs& iArgs) : TBase
 }
 
 void TBaseBassCueableSource::OpenFile(const std::string& iFileName, const std::shared_ptr<TMixer>& iMixer,
-                                      bool iNeedLength) {
+                                      int iSpeakers, bool iNeedLength) {
     std::unique_ptr<TDecoder> decoder;
     try {
         decoder = TDecoder::OpenFile(iFileName, {iMixer->Format().SampleRate, 2});
@@ -243,11 +243,11 @@ void TBaseBassCueableSource::OpenFile(const std::string& iFileName, const std::s
     if (iNeedLength && decoder->Length() == kNoFrame)
         throw EBassAudio(
             fmt::format(fmt::runtime(kGetLengthError), "the length of " + iFileName + " is unknown"));
-    Join(std::make_shared<TDecodingStream>(std::move(decoder)), iMixer);
+    Join(std::make_shared<TDecodingStream>(std::move(decoder)), iMixer, iSpeakers);
 }
 
 void TBaseBassCueableSource::OpenStream(const TRef<IKorvandiStream>& iStream,
-                                        const std::shared_ptr<TMixer>& iMixer) {
+                                        const std::shared_ptr<TMixer>& iMixer, int iSpeakers) {
     fStream = iStream;
     std::unique_ptr<TDecoder> decoder;
     try {
@@ -260,15 +260,21 @@ void TBaseBassCueableSource::OpenStream(const TRef<IKorvandiStream>& iStream,
     } catch (const ESoundError& e) {
         throw EBassAudio(e.what());
     }
-    Join(std::make_shared<TDecodingStream>(std::move(decoder)), iMixer);
+    Join(std::make_shared<TDecodingStream>(std::move(decoder)), iMixer, iSpeakers);
 }
 
 void TBaseBassCueableSource::Join(std::shared_ptr<TDecodingStream> iSource,
-                                  const std::shared_ptr<TMixer>& iMixer) {
+                                  const std::shared_ptr<TMixer>& iMixer, int iSpeakers) {
     fStreamSource = iSource;
     // Builds run ahead of playing (prebuffering): the first block is ready when the start comes.
     fStreamSource->WaitReady();
-    SetupChannel(iMixer->AddChannel(std::move(iSource)));
+    std::shared_ptr<TChannel> channel = iMixer->AddChannel(std::move(iSource));
+    try {
+        if (iSpeakers != 0) channel->SetSpeakerPair(iSpeakers);
+    } catch (const ESoundError& e) {
+        throw EBassAudio(e.what());
+    }
+    SetupChannel(std::move(channel));
 }
 
 void TBaseBassCueableSource::SetupChannel(std::shared_ptr<TChannel> iChannel) {
@@ -435,9 +441,9 @@ TRef<IAudioSource> TBassNativeCueableSource::Create(const TRef<IInstanceData>& i
 void TBassNativeCueableSource::Open(const TSourceInput& iInput) {
     const std::shared_ptr<TMixer> mixer = GetBassManager(GetInstance())->GetDeviceMixer(fDevice);
     if (iInput.Kind == TSourceInput::siStream)
-        OpenStream(iInput.Stream, mixer);
+        OpenStream(iInput.Stream, mixer, fSpeakers);
     else
-        OpenFile(iInput.Name, mixer, iInput.Kind == TSourceInput::siURL);
+        OpenFile(iInput.Name, mixer, fSpeakers, iInput.Kind == TSourceInput::siURL);
 }
 
 bool CanMoveDirectChannel(const TRef<IAudioDevice>& iDevice) {
@@ -493,9 +499,9 @@ TRef<IAudioSource> TBassMixCueableSource::Create(const TRef<IInstanceData>& iIns
     source->fDeviceLock = MakeRef<TBassDeviceLocker>(iInstance, 0, 0);
     source->fMixer = iMixer;
     if (iInput.Kind == TSourceInput::siStream)
-        source->OpenStream(iInput.Stream, iMixer->GetChannel());
+        source->OpenStream(iInput.Stream, iMixer->GetChannel(), iSpeakers);
     else
-        source->OpenFile(iInput.Name, iMixer->GetChannel(), iInput.Kind == TSourceInput::siURL);
+        source->OpenFile(iInput.Name, iMixer->GetChannel(), iSpeakers, iInput.Kind == TSourceInput::siURL);
     return TRef<IAudioSource>(source);
 }
 
@@ -511,9 +517,12 @@ void TBassMixCueableSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
     if (!device) throw Exception(kChangeDeviceNotSupported);
     TUpdateBracket bracket(*this);
     TRef<IBassMixer> mixer = device->GetMixer();
-    if (mixer->GetChannel() == fMixer->GetChannel()) return;
+    // One mixer for the whole card (multichannel software mixing): the
+    // device's pair routes the channel there.
+    const int speakers = device->GetMixerSpeakers();
+    if (mixer->GetChannel() == fMixer->GetChannel() && speakers == fChannel->SpeakerPair()) return;
     try {
-        fChannel->MoveTo(mixer->GetChannel(), 0);
+        fChannel->MoveTo(mixer->GetChannel(), speakers);
     } catch (const ESoundError& e) {
         throw EBassAudio(e.what());
     }

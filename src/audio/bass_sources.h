@@ -136,11 +136,13 @@ public:
 
 protected:
     explicit TBaseBassCueableSource(const TCreateArgs& iArgs);
-    // Opens the decoder for a file, a URL or a stream at the mixer's rate;
-    // the decoder's failure raises EBassAudio with its cause.
-    void OpenFile(const std::string& iFileName, const std::shared_ptr<TMixer>& iMixer,
+    // Opens the decoder for a file, a URL or a stream at the mixer's rate and
+    // plays it there on speaker pair iSpeakers (0: the whole output); the
+    // decoder's failure raises EBassAudio with its cause.
+    void OpenFile(const std::string& iFileName, const std::shared_ptr<TMixer>& iMixer, int iSpeakers,
                   bool iNeedLength = false);
-    void OpenStream(const TRef<IKorvandiStream>& iStream, const std::shared_ptr<TMixer>& iMixer);
+    void OpenStream(const TRef<IKorvandiStream>& iStream, const std::shared_ptr<TMixer>& iMixer,
+                    int iSpeakers);
     void SetupChannel(std::shared_ptr<TChannel> iChannel) override;
 
     TTimeValue DoGetDuration() override;
@@ -167,7 +169,7 @@ protected:
 private:
     // Leaves cue mode; a channel that plays only for it is stopped or paused.
     void EndCueMode(bool iStop);
-    void Join(std::shared_ptr<TDecodingStream> iSource, const std::shared_ptr<TMixer>& iMixer);
+    void Join(std::shared_ptr<TDecodingStream> iSource, const std::shared_ptr<TMixer>& iMixer, int iSpeakers);
 };
 
 // What a cueable source plays: a local file, a file by URL or a stream.

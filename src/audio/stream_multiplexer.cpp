@@ -10,6 +10,7 @@
 #include "audio/sound/decoder.h"
 #include "audio/sound/decoder_source.h"
 #include "audio/sound/decoding_stream.h"
+#include "audio/sound/memory_source.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/sound_error.h"
 #include "audio/stream_byte_reader.h"
@@ -119,6 +120,11 @@ void TBassStreamMultiplexer::Open(const TMultiEntries& iItems, bool iFailsafe, b
         }
         fItems.push_back(std::move(info));
     }
+    try {
+        fEnd = fTargetMixer->AddChannel(std::make_shared<TSilentSource>(fTargetMixer->Format()));
+    } catch (const ESoundError& e) {
+        throw EBassAudio(fmt::sprintf(kAddChannelError, e.what()));
+    }
     Recalculate(iItems);
     Seek(fMinCueIn);
 }
@@ -197,7 +203,26 @@ void TBassStreamMultiplexer::Seek(TTimeValue iStartPosition) {
         if (info.Channel) info.Channel->Stop();
     for (int i = 0; i < static_cast<int>(fItems.size()); ++i)
         AddChannel(i);
+    PlaceEnd();
     fPaused = false;
+}
+
+void TBassStreamMultiplexer::PlaceEnd() {
+    if (!fEnd) return;
+    fEnd->Stop();
+    if (fEndSync) fEnd->RemoveSync(fEndSync);
+    fEndSync = 0;
+    // Its position is container time; the stream ends where it does.
+    const TFrames start = SecondsToFrames(fStartPosition, fSampleRate);
+    const TFrames end = SecondsToFrames(fEndTime, fSampleRate);
+    if (end <= start) return;
+    fEnd->SetPosition(start);
+    fEnd->SetEndAt(end);
+    const uint64_t layout = fLayout;
+    fEndSync = fEnd->SetSync(TSyncKind::End, 0, [this, layout](const TSyncEvent& e) {
+        Post(kMsgMultiplexerEOF, -1, e.Position, layout);
+    });
+    fEnd->Play();
 }
 
 void TBassStreamMultiplexer::RemoveSyncs(TMultiplexerItemInfo& ioInfo) {
@@ -321,23 +346,18 @@ void TBassStreamMultiplexer::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     const int64_t position = iMessage->GetData(1).AsInteger();
     // A sync of a layout that a seek or a stop has replaced meanwhile.
     if (static_cast<uint64_t>(iMessage->GetData(2).AsInteger()) != fLayout) return;
-    if (index < 0 || index >= static_cast<int64_t>(fItems.size())) return;
-    if (type == kMsgMultiplexerStartSync) {
-        NotifyItemStart(static_cast<int>(index), position);
-    } else if (type == kMsgMultiplexerStopSync) {
-        NotifyItemStop(static_cast<int>(index), position);
-        // The mix ends with the last sub-item that sounded.
-        if (!fPaused && !fEndSent && AllEnded()) {
+    if (type == kMsgMultiplexerEOF) {
+        if (!fEndSent) {
             fEndSent = true;
             SendToObservers(TBaseMessage::Create(kMsgStreamMultiplexerEOF, GetObjectID()));
         }
+        return;
     }
-}
-
-bool TBassStreamMultiplexer::AllEnded() {
-    for (const TMultiplexerItemInfo& info : fItems)
-        if (info.Channel && info.Channel->IsActive()) return false;
-    return true;
+    if (index < 0 || index >= static_cast<int64_t>(fItems.size())) return;
+    if (type == kMsgMultiplexerStartSync)
+        NotifyItemStart(static_cast<int>(index), position);
+    else if (type == kMsgMultiplexerStopSync)
+        NotifyItemStop(static_cast<int>(index), position);
 }
 
 void TBassStreamMultiplexer::NotifyItemStart(int iIndex, int64_t iPosition) {
@@ -416,6 +436,9 @@ void TBassStreamMultiplexer::Close() {
     for (int i = 0; i < static_cast<int>(fItems.size()); ++i)
         NotifyItemStop(i);
     fClosed = true;
+    if (fEnd && fEndSync) fEnd->RemoveSync(fEndSync);
+    fEndSync = 0;
+    fEnd.reset();
     for (TMultiplexerItemInfo& info : fItems) {
         RemoveSyncs(info);
         // Leaves the mixer at once; its syncs are forgotten with it.

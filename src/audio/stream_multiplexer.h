@@ -7,6 +7,9 @@
 // its own envelope, and, with region routing, sounds on the output pair of
 // its region. The start and the end of each sub-item are reported on the
 // dispatcher's thread, each start with an id of its own for the play log.
+// The stream lasts until the container's end time, the latest end of any
+// sub-item (played or not): silence keeps the mixer going past the last fade
+// and through what sub-items of other regions would fill.
 //
 // The target mixer is the caller's: a container source plays it in a device
 // mixer, the mixdown pulls it offline. Times are seconds of the container's
@@ -32,6 +35,7 @@ class TMixer;
 
 inline constexpr const char* kMsgMultiplexerStartSync = "MULTIPLEXER_STARTSYNC";
 inline constexpr const char* kMsgMultiplexerStopSync = "MULTIPLEXER_STOPSYNC";
+inline constexpr const char* kMsgMultiplexerEOF = "MULTIPLEXER_EOF";
 inline constexpr const char* kMsgStreamMultiplexerEOF = "STREAMMULTIPLEXER_EOF";
 
 inline constexpr const char* kPlaylistMustNotBeEmpty = "Playlist must not be empty.";
@@ -133,12 +137,12 @@ private:
     void AddChannel(int iIndex);
     void SetupEnvelope(int iIndex);
     void SetupMatrix(int iIndex);
+    // Lays the silence out from the seek point to the end time.
+    void PlaceEnd();
     void RemoveSyncs(TMultiplexerItemInfo& ioInfo);
     // iPosition: the channel's frame at the event; -1: where it stands now.
     void NotifyItemStart(int iIndex, int64_t iPosition = -1);
     void NotifyItemStop(int iIndex, int64_t iPosition = -1);
-    // True when no sub-item channel plays or waits to play.
-    bool AllEnded();
     void Post(const char* iType, int iIndex, int64_t iPosition, uint64_t iLayout);
 
     std::shared_ptr<TMixer> fTargetMixer;
@@ -148,6 +152,9 @@ private:
     std::vector<TMultiplexerItemInfo> fItems;
     // Decoders that run ahead, one per opened sub-item (null on the offline path).
     std::vector<std::shared_ptr<TDecodingStream>> fDecoders;
+    // Silence on the container's time line up to its end time, and its end's sync.
+    std::shared_ptr<TChannel> fEnd;
+    uint64_t fEndSync = 0;
     TTimeValue fMinCueIn = -1;
     TTimeValue fEndTime = 0;
     TTimeValue fStartPosition = 0;

@@ -12,6 +12,7 @@
 #include "core/audio_device_list.h"
 #include "core/ini_file_configuration.h"
 #include "core/korvandi_stream.h"
+#include "core/stream.h"
 #include "core/strings_adapter.h"
 #include "core/test_signal.h"
 #include "core/value_conversions.h"
@@ -259,6 +260,66 @@ TEST_F(BassDeviceTest, SoftwareMixingPlaysThroughTheOutputsMixer) {
               kNoSoftwareMixing);
 }
 
+TEST_F(BassDeviceTest, SourcesOfASpeakerPairPlayOnThatPairsOutputs) {
+    Start();
+    const std::string file = File("level.wav", 5000, 0.5f);
+    // The six outputs of the Surround card, frame 50 after each start.
+    auto heard = [&](const TRef<IAudioSource>& iSource) {
+        const size_t before = fSurround->Captured().size() / 6;
+        iSource->Start();
+        Play(100);
+        const std::vector<float> out = fSurround->Captured();
+        return std::vector<float>(out.begin() + static_cast<std::ptrdiff_t>((before + 50) * 6),
+                                  out.begin() + static_cast<std::ptrdiff_t>((before + 51) * 6));
+    };
+    const std::vector<float> front{0.5f, -0.5f, 0, 0, 0, 0}, rear{0, 0, 0.5f, -0.5f, 0, 0},
+        center{0, 0, 0, 0, 0.5f, -0.5f};
+    struct TCase {
+        std::string Name;
+        TBassNativeDeviceOptions Options;
+        std::string Device;
+        bool Stream;
+        std::vector<float> Expected;
+    };
+    const std::vector<TCase> cases = {
+        {"direct, whole card", {}, "BASS:Surround:0", false, front},
+        {"direct", {}, "BASS:Surround:2", false, rear},
+        {"direct stream", {}, "BASS:Surround:3", true, center},
+        {"mixer of the pair", {bdoSoftwareMixing}, "BASS:Surround:3", false, center},
+        {"one mixer for the card",
+         {bdoSoftwareMixing, bdoMultichannelSoftwareMixing},
+         "BASS:Surround:2",
+         false,
+         rear},
+        {"one mixer for the card, stream",
+         {bdoSoftwareMixing, bdoMultichannelSoftwareMixing},
+         "BASS:Surround:3",
+         true,
+         center},
+    };
+    // Kept until the end, so the card stays open; each is stopped before the next plays.
+    std::vector<TRef<IAudioSource>> sources;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fModule->SetDeviceOptions(2, c.Options);
+        TRef<IAudioSource> source =
+            c.Stream
+                ? Device(c.Device)->BuildStreamSource(
+                      Item(), TKorvandiStreamAdapter::Create(std::make_unique<TFileStream>(file, fmOpenRead)))
+                : Device(c.Device)->BuildFileSource(Item(), file);
+        if (!sources.empty()) sources.back()->Stop();
+        sources.push_back(source);
+        EXPECT_EQ(heard(source), c.Expected);
+    }
+    EXPECT_EQ(fModule->GetMixerUsers(2, 0), 2);
+    // Moved to another pair of the card's one mixer, it sounds there.
+    TRef<IAudioSource> moved = sources.back();
+    moved->Stop();
+    ASSERT_TRUE(moved->CanChangeDevice(Device("BASS:Surround:2"), nullptr));
+    moved->ChangeDevice(Device("BASS:Surround:2"), nullptr);
+    EXPECT_EQ(heard(moved), rear);
+}
+
 TEST_F(BassDeviceTest, BadFilesAreRefusedWithTheirCauseAndHoldNothing) {
     Start();
     const std::string empty = fFolder.Path() + "empty.mp3";
@@ -335,6 +396,26 @@ TEST_F(BassDeviceTest, CueModeHoldsItsPositionAndCountsAsPlaying) {
         ASSERT_LT(out[i], 0.4f) << i / 2;
     source->CueModeOff();
     EXPECT_FALSE(source->GetIsPlaying());
+}
+
+TEST_F(BassDeviceTest, ACueModeLoopJumpsBackWithoutAGapAndPlaysOnWhenItEnds) {
+    Start();
+    TRef<IAudioSource> source = Device("BASS:Studio:0")->BuildFileSource(Item(), File("ramp.wav", 1500));
+    source->CueModeOn(0.3);
+    // The card's pace: a period of 10 ms at a time.
+    for (int i = 0; i < 45; ++i)
+        Play(10);
+    // Leaving cue mode inside the loop: it plays on from there.
+    source->CueModeOff();
+    for (int i = 0; i < 10; ++i)
+        Play(10);
+    const std::vector<float> out = fOutputs["Studio"]->Captured();
+    ASSERT_GE(out.size(), 2u * 550);
+    for (TFrames k = 0; k < 550; ++k) {
+        const TFrames frame = k < 450 ? 300 + k % 100 : k - 100;
+        ASSERT_EQ(out[static_cast<size_t>(2 * k)], static_cast<float>(frame) / 1000.0f)
+            << "output frame " << k;
+    }
 }
 
 TEST_F(BassDeviceTest, StoppingAPreListenedPositionSilencesIt) {

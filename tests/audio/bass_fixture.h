@@ -30,7 +30,7 @@ inline constexpr TAudioFormat kFormat{1000, 2};
 // A null output that can vanish, as a card that is unplugged.
 class TVanishingOutput final : public IOutputDevice {
 public:
-    explicit TVanishingOutput(TAudioFormat iFormat) : fInner(TClockedDeviceOptions{iFormat, 10, 0}) {
+    explicit TVanishingOutput(TAudioFormat iFormat) : fInner(TClockedDeviceOptions{iFormat, 10, 0}, 20000) {
         fInner.Start();
     }
     ~TVanishingOutput() override { fInner.Stop(); }
@@ -41,6 +41,8 @@ public:
     void Stop() override {}
     bool IsRunning() const override { return !fGone; }
     TFrames Latency() const override { return 0; }
+    void CatchUp() { fInner.CatchUp(); }
+    std::vector<float> Captured() const { return fInner.Captured(); }
     bool fGone = false;
 
 private:
@@ -74,7 +76,7 @@ protected:
                             int) -> std::unique_ptr<IOutputDevice> {
             ++fOpened;
             if (iCard.Name == "Surround") {
-                auto output = std::make_unique<TVanishingOutput>(TAudioFormat{iFormat.SampleRate, 2});
+                auto output = std::make_unique<TVanishingOutput>(iFormat);
                 fSurround = output.get();
                 return output;
             }
@@ -105,11 +107,12 @@ protected:
         writer.Close();
         return name;
     }
-    // Advances the clock; the Studio card renders exactly that time.
+    // Advances the clock; the open cards render exactly that time.
     void Play(uint64_t iMilliseconds) {
         fClock.Advance(iMilliseconds);
         for (auto& [name, device] : fOutputs)
             if (fModule->IsDeviceOpen(name == "null" ? 0 : 1)) device->CatchUp();
+        if (fModule->IsDeviceOpen(2)) fSurround->CatchUp();
     }
     float Heard(TFrames iFrame) {
         const std::vector<float> out = fOutputs["Studio"]->Captured();

@@ -127,10 +127,32 @@ TEST(Mixer, StartDelayEndFrameAndSourceEndLandOnTheirFrames) {
     EXPECT_EQ(rig.At(110), 0.0f);
 }
 
+namespace {
+
+// A source that counts the seeks made on it.
+class TSeekCounter final : public ISampleSource {
+public:
+    explicit TSeekCounter(std::shared_ptr<ISampleSource> iInner) : fInner(std::move(iInner)) {}
+    TAudioFormat Format() const override { return fInner->Format(); }
+    TFrames Length() const override { return fInner->Length(); }
+    TReadResult Read(float* oSamples, int iFrames) override { return fInner->Read(oSamples, iFrames); }
+    bool Seek(TFrames iFrame) override {
+        ++fSeeks;
+        return fInner->Seek(iFrame);
+    }
+    std::atomic<int> fSeeks{0};
+
+private:
+    std::shared_ptr<ISampleSource> fInner;
+};
+
+} // namespace
+
 TEST(Mixer, LoopRegionRepeatsAndRearmsItsSyncs) {
     TSyncLog log;
     TNullRig rig;
-    auto channel = rig.Add(Staircase(1000));
+    auto source = std::make_shared<TSeekCounter>(Staircase(1000));
+    auto channel = rig.Add(source);
     channel->SetLoop(10, 20);
     channel->SetSync(TSyncKind::Position, 15, log.Callback("in loop"));
     channel->Play();
@@ -143,6 +165,23 @@ TEST(Mixer, LoopRegionRepeatsAndRearmsItsSyncs) {
     channel->ClearLoop();
     rig.Run(15);
     EXPECT_EQ(rig.Left(45, 60), Steps(15, 30));
+    // The later passes played what the first one read, and so did the way out.
+    EXPECT_EQ(source->fSeeks, 0);
+}
+
+TEST(Mixer, ALoopWhoseFirstPassSkippedFramesKeepsThemOnTheNextPass) {
+    TNullRig rig;
+    auto source = std::make_shared<TSeekCounter>(Staircase(1000));
+    auto channel = rig.Add(source);
+    channel->SetLoop(10, 20);
+    channel->Play();
+    rig.Run(13);
+    channel->SetPosition(17); // 13 to 16 not read on the first pass
+    rig.Run(33);
+    const std::vector<float> pass = Steps(10, 20);
+    EXPECT_EQ(rig.Left(0, 46), Join(Join(Join(Join(Steps(0, 13), Steps(17, 20)), pass), pass), pass));
+    // The position set, and one seek ahead to the frames still missing while the kept ones played.
+    EXPECT_EQ(source->fSeeks, 2);
 }
 
 TEST(Mixer, PositionSyncsFireAtExactFramesAgainAfterSeekingBack) {

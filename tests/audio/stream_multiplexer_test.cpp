@@ -409,6 +409,40 @@ TEST_F(MultiplexerTest, OfflineTheMultiplexerMixesExactFramesAndEnds) {
     multiplexer->Close();
 }
 
+TEST_F(MultiplexerTest, TheMixedStreamLastsUntilTheContainersEndTime) {
+    // A fades out from 0.4 to 0.6 but ends at 1.0; B lies in another region and ends at 1.5.
+    TRef<IPlaylistItem> a = File("A", Wave("a.wav", 1000, 0.5f));
+    a->SetCuePosition(ptFadeOut, 0.4);
+    TRef<IPlaylistItem> b = File("B", fFolder.Path() + "not-there.wav");
+    b->SetDuration(1.0);
+    struct TCase {
+        TMultiEntries Items;
+        TFrames Frames;
+    };
+    size_t ends = 0;
+    for (const TCase& c : {TCase{{{a, 0}}, 1000}, TCase{{{a, 0}, {b, 0.5, 1}}, 1500}}) {
+        std::shared_ptr<TMixer> mixer = TMixer::Create(kFormat, {.EndWhenEmpty = true});
+        TRef<TBassStreamMultiplexer> multiplexer =
+            TBassStreamMultiplexer::Create(Instance(), mixer, c.Items, {0}, false, false, nullptr, true);
+        multiplexer->AddObserver(fObserver.Handle());
+        EXPECT_DOUBLE_EQ(multiplexer->GetEndTime(), c.Frames / 1000.0);
+        TOfflineRenderer renderer(mixer);
+        std::vector<float> out(3000 * 2);
+        TFrames total = 0;
+        for (TReadResult got; !got.Ended && total < 3000; total += got.Frames)
+            got = renderer.Pull(out.data() + total * 2, 64);
+        EXPECT_EQ(total, c.Frames);
+        EXPECT_FLOAT_EQ(out[399 * 2], 0.5f);
+        EXPECT_FLOAT_EQ(out[500 * 2], 0.25f);
+        EXPECT_EQ(out[600 * 2], 0.0f);
+        // Its end is told.
+        mixer->Relay().Flush();
+        ASSERT_TRUE(fObserver.WaitForCount(++ends));
+        EXPECT_EQ(fObserver.Got().back(), "STREAMMULTIPLEXER_EOF");
+        multiplexer->Close();
+    }
+}
+
 TEST_F(MultiplexerTest, DevicesBuildContainersInTheirMixerOrDirectlyOnTheCard) {
     TRef<TTestMultiPlaylist> items = CreateObject<TTestMultiPlaylist>(Instance());
     items->AddItem(File("A", Wave("a.wav", 300, 0.5f)), 0.1, false, 0, 0);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "audio/sound/decoding_stream.h"
 #include "audio/sound/push_stream.h"
 #include "audio/sound/wave_writer.h"
@@ -91,6 +94,43 @@ TEST(DecodingStream, RunsAheadInBlocksAndDropsAudioOfAnOlderPosition) {
     EXPECT_EQ(out[2 * 7999] * 32768.0f, 47999.0f);
     EXPECT_EQ(out[2 * 7999 + 1] * 32768.0f, -47999.0f);
     EXPECT_EQ(stream->Length(), 48000);
+}
+
+namespace {
+
+// A clock that stands still, whose waits end only when they are woken (or,
+// so that a test fails rather than hangs, after a long time).
+class TStillClock final : public IClock {
+public:
+    uint64_t Ticks() override { return 1000; }
+    TDateTime Now() override { return 46000.5; }
+    bool WaitUntil(std::condition_variable& iCondition, std::unique_lock<std::mutex>& iLock, uint64_t,
+                   const std::function<bool()>& iDone) override {
+        return iCondition.wait_for(iLock, std::chrono::seconds(60), iDone);
+    }
+    void Sleep(uint64_t) override {}
+};
+
+} // namespace
+
+TEST(DecodingStream, ASeekWakesTheWorkerAtOnce) {
+    TStillClock clock;
+    TScopedClock scoped(clock);
+    TTempFolder folder;
+    auto stream = StaircaseStream(folder, 48000, {48000, 2});
+    stream->WaitReady();
+    // The renderer's seek; no time passes, so only its wake-up brings the
+    // worker to the new place before its next look.
+    stream->Seek(30000);
+    std::vector<float> out(2 * 64);
+    TReadResult got;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.Frames == 0 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::yield();
+        got = stream->Read(out.data(), 64);
+    }
+    ASSERT_GT(got.Frames, 0);
+    EXPECT_EQ(out[0] * 32768.0f, 30000.0f);
 }
 
 TEST(PushStream, PlaysWhatIsPutUnderrunsWhenDryAndEndsAfterPutEnd) {

@@ -172,11 +172,20 @@ void TChannel::SetEndAt(TFrames iFrame) {
 }
 
 void TChannel::SetLoop(TFrames iStart, TFrames iEnd) {
-    SendLocked({.Kind = TCommandKind::SetLoop, .A = iStart, .B = iEnd});
+    std::unique_ptr<TLoopCacheNode> cache;
+    if (iStart >= 0 && iEnd > iStart && iEnd - iStart <= kLoopCacheSeconds * fSource->Format().SampleRate)
+        cache = std::make_unique<TLoopCacheNode>(iStart, iEnd - iStart, fSource->Format().Channels);
+    std::lock_guard lock(fMutex);
+    TCommand command;
+    command.Kind = TCommandKind::SetLoop;
+    command.A = iStart;
+    command.B = iEnd;
+    command.Object = cache.release();
+    Send(command);
 }
 
 void TChannel::ClearLoop() {
-    SetLoop(kNoFrame, kNoFrame);
+    SendLocked({.Kind = TCommandKind::SetLoop, .A = kNoFrame, .B = kNoFrame});
 }
 
 uint64_t TChannel::SetSync(TSyncKind iKind, TFrames iFrame, TSyncCallback iCallback, bool iOneShot) {
@@ -236,7 +245,9 @@ void TChannel::SendSpeakerPair(int iPair) {
         throw ESoundError("Speaker pair " + std::to_string(iPair) + " does not exist on a mixer of " +
                           std::to_string(outputs) + " channels");
     std::unique_ptr<TMatrixNode> matrix;
-    if (iPair > 0) {
+    // On a stereo (or mono) mixer the first pair is the plain mapping; without
+    // a matrix the common case keeps its fast mixing.
+    if (iPair > 0 && (iPair > 1 || outputs > 2)) {
         matrix = std::make_unique<TMatrixNode>();
         const int sourceChannels = fSource->Format().Channels;
         const int left = 2 * iPair - 2;

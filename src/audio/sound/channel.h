@@ -131,8 +131,13 @@ public:
     // frame), as if its source ended there.
     void SetEndAt(TFrames iFrame);
     // On reaching iEnd the channel jumps back to iStart within the same block.
+    // A loop of up to kLoopCacheSeconds keeps the frames of its first pass
+    // and plays them again from there, so the source need not seek and no
+    // jump waits for it (unless the tempo or pitch differs).
     void SetLoop(TFrames iStart, TFrames iEnd);
+    // Playing on from inside a kept loop needs no seek either.
     void ClearLoop();
+    static constexpr TFrames kLoopCacheSeconds = 10;
 
     // Syncs: a Position sync fires when playing reaches iFrame (again after
     // every jump back before it); End and SlideEnd ignore iFrame. The callback

@@ -61,6 +61,12 @@ void RearmSyncs(TChannelNode& ioNode) {
                        ioNode.LoopEnd > ioNode.LoopStart && ioNode.Position < ioNode.LoopEnd;
 }
 
+bool SeekSource(TChannelNode& ioNode, TFrames iFrame) {
+    if (!ioNode.Source->Seek(iFrame)) return false;
+    ioNode.SourcePosition = iFrame;
+    return true;
+}
+
 void StartSlide(TChannelNode& ioNode, TSlide& ioSlide, float iTarget, TFrames iDuration, TFrames iMixerFrame,
                 TRenderOutbox& ioOutbox) {
     if (iDuration <= 0) {
@@ -303,6 +309,44 @@ void FirePositionSyncs(TChannelNode& ioNode, TFrames iMixerFrame, TRenderOutbox&
     }
 }
 
+// Kept loop frames that play from the present position on: only while the
+// source stands elsewhere (after a jump back into the loop) and plays at its
+// own tempo.
+TFrames KeptFrames(const TChannelNode& iNode) {
+    const TLoopCacheNode* cache = iNode.LoopCache;
+    if (!cache || iNode.Position == iNode.SourcePosition || iNode.Position < cache->Start ||
+        iNode.Source->SourceRate() != 1.0)
+        return 0;
+    return std::max<TFrames>(cache->Start + cache->Filled - iNode.Position, 0);
+}
+
+// Copies iFrames kept frames from the present position on.
+void PlayKept(TChannelNode& ioNode, float* oSamples, int iFrames) {
+    const TLoopCacheNode& cache = *ioNode.LoopCache;
+    std::memcpy(oSamples, cache.Samples.data() + (ioNode.Position - cache.Start) * cache.Channels,
+                sizeof(float) * static_cast<size_t>(iFrames) * cache.Channels);
+    // A loop whose frames are not all kept yet: the source goes ahead to
+    // where they end, so that it is there when playing gets there.
+    const TFrames end = cache.Start + cache.Filled;
+    if (cache.Filled < cache.Frames && ioNode.SourcePosition != end) SeekSource(ioNode, end);
+}
+
+// Keeps what a read from the source brought, where it continues the loop's
+// kept frames.
+void Keep(TChannelNode& ioNode, const float* iSamples, int iFrames) {
+    TLoopCacheNode* cache = ioNode.LoopCache;
+    if (!cache || iFrames <= 0 || cache->Filled == cache->Frames ||
+        ioNode.SourcePosition != ioNode.Position || ioNode.Source->SourceRate() != 1.0)
+        return;
+    const TFrames end = cache->Start + cache->Filled;
+    if (ioNode.Position > end || ioNode.Position + iFrames <= end) return;
+    const TFrames skip = end - ioNode.Position;
+    const TFrames frames = std::min<TFrames>(iFrames - skip, cache->Frames - cache->Filled);
+    std::memcpy(cache->Samples.data() + cache->Filled * cache->Channels, iSamples + skip * cache->Channels,
+                sizeof(float) * static_cast<size_t>(frames) * cache->Channels);
+    cache->Filled += frames;
+}
+
 // How many frames the channel may play before the next frame where something
 // happens. Syncs, the end frame and the loop end lie on the source's timeline,
 // slides on the mixer's.
@@ -371,7 +415,11 @@ int TMixer::MixChannel(TChannelNode& ioNode, float* ioSamples, int iFrames) {
             continue;
         }
         if (ioNode.LoopArmed && ioNode.Position >= ioNode.LoopEnd) {
-            if (ioNode.Source->Seek(ioNode.LoopStart)) {
+            // Back to kept frames needs no seek; the source stays where it is.
+            const TLoopCacheNode* cache = ioNode.LoopCache;
+            const bool kept = cache && cache->Start == ioNode.LoopStart && cache->Filled > 0 &&
+                              ioNode.Source->SourceRate() == 1.0;
+            if (kept || SeekSource(ioNode, ioNode.LoopStart)) {
                 ioNode.Position = ioNode.LoopStart;
                 RearmSyncs(ioNode);
                 StartSegment(ioNode, now);
@@ -381,10 +429,22 @@ int TMixer::MixChannel(TChannelNode& ioNode, float* ioSamples, int iFrames) {
             continue;
         }
 
-        const int wanted = static_cast<int>(NextEvent(ioNode, iFrames - done));
-        // A mixer playing here dates its blocks from ours.
-        tReadMicros = MicrosAfter(fBlockMicros, done, fFormat.SampleRate);
-        const TReadResult got = ioNode.Source->Read(fScratch.data(), wanted);
+        int wanted = static_cast<int>(NextEvent(ioNode, iFrames - done));
+        TReadResult got;
+        if (const TFrames kept = KeptFrames(ioNode); kept > 0) {
+            wanted = static_cast<int>(std::min<TFrames>(wanted, kept));
+            PlayKept(ioNode, fScratch.data(), wanted);
+            got.Frames = wanted;
+        } else {
+            // Kept frames played up to where the source does not stand.
+            if (ioNode.SourcePosition != ioNode.Position && !SeekSource(ioNode, ioNode.Position))
+                ioNode.SourcePosition = ioNode.Position;
+            // A mixer playing here dates its blocks from ours.
+            tReadMicros = MicrosAfter(fBlockMicros, done, fFormat.SampleRate);
+            got = ioNode.Source->Read(fScratch.data(), wanted);
+            Keep(ioNode, fScratch.data(), got.Frames);
+            ioNode.SourcePosition += got.SourceFrames >= 0 ? got.SourceFrames : got.Frames;
+        }
         RunDsps(ioNode.Dsps, fScratch.data(), got.Frames, ioNode.SourceChannels);
         MixSpan({ioSamples + static_cast<size_t>(done) * outChannels, fScratch.data(), got.Frames,
                  outChannels, ioNode.SourceChannels, peaks, squares},

@@ -86,7 +86,14 @@ void TDecodingStream::Run() {
         fIdleGeneration = fWorkGeneration;
         fIdle.notify_all();
         IClock& clock = Clock();
-        clock.WaitUntil(fWake, lock, clock.Ticks() + kPollMs, [this] { return fStopping || fWakeRequested; });
+        // A seek from the renderer wakes us without taking our mutex (it never
+        // waits for us), so its request is part of what we wait for; a wake
+        // that comes just before we sleep is missed and the poll finds it.
+        clock.WaitUntil(fWake, lock, clock.Ticks() + kPollMs, [this] {
+            // Acquire pairs with Seek's release.
+            return fStopping || fWakeRequested ||
+                   fRequestGeneration.load(std::memory_order_acquire) != fWorkGeneration;
+        });
         fWakeRequested = false;
     }
     fIdle.notify_all();
@@ -221,6 +228,8 @@ bool TDecodingStream::Seek(TFrames iFrame) {
     }
     fReadOffset = 0;
     fReadEnded = false;
+    // The worker starts on the new place now rather than at its next look.
+    fWake.notify_one();
     return true;
 }
 

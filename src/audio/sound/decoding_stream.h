@@ -2,9 +2,9 @@
 
 // A decoder playing as a sample source: a worker thread decodes ahead into a
 // preallocated lock-free ring of blocks, which the renderer reads without
-// waiting. A seek from the renderer is a request the worker takes at its next
-// look (it also polls); until data for the new position arrives the renderer
-// gets none and counts an underrun. Control threads prebuffer with WaitReady.
+// waiting. A seek from the renderer is a request that wakes the worker (which
+// also polls); until data for the new position arrives the renderer gets
+// none and counts an underrun. Control threads prebuffer with WaitReady.
 // At another tempo or pitch the worker runs the audio through SoundTouch;
 // at tempo 0 and pitch 0 it is passed on untouched.
 
@@ -50,7 +50,8 @@ public:
     // Why decoding stopped early (a read failure); empty when it did not.
     std::string Error() const;
 
-    // How often the worker looks for room and requests when nobody wakes it.
+    // How often the worker looks for room (and for a request whose wake it
+    // missed) when nobody wakes it.
     static constexpr uint64_t kPollMs = 5;
 
 private:

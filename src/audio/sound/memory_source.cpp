@@ -27,4 +27,9 @@ bool TMemorySource::Seek(TFrames iFrame) {
     return true;
 }
 
+TReadResult TSilentSource::Read(float* oSamples, int iFrames) {
+    std::memset(oSamples, 0, sizeof(float) * static_cast<size_t>(iFrames) * fFormat.Channels);
+    return {iFrames, false};
+}
+
 } // namespace korvandi

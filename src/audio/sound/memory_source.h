@@ -1,7 +1,7 @@
 #pragma once
 
-// A source over samples held in memory: pre-decoded audio, generated test
-// signals, the benchmark's sources.
+// Sources over samples held in memory: pre-decoded audio, generated test
+// signals, the benchmark's sources; and silence.
 
 #include <vector>
 
@@ -24,6 +24,21 @@ private:
     std::vector<float> fSamples;
     TFrames fLength;
     TFrames fPosition = 0;
+};
+
+// Endless silence: keeps a mixer that ends when empty going; its channel's
+// end frame says until when.
+class TSilentSource final : public ISampleSource {
+public:
+    explicit TSilentSource(TAudioFormat iFormat) : fFormat(iFormat) {}
+
+    TAudioFormat Format() const override { return fFormat; }
+    TFrames Length() const override { return kNoFrame; }
+    TReadResult Read(float* oSamples, int iFrames) override;
+    bool Seek(TFrames) override { return true; }
+
+private:
+    TAudioFormat fFormat;
 };
 
 } // namespace korvandi

@@ -47,6 +47,7 @@ TChannelNode::~TChannelNode() {
     DeleteList(Dsps);
     delete Envelope;
     delete Matrix;
+    delete LoopCache;
 }
 
 std::shared_ptr<TMixer> TMixer::Create(TAudioFormat iFormat, TMixerOptions iOptions) {
@@ -270,17 +271,19 @@ void TMixer::Apply(const TCommand& iCommand) {
         node.DelayLeft = 0;
         break;
     case TCommandKind::Seek:
-        if (node.Source->Seek(iCommand.A)) {
+        if (SeekSource(node, iCommand.A)) {
             node.Position = iCommand.A;
             RearmSyncs(node);
             StartSegment(node, fRendered);
         }
         break;
     case TCommandKind::SetTempo:
-        // The audio the source prepared ahead has the old tempo: start again
-        // from the present position.
-        if (node.Source->SetTempo(iCommand.Value, iCommand.Value2) && node.Source->Seek(node.Position))
-            StartSegment(node, fRendered);
+        // The audio the source prepared ahead, and the loop frames kept, have
+        // the old tempo and pitch: start again from the present position.
+        if (node.Source->SetTempo(iCommand.Value, iCommand.Value2)) {
+            if (node.LoopCache) node.LoopCache->Filled = 0;
+            if (SeekSource(node, node.Position)) StartSegment(node, fRendered);
+        }
         break;
     case TCommandKind::SetVolume:
     case TCommandKind::SetPan: {
@@ -303,6 +306,9 @@ void TMixer::Apply(const TCommand& iCommand) {
     case TCommandKind::SetLoop:
         node.LoopStart = iCommand.A;
         node.LoopEnd = iCommand.B;
+        // A new loop brings its own frames to keep (none when it is too long).
+        if (iCommand.A != kNoFrame)
+            Replace(node.LoopCache, static_cast<TLoopCacheNode*>(iCommand.Object), fOutbox);
         RearmSyncs(node);
         break;
     case TCommandKind::AddSync: {

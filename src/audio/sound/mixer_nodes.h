@@ -36,6 +36,20 @@ struct TEnvelopeNode final : TRetired {
     std::vector<TEnvelopeGain> Points;
 };
 
+// The source frames of a short loop as its first pass read them, from the
+// loop's start on: a jump back plays them again at once instead of waiting
+// for the source to seek. Filled frames are kept; the rest are still to come.
+struct TLoopCacheNode final : TRetired {
+    TLoopCacheNode(TFrames iStart, TFrames iFrames, int iChannels)
+        : Start(iStart), Frames(iFrames), Channels(iChannels),
+          Samples(static_cast<size_t>(iFrames) * iChannels) {}
+    const TFrames Start;
+    const TFrames Frames;
+    const int Channels;
+    TFrames Filled = 0;
+    std::vector<float> Samples;
+};
+
 // Routing of a source's channels to the mixer's: Gains[out][in].
 struct TMatrixNode final : TRetired {
     float Gains[kMaxChannels][kMaxChannels] = {};
@@ -88,6 +102,9 @@ struct TChannelNode final : TRetired {
 
     TChannelState State = TChannelState::Stopped;
     TFrames Position = 0;
+    // Where the source's next read starts: the position, unless the channel
+    // plays kept loop frames meanwhile.
+    TFrames SourcePosition = 0;
     TFrames DelayLeft = 0;
     TFrames EndAt = kNoFrame;
     TFrames LoopStart = kNoFrame;
@@ -100,6 +117,9 @@ struct TChannelNode final : TRetired {
     // Owned here; replaced ones are retired.
     TEnvelopeNode* Envelope = nullptr;
     TMatrixNode* Matrix = nullptr;
+    // Kept when the loop is cleared: the channel plays out the kept frames
+    // it is in and meets the source where it stands.
+    TLoopCacheNode* LoopCache = nullptr;
     TDspNode* Dsps = nullptr;
     TSyncNode* Syncs = nullptr;
     TFrames SegmentMixerFrame = 0;
@@ -169,7 +189,7 @@ struct TCommand {
     float Value2 = 0.0f; // pitch
     TSyncNode* Sync = nullptr;
     uint64_t SyncId = 0;            // also the id of a DSP to remove
-    TRetired* Object = nullptr;     // an envelope, matrix, DSP or tap handed over
+    TRetired* Object = nullptr;     // an envelope, matrix, loop cache, DSP or tap handed over
     TChannelNode* Leader = nullptr; // of a chain
 };
 
@@ -187,6 +207,8 @@ void StartSegment(TChannelNode& ioNode, TFrames iMixerFrame);
 // After a jump: position syncs at or after the new position fire again, and
 // so does the loop when the new position lies before its end.
 void RearmSyncs(TChannelNode& ioNode);
+// Moves the source to a frame; false when it cannot seek.
+bool SeekSource(TChannelNode& ioNode, TFrames iFrame);
 // Moves the slides on by iFrames frames of mixer time starting at iMixerFrame,
 // reporting any that end at their exact frame.
 void AdvanceSlides(TChannelNode& ioNode, TFrames iFrames, TFrames iMixerFrame, TRenderOutbox& ioOutbox);
