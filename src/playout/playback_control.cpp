@@ -360,11 +360,20 @@ void TPlaybackControl::UpdateLoop() {
                 if (fixed && !waiting && now >= due - kFixedStartLeadMs / kMsPerDay) {
                     std::string failure;
                     try {
-                        // What plays fades from here; the recalculation
-                        // starts the item scheduled for its time.
+                        // The recalculation starts the item scheduled for its
+                        // time. When what plays hands over by then, automation
+                        // would start it there anyway: it starts under what
+                        // plays and nothing is cut (an outro plays on under
+                        // it). Otherwise what plays fades from here.
                         fJumpItem = fixed;
                         fJumpStartAt = due > now ? due : -1;
-                        JumpToItem(fixed, false);
+                        fJumpUnder = HandsOverBy(due);
+                        JumpToItem(fixed, fJumpUnder);
+                        if (fJumpUnder && !fAutomationPlaying) {
+                            // The jump starts automation again, as a cutting one does.
+                            fAutomationPlaying = true;
+                            AddChangeFlags(cdPCAutomationPlaying);
+                        }
                         Invalidate();
                     } catch (const std::exception& e) {
                         failure = e.what();
@@ -373,8 +382,7 @@ void TPlaybackControl::UpdateLoop() {
                     }
                     if (!failure.empty()) {
                         // The next cycle tries again while the conditions hold.
-                        fJumpItem.Reset();
-                        fJumpStartAt = -1;
+                        ForgetJump();
                         SystemLogError(failure);
                     }
                 }

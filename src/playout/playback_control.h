@@ -199,7 +199,8 @@ protected:
     // Automation's move to an item: what waits before it is marked played
     // where its player lets it go, and unless soft what plays fades out and
     // the item starts next. The fixed-time jump of the update thread calls
-    // it, not soft. Nothing in assist.
+    // it, soft only when what plays hands over by the fixed time anyway.
+    // Nothing in assist.
     virtual void JumpToItem(const TRef<IPlaylistItem>& iItem, bool iSoft);
     // The steps that bring list and players into line after a change.
     // Called inside the outermost bracket's close; clears force next.
@@ -255,6 +256,14 @@ protected:
     // Marks the item at iIndex played unless a busy player holds it, as a
     // deletion would be refused.
     void RetireItem(int iIndex);
+
+    // Whether every player that plays before its start-next point hands
+    // over by iMoment (FakeNow days), as the backtiming counts it, so that
+    // automation would start the next item then anyway. False when one of
+    // them cannot tell when (a stream, a filler, a loop). Inside the bracket.
+    bool HandsOverBy(TDateTime iMoment);
+    // No jump item waits to be started any more.
+    void ForgetJump();
 
     // Automation steps (inside the bracket); true when they changed something.
     bool ReleaseFinishedPlayers();
@@ -339,6 +348,10 @@ private:
     // scheduled for that moment.
     TRef<IPlaylistItem> fJumpItem;
     TDateTime fJumpStartAt = -1;
+    // The jump item starts under what plays, which hands over by its time:
+    // the recalculation starts it although a player still plays before its
+    // start-next point, and nothing is faded.
+    bool fJumpUnder = false;
     // The fixed-time item whose endless silence could not be played.
     TRef<IPlaylistItem> fNoFillerFor;
     // The armed gapless start, by identity only: holding the source would

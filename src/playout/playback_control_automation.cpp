@@ -25,6 +25,9 @@ constexpr double kMicrosPerDay = 86400000000.0;
 // behind an endless silence that the fixed-time jump ends.
 constexpr double kShortWaitSeconds = 0.5;
 constexpr const char* kWaitTimeFormat = "hh:nn:ss.zzz";
+// A hand-over this close after a fixed time counts as at it: the sums of
+// start times and positions in days are exact to microseconds, not to frames.
+constexpr double kHandOverToleranceMs = 1;
 
 // Seconds an item still plays in its player; 0 when it cannot be positioned.
 TTimeValue RemainingTime(TOrdinaryPlayerControl& iPlayer) {
@@ -49,8 +52,7 @@ void TPlaybackControl::SetAutomation(bool iValue) {
     fAutomationPlaying = false;
     fAutomationPlayer = -1;
     fWaitUntil = -1;
-    fJumpItem.Reset();
-    fJumpStartAt = -1;
+    ForgetJump();
     fNoFillerFor.Reset();
     const bool single = options.Contains(plcoAutomationSinglePlayer);
     for (size_t i = 0; i < fPlayers.size(); ++i) {
@@ -157,6 +159,30 @@ bool TPlaybackControl::ReleaseFinishedPlayers() {
     return result;
 }
 
+void TPlaybackControl::ForgetJump() {
+    fJumpItem.Reset();
+    fJumpStartAt = -1;
+    fJumpUnder = false;
+}
+
+bool TPlaybackControl::HandsOverBy(TDateTime iMoment) {
+    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
+        if (player->GetState() != psPlaying || player->IsAfterStartNext()) continue;
+        TRef<IPlaylistItem> item = player->GetItem();
+        TRef<ISourceControl> control = player->GetOnAirSourceControl();
+        const TPlayerControlOptions options = player->GetOptions();
+        if (!item || !control || !item->IsCueable() || options.Contains(poHookMode) ||
+            options.Contains(poLoopAudio))
+            return false;
+        // Where it hands over: its start-next point, fade-out point or end.
+        const TDateTime handOver =
+            control->GetStartTime() +
+            (item->GetEffectivePlaybackEnd() - control->GetStartPosition()) / kSecondsPerDay;
+        if (handOver > iMoment + kHandOverToleranceMs / kMsPerDay) return false;
+    }
+    return true;
+}
+
 void TPlaybackControl::FadeOutOthers(const TRef<IPlaylistItem>& iItem) {
     if (!iItem || !iItem->GetOptions().Contains(pioFadeOutAll)) return;
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
@@ -203,6 +229,11 @@ void TPlaybackControl::AutomationLoadLoop() {
 
 bool TPlaybackControl::AutomationStep() {
     fWaitUntil = -1;
+    // A jump item that has left the running order (played, deleted) waits no more.
+    if (fJumpItem) {
+        const int at = IndexOf(fJumpItem);
+        if (at < 0 || MetadataUnlocked(at).GetState() != pisNormal) ForgetJump();
+    }
     auto anyAutomationPlayer = [this] {
         for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
             if (player->GetOptions().Contains(poUseInAutomation)) return true;
@@ -211,7 +242,8 @@ bool TPlaybackControl::AutomationStep() {
     bool result = false;
     // The fixed-time item a filler was put in for in this step.
     TRef<IPlaylistItem> fillerFor;
-    while (anyAutomationPlayer() && fAutomationPlaying && !IsPlaying() && CountUnlocked() > 0) {
+    while (anyAutomationPlayer() && fAutomationPlaying && (fJumpUnder || !IsPlaying()) &&
+           CountUnlocked() > 0) {
         result = true;
         // 1. A load still under way: its result comes back as a player change.
         for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
@@ -230,6 +262,8 @@ bool TPlaybackControl::AutomationStep() {
                 holder = candidateHolder;
             }
         }
+        // Under what plays only the jump item starts, nothing before it.
+        if (fJumpUnder && (index < 0 || &ItemUnlocked(index) != fJumpItem.Get()) && IsPlaying()) return false;
         if (index < 0) {
             // 9. Nothing left to play.
             ReportRanEmpty();
@@ -367,10 +401,7 @@ bool TPlaybackControl::AutomationStep() {
                     ? 0
                     : MicroTickCount() + static_cast<uint64_t>(std::llround((startAt - now) * kMicrosPerDay));
             if (!player->DoStart(atMicros)) return false;
-            if (candidate == fJumpItem) {
-                fJumpItem.Reset();
-                fJumpStartAt = -1;
-            }
+            if (candidate == fJumpItem) ForgetJump();
             // When it sounds: the scheduled moment, or now where the source could not wait for it.
             if (startAt >= 0)
                 if (TRef<ISourceControl> control = player->GetOnAirSourceControl())

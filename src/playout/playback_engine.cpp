@@ -66,6 +66,7 @@ void TPlaybackEngine::Initialize() {
         TUpdateBracket bracket(*this);
         fPlaybackControls.swap(controls);
         fCartWall = wall;
+        Rebase(DesktopContent());
         AddChangeFlags(kAllChangeFlags);
     }
     SubscribeAll();
@@ -234,9 +235,18 @@ void TPlaybackEngine::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         if (type == kMsgPlayerControlStart) fActivePlayers.insert(fActivePlayers.begin(), player);
     } else if (type == kMsgPlaylistChange || type == kMsgPlayerControlChange ||
                type == kMsgCartWallControlChange) {
-        fModified = true;
+        // Possibly an edit: GetModified compares the content. Most of these
+        // only report the parts' own work (carts and players loading, the
+        // prebuffer thread building sources, recalculations), which changes
+        // nothing a save would write.
+        ++fChanges;
     } else if (type == kMsgEngineDesktopNotChanged) {
-        SetModified(false);
+        // The baseline was taken when the desktop was loaded or cleared; what
+        // changed since is still told by the content.
+        if (fModified) {
+            fModified = false;
+            AddChangeFlags(kAllChangeFlags);
+        }
     }
 }
 
@@ -246,10 +256,57 @@ void TPlaybackEngine::PostDesktopNotChanged() {
 }
 
 void TPlaybackEngine::SetModified(bool iValue) {
+    // Declared unmodified: what the desktop holds now is what edits are told from.
+    std::string content = iValue ? std::string() : DesktopContent();
     TUpdateBracket bracket(*this);
+    if (!iValue) Rebase(std::move(content));
     if (fModified == iValue) return;
     fModified = iValue;
     AddChangeFlags(kAllChangeFlags);
+}
+
+bool TPlaybackEngine::GetModified() {
+    uint64_t changes = 0;
+    {
+        TReadLock lock(*GetLock());
+        if (fModified) return true;
+        if (fComparedAt == fChanges) return fDiffers;
+        changes = fChanges;
+    }
+    // Serialised outside the engine's lock: the dispatch thread hands the
+    // engine its messages meanwhile.
+    const std::string content = DesktopContent();
+    TWriteLock lock(*GetLock());
+    const bool differs = content != fBaseline;
+    // Kept unless a message or a rebasing came in meanwhile.
+    if (fChanges == changes) {
+        fComparedAt = changes;
+        fDiffers = differs;
+    }
+    return fModified || differs;
+}
+
+std::string TPlaybackEngine::DesktopContent() {
+    std::vector<TRef<TPlaybackControl>> controls;
+    TRef<TCartWallControl> wall;
+    {
+        TReadLock lock(*GetLock());
+        controls = fPlaybackControls;
+        wall = fCartWall;
+    }
+    TRef<IXMLDocument> document = GetInstance()->GetFactory()->CreateXMLDocument();
+    TRef<IXMLElement> root = document->CreateElement(kDesktopRootNode);
+    for (const TRef<TPlaybackControl>& control : controls)
+        root->AppendChild(control->SaveAsXMLEx(document));
+    if (wall) root->AppendChild(wall->SaveAsXML(document));
+    document->SetDocumentElement(root);
+    return document->GetXML();
+}
+
+void TPlaybackEngine::Rebase(std::string iContent) {
+    fBaseline = std::move(iContent);
+    fComparedAt = ++fChanges;
+    fDiffers = false;
 }
 
 // --- the desktop -------------------------------------------------------------
@@ -320,9 +377,11 @@ void TPlaybackEngine::SaveDesktopAs(const std::string& iFilename) {
     TRef<IXMLDocument> document = GetInstance()->GetFactory()->CreateXMLDocument();
     document->SetDocumentElement(SaveAsXML(document, IsTemplateFile(iFilename)));
     SaveXMLToFile(document, iFilename, ofIndent);
+    std::string content = DesktopContent();
     TUpdateBracket bracket(*this);
     fDesktopFilename = iFilename;
     fModified = false;
+    Rebase(std::move(content));
     AddChangeFlags(kAllChangeFlags);
 }
 
@@ -336,6 +395,7 @@ void TPlaybackEngine::NewDesktop() {
         plugin->ClearDesktopData();
     fDesktopFilename.clear();
     fModified = false;
+    Rebase(DesktopContent());
     PostDesktopNotChanged();
     AddChangeFlags(kAllChangeFlags);
 }

@@ -80,7 +80,9 @@ public:
     TRef<ICartWallControl> GetCartwallControl() override { return GetLocked(fCartWall); }
     std::vector<TRef<IPlayerControl>> GetActivePlayers() override { return GetLocked(fActivePlayers); }
     std::string GetDesktopFilename() override { return GetLocked(fDesktopFilename); }
-    bool GetModified() override { return GetLocked(fModified); }
+    // Set by hand, or the desktop differs from what it held when it was
+    // loaded, saved or cleared.
+    bool GetModified() override;
     void SetModified(bool iValue) override;
     // Raises kErrorOpeningDesktop with the file and the failure.
     void LoadDesktop(const std::string& iFilename) override;
@@ -115,11 +117,26 @@ private:
     // for a kind that is neither a playlist player nor a cart.
     TRef<IPlayerControl> PlayerOf(IBaseMessage& iMessage);
     void PostDesktopNotChanged();
+    // The desktop as it would be saved, without the plug-ins' data: each
+    // playlist with its event list, and the cart wall. Taken under the
+    // parts' locks, not the engine's.
+    std::string DesktopContent();
+    // iContent is what the desktop holds now: what an edit is told from.
+    // Inside the bracket.
+    void Rebase(std::string iContent);
     // Drops the parts outside the lock (their threads and queues end).
     void ReleaseParts();
 
     TEngineOptions fOptions;
+    // Set by hand (SetModified).
     bool fModified = false;
+    // The desktop's content when it was loaded, saved or cleared; the parts'
+    // change messages since then (and rebasings) counted, and the count and
+    // result of the last comparison with the content.
+    std::string fBaseline;
+    uint64_t fChanges = 0;
+    uint64_t fComparedAt = 0;
+    bool fDiffers = false;
     std::vector<TRef<TPlaybackControl>> fPlaybackControls;
     TRef<TCartWallControl> fCartWall;
     std::vector<TRef<IPlayerControl>> fActivePlayers;

@@ -157,6 +157,92 @@ TEST(LongRunTransition, HardFixedTimeStartsOnTheFrameOfItsTime) {
     }
 }
 
+// A fixed-time item due where automation would start it anyway cuts
+// nothing: a soft fixed time follows the running item's start-next point
+// wherever its time lies, a hard one may fall on that point, and backtimed
+// items hand over to a hard fixed time. The item starts on the frame of its
+// time and the running item plays its outro under it, unfaded. A hard fixed
+// time before the start-next point still cuts in: the running item fades
+// from a lead time ahead and the fixed item starts on its frame.
+TEST(LongRunTransition, FixedTimeAtTheHandOverLetsTheRunningItemPlayOn) {
+    // 10 ms blocks; A plays 0.25 for 2 s with its start-next point at 1 s; F
+    // 0.5 for 1 s with its fixed time FixedAt seconds after A began; in the
+    // backtimed case B (0.125 for 1 s, start-next at 0.5 s) comes between.
+    // Frames count from A's first; F's first is First, B's 1000.
+    struct TCase {
+        std::string Name;
+        double FixedAt;
+        TTiming Timing;
+        bool Backtimed;
+        long First;
+        bool Cut = false;
+    };
+    const std::vector<TCase> cases = {
+        {"soft, its time after the start-next point", 1.3, timSoft, false, 1000},
+        {"soft, its time before the start-next point", 0.8, timSoft, false, 1000},
+        {"hard, at the start-next point", 1, timHard, false, 1000},
+        {"backtimed items handing over at a hard time", 1.5, timHard, true, 1500},
+        {"hard, before the start-next point: cut", 0.8, timHard, false, 800, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLongRunRig rig(10, 4000);
+        const TDateTime t0 = Now();
+        TRef<IPlaylistItem> a = rig.Tone("A", rig.ToneFile("a.wav", 2000, 0.25f), 2, 1);
+        TRef<IPlaylistItem> b = rig.Tone("B", rig.ToneFile("b.wav", 1000, 0.125f), 1, 0.5);
+        TRef<IPlaylistItem> f = rig.Tone("F", rig.ToneFile("f.wav", 1000, 0.5f), 1);
+        b->SetTiming(timBacktimed);
+        f->SetTiming(c.Timing);
+        // A is loaded and its decoder filled first, so it sounds from the
+        // moment it starts and its start-next point falls on a known frame.
+        rig.Control().Add(a);
+        rig.Control().SetAutomation(true);
+        rig.Quiesce();
+        rig.Block();
+        rig.Play();
+        const TDateTime aStarted = rig.Control().GetMetadataOfItem(a)->GetStartTime(sttStarted);
+        const TDateTime at = aStarted + c.FixedAt / 86400;
+        f->SetFixTime(at - std::floor(at));
+        {
+            TUpdateBracket bracket(rig.Control());
+            if (c.Backtimed) rig.Control().Add(b);
+            rig.Control().Add(f);
+        }
+        rig.Quiesce();
+        TDateTime bStarted = 0, fStarted = 0;
+        rig.Run(2600, [&] {
+            for (auto [item, started] : {std::pair(b, &bStarted), std::pair(f, &fStarted)})
+                if (TRef<IPlaylistItemMetadata> m = rig.Control().GetMetadataOfItem(item))
+                    if (m->GetState() == pisPlaying) *started = m->GetStartTime(sttStarted);
+        });
+        const std::vector<float> left = Left(*rig.Output());
+        ASSERT_GE(left.size(), 2600u);
+        const long a0 = FirstOther(left, 0, 0.0f);
+        ASSERT_GE(a0, 0);
+        EXPECT_EQ(a0, std::lround((aStarted - t0) * 86400000));
+        auto ms = [&](TDateTime iTime) { return (iTime - aStarted) * 86400000; };
+        EXPECT_NEAR(ms(fStarted), c.First, 0.5);
+        if (c.Backtimed) EXPECT_NEAR(ms(bStarted), 1000, 0.5);
+        if (c.Cut) {
+            // A fades from before F's time; F joins on its frame with a rise of its 0.5.
+            EXPECT_LT(left[a0 + c.First - 1], 0.25f);
+            EXPECT_GT(left[a0 + c.First - 1], 0.2f);
+            EXPECT_NEAR(left[a0 + c.First] - left[a0 + c.First - 1], 0.5f, 0.001f);
+            continue;
+        }
+        // Every frame is the sum of what plays at full level: A to its end, B
+        // and F from their frames on.
+        long wrong = -1;
+        for (long i = 0; i < 2500 && wrong < 0; ++i) {
+            float want = i < 2000 ? 0.25f : 0;
+            if (c.Backtimed && i >= 1000 && i < 2000) want += 0.125f;
+            if (i >= c.First && i < c.First + 1000) want += 0.5f;
+            if (left[a0 + i] != want) wrong = i;
+        }
+        EXPECT_EQ(wrong, -1) << "frame " << wrong << " is " << left[a0 + wrong];
+    }
+}
+
 // Between its start and its moment the item plays, silently: its start time
 // and playback duration count from the moment, and a stop in between leaves
 // nothing to hear.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/enum_config.h"
 #include "core/errors.h"
@@ -148,6 +149,56 @@ TEST_F(EngineTest, ModifiedFollowsChangesUntilTheDesktopIsLoadedSavedOrNew) {
     EXPECT_FALSE(engine.GetModified());
     EXPECT_EQ(engine.GetDesktopFilename(), "");
     EXPECT_EQ(Control()->GetCount(), 0);
+}
+
+// Loading a desktop sets off work that reports afterwards: its carts and
+// players load their items, the prebuffer thread builds sources and the
+// playlist recalculates. None of it changes what a save would write, so the
+// desktop stays unmodified; an edit of a playlist or a cart still counts.
+TEST_F(EngineTest, ALoadedDesktopIsNotModifiedByWhatItsPartsReportAfterwards) {
+    Config().WriteOnOff(ccMain, "Cartwall", "SaveWithDesktop", true);
+    TPlaybackEngine* engine = &Engine();
+    for (const char* title : {"a", "b", "c", "d"})
+        Control()->Add(Named(title));
+    engine->GetCartwallControl()->GetPlayer(1)->GetStack()->Add(Named("jingle"));
+    const std::string file = Path("show.kvd");
+    engine->SaveDesktopAs(file);
+    FinalizeEngine();
+
+    // As at a start: a new engine loads the desktop.
+    engine = &Engine();
+    // The playlist's message, update and prebuffer threads.
+    fOwnWaiters = 3;
+    Drain();
+    engine->LoadDesktop(file);
+    TRef<ICartPlayerControl> cart = engine->GetCartwallControl()->GetPlayer(1);
+    TRef<IPlaybackControl> control = Control();
+    ASSERT_TRUE(WaitForStackItem(*cart, 0));
+    // The two players load the first two items, the prebuffer thread builds the others.
+    ASSERT_TRUE(WaitUntil([&] {
+        if (control->GetPlayer(0)->GetState() != psLoaded || control->GetPlayer(1)->GetState() != psLoaded)
+            return false;
+        for (int i = 2; i < control->GetCount(); ++i)
+            if (!control->GetSourceControl(i)) return false;
+        return true;
+    }));
+    Run(100);
+    EXPECT_FALSE(engine->GetModified());
+
+    const std::function<void()> edits[] = {
+        [&] { control->Add(Named("e")); },
+        [&] { control->GetMetadata(3)->SetState(pisHistory); },
+        [&] { cart->SetStartTrigger(0, true); },
+    };
+    for (size_t i = 0; i < std::size(edits); ++i) {
+        SCOPED_TRACE(i);
+        engine->SaveDesktop();
+        Run(20);
+        ASSERT_FALSE(engine->GetModified());
+        edits[i]();
+        Run(20);
+        EXPECT_TRUE(engine->GetModified());
+    }
 }
 
 TEST_F(EngineTest, DesktopRoundTripKeepsHistoryEventsAndCarts) {
