@@ -355,7 +355,7 @@ TRef<IPlaylistItem> TBaseStreamAction::CreateItem(int iTimeOffset) {
 
 std::string TBaseStreamAction::DoGetCaption() {
     return fmt::sprintf(kStringActionCaption, _(GetObjectClassDescription().c_str()),
-                        ItemTitle().empty() ? URL() : ItemTitle());
+                        ItemTitle().empty() ? HideURLCredentials(URL()) : ItemTitle());
 }
 
 void TBaseStreamAction::AssignContent(const TRef<IPersistentListItem>& iItem) {

@@ -233,8 +233,8 @@ void TPlaybackEngine::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         // were interleaved on the way here.
         std::erase(fActivePlayers, player);
         if (type == kMsgPlayerControlStart) fActivePlayers.insert(fActivePlayers.begin(), player);
-    } else if (type == kMsgPlaylistChange || type == kMsgPlayerControlChange ||
-               type == kMsgCartWallControlChange) {
+    } else if (type == kMsgPlaylistChange || type == kMsgPlaylistListItemChange ||
+               type == kMsgPlayerControlChange || type == kMsgCartWallControlChange) {
         // Possibly an edit: GetModified compares the content. Most of these
         // only report the parts' own work (carts and players loading, the
         // prebuffer thread building sources, recalculations), which changes

@@ -375,6 +375,8 @@ TEST_F(BuiltInActionsTest, CaptionsAndParameterTexts) {
               "Load playlist (a.kvp)");
     EXPECT_EQ(action(R"(<PlayStream><URL>http://u</URL></PlayStream>)")->GetCaption(),
               "Play stream (http://u)");
+    EXPECT_EQ(action(R"(<PlayStream><URL>http://dj:secret@u/live</URL></PlayStream>)")->GetCaption(),
+              "Play stream (http://u/live)");
     EXPECT_EQ(
         action(R"(<PlayStream><URL>http://u</URL><ItemTitle>News</ItemTitle></PlayStream>)")->GetCaption(),
         "Play stream (News)");

@@ -189,6 +189,7 @@ TEST_F(EngineTest, ALoadedDesktopIsNotModifiedByWhatItsPartsReportAfterwards) {
         [&] { control->Add(Named("e")); },
         [&] { control->GetMetadata(3)->SetState(pisHistory); },
         [&] { cart->SetStartTrigger(0, true); },
+        [&] { control->GetItem(2)->SetTitle("renamed"); },
     };
     for (size_t i = 0; i < std::size(edits); ++i) {
         SCOPED_TRACE(i);
