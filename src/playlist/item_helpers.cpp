@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "core/factory.h"
-#include "core/module.h"
 #include "core/interface_query.h"
+#include "core/module.h"
 #include "core/playlist_contracts.h"
 #include "core/scripting_contracts.h"
 #include "core/strings_adapter.h"
@@ -160,7 +160,6 @@ TRef<IFactoryClass> GetPreferredFactoryClass(IInstanceData& iInstance, const TGU
 }
 
 void RunScriptingModuleCall(IInstanceData& iInstance, const std::string& iFilename) {
-    RegisterInterface<IScriptingModule>();
     TRef<IModule> module = FindModuleByInterface(iInstance, IScriptingModule::IID, true);
     Supports<IScriptingModule>(module)->RunScript(iFilename);
 }
