@@ -68,8 +68,9 @@ KORVANDI_REGISTER_INTERFACE(ILogger);
 // (during construction and after Finalize).
 void InstanceLog(IInstanceData& iInstance, TLogCategory iCategory, const std::string& iText);
 
-// The system log file's name from its template, for one line. Placeholders
-// are not expanded yet: the template is the name.
+// The system log file's name from its template for a line written at iNow
+// (the instance clock): its placeholders expanded without an item, so a
+// template with date placeholders starts a new file when the date changes.
 std::string ExpandLogFileName(IInstanceData& iInstance, const std::string& iTemplate, TDateTime iNow);
 
 class TLogger final : public TUpdateObject, public virtual ILogger {
