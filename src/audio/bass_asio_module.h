@@ -75,6 +75,7 @@ public:
     virtual std::shared_ptr<TMixer> AcquireMixer(int iDevice, int iPair) = 0;
     virtual void ReleaseMixer(int iDevice, int iPair) = 0;
 };
+KORVANDI_REGISTER_INTERFACE(IBassASIOModule);
 
 // A counted hold on the mixer of one group.
 class TBassASIOMixer final : public TInterfacedObject, public IBassMixer {

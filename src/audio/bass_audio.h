@@ -77,6 +77,7 @@ public:
     // The mixer the card itself plays, while the card is acquired; raises otherwise.
     virtual std::shared_ptr<TMixer> GetDeviceMixer(int iDevice) = 0;
 };
+KORVANDI_REGISTER_INTERFACE(IBassManager);
 
 // The first client of the instance that is a device manager.
 TRef<IBassManager> GetBassManager(const TRef<IInstanceData>& iInstance);

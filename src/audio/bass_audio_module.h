@@ -53,6 +53,7 @@ public:
     virtual void AcquireDevice(int iDevice, uint32_t iExtraFlags) = 0;
     virtual void ReleaseDevice(int iDevice) = 0;
 };
+KORVANDI_REGISTER_INTERFACE(IBassAudioModule);
 
 inline constexpr const char* kInvalidDevice = "Invalid BASS device: %d";
 inline constexpr const char* kInvalidSpeakerIndex = "Invalid speaker index: %d";

@@ -57,6 +57,7 @@ public:
     // song title.
     virtual std::string GetSongTitle() = 0;
 };
+KORVANDI_REGISTER_INTERFACE(IBassHTTPSharedStream);
 
 // The shared stream of the URL (letter case counts), connected: the one that
 // exists, or a new one. Requests for a URL whose connection is being made wait

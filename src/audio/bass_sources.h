@@ -53,6 +53,7 @@ public:
     virtual void SetOffset(TTimeValue iValue) = 0;
     virtual TRef<ICueDataItem> FindItemBySync(uint64_t iSync) = 0;
 };
+KORVANDI_REGISTER_INTERFACE(IBassCueData);
 
 class TBassCueData final : public TCueData, public virtual IBassCueData {
 public:

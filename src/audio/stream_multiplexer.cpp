@@ -174,7 +174,7 @@ std::shared_ptr<ISampleSource> TBassStreamMultiplexer::OpenItem(TMultiplexerItem
         }
     }
     if (Supports<ISilencePlaylistItem>(item)) return openSilence();
-    throw Exception(Translate(kInvalidItemType));
+    throw Exception(Translate(kCannotMixItemType));
 }
 
 void TBassStreamMultiplexer::Recalculate(const TMultiEntries& iItems) {

@@ -39,7 +39,8 @@ inline constexpr const char* kMsgMultiplexerEOF = "MULTIPLEXER_EOF";
 inline constexpr const char* kMsgStreamMultiplexerEOF = "STREAMMULTIPLEXER_EOF";
 
 inline constexpr const char* kPlaylistMustNotBeEmpty = "Playlist must not be empty.";
-inline constexpr const char* kInvalidItemType = "Invalid item type";
+// An entry of a kind that cannot be mixed (neither a file nor silence).
+inline constexpr const char* kCannotMixItemType = "Invalid item type";
 inline constexpr const char* kCannotHandleItem = "Cannot handle item \"%s\": %s";
 inline constexpr const char* kErrorOpeningItem = "Error opening item \"%s\": %s. Playing silence instead.";
 inline constexpr const char* kStreamCreateFileError = "BASS_StreamCreateFile: %s";

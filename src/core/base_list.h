@@ -73,13 +73,12 @@ public:
     virtual TRef<IInterface> GetListItem(int iIndex) = 0;
     virtual TRef<IInterface> GetListItemMetadata(int iIndex) = 0;
     // The iIndex-th (from 0) of the items that support the interface iIID;
-    // raises "No such item" when there are not that many. The interface must
-    // be registered (interface_query.h); the typed form below does that.
+    // raises "No such item" when there are not that many.
     virtual TRef<IInterface> FindItemByGUID(const TGUID& iIID, int iIndex) = 0;
 };
+KORVANDI_REGISTER_INTERFACE(IBaseList);
 
 template <class I> TRef<I> FindItemByGUID(IBaseList& iList, int iIndex) {
-    RegisterInterface<I>();
     return Supports<I>(iList.FindItemByGUID(I::IID, iIndex));
 }
 

@@ -25,6 +25,7 @@ public:
     virtual TRef<IInterface> CreateInstanceWithParameters(const TRef<IInstanceData>& iInstance,
                                                           const TVariantArray& iParameters) = 0;
 };
+KORVANDI_REGISTER_INTERFACE(IFactoryClass);
 
 class TFactoryClassAdapter : public TInterfacedObject, public virtual IFactoryClass {
 public:

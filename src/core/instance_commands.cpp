@@ -242,7 +242,7 @@ void AddPlaylistCommands(IStrings& ioList, int iPlaylists, IEngineInfo& iEngine)
 TRef<IStrings> TInstanceData::GetCommandList() {
     TRef<IStrings> list = TStringsAdapter::CreateEmpty();
     list->SetSorted(true);
-    TReadLock lock(*fLock);
+    // The engine and the modules are asked without the instance's lock.
     const TRef<IEngineInfo> engine = GetEngineInfo();
     const int playlists = engine->GetPlaybackControlCount();
     AddPlayerCommands(*list, playlists, *engine);
@@ -252,9 +252,9 @@ TRef<IStrings> TInstanceData::GetCommandList() {
     AddPlaylistCommands(*list, playlists, *engine);
     for (const char* command : {kCommandOnAir, kCommandOffAir, kCommandOnOffAir})
         list->Add(command);
-    if (fModules) {
-        for (int m = 0; m < fModules->GetCount(); ++m) {
-            const TRef<IStrings> commands = fModules->GetItem(m)->GetCommandList();
+    if (const TRef<IModuleList> modules = ReadField(fModules)) {
+        for (int m = 0; m < modules->GetCount(); ++m) {
+            const TRef<IStrings> commands = modules->GetItem(m)->GetCommandList();
             for (int i = 0; commands && i < commands->GetCount(); ++i)
                 list->Add(commands->GetItem(i));
         }

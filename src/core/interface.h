@@ -82,6 +82,27 @@ private:
     T* fObject = nullptr;
 };
 
+// Asking an object at run time for an interface named only by its GUID (lists
+// searched by interface, module look-ups, scripts) goes through a process-wide
+// table of probes, one per interface. Every interface enters it while the
+// program starts: declare it with KORVANDI_REGISTER_INTERFACE right after the
+// class, so the answer never depends on what code ran before.
+
+// Whether the object implements the interface the probe stands for.
+using TInterfaceProbe = bool (*)(IInterface* iObject);
+
+// Registering a GUID again replaces its probe.
+void RegisterInterfaceProbe(const TGUID& iIID, TInterfaceProbe iProbe);
+
+template <class I> bool RegisterInterface() {
+    RegisterInterfaceProbe(I::IID, [](IInterface* iObject) { return dynamic_cast<I*>(iObject) != nullptr; });
+    return true;
+}
+
+// Enters the interface into the probe table at start-up (the variable is
+// initialised in every program that includes the interface's header).
+#define KORVANDI_REGISTER_INTERFACE(I) inline const bool k##I##Registered = ::korvandi::RegisterInterface<I>()
+
 // Asks an object for an interface: the reference, or null when it has none.
 template <class I, class T> TRef<I> Supports(const TRef<T>& iObject) {
     return TRef<I>(dynamic_cast<I*>(iObject.Get()));

@@ -270,13 +270,27 @@ void TInstanceData::LogStarting() {
 // --- Initialisation and finalisation ----------------------------------------
 
 void TInstanceData::Initialize() {
-    TWriteLock lock(*fLock);
-    if (fRemoteController) fRemoteController->LoadConfig(kRemoteCategory, kRemoteSectionPattern);
-    if (fLogger) fLogger->LoadConfig();
-    if (fDatabases) fDatabases->LoadConfig(kDatabaseCategory, kDatabaseSectionPattern);
-    if (fDeviceConfig) fDeviceConfig->LoadConfig();
+    // The services take their own locks and read the instance: they are
+    // called without the instance's lock, which guards only its fields.
+    TRef<IRemoteController> remotes;
+    TRef<ILogger> logger;
+    TRef<IDatabaseList> databases;
+    TRef<IAudioDeviceConfig> deviceConfig;
+    TDefaultMessageQueue* defaultQueue;
+    {
+        TReadLock lock(*fLock);
+        remotes = fRemoteController;
+        logger = fLogger;
+        databases = fDatabases;
+        deviceConfig = fDeviceConfig;
+        defaultQueue = fDefaultQueue.get();
+    }
+    if (remotes) remotes->LoadConfig(kRemoteCategory, kRemoteSectionPattern);
+    if (logger) logger->LoadConfig();
+    if (databases) databases->LoadConfig(kDatabaseCategory, kDatabaseSectionPattern);
+    if (deviceConfig) deviceConfig->LoadConfig();
     // Every command's "EXECUTE" reaches HandleMessage from here on.
-    if (fDefaultQueue) fDefaultQueue->Subscribe(fRemoteController.Get());
+    if (defaultQueue) defaultQueue->Subscribe(remotes.Get());
 }
 
 // Also tears down a half-built instance: every step skips what was not built.
@@ -373,11 +387,10 @@ void TInstanceData::FinalizeModules(const TRef<IModuleList>& iModules) {
 }
 
 void TInstanceData::AddModule(const TRef<IModule>& iModule) {
-    // Logged before the lock is taken: the logger's lock is taken before an
-    // item's when a play is logged, and an item being built reads the instance.
     WriteSystemLog(lcStatus, fmt::sprintf(Translate(kLoadingModuleText), iModule->GetID()));
-    TWriteLock lock(*fLock);
-    if (fModules) fModules->Add(iModule);
+    // The instance's lock guards its fields only: a module takes its own lock
+    // and then reads the instance, so it is called without the instance's.
+    if (const TRef<IModuleList> modules = ReadField(fModules)) modules->Add(iModule);
     iModule->Initialize();
 }
 
@@ -491,11 +504,18 @@ void TInstanceData::SetEndMonDuration(TTimeValue iValue) {
 }
 
 TRef<IPlaylistItem> TInstanceData::GetRepositoryItem(TRepositoryItem iItem) {
-    TReadLock lock(*fLock);
-    if (!fConfig) return nullptr;
-    const std::string fileName = fConfig->ReadString(ccMain, kRepositorySection, EnumToStr(iItem), "");
+    TRef<IConfiguration> config;
+    IFactory* factory;
+    {
+        TReadLock lock(*fLock);
+        config = fConfig;
+        factory = fFactory.get();
+    }
+    if (!config || !factory) return nullptr;
+    const std::string fileName = config->ReadString(ccMain, kRepositorySection, EnumToStr(iItem), "");
     if (fileName.empty()) return nullptr;
-    return fFactory->CreatePlaylistItemFromFile(fileName, TFileImportTasks::All());
+    // Made without the instance's lock: the item takes its own and reads the instance.
+    return factory->CreatePlaylistItemFromFile(fileName, TFileImportTasks::All());
 }
 
 namespace {

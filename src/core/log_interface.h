@@ -32,6 +32,7 @@ public:
     virtual void StopLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const std::string& iUniqueID,
                          TTimeValue iDuration) = 0;
 };
+KORVANDI_REGISTER_INTERFACE(ILogInterface);
 
 class ILogInterfaceList : public virtual IConfigObjectList {
 public:
@@ -44,6 +45,7 @@ public:
     virtual void StopLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const std::string& iUniqueID,
                          TTimeValue iDuration) = 0;
 };
+KORVANDI_REGISTER_INTERFACE(ILogInterfaceList);
 
 class TLogInterfaceList final : public TConfigObjectList, public virtual ILogInterfaceList {
 public:

@@ -12,6 +12,7 @@
 #include "core/date_time_format.h"
 #include "core/enum_config.h"
 #include "core/message_queue.h"
+#include "core/placeholders.h"
 #include "core/playlist_contracts.h"
 #include "core/system_log.h"
 #include "core/translate.h"
@@ -20,9 +21,8 @@
 
 namespace korvandi {
 
-std::string ExpandLogFileName(IInstanceData& /*iInstance*/, const std::string& iTemplate,
-                              TDateTime /*iNow*/) {
-    return iTemplate;
+std::string ExpandLogFileName(IInstanceData& iInstance, const std::string& iTemplate, TDateTime iNow) {
+    return ExpandVariables(iTemplate, iInstance, nullptr, iNow, 0, {});
 }
 
 void InstanceLog(IInstanceData& iInstance, TLogCategory iCategory, const std::string& iText) {

@@ -62,13 +62,15 @@ public:
                          TTimeValue iDuration) = 0;
     virtual void SystemLog(TLogCategory iCategory, const std::string& iMessage) = 0;
 };
+KORVANDI_REGISTER_INTERFACE(ILogger);
 
 // Writes to the instance's logger, or to the system log while it has none
 // (during construction and after Finalize).
 void InstanceLog(IInstanceData& iInstance, TLogCategory iCategory, const std::string& iText);
 
-// The system log file's name from its template, for one line. Placeholders
-// are not expanded yet: the template is the name.
+// The system log file's name from its template for a line written at iNow
+// (the instance clock): its placeholders expanded without an item, so a
+// template with date placeholders starts a new file when the date changes.
 std::string ExpandLogFileName(IInstanceData& iInstance, const std::string& iTemplate, TDateTime iNow);
 
 class TLogger final : public TUpdateObject, public virtual ILogger {

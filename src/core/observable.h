@@ -17,5 +17,6 @@ public:
     virtual void RemoveObserver(TMessageHandle iHandle) = 0;
     virtual TObjectID GetObjectID() = 0;
 };
+KORVANDI_REGISTER_INTERFACE(IObservable);
 
 } // namespace korvandi

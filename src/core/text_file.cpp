@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kCannotOpen = "Cannot open file \"{}\". {}";
 constexpr const char* kCannotCreate = "Cannot create file \"{}\". {}";
+constexpr const char* kNotARegularFile = "Not a regular file";
 
 // Closes a descriptor on every path out.
 struct TFileDescriptor {
@@ -65,14 +66,24 @@ std::string TemporaryNameBeside(const std::string& iTarget) {
                        counter.fetch_add(1, std::memory_order_relaxed) & 0xFFFF);
 }
 
-} // namespace
-
-std::optional<std::string> ReadFileBytesIfExists(const std::string& iFileName) {
+std::optional<std::string> ReadBytesIfExists(const std::string& iFileName, bool iRegularOnly) {
     TFileDescriptor file;
-    file.fd = ::open(iFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a named pipe waits for a writer, unless it is not to be read anyway.
+    file.fd = ::open(iFileName.c_str(), O_RDONLY | O_CLOEXEC | (iRegularOnly ? O_NONBLOCK : 0));
     if (file.fd < 0) {
         if (errno == ENOENT) return std::nullopt;
         RaiseOSError(kCannotOpen, iFileName, errno);
+    }
+    if (iRegularOnly) {
+        // Only a regular file has an end to read to: a pipe or a device may never give one.
+        struct stat info;
+        if (::fstat(file.fd, &info) != 0) RaiseOSError(kCannotOpen, iFileName, errno);
+        if (S_ISDIR(info.st_mode)) RaiseOSError(kCannotOpen, iFileName, EISDIR);
+        if (!S_ISREG(info.st_mode))
+            throw EOSError(EINVAL, fmt::format(fmt::runtime(kCannotOpen), iFileName, kNotARegularFile));
+        const int flags = ::fcntl(file.fd, F_GETFL);
+        if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            RaiseOSError(kCannotOpen, iFileName, errno);
     }
     std::string bytes;
     char buffer[65536];
@@ -88,8 +99,18 @@ std::optional<std::string> ReadFileBytesIfExists(const std::string& iFileName) {
     return bytes;
 }
 
+} // namespace
+
+std::optional<std::string> ReadFileBytesIfExists(const std::string& iFileName) {
+    return ReadBytesIfExists(iFileName, false);
+}
+
+std::optional<std::string> ReadRegularFileBytesIfExists(const std::string& iFileName) {
+    return ReadBytesIfExists(iFileName, true);
+}
+
 std::optional<std::string> ReadTextFileIfExists(const std::string& iFileName) {
-    auto bytes = ReadFileBytesIfExists(iFileName);
+    auto bytes = ReadRegularFileBytesIfExists(iFileName);
     if (!bytes) return std::nullopt;
     return TextFileBytesToUTF8(*bytes);
 }

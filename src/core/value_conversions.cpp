@@ -466,9 +466,13 @@ std::string MakeDataFolderPath(std::string_view iDataFolder, std::string_view iP
 }
 
 std::string ExpandDataFolderPath(std::string_view iDataFolder, std::string_view iPath) {
-    if (!iPath.starts_with(kDataFolderMacro) && !iPath.starts_with(kDataFolderMacroBackslash))
-        return std::string(iPath);
-    return std::string(iDataFolder).append(iPath.substr(kDataFolderMacro.size()));
+    if (iPath.starts_with(kDataFolderMacro))
+        return std::string(iDataFolder).append(iPath.substr(kDataFolderMacro.size()));
+    if (!iPath.starts_with(kDataFolderMacroBackslash)) return std::string(iPath);
+    // Stored on a system whose separator is the backslash: so is every one after it.
+    std::string rest(iPath.substr(kDataFolderMacroBackslash.size()));
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    return std::string(iDataFolder).append(rest);
 }
 
 std::string ExtractFileNameNoExt(std::string_view iPath) {

@@ -137,7 +137,8 @@ std::string ObjectIDToStr(TObjectID iID);
 
 // iDataFolder is the data folder with a trailing path delimiter. A path inside it
 // is written as "$DATAFOLDER/" and the rest; both "$DATAFOLDER\" and
-// "$DATAFOLDER/" expand back.
+// "$DATAFOLDER/" expand back, the backslashes after "$DATAFOLDER\" turned
+// into "/" (such a path comes from a system that separates with them).
 std::string MakeDataFolderPath(std::string_view iDataFolder, std::string_view iPath);
 std::string ExpandDataFolderPath(std::string_view iDataFolder, std::string_view iPath);
 

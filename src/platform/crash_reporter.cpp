@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/version.h"
 
 namespace korvandi {
@@ -83,8 +84,13 @@ int OpenReport(const char* iPath) {
 // process, the calling thread and its backtrace. Only async-signal-safe calls.
 void WriteReport(int fd, const char* iHeadline, const char* iCauseLabel, const char* iCause,
                  long long iCode) {
-    char threadName[17] = {};
-    prctl(PR_GET_NAME, threadName, 0, 0, 0);
+    // The whole name the thread gave itself, else the kernel's.
+    char kernelName[17] = {};
+    const char* threadName = CurrentThreadFullName();
+    if (threadName[0] == '\0') {
+        prctl(PR_GET_NAME, kernelName, 0, 0, 0);
+        threadName = kernelName;
+    }
 
     WriteText(fd, "\n----- ");
     WriteText(fd, version::kProductName);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace korvandi {
 
@@ -52,9 +53,21 @@ void ShellOpenHidden(const std::string& iFile, const std::string& iParams = {});
 // The kernel id of the calling thread.
 uint64_t CurrentThreadID();
 
-// Names the calling thread (the kernel keeps 15 characters) and reads it back.
+// Names the calling thread. The whole name is what GetCurrentThreadName and
+// crash reports give; the kernel (ps, top, debuggers) keeps 15 bytes of a
+// name and gets ShortThreadName of it.
 void SetCurrentThreadName(const std::string& iName);
+// The name the calling thread gave itself; for a thread that never did, the
+// kernel's name of it.
 std::string GetCurrentThreadName();
+// The name as the kernel keeps it, at most 15 bytes: a longer name has its
+// words shortened to their capitals ("MessageThread" to "MT") from the first
+// on, but never its last, until it fits, so "MessageThread TPlaybackControl"
+// becomes "MT TPControl"; if even that is too long, its end is kept.
+std::string ShortThreadName(std::string_view iName);
+// The whole name of the calling thread, empty when it never named itself.
+// Safe in a signal handler.
+const char* CurrentThreadFullName();
 
 // The folder of the running executable, with a trailing separator.
 std::string GetProgramFolder();

@@ -36,6 +36,7 @@ namespace {
 constexpr const char* kShellOpenProgram = "xdg-open";
 constexpr size_t kMaxComputerNameLength = 15;
 constexpr size_t kMaxThreadNameLength = 15;
+constexpr size_t kMaxThreadFullNameLength = 127;
 
 // Nice values of the priority indexes 0 (realtime) .. 5 (idle).
 constexpr int kNiceOfPriority[] = {-20, -10, -5, 0, 10, 19};
@@ -382,19 +383,86 @@ uint64_t CurrentThreadID() {
     return static_cast<uint64_t>(gettid());
 }
 
-void SetCurrentThreadName(const std::string& iName) {
-    // The kernel keeps 15 bytes; cut at a character boundary so the name
-    // read back stays valid UTF-8.
-    size_t length = std::min(iName.size(), kMaxThreadNameLength);
-    while (length < iName.size() && length > 0 && (iName[length] & 0xC0) == 0x80)
+namespace {
+
+// The calling thread's whole name. Static TLS, so a signal handler reads it
+// without allocating.
+thread_local char tThreadFullName[kMaxThreadFullNameLength + 1]
+    __attribute__((tls_model("initial-exec"))) = {};
+
+bool IsContinuationByte(char iChar) {
+    return (static_cast<unsigned char>(iChar) & 0xC0) == 0x80;
+}
+
+// The longest start of iText of at most iMax bytes that ends between characters.
+std::string_view CutAtCharacter(std::string_view iText, size_t iMax) {
+    size_t length = std::min(iText.size(), iMax);
+    while (length < iText.size() && length > 0 && IsContinuationByte(iText[length]))
         --length;
-    pthread_setname_np(pthread_self(), iName.substr(0, length).c_str());
+    return iText.substr(0, length);
+}
+
+// A word part shortened to its capitals, or to its first character when it has none.
+std::string Abbreviate(std::string_view iPart) {
+    std::string result;
+    for (char c : iPart)
+        if (c >= 'A' && c <= 'Z') result += c;
+    if (!result.empty()) return result;
+    size_t length = 1;
+    while (length < iPart.size() && IsContinuationByte(iPart[length]))
+        ++length;
+    return std::string(iPart.substr(0, length));
+}
+
+} // namespace
+
+std::string ShortThreadName(std::string_view iName) {
+    if (iName.size() <= kMaxThreadNameLength) return std::string(iName);
+    // Blanks are parts of their own; a word splits where a capital follows a small letter.
+    std::vector<std::string> parts;
+    for (size_t i = 0; i < iName.size(); ++i) {
+        const char c = iName[i];
+        const bool startsPart = i == 0 || c == ' ' || iName[i - 1] == ' ' ||
+                                (c >= 'A' && c <= 'Z' && iName[i - 1] >= 'a' && iName[i - 1] <= 'z');
+        if (startsPart) parts.emplace_back();
+        parts.back() += c;
+    }
+    size_t length = iName.size();
+    size_t last = parts.size() - 1;
+    while (last > 0 && parts[last] == " ")
+        --last;
+    for (size_t i = 0; i < last && length > kMaxThreadNameLength; ++i) {
+        if (parts[i] == " ") continue;
+        std::string shorter = Abbreviate(parts[i]);
+        length -= parts[i].size() - shorter.size();
+        parts[i] = std::move(shorter);
+    }
+    std::string result;
+    for (const std::string& part : parts)
+        result += part;
+    if (result.size() <= kMaxThreadNameLength) return result;
+    size_t start = result.size() - kMaxThreadNameLength;
+    while (start < result.size() && (IsContinuationByte(result[start]) || result[start] == ' '))
+        ++start;
+    return result.substr(start);
+}
+
+void SetCurrentThreadName(const std::string& iName) {
+    const std::string_view full = CutAtCharacter(iName, kMaxThreadFullNameLength);
+    std::memcpy(tThreadFullName, full.data(), full.size());
+    tThreadFullName[full.size()] = '\0';
+    pthread_setname_np(pthread_self(), ShortThreadName(full).c_str());
 }
 
 std::string GetCurrentThreadName() {
+    if (tThreadFullName[0] != '\0') return tThreadFullName;
     char name[kMaxThreadNameLength + 1] = {};
     if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return "";
     return name;
+}
+
+const char* CurrentThreadFullName() {
+    return tThreadFullName;
 }
 
 std::string GetComputerNameText() {

@@ -6,14 +6,16 @@
 #include <mutex>
 
 #include "core/factory.h"
-#include "core/module.h"
 #include "core/interface_query.h"
+#include "core/module.h"
 #include "core/playlist_contracts.h"
 #include "core/scripting_contracts.h"
+#include "core/string_list.h"
 #include "core/strings_adapter.h"
 #include "core/system_log.h"
 #include "core/translate.h"
 #include "platform/crash_reporter.h"
+#include "playlist/cue_data.h"
 
 namespace korvandi {
 
@@ -160,9 +162,65 @@ TRef<IFactoryClass> GetPreferredFactoryClass(IInstanceData& iInstance, const TGU
 }
 
 void RunScriptingModuleCall(IInstanceData& iInstance, const std::string& iFilename) {
-    RegisterInterface<IScriptingModule>();
     TRef<IModule> module = FindModuleByInterface(iInstance, IScriptingModule::IID, true);
     Supports<IScriptingModule>(module)->RunScript(iFilename);
+}
+
+TRef<IContainerPlaylistItem> CreateContainerItem(IInstanceData& iInstance, const TRef<IPlaylist>& iList,
+                                                 bool iCopy) {
+    TRef<IContainerPlaylistItem> container = iInstance.GetFactory()->CreateContainerPlaylistItem();
+    container->SetTitle(_(kContainerTitle));
+    if (iCopy)
+        container->GetPlaylist()->Copy(iList, false);
+    else
+        container->GetPlaylist()->Assign(iList);
+    return container;
+}
+
+TRef<IContainerPlaylistItem> CreateHookContainer(IInstanceData& iInstance, const TRef<IPlaylist>& iList) {
+    TRef<IContainerPlaylistItem> container = iInstance.GetFactory()->CreateContainerPlaylistItem();
+    std::vector<TRef<IPlaylistItem>> items;
+    {
+        TReadBracket read(*iList);
+        for (int i = 0; i < iList->GetCount(); ++i)
+            items.push_back(iList->GetItem(i));
+    }
+    // Each item cut to its hook; the positions move, the cue points go.
+    std::vector<TRef<IPlaylistItem>> hooks;
+    std::string title;
+    for (const TRef<IPlaylistItem>& item : items) {
+        const TRef<IPlaylistItem> hook = Required<IPlaylistItem>(item->Clone());
+        {
+            TUpdateBracket cut(*hook);
+            hook->GetCueData()->Clear();
+            hook->SetCuePosition(ptCueIn, hook->GetCuePosition(ptHookIn));
+            hook->SetCuePosition(ptFadeOut, hook->GetCuePosition(ptHookFade));
+            hook->SetCuePosition(ptCueOut, hook->GetCuePosition(ptHookOut));
+        }
+        title += (hooks.empty() ? "" : ", ") + hook->GetTitle();
+        hooks.push_back(hook);
+    }
+    const TRef<IPlaylistItem> opener = iInstance.GetRepositoryItem(riHookOpener);
+    // One sweeper object between every two hooks.
+    const TRef<IPlaylistItem> sweeper = iInstance.GetRepositoryItem(riHookSweeper);
+    const TRef<IPlaylistItem> closer = iInstance.GetRepositoryItem(riHookCloser);
+    const TRef<IPlaylist> content = container->GetPlaylist();
+    {
+        TUpdateBracket update(*content);
+        if (opener) content->Add(opener);
+        for (size_t i = 0; i < hooks.size(); ++i) {
+            if (sweeper && i > 0) content->Add(sweeper);
+            content->Add(hooks[i]);
+        }
+        if (closer) content->Add(closer);
+    }
+    TUpdateBracket update(*container);
+    container->SetTitle(title);
+    container->GetArtists()->Add(_(kHookContainerArtist));
+    TPlaylistItemOptions options = container->GetOptions();
+    options.Include(pioNoLogging);
+    container->SetOptions(options);
+    return container;
 }
 
 void LogBugReportSaved(IInstanceData& iInstance) {

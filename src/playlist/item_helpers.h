@@ -4,7 +4,8 @@
 // strings of the file dialogs ("description|mask|description|mask", masks
 // of several patterns joined by ";"), shortcut resolution, texts compiled
 // into the program, lookups of modules and registered classes, running a
-// script file, and the debug-mode bug report.
+// script file, container items made from lists, and the debug-mode bug
+// report.
 
 #include <string>
 #include <utility>
@@ -15,11 +16,16 @@
 
 namespace korvandi {
 
+class IContainerPlaylistItem;
 class IModule;
+class IPlaylist;
 
 inline constexpr const char* kModuleNotFound = "Module not found";
 inline constexpr const char* kBugReportSavedAs = "Bug report saved as {}";
 inline constexpr const char* kResourceNotFound = "Resource {} ({}) not found";
+// Shown translated.
+inline constexpr const char* kContainerTitle = "Container";
+inline constexpr const char* kHookContainerArtist = "Hook Container";
 
 std::string GetDesktopOpenFilter();
 std::string GetDesktopSaveFilter();
@@ -53,6 +59,19 @@ TRef<IModule> FindModuleByInterface(IInstanceData& iInstance, const TGUID& iIID,
 TRef<IFactoryClass> GetPreferredFactoryClass(IInstanceData& iInstance, const TGUID& iIID);
 // Runs the script file through the instance's scripting module.
 void RunScriptingModuleCall(IInstanceData& iInstance, const std::string& iFilename);
+
+// A new container item titled "Container" holding the list's items: with
+// iCopy clones of them without metadata, else the items themselves.
+// Failures of the factory or of the items (a container takes only cueable
+// items) pass to the caller.
+TRef<IContainerPlaylistItem> CreateContainerItem(IInstanceData& iInstance, const TRef<IPlaylist>& iList,
+                                                 bool iCopy);
+// A new container item that plays the hooks of the list's items: the hook
+// opener, a clone of each item cut to its hook (Hook In to Hook Out, fading
+// at Hook Fade) with the hook sweeper between two of them, and the hook
+// closer, each repository item only when configured. Titled with the items'
+// titles joined by ", ", with the artist "Hook Container", never logged.
+TRef<IContainerPlaylistItem> CreateHookContainer(IInstanceData& iInstance, const TRef<IPlaylist>& iList);
 
 // In debug mode: logs "Bug report saved as %s" as an error and saves a report
 // of the present state to the bug report file. Otherwise nothing.

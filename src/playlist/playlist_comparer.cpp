@@ -38,63 +38,75 @@ TRef<IInterface> TPlaylistComparer::CreateMetadata(const TRef<IInterface>&) {
 
 namespace {
 
-std::vector<int32_t> HashesOf(IPlaylist& iPlaylist) {
-    std::vector<int32_t> result(static_cast<size_t>(iPlaylist.GetCount()));
-    for (size_t i = 0; i < result.size(); ++i)
-        result[i] = ComputeItemHash(*iPlaylist.GetItem(static_cast<int>(i)));
+// A list's items, their metadata and their checksums, read under the list's
+// lock alone.
+struct TListSnapshot {
+    std::vector<TRef<IPlaylistItem>> Items;
+    std::vector<TRef<IPlaylistItemMetadata>> Metadata;
+    std::vector<int32_t> Hashes;
+};
+
+TListSnapshot SnapshotOf(IPlaylist& iPlaylist) {
+    TListSnapshot result;
+    TReadBracket read(iPlaylist);
+    const int count = iPlaylist.GetCount();
+    for (int i = 0; i < count; ++i) {
+        result.Items.push_back(iPlaylist.GetItem(i));
+        result.Metadata.push_back(iPlaylist.GetMetadata(i));
+        result.Hashes.push_back(ComputeItemHash(*result.Items.back()));
+    }
     return result;
 }
 
 } // namespace
 
 void TPlaylistComparer::Compare(const TRef<IPlaylist>& iOld, const TRef<IPlaylist>& iNew) {
+    // One list at a time: holding both would order their locks against a
+    // copy between the two.
+    const TListSnapshot older = SnapshotOf(*iOld);
+    const TListSnapshot newer = SnapshotOf(*iNew);
     TUpdateBracket bracket(*this);
     Clear();
     int added = 0;
     int deleted = 0;
-    {
-        TReadBracket oldLock(*iOld);
-        TReadBracket newLock(*iNew);
-        const std::vector<int32_t> oldHashes = HashesOf(*iOld);
-        const std::vector<int32_t> newHashes = HashesOf(*iNew);
-        const std::vector<int32_t> common = DiffLists(oldHashes, newHashes);
+    const std::vector<int32_t>& oldHashes = older.Hashes;
+    const std::vector<int32_t>& newHashes = newer.Hashes;
+    const std::vector<int32_t> common = DiffLists(oldHashes, newHashes);
 
-        // Appends the item with a copy of its metadata; the row's fields are the caller's.
-        auto addRow = [&](IPlaylist& iFrom, size_t iIndex, TPlaylistChangeKind iKind,
-                          int32_t iHash) -> TRef<IPlaylistComparerItemMetadata> {
-            const int index = static_cast<int>(iIndex);
-            const int row = AddWithMetadata(iFrom.GetItem(index), iFrom.GetMetadata(index));
-            auto metadata = Supports<IPlaylistComparerItemMetadata>(GetMetadata(row));
-            metadata->SetChangeKind(iKind);
-            metadata->SetItemHash(iHash);
-            return metadata;
-        };
+    // Appends the item with a copy of its metadata; the row's fields are the caller's.
+    auto addRow = [&](const TListSnapshot& iFrom, size_t iIndex, TPlaylistChangeKind iKind,
+                      int32_t iHash) -> TRef<IPlaylistComparerItemMetadata> {
+        const int row = AddWithMetadata(iFrom.Items[iIndex], iFrom.Metadata[iIndex]);
+        auto metadata = Supports<IPlaylistComparerItemMetadata>(GetMetadata(row));
+        metadata->SetChangeKind(iKind);
+        metadata->SetItemHash(iHash);
+        return metadata;
+    };
 
-        // Between two matched items the deleted rows come first, then the
-        // added ones, then the matched one; after the last match the rest.
-        size_t a = 0;
-        size_t b = 0;
-        for (size_t k = 0; k <= common.size(); ++k) {
-            const bool matchLeft = k < common.size();
-            for (; a < oldHashes.size() && (!matchLeft || oldHashes[a] != common[k]); ++a, ++deleted) {
-                auto row = addRow(*iOld, a, pckDeleted, oldHashes[a]);
-                row->SetOldItem(iOld->GetItem(static_cast<int>(a)));
-                row->SetOldMetadata(iOld->GetMetadata(static_cast<int>(a)));
-            }
-            for (; b < newHashes.size() && (!matchLeft || newHashes[b] != common[k]); ++b, ++added) {
-                auto row = addRow(*iNew, b, pckAdded, newHashes[b]);
-                row->SetNewItem(iNew->GetItem(static_cast<int>(b)));
-                row->SetNewMetadata(iNew->GetMetadata(static_cast<int>(b)));
-            }
-            if (!matchLeft) break;
-            auto row = addRow(*iNew, b, pckUnchanged, common[k]);
-            row->SetOldItem(iOld->GetItem(static_cast<int>(a)));
-            row->SetOldMetadata(iOld->GetMetadata(static_cast<int>(a)));
-            row->SetNewItem(iNew->GetItem(static_cast<int>(b)));
-            row->SetNewMetadata(iNew->GetMetadata(static_cast<int>(b)));
-            ++a;
-            ++b;
+    // Between two matched items the deleted rows come first, then the
+    // added ones, then the matched one; after the last match the rest.
+    size_t a = 0;
+    size_t b = 0;
+    for (size_t k = 0; k <= common.size(); ++k) {
+        const bool matchLeft = k < common.size();
+        for (; a < oldHashes.size() && (!matchLeft || oldHashes[a] != common[k]); ++a, ++deleted) {
+            auto row = addRow(older, a, pckDeleted, oldHashes[a]);
+            row->SetOldItem(older.Items[a]);
+            row->SetOldMetadata(older.Metadata[a]);
         }
+        for (; b < newHashes.size() && (!matchLeft || newHashes[b] != common[k]); ++b, ++added) {
+            auto row = addRow(newer, b, pckAdded, newHashes[b]);
+            row->SetNewItem(newer.Items[b]);
+            row->SetNewMetadata(newer.Metadata[b]);
+        }
+        if (!matchLeft) break;
+        auto row = addRow(newer, b, pckUnchanged, common[k]);
+        row->SetOldItem(older.Items[a]);
+        row->SetOldMetadata(older.Metadata[a]);
+        row->SetNewItem(newer.Items[b]);
+        row->SetNewMetadata(newer.Metadata[b]);
+        ++a;
+        ++b;
     }
 
     // An added row with the checksum of a deleted one is the same item moved:

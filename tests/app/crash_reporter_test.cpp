@@ -59,7 +59,7 @@ TEST(CrashReporter, FatalSignalsAreReportedAndStillEndTheProcess) {
         if (child == 0) {
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);
-            SetCurrentThreadName("crash-victim");
+            SetCurrentThreadName("MessageThread TCrashVictim");
             InstallCrashReporter();
             SetBugReportFile(report);
             c.crash();
@@ -71,7 +71,7 @@ TEST(CrashReporter, FatalSignalsAreReportedAndStillEndTheProcess) {
         EXPECT_EQ(WTERMSIG(status), c.signal) << c.name;
         const std::string text = ReadWholeFile(report);
         EXPECT_NE(text.find(std::string("Signal: ") + c.name), std::string::npos) << text;
-        EXPECT_NE(text.find("Thread: crash-victim"), std::string::npos) << text;
+        EXPECT_NE(text.find("Thread: MessageThread TCrashVictim ("), std::string::npos) << text;
         EXPECT_NE(text.find("Backtrace:\n"), std::string::npos) << text;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "app/command_line.h"
@@ -246,11 +247,12 @@ struct TRunResult {
     std::string output;
 };
 
-// Runs the real program with its standard output and error captured.
+// Runs the real program with its standard output and error captured; one
+// that has not ended after a minute is stopped (status 124).
 TRunResult RunProgram(const std::string& iArgs, const TTempFolder& iTemp) {
     const std::string outFile = iTemp.Path() + "output.txt";
-    const int raw =
-        std::system((std::string(KORVANDI_BINARY) + " " + iArgs + " >" + outFile + " 2>&1").c_str());
+    const int raw = std::system(
+        ("timeout 60 " + std::string(KORVANDI_BINARY) + " " + iArgs + " >" + outFile + " 2>&1").c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(outFile)};
 }
 
@@ -270,6 +272,19 @@ TEST(Program, UncreatableRootFolderIsFatal) {
     const TRunResult result = RunProgram("-rootfolder " + blocker + "/x", temp);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.output, "Fatal: Unable to create root folder " + blocker + "/x/\n");
+}
+
+// A configuration file that is a named pipe: reading it would wait for a
+// writer that never comes.
+TEST(Program, AConfigurationFileThatIsNoRegularFileEndsTheStartWithItsName) {
+    TTempFolder temp;
+    std::filesystem::create_directories(temp.Path() + "data/config");
+    const std::string pipe = temp.Path() + "data/config/Korvandi.ini";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const TRunResult result = RunProgram("-rootfolder " + temp.Path() + "data -mode nosuchmode", temp);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output,
+              "Error creating Korvandi instance: Cannot open file \"" + pipe + "\". Not a regular file\n");
 }
 
 // The real instance over a data folder with a system log file: the start and

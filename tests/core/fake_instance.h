@@ -6,6 +6,7 @@
 // of its own threads.
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "core/factory.h"
@@ -20,6 +21,12 @@ public:
     IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }
     IFactory* GetFactory() override { return &fFactory; }
     TMessageDispatcher& Dispatcher() { return fDispatcher; }
+    // Asked on every call, so a test can answer with a new item each time as
+    // the real instance does. Cleared before the instance goes.
+    TRef<IPlaylistItem> GetRepositoryItem(TRepositoryItem iItem) override {
+        return RepositoryItems ? RepositoryItems(iItem) : nullptr;
+    }
+    std::function<TRef<IPlaylistItem>(TRepositoryItem)> RepositoryItems;
 
 private:
     TMessageDispatcher fDispatcher;

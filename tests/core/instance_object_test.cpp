@@ -203,7 +203,7 @@ TEST_F(InstanceObjectTest, QueuedMessagesReachTheHandlerOnTheQueuesThread) {
     Dispatcher().PostMessage(object->GetMessageHandle(), Msg("fail"));
     Dispatcher().PostMessage(object->GetMessageHandle(), Msg("B"));
     ASSERT_TRUE(threads.WaitForCount(2));
-    EXPECT_EQ(threads.Items()[1], std::string("MessageThread TThreadQueueProbe").substr(0, 15));
+    EXPECT_EQ(threads.Items()[1], "MessageThread TThreadQueueProbe");
     EXPECT_EQ(log.fEntries.Items(), std::vector<std::string>{"handler failed"});
 }
 

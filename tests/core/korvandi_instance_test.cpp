@@ -428,7 +428,8 @@ TEST_F(InstanceTest, ChangesAreAnnouncedToObserversAndCodeRunsOnTheMessageThread
     for (int i = 1; i <= 3; ++i)
         instance->ExecuteAsync(MakeRef<TCode>(ran, i));
     ASSERT_TRUE(ran.WaitForCount(3));
-    EXPECT_EQ(ran.Items(), (Texts{"1 MessageThread T", "2 MessageThread T", "3 MessageThread T"}));
+    EXPECT_EQ(ran.Items(), (Texts{"1 MessageThread TKorvandiInstance", "2 MessageThread TKorvandiInstance",
+                                  "3 MessageThread TKorvandiInstance"}));
     Finish(std::move(instance));
 }
 

@@ -50,8 +50,7 @@ TEST_F(MessageQueueTest, ThreadQueueHandlesOnItsOwnNamedThreadInOrder) {
     }
     ASSERT_TRUE(got.WaitForCount(sent.size()));
     EXPECT_EQ(got.Items(), sent);
-    // The system keeps 15 characters of a thread's name.
-    EXPECT_EQ(threads.Items().front(), std::string("MessageThread TPlaybackControl").substr(0, 15));
+    EXPECT_EQ(threads.Items().front(), "MessageThread TPlaybackControl");
     EXPECT_NE(threads.Items().front(), GetCurrentThreadName());
 }
 

@@ -165,7 +165,7 @@ TEST_F(UpdateObjectTest, ChangesOfAHandlerAreAnnouncedAfterItInItsThread) {
     ASSERT_TRUE(fObserver.got.WaitForCount(1));
     EXPECT_TRUE(handlerReturned);
     EXPECT_EQ(fObserver.got.Items(), std::vector<std::string>{kChangeAB});
-    EXPECT_EQ(fObserver.threads.Items()[0], std::string("MessageThread TSample").substr(0, 15));
+    EXPECT_EQ(fObserver.threads.Items()[0], "MessageThread TSample");
 }
 
 TEST_F(UpdateObjectTest, QueryUpdateStateIsAnsweredToEveryObserver) {

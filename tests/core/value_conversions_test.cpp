@@ -232,6 +232,11 @@ TEST(ValueConversions, DataFolderPaths) {
     EXPECT_EQ(MakeDataFolderPath(data, "/other/a.mp3"), "/other/a.mp3");
     EXPECT_EQ(ExpandDataFolderPath(data, "$DATAFOLDER/jingles/a.mp3"), "/srv/Radio/jingles/a.mp3");
     EXPECT_EQ(ExpandDataFolderPath(data, "$DATAFOLDER\\a.mp3"), "/srv/Radio/a.mp3");
+    // Written on a system with backslash separators: every one is a separator.
+    EXPECT_EQ(ExpandDataFolderPath(data, "$DATAFOLDER\\jingles\\morning\\a.mp3"),
+              "/srv/Radio/jingles/morning/a.mp3");
+    // Written here: a backslash is part of a file's name.
+    EXPECT_EQ(ExpandDataFolderPath(data, "$DATAFOLDER/jingles/a\\b.mp3"), "/srv/Radio/jingles/a\\b.mp3");
     EXPECT_EQ(ExpandDataFolderPath(data, "$datafolder/a.mp3"), "$datafolder/a.mp3");
     EXPECT_EQ(ExpandDataFolderPath(data, "/x/a.mp3"), "/x/a.mp3");
 }

@@ -207,16 +207,48 @@ TEST_F(TempFolder, DetachedProgramRunsHiddenWithoutZombie) {
 // ---------------------------------------------------------------------------
 // Threads, program, version
 
-TEST(Thread, NameKeepsFifteenCharactersAndIdsDiffer) {
-    std::string name;
+// The kernel keeps 15 bytes of a thread's name: a longer one is shortened
+// from its first words on, so the tail that tells threads apart stays.
+TEST(Thread, KernelNamesOfLongNamesKeepWhatTellsThemApart) {
+    struct TCase {
+        const char* full;
+        const char* kernel;
+    };
+    const TCase cases[] = {
+        {"DispatchThread", "DispatchThread"},
+        {"MessageThread TLogger", "MThread TLogger"},
+        {"MessageThread TPlaybackControl", "MT TPControl"},
+        {"MessageThread TKorvandiInstance", "MT TKInstance"},
+        {"MessageThread TPlaylistPlayerControl", "MT TPPControl"},
+        {"MessageThread TCartPlayerControl", "MT TCPControl"},
+        {"TPlaybackControl UpdateThread 3", "TPC UThread 3"},
+        {"TPlaybackControl UpdateThread 4", "TPC UThread 4"},
+        {"EventList ExecuteThread", "EL EThread"},
+        // A last word too long on its own: its end, cut between characters.
+        {"Thread averyverylonglastword", "erylonglastword"},
+        {"T \u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4", "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ShortThreadName(c.full), c.kernel) << c.full;
+}
+
+TEST(Thread, TheFullNameIsTheThreadsNameAndTheKernelHasTheShortOne) {
+    std::string name, kernel, unnamed;
     uint64_t id = 0;
     std::thread t([&] {
-        SetCurrentThreadName("PlayoutEngineThread");
+        SetCurrentThreadName("MessageThread TLogger");
         name = GetCurrentThreadName();
         id = CurrentThreadID();
+        std::ifstream comm("/proc/self/task/" + std::to_string(id) + "/comm");
+        std::getline(comm, kernel);
+        // A thread that never named itself answers with the kernel's name,
+        // which it took over from the thread that started it.
+        std::thread([&] { unnamed = GetCurrentThreadName(); }).join();
     });
     t.join();
-    EXPECT_EQ(name, "PlayoutEngineTh");
+    EXPECT_EQ(name, "MessageThread TLogger");
+    EXPECT_EQ(kernel, "MThread TLogger");
+    EXPECT_EQ(unnamed, "MThread TLogger");
     EXPECT_NE(id, CurrentThreadID());
     EXPECT_EQ(CurrentThreadID(), static_cast<uint64_t>(getpid())) << "the test runs on the main thread";
 }

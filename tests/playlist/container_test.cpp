@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/factory.h"
 #include "core/persistent_list.h"
+#include "playlist/cue_data.h"
+#include "playlist/item_helpers.h"
 #include "support/stub_audio.h"
 
 using namespace korvandi;
@@ -518,6 +520,80 @@ TEST_F(ContainerTest, FactoryMakesTheNewKinds) {
     EXPECT_EQ(factory.CreateRegionContainerPlaylistItem()->GetAutoFill(), afmNone);
     EXPECT_EQ(factory.CreateMultiPlaylist()->GetXMLNodeName(), "MultiPlaylist");
     EXPECT_TRUE(Supports<IRegionContainerPlaylistItem>(Read("<PlaylistItem Class=\"RegionContainer\"/>")));
+}
+
+// --- containers made from lists -----------------------------------------------
+
+std::vector<std::string> Titles(IPlaylist& iList) {
+    std::vector<std::string> result;
+    for (int i = 0; i < iList.GetCount(); ++i)
+        result.push_back(iList.GetItem(i)->GetTitle());
+    return result;
+}
+
+TEST_F(ContainerTest, AContainerMadeFromAListHoldsItsItemsOrClonesOfThem) {
+    const TRef<IPlaylistItem> a = Cued("a", 10), b = Cued("b", 20);
+    fList->Add(a);
+    fList->Add(b);
+    const TRef<IContainerPlaylistItem> same = CreateContainerItem(*fInstance, fList, false);
+    EXPECT_EQ(same->GetTitle(), "Container");
+    ASSERT_EQ(same->GetPlaylist()->GetCount(), 2);
+    EXPECT_EQ(same->GetPlaylist()->GetItem(0), a);
+    EXPECT_EQ(same->GetPlaylist()->GetItem(1), b);
+
+    const TRef<IContainerPlaylistItem> copied = CreateContainerItem(*fInstance, fList, true);
+    EXPECT_EQ(Titles(*copied->GetPlaylist()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_NE(copied->GetPlaylist()->GetItem(0), a);
+    EXPECT_EQ(fList->GetCount(), 2);
+
+    // A container takes cueable items only: the refusal reaches the caller.
+    fList->Add(Make<TTestBreakItem>("break"));
+    EXPECT_EQ(ErrorText([&] { CreateContainerItem(*fInstance, fList, true); }),
+              "The item 'Automation Break Point (break)' has an invalid type and cannot be added to this "
+              "playlist.");
+}
+
+TEST_F(ContainerTest, AHookContainerPlaysEachItemsHookBetweenTheRepositoryItems) {
+    // A new item on every call, as the instance makes them from their files.
+    fInstance->RepositoryItems = [this](TRepositoryItem iItem) -> TRef<IPlaylistItem> {
+        return Cued(EnumToStr(iItem), 5);
+    };
+    for (const char* title : {"one", "two", "three"}) {
+        const TRef<IPlaylistItem> item = Cued(title, 200,
+                                              {{ptCueIn, 1},
+                                               {ptHookIn, 60},
+                                               {ptHookFade, 70},
+                                               {ptHookOut, 75},
+                                               {ptFadeOut, 190},
+                                               {ptCueOut, 195}});
+        item->GetCueData()->Add(TBaseCueDataItem::CreateAt(TTrackCueDataItem::ClassInfo, fInstance, 30));
+        fList->Add(item);
+    }
+    const TRef<IContainerPlaylistItem> container = CreateHookContainer(*fInstance, fList);
+    IPlaylist& content = *container->GetPlaylist();
+    EXPECT_EQ(Titles(content), (std::vector<std::string>{"HookOpener", "one", "HookSweeper", "two",
+                                                         "HookSweeper", "three", "HookCloser"}));
+    EXPECT_EQ(content.GetItem(2), content.GetItem(4)); // one sweeper object
+    for (int i : {1, 3, 5}) {
+        SCOPED_TRACE(i);
+        const TRef<IPlaylistItem> hook = content.GetItem(i);
+        EXPECT_NE(hook, fList->GetItem(i / 2));
+        EXPECT_EQ(hook->GetCuePosition(ptCueIn), 60);
+        EXPECT_EQ(hook->GetCuePosition(ptFadeOut), 70);
+        EXPECT_EQ(hook->GetCuePosition(ptCueOut), 75);
+        EXPECT_EQ(hook->GetCueData()->GetCount(), 0);
+    }
+    // The items themselves keep their cues.
+    EXPECT_EQ(fList->GetItem(0)->GetCuePosition(ptCueIn), 1);
+    EXPECT_EQ(fList->GetItem(0)->GetCueData()->GetCount(), 1);
+    EXPECT_EQ(container->GetTitle(), "one, two, three");
+    EXPECT_EQ(container->GetArtistsString(), "Hook Container");
+    EXPECT_TRUE(container->GetOptions().Contains(pioNoLogging));
+
+    // Without repository items only the hooks.
+    fInstance->RepositoryItems = nullptr;
+    EXPECT_EQ(Titles(*CreateHookContainer(*fInstance, fList)->GetPlaylist()),
+              (std::vector<std::string>{"one", "two", "three"}));
 }
 
 } // namespace

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
+#include "core/audio_device_list.h"
 #include "core/error_text.h"
+#include "core/korvandi_instance.h"
+#include "core/module.h"
 #include "core/string_list.h"
 #include "core/strings_adapter.h"
 #include "file_item_fixture.h"
 #include "platform/crash_reporter.h"
 #include "playlist/file_type_handler.h"
 #include "playlist/item_helpers.h"
+#include "playlist/playlist.h"
+#include "support/stub_audio.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -90,6 +98,49 @@ TEST(Lookups, PreferredClassModulesShortcutsAndResources) {
     RegisterResourceText("SCHEMA", "TEXT", "CREATE TABLE t;");
     EXPECT_EQ(LoadResourceText("SCHEMA", "TEXT"), "CREATE TABLE t;");
     EXPECT_EQ(ErrorText([] { LoadResourceText("SCHEMA", "HTML"); }), "Resource SCHEMA (HTML) not found");
+}
+
+class TDevice final : public TStubAudioDevice {
+public:
+    static const TClassInfo ClassInfo;
+    using TStubAudioDevice::TStubAudioDevice;
+};
+const TClassInfo TDevice::ClassInfo = TClassInfo::Of<TDevice>("TDevice");
+
+// Run in a process of its own that has just started, so no earlier code has
+// asked for any of these interfaces by its type.
+[[noreturn]] void LookUpByInterfaceIDInAFreshProcess() {
+    std::ostringstream failures;
+    RegisterPlaylistModel();
+    TTempFolder data;
+    std::filesystem::create_directory(data.Path() + "config");
+    TRef<TKorvandiInstance> instance = TKorvandiInstance::Create(data.Path());
+    const std::pair<TGUID, const char*> modules[] = {{IEventsModule::IID, "Events"},
+                                                     {IMixEditorModule::IID, "MixEditor"},
+                                                     {IMultiInstanceModule::IID, "MultiInstance"}};
+    for (const auto& [iid, id] : modules) {
+        const TRef<IModule> module = FindModuleByInterface(*instance, iid, false);
+        if (!module || module->GetID() != id) failures << "module " << id << " not found; ";
+    }
+    {
+        const TRef<IAudioDeviceList> devices = instance->GetAudioDevices();
+        const TRef<IInterface> device = CreateObject<TDevice>(TRef<IInstanceData>(instance));
+        devices->Add(device);
+        try {
+            if (devices->FindItemByGUID(IAudioDevice::IID, 0) != device) failures << "another device found; ";
+        } catch (const std::exception& e) {
+            failures << "device: " << e.what() << "; ";
+        }
+    }
+    instance->Finalize();
+    TInstanceData::Release(std::move(instance));
+    std::cerr << failures.str();
+    std::exit(failures.str().empty() ? 0 : 1);
+}
+
+TEST(Lookups, ByInterfaceIDWhateverRanBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LookUpByInterfaceIDInAFreshProcess(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(BugReport, SavedOnlyInDebugMode) {

@@ -263,6 +263,20 @@ TEST_F(LoggerTest, URLsAreKeptAnnouncedAndWrittenWithoutCredentials) {
     EXPECT_EQ(file.find("secret"), std::string::npos) << file;
 }
 
+TEST_F(LoggerTest, ADatedFileNameStartsANewFileWhenTheDateChanges) {
+    Config().WriteString(ccMain, kLogFileSection, kLogFileNameKey, fFolder.Path() + "log-%Y%M%D.txt");
+    // The name follows the instance clock, a day ahead of the local one here.
+    fClock.SetNow(*TryEncodeDateTime(2026, 3, 4, 23, 59, 59));
+    Logger().SystemLog(lcInfo, "before midnight");
+    fClock.Advance(1500);
+    Logger().SystemLog(lcError, "after midnight");
+    EXPECT_EQ(ReadFile(fFolder.Path() + "log-20260305.txt"),
+              "2026-03-04 23:59:59\tInformation\tbefore midnight\r\n");
+    EXPECT_EQ(ReadFile(fFolder.Path() + "log-20260306.txt"),
+              "2026-03-05 00:00:00\tError\tafter midnight\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fFolder.Path()), {}), 2);
+}
+
 TEST_F(LoggerTest, AnUnwritableFileKeepsTheEntryAndSaysSo) {
     Config().WriteString(ccMain, kLogFileSection, kLogFileNameKey, fFolder.Path() + "/missing/system.log");
     testing::internal::CaptureStderr();

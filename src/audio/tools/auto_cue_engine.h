@@ -34,6 +34,7 @@ public:
     virtual TTimeValue GetMaxFadeLength() = 0;
     virtual void SetMaxFadeLength(TTimeValue iValue) = 0;
 };
+KORVANDI_REGISTER_INTERFACE(IAutoCueModule);
 
 // What one analysis looks for; a level of 0 dB or more never matches a
 // sample of a proper file, and -999 dB or less matches any non-zero sample.

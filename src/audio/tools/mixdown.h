@@ -52,6 +52,7 @@ public:
     // Opens the mixdown window for the playlist, modally.
     virtual void ShowMixdown(const TRef<IPlaylist>& iPlaylist) = 0;
 };
+KORVANDI_REGISTER_INTERFACE(IMixdownModule);
 
 // What the window persists besides the encoder settings.
 struct TMixdownSettings {
