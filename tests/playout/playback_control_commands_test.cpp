@@ -365,6 +365,10 @@ TEST_F(CommandTest, AllPlayersStopReachesThePlayersOfEveryPlaylist) {
     EXPECT_TRUE(StoppedPlaylists().empty());
     Command("ALL PLAYERS STOP");
     Run(50);
+    // The playlists let the items go on their own threads.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Control(0).GetPlayer(0)->GetState() == psEmpty && Control(1).GetPlayer(0)->GetState() == psEmpty;
+    }));
     std::vector<int64_t> stopped = StoppedPlaylists();
     std::sort(stopped.begin(), stopped.end());
     EXPECT_EQ(stopped, (std::vector<int64_t>{0, 1}));
@@ -378,6 +382,7 @@ TEST_F(CommandTest, AllPlayersStopIsIgnoredInAutomation) {
     Command("AUTOMATION 2 ON");
     Command("ALL PLAYERS STOP");
     Run(50);
+    EXPECT_TRUE(WaitUntil([&] { return Control(0).GetPlayer(0)->GetState() == psEmpty; }));
     // The first playlist's player stopped and let its item go.
     EXPECT_EQ(StoppedPlaylists(), std::vector<int64_t>{0});
     EXPECT_EQ(Control(0).GetPlayer(0)->GetState(), psEmpty);
