@@ -74,6 +74,7 @@ void RunDay(benchmark::State& state, int iHours) {
         state.counters["refs_last_hour"] = result.InstanceRefs.back();
         state.counters["rss_growth_kB"] =
             static_cast<double>(result.ResidentKB.back() - result.ResidentKB.front());
+        state.counters["heap_growth_kB"] = static_cast<double>(result.HeapKB.back() - result.HeapKB.front());
         rig.Close();
         if (rig.RefsLeftAfterClose() != 1) state.SkipWithError("references to the instance left behind");
     }

@@ -484,7 +484,7 @@ TEST_F(ContainerTest, ReadingTakesOnlyWellFormedContent) {
     EXPECT_EQ(empty->GetDuration(), 0);
 }
 
-TEST_F(ContainerTest, HugeAndDeeplyNestedDocuments) {
+TEST_F(ContainerTest, HugeDocuments) {
     const std::string file =
         "<PlaylistItem Class=\"File\"><Title>f</Title><Duration>2.000</Duration></PlaylistItem>";
     std::string many;
@@ -496,7 +496,16 @@ TEST_F(ContainerTest, HugeAndDeeplyNestedDocuments) {
     EXPECT_EQ(huge->GetPlaylist()->GetCount(), 5000);
     EXPECT_EQ(huge->GetDuration(), 10000);
     EXPECT_EQ(huge->GetCueData()->GetCount(), 5000);
+}
 
+TEST_F(ContainerTest, DeeplyNestedDocuments) {
+#if defined(__SANITIZE_THREAD__)
+    // Each level holds its list's lock while loading the next, and ThreadSanitizer's
+    // deadlock detector aborts past 64 locks held by one thread.
+    GTEST_SKIP() << "deeper lock nesting than ThreadSanitizer tracks";
+#endif
+    const std::string file =
+        "<PlaylistItem Class=\"File\"><Title>f</Title><Duration>2.000</Duration></PlaylistItem>";
     // Containers in containers and region containers in turn, deeper than
     // any loader goes: refused with an error, not a stack overflow.
     auto nest = [&](int iDepth) {

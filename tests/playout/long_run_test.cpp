@@ -303,7 +303,8 @@ TEST(LongRun, TwoHoursOfProgrammeInAutomation) {
     ASSERT_EQ(result.InstanceRefs.size(), 2u);
     // The playlist keeps about ten items: the references differ by a prebuffered source or two at most.
     EXPECT_NEAR(result.InstanceRefs[1], result.InstanceRefs[0], 12);
-    EXPECT_LT(result.ResidentKB[1] - result.ResidentKB[0], 16 * 1024);
+    // The heap the process holds (some 2 MB) does not grow from hour to hour.
+    EXPECT_LT(result.HeapKB[1] - result.HeapKB[0], 1024);
     EXPECT_EQ(left, 1);
 }
 

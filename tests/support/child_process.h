@@ -4,9 +4,14 @@
 // benchmarks that need a server or a reference tool.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -45,6 +50,53 @@ inline int Spawn(std::vector<std::string> iArguments, pid_t* oChild = nullptr,
     };
     if (oCpuSeconds) *oCpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts a program found on the PATH with its output discarded, as a server
+// that must not outlive the test: the kernel sends it SIGTERM as soon as the
+// calling thread ends, also when the process aborts, crashes or is killed
+// before it could stop the server itself. Start it from a thread that lives
+// as long as the server is needed (the test's own). Returns the child, or -1
+// when the program cannot start.
+inline pid_t SpawnDyingWithCaller(std::vector<std::string> iArguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : iArguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // The child reports a failed exec through the pipe; a successful one closes it.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only async-signal-safe calls from here to the exec.
+        close(report[0]);
+        int error = 0;
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) error = errno;
+        // The caller may have ended before the signal was asked for.
+        if (!error && getppid() != parent) _exit(127);
+        const int null = open("/dev/null", O_WRONLY);
+        if (!error && (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0)) error = errno;
+        if (!error) execvp(argv[0], argv.data());
+        if (!error) error = errno;
+        (void)!write(report[1], &error, sizeof error);
+        _exit(127);
+    }
+    close(report[1]);
+    if (child < 0) {
+        close(report[0]);
+        return -1;
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got > 0) {
+        waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
 }
 
 } // namespace korvandi::test

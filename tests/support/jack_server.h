@@ -2,7 +2,8 @@
 
 // A JACK server with its dummy driver (real-time paced, no sound card) under
 // a name of its own, for tests and benchmarks of the JACK outputs. It becomes
-// the process's default server while it runs.
+// the process's default server while it runs, and ends with the thread that
+// started it, so a test that aborts leaves no server behind.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -28,10 +29,9 @@ public:
         if (fLock >= 0) flock(fLock, LOCK_EX);
         setenv("JACK_DEFAULT_SERVER", fName.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        if (Spawn({"jackd", "-n", fName, "-d", "dummy", "-r", std::to_string(iRate), "-p",
-                   std::to_string(iPeriod), "-P", std::to_string(iPlaybackPorts)},
-                  &fServer) != 0)
-            return;
+        fServer = SpawnDyingWithCaller({"jackd", "-n", fName, "-d", "dummy", "-r", std::to_string(iRate),
+                                        "-p", std::to_string(iPeriod), "-P", std::to_string(iPlaybackPorts)});
+        if (fServer < 0) return;
         // jack_wait gives up at once when the server's socket is not there yet,
         // as happens while other servers start beside it: ask again until the
         // server answers, dies, or ten seconds have passed.

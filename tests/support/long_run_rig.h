@@ -34,6 +34,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVANDI_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVANDI_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef KORVANDI_SANITIZER_ALLOCATOR
+// The sanitizers' allocator answers this; GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include "audio/bass_audio_module.h"
 #include "audio/item_source_maker.h"
 #include "audio/sound/clocked_device.h"
@@ -133,6 +147,19 @@ inline long ResidentKB() {
         std::fclose(f);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// What the process holds on its heap in kB: the blocks it allocated and has
+// not freed. A sanitizer's allocator keeps freed blocks in quarantine for a
+// while and counts them apart; without one, glibc's arenas and its blocks
+// mapped on their own.
+inline long LiveHeapKB() {
+#ifdef KORVANDI_SANITIZER_ALLOCATOR
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+#endif
 }
 
 // The process's threads as the kernel sees them. The settle barrier looks
@@ -598,8 +625,9 @@ struct TLongRunResult {
     std::vector<TProgramme::TExpected> Played;
     int Commands = 0;
     int Executed = 0;
-    // Resident set (kB) and references to the instance at the end of each hour.
+    // Resident set and live heap (kB) and references to the instance at the end of each hour.
     std::vector<long> ResidentKB;
+    std::vector<long> HeapKB;
     std::vector<int> InstanceRefs;
     int64_t EndMs = 0;
     // Blocks the card played without a source's audio ready, after the
@@ -625,6 +653,7 @@ inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
             if (!underrunsBefore && iRig.StartCount() >= 2) underrunsBefore = iRig.Underruns();
         });
         result.ResidentKB.push_back(ResidentKB());
+        result.HeapKB.push_back(LiveHeapKB());
         result.InstanceRefs.push_back(iRig.InstanceRefs());
     }
     result.Starts = iRig.Starts();
