@@ -6,6 +6,7 @@
 #include "core/fake_instance.h"
 #include "core/test_observer.h"
 #include "core/test_recorder.h"
+#include "encode_fixture.h"
 #include "playlist/playlist_item.h"
 #include "support/temp_folder.h"
 
@@ -175,6 +176,17 @@ TEST_F(PeakAnalyzerTest, ComputesPeaksOnRequestAndSetsTheDuration) {
     TSingleArray untouched(3, -2.0f);
     EXPECT_TRUE(fAnalyzer->GetData(0, 100, untouched));
     EXPECT_EQ(untouched, TSingleArray(3, -2.0f));
+}
+
+// The duration it writes is the length it decodes: an MP3's without the
+// encoder's delay and padding.
+TEST_F(PeakAnalyzerTest, AnMP3LastsTheFramesItDecodesTo) {
+    const std::string file = fFolder.File("spot.mp3");
+    constexpr int kFrames = 22050 + 77;
+    EncodeWithLame(file, 22050, 1, std::vector<float>(kFrames, 0.5f));
+    Start(file);
+    EXPECT_EQ(fAnalyzer->GetState(), pasReady);
+    EXPECT_DOUBLE_EQ(fItem->GetDuration(), static_cast<double>(kFrames) / 22050);
 }
 
 TEST_F(PeakAnalyzerTest, CoarserDataStandsInWhileFinerIsComputed) {

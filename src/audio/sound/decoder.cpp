@@ -71,6 +71,82 @@ void SilenceFFmpegLog() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
+uint32_t BigEndian(const uint8_t* iBytes, int iCount) {
+    uint32_t value = 0;
+    for (int i = 0; i < iCount; ++i)
+        value = value << 8 | iBytes[i];
+    return value;
+}
+
+// The samples an MP3 decodes to when its first frame is an encoder's info
+// tag ("Xing" or "Info") that counts the frames and, in LAME's extension,
+// tells the encoder's delay and padding. The demuxer drops that delay and the
+// decoder's own 529 samples at the start and the padding at the end, so the
+// file plays exactly what was encoded; its duration before decoding is all
+// frames, 30-45 ms longer. -1 when iHead (the file from the first frame on)
+// holds no such tag.
+int64_t Mp3GaplessSamples(const uint8_t* iHead, size_t iSize) {
+    constexpr int64_t kDecoderDelay = 529;
+    if (iSize < 4 || iHead[0] != 0xFF || (iHead[1] & 0xE0) != 0xE0) return -1;
+    const int version = iHead[1] >> 3 & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layer = iHead[1] >> 1 & 3;   // 1: Layer III
+    const int bitrate = iHead[2] >> 4;
+    if (version == 1 || layer != 1 || bitrate == 0 || bitrate == 15 || (iHead[2] >> 2 & 3) == 3) return -1;
+    const bool mpeg1 = version == 3;
+    const bool mono = (iHead[3] >> 6) == 3;
+    // The tag follows the header and the side information.
+    size_t at = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if (iSize < at + 8) return -1;
+    const std::string_view id(reinterpret_cast<const char*>(iHead + at), 4);
+    if (id != "Xing" && id != "Info") return -1;
+    const uint32_t flags = BigEndian(iHead + at + 4, 4);
+    at += 8;
+    if (!(flags & 1)) return -1; // no frame count
+    const int64_t frames = BigEndian(iHead + at, 4);
+    at += 4;
+    if (flags & 2) at += 4;   // byte count
+    if (flags & 4) at += 100; // seek table
+    if (flags & 8) at += 4;   // quality
+    // Encoder version (9 bytes), revision, low-pass, peak, two gains, flags,
+    // bit rate (12 bytes), then delay and padding in 12 bits each.
+    if (iSize < at + 24) return -1;
+    const std::string_view encoder(reinterpret_cast<const char*>(iHead + at), 4);
+    if (encoder != "LAME" && encoder != "Lavf" && encoder != "Lavc") return -1;
+    const uint32_t pads = BigEndian(iHead + at + 21, 3);
+    const int64_t delay = pads >> 12;
+    const int64_t padding = pads & 0xFFF;
+    const int64_t total = frames * (mpeg1 ? 1152 : 576);
+    // Padding shorter than the decoder's delay leaves nothing to drop at the end.
+    const int64_t samples = std::min(total + kDecoderDelay - padding, total) - (delay + kDecoderDelay);
+    return samples > 0 ? samples : -1;
+}
+
+// The first bytes of an MP3's audio, behind its ID3v2 tags; the reading
+// position is kept. Empty when the data cannot be read there.
+std::vector<uint8_t> Mp3Head(AVIOContext* iIO) {
+    constexpr int kHeadSize = 4096;
+    std::vector<uint8_t> head;
+    const int64_t position = avio_tell(iIO);
+    int64_t at = 0;
+    for (;;) {
+        uint8_t tag[10];
+        if (avio_seek(iIO, at, SEEK_SET) < 0 || avio_read(iIO, tag, 10) != 10) break;
+        if (tag[0] != 'I' || tag[1] != 'D' || tag[2] != '3') {
+            head.resize(kHeadSize);
+            avio_seek(iIO, at, SEEK_SET);
+            const int got = avio_read(iIO, head.data(), kHeadSize);
+            head.resize(static_cast<size_t>(std::max(got, 0)));
+            break;
+        }
+        // Syncsafe size, and a footer when flagged.
+        const int64_t size =
+            (tag[6] & 0x7F) << 21 | (tag[7] & 0x7F) << 14 | (tag[8] & 0x7F) << 7 | (tag[9] & 0x7F);
+        at += 10 + size + ((tag[5] & 0x10) ? 10 : 0);
+    }
+    avio_seek(iIO, position, SEEK_SET);
+    return head;
+}
+
 } // namespace
 
 struct TDecoder::TImpl {
@@ -368,6 +444,14 @@ struct TDecoder::TImpl {
             LengthFrames = av_rescale_q(Stream->duration, Stream->time_base, {1, Out.SampleRate});
         else if (Format->duration != AV_NOPTS_VALUE && Format->duration > 0)
             LengthFrames = av_rescale_q(Format->duration, {1, AV_TIME_BASE}, {1, Out.SampleRate});
+        if (Codec->codec_id == AV_CODEC_ID_MP3 && Format->pb &&
+            (Format->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+            if (Network) Deadline = Clock().Ticks() + StallTimeoutMs;
+            const std::vector<uint8_t> head = Mp3Head(Format->pb);
+            Deadline = 0;
+            if (const int64_t samples = Mp3GaplessSamples(head.data(), head.size()); samples > 0)
+                LengthFrames = av_rescale_rnd(samples, Out.SampleRate, Source.SampleRate, AV_ROUND_NEAR_INF);
+        }
     }
 
     void OpenResampler() {
@@ -474,13 +558,19 @@ struct TDecoder::TImpl {
         }
         // Input shorter than the resampler's filter (a few milliseconds
         // going to a much lower rate) gives nothing back, flushed or not:
-        // what is missing of its length comes as silence.
+        // what is missing of its length comes as silence. A frame the filter
+        // gives beyond that length (its rounding) is dropped: the output is
+        // as long as the length told before decoding.
         if (converted >= 0 && Source.SampleRate != Out.SampleRate) {
             const int64_t expected =
                 av_rescale_rnd(ResampledIn, Out.SampleRate, Source.SampleRate, AV_ROUND_NEAR_INF);
             if (ResampledOut < expected) {
                 Pending.resize(Pending.size() + static_cast<size_t>(expected - ResampledOut) * Out.Channels);
                 ResampledOut = expected;
+            } else if (const int64_t excess = std::min<int64_t>(ResampledOut - expected, PendingFrames());
+                       excess > 0) {
+                Pending.resize(Pending.size() - static_cast<size_t>(excess) * Out.Channels);
+                ResampledOut -= excess;
             }
         }
     }

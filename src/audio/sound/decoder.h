@@ -74,8 +74,10 @@ public:
     TAudioFormat Format() const;
     // The source's own sample rate and channel count.
     TAudioFormat SourceFormat() const;
-    // In output frames; kNoFrame when the source does not tell. Corrected to
-    // the frames really found once decoding reaches the end.
+    // In output frames; kNoFrame when the source does not tell. Exact from
+    // the start for lossless files and for MP3s with an encoder's info tag
+    // (without its delay and padding); otherwise an estimate, corrected to the
+    // frames really found once decoding reaches the end.
     TFrames Length() const;
     bool CanSeek() const;
 
