@@ -1,5 +1,7 @@
 #include "audio/bass_audio.h"
 
+#include <mutex>
+
 #include "core/client_list.h"
 #include "core/translate.h"
 
@@ -45,6 +47,31 @@ TRef<IBassManager> GetBassManager(const TRef<IInstanceData>& iInstance) {
         for (int i = 0; i < clients->GetCount(); ++i)
             if (TRef<IBassManager> manager = Supports<IBassManager>(clients->GetItem(i))) return manager;
     throw Exception(kBassManagerNotFound);
+}
+
+namespace {
+
+struct TLibraryConfigStore {
+    std::mutex Mutex;
+    TBassLibraryConfig Config;
+};
+TLibraryConfigStore& LibraryConfigStore() {
+    static TLibraryConfigStore store;
+    return store;
+}
+
+} // namespace
+
+TBassLibraryConfig BassLibraryConfig() {
+    TLibraryConfigStore& store = LibraryConfigStore();
+    std::lock_guard lock(store.Mutex);
+    return store.Config;
+}
+
+void SetBassLibraryConfig(TBassLibraryConfig iConfig) {
+    TLibraryConfigStore& store = LibraryConfigStore();
+    std::lock_guard lock(store.Mutex);
+    store.Config = std::move(iConfig);
 }
 
 TRef<IMultiAudioSource> TBaseAudioDevice::BuildMultiSource(const TRef<IPlaylistItem>& iItem,

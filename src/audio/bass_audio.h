@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/audio_contracts.h"
@@ -17,6 +18,7 @@
 namespace korvandi {
 
 class IStrings;
+class ISampleSource;
 class TMixer;
 
 // A failure of the sound layer (a file that cannot be decoded, a card that
@@ -75,10 +77,35 @@ public:
     virtual void ReleaseMixer(int iDevice, int iSpeakers) = 0;
     // The mixer the card itself plays, while the card is acquired; raises otherwise.
     virtual std::shared_ptr<TMixer> GetDeviceMixer(int iDevice) = 0;
+    // The capture of a recording device, running while the device is
+    // acquired (one reader takes what arrives); raises otherwise.
+    virtual std::shared_ptr<ISampleSource> GetRecordInput(int iDevice) = 0;
 };
 
 // The first client of the instance that is a device manager.
 TRef<IBassManager> GetBassManager(const TRef<IInstanceData>& iInstance);
+
+// What holds for the whole sound layer, as the audio module reads it from the
+// "General" section of the "bass" configuration at start-up. A value that is
+// not there keeps the layer's own default.
+struct TBassLibraryConfig {
+    // Internet streams: milliseconds decoded ahead (and queued for each
+    // listener), the part of that in percent gathered after connecting before
+    // listeners hear it, and how long connecting and a read may take.
+    std::optional<int> NetworkBuffer;
+    std::optional<int> NetworkPreBuffer;
+    std::optional<int> NetworkConnectionTimeout;
+    std::optional<int> NetworkReadTimeout;
+    // Milliseconds between two renderings of a sound card's mixer.
+    std::optional<int> UpdatePeriod;
+    // Read and kept; rendering and decoding run on threads of their own per
+    // card and per stream, so there is no pool whose size it could set.
+    std::optional<int> UpdateThreads;
+    // Sent with every HTTP request of the layer; empty: the decoder's own.
+    std::string UserAgent;
+};
+TBassLibraryConfig BassLibraryConfig();
+void SetBassLibraryConfig(TBassLibraryConfig iConfig);
 
 class TBaseAudioDevice : public TUpdateObject, public virtual IAudioDevice {
 public:

@@ -27,7 +27,7 @@ void TBaseBassURLSource::Open(const std::string& iURL, const std::shared_ptr<TMi
     try {
         fPushStream = std::make_shared<TPushStream>(
             TAudioFormat{fSharedStream->GetSampleRate(), fSharedStream->GetChannels()}, rate,
-            static_cast<TFrames>(kSharedStreamBufferSeconds) * rate);
+            SharedStreamBufferFrames(rate));
         channel = iMixer->AddChannel(fPushStream);
         if (iSpeakers != 0) channel->SetSpeakerPair(iSpeakers);
     } catch (const ESoundError& e) {

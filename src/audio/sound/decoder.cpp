@@ -377,7 +377,8 @@ struct TDecoder::TImpl {
         if (Network) {
             av_dict_set(&options, "protocol_whitelist", kNetworkProtocols, 0);
             av_dict_set(&options, "icy", "1", 0);
-            av_dict_set(&options, "user_agent", "Korvandi", 0);
+            av_dict_set(&options, "user_agent",
+                        iOptions.UserAgent.empty() ? "Korvandi" : iOptions.UserAgent.c_str(), 0);
             // A live stream starts playing after a second of analysis, not five.
             av_dict_set(&options, "analyzeduration", "1000000", 0);
         } else if (iUrl) {

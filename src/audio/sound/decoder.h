@@ -40,6 +40,8 @@ struct TDecoderOptions {
     // platform clock).
     uint64_t ConnectTimeoutMs = 10000;
     uint64_t StallTimeoutMs = 10000;
+    // URLs: the HTTP user agent; empty: "Korvandi".
+    std::string UserAgent = {};
     // Once set (by any thread), a blocked open or read ends at once, as with
     // Abort: lets an owner that goes away stop a connection still being made.
     const std::atomic<bool>* Cancel = nullptr;
