@@ -22,11 +22,30 @@ class ISampleSource;
 class TMixer;
 
 // A failure of the sound layer (a file that cannot be decoded, a card that
-// cannot be opened), with the layer's own text for the cause.
+// cannot be opened), with the layer's own text for the cause and, when it
+// comes from the layer's table of causes, the cause's code.
 class EBassAudio : public Exception {
 public:
-    using Exception::Exception;
+    explicit EBassAudio(const std::string& iText, int iErrorCode = -1)
+        : Exception(iText), fErrorCode(iErrorCode) {}
+    int ErrorCode() const { return fErrorCode; }
+
+private:
+    int fErrorCode;
 };
+
+// The text of a cause of the sound layer's failures (TSoundErrorCode,
+// audio/sound/sound_error.h): "can't open the file (BASS error 2)", or
+// "BASS error %d" for a code without a text. Not translated.
+std::string BassErrorToText(int iCode);
+// The cause of a failure: the sound layer's own (ESoundError), the one an
+// EBassAudio carries, memory for std::bad_alloc; iDefault, the cause of the
+// step that failed, for any other or an unknown one.
+int BassErrorCode(const std::exception& iError, int iDefault);
+// The text of that cause.
+std::string BassErrorText(const std::exception& iError, int iDefault);
+// An EBassAudio with the text and the code of the cause.
+EBassAudio BassError(const std::exception& iError, int iDefault);
 
 inline constexpr const char* kNotSupported = "Not supported.";
 inline constexpr const char* kBassManagerNotFound = "BassManager module not found";

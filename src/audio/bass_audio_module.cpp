@@ -14,6 +14,7 @@
 #include "audio/sound/mixer.h"
 #include "audio/sound/portaudio_device.h"
 #include "audio/sound/portaudio_input.h"
+#include "audio/sound/sound_error.h"
 #include "core/audio_device_list.h"
 #include "core/client_list.h"
 #include "core/configuration.h"
@@ -279,10 +280,12 @@ void TBassAudioModule::AcquireDevice(int iDevice, uint32_t iExtraFlags) {
     if (card.Users == 0 && !card.Output) {
         try {
             card.Output = fProvider.Open(card.Info, {card.Samplerate, card.Speakers}, card.BufferSize);
-            if (!card.Output || !card.Output->Mixer()) throw EBassAudio("the output has no mixer");
+            if (!card.Output || !card.Output->Mixer())
+                throw ESoundError("the output has no mixer", secDriver);
         } catch (const std::exception& e) {
             card.Output.reset();
-            throw EBassAudio(fmt::sprintf(kInitError, iDevice, card.Samplerate, e.what()));
+            throw EBassAudio(fmt::sprintf(kInitError, iDevice, card.Samplerate, BassErrorText(e, secDriver)),
+                             BassErrorCode(e, secDriver));
         }
     }
     ++card.Users;
@@ -314,10 +317,11 @@ void TBassAudioModule::AcquireRecordDevice(int iDevice) {
     if (device.Users == 0) {
         try {
             device.Input = fProvider.OpenInput ? fProvider.OpenInput(device.Info) : nullptr;
-            if (!device.Input) throw EBassAudio("the device cannot record");
+            if (!device.Input) throw ESoundError("the device cannot record", secDriver);
         } catch (const std::exception& e) {
             device.Input.reset();
-            throw EBassAudio(fmt::sprintf(kRecordInitError, iDevice, e.what()));
+            throw EBassAudio(fmt::sprintf(kRecordInitError, iDevice, BassErrorText(e, secDriver)),
+                             BassErrorCode(e, secDriver));
         }
     }
     ++device.Users;
@@ -336,7 +340,8 @@ void TBassAudioModule::ReleaseRecordDevice(int iDevice) {
 
 std::shared_ptr<ISampleSource> TBassAudioModule::GetRecordInput(int iDevice) {
     std::lock_guard lock(fMutex);
-    if (iDevice < 0 || !RecordDevice(iDevice).Input) throw EBassAudio(fmt::sprintf(kRecordNotOpen, iDevice));
+    if (iDevice < 0 || !RecordDevice(iDevice).Input)
+        throw EBassAudio(fmt::sprintf(kRecordSetDeviceError, static_cast<int>(secInit), iDevice), secInit);
     return RecordDevice(iDevice).Input;
 }
 
@@ -367,7 +372,7 @@ std::shared_ptr<TMixer> TBassAudioModule::AcquireMixer(int iDevice, int iSpeaker
         AcquireDevice(iDevice, 0);
         try {
             const std::shared_ptr<TMixer> output = card.Output->Mixer();
-            if (!output) throw EBassAudio("the output is gone");
+            if (!output) throw ESoundError("the output is gone", secInit);
             pair.Mixer = TMixer::Create({output->Format().SampleRate, 2});
             pair.Mixer->SetLatency(output->Latency());
             pair.Link = output->AddChannel(pair.Mixer);
@@ -378,7 +383,9 @@ std::shared_ptr<TMixer> TBassAudioModule::AcquireMixer(int iDevice, int iSpeaker
             pair.Mixer.reset();
             // The card opened for this mixer must not stay open without a user.
             ReleaseDevice(iDevice);
-            throw Exception(fmt::sprintf(kMixerChannelError, iDevice, iSpeakers, e.what()));
+            throw EBassAudio(
+                fmt::sprintf(kMixerChannelError, iDevice, iSpeakers, BassErrorText(e, secFormat)),
+                BassErrorCode(e, secFormat));
         }
     }
     ++pair.Users;
@@ -403,9 +410,7 @@ std::shared_ptr<TMixer> TBassAudioModule::GetDeviceMixer(int iDevice) {
     std::lock_guard lock(fMutex);
     TCard& card = Card(iDevice);
     std::shared_ptr<TMixer> mixer = card.Output ? card.Output->Mixer() : nullptr;
-    if (!mixer)
-        throw EBassAudio(
-            fmt::sprintf("BASS_SetDevice: error %s (device %d)", "the device is not open", iDevice));
+    if (!mixer) throw EBassAudio(fmt::sprintf(kSetDeviceError, static_cast<int>(secInit), iDevice), secInit);
     return mixer;
 }
 

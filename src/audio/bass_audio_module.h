@@ -70,7 +70,9 @@ inline constexpr const char* kInvalidRecordDevice = "Invalid BASS record device:
 inline constexpr const char* kInitError = "BASS_Init(%d,%d): %s";
 inline constexpr const char* kMixerChannelError = "Error creating BASS mixer channel %d/%d: %s";
 inline constexpr const char* kRecordInitError = "BASS_RecordInit(%d): %s";
-inline constexpr const char* kRecordNotOpen = "BASS_RecordSetDevice: the record device %d is not open";
+// With the cause's code and the device.
+inline constexpr const char* kSetDeviceError = "BASS_SetDevice: error %d (device %d)";
+inline constexpr const char* kRecordSetDeviceError = "BASS_RecordSetDevice: error %d (device %d)";
 // The version text follows.
 inline constexpr const char* kUserAgentPrefix = "Korvandi/";
 

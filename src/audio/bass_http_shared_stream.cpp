@@ -43,6 +43,7 @@ struct TSharedStreamEntry {
     TBassHTTPSharedStream* Stream = nullptr;
     bool Done = false; // connected, or failed with Error
     std::string Error;
+    int ErrorCode = -1;
 };
 
 struct TSharedStreamList {
@@ -186,7 +187,7 @@ std::unique_ptr<TDecodingStream> TBassHTTPSharedStream::Connect() {
     try {
         decoder = TDecoder::OpenUrl(fURL, options);
     } catch (const ESoundError& e) {
-        throw EBassAudio(e.Message());
+        throw BassError(e, secNoInternet);
     }
     {
         TUpdateBracket bracket(*this);
@@ -370,7 +371,7 @@ TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInst
         ++list.Waiters;
         list.Done.wait(lock, [&] { return entry->Done; });
         --list.Waiters;
-        if (!entry->Stream) throw EBassAudio(entry->Error);
+        if (!entry->Stream) throw EBassAudio(entry->Error, entry->ErrorCode);
     }
     auto entry = std::make_shared<TSharedStreamEntry>();
     entry->URL = iURL;
@@ -381,11 +382,13 @@ TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInst
     TRef<TBassHTTPSharedStream> stream;
     std::exception_ptr failure;
     std::string error;
+    int errorCode = secNoInternet;
     try {
         stream = TBassHTTPSharedStream::Create(iInstance, iFloat, iURL);
     } catch (const std::exception& e) {
         failure = std::current_exception();
         error = e.what();
+        errorCode = BassErrorCode(e, secNoInternet);
     } catch (...) {
         // Whatever it was, the requests waiting on this one must not wait for ever.
         failure = std::current_exception();
@@ -398,6 +401,7 @@ TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInst
         stream->fEntry = entry;
     } else {
         entry->Error = error;
+        entry->ErrorCode = errorCode;
         std::erase(list.Entries, entry);
     }
     list.Done.notify_all();

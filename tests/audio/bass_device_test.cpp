@@ -141,11 +141,11 @@ TEST_F(BassDeviceTest, RecordDevicesOpenWithTheirFirstUserAndCloseWithTheirLast)
     manager->ReleaseRecordDevice(1);
     EXPECT_TRUE(input.expired());
     EXPECT_EQ(fModule->GetRecordDeviceUsers(1), 0);
-    EXPECT_EQ(ErrorOf([&] { manager->GetRecordInput(1); }),
-              "BASS_RecordSetDevice: the record device 1 is not open");
+    EXPECT_EQ(ErrorOf([&] { manager->GetRecordInput(1); }), "BASS_RecordSetDevice: error 8 (device 1)");
     EXPECT_EQ(ErrorOf([&] { manager->AcquireRecordDevice(3); }), "Invalid BASS record device: 3");
     // A device that cannot be opened has no user afterwards.
-    EXPECT_EQ(ErrorOf([&] { manager->AcquireRecordDevice(2); }), "BASS_RecordInit(2): the device is busy");
+    EXPECT_EQ(ErrorOf([&] { manager->AcquireRecordDevice(2); }),
+              "BASS_RecordInit(2): can't find a free sound driver (BASS error 3)");
     EXPECT_EQ(fModule->GetRecordDeviceUsers(2), 0);
 }
 
@@ -191,13 +191,14 @@ TEST_F(BassDeviceTest, AMixerThatCannotBeMadeLeavesItsCardClosed) {
     Start();
     fModule->AcquireDevice(2, 0); // the card is there when its first user comes
     fSurround->fGone = true;      // and then goes
-    EXPECT_EQ(ErrorOf([&] { fModule->AcquireMixer(2, 1); }),
-              "Error creating BASS mixer channel 2/1: the output is gone");
+    EXPECT_EQ(
+        ErrorOf([&] { fModule->AcquireMixer(2, 1); }),
+        "Error creating BASS mixer channel 2/1: BASS_Init has not been successfully called (BASS error 8)");
     EXPECT_EQ(fModule->GetDeviceUsers(2), 1);
     EXPECT_EQ(fModule->GetMixerUsers(2, 1), 0);
     // Sources cannot be built on it either, and hold nothing afterwards.
     EXPECT_EQ(ErrorOf([&] { Device("BASS:Surround:0")->BuildFileSource(Item(), File("any.wav", 100)); }),
-              "BASS_SetDevice: error the device is not open (device 2)");
+              "BASS_SetDevice: error 8 (device 2)");
     EXPECT_EQ(fModule->GetDeviceUsers(2), 1);
     fModule->ReleaseDevice(2);
     EXPECT_FALSE(fModule->IsDeviceOpen(2));
@@ -350,12 +351,32 @@ TEST_F(BassDeviceTest, BadFilesAreRefusedWithTheirCauseAndHoldNothing) {
     std::ofstream(empty).close();
     const std::string lying = fFolder.Path() + "text.wav";
     std::ofstream(lying) << "this is not audio at all, only words";
-    for (const std::string& file : {empty, lying, fFolder.Path() + "missing.wav"}) {
+    for (auto [file, error] : {std::pair{empty, "unsupported file format (BASS error 41)"},
+                               {lying, "unsupported file format (BASS error 41)"},
+                               {fFolder.Path() + "missing.wav", "can't open the file (BASS error 2)"}}) {
         SCOPED_TRACE(file);
-        const std::string error = ErrorOf([&] { Device("BASS:Studio:0")->BuildFileSource(Item(), file); });
-        EXPECT_NE(error, "(no error)");
+        EXPECT_EQ(ErrorOf([&] { Device("BASS:Studio:0")->BuildFileSource(Item(), file); }), error);
         EXPECT_TRUE(WaitUntilClosed(1));
     }
+}
+
+// Every failure of the layer is told by the text of its cause's code; a code
+// without a text by its number.
+TEST(BassErrorToText, TellsEachCauseByItsCode) {
+    for (auto [code, text] : {std::pair{1, "memory error (BASS error 1)"},
+                              {38, "the channel is a \"decoding channel\" (BASS error 38)"},
+                              {45, "the channel/file has ended (BASS error 45)"},
+                              {4001, "BPM/Beat detection is in use (BASS error 4001)"},
+                              {0, "BASS error 0"},
+                              {46, "BASS error 46"},
+                              {-1, "BASS error -1"}})
+        EXPECT_EQ(BassErrorToText(code), text);
+    // The cause of a failure: the layer's own, else the step's.
+    EXPECT_EQ(BassErrorCode(ESoundError("no such server", secNoInternet), secFileOpen), 32);
+    EXPECT_EQ(BassErrorCode(ESoundError("cause unknown"), secFileOpen), 2);
+    EXPECT_EQ(BassErrorCode(std::bad_alloc(), secFileOpen), 1);
+    EXPECT_EQ(BassErrorText(EBassAudio("card gone", 8), secDriver),
+              "BASS_Init has not been successfully called (BASS error 8)");
 }
 
 TEST_F(BassDeviceTest, AVolumeEnvelopeShapesTheLevel) {

@@ -225,9 +225,17 @@ TEST_F(FileEncoderSettingsTest, FailuresNameTheFileAndStartNothing) {
         EXPECT_EQ(e.Message(), "Error determining stream samplerate for " + name);
     }
     EXPECT_FALSE(std::filesystem::exists(name));
-    std::string missing = fFolder.File("no/such/folder/x.wav");
-    fSettings->SetAudioFormat(effWAV16);
-    EXPECT_THROW(fSettings->SetupEncoder({44100, 2}, missing, 0), Exception);
+    for (TEncoderFileFormat format : {effWAV16, effMP3}) {
+        fSettings->SetAudioFormat(format);
+        std::string missing = fFolder.File("no/such/folder/x");
+        try {
+            fSettings->SetupEncoder({44100, 2}, missing, 0);
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(),
+                      "Error starting encoder for " + missing + ": couldn't create the file (BASS error 33)");
+        }
+    }
 }
 
 // The options of lame and oggenc that a user stores are applied to the

@@ -320,8 +320,47 @@ struct TDecoder::TImpl {
         }
     }
 
-    [[noreturn]] void Fail(const std::string& iWhat, int iCode) {
-        throw ESoundError(iWhat + " \"" + Name + "\": " + AvErrorText(iCode));
+    // The cause of FFmpeg's error code; iDefault for one that does not tell.
+    TSoundErrorCode Cause(int iCode, TSoundErrorCode iDefault) const {
+        switch (iCode) {
+        case AVERROR(ENOMEM):
+            return secMemory;
+        case AVERROR(ENOENT):
+        case AVERROR(EACCES):
+        case AVERROR(EPERM):
+        case AVERROR(EISDIR):
+        case AVERROR_PROTOCOL_NOT_FOUND:
+        // A server that answers with an error.
+        case AVERROR_HTTP_BAD_REQUEST:
+        case AVERROR_HTTP_UNAUTHORIZED:
+        case AVERROR_HTTP_FORBIDDEN:
+        case AVERROR_HTTP_NOT_FOUND:
+        case AVERROR_HTTP_OTHER_4XX:
+        case AVERROR_HTTP_SERVER_ERROR:
+            return secFileOpen;
+        case AVERROR(ETIMEDOUT):
+            return secTimeout;
+        case AVERROR_INVALIDDATA:
+        case AVERROR_DEMUXER_NOT_FOUND:
+        case AVERROR_EOF:
+        case AVERROR(EINVAL): // nothing in the file to tell its format
+            return secFileFormat;
+        case AVERROR_DECODER_NOT_FOUND:
+            return secCodec;
+        default:
+            // A server that refuses or cannot be reached.
+            return Network ? secNoInternet : iDefault;
+        }
+    }
+
+    [[noreturn]] void Fail(const std::string& iWhat, int iCode, TSoundErrorCode iDefault) {
+        throw ESoundError(iWhat + " \"" + Name + "\": " + AvErrorText(iCode), Cause(iCode, iDefault));
+    }
+
+    // An open or read cut short by Abort or a time-out.
+    [[noreturn]] void FailInterrupted(const std::string& iWhat, const std::string& iWhy) {
+        throw ESoundError(iWhat + " \"" + Name + "\": " + iWhy,
+                          TimedOut && !IsAborted() ? secTimeout : secNotAvailable);
     }
 
     static int ReadPacket(void* iOpaque, uint8_t* oBuffer, int iSize) {
@@ -389,29 +428,28 @@ struct TDecoder::TImpl {
         av_dict_free(&options);
         if (ret < 0) {
             Format = nullptr; // freed by FFmpeg on failure
-            if (const std::string why = InterruptedText(); !why.empty())
-                throw ESoundError("Cannot open \"" + Name + "\": " + why);
-            Fail("Cannot open", ret);
+            if (const std::string why = InterruptedText(); !why.empty()) FailInterrupted("Cannot open", why);
+            Fail("Cannot open", ret, secFileOpen);
         }
         ret = avformat_find_stream_info(Format, nullptr);
         Deadline = 0;
         if (ret < 0) {
-            if (const std::string why = InterruptedText(); !why.empty())
-                throw ESoundError("Cannot read \"" + Name + "\": " + why);
-            Fail("Cannot read", ret);
+            if (const std::string why = InterruptedText(); !why.empty()) FailInterrupted("Cannot read", why);
+            Fail("Cannot read", ret, secFileFormat);
         }
         const int index = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (index < 0) throw ESoundError("No audio in \"" + Name + "\"");
+        if (index < 0) throw ESoundError("No audio in \"" + Name + "\"", secFileFormat);
         Stream = Format->streams[index];
         const AVCodec* decoder = avcodec_find_decoder(Stream->codecpar->codec_id);
-        if (!decoder) throw ESoundError("No decoder for the audio of \"" + Name + "\"");
+        if (!decoder) throw ESoundError("No decoder for the audio of \"" + Name + "\"", secCodec);
         Codec = avcodec_alloc_context3(decoder);
         if (!Codec) throw std::bad_alloc();
-        if ((ret = avcodec_parameters_to_context(Codec, Stream->codecpar)) < 0) Fail("Cannot decode", ret);
+        if ((ret = avcodec_parameters_to_context(Codec, Stream->codecpar)) < 0)
+            Fail("Cannot decode", ret, secCodec);
         Codec->pkt_timebase = Stream->time_base;
-        if ((ret = avcodec_open2(Codec, decoder, nullptr)) < 0) Fail("Cannot decode", ret);
+        if ((ret = avcodec_open2(Codec, decoder, nullptr)) < 0) Fail("Cannot decode", ret, secCodec);
         if (Codec->sample_rate <= 0 || Codec->ch_layout.nb_channels <= 0)
-            throw ESoundError("Cannot decode \"" + Name + "\": no sample rate or channel count");
+            throw ESoundError("Cannot decode \"" + Name + "\": no sample rate or channel count", secFormat);
 
         Source = {Codec->sample_rate, Codec->ch_layout.nb_channels};
         // Codecs whose frames overlap (MP3, AAC, Vorbis...) decode the first
@@ -476,7 +514,7 @@ struct TDecoder::TImpl {
             const std::vector<double> matrix(static_cast<size_t>(Out.Channels), 1.0);
             ret = swr_set_matrix(Resampler, matrix.data(), 1);
         }
-        if (ret < 0 || (ret = swr_init(Resampler)) < 0) Fail("Cannot convert the audio of", ret);
+        if (ret < 0 || (ret = swr_init(Resampler)) < 0) Fail("Cannot convert the audio of", ret, secFormat);
     }
 
     TFrames PendingFrames() const {
@@ -747,7 +785,7 @@ std::unique_ptr<TDecoder> TDecoder::OpenFile(const std::string& iFileName, TDeco
 
 std::unique_ptr<TDecoder> TDecoder::OpenUrl(const std::string& iUrl, TDecoderOptions iOptions) {
     if (!StartsTextIgnoreCase(iUrl, "http://") && !StartsTextIgnoreCase(iUrl, "https://"))
-        throw ESoundError("Cannot open \"" + iUrl + "\": not an http or https URL");
+        throw ESoundError("Cannot open \"" + iUrl + "\": not an http or https URL", secFileOpen);
     auto impl = std::make_unique<TImpl>();
     impl->Name = iUrl;
     impl->Network = true;
@@ -758,7 +796,7 @@ std::unique_ptr<TDecoder> TDecoder::OpenUrl(const std::string& iUrl, TDecoderOpt
 std::unique_ptr<TDecoder> TDecoder::OpenSilence(TFrames iFrames, TAudioFormat iFormat,
                                                 TAudioFormat iSourceFormat, const std::string& iName) {
     if (iFrames < 0 || iFormat.SampleRate <= 0 || iFormat.Channels <= 0)
-        throw ESoundError("Cannot open \"" + iName + "\": invalid silence");
+        throw ESoundError("Cannot open \"" + iName + "\": invalid silence", secIllegalParam);
     auto impl = std::make_unique<TImpl>();
     impl->Name = iName;
     impl->Generated = true;

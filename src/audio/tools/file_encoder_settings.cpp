@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "audio/bass_audio.h"
+#include "audio/sound/sound_error.h"
 #include "audio/tools/encoder_options.h"
 #include "audio/tools/file_encoders.h"
 #include "core/configuration.h"
@@ -146,7 +148,8 @@ TBassFileEncoderSettings::SetupEncoder(TAudioFormat iStream, std::string& ioFile
             return CreateWaveEncoder(setup, 32);
         }
     } catch (const std::exception& e) {
-        throw Exception(fmt::format(fmt::runtime(kErrorStartingEncoder), ioFileName, e.what()));
+        throw Exception(
+            fmt::format(fmt::runtime(kErrorStartingEncoder), ioFileName, BassErrorText(e, secCreate)));
     }
     throw Exception(kUnhandledFormat);
 }

@@ -16,6 +16,7 @@
 #include <random>
 #include <tuple>
 
+#include "audio/sound/sound_error.h"
 #include "audio/sound/wave_writer.h"
 #include "audio/tools/encoder_options.h"
 #include "core/system_log.h"
@@ -45,7 +46,7 @@ bool TagText(const std::string& iText, std::string& oLatin1, std::u16string& oUT
 // Readable as well: LAME reads its first frame back to fill in the info tag.
 std::FILE* CreateFile(const std::string& iFileName) {
     std::FILE* file = std::fopen(iFileName.c_str(), "w+b");
-    if (!file) throw Exception(std::strerror(errno));
+    if (!file) throw ESoundError(std::strerror(errno), secCreate);
     return file;
 }
 
@@ -105,7 +106,7 @@ private:
 class TMP3Encoder final : public TBaseFileEncoder {
 public:
     explicit TMP3Encoder(const TEncoderSetup& iSetup) : TBaseFileEncoder(iSetup) {
-        if (fChannels > 2) throw Exception("MP3 takes one or two channels");
+        if (fChannels > 2) throw ESoundError("MP3 takes one or two channels", secFormat);
         fLame = lame_init();
         if (!fLame) throw std::bad_alloc();
         try {
@@ -117,7 +118,7 @@ public:
                 fLame = lame_init();
                 if (!fLame) throw std::bad_alloc();
                 if (!Configure(iSetup, false))
-                    throw Exception("the MP3 encoder does not take these settings");
+                    throw ESoundError("the MP3 encoder does not take these settings", secIllegalParam);
             }
             fFile = CreateFile(fFileName);
         } catch (...) {
@@ -558,7 +559,7 @@ public:
                 vorbis_info_init(&fInfo);
                 vorbis_comment_init(&fComment);
                 if (!Configure(iSetup, false))
-                    throw Exception("the Ogg Vorbis encoder does not take these settings");
+                    throw ESoundError("the Ogg Vorbis encoder does not take these settings", secIllegalParam);
             }
         } catch (...) {
             vorbis_comment_clear(&fComment);
