@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/audio_contracts.h"
@@ -17,14 +18,34 @@
 namespace korvandi {
 
 class IStrings;
+class ISampleSource;
 class TMixer;
 
 // A failure of the sound layer (a file that cannot be decoded, a card that
-// cannot be opened), with the layer's own text for the cause.
+// cannot be opened), with the layer's own text for the cause and, when it
+// comes from the layer's table of causes, the cause's code.
 class EBassAudio : public Exception {
 public:
-    using Exception::Exception;
+    explicit EBassAudio(const std::string& iText, int iErrorCode = -1)
+        : Exception(iText), fErrorCode(iErrorCode) {}
+    int ErrorCode() const { return fErrorCode; }
+
+private:
+    int fErrorCode;
 };
+
+// The text of a cause of the sound layer's failures (TSoundErrorCode,
+// audio/sound/sound_error.h): "can't open the file (BASS error 2)", or
+// "BASS error %d" for a code without a text. Not translated.
+std::string BassErrorToText(int iCode);
+// The cause of a failure: the sound layer's own (ESoundError), the one an
+// EBassAudio carries, memory for std::bad_alloc; iDefault, the cause of the
+// step that failed, for any other or an unknown one.
+int BassErrorCode(const std::exception& iError, int iDefault);
+// The text of that cause.
+std::string BassErrorText(const std::exception& iError, int iDefault);
+// An EBassAudio with the text and the code of the cause.
+EBassAudio BassError(const std::exception& iError, int iDefault);
 
 inline constexpr const char* kNotSupported = "Not supported.";
 inline constexpr const char* kBassManagerNotFound = "BassManager module not found";
@@ -76,11 +97,36 @@ public:
     virtual void ReleaseMixer(int iDevice, int iSpeakers) = 0;
     // The mixer the card itself plays, while the card is acquired; raises otherwise.
     virtual std::shared_ptr<TMixer> GetDeviceMixer(int iDevice) = 0;
+    // The capture of a recording device, running while the device is
+    // acquired (one reader takes what arrives); raises otherwise.
+    virtual std::shared_ptr<ISampleSource> GetRecordInput(int iDevice) = 0;
 };
 KORVANDI_REGISTER_INTERFACE(IBassManager);
 
 // The first client of the instance that is a device manager.
 TRef<IBassManager> GetBassManager(const TRef<IInstanceData>& iInstance);
+
+// What holds for the whole sound layer, as the audio module reads it from the
+// "General" section of the "bass" configuration at start-up. A value that is
+// not there keeps the layer's own default.
+struct TBassLibraryConfig {
+    // Internet streams: milliseconds decoded ahead (and queued for each
+    // listener), the part of that in percent gathered after connecting before
+    // listeners hear it, and how long connecting and a read may take.
+    std::optional<int> NetworkBuffer;
+    std::optional<int> NetworkPreBuffer;
+    std::optional<int> NetworkConnectionTimeout;
+    std::optional<int> NetworkReadTimeout;
+    // Milliseconds between two renderings of a sound card's mixer.
+    std::optional<int> UpdatePeriod;
+    // Read and kept; rendering and decoding run on threads of their own per
+    // card and per stream, so there is no pool whose size it could set.
+    std::optional<int> UpdateThreads;
+    // Sent with every HTTP request of the layer; empty: the decoder's own.
+    std::string UserAgent;
+};
+TBassLibraryConfig BassLibraryConfig();
+void SetBassLibraryConfig(TBassLibraryConfig iConfig);
 
 class TBaseAudioDevice : public TUpdateObject, public virtual IAudioDevice {
 public:

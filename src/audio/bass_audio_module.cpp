@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
+#include <climits>
+#include <optional>
+
 #include "audio/bass_devices.h"
 #include "audio/bass_file_type_handler.h"
 #include "audio/item_source_maker.h"
@@ -10,6 +13,8 @@
 #include "audio/sound/clocked_device.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/portaudio_device.h"
+#include "audio/sound/portaudio_input.h"
+#include "audio/sound/sound_error.h"
 #include "core/audio_device_list.h"
 #include "core/client_list.h"
 #include "core/configuration.h"
@@ -26,6 +31,7 @@ const TClassInfo TBassAudioModule::ClassInfo = TClassInfo::Of<TBassAudioModule>(
 namespace {
 
 constexpr const char* kBassCategory = "bass";
+constexpr const char* kGeneralSection = "General";
 constexpr const char* kDeviceSection = "Device %d";
 constexpr int kDefaultSamplerate = 44100;
 constexpr int kDefaultBufferSize = 500;
@@ -33,6 +39,14 @@ constexpr const char* kNullCardName = TNullDevice::kName;
 // What the decoder plays besides the classic formats, in place of add-ons.
 constexpr const char* kExtensions[] = {".mp3", ".mp2", ".mus", ".00",  ".01",   ".02",   ".03",
                                        ".mpa", ".ogg", ".wav", ".aif", ".flac", ".opus", ".m4a"};
+
+// The integer of a key; none when it is missing or not an integer.
+std::optional<int> ReadOptionalInteger(IConfiguration& iConfig, const char* iKey) {
+    const int32_t low = iConfig.ReadInteger(kBassCategory, kGeneralSection, iKey, INT32_MIN);
+    const int32_t high = iConfig.ReadInteger(kBassCategory, kGeneralSection, iKey, INT32_MAX);
+    if (low != high) return std::nullopt;
+    return low;
+}
 
 std::string PairName(int iPair) {
     switch (iPair) {
@@ -63,14 +77,42 @@ TSoundCardProvider DefaultSoundCards() {
         }
         return cards;
     };
-    provider.Open = [](const TSoundCard& iCard, TAudioFormat iFormat, int iBufferMs) {
+    // The buffer length of a card ("BufferSize") sets nothing here: sources
+    // decode ahead by a fixed stretch, and the mixer applies volumes and fades
+    // as it renders, so no buffer of each stream delays them; the card itself
+    // runs at PortAudio's low latency.
+    provider.Open = [](const TSoundCard& iCard, TAudioFormat iFormat, int /*iBufferMs*/) {
+        // The update period is the block a card renders at once.
+        const std::optional<int> period = BassLibraryConfig().UpdatePeriod;
+        const int block =
+            period > 0 ? std::clamp(static_cast<int>(SecondsToFrames(*period / 1000.0, iFormat.SampleRate)),
+                                    1, iFormat.SampleRate)
+                       : 0;
         std::unique_ptr<IOutputDevice> device;
         if (iCard.Name == kNullCardName)
-            device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, 480, 0});
+            device =
+                std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, block > 0 ? block : 480, 0});
         else
-            device = std::make_unique<TPortAudioDevice>(iCard.Name, iFormat, 0);
+            device = std::make_unique<TPortAudioDevice>(iCard.Name, iFormat, block);
         device->Start();
         return device;
+    };
+    provider.ListInputs = [] {
+        std::vector<TSoundCard> inputs;
+        try {
+            for (const TOutputDeviceInfo& info : TPortAudioInput::List())
+                inputs.push_back({info.Name, std::clamp(info.Channels, 1, 2), info.DefaultSampleRate});
+        } catch (const std::exception& e) {
+            SystemLogError(e.what());
+        }
+        return inputs;
+    };
+    provider.OpenInput = [](const TSoundCard& iInput) -> std::shared_ptr<ISampleSource> {
+        auto input = std::make_shared<TPortAudioInput>(
+            iInput.Name,
+            TAudioFormat{iInput.SampleRate > 0 ? iInput.SampleRate : kDefaultSamplerate, iInput.Channels});
+        input->Start();
+        return input;
     };
     return provider;
 }
@@ -95,6 +137,7 @@ void TBassAudioModule::Initialize() {
     std::lock_guard lock(fMutex);
     const TRef<IInstanceData> instance = GetInstance();
     const TRef<IConfiguration> config = instance->GetConfig();
+    if (config) ApplyGeneralConfig(config);
     fCards.clear();
     for (const TSoundCard& info : fProvider.List()) {
         TCard card;
@@ -119,7 +162,6 @@ void TBassAudioModule::Initialize() {
         if (card.BufferSize <= 0) card.BufferSize = kDefaultBufferSize;
         fCards.push_back(std::move(card));
     }
-    fRecordUsers.clear();
 
     if (TRef<IClientList> clients = instance->GetClients()) {
         clients->Add(static_cast<IBassManager*>(this));
@@ -149,8 +191,26 @@ void TBassAudioModule::Initialize() {
         for (const char* extension : kExtensions)
             extensions->Add(extension);
 
+    // The recording devices, numbered from 0.
+    fRecordDevices.clear();
+    if (fProvider.ListInputs)
+        for (const TSoundCard& info : fProvider.ListInputs())
+            fRecordDevices.push_back({info, 0, nullptr});
+
     // The null output stays open for the life of the module.
     if (!fCards.empty()) AcquireDevice(0, 0);
+}
+
+void TBassAudioModule::ApplyGeneralConfig(const TRef<IConfiguration>& iConfig) {
+    TBassLibraryConfig library;
+    library.NetworkBuffer = ReadOptionalInteger(*iConfig, "NetworkBuffer");
+    library.NetworkPreBuffer = ReadOptionalInteger(*iConfig, "NetworkPreBuffer");
+    library.NetworkConnectionTimeout = ReadOptionalInteger(*iConfig, "NetworkConnectionTimeout");
+    library.NetworkReadTimeout = ReadOptionalInteger(*iConfig, "NetworkReadTimeout");
+    library.UpdatePeriod = ReadOptionalInteger(*iConfig, "UpdatePeriod");
+    library.UpdateThreads = ReadOptionalInteger(*iConfig, "UpdateThreads");
+    library.UserAgent = kUserAgentPrefix + GetVersion();
+    SetBassLibraryConfig(std::move(library));
 }
 
 void TBassAudioModule::Finalize() {
@@ -159,7 +219,10 @@ void TBassAudioModule::Finalize() {
         if (TRef<IClientList> clients = GetInstance()->GetClients())
             clients->Remove(static_cast<IBassManager*>(this));
     fPublished = false;
+    for (TRecordDevice& device : fRecordDevices)
+        device.Input.reset();
     if (!fCards.empty() && fCards[0].Users > 0) ReleaseDevice(0);
+    SetBassLibraryConfig({});
 }
 
 TBassAudioModule::TCard& TBassAudioModule::Card(int iDevice) {
@@ -217,10 +280,12 @@ void TBassAudioModule::AcquireDevice(int iDevice, uint32_t iExtraFlags) {
     if (card.Users == 0 && !card.Output) {
         try {
             card.Output = fProvider.Open(card.Info, {card.Samplerate, card.Speakers}, card.BufferSize);
-            if (!card.Output || !card.Output->Mixer()) throw EBassAudio("the output has no mixer");
+            if (!card.Output || !card.Output->Mixer())
+                throw ESoundError("the output has no mixer", secDriver);
         } catch (const std::exception& e) {
             card.Output.reset();
-            throw EBassAudio(fmt::sprintf(kInitError, iDevice, card.Samplerate, e.what()));
+            throw EBassAudio(fmt::sprintf(kInitError, iDevice, card.Samplerate, BassErrorText(e, secDriver)),
+                             BassErrorCode(e, secDriver));
         }
     }
     ++card.Users;
@@ -237,20 +302,65 @@ void TBassAudioModule::ReleaseDevice(int iDevice) {
     }
 }
 
+TBassAudioModule::TRecordDevice& TBassAudioModule::RecordDevice(int iDevice) {
+    if (iDevice >= static_cast<int>(fRecordDevices.size()))
+        throw Exception(fmt::sprintf(kInvalidRecordDevice, iDevice));
+    return fRecordDevices[static_cast<size_t>(iDevice)];
+}
+
 void TBassAudioModule::AcquireRecordDevice(int iDevice) {
     std::lock_guard lock(fMutex);
-    if (iDevice >= static_cast<int>(fRecordUsers.size()))
+    if (iDevice >= static_cast<int>(fRecordDevices.size()))
         throw Exception(fmt::sprintf(kInvalidRecordDevice, iDevice));
     if (iDevice < 0) return;
-    ++fRecordUsers[static_cast<size_t>(iDevice)];
+    TRecordDevice& device = RecordDevice(iDevice);
+    if (device.Users == 0) {
+        try {
+            device.Input = fProvider.OpenInput ? fProvider.OpenInput(device.Info) : nullptr;
+            if (!device.Input) throw ESoundError("the device cannot record", secDriver);
+        } catch (const std::exception& e) {
+            device.Input.reset();
+            throw EBassAudio(fmt::sprintf(kRecordInitError, iDevice, BassErrorText(e, secDriver)),
+                             BassErrorCode(e, secDriver));
+        }
+    }
+    ++device.Users;
 }
 
 void TBassAudioModule::ReleaseRecordDevice(int iDevice) {
     std::lock_guard lock(fMutex);
-    if (iDevice >= static_cast<int>(fRecordUsers.size()))
+    if (iDevice >= static_cast<int>(fRecordDevices.size()))
         throw Exception(fmt::sprintf(kInvalidRecordDevice, iDevice));
-    if (iDevice < 0 || fRecordUsers[static_cast<size_t>(iDevice)] == 0) return;
-    --fRecordUsers[static_cast<size_t>(iDevice)];
+    if (iDevice < 0) return;
+    TRecordDevice& device = RecordDevice(iDevice);
+    // A release without an acquisition must not close a device others hold.
+    if (device.Users == 0) return;
+    if (--device.Users == 0) device.Input.reset();
+}
+
+std::shared_ptr<ISampleSource> TBassAudioModule::GetRecordInput(int iDevice) {
+    std::lock_guard lock(fMutex);
+    if (iDevice < 0 || !RecordDevice(iDevice).Input)
+        throw EBassAudio(fmt::sprintf(kRecordSetDeviceError, static_cast<int>(secInit), iDevice), secInit);
+    return RecordDevice(iDevice).Input;
+}
+
+int TBassAudioModule::GetMaxRecordDevice() {
+    std::lock_guard lock(fMutex);
+    return static_cast<int>(fRecordDevices.size()) - 1;
+}
+
+TRef<IStrings> TBassAudioModule::GetRecordDeviceList() {
+    std::lock_guard lock(fMutex);
+    TRef<IStrings> list = TStringsAdapter::CreateEmpty();
+    for (const TRecordDevice& device : fRecordDevices)
+        list->Add(device.Info.Name);
+    return list;
+}
+
+int TBassAudioModule::GetRecordDeviceUsers(int iDevice) {
+    std::lock_guard lock(fMutex);
+    return iDevice < 0 ? 0 : RecordDevice(iDevice).Users;
 }
 
 std::shared_ptr<TMixer> TBassAudioModule::AcquireMixer(int iDevice, int iSpeakers) {
@@ -262,7 +372,7 @@ std::shared_ptr<TMixer> TBassAudioModule::AcquireMixer(int iDevice, int iSpeaker
         AcquireDevice(iDevice, 0);
         try {
             const std::shared_ptr<TMixer> output = card.Output->Mixer();
-            if (!output) throw EBassAudio("the output is gone");
+            if (!output) throw ESoundError("the output is gone", secInit);
             // Pair 0 is the whole output: its sources go to their own pairs there.
             pair.Mixer =
                 TMixer::Create({output->Format().SampleRate, iSpeakers == 0 ? output->Format().Channels : 2});
@@ -275,7 +385,9 @@ std::shared_ptr<TMixer> TBassAudioModule::AcquireMixer(int iDevice, int iSpeaker
             pair.Mixer.reset();
             // The card opened for this mixer must not stay open without a user.
             ReleaseDevice(iDevice);
-            throw Exception(fmt::sprintf(kMixerChannelError, iDevice, iSpeakers, e.what()));
+            throw EBassAudio(
+                fmt::sprintf(kMixerChannelError, iDevice, iSpeakers, BassErrorText(e, secFormat)),
+                BassErrorCode(e, secFormat));
         }
     }
     ++pair.Users;
@@ -300,9 +412,7 @@ std::shared_ptr<TMixer> TBassAudioModule::GetDeviceMixer(int iDevice) {
     std::lock_guard lock(fMutex);
     TCard& card = Card(iDevice);
     std::shared_ptr<TMixer> mixer = card.Output ? card.Output->Mixer() : nullptr;
-    if (!mixer)
-        throw EBassAudio(
-            fmt::sprintf("BASS_SetDevice: error %s (device %d)", "the device is not open", iDevice));
+    if (!mixer) throw EBassAudio(fmt::sprintf(kSetDeviceError, static_cast<int>(secInit), iDevice), secInit);
     return mixer;
 }
 

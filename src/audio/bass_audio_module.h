@@ -20,23 +20,33 @@
 
 namespace korvandi {
 
+class IConfiguration;
 class IOutputDevice;
+class ISampleSource;
 class TChannel;
 
-// A sound card as the module finds it.
+// A sound card (or a recording device) as the module finds it.
 struct TSoundCard {
     // Stable across runs ("null", "PortAudio:<host API>:<device>").
     std::string Name;
     int Channels = 2;
+    // The device's own rate; 0 when it does not tell.
+    int SampleRate = 0;
 };
 
-// Where the cards come from and how one is opened (started, playing its mixer).
+// Where the cards come from and how one is opened (started, playing its
+// mixer); where the recording devices come from and how one is opened: its
+// capture, started, read as a source.
 struct TSoundCardProvider {
     std::function<std::vector<TSoundCard>()> List;
     std::function<std::unique_ptr<IOutputDevice>(const TSoundCard&, TAudioFormat iFormat, int iBufferMs)>
         Open;
+    std::function<std::vector<TSoundCard>()> ListInputs;
+    std::function<std::shared_ptr<ISampleSource>(const TSoundCard&)> OpenInput;
 };
-// The null output first, then PortAudio's outputs.
+// The null output first, then PortAudio's outputs; PortAudio's inputs. A
+// card renders its mixer every update period of the audio configuration
+// (BassLibraryConfig), or as often as PortAudio chooses without one.
 TSoundCardProvider DefaultSoundCards();
 
 class IBassAudioModule : public virtual IModule {
@@ -60,6 +70,12 @@ inline constexpr const char* kInvalidSpeakerIndex = "Invalid speaker index: %d";
 inline constexpr const char* kInvalidRecordDevice = "Invalid BASS record device: %d";
 inline constexpr const char* kInitError = "BASS_Init(%d,%d): %s";
 inline constexpr const char* kMixerChannelError = "Error creating BASS mixer channel %d/%d: %s";
+inline constexpr const char* kRecordInitError = "BASS_RecordInit(%d): %s";
+// With the cause's code and the device.
+inline constexpr const char* kSetDeviceError = "BASS_SetDevice: error %d (device %d)";
+inline constexpr const char* kRecordSetDeviceError = "BASS_RecordSetDevice: error %d (device %d)";
+// The version text follows.
+inline constexpr const char* kUserAgentPrefix = "Korvandi/";
 
 class TBassAudioModule final : public TUpdateObject,
                                public virtual IBassAudioModule,
@@ -96,10 +112,17 @@ public:
     void ReleaseMixer(int iDevice, int iSpeakers) override;
     std::shared_ptr<TMixer> GetDeviceMixer(int iDevice) override;
 
+    // The capture of a recording device while it is acquired; raises otherwise.
+    std::shared_ptr<ISampleSource> GetRecordInput(int iDevice) override;
+
+    // The highest recording device number, -1 when there is none; their names.
+    int GetMaxRecordDevice();
+    TRef<IStrings> GetRecordDeviceList();
     // Users of a card, and of one output's mixer; for the configuration pages and tests.
     int GetDeviceUsers(int iDevice);
     int GetMixerUsers(int iDevice, int iSpeakers);
     bool IsDeviceOpen(int iDevice);
+    int GetRecordDeviceUsers(int iDevice);
 
 private:
     struct TPairMixer {
@@ -117,13 +140,21 @@ private:
         std::unique_ptr<IOutputDevice> Output;
         std::vector<TPairMixer> Mixers;
     };
+    struct TRecordDevice {
+        TSoundCard Info;
+        int Users = 0;
+        std::shared_ptr<ISampleSource> Input;
+    };
     TCard& Card(int iDevice);
+    TRecordDevice& RecordDevice(int iDevice);
     void CheckSpeakers(const TCard& iCard, int iSpeakers);
+    // The "General" section, for the whole sound layer.
+    void ApplyGeneralConfig(const TRef<IConfiguration>& iConfig);
 
     TSoundCardProvider fProvider;
     std::recursive_mutex fMutex;
     std::vector<TCard> fCards;
-    std::vector<int> fRecordUsers;
+    std::vector<TRecordDevice> fRecordDevices;
     TRef<IStrings> fDeviceList;
     TRef<IStrings> fPlugins;
     bool fPublished = false;

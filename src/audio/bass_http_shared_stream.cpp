@@ -43,6 +43,7 @@ struct TSharedStreamEntry {
     TBassHTTPSharedStream* Stream = nullptr;
     bool Done = false; // connected, or failed with Error
     std::string Error;
+    int ErrorCode = -1;
 };
 
 struct TSharedStreamList {
@@ -101,6 +102,8 @@ private:
     void Pass(std::vector<float>& ioBuffer);
     void ConnectionLost();
     void Reconnect();
+    // After a connection: what a pass gathers before the listeners hear it.
+    void StartPreBuffer();
     // Inside the bracket: to the observers, unless the stream is going.
     void Send(const char* iType, TVariantArray iData = {});
 
@@ -114,6 +117,12 @@ private:
     std::atomic<bool> fCancel{false};
     // The pull thread's (the creator's until the thread starts).
     std::unique_ptr<TDecodingStream> fSource;
+    // Frames decoded ahead and queued for each listener, and the pre-buffer:
+    // the frames still wanted before the listeners hear a new connection,
+    // and those gathered.
+    TFrames fBufferFrames = 0;
+    TFrames fPreBufferFrames = 0;
+    std::vector<float> fPreBuffer;
     uint64_t fLostTick = 0;
     bool fRetryLogged = false;
     // Under the object's lock.
@@ -135,6 +144,8 @@ TRef<TBassHTTPSharedStream> TBassHTTPSharedStream::Create(const TRef<IInstanceDa
     stream->fFloat = iFloat;
     stream->fSource = stream->Connect();
     stream->fFormat = stream->fSource->Format();
+    stream->fBufferFrames = SharedStreamBufferFrames(stream->fFormat.SampleRate);
+    stream->StartPreBuffer();
     TBassHTTPSharedStream* self = stream.Get();
     stream->fPullThread = std::make_unique<TSimpleThread>(
         true, [self] { self->PullThreadExecute(); }, "url stream");
@@ -161,15 +172,22 @@ std::unique_ptr<TDecodingStream> TBassHTTPSharedStream::Connect() {
     // Every connection after the first is converted to the first one's format.
     options.SampleRate = fFormat.SampleRate;
     options.Channels = fFormat.Channels;
+    const TBassLibraryConfig config = BassLibraryConfig();
     options.ConnectTimeoutMs = kSharedStreamConnectTimeoutMs;
     options.StallTimeoutMs = kSharedStreamStallTimeoutMs;
+    // Time-outs of 0 or less would fail every attempt: they keep the defaults.
+    if (config.NetworkConnectionTimeout > 0)
+        options.ConnectTimeoutMs = static_cast<uint64_t>(*config.NetworkConnectionTimeout);
+    if (config.NetworkReadTimeout > 0)
+        options.StallTimeoutMs = static_cast<uint64_t>(*config.NetworkReadTimeout);
+    options.UserAgent = config.UserAgent;
     options.Cancel = &fCancel;
     options.OnMetadata = [this](const TStreamMetadata& iMetadata) { ReadSongTitle(iMetadata); };
     std::unique_ptr<TDecoder> decoder;
     try {
         decoder = TDecoder::OpenUrl(fURL, options);
     } catch (const ESoundError& e) {
-        throw EBassAudio(e.Message());
+        throw BassError(e, secNoInternet);
     }
     {
         TUpdateBracket bracket(*this);
@@ -177,7 +195,7 @@ std::unique_ptr<TDecodingStream> TBassHTTPSharedStream::Connect() {
         ReadSongTitle(decoder->Metadata());
     }
     const TDecodingStreamOptions ahead{.BufferFrames =
-                                           kSharedStreamBufferSeconds * decoder->Format().SampleRate};
+                                           SharedStreamBufferFrames(decoder->Format().SampleRate)};
     return std::make_unique<TDecodingStream>(std::move(decoder), ahead);
 }
 
@@ -214,8 +232,7 @@ void TBassHTTPSharedStream::Send(const char* iType, TVariantArray iData) {
 
 void TBassHTTPSharedStream::PullThreadExecute() {
     LowerThreadPriority();
-    std::vector<float> buffer(static_cast<size_t>(kSharedStreamBufferSeconds) * fFormat.SampleRate *
-                              fFormat.Channels);
+    std::vector<float> buffer(static_cast<size_t>(fBufferFrames) * fFormat.Channels);
     // The first pass waits a pause too, so the creator's client, registered
     // right after the connection, hears the burst a server sends first.
     for (;;) {
@@ -232,6 +249,26 @@ void TBassHTTPSharedStream::Pass(std::vector<float>& ioBuffer) {
         return;
     }
     const auto capacity = static_cast<TFrames>(ioBuffer.size() / fFormat.Channels);
+    const auto channels = static_cast<size_t>(fFormat.Channels);
+    if (fPreBufferFrames > 0) {
+        // Nobody hears a new connection before its pre-buffer is gathered,
+        // or it ends.
+        const auto held = static_cast<TFrames>(fPreBuffer.size() / channels);
+        const TReadResult got =
+            fSource->Read(ioBuffer.data(), static_cast<int>(std::min(capacity, fPreBufferFrames - held)));
+        fPreBuffer.insert(fPreBuffer.end(), ioBuffer.begin(),
+                          ioBuffer.begin() + static_cast<std::ptrdiff_t>(got.Frames * channels));
+        if (held + got.Frames < fPreBufferFrames && !got.Ended) return;
+        fPreBufferFrames = 0;
+        {
+            TUpdateBracket bracket(*this);
+            for (const auto& client : fClients)
+                client->Put(fPreBuffer.data(), static_cast<TFrames>(fPreBuffer.size() / channels));
+        }
+        fPreBuffer.clear();
+        if (got.Ended) ConnectionLost();
+        return;
+    }
     bool ended = false;
     {
         TUpdateBracket bracket(*this);
@@ -280,9 +317,16 @@ void TBassHTTPSharedStream::Reconnect() {
         return;
     }
     fSource = std::move(source);
+    StartPreBuffer();
     TUpdateBracket bracket(*this);
     fStatusText.clear();
     Send(kMsgConnectionEstablished);
+}
+
+void TBassHTTPSharedStream::StartPreBuffer() {
+    const int percent = std::clamp(BassLibraryConfig().NetworkPreBuffer.value_or(0), 0, 100);
+    fPreBufferFrames = fBufferFrames * percent / 100;
+    fPreBuffer.clear();
 }
 
 void TBassHTTPSharedStream::BeforeDestruction() {
@@ -305,6 +349,12 @@ void TBassHTTPSharedStream::BeforeDestruction() {
 
 } // namespace
 
+TFrames SharedStreamBufferFrames(int iSampleRate) {
+    const std::optional<int> milliseconds = BassLibraryConfig().NetworkBuffer;
+    if (milliseconds > 0) return std::max<TFrames>(SecondsToFrames(*milliseconds / 1000.0, iSampleRate), 1);
+    return static_cast<TFrames>(kSharedStreamBufferSeconds) * iSampleRate;
+}
+
 TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInstance, const std::string& iURL,
                                                 bool iFloat) {
     TSharedStreamList& list = SharedStreams();
@@ -321,7 +371,7 @@ TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInst
         ++list.Waiters;
         list.Done.wait(lock, [&] { return entry->Done; });
         --list.Waiters;
-        if (!entry->Stream) throw EBassAudio(entry->Error);
+        if (!entry->Stream) throw EBassAudio(entry->Error, entry->ErrorCode);
     }
     auto entry = std::make_shared<TSharedStreamEntry>();
     entry->URL = iURL;
@@ -332,11 +382,13 @@ TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInst
     TRef<TBassHTTPSharedStream> stream;
     std::exception_ptr failure;
     std::string error;
+    int errorCode = secNoInternet;
     try {
         stream = TBassHTTPSharedStream::Create(iInstance, iFloat, iURL);
     } catch (const std::exception& e) {
         failure = std::current_exception();
         error = e.what();
+        errorCode = BassErrorCode(e, secNoInternet);
     } catch (...) {
         // Whatever it was, the requests waiting on this one must not wait for ever.
         failure = std::current_exception();
@@ -349,6 +401,7 @@ TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInst
         stream->fEntry = entry;
     } else {
         entry->Error = error;
+        entry->ErrorCode = errorCode;
         std::erase(list.Entries, entry);
     }
     list.Done.notify_all();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/sound/sound_types.h"
 #include "core/update_object.h"
 
 namespace korvandi {
@@ -26,13 +27,16 @@ inline constexpr const char* kReconnecting = "Reconnecting...";
 
 // How long connecting may take, and how long the stream may send nothing,
 // before the connection counts as failed or lost (milliseconds of the
-// platform clock). A silent server thus never holds a player's build longer
-// than the connect time-out.
+// platform clock), unless the audio configuration sets the network time-outs.
+// A silent server thus never holds a player's build longer than the connect
+// time-out.
 inline constexpr uint64_t kSharedStreamConnectTimeoutMs = 5000;
 inline constexpr uint64_t kSharedStreamStallTimeoutMs = 5000;
 // How far decoding runs ahead of the pull thread (so how much one pass can
 // move, far more than arrives between passes), and how much waits in each
-// client's push stream at most.
+// client's push stream at most, unless the network buffer of the audio
+// configuration says otherwise. A pre-buffer configured there is gathered
+// after each connection before the clients get any of it.
 inline constexpr int kSharedStreamBufferSeconds = 10;
 // The pull thread's pause between passes, and its further wait after a failed attempt to connect.
 inline constexpr uint64_t kSharedStreamPassMs = 100;
@@ -58,6 +62,9 @@ public:
     virtual std::string GetSongTitle() = 0;
 };
 KORVANDI_REGISTER_INTERFACE(IBassHTTPSharedStream);
+
+// The frames of that buffer at a sample rate.
+TFrames SharedStreamBufferFrames(int iSampleRate);
 
 // The shared stream of the URL (letter case counts), connected: the one that
 // exists, or a new one. Requests for a URL whose connection is being made wait

@@ -1,6 +1,7 @@
 #include "audio/bass_sources.h"
 
 #include <fmt/format.h>
+#include <fmt/printf.h>
 
 #include <cmath>
 #include <thread>
@@ -40,7 +41,8 @@ namespace {
 constexpr const char* kBassCategory = "bass";
 constexpr const char* kGeneralSection = "General";
 constexpr const char* kSetSyncError = "BASS_ChannelSetSync: error %s";
-constexpr const char* kGetLengthError = "BASS_ChannelGetLength: error %s";
+// With the cause's code.
+constexpr const char* kGetLengthError = "BASS_ChannelGetLength: error %d";
 
 } // namespace
 
@@ -143,7 +145,7 @@ TBaseBassSource::TBaseBassSource(const TCreateArgs& iArgs)
 }
 
 void TBaseBassSource::SetupChannel(std::shared_ptr<TChannel> iChannel) {
-    if (!iChannel) throw EBassAudio("no channel");
+    if (!iChannel) throw EBassAudio(BassErrorToText(secHandle), secHandle);
     fChannel = std::move(iChannel);
     fSampleRate = fChannel->Mixer().Format().SampleRate;
     fCallbackInfo = {GetInstance(), GetMessageHandle()};
@@ -187,7 +189,7 @@ void TBaseBassSource::DoFadeOut(TTimeValue iDuration) {
     const TBassCallbackInfo info = fCallbackInfo;
     fFadeSync = fChannel->SetSync(
         TSyncKind::SlideEnd, 0, [info](const TSyncEvent&) { info.Post(kMsgBassEndOfFade); }, true);
-    if (!fFadeSync) throw EBassAudio(fmt::format(fmt::runtime(kSetSyncError), "no sync"));
+    if (!fFadeSync) throw EBassAudio(fmt::sprintf(kSetSyncError, BassErrorToText(secHandle)), secHandle);
     fChannel->SlideVolume(0.0f, SecondsToFrames(std::trunc(iDuration * 1000) / 1000, fSampleRate));
 }
 
@@ -238,11 +240,10 @@ void TBaseBassCueableSource::OpenFile(const std::string& iFileName, const std::s
     try {
         decoder = TDecoder::OpenFile(iFileName, {iMixer->Format().SampleRate, 2});
     } catch (const ESoundError& e) {
-        throw EBassAudio(e.what());
+        throw BassError(e, secFileOpen);
     }
     if (iNeedLength && decoder->Length() == kNoFrame)
-        throw EBassAudio(
-            fmt::format(fmt::runtime(kGetLengthError), "the length of " + iFileName + " is unknown"));
+        throw EBassAudio(fmt::sprintf(kGetLengthError, static_cast<int>(secNotAvailable)), secNotAvailable);
     Join(std::make_shared<TDecodingStream>(std::move(decoder)), iMixer, iSpeakers);
 }
 
@@ -258,7 +259,7 @@ void TBaseBassCueableSource::OpenStream(const TRef<IKorvandiStream>& iStream,
             decoder = TDecoder::OpenReader(std::make_shared<TStreamByteReader>(iStream),
                                            GetItem()->GetSummary(), {iMixer->Format().SampleRate, 2});
     } catch (const ESoundError& e) {
-        throw EBassAudio(e.what());
+        throw BassError(e, secFileOpen);
     }
     Join(std::make_shared<TDecodingStream>(std::move(decoder)), iMixer, iSpeakers);
 }
@@ -272,7 +273,7 @@ void TBaseBassCueableSource::Join(std::shared_ptr<TDecodingStream> iSource,
     try {
         if (iSpeakers != 0) channel->SetSpeakerPair(iSpeakers);
     } catch (const ESoundError& e) {
-        throw EBassAudio(e.what());
+        throw BassError(e, secSpeaker);
     }
     SetupChannel(std::move(channel));
 }
@@ -281,7 +282,7 @@ void TBaseBassCueableSource::SetupChannel(std::shared_ptr<TChannel> iChannel) {
     TBaseBassSource::SetupChannel(std::move(iChannel));
     const TBassCallbackInfo info = fCallbackInfo;
     if (!fChannel->SetSync(TSyncKind::End, 0, [info](const TSyncEvent&) { info.Post(kMsgBassEOF); }))
-        throw EBassAudio(fmt::format(fmt::runtime(kSetSyncError), "no sync"));
+        throw EBassAudio(fmt::sprintf(kSetSyncError, BassErrorToText(secHandle)), secHandle);
     if (TRef<IBassCueData> cueData = Supports<IBassCueData>(GetCueData())) {
         cueData->SetCallbackInfo(fCallbackInfo);
         cueData->SetChannel(fChannel, fSampleRate);
@@ -469,7 +470,7 @@ void MoveDirectChannel(const TRef<IInstanceData>& iInstance, TChannel& ioChannel
             ioChannel.SetSpeakerPair(s);
         }
     } catch (const ESoundError& e) {
-        throw EBassAudio(e.what());
+        throw BassError(e, secFormat);
     }
     ioDevice = d;
     ioSpeakers = s;
@@ -524,7 +525,7 @@ void TBassMixCueableSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
     try {
         fChannel->MoveTo(mixer->GetChannel(), speakers);
     } catch (const ESoundError& e) {
-        throw EBassAudio(e.what());
+        throw BassError(e, secFormat);
     }
     fMixer = mixer;
 }

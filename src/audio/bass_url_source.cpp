@@ -27,11 +27,11 @@ void TBaseBassURLSource::Open(const std::string& iURL, const std::shared_ptr<TMi
     try {
         fPushStream = std::make_shared<TPushStream>(
             TAudioFormat{fSharedStream->GetSampleRate(), fSharedStream->GetChannels()}, rate,
-            static_cast<TFrames>(kSharedStreamBufferSeconds) * rate);
+            SharedStreamBufferFrames(rate));
         channel = iMixer->AddChannel(fPushStream);
         if (iSpeakers != 0) channel->SetSpeakerPair(iSpeakers);
     } catch (const ESoundError& e) {
-        throw EBassAudio(e.what());
+        throw BassError(e, secFormat);
     }
     SetupChannel(std::move(channel));
 }
@@ -125,7 +125,7 @@ void TBassMixURLSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
     try {
         fChannel->MoveTo(mixer->GetChannel(), speakers);
     } catch (const ESoundError& e) {
-        throw EBassAudio(e.what());
+        throw BassError(e, secFormat);
     }
     fMixer = mixer;
 }

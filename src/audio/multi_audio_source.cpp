@@ -29,7 +29,7 @@ TBassMultiAudioSource::Create(const TRef<IInstanceData>& iInstance, TRef<IPlayli
     source->SetItem(iItem);
     source->fHold = std::move(iHold);
     source->fDeviceLock = MakeRef<TBassDeviceLocker>(iInstance, 0, 0);
-    if (!iOutput) throw EBassAudio(fmt::sprintf(kMixerStreamCreateError, "no output mixer"));
+    if (!iOutput) throw EBassAudio(fmt::sprintf(kMixerStreamCreateError, BassErrorToText(secInit)), secInit);
     const TAudioFormat format{iOutput->Format().SampleRate, iRegionRouting ? iOutput->Format().Channels : 2};
     // The container's mixer ends when none of its sub-items plays or waits to play.
     std::shared_ptr<TMixer> mixer = TMixer::Create(format, {.EndWhenEmpty = true});
@@ -48,7 +48,8 @@ TBassMultiAudioSource::Create(const TRef<IInstanceData>& iInstance, TRef<IPlayli
         channel = iOutput->AddChannel(mixer);
         if (iSpeakers) channel->SetSpeakerPair(iSpeakers);
     } catch (const ESoundError& e) {
-        throw EBassAudio(fmt::sprintf(kMixerStreamCreateError, e.what()));
+        throw EBassAudio(fmt::sprintf(kMixerStreamCreateError, BassErrorText(e, secFormat)),
+                         BassErrorCode(e, secFormat));
     }
     source->SetupChannel(std::move(channel));
     if (TRef<IBassCueData> cueData = Supports<IBassCueData>(source->GetCueData()))

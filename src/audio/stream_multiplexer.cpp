@@ -113,7 +113,8 @@ void TBassStreamMultiplexer::Open(const TMultiEntries& iItems, bool iFailsafe, b
             try {
                 info.Channel = fTargetMixer->AddChannel(std::move(source));
             } catch (const ESoundError& e) {
-                throw EBassAudio(fmt::sprintf(kAddChannelError, e.what()));
+                throw EBassAudio(fmt::sprintf(kAddChannelError, BassErrorText(e, secFormat)),
+                                 BassErrorCode(e, secFormat));
             }
         } catch (const std::exception& e) {
             throw Exception(fmt::sprintf(Translate(kCannotHandleItem), entry.Item->GetSummary(), e.what()));
@@ -155,7 +156,8 @@ std::shared_ptr<ISampleSource> TBassStreamMultiplexer::OpenItem(TMultiplexerItem
         try {
             return openStream(TSilenceStream::Create(GetInstance(), item->GetDuration()));
         } catch (const std::exception& e) {
-            throw EBassAudio(fmt::sprintf(kStreamCreateFileError, e.what()));
+            throw EBassAudio(fmt::sprintf(kStreamCreateFileError, BassErrorText(e, secFileOpen)),
+                             BassErrorCode(e, secFileOpen));
         }
     };
 
@@ -168,8 +170,11 @@ std::shared_ptr<ISampleSource> TBassStreamMultiplexer::OpenItem(TMultiplexerItem
             if (files) return openStream(files->AutoCreateFileStream(name));
             return open([&](TDecoderOptions iOptions) { return TDecoder::OpenFile(name, iOptions); });
         } catch (const std::exception& e) {
-            if (!iFailsafe) throw EBassAudio(fmt::sprintf(kStreamCreateFileError, e.what()));
-            SystemLog(lcWarning, fmt::sprintf(Translate(kErrorOpeningItem), item->GetSummary(), e.what()));
+            if (!iFailsafe)
+                throw EBassAudio(fmt::sprintf(kStreamCreateFileError, BassErrorText(e, secFileOpen)),
+                                 BassErrorCode(e, secFileOpen));
+            SystemLog(lcWarning, fmt::sprintf(Translate(kErrorOpeningItem), item->GetSummary(),
+                                              BassErrorText(e, secFileOpen)));
             return openSilence();
         }
     }
@@ -324,7 +329,7 @@ void TBassStreamMultiplexer::SetupMatrix(int iIndex) {
     try {
         info.Channel->SetMatrix(std::move(matrix));
     } catch (const ESoundError& e) {
-        throw EBassAudio(e.what());
+        throw BassError(e, secIllegalParam);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "audio/bass_audio_module.h"
 #include "audio/bass_devices.h"
+#include "audio/bass_http_shared_stream.h"
 #include "audio/bass_sources.h"
 #include "audio/silence_stream.h"
+#include "audio/sound/channel.h"
 #include "audio/sound/clocked_device.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/wave_writer.h"
@@ -25,6 +27,24 @@ using namespace korvandi::test;
 namespace {
 
 class BassDeviceTest : public BassFixture {};
+
+// Silence of any length, noting the largest read.
+class TReadProbe final : public ISampleSource {
+public:
+    explicit TReadProbe(TAudioFormat iFormat) : fFormat(iFormat) {}
+    TAudioFormat Format() const override { return fFormat; }
+    TFrames Length() const override { return kNoFrame; }
+    TReadResult Read(float* oSamples, int iFrames) override {
+        std::fill(oSamples, oSamples + static_cast<size_t>(iFrames) * fFormat.Channels, 0.0f);
+        fLargest = std::max(fLargest.load(), iFrames);
+        return {iFrames, false};
+    }
+    bool Seek(TFrames) override { return false; }
+    std::atomic<int> fLargest{0};
+
+private:
+    TAudioFormat fFormat;
+};
 
 } // namespace
 
@@ -103,17 +123,83 @@ TEST_F(BassDeviceTest, NumbersOutsideTheCardsAreRefusedAndChangeNothing) {
     EXPECT_EQ(fOpened, 1);
 }
 
+// Recording devices are numbered from 0 in the order found; one opens with
+// its first user and closes with its last, and its capture is there while it
+// is open.
+TEST_F(BassDeviceTest, RecordDevicesOpenWithTheirFirstUserAndCloseWithTheirLast) {
+    fInputs = {{"Mic", 1, 48000}, {"Line In", 2, 44100}, {"Broken", 2, 44100}};
+    Start();
+    EXPECT_EQ(fModule->GetMaxRecordDevice(), 2);
+    EXPECT_EQ(fModule->GetRecordDeviceList()->GetItem(1), "Line In");
+    TRef<IBassManager> manager = GetBassManager(Instance());
+    manager->AcquireRecordDevice(1);
+    manager->AcquireRecordDevice(1);
+    EXPECT_EQ(fInputsOpened, 1);
+    std::weak_ptr<ISampleSource> input = manager->GetRecordInput(1);
+    EXPECT_EQ(input.lock()->Format(), (TAudioFormat{44100, 2}));
+    manager->ReleaseRecordDevice(1);
+    EXPECT_FALSE(input.expired());
+    manager->ReleaseRecordDevice(1);
+    EXPECT_TRUE(input.expired());
+    EXPECT_EQ(fModule->GetRecordDeviceUsers(1), 0);
+    EXPECT_EQ(ErrorOf([&] { manager->GetRecordInput(1); }), "BASS_RecordSetDevice: error 8 (device 1)");
+    EXPECT_EQ(ErrorOf([&] { manager->AcquireRecordDevice(3); }), "Invalid BASS record device: 3");
+    // A device that cannot be opened has no user afterwards.
+    EXPECT_EQ(ErrorOf([&] { manager->AcquireRecordDevice(2); }),
+              "BASS_RecordInit(2): can't find a free sound driver (BASS error 3)");
+    EXPECT_EQ(fModule->GetRecordDeviceUsers(2), 0);
+}
+
+// The "General" keys hold for the whole sound layer: read at start-up (one
+// that is missing or not an integer keeps the layer's own default) and
+// reaching what they set, until the module ends.
+TEST_F(BassDeviceTest, TheGeneralKeysHoldForTheWholeSoundLayer) {
+    for (auto [key, value] : {std::pair{"NetworkBuffer", "2000"},
+                              {"NetworkPreBuffer", "25"},
+                              {"NetworkConnectionTimeout", "1500"},
+                              {"NetworkReadTimeout", "soon"},
+                              {"UpdatePeriod", "20"},
+                              {"UpdateThreads", "2"}})
+        fInstance->fConfig->WriteString("bass", "General", key, value);
+    Start();
+    const TBassLibraryConfig config = BassLibraryConfig();
+    EXPECT_EQ(config.NetworkBuffer, 2000);
+    EXPECT_EQ(config.NetworkPreBuffer, 25);
+    EXPECT_EQ(config.NetworkConnectionTimeout, 1500);
+    EXPECT_EQ(config.NetworkReadTimeout, std::nullopt);
+    EXPECT_EQ(config.UpdatePeriod, 20);
+    EXPECT_EQ(config.UpdateThreads, 2);
+    EXPECT_EQ(config.UserAgent, "Korvandi/built-in");
+    EXPECT_EQ(SharedStreamBufferFrames(44100), 88200);
+
+    // A card renders a block per update period.
+    std::unique_ptr<IOutputDevice> card = DefaultSoundCards().Open({"null", 2}, {48000, 2}, 500);
+    auto probe = std::make_shared<TReadProbe>(TAudioFormat{48000, 2});
+    std::shared_ptr<TChannel> channel = card->Mixer()->AddChannel(probe);
+    channel->Play();
+    fClock.Advance(100);
+    static_cast<TNullDevice*>(card.get())->CatchUp();
+    EXPECT_EQ(probe->fLargest, 960);
+    card->Stop();
+
+    fModule->Finalize();
+    fModule.Reset();
+    EXPECT_EQ(BassLibraryConfig().NetworkBuffer, std::nullopt);
+    EXPECT_EQ(SharedStreamBufferFrames(44100), 441000);
+}
+
 TEST_F(BassDeviceTest, AMixerThatCannotBeMadeLeavesItsCardClosed) {
     Start();
     fModule->AcquireDevice(2, 0); // the card is there when its first user comes
     fSurround->fGone = true;      // and then goes
-    EXPECT_EQ(ErrorOf([&] { fModule->AcquireMixer(2, 1); }),
-              "Error creating BASS mixer channel 2/1: the output is gone");
+    EXPECT_EQ(
+        ErrorOf([&] { fModule->AcquireMixer(2, 1); }),
+        "Error creating BASS mixer channel 2/1: BASS_Init has not been successfully called (BASS error 8)");
     EXPECT_EQ(fModule->GetDeviceUsers(2), 1);
     EXPECT_EQ(fModule->GetMixerUsers(2, 1), 0);
     // Sources cannot be built on it either, and hold nothing afterwards.
     EXPECT_EQ(ErrorOf([&] { Device("BASS:Surround:0")->BuildFileSource(Item(), File("any.wav", 100)); }),
-              "BASS_SetDevice: error the device is not open (device 2)");
+              "BASS_SetDevice: error 8 (device 2)");
     EXPECT_EQ(fModule->GetDeviceUsers(2), 1);
     fModule->ReleaseDevice(2);
     EXPECT_FALSE(fModule->IsDeviceOpen(2));
@@ -326,12 +412,32 @@ TEST_F(BassDeviceTest, BadFilesAreRefusedWithTheirCauseAndHoldNothing) {
     std::ofstream(empty).close();
     const std::string lying = fFolder.Path() + "text.wav";
     std::ofstream(lying) << "this is not audio at all, only words";
-    for (const std::string& file : {empty, lying, fFolder.Path() + "missing.wav"}) {
+    for (auto [file, error] : {std::pair{empty, "unsupported file format (BASS error 41)"},
+                               {lying, "unsupported file format (BASS error 41)"},
+                               {fFolder.Path() + "missing.wav", "can't open the file (BASS error 2)"}}) {
         SCOPED_TRACE(file);
-        const std::string error = ErrorOf([&] { Device("BASS:Studio:0")->BuildFileSource(Item(), file); });
-        EXPECT_NE(error, "(no error)");
+        EXPECT_EQ(ErrorOf([&] { Device("BASS:Studio:0")->BuildFileSource(Item(), file); }), error);
         EXPECT_TRUE(WaitUntilClosed(1));
     }
+}
+
+// Every failure of the layer is told by the text of its cause's code; a code
+// without a text by its number.
+TEST(BassErrorToText, TellsEachCauseByItsCode) {
+    for (auto [code, text] : {std::pair{1, "memory error (BASS error 1)"},
+                              {38, "the channel is a \"decoding channel\" (BASS error 38)"},
+                              {45, "the channel/file has ended (BASS error 45)"},
+                              {4001, "BPM/Beat detection is in use (BASS error 4001)"},
+                              {0, "BASS error 0"},
+                              {46, "BASS error 46"},
+                              {-1, "BASS error -1"}})
+        EXPECT_EQ(BassErrorToText(code), text);
+    // The cause of a failure: the layer's own, else the step's.
+    EXPECT_EQ(BassErrorCode(ESoundError("no such server", secNoInternet), secFileOpen), 32);
+    EXPECT_EQ(BassErrorCode(ESoundError("cause unknown"), secFileOpen), 2);
+    EXPECT_EQ(BassErrorCode(std::bad_alloc(), secFileOpen), 1);
+    EXPECT_EQ(BassErrorText(EBassAudio("card gone", 8), secDriver),
+              "BASS_Init has not been successfully called (BASS error 8)");
 }
 
 TEST_F(BassDeviceTest, AVolumeEnvelopeShapesTheLevel) {

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "audio/bass_file_type_handler.h"
+#include "audio/sound/decoder.h"
 #include "audio_fixture.h"
 #include "core/factory.h"
 #include "core/strings_adapter.h"
@@ -220,6 +221,25 @@ TEST_F(FileTypeHandlerTest, MP4MetadataFillsKnownFieldsOnly) {
     EXPECT_NE(std::find(attributes.begin(), attributes.end(), "Year=1987"), attributes.end());
     for (const std::string& line : attributes)
         EXPECT_TRUE(line.rfind("Album=", 0) == 0 || line.rfind("Year=", 0) == 0) << line;
+}
+
+// An MP3 lasts what the decoder plays of it, to the frame: without the
+// encoder's delay and padding, at the file's rate and at a mixer's.
+TEST_F(FileTypeHandlerTest, AnMP3LastsExactlyWhatTheDecoderPlays) {
+    const std::string name = fFolder.Path() + "spot.mp3";
+    constexpr TFrames kFrames = 44100 * 2 + 321;
+    EncodeWithLame(name, 44100, 2, std::vector<float>(2 * kFrames, 0.25f));
+    TRef<TBassFileTypeHandler> handler = Read(name, {});
+    EXPECT_EQ(handler->GetCapabilities(), TFileTypeHandlerCapabilities{fthcReadDuration});
+    EXPECT_DOUBLE_EQ(fItem->GetDuration(), static_cast<double>(kFrames) / 44100);
+    for (int rate : {44100, 48000}) {
+        auto decoder = TDecoder::OpenFile(name, {rate, 2});
+        std::vector<float> block(2 * 4096);
+        TFrames played = 0;
+        while (const int got = decoder->Read(block.data(), 4096))
+            played += got;
+        EXPECT_EQ(played, std::llround(fItem->GetDuration() * rate)) << rate << " Hz";
+    }
 }
 
 TEST_F(FileTypeHandlerTest, FilesThatCannotBeDecodedLeaveTheHandlerWithoutCapabilities) {

@@ -15,6 +15,8 @@
 #include "audio/bass_audio_module.h"
 #include "audio/bass_devices.h"
 #include "audio/sound/clocked_device.h"
+#include "audio/sound/memory_source.h"
+#include "audio/sound/sound_error.h"
 #include "audio/sound/wave_writer.h"
 #include "audio_fixture.h"
 #include "core/audio_device_list.h"
@@ -85,6 +87,13 @@ protected:
             fOutputs[iCard.Name] = device.get();
             return device;
         };
+        cards.ListInputs = [this] { return fInputs; };
+        cards.OpenInput = [this](const TSoundCard& iInput) -> std::shared_ptr<ISampleSource> {
+            if (iInput.Name == "Broken") throw ESoundError("the device is busy");
+            ++fInputsOpened;
+            return std::make_shared<TMemorySource>(TAudioFormat{iInput.SampleRate, iInput.Channels},
+                                                   std::vector<float>(static_cast<size_t>(iInput.Channels)));
+        };
         fModule->SetSoundCards(cards);
         fModule->Initialize();
     }
@@ -131,6 +140,9 @@ protected:
     std::map<std::string, TNullDevice*> fOutputs;
     TVanishingOutput* fSurround = nullptr;
     int fOpened = 0;
+    // The recording devices, and how often one was opened.
+    std::vector<TSoundCard> fInputs;
+    int fInputsOpened = 0;
     TFrames fLatency = 0;
 };
 

@@ -221,3 +221,53 @@ TEST(Decoder, LossyFileSeeksOntoTheTimelineOfADecodeFromTheStart) {
             EXPECT_NEAR(out[i], all[2 * target + i], 1e-6) << "frame " << target + i / 2;
     }
 }
+
+// An MP3 lasts the frames it decodes to from its opening on: the encoder's
+// delay and padding that its info tag tells are not part of it, whatever
+// wrote the file and whatever rate the decoder converts it to.
+TEST(Decoder, AnMP3LastsExactlyTheFramesItDecodesTo) {
+    struct TCase {
+        bool Lame;
+        int Rate;
+        int Channels;
+        TFrames Frames;
+        bool VBR;
+        int OutputRate;
+    };
+    const TCase cases[] = {
+        {true, 44100, 2, 44100 * 3 + 123, false, 44100},  {true, 44100, 2, 44100 * 3 + 123, false, 48000},
+        {true, 48000, 1, 48000 * 2 + 7, true, 48000},     {true, 22050, 2, 22050 * 2 + 999, false, 22050},
+        {true, 44100, 2, 44100 * 2 + 321, false, 48000},  {true, 32000, 2, 1000, false, 48000},
+        {false, 44100, 2, 44100 * 2 + 500, false, 44100}, {false, 48000, 2, 48000 + 1, false, 44100},
+    };
+    TTempFolder folder;
+    for (const TCase& c : cases) {
+        const std::string name = folder.File("tone.mp3");
+        std::vector<float> samples;
+        for (TFrames i = 0; i < c.Frames; ++i)
+            for (int channel = 0; channel < c.Channels; ++channel)
+                samples.push_back(0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / c.Rate)));
+        if (c.Lame)
+            EncodeWithLame(name, c.Rate, c.Channels, samples, c.VBR);
+        else
+            EncodeFile(name, c.Rate, c.Channels, samples, {{"title", "An ID3v2 tag in front"}});
+        const TFrames expected = (c.Frames * c.OutputRate + c.Rate / 2) / c.Rate;
+        for (bool reader : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (c.Lame ? "LAME " : "FFmpeg ") << c.Rate << " Hz, "
+                                            << c.Channels << " channels, " << c.Frames << " frames to "
+                                            << c.OutputRate << (reader ? " Hz through a reader" : " Hz"));
+            auto decoder =
+                reader ? TDecoder::OpenReader(std::make_shared<TMemoryReader>(folder.Read("tone.mp3")), name,
+                                              {c.OutputRate, 0})
+                       : TDecoder::OpenFile(name, {c.OutputRate, 0});
+            const TFrames length = decoder->Length();
+            std::vector<float> block(static_cast<size_t>(4096) * c.Channels);
+            TFrames decoded = 0;
+            while (const int got = decoder->Read(block.data(), 4096))
+                decoded += got;
+            EXPECT_EQ(length, decoded);
+            EXPECT_EQ(decoded, expected);
+            EXPECT_EQ(decoder->Length(), decoded);
+        }
+    }
+}

@@ -1,11 +1,13 @@
 #pragma once
 
-// Writes generated audio as a compressed file with FFmpeg's encoders, so the
-// decoding tests need no checked-in audio. The codec follows the extension
-// (".flac", ".mp3").
+// Writes generated audio as a compressed file with FFmpeg's encoders (or
+// with LAME itself), so the decoding tests need no checked-in audio. The codec
+// follows the extension (".flac", ".mp3").
 
 #include <gtest/gtest.h>
+#include <lame/lame.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -89,6 +91,42 @@ inline void EncodeFile(const std::string& iFileName, int iSampleRate, int iChann
     avcodec_free_context(&context);
     avio_closep(&format->pb);
     avformat_free_context(format);
+}
+
+// An MP3 as the LAME library writes it, info tag with the encoder's delay and
+// padding included; variable bit rate when iVBR.
+inline void EncodeWithLame(const std::string& iFileName, int iSampleRate, int iChannels,
+                           const std::vector<float>& iSamples, bool iVBR = false) {
+    lame_global_flags* lame = lame_init();
+    lame_set_in_samplerate(lame, iSampleRate);
+    lame_set_num_channels(lame, iChannels);
+    lame_set_mode(lame, iChannels == 1 ? MONO : JOINT_STEREO);
+    if (iVBR) {
+        lame_set_VBR(lame, vbr_default);
+        lame_set_VBR_quality(lame, 4);
+    } else {
+        lame_set_brate(lame, 128);
+    }
+    std::FILE* file = lame_init_params(lame) < 0 ? nullptr : std::fopen(iFileName.c_str(), "w+b");
+    if (!file) {
+        lame_close(lame);
+        throw std::runtime_error("encoding the fixture failed: " + iFileName);
+    }
+    const int frames = static_cast<int>(iSamples.size()) / iChannels;
+    std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        left[static_cast<size_t>(i)] = iSamples[static_cast<size_t>(i) * iChannels];
+        right[static_cast<size_t>(i)] = iSamples[static_cast<size_t>(i) * iChannels + iChannels - 1];
+    }
+    std::vector<unsigned char> out(static_cast<size_t>(frames) * 5 / 4 + 7200);
+    int bytes = lame_encode_buffer_ieee_float(lame, left.data(), right.data(), frames, out.data(),
+                                              static_cast<int>(out.size()));
+    if (bytes > 0) std::fwrite(out.data(), 1, static_cast<size_t>(bytes), file);
+    bytes = lame_encode_flush(lame, out.data(), static_cast<int>(out.size()));
+    if (bytes > 0) std::fwrite(out.data(), 1, static_cast<size_t>(bytes), file);
+    lame_mp3_tags_fid(lame, file);
+    std::fclose(file);
+    lame_close(lame);
 }
 
 } // namespace korvandi::test

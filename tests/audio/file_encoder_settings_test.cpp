@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tag.h>
+#include <taglib/vorbisfile.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "audio/sound/decoder.h"
 #include "audio/tools/file_encoder_settings.h"
 #include "core/configuration.h"
 #include "core/services_instance.h"
+#include "core/system_log.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -213,22 +218,112 @@ TEST_F(FileEncoderSettingsTest, CompressedFormatsEncodeWhatTheModeSays) {
 
 TEST_F(FileEncoderSettingsTest, FailuresNameTheFileAndStartNothing) {
     std::string name = fFolder.File("bad.mp3");
-    fSettings->SetEncoderOptions("--preset insane");
-    try {
-        fSettings->SetupEncoder({44100, 2}, name, 0);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Error starting encoder for " + name + ": unsupported option \"--preset\"");
-    }
-    EXPECT_FALSE(std::filesystem::exists(name));
-    fSettings->SetEncoderOptions("");
     try {
         fSettings->SetupEncoder({0, 2}, name, 0);
         FAIL();
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Error determining stream samplerate for " + name);
     }
-    std::string missing = fFolder.File("no/such/folder/x.wav");
-    fSettings->SetAudioFormat(effWAV16);
-    EXPECT_THROW(fSettings->SetupEncoder({44100, 2}, missing, 0), Exception);
+    EXPECT_FALSE(std::filesystem::exists(name));
+    for (TEncoderFileFormat format : {effWAV16, effMP3}) {
+        fSettings->SetAudioFormat(format);
+        std::string missing = fFolder.File("no/such/folder/x");
+        try {
+            fSettings->SetupEncoder({44100, 2}, missing, 0);
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(),
+                      "Error starting encoder for " + missing + ": couldn't create the file (BASS error 33)");
+        }
+    }
+}
+
+// The options of lame and oggenc that a user stores are applied to the
+// encoder's settings of the same meaning; those without one are named in one
+// warning, and the encoder starts all the same.
+TEST_F(FileEncoderSettingsTest, EveryStoredOptionIsAppliedOrIgnoredWithOneWarning) {
+    std::vector<std::pair<TLogCategory, std::string>> log;
+    SetSystemLogProc(
+        [&](TLogCategory iCategory, const std::string& iText) { log.emplace_back(iCategory, iText); });
+    // A tone on the left channel, silence on the right.
+    std::vector<float> tone = Tone(44100, 2, 1);
+    for (size_t i = 1; i < tone.size(); i += 2)
+        tone[i] = 0;
+    struct TCase {
+        TEncoderFileFormat Format;
+        const char* Options;
+        const char* Ignored; // nullptr: no warning
+        std::function<void(const std::string& iFile)> Check;
+    };
+    const TCase cases[] = {
+        {effMP3, "-V 2 -B 256 --resample 32 --tt \"Morning Show\" --ta Caf\u00e9 -p --priority 2 --bogus",
+         "--priority 2 --bogus",
+         [](const std::string& iFile) {
+             TAudioFormat format;
+             DecodeAll(iFile, &format);
+             EXPECT_EQ(format.SampleRate, 32000);
+             TagLib::MPEG::File file(iFile.c_str());
+             ASSERT_TRUE(file.tag());
+             EXPECT_EQ(file.tag()->title().to8Bit(true), "Morning Show");
+             EXPECT_EQ(file.tag()->artist().to8Bit(true), "Caf\u00e9");
+         }},
+        // Letters stand together; "-m l" encodes the left channel alone.
+        {effMP3, "-m l -q2 -hc --quiet", nullptr,
+         [](const std::string& iFile) {
+             TAudioFormat format;
+             const std::vector<float> decoded = DecodeAll(iFile, &format);
+             EXPECT_EQ(format.Channels, 1);
+             EXPECT_NEAR(Peak(decoded), 0.5, 0.05);
+         }},
+        {effMP3, "-q x -V", "-q x -V", nullptr},
+        {effOggVorbis, "-q 3 --downmix -c MOOD=calm -t \"Ogg Title\" --resample 22050 -k -Q",
+         "--resample 22050 -k",
+         [](const std::string& iFile) {
+             TAudioFormat format;
+             const std::vector<float> decoded = DecodeAll(iFile, &format);
+             EXPECT_EQ(format, (TAudioFormat{44100, 1}));
+             EXPECT_NEAR(Peak(decoded), 0.25, 0.05);
+             TagLib::Ogg::Vorbis::File file(iFile.c_str());
+             ASSERT_TRUE(file.tag());
+             EXPECT_EQ(file.tag()->title().to8Bit(true), "Ogg Title");
+             EXPECT_EQ(file.tag()->fieldListMap()["MOOD"].toString().to8Bit(true), "calm");
+         }},
+        {effOggVorbis,
+         "-s 1234 -m 96 -M 160 --advanced-encode-option lowpass_frequency=10 "
+         "--advanced-encode-option=bitrate_average_damping=1.5 --advanced-encode-option nonsense=1",
+         "--advanced-encode-option nonsense=1",
+         [](const std::string& iFile) {
+             const std::string bytes = ReadWholeFile(iFile);
+             uint32_t serial = 0;
+             std::memcpy(&serial, bytes.data() + 14, 4);
+             EXPECT_EQ(serial, 1234u);
+             EXPECT_NEAR(Peak(DecodeAll(iFile)), 0.5, 0.05);
+         }},
+        // Options the encoder does not take together are all dropped.
+        {effOggVorbis, "-t Title -b 5000", "-t Title -b 5000",
+         [](const std::string& iFile) {
+             TagLib::Ogg::Vorbis::File file(iFile.c_str());
+             ASSERT_TRUE(file.tag());
+             EXPECT_EQ(file.tag()->title().to8Bit(true), "");
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Options);
+        log.clear();
+        fSettings->SetAudioFormat(c.Format);
+        fSettings->SetEncoderOptions(c.Options);
+        std::string name = fFolder.File("options");
+        std::filesystem::remove(name + "." + fSettings->GetExtension());
+        auto encoder = fSettings->SetupEncoder({44100, 2}, name, 0);
+        encoder->Write(tone.data(), static_cast<int>(tone.size() / 2));
+        encoder->Stop();
+        if (c.Ignored) {
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0], std::pair(lcWarning, "Encoder options ignored for " + name + ": " + c.Ignored));
+        } else {
+            EXPECT_TRUE(log.empty()) << log[0].second;
+        }
+        if (c.Check) c.Check(name);
+    }
+    SetSystemLogProc(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "core/fake_instance.h"
 #include "core/test_observer.h"
 #include "core/test_recorder.h"
+#include "encode_fixture.h"
 #include "playlist/playlist_item.h"
 #include "support/temp_folder.h"
 
@@ -112,11 +113,14 @@ protected:
         return item;
     }
     // Initialises the analyzer and waits until it has opened the file.
-    void Start(const std::string& iFile) {
+    void Start(const std::string& iFile, const std::string& iTitle = {}, TPlaylistItemOptions iOptions = {}) {
         fItem = FileItem(iFile);
+        fItem->SetTitle(iTitle);
+        fItem->SetOptions(iOptions);
+        const size_t heard = fObserver.Got().size();
         fAnalyzer->AddObserver(fObserver.Handle());
         fAnalyzer->Initialize(TRef<IPlaylistItem>(fItem));
-        ASSERT_TRUE(fObserver.WaitForCount(1));
+        ASSERT_TRUE(fObserver.WaitForCount(heard + 1));
     }
     // Asks until every value comes from computed data.
     TSingleArray Ask(TTimeValue iOffset, double iResolution, size_t iCount) {
@@ -175,6 +179,33 @@ TEST_F(PeakAnalyzerTest, ComputesPeaksOnRequestAndSetsTheDuration) {
     TSingleArray untouched(3, -2.0f);
     EXPECT_TRUE(fAnalyzer->GetData(0, 100, untouched));
     EXPECT_EQ(untouched, TSingleArray(3, -2.0f));
+}
+
+// The duration it writes is the length it decodes: an MP3's without the
+// encoder's delay and padding.
+TEST_F(PeakAnalyzerTest, AnMP3LastsTheFramesItDecodesTo) {
+    const std::string file = fFolder.File("spot.mp3");
+    constexpr int kFrames = 22050 + 77;
+    EncodeWithLame(file, 22050, 1, std::vector<float>(kFrames, 0.5f));
+    Start(file);
+    EXPECT_EQ(fAnalyzer->GetState(), pasReady);
+    EXPECT_DOUBLE_EQ(fItem->GetDuration(), static_cast<double>(kFrames) / 22050);
+}
+
+// An item that asks for it has the placeholders of its file name expanded;
+// without the option the name is taken as it stands.
+TEST_F(PeakAnalyzerTest, ExpandsPlaceholdersInTheFileNameWhenTheItemAsks) {
+    WriteSteps(fFolder.File("steps.wav"));
+    const std::string name = fFolder.File("%b.wav");
+    Start(name, "steps", {pioExpandVariables});
+    EXPECT_EQ(fAnalyzer->GetState(), pasReady);
+    EXPECT_EQ(fAnalyzer->GetURL(), "file://" + fFolder.File("steps.wav"));
+    EXPECT_DOUBLE_EQ(fItem->GetDuration(), 10.0);
+
+    fAnalyzer = CreateObject<TBassPeakAnalyzer>(TRef<IInstanceData>(fInstance));
+    Start(name, "steps", {});
+    EXPECT_EQ(fAnalyzer->GetState(), pasError);
+    EXPECT_EQ(fAnalyzer->GetURL(), "file://" + name);
 }
 
 TEST_F(PeakAnalyzerTest, CoarserDataStandsInWhileFinerIsComputed) {

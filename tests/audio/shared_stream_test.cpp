@@ -97,6 +97,11 @@ public:
         std::lock_guard lock(fMutex);
         return fConnections;
     }
+    // Of the last request.
+    std::string UserAgent() {
+        std::lock_guard lock(fMutex);
+        return fUserAgent;
+    }
     bool WaitForConnections(int iCount) {
         std::unique_lock lock(fMutex);
         return fWake.wait_for(lock, std::chrono::seconds(10), [&] { return fConnections >= iCount; });
@@ -108,6 +113,7 @@ private:
         {
             std::unique_lock lock(fMutex);
             ++fConnections;
+            fUserAgent = iRequest.get_header_value("User-Agent");
             fWake.notify_all();
             fWake.wait(lock, [this] { return fOpen; });
             answer = fPlan.front();
@@ -141,6 +147,7 @@ private:
     std::condition_variable fWake;
     std::deque<TAnswer> fPlan;
     int fConnections = 0;
+    std::string fUserAgent;
     bool fOpen = true;
     bool fStopping = false;
 };
@@ -288,7 +295,7 @@ TEST_F(SharedStreamTest, ConcurrentRequestsWaitForOneConnectionAndShareItsOutcom
     ASSERT_TRUE(WaitFor([] { return SharedHTTPStreamWaiters() == 1; }));
     fRadio.Open();
     const std::string text = failed.get();
-    EXPECT_NE(text.find(fRadio.Url()), std::string::npos) << text;
+    EXPECT_EQ(text, "can't open the file (BASS error 2)");
     EXPECT_EQ(waited.get(), text);
     EXPECT_EQ(fRadio.Connections(), 2);
 }
@@ -316,8 +323,8 @@ TEST_F(SharedStreamTest, RequestsRacingTheLastReleaseGetALiveStream) {
 TEST_F(SharedStreamTest, UnreachableAndSilentServersFailTheBuildWithTheirCause) {
     Start();
     const std::string refused = "http://127.0.0.1:1/live";
-    const std::string error = ErrorOf([&] { Device("BASS:Studio:0")->BuildURLSource(Item(), refused); });
-    EXPECT_NE(error.find(refused), std::string::npos) << error;
+    EXPECT_EQ(ErrorOf([&] { Device("BASS:Studio:0")->BuildURLSource(Item(), refused); }),
+              "no internet connection could be opened (BASS error 32)");
 
     // The kernel accepts, nobody answers: the connect time-out of the clock ends the wait.
     TSilentListener listener;
@@ -326,10 +333,57 @@ TEST_F(SharedStreamTest, UnreachableAndSilentServersFailTheBuildWithTheirCause) 
     });
     while (built.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
         fClock.Advance(1000);
-    const std::string silent = built.get();
-    EXPECT_NE(silent.find("timed out"), std::string::npos) << silent;
-    EXPECT_NE(silent.find(listener.Url("/live")), std::string::npos) << silent;
+    EXPECT_EQ(built.get(), "connection timedout (BASS error 40)");
     EXPECT_TRUE(WaitUntilClosed(1)); // the failed builds hold nothing
+}
+
+// The network keys of the audio configuration: the user agent of the
+// requests, the time-outs, and a pre-buffer that listeners hear nothing of
+// before it is full (or the connection ends). The decoder looks at the clock
+// only every 100 ms of real time while it waits for the network: each
+// time-out is shown by a clock that stops short of it for a while, then
+// passes it.
+TEST_F(SharedStreamTest, TheNetworkSettingsOfTheAudioConfigurationApply) {
+    using namespace std::chrono_literals;
+    for (auto [key, value] : {std::pair{"NetworkBuffer", 8000},
+                              {"NetworkPreBuffer", 50},
+                              {"NetworkConnectionTimeout", 1500},
+                              {"NetworkReadTimeout", 1000}})
+        fInstance->fConfig->WriteInteger("bass", "General", key, value);
+    Start();
+    // Three seconds of audio, then the server holds the connection and sends nothing.
+    fRadio.Plan({{fTone}});
+    TRef<IBassHTTPSharedStream> stream = GetSharedHTTPStream(Instance(), fRadio.Url(), false);
+    EXPECT_EQ(fRadio.UserAgent(), "Korvandi/built-in");
+    stream->AddObserver(fObserver.Handle());
+    auto client = std::make_shared<TPushStream>(TAudioFormat{kRate, 2}, kRate, 8 * kRate);
+    stream->RegisterClientStream(client);
+    std::this_thread::sleep_for(300ms); // the decoder takes all there is and waits for more
+    Play(800);
+    std::this_thread::sleep_for(300ms);
+    Play(kSharedStreamPassMs);
+    EXPECT_EQ(Count(fObserver.Got(), kMsgConnectionLost), 0);
+    EXPECT_EQ(client->Queued(), 0); // four seconds are wanted first
+    Play(200);
+    std::this_thread::sleep_for(300ms);
+    Play(kSharedStreamPassMs); // long before the default of five seconds
+    ASSERT_TRUE(WaitFor([&] { return Count(fObserver.Got(), kMsgConnectionLost) == 1; }));
+    // What had come is heard once the connection ends.
+    EXPECT_NEAR(static_cast<double>(client->Queued()), 3 * kRate, 2048);
+
+    // A server that accepts and never answers fails the build once the
+    // connect time-out has passed, and not before.
+    stream.Reset();
+    TSilentListener listener;
+    auto built = std::async(std::launch::async, [&] {
+        return ErrorOf([&] { Device("BASS:Studio:0")->BuildURLSource(Item(), listener.Url("/live")); });
+    });
+    std::this_thread::sleep_for(300ms);
+    fClock.Advance(1400);
+    EXPECT_EQ(built.wait_for(300ms), std::future_status::timeout);
+    fClock.Advance(200);
+    ASSERT_EQ(built.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(built.get(), "connection timedout (BASS error 40)");
 }
 
 TEST_F(SharedStreamTest, ALostConnectionIsReportedAndRetriedUntilItReturns) {

@@ -151,7 +151,7 @@ TWaveFileDevice::~TWaveFileDevice() {
 void TWaveFileDevice::Close() {
     Stop();
     fWriter.Close();
-    if (std::string error = Error(); !error.empty()) throw ESoundError(error);
+    if (std::string error = Error(); !error.empty()) throw ESoundError(error, secCreate);
 }
 
 std::string TWaveFileDevice::Error() const {

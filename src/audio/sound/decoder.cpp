@@ -71,6 +71,82 @@ void SilenceFFmpegLog() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
+uint32_t BigEndian(const uint8_t* iBytes, int iCount) {
+    uint32_t value = 0;
+    for (int i = 0; i < iCount; ++i)
+        value = value << 8 | iBytes[i];
+    return value;
+}
+
+// The samples an MP3 decodes to when its first frame is an encoder's info
+// tag ("Xing" or "Info") that counts the frames and, in LAME's extension,
+// tells the encoder's delay and padding. The demuxer drops that delay and the
+// decoder's own 529 samples at the start and the padding at the end, so the
+// file plays exactly what was encoded; its duration before decoding is all
+// frames, 30-45 ms longer. -1 when iHead (the file from the first frame on)
+// holds no such tag.
+int64_t Mp3GaplessSamples(const uint8_t* iHead, size_t iSize) {
+    constexpr int64_t kDecoderDelay = 529;
+    if (iSize < 4 || iHead[0] != 0xFF || (iHead[1] & 0xE0) != 0xE0) return -1;
+    const int version = iHead[1] >> 3 & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layer = iHead[1] >> 1 & 3;   // 1: Layer III
+    const int bitrate = iHead[2] >> 4;
+    if (version == 1 || layer != 1 || bitrate == 0 || bitrate == 15 || (iHead[2] >> 2 & 3) == 3) return -1;
+    const bool mpeg1 = version == 3;
+    const bool mono = (iHead[3] >> 6) == 3;
+    // The tag follows the header and the side information.
+    size_t at = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if (iSize < at + 8) return -1;
+    const std::string_view id(reinterpret_cast<const char*>(iHead + at), 4);
+    if (id != "Xing" && id != "Info") return -1;
+    const uint32_t flags = BigEndian(iHead + at + 4, 4);
+    at += 8;
+    if (!(flags & 1)) return -1; // no frame count
+    const int64_t frames = BigEndian(iHead + at, 4);
+    at += 4;
+    if (flags & 2) at += 4;   // byte count
+    if (flags & 4) at += 100; // seek table
+    if (flags & 8) at += 4;   // quality
+    // Encoder version (9 bytes), revision, low-pass, peak, two gains, flags,
+    // bit rate (12 bytes), then delay and padding in 12 bits each.
+    if (iSize < at + 24) return -1;
+    const std::string_view encoder(reinterpret_cast<const char*>(iHead + at), 4);
+    if (encoder != "LAME" && encoder != "Lavf" && encoder != "Lavc") return -1;
+    const uint32_t pads = BigEndian(iHead + at + 21, 3);
+    const int64_t delay = pads >> 12;
+    const int64_t padding = pads & 0xFFF;
+    const int64_t total = frames * (mpeg1 ? 1152 : 576);
+    // Padding shorter than the decoder's delay leaves nothing to drop at the end.
+    const int64_t samples = std::min(total + kDecoderDelay - padding, total) - (delay + kDecoderDelay);
+    return samples > 0 ? samples : -1;
+}
+
+// The first bytes of an MP3's audio, behind its ID3v2 tags; the reading
+// position is kept. Empty when the data cannot be read there.
+std::vector<uint8_t> Mp3Head(AVIOContext* iIO) {
+    constexpr int kHeadSize = 4096;
+    std::vector<uint8_t> head;
+    const int64_t position = avio_tell(iIO);
+    int64_t at = 0;
+    for (;;) {
+        uint8_t tag[10];
+        if (avio_seek(iIO, at, SEEK_SET) < 0 || avio_read(iIO, tag, 10) != 10) break;
+        if (tag[0] != 'I' || tag[1] != 'D' || tag[2] != '3') {
+            head.resize(kHeadSize);
+            avio_seek(iIO, at, SEEK_SET);
+            const int got = avio_read(iIO, head.data(), kHeadSize);
+            head.resize(static_cast<size_t>(std::max(got, 0)));
+            break;
+        }
+        // Syncsafe size, and a footer when flagged.
+        const int64_t size =
+            (tag[6] & 0x7F) << 21 | (tag[7] & 0x7F) << 14 | (tag[8] & 0x7F) << 7 | (tag[9] & 0x7F);
+        at += 10 + size + ((tag[5] & 0x10) ? 10 : 0);
+    }
+    avio_seek(iIO, position, SEEK_SET);
+    return head;
+}
+
 } // namespace
 
 struct TDecoder::TImpl {
@@ -244,8 +320,47 @@ struct TDecoder::TImpl {
         }
     }
 
-    [[noreturn]] void Fail(const std::string& iWhat, int iCode) {
-        throw ESoundError(iWhat + " \"" + Name + "\": " + AvErrorText(iCode));
+    // The cause of FFmpeg's error code; iDefault for one that does not tell.
+    TSoundErrorCode Cause(int iCode, TSoundErrorCode iDefault) const {
+        switch (iCode) {
+        case AVERROR(ENOMEM):
+            return secMemory;
+        case AVERROR(ENOENT):
+        case AVERROR(EACCES):
+        case AVERROR(EPERM):
+        case AVERROR(EISDIR):
+        case AVERROR_PROTOCOL_NOT_FOUND:
+        // A server that answers with an error.
+        case AVERROR_HTTP_BAD_REQUEST:
+        case AVERROR_HTTP_UNAUTHORIZED:
+        case AVERROR_HTTP_FORBIDDEN:
+        case AVERROR_HTTP_NOT_FOUND:
+        case AVERROR_HTTP_OTHER_4XX:
+        case AVERROR_HTTP_SERVER_ERROR:
+            return secFileOpen;
+        case AVERROR(ETIMEDOUT):
+            return secTimeout;
+        case AVERROR_INVALIDDATA:
+        case AVERROR_DEMUXER_NOT_FOUND:
+        case AVERROR_EOF:
+        case AVERROR(EINVAL): // nothing in the file to tell its format
+            return secFileFormat;
+        case AVERROR_DECODER_NOT_FOUND:
+            return secCodec;
+        default:
+            // A server that refuses or cannot be reached.
+            return Network ? secNoInternet : iDefault;
+        }
+    }
+
+    [[noreturn]] void Fail(const std::string& iWhat, int iCode, TSoundErrorCode iDefault) {
+        throw ESoundError(iWhat + " \"" + Name + "\": " + AvErrorText(iCode), Cause(iCode, iDefault));
+    }
+
+    // An open or read cut short by Abort or a time-out.
+    [[noreturn]] void FailInterrupted(const std::string& iWhat, const std::string& iWhy) {
+        throw ESoundError(iWhat + " \"" + Name + "\": " + iWhy,
+                          TimedOut && !IsAborted() ? secTimeout : secNotAvailable);
     }
 
     static int ReadPacket(void* iOpaque, uint8_t* oBuffer, int iSize) {
@@ -301,7 +416,8 @@ struct TDecoder::TImpl {
         if (Network) {
             av_dict_set(&options, "protocol_whitelist", kNetworkProtocols, 0);
             av_dict_set(&options, "icy", "1", 0);
-            av_dict_set(&options, "user_agent", "Korvandi", 0);
+            av_dict_set(&options, "user_agent",
+                        iOptions.UserAgent.empty() ? "Korvandi" : iOptions.UserAgent.c_str(), 0);
             // A live stream starts playing after a second of analysis, not five.
             av_dict_set(&options, "analyzeduration", "1000000", 0);
         } else if (iUrl) {
@@ -312,29 +428,28 @@ struct TDecoder::TImpl {
         av_dict_free(&options);
         if (ret < 0) {
             Format = nullptr; // freed by FFmpeg on failure
-            if (const std::string why = InterruptedText(); !why.empty())
-                throw ESoundError("Cannot open \"" + Name + "\": " + why);
-            Fail("Cannot open", ret);
+            if (const std::string why = InterruptedText(); !why.empty()) FailInterrupted("Cannot open", why);
+            Fail("Cannot open", ret, secFileOpen);
         }
         ret = avformat_find_stream_info(Format, nullptr);
         Deadline = 0;
         if (ret < 0) {
-            if (const std::string why = InterruptedText(); !why.empty())
-                throw ESoundError("Cannot read \"" + Name + "\": " + why);
-            Fail("Cannot read", ret);
+            if (const std::string why = InterruptedText(); !why.empty()) FailInterrupted("Cannot read", why);
+            Fail("Cannot read", ret, secFileFormat);
         }
         const int index = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        if (index < 0) throw ESoundError("No audio in \"" + Name + "\"");
+        if (index < 0) throw ESoundError("No audio in \"" + Name + "\"", secFileFormat);
         Stream = Format->streams[index];
         const AVCodec* decoder = avcodec_find_decoder(Stream->codecpar->codec_id);
-        if (!decoder) throw ESoundError("No decoder for the audio of \"" + Name + "\"");
+        if (!decoder) throw ESoundError("No decoder for the audio of \"" + Name + "\"", secCodec);
         Codec = avcodec_alloc_context3(decoder);
         if (!Codec) throw std::bad_alloc();
-        if ((ret = avcodec_parameters_to_context(Codec, Stream->codecpar)) < 0) Fail("Cannot decode", ret);
+        if ((ret = avcodec_parameters_to_context(Codec, Stream->codecpar)) < 0)
+            Fail("Cannot decode", ret, secCodec);
         Codec->pkt_timebase = Stream->time_base;
-        if ((ret = avcodec_open2(Codec, decoder, nullptr)) < 0) Fail("Cannot decode", ret);
+        if ((ret = avcodec_open2(Codec, decoder, nullptr)) < 0) Fail("Cannot decode", ret, secCodec);
         if (Codec->sample_rate <= 0 || Codec->ch_layout.nb_channels <= 0)
-            throw ESoundError("Cannot decode \"" + Name + "\": no sample rate or channel count");
+            throw ESoundError("Cannot decode \"" + Name + "\": no sample rate or channel count", secFormat);
 
         Source = {Codec->sample_rate, Codec->ch_layout.nb_channels};
         // Codecs whose frames overlap (MP3, AAC, Vorbis...) decode the first
@@ -368,6 +483,14 @@ struct TDecoder::TImpl {
             LengthFrames = av_rescale_q(Stream->duration, Stream->time_base, {1, Out.SampleRate});
         else if (Format->duration != AV_NOPTS_VALUE && Format->duration > 0)
             LengthFrames = av_rescale_q(Format->duration, {1, AV_TIME_BASE}, {1, Out.SampleRate});
+        if (Codec->codec_id == AV_CODEC_ID_MP3 && Format->pb &&
+            (Format->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+            if (Network) Deadline = Clock().Ticks() + StallTimeoutMs;
+            const std::vector<uint8_t> head = Mp3Head(Format->pb);
+            Deadline = 0;
+            if (const int64_t samples = Mp3GaplessSamples(head.data(), head.size()); samples > 0)
+                LengthFrames = av_rescale_rnd(samples, Out.SampleRate, Source.SampleRate, AV_ROUND_NEAR_INF);
+        }
     }
 
     void OpenResampler() {
@@ -391,7 +514,7 @@ struct TDecoder::TImpl {
             const std::vector<double> matrix(static_cast<size_t>(Out.Channels), 1.0);
             ret = swr_set_matrix(Resampler, matrix.data(), 1);
         }
-        if (ret < 0 || (ret = swr_init(Resampler)) < 0) Fail("Cannot convert the audio of", ret);
+        if (ret < 0 || (ret = swr_init(Resampler)) < 0) Fail("Cannot convert the audio of", ret, secFormat);
     }
 
     TFrames PendingFrames() const {
@@ -474,13 +597,19 @@ struct TDecoder::TImpl {
         }
         // Input shorter than the resampler's filter (a few milliseconds
         // going to a much lower rate) gives nothing back, flushed or not:
-        // what is missing of its length comes as silence.
+        // what is missing of its length comes as silence. A frame the filter
+        // gives beyond that length (its rounding) is dropped: the output is
+        // as long as the length told before decoding.
         if (converted >= 0 && Source.SampleRate != Out.SampleRate) {
             const int64_t expected =
                 av_rescale_rnd(ResampledIn, Out.SampleRate, Source.SampleRate, AV_ROUND_NEAR_INF);
             if (ResampledOut < expected) {
                 Pending.resize(Pending.size() + static_cast<size_t>(expected - ResampledOut) * Out.Channels);
                 ResampledOut = expected;
+            } else if (const int64_t excess = std::min<int64_t>(ResampledOut - expected, PendingFrames());
+                       excess > 0) {
+                Pending.resize(Pending.size() - static_cast<size_t>(excess) * Out.Channels);
+                ResampledOut -= excess;
             }
         }
     }
@@ -656,7 +785,7 @@ std::unique_ptr<TDecoder> TDecoder::OpenFile(const std::string& iFileName, TDeco
 
 std::unique_ptr<TDecoder> TDecoder::OpenUrl(const std::string& iUrl, TDecoderOptions iOptions) {
     if (!StartsTextIgnoreCase(iUrl, "http://") && !StartsTextIgnoreCase(iUrl, "https://"))
-        throw ESoundError("Cannot open \"" + iUrl + "\": not an http or https URL");
+        throw ESoundError("Cannot open \"" + iUrl + "\": not an http or https URL", secFileOpen);
     auto impl = std::make_unique<TImpl>();
     impl->Name = iUrl;
     impl->Network = true;
@@ -667,7 +796,7 @@ std::unique_ptr<TDecoder> TDecoder::OpenUrl(const std::string& iUrl, TDecoderOpt
 std::unique_ptr<TDecoder> TDecoder::OpenSilence(TFrames iFrames, TAudioFormat iFormat,
                                                 TAudioFormat iSourceFormat, const std::string& iName) {
     if (iFrames < 0 || iFormat.SampleRate <= 0 || iFormat.Channels <= 0)
-        throw ESoundError("Cannot open \"" + iName + "\": invalid silence");
+        throw ESoundError("Cannot open \"" + iName + "\": invalid silence", secIllegalParam);
     auto impl = std::make_unique<TImpl>();
     impl->Name = iName;
     impl->Generated = true;

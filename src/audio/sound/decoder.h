@@ -40,6 +40,8 @@ struct TDecoderOptions {
     // platform clock).
     uint64_t ConnectTimeoutMs = 10000;
     uint64_t StallTimeoutMs = 10000;
+    // URLs: the HTTP user agent; empty: "Korvandi".
+    std::string UserAgent = {};
     // Once set (by any thread), a blocked open or read ends at once, as with
     // Abort: lets an owner that goes away stop a connection still being made.
     const std::atomic<bool>* Cancel = nullptr;
@@ -74,8 +76,10 @@ public:
     TAudioFormat Format() const;
     // The source's own sample rate and channel count.
     TAudioFormat SourceFormat() const;
-    // In output frames; kNoFrame when the source does not tell. Corrected to
-    // the frames really found once decoding reaches the end.
+    // In output frames; kNoFrame when the source does not tell. Exact from
+    // the start for lossless files and for MP3s with an encoder's info tag
+    // (without its delay and padding); otherwise an estimate, corrected to the
+    // frames really found once decoding reaches the end.
     TFrames Length() const;
     bool CanSeek() const;
 

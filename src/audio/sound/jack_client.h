@@ -25,7 +25,7 @@ namespace korvandi {
 // JACK gives none).
 class EJackError : public ESoundError {
 public:
-    EJackError(const std::string& iText, int iCode) : ESoundError(iText), fCode(iCode) {}
+    EJackError(const std::string& iText, int iCode) : ESoundError(iText, secDriver), fCode(iCode) {}
     int Code() const { return fCode; }
 
 private:

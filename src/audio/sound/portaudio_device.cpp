@@ -23,6 +23,11 @@ std::string ErrorText(PaError iError) {
     return Pa_GetErrorText(iError);
 }
 
+// PortAudio's error, and its cause as the audio layer tells causes.
+ESoundError PortAudioError(const std::string& iWhat, PaError iError) {
+    return ESoundError(iWhat + ErrorText(iError), PortAudioCause(iError));
+}
+
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 void QuietJack(const char*) {}
 void JackToStandardError(const char* iMessage) {
@@ -49,10 +54,29 @@ public:
 
 } // namespace
 
+TSoundErrorCode PortAudioCause(int iError) {
+    switch (iError) {
+    case paInsufficientMemory:
+        return secMemory;
+    case paInvalidDevice:
+        return secDevice;
+    case paInvalidSampleRate:
+        return secFrequency;
+    case paInvalidChannelCount:
+        return secSpeaker;
+    case paSampleFormatNotSupported:
+        return secFormat;
+    case paNotInitialized:
+        return secInit;
+    default:
+        return secDriver;
+    }
+}
+
 TPortAudioSession::TPortAudioSession() {
     TQuietProbing quiet;
     if (PaError error = Pa_Initialize(); error != paNoError)
-        throw ESoundError("Cannot start PortAudio: " + ErrorText(error));
+        throw PortAudioError("Cannot start PortAudio: ", error);
 }
 
 TPortAudioSession::~TPortAudioSession() {
@@ -78,13 +102,13 @@ std::vector<std::pair<TOutputDeviceInfo, int>> TPortAudioSession::Devices(bool i
 int TPortAudioSession::Find(const std::string& iName, bool iInputs) const {
     for (auto& [info, index] : Devices(iInputs))
         if (info.Name == iName) return index;
-    throw ESoundError("Audio device \"" + iName + "\" not found");
+    throw ESoundError("Audio device \"" + iName + "\" not found", secDevice);
 }
 
 void TPortAudioSession::Start(void* iStream, const std::string& iName) {
     if (Pa_IsStreamActive(iStream) == 1) return;
     if (PaError error = Pa_StartStream(iStream); error != paNoError)
-        throw ESoundError("Cannot start \"" + iName + "\": " + ErrorText(error));
+        throw PortAudioError("Cannot start \"" + iName + "\": ", error);
 }
 
 void TPortAudioSession::Stop(void* iStream) {
@@ -140,7 +164,7 @@ TPortAudioDevice::TPortAudioDevice(const std::string& iName, TAudioFormat iForma
                                         paNoFlag, &TStream::Callback, fMixer.get());
     if (error != paNoError) {
         fStream->Stream = nullptr;
-        throw ESoundError("Cannot open \"" + iName + "\": " + ErrorText(error));
+        throw PortAudioError("Cannot open \"" + iName + "\": ", error);
     }
     if (const PaStreamInfo* info = Pa_GetStreamInfo(fStream->Stream))
         fLatency = SecondsToFrames(info->outputLatency, iFormat.SampleRate);

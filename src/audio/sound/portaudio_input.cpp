@@ -49,7 +49,7 @@ TPortAudioInput::TPortAudioInput(const std::string& iName, TAudioFormat iFormat,
             static_cast<size_t>(std::clamp(iFormat.Channels, 1, kMaxChannels))),
       fSession(std::make_unique<TSession>()), fStream(std::make_unique<TStream>()) {
     if (iFormat.SampleRate <= 0 || iFormat.Channels < 1 || iFormat.Channels > kMaxChannels)
-        throw ESoundError("Invalid input format for \"" + iName + "\"");
+        throw ESoundError("Invalid input format for \"" + iName + "\"", secFormat);
     const PaDeviceIndex index = fSession->Find(iName, true);
     PaStreamParameters input{};
     input.device = index;
@@ -62,7 +62,7 @@ TPortAudioInput::TPortAudioInput(const std::string& iName, TAudioFormat iFormat,
                                         paNoFlag, &TStream::Callback, this);
     if (error != paNoError) {
         fStream->Stream = nullptr;
-        throw ESoundError("Cannot open \"" + iName + "\": " + Pa_GetErrorText(error));
+        throw ESoundError("Cannot open \"" + iName + "\": " + Pa_GetErrorText(error), PortAudioCause(error));
     }
     if (const PaStreamInfo* info = Pa_GetStreamInfo(fStream->Stream))
         fLatency = SecondsToFrames(info->inputLatency, iFormat.SampleRate);

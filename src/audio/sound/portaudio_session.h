@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "audio/sound/portaudio_device.h"
+#include "audio/sound/sound_error.h"
 
 namespace korvandi {
+
+// The cause of a PortAudio error code, as the audio layer tells causes.
+TSoundErrorCode PortAudioCause(int iError);
 
 class TPortAudioSession {
 public:

@@ -20,7 +20,7 @@ TPushStream::TPushStream(TAudioFormat iInput, int iSampleRate, TFrames iCapacity
     : fInput(iInput), fFormat{iSampleRate > 0 ? iSampleRate : iInput.SampleRate, iInput.Channels},
       fRing(static_cast<size_t>(std::max<TFrames>(iCapacity, 1)) * std::max(iInput.Channels, 1)) {
     if (fInput.SampleRate <= 0 || fInput.Channels < 1 || fInput.Channels > kMaxChannels)
-        throw ESoundError("Invalid push stream format");
+        throw ESoundError("Invalid push stream format", secFormat);
     if (fFormat.SampleRate == fInput.SampleRate) return;
     fConverter = std::make_unique<TConverter>();
     AVChannelLayout layout{};
@@ -30,7 +30,8 @@ TPushStream::TPushStream(TAudioFormat iInput, int iSampleRate, TFrames iCapacity
     av_channel_layout_uninit(&layout);
     if (ret < 0 || swr_init(fConverter->Context) < 0)
         throw ESoundError("Cannot convert " + std::to_string(fInput.SampleRate) + " Hz to " +
-                          std::to_string(fFormat.SampleRate) + " Hz");
+                              std::to_string(fFormat.SampleRate) + " Hz",
+                          secFrequency);
 }
 
 TPushStream::~TPushStream() = default;

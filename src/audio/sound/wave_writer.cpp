@@ -62,9 +62,9 @@ TWaveWriter::TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWa
                          bool iAllowRF64)
     : fFileName(iFileName), fFormat(iFormat), fSampleFormat(iSampleFormat), fAllowRF64(iAllowRF64) {
     if (fFormat.SampleRate <= 0 || fFormat.Channels < 1 || fFormat.Channels > kMaxChannels)
-        throw ESoundError("Invalid format for \"" + iFileName + "\"");
+        throw ESoundError("Invalid format for \"" + iFileName + "\"", secFormat);
     fFile = std::fopen(iFileName.c_str(), "wb");
-    if (!fFile) throw ESoundError("Cannot create \"" + iFileName + "\": " + std::strerror(errno));
+    if (!fFile) throw ESoundError("Cannot create \"" + iFileName + "\": " + std::strerror(errno), secCreate);
     if (fSampleFormat != TWaveSampleFormat::Float32)
         fConverted.resize(static_cast<size_t>(kConvertFrames) * fFormat.Channels *
                           BytesPerSample(fSampleFormat));
@@ -80,7 +80,8 @@ TWaveWriter::~TWaveWriter() {
 
 void TWaveWriter::Check(bool iOk, const char* iWhat) {
     if (!iOk)
-        throw ESoundError(std::string("Cannot ") + iWhat + " \"" + fFileName + "\": " + std::strerror(errno));
+        throw ESoundError(std::string("Cannot ") + iWhat + " \"" + fFileName + "\": " + std::strerror(errno),
+                          secCreate);
 }
 
 void TWaveWriter::WriteHeader() {
@@ -129,7 +130,7 @@ void TWaveWriter::WriteHeader() {
 }
 
 void TWaveWriter::Write(const float* iSamples, int iFrames) {
-    if (!fFile) throw ESoundError("Cannot write \"" + fFileName + "\": the file is closed");
+    if (!fFile) throw ESoundError("Cannot write \"" + fFileName + "\": the file is closed", secHandle);
     const size_t channels = static_cast<size_t>(fFormat.Channels);
     if (fSampleFormat == TWaveSampleFormat::Float32) {
         const size_t count = static_cast<size_t>(iFrames) * channels;

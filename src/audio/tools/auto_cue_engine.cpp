@@ -6,6 +6,7 @@
 
 #include "audio/bass_audio.h"
 #include "audio/sound/decoder.h"
+#include "audio/sound/sound_error.h"
 #include "core/configuration.h"
 #include "core/factory.h"
 #include "core/module_registry.h"
@@ -232,7 +233,7 @@ void TBassAutoCueEngine::PerformAutoCueSelective(const TRef<IFilePlaylistItem>& 
         try {
             points = FindAutoCuePoints(iItem->GetFilename(), search);
         } catch (const Exception& e) {
-            throw EBassAudio(e.Message());
+            throw BassError(e, secFileOpen);
         }
     }
     // Only a fade-out that was found limits the cue-out: a file that never

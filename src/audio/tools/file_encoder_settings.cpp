@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <sstream>
 
+#include "audio/bass_audio.h"
+#include "audio/sound/sound_error.h"
+#include "audio/tools/encoder_options.h"
 #include "audio/tools/file_encoders.h"
 #include "core/configuration.h"
 
@@ -37,14 +39,6 @@ constexpr const char* kSummaryMP3 = "MP3, {} kbps, {}";
 constexpr const char* kSummaryOggVorbis = "Ogg Vorbis, {} kbps, {}";
 constexpr const char* kSummaryWAV16 = "WAV (linear PCM, 16 bit)";
 constexpr const char* kSummaryWAV32 = "WAV (linear PCM, 32 bit)";
-
-std::vector<std::string> SplitOptions(const std::string& iText) {
-    std::vector<std::string> result;
-    std::istringstream in(iText);
-    for (std::string word; in >> word;)
-        result.push_back(word);
-    return result;
-}
 
 void Append(std::vector<std::string>& ioTo, const std::vector<std::string>& iFrom) {
     ioTo.insert(ioTo.end(), iFrom.begin(), iFrom.end());
@@ -103,10 +97,10 @@ std::vector<std::string> TBassFileEncoderSettings::GetEncoderCommandLine(int iSa
                                                                          const std::string& iFileName) {
     TReadLock lock(*fLock);
     std::vector<std::string> result;
-    const std::vector<std::string> options = SplitOptions(fEncoderOptions);
+    const std::vector<std::string> options = SplitEncoderOptions(fEncoderOptions);
     if (fAudioFormat == effMP3) {
         result = {kLameProgram, "-m"};
-        Append(result, SplitOptions(kLameModeArguments[fMode <= esmDualMono ? fMode : esmStereo]));
+        Append(result, SplitEncoderOptions(kLameModeArguments[fMode <= esmDualMono ? fMode : esmStereo]));
         Append(result, {"-s", std::to_string(iSampleRate), "-b", std::to_string(fBitrate)});
         Append(result, options);
         Append(result, {"-", iFileName});
@@ -132,7 +126,7 @@ TBassFileEncoderSettings::SetupEncoder(TAudioFormat iStream, std::string& ioFile
     setup.FileName = ioFileName;
     setup.Bitrate = fBitrate;
     setup.Mode = fMode;
-    setup.Options = SplitOptions(fEncoderOptions);
+    setup.Options = SplitEncoderOptions(fEncoderOptions);
     // The limit counts minutes of the stream. It is kept as the byte count of
     // the samples the encoder takes (two bytes each when they are converted
     // to 16 bits), in 64 bits: long WAV recordings pass 4 GiB.
@@ -154,7 +148,8 @@ TBassFileEncoderSettings::SetupEncoder(TAudioFormat iStream, std::string& ioFile
             return CreateWaveEncoder(setup, 32);
         }
     } catch (const std::exception& e) {
-        throw Exception(fmt::format(fmt::runtime(kErrorStartingEncoder), ioFileName, e.what()));
+        throw Exception(
+            fmt::format(fmt::runtime(kErrorStartingEncoder), ioFileName, BassErrorText(e, secCreate)));
     }
     throw Exception(kUnhandledFormat);
 }

@@ -2,6 +2,10 @@
 
 // The in-process file encoders behind the encoder settings. Each raises
 // Exception with the reason alone; the settings put the file name around it.
+// The extra options are those of the external encoders the settings were
+// written for (lame, oggenc), applied to the matching settings; an option
+// without one is ignored, and the encoder that starts names all it ignored
+// in one warning of the system log.
 
 #include <memory>
 #include <string>
@@ -11,12 +15,15 @@
 
 namespace korvandi {
 
+// The warning: the file, then the options as written.
+inline constexpr const char* kOptionsIgnored = "Encoder options ignored for {}: {}";
+
 struct TEncoderSetup {
     TAudioFormat Stream;
     std::string FileName;
     int Bitrate = 128;
     TEncoderStereoMode Mode = esmStereo;
-    // The extra options, split at blanks.
+    // The extra options as words (SplitEncoderOptions).
     std::vector<std::string> Options;
     // Frames taken at most; 0 for no limit.
     TFrames FrameLimit = 0;

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "audio/bass_audio.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/offline_renderer.h"
+#include "audio/sound/sound_error.h"
 #include "audio/stream_multiplexer.h"
 #include "core/configuration.h"
 #include "core/enum_config.h"
@@ -163,7 +165,7 @@ void TMixdown::Start() {
     try {
         fMixer = TMixer::Create({kMixdownSampleRate, kMixdownChannels}, {.EndWhenEmpty = true});
     } catch (const std::exception& e) {
-        throw Exception(fmt::sprintf(Translate(kErrorCreatingMixer), e.what()));
+        throw Exception(fmt::sprintf(Translate(kErrorCreatingMixer), BassErrorText(e, secFormat)));
     }
     try {
         fMultiplexer = TBassStreamMultiplexer::Create(fInstance, fMixer, ReadMultiEntries(fItems),

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "audio/tools/peak_decoder.h"
+#include "core/placeholders.h"
 #include "core/playlist_contracts.h"
 #include "core/simple_thread.h"
 
@@ -78,8 +79,8 @@ void TBassPeakAnalyzer::Initialize(const TRef<IPlaylistItem>& iItem) {
     if (!item)
         throw Exception(fmt::format(fmt::runtime(kInvalidItemClass), iItem ? iItem->GetObjectClassID() : ""));
     std::string fileName = item->GetFilename();
-    // Placeholders (pioExpandVariables) are left as they stand until the
-    // placeholder expander of the item model is there.
+    if (iItem->GetOptions().Contains(pioExpandVariables))
+        fileName = ExpandVariables(fileName, *GetInstance(), iItem.Get(), GetInstance()->FakeNow(), 0, {});
     const std::string url = PeakDataURL(fileName);
     const TDateTime fileDate = StartsWith(url, "file://") ? FileDate(fileName) : 0;
     {

@@ -40,7 +40,8 @@ inline constexpr const char* kInvalidItemClass = "BassPeakAnalyzer: Invalid item
 class IPeakAnalyzer : public virtual IUpdateObject {
 public:
     static constexpr TGUID IID = GUID("{1793D83B-F6FD-4C4D-B292-2D87FF06950D}");
-    // Takes the item's file; raises for an item that is not a file item.
+    // Takes the item's file, its placeholders expanded when the item has
+    // pioExpandVariables; raises for an item that is not a file item.
     virtual void Initialize(const TRef<IPlaylistItem>& iItem) = 0;
     virtual TPeakAnalyzerState GetState() = 0;
     // "file://" and the file name, or the name itself for an HTTP(S) URL.
