@@ -106,12 +106,20 @@ class TRigInstance final : public TNullInstanceData {
 public:
     IMessageDispatcher* GetMessageDispatcher() override { return fInner->GetMessageDispatcher(); }
     IFactory* GetFactory() override { return fInner->GetFactory(); }
-    TRef<IConfiguration> GetConfig() override { return fConfig; }
-    TRef<IClientList> GetClients() override { return fClients; }
-    TRef<IAudioDeviceList> GetAudioDevices() override { return fDevices; }
-    TRef<IStrings> GetSupportedFileExtensions() override { return fExtensions; }
-    TRef<IRemoteController> GetRemoteController() override { return fRemote; }
-    TRef<IAudioDeviceConfig> GetDeviceConfig() override { return fDeviceConfig; }
+    // Objects going on the DispatchThread ask for the services while the rig lets them go.
+    TRef<IConfiguration> GetConfig() override { return Locked(fConfig); }
+    TRef<IClientList> GetClients() override { return Locked(fClients); }
+    TRef<IAudioDeviceList> GetAudioDevices() override { return Locked(fDevices); }
+    TRef<IStrings> GetSupportedFileExtensions() override { return Locked(fExtensions); }
+    TRef<IRemoteController> GetRemoteController() override { return Locked(fRemote); }
+    TRef<IAudioDeviceConfig> GetDeviceConfig() override { return Locked(fDeviceConfig); }
+    void ReleaseServices() {
+        std::lock_guard lock(fServicesLock);
+        fRemote.Reset();
+        fDevices.Reset();
+        fClients.Reset();
+        fConfig.Reset();
+    }
     TDateTime FakeNow() override { return Now(); }
     TTimeValue GetDefaultFadeDuration() override { return 1; }
     TTimeValue GetEndMonDuration() override { return 1; }
@@ -128,8 +136,17 @@ public:
     TRef<IStrings> fExtensions;
     TRef<IRemoteController> fRemote;
     // Every player of every playlist plays on the first card.
-    TRef<IAudioDeviceConfig> fDeviceConfig =
-        MakeRef<TOneDeviceConfigBase>([this]() -> TRef<IAudioDevice> { return fDevices->GetItem(0); });
+    TRef<IAudioDeviceConfig> fDeviceConfig = MakeRef<TOneDeviceConfigBase>([this]() -> TRef<IAudioDevice> {
+        const TRef<IAudioDeviceList> devices = Locked(fDevices);
+        return devices ? devices->GetItem(0) : TRef<IAudioDevice>();
+    });
+
+private:
+    template <class T> TRef<T> Locked(const TRef<T>& iService) {
+        std::lock_guard lock(fServicesLock);
+        return iService;
+    }
+    std::mutex fServicesLock;
 };
 
 // One start heard from a player: the item's title and the virtual
@@ -328,10 +345,7 @@ public:
         fInstance->fRemote->RemoveObserver(fRemoteQueue);
         SettleDispatcher(*Dispatcher());
         Dispatcher()->DeleteQueue(fRemoteQueue);
-        fInstance->fRemote.Reset();
-        fInstance->fDevices.Reset();
-        fInstance->fClients.Reset();
-        fInstance->fConfig.Reset();
+        fInstance->ReleaseServices();
     }
 
     TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
