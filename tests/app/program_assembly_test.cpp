@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/instance_adapter.h"
-#include "app/program_modules.h"
+#include "app/program_assembly.h"
 #include "audio/bass_asio_module.h"
 #include "audio/bass_audio_module.h"
 #include "audio/encode_fixture.h"
@@ -24,7 +24,7 @@ namespace {
 // the program carries is loaded, in that order, and has registered its
 // classes, so what the program imports reads as it does in the module's own tests.
 TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersItsClasses) {
-    RegisterProgramModules();
+    RegisterProgram();
     test::TTempFolder data;
     std::filesystem::create_directory(data.Path() + "config");
     const auto adapter = MakeKorvandiInstance(data.Path());
