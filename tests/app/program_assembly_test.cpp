@@ -1,20 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "app/instance_adapter.h"
 #include "app/program_assembly.h"
+#include "audio/audio_library.h"
 #include "audio/bass_asio_module.h"
 #include "audio/bass_audio_module.h"
 #include "audio/encode_fixture.h"
+#include "audio/tools/audio_tools_library.h"
 #include "audio/tools/auto_cue_engine.h"
 #include "audio/tools/mixdown.h"
+#include "core/core_library.h"
 #include "core/factory.h"
+#include "core/guid.h"
 #include "core/module.h"
 #include "playlist/mp3_file_type_handler.h"
+#include "playlist/playlist_library.h"
 #include "playlist/playlist_storage.h"
+#include "playout/playout_library.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
@@ -86,6 +96,136 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
 
     adapter->Initialize();
     adapter->Finalize();
+}
+
+// An interface the sources declare: its name and the file that declares it.
+struct TDeclared {
+    std::string Name;
+    std::string File;
+};
+
+std::string ReadText(const std::filesystem::path& iPath) {
+    std::ifstream file(iPath);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The GUID at iAt: a GUID literal, or the name of a constant declared with
+// one anywhere in iTexts.
+std::optional<TGUID> GUIDAt(const std::string& iText, size_t iAt, const std::vector<std::string>& iTexts) {
+    const auto literal = [](const std::string& iIn, size_t iFrom) -> std::optional<TGUID> {
+        if (iIn.compare(iFrom, 6, "GUID(\"") != 0) return std::nullopt;
+        const size_t end = iIn.find('"', iFrom + 6);
+        return end == std::string::npos ? std::nullopt : ParseGUID(iIn.substr(iFrom + 6, end - iFrom - 6));
+    };
+    if (std::optional<TGUID> guid = literal(iText, iAt)) return guid;
+    size_t end = iAt;
+    while (end < iText.size() && (std::isalnum(static_cast<unsigned char>(iText[end])) || iText[end] == '_'))
+        ++end;
+    const std::string declaration = "constexpr TGUID " + iText.substr(iAt, end - iAt) + " = ";
+    for (const std::string& text : iTexts)
+        if (const size_t found = text.find(declaration); found != std::string::npos)
+            return literal(text, found + declaration.size());
+    return std::nullopt;
+}
+
+// Every interface (a class with an IID) declared under src/, by the folder
+// that declares it; a GUID used twice is a failure.
+std::map<std::string, std::map<TGUID, TDeclared>> DeclaredInterfaces() {
+    const std::filesystem::path root = KORVANDI_SOURCE_DIR "/src";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file() &&
+            (entry.path().extension() == ".h" || entry.path().extension() == ".cpp"))
+            files.push_back(entry.path());
+    std::vector<std::string> texts;
+    for (const auto& file : files)
+        texts.push_back(ReadText(file));
+
+    constexpr std::string_view kIID = "static constexpr TGUID IID = ";
+    std::map<std::string, std::map<TGUID, TDeclared>> result;
+    std::map<TGUID, std::string> seen;
+    for (size_t f = 0; f < files.size(); ++f) {
+        const std::string& text = texts[f];
+        const std::string file = std::filesystem::relative(files[f], root).string();
+        const std::string folder = std::filesystem::path(file).parent_path().string();
+        for (size_t at = text.find(kIID); at != std::string::npos; at = text.find(kIID, at + 1)) {
+            const size_t keyword = text.rfind("\nclass ", at);
+            std::string name;
+            if (keyword != std::string::npos) {
+                std::istringstream words(text.substr(keyword + 7, 200));
+                words >> name;
+            }
+            const std::optional<TGUID> guid = GUIDAt(text, at + kIID.size(), texts);
+            if (name.empty() || !guid) {
+                ADD_FAILURE() << "cannot read the interface declared at " << file << " offset " << at;
+                continue;
+            }
+            if (const auto [other, added] = seen.emplace(*guid, name); !added)
+                ADD_FAILURE() << name << " in " << file << " has the IID of " << other->second;
+            result[folder][*guid] = {name, file};
+        }
+    }
+    return result;
+}
+
+// Each library's registration enters the interfaces its list holds. The list
+// holds exactly the interfaces the library's folders declare, so a new
+// interface cannot be left out of the table of interfaces, nor registered only
+// by a library above its own (where the tests of its library would miss it).
+TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
+    using TList = std::span<const TInterfaceEntry> (*)();
+    // By folder under src/; the most specific folder wins. A folder without a
+    // list declares no interface.
+    const std::map<std::string, TList> lists = {{"core", &CoreInterfaces},
+                                                {"playlist", &PlaylistInterfaces},
+                                                {"audio", &AudioInterfaces},
+                                                {"audio/sound", nullptr},
+                                                {"audio/tools", &AudioToolsInterfaces},
+                                                {"playout", &PlayoutInterfaces},
+                                                {"app", nullptr},
+                                                {"platform", nullptr}};
+    const auto listOf = [&](std::string iFolder) -> std::optional<TList> {
+        for (; !iFolder.empty(); iFolder = std::filesystem::path(iFolder).parent_path().string())
+            if (const auto found = lists.find(iFolder); found != lists.end()) return found->second;
+        return std::nullopt;
+    };
+
+    std::map<TList, std::map<TGUID, TDeclared>> expected;
+    std::map<TGUID, std::string> names;
+    size_t count = 0;
+    for (const auto& [folder, interfaces] : DeclaredInterfaces()) {
+        const std::optional<TList> list = listOf(folder);
+        for (const auto& [guid, declared] : interfaces) {
+            ++count;
+            names[guid] = declared.Name;
+            if (!list)
+                ADD_FAILURE() << declared.Name << " (" << declared.File
+                              << ") is declared in no library's folder";
+            else if (!*list)
+                ADD_FAILURE() << declared.Name << " (" << declared.File
+                              << ") is declared where no library lists interfaces";
+            else
+                expected[*list][guid] = declared;
+        }
+    }
+    EXPECT_GE(count, 140u) << "the sources were not found or not read";
+
+    for (const auto& [folder, list] : lists) {
+        if (!list) continue;
+        std::map<TGUID, TDeclared> missing = expected[list];
+        for (const TInterfaceEntry& entry : list()) {
+            if (missing.erase(entry.IID) == 0)
+                ADD_FAILURE() << "the list of " << folder << " holds "
+                              << (names.count(entry.IID) ? names[entry.IID] : GUIDToString(entry.IID))
+                              << ", which " << folder << " does not declare";
+            EXPECT_NE(entry.Probe, nullptr);
+        }
+        for (const auto& [guid, declared] : missing)
+            ADD_FAILURE() << declared.Name << " (" << declared.File << ") is missing from the list of "
+                          << folder;
+    }
 }
 
 } // namespace
