@@ -31,7 +31,6 @@ struct TM3UBench {
     test::TTempFolder Folder;
 
     TM3UBench() {
-        RegisterPlaylistModel();
         IFactory& factory = *Instance->GetFactory();
         RegisterPlaylistItemClasses(factory);
         RegisterFilePlaylistItemClass(factory);

@@ -22,7 +22,6 @@ namespace {
 using namespace korvandi;
 
 void BM_MixdownToMP3(benchmark::State& state) {
-    RegisterPlaylistModel();
     const std::string& file = bench::FourMinuteMP3();
     const auto count = static_cast<int>(state.range(0));
     const std::string output =

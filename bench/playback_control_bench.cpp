@@ -67,7 +67,6 @@ struct TBench {
     // 1,000 items of about 85 s, every 42nd with a hard fixed time; four
     // players, the first two loaded with the first two items.
     TBench() {
-        RegisterPlaylistModel();
         Control = TPlaybackControl::Create(Instance, 0);
         Control->SetPlayerCount(4);
         TUpdateBracket bracket(*Control);

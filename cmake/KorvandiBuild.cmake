@@ -47,11 +47,18 @@ function(korvandi_library name)
 endfunction()
 
 # korvandi_test(<name> LIBS ...): one GoogleTest binary from every .cpp of a folder.
+# A folder whose tests make objects of the system has a main.cpp that registers
+# the assembly they run with (the program's or a library's) before any test;
+# the others use GoogleTest's main.
 function(korvandi_test name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${_sources})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
+    else()
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+    endif()
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_precompile_headers(${name} PRIVATE ${KORVANDI_PCH_HEADERS} <gtest/gtest.h>)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -4,7 +4,6 @@
 #include "core/factory.h"
 #include "core/korvandi_instance.h"
 #include "core/main_window_class.h"
-#include "playout/core_module.h"
 
 namespace korvandi {
 
@@ -45,9 +44,6 @@ TRef<IInstanceData> TInstanceAdapter::GetInstance() {
 }
 
 std::unique_ptr<IStartupInstance> MakeKorvandiInstance(const std::string& iDataFolder) {
-    // Every mode reads documents that name the core's classes, so the core
-    // module is always there, first of all modules.
-    RegisterCoreModule();
     return std::make_unique<TInstanceAdapter>(TKorvandiInstance::Create(iDataFolder));
 }
 

@@ -29,7 +29,8 @@ private:
     bool fFinalized = false;
 };
 
-// Creates the program's instance over the data folder: the maker main() hands to ProgramMain.
+// Creates the program's instance over the data folder, with the modules the
+// program's assembly registered (RegisterProgram): the maker main() hands to ProgramMain.
 std::unique_ptr<IStartupInstance> MakeKorvandiInstance(const std::string& iDataFolder);
 
 } // namespace korvandi

@@ -13,6 +13,7 @@
 
 #include "core/audio_contracts.h"
 #include "core/base_message.h"
+#include "core/playlist_contracts.h"
 #include "core/update_object.h"
 
 namespace korvandi {
@@ -30,7 +31,6 @@ public:
     static constexpr TGUID IID = GUID("{98DC4C2A-3431-428B-BA0A-AF07C4BCFA59}");
     virtual void ItemStarted(const TRef<IAudioSource>& iSource) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(INotifyItemStarted);
 
 // A source that can start at an exact moment rather than at once: its first
 // frame sounds at iMicros of the process clock (MicroTickCount). Until then it
@@ -41,7 +41,6 @@ public:
     static constexpr TGUID IID = GUID("{E29B7863-16F0-4938-AEC9-C591BF07018E}");
     virtual void StartAt(uint64_t iMicros) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IScheduledStartSource);
 
 class TBaseAudioSource : public TUpdateObject, public virtual IAudioSource {
 public:

@@ -9,7 +9,6 @@
 #include "audio/sound/mixer.h"
 #include "core/audio_device_list.h"
 #include "core/configuration.h"
-#include "core/module_registry.h"
 #include "core/simple_thread.h"
 #include "core/system_log.h"
 #include "core/translate.h"
@@ -520,12 +519,6 @@ void TBassASIOModule::ReportOutputProblems() {
     }
     for (const std::string& report : reports)
         SystemLogError(report);
-}
-
-void RegisterBassASIOModule() {
-    RegisterModuleMaker("TBassASIOModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
-        return CreateObject<TBassASIOModule>(iInstance);
-    });
 }
 
 } // namespace korvandi

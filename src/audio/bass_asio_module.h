@@ -75,7 +75,6 @@ public:
     virtual std::shared_ptr<TMixer> AcquireMixer(int iDevice, int iPair) = 0;
     virtual void ReleaseMixer(int iDevice, int iPair) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBassASIOModule);
 
 // A counted hold on the mixer of one group.
 class TBassASIOMixer final : public TInterfacedObject, public IBassMixer {
@@ -173,9 +172,5 @@ private:
     std::vector<std::unique_ptr<TDevice>> fDevices;
     std::unique_ptr<TSimpleThread> fMonitor;
 };
-
-// Supplies the module's maker to the product's module set; before the
-// instance is created.
-void RegisterBassASIOModule();
 
 } // namespace korvandi

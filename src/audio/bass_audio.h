@@ -101,7 +101,6 @@ public:
     // acquired (one reader takes what arrives); raises otherwise.
     virtual std::shared_ptr<ISampleSource> GetRecordInput(int iDevice) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBassManager);
 
 // The first client of the instance that is a device manager.
 TRef<IBassManager> GetBassManager(const TRef<IInstanceData>& iInstance);

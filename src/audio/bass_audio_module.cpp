@@ -19,7 +19,6 @@
 #include "core/client_list.h"
 #include "core/configuration.h"
 #include "core/factory.h"
-#include "core/module_registry.h"
 #include "core/strings_adapter.h"
 #include "core/system_log.h"
 #include "core/translate.h"
@@ -429,12 +428,6 @@ int TBassAudioModule::GetMixerUsers(int iDevice, int iSpeakers) {
 bool TBassAudioModule::IsDeviceOpen(int iDevice) {
     std::lock_guard lock(fMutex);
     return Card(iDevice).Output != nullptr;
-}
-
-void RegisterBassAudioModule() {
-    RegisterModuleMaker("TBassAudioModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
-        return CreateObject<TBassAudioModule>(iInstance);
-    });
 }
 
 } // namespace korvandi

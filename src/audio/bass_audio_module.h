@@ -63,7 +63,6 @@ public:
     virtual void AcquireDevice(int iDevice, uint32_t iExtraFlags) = 0;
     virtual void ReleaseDevice(int iDevice) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBassAudioModule);
 
 inline constexpr const char* kInvalidDevice = "Invalid BASS device: %d";
 inline constexpr const char* kInvalidSpeakerIndex = "Invalid speaker index: %d";
@@ -159,9 +158,5 @@ private:
     TRef<IStrings> fPlugins;
     bool fPublished = false;
 };
-
-// Supplies the audio module's maker to the product's module set; before the
-// instance is created.
-void RegisterBassAudioModule();
 
 } // namespace korvandi

@@ -23,14 +23,12 @@ public:
     virtual int GetChannelCount() = 0;
     virtual int GetSamplerate() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBassMixer);
 
 // Holding a reference holds a card open.
 class IDeviceLocker : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{F37BC7F5-797B-48C7-AC42-C75FB4323186}");
 };
-KORVANDI_REGISTER_INTERFACE(IDeviceLocker);
 
 class IBassAudioDevice : public virtual IAudioDevice {
 public:
@@ -39,7 +37,6 @@ public:
     virtual TRef<IBassMixer> GetMixer() = 0;
     virtual int GetMixerSpeakers() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBassAudioDevice);
 
 class IConfigurableBassAudioDevice : public virtual IBassAudioDevice {
 public:
@@ -49,19 +46,16 @@ public:
     virtual int GetSpeakers() = 0;
     virtual void SetSpeakers(int iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IConfigurableBassAudioDevice);
 
 class IBassMixAudioDevice : public virtual IConfigurableBassAudioDevice {
 public:
     static constexpr TGUID IID = GUID("{DC5DBE79-1F1F-48A5-9A14-B7A726270256}");
 };
-KORVANDI_REGISTER_INTERFACE(IBassMixAudioDevice);
 
 class IBassNativeAudioDevice : public virtual IConfigurableBassAudioDevice {
 public:
     static constexpr TGUID IID = GUID("{D81C5522-43A3-4C30-82FE-C1059ACD4D87}");
 };
-KORVANDI_REGISTER_INTERFACE(IBassNativeAudioDevice);
 
 inline constexpr const char* kNoSoftwareMixing = "Device doesn't use software mixing";
 

@@ -61,7 +61,6 @@ public:
     // song title.
     virtual std::string GetSongTitle() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBassHTTPSharedStream);
 
 // The frames of that buffer at a sample rate.
 TFrames SharedStreamBufferFrames(int iSampleRate);

@@ -18,6 +18,7 @@
 #include "audio/audio_source.h"
 #include "audio/bass_audio.h"
 #include "audio/sound/sound_types.h"
+#include "core/korvandi_stream.h"
 #include "playlist/cue_data.h"
 
 namespace korvandi {
@@ -53,7 +54,6 @@ public:
     virtual void SetOffset(TTimeValue iValue) = 0;
     virtual TRef<ICueDataItem> FindItemBySync(uint64_t iSync) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBassCueData);
 
 class TBassCueData final : public TCueData, public virtual IBassCueData {
 public:

@@ -59,7 +59,6 @@ public:
                                                            const TRef<IMultiPlaylist>& iItems,
                                                            bool iFailsafe) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IAudioDevice);
 
 // An automatic cueing engine; engine classes are registered with the factory
 // under this GUID.
@@ -72,7 +71,6 @@ public:
     // item's update bracket.
     virtual void PerformAutoCueSelective(const TRef<IFilePlaylistItem>& iItem, TCuePositionTypes iTypes) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IAutoCueEngine);
 
 // One playing instance of one item on one output device. It reports its
 // events to its observers as "AUDIOSOURCE_EOF", "AUDIOSOURCE_ENDOFFADE",
@@ -122,7 +120,6 @@ public:
     virtual void CueModeOn(TTimeValue iPosition) = 0;
     virtual void CueModeOff() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IAudioSource);
 
 // A source that can start gaplessly behind another: its sound begins at the
 // very frame where the leader, playing on the same output, reaches a position
@@ -137,7 +134,6 @@ public:
     virtual bool StartAfter(const TRef<IAudioSource>& iLeader, TTimeValue iLeaderPosition) = 0;
     virtual void CancelStartAfter() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IChainedStart);
 
 // The audio engine's own sources and streams that item kinds build without
 // asking a device. The audio engine registers one class under this GUID with
@@ -159,7 +155,6 @@ public:
     virtual TRef<IAudioSource> CreateSlaveAudioSource(const TRef<IPlaylistItem>& iItem, TTimeValue iDuration,
                                                       const std::vector<TRef<IAudioSource>>& iSources) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IItemSourceMaker);
 
 // A source that plays a container's sub-items mixed into one stream.
 // A container played as one stream: its sub-items mixed at their offsets.
@@ -179,7 +174,6 @@ public:
     // Takes over changed offsets and cue points of the same sub-items while playing on.
     virtual void SyncPlaylist(const TRef<IMultiPlaylist>& iPlaylist) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IMultiAudioSource);
 
 // Message types of audio sources.
 inline constexpr const char* kMsgAudioSourceEOF = "AUDIOSOURCE_EOF";

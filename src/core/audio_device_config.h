@@ -47,7 +47,6 @@ public:
     virtual void LoadConfig() = 0;
     virtual void SaveConfig() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IAudioDeviceConfig);
 
 // The instance's device configuration. It goes when the instance is
 // finalised: a thread still building a source then gets "No audio devices

@@ -15,7 +15,6 @@ public:
     // raises the list index error past the end.
     virtual TRef<IAudioDevice> GetItem(int iIndex) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IAudioDeviceList);
 
 class TAudioDeviceList final : public TBaseList, public IAudioDeviceList {
 public:

@@ -76,7 +76,6 @@ public:
     // raises "No such item" when there are not that many.
     virtual TRef<IInterface> FindItemByGUID(const TGUID& iIID, int iIndex) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBaseList);
 
 template <class I> TRef<I> FindItemByGUID(IBaseList& iList, int iIndex) {
     return Supports<I>(iList.FindItemByGUID(I::IID, iIndex));

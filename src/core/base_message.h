@@ -35,7 +35,6 @@ public:
     virtual std::string GetInfo() = 0;
     virtual TDateTime GetCreated() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBaseMessage);
 
 // A receiver callback.
 using TMessageProc = std::function<void(const TRef<IBaseMessage>&)>;

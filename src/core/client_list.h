@@ -35,7 +35,6 @@ public:
     // References to every entry, weak ones first.
     virtual std::vector<TRef<IInterface>> CloneStrong() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IClientList);
 
 class TClientList final : public TInterfacedObject, public IClientList {
 public:

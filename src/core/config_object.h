@@ -38,7 +38,6 @@ public:
     virtual void SaveConfig(const std::string& iCategory, const std::string& iSection) = 0;
     virtual std::string GetCaption() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IConfigObject);
 
 // Created enabled and inactive. Subclasses start and stop their work in
 // DoActivate and DoDeactivate, add their keys in DoLoadConfig and
@@ -97,7 +96,6 @@ public:
     // Posts the message to every observer and every catch-all receiver.
     virtual void SendToObservers(const TRef<IBaseMessage>& iMessage) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IObserveAdapter);
 
 // Holds the observers of an owner that is not an update object itself (the
 // application instance) and sends the owner's messages to them.

@@ -41,7 +41,6 @@ public:
     virtual void LoadConfig(const std::string& iCategory, const std::string& iSectionPattern) = 0;
     virtual void SaveConfig(const std::string& iCategory, const std::string& iSectionPattern) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IConfigObjectList);
 
 // The pattern with every "%d" replaced by the number.
 std::string FormatSectionName(std::string_view iPattern, int iNumber);

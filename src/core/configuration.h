@@ -120,6 +120,5 @@ public:
     // on the first file that cannot be written (that one stays changed).
     virtual void Flush() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IConfiguration);
 
 } // namespace korvandi

@@ -34,7 +34,6 @@ public:
     // The item with this id; raises when there is none.
     virtual TRef<IPlaylistItem> CreatePlaylistItem(const std::string& iID) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IDatabase);
 
 // A music database that keeps one generated playlist per hour and playlist
 // category; the database playlist actions load them.
@@ -46,6 +45,5 @@ public:
     // when the database cannot be asked.
     virtual TRef<IPlaylist> GetPlaylist(TDateTime iSlot, int iCategory) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IMusicDatabase);
 
 } // namespace korvandi

@@ -26,7 +26,6 @@ public:
     // The first database with exactly this unique id (letter case counts), or null.
     virtual TRef<IDatabase> FindByUniqueID(const std::string& iUniqueID) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IDatabaseList);
 
 class TDatabaseList final : public TConfigObjectList, public virtual IDatabaseList {
 public:

@@ -127,7 +127,6 @@ public:
     virtual std::string GetKMDFolder() = 0;
     virtual void SetKMDFolder(const std::string& iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IFactory);
 
 class TFactory final : public TSemiInterfacedObject, public IFactory {
 public:

@@ -25,7 +25,6 @@ public:
     virtual TRef<IInterface> CreateInstanceWithParameters(const TRef<IInstanceData>& iInstance,
                                                           const TVariantArray& iParameters) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IFactoryClass);
 
 class TFactoryClassAdapter : public TInterfacedObject, public virtual IFactoryClass {
 public:

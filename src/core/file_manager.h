@@ -62,7 +62,6 @@ public:
     // redirects) is kept.
     virtual TRef<IKorvandiStream> CreateURLStream(const std::string& iURL) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IFileManager);
 
 class TFileManager : public TUpdateObject, public IFileManager {
 public:

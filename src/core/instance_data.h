@@ -45,7 +45,6 @@ public:
     static constexpr TGUID IID = GUID("{4BE3C890-A674-465F-AEDE-A8B337604478}");
     virtual void Run() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IRunnable);
 
 // Getters of services answer null once the instance has been finalised.
 class IInstanceData : public virtual IInterface {
@@ -131,7 +130,6 @@ public:
     // Queues the code for the instance's message thread and returns at once.
     virtual void ExecuteAsync(const TRef<IRunnable>& iCode) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IInstanceData);
 
 // The instance's configuration store; raises EAssertionFailed once it is gone
 // (after Finalize), where a null reference would crash the caller.
@@ -142,6 +140,5 @@ class IKorvandiInstance : public virtual IInstanceData {
 public:
     static constexpr TGUID IID = GUID("{DC133B57-0739-4F49-B619-CF25DDA3CB72}");
 };
-KORVANDI_REGISTER_INTERFACE(IKorvandiInstance);
 
 } // namespace korvandi

@@ -36,7 +36,6 @@ public:
     static constexpr TGUID IID = GUID("{3E66E147-6DE4-4D16-A786-1519A88ED38A}");
     virtual std::string GetObjectInfo() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IDebugObject);
 
 class TInstanceObject : public virtual IInterface, public IDebugObject {
 public:

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -84,24 +85,36 @@ private:
 
 // Asking an object at run time for an interface named only by its GUID (lists
 // searched by interface, module look-ups, scripts) goes through a process-wide
-// table of probes, one per interface. Every interface enters it while the
-// program starts: declare it with KORVANDI_REGISTER_INTERFACE right after the
-// class, so the answer never depends on what code ran before.
+// table of probes, one per interface. Each library lists the interfaces it
+// declares, and its registration function (core/core_library.h and its peers
+// in the libraries above) enters them, so once the program's assembly ran the
+// answer never depends on what other code ran before.
 
 // Whether the object implements the interface the probe stands for.
 using TInterfaceProbe = bool (*)(IInterface* iObject);
 
-// Registering a GUID again replaces its probe.
-void RegisterInterfaceProbe(const TGUID& iIID, TInterfaceProbe iProbe);
+// An interface of a library's list: its GUID and its probe.
+struct TInterfaceEntry {
+    TGUID IID;
+    TInterfaceProbe Probe;
+};
 
-template <class I> bool RegisterInterface() {
-    RegisterInterfaceProbe(I::IID, [](IInterface* iObject) { return dynamic_cast<I*>(iObject) != nullptr; });
-    return true;
+template <class I> constexpr TInterfaceEntry InterfaceEntry() {
+    return {I::IID, [](IInterface* iObject) { return dynamic_cast<I*>(iObject) != nullptr; }};
 }
 
-// Enters the interface into the probe table at start-up (the variable is
-// initialised in every program that includes the interface's header).
-#define KORVANDI_REGISTER_INTERFACE(I) inline const bool k##I##Registered = ::korvandi::RegisterInterface<I>()
+// Registering a GUID again replaces its probe.
+void RegisterInterfaceProbe(const TGUID& iIID, TInterfaceProbe iProbe);
+void RegisterInterfaces(std::span<const TInterfaceEntry> iEntries);
+
+template <class I> void RegisterInterface() {
+    const TInterfaceEntry entry = InterfaceEntry<I>();
+    RegisterInterfaceProbe(entry.IID, entry.Probe);
+}
+
+// Marks an interface in a few older declarations; it enters nothing (the
+// library's list does) and only checks that the class is an interface.
+#define KORVANDI_REGISTER_INTERFACE(I) static_assert(std::is_base_of_v<::korvandi::IInterface, I>)
 
 // Asks an object for an interface: the reference, or null when it has none.
 template <class I, class T> TRef<I> Supports(const TRef<T>& iObject) {

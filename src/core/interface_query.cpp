@@ -25,6 +25,13 @@ void RegisterInterfaceProbe(const TGUID& iIID, TInterfaceProbe iProbe) {
     registry.Probes[iIID] = iProbe;
 }
 
+void RegisterInterfaces(std::span<const TInterfaceEntry> iEntries) {
+    TProbeRegistry& registry = Registry();
+    std::unique_lock lock(registry.Lock);
+    for (const TInterfaceEntry& entry : iEntries)
+        registry.Probes[entry.IID] = entry.Probe;
+}
+
 bool SupportsGUID(IInterface* iObject, const TGUID& iIID) {
     if (!iObject) return false;
     TInterfaceProbe probe = nullptr;

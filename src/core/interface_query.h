@@ -2,7 +2,7 @@
 
 // Asking an object for an interface named by its GUID at run time (lists
 // searched by interface, scripts). C++ code that knows the interface uses
-// Supports<I>. Interfaces register themselves at start-up (interface.h).
+// Supports<I>. Each library's registration enters its interfaces (interface.h).
 
 #include "core/interface.h"
 

@@ -25,7 +25,6 @@ public:
     virtual int32_t Read(void* oBuffer, int32_t iCount) = 0;
     virtual int64_t GetSize() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IKorvandiStream);
 
 // Puts a byte stream behind IKorvandiStream; every call runs under the
 // adapter's own lock.

@@ -21,7 +21,6 @@ public:
     virtual std::string GetSender() = 0;
     virtual std::string GetMessage() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ILogEntry);
 
 // Immutable once made; the serial runs across every instance of the process.
 class TLogEntry final : public TInterfacedObject, public ILogEntry {
@@ -51,7 +50,6 @@ public:
     virtual TRef<ILogEntry> GetItem(int iIndex) = 0;
     virtual int GetEntryCount(TLogCategory iCategory) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ILogEntryList);
 
 // Oldest first. The per-category counters follow every entry added or
 // removed, so between updates they agree with the entries.

@@ -32,7 +32,6 @@ public:
     virtual void StopLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const std::string& iUniqueID,
                          TTimeValue iDuration) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ILogInterface);
 
 class ILogInterfaceList : public virtual IConfigObjectList {
 public:
@@ -45,7 +44,6 @@ public:
     virtual void StopLog(const TRef<IPlaylistItem>& iItem, TRegion iRegion, const std::string& iUniqueID,
                          TTimeValue iDuration) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ILogInterfaceList);
 
 class TLogInterfaceList final : public TConfigObjectList, public virtual ILogInterfaceList {
 public:

@@ -62,7 +62,6 @@ public:
                          TTimeValue iDuration) = 0;
     virtual void SystemLog(TLogCategory iCategory, const std::string& iMessage) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ILogger);
 
 // Writes to the instance's logger, or to the system log while it has none
 // (during construction and after Finalize).

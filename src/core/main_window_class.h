@@ -17,6 +17,5 @@ public:
     // Runs the mode; returns when its last window has closed.
     virtual void Run(const TRef<IInstanceData>& iInstance) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IMainWindowClass);
 
 } // namespace korvandi

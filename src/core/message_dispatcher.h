@@ -54,7 +54,6 @@ public:
     // dispatcher is destroyed.
     virtual void RunOnDispatchThread(std::function<void()> iTask) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IMessageDispatcher);
 
 // True while the calling thread runs a receiver's callback for the
 // DispatchThread of any dispatcher.

@@ -40,7 +40,6 @@ public:
     virtual void Initialize() = 0;
     virtual void Finalize() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IModule);
 
 // The loaded modules in the order they were added; only grows.
 class IModuleList : public virtual IInterface {
@@ -51,7 +50,6 @@ public:
     // Raises the list index error outside the list.
     virtual TRef<IModule> GetItem(int iIndex) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IModuleList);
 
 class TModuleList final : public TInterfacedObject, public IModuleList {
 public:
@@ -94,19 +92,16 @@ class IEventsModule : public virtual IModule {
 public:
     static constexpr TGUID IID = GUID("{EFE60756-17D9-48FD-AC28-1E712D8102E7}");
 };
-KORVANDI_REGISTER_INTERFACE(IEventsModule);
 
 class IMixEditorModule : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{7AC1B7B3-BE28-49F0-9331-8229D4C7B895}");
 };
-KORVANDI_REGISTER_INTERFACE(IMixEditorModule);
 
 class IMultiInstanceModule : public virtual IModule {
 public:
     static constexpr TGUID IID = GUID("{9482182D-EB43-4952-8B8E-77E218482D03}");
 };
-KORVANDI_REGISTER_INTERFACE(IMultiInstanceModule);
 
 class TEventsModule final : public TBaseModule, public IEventsModule {
 public:

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <mutex>
 
-#include "core/class_info.h"
 #include "core/instance_data.h"
 #include "core/module.h"
 #include "platform/exception.h"
@@ -15,10 +14,6 @@ namespace {
 
 constexpr size_t kModuleCount = std::size(kProductModules);
 
-template <class T> TRef<IModule> MakeModule(const TRef<IInstanceData>& iInstance) {
-    return CreateObject<T>(iInstance);
-}
-
 size_t ModuleIndex(std::string_view iClassName) {
     for (size_t i = 0; i < kModuleCount; ++i)
         if (kProductModules[i] == iClassName) return i;
@@ -28,11 +23,6 @@ size_t ModuleIndex(std::string_view iClassName) {
 struct TMakers {
     std::mutex Lock;
     std::array<TModuleMaker, kModuleCount> Makers{};
-    TMakers() {
-        Makers[ModuleIndex("TEventsModule")] = &MakeModule<TEventsModule>;
-        Makers[ModuleIndex("TMixEditorModule")] = &MakeModule<TMixEditorModule>;
-        Makers[ModuleIndex("TMultiInstanceModule")] = &MakeModule<TMultiInstanceModule>;
-    }
 };
 
 TMakers& Makers() {

@@ -5,13 +5,14 @@
 // equal priority keep the factory's registration order, so the table decides,
 // for example, which main window kind of a mode is found first.
 //
-// The table names every module of the product. Modules of the core are made
-// here; a subsystem whose modules the core cannot link supplies their makers
-// with RegisterModuleMaker before the instance is created. A module without a
-// maker is not created.
+// The table names every module of the product. Each library supplies the
+// makers of its modules with RegisterModuleMaker from its registration
+// function (core/core_library.h and its peers), before the instance is
+// created. A module without a maker is not created.
 
 #include <string_view>
 
+#include "core/class_info.h"
 #include "core/interface.h"
 
 namespace korvandi {
@@ -68,6 +69,13 @@ inline constexpr std::string_view kProductModules[] = {
 // Supplies the maker of a module of the table; raises for a class the table
 // does not name. Call it before instances are created.
 void RegisterModuleMaker(std::string_view iClassName, TModuleMaker iMaker);
+
+// Supplies the maker of the module class T, named iClassName in the table.
+template <class T> void RegisterModule(std::string_view iClassName) {
+    RegisterModuleMaker(iClassName, [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
+        return CreateObject<T>(iInstance);
+    });
+}
 
 // Creates every module that has a maker, in the table's order, each passed
 // to the instance's AddModule.

@@ -23,7 +23,6 @@ public:
     virtual bool BeginWrite() = 0;
     virtual void EndWrite() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IMutex);
 
 // One re-entrant exclusive section; its read side is its write side.
 class TMutex final : public TInterfacedObject, public IMutex {

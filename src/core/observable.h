@@ -17,6 +17,5 @@ public:
     virtual void RemoveObserver(TMessageHandle iHandle) = 0;
     virtual TObjectID GetObjectID() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IObservable);
 
 } // namespace korvandi

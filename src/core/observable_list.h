@@ -30,7 +30,6 @@ public:
     // The item whose metadata has the object id.
     virtual TRef<IObservable> FindByMetadataID(TObjectID iID) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IObservableList);
 
 // Changes gathered per object id, in the order of each id's latest change.
 class TPendingChanges {

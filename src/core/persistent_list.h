@@ -47,7 +47,6 @@ public:
     // The interface under which the classes of the items are registered with the factory.
     virtual TGUID GetItemGUID() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IFactoryObjectList);
 
 class IPersistentList : public virtual IFactoryObjectList {
 public:
@@ -76,7 +75,6 @@ public:
     // "Korvandi " and the node name: the clipboard format of the list's XML.
     virtual std::string GetClipboardFormatName() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPersistentList);
 
 // Concrete classes define GetItemGUID.
 class TFactoryObjectList : public TObservableList, public virtual IFactoryObjectList {

@@ -37,7 +37,6 @@ public:
     // 32 upper-case hexadecimal digits of the MD5 of GetXMLUTF8(ofNone).
     virtual std::string GetHash() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPersistentListItem);
 
 class IPersistentListItemMetadata : public virtual IPersistentListItem {
 public:
@@ -45,7 +44,6 @@ public:
     // Detaches the metadata from its list: it no longer reports to it.
     virtual void ReleaseOwner() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPersistentListItemMetadata);
 
 class TPersistentListItem : public TUpdateObject, public virtual IPersistentListItem {
 public:

@@ -44,17 +44,14 @@ class IAddablePlaylistItem : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{D74131BA-3E15-4E0E-98DA-53792C55F130}");
 };
-KORVANDI_REGISTER_INTERFACE(IAddablePlaylistItem);
 class IDBAddablePlaylistItem : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{4FAC831D-72F9-490A-9E6E-EF66CF734198}");
 };
-KORVANDI_REGISTER_INTERFACE(IDBAddablePlaylistItem);
 class IAddableCueDataItem : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{D297E19B-096C-43EC-86E7-F8011FFA131E}");
 };
-KORVANDI_REGISTER_INTERFACE(IAddableCueDataItem);
 
 class IPlaylistItem : public virtual IPersistentListItem {
 public:
@@ -145,7 +142,6 @@ public:
     // Items that support auto cue only; the others raise kItemNoAutoCue.
     virtual void AutoSearchPosition(TCuePositionType iType) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPlaylistItem);
 
 class IFileTypeHandler;
 
@@ -174,7 +170,6 @@ public:
     // without capabilities when no class claims it.
     virtual TRef<IFileTypeHandler> GetFileTypeHandler() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IFilePlaylistItem);
 
 // Reads and writes the tags of one kind of audio file for the one file item
 // it is bound to. Handler classes are registered with the factory under IID.
@@ -194,7 +189,6 @@ public:
     virtual void ReadNativeTags() = 0;
     virtual std::string GetTagData(const std::string& iTag) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IFileTypeHandler);
 
 // A registered file type handler class.
 class IFileTypeHandlerClass : public virtual IFactoryClass {
@@ -203,7 +197,6 @@ public:
     // 0: not supported; the highest score wins, the earlier class on a tie.
     virtual int SupportsItem(const TRef<IFilePlaylistItem>& iItem) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IFileTypeHandlerClass);
 
 // An item whose cue data list takes the tracks of a CUE sheet (the file
 // item); the core reaches the cue data through it.
@@ -213,7 +206,6 @@ public:
     // Replaces the item's cue data entries by the sheet's audio tracks.
     virtual void LoadFromCueSheet(const std::string& iFilename) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ICueSheetImport);
 
 // A registered file filter class (playlist import and export filters): the
 // extensions it handles and the file dialog filters it offers.
@@ -225,7 +217,6 @@ public:
     // A new list of description=pattern pairs.
     virtual TRef<IStrings> GetFileFilter() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IFileStorageClass);
 
 // The key under which playlist import filters are registered.
 inline constexpr TGUID kPlaylistImporterKey = GUID("{1136BC59-4818-45FC-8081-BB6BBC121E17}");
@@ -279,7 +270,6 @@ public:
     virtual void LoadFromFileEx(const std::string& iFilename, const TRef<IDatabase>& iReferenceDatabase,
                                 const TRef<IProgressIndicator>& iProgressIndicator) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPlaylist);
 
 // Where one entry of a multi playlist lies on its time line.
 class IMultiPlaylistItemMetadata : public virtual IPersistentListItemMetadata {
@@ -298,7 +288,6 @@ public:
     virtual TTimeValue GetOffset() = 0;
     virtual void SetOffset(TTimeValue iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IMultiPlaylistItemMetadata);
 
 // Cueable items laid out on one time line, to be played or rendered as one
 // stream (the audio of containers, the mixdown). Its entries are the items
@@ -327,7 +316,6 @@ public:
     virtual TRef<IStrings> CreateCueSheet(const std::string& iFilename, TTimeValue iMinCueIn,
                                           const TRegions& iRegions, TPlaylistItemTypes iItemTypes) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IMultiPlaylist);
 
 // An item that plays its inner playlist of cueable items as one item.
 // Callers change the content by changing that playlist.
@@ -339,7 +327,6 @@ public:
     virtual TTimeValue GetInnerFadeDuration() = 0;
     virtual void SetInnerFadeDuration(TTimeValue iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IContainerPlaylistItem);
 
 // Regional variants of one programme element: one content playlist per
 // region 1..255, all played at once, each on its region's output. Region 0
@@ -354,7 +341,6 @@ public:
     virtual TAutoFillMethod GetAutoFill() = 0;
     virtual void SetAutoFill(TAutoFillMethod iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IRegionContainerPlaylistItem);
 
 // The instance's one bin of items taken off the on-air playlists, newest
 // first, holding at most MaxSize items (no limit when 0 or less).
@@ -364,7 +350,6 @@ public:
     virtual int GetMaxSize() = 0;
     virtual void SetMaxSize(int iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IRecycleBinPlaylist);
 
 // Item kinds are told apart by these interfaces, never by class id or item type.
 
@@ -373,7 +358,6 @@ class IBreakPlaylistItem : public virtual IPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{100FEBDC-5A8F-4BA6-9300-2A71CC878A2E}");
 };
-KORVANDI_REGISTER_INTERFACE(IBreakPlaylistItem);
 
 // A text command run by the remote controller when automation reaches it.
 class ICommandPlaylistItem : public virtual IPlaylistItem {
@@ -382,28 +366,24 @@ public:
     virtual std::string GetCommand() = 0;
     virtual void SetCommand(const std::string& iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ICommandPlaylistItem);
 
 // A placeholder with a duration that is counted but never played.
 class IDummyPlaylistItem : public virtual IPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{9EEAA260-FBB4-46C4-9078-89CE1C5A119C}");
 };
-KORVANDI_REGISTER_INTERFACE(IDummyPlaylistItem);
 
 // A pause of its Duration, cued and played like a short file.
 class ISilencePlaylistItem : public virtual IPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{DA02B967-3352-4158-B11E-DE91B3D5FB2C}");
 };
-KORVANDI_REGISTER_INTERFACE(ISilencePlaylistItem);
 
 // Silence until the player stops it or a fade-out has run.
 class IInfiniteSilencePlaylistItem : public virtual IPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{44FDF9CB-E8AD-422F-8A9B-E2624D57C1DE}");
 };
-KORVANDI_REGISTER_INTERFACE(IInfiniteSilencePlaylistItem);
 
 // An item whose audio is reached through a URL.
 class IURLPlaylistItem : public virtual IPlaylistItem {
@@ -412,7 +392,6 @@ public:
     virtual std::string GetURL() = 0;
     virtual void SetURL(const std::string& iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IURLPlaylistItem);
 
 // A live network stream.
 class IStreamPlaylistItem : public virtual IURLPlaylistItem {
@@ -422,14 +401,12 @@ public:
     virtual int32_t GetTimeout() = 0;
     virtual void SetTimeout(int32_t iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IStreamPlaylistItem);
 
 // An audio file decoded straight from its URL.
 class INetworkFilePlaylistItem : public virtual IURLPlaylistItem {
 public:
     static constexpr TGUID IID = GUID("{DCD53D3C-6FA3-4B4A-8E69-6A72E1165606}");
 };
-KORVANDI_REGISTER_INTERFACE(INetworkFilePlaylistItem);
 
 // The class ids of the container kinds, which the model knows only by their interfaces.
 inline constexpr const char* kContainerClassID = "Container";

@@ -31,14 +31,12 @@ public:
     virtual void SetPlaylist(int32_t iValue) = 0;
     virtual TRef<IAction> CloneAsAction() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IAction);
 
 // An action that runs only after an earlier action of its list has failed.
 class IEmergencyAction : public virtual IAction {
 public:
     static constexpr TGUID IID = GUID("{C8FE9B7B-898B-4FDA-8A7C-82AEFEBC896E}");
 };
-KORVANDI_REGISTER_INTERFACE(IEmergencyAction);
 
 class IActionList : public virtual IPersistentList {
 public:
@@ -51,7 +49,6 @@ public:
     // and returns at once; an empty list does nothing.
     virtual void ExecuteAsync(int iDefaultPlaylist, int iTimeOffset) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IActionList);
 
 // Values 0 to 255.
 using TSetOfByte = TByteSet;
@@ -93,7 +90,6 @@ public:
     virtual bool GetRunInAssist() = 0;
     virtual void SetRunInAssist(bool iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IEventListItem);
 
 // Events with a thread that announces each due event to the observers
 // ("EVENTLIST_EVENT": the event's object id and false).
@@ -110,7 +106,6 @@ public:
     virtual bool GetEnabled() = 0;
     virtual void SetEnabled(bool iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IEventList);
 
 // One on-air playlist with its players; the engine owns them
 // (playout/playback_control.h).
@@ -147,7 +142,6 @@ public:
     virtual void AddDesktopPlugin(const TRef<IEngineDesktopPlugin>& iPlugin) = 0;
     virtual void RemoveDesktopPlugin(const TRef<IEngineDesktopPlugin>& iPlugin) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IEngine);
 
 // The shape of the playout: playlists, their players and the cart players.
 // The engine answers it; without an engine the instance answers it from the
@@ -161,6 +155,5 @@ public:
     virtual int GetCartPlayerCount() = 0;
     virtual void SetCartPlayerCount(int iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IEngineInfo);
 
 } // namespace korvandi

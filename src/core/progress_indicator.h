@@ -26,7 +26,6 @@ public:
     virtual bool WasCanceled() = 0;
     virtual TRef<IProgressIndicator> CreateSubIndicator() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IProgressIndicator);
 
 class TDummyProgressIndicator final : public TInterfacedObject, public IProgressIndicator {
 public:

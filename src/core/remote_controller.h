@@ -28,7 +28,6 @@ class IRemote : public virtual IConfigObject {
 public:
     static constexpr TGUID IID = GUID("{DB9EEC57-0991-49FF-9D7B-2B2E49379E60}");
 };
-KORVANDI_REGISTER_INTERFACE(IRemote);
 
 class IRemoteController : public virtual IConfigObjectList {
 public:
@@ -42,7 +41,6 @@ public:
     virtual void EndPFL() = 0;
     virtual int GetPFLCount() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IRemoteController);
 
 // Calls iPart with each part of a command text, in order: the text is trimmed
 // of blanks and control characters at both ends, split at each ";", and every

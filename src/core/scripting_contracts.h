@@ -17,6 +17,5 @@ public:
     // scripts; failures of any step are raised.
     virtual void RunScript(const std::string& iFilename) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IScriptingModule);
 
 } // namespace korvandi

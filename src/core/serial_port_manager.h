@@ -66,7 +66,6 @@ public:
     virtual int32_t GetPort() = 0;
     virtual void SetDTR(bool iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IComPort);
 
 class ISerialPortManager : public virtual IInterface {
 public:
@@ -77,7 +76,6 @@ public:
     // first request; raises "Invalid port: %s" unless the name is "COM" and digits.
     virtual TRef<IComPort> GetPort(const std::string& iName) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ISerialPortManager);
 
 class TComPortAdapter;
 

@@ -25,7 +25,6 @@ public:
     // The MD5 digest of the block, 32 upper-case hexadecimal digits.
     virtual std::string GetMD5() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ISharedMemory);
 
 class ISharedMemoryFile : public virtual IInterface {
 public:
@@ -34,7 +33,6 @@ public:
     virtual int64_t GetSize() = 0;
     virtual std::string GetFilename() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ISharedMemoryFile);
 
 class TSharedMemory : public TInterfacedObject, public ISharedMemory {
 public:

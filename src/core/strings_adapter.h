@@ -43,7 +43,6 @@ public:
     virtual bool BeginWrite() = 0;
     virtual void EndWrite() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IStrings);
 
 class TStringsAdapter final : public TInterfacedObject, public IStrings {
 public:

@@ -27,7 +27,6 @@ public:
     virtual std::string GetKey() = 0;
     virtual std::string GetFilename() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ITempFile);
 
 class ETempFileError : public Exception {
 public:

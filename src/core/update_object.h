@@ -48,7 +48,6 @@ public:
     virtual std::string GetObjectClassID() = 0;
     virtual std::string GetObjectClassDescription() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IUpdateObject);
 
 class TUpdateObject : public TMutexInstanceObject, public virtual IUpdateObject {
 public:

@@ -102,7 +102,6 @@ public:
     // The node and its subtree as text.
     virtual std::string GetXML(TOutputFormat iFormat = ofNone) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IXMLNode);
 
 class IXMLElement : public virtual IXMLNode {
 public:
@@ -119,7 +118,6 @@ public:
     // Descendant elements of that name in document order ("*": all).
     virtual std::vector<TRef<IXMLElement>> GetElementsByTagName(std::string_view iName) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IXMLElement);
 
 class IXMLDocument : public virtual IXMLNode {
 public:
@@ -150,7 +148,6 @@ public:
     // Writes GetXML as UTF-8, replacing the file atomically; raises EOSError.
     virtual void Save(const std::string& iFileName, TOutputFormat iFormat) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IXMLDocument);
 
 // A new empty document.
 TRef<IXMLDocument> CreateXMLDocument();

@@ -38,7 +38,6 @@ public:
     // What the point carries, as shown to the user.
     virtual std::string GetParameters() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ICueDataItem);
 
 class ITrackCueDataItem : public virtual ICueDataItem {
 public:
@@ -49,7 +48,6 @@ public:
     virtual std::string GetTitle() = 0;
     virtual void SetTitle(const std::string& iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ITrackCueDataItem);
 
 class IBaseMarkerCueDataItem : public virtual ICueDataItem {
 public:
@@ -57,20 +55,17 @@ public:
     virtual TCuePositionType GetPositionType() = 0;
     virtual void SetPositionType(TCuePositionType iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBaseMarkerCueDataItem);
 
 // Markers and end-of-file warnings are recognised by asking for these.
 class IMarkerCueDataitem : public virtual IBaseMarkerCueDataItem {
 public:
     static constexpr TGUID IID = GUID("{D5F7F015-BAD7-488A-AF9C-2027D2311CFA}");
 };
-KORVANDI_REGISTER_INTERFACE(IMarkerCueDataitem);
 
 class IEOFWarningCueDataItem : public virtual ICueDataItem {
 public:
     static constexpr TGUID IID = GUID("{610A2BDD-E0A6-466C-B5EC-60F72A58ACFB}");
 };
-KORVANDI_REGISTER_INTERFACE(IEOFWarningCueDataItem);
 
 class ICueData : public virtual IPersistentList {
 public:
@@ -81,7 +76,6 @@ public:
     // failure further on leaves the tracks read so far.
     virtual void LoadFromCueSheet(const std::string& iFilename) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ICueData);
 
 // Every cue point class takes its position (and a marker its position type)
 // as creation parameters.

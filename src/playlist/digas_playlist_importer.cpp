@@ -4,7 +4,6 @@
 
 #include "core/errors.h"
 #include "core/factory.h"
-#include "core/module_registry.h"
 #include "core/strings_adapter.h"
 #include "core/translate.h"
 #include "playlist/playlist_filter_class.h"
@@ -70,12 +69,6 @@ void TDigASModule::Initialize() {
                                       std::vector<std::string>{kDigASExtension}, kDigASFilterDescription,
                                       kDigASFilterPattern),
         0);
-}
-
-void RegisterDigASModule() {
-    RegisterModuleMaker("TDigASModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
-        return CreateObject<TDigASModule>(iInstance);
-    });
 }
 
 } // namespace korvandi

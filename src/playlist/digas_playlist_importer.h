@@ -44,7 +44,4 @@ public:
     void Initialize() override;
 };
 
-// Makes the module part of the product's module set; call before instances are created.
-void RegisterDigASModule();
-
 } // namespace korvandi

@@ -39,7 +39,6 @@ public:
     virtual std::string GetTag() = 0;
     virtual void SetTag(const std::string& iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IEnvelopePoint);
 
 class IEnvelope : public virtual IPersistentList {
 public:
@@ -59,7 +58,6 @@ public:
     // A new envelope applying both curves: gains in decibels add.
     virtual TRef<IEnvelope> Merge(const TRef<IEnvelope>& iValue, TTimeValue iDuration) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IEnvelope);
 
 class TEnvelopePoint final : public TPersistentListItem, public virtual IEnvelopePoint {
 public:

@@ -42,7 +42,6 @@ public:
     // Whatever iPersist writes.
     virtual void LoadFromStreamPersist(const TRef<IStreamPersist>& iPersist) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IInlineData);
 
 class TInlineData : public TUpdateObject, public virtual IInlineData {
 public:

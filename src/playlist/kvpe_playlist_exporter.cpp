@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/factory.h"
-#include "core/module_registry.h"
 #include "core/progress_indicator.h"
 #include "core/text.h"
 #include "core/translate.h"
@@ -204,12 +203,6 @@ void TPlaylistExportModule::Initialize() {
                                                         std::vector<std::string>{kKVPEExtension},
                                                         kKVPEFilterDescription, kKVPEFilterPattern),
                           0);
-}
-
-void RegisterPlaylistExportModule() {
-    RegisterModuleMaker("TPlaylistExportModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
-        return CreateObject<TPlaylistExportModule>(iInstance);
-    });
 }
 
 } // namespace korvandi

@@ -64,7 +64,4 @@ public:
     void Initialize() override;
 };
 
-// Makes the module part of the product's module set; call before instances are created.
-void RegisterPlaylistExportModule();
-
 } // namespace korvandi

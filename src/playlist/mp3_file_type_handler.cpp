@@ -21,7 +21,6 @@
 #include "core/factory.h"
 #include "core/korvandi_instance.h"
 #include "core/korvandi_reg_expr.h"
-#include "core/module_registry.h"
 #include "core/strings_adapter.h"
 #include "core/text.h"
 #include "core/translate.h"
@@ -542,12 +541,6 @@ std::string TAudioFileTypesModule::GetDescription() {
 void TAudioFileTypesModule::Initialize() {
     TBaseModule::Initialize();
     RegisterAudioFileTypeHandlers(*GetInstance()->GetFactory());
-}
-
-void RegisterAudioFileTypesModule() {
-    RegisterModuleMaker("TAudioFileTypesModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
-        return CreateObject<TAudioFileTypesModule>(iInstance);
-    });
 }
 
 } // namespace korvandi

@@ -253,8 +253,4 @@ protected:
     void ItemAdding(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
 };
 
-// Registers the playlist model's makers with the core (playlist_makers.h).
-// Call once before any instance is created.
-void RegisterPlaylistModel();
-
 } // namespace korvandi

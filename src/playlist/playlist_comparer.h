@@ -48,7 +48,6 @@ public:
     virtual int32_t GetItemHash() = 0;
     virtual void SetItemHash(int32_t iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPlaylistComparerItemMetadata);
 
 class IPlaylistComparer : public virtual IPlaylist {
 public:
@@ -56,7 +55,6 @@ public:
     // Replaces the rows by the comparison of the two playlists.
     virtual void Compare(const TRef<IPlaylist>& iOld, const TRef<IPlaylist>& iNew) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPlaylistComparer);
 
 class TPlaylistComparerItemMetadata final : public TPlaylistItemMetadata,
                                             public virtual IPlaylistComparerItemMetadata {

@@ -74,7 +74,6 @@ public:
     virtual TPlaylistItemFlags GetFlags() = 0;
     virtual void SetFlags(TPlaylistItemFlags iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPersistentPlaylistItemMetadata);
 
 class IPlaylistItemMetadata : public virtual IPersistentPlaylistItemMetadata {
 public:
@@ -90,7 +89,6 @@ public:
     virtual TTimeValue GetCalculatedDuration(TCalculatedDurationType iType) = 0;
     virtual void SetCalculatedDuration(TCalculatedDurationType iType, TTimeValue iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPlaylistItemMetadata);
 
 class TPersistentPlaylistItemMetadata : public TPersistentListItemMetadata,
                                         public virtual IPersistentPlaylistItemMetadata {

@@ -30,7 +30,6 @@ class IPlaylistStorage : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{CAB7CB72-4909-4B60-8AA0-175606FE0E0D}");
 };
-KORVANDI_REGISTER_INTERFACE(IPlaylistStorage);
 
 class IPlaylistImporter : public virtual IPlaylistStorage {
 public:
@@ -40,7 +39,6 @@ public:
                                          const TRef<IDatabase>& iReferenceDatabase,
                                          const TRef<IProgressIndicator>& iProgressIndicator) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPlaylistImporter);
 
 class IPlaylistExporter : public virtual IPlaylistStorage {
 public:
@@ -49,7 +47,6 @@ public:
     virtual void SavePlaylist(const TRef<IPlaylist>& iPlaylist, const std::string& iFilename,
                               const TRef<IProgressIndicator>& iProgressIndicator) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPlaylistExporter);
 
 // Shown translated.
 inline constexpr const char* kPlaylistImportTypeDescription = "Playlist import filter";

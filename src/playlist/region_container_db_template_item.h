@@ -54,7 +54,6 @@ public:
     virtual TAutoFillMethod GetAutoFill() = 0;
     virtual void SetAutoFill(TAutoFillMethod iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IRegionContainerDBTemplateItem);
 
 class TRegionContainerDBTemplateItem final : public TPersistentListItem,
                                              public virtual IRegionContainerDBTemplateItem {

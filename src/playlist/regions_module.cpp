@@ -3,7 +3,6 @@
 #include "core/configuration.h"
 #include "core/factory.h"
 #include "core/korvandi_instance.h"
-#include "core/module_registry.h"
 #include "core/strings_adapter.h"
 #include "core/translate.h"
 #include "playlist/region_container_db_template_item.h"
@@ -24,12 +23,6 @@ void TRegionsModule::Initialize() {
     for (const TGUID& category : {IPlaylistItem::IID, IAddablePlaylistItem::IID, IDBAddablePlaylistItem::IID})
         factory.RegisterClass(category, TRegionContainerPlaylistItem::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(kDBTemplateItemKey, TRegionContainerDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
-}
-
-void RegisterRegionsModule() {
-    RegisterModuleMaker("TRegionsModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
-        return CreateObject<TRegionsModule>(iInstance);
-    });
 }
 
 std::vector<std::string> GetEditableRegionNames(IInstanceData& iInstance) {

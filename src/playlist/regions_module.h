@@ -26,9 +26,6 @@ public:
     void Initialize() override;
 };
 
-// Makes the module part of the product's module set; call before instances are created.
-void RegisterRegionsModule();
-
 // The names an editor shows: those of regions 1, 2, ... (the common region
 // is not edited).
 std::vector<std::string> GetEditableRegionNames(IInstanceData& iInstance);

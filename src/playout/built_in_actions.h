@@ -46,7 +46,6 @@ public:
     virtual std::string GetDataCaption() = 0;
     virtual void SetData(const std::string& iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IStringAction);
 
 class IComPortAction : public virtual IStringAction {
 public:
@@ -54,20 +53,17 @@ public:
     virtual std::string GetPort() = 0;
     virtual void SetPort(const std::string& iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IComPortAction);
 
 class IExecuteCommandAction : public virtual IStringAction {
 public:
     static constexpr TGUID IID = GUID("{2E60CD79-BAF7-4DB0-A5DA-3386332E05F5}");
 };
-KORVANDI_REGISTER_INTERFACE(IExecuteCommandAction);
 
 class IFileAction : public virtual IStringAction {
 public:
     static constexpr TGUID IID = GUID("{91C470E8-D1A1-4BB0-9EBC-38701381B3C8}");
     virtual std::string GetFileFilter() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IFileAction);
 
 class IURLAction : public virtual IAction {
 public:
@@ -77,7 +73,6 @@ public:
     virtual std::string GetItemTitle() = 0;
     virtual void SetItemTitle(const std::string& iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IURLAction);
 
 class IStreamAction : public virtual IURLAction {
 public:
@@ -86,7 +81,6 @@ public:
     virtual TTimeValue GetDuration() = 0;
     virtual void SetDuration(TTimeValue iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IStreamAction);
 
 class IActionListAction : public virtual IInterface {
 public:
@@ -94,14 +88,12 @@ public:
     // The nested list itself, not a copy.
     virtual TRef<IActionList> GetActionList() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IActionListAction);
 
 // The action that does nothing; menus show it as a separator.
 class IDummyAction : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{19B89599-B14A-4547-B476-F56F017FEF55}");
 };
-KORVANDI_REGISTER_INTERFACE(IDummyAction);
 
 // Inserts iItem where the playlist plays next (at 0 when it has no such
 // place) inside the playlist's bracket; with iPlay the automation then fades

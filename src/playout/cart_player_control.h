@@ -67,7 +67,6 @@ public:
     virtual int GetStackIndex() = 0;
     virtual void SetStackIndex(int iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ICartPlayerControl);
 
 // A cart's stack. It shares the cart's lock, takes only playable items, and
 // keeps the cart's loaded item while the cart sounds.

@@ -48,7 +48,6 @@ public:
     // Empties the wall, then gives each cart the child element at its index.
     virtual void LoadFromXML(const TRef<IXMLNode>& iXML) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ICartWallControl);
 
 class TCartWallControl final : public TUpdateObject, public virtual ICartWallControl {
 public:

@@ -1,7 +1,6 @@
 #include "playout/core_module.h"
 
 #include "core/factory.h"
-#include "core/module_registry.h"
 #include "core/translate.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/container_playlist_item.h"
@@ -77,12 +76,6 @@ void TCoreModule::Initialize() {
                        &TDatabaseAppendPlaylistAction::ClassInfo});
     add(ICueDataItem::IID, {&TTrackCueDataItem::ClassInfo});
     add(IAddableCueDataItem::IID, {&TTrackCueDataItem::ClassInfo});
-}
-
-void RegisterCoreModule() {
-    RegisterModuleMaker("TCoreModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
-        return CreateObject<TCoreModule>(iInstance);
-    });
 }
 
 } // namespace korvandi

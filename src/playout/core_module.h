@@ -20,8 +20,4 @@ public:
     void Initialize() override;
 };
 
-// Makes the core module part of the product's module set (first in its
-// order); call before instances are created. Calling it again changes nothing.
-void RegisterCoreModule();
-
 } // namespace korvandi

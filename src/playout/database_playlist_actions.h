@@ -61,7 +61,6 @@ public:
     virtual int32_t GetCategory() = 0;
     virtual void SetCategory(int32_t iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IDatabaseAction);
 
 class IDatabasePlaylistAction : public virtual IDatabaseAction {
 public:
@@ -69,7 +68,6 @@ public:
     virtual TPlaylistActionOptions GetPlaylistOptions() = 0;
     virtual void SetPlaylistOptions(TPlaylistActionOptions iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IDatabasePlaylistAction);
 
 // The start of the hour (in days) that holds iTime, taken from the time in
 // whole milliseconds, so that a moment on the hour belongs to that hour.

@@ -66,7 +66,6 @@ public:
                                  bool iAsTemplate) = 0;
     virtual void ClearDesktopData() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IEngineDesktopPlugin);
 
 class TPlaybackEngine final : public TUpdateObject, public virtual IEngine, public virtual IEngineInfo {
 public:

@@ -114,7 +114,6 @@ public:
     // Resolves the toggle commands from the state and calls the command handler.
     virtual void ExecutePlayerCommand(TPlayerCommand iCommand) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPlayerControl);
 
 // The handlers an owner installs on its players. They run inside the
 // player's update bracket (the command handler) or on the caller's thread.

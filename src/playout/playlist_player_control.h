@@ -21,7 +21,6 @@ public:
     virtual TPlaylistItemTypes GetAutoLoadItemTypes() = 0;
     virtual void SetAutoLoadItemTypes(TPlaylistItemTypes iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPlaylistPlayerControl);
 
 class TBaseOrdinaryPlayerControl : public TPlayerControl, public virtual IPlaylistPlayerControl {
 public:

@@ -81,7 +81,6 @@ public:
     // when negative); cueable items only.
     virtual void EndMon(TTimeValue iDuration) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(ISourceControl);
 
 class TBaseSourceControl : public TUpdateObject, public virtual ISourceControl {
 public:

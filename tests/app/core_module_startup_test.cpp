@@ -9,7 +9,6 @@
 #include "playlist/playlist.h"
 #include "playout/action_list.h"
 #include "playout/core_module.h"
-#include "playout/playout_model.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
@@ -18,8 +17,6 @@ namespace {
 // The program's instance, whatever the mode: the core module comes first and
 // has registered its classes before anything reads a document.
 TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
-    RegisterPlaylistModel();
-    RegisterPlayoutModel();
     test::TTempFolder data;
     std::filesystem::create_directory(data.Path() + "config");
     const auto adapter = MakeKorvandiInstance(data.Path());
@@ -37,9 +34,10 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
     ASSERT_EQ(actions.size(), 26u);
     EXPECT_EQ(actions.front(), "ComPortSend");
     EXPECT_EQ(actions.back(), "DatabaseAppendPlaylist");
-    const std::vector<std::string> dbAddable = ids(IDBAddablePlaylistItem::IID);
-    EXPECT_EQ(dbAddable.size(), 8u);
-    EXPECT_EQ(std::count(dbAddable.begin(), dbAddable.end(), "Silence"), 0);
+    // The core module's eight (no "Silence"), then the regions module's one.
+    EXPECT_EQ(ids(IDBAddablePlaylistItem::IID),
+              (std::vector<std::string>{"Stream", "InfiniteStream", "NetworkFile", "Break", "Dummy",
+                                        "Command", "InfiniteSilence", "Container", "RegionContainer"}));
 
     TRef<IActionList> list = factory.CreateActionList();
     list->LoadFromXML(

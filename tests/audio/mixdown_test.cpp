@@ -26,10 +26,7 @@ constexpr TAudioFormat kFormat{kMixdownSampleRate, 2};
 
 class MixdownTest : public AudioTest {
 protected:
-    MixdownTest() {
-        RegisterPlaylistModel();
-        ProvideModuleServices(fFolder.Path() + "config");
-    }
+    MixdownTest() { ProvideModuleServices(fFolder.Path() + "config"); }
     ~MixdownTest() override {
         fInstance->fDevices.Reset();
         fInstance->fClients.Reset();

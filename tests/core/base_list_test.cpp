@@ -20,7 +20,6 @@ class IMarker : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{5C0E3A52-7B7E-4D0A-9D55-0A4B2C1D0E01}");
 };
-KORVANDI_REGISTER_INTERFACE(IMarker);
 
 class TTestItem : public TUpdateObject {
 public:
@@ -298,6 +297,7 @@ TEST_F(BaseListTest, SyncPassesOverAnItemThatRefusesToGo) {
 }
 
 TEST_F(BaseListTest, FindItemByGUIDCountsOnlyItemsWithTheInterface) {
+    RegisterInterface<IMarker>();
     auto marked = CreateObject<TMarkedItem>(fInstance);
     fList->Add(NewItem());
     fList->Add(marked);

@@ -20,7 +20,6 @@ class IFakeConfigItem : public virtual IConfigObject {
 public:
     static constexpr TGUID IID = GUID("{5C0E4C57-3C8B-4B8E-9E0A-6E0D3C1F7A21}");
 };
-KORVANDI_REGISTER_INTERFACE(IFakeConfigItem);
 
 // Settings: "Name" (its caption), "Port" (needs a restart), "Fail" (its hooks raise).
 class TFakeConfigObject : public TConfigObject, public IFakeConfigItem {

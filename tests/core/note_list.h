@@ -23,7 +23,6 @@ class INoteItem : public virtual IPersistentListItem {
 public:
     static constexpr TGUID IID = GUID("{0C5E2A10-3B4D-4E5F-8A6B-7C8D9E0F1A21}");
 };
-KORVANDI_REGISTER_INTERFACE(INoteItem);
 
 inline int32_t IntAttribute(const TRef<IXMLNode>& iNode, const char* iName) {
     int32_t value = 0;

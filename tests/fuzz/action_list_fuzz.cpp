@@ -13,7 +13,6 @@
 #include "list_round_trip.h"
 #include "playlist/playlist.h"
 #include "playout/core_module.h"
-#include "playout/playout_model.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -22,8 +21,6 @@ namespace {
 
 TFakeInstance& Instance() {
     return OneInstance([](TFakeInstance& iInstance) {
-        RegisterPlaylistModel();
-        RegisterPlayoutModel();
         CreateObject<TCoreModule>(TRef<IInstanceData>(&iInstance))->Initialize();
     });
 }

@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "../support/headless_engine.h"
-#include "../support/playout_lists.h"
 #include "fuzz_support.h"
 #include "line_starts.h"
 #include "playout/playback_engine.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "../support/playout_lists.h"
 #include "core/playlist_contracts.h"
 #include "fuzz_support.h"
 #include "playlist/cue_data.h"

@@ -61,7 +61,6 @@ struct TFixture {
     std::string Folder;
     TFixture() {
         SetSystemLogProc([](TLogCategory, const std::string&) {});
-        RegisterPlaylistModel();
         IFactory& factory = *Instance->GetFactory();
         RegisterPlaylistItemClasses(factory);
         RegisterFilePlaylistItemClass(factory);

@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "../core/fake_instance.h"
-#include "../support/playout_lists.h"
 #include "../support/stub_file_item.h"
 #include "core/system_log.h"
 #include "fuzz_support.h"

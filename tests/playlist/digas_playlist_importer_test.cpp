@@ -25,7 +25,6 @@ class DigASTest : public FileItemTest {
 protected:
     void SetUp() override {
         FileItemTest::SetUp();
-        RegisterPlaylistModel();
         fModule = CreateObject<TDigASModule>(fInstance);
         fModule->Initialize();
     }

@@ -13,10 +13,6 @@ namespace {
 
 class ItemFromFileTest : public FileItemTest {
 protected:
-    void SetUp() override {
-        FileItemTest::SetUp();
-        RegisterPlaylistModel();
-    }
     TRef<IPlaylistItem> FromFile(const std::string& iPath) {
         return fInstance->Factory().CreatePlaylistItemFromFile(iPath, TFileImportTasks::All());
     }
@@ -52,7 +48,6 @@ TEST_F(ItemFromFileTest, AMissingTextFileFailsAndAMissingAudioFileStillGivesAnIt
 }
 
 TEST(RepositoryItem, TheInstanceMakesItemsFromTheConfiguredFiles) {
-    RegisterPlaylistModel();
     TTempFolder folder;
     const std::string opener = folder.Path() + "opener.mp3";
     WriteAudio(opener, 1.0);

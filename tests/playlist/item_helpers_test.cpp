@@ -107,11 +107,11 @@ public:
 };
 const TClassInfo TDevice::ClassInfo = TClassInfo::Of<TDevice>("TDevice");
 
-// Run in a process of its own that has just started, so no earlier code has
-// asked for any of these interfaces by its type.
+// Run in a process of its own that has just started: only the binary's
+// assembly (main.cpp) ran, and no earlier code has asked for any of these
+// interfaces by its type.
 [[noreturn]] void LookUpByInterfaceIDInAFreshProcess() {
     std::ostringstream failures;
-    RegisterPlaylistModel();
     TTempFolder data;
     std::filesystem::create_directory(data.Path() + "config");
     TRef<TKorvandiInstance> instance = TKorvandiInstance::Create(data.Path());
@@ -123,11 +123,14 @@ const TClassInfo TDevice::ClassInfo = TClassInfo::Of<TDevice>("TDevice");
         if (!module || module->GetID() != id) failures << "module " << id << " not found; ";
     }
     {
+        // After the devices of the audio module.
         const TRef<IAudioDeviceList> devices = instance->GetAudioDevices();
+        const int before = devices->GetCount();
         const TRef<IInterface> device = CreateObject<TDevice>(TRef<IInstanceData>(instance));
         devices->Add(device);
         try {
-            if (devices->FindItemByGUID(IAudioDevice::IID, 0) != device) failures << "another device found; ";
+            if (devices->FindItemByGUID(IAudioDevice::IID, before) != device)
+                failures << "another device found; ";
         } catch (const std::exception& e) {
             failures << "device: " << e.what() << "; ";
         }

@@ -46,7 +46,6 @@ class KVPETest : public FileItemTest {
 protected:
     void SetUp() override {
         FileItemTest::SetUp();
-        RegisterPlaylistModel();
         RegisterPlaylistItemClasses(fInstance->Factory());
         fModule = CreateObject<TPlaylistExportModule>(fInstance);
         fModule->Initialize();

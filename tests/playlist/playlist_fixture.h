@@ -55,7 +55,6 @@ inline TDateTime Day(int iHour, int iMinute = 0, int iSecond = 0) {
 class PlaylistFixture : public testing::Test {
 protected:
     PlaylistFixture() {
-        RegisterPlaylistModel();
         SetClock(&fClock);
         fClock.SetNow(Day(9));
         IFactory& factory = *fInstance->GetFactory();

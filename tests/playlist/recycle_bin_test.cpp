@@ -11,7 +11,6 @@ namespace {
 
 class RecycleBinTest : public testing::Test {
 protected:
-    RecycleBinTest() { RegisterPlaylistModel(); }
     ~RecycleBinTest() override {
         fInstance->Finalize();
         fInstance->WaitUntilSoleOwner();
@@ -65,7 +64,6 @@ TEST_F(RecycleBinTest, SizeComesFromTheConfiguration) {
 }
 
 TEST(RecycleBinInstance, TheInstanceMakesTheRealBin) {
-    RegisterPlaylistModel();
     TTempFolder folder;
     auto instance = TKorvandiInstance::Create(folder.Path());
     TRef<IRecycleBinPlaylist> bin = instance->GetRecycleBin();

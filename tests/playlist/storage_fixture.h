@@ -67,7 +67,6 @@ private:
 class StorageFixture : public testing::Test {
 protected:
     StorageFixture() {
-        RegisterPlaylistModel();
         IFactory& factory = *fInstance->GetFactory();
         RegisterPlaylistItemClasses(factory);
         RegisterFilePlaylistItemClass(factory);

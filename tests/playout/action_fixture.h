@@ -16,7 +16,6 @@
 #include "core/test_recorder.h"
 #include "playout/cart_wall_control.h"
 #include "playout/playback_control.h"
-#include "playout/playout_model.h"
 #include "support/temp_folder.h"
 #include "support/test_action.h"
 
@@ -62,7 +61,6 @@ inline const TClassInfo TFakeEngine::ClassInfo = TClassInfo::Of<TFakeEngine>("TF
 class ActionFixture : public testing::Test {
 protected:
     ActionFixture() {
-        RegisterPlayoutModel();
         std::filesystem::create_directory(fData.Path() + kConfigFolderName);
         fInstance = TKorvandiInstance::Create(fData.Path());
         RegisterTestActions(*fInstance->GetFactory());

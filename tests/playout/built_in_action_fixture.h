@@ -176,12 +176,9 @@ inline void WriteWave(const std::string& iPath) {
     writer.Close();
 }
 
+// The instance's own core module has registered the built-in actions.
 class BuiltInActionFixture : public ActionFixture {
 protected:
-    BuiltInActionFixture() {
-        RegisterPlaylistModel();
-        CreateObject<TCoreModule>(fInstance)->Initialize();
-    }
     ~BuiltInActionFixture() override {
         if (fDatabase) fInstance->GetDatabases()->Clear();
         fDatabase.Reset();

@@ -9,7 +9,6 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_storage.h"
 #include "playout/core_module.h"
-#include "playout/playout_model.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test {
@@ -17,13 +16,20 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
+// The program's instance without the product's modules, so that the factory
+// holds what the core module registers and nothing else.
+class TInstanceWithoutModules final : public TKorvandiInstance {
+private:
+    friend class TInstanceData;
+    explicit TInstanceWithoutModules(std::string iDataFolder) : TKorvandiInstance(std::move(iDataFolder)) {}
+    void CreateModules() override {}
+};
+
 class CoreModuleTest : public testing::Test {
 protected:
     CoreModuleTest() {
-        RegisterPlaylistModel();
-        RegisterPlayoutModel();
         std::filesystem::create_directory(fData.Path() + kConfigFolderName);
-        fInstance = TKorvandiInstance::Create(fData.Path());
+        fInstance = TInstanceData::Create<TInstanceWithoutModules>(fData.Path());
         fModule = CreateObject<TCoreModule>(fInstance);
         fModule->Initialize();
     }

@@ -18,7 +18,6 @@ namespace korvandi::test {
 class EngineTest : public CartTest {
 protected:
     EngineTest() {
-        RegisterPlaylistModel();
         fInstance->fConfig = MakeRef<TIniFileConfiguration>(fConfigFolder.Path());
         fInstance->fRootFolder = fData.Path();
         fInstance->fClients = MakeRef<TClientList>();

@@ -56,7 +56,6 @@ const TClassInfo TCommandProbe::ClassInfo =
 class CommandTest : public PlayoutTest {
 protected:
     CommandTest() {
-        RegisterPlaylistModel();
         IFactory& factory = *fInstance->GetFactory();
         RegisterFilePlaylistItemClass(factory);
         RegisterAudioFileTypeHandlers(factory);

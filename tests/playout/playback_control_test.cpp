@@ -86,8 +86,6 @@ private:
 
 class PlaybackControlTest : public PlayoutTest {
 protected:
-    // The playlist's scratch lists come from the playlist model's makers.
-    PlaybackControlTest() { RegisterPlaylistModel(); }
     ~PlaybackControlTest() override {
         if (fControl) {
             fControl->RemoveObserver(fLog.Handle());

@@ -88,7 +88,6 @@ protected:
     // iAudioEngine: the engine's own sources (the endless silence automation
     // waits behind) are there.
     explicit PlaybackTest(bool iAudioEngine = true) {
-        RegisterPlaylistModel();
         if (iAudioEngine) RegisterItemSourceMaker(*fInstance->GetFactory());
         fT0 = fInstance->FakeNow();
     }

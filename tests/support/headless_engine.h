@@ -36,7 +36,6 @@ public:
     static void Prepare() {
         // Items that cannot load are reported to the system log: not worth a line each.
         SetSystemLogProc([](TLogCategory, const std::string&) {});
-        RegisterPlaylistModel();
     }
     THeadlessInstance() {
         RegisterPlaylistItemClasses(fFactory);

@@ -277,7 +277,6 @@ private:
         // The threads that do not wait on the clock: this one.
         fOtherThreads = ThreadCount() - fClock.WaitingCount();
         fReal = static_cast<bool>(iCard);
-        RegisterPlaylistModel();
         RegisterItemSourceMaker(*fInstance->GetFactory());
         const std::string config = fFolder.Path() + "config";
         std::filesystem::create_directories(config);

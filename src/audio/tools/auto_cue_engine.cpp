@@ -9,7 +9,6 @@
 #include "audio/sound/sound_error.h"
 #include "core/configuration.h"
 #include "core/factory.h"
-#include "core/module_registry.h"
 #include "core/playlist_contracts.h"
 #include "core/translate.h"
 #include "core/value_conversions.h"
@@ -252,12 +251,6 @@ void TBassAutoCueEngine::PerformAutoCueSelective(const TRef<IFilePlaylistItem>& 
         throw;
     }
     iItem->EndUpdate();
-}
-
-void RegisterAutoCueModule() {
-    RegisterModuleMaker("TAutoCueModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
-        return CreateObject<TAutoCueModule>(iInstance);
-    });
 }
 
 } // namespace korvandi

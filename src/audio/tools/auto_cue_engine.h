@@ -34,7 +34,6 @@ public:
     virtual TTimeValue GetMaxFadeLength() = 0;
     virtual void SetMaxFadeLength(TTimeValue iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IAutoCueModule);
 
 // What one analysis looks for; a level of 0 dB or more never matches a
 // sample of a proper file, and -999 dB or less matches any non-zero sample.
@@ -101,9 +100,5 @@ private:
     TRef<IAutoCueModule> fModule;
     int fBufferSize = kDefaultAutoCueBufferSize;
 };
-
-// Supplies the module's maker to the product's module set; before the
-// instance is created.
-void RegisterAutoCueModule();
 
 } // namespace korvandi

@@ -81,7 +81,6 @@ public:
     virtual void Reattach() = 0;
     virtual void Detach() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBassDSPPlugin);
 
 class TBaseBassDSPPlugin : public TUpdateObject, public virtual IBassDSPPlugin {
 public:
@@ -121,7 +120,6 @@ public:
     virtual void Attach(const std::shared_ptr<TDSPInsert>& iChannel) = 0;
     virtual void Detach() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBassDSPPluginList);
 
 class TBassDSPPluginList : public TBaseList, public virtual IBassDSPPluginList {
 public:

@@ -68,7 +68,6 @@ public:
     virtual std::unique_ptr<TFileEncoder> SetupEncoder(TAudioFormat iStream, std::string& ioFileName,
                                                        TTimeValue iLimit) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBassFileEncoderSettings);
 
 class TBassFileEncoderSettings : public TConfigObject, public virtual IBassFileEncoderSettings {
 public:

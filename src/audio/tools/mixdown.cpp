@@ -14,7 +14,6 @@
 #include "core/enum_config.h"
 #include "core/factory.h"
 #include "core/message_dispatcher.h"
-#include "core/module_registry.h"
 #include "core/simple_thread.h"
 #include "core/strings_adapter.h"
 #include "core/translate.h"
@@ -359,12 +358,6 @@ void TMixdownModule::ShowMixdown(const TRef<IPlaylist>& iPlaylist) {
     mixdown.LoadSettings();
     ShowProc()(mixdown);
     mixdown.SaveSettings();
-}
-
-void RegisterMixdownModule() {
-    RegisterModuleMaker("TMixdownModule", [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
-        return CreateObject<TMixdownModule>(iInstance);
-    });
 }
 
 } // namespace korvandi

@@ -52,7 +52,6 @@ public:
     // Opens the mixdown window for the playlist, modally.
     virtual void ShowMixdown(const TRef<IPlaylist>& iPlaylist) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IMixdownModule);
 
 // What the window persists besides the encoder settings.
 struct TMixdownSettings {
@@ -166,9 +165,5 @@ public:
     std::string GetDescription() override;
     void ShowMixdown(const TRef<IPlaylist>& iPlaylist) override;
 };
-
-// Supplies the module's maker to the product's module set; before the
-// instance is created.
-void RegisterMixdownModule();
 
 } // namespace korvandi

@@ -53,7 +53,6 @@ public:
     // A chunk from the cache; iIndex lies below 2^iLevel.
     virtual void SetCacheData(int iLevel, int iIndex, const TPeakData& iData) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPeakAnalyzer);
 
 // The waveform peak cache, kept by the graphical cueing module.
 class IGraphicalCueingModule : public virtual IModule {
@@ -70,7 +69,6 @@ public:
     virtual void LoadPeakData(const std::string& iURL, const TRef<IPeakAnalyzer>& iAnalyzer,
                               TDateTime iFileDate) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IGraphicalCueingModule);
 
 // The URL an analyzer files a name under: network addresses stay as they
 // are, anything else is a file.

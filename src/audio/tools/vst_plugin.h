@@ -26,7 +26,6 @@ public:
     // The running effect; null when the plug-in is detached or did not load.
     virtual std::shared_ptr<IDSPEffect> GetVSTHandle() = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IBassVSTPlugin);
 
 class TBassVSTPlugin : public TBaseBassDSPPlugin, public virtual IBassVSTPlugin {
 public:

@@ -1,2 +1,0 @@
-// The playout engine's list makers for the items the benchmarks make.
-#include "support/playout_lists.h"

@@ -1,0 +1,19 @@
+#include "app/program_assembly.h"
+
+#include "audio/audio_library.h"
+#include "audio/tools/audio_tools_library.h"
+#include "core/core_library.h"
+#include "playlist/playlist_library.h"
+#include "playout/playout_library.h"
+
+namespace korvandi {
+
+void RegisterProgram() {
+    RegisterCoreLibrary();
+    RegisterPlaylistLibrary();
+    RegisterAudioLibrary();
+    RegisterAudioToolsLibrary();
+    RegisterPlayoutLibrary();
+}
+
+} // namespace korvandi

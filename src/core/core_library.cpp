@@ -1,0 +1,197 @@
+#include "core/core_library.h"
+
+#include <mutex>
+
+#include "core/audio_contracts.h"
+#include "core/audio_device_config.h"
+#include "core/audio_device_list.h"
+#include "core/base_list.h"
+#include "core/base_message.h"
+#include "core/client_list.h"
+#include "core/config_object.h"
+#include "core/config_object_list.h"
+#include "core/configuration.h"
+#include "core/database_contracts.h"
+#include "core/database_list.h"
+#include "core/factory.h"
+#include "core/factory_class.h"
+#include "core/file_manager.h"
+#include "core/instance_data.h"
+#include "core/instance_object.h"
+#include "core/korvandi_stream.h"
+#include "core/log_entry.h"
+#include "core/log_interface.h"
+#include "core/logger.h"
+#include "core/main_window_class.h"
+#include "core/message_dispatcher.h"
+#include "core/module.h"
+#include "core/module_registry.h"
+#include "core/mutex.h"
+#include "core/observable.h"
+#include "core/observable_list.h"
+#include "core/persistent_list.h"
+#include "core/persistent_list_item.h"
+#include "core/playlist_contracts.h"
+#include "core/playout_contracts.h"
+#include "core/progress_indicator.h"
+#include "core/remote_controller.h"
+#include "core/scripting_contracts.h"
+#include "core/serial_port_manager.h"
+#include "core/shared_memory.h"
+#include "core/strings_adapter.h"
+#include "core/temp_file.h"
+#include "core/update_object.h"
+#include "core/xml_document.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr TInterfaceEntry kInterfaces[] = {
+    // core/audio_contracts.h
+    InterfaceEntry<IAudioDevice>(),
+    InterfaceEntry<IAutoCueEngine>(),
+    InterfaceEntry<IAudioSource>(),
+    InterfaceEntry<IChainedStart>(),
+    InterfaceEntry<IItemSourceMaker>(),
+    InterfaceEntry<IMultiAudioSource>(),
+    // core/audio_device_config.h
+    InterfaceEntry<IAudioDeviceConfig>(),
+    // core/audio_device_list.h
+    InterfaceEntry<IAudioDeviceList>(),
+    // core/base_list.h
+    InterfaceEntry<IBaseList>(),
+    // core/base_message.h
+    InterfaceEntry<IBaseMessage>(),
+    // core/client_list.h
+    InterfaceEntry<IClientList>(),
+    // core/config_object.h
+    InterfaceEntry<IConfigObject>(),
+    InterfaceEntry<IObserveAdapter>(),
+    // core/config_object_list.h
+    InterfaceEntry<IConfigObjectList>(),
+    // core/configuration.h
+    InterfaceEntry<IConfiguration>(),
+    // core/database_contracts.h
+    InterfaceEntry<IDatabase>(),
+    InterfaceEntry<IMusicDatabase>(),
+    // core/database_list.h
+    InterfaceEntry<IDatabaseList>(),
+    // core/factory.h
+    InterfaceEntry<IFactory>(),
+    // core/factory_class.h
+    InterfaceEntry<IFactoryClass>(),
+    // core/file_manager.h
+    InterfaceEntry<IFileManager>(),
+    // core/instance_data.h
+    InterfaceEntry<IRunnable>(),
+    InterfaceEntry<IInstanceData>(),
+    InterfaceEntry<IKorvandiInstance>(),
+    // core/instance_object.h
+    InterfaceEntry<IDebugObject>(),
+    // core/korvandi_stream.h
+    InterfaceEntry<IKorvandiStream>(),
+    // core/log_entry.h
+    InterfaceEntry<ILogEntry>(),
+    InterfaceEntry<ILogEntryList>(),
+    // core/log_interface.h
+    InterfaceEntry<ILogInterface>(),
+    InterfaceEntry<ILogInterfaceList>(),
+    // core/logger.h
+    InterfaceEntry<ILogger>(),
+    // core/main_window_class.h
+    InterfaceEntry<IMainWindowClass>(),
+    // core/message_dispatcher.h
+    InterfaceEntry<IMessageDispatcher>(),
+    // core/module.h
+    InterfaceEntry<IModule>(),
+    InterfaceEntry<IModuleList>(),
+    InterfaceEntry<IEventsModule>(),
+    InterfaceEntry<IMixEditorModule>(),
+    InterfaceEntry<IMultiInstanceModule>(),
+    // core/mutex.h
+    InterfaceEntry<IMutex>(),
+    // core/observable.h
+    InterfaceEntry<IObservable>(),
+    // core/observable_list.h
+    InterfaceEntry<IObservableList>(),
+    // core/persistent_list.h
+    InterfaceEntry<IFactoryObjectList>(),
+    InterfaceEntry<IPersistentList>(),
+    // core/persistent_list_item.h
+    InterfaceEntry<IPersistentListItem>(),
+    InterfaceEntry<IPersistentListItemMetadata>(),
+    // core/playlist_contracts.h
+    InterfaceEntry<IAddablePlaylistItem>(),
+    InterfaceEntry<IDBAddablePlaylistItem>(),
+    InterfaceEntry<IAddableCueDataItem>(),
+    InterfaceEntry<IPlaylistItem>(),
+    InterfaceEntry<IFilePlaylistItem>(),
+    InterfaceEntry<IFileTypeHandler>(),
+    InterfaceEntry<IFileTypeHandlerClass>(),
+    InterfaceEntry<ICueSheetImport>(),
+    InterfaceEntry<IFileStorageClass>(),
+    InterfaceEntry<IPlaylist>(),
+    InterfaceEntry<IMultiPlaylistItemMetadata>(),
+    InterfaceEntry<IMultiPlaylist>(),
+    InterfaceEntry<IContainerPlaylistItem>(),
+    InterfaceEntry<IRegionContainerPlaylistItem>(),
+    InterfaceEntry<IRecycleBinPlaylist>(),
+    InterfaceEntry<IBreakPlaylistItem>(),
+    InterfaceEntry<ICommandPlaylistItem>(),
+    InterfaceEntry<IDummyPlaylistItem>(),
+    InterfaceEntry<ISilencePlaylistItem>(),
+    InterfaceEntry<IInfiniteSilencePlaylistItem>(),
+    InterfaceEntry<IURLPlaylistItem>(),
+    InterfaceEntry<IStreamPlaylistItem>(),
+    InterfaceEntry<INetworkFilePlaylistItem>(),
+    // core/playout_contracts.h
+    InterfaceEntry<IAction>(),
+    InterfaceEntry<IEmergencyAction>(),
+    InterfaceEntry<IActionList>(),
+    InterfaceEntry<IEventListItem>(),
+    InterfaceEntry<IEventList>(),
+    InterfaceEntry<IEngine>(),
+    InterfaceEntry<IEngineInfo>(),
+    // core/progress_indicator.h
+    InterfaceEntry<IProgressIndicator>(),
+    // core/remote_controller.h
+    InterfaceEntry<IRemote>(),
+    InterfaceEntry<IRemoteController>(),
+    // core/scripting_contracts.h
+    InterfaceEntry<IScriptingModule>(),
+    // core/serial_port_manager.h
+    InterfaceEntry<IComPort>(),
+    InterfaceEntry<ISerialPortManager>(),
+    // core/shared_memory.h
+    InterfaceEntry<ISharedMemory>(),
+    InterfaceEntry<ISharedMemoryFile>(),
+    // core/strings_adapter.h
+    InterfaceEntry<IStrings>(),
+    // core/temp_file.h
+    InterfaceEntry<ITempFile>(),
+    // core/update_object.h
+    InterfaceEntry<IUpdateObject>(),
+    // core/xml_document.h
+    InterfaceEntry<IXMLNode>(),
+    InterfaceEntry<IXMLElement>(),
+    InterfaceEntry<IXMLDocument>(),
+};
+
+} // namespace
+
+std::span<const TInterfaceEntry> CoreInterfaces() {
+    return kInterfaces;
+}
+
+void RegisterCoreLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterInterfaces(kInterfaces);
+        RegisterModule<TEventsModule>("TEventsModule");
+        RegisterModule<TMixEditorModule>("TMixEditorModule");
+        RegisterModule<TMultiInstanceModule>("TMultiInstanceModule");
+    });
+}
+
+} // namespace korvandi

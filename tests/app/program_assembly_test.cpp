@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/instance_adapter.h"
+#include "app/program_assembly.h"
+#include "audio/audio_library.h"
+#include "audio/bass_asio_module.h"
+#include "audio/bass_audio_module.h"
+#include "audio/encode_fixture.h"
+#include "audio/tools/audio_tools_library.h"
+#include "audio/tools/auto_cue_engine.h"
+#include "audio/tools/mixdown.h"
+#include "core/core_library.h"
+#include "core/factory.h"
+#include "core/guid.h"
+#include "core/module.h"
+#include "playlist/mp3_file_type_handler.h"
+#include "playlist/playlist_library.h"
+#include "playlist/playlist_storage.h"
+#include "playout/playout_library.h"
+#include "support/temp_folder.h"
+
+namespace korvandi {
+namespace {
+
+// The instance as `main` makes it: every module of the product's order that
+// the program carries is loaded, in that order, and has registered its
+// classes, so what the program imports reads as it does in the module's own tests.
+TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersItsClasses) {
+    RegisterProgram();
+    test::TTempFolder data;
+    std::filesystem::create_directory(data.Path() + "config");
+    const auto adapter = MakeKorvandiInstance(data.Path());
+    const TRef<IInstanceData> instance = adapter->GetInstance();
+
+    const TRef<IModuleList> modules = instance->GetModules();
+    std::vector<std::string> ids;
+    for (int i = 0; i < modules->GetCount(); ++i)
+        ids.push_back(modules->GetItem(i)->GetID());
+    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "BassAudio", "BassASIO", "AutoCue", "Mixdown", "DigAS",
+                                             "AudioFileTypes", "Regions", "PlaylistExport", "Events",
+                                             "MixEditor", "MultiInstance"}));
+    const auto module = [&](const std::string& iID) -> TRef<IModule> {
+        for (int i = 0; i < modules->GetCount(); ++i)
+            if (modules->GetItem(i)->GetID() == iID) return modules->GetItem(i);
+        return nullptr;
+    };
+    // Modules that register no class are there for the lookups of those that use them.
+    EXPECT_TRUE(Supports<IBassAudioModule>(module("BassAudio")));
+    EXPECT_TRUE(Supports<IBassASIOModule>(module("BassASIO")));
+    EXPECT_TRUE(Supports<IAutoCueModule>(module("AutoCue")));
+    EXPECT_TRUE(Supports<IMixdownModule>(module("Mixdown")));
+    EXPECT_TRUE(Supports<IEventsModule>(module("Events")));
+    EXPECT_TRUE(Supports<IMixEditorModule>(module("MixEditor")));
+    EXPECT_TRUE(Supports<IMultiInstanceModule>(module("MultiInstance")));
+
+    IFactory& factory = *instance->GetFactory();
+    const auto registered = [&](const TGUID& iCategory) {
+        std::vector<std::string> result;
+        for (const TRef<IFactoryClass>& c : factory.GetClasses(iCategory))
+            result.push_back(c->GetClassID());
+        return result;
+    };
+    const auto has = [](const std::vector<std::string>& iIDs, const std::string& iID) {
+        return std::find(iIDs.begin(), iIDs.end(), iID) != iIDs.end();
+    };
+    EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
+    EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
+    EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
+    EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "DigASImport"));
+    EXPECT_TRUE(has(registered(IPlaylistExporter::IID), "KVPEExport"));
+    // The decoder's handler answers every file; the MPEG handlers follow it.
+    EXPECT_EQ(
+        registered(IFileTypeHandler::IID),
+        (std::vector<std::string>{"TBassFileTypeHandler", "TMP3FileTypeHandler", "TMP2FileTypeHandler"}));
+
+    // An MP3 the program imports gets what its ID3 tag says.
+    std::vector<float> tone(44100);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * double(i) / 44100));
+    const std::string song = data.Path() + "song.mp3";
+    test::EncodeFile(song, 44100, 1, tone, {{"title", "Tagged Title"}, {"artist", "Tagged Artist"}});
+    const TRef<IFilePlaylistItem> item =
+        Supports<IFilePlaylistItem>(factory.CreatePlaylistItemFromFile(song, TFileImportTasks::All()));
+    ASSERT_TRUE(item);
+    EXPECT_NE(dynamic_cast<TMP3FileTypeHandler*>(item->GetFileTypeHandler().Get()), nullptr);
+    EXPECT_EQ(item->GetTitle(), "Tagged Title");
+    EXPECT_EQ(item->GetArtistsString(), "Tagged Artist");
+
+    adapter->Initialize();
+    adapter->Finalize();
+}
+
+// An interface the sources declare: its name and the file that declares it.
+struct TDeclared {
+    std::string Name;
+    std::string File;
+};
+
+std::string ReadText(const std::filesystem::path& iPath) {
+    std::ifstream file(iPath);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The GUID at iAt: a GUID literal, or the name of a constant declared with
+// one anywhere in iTexts.
+std::optional<TGUID> GUIDAt(const std::string& iText, size_t iAt, const std::vector<std::string>& iTexts) {
+    const auto literal = [](const std::string& iIn, size_t iFrom) -> std::optional<TGUID> {
+        if (iIn.compare(iFrom, 6, "GUID(\"") != 0) return std::nullopt;
+        const size_t end = iIn.find('"', iFrom + 6);
+        return end == std::string::npos ? std::nullopt : ParseGUID(iIn.substr(iFrom + 6, end - iFrom - 6));
+    };
+    if (std::optional<TGUID> guid = literal(iText, iAt)) return guid;
+    size_t end = iAt;
+    while (end < iText.size() && (std::isalnum(static_cast<unsigned char>(iText[end])) || iText[end] == '_'))
+        ++end;
+    const std::string declaration = "constexpr TGUID " + iText.substr(iAt, end - iAt) + " = ";
+    for (const std::string& text : iTexts)
+        if (const size_t found = text.find(declaration); found != std::string::npos)
+            return literal(text, found + declaration.size());
+    return std::nullopt;
+}
+
+// Every interface (a class with an IID) declared under src/, by the folder
+// that declares it; a GUID used twice is a failure.
+std::map<std::string, std::map<TGUID, TDeclared>> DeclaredInterfaces() {
+    const std::filesystem::path root = KORVANDI_SOURCE_DIR "/src";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file() &&
+            (entry.path().extension() == ".h" || entry.path().extension() == ".cpp"))
+            files.push_back(entry.path());
+    std::vector<std::string> texts;
+    for (const auto& file : files)
+        texts.push_back(ReadText(file));
+
+    constexpr std::string_view kIID = "static constexpr TGUID IID = ";
+    std::map<std::string, std::map<TGUID, TDeclared>> result;
+    std::map<TGUID, std::string> seen;
+    for (size_t f = 0; f < files.size(); ++f) {
+        const std::string& text = texts[f];
+        const std::string file = std::filesystem::relative(files[f], root).string();
+        const std::string folder = std::filesystem::path(file).parent_path().string();
+        for (size_t at = text.find(kIID); at != std::string::npos; at = text.find(kIID, at + 1)) {
+            const size_t keyword = text.rfind("\nclass ", at);
+            std::string name;
+            if (keyword != std::string::npos) {
+                std::istringstream words(text.substr(keyword + 7, 200));
+                words >> name;
+            }
+            const std::optional<TGUID> guid = GUIDAt(text, at + kIID.size(), texts);
+            if (name.empty() || !guid) {
+                ADD_FAILURE() << "cannot read the interface declared at " << file << " offset " << at;
+                continue;
+            }
+            if (const auto [other, added] = seen.emplace(*guid, name); !added)
+                ADD_FAILURE() << name << " in " << file << " has the IID of " << other->second;
+            result[folder][*guid] = {name, file};
+        }
+    }
+    return result;
+}
+
+// Each library's registration enters the interfaces its list holds. The list
+// holds exactly the interfaces the library's folders declare, so a new
+// interface cannot be left out of the table of interfaces, nor registered only
+// by a library above its own (where the tests of its library would miss it).
+TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
+    using TList = std::span<const TInterfaceEntry> (*)();
+    // By folder under src/; the most specific folder wins. A folder without a
+    // list declares no interface.
+    const std::map<std::string, TList> lists = {{"core", &CoreInterfaces},
+                                                {"playlist", &PlaylistInterfaces},
+                                                {"audio", &AudioInterfaces},
+                                                {"audio/sound", nullptr},
+                                                {"audio/tools", &AudioToolsInterfaces},
+                                                {"playout", &PlayoutInterfaces},
+                                                {"app", nullptr},
+                                                {"platform", nullptr}};
+    const auto listOf = [&](std::string iFolder) -> std::optional<TList> {
+        for (; !iFolder.empty(); iFolder = std::filesystem::path(iFolder).parent_path().string())
+            if (const auto found = lists.find(iFolder); found != lists.end()) return found->second;
+        return std::nullopt;
+    };
+
+    std::map<TList, std::map<TGUID, TDeclared>> expected;
+    std::map<TGUID, std::string> names;
+    size_t count = 0;
+    for (const auto& [folder, interfaces] : DeclaredInterfaces()) {
+        const std::optional<TList> list = listOf(folder);
+        for (const auto& [guid, declared] : interfaces) {
+            ++count;
+            names[guid] = declared.Name;
+            if (!list)
+                ADD_FAILURE() << declared.Name << " (" << declared.File
+                              << ") is declared in no library's folder";
+            else if (!*list)
+                ADD_FAILURE() << declared.Name << " (" << declared.File
+                              << ") is declared where no library lists interfaces";
+            else
+                expected[*list][guid] = declared;
+        }
+    }
+    EXPECT_GE(count, 140u) << "the sources were not found or not read";
+
+    for (const auto& [folder, list] : lists) {
+        if (!list) continue;
+        std::map<TGUID, TDeclared> missing = expected[list];
+        for (const TInterfaceEntry& entry : list()) {
+            if (missing.erase(entry.IID) == 0)
+                ADD_FAILURE() << "the list of " << folder << " holds "
+                              << (names.count(entry.IID) ? names[entry.IID] : GUIDToString(entry.IID))
+                              << ", which " << folder << " does not declare";
+            EXPECT_NE(entry.Probe, nullptr);
+        }
+        for (const auto& [guid, declared] : missing)
+            ADD_FAILURE() << declared.Name << " (" << declared.File << ") is missing from the list of "
+                          << folder;
+    }
+}
+
+} // namespace
+} // namespace korvandi

@@ -1,2 +1,0 @@
-// The playout engine's list makers for the items of this binary.
-#include "support/playout_lists.h"
