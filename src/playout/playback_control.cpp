@@ -66,6 +66,7 @@ void TPlaybackControl::Setup(int iIndex) {
     {
         TUpdateBracket bracket(*this);
         fIndex = iIndex;
+        fCommandParser = TPlaybackCommandParser(iIndex);
         if (IFactory* factory = GetInstance()->GetFactory()) {
             fRecycleCollector = factory->CreateTemporaryPlaylist();
         }

@@ -19,6 +19,7 @@
 
 #include "core/playout_contracts.h"
 #include "playout/event_list.h"
+#include "playout/playback_command_parser.h"
 #include "playout/playback_control_base.h"
 #include "playout/playlist_player_control.h"
 #include "playout/source_liquidator.h"
@@ -205,8 +206,9 @@ protected:
     // The steps that bring list and players into line after a change.
     // Called inside the outermost bracket's close; clears force next.
     virtual void Recalculate();
-    // A text command addressed to this playlist ("EXECUTE"). Called outside
-    // the bracket: each command takes it for as long as it needs it.
+    // A text command addressed to this playlist ("EXECUTE"), as the command
+    // parser reads it. Called outside the bracket: each command takes it for
+    // as long as it needs it.
     virtual void ExecuteCommand(const std::string& iCommand);
 
     // Automation found nothing to play: warns once until an item is
@@ -323,6 +325,7 @@ private:
     void SetItemState(const TRef<IPlaylistItem>& iItem, TPlaylistItemState iState);
 
     int fIndex = 0;
+    TPlaybackCommandParser fCommandParser{0};
     std::shared_ptr<TOwnerLink> fLink = std::make_shared<TOwnerLink>();
     std::unique_ptr<TSourceLiquidator> fLiquidator;
     TRef<IPlaylist> fRecycleCollector;
