@@ -19,8 +19,10 @@
 
 #include "core/playout_contracts.h"
 #include "playout/event_list.h"
+#include "playout/history_planner.h"
 #include "playout/playback_command_parser.h"
 #include "playout/playback_control_base.h"
+#include "playout/playback_snapshot.h"
 #include "playout/playlist_player_control.h"
 #include "playout/source_liquidator.h"
 
@@ -264,6 +266,10 @@ protected:
     // automation would start the next item then anyway. False when one of
     // them cannot tell when (a stream, a filler, a loop). Inside the bracket.
     bool HandsOverBy(TDateTime iMoment);
+    // What the planners decide from: the list and the players as they stand.
+    // Inside the bracket. Playing is left for the caller to fill in, as the
+    // decision it asks for needs it (IsPlaying).
+    TPlaybackSnapshot Snapshot();
     // No jump item waits to be started any more.
     void ForgetJump();
 
@@ -326,6 +332,7 @@ private:
 
     int fIndex = 0;
     TPlaybackCommandParser fCommandParser{0};
+    THistoryPlanner fHistoryPlanner;
     std::shared_ptr<TOwnerLink> fLink = std::make_shared<TOwnerLink>();
     std::unique_ptr<TSourceLiquidator> fLiquidator;
     TRef<IPlaylist> fRecycleCollector;

@@ -5,6 +5,10 @@
 
 #include <fmt/printf.h>
 
+#include <unordered_map>
+#include <unordered_set>
+
+#include "audio/audio_source.h"
 #include "core/audio_device_list.h"
 #include "core/errors.h"
 #include "core/interface_query.h"
@@ -51,6 +55,67 @@ void TPlaybackControl::SetItemState(const TRef<IPlaylistItem>& iItem, TPlaylistI
     if (!iItem) return;
     const int index = IndexOf(iItem);
     if (index >= 0) MetadataUnlocked(index).SetState(iState);
+}
+
+// --- the planners' snapshot ----------------------------------------------------
+
+TPlaybackSnapshot TPlaybackControl::Snapshot() {
+    TPlaybackSnapshot result;
+    const int count = CountUnlocked();
+    std::unordered_map<const IPlaylistItem*, int> first;
+    first.reserve(static_cast<size_t>(count));
+    std::unordered_set<const IPlaylistItem*> linked;
+    for (const TRef<IPlaylistItem>& item : fLinkedItems)
+        linked.insert(item.Get());
+    result.Items.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        IPlaylistItem& item = ItemUnlocked(i);
+        TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
+        TItemView view;
+        if (const auto [at, added] = first.try_emplace(&item, i); !added) view.First = at->second;
+        view.State = metadata.GetState();
+        view.Status = metadata.GetStatusFlags();
+        view.Options = item.GetOptions();
+        view.Playable = item.IsPlayable();
+        if (!view.Playable) {
+            if (Supports<IBreakPlaylistItem>(TRef<IPlaylistItem>(&item)))
+                view.Kind = TItemKind::ikBreak;
+            else if (Supports<ICommandPlaylistItem>(TRef<IPlaylistItem>(&item)))
+                view.Kind = TItemKind::ikCommand;
+        }
+        view.Start = metadata.GetStartTime(sttCalculated);
+        view.WasLinked = linked.contains(&item);
+        result.Items.push_back(view);
+    }
+    result.Players.reserve(fPlayers.size());
+    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
+        TPlayerView view;
+        view.State = player->GetState();
+        view.AfterStartNext = player->IsAfterStartNext();
+        view.Options = player->GetOptions();
+        if (TRef<IPlaylistItem> item = player->GetItem()) {
+            if (const auto at = first.find(item.Get()); at != first.end()) view.Item = at->second;
+            view.HasItem = true;
+            view.Cueable = item->IsCueable();
+            if (view.Cueable) {
+                view.End = item->GetEffectivePlaybackEnd();
+                view.StartNext = item->GetCuePosition(ptStartNext);
+                view.FadeOut = item->GetCuePosition(ptFadeOut);
+                view.CueOut = item->GetCuePosition(ptCueOut);
+            }
+        }
+        if (TRef<IAudioSource> source = player->GetSource()) {
+            view.HasSource = true;
+            if (view.Cueable) view.Position = source->GetPosition();
+        }
+        if (TRef<ISourceControl> control = player->GetOnAirSourceControl()) {
+            view.OnAir = true;
+            view.StartTime = control->GetStartTime();
+            view.StartPosition = control->GetStartPosition();
+        }
+        result.Players.push_back(view);
+    }
+    return result;
 }
 
 // --- the item filter -----------------------------------------------------------
@@ -379,7 +444,7 @@ void TPlaybackControl::ItemRemoving(const TRef<IInterface>& iItem, const TRef<II
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
         TRef<IPlaylistItem> held = player->GetItem();
         if (!held || static_cast<IInterface*>(held.Get()) != identity) continue;
-        if (!IsOneOf(player->GetState(), {psEmpty, psLoaded, psError, psPaused})) {
+        if (PlayerKeepsItem(player->GetState())) {
             oAccept = false;
             return;
         }

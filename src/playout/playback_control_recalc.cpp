@@ -188,39 +188,20 @@ bool TPlaybackControl::AssistAutoLoad() {
 }
 
 bool TPlaybackControl::CleanUpNonPlayables() {
-    bool result = false;
-    for (int i = GetHistoryCount(), count = CountUnlocked(); i < count; ++i) {
-        IPlaylistItem& item = ItemUnlocked(i);
-        if (item.IsPlayable()) break;
-        TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
-        if (item.GetOptions().Contains(pioDontMoveToHistory) || metadata.GetState() == pisHistory) continue;
-        metadata.SetState(pisHistory);
-        result = true;
-    }
-    return result;
+    const std::vector<int> retired = fHistoryPlanner.NonPlayablesToRetire(Snapshot());
+    for (int index : retired)
+        MetadataUnlocked(index).SetState(pisHistory);
+    return !retired.empty();
 }
 
 bool TPlaybackControl::CleanUpHistory() {
-    const int keep = fMaxHistoryCount;
     const bool topOnly = GetOptions().Contains(plcoCleanUpHistoryTop);
-    int played = GetTotalHistoryCount();
-    bool result = false;
-    for (int index = 0; index < CountUnlocked();) {
-        if (keep != 0 && keep >= played) break;
-        if (MetadataUnlocked(index).GetState() != pisHistory) {
-            if (topOnly) break;
-            ++index;
-            continue;
-        }
-        // A busy player refuses to let its item go.
-        if (Delete(index)) {
-            --played;
-            result = true;
-        } else {
-            ++index;
-        }
-    }
-    return result;
+    // Offered by their places before the first deletion: those deleted
+    // meanwhile have moved them up. A busy player refuses to let its item go.
+    int deleted = 0;
+    for (int index : fHistoryPlanner.CleanUpHistory(Snapshot(), fMaxHistoryCount, topOnly))
+        if (Delete(index - deleted)) ++deleted;
+    return deleted > 0;
 }
 
 TOrdinaryPlayerControl* TPlaybackControl::FirstLoadedPlayer() {
