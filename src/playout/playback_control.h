@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/playout_contracts.h"
+#include "playout/assist_planner.h"
 #include "playout/event_list.h"
 #include "playout/history_planner.h"
 #include "playout/playback_command_parser.h"
@@ -284,17 +285,19 @@ protected:
     // hands over (its start-next point or its end), or disarms it when that
     // no longer holds; the start itself still runs when the hand-over is heard.
     void UpdateChainedStart();
-    // Assist steps.
+    // Assist steps, as the assist planner decides them.
     void AssistHandlePlayers();
-    bool StartLinkedNext(int iPlayer);
+    // The link chain of player iPlayer going on in it, when the snapshot
+    // taken just before calls for that; true when it did.
+    bool StartLinkedNext(int iPlayer, const TPlaybackSnapshot& iSnapshot);
     bool AssistHandleLinked();
     void UpdateLinkedFlags();
     bool AssistAutoLoad();
+    // The history clean-ups, as the history planner decides them.
     bool CleanUpNonPlayables();
     bool CleanUpHistory();
+    // Flags the loaded player whose item comes first in the list.
     void UpdateNextPlayer();
-    // The loaded player whose item comes first in the list, or none.
-    TOrdinaryPlayerControl* FirstLoadedPlayer();
 
     void ItemAdding(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
     void ItemRemoving(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
@@ -333,6 +336,7 @@ private:
     int fIndex = 0;
     TPlaybackCommandParser fCommandParser{0};
     THistoryPlanner fHistoryPlanner;
+    TAssistPlanner fAssistPlanner;
     std::shared_ptr<TOwnerLink> fLink = std::make_shared<TOwnerLink>();
     std::unique_ptr<TSourceLiquidator> fLiquidator;
     TRef<IPlaylist> fRecycleCollector;

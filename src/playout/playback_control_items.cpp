@@ -217,10 +217,10 @@ int TPlaybackControl::GetNextIndex() {
 void TPlaybackControl::AssistNext() {
     TUpdateBracket bracket(*this);
     if (GetAutomation()) return;
-    TOrdinaryPlayerControl* next = FirstLoadedPlayer();
-    if (next) next->Start();
-    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
-        if (player.Get() != next && player->GetState() == psPlaying) player->FadeOut();
+    const int next = fAssistPlanner.NextPlayer(Snapshot());
+    if (next >= 0) fPlayers[static_cast<size_t>(next)]->Start();
+    for (size_t i = 0; i < fPlayers.size(); ++i)
+        if (static_cast<int>(i) != next && fPlayers[i]->GetState() == psPlaying) fPlayers[i]->FadeOut();
 }
 
 void TPlaybackControl::SwapPlayers(int iPlayer1, int iPlayer2) {
