@@ -2,8 +2,8 @@
 
 namespace korvandi {
 
-TAssistPlayerAction TAssistPlanner::PlayerAction(const TPlaybackSnapshot& iSnapshot, int iPlayer) const {
-    const TPlayerView& player = iSnapshot.Players[static_cast<size_t>(iPlayer)];
+TAssistPlayerAction TAssistPlanner::PlayerAction(const TPlayerView& iPlayer, bool iPlaying) const {
+    const TPlayerView& player = iPlayer;
     const TPlayerControlOptions options = player.Options;
     const TAssistRelease release =
         options.Contains(poAutoUnloadSTOP) ? TAssistRelease::arUnload : TAssistRelease::arReset;
@@ -17,8 +17,7 @@ TAssistPlayerAction TAssistPlanner::PlayerAction(const TPlaybackSnapshot& iSnaps
                       : options.Contains(poAutoStopOnEOF) ? TAssistRelease::arReset
                                                           : TAssistRelease::arNone};
     case psPaused:
-        return {false,
-                iSnapshot.Playing && options.Contains(poAutoReleasePause) ? release : TAssistRelease::arNone};
+        return {false, iPlaying && options.Contains(poAutoReleasePause) ? release : TAssistRelease::arNone};
     case psStopped:
         return {false, release};
     default:

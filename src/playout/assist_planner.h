@@ -64,8 +64,9 @@ struct TLinkChanges {
 
 class TAssistPlanner {
 public:
-    // What becomes of player iPlayer; the snapshot's Playing counts.
-    TAssistPlayerAction PlayerAction(const TPlaybackSnapshot& iSnapshot, int iPlayer) const;
+    // What becomes of a player; iPlaying: another plays before its
+    // start-next point.
+    TAssistPlayerAction PlayerAction(const TPlayerView& iPlayer, bool iPlaying) const;
     // Whether and how player iPlayer goes on with the item after its linked one.
     TLinkedNext LinkedNext(const TPlaybackSnapshot& iSnapshot, int iPlayer) const;
     TLinkChanges LinkChanges(const TPlaybackSnapshot& iSnapshot) const;

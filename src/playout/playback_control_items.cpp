@@ -59,61 +59,76 @@ void TPlaybackControl::SetItemState(const TRef<IPlaylistItem>& iItem, TPlaylistI
 
 // --- the planners' snapshot ----------------------------------------------------
 
-TPlaybackSnapshot TPlaybackControl::Snapshot() {
+TPlaybackSnapshot TPlaybackControl::Snapshot(TSnapshotParts iParts) {
     TPlaybackSnapshot result;
-    const int count = CountUnlocked();
+    // The first place of each item, when the items are read.
     std::unordered_map<const IPlaylistItem*, int> first;
-    first.reserve(static_cast<size_t>(count));
-    std::unordered_set<const IPlaylistItem*> linked;
-    for (const TRef<IPlaylistItem>& item : fLinkedItems)
-        linked.insert(item.Get());
-    result.Items.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        IPlaylistItem& item = ItemUnlocked(i);
-        TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
-        TItemView view;
-        if (const auto [at, added] = first.try_emplace(&item, i); !added) view.First = at->second;
-        view.State = metadata.GetState();
-        view.Status = metadata.GetStatusFlags();
-        view.Options = item.GetOptions();
-        view.Playable = item.IsPlayable();
-        if (!view.Playable) {
-            if (Supports<IBreakPlaylistItem>(TRef<IPlaylistItem>(&item)))
-                view.Kind = TItemKind::ikBreak;
-            else if (Supports<ICommandPlaylistItem>(TRef<IPlaylistItem>(&item)))
-                view.Kind = TItemKind::ikCommand;
+    if (iParts != TSnapshotParts::spPlayers) {
+        const int count = CountUnlocked();
+        first.reserve(static_cast<size_t>(count));
+        std::unordered_set<const IPlaylistItem*> linked;
+        for (const TRef<IPlaylistItem>& item : fLinkedItems)
+            linked.insert(item.Get());
+        result.Items.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            IPlaylistItem& item = ItemUnlocked(i);
+            TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
+            TItemView view;
+            if (const auto [at, added] = first.try_emplace(&item, i); !added) view.First = at->second;
+            view.State = metadata.GetState();
+            view.Status = metadata.GetStatusFlags();
+            view.Options = item.GetOptions();
+            view.Playable = item.IsPlayable();
+            if (!view.Playable) {
+                if (Supports<IBreakPlaylistItem>(TRef<IPlaylistItem>(&item)))
+                    view.Kind = TItemKind::ikBreak;
+                else if (Supports<ICommandPlaylistItem>(TRef<IPlaylistItem>(&item)))
+                    view.Kind = TItemKind::ikCommand;
+            }
+            if (view.Status.Contains(pisfFixedStart)) view.Start = metadata.GetStartTime(sttCalculated);
+            view.WasLinked = !linked.empty() && linked.contains(&item);
+            result.Items.push_back(view);
         }
-        view.Start = metadata.GetStartTime(sttCalculated);
-        view.WasLinked = linked.contains(&item);
-        result.Items.push_back(view);
     }
+    if (iParts == TSnapshotParts::spItems) return result;
     result.Players.reserve(fPlayers.size());
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
-        TPlayerView view;
-        view.State = player->GetState();
-        view.AfterStartNext = player->IsAfterStartNext();
-        view.Options = player->GetOptions();
-        if (TRef<IPlaylistItem> item = player->GetItem()) {
-            if (const auto at = first.find(item.Get()); at != first.end()) view.Item = at->second;
-            view.HasItem = true;
-            view.Cueable = item->IsCueable();
-            if (view.Cueable) {
-                view.End = item->GetEffectivePlaybackEnd();
-                view.StartNext = item->GetCuePosition(ptStartNext);
-                view.FadeOut = item->GetCuePosition(ptFadeOut);
-                view.CueOut = item->GetCuePosition(ptCueOut);
+        TPlayerView view = PlayerView(*player);
+        if (view.HasItem) {
+            if (iParts == TSnapshotParts::spPlayers) {
+                view.Item = IndexOf(player->GetItem());
+            } else if (const auto at = first.find(player->GetItem().Get()); at != first.end()) {
+                view.Item = at->second;
             }
         }
-        if (TRef<IAudioSource> source = player->GetSource()) {
-            view.HasSource = true;
-            if (view.Cueable) view.Position = source->GetPosition();
-        }
-        if (TRef<ISourceControl> control = player->GetOnAirSourceControl()) {
-            view.OnAir = true;
-            view.StartTime = control->GetStartTime();
-            view.StartPosition = control->GetStartPosition();
-        }
         result.Players.push_back(view);
+    }
+    return result;
+}
+
+TPlayerView TPlaybackControl::PlayerView(TOrdinaryPlayerControl& iPlayer) {
+    TPlayerView result;
+    result.State = iPlayer.GetState();
+    result.AfterStartNext = iPlayer.IsAfterStartNext();
+    result.Options = iPlayer.GetOptions();
+    if (TRef<IPlaylistItem> item = iPlayer.GetItem()) {
+        result.HasItem = true;
+        result.Cueable = item->IsCueable();
+        if (result.Cueable) {
+            result.End = item->GetEffectivePlaybackEnd();
+            result.StartNext = item->GetCuePosition(ptStartNext);
+            result.FadeOut = item->GetCuePosition(ptFadeOut);
+            result.CueOut = item->GetCuePosition(ptCueOut);
+        }
+    }
+    if (TRef<IAudioSource> source = iPlayer.GetSource()) {
+        result.HasSource = true;
+        if (result.Cueable) result.Position = source->GetPosition();
+    }
+    if (TRef<ISourceControl> control = iPlayer.GetOnAirSourceControl()) {
+        result.OnAir = true;
+        result.StartTime = control->GetStartTime();
+        result.StartPosition = control->GetStartPosition();
     }
     return result;
 }
@@ -217,7 +232,7 @@ int TPlaybackControl::GetNextIndex() {
 void TPlaybackControl::AssistNext() {
     TUpdateBracket bracket(*this);
     if (GetAutomation()) return;
-    const int next = fAssistPlanner.NextPlayer(Snapshot());
+    const int next = fAssistPlanner.NextPlayer(Snapshot(TSnapshotParts::spPlayers));
     if (next >= 0) fPlayers[static_cast<size_t>(next)]->Start();
     for (size_t i = 0; i < fPlayers.size(); ++i)
         if (static_cast<int>(i) != next && fPlayers[i]->GetState() == psPlaying) fPlayers[i]->FadeOut();

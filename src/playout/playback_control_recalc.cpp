@@ -46,11 +46,9 @@ void TPlaybackControl::Recalculate() {
 
 void TPlaybackControl::AssistHandlePlayers() {
     for (size_t i = 0; i < fPlayers.size(); ++i) {
-        // Each looks at the list and the players as the one before left them.
-        TPlaybackSnapshot snapshot = Snapshot();
-        snapshot.Playing = IsPlaying();
-        const TAssistPlayerAction action = fAssistPlanner.PlayerAction(snapshot, static_cast<int>(i));
-        if (action.LinkedNext && StartLinkedNext(static_cast<int>(i), snapshot)) continue;
+        // Each as the one before left the players.
+        const TAssistPlayerAction action = fAssistPlanner.PlayerAction(PlayerView(*fPlayers[i]), IsPlaying());
+        if (action.LinkedNext && StartLinkedNext(static_cast<int>(i), Snapshot())) continue;
         TOrdinaryPlayerControl& player = *fPlayers[i];
         switch (action.Release) {
         case TAssistRelease::arUnload:
@@ -82,7 +80,8 @@ bool TPlaybackControl::StartLinkedNext(int iPlayer, const TPlaybackSnapshot& iSn
 }
 
 bool TPlaybackControl::AssistHandleLinked() {
-    const TLinkChanges changes = fAssistPlanner.LinkChanges(Snapshot());
+    const TPlaybackSnapshot snapshot = Snapshot();
+    const TLinkChanges changes = fAssistPlanner.LinkChanges(snapshot);
     for (int player : changes.Close)
         fPlayers[static_cast<size_t>(player)]->DoClose();
     // The items linked now, for the next recalculation to compare with.
@@ -98,14 +97,19 @@ bool TPlaybackControl::AssistHandleLinked() {
         for (IPlaylistItem* item : linked)
             fLinkedItems.emplace_back(item);
     }
-    UpdateLinkedFlags();
+    // Closing players changed no item.
+    UpdateLinkedFlags(snapshot);
     for (size_t i = 0; i < fPlayers.size(); ++i)
         if (const std::optional<bool> fadeOut = changes.AutoFadeOut[i]) fPlayers[i]->SetAutoFadeOut(*fadeOut);
     return changes.NewlyLinked;
 }
 
 void TPlaybackControl::UpdateLinkedFlags() {
-    const std::vector<bool> chain = fAssistPlanner.LinkChain(Snapshot());
+    UpdateLinkedFlags(Snapshot(TSnapshotParts::spItems));
+}
+
+void TPlaybackControl::UpdateLinkedFlags(const TPlaybackSnapshot& iSnapshot) {
+    const std::vector<bool> chain = fAssistPlanner.LinkChain(iSnapshot);
     for (int i = 0, count = CountUnlocked(); i < count; ++i) {
         TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
         const TPlaylistItemStatusFlags status = metadata.GetStatusFlags();
@@ -117,13 +121,13 @@ void TPlaybackControl::UpdateLinkedFlags() {
 
 bool TPlaybackControl::AssistAutoLoad() {
     // One load per pass: the next pass loads the next player with the item after it.
-    for (int player : fAssistPlanner.AutoLoadOrder(Snapshot()))
+    for (int player : fAssistPlanner.AutoLoadOrder(Snapshot(TSnapshotParts::spPlayers)))
         if (PlayerAutoLoad(player, true)) return true;
     return false;
 }
 
 bool TPlaybackControl::CleanUpNonPlayables() {
-    const std::vector<int> retired = fHistoryPlanner.NonPlayablesToRetire(Snapshot());
+    const std::vector<int> retired = fHistoryPlanner.NonPlayablesToRetire(Snapshot(TSnapshotParts::spItems));
     for (int index : retired)
         MetadataUnlocked(index).SetState(pisHistory);
     return !retired.empty();
@@ -140,7 +144,7 @@ bool TPlaybackControl::CleanUpHistory() {
 }
 
 void TPlaybackControl::UpdateNextPlayer() {
-    const int next = fAssistPlanner.NextPlayer(Snapshot());
+    const int next = fAssistPlanner.NextPlayer(Snapshot(TSnapshotParts::spPlayers));
     for (size_t i = 0; i < fPlayers.size(); ++i)
         fPlayers[i]->SetIsNext(static_cast<int>(i) == next);
 }

@@ -54,7 +54,7 @@ struct TItemView {
     bool Playable = false;
     // Read for items that play nothing; ikOther for the others.
     TItemKind Kind = TItemKind::ikOther;
-    // The calculated start time (FakeNow days).
+    // The calculated start time (FakeNow days) of an item with a fixed start.
     TDateTime Start = 0;
     // The item was linked at the last assist recalculation.
     bool WasLinked = false;

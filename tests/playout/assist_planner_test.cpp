@@ -74,9 +74,7 @@ TEST(AssistPlannerTest, APlayerIsLetGoByItsStateAndOptions) {
     for (const TCase& c : cases) {
         TPlayerView player = Player(c.State, 0, c.Options);
         player.AfterStartNext = c.AfterStartNext;
-        TPlaybackSnapshot snapshot = Snapshot("n", {player});
-        snapshot.Playing = c.Playing;
-        const TAssistPlayerAction action = TAssistPlanner().PlayerAction(snapshot, 0);
+        const TAssistPlayerAction action = TAssistPlanner().PlayerAction(player, c.Playing);
         EXPECT_EQ(action, c.Expected)
             << PlayerStateToStr(c.State) << " options " << c.Options.Mask() << (c.Playing ? " playing" : "")
             << ": got " << action.LinkedNext << "/" << static_cast<int>(action.Release);
