@@ -174,6 +174,17 @@ TAutomationStart TAutomationPlanner::Start(TPlayerState iState, TDateTime iStart
             static_cast<uint64_t>(std::llround((startAt - iNow) * kMicrosPerDay))};
 }
 
+bool TAutomationPlanner::ReleasesPlayer(const TPlayerView& iPlayer) const {
+    return IsOneOf(iPlayer.State, {psEOF, psError, psStopped});
+}
+
+std::vector<int> TAutomationPlanner::PassedByJump(const TPlaybackSnapshot& iSnapshot, int iTarget) const {
+    std::vector<int> result;
+    for (int i = 0; i < iTarget && i < iSnapshot.Count(); ++i)
+        if (ItemAt(iSnapshot, i).State != pisHistory) result.push_back(i);
+    return result;
+}
+
 std::vector<int> TAutomationPlanner::LoadAheadOrder(const TPlaybackSnapshot& iSnapshot,
                                                     const TAutomationState& iState) const {
     std::vector<int> result;
@@ -267,6 +278,16 @@ TChainPlan TAutomationPlanner::Chain(const TPlaybackSnapshot& iSnapshot,
         return {leader, follower, at};
     }
     return {};
+}
+
+bool TAutomationPlanner::EndsPFL(const TPlayerView& iPlayer) const {
+    return iPlayer.PFL && !iPlayer.Options.Contains(poIndependentPFL);
+}
+
+TSwitchRelease TAutomationPlanner::SwitchRelease(const TPlayerView& iPlayer) const {
+    if (iPlayer.HasItem && IsOneOf(iPlayer.State, {psEOF, psError})) return TSwitchRelease::srRetire;
+    if (iPlayer.State == psLoaded) return TSwitchRelease::srClose;
+    return TSwitchRelease::srKeep;
 }
 
 TAutomationSwitch TAutomationPlanner::Switch(const TPlaybackSnapshot& iSnapshot, bool iOn,

@@ -5,11 +5,13 @@
 // automation step (what to start next, a fixed-time wait, a filler or a
 // skip), the player that takes the item and how it starts, the fixed-time
 // jump of the update thread and when that thread wakes, whether what plays
-// hands over by a moment, the armed gapless start, and the automation player
-// of a single-player playlist. The playback control carries the decisions
-// out under its bracket.
+// hands over by a moment, the armed gapless start, which players are done,
+// what a jump passes, and what switching the mode does to the players and
+// which one a single-player playlist uses. The playback control carries the
+// decisions out under its bracket.
 
 #include <cstdint>
+#include <vector>
 
 #include "playout/playback_snapshot.h"
 
@@ -164,6 +166,15 @@ struct TChainPlan {
     bool operator==(const TChainPlan&) const = default;
 };
 
+// What switching the mode does to a player.
+enum class TSwitchRelease : uint8_t {
+    srKeep,
+    // Its item, finished or failed, is marked played and the player closed.
+    srRetire,
+    // Loaded, it is closed and loaded again by the new mode's rules.
+    srClose,
+};
+
 // Automation after switching the mode.
 struct TAutomationSwitch {
     // Automation carries on from what plays.
@@ -187,6 +198,12 @@ public:
     // How a player in iState starts the item planned for iStartAt;
     // iSchedulable: its source can wait for a moment.
     TAutomationStart Start(TPlayerState iState, TDateTime iStartAt, TDateTime iNow, bool iSchedulable) const;
+    // Whether a player is done with its item (at its end, failed or
+    // stopped): the item is marked played and the player closed.
+    bool ReleasesPlayer(const TPlayerView& iPlayer) const;
+    // The items a jump to iTarget passes: those before it not yet played,
+    // offered to be marked played.
+    std::vector<int> PassedByJump(const TPlaybackSnapshot& iSnapshot, int iTarget) const;
     // The empty automation players that load the next items ahead, in order.
     std::vector<int> LoadAheadOrder(const TPlaybackSnapshot& iSnapshot, const TAutomationState& iState) const;
 
@@ -208,7 +225,13 @@ public:
     // The gapless start automation arms: the next item, waiting in a loaded
     // automation player, starts where the one item playing hands over.
     TChainPlan Chain(const TPlaybackSnapshot& iSnapshot, const TAutomationState& iState) const;
-    // Switching automation on (iOn) or off: whether it plays on from what
+    // Switching the mode ends a player's pre-listening unless that is
+    // independent of the mode; then the player lets its item go as
+    // SwitchRelease says.
+    bool EndsPFL(const TPlayerView& iPlayer) const;
+    TSwitchRelease SwitchRelease(const TPlayerView& iPlayer) const;
+    // Switching automation on (iOn) or off, once the players were switched:
+    // whether it plays on from what
     // plays, and with iSinglePlayer the automation player: the playing one
     // with the most time left, else the first automation player.
     TAutomationSwitch Switch(const TPlaybackSnapshot& iSnapshot, bool iOn, bool iSinglePlayer) const;

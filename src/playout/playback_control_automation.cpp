@@ -36,20 +36,24 @@ void TPlaybackControl::SetAutomation(bool iValue) {
     fNoFillerFor.Reset();
     for (const TRef<TOrdinaryPlayerControl>& held : fPlayers) {
         TOrdinaryPlayerControl& player = *held;
-        if (player.GetPFL() && !player.GetOptions().Contains(poIndependentPFL)) player.SwitchPFL(false);
+        if (fAutomationPlanner.EndsPFL(PlayerView(player))) player.SwitchPFL(false);
         // In automation every item fades out by itself at its fade-out point.
         player.SetAutoFadeOut(iValue);
-        TRef<IPlaylistItem> item = player.GetItem();
-        const TPlayerState state = player.GetState();
-        if (item && (state == psEOF || state == psError)) {
-            if (state == psError)
+        switch (fAutomationPlanner.SwitchRelease(PlayerView(player))) {
+        case TSwitchRelease::srRetire: {
+            TRef<IPlaylistItem> item = player.GetItem();
+            if (player.GetState() == psError)
                 SystemLog(lcWarning,
                           fmt::sprintf(kSkippingErroneousItem, item->GetSummary(), player.GetErrorMessage()));
             SetItemState(item, pisHistory);
             player.DoClose();
-        } else if (state == psLoaded) {
-            // Loaded again by the new mode's rules.
+            break;
+        }
+        case TSwitchRelease::srClose:
             player.DoClose();
+            break;
+        case TSwitchRelease::srKeep:
+            break;
         }
     }
     // Automation carries on from what plays.
@@ -110,8 +114,8 @@ void TPlaybackControl::JumpToItem(const TRef<IPlaylistItem>& iItem, bool iSoft) 
     if (!GetAutomation()) return;
     const int index = iItem ? IndexOf(iItem) : -1;
     if (index < 0) throw Exception(kAutomationJumpInvalidItem);
-    for (int i = 0; i < index; ++i)
-        if (MetadataUnlocked(i).GetState() != pisHistory) RetireItem(i);
+    for (int passed : fAutomationPlanner.PassedByJump(Snapshot(TSnapshotParts::spItems), index))
+        RetireItem(passed);
     if (!iSoft) AutomationNext();
 }
 
@@ -134,7 +138,7 @@ TAutomationState TPlaybackControl::AutomationState() {
 bool TPlaybackControl::ReleaseFinishedPlayers() {
     bool result = false;
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
-        if (!IsOneOf(player->GetState(), {psEOF, psError, psStopped})) continue;
+        if (!fAutomationPlanner.ReleasesPlayer(PlayerView(*player))) continue;
         SetItemState(player->GetItem(), pisHistory);
         player->DoStop();
         player->DoClose();

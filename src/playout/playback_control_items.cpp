@@ -110,6 +110,7 @@ TPlayerView TPlaybackControl::PlayerView(TOrdinaryPlayerControl& iPlayer) {
     TPlayerView result;
     result.State = iPlayer.GetState();
     result.AfterStartNext = iPlayer.IsAfterStartNext();
+    result.PFL = iPlayer.GetPFL();
     result.Options = iPlayer.GetOptions();
     if (TRef<IPlaylistItem> item = iPlayer.GetItem()) {
         result.HasItem = true;
@@ -123,7 +124,7 @@ TPlayerView TPlaybackControl::PlayerView(TOrdinaryPlayerControl& iPlayer) {
     }
     if (TRef<IAudioSource> source = iPlayer.GetSource()) {
         result.HasSource = true;
-        if (result.Cueable) result.Position = source->GetPosition();
+        if (result.Cueable && result.State == psPlaying) result.Position = source->GetPosition();
     }
     if (TRef<ISourceControl> control = iPlayer.GetOnAirSourceControl()) {
         result.OnAir = true;

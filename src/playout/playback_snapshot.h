@@ -19,6 +19,8 @@ struct TPlayerView {
     TPlayerState State = psEmpty;
     // Playing past its item's start-next point.
     bool AfterStartNext = false;
+    // Pre-listening.
+    bool PFL = false;
     TPlayerControlOptions Options;
     // The first place in the list of the item it holds; -1 for none or for
     // an item that is not in the list.
@@ -32,7 +34,7 @@ struct TPlayerView {
     TTimeValue StartNext = 0;
     TTimeValue FadeOut = 0;
     TTimeValue CueOut = 0;
-    // Its audio source, and where that stands when the item is cueable.
+    // Its audio source, and where that stands while it plays a cueable item.
     bool HasSource = false;
     TTimeValue Position = 0;
     // Its on-air source control: when it started (FakeNow days) and where.

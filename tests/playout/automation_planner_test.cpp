@@ -487,6 +487,62 @@ TEST(AutomationPlannerTest, TheNextItemInALoadedPlayerIsArmedToStartWhereTheOneP
     }
 }
 
+TEST(AutomationPlannerTest, PlayersThatAreDoneAreReleasedAndAJumpPassesWhatWaitsBeforeItsTarget) {
+    for (int s = 0; s < EnumCount<TPlayerState>; ++s) {
+        const auto state = static_cast<TPlayerState>(s);
+        EXPECT_EQ(TAutomationPlanner().ReleasesPlayer(Player(state, 0)),
+                  IsOneOf(state, {psEOF, psError, psStopped}))
+            << PlayerStateToStr(state);
+    }
+    struct TCase {
+        std::string Items;
+        int Target;
+        std::vector<int> Passed;
+    };
+    for (const TCase& c : std::vector<TCase>{{"nnnn", 0, {}},
+                                             {"nnnn", 3, {0, 1, 2}},
+                                             {"hpnhn", 4, {1, 2}},
+                                             {"hhn", 2, {}},
+                                             {"sbxn", 3, {0, 1, 2}}})
+        EXPECT_EQ(TAutomationPlanner().PassedByJump(Snapshot(c.Items, {}), c.Target), c.Passed)
+            << c.Items << " to " << c.Target;
+}
+
+TEST(AutomationPlannerTest, SwitchingTheModeEndsPreListeningAndLetsGoOfFinishedAndLoadedPlayers) {
+    auto pfl = [](TPlayerControlOptions iOptions) {
+        TPlayerView result = Player(psLoaded, 0, iOptions);
+        result.PFL = true;
+        return result;
+    };
+    EXPECT_TRUE(TAutomationPlanner().EndsPFL(pfl({poUseInAutomation})));
+    EXPECT_FALSE(TAutomationPlanner().EndsPFL(pfl({poUseInAutomation, poIndependentPFL})));
+    EXPECT_FALSE(TAutomationPlanner().EndsPFL(Player(psLoaded, 0)));
+
+    using SR = TSwitchRelease;
+    struct TCase {
+        TPlayerView Player;
+        SR Release;
+    };
+    TPlayerView outside = Player(psEOF, -1);
+    outside.HasItem = true;
+    const std::vector<TCase> cases = {
+        {Player(psEOF, 0), SR::srRetire},
+        {Player(psError, 0), SR::srRetire},
+        {outside, SR::srRetire},
+        {Player(psError), SR::srKeep},
+        {Player(psLoaded, 0), SR::srClose},
+        {Player(psPlaying, 0), SR::srKeep},
+        {Player(psPaused, 0), SR::srKeep},
+        {Player(psStopped, 0), SR::srKeep},
+        {Player(psFading, 0), SR::srKeep},
+        {Player(psLoading, 0), SR::srKeep},
+        {Player(psEmpty), SR::srKeep},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TAutomationPlanner().SwitchRelease(c.Player), c.Release)
+            << PlayerStateToStr(c.Player.State) << (c.Player.HasItem ? " with an item" : "");
+}
+
 TEST(AutomationPlannerTest, SwitchingTheModeCarriesOnFromWhatPlays) {
     // A playing item with iLeft seconds to go.
     auto playing = [](TTimeValue iLeft, TPlayerControlOptions iOptions = {poUseInAutomation}) {
