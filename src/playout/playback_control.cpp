@@ -315,17 +315,6 @@ void TPlaybackControl::IncUpdateState() {
     if (fUpdateThread && !fUpdateThread->IsCurrentThread()) fUpdateThread->WakeUp();
 }
 
-TFixedTime TPlaybackControl::FixedTime() {
-    TFixedTime result;
-    result.Handle = GetOptions().Contains(plcoHandleFixedTime);
-    if (!result.Handle) return result;
-    TRef<IPlaylistItem> fixed = GetNextFixItem();
-    result.HasItem = fixed.Get() != nullptr;
-    result.IsJumpItem = fixed && fixed == fJumpItem;
-    result.Due = GetNextFixTime();
-    return result;
-}
-
 uint64_t TPlaybackControl::UpdateWaitMs() {
     TReadLock lock(*GetLock());
     if (!GetAutomation()) return kUpdateIntervalMs;

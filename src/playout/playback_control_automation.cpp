@@ -121,20 +121,6 @@ void TPlaybackControl::JumpToItem(const TRef<IPlaylistItem>& iItem, bool iSoft) 
 
 // --- steps -------------------------------------------------------------------------
 
-TAutomationState TPlaybackControl::AutomationState() {
-    TAutomationState result;
-    result.On = GetAutomation();
-    result.Playing = fAutomationPlaying;
-    result.ForceNext = fForceNext;
-    result.AutomationPlayer = fAutomationPlayer;
-    result.WaitUntil = fWaitUntil;
-    result.JumpItem = fJumpItem ? IndexOf(fJumpItem) : -1;
-    result.JumpStartAt = fJumpStartAt;
-    result.JumpUnder = fJumpUnder;
-    result.NoFillerFor = fNoFillerFor ? IndexOf(fNoFillerFor) : -1;
-    return result;
-}
-
 bool TPlaybackControl::ReleaseFinishedPlayers() {
     bool result = false;
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
