@@ -10,6 +10,11 @@
 // bracket closes with changes. Players share the playlist's lock, so a
 // change of a player and one of the list are never interleaved.
 //
+// What to do is decided by plain classes it owns: the automation, assist and
+// history planners and the command parser. It hands them a snapshot of the
+// list and its players (plain values) and carries out the decision they
+// return, under its bracket.
+//
 // Configuration: section "Playlist<index>" (from 0) of the main file.
 
 #include <atomic>
