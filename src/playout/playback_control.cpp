@@ -30,7 +30,6 @@ inline constexpr const char* kUpdateThreadName = "TPlaybackControl UpdateThread 
 // outside the bracket that found the list empty.
 inline constexpr const char* kMsgRunPlaylistEmpty = "PLAYBACKCONTROL_RUNPLAYLISTEMPTY";
 inline constexpr int kLiveBacktimingCycles = 10;
-inline constexpr double kMsPerDay = 86400000.0;
 
 // Playlist message threads run just below normal priority, so the audio and
 // dispatch threads win over a long recalculation.
@@ -66,6 +65,7 @@ void TPlaybackControl::Setup(int iIndex) {
     {
         TUpdateBracket bracket(*this);
         fIndex = iIndex;
+        fCommandParser = TPlaybackCommandParser(iIndex);
         if (IFactory* factory = GetInstance()->GetFactory()) {
             fRecycleCollector = factory->CreateTemporaryPlaylist();
         }
@@ -318,20 +318,7 @@ void TPlaybackControl::IncUpdateState() {
 uint64_t TPlaybackControl::UpdateWaitMs() {
     TReadLock lock(*GetLock());
     if (!GetAutomation()) return kUpdateIntervalMs;
-    const TDateTime now = GetInstance()->FakeNow();
-    uint64_t result = kUpdateIntervalMs;
-    // A short fixed-time wait ends at its own moment.
-    if (fWaitUntil >= 0) {
-        const double ms = std::ceil((fWaitUntil - now) * kMsPerDay);
-        result = ms <= 0 ? 0 : std::min<uint64_t>(result, static_cast<uint64_t>(ms));
-    }
-    if (!GetOptions().Contains(plcoHandleFixedTime) || !GetNextFixItem()) return result;
-    // The jump is made a lead time ahead, its start scheduled for the fixed time.
-    const double ms =
-        std::ceil((GetNextFixTime() - now) * kMsPerDay) - static_cast<double>(kFixedStartLeadMs);
-    // Due already: the jump ran or failed this cycle; try again at the interval.
-    if (ms <= 0) return result;
-    return std::min<uint64_t>(result, static_cast<uint64_t>(ms));
+    return fAutomationPlanner.WakeUpIn(AutomationState(), FixedTime(), GetInstance()->FakeNow());
 }
 
 void TPlaybackControl::UpdateLoop() {
@@ -345,46 +332,17 @@ void TPlaybackControl::UpdateLoop() {
             if (correction != fLastCorrection) {
                 fLastCorrection = correction;
                 Invalidate();
-            } else if (fWaitUntil >= 0 && GetInstance()->FakeNow() >= fWaitUntil) {
-                // The item that waited for its fixed time starts now, in the
-                // recalculation; a jump this cycle would fade out what plays.
-                fWaitUntil = -1;
-                Invalidate();
-            } else if (GetAutomation() && options.Contains(plcoHandleFixedTime)) {
-                TRef<IPlaylistItem> fixed = GetNextFixItem();
-                const TDateTime due = GetNextFixTime();
+            } else {
                 const TDateTime now = GetInstance()->FakeNow();
-                // Jumped already, its start waits for the time (a source that
-                // cannot schedule it): not again before then.
-                const bool waiting = fixed == fJumpItem && now < due;
-                if (fixed && !waiting && now >= due - kFixedStartLeadMs / kMsPerDay) {
-                    std::string failure;
-                    try {
-                        // The recalculation starts the item scheduled for its
-                        // time. When what plays hands over by then, automation
-                        // would start it there anyway: it starts under what
-                        // plays and nothing is cut (an outro plays on under
-                        // it). Otherwise what plays fades from here.
-                        fJumpItem = fixed;
-                        fJumpStartAt = due > now ? due : -1;
-                        fJumpUnder = HandsOverBy(due);
-                        JumpToItem(fixed, fJumpUnder);
-                        if (fJumpUnder && !fAutomationPlaying) {
-                            // The jump starts automation again, as a cutting one does.
-                            fAutomationPlaying = true;
-                            AddChangeFlags(cdPCAutomationPlaying);
-                        }
-                        Invalidate();
-                    } catch (const std::exception& e) {
-                        failure = e.what();
-                    } catch (...) {
-                        failure = kUnknownError;
-                    }
-                    if (!failure.empty()) {
-                        // The next cycle tries again while the conditions hold.
-                        ForgetJump();
-                        SystemLogError(failure);
-                    }
+                const TFixedTime fixed = FixedTime();
+                const TFixedTimeStep step = fAutomationPlanner.FixedTimeStep(AutomationState(), fixed, now);
+                if (step.Move == TFixedTimeMove::ftmEndWait) {
+                    // The item that waited for its fixed time starts now, in
+                    // the recalculation.
+                    fWaitUntil = -1;
+                    Invalidate();
+                } else if (step.Move == TFixedTimeMove::ftmJump) {
+                    JumpToFixedTime(fixed.Due, step.At);
                 }
             }
             if (options.Contains(plcoLiveBacktiming)) {
@@ -397,6 +355,36 @@ void TPlaybackControl::UpdateLoop() {
             SystemLogError(kUnknownError);
         }
         fUpdateThread->Sleep(UpdateWaitMs());
+    }
+}
+
+void TPlaybackControl::JumpToFixedTime(TDateTime iDue, TDateTime iStartAt) {
+    std::string failure;
+    try {
+        // The recalculation starts the item scheduled for its time. When
+        // what plays hands over by then, automation would start it there
+        // anyway: it starts under what plays and nothing is cut (an outro
+        // plays on under it). Otherwise what plays fades from here.
+        TRef<IPlaylistItem> fixed = GetNextFixItem();
+        fJumpItem = fixed;
+        fJumpStartAt = iStartAt;
+        fJumpUnder = HandsOverBy(iDue);
+        JumpToItem(fixed, fJumpUnder);
+        if (fJumpUnder && !fAutomationPlaying) {
+            // The jump starts automation again, as a cutting one does.
+            fAutomationPlaying = true;
+            AddChangeFlags(cdPCAutomationPlaying);
+        }
+        Invalidate();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = kUnknownError;
+    }
+    if (!failure.empty()) {
+        // The next cycle tries again while the conditions hold.
+        ForgetJump();
+        SystemLogError(failure);
     }
 }
 

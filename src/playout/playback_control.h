@@ -10,6 +10,11 @@
 // bracket closes with changes. Players share the playlist's lock, so a
 // change of a player and one of the list are never interleaved.
 //
+// What to do is decided by plain classes it owns: the automation, assist and
+// history planners and the command parser. It hands them a snapshot of the
+// list and its players (plain values) and carries out the decision they
+// return, under its bracket.
+//
 // Configuration: section "Playlist<index>" (from 0) of the main file.
 
 #include <atomic>
@@ -18,8 +23,13 @@
 #include <vector>
 
 #include "core/playout_contracts.h"
+#include "playout/assist_planner.h"
+#include "playout/automation_planner.h"
 #include "playout/event_list.h"
+#include "playout/history_planner.h"
+#include "playout/playback_command_parser.h"
 #include "playout/playback_control_base.h"
+#include "playout/playback_snapshot.h"
 #include "playout/playlist_player_control.h"
 #include "playout/source_liquidator.h"
 
@@ -59,17 +69,6 @@ inline constexpr const char* kDetachedItemNotPlayable = "Item is not playable.";
 inline constexpr TPlaybackControlOptions kDefaultPlaybackControlOptions =
     TPlaybackControlOptions::FromMask(0x3CD);
 inline constexpr int kDefaultPlayerCount = 2;
-inline constexpr uint64_t kUpdateIntervalMs = 100;
-// How long before a fixed start time the update thread wakes to start the
-// item, scheduled for the exact frame of its time. It covers the thread's
-// wake-up delay and one card block for the command to reach the renderer
-// before that frame (10 ms on the null card, 5-20 ms on sound cards). Timed
-// waits measured on a busy 8-core machine (load 5-6) woke a median 0.14 ms
-// late and 99 % of them within 20 ms (38 ms at worst measured); when the
-// wake-up comes later than the lead the item starts at once, as it did
-// without a lead. Only the silence before a fixed-time item, or a jump's
-// fade, begins this much earlier.
-inline constexpr uint64_t kFixedStartLeadMs = 30;
 
 // The data folder's event list of playlist iIndex: "standard<index>.kve".
 std::string StandardEventListFile(const std::string& iRootFolder, int iIndex);
@@ -206,8 +205,9 @@ protected:
     // The steps that bring list and players into line after a change.
     // Called inside the outermost bracket's close; clears force next.
     virtual void Recalculate();
-    // A text command addressed to this playlist ("EXECUTE"). Called outside
-    // the bracket: each command takes it for as long as it needs it.
+    // A text command addressed to this playlist ("EXECUTE"), as the command
+    // parser reads it. Called outside the bracket: each command takes it for
+    // as long as it needs it.
     virtual void ExecuteCommand(const std::string& iCommand);
 
     // Automation found nothing to play: warns once until an item is
@@ -229,6 +229,12 @@ protected:
     // Milliseconds the update thread may sleep: the interval, or less when
     // the next fixed time comes sooner.
     uint64_t UpdateWaitMs();
+    // The next fixed-time item as the automation planner reads it.
+    TFixedTime FixedTime();
+    // The update thread's jump to the next fixed item, due at iDue and
+    // started at iStartAt (-1: at once); a failure is logged and the next
+    // cycle tries again.
+    void JumpToFixedTime(TDateTime iDue, TDateTime iStartAt);
 
     TItemPlayerInfo GetItemPlayerInfo(int iIndex) override;
     TBacktimingOptions GetBacktimingOptions() override;
@@ -263,10 +269,22 @@ protected:
     // automation would start the next item then anyway. False when one of
     // them cannot tell when (a stream, a filler, a loop). Inside the bracket.
     bool HandsOverBy(TDateTime iMoment);
+
+    // What the planners decide from: the list and the players as they stand,
+    // or only the part a decision reads. Inside the bracket. Playing is left
+    // for the caller to fill in, as the decision it asks for needs it
+    // (IsPlaying).
+    enum class TSnapshotParts : uint8_t { spAll, spPlayers, spItems };
+    TPlaybackSnapshot Snapshot(TSnapshotParts iParts = TSnapshotParts::spAll);
+    // One player as the planners see it, without the place of its item.
+    TPlayerView PlayerView(TOrdinaryPlayerControl& iPlayer);
+    // The automation fields as the automation planner reads them.
+    TAutomationState AutomationState();
     // No jump item waits to be started any more.
     void ForgetJump();
 
-    // Automation steps (inside the bracket); true when they changed something.
+    // Automation steps (inside the bracket), as the automation planner
+    // decides them; true when they changed something.
     bool ReleaseFinishedPlayers();
     bool AutomationStep();
     void AutomationAutoLoad();
@@ -277,17 +295,22 @@ protected:
     // hands over (its start-next point or its end), or disarms it when that
     // no longer holds; the start itself still runs when the hand-over is heard.
     void UpdateChainedStart();
-    // Assist steps.
+    // Assist steps, as the assist planner decides them.
     void AssistHandlePlayers();
-    bool StartLinkedNext(int iPlayer);
+    // The link chain of player iPlayer going on in it, when the snapshot
+    // taken just before calls for that; true when it did.
+    bool StartLinkedNext(int iPlayer, const TPlaybackSnapshot& iSnapshot);
     bool AssistHandleLinked();
+    // Marks the items that follow a linked one as in its chain; from a
+    // snapshot of the list as it stands.
     void UpdateLinkedFlags();
+    void UpdateLinkedFlags(const TPlaybackSnapshot& iSnapshot);
     bool AssistAutoLoad();
+    // The history clean-ups, as the history planner decides them.
     bool CleanUpNonPlayables();
     bool CleanUpHistory();
+    // Flags the loaded player whose item comes first in the list.
     void UpdateNextPlayer();
-    // The loaded player whose item comes first in the list, or none.
-    TOrdinaryPlayerControl* FirstLoadedPlayer();
 
     void ItemAdding(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
     void ItemRemoving(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
@@ -324,6 +347,10 @@ private:
     void SetItemState(const TRef<IPlaylistItem>& iItem, TPlaylistItemState iState);
 
     int fIndex = 0;
+    TPlaybackCommandParser fCommandParser{0};
+    THistoryPlanner fHistoryPlanner;
+    TAssistPlanner fAssistPlanner;
+    TAutomationPlanner fAutomationPlanner;
     std::shared_ptr<TOwnerLink> fLink = std::make_shared<TOwnerLink>();
     std::unique_ptr<TSourceLiquidator> fLiquidator;
     TRef<IPlaylist> fRecycleCollector;

@@ -152,10 +152,10 @@ int TPlaybackControl::GetNextIndex() {
 void TPlaybackControl::AssistNext() {
     TUpdateBracket bracket(*this);
     if (GetAutomation()) return;
-    TOrdinaryPlayerControl* next = FirstLoadedPlayer();
-    if (next) next->Start();
-    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
-        if (player.Get() != next && player->GetState() == psPlaying) player->FadeOut();
+    const int next = fAssistPlanner.NextPlayer(Snapshot(TSnapshotParts::spPlayers));
+    if (next >= 0) fPlayers[static_cast<size_t>(next)]->Start();
+    for (size_t i = 0; i < fPlayers.size(); ++i)
+        if (static_cast<int>(i) != next && fPlayers[i]->GetState() == psPlaying) fPlayers[i]->FadeOut();
 }
 
 void TPlaybackControl::SwapPlayers(int iPlayer1, int iPlayer2) {
@@ -379,7 +379,7 @@ void TPlaybackControl::ItemRemoving(const TRef<IInterface>& iItem, const TRef<II
     for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
         TRef<IPlaylistItem> held = player->GetItem();
         if (!held || static_cast<IInterface*>(held.Get()) != identity) continue;
-        if (!IsOneOf(player->GetState(), {psEmpty, psLoaded, psError, psPaused})) {
+        if (PlayerKeepsItem(player->GetState())) {
             oAccept = false;
             return;
         }

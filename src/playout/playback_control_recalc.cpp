@@ -3,8 +3,6 @@
 // each pass makes at most the first change its order allows; then it flags
 // the next player and hands deleted items to the recycle bin.
 
-#include <unordered_set>
-
 #include "playout/playback_control.h"
 
 namespace korvandi {
@@ -48,62 +46,33 @@ void TPlaybackControl::Recalculate() {
 
 void TPlaybackControl::AssistHandlePlayers() {
     for (size_t i = 0; i < fPlayers.size(); ++i) {
+        // Each as the one before left the players.
+        const TAssistPlayerAction action = fAssistPlanner.PlayerAction(PlayerView(*fPlayers[i]), IsPlaying());
+        if (action.LinkedNext && StartLinkedNext(static_cast<int>(i), Snapshot())) continue;
         TOrdinaryPlayerControl& player = *fPlayers[i];
-        const TPlayerControlOptions options = player.GetOptions();
-        auto release = [&] {
-            if (options.Contains(poAutoUnloadSTOP)) {
-                SetItemState(player.GetItem(), pisHistory);
-                player.DoClose();
-            } else {
-                player.DoReset();
-            }
-        };
-        switch (player.GetState()) {
-        case psPlaying:
-            if (player.IsAfterStartNext()) StartLinkedNext(static_cast<int>(i));
+        switch (action.Release) {
+        case TAssistRelease::arUnload:
+            SetItemState(player.GetItem(), pisHistory);
+            player.DoClose();
             break;
-        case psFading:
-            StartLinkedNext(static_cast<int>(i));
+        case TAssistRelease::arReset:
+            player.DoReset();
             break;
-        case psEOF:
-            if (StartLinkedNext(static_cast<int>(i))) break;
-            if (options.Contains(poAutoUnloadEOF)) {
-                SetItemState(player.GetItem(), pisHistory);
-                player.DoClose();
-            } else if (options.Contains(poAutoStopOnEOF)) {
-                player.DoReset();
-            }
-            break;
-        case psPaused:
-            if (IsPlaying() && options.Contains(poAutoReleasePause)) release();
-            break;
-        case psStopped:
-            release();
-            break;
-        default:
+        case TAssistRelease::arNone:
             break;
         }
     }
 }
 
-bool TPlaybackControl::StartLinkedNext(int iPlayer) {
+bool TPlaybackControl::StartLinkedNext(int iPlayer, const TPlaybackSnapshot& iSnapshot) {
+    const TLinkedNext plan = fAssistPlanner.LinkedNext(iSnapshot, iPlayer);
+    if (plan.Item < 0) return false;
     TRef<TOrdinaryPlayerControl> player = fPlayers[static_cast<size_t>(iPlayer)];
-    TRef<IPlaylistItem> item = player->GetItem();
-    if (!item || !item->GetOptions().Contains(pioLinked)) return false;
-    const int index = IndexOf(item);
-    if (index < 0) return false;
-    const int nextIndex = NextActiveAfter(index);
-    if (nextIndex < 0) return false;
-    TRef<IPlaylistItem> next(&ItemUnlocked(nextIndex));
-    const int other = PlayerOfItemUnlocked(next.Get());
-    if (other >= 0 && other != iPlayer) {
-        TOrdinaryPlayerControl& holder = *fPlayers[static_cast<size_t>(other)];
-        if (!IsOneOf(holder.GetState(), {psLoaded, psEOF, psError})) return false;
-        holder.DoClose();
-    }
-    MetadataUnlocked(index).SetState(pisHistory);
+    TRef<IPlaylistItem> next(&ItemUnlocked(plan.Next));
+    if (plan.Close >= 0) fPlayers[static_cast<size_t>(plan.Close)]->DoClose();
+    MetadataUnlocked(plan.Item).SetState(pisHistory);
     // The linked item sounds on to its end while the same player goes on.
-    if (IsOneOf(player->GetState(), {psPlaying, psFading})) fLiquidator->AddFromPlayer(player);
+    if (plan.Liquidate) fLiquidator->AddFromPlayer(player);
     player->DoClose();
     player->OpenWithSource(next, false, PrebufferedOf(next));
     if (player->DoStart()) MarkItemStarted(IndexOf(next));
@@ -111,34 +80,15 @@ bool TPlaybackControl::StartLinkedNext(int iPlayer) {
 }
 
 bool TPlaybackControl::AssistHandleLinked() {
-    bool result = false;
-    std::unordered_set<const IPlaylistItem*> snapshot;
-    for (const TRef<IPlaylistItem>& item : fLinkedItems)
-        snapshot.insert(item.Get());
-    const int count = CountUnlocked();
+    const TPlaybackSnapshot snapshot = Snapshot();
+    const TLinkChanges changes = fAssistPlanner.LinkChanges(snapshot);
+    for (int player : changes.Close)
+        fPlayers[static_cast<size_t>(player)]->DoClose();
+    // The items linked now, for the next recalculation to compare with.
     std::vector<IPlaylistItem*> linked;
-    for (int i = 0; i < count; ++i) {
-        IPlaylistItem& item = ItemUnlocked(i);
-        const bool isLinked = item.GetOptions().Contains(pioLinked);
-        if (isLinked) linked.push_back(&item);
-        if (MetadataUnlocked(i).GetState() == pisHistory) continue;
-        const bool wasLinked = snapshot.contains(&item);
-        if (isLinked && !wasLinked) {
-            // Newly linked: the chain loads the next item itself.
-            result = true;
-            const int next = NextActiveAfter(i);
-            if (next < 0) continue;
-            const int player = PlayerOfItemUnlocked(&ItemUnlocked(next));
-            if (player >= 0 && fPlayers[static_cast<size_t>(player)]->GetState() == psLoaded)
-                fPlayers[static_cast<size_t>(player)]->DoClose();
-        } else if (!isLinked && wasLinked) {
-            // No longer linked: auto-loading fills the players in the new order.
-            for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
-                if (player->GetState() == psLoaded && player->GetOptions().Contains(poAutoLoad) &&
-                    IndexOfPlayerItem(*player) > i)
-                    player->DoClose();
-        }
-    }
+    for (int i = 0, count = CountUnlocked(); i < count; ++i)
+        if (IPlaylistItem& item = ItemUnlocked(i); item.GetOptions().Contains(pioLinked))
+            linked.push_back(&item);
     bool same = linked.size() == fLinkedItems.size();
     for (size_t i = 0; same && i < linked.size(); ++i)
         same = fLinkedItems[i].Get() == linked[i];
@@ -147,100 +97,56 @@ bool TPlaybackControl::AssistHandleLinked() {
         for (IPlaylistItem* item : linked)
             fLinkedItems.emplace_back(item);
     }
-    UpdateLinkedFlags();
-    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
-        TRef<IPlaylistItem> item = player->GetItem();
-        if (item && IndexOf(item) >= 0) player->SetAutoFadeOut(item->GetOptions().Contains(pioLinked));
-    }
-    return result;
+    // Closing players changed no item.
+    UpdateLinkedFlags(snapshot);
+    for (size_t i = 0; i < fPlayers.size(); ++i)
+        if (const std::optional<bool> fadeOut = changes.AutoFadeOut[i]) fPlayers[i]->SetAutoFadeOut(*fadeOut);
+    return changes.NewlyLinked;
 }
 
 void TPlaybackControl::UpdateLinkedFlags() {
-    bool afterLinked = false;
+    UpdateLinkedFlags(Snapshot(TSnapshotParts::spItems));
+}
+
+void TPlaybackControl::UpdateLinkedFlags(const TPlaybackSnapshot& iSnapshot) {
+    const std::vector<bool> chain = fAssistPlanner.LinkChain(iSnapshot);
     for (int i = 0, count = CountUnlocked(); i < count; ++i) {
         TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
         const TPlaylistItemStatusFlags status = metadata.GetStatusFlags();
         TPlaylistItemStatusFlags wanted = status;
-        if (metadata.GetState() == pisHistory) {
-            wanted.Exclude(pisfInLinkChain);
-        } else {
-            afterLinked ? wanted.Include(pisfInLinkChain) : wanted.Exclude(pisfInLinkChain);
-            afterLinked = ItemUnlocked(i).GetOptions().Contains(pioLinked);
-        }
+        chain[static_cast<size_t>(i)] ? wanted.Include(pisfInLinkChain) : wanted.Exclude(pisfInLinkChain);
         if (!(wanted == status)) metadata.SetStatusFlags(wanted);
     }
 }
 
 bool TPlaybackControl::AssistAutoLoad() {
-    bool busy = false;
-    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
-        if (player->GetOptions().Contains(poAutoLoad) && IsOneOf(player->GetState(), {psLoading, psLoaded}))
-            busy = true;
-    for (size_t i = 0; i < fPlayers.size(); ++i) {
-        TOrdinaryPlayerControl& player = *fPlayers[i];
-        const TPlayerControlOptions options = player.GetOptions();
-        if (player.GetState() != psEmpty || !options.Contains(poAutoLoad)) continue;
-        if (options.Contains(poAutoLoadSingle) && busy) continue;
-        // One load per pass: the next pass loads the next player with the item after it.
-        if (PlayerAutoLoad(static_cast<int>(i), true)) return true;
-    }
+    // One load per pass: the next pass loads the next player with the item after it.
+    for (int player : fAssistPlanner.AutoLoadOrder(Snapshot(TSnapshotParts::spPlayers)))
+        if (PlayerAutoLoad(player, true)) return true;
     return false;
 }
 
 bool TPlaybackControl::CleanUpNonPlayables() {
-    bool result = false;
-    for (int i = GetHistoryCount(), count = CountUnlocked(); i < count; ++i) {
-        IPlaylistItem& item = ItemUnlocked(i);
-        if (item.IsPlayable()) break;
-        TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
-        if (item.GetOptions().Contains(pioDontMoveToHistory) || metadata.GetState() == pisHistory) continue;
-        metadata.SetState(pisHistory);
-        result = true;
-    }
-    return result;
+    const std::vector<int> retired = fHistoryPlanner.NonPlayablesToRetire(Snapshot(TSnapshotParts::spItems));
+    for (int index : retired)
+        MetadataUnlocked(index).SetState(pisHistory);
+    return !retired.empty();
 }
 
 bool TPlaybackControl::CleanUpHistory() {
-    const int keep = fMaxHistoryCount;
     const bool topOnly = GetOptions().Contains(plcoCleanUpHistoryTop);
-    int played = GetTotalHistoryCount();
-    bool result = false;
-    for (int index = 0; index < CountUnlocked();) {
-        if (keep != 0 && keep >= played) break;
-        if (MetadataUnlocked(index).GetState() != pisHistory) {
-            if (topOnly) break;
-            ++index;
-            continue;
-        }
-        // A busy player refuses to let its item go.
-        if (Delete(index)) {
-            --played;
-            result = true;
-        } else {
-            ++index;
-        }
-    }
-    return result;
-}
-
-TOrdinaryPlayerControl* TPlaybackControl::FirstLoadedPlayer() {
-    TOrdinaryPlayerControl* first = nullptr;
-    int firstIndex = -1;
-    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers) {
-        if (player->GetState() != psLoaded) continue;
-        const int index = IndexOfPlayerItem(*player);
-        if (index >= 0 && (firstIndex < 0 || index < firstIndex)) {
-            first = player.Get();
-            firstIndex = index;
-        }
-    }
-    return first;
+    // Offered by their places before the first deletion: those deleted
+    // meanwhile have moved them up. A busy player refuses to let its item go.
+    int deleted = 0;
+    for (int index : fHistoryPlanner.CleanUpHistory(Snapshot(), fMaxHistoryCount, topOnly))
+        if (Delete(index - deleted)) ++deleted;
+    return deleted > 0;
 }
 
 void TPlaybackControl::UpdateNextPlayer() {
-    TOrdinaryPlayerControl* next = FirstLoadedPlayer();
-    for (const TRef<TOrdinaryPlayerControl>& player : fPlayers)
-        player->SetIsNext(player.Get() == next);
+    const int next = fAssistPlanner.NextPlayer(Snapshot(TSnapshotParts::spPlayers));
+    for (size_t i = 0; i < fPlayers.size(); ++i)
+        fPlayers[i]->SetIsNext(static_cast<int>(i) == next);
 }
 
 } // namespace korvandi
