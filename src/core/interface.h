@@ -112,10 +112,6 @@ template <class I> void RegisterInterface() {
     RegisterInterfaceProbe(entry.IID, entry.Probe);
 }
 
-// Marks an interface in a few older declarations; it enters nothing (the
-// library's list does) and only checks that the class is an interface.
-#define KORVANDI_REGISTER_INTERFACE(I) static_assert(std::is_base_of_v<::korvandi::IInterface, I>)
-
 // Asks an object for an interface: the reference, or null when it has none.
 template <class I, class T> TRef<I> Supports(const TRef<T>& iObject) {
     return TRef<I>(dynamic_cast<I*>(iObject.Get()));

@@ -112,7 +112,6 @@ public:
     virtual void LoadFromXMLEx(const TRef<IXMLNode>& iXML) = 0;
     virtual TRef<IXMLElement> SaveAsXMLEx(const TRef<IXMLDocument>& iDocument) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IPlaybackControl);
 
 class TPlaybackControl : public TBasePlaybackControl, public virtual IPlaybackControl {
 public:

@@ -27,7 +27,6 @@ public:
     virtual TRef<ISourceControl> GetSourceControl() = 0;
     virtual void SetSourceControl(const TRef<ISourceControl>& iValue) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IActivePlaylistItemMetadata);
 
 class IActivePlaylist : public virtual IPlaylist {
 public:
@@ -47,7 +46,6 @@ public:
     virtual TRef<ISourceControl> GetSourceControl(int iIndex) = 0;
     virtual TRef<IActivePlaylistItemMetadata> GetActivePlaylistItemMetadata(int iIndex) = 0;
 };
-KORVANDI_REGISTER_INTERFACE(IActivePlaylist);
 
 class TBasePlaybackControlItemMetadata : public TPlaylistItemMetadata,
                                          public virtual IActivePlaylistItemMetadata {
