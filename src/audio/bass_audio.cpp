@@ -116,8 +116,8 @@ std::string BassDeviceOptionKey(TBassDeviceOption iOption) {
 
 TRef<IBassManager> GetBassManager(const TRef<IInstanceData>& iInstance) {
     if (TRef<IClientList> clients = iInstance->GetClients())
-        for (int i = 0; i < clients->GetCount(); ++i)
-            if (TRef<IBassManager> manager = Supports<IBassManager>(clients->GetItem(i))) return manager;
+        for (const TRef<IInterface>& client : clients->CloneStrong())
+            if (TRef<IBassManager> manager = Supports<IBassManager>(client)) return manager;
     throw Exception(kBassManagerNotFound);
 }
 

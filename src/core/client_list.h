@@ -6,9 +6,10 @@
 // object that adds itself weakly removes itself before it goes. Index order
 // is the weak entries first, then the strong ones.
 //
-// The list takes no lock of its own: whoever changes it while other threads
-// read it provides the exclusion.
+// Every call runs under the list's own lock (a leaf lock): build threads look
+// for their services here while modules and the engine come and go.
 
+#include <mutex>
 #include <vector>
 
 #include "core/guid.h"
@@ -48,6 +49,8 @@ public:
     std::vector<TRef<IInterface>> CloneStrong() override;
 
 private:
+    int CountLocked() const { return static_cast<int>(fWeak.size() + fStrong.size()); }
+    mutable std::mutex fLock;
     std::vector<IInterface*> fWeak;
     std::vector<TRef<IInterface>> fStrong;
 };

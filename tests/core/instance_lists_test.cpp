@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/client_list.h"
 #include "core/configuration.h"
 #include "core/database_list.h"
@@ -52,6 +55,46 @@ TEST(ClientList, WeakEntriesComeFirstAndKeepTheirKindWhenCloned) {
     list->AddStrong(a);
     list->Remove(a.Get());
     EXPECT_EQ(order(*list), (std::vector<IInterface*>{d.Get(), b.Get(), c.Get()}));
+}
+
+// Build threads look for their services while modules and the engine come and
+// go; a strong entry let go whose object leaves the list as it goes does not
+// take the list's lock twice.
+TEST(ClientList, ReadersAndWritersOnOtherThreadsSeeAWholeList) {
+    TRef<TClientList> list = MakeRef<TClientList>();
+    TRef<TObject> kept = MakeRef<TObject>();
+    list->AddStrong(kept);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            bool found = false;
+            for (const TRef<IInterface>& entry : list->CloneStrong())
+                found = found || entry.Get() == kept.Get();
+            EXPECT_TRUE(found);
+            EXPECT_GE(list->GetCount(), 1);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        TRef<TObject> passing = MakeRef<TObject>();
+        list->Add(passing.Get());
+        list->AddStrong(passing);
+        list->Remove(passing.Get());
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(list->GetCount(), 1);
+
+    struct TLeaving final : TInterfacedObject {
+        explicit TLeaving(TClientList& iList) : List(iList) {}
+        ~TLeaving() override { List.Remove(this); }
+        TClientList& List;
+    };
+    list->AddStrong(MakeRef<TLeaving>(*list));
+    TRef<IInterface> leaving = list->GetItem(1);
+    IInterface* raw = leaving.Get();
+    leaving.Reset();
+    list->Remove(raw);
+    EXPECT_EQ(list->GetCount(), 1);
 }
 
 TEST(Module, IdentifierIsTheMiddleOfTheClassName) {
