@@ -13,7 +13,7 @@
 #include "core/enum_config.h"
 #include "core/errors.h"
 #include "core/instance_data.h"
-#include "core/instance_stand_ins.h"
+#include "core/instance_services.h"
 #include "core/korvandi_reg_expr.h"
 #include "core/playlist_contracts.h"
 #include "core/playlist_makers.h"

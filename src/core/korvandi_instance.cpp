@@ -11,7 +11,7 @@
 #include "core/enum_config.h"
 #include "core/factory.h"
 #include "core/ini_file_configuration.h"
-#include "core/instance_stand_ins.h"
+#include "core/instance_services.h"
 #include "core/logger.h"
 #include "core/message_dispatcher.h"
 #include "core/message_queue.h"

@@ -8,8 +8,7 @@
 // and finalises it.
 //
 // Construction runs in a fixed order (Construct in korvandi_instance.cpp);
-// the file manager and the recycle bin are still made through
-// instance_stand_ins.h.
+// the file manager and the recycle bin are made through instance_services.h.
 // Ownership: services hold the instance, the instance holds them until
 // Finalize, which breaks those cycles; the dispatcher, the regions and the
 // extension list go with the object itself. Release the last reference with

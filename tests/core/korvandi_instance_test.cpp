@@ -10,7 +10,7 @@
 #include "core/client_list.h"
 #include "core/configuration.h"
 #include "core/factory.h"
-#include "core/instance_stand_ins.h"
+#include "core/instance_services.h"
 #include "core/korvandi_instance.h"
 #include "core/logger.h"
 #include "core/message_dispatcher.h"

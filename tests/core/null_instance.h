@@ -13,7 +13,7 @@
 #include "core/database_list.h"
 #include "core/factory.h"
 #include "core/instance_data.h"
-#include "core/instance_stand_ins.h"
+#include "core/instance_services.h"
 #include "core/interfaced_object.h"
 #include "core/logger.h"
 #include "core/module.h"

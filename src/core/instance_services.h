@@ -1,10 +1,8 @@
 #pragma once
 
-// The services of the application instance that are not built yet, each as
-// the smallest stand-in behind the interface its real implementation offers.
-// The instance makes these services through the makers at the end of this
-// file, so a real service replaces its stand-in here (interface and maker)
-// without touching the instance's order of construction.
+// Makers of two services of the application instance: the file manager, and
+// the recycle bin, which comes from the playlist model the core cannot link.
+// The instance and the core's tests make them through these.
 
 #include <string>
 

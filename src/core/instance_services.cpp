@@ -1,4 +1,4 @@
-#include "core/instance_stand_ins.h"
+#include "core/instance_services.h"
 
 #include "core/playlist_contracts.h"
 #include "core/playlist_makers.h"
