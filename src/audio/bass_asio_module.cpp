@@ -209,7 +209,7 @@ void TBassASIOModule::Initialize() {
                 ReportOutputProblems();
             }
         },
-        "ASIOMonitor");
+        "ASIOMonitor", "TBassASIOModule");
     fMonitor->Start();
 }
 

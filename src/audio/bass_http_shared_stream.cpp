@@ -148,7 +148,7 @@ TRef<TBassHTTPSharedStream> TBassHTTPSharedStream::Create(const TRef<IInstanceDa
     stream->StartPreBuffer();
     TBassHTTPSharedStream* self = stream.Get();
     stream->fPullThread = std::make_unique<TSimpleThread>(
-        true, [self] { self->PullThreadExecute(); }, "url stream");
+        true, [self] { self->PullThreadExecute(); }, "url stream", "TBassHTTPSharedStream");
     stream->fPullThread->Start();
     return stream;
 }

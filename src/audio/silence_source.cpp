@@ -58,7 +58,7 @@ void TSilenceAudioSource::Setup(const TRef<IPlaylistItem>& iItem, TTimeValue iDu
                 fClockThread->Sleep(kStepMs);
             }
         },
-        "SilenceClock");
+        "SilenceClock", "TSilenceAudioSource");
     fClockThread->Start();
 }
 

@@ -202,7 +202,7 @@ void TComPortAdapter::Open() {
                     SystemLogError(e.what());
                 }
             },
-            "ComPortReader");
+            "ComPortReader", "TComPortAdapter");
     } catch (...) {
         CloseDescriptor(wake[0]);
         CloseDescriptor(wake[1]);

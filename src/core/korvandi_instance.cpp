@@ -27,6 +27,7 @@
 #include "core/translate.h"
 #include "core/value_conversions.h"
 #include "platform/platform.h"
+#include "platform/thread_registry.h"
 #include "platform/version.h"
 
 namespace korvandi {
@@ -118,7 +119,9 @@ void TInstanceData::LastReferenceGone() {
     if (fDispatcher && fDispatcher->IsOwnThread()) {
         // Only when the owner gave up waiting in Release: the dispatcher cannot
         // wait for the thread it would be destroyed on, so another one does it.
-        std::thread([this] { delete this; }).detach();
+        StartRegisteredThread(std::make_shared<TThreadRecord>("InstanceRelease", "TInstanceData"), [this] {
+            delete this;
+        }).detach();
         return;
     }
     delete this;

@@ -31,9 +31,9 @@ bool AnyCatchAllReceivers() {
 
 TMessageDispatcher::TMessageDispatcher() {
     fDispatchThread = std::make_unique<TSimpleThread>(
-        true, [this] { DispatchLoop(); }, kDispatchThreadName);
+        true, [this] { DispatchLoop(); }, kDispatchThreadName, "TMessageDispatcher");
     fDelayThread = std::make_unique<TSimpleThread>(
-        true, [this] { DelayLoop(); }, kDelayThreadName);
+        true, [this] { DelayLoop(); }, kDelayThreadName, "TMessageDispatcher");
     fDispatchThread->Start();
     fDelayThread->Start();
 }

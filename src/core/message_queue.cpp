@@ -121,7 +121,7 @@ TThreadMessageQueue::TThreadMessageQueue(TRef<IInstanceData> iInstance, std::str
     : TMessageQueue(std::move(iInstance), std::move(iOwnerClassName)) {
     Register(true);
     fThread = std::make_unique<TSimpleThread>(
-        true, [this] { Loop(); }, kThreadNamePrefix + fOwnerClassName);
+        true, [this] { Loop(); }, kThreadNamePrefix + fOwnerClassName, fOwnerClassName);
     if (!iCreateSuspended) fThread->Start();
 }
 

@@ -3,12 +3,12 @@
 #include <cassert>
 
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/thread_registry.h"
 
 namespace korvandi {
 
-TSimpleThread::TSimpleThread(bool iCreateSuspended, TProc iProc, std::string iName)
-    : fProc(std::move(iProc)), fName(std::move(iName)) {
+TSimpleThread::TSimpleThread(bool iCreateSuspended, TProc iProc, std::string iName, std::string iOwner)
+    : fProc(std::move(iProc)), fRecord(std::make_shared<TThreadRecord>(std::move(iName), std::move(iOwner))) {
     if (!iCreateSuspended) Start();
 }
 
@@ -19,10 +19,9 @@ TSimpleThread::~TSimpleThread() {
 void TSimpleThread::Start() {
     std::lock_guard lock(fMutex);
     if (fThread.joinable()) return;
-    fThread = std::thread([this] {
+    fThread = StartRegisteredThread(fRecord, [this] {
         // Stored here too, so the loop knows its thread from its first step.
         fThreadID.store(std::this_thread::get_id(), std::memory_order_release);
-        if (!fName.empty()) SetCurrentThreadName(fName);
         fProc();
     });
     fThreadID.store(fThread.get_id(), std::memory_order_release);
@@ -47,6 +46,7 @@ void TSimpleThread::WakeUp() {
         std::lock_guard lock(fMutex);
         fWakeRequested = true;
         sleeping = fSleeping;
+        fRecord->Wake();
     }
     // A busy thread finds the request when it next sleeps: no system call.
     // A sleeping one is signalled after the mutex is released, so it does not
@@ -57,6 +57,7 @@ void TSimpleThread::WakeUp() {
 void TSimpleThread::Terminate() {
     std::lock_guard lock(fMutex);
     fTerminated.store(true, std::memory_order_release);
+    fRecord->Wake();
     fWake.notify_all();
 }
 

@@ -3,23 +3,30 @@
 // TSimpleThread: a named thread that runs one loop procedure, which loops
 // until the thread is terminated and sleeps on a wake-up event in between.
 // Sleeps run on the process clock, so a virtual clock drives them in tests.
+// The thread is in the thread registry (platform/thread_registry.h) while it
+// runs: waiting while it sleeps, busy from the WakeUp that hands it work.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
 namespace korvandi {
 
+class TThreadRecord;
+
 class TSimpleThread {
 public:
     using TProc = std::function<void()>;
 
-    // The name is given to the system thread (it keeps 15 characters).
-    TSimpleThread(bool iCreateSuspended, TProc iProc, std::string iName = {});
+    // The name is given to the system thread (it keeps 15 characters); the
+    // name and the owner (the class it works for) are the thread's entry in
+    // the thread registry.
+    TSimpleThread(bool iCreateSuspended, TProc iProc, std::string iName = {}, std::string iOwner = {});
     // Terminates, wakes and waits for the loop procedure to return. Must not
     // run on the thread itself: a thread cannot wait for itself.
     ~TSimpleThread();
@@ -36,6 +43,7 @@ public:
     // out from an earlier reading of the clock does not grow by the time
     // since.
     void SleepUntil(uint64_t iDeadline);
+    // Hands the thread work: it counts as busy from this call on.
     void WakeUp();
     // Tells the loop to end (and wakes it); does not wait.
     void Terminate();
@@ -47,7 +55,7 @@ public:
 
 private:
     TProc fProc;
-    std::string fName;
+    const std::shared_ptr<TThreadRecord> fRecord;
     mutable std::mutex fMutex;
     std::condition_variable fWake;
     bool fWakeRequested = false;

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/exception.h"
+#include "platform/thread_registry.h"
+
 namespace korvandi {
 
 namespace {
@@ -81,18 +84,44 @@ TDateTime TSystemClock::Now() {
 
 bool TSystemClock::WaitUntil(std::condition_variable& iCondition, std::unique_lock<std::mutex>& iLock,
                              uint64_t iDeadline, const std::function<bool()>& iDone) {
-    if (iDeadline >= kUnboundedDeadline) {
-        iCondition.wait(iLock, iDone);
-        return true;
-    }
     // libstdc++'s steady_clock is CLOCK_MONOTONIC, the same base as Ticks(),
     // and its condition variable waits on that clock, so wall-clock jumps
     // neither shorten nor stretch the wait.
-    const std::chrono::steady_clock::time_point deadline{std::chrono::milliseconds(iDeadline)};
-    return iCondition.wait_until(iLock, deadline, iDone);
+    const bool unbounded = iDeadline >= kUnboundedDeadline;
+    const std::chrono::steady_clock::time_point deadline{
+        std::chrono::milliseconds(unbounded ? 0 : iDeadline)};
+    TThreadRecord* const self = CurrentThreadRecord();
+    if (!self) {
+        if (unbounded) {
+            iCondition.wait(iLock, iDone);
+            return true;
+        }
+        return iCondition.wait_until(iLock, deadline, iDone);
+    }
+    // A registered thread counts as waiting while it sleeps here (see
+    // thread_registry.h): the ticket is read before each look at iDone.
+    for (;;) {
+        const uint64_t ticket = self->Ticket();
+        if (iDone()) return true;
+        if (!unbounded && Ticks() >= iDeadline) return false;
+        if (!self->BeginWait(ticket, unbounded ? kNoDeadline : iDeadline)) continue;
+        if (unbounded)
+            iCondition.wait(iLock);
+        else
+            iCondition.wait_until(iLock, deadline);
+        self->EndWait();
+    }
 }
 
 void TSystemClock::Sleep(uint64_t iMilliseconds) {
+    if (CurrentThreadRecord()) {
+        // Through a wait, so the thread counts as waiting on the clock.
+        std::mutex mutex;
+        std::condition_variable condition;
+        std::unique_lock lock(mutex);
+        WaitUntil(condition, lock, SaturatingAdd(Ticks(), iMilliseconds), [] { return false; });
+        return;
+    }
     const uint64_t deadline = SaturatingAdd(Ticks(), iMilliseconds);
     timespec ts{static_cast<time_t>(std::min(deadline, kUnboundedDeadline) / 1000),
                 static_cast<long>(deadline % 1000) * 1'000'000};
@@ -117,6 +146,8 @@ struct TWaiter {
     uint64_t deadline;
     std::condition_variable* condition;
     std::mutex* lock;
+    // The waiting thread's record; null for a thread not registered.
+    TThreadRecord* record;
     // Advances about to tell this waiter: raised under the clock's mutex,
     // lowered by the advance once it no longer touches the waiter.
     std::atomic<int> pins{0};
@@ -151,9 +182,19 @@ struct TVirtualClock::State {
         for (TWaiter& w : waiters)
             if (w.deadline <= ticks) {
                 w.pins.fetch_add(1, std::memory_order_relaxed); // ordered by the mutex
+                // Busy from this moment, before it has woken.
+                if (w.record) w.record->Wake();
                 due.push_back(&w);
             }
         return due;
+    }
+    // Under the mutex: the earliest deadline still ahead, kUnboundedDeadline
+    // when no waiter has one.
+    uint64_t NextDeadline() const {
+        uint64_t next = kUnboundedDeadline;
+        for (const TWaiter& w : waiters)
+            if (w.deadline > ticks) next = std::min(next, w.deadline);
+        return next;
     }
     // Without the mutex: tells the noted waiters.
     static void Tell(const std::vector<TWaiter*>& iDue) {
@@ -190,47 +231,66 @@ TDateTime TVirtualClock::Now() {
 
 bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_lock<std::mutex>& iLock,
                               uint64_t iDeadline, const std::function<bool()>& iDone) {
+    TThreadRecord* const self = CurrentThreadRecord();
     // The caller holds iLock, so whoever makes iDone() true cannot do so
     // between this check and the registration: a registered waiter is one that
     // really has to wait.
+    uint64_t ticket = self ? self->Ticket() : 0;
     if (iDone()) return true;
-    std::list<TWaiter>::iterator self;
+    std::list<TWaiter>::iterator me;
     {
         std::lock_guard lock(fState->mutex);
         if (fState->ticks >= iDeadline) return false;
-        self = fState->waiters.emplace(fState->waiters.end());
-        self->deadline = iDeadline;
-        self->condition = &iCondition;
-        self->lock = iLock.mutex();
+        me = fState->waiters.emplace(fState->waiters.end());
+        me->deadline = iDeadline;
+        me->condition = &iCondition;
+        me->lock = iLock.mutex();
+        me->record = self;
         ++fState->waitsBegun;
         fState->waitersChanged.notify_all();
     }
     bool done = false;
-    for (;;) {
-        iCondition.wait_for(iLock, kRecheckSlice);
-        if ((done = iDone())) break;
-        std::lock_guard lock(fState->mutex);
-        if (fState->ticks >= iDeadline) break;
+    for (bool first = true;; first = false) {
+        if (!first) {
+            ticket = self ? self->Ticket() : 0;
+            if ((done = iDone())) break;
+        }
+        {
+            // Marked waiting under the clock's mutex: an advance that makes
+            // this wait due either came first (and ends it here) or marks the
+            // thread busy again.
+            std::lock_guard lock(fState->mutex);
+            if (fState->ticks >= iDeadline) break;
+            if (self && !self->BeginWait(ticket, iDeadline >= kUnboundedDeadline ? kNoDeadline : iDeadline))
+                continue; // woken since the look: look again
+        }
+        // A registered thread sleeps until it is woken (by the owner or by an
+        // advance), which marks it busy; the slice only looks for an owner
+        // that changed the awaited state without waking it.
+        do
+            iCondition.wait_for(iLock, kRecheckSlice);
+        while (self && self->Waiting() && !iDone());
     }
+    if (self) self->EndWait();
     std::unique_lock lock(fState->mutex);
     // Acquire pairs with Tell's release. Only advances holding the mutex pin,
     // so once the count is 0 here none will touch this waiter again.
-    if (self->pins.load(std::memory_order_acquire) > 0) {
+    if (me->pins.load(std::memory_order_acquire) > 0) {
         // An advance is about to tell us and needs our lock for it (a moment).
         lock.unlock();
         iLock.unlock();
         for (;;) {
             lock.lock();
-            if (self->pins.load(std::memory_order_acquire) == 0) break;
+            if (me->pins.load(std::memory_order_acquire) == 0) break;
             lock.unlock();
             std::this_thread::yield();
         }
-        fState->waiters.erase(self);
+        fState->waiters.erase(me);
         lock.unlock();
         iLock.lock();
         return iDone();
     }
-    fState->waiters.erase(self);
+    fState->waiters.erase(me);
     return done;
 }
 
@@ -266,6 +326,38 @@ uint64_t TVirtualClock::WaitsBegun() {
     return fState->waitsBegun;
 }
 
+void TVirtualClock::RunUntilIdle(std::chrono::milliseconds iLimit) {
+    if (CurrentThreadRecord())
+        throw Exception("RunUntilIdle on the registered thread \"" + CurrentThreadRecord()->Name() +
+                        "\", which would wait for itself");
+    if (!WaitUntilAllThreadsWait(iLimit))
+        throw EIdleTimeout("The threads did not go idle within " + std::to_string(iLimit.count() / 1000) +
+                           " s at tick " + std::to_string(Ticks()) + "; busy: " + DescribeBusyThreads());
+}
+
+void TVirtualClock::Step(uint64_t iMilliseconds, std::chrono::milliseconds iLimit) {
+    AdvanceTo(SaturatingAdd(Ticks(), iMilliseconds), iLimit);
+}
+
+void TVirtualClock::AdvanceTo(uint64_t iTicks, std::chrono::milliseconds iLimit) {
+    for (;;) {
+        RunUntilIdle(iLimit);
+        std::vector<TWaiter*> due;
+        {
+            std::lock_guard lock(fState->mutex);
+            if (fState->ticks >= iTicks) return;
+            due = fState->AdvanceTo(std::min(fState->NextDeadline(), iTicks));
+        }
+        State::Tell(due);
+    }
+}
+
+uint64_t TVirtualClock::NextDeadline() {
+    std::lock_guard lock(fState->mutex);
+    const uint64_t next = fState->NextDeadline();
+    return next >= kUnboundedDeadline ? kNoDeadline : next;
+}
+
 bool TVirtualClock::AdvanceToNextDeadline(int iWaiters, uint64_t iRealTimeoutMs) {
     std::unique_lock lock(fState->mutex);
     const bool settled = fState->waitersChanged.wait_for(lock, std::chrono::milliseconds(iRealTimeoutMs),
@@ -290,6 +382,8 @@ TEvent::TEvent(bool iManualReset, bool iInitialState)
 void TEvent::Set() {
     std::lock_guard lock(fMutex);
     fSignalled = true;
+    for (TThreadRecord* waiter : fWaiters)
+        waiter->Wake();
     fCondition.notify_all();
 }
 
@@ -303,7 +397,12 @@ bool TEvent::WaitFor(uint64_t iTimeoutMs) {
     std::unique_lock lock(fMutex);
     const uint64_t deadline = iTimeoutMs == kInfinite ? std::numeric_limits<uint64_t>::max()
                                                       : SaturatingAdd(clock.Ticks(), iTimeoutMs);
-    if (!clock.WaitUntil(fCondition, lock, deadline, [this] { return fSignalled; })) return false;
+    // A registered waiter is known to Set, which marks it busy.
+    TThreadRecord* const self = CurrentThreadRecord();
+    if (self) fWaiters.push_back(self);
+    const bool signalled = clock.WaitUntil(fCondition, lock, deadline, [this] { return fSignalled; });
+    if (self) std::erase(fWaiters, self);
+    if (!signalled) return false;
     if (!fManualReset) fSignalled = false;
     return true;
 }

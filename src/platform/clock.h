@@ -4,10 +4,15 @@
 // date and time, and every timed wait, goes through it, so that tests can swap
 // in a virtual clock and drive time by hand.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
+
+#include "platform/exception.h"
+#include "platform/thread_registry.h"
 
 namespace korvandi {
 
@@ -57,12 +62,25 @@ public:
     void Sleep(uint64_t iMilliseconds) override;
 };
 
+// The program's threads did not all come to wait within the real-time limit
+// of RunUntilIdle: something runs away, or waits for what never comes. The
+// message names the busy threads.
+class EIdleTimeout : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A clock that only moves when told. Threads waiting through it wake when an
-// advance passes their deadline. AdvanceToNextDeadline is the settle barrier:
-// it waits (in real time) until the given number of threads are blocked in a
-// wait of this clock, then jumps to the earliest of their deadlines.
+// advance passes their deadline, and count as busy (thread_registry.h) from
+// that moment until they wait again. RunUntilIdle is the barrier of a test:
+// it returns once every registered thread waits, on this clock or for work;
+// Step and AdvanceTo move time from one such idle point to the next.
 class TVirtualClock final : public IClock {
 public:
+    // The real time a test gives the threads to come to rest at each idle
+    // point before EIdleTimeout: generous, for a loaded machine under a sanitizer.
+    static constexpr std::chrono::milliseconds kIdleLimit{60'000};
+
     explicit TVirtualClock(uint64_t iStartTicks = 1000, TDateTime iStartNow = 46000.5);
     ~TVirtualClock() override;
 
@@ -73,8 +91,24 @@ public:
     void Sleep(uint64_t iMilliseconds) override;
 
     // Moves time forward; Now() moves by the same amount. Takes the lock of
-    // each waiter it makes due, so the caller must hold none of those.
+    // each waiter it makes due, so the caller must hold none of those. Does
+    // not wait for the woken threads: RunUntilIdle does.
     void Advance(uint64_t iMilliseconds);
+    // Waits (in real time, woken as threads begin to wait) until every
+    // registered thread waits, on this clock or for work. Raises EIdleTimeout
+    // after iLimit. Called by a thread that is not registered (the test's):
+    // a registered one would wait for itself.
+    void RunUntilIdle(std::chrono::milliseconds iLimit = kIdleLimit);
+    // Moves time iMilliseconds forward, only ever at an idle point: runs until
+    // idle, jumps to the earliest deadline of a waiting thread (or the end,
+    // when that comes first), runs until idle again, and so on. So each
+    // thread wakes at its own deadline and sees the clock at that moment.
+    void Step(uint64_t iMilliseconds, std::chrono::milliseconds iLimit = kIdleLimit);
+    // The same up to the tick count iTicks (none when it has passed).
+    void AdvanceTo(uint64_t iTicks, std::chrono::milliseconds iLimit = kIdleLimit);
+    // The earliest deadline of a thread waiting on this clock that is still
+    // ahead; kNoDeadline when no thread waits with one.
+    uint64_t NextDeadline();
     // Sets the date and time without moving the tick count.
     void SetNow(TDateTime iNow);
     // Number of threads currently blocked in WaitUntil or Sleep of this clock.
@@ -122,6 +156,8 @@ private:
     std::condition_variable fCondition;
     bool fManualReset;
     bool fSignalled;
+    // The registered threads waiting now, which Set marks busy.
+    std::vector<TThreadRecord*> fWaiters;
 };
 
 } // namespace korvandi

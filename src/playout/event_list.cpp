@@ -254,7 +254,7 @@ void TEventList::AfterConstruction() {
     TPersistentList::AfterConstruction();
     // Started only once fThread is set: the loop reads it.
     fThread = std::make_unique<TSimpleThread>(
-        true, [this] { ExecuteLoop(); }, kEventListThreadName);
+        true, [this] { ExecuteLoop(); }, kEventListThreadName, "TEventList");
     fThread->Start();
 }
 

@@ -274,7 +274,7 @@ void TPlayerControl::OpenWithSource(const TRef<IPlaylistItem>& iItem, bool iAsyn
             build->Handle = GetMessageHandle();
             TBuild* raw = build.get();
             build->Thread = std::make_unique<TSimpleThread>(
-                true, [raw] { raw->Execute(); }, "PlayerBuild");
+                true, [raw] { raw->Execute(); }, "PlayerBuild", "TPlayerControl");
             fBuild = std::move(build);
             fBuild->Thread->Start();
         } else {

@@ -6,7 +6,7 @@
 #include "audio/sound/render_time.h"
 #include "audio/sound/sound_error.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/thread_registry.h"
 
 namespace korvandi {
 
@@ -31,7 +31,8 @@ void TClockedDevice::Start() {
     fStopping = false;
     fStartTicks = Clock().Ticks();
     fRendered = 0;
-    fThread = std::thread([this] { Run(); });
+    fRecord = std::make_shared<TThreadRecord>("snd clock", fName);
+    fThread = StartRegisteredThread(fRecord, [this] { Run(); });
 }
 
 void TClockedDevice::Stop() {
@@ -40,6 +41,7 @@ void TClockedDevice::Stop() {
         std::lock_guard lock(fMutex);
         if (!fRunning) return;
         fStopping = true;
+        fRecord->Wake();
         fWake.notify_all();
         thread = std::move(fThread);
     }
@@ -61,7 +63,6 @@ TFrames TClockedDevice::DueFrames(uint64_t iTicks) const {
 }
 
 void TClockedDevice::Run() {
-    SetCurrentThreadName("snd clock");
     const int rate = fOptions.Format.SampleRate;
     std::unique_lock lock(fMutex);
     while (!fStopping) {
@@ -101,6 +102,7 @@ void TClockedDevice::CatchUp() {
     if (!fRunning) return;
     const TFrames due = DueFrames(Clock().Ticks());
     fWakeRequested = true;
+    fRecord->Wake();
     fWake.notify_all();
     fRenderedChanged.wait(lock, [&] { return fRendered >= due || !fRunning || fStopping; });
 }

@@ -4,6 +4,8 @@
 // clock on a thread of their own. Under a virtual clock a test advances time
 // and the device renders exactly the frames of that time, so long scenarios
 // run in a fraction of their duration and produce the same samples each run.
+// The thread is a registered thread like any other: it waits on the clock
+// for its next block, so a test's idle point comes after the block.
 
 #include <atomic>
 #include <condition_variable>
@@ -19,6 +21,8 @@
 #include "audio/sound/wave_writer.h"
 
 namespace korvandi {
+
+class TThreadRecord;
 
 struct TClockedDeviceOptions {
     TAudioFormat Format;
@@ -69,6 +73,8 @@ private:
     bool fWakeRequested = false;
     uint64_t fStartTicks = 0;
     TFrames fRendered = 0;
+    // The device thread's entry in the thread registry, while it runs.
+    std::shared_ptr<TThreadRecord> fRecord;
     std::thread fThread;
 };
 

@@ -6,7 +6,7 @@
 #include <soundtouch/SoundTouch.h>
 
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/thread_registry.h"
 
 namespace korvandi {
 
@@ -38,8 +38,9 @@ TDecodingStream::TDecodingStream(std::unique_ptr<TDecoder> iDecoder, TDecodingSt
       fBlockFrames(std::max(iOptions.BlockFrames, 64)), fCanSeek(fDecoder->CanSeek()),
       fRing(BlockCount(*fDecoder, iOptions, fBlockFrames)),
       fData(fRing.Capacity() * static_cast<size_t>(fBlockFrames) * fFormat.Channels),
-      fLength(fDecoder->Length()) {
-    fThread = std::thread([this] { Run(); });
+      fLength(fDecoder->Length()),
+      fRecord(std::make_shared<TThreadRecord>("snd decoder", "TDecodingStream")) {
+    fThread = StartRegisteredThread(fRecord, [this] { Run(); });
 }
 
 TDecodingStream::~TDecodingStream() {
@@ -48,6 +49,7 @@ TDecodingStream::~TDecodingStream() {
     {
         std::lock_guard lock(fMutex);
         fStopping = true;
+        fRecord->Wake();
         fWake.notify_all();
     }
     fThread.join();
@@ -75,7 +77,6 @@ std::string TDecodingStream::Error() const {
 // Worker
 
 void TDecodingStream::Run() {
-    SetCurrentThreadName("snd decoder");
     std::unique_lock lock(fMutex);
     while (!fStopping) {
         lock.unlock();
@@ -170,6 +171,7 @@ void TDecodingStream::WaitReady() {
     std::unique_lock lock(fMutex);
     const uint64_t wanted = fIdleCount + 1;
     fWakeRequested = true;
+    fRecord->Wake();
     fWake.notify_all();
     fIdle.wait(lock, [&] {
         return fStopping || (fIdleCount >= wanted && static_cast<int32_t>(fIdleGeneration - generation) >= 0);
@@ -228,7 +230,9 @@ bool TDecodingStream::Seek(TFrames iFrame) {
     }
     fReadOffset = 0;
     fReadEnded = false;
-    // The worker starts on the new place now rather than at its next look.
+    // The worker starts on the new place now rather than at its next look,
+    // and counts as busy from here (atomics only: no lock, no allocation).
+    fRecord->Wake();
     fWake.notify_one();
     return true;
 }

@@ -22,6 +22,8 @@
 
 namespace korvandi {
 
+class TThreadRecord;
+
 struct TDecodingStreamOptions {
     // How far the worker runs ahead; 0: two seconds.
     TFrames BufferFrames = 0;
@@ -113,6 +115,9 @@ private:
     uint64_t fIdleCount = 0;
     uint32_t fIdleGeneration = 0; // the request the worker had served when it last went idle
     std::string fError;
+    // The worker's entry in the thread registry: a seek, a prebuffer or the
+    // end marks it busy at once.
+    const std::shared_ptr<TThreadRecord> fRecord;
     std::thread fThread;
 };
 

@@ -9,7 +9,7 @@
 
 #include "core/system_log.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "platform/thread_registry.h"
 
 namespace korvandi {
 
@@ -89,6 +89,8 @@ struct TSyncRelay::TCore {
     uint64_t PassesDone = 0;
     std::vector<TRenderOutbox*> Outboxes;
     std::thread::id ThreadID;
+    // The relay thread's entry in the thread registry; woken with the wake flag.
+    std::shared_ptr<TThreadRecord> Record = std::make_shared<TThreadRecord>("snd relay", "TSyncRelay");
 
     // Held while a callback runs, so RemoveCallback waits for it; re-entrant so
     // a callback may add or remove handles.
@@ -104,7 +106,6 @@ struct TSyncRelay::TCore {
 };
 
 void TSyncRelay::TCore::Run() {
-    SetCurrentThreadName("snd relay");
     std::unique_lock lock(Mutex);
     while (!Terminated) {
         ++PassesStarted;
@@ -178,7 +179,7 @@ std::shared_ptr<TSyncRelay> TSyncRelay::Shared() {
 
 TSyncRelay::TSyncRelay() : fCore(std::make_shared<TCore>()) {
     std::lock_guard lock(fCore->Mutex);
-    std::thread thread([core = fCore] { core->Run(); });
+    std::thread thread = StartRegisteredThread(fCore->Record, [core = fCore] { core->Run(); });
     fCore->ThreadID = thread.get_id();
     thread.detach(); // the destructor waits for Exited instead, unless it runs on this thread
 }
@@ -186,6 +187,7 @@ TSyncRelay::TSyncRelay() : fCore(std::make_shared<TCore>()) {
 TSyncRelay::~TSyncRelay() {
     std::unique_lock lock(fCore->Mutex);
     fCore->Terminated = true;
+    fCore->Record->Wake();
     fCore->Wake.notify_all();
     if (fCore->ThreadID == std::this_thread::get_id()) return;
     // After Exited the thread touches nothing but its own core, which it keeps
@@ -219,6 +221,7 @@ void TSyncRelay::Detach(TRenderOutbox* iOutbox) {
 void TSyncRelay::Kick() {
     std::lock_guard lock(fCore->Mutex);
     fCore->WakeRequested = true;
+    fCore->Record->Wake();
     fCore->Wake.notify_all();
 }
 
@@ -228,6 +231,7 @@ void TSyncRelay::Flush() {
     // The next pass to start begins after this call, so it sees all that was posted before.
     const uint64_t wanted = fCore->PassesStarted + 1;
     fCore->WakeRequested = true;
+    fCore->Record->Wake();
     fCore->Wake.notify_all();
     fCore->Passed.wait(lock, [&] { return fCore->PassesDone >= wanted || fCore->Terminated; });
 }

@@ -191,7 +191,7 @@ void TMixdown::Start() {
         }
         fRenderer = std::make_unique<TOfflineRenderer>(fMixer);
         fThread = std::make_unique<TSimpleThread>(
-            true, [this] { Run(); }, "Mixdown");
+            true, [this] { Run(); }, "Mixdown", "TMixdown");
         fThread->Start();
     } catch (...) {
         StopLocked();

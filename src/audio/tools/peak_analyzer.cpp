@@ -59,7 +59,7 @@ TBassPeakAnalyzer::TBassPeakAnalyzer(const TCreateArgs& iArgs) : TUpdateObject(i
         for (int i = 0; i < modules->GetCount() && !fPeakCache; ++i)
             fPeakCache = Supports<IGraphicalCueingModule>(TRef<IInterface>(modules->GetItem(i)));
     fThread = std::make_unique<TSimpleThread>(
-        true, [this] { ThreadExecute(); }, "PeakAnalyzer");
+        true, [this] { ThreadExecute(); }, "PeakAnalyzer", "TBassPeakAnalyzer");
 }
 
 TBassPeakAnalyzer::~TBassPeakAnalyzer() = default;
