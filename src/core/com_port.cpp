@@ -19,6 +19,7 @@
 #include "core/simple_thread.h"
 #include "core/system_log.h"
 #include "platform/exception.h"
+#include "platform/thread_registry.h"
 
 namespace korvandi {
 
@@ -294,7 +295,13 @@ void TComPortAdapter::ReadLoop(int iFd, int iWakeFd, size_t iChunk) {
     std::string buffer(iChunk, '\0');
     for (;;) {
         pollfd fds[2] = {{iFd, POLLIN, 0}, {iWakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        int ready;
+        {
+            // Waiting for the device, or for the close's wake-up.
+            TOutsideWait outside;
+            ready = ::poll(fds, 2, -1);
+        }
+        if (ready < 0) {
             if (errno == EINTR) continue;
             ReportError(errno);
             return;

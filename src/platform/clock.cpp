@@ -151,6 +151,8 @@ struct TWaiter {
     // Advances about to tell this waiter: raised under the clock's mutex,
     // lowered by the advance once it no longer touches the waiter.
     std::atomic<int> pins{0};
+    // Told that its deadline came (under the clock's mutex).
+    bool told = false;
 };
 
 // Only a safety net for an owner that changes the awaited state without its
@@ -180,13 +182,24 @@ struct TVirtualClock::State {
         ticks = iTicks;
         std::vector<TWaiter*> due;
         for (TWaiter& w : waiters)
-            if (w.deadline <= ticks) {
-                w.pins.fetch_add(1, std::memory_order_relaxed); // ordered by the mutex
-                // Busy from this moment, before it has woken.
-                if (w.record) w.record->Wake();
-                due.push_back(&w);
-            }
+            if (w.deadline <= ticks) due.push_back(Note(w));
         return due;
+    }
+    // Under the mutex: notes one waiter to be told.
+    static TWaiter* Note(TWaiter& ioWaiter) {
+        ioWaiter.pins.fetch_add(1, std::memory_order_relaxed); // ordered by the mutex
+        ioWaiter.told = true;
+        // Busy from this moment, before it has woken.
+        if (ioWaiter.record) ioWaiter.record->Wake();
+        return &ioWaiter;
+    }
+    // Under the mutex: the due waiter not told yet with the earliest
+    // deadline, of those the one that began to wait first; null when none.
+    TWaiter* FirstDue() {
+        TWaiter* first = nullptr;
+        for (TWaiter& w : waiters)
+            if (!w.told && w.deadline <= ticks && (!first || w.deadline < first->deadline)) first = &w;
+        return first;
     }
     // Under the mutex: the earliest deadline still ahead, kUnboundedDeadline
     // when no waiter has one.
@@ -326,29 +339,43 @@ uint64_t TVirtualClock::WaitsBegun() {
     return fState->waitsBegun;
 }
 
-void TVirtualClock::RunUntilIdle(std::chrono::milliseconds iLimit) {
+void WaitUntilIdle(std::chrono::milliseconds iLimit) {
     if (CurrentThreadRecord())
-        throw Exception("RunUntilIdle on the registered thread \"" + CurrentThreadRecord()->Name() +
+        throw Exception("A wait for idle on the registered thread \"" + CurrentThreadRecord()->Name() +
                         "\", which would wait for itself");
     if (!WaitUntilAllThreadsWait(iLimit))
         throw EIdleTimeout("The threads did not go idle within " + std::to_string(iLimit.count() / 1000) +
-                           " s at tick " + std::to_string(Ticks()) + "; busy: " + DescribeBusyThreads());
+                           " s at tick " + std::to_string(Clock().Ticks()) +
+                           "; busy: " + DescribeBusyThreads());
+}
+
+void TVirtualClock::RunUntilIdle(std::chrono::milliseconds iLimit) {
+    WaitUntilIdle(iLimit);
 }
 
 void TVirtualClock::Step(uint64_t iMilliseconds, std::chrono::milliseconds iLimit) {
     AdvanceTo(SaturatingAdd(Ticks(), iMilliseconds), iLimit);
 }
 
+// Waiters due at the same moment are woken one at a time, each at an idle
+// point, in the order of their deadlines and then of their waits: what the
+// threads do at one moment does not depend on how the system schedules them.
 void TVirtualClock::AdvanceTo(uint64_t iTicks, std::chrono::milliseconds iLimit) {
     for (;;) {
         RunUntilIdle(iLimit);
-        std::vector<TWaiter*> due;
+        TWaiter* due;
         {
             std::lock_guard lock(fState->mutex);
-            if (fState->ticks >= iTicks) return;
-            due = fState->AdvanceTo(std::min(fState->NextDeadline(), iTicks));
+            due = fState->FirstDue();
+            if (!due) {
+                if (fState->ticks >= iTicks) return;
+                fState->ticks = std::min(fState->NextDeadline(), iTicks);
+                due = fState->FirstDue();
+                if (!due) continue;
+            }
+            State::Note(*due);
         }
-        State::Tell(due);
+        State::Tell({due});
     }
 }
 

@@ -70,6 +70,11 @@ public:
     using Exception::Exception;
 };
 
+// Waits (in real time, woken as threads begin to wait) until every registered
+// thread waits, under whichever clock; raises EIdleTimeout after iLimit. Not
+// for a registered thread, which would wait for itself.
+void WaitUntilIdle(std::chrono::milliseconds iLimit);
+
 // A clock that only moves when told. Threads waiting through it wake when an
 // advance passes their deadline, and count as busy (thread_registry.h) from
 // that moment until they wait again. RunUntilIdle is the barrier of a test:

@@ -141,6 +141,16 @@ TThreadRecord* CurrentThreadRecord() {
     return tCurrent;
 }
 
+TOutsideWait::TOutsideWait() : fSelf(tCurrent) {
+    // A wake that comes first leaves the thread busy: whoever woke it also
+    // ends the system call (a wake-up pipe), so the thread looks again soon.
+    if (fSelf) fSelf->BeginWait(fSelf->Ticket(), kNoDeadline);
+}
+
+TOutsideWait::~TOutsideWait() {
+    if (fSelf) fSelf->EndWait();
+}
+
 std::thread StartRegisteredThread(std::shared_ptr<TThreadRecord> iRecord, std::function<void()> iProc) {
     TThreadRegistry::Enter(iRecord);
     try {

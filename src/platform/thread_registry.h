@@ -76,6 +76,21 @@ private:
 // The calling thread's record, null when the thread is not registered.
 TThreadRecord* CurrentThreadRecord();
 
+// For its scope the calling thread (when registered) waits for something
+// outside the program, a device or the network, blocked in a system call: it
+// counts as waiting, as in a wait for work. What it does when the outside
+// answers is the peer's doing, which no idle point can foresee.
+class TOutsideWait {
+public:
+    TOutsideWait();
+    ~TOutsideWait();
+    TOutsideWait(const TOutsideWait&) = delete;
+    TOutsideWait& operator=(const TOutsideWait&) = delete;
+
+private:
+    TThreadRecord* const fSelf;
+};
+
 // Enters iRecord into the registry as busy, then starts a thread (named after
 // the record) that runs iProc and leaves the registry when iProc returns. The
 // thread counts from this call on, so no moment passes between the start and

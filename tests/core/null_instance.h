@@ -4,9 +4,6 @@
 // from: every operation answers empty or does nothing. The derived instance
 // supplies the dispatcher and the factory and whatever else its tests need.
 
-#include <chrono>
-#include <thread>
-
 #include "core/audio_device_config.h"
 #include "core/client_list.h"
 #include "core/configuration.h"
@@ -22,18 +19,16 @@
 #include "core/remote_controller.h"
 #include "core/serial_port_manager.h"
 #include "core/strings_adapter.h"
+#include "platform/clock.h"
 
 namespace korvandi::test {
 
 class TNullInstanceData : public TInterfacedObject, public virtual IInstanceData {
 public:
     // Objects destroyed on the dispatcher's thread let go of the instance
-    // there: waits, ten seconds at most, until the test holds the only reference.
-    void WaitUntilSoleOwner() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (RefCount() > 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-    }
+    // there: runs until every thread waits (platform/thread_registry.h), after
+    // which nothing is under way that would still let go of it.
+    void WaitUntilSoleOwner() { WaitUntilIdle(TVirtualClock::kIdleLimit); }
     std::string GetProductName() override { return "Fake"; }
     void GetProductVersion(int& oMajor, int& oMinor, int& oRelease, int& oBuild,
                            std::string& oBeta) override {

@@ -16,6 +16,7 @@
 #include "core/test_recorder.h"
 #include "playout/cart_wall_control.h"
 #include "playout/playback_control.h"
+#include "support/idle.h"
 #include "support/temp_folder.h"
 #include "support/test_action.h"
 

@@ -43,7 +43,8 @@ TEST_F(ActionListTest, FailureSwitchesToEmergencyActions) {
         EXPECT_EQ(runs.Items(), c.runs);
     }
     gActionRuns = &fRuns;
-    ASSERT_TRUE(fLog.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(fLog.Count(), 1u);
     EXPECT_EQ(fLog.Items(), Texts{"Error executing action Test failA: failed failA"});
 }
 
@@ -59,7 +60,8 @@ TEST_F(ActionListTest, ActionsFindTheirPlaylist) {
     List({Action("target"), own, beyond, Action("after", true)})->Execute(2, 0);
     const auto id = [&](int i) { return std::to_string(fEngine->GetPlaybackControl(i)->GetObjectID()); };
     EXPECT_EQ(fRuns.Items(), (Texts{"target " + id(2) + " 2 0", "target " + id(1) + " 2 0", "after 2 0"}));
-    ASSERT_TRUE(fLog.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(fLog.Count(), 2u);
     EXPECT_EQ(fLog.Items(), (Texts{"Error executing action Test target: No engine attached to instance.",
                                    "Error executing action Test target: Invalid playlist 3"}));
 }
@@ -150,7 +152,8 @@ TEST_F(ActionListTest, AsyncRunUsesTheListAsItWas) {
     action->SetText("after");
     list->Add(static_cast<IAction*>(Action("added").Get()));
     list->ExecuteAsync(0, 0);
-    ASSERT_TRUE(fRuns.WaitForCount(3));
+    RunUntilIdle();
+    ASSERT_GE(fRuns.Count(), 3u);
     EXPECT_EQ(fRuns.Items(), (Texts{"before 1 2", "after 0 0", "added 0 0"}));
 }
 
@@ -162,7 +165,8 @@ TEST_F(ActionListTest, StandardListsRunAsFarAsRead) {
                     "<Action Class=\"Gone\"/><Test><Text>two</Text></Test></ActionList>");
     LoadStandardActionList(*fInstance, salStartup)->Execute(0, 0);
     EXPECT_EQ(fRuns.Items(), Texts{"one 0 0"});
-    ASSERT_TRUE(fLog.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(fLog.Count(), 1u);
     EXPECT_EQ(fLog.Items(),
               Texts{"Error loading " + fData.Path() + "config/StartupActions.kva: Unknown class: Gone"});
 }

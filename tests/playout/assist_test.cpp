@@ -20,9 +20,10 @@ protected:
         for (int i = 0; i < fControl->GetPlayerCount(); ++i)
             SetPlayerOptions(i, {}, {poAutoLoad});
     }
+    // Whether the player has loaded the item once its build thread is done.
     bool Loaded(int iPlayer, const std::string& iTitle) {
-        return WaitFor(
-            [&] { return Player(iPlayer).GetState() == psLoaded && PlayerTitle(iPlayer) == iTitle; });
+        RunUntilIdle();
+        return Player(iPlayer).GetState() == psLoaded && PlayerTitle(iPlayer) == iTitle;
     }
     TStrings BinTitles() {
         TStrings result;
@@ -58,7 +59,8 @@ TEST_F(AssistTest, FreePlayersAreLoadedOneAfterTheOtherAndTheFirstIsNext) {
     ASSERT_TRUE(Loaded(1, "B"));
     EXPECT_EQ(Player(2).GetState(), psEmpty);
     // The flag follows with the recalculation the loads set off.
-    EXPECT_TRUE(WaitFor([&] { return Player(0).GetIsNext(); }));
+    RunUntilIdle();
+    EXPECT_TRUE(Player(0).GetIsNext());
     EXPECT_FALSE(Player(1).GetIsNext());
     // New items go before the item of the player that plays next.
     EXPECT_EQ(control.GetNextIndex(), 0);
@@ -87,7 +89,7 @@ TEST_F(AssistTest, AnItemThatFailsToLoadOnDemandIsReportedAndPassedOver) {
     bad->fBuild.Error = "No such file";
     control.Add(bad);
     control.Add(Item("B", 1));
-    Quiesce();
+    RunUntilIdle();
     Player(0).Start();
     Step(10);
     EXPECT_EQ(PlayerTitle(0), "B");
@@ -215,7 +217,7 @@ TEST_F(AssistTest, ClosingAPausedPlayerLetsTheCleanUpTakeItsItem) {
     Step(20);
     ASSERT_EQ(Player(0).GetState(), psPaused);
     Player(0).Close();
-    Quiesce();
+    RunUntilIdle();
     EXPECT_EQ(Player(0).GetState(), psEmpty);
     EXPECT_EQ(Titles(), (TStrings{"B"}));
 }
@@ -340,11 +342,13 @@ TEST_F(AssistTest, ForeignItemIsCopiedToTheInsertPosition) {
     Player(0).Open(control.GetItem(1), nullptr);
     ASSERT_TRUE(Loaded(0, "B"));
     // The flag follows with the recalculation the load sets off.
-    ASSERT_TRUE(WaitFor([&] { return Player(0).GetIsNext(); }));
+    RunUntilIdle();
+    ASSERT_TRUE(Player(0).GetIsNext());
     TRef<TToneItem> foreign = Item("X", 1);
     Player(1).Open(foreign, nullptr);
     ASSERT_TRUE(Loaded(1, "X"));
-    ASSERT_TRUE(WaitFor([&] { return Player(1).GetIsNext(); }));
+    RunUntilIdle();
+    ASSERT_TRUE(Player(1).GetIsNext());
     EXPECT_EQ(Titles(), (TStrings{"A", "X", "B"}));
     EXPECT_NE(Player(1).GetItem(), TRef<IPlaylistItem>(foreign));
     EXPECT_EQ(Player(1).GetItem(), control.GetItem(1));

@@ -45,30 +45,20 @@ protected:
             if (auto action = iScenario.Actions.find(t); action != iScenario.Actions.end()) action->second();
             if (t < iScenario.Duration) Step(TSilenceAudioSource::kStepMs);
         }
-        ExpectNear(Starts(), iScenario.Starts, false);
-        if (!iScenario.Stops.empty()) ExpectNear(Stops(), iScenario.Stops, true);
+        ExpectExact(Starts(), iScenario.Starts, false);
+        if (!iScenario.Stops.empty()) ExpectExact(Stops(), iScenario.Stops, true);
     }
-    // Equal but for the times, which may lie up to two clock steps (5 ms)
-    // late: an end is seen in the step after the one it falls in, and what
-    // follows an end comes that much later. Stops that fall
-    // together come in any order, so those are compared by title; a stop
-    // may also come a step early, when the fade began on the tick on which
-    // the source had already counted its step.
-    static void ExpectNear(std::vector<std::string> iActual, std::vector<std::string> iExpected,
-                           bool iAnyOrder) {
-        const long early = iAnyOrder ? static_cast<long>(TSilenceAudioSource::kStepMs) : 0;
+    // Equal to the millisecond: each thread wakes at its own deadline, and
+    // threads due at the same moment one after the other. A silence source
+    // sees its end on its first 5 ms step after it, and what follows an end
+    // comes then. Stops that fall together are compared as a set.
+    static void ExpectExact(std::vector<std::string> iActual, std::vector<std::string> iExpected,
+                            bool iAnyOrder) {
         if (iAnyOrder) {
             std::sort(iActual.begin(), iActual.end());
             std::sort(iExpected.begin(), iExpected.end());
         }
-        bool near = iActual.size() == iExpected.size();
-        for (size_t i = 0; near && i < iActual.size(); ++i) {
-            const size_t a = iActual[i].rfind('@'), e = iExpected[i].rfind('@');
-            const long late = std::stol(iActual[i].substr(a + 1)) - std::stol(iExpected[i].substr(e + 1));
-            near = iActual[i].substr(0, a) == iExpected[i].substr(0, e) && late >= -early &&
-                   late <= 2 * static_cast<long>(TSilenceAudioSource::kStepMs);
-        }
-        EXPECT_TRUE(near) << testing::PrintToString(iActual) << " vs. " << testing::PrintToString(iExpected);
+        EXPECT_EQ(iActual, iExpected);
     }
     // A new playback control and a new time origin.
     void Reset() {
@@ -91,8 +81,8 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          },
          {},
          5000,
-         {"A/0@0", "B/1@1500", "C/0@3500"},
-         {"A@2000", "B@3500", "C@4500"}},
+         {"A/0@0", "B/1@1500", "C/0@3505"},
+         {"A@2005", "B@3505", "C@4510"}},
         {"an item fades out by itself at its fade-out point and the next starts",
          [&] {
              C().Add(Item("A", 4, {{ptFadeOut, 1}}));
@@ -101,7 +91,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          {},
          2500,
          {"A/0@0", "B/1@1000"},
-         {"A@2000", "B@2000"}},
+         {"A@2005", "B@2005"}},
         {"an item that fades out all cuts the one before short",
          [&] {
              C().Add(Item("A", 4, {{ptStartNext, 1}}));
@@ -112,7 +102,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          {},
          3500,
          {"A/0@0", "B/1@1000"},
-         {"A@2000", "B@3000"}},
+         {"A@2005", "B@3005"}},
         {"a hard fixed time 0.3 s ahead waits exactly",
          [&] {
              C().Add(Item("A", 2, {{ptStartNext, 1}}));
@@ -121,7 +111,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          {},
          2500,
          {"A/0@0", "F/1@1300"},
-         {"A@2000", "F@2300"}},
+         {"A@2005", "F@2305"}},
         {"a hard fixed time far ahead waits behind an endless silence, which the jump ends",
          [&] {
              C().Add(Item("A", 1));
@@ -129,10 +119,10 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          },
          {},
          4500,
-         {"A/0@0", "Silence (infinite)/0@1000", "F/1@3000"},
+         {"A/0@0", "Silence (infinite)/0@1005", "F/1@3001"},
          // The jump comes a lead time ahead (the item's start waits for its
          // time), so the silence fades from then.
-         {"A@1000", "Silence (infinite)@3970", "F@4000"}},
+         {"A@1005", "Silence (infinite)@3971", "F@4005"}},
         {"a hard fixed time passed while an item plays: the jump fades it out",
          [&] {
              C().Add(Item("A", 4));
@@ -142,7 +132,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          2500,
          {"A/0@0", "F/1@1000"},
          // The fade begins with the jump, a lead time ahead.
-         {"F@2000", "A@1970"}},
+         {"F@2005", "A@1975"}},
         {"a hard fixed time on the boundary starts at once",
          [&] {
              C().Add(Item("A", 2, {{ptStartNext, 1}}));
@@ -188,7 +178,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          },
          {},
          1500,
-         {"A/0@0", "B/1@1000"}},
+         {"A/0@0", "B/1@1005"}},
         {"ForceNext starts a fixed-time item at once",
          [&] {
              C().Add(Item("A", 1));
@@ -196,7 +186,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          },
          {{1500, [&] { C().AutomationForceNext(); }}},
          2000,
-         {"A/0@0", "Silence (infinite)/0@1000", "F/1@1500"}},
+         {"A/0@0", "Silence (infinite)/0@1005", "F/1@1500"}},
         {"Stop fades out what plays and starts nothing",
          [&] {
              C().Add(Item("A", 4));
@@ -205,7 +195,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          {{1000, [&] { C().AutomationStop(); }}},
          2500,
          {"A/0@0"},
-         {"A@2000"}},
+         {"A@2005"}},
         {"Next fades out what plays and starts the next item",
          [&] {
              C().Add(Item("A", 4));
@@ -214,7 +204,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          {{1000, [&] { C().AutomationNext(); }}},
          2500,
          {"A/0@0", "B/1@1000"},
-         {"A@2000", "B@2000"}},
+         {"A@2005", "B@2005"}},
         {"a jump passes the items before its target",
          [&] {
              C().Add(Item("A", 4));
@@ -224,7 +214,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          {{1000, [&] { C().AutomationJump(C().GetItem(2)); }}},
          2500,
          {"A/0@0", "C/1@1000"},
-         {"A@2000", "C@2000"}},
+         {"A@2005", "C@2005"}},
         {"a soft jump lets the item play to its start-next point",
          [&] {
              C().Add(Item("A", 2));
@@ -233,8 +223,8 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          },
          {{1000, [&] { C().AutomationJumpSoft(C().GetItem(2)); }}},
          3500,
-         {"A/0@0", "C/1@2000"},
-         {"A@2000", "C@3000"}},
+         {"A/0@0", "C/1@2005"},
+         {"A@2005", "C@3010"}},
         {"a single player plays every item; the one before sounds on in the liquidator",
          [&] {
              C().Add(Item("A", 2, {{ptStartNext, 1}}));
@@ -245,7 +235,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
           {2200, [&] { liquidated += std::to_string(C().Liquidator().Count()); }}},
          3600,
          {"A/0@0", "B/0@1000", "D/0@2500"},
-         {"D@3500"},
+         {"D@3505"},
          kDefaultPlaybackControlOptions | TPlaybackControlOptions{plcoAutomationSinglePlayer}},
         {"without the fixed-time jump, Next replaces the silence before the fixed time and starts the item "
          "after it",
@@ -255,7 +245,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          },
          {{1500, [&] { C().AutomationNext(); }}, {3500, [&] { C().AutomationNext(); }}},
          4000,
-         {"A/0@0", "Silence (infinite)/0@1000", "Silence (infinite)/1@1500", "F/0@3500"},
+         {"A/0@0", "Silence (infinite)/0@1005", "Silence (infinite)/1@1500", "F/0@3500"},
          {},
          kDefaultPlaybackControlOptions - TPlaybackControlOptions{plcoHandleFixedTime}},
         {"a weather report is not loaded ahead but played when its turn comes",
@@ -267,7 +257,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          },
          {{500, [&] { EXPECT_EQ(Player(1).GetState(), psEmpty); }}},
          1500,
-         {"A/0@0", "W/0@1000"}},
+         {"A/0@0", "W/0@1005"}},
         {"no player takes part in automation: nothing starts, nothing is reported",
          [&] {
              for (int i = 0; i < 2; ++i)
@@ -299,7 +289,7 @@ TEST_F(AutomationTest, ItemWaitingInAPlayerThatIsTakenForAnEarlierOneStaysInTheR
          },
          {},
          2500,
-         {"W/1@0", "B/0@1000", "C/1@2000"}});
+         {"W/1@0", "B/0@1005", "C/1@2010"}});
 }
 
 TEST_F(AutomationTest, CommandItemRunsItsCommandOnceAndTheNextItemStartsAtOnce) {
@@ -313,7 +303,7 @@ TEST_F(AutomationTest, CommandItemRunsItsCommandOnceAndTheNextItemStartsAtOnce) 
          },
          {},
          1500,
-         {"A/0@0", "B/1@1000"}});
+         {"A/0@0", "B/1@1005"}});
     const auto executed = remote.Of(kMsgExecute);
     ASSERT_EQ(executed.size(), 1u);
     EXPECT_EQ(executed[0]->GetData(0).AsString(), "PLAYLIST 9 NEXT");
@@ -339,7 +329,8 @@ TEST_F(AutomationTest, SwitchingOnWhilePlayingCarriesOnAndReloads) {
     control.Add(Item("B", 1));
     control.Add(Item("C", 1));
     // Assist: the presenter starts the first player; the second holds B.
-    ASSERT_TRUE(WaitFor([&] { return Player(1).GetState() == psLoaded; }));
+    RunUntilIdle();
+    ASSERT_TRUE(Player(1).GetState() == psLoaded);
     Player(0).Start();
     Step(500);
     control.SetAutomation(true);
@@ -376,7 +367,7 @@ TEST_F(AutomationTest, InsertingAboveALoadedPlayerReloadsIt) {
     EXPECT_EQ(PlayerTitle(1), "N");
     EXPECT_TRUE(Player(1).GetIsNext());
     Step(2000);
-    ExpectNear(Starts(), {"A/0@0", "N/1@2000"}, false);
+    ExpectExact(Starts(), {"A/0@0", "N/1@2005"}, false);
 }
 
 TEST_F(AutomationTest, FailedRecalculationOnTheUpdateThreadIsLoggedAndTheThreadGoesOn) {
@@ -403,10 +394,7 @@ TEST_F(AutomationTest, MetadataOfADeletedItemDoesNotHoldItsPlaylist) {
         Player(i).RemoveObserver(fLog.Handle());
     const int destroyed = TSyncedPlaybackControl::sDestroyed;
     fControl.Reset();
-    fOwnWaiters = 0;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (TSyncedPlaybackControl::sDestroyed == destroyed && std::chrono::steady_clock::now() < limit)
-        Drain(1);
+    RunUntilIdle();
     EXPECT_EQ(TSyncedPlaybackControl::sDestroyed, destroyed + 1);
     // It reports to no one.
     metadata->SetState(pisHistory);
@@ -444,7 +432,7 @@ TEST_F(AutomationTest, AFixedTimeJumpThatFailsIsLoggedAndTriedAgain) {
          1500,
          // Tried the lead before 1000 and again each cycle: the third try,
          // past the time, starts F at once.
-         {"A/0@0", "F/1@1175"}});
+         {"A/0@0", "F/1@1171"}});
     EXPECT_EQ(log.Lines("Jump failed").size(), 1u);
     EXPECT_EQ(log.Lines("Unknown error").size(), 1u);
 }

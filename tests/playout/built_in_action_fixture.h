@@ -234,17 +234,13 @@ protected:
                 return Supports<IAction>(candidate->CreateInstance(fInstance));
         return nullptr;
     }
-    // The texts of the action failures logged so far, once iCount came.
-    std::vector<std::string> Failures(size_t iCount) {
-        const auto failures = [&] {
-            std::vector<std::string> result;
-            for (const std::string& line : fLog.Items())
-                if (line.starts_with("Error executing action")) result.push_back(line);
-            return result;
-        };
-        for (size_t count = 1; failures().size() < iCount && fLog.WaitForCount(count); ++count) {
-        }
-        return failures();
+    // The texts of the action failures logged once what the actions set off is done.
+    std::vector<std::string> Failures() {
+        RunUntilIdle();
+        std::vector<std::string> result;
+        for (const std::string& line : fLog.Items())
+            if (line.starts_with("Error executing action")) result.push_back(line);
+        return result;
     }
 
     TTempFolder fFiles;

@@ -83,7 +83,7 @@ TEST_F(BuiltInActionsTest, SerialActionsWriteToThePort) {
            </Actions></Action>)");
     ProcessMainThreadMessages();
     EXPECT_EQ(pty.Read(6), "AB\r$off");
-    EXPECT_EQ(Failures(2),
+    EXPECT_EQ(Failures(),
               (Texts{"Error executing action Send data to serial port (LPT1, x): Invalid port: LPT1",
                      "Error executing action Send data to serial port (COM7, $0G): "
                      "'$0G' is not a valid integer value"}));
@@ -101,7 +101,8 @@ TEST_F(BuiltInActionsTest, CommandsGoToTheRemoteController) {
     fClock.SetNow(46368.5); // 12:00
     Run(R"(<Action Class="ExecuteCommand"><Playlist>5</Playlist><Command> PLAYER 1-1 START;AUTOMATION NEXT </Command></Action>
            <Action Class="ExecuteCommand"><TimeOffset>-60</TimeOffset><UseVariables/><Command>SAY %T{hh:nn}</Command></Action>)");
-    ASSERT_TRUE(commands.WaitForCount(3));
+    RunUntilIdle();
+    ASSERT_GE(commands.Count(), 3u);
     EXPECT_EQ(commands.Items(), (Texts{"PLAYER 1-1 START", "AUTOMATION NEXT", "SAY 11:59"}));
     fInstance->GetRemoteController()->RemoveObserver(queue);
     fInstance->GetMessageDispatcher()->DeleteQueue(queue);
@@ -136,7 +137,7 @@ TEST_F(BuiltInActionsTest, PlayAndInsertFile) {
     auto file = Supports<IFilePlaylistItem>(Control().GetItem(0));
     ASSERT_TRUE(file);
     EXPECT_EQ(file->GetFilename(), b);
-    EXPECT_TRUE(Failures(0).empty());
+    EXPECT_TRUE(Failures().empty());
 
     // A file that is not there fails the action; the emergency actions run.
     const std::string missing = fFiles.File("missing.wav");
@@ -144,7 +145,7 @@ TEST_F(BuiltInActionsTest, PlayAndInsertFile) {
            <Action Class="EmergencyActionContainer"><Actions><Action Class="InsertFile"><Filename>)" +
         a + "</Filename></Action></Actions></Action>");
     EXPECT_EQ(Control().Titles(), "a,b,a,b");
-    const Texts failures = Failures(1);
+    const Texts failures = Failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_TRUE(failures[0].starts_with("Error executing action Insert file (" + missing + "): "))
         << failures[0];
@@ -157,15 +158,13 @@ TEST_F(BuiltInActionsTest, PlayFileStartsTheItem) {
     Control().SetAutomation(true);
     const std::string a = Wave("a.wav");
     Run(R"(<Action Class="PlayFile"><Filename>)" + a + "</Filename></Action>");
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Control().IsPlaying() && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    RunUntilIdle();
     ASSERT_TRUE(Control().IsPlaying());
     TRef<IPlaylistItem> item = Control().GetPlayer(0)->GetItem();
     ASSERT_TRUE(item && item->AsFile());
     EXPECT_EQ(item->AsFile()->GetFilename(), a);
     EXPECT_EQ(Control().GetPlayer(0)->GetState(), psPlaying);
-    EXPECT_TRUE(Failures(0).empty());
+    EXPECT_TRUE(Failures().empty());
 }
 
 // A playlist's default event list fires on the clock, and the event's actions
@@ -190,12 +189,8 @@ TEST_F(BuiltInActionsTest, EventsRunTheirActionsOnTheEngine) {
                           a + "</Filename></Action></ActionList>")
             ->GetDocumentElement());
     control->GetEventList()->Add(event);
-    // The clock moves only when told: on in small steps until the file plays.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!control->IsPlaying() && std::chrono::steady_clock::now() < limit) {
-        fClock.Advance(10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The event is due two seconds on; the list looks every poll interval.
+    fClock.Step(2000 + kEventListPollInterval);
     ASSERT_TRUE(control->IsPlaying());
     EXPECT_TRUE(control->GetAutomation());
     TRef<IPlaylistItem> item = control->GetPlayer(0)->GetItem();
@@ -259,13 +254,10 @@ TEST_F(BuiltInActionsTest, PlaylistDocuments) {
     // The dummies passed over, the first file goes on air.
     TRef<IPlaylistItem> onAir = Control().GetItem(6);
     TRef<IPlaylistPlayerControl> player;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!player && std::chrono::steady_clock::now() < limit) {
-        for (int i = 0; i < Control().GetPlayerCount(); ++i)
-            if (Control().GetPlayer(i)->GetItem() == onAir && Control().GetPlayer(i)->GetState() == psPlaying)
-                player = Control().GetPlayer(i);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    RunUntilIdle();
+    for (int i = 0; i < Control().GetPlayerCount(); ++i)
+        if (Control().GetPlayer(i)->GetItem() == onAir && Control().GetPlayer(i)->GetState() == psPlaying)
+            player = Control().GetPlayer(i);
     ASSERT_TRUE(player);
     Control().fPretendPlaying = true;
     // The document replaces the list; the item on air stays ahead of it.
@@ -279,7 +271,7 @@ TEST_F(BuiltInActionsTest, PlaylistDocuments) {
     run("LoadPlaylist", fFiles.File("missing.kvp"));
     run("InsertPlaylist", fFiles.File("notes.xyz"));
     EXPECT_EQ(Control().Titles(), "a,a,b");
-    const Texts failures = Failures(2);
+    const Texts failures = Failures();
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_TRUE(failures[0].starts_with("Error executing action Load playlist (" +
                                         fFiles.File("missing.kvp") + "): "))
@@ -305,12 +297,12 @@ TEST_F(BuiltInActionsTest, AutomationActions) {
     Run(R"(<Action Class="AutomationOn"><Playlist>2</Playlist></Action>
            <Action Class="EmergencyActionContainer"><Actions><AutomationOn/></Actions></Action>)");
     EXPECT_TRUE(Control(0).GetAutomation());
-    EXPECT_EQ(Failures(1), Texts{"Error executing action Enable automation: Invalid playlist 2"});
+    EXPECT_EQ(Failures(), Texts{"Error executing action Enable automation: Invalid playlist 2"});
 }
 
 TEST_F(BuiltInActionsTest, ActionsOnPlaylistsNeedAnEngine) {
     Run(R"(<Action Class="PlayFile"><Filename>/x.wav</Filename></Action>)");
-    EXPECT_EQ(Failures(1),
+    EXPECT_EQ(Failures(),
               Texts{"Error executing action Play file (/x.wav): No engine attached to instance."});
 }
 
@@ -333,7 +325,7 @@ TEST_F(BuiltInActionsTest, NestedAndEmergencyLists) {
     ReadList("<ActionList><Test><Text>failfirst</Text></Test>" + nested + "</ActionList>")->Execute(0, 0);
     EXPECT_EQ(runs.Items(), (Texts{"failfirst 0 0", "rescue 0 0"}));
     gActionRuns = &fRuns;
-    EXPECT_EQ(Failures(2), (Texts{"Error executing action Test failin: failed failin",
+    EXPECT_EQ(Failures(), (Texts{"Error executing action Test failin: failed failin",
                                   "Error executing action Test failfirst: failed failfirst"}));
 }
 

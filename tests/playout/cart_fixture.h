@@ -41,16 +41,19 @@ protected:
 
     TRef<TNoteItem> Note() { return CreateObject<TNoteItem>(Instance()); }
 
+    // Whether the cart is in iState once what its build thread does is done.
     bool WaitForState(IPlayerControl& iCart, TPlayerState iState) {
-        return WaitUntil([&] { return iCart.GetState() == iState; });
+        RunUntilIdle();
+        return iCart.GetState() == iState;
     }
-    // Waits until the cart has loaded stack item iIndex.
+    // Whether the cart has loaded stack item iIndex, likewise.
     bool WaitForStackItem(ICartPlayerControl& iCart, int iIndex) {
-        return WaitUntil([&] { return iCart.GetState() == psLoaded && iCart.GetStackIndex() == iIndex; });
+        RunUntilIdle();
+        return iCart.GetState() == psLoaded && iCart.GetStackIndex() == iIndex;
     }
     void Command(const std::string& iCommand) {
         fInstance->fRemote->ExecuteCommand(iCommand);
-        Drain();
+        RunUntilIdle();
     }
 
     TTempFolder fFolder;

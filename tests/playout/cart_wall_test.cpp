@@ -46,12 +46,12 @@ protected:
         TRef<IXMLDocument> document = LoadXMLFromString(iXML);
         iWall.LoadFromXML(document->GetDocumentElement());
     }
+    // Loads run on the players' build threads: done at the next idle point.
     bool WaitForLoads(ICartWallControl& iWall) {
-        return WaitUntil([&] {
-            for (int i = 0; i < iWall.GetPlayerCount(); ++i)
-                if (iWall.GetPlayer(i)->GetState() == psLoading) return false;
-            return true;
-        });
+        RunUntilIdle();
+        for (int i = 0; i < iWall.GetPlayerCount(); ++i)
+            if (iWall.GetPlayer(i)->GetState() == psLoading) return false;
+        return true;
     }
 };
 
@@ -102,9 +102,9 @@ TEST_F(CartWallTest, AStartingCartFiresItsTriggers) {
     starter->SetFadeTrigger(4, true); // not playing: left alone
     wall->GetPlayer(2)->Start();
     wall->GetPlayer(3)->Start();
-    Drain();
+    RunUntilIdle();
     starter->Start();
-    Drain();
+    RunUntilIdle();
     EXPECT_EQ(States(*wall), (std::vector<TPlayerState>{psPlaying, psPlaying, psLoaded, psFading, psLoaded}));
 }
 

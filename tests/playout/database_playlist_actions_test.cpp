@@ -80,7 +80,8 @@ TEST_F(DatabasePlaylistActionsTest, HourOfTheAction) {
         const std::string offset =
             c.offset ? "<TimeOffset>" + std::to_string(c.offset) + "</TimeOffset>" : "";
         Run(Action("DatabaseAppendPlaylist", c.next ? Texts{"NextPlaylist"} : Texts{}, offset));
-        ASSERT_TRUE(database.fAsked.WaitForCount(++count));
+        RunUntilIdle();
+        ASSERT_GE(database.fAsked.Count(), static_cast<size_t>(++count));
         EXPECT_EQ(database.fAsked.Items().back(), c.asked) << c.now << " " << c.offset;
     }
     // The offset a container hands down counts too, and the category is passed on.
@@ -88,7 +89,8 @@ TEST_F(DatabasePlaylistActionsTest, HourOfTheAction) {
     Run(R"(<Action Class="ActionContainer"><TimeOffset>3600</TimeOffset><Actions>)" +
         Action("DatabaseAppendPlaylist", {}, "<TimeOffset>1800</TimeOffset>") + "</Actions></Action>");
     Run(R"(<Action Class="DatabaseAppendPlaylist"><DatabaseID>music</DatabaseID><Category>3</Category></Action>)");
-    ASSERT_TRUE(database.fAsked.WaitForCount(count + 2));
+    RunUntilIdle();
+    ASSERT_GE(database.fAsked.Count(), static_cast<size_t>(count + 2));
     const Texts asked = database.fAsked.Items();
     EXPECT_EQ(Texts(asked.end() - 2, asked.end()), (Texts{"2026-12-12 14:00:00/0", "2026-12-12 13:00:00/3"}));
 }
@@ -151,7 +153,7 @@ TEST_F(DatabasePlaylistActionsTest, LoadInsertAndAppend) {
     EXPECT_EQ(Control().Titles(), "h1,h2");
     EXPECT_EQ(Control().Calls(), (Texts{"GetNextIndex locked", "IsPlaying locked", "GetNextIndex locked",
                                         "AutomationPlay locked", "IsPlaying", "AutomationNext"}));
-    EXPECT_TRUE(Failures(0).empty());
+    EXPECT_TRUE(Failures().empty());
 }
 
 // An empty hour: loaded as it is with a warning, or an error when asked for;
@@ -171,7 +173,7 @@ TEST_F(DatabasePlaylistActionsTest, EmptyHours) {
         R"(<Action Class="EmergencyActionContainer"><Actions><Action Class="InsertStream"><URL>http://fallback</URL></Action></Actions></Action>)");
     EXPECT_EQ(Control().GetCount(), 2);
     EXPECT_EQ(
-        Failures(1),
+        Failures(),
         Texts{"Error executing action Load database playlist: The retrieved database playlist is empty."});
 }
 
@@ -184,7 +186,7 @@ TEST_F(DatabasePlaylistActionsTest, MissingOrFailingDatabases) {
     Run(Action("DatabaseLoadAndPlayPlaylist", {}, "<Playlist>5</Playlist>"));
     Run(Action("DatabaseInsertPlaylist", {}, "<Playlist>5</Playlist>"));
     EXPECT_EQ(database.fAsked.Items().size(), 2u);
-    EXPECT_EQ(Failures(4),
+    EXPECT_EQ(Failures(),
               (Texts{"Error executing action Load database playlist: Unknown database: music",
                      "Error executing action Append database playlist: Database is not connected",
                      "Error executing action Load and play database playlist: Invalid playlist 5",

@@ -32,7 +32,7 @@ protected:
             fEngine->Finalize();
             fEngine.Reset();
         }
-        Drain();
+        RunUntilIdle();
         SetSystemLogProc(nullptr);
         fInstance->fClients.Reset();
         fInstance->fModules.Reset();
@@ -64,7 +64,7 @@ protected:
         fEngine->RemoveObserver(fLog.Handle());
         fEngine->Finalize();
         fEngine.Reset();
-        Drain();
+        RunUntilIdle();
     }
     TRef<IPlaybackControl> Control(int iIndex = 0) { return fEngine->GetPlaybackControl(iIndex); }
     TRef<TToneItem> Named(const std::string& iTitle, TTimeValue iFile = 2) {

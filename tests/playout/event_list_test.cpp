@@ -195,22 +195,19 @@ TEST_F(EventListTest, EventsFireOnTheClock) {
         // lock and must not take the action list's.
         false);
     list->AddObserver(receiver);
-    // Time moves on in small steps until the thread has looked often enough.
+    // Time moves on in small steps, each to an idle point, until the thread
+    // has looked often enough.
     const auto runUntil = [&](size_t iCount) {
-        for (int step = 0; step < 200000 && fired.Count() < iCount; ++step) {
-            fClock.Advance(10);
-            std::this_thread::yield();
-        }
-        const bool done = fired.WaitForCount(iCount);
-        // The pass that announced it writes the firing time under the list's lock.
-        TReadBracket settled(*list);
-        return done;
+        for (int step = 0; step < 200000 && fired.Count() < iCount; ++step)
+            fClock.Step(10);
+        return fired.Count() >= iCount;
     };
     ASSERT_TRUE(runUntil(2));
     EXPECT_GE(first->GetLastExecution(), Date(2026, 12, 12, 12));
     // One event per pass: the second fires a poll interval after the first.
     EXPECT_GE(std::llround((second->GetLastExecution() - first->GetLastExecution()) * 86400000), 100);
-    ASSERT_TRUE(fRuns.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(fRuns.Count(), 1u);
     EXPECT_EQ(fRuns.Items(), Texts{"run 1 0"});
     EXPECT_EQ(Text(first->GetNextExecution()), "2026-12-13 12:00:00");
     ASSERT_TRUE(runUntil(3));
@@ -236,7 +233,8 @@ TEST_F(EventListTest, ListFollowsEditsOfItsEvents) {
         [&](const TRef<IBaseMessage>& iMessage) { changes.Add(Text(list->GetNextExecution())); }, true);
     list->AddObserver(observer);
     event->SetHour(StrToByteSet("10"));
-    ASSERT_TRUE(changes.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(changes.Count(), 1u);
     EXPECT_EQ(Text(list->GetNextExecution()), "2026-12-12 10:00:00");
     EXPECT_EQ(list->GetNextItemAutomation().Get(), event.Get());
     EXPECT_EQ(list->GetNextItemAssist().Get(), nullptr);

@@ -21,9 +21,7 @@ using namespace korvandi::test;
 
 namespace {
 
-// A playback control that reports when it has handled the marker command,
-// so a test knows every command sent before has been carried out; its next
-// index can be forced.
+// A playback control whose next index can be forced.
 class TCommandProbe final : public TPlaybackControl {
 public:
     static const TClassInfo ClassInfo;
@@ -37,18 +35,7 @@ public:
         return fForcedNextIndex ? *fForcedNextIndex : TPlaybackControl::GetNextIndex();
     }
 
-    static constexpr const char* kMarker = "TEST MARKER";
-    TRecorder<int> fMarkers;
     std::optional<int> fForcedNextIndex;
-
-protected:
-    void ExecuteCommand(const std::string& iCommand) override {
-        if (iCommand == kMarker) {
-            fMarkers.Add(0);
-            return;
-        }
-        TPlaybackControl::ExecuteCommand(iCommand);
-    }
 };
 const TClassInfo TCommandProbe::ClassInfo =
     TClassInfo::Of<TCommandProbe>("TCommandProbe").Queue(TQueueKind::qkThread);
@@ -69,7 +56,7 @@ protected:
         SetSystemLogProc(nullptr);
         for (TRef<TCommandProbe>& control : fControls)
             control.Reset();
-        Drain();
+        RunUntilIdle();
     }
     // Playlists 1 to iCount (indexes from 0).
     void Playlists(int iCount) {
@@ -97,10 +84,9 @@ protected:
             Control(i).GetPlayer(0)->Open(item, nullptr);
         }
         // Loads run on threads of their own.
-        ASSERT_TRUE(WaitUntil([&] {
-            return Control(0).GetPlayer(0)->GetState() == psLoaded &&
-                   Control(1).GetPlayer(0)->GetState() == psLoaded;
-        }));
+        RunUntilIdle();
+        ASSERT_TRUE(Control(0).GetPlayer(0)->GetState() == psLoaded &&
+                    Control(1).GetPlayer(0)->GetState() == psLoaded);
         Run(50);
         Command("ALL PLAYERS START");
         Run(50);
@@ -111,21 +97,12 @@ protected:
             result.push_back(m->GetData(1).AsInteger());
         return result;
     }
-    // Sends the text as a remote does and waits until every playlist has dealt with it.
+    // Sends the text as a remote does and runs until every playlist has dealt with it.
     void Command(const std::string& iCommand) {
         Send(iCommand);
-        Sync();
+        RunUntilIdle();
     }
     void Send(const std::string& iCommand) { fInstance->fRemote->ExecuteCommand(iCommand); }
-    void Sync() {
-        std::vector<size_t> counts;
-        for (const TRef<TCommandProbe>& control : fControls)
-            counts.push_back(control->fMarkers.Count());
-        Send(TCommandProbe::kMarker);
-        for (size_t i = 0; i < fControls.size(); ++i)
-            ASSERT_TRUE(fControls[i]->fMarkers.WaitForCount(counts[i] + 1));
-        Drain();
-    }
     std::vector<std::string> Log() { return fLogLines.Items(); }
     std::vector<std::string> Titles(int iIndex = 0) {
         std::vector<std::string> titles;
@@ -168,9 +145,7 @@ protected:
     bool LoadPlayer(int iPlayer, const TRef<IPlaylistItem>& iItem) {
         TRef<IPlaylistPlayerControl> player = Control().GetPlayer(iPlayer);
         player->Open(iItem, nullptr);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (player->GetState() != psLoaded && std::chrono::steady_clock::now() < limit)
-            Drain(1);
+        RunUntilIdle();
         return player->GetState() == psLoaded;
     }
 
@@ -238,7 +213,8 @@ TEST_F(CommandTest, LoadReplacesTheListAndReportsAFileThatIsNotThere) {
     Playlists(1);
     Control().Add(Named("old"));
     // A player that is loading holds on to its item; a loaded one lets it go.
-    ASSERT_TRUE(WaitUntil([&] { return Control().GetPlayer(0)->GetState() == psLoaded; }));
+    RunUntilIdle();
+    ASSERT_TRUE(Control().GetPlayer(0)->GetState() == psLoaded);
     const std::string document = PlaylistFile("show", {"one", "two"});
     Command("PLAYLIST 1 LOAD " + document);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"one", "two"}));
@@ -346,7 +322,7 @@ TEST_F(CommandTest, ReadingAFileNeverHoldsThePlaylistsLock) {
         ASSERT_EQ(write(fd, c.Content.data(), c.Content.size()), static_cast<ssize_t>(c.Content.size()));
         close(fd);
         writer.wait();
-        Sync();
+        RunUntilIdle();
         EXPECT_EQ(Control().GetCount(), before + c.Added) << c.Word;
     }
     EXPECT_EQ(Log().size(), 5u);
@@ -365,9 +341,9 @@ TEST_F(CommandTest, AllPlayersStopReachesThePlayersOfEveryPlaylist) {
     Command("ALL PLAYERS STOP");
     Run(50);
     // The playlists let the items go on their own threads.
-    EXPECT_TRUE(WaitUntil([&] {
-        return Control(0).GetPlayer(0)->GetState() == psEmpty && Control(1).GetPlayer(0)->GetState() == psEmpty;
-    }));
+    RunUntilIdle();
+    EXPECT_TRUE(Control(0).GetPlayer(0)->GetState() == psEmpty &&
+                Control(1).GetPlayer(0)->GetState() == psEmpty);
     std::vector<int64_t> stopped = StoppedPlaylists();
     std::sort(stopped.begin(), stopped.end());
     EXPECT_EQ(stopped, (std::vector<int64_t>{0, 1}));
@@ -381,7 +357,8 @@ TEST_F(CommandTest, AllPlayersStopIsIgnoredInAutomation) {
     Command("AUTOMATION 2 ON");
     Command("ALL PLAYERS STOP");
     Run(50);
-    EXPECT_TRUE(WaitUntil([&] { return Control(0).GetPlayer(0)->GetState() == psEmpty; }));
+    RunUntilIdle();
+    EXPECT_TRUE(Control(0).GetPlayer(0)->GetState() == psEmpty);
     // The first playlist's player stopped and let its item go.
     EXPECT_EQ(StoppedPlaylists(), std::vector<int64_t>{0});
     EXPECT_EQ(Control(0).GetPlayer(0)->GetState(), psEmpty);

@@ -90,23 +90,12 @@ protected:
         if (fControl) {
             fControl->RemoveObserver(fLog.Handle());
             fControl.Reset();
-            fOwnWaiters = 0;
         }
     }
     TProbePlaybackControl& Control(int iIndex = 0) {
         fControl = TProbePlaybackControl::Create(Instance(), iIndex);
-        // Its message, update and prebuffer threads.
-        fOwnWaiters = 3;
         fControl->AddObserver(fLog.Handle());
         return *fControl;
-    }
-    // Waits (in real time, letting messages through) for what the
-    // playlist's own threads do.
-    template <class F> bool WaitUntil(F&& iDone) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!iDone() && std::chrono::steady_clock::now() < limit)
-            Drain(1);
-        return iDone();
     }
     // Which items hold a prebuffered source control, as "x" and ".".
     std::string Prebuffered() {
@@ -162,7 +151,6 @@ TEST_F(PlaybackControlTest, SettingsPlayersAndTheirRange) {
     EXPECT_EQ(control.GetPlayerCount(), 1);
     control.RemoveObserver(fLog.Handle());
     fControl.Reset();
-    fOwnWaiters = 0;
     third->Open(Tone(), nullptr);
     third->Start();
     EXPECT_EQ(third->GetState(), psEmpty);
@@ -179,22 +167,27 @@ TEST_F(PlaybackControlTest, PrebuffersTheNextFiveItemsNoPlayerHolds) {
         if (i == 1) items.back()->SetOptions({pioNoPrebuffering});
         control.Add(items.back());
     }
-    ASSERT_TRUE(WaitUntil([&] { return Prebuffered() == "x.xxxx.."; })) << Prebuffered();
-    EXPECT_TRUE(WaitUntil([&] { return fLog.Of("PLAYLIST_ITEMCHANGE").size() >= 5; }));
+    RunUntilIdle();
+    ASSERT_TRUE(Prebuffered() == "x.xxxx..") << Prebuffered();
+    RunUntilIdle();
+    EXPECT_TRUE(fLog.Of("PLAYLIST_ITEMCHANGE").size() >= 5);
     EXPECT_FALSE(Status(0).Contains(pisfPrebuffering));
 
     // The player that takes the first item adopts its source control, and
     // the item after the five is built.
     TRef<ISourceControl> first = control.GetSourceControl(0);
     control.GetPlayer(0)->Open(items[0], first);
-    ASSERT_TRUE(WaitUntil([&] { return control.GetPlayer(0)->GetState() == psLoaded; }));
+    RunUntilIdle();
+    ASSERT_TRUE(control.GetPlayer(0)->GetState() == psLoaded);
     EXPECT_EQ(control.GetPlayer(0)->GetOnAirSourceControl(), first);
-    EXPECT_TRUE(WaitUntil([&] { return Prebuffered() == "x.xxxxx."; })) << Prebuffered();
+    RunUntilIdle();
+    EXPECT_TRUE(Prebuffered() == "x.xxxxx.") << Prebuffered();
 
     // Played items let go of theirs.
     control.GetMetadata(2)->SetState(pisHistory);
     control.Invalidate();
-    EXPECT_TRUE(WaitUntil([&] { return Prebuffered() == "x..xxxxx"; })) << Prebuffered();
+    RunUntilIdle();
+    EXPECT_TRUE(Prebuffered() == "x..xxxxx") << Prebuffered();
 }
 
 TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
@@ -206,7 +199,8 @@ TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
     broken->fBuild.Error = "No such file";
     control.Add(broken);
     control.Add(Tone());
-    ASSERT_TRUE(WaitUntil([&] { return Prebuffered() == ".x"; }));
+    RunUntilIdle();
+    ASSERT_TRUE(Prebuffered() == ".x");
     EXPECT_TRUE(Status(0).Contains(pisfPrebufferError));
     // Further scans pass it over.
     control.Invalidate();
@@ -224,7 +218,8 @@ TEST_F(PlaybackControlTest, WithoutTheDeviceConfigurationTheBuildFailsAndIsWarne
     TRef<TToneItem> item = Tone();
     item->SetTitle("Song");
     control.Add(item);
-    ASSERT_TRUE(WaitUntil([&] { return Status(0).Contains(pisfPrebufferError); }));
+    RunUntilIdle();
+    ASSERT_TRUE(Status(0).Contains(pisfPrebufferError));
     EXPECT_EQ(warnings.Lines(),
               std::vector<std::string>{"Error prebuffering item \"Song\": No audio devices found."});
 }
@@ -242,7 +237,8 @@ TEST_F(PlaybackControlTest, AListOfMissingFilesIsScannedAFewTimesUntilItChangesA
             control.Add(missing);
         }
     }
-    ASSERT_TRUE(WaitUntil([&] { return warnings.Lines().size() == kCount; }));
+    RunUntilIdle();
+    ASSERT_TRUE(warnings.Lines().size() == kCount);
     // Each failed build lets the scan go on after its item: a few looks per
     // item, where starting over from the top takes half the list's square.
     Run(300);
@@ -253,29 +249,32 @@ TEST_F(PlaybackControlTest, AListOfMissingFilesIsScannedAFewTimesUntilItChangesA
     EXPECT_EQ(control.fSourceLooks.load(), looks);
     // A new item is seen and built.
     control.Add(Tone());
-    EXPECT_TRUE(WaitUntil([&] { return control.GetSourceControl(kCount) != nullptr; }));
+    RunUntilIdle();
+    EXPECT_TRUE(control.GetSourceControl(kCount) != nullptr);
     EXPECT_EQ(warnings.Lines().size(), static_cast<size_t>(kCount));
 }
 
 TEST_F(PlaybackControlTest, DeletedItemKeepsNeitherItsSourceNorItsPlaylist) {
     TProbePlaybackControl& control = Control();
     ManualPlayers();
-    std::promise<void> gate;
+    auto gate = std::make_shared<TEvent>(true);
     TRef<TToneItem> slow = Tone();
-    slow->fBuild.Gate = gate.get_future().share();
+    slow->fBuild.Gate = gate;
     control.Add(slow);
     TRef<IActivePlaylistItemMetadata> metadata = control.GetActivePlaylistItemMetadata(0);
-    ASSERT_TRUE(WaitUntil([&] { return metadata->GetStatusFlags().Contains(pisfPrebuffering); }));
+    RunUntilIdle();
+    ASSERT_TRUE(metadata->GetStatusFlags().Contains(pisfPrebuffering));
     control.Delete(0);
-    gate.set_value();
-    ASSERT_TRUE(WaitUntil([&] { return !metadata->GetStatusFlags().Contains(pisfPrebuffering); }));
-    Drain();
+    gate->Set();
+    RunUntilIdle();
+    ASSERT_TRUE(!metadata->GetStatusFlags().Contains(pisfPrebuffering));
+    RunUntilIdle();
     EXPECT_FALSE(metadata->GetSourceControl());
-    EXPECT_TRUE(WaitUntil([] { return TCountedSilenceSource::sAlive == 0; }));
+    RunUntilIdle();
+    EXPECT_TRUE(TCountedSilenceSource::sAlive == 0);
     // The metadata of the deleted item outlives its playlist and reports to no one.
     control.RemoveObserver(fLog.Handle());
     fControl.Reset();
-    fOwnWaiters = 0;
     metadata->SetState(pisHistory);
     EXPECT_EQ(metadata->GetState(), pisHistory);
 }
@@ -296,7 +295,8 @@ TEST_F(PlaybackControlTest, ItemPlaybackStateFollowsItsPlayer) {
 
     TRef<IPlaylistPlayerControl> second = control.GetPlayer(1);
     second->Open(item, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return second->GetState() == psLoaded; }));
+    RunUntilIdle();
+    ASSERT_TRUE(second->GetState() == psLoaded);
     control.GetItemPlaybackState(1, state, player, position);
     EXPECT_EQ(std::tuple(state, player), std::tuple(pbsBuffered, 1));
     EXPECT_FALSE(control.IsPlaying());
@@ -351,7 +351,7 @@ TEST_F(PlaybackControlTest, AutomationModeAndItsMessages) {
     control.AutomationBreak();
     EXPECT_FALSE(control.GetAutomationPlaying());
     control.SetAutomation(false);
-    Drain();
+    RunUntilIdle();
     const auto on = fLog.Of("PLAYBACKCONTROL_AUTOMATIONON");
     ASSERT_EQ(on.size(), 1u);
     EXPECT_EQ(on[0]->GetData(0).AsInteger(), 2);
@@ -368,7 +368,8 @@ TEST_F(PlaybackControlTest, RunningEmptyIsReportedOnceAndItsActionsRunOutsideThe
         control.ReportRanEmpty();
         EXPECT_EQ(control.fEmptyRuns, 0);
     }
-    ASSERT_TRUE(WaitUntil([&] { return control.fEmptyRuns == 1; }));
+    RunUntilIdle();
+    ASSERT_TRUE(control.fEmptyRuns == 1);
     EXPECT_FALSE(control.fEmptyRanOnCaller);
     EXPECT_EQ(fLog.Of("PLAYBACKCONTROL_PLAYLISTEMPTY").size(), 1u);
     EXPECT_EQ(warnings.Lines(), std::vector<std::string>{"Playlist 1 ran empty."});
@@ -376,7 +377,8 @@ TEST_F(PlaybackControlTest, RunningEmptyIsReportedOnceAndItsActionsRunOutsideThe
     // An insertion rearms the report.
     control.Add(Tone());
     control.ReportRanEmpty();
-    EXPECT_TRUE(WaitUntil([&] { return control.fEmptyRuns == 2; }));
+    RunUntilIdle();
+    EXPECT_TRUE(control.fEmptyRuns == 2);
     EXPECT_EQ(warnings.Lines().size(), 2u);
 }
 

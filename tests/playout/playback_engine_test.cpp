@@ -117,11 +117,11 @@ TEST_F(EngineTest, ActivePlayersListTheMostRecentlyStartedFirst) {
 TEST_F(EngineTest, ModifiedFollowsChangesUntilTheDesktopIsLoadedSavedOrNew) {
     ManualPlayers();
     TPlaybackEngine& engine = Engine();
-    Drain();
+    RunUntilIdle();
     EXPECT_FALSE(engine.GetModified());
     fLog.Clear();
     Control()->Add(Named("a"));
-    Drain();
+    RunUntilIdle();
     EXPECT_TRUE(engine.GetModified());
     // Noted quietly: no change message for that.
     EXPECT_TRUE(fLog.Of("ENGINE_CHANGE").empty());
@@ -130,22 +130,22 @@ TEST_F(EngineTest, ModifiedFollowsChangesUntilTheDesktopIsLoadedSavedOrNew) {
     engine.SaveDesktopAs(file);
     EXPECT_FALSE(engine.GetModified());
     EXPECT_EQ(engine.GetDesktopFilename(), file);
-    Drain();
+    RunUntilIdle();
     EXPECT_EQ(fLog.Of("ENGINE_CHANGE").size(), 1u);
 
     Control()->Add(Named("b"));
-    Drain();
+    RunUntilIdle();
     ASSERT_TRUE(engine.GetModified());
     engine.LoadDesktop(file);
-    Drain();
+    RunUntilIdle();
     EXPECT_FALSE(engine.GetModified());
     EXPECT_EQ(Titles(*Control()), std::vector<std::string>{"a"});
 
     Control()->Add(Named("c"));
-    Drain();
+    RunUntilIdle();
     ASSERT_TRUE(engine.GetModified());
     engine.NewDesktop();
-    Drain();
+    RunUntilIdle();
     EXPECT_FALSE(engine.GetModified());
     EXPECT_EQ(engine.GetDesktopFilename(), "");
     EXPECT_EQ(Control()->GetCount(), 0);
@@ -167,21 +167,20 @@ TEST_F(EngineTest, ALoadedDesktopIsNotModifiedByWhatItsPartsReportAfterwards) {
 
     // As at a start: a new engine loads the desktop.
     engine = &Engine();
-    // The playlist's message, update and prebuffer threads.
-    fOwnWaiters = 3;
-    Drain();
+    RunUntilIdle();
     engine->LoadDesktop(file);
     TRef<ICartPlayerControl> cart = engine->GetCartwallControl()->GetPlayer(1);
     TRef<IPlaybackControl> control = Control();
     ASSERT_TRUE(WaitForStackItem(*cart, 0));
     // The two players load the first two items, the prebuffer thread builds the others.
-    ASSERT_TRUE(WaitUntil([&] {
+    RunUntilIdle();
+    ASSERT_TRUE([&] {
         if (control->GetPlayer(0)->GetState() != psLoaded || control->GetPlayer(1)->GetState() != psLoaded)
             return false;
         for (int i = 2; i < control->GetCount(); ++i)
             if (!control->GetSourceControl(i)) return false;
         return true;
-    }));
+    }());
     Run(100);
     EXPECT_FALSE(engine->GetModified());
 
@@ -269,7 +268,7 @@ TEST_F(EngineTest, TemplatesLeaveTheDesktopWithoutAFileName) {
               std::vector<std::string>{"a"});
 
     engine.LoadDesktop(layout);
-    Drain();
+    RunUntilIdle();
     EXPECT_EQ(engine.GetDesktopFilename(), "");
     EXPECT_FALSE(engine.GetModified());
     EXPECT_EQ(Titles(*Control()), std::vector<std::string>{"a"});
@@ -464,10 +463,12 @@ TEST_F(EngineTest, EventsRunInTheModeTheyAreMadeFor) {
     };
     fire(false);
     fire(true);
-    ASSERT_TRUE(WaitUntil([&] { return Log("I: Executing event").size() == 1; }));
+    RunUntilIdle();
+    ASSERT_TRUE(Log("I: Executing event").size() == 1);
     Control()->SetAutomation(true);
     fire(false);
-    ASSERT_TRUE(WaitUntil([&] { return Log("I: Executing event").size() == 2; }));
+    RunUntilIdle();
+    ASSERT_TRUE(Log("I: Executing event").size() == 2);
     EXPECT_EQ(Log("I: Executing event"),
               (std::vector<std::string>{"I: Executing event News", "I: Executing event News"}));
 }

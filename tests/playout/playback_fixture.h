@@ -2,8 +2,9 @@
 
 // A real playback control on the test devices under the virtual clock, and a
 // record of what its players started and stopped, and when. Each 5 ms step
-// waits until the sources, the dispatch thread and the playlist's own
-// threads (message, update and prebuffer thread) have done their work.
+// ends at an idle point: the sources, the dispatch thread, the playlist's
+// own threads (message, update and prebuffer thread) and the players' build
+// threads have done their work.
 
 #include <gtest/gtest.h>
 
@@ -102,9 +103,8 @@ protected:
                 fControl->GetPlayer(i)->RemoveObserver(fLog.Handle());
             fControl->RemoveObserver(fLog.Handle());
             fControl.Reset();
-            fOwnWaiters = 0;
         }
-        Drain();
+        RunUntilIdle();
         fLog.Clear();
     }
 
@@ -113,8 +113,6 @@ protected:
     TSyncedPlaybackControl& Make(int iPlayers = 2,
                                  TPlaybackControlOptions iOptions = kDefaultPlaybackControlOptions) {
         fControl = TSyncedPlaybackControl::Create(Instance(), 0);
-        // Its message, update and prebuffer threads.
-        fOwnWaiters = 3;
         fControl->SetOptions(iOptions);
         fControl->SetPlayerCount(iPlayers);
         for (int i = 0; i < iPlayers; ++i)
@@ -157,26 +155,9 @@ protected:
         return item;
     }
 
-    // Lets everything under way at this moment finish, loads on the
-    // players' build threads (which do not sleep on the clock) among them.
-    void Quiesce() {
-        for (int round = 0; round < 3; ++round) {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (fControl && fControl->Loading() && std::chrono::steady_clock::now() < limit)
-                std::this_thread::yield();
-            Settle();
-            Drain(2);
-            if (fControl) ASSERT_TRUE(fControl->Sync(Dispatcher()));
-        }
-    }
-    // Moves the clock iMilliseconds forward in the sources' 5 ms steps.
-    void Step(uint64_t iMilliseconds) {
-        Quiesce();
-        for (uint64_t t = 0; t < iMilliseconds; t += TSilenceAudioSource::kStepMs) {
-            fClock.Advance(TSilenceAudioSource::kStepMs);
-            Quiesce();
-        }
-    }
+    // Moves the clock iMilliseconds forward in the sources' 5 ms steps, at
+    // idle points only.
+    void Step(uint64_t iMilliseconds) { Run(iMilliseconds); }
     // Milliseconds since the test began.
     long Ms(TDateTime iTime) { return std::lround((iTime - fT0) * 86400000); }
     std::string Title(const TVariant& iItem) {
@@ -215,13 +196,6 @@ protected:
         TRef<IPlaylistItem> item = Player(iIndex).GetItem();
         return item ? item->GetTitle() : "";
     }
-    template <class F> bool WaitFor(F&& iDone) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!iDone() && std::chrono::steady_clock::now() < limit)
-            Quiesce();
-        return iDone();
-    }
-
     TDateTime fT0 = 0;
     TRef<TSyncedPlaybackControl> fControl;
 };

@@ -62,15 +62,10 @@ protected:
                              std::to_string(m->GetData(4).AsInteger()));
         return result;
     }
-    // Waits for what a build thread does, letting its messages through.
-    template <class F> bool WaitUntil(F&& iDone) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!iDone() && std::chrono::steady_clock::now() < limit)
-            Drain(1);
-        return iDone();
-    }
+    // Whether the player is in iState once what its build thread does is done.
     bool WaitForState(TPlayerControl& iPlayer, TPlayerState iState) {
-        return WaitUntil([&] { return iPlayer.GetState() == iState; });
+        RunUntilIdle();
+        return iPlayer.GetState() == iState;
     }
     std::vector<TPlayerCommand> fCommands;
 };
@@ -129,11 +124,11 @@ TEST_F(PlayerControlTest, LoadsOnABuildThreadAndReportsFailures) {
     TRef<TToneItem> broken = Tone();
     broken->fBuild.Error = "File not found";
     // Held until the loading state was seen: a fast build would end it first.
-    std::promise<void> gate;
-    broken->fBuild.Gate = gate.get_future().share();
+    auto gate = std::make_shared<TEvent>(true);
+    broken->fBuild.Gate = gate;
     player->OpenWithSource(broken, true, nullptr);
     EXPECT_EQ(player->GetState(), psLoading);
-    gate.set_value();
+    gate->Set();
     ASSERT_TRUE(WaitForState(*player, psError));
     EXPECT_EQ(player->GetErrorMessage(), "File not found");
     // A player in error takes another item.
@@ -146,18 +141,18 @@ TEST_F(PlayerControlTest, LoadsOnABuildThreadAndReportsFailures) {
 
 TEST_F(PlayerControlTest, LateResultOfAGivenUpLoadIsDiscarded) {
     TRef<TOrdinaryPlayerControl> player = Player();
-    std::promise<void> gate;
+    auto gate = std::make_shared<TEvent>(true);
     TRef<TToneItem> slow = Tone();
-    slow->fBuild.Gate = gate.get_future().share();
+    slow->fBuild.Gate = gate;
     player->OpenWithSource(slow, true, nullptr);
     player->Close();
     TRef<TToneItem> next = Tone();
     player->OpenWithSource(next, true, nullptr);
     ASSERT_TRUE(WaitForState(*player, psLoaded));
-    gate.set_value();
+    gate->Set();
     // The slow load's source is built and then let go, never adopted.
-    EXPECT_TRUE(
-        WaitUntil([] { return TCountedSilenceSource::sCreated == 2 && TCountedSilenceSource::sAlive == 1; }));
+    RunUntilIdle();
+    EXPECT_TRUE(TCountedSilenceSource::sCreated == 2 && TCountedSilenceSource::sAlive == 1);
     EXPECT_EQ(player->GetState(), psLoaded);
     EXPECT_EQ(player->GetItem(), TRef<IPlaylistItem>(next));
     EXPECT_EQ(player->GetOnAirSourceControl()->GetItem(), TRef<IPlaylistItem>(next));
@@ -243,7 +238,7 @@ TEST_F(PlayerControlTest, VolumeCommands) {
         SCOPED_TRACE(c.Command);
         player->SetVolume(c.Before);
         fInstance->fRemote->ExecuteCommand(c.Command);
-        Drain();
+        RunUntilIdle();
         EXPECT_NEAR(player->GetVolume(), c.After, 0.01);
     }
 }
@@ -254,13 +249,13 @@ TEST_F(PlayerControlTest, CommandsReachTheOwnerResolvedAndOptionsChange) {
     for (const char* command : {"PLAYER 1-2 START/PAUSE", "PLAYER 1-2 START/PAUSE", "PLAYER 1-2 PFL ON/OFF",
                                 "PLAYER 1-1 STOP", "PLAYER 1-2 START/STOP", "PLAYER 1-2 NEXT"})
         fInstance->fRemote->ExecuteCommand(command);
-    Drain();
+    RunUntilIdle();
     EXPECT_EQ(fCommands, (std::vector<TPlayerCommand>{pcStart, pcPause, pcPFLOn, pcReset, pcStart, pcNext}));
 
     player->OpenWithSource(Tone(), false, nullptr);
     fInstance->fRemote->ExecuteCommand("PLAYER 1-2 OPTION LoopAudio ON/OFF;PLAYER 1-2 OPTION HOOKMODE ON");
     fInstance->fRemote->ExecuteCommand("PLAYER 1-2 OPTION NoSuchOption ON");
-    Drain();
+    RunUntilIdle();
     EXPECT_TRUE(player->GetOptions().Contains(poLoopAudio));
     EXPECT_TRUE(player->GetOptions().Contains(poHookMode));
     // The settings reach the loaded item's source control.
@@ -268,7 +263,7 @@ TEST_F(PlayerControlTest, CommandsReachTheOwnerResolvedAndOptionsChange) {
     EXPECT_TRUE(options.Contains(scoLoop));
     EXPECT_TRUE(options.Contains(scoHookMode));
     fInstance->fRemote->ExecuteCommand("PLAYER 1-2 OPTION LoopAudio ON/OFF");
-    Drain();
+    RunUntilIdle();
     EXPECT_FALSE(player->GetOnAirSourceControl()->GetOptions().Contains(scoLoop));
 }
 
@@ -295,7 +290,7 @@ const TClassInfo TNarrowPlayer::ClassInfo =
 TEST_F(PlayerControlTest, OptionCommandChangesOnlyTheOptionsOfItsMask) {
     TRef<TNarrowPlayer> player = TNarrowPlayer::Create(Instance());
     fInstance->fRemote->ExecuteCommand("CARTWALL 1 OPTION HookMode ON;CARTWALL 1 OPTION LoopAudio ON");
-    Drain();
+    RunUntilIdle();
     EXPECT_FALSE(player->GetOptions().Contains(poHookMode));
     EXPECT_TRUE(player->GetOptions().Contains(poLoopAudio));
 }

@@ -4,10 +4,9 @@
 // controller, a pre-listening count and a clock correction; items whose
 // sources are silence sources running on the virtual clock; a device
 // configuration that hands out one test device per output; and a recorder
-// of what observers heard. Time moves in the clock's 5 ms steps, and after
-// every step the test waits until the sources' clocks and the dispatch
-// thread have done their work, so what a test sees is exactly what the
-// engine did up to that moment.
+// of what observers heard. Time moves in the sources' 5 ms steps, and after
+// every step the system runs until idle (support/idle.h), so what a test
+// sees is exactly what the engine did up to that moment.
 
 #include <gtest/gtest.h>
 
@@ -29,12 +28,12 @@
 #include "playlist/playable_playlist_item.h"
 #include "playout/player_control.h"
 #include "playout/source_control.h"
+#include "support/idle.h"
 #include "support/stub_audio.h"
 
 namespace korvandi::test {
 
-// Silence sources that count themselves, so the test knows how many clock
-// threads to wait for; one may be told to fail its start.
+// Silence sources that count themselves; one may be told to fail its start.
 class TCountedSilenceSource final : public TSilenceAudioSource {
 public:
     static const TClassInfo ClassInfo;
@@ -68,8 +67,9 @@ struct TBuildBehaviour {
     TTimeValue FileDuration = 2;
     // Raised instead of building.
     std::string Error;
-    // When set, building waits for it (a slow file).
-    std::shared_future<void> Gate;
+    // When set, building waits for it (a slow file). An event: the build
+    // thread counts as waiting while it is held.
+    std::shared_ptr<TEvent> Gate;
 };
 
 // A cueable item that plays as silence of its file's length.
@@ -78,7 +78,7 @@ public:
     static const TClassInfo ClassInfo;
     using TCueablePlaylistItem::TCueablePlaylistItem;
     TRef<IAudioSource> BuildSource(const TRef<IAudioDevice>&, const TRef<IAudioDeviceList>&) override {
-        if (fBuild.Gate.valid()) fBuild.Gate.wait();
+        if (fBuild.Gate) fBuild.Gate->WaitFor(TEvent::kInfinite);
         if (!fBuild.Error.empty()) throw Exception(fBuild.Error);
         return TCountedSilenceSource::Create(GetInstance(), TRef<IPlaylistItem>(this), fBuild.FileDuration);
     }
@@ -175,11 +175,6 @@ public:
                 if (TRef<IEngine> engine = Supports<IEngine>(fClients->GetItem(i))) return engine;
         return nullptr;
     }
-    void WaitUntilSoleOwner() {
-        TNullInstanceData::WaitUntilSoleOwner();
-        fInner->WaitUntilSoleOwner();
-    }
-
     TRef<TFakeInstance> fInner = TFakeInstance::Create();
     TRef<IConfiguration> fConfig;
     TRef<IRemoteController> fRemote;
@@ -247,17 +242,12 @@ protected:
     PlayoutTest() {
         TCountedSilenceSource::sCreated = 0;
         fInstance->fRemote = CreateObject<TRemoteController>(Instance());
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (fClock.WaitingCount() < kDispatcherWaiters && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-        fDrainQueue = Dispatcher().CreateQueue([this](const TRef<IBaseMessage>&) { fDrained.Add(1); }, false);
     }
     ~PlayoutTest() override {
         // Objects let go of on the dispatch thread are destroyed there first.
-        Drain();
+        RunUntilIdle();
         // The messages heard hold items, which hold the instance.
         fLog.Clear();
-        Dispatcher().DeleteQueue(fDrainQueue);
         fInstance->DropRemoteController();
         fInstance->WaitUntilSoleOwner();
     }
@@ -276,52 +266,18 @@ protected:
         return item;
     }
 
-    // Lets every message now under way reach its receiver: a message posted
-    // to the dispatch thread now is handled after all that were posted
-    // before it, so a few rounds carry a chain source - control - player -
-    // observer to its end.
-    void Drain(int iRounds = 5) {
-        for (int i = 0; i < iRounds; ++i) {
-            const size_t want = fDrained.Count() + 1;
-            Dispatcher().PostMessage(fDrainQueue, TBaseMessage::Create("DRAIN", 0));
-            ASSERT_TRUE(fDrained.WaitForCount(want));
-        }
-    }
-    // Lets messages through until iDone holds (loads run on threads of their own).
-    template <class F> bool WaitUntil(F&& iDone) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!iDone() && std::chrono::steady_clock::now() < limit)
-            Drain(1);
-        return iDone();
-    }
-    // Waits until the sources' clock threads sleep again.
-    void Settle() {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (fClock.WaitingCount() < kDispatcherWaiters + fOwnWaiters + TCountedSilenceSource::sAlive &&
-               std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-    }
-    // Moves the clock iMilliseconds forward in 5 ms steps.
+    // Moves the clock iMilliseconds forward in the sources' 5 ms steps, at
+    // idle points only.
     void Run(uint64_t iMilliseconds) {
-        Settle();
-        Drain();
-        for (uint64_t t = 0; t < iMilliseconds; t += TSilenceAudioSource::kStepMs) {
-            fClock.Advance(TSilenceAudioSource::kStepMs);
-            Settle();
-            Drain();
-        }
+        RunUntilIdle();
+        for (uint64_t t = 0; t < iMilliseconds; t += TSilenceAudioSource::kStepMs)
+            fClock.Step(TSilenceAudioSource::kStepMs);
     }
 
-    static constexpr int kDispatcherWaiters = 2;
-    // Further threads of the objects under test that sleep on the clock when
-    // idle (a playback control has three).
-    int fOwnWaiters = 0;
     TVirtualClock fClock;
     TScopedClock fScoped{fClock};
     TRef<TPlayoutInstance> fInstance = MakeRef<TPlayoutInstance>();
     TMessageLog fLog{Dispatcher()};
-    TMessageHandle fDrainQueue = 0;
-    TRecorder<int> fDrained;
 };
 
 } // namespace korvandi::test
