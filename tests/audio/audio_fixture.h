@@ -2,7 +2,8 @@
 
 // The audio engine's test set-up: an instance with a dispatcher, a factory, a
 // recording play logger and a configuration, items to play, and a virtual
-// clock that the sources and the null device run on.
+// clock that the sources and the null device run on. Time moves at idle
+// points only (support/idle.h).
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "platform/clock.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/playable_playlist_item.h"
+#include "support/idle.h"
 
 namespace korvandi::test {
 
@@ -68,11 +70,6 @@ public:
     TRef<IAudioDeviceList> GetAudioDevices() override { return fDevices; }
     TRef<IStrings> GetSupportedFileExtensions() override { return fExtensions; }
     TRef<IModuleList> GetModules() override { return fModules; }
-    void WaitUntilSoleOwner() {
-        TNullInstanceData::WaitUntilSoleOwner();
-        fInner->WaitUntilSoleOwner();
-    }
-
     TRef<TFakeInstance> fInner = TFakeInstance::Create();
     TRef<TRecordingLogger> fLogger;
     TRef<IConfiguration> fConfig;
@@ -103,9 +100,6 @@ class AudioTest : public testing::Test {
 protected:
     AudioTest() {
         fInstance->fLogger = CreateObject<TRecordingLogger>(TRef<IInstanceData>(fInstance));
-        // The dispatcher's own threads wait on the clock too (the delay and dispatch threads).
-        Settle(0);
-        fBaseWaiters = fClock.WaitingCount();
     }
     ~AudioTest() override {
         fInstance->fLogger.Reset();
@@ -127,23 +121,8 @@ protected:
         return item;
     }
     std::vector<std::string> Log() { return fInstance->fLogger->fEntries.Items(); }
-    // Moves the virtual clock in steps of iStep ms, letting iWaiters clock
-    // threads run each step before the next.
-    void Run(uint64_t iMilliseconds, int iWaiters = 1, uint64_t iStep = 5) {
-        for (uint64_t t = 0; t < iMilliseconds; t += iStep) {
-            fClock.Advance(std::min(iStep, iMilliseconds - t));
-            Settle(iWaiters);
-        }
-    }
-    // Waits (in real time) until iWaiters threads of ours sleep on the clock again.
-    void Settle(int iWaiters) {
-        const int waiters = iWaiters == 0 ? kDispatcherWaiters : fBaseWaiters + iWaiters;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (fClock.WaitingCount() < waiters && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
-    }
-    static constexpr int kDispatcherWaiters = 2;
-    int fBaseWaiters = 0;
+    // Moves the virtual clock iMilliseconds forward, at idle points only.
+    void Run(uint64_t iMilliseconds) { fClock.Step(iMilliseconds); }
 
     TVirtualClock fClock;
     TScopedClock fScoped{fClock};

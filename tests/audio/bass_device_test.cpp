@@ -222,7 +222,8 @@ TEST_F(BassDeviceTest, AFileSourcePlaysItsSamplesAndEnds) {
         EXPECT_FLOAT_EQ(Heard(20), 0.1f);
         EXPECT_FLOAT_EQ(Heard(170), 0.25f);
         Play(500);
-        ASSERT_TRUE(fObserver.WaitForCount(1));
+        RunUntilIdle();
+        ASSERT_GE(fObserver.Count(), 1u);
         const std::vector<std::string> got = fObserver.Got();
         EXPECT_EQ(std::count(got.begin(), got.end(), "AUDIOSOURCE_EOF"), 1);
         EXPECT_FALSE(source->GetIsPlaying());
@@ -280,10 +281,12 @@ TEST_F(BassDeviceTest, CuePointsAndFadesArriveAsTheirMessages) {
     source->SetCueData(points);
     source->Start();
     Play(500);
-    ASSERT_TRUE(fObserver.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 2u);
     source->FadeOut(0.2);
     Play(300);
-    ASSERT_TRUE(fObserver.WaitForCount(3));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 3u);
     std::vector<std::string> events;
     for (const std::string& m : fObserver.Got())
         if (m.rfind("AUDIOSOURCE", 0) == 0) events.push_back(m);
@@ -314,9 +317,11 @@ TEST_F(BassDeviceTest, CueSyncsFollowMovedPointsAndTheOffset) {
     own->SetOffset(0.1); // every point 0.1 s earlier on the channel
     source->Start();
     Play(400);
-    ASSERT_TRUE(fObserver.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 1u);
     Play(200);
-    ASSERT_TRUE(fObserver.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 2u);
     const std::vector<std::string> got = fObserver.Got();
     EXPECT_EQ(got[0], "AUDIOSOURCE_CUEDATA_MARKER " + std::to_string(int(ptFadeOut)));
     EXPECT_EQ(got[1], "AUDIOSOURCE_CUEDATA_MARKER " + std::to_string(int(ptStartNext)));
@@ -549,7 +554,8 @@ TEST_F(BassDeviceTest, ASilenceStreamPlaysAsASourceOfItsDuration) {
     EXPECT_NEAR(source->GetDuration(), 1.0, 0.001);
     source->Start();
     Play(1100);
-    ASSERT_TRUE(fObserver.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 1u);
     EXPECT_EQ(fObserver.Got().back(), "AUDIOSOURCE_EOF");
     EXPECT_EQ(Heard(500), 0.0f);
 }
@@ -566,7 +572,8 @@ TEST_F(BassDeviceTest, ATruncatedFileEndsEarlyWhileOthersPlayOn) {
     first->Start();
     second->Start();
     Play(800);
-    ASSERT_TRUE(fObserver.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 1u);
     EXPECT_EQ(fObserver.Got().back(), "AUDIOSOURCE_EOF");
     EXPECT_FLOAT_EQ(Heard(100), 0.75f);
     EXPECT_FLOAT_EQ(Heard(700), 0.25f);

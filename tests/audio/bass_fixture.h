@@ -116,22 +116,20 @@ protected:
         writer.Close();
         return name;
     }
-    // Advances the clock; the open cards render exactly that time.
+    // Advances the clock at once by iMilliseconds from an idle point; the open
+    // cards render exactly that time, and what they set off runs until idle.
     void Play(uint64_t iMilliseconds) {
+        RunUntilIdle();
         fClock.Advance(iMilliseconds);
-        for (auto& [name, device] : fOutputs)
-            if (fModule->IsDeviceOpen(name == "null" ? 0 : 1)) device->CatchUp();
-        if (fModule->IsDeviceOpen(2)) fSurround->CatchUp();
+        RunUntilIdle();
     }
     float Heard(TFrames iFrame) {
         const std::vector<float> out = fOutputs["Studio"]->Captured();
         return static_cast<size_t>(iFrame * 2) < out.size() ? out[static_cast<size_t>(iFrame * 2)] : NAN;
     }
-    // A source may go on the dispatcher's thread, a moment after its last reference here.
+    // A source may go on the dispatcher's thread, after its last reference here.
     bool WaitUntilClosed(int iDevice) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (fModule->IsDeviceOpen(iDevice) && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
+        RunUntilIdle();
         return !fModule->IsDeviceOpen(iDevice);
     }
 

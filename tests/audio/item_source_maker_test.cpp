@@ -96,14 +96,12 @@ protected:
         iSource->AddObserver(fObserver.Handle());
         return iSource;
     }
-    // Advances the clock; the null card renders exactly that time.
-    // iSourceThreads: threads of the sources that step on the clock (a
-    // decoder, a silence's clock); they and the card's sleep on it again
-    // before it moves, or a step begun before the move would wait past it.
-    void Play(uint64_t iMilliseconds, int iSourceThreads = 0) {
-        Settle(1 + iSourceThreads);
+    // Advances the clock at once by iMilliseconds from an idle point; the
+    // null card renders exactly that time, and what it set off runs until idle.
+    void Play(uint64_t iMilliseconds) {
+        RunUntilIdle();
         fClock.Advance(iMilliseconds);
-        fOutput->CatchUp();
+        RunUntilIdle();
     }
     std::vector<std::string> Events() {
         std::vector<std::string> events;
@@ -129,10 +127,11 @@ TEST_F(ItemSourceMakerTest, ASilenceItemPlaysItsDurationOnTheDeviceAndEnds) {
     TRef<IAudioSource> source = Observed(Make("Silence", 0.5)->BuildSource(NullDevice(), nullptr));
     EXPECT_NEAR(source->GetDuration(), 0.5, 0.001);
     source->Start();
-    Play(400, 1);
+    Play(400);
     EXPECT_TRUE(source->GetIsPlaying());
-    Play(200, 1);
-    ASSERT_TRUE(fObserver.WaitForCount(1));
+    Play(200);
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 1u);
     EXPECT_EQ(Events(), std::vector<std::string>{"AUDIOSOURCE_EOF"});
     EXPECT_FALSE(source->GetIsPlaying());
     // Silence of no length is no sound file: the build fails.
@@ -148,13 +147,14 @@ TEST_F(ItemSourceMakerTest, AStreamItemEndsAfterItsDurationWhileTheStreamGoesOn)
     EXPECT_EQ(source->GetItem().Get(), item.Get());
     EXPECT_NEAR(source->GetDuration(), 3, 1e-9);
     source->Start();
-    Play(2990, 1);
+    Play(2990);
     EXPECT_TRUE(source->GetIsPlaying());
     // The end comes with the steps after 3 s. Taken in small steps: the
     // source's clock may begin a wait after a move, and the next one ends it.
     for (int step = 0; step < 40 && fObserver.Got().empty(); ++step)
-        Play(5, 1);
-    ASSERT_TRUE(fObserver.WaitForCount(1));
+        Play(5);
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 1u);
     EXPECT_EQ(Events(), std::vector<std::string>{"AUDIOSOURCE_EOF"});
     EXPECT_EQ(device->fLive->fCalls, (std::vector<std::string>{"start", "stop"}));
 
@@ -175,19 +175,22 @@ TEST_F(ItemSourceMakerTest, InfiniteSilencePlaysUntilStoppedOrFadedOut) {
     source->Start();
     MarkAfter(600 * 1000);
     Play(600 * 1000);
-    ASSERT_TRUE(fObserver.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 1u);
     EXPECT_TRUE(source->GetIsPlaying());
 
     source->FadeOut(3);
     Play(2990);
     EXPECT_TRUE(source->GetIsPlaying());
     Play(10);
-    ASSERT_TRUE(fObserver.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 2u);
     EXPECT_FALSE(source->GetIsPlaying());
 
     source->Start();
     source->FadeOut(0);
-    ASSERT_TRUE(fObserver.WaitForCount(3));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 3u);
     EXPECT_EQ(Events(), (std::vector<std::string>{kMark, "AUDIOSOURCE_ENDOFFADE", "AUDIOSOURCE_ENDOFFADE"}));
 }
 
@@ -197,7 +200,8 @@ TEST_F(ItemSourceMakerTest, OnlyTheLatestFadeOfAPlayingInfiniteSilenceEndsIt) {
     source->FadeOut(10);
     source->FadeOut(2);
     Play(2000);
-    ASSERT_TRUE(fObserver.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 1u);
     EXPECT_FALSE(source->GetIsPlaying());
 
     // Stopped, then started again, during a fade: the fade is over for good.
@@ -209,7 +213,8 @@ TEST_F(ItemSourceMakerTest, OnlyTheLatestFadeOfAPlayingInfiniteSilenceEndsIt) {
     source->Start();
     MarkAfter(8000);
     Play(8000);
-    ASSERT_TRUE(fObserver.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 2u);
     EXPECT_EQ(Events(), (std::vector<std::string>{"AUDIOSOURCE_ENDOFFADE", kMark}));
     EXPECT_TRUE(source->GetIsPlaying());
 

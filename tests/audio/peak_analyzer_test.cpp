@@ -8,6 +8,7 @@
 #include "core/test_recorder.h"
 #include "encode_fixture.h"
 #include "playlist/playlist_item.h"
+#include "support/idle.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;
@@ -120,13 +121,19 @@ protected:
         const size_t heard = fObserver.Got().size();
         fAnalyzer->AddObserver(fObserver.Handle());
         fAnalyzer->Initialize(TRef<IPlaylistItem>(fItem));
-        ASSERT_TRUE(fObserver.WaitForCount(heard + 1));
+        RunUntilIdle();
+        ASSERT_GE(fObserver.Count(), heard + 1);
     }
     // Asks until every value comes from computed data.
     TSingleArray Ask(TTimeValue iOffset, double iResolution, size_t iCount) {
         TSingleArray data(iCount);
-        for (size_t heard = fObserver.Got().size(); !fAnalyzer->GetData(iOffset, iResolution, data);)
-            if (!fObserver.WaitForCount(++heard)) ADD_FAILURE() << "no DATA_READY";
+        for (size_t heard = fObserver.Got().size(); !fAnalyzer->GetData(iOffset, iResolution, data);) {
+            RunUntilIdle();
+            if (fObserver.Count() < ++heard) {
+                ADD_FAILURE() << "no DATA_READY";
+                break;
+            }
+        }
         return data;
     }
 
@@ -265,15 +272,18 @@ TEST(PeakAnalyzerCache, KeepsOnlyChunksThatSpanLongEnoughAndComputesEachOnce) {
         analyzer->Initialize(TRef<IPlaylistItem>(item));
         EXPECT_EQ(cache->fLoadedURL, "file://" + file);
         EXPECT_GT(cache->fFileDate, 40000.0); // a local date after 2009
-        ASSERT_TRUE(observer.WaitForCount(1));
+        RunUntilIdle();
+        ASSERT_GE(observer.Count(), 1u);
 
         // Levels 0 (240 s a chunk), 1 (120 s) and 2 (60 s): each asked twice
         // before the thread could finish.
         for (double resolution : {10.0, 30.0, 50.0}) {
             TSingleArray data(static_cast<size_t>(240 * resolution));
             analyzer->GetData(0, resolution, data);
-            for (size_t heard = observer.Got().size(); !analyzer->GetData(0, resolution, data);)
-                ASSERT_TRUE(observer.WaitForCount(++heard));
+            for (size_t heard = observer.Got().size(); !analyzer->GetData(0, resolution, data);) {
+                RunUntilIdle();
+                ASSERT_GE(observer.Count(), ++heard);
+            }
             EXPECT_FLOAT_EQ(data[100], 0.5f);
         }
         EXPECT_EQ(cache->fReads.Items(),

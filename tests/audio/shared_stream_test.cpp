@@ -165,8 +165,15 @@ int Count(const std::vector<std::string>& iMessages, const std::string& iPrefix)
                                           [&](const std::string& m) { return m.rfind(iPrefix, 0) == 0; }));
 }
 
+// The threads that fetch from the radio block on a real server, which answers
+// in its own time: these tests wait for what the server does in real time,
+// and move the clock in steps that the fetching threads keep up with.
 class SharedStreamTest : public BassFixture {
 protected:
+    SharedStreamTest() {
+        RunUntilIdle();
+        fBaseWaiters = fClock.WaitingCount();
+    }
     static void SetUpTestSuite() {
         TTempFolder folder;
         fTone = EncodedTone(folder.File("tone.mp3"), 3.0);
@@ -174,6 +181,12 @@ protected:
         fMonoLow = EncodedTone(folder.File("mono.mp3"), 3.0, 22050, 1);
     }
 
+    // Advances the clock; the open cards render exactly that time.
+    void Play(uint64_t iMilliseconds) {
+        fClock.Advance(iMilliseconds);
+        for (auto& [name, device] : fOutputs)
+            if (fModule->IsDeviceOpen(name == "null" ? 0 : 1)) device->CatchUp();
+    }
     // Moves the virtual clock in steps of 10 ms until iDone (giving up once
     // iLimitMs and ten seconds of real time have passed). After each step
     // the threads that slept on the clock before it get to sleep again
@@ -221,6 +234,8 @@ protected:
     }
 
     TRadioServer fRadio;
+    // The threads asleep on the clock before the test began (the dispatcher's).
+    int fBaseWaiters = 0;
     static std::string fTone, fShort, fMonoLow;
 };
 

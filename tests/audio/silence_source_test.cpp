@@ -18,7 +18,7 @@ protected:
     TRef<TSilenceAudioSource> Silence(TTimeValue iDuration) {
         TRef<TSilenceAudioSource> source = TSilenceAudioSource::Create(Instance(), Item(), iDuration);
         source->AddObserver(fObserver.Handle());
-        Settle(1);
+        RunUntilIdle();
         return source;
     }
     // Messages of the AUDIOSOURCE family, each with the position of its moment.
@@ -136,7 +136,7 @@ TEST_F(SilenceSourceTest, ASlaveLeadsItsInnerSourcesAndEndsByItsOwnClock) {
     TRef<TSlaveAudioSource> slave = TSlaveAudioSource::CreateForList(
         Instance(), Item(), 3, {TRef<IAudioSource>(live), TRef<IAudioSource>(cueable)});
     slave->AddObserver(fObserver.Handle());
-    Settle(1);
+    RunUntilIdle();
     EXPECT_EQ(slave->GetCapabilities(), (TAudioSourceCapabilities{ascCueable, ascDynamicTitle}));
     EXPECT_EQ(slave->GetDynamicTitle(), "Now playing");
     slave->SetOptions({asoLogging});

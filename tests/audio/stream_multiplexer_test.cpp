@@ -228,8 +228,10 @@ TEST_F(MultiplexerTest, SubItemsSoundAtTheirOffsetsFromCueInToCueOutEachWithItsO
     EXPECT_FLOAT_EQ(Heard(599), 0.25f);
     EXPECT_EQ(Heard(600), 0.0f);
 
-    ASSERT_TRUE(fObserver.WaitForCount(1));
-    ASSERT_TRUE(fInstance->fLogger->fEntries.WaitForCount(6));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 1u);
+    RunUntilIdle();
+    ASSERT_GE(fInstance->fLogger->fEntries.Count(), 6u);
     const std::vector<std::string> got = fObserver.Got();
     EXPECT_EQ(std::count(got.begin(), got.end(), "AUDIOSOURCE_EOF"), 1);
     EXPECT_FALSE(source->GetIsPlaying());
@@ -275,7 +277,8 @@ TEST_F(MultiplexerTest, ASeekStartsSoundingSubItemsInTheirMiddleWithTheEnvelopeT
     EXPECT_NEAR(Heard(299), 0.0025f, 1e-6);
     EXPECT_EQ(Heard(300), 0.0f); // the fade's end ends the sub-item
     EXPECT_DOUBLE_EQ(source->GetDuration(), 1.2);
-    ASSERT_TRUE(fInstance->fLogger->fEntries.WaitForCount(3));
+    RunUntilIdle();
+    ASSERT_GE(fInstance->fLogger->fEntries.Count(), 3u);
     EXPECT_EQ(Entries().at(1), "START B 0");
     EXPECT_NEAR(fInstance->fLogger->fDurations.Items().at(0), 0.3, 1e-9);
 }
@@ -328,10 +331,12 @@ TEST_F(MultiplexerTest, PauseAndResumeCloseTheSoundingEntriesAndOpenNewOnes) {
     TRef<TBassMultiAudioSource> source = Container({{a, 0}});
     source->Start();
     Play(100);
-    ASSERT_TRUE(fInstance->fLogger->fEntries.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(fInstance->fLogger->fEntries.Count(), 2u);
     source->Pause();
     source->Start();
-    ASSERT_TRUE(fInstance->fLogger->fEntries.WaitForCount(6));
+    RunUntilIdle();
+    ASSERT_GE(fInstance->fLogger->fEntries.Count(), 6u);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"START Container 0", "START A 0", "STOP A 0",
                                                    "STOP Container 0", "START A 0", "START Container 0"}));
     EXPECT_EQ(LogID(1), LogID(2));
@@ -437,7 +442,8 @@ TEST_F(MultiplexerTest, TheMixedStreamLastsUntilTheContainersEndTime) {
         EXPECT_EQ(out[600 * 2], 0.0f);
         // Its end is told.
         mixer->Relay().Flush();
-        ASSERT_TRUE(fObserver.WaitForCount(++ends));
+        RunUntilIdle();
+        ASSERT_GE(fObserver.Count(), static_cast<size_t>(++ends));
         EXPECT_EQ(fObserver.Got().back(), "STREAMMULTIPLEXER_EOF");
         multiplexer->Close();
     }

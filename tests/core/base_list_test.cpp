@@ -10,6 +10,7 @@
 #include "fake_instance.h"
 #include "test_observer.h"
 #include "test_signal.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -348,7 +349,8 @@ TEST_F(BaseListTest, ItemChangesReachObserversThroughTheListsQueue) {
     fList->Add(a);
     fList->Delete(0); // the other occurrence still reports
     a->SetValue(1, 0x4);
-    ASSERT_TRUE(fObserver.WaitForCount(4));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.Count(), 4u);
     EXPECT_EQ(fObserver.Got().back(), "LIST_ITEMCHANGE " + std::to_string(a->GetObjectID()) + " 4");
 }
 

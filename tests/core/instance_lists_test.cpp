@@ -13,6 +13,7 @@
 #include "log_capture.h"
 #include "services_instance.h"
 #include "test_recorder.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -183,7 +184,8 @@ TEST_F(InstanceListTest, RemoteCommandsAreExecuted) {
     fInstance->GetMessageDispatcher()->PostMessage(
         controller->GetMessageHandle(),
         TBaseMessage::CreateWithData(kMsgRemoteCommand, {TVariant("A;B")}, 0));
-    ASSERT_TRUE(fMessages.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(fMessages.Count(), 2u);
     EXPECT_EQ(fMessages.Items(), (Texts{"EXECUTE|A", "EXECUTE|B"}));
 }
 

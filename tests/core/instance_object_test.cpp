@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "test_recorder.h"
 #include "test_signal.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -188,7 +189,8 @@ TEST_F(InstanceObjectTest, DefaultQueueMadeOnFirstUseIsOneQueueForRacingThreads)
     EXPECT_EQ(std::count(handles.begin(), handles.end(), handles[0]), 8);
     // The queue that stayed is bound to the object.
     Dispatcher().PostMessage(handles[0], Msg("A"));
-    ASSERT_TRUE(fProbe.events.WaitForCount(3));
+    RunUntilIdle();
+    ASSERT_GE(fProbe.events.Count(), 3u);
     EXPECT_EQ(fProbe.events.Items(), (std::vector<std::string>{"before", "A", "after"}));
 }
 
@@ -202,7 +204,8 @@ TEST_F(InstanceObjectTest, QueuedMessagesReachTheHandlerOnTheQueuesThread) {
     };
     Dispatcher().PostMessage(object->GetMessageHandle(), Msg("fail"));
     Dispatcher().PostMessage(object->GetMessageHandle(), Msg("B"));
-    ASSERT_TRUE(threads.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(threads.Count(), 2u);
     EXPECT_EQ(threads.Items()[1], "MessageThread TThreadQueueProbe");
     EXPECT_EQ(log.fEntries.Items(), std::vector<std::string>{"handler failed"});
 }
@@ -238,7 +241,8 @@ TEST_F(InstanceObjectTest, NoDestructorRunsWhileAHandlerRuns) {
         std::thread dropper([&] { c.drop(object); });
         release.Set();
         dropper.join();
-        ASSERT_TRUE(fProbe.destructorThreads.WaitForCount(destroyedBefore + 1));
+        RunUntilIdle();
+        ASSERT_GE(fProbe.destructorThreads.Count(), static_cast<size_t>(destroyedBefore + 1));
         EXPECT_FALSE(destructorRanDuringHandler);
         fProbe.onMessage = nullptr;
     }
@@ -258,7 +262,8 @@ TEST_F(InstanceObjectTest, ObjectReleasedByItsOwnHandlerIsDestroyedOffItsQueueTh
         const TMessageHandle handle = holder->GetMessageHandle();
         fProbe.onMessage = [&](const TRef<IBaseMessage>&) { holder.Reset(); };
         Dispatcher().PostMessage(handle, Msg("drop"));
-        ASSERT_TRUE(fProbe.destructorThreads.WaitForCount(++expected));
+        RunUntilIdle();
+        ASSERT_GE(fProbe.destructorThreads.Count(), static_cast<size_t>(++expected));
         // Either way the destructor ran on the dispatcher's thread, never on the
         // thread queue's own (which cannot wait for itself).
         EXPECT_EQ(fProbe.destructorThreads.Items().back(), TMessageDispatcher::kDispatchThreadName);

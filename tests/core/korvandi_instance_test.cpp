@@ -27,6 +27,7 @@
 #include "platform/exception.h"
 #include "platform/platform.h"
 #include "platform/version.h"
+#include "support/idle.h"
 #include "support/temp_folder.h"
 #include "test_recorder.h"
 
@@ -37,25 +38,16 @@ namespace {
 
 // Threads of the process. Sanitizer runtimes start a helper thread of their
 // own with the first thread, so one thread has come and gone before counting.
+// The threads the program started that run now (platform/thread_registry.h).
 int ThreadCount() {
-    static const bool warmedUp = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    (void)warmedUp;
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
+    return static_cast<int>(RegisteredThreads().size());
 }
 
-// Whether the threads are back to iBefore. A joined thread can still be
-// listed a moment after its join returned, and an object let go of on its own
-// thread is destroyed by a short-lived detached thread: both are waited for.
+// Whether the threads are back to iBefore once the system is idle: an object
+// let go of on its own thread is destroyed by a short-lived thread of its own,
+// which counts until it has done so.
 bool ThreadsBackTo(int iBefore) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ThreadCount() > iBefore && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RunUntilIdle();
     return ThreadCount() == iBefore;
 }
 
@@ -361,11 +353,13 @@ TEST_F(InstanceTest, ReleaseWaitsForObjectsOnTheDispatcherThread) {
     TScopedClock scopedClock(clock);
     TRef<TTestInstance> instance = Create();
     IMessageDispatcher& dispatcher = *instance->GetMessageDispatcher();
-    std::promise<void> handled, proceed;
+    std::promise<void> handled;
+    // An event: the DispatchThread counts as waiting while it is held.
+    TEvent proceed(true);
     const TMessageHandle handle = dispatcher.CreateQueue(
         [&](const TRef<IBaseMessage>&) {
             handled.set_value();
-            proceed.get_future().wait();
+            proceed.WaitFor(TEvent::kInfinite);
         },
         false);
     dispatcher.PostMessage(
@@ -374,12 +368,13 @@ TEST_F(InstanceTest, ReleaseWaitsForObjectsOnTheDispatcherThread) {
     handled.get_future().wait();
     instance->Finalize();
 
-    std::thread owner([&] { TInstanceData::Release(std::move(instance)); });
+    std::thread owner = StartRegisteredThread(std::make_shared<TThreadRecord>("Owner", "Test"),
+                                              [&] { TInstanceData::Release(std::move(instance)); });
     const std::thread::id ownerID = owner.get_id();
-    // Once the owner waits (beside the idle DelayThread), the handler returns
-    // and the message, and with it the holder, goes.
-    EXPECT_TRUE(clock.AdvanceToNextDeadline(2));
-    proceed.set_value();
+    // Once the owner waits, the handler returns and the message, and with it
+    // the holder, goes.
+    RunUntilIdle();
+    proceed.Set();
     owner.join();
     EXPECT_EQ(fHooks.DestroyedOn, ownerID);
 }
@@ -427,7 +422,8 @@ TEST_F(InstanceTest, ChangesAreAnnouncedToObserversAndCodeRunsOnTheMessageThread
     TRecorder<> ran;
     for (int i = 1; i <= 3; ++i)
         instance->ExecuteAsync(MakeRef<TCode>(ran, i));
-    ASSERT_TRUE(ran.WaitForCount(3));
+    RunUntilIdle();
+    ASSERT_GE(ran.Count(), 3u);
     EXPECT_EQ(ran.Items(), (Texts{"1 MessageThread TKorvandiInstance", "2 MessageThread TKorvandiInstance",
                                   "3 MessageThread TKorvandiInstance"}));
     Finish(std::move(instance));
@@ -523,12 +519,14 @@ TEST_F(InstanceCommandTest, OwnCommandsAreExactWords) {
     Observe(*instance);
     instance->GetRemoteController()->ExecuteCommand("  on air;ON AIR ;SYSTEMLOG;systemlog x;SYSTEMLOG  two "
                                                     "words ;ON AIR;ON AIR;ON/OFF AIR;SYSTEMLOG end");
-    ASSERT_TRUE(fMessages.WaitForCount(4));
+    RunUntilIdle();
+    ASSERT_GE(fMessages.Count(), 4u);
     // A part keeps the blanks before its ";".
     EXPECT_EQ(fMessages.Items(), (Texts{"log two words ", "INSTANCE_ONAIRCHANGE true",
                                         "INSTANCE_ONAIRCHANGE false", "log end"}));
     // Each change started its list once, with playlist 0 and offset 0.
-    ASSERT_TRUE(fStarted.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(fStarted.Count(), 2u);
     EXPECT_EQ(fStarted.Items(), (Texts{"OnAirActions.kva 0", "OffAirActions.kva 0"}));
     EXPECT_FALSE(instance->GetOnAir());
     Finish(std::move(instance));
@@ -552,7 +550,8 @@ TEST_F(InstanceCommandTest, PreListeningCountStopsAtZero) {
               (Texts{"INSTANCE_PFLON", "log Error loading " + file + ": broken", "INSTANCE_PFLOFF",
                      "INSTANCE_PFLON", "log Error loading " + file + ": broken"}));
     // The broken list still starts, as far as it was loaded.
-    ASSERT_TRUE(fStarted.WaitForCount(3));
+    RunUntilIdle();
+    ASSERT_GE(fStarted.Count(), 3u);
     EXPECT_EQ(fStarted.Items(), (Texts{"PFLOnActions.kva 0", "PFLOffActions.kva 0", "PFLOnActions.kva 0"}));
     Finish(std::move(instance));
 }

@@ -8,8 +8,10 @@
 #include "platform/platform.h"
 #include "test_recorder.h"
 #include "test_signal.h"
+#include "support/idle.h"
 
 using namespace korvandi;
+using namespace korvandi::test;
 using korvandi::test::TRecorder;
 using korvandi::test::TSignal;
 
@@ -101,7 +103,8 @@ TEST_F(DispatcherTest, DirectRunsInThePosterAndOthersOnTheDispatchThreadInOrder)
         sent.push_back(std::to_string(i));
         fDispatcher.PostMessage(queued, Msg(sent.back()));
     }
-    ASSERT_TRUE(got.WaitForCount(sent.size()));
+    RunUntilIdle();
+    ASSERT_GE(got.Count(), sent.size());
     EXPECT_EQ(got.Items(), sent);
     EXPECT_EQ(threadNames.Items().front(), TMessageDispatcher::kDispatchThreadName);
 }
@@ -125,7 +128,8 @@ TEST_F(DispatcherTest, HandlesAreUniqueAndMessagesToGoneHandlesAreDropped) {
         fDispatcher.PostMessageDelayed(h, 0, Msg("lost"));
     }
     fDispatcher.PostMessage(last, Msg("end"));
-    ASSERT_TRUE(got.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(got.Count(), 1u);
     EXPECT_EQ(got.Items(), std::vector<std::string>{"end"});
 }
 
@@ -135,12 +139,14 @@ TEST_F(DispatcherTest, ReceiverFailureDoesNotStopTheDispatchThread) {
     auto fine = fDispatcher.CreateQueue(RecordTo(got), false);
     fDispatcher.PostMessage(failing, Msg("A"));
     fDispatcher.PostMessage(fine, Msg("B"));
-    EXPECT_TRUE(got.WaitForCount(1));
+    RunUntilIdle();
+    EXPECT_GE(got.Count(), 1u);
     // A direct receiver's failure reaches the poster.
     auto direct = fDispatcher.CreateQueue([](const TRef<IBaseMessage>&) { throw Exception("direct"); }, true);
     EXPECT_THROW(fDispatcher.PostMessage(direct, Msg("C")), Exception);
     fDispatcher.PostMessage(fine, Msg("D")); // the receiver lock was released
-    EXPECT_TRUE(got.WaitForCount(2));
+    RunUntilIdle();
+    EXPECT_GE(got.Count(), 2u);
 }
 
 TEST_F(DispatcherTest, CatchAllReceiversGetBroadcastsInListOrder) {
@@ -184,7 +190,8 @@ TEST_F(DispatcherTest, SendToAllKeepsTheOrderOfOneCallPerMessage) {
     fDispatcher.SendToAll({q1, d, 999, q2}, messages);
     EXPECT_EQ(directGot, (std::vector<std::string>{"1", "2"}));
     const std::vector<std::string> expected{"q1:P1", "q1:1", "q2:1", "c:1", "q1:P2", "q1:2", "q2:2", "c:2"};
-    ASSERT_TRUE(got.WaitForCount(expected.size()));
+    RunUntilIdle();
+    ASSERT_GE(got.Count(), expected.size());
     EXPECT_EQ(got.Items(), expected);
 }
 
@@ -215,7 +222,8 @@ TEST_F(DispatcherTest, DeleteQueueWaitsForTheRunningCallbackAndDropsWhatIsQueued
     release.Set();
     deleter.join();
     EXPECT_FALSE(deleteReturnedBeforeEnd);
-    ASSERT_TRUE(got.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(got.Count(), 1u);
 }
 
 TEST_F(DispatcherTest, ReceiverDeletedFromItsOwnCallbackDoesNotWait) {
@@ -248,10 +256,10 @@ TEST(DispatcherDelay, DelayedMessagesFollowTheirDueTimesOnTheVirtualClock) {
     dispatcher.PostMessageDelayed(h, 200, Msg("early")); // posted later, due first
     dispatcher.PostMessageDelayed(h, -50, Msg("past"));
     dispatcher.PostMessageDelayed(h, 0, Msg("now"));
-    ASSERT_TRUE(got.WaitForCount(2));
-    // Both dispatcher threads wait on the clock; each jump goes to the next deadline.
-    while (got.Count() < 6)
-        ASSERT_TRUE(clock.AdvanceToNextDeadline(2));
+    RunUntilIdle();
+    ASSERT_GE(got.Count(), 2u);
+    // Time moves from one deadline to the next.
+    clock.AdvanceTo(start + 3000);
     const std::vector<std::pair<std::string, uint64_t>> expected = {
         {"past", 0}, {"now", 0}, {"early", 200}, {"same1", 1500}, {"same2", 1500}, {"late", 3000}};
     EXPECT_EQ(got.Items(), expected);
@@ -265,10 +273,10 @@ TEST(DispatcherDelay, MessagesFallingDueTogetherGoInOnePass) {
     auto h = dispatcher.CreateQueue(RecordTo(got), true);
     for (int i = 0; i < 5; ++i)
         dispatcher.PostMessageDelayed(h, 400 + i, Msg(std::to_string(i)));
-    // Wait until the DelayThread sleeps towards the first due time, then jump past all.
-    while (clock.WaitingCount() < 2)
-        std::this_thread::yield();
+    // Once the DelayThread sleeps towards the first due time, a jump past all.
+    RunUntilIdle();
     clock.Advance(1000);
     // No further time passes: every due message must come in the same pass.
-    EXPECT_TRUE(got.WaitForCount(5));
+    RunUntilIdle();
+    EXPECT_GE(got.Count(), 5u);
 }

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "test_recorder.h"
 #include "test_signal.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -48,7 +49,8 @@ TEST_F(MessageQueueTest, ThreadQueueHandlesOnItsOwnNamedThreadInOrder) {
         sent.push_back(std::to_string(i));
         Dispatcher().PostMessage(queue.GetHandle(), Msg(sent.back()));
     }
-    ASSERT_TRUE(got.WaitForCount(sent.size()));
+    RunUntilIdle();
+    ASSERT_GE(got.Count(), sent.size());
     EXPECT_EQ(got.Items(), sent);
     EXPECT_EQ(threads.Items().front(), "MessageThread TPlaybackControl");
     EXPECT_NE(threads.Items().front(), GetCurrentThreadName());
@@ -70,7 +72,8 @@ TEST_F(MessageQueueTest, EMessageIsLoggedAndTheQueueGoesOn) {
         Dispatcher().PostMessage(queue->GetHandle(), Msg("other"));
         Dispatcher().PostMessage(queue->GetHandle(), Msg("next"));
     }
-    ASSERT_TRUE(got.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(got.Count(), 2u);
     EXPECT_EQ(log.fEntries.Items(), (std::vector<std::string>{"x", "x"}));
 }
 
@@ -84,10 +87,12 @@ TEST_F(MessageQueueTest, QueueWithoutHandlerTakesAndDropsMessages) {
     // The DispatchThread serves default queues in posting order: once the
     // sentinel has its message, the first one has been taken.
     Dispatcher().PostMessage(sentinel.GetHandle(), Msg("sentinel"));
-    ASSERT_TRUE(got.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(got.Count(), 1u);
     defaultQueue.SetOnMessage(record);
     Dispatcher().PostMessage(defaultQueue.GetHandle(), Msg("kept"));
-    ASSERT_TRUE(got.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(got.Count(), 2u);
 
     TVCLMessageQueue mainQueue(fInstance, "TForm");
     Dispatcher().PostMessage(mainQueue.GetHandle(), Msg("dropped"));
@@ -209,10 +214,8 @@ TEST_F(MessageQueueTest, AMinuteOfDelayedMessagesAndThreadLoopsRunsOnTheVirtualC
     const auto realStart = std::chrono::steady_clock::now();
     loop.Start();
     loopReady.Set();
-    // DispatchThread, DelayThread, the queue's thread and the loop. The loop's
-    // last wake-up may still be on its way when the last message arrives.
-    while (got.Count() < sent.size() || loopCount.load(std::memory_order_relaxed) < 600)
-        ASSERT_TRUE(clock.AdvanceToNextDeadline(4));
+    // From deadline to deadline, each an idle point.
+    clock.AdvanceTo(start + 60000);
     loop.TerminateAndWait();
     const auto realMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart)

@@ -188,9 +188,10 @@ TEST_F(TempFileTest, ReaderGivesUpOnAWriterThatNeverFinishes) {
     auto writer = NewTempFile("http://example/stalled", fFolder.Path());
     const uint64_t start = fClock.Ticks();
     std::string error;
-    std::thread reader([&, file = writer] { error = OpenError(file); });
+    std::thread reader = StartRegisteredThread(std::make_shared<TThreadRecord>("Reader", "Test"),
+                                               [&, file = writer] { error = OpenError(file); });
     writer.Reset(); // the writer vanishes without a final state
-    ASSERT_TRUE(fClock.AdvanceToNextDeadline(1));
+    fClock.Step(kTempFileWaitLimitMs);
     reader.join();
     EXPECT_EQ(error, kTempFileTimeout);
     EXPECT_EQ(fClock.Ticks() - start, kTempFileWaitLimitMs);

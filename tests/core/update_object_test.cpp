@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "test_recorder.h"
 #include "test_signal.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -162,7 +163,8 @@ TEST_F(UpdateObjectTest, ChangesOfAHandlerAreAnnouncedAfterItInItsThread) {
         handlerReturned = fObserver.got.Count() == 0;
     };
     Dispatcher().PostMessage(fObject->GetMessageHandle(), TBaseMessage::Create("EXECUTE", 1));
-    ASSERT_TRUE(fObserver.got.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(fObserver.got.Count(), 1u);
     EXPECT_TRUE(handlerReturned);
     EXPECT_EQ(fObserver.got.Items(), std::vector<std::string>{kChangeAB});
     EXPECT_EQ(fObserver.threads.Items()[0], "MessageThread TSample");
@@ -172,7 +174,8 @@ TEST_F(UpdateObjectTest, QueryUpdateStateIsAnsweredToEveryObserver) {
     fObject->SetA(1);
     fObject->SetA(2);
     Dispatcher().PostMessage(fObject->GetMessageHandle(), TBaseMessage::Create(kMsgQueryUpdateState, 1));
-    ASSERT_TRUE(fCatchAll.got.WaitForCount(3));
+    RunUntilIdle();
+    ASSERT_GE(fCatchAll.got.Count(), 3u);
     EXPECT_EQ(fObserver.got.Items().back(), std::string(kMsgUpdateState) + " 2");
     EXPECT_EQ(fCatchAll.got.Items().back(), std::string(kMsgUpdateState) + " 2");
 }

@@ -1,17 +1,15 @@
 #pragma once
 
-// The playlist bench with the two container kinds and the multi playlist,
-// and a way to let the items catch up with their content: a container hears
-// of changes of its content through its message queue, on the dispatcher's
-// thread.
-
-#include <future>
+// The playlist bench with the two container kinds and the multi playlist. A
+// container hears of changes of its content through its message queue, on
+// the dispatcher's thread: the items have caught up with their content once
+// the system is idle (support/idle.h).
 
 #include "playlist/container_playlist_item.h"
 #include "playlist/multi_playlist.h"
 #include "playlist/region_container_playlist_item.h"
 #include "playlist_fixture.h"
-#include "support/settle.h"
+#include "support/idle.h"
 
 namespace korvandi::test {
 
@@ -23,8 +21,6 @@ protected:
         factory.RegisterClass(IPlaylistItem::IID, TRegionContainerPlaylistItem::ClassInfo.GetFactoryClass(),
                               0);
     }
-
-    void Settle(int iRounds = 6) { SettleDispatcher(fInstance->Dispatcher(), iRounds); }
 
     TRef<TContainerPlaylistItem> Container(std::initializer_list<TRef<IPlaylistItem>> iItems = {}) {
         auto result = CreateObject<TContainerPlaylistItem>(fInstance);

@@ -188,7 +188,7 @@ TEST_F(ContainerTest, ContainerFollowsItsInnerPlaylist) {
     TRef<IPlaylistItem> first = Cued("first", 10);
     TRef<IPlaylistItem> second = Cued("second", 22, {{ptStartNext, 20}});
     TRef<TContainerPlaylistItem> container = Container({first, second});
-    Settle();
+    RunUntilIdle();
     EXPECT_EQ(container->GetDuration(), 32);
     EXPECT_EQ(container->GetCuePosition(ptStartNext), 30);
 
@@ -201,13 +201,13 @@ TEST_F(ContainerTest, ContainerFollowsItsInnerPlaylist) {
 
     // A change of an inner item reaches the container through the inner playlist.
     first->SetDuration(15);
-    Settle();
+    RunUntilIdle();
     EXPECT_EQ(container->GetDuration(), 37);
     EXPECT_EQ(cueData->GetItem(1)->GetPosition(), 15);
 
     container->GetPlaylist()->Delete(0);
     second->SetCuePosition(ptStartNext, 0);
-    Settle();
+    RunUntilIdle();
     ASSERT_EQ(cueData->GetCount(), 1);
     EXPECT_EQ(cueData->GetItem(0)->GetParameters(), "second");
     EXPECT_EQ(container->GetDuration(), 22);
@@ -226,7 +226,7 @@ TEST_F(ContainerTest, OuterPlaylistTimesContainersByTheirContent) {
     fList->Add(outer);
     fList->Add(regions);
     fList->Add(File("next", 30));
-    Settle();
+    RunUntilIdle();
 
     EXPECT_EQ(inner->GetDuration(), 32);
     EXPECT_EQ(outer->GetDuration(), 5 + 32);
@@ -242,7 +242,7 @@ TEST_F(ContainerTest, OuterPlaylistTimesContainersByTheirContent) {
 
     // The start-next point is set even where it equals the duration.
     regions->GetContent(2)->GetItem(0)->SetCuePosition(ptStartNext, 0);
-    Settle();
+    RunUntilIdle();
     EXPECT_EQ(regions->GetCuePosition(ptStartNext), 60);
     EXPECT_NEAR(fList->GetStartTime(2, sttCalculated) * 86400, 35 + 60, 1e-6);
 }
@@ -254,7 +254,7 @@ TEST_F(ContainerTest, AggregatedPlaylistsFlattenTheContent) {
     TRef<TContainerPlaylistItem> inner =
         Container({Cued("x", 100, {{ptCueOut, 90}}), Cued("y", 50, {{ptCueIn, 4}})});
     TRef<TContainerPlaylistItem> outer = Container({Cued("a", 180), inner, regions});
-    Settle();
+    RunUntilIdle();
     // y's file starts 4 s early so that its cue-in meets x's end; the region
     // container's contents start where the inner container ends.
     EXPECT_EQ(Layout(outer->GetAggregatedPlaylist()),
@@ -265,7 +265,7 @@ TEST_F(ContainerTest, AggregatedPlaylistsFlattenTheContent) {
     // Silence spreads a shorter region over the longest one's length.
     TRef<TRegionContainerPlaylistItem> fill =
         Regions({{1, {Cued("p", 10), Cued("q", 15), Cued("r", 25)}}, {2, {Cued("s", 60)}}});
-    Settle();
+    RunUntilIdle();
     EXPECT_EQ(Layout(fill->GetAggregatedPlaylist()), "p+0/1/0 q+10/1/0 r+25/1/0 s+0/2/0");
     fill->SetAutoFill(afmSilence);
     EXPECT_EQ(Layout(fill->GetAggregatedPlaylist()), "p+0/1/0 q+15/1/0 r+35/1/0 s+0/2/0");
@@ -277,7 +277,7 @@ TEST_F(ContainerTest, SourcesAreBuiltPerRegionOutput) {
         Regions({{1, {Cued("one", 10)}}, {2, {Cued("two", 20)}}, {3, {Cued("three", 30)}}});
     TRef<TContainerPlaylistItem> ofRegions =
         Container({Regions({{1, {Cued("x", 10)}}, {2, {Cued("y", 12)}}})});
-    Settle();
+    RunUntilIdle();
 
     struct TCase {
         const char* name;
@@ -364,9 +364,9 @@ TEST_F(ContainerTest, InnerPlaylistsTakeOnlyCueableItemsAndNeverTheirOwner) {
 TEST_F(ContainerTest, CopiesHoldTheirOwnContent) {
     TRef<TContainerPlaylistItem> container = Container({Cued("x", 10), Cued("y", 20)});
     container->SetInnerFadeDuration(3.5);
-    Settle();
+    RunUntilIdle();
     auto copy = Supports<IContainerPlaylistItem>(container->Clone());
-    Settle();
+    RunUntilIdle();
     ASSERT_EQ(copy->GetPlaylist()->GetCount(), 2);
     EXPECT_NE(copy->GetPlaylist()->GetItem(0).Get(), container->GetPlaylist()->GetItem(0).Get());
     EXPECT_EQ(copy->GetInnerFadeDuration(), 3.5);
@@ -381,7 +381,7 @@ TEST_F(ContainerTest, CopiesHoldTheirOwnContent) {
     TRef<TRegionContainerPlaylistItem> target = Regions({{2, {Cued("t2", 10)}}, {4, {Cued("t4", 10)}}});
     TRef<IPlaylist> oldRegionTwo = target->GetContent(2);
     target->Assign(source);
-    Settle();
+    RunUntilIdle();
     EXPECT_EQ(target->GetRegions(0), (TRegions{1, 4}));
     EXPECT_FALSE(target->HasContent(2));
     EXPECT_EQ(target->GetContent(4)->GetCount(), 2);
@@ -392,7 +392,7 @@ TEST_F(ContainerTest, CopiesHoldTheirOwnContent) {
     // The dropped content no longer reaches the item.
     const int32_t state = target->GetUpdateState();
     oldRegionTwo->Add(Cued("late", 100));
-    Settle();
+    RunUntilIdle();
     EXPECT_EQ(target->GetUpdateState(), state);
     EXPECT_EQ(target->GetDuration(), 15);
 }
@@ -413,14 +413,14 @@ TEST_F(ContainerTest, XMLRoundTripsExactly) {
     container->SetInnerFadeDuration(0.25);
     container->GetArtists()->Add("Artist");
     container->SetCuePosition(ptFadeOut, 30);
-    Settle();
+    RunUntilIdle();
 
     for (TRef<IPlaylistItem> item :
          {TRef<IPlaylistItem>(container), TRef<IPlaylistItem>(regions), TRef<IPlaylistItem>(nested)}) {
         SCOPED_TRACE(item->GetTitle());
         const std::string written = XML(item);
         TRef<IPlaylistItem> read = Read(written);
-        Settle();
+        RunUntilIdle();
         EXPECT_EQ(XML(read), written);
         EXPECT_EQ(read->GetDuration(), item->GetDuration());
         EXPECT_EQ(read->GetCuePosition(ptStartNext), item->GetCuePosition(ptStartNext));
@@ -432,7 +432,7 @@ TEST_F(ContainerTest, XMLRoundTripsExactly) {
     EXPECT_NE(text.find("<AutoFill>Silence</AutoFill>"), std::string::npos) << text;
 
     auto read = Supports<IContainerPlaylistItem>(Read(text));
-    Settle();
+    RunUntilIdle();
     EXPECT_EQ(read->GetCuePosition(ptFadeOut), 30);
     EXPECT_EQ(read->GetCueData()->GetCount(), 3);
     auto readRegions = Supports<IRegionContainerPlaylistItem>(read->GetPlaylist()->GetItem(1));
@@ -479,7 +479,7 @@ TEST_F(ContainerTest, ReadingTakesOnlyWellFormedContent) {
         Read("<PlaylistItem "
              "Class=\"Container\"><Duration>99.000</Duration><InnerFadeDuration>x</InnerFadeDuration>"
              "</PlaylistItem>"));
-    Settle();
+    RunUntilIdle();
     EXPECT_EQ(empty->GetPlaylist()->GetCount(), 0);
     EXPECT_EQ(empty->GetDuration(), 0);
 }
@@ -492,7 +492,7 @@ TEST_F(ContainerTest, HugeDocuments) {
         many += file;
     auto huge = Supports<IContainerPlaylistItem>(
         Read("<PlaylistItem Class=\"Container\"><Playlist>" + many + "</Playlist></PlaylistItem>"));
-    Settle();
+    RunUntilIdle();
     EXPECT_EQ(huge->GetPlaylist()->GetCount(), 5000);
     EXPECT_EQ(huge->GetDuration(), 10000);
     EXPECT_EQ(huge->GetCueData()->GetCount(), 5000);

@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
-#include <thread>
 
 #include "core/database_contracts.h"
 #include "core/database_list.h"
@@ -22,8 +20,8 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_item_classes.h"
 #include "playlist/playlist_storage.h"
+#include "support/idle.h"
 #include "support/temp_folder.h"
-#include "support/settle.h"
 #include "support/test_containers.h"
 
 namespace korvandi::test {
@@ -75,9 +73,8 @@ protected:
     ~StorageFixture() override {
         if (fInstance->databases) fInstance->databases->Clear();
         fInstance->databases.Reset();
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (fInstance->RefCount() > 1 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
+        // Objects let go of on the dispatcher's thread let go of the instance there.
+        RunUntilIdle();
     }
 
     void AddDatabase(const std::string& iID) {
@@ -91,10 +88,9 @@ protected:
     TRef<IPlaylist> Load(const std::string& iPath) {
         TRef<IPlaylist> list = NewList();
         list->LoadFromFile(iPath);
-        Settle();
+        RunUntilIdle();
         return list;
     }
-    void Settle() { SettleDispatcher(*fInstance->GetMessageDispatcher()); }
 
     TRef<TStorageInstance> fInstance = MakeRef<TStorageInstance>();
     TTempFolder fFolder;

@@ -63,12 +63,13 @@ TEST(LongRunTransition, NextItemStartsOnTheStartNextFrame) {
         rig.Run(3500);
         const std::vector<float> left = Left(*rig.Output());
         ASSERT_GE(left.size(), 3500u);
-        // A was not prebuffered (it starts as soon as it is added), so it may
-        // come a block or two after its start; what follows is measured from
-        // A's first frame.
+        // A was not prebuffered (it starts as soon as it is added): its load
+        // and its decoder's first fill end at the idle point before the first
+        // block, so it sounds from the first frame. What follows is measured
+        // from A's first frame.
         const long a0 = FirstOther(left, 0, 0.0f);
         ASSERT_GE(a0, 0);
-        EXPECT_LE(a0, 20);
+        EXPECT_EQ(a0, 0);
         EXPECT_EQ(left[a0], 0.25f);
         const long b0 = FirstOther(left, a0, 0.25f);
         EXPECT_EQ(b0 - a0, c.BAfterA);
@@ -97,17 +98,15 @@ TEST(LongRunTransition, HardFixedTimeStartsOnTheFrameOfItsTime) {
         TTimeValue StartNext;
         int64_t AddAt;
         long First;
-        // Started at once: its source is built only then, so the start and
-        // its first frame may come a block or two later; its mark is the
-        // start's.
-        bool AtOnce = false;
     };
     const std::vector<TCase> cases = {
         {"waiting after A's start-next, inside a block", 1.305, 1, 0, 1305},
         {"waiting, on a block's first frame", 1.31, 1, 0, 1310},
         {"the jump while A plays on", 1.305, 0, 0, 1305},
         {"added with less than the lead left", 1.305, 0, 1290, 1305},
-        {"added after its time: at once", 1.295, 0, 1300, 1300, true},
+        // Started at once: its source is built at the idle point after the
+        // add, so it sounds with the next block.
+        {"added after its time: at once", 1.295, 0, 1300, 1300},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -145,15 +144,8 @@ TEST(LongRunTransition, HardFixedTimeStartsOnTheFrameOfItsTime) {
         for (size_t i = 1; i < left.size() && f0 < 0; ++i)
             if (left[i] - left[i - 1] > 0.4f) f0 = static_cast<long>(i);
         const double mark = (started - t0) * 86400000;
-        if (c.AtOnce) {
-            EXPECT_GE(f0, c.First);
-            EXPECT_LE(f0, c.First + 20);
-            EXPECT_GE(mark, c.First - 10.5);
-            EXPECT_LE(mark, f0 + 0.5);
-        } else {
-            EXPECT_EQ(f0, c.First);
-            EXPECT_NEAR(mark, c.First, 0.5);
-        }
+        EXPECT_EQ(f0, c.First);
+        EXPECT_NEAR(mark, c.First, 0.5);
     }
 }
 

@@ -9,29 +9,26 @@
 // Time moves one device block at a time: the clock advances by the block,
 // the card renders exactly that block, the syncs it raised are delivered and
 // every message chain they started (source, player, playlist) runs to its
-// end before the next block. A transition whose start-next frame falls in
+// end before the next block: the system runs until idle, every thread of it
+// waiting on the clock or for work (platform/thread_registry.h). A transition whose start-next frame falls in
 // block k therefore starts the next item with the first frame of block k + 1,
 // every run the same.
 //
 // Shared by the long-run test and the benchmarks; no test framework here.
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -70,7 +67,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "playout/player_control.h"
 #include "support/marked_playback_control.h"
 #include "support/one_device_config.h"
-#include "support/settle.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test::longrun {
@@ -124,11 +120,6 @@ public:
     TTimeValue GetDefaultFadeDuration() override { return 1; }
     TTimeValue GetEndMonDuration() override { return 1; }
     int Refs() const { return RefCount(); }
-    void WaitUntilSoleOwner() {
-        TNullInstanceData::WaitUntilSoleOwner();
-        fInner->WaitUntilSoleOwner();
-    }
-
     TRef<TFakeInstance> fInner = TFakeInstance::Create();
     TRef<IConfiguration> fConfig;
     TRef<IClientList> fClients;
@@ -179,82 +170,6 @@ inline long LiveHeapKB() {
 #endif
 }
 
-// The process's threads as the kernel sees them. The settle barrier looks
-// thousands of times a second, so the descriptors of the threads' stat files
-// stay open between looks and the task list is read again only when the
-// threads change.
-class TThreadWatch {
-public:
-    TThreadWatch() : fStat(open("/proc/self/stat", O_RDONLY | O_CLOEXEC)) {}
-    ~TThreadWatch() {
-        CloseTasks();
-        if (fStat >= 0) close(fStat);
-    }
-    TThreadWatch(const TThreadWatch&) = delete;
-    TThreadWatch& operator=(const TThreadWatch&) = delete;
-
-    // Threads of the process now.
-    int Count() {
-        char buffer[1024];
-        // Field 20 of the process's stat line; the fields after the name are
-        // the state (field 3) onwards.
-        const char* fields = Fields(fStat, buffer, sizeof buffer);
-        for (int field = 3; fields && field < 20; ++field) {
-            fields = std::strchr(fields, ' ');
-            if (fields) ++fields;
-        }
-        return fields ? std::atoi(fields) : 0;
-    }
-    // Whether every thread of the process but the calling one sleeps.
-    bool OthersAsleep() {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (fSelf != gettid() || static_cast<int>(fTasks.size()) + 1 != Count()) List();
-            bool gone = false;
-            for (const int fd : fTasks) {
-                char buffer[512];
-                const char* fields = Fields(fd, buffer, sizeof buffer);
-                if (!fields) {
-                    gone = true; // ended since the list was read
-                    break;
-                }
-                if (fields[0] != 'S' && fields[0] != 'D') return false;
-            }
-            if (!gone) return true;
-            List();
-        }
-        return false;
-    }
-
-private:
-    // The text after "pid (name) " of a stat file, or null when it cannot be read.
-    static const char* Fields(int iFd, char* oBuffer, size_t iSize) {
-        if (iFd < 0) return nullptr;
-        const ssize_t n = pread(iFd, oBuffer, iSize - 1, 0);
-        if (n <= 0) return nullptr;
-        oBuffer[n] = 0;
-        const char* close = std::strrchr(oBuffer, ')');
-        return close && close[1] == ' ' ? close + 2 : nullptr;
-    }
-    void List() {
-        CloseTasks();
-        fSelf = gettid();
-        const std::string self = std::to_string(fSelf);
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-            if (entry.path().filename() == self) continue;
-            const int fd = open((entry.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) fTasks.push_back(fd);
-        }
-    }
-    void CloseTasks() {
-        for (const int fd : fTasks)
-            close(fd);
-        fTasks.clear();
-    }
-    const int fStat;
-    pid_t fSelf = 0;
-    std::vector<int> fTasks;
-};
-
 class TLongRunRig {
 public:
     // A card that plays in real time, on the system clock (JACK).
@@ -273,9 +188,6 @@ private:
     TLongRunRig(int iBlockFrames, TFrames iCaptureFrames, int iPlayers, TRealCard iCard, TAudioFormat iFormat)
         : fBlockFrames(iBlockFrames), fCaptureFrames(iCaptureFrames), fFormat(iFormat),
           fScoped(fClock, !iCard) {
-        SettleDispatcher(*Dispatcher());
-        // The threads that do not wait on the clock: this one.
-        fOtherThreads = ThreadCount() - fClock.WaitingCount();
         fReal = static_cast<bool>(iCard);
         RegisterItemSourceMaker(*fInstance->GetFactory());
         const std::string config = fFolder.Path() + "config";
@@ -336,13 +248,13 @@ public:
             fControl->GetPlayer(i)->RemoveObserver(fStartQueue);
         fControl->SetAutomation(false);
         fControl.Reset();
-        SettleDispatcher(*Dispatcher());
+        Quiesce();
         Dispatcher()->DeleteQueue(fStartQueue);
         fModule->Finalize();
         fModule.Reset();
-        SettleDispatcher(*Dispatcher());
+        Quiesce();
         fInstance->fRemote->RemoveObserver(fRemoteQueue);
-        SettleDispatcher(*Dispatcher());
+        Quiesce();
         Dispatcher()->DeleteQueue(fRemoteQueue);
         fInstance->ReleaseServices();
     }
@@ -395,23 +307,19 @@ public:
         Quiesce();
     }
 
-    // Waits until everything under way has finished: the clock threads
-    // asleep, the dispatcher and the playlist's message thread through
-    // what was posted before.
-    void Quiesce() { Quiesce(std::nullopt); }
-    // Threads of the process now.
-    static int ThreadCount() { return Threads().Count(); }
-    // Whether every thread of the process but this one sleeps.
-    static bool OthersAsleep() { return Threads().OthersAsleep(); }
-    bool Loading() { return fControl && fControl->Loading(); }
+    // Runs until idle: everything under way has finished, the card's and
+    // the decoders' threads, the relay, the dispatcher, the playlist's
+    // threads and the players' loads. Raises EIdleTimeout when the system
+    // does not come to rest. On a real card, whose server calls in real
+    // time, the idle point is only the moment's.
+    void Quiesce() { WaitUntilIdle(TVirtualClock::kIdleLimit); }
     // One block: the clock moves by it, the card renders it, its syncs are
     // delivered and handled. The advance wakes the card's thread (its next
-    // block falls due), which renders and then wakes the relay; the barrier
-    // waits for both as for every other thread.
+    // block falls due), which renders and then wakes the relay; the idle
+    // point comes when they and what they set off are done.
     void Block() {
-        const uint64_t heard = Heard();
         fClock.Advance(static_cast<uint64_t>(fBlockFrames) * 1000 / kRigFormat.SampleRate);
-        Quiesce(heard);
+        Quiesce();
     }
     // Runs whole blocks for at least iMilliseconds; iEachBlock runs after every block.
     void Run(uint64_t iMilliseconds, const std::function<void()>& iEachBlock = {}) {
@@ -463,63 +371,6 @@ public:
     int Executed() const { return fExecuted; }
 
 private:
-    uint64_t Heard() { return fControl ? fControl->fHandledOther.load() : 0; }
-    // Given what the playlist had heard before a block: when every thread
-    // has gone to sleep and the playlist heard nothing new, the block set
-    // nothing off that is still under way. Otherwise (and without it) rounds
-    // run until one in which the playlist heard nothing but the mark: what a
-    // sync set off has then reached the playlist and what the playlist did
-    // has run its course.
-    void Quiesce(std::optional<uint64_t> iHeardBefore) {
-        if (fReal) {
-            SettleDispatcher(*Dispatcher(), 2);
-            if (fControl) fControl->Sync(*Dispatcher());
-            return;
-        }
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        WaitIdle(limit);
-        if (iHeardBefore && Heard() == *iHeardBefore) return;
-        uint64_t heard = iHeardBefore.value_or(Heard());
-        for (int round = 0; round < 8; ++round) {
-            SettleDispatcher(*Dispatcher(), 3);
-            if (fControl) fControl->Sync(*Dispatcher());
-            WaitIdle(limit);
-            const uint64_t now = Heard();
-            if (round > 0 && now == heard) break;
-            heard = now;
-        }
-    }
-    // Until every thread but ours sleeps on the clock with nothing to do
-    // (the dispatcher's, the playlist's, the card's and its relay, each
-    // decoder's worker, whose number changes with the sources) and no
-    // player is loading on a thread of its own.
-    void WaitIdle(std::chrono::steady_clock::time_point iLimit) {
-        while (!Idle() && std::chrono::steady_clock::now() < iLimit)
-            std::this_thread::yield();
-        while (Loading() && std::chrono::steady_clock::now() < iLimit) {
-            std::this_thread::yield();
-            while (!Idle() && std::chrono::steady_clock::now() < iLimit)
-                std::this_thread::yield();
-        }
-    }
-    // A thread woken through its condition still counts as waiting on the
-    // clock until it runs, so every other thread must also be asleep as far
-    // as the kernel knows. The states are read one after another: a thread
-    // read as asleep may since have been woken by one read later. Such a
-    // waker went back to sleep before it was read, beginning a new wait, so
-    // the look counts only when no wait began while it was taken.
-    bool Idle() {
-        TThreadWatch& threads = Threads();
-        const uint64_t begun = fClock.WaitsBegun();
-        const int others = threads.Count() - fOtherThreads;
-        if (fClock.WaitingCount() < others || !threads.OthersAsleep()) return false;
-        return fClock.WaitingCount() >= others && fClock.WaitsBegun() == begun;
-    }
-    static TThreadWatch& Threads() {
-        static TThreadWatch watch;
-        return watch;
-    }
-
     const int fBlockFrames;
     const TFrames fCaptureFrames;
     TTempFolder fFolder;
@@ -537,7 +388,6 @@ private:
     } fScoped;
     bool fReal = false;
     TRef<TRigInstance> fInstance = MakeRef<TRigInstance>();
-    int fOtherThreads = 1;
     TRef<TBassAudioModule> fModule;
     TNullDevice* fOutput = nullptr;
     TRef<TRigPlaybackControl> fControl;
