@@ -76,7 +76,7 @@ public:
     // Waits for iPeriods more periods, then stops keeping them.
     bool Collect(int iPeriods) {
         fWanted.store(fPeriods.load() + iPeriods);
-        const bool done = fDone.Wait();
+        const bool done = fDone.Wait(10000);
         jack_deactivate(fClient);
         return done;
     }

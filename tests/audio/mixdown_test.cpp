@@ -57,7 +57,7 @@ protected:
             list->Add(TRef<IInterface>(item));
         return list;
     }
-    // Starts and waits for the end callback (on the dispatch thread).
+    // Starts and runs until idle: the end callback (on the dispatch thread) has come.
     void RunToEnd(TMixdown& ioMixdown) {
         ioMixdown.SetOnTitle([this](const std::string& iTitle) {
             std::lock_guard lock(fMutex);
@@ -71,8 +71,9 @@ protected:
             fChanged.notify_all();
         });
         ioMixdown.Start();
-        std::unique_lock lock(fMutex);
-        ASSERT_TRUE(fChanged.wait_for(lock, std::chrono::seconds(30), [this] { return fEnded; }));
+        RunUntilIdle();
+        std::lock_guard lock(fMutex);
+        ASSERT_TRUE(fEnded);
     }
     static std::string Read(const std::string& iName) {
         std::ifstream file(iName);

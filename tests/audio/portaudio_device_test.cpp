@@ -42,7 +42,7 @@ TEST(PortAudioDevice, PlaysThroughJackAndReportsTheHeardPosition) {
     channel->Play();
     device.Start();
     EXPECT_TRUE(device.IsRunning());
-    ASSERT_TRUE(reached.Wait()); // a tenth of a second of audio, in real time
+    ASSERT_TRUE(reached.Wait(10000)); // a tenth of a second of audio, in real time
     device.Stop();
     EXPECT_FALSE(device.IsRunning());
     const TFrames position = channel->Position();

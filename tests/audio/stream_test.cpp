@@ -7,6 +7,7 @@
 #include "audio/sound/push_stream.h"
 #include "audio/sound/wave_writer.h"
 #include "sound_rig.h"
+#include "support/idle.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;
@@ -96,39 +97,19 @@ TEST(DecodingStream, RunsAheadInBlocksAndDropsAudioOfAnOlderPosition) {
     EXPECT_EQ(stream->Length(), 48000);
 }
 
-namespace {
-
-// A clock that stands still, whose waits end only when they are woken (or,
-// so that a test fails rather than hangs, after a long time).
-class TStillClock final : public IClock {
-public:
-    uint64_t Ticks() override { return 1000; }
-    TDateTime Now() override { return 46000.5; }
-    bool WaitUntil(std::condition_variable& iCondition, std::unique_lock<std::mutex>& iLock, uint64_t,
-                   const std::function<bool()>& iDone) override {
-        return iCondition.wait_for(iLock, std::chrono::seconds(60), iDone);
-    }
-    void Sleep(uint64_t) override {}
-};
-
-} // namespace
-
 TEST(DecodingStream, ASeekWakesTheWorkerAtOnce) {
-    TStillClock clock;
+    TVirtualClock clock;
     TScopedClock scoped(clock);
     TTempFolder folder;
     auto stream = StaircaseStream(folder, 48000, {48000, 2});
     stream->WaitReady();
     // The renderer's seek; no time passes, so only its wake-up brings the
-    // worker to the new place before its next look.
+    // worker to the new place before its next look, and the idle point after
+    // it only when the seek marks the worker busy.
     stream->Seek(30000);
+    RunUntilIdle();
     std::vector<float> out(2 * 64);
-    TReadResult got;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (got.Frames == 0 && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::yield();
-        got = stream->Read(out.data(), 64);
-    }
+    const TReadResult got = stream->Read(out.data(), 64);
     ASSERT_GT(got.Frames, 0);
     EXPECT_EQ(out[0] * 32768.0f, 30000.0f);
 }

@@ -255,7 +255,7 @@ public:
         fServer.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
             ++fHits;
             fArrived.Set();
-            fRelease.Wait();
+            fRelease.Wait(10000);
             res.status = fHoldStatus;
             res.set_content("held audio", "audio/mpeg");
         });
@@ -373,7 +373,7 @@ TEST_F(FileManagerTest, WaitingReadersSeeTheOutcome) {
             return result;
         };
         auto writer = std::async(std::launch::async, request);
-        ASSERT_TRUE(server.fArrived.Wait());
+        ASSERT_TRUE(server.fArrived.Wait(10000));
         // Held here, the pending file outlives the writer, so the reader surely joins it.
         TRef<ITempFile> pending = FindTempFile(url);
         ASSERT_TRUE(pending);

@@ -237,7 +237,8 @@ TEST_F(InstanceObjectTest, NoDestructorRunsWhileAHandlerRuns) {
             destructorRanDuringHandler = fProbe.destroyed > destroyedBefore;
         };
         Dispatcher().PostMessage(object->GetMessageHandle(), Msg("A"));
-        ASSERT_TRUE(running.Wait());
+        RunUntilIdle();
+        ASSERT_TRUE(running.IsSet());
         std::thread dropper([&] { c.drop(object); });
         release.Set();
         dropper.join();

@@ -74,7 +74,8 @@ TEST(SimpleThread, SleepReturnsAtOnceAfterWakeUpOrTermination) {
     thread.Start();
     thread.WakeUp();
     ready.Set();
-    EXPECT_TRUE(done.Wait());
+    RunUntilIdle();
+    EXPECT_TRUE(done.IsSet());
     // The destructor terminates: the loop's sleeps return and it ends.
 }
 
@@ -209,7 +210,8 @@ TEST_F(DispatcherTest, DeleteQueueWaitsForTheRunningCallbackAndDropsWhatIsQueued
         false);
     auto other = fDispatcher.CreateQueue(RecordTo(got), false);
     fDispatcher.PostMessage(blocked, Msg("block"));
-    ASSERT_TRUE(running.Wait());
+    RunUntilIdle();
+    ASSERT_TRUE(running.IsSet());
     fDispatcher.PostMessage(blocked, Msg("queued"));
     fDispatcher.PostMessage(other, Msg("after"));
 
@@ -236,7 +238,8 @@ TEST_F(DispatcherTest, ReceiverDeletedFromItsOwnCallbackDoesNotWait) {
         },
         false);
     fDispatcher.PostMessage(self, Msg("A"));
-    EXPECT_TRUE(done.Wait());
+    RunUntilIdle();
+    EXPECT_TRUE(done.IsSet());
 }
 
 TEST(DispatcherDelay, DelayedMessagesFollowTheirDueTimesOnTheVirtualClock) {

@@ -116,7 +116,8 @@ TEST_F(MessageQueueTest, DestroyedThreadQueueHandlesNothingMore) {
     });
     const TMessageHandle handle = queue->GetHandle();
     Dispatcher().PostMessage(handle, Msg("block"));
-    ASSERT_TRUE(running.Wait());
+    RunUntilIdle();
+    ASSERT_TRUE(running.IsSet());
     Dispatcher().PostMessage(handle, Msg("pending"));
     TThreadMessageQueue* raw = queue.get();
     std::thread destroyer([&] { queue.reset(); });

@@ -1,37 +1,27 @@
 #pragma once
 
-// A one-shot flag a test thread waits on. The real-time limit only turns a
-// hang into a failure; nothing waits for time to pass.
+// A one-shot flag. A thread of the program held on it counts as waiting (it
+// waits through the process clock), so a test runs until idle while it is
+// held and then looks whether it was set. Only a wait for a real peer (a
+// sound server, a network server) gives a limit, on the system clock.
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "platform/clock.h"
 
 namespace korvandi::test {
 
 class TSignal {
 public:
-    void Set() {
-        std::lock_guard lock(fMutex);
-        fSet = true;
-        fCondition.notify_all();
-    }
-    bool Wait(std::chrono::milliseconds iLimit = std::chrono::seconds(10)) {
-        std::unique_lock lock(fMutex);
-        return fCondition.wait_for(lock, iLimit, [&] { return fSet; });
-    }
-    bool IsSet() {
-        std::lock_guard lock(fMutex);
-        return fSet;
-    }
+    void Set() { fEvent.Set(); }
+    // Until set, or until iLimitMs of the process clock pass.
+    bool Wait(uint64_t iLimitMs = TEvent::kInfinite) { return fEvent.WaitFor(iLimitMs); }
+    bool IsSet() { return fEvent.WaitFor(0); }
 
 private:
-    std::mutex fMutex;
-    std::condition_variable fCondition;
-    bool fSet = false;
+    TEvent fEvent{true};
 };
 
 // Runs iWaiter on another thread while the caller holds a lock, gives it every

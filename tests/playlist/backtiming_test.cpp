@@ -4,6 +4,7 @@
 #include "core/date_time_format.h"
 #include "core/test_observer.h"
 #include "playlist_fixture.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -382,7 +383,8 @@ TEST_F(PlaylistFixture, ChangesRecalculateAndAnnounceOnce) {
 
     // One item gets longer: the items below it move, in one list change.
     fList->GetItem(0)->SetDuration(120);
-    ASSERT_TRUE(observer.WaitForCount(1));
+    RunUntilIdle();
+    ASSERT_GE(observer.Count(), 1u);
     EXPECT_EQ(TimeText(fList->GetStartTime(2, sttCalculated)), "12 10:03:00");
     const auto got = observer.Got();
     ASSERT_FALSE(got.empty());

@@ -6,6 +6,7 @@
 #include "core/fake_instance.h"
 #include "core/test_observer.h"
 #include "playlist/envelope.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -159,7 +160,8 @@ TEST_F(EnvelopeTest, APointChangedDirectlyReachesTheEnvelopeLater) {
     TTestObserver observer(*fInstance->GetMessageDispatcher());
     fEnvelope->AddObserver(observer.Handle());
     point->SetPosition(3);
-    ASSERT_TRUE(observer.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(observer.Count(), 2u);
     EXPECT_EQ(observer.Got(),
               (std::vector<std::string>{"ENVELOPE_CHANGE " + std::to_string(0xFFFFFFFFu),
                                         "LIST_ITEMCHANGE " + std::to_string(point->GetObjectID()) + " " +

@@ -13,6 +13,7 @@
 #include "core/test_recorder.h"
 #include "platform/clock.h"
 #include "playlist/playlist_item.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -303,7 +304,8 @@ TEST_F(LoggerTest, PlaysAreLoggedAnnouncedAndHandedToEveryBackEnd) {
     LoadBackEnds(true);
     Logger().StartLog(Item(), 2, "p1");
     Logger().StopLog(Item(), 2, "p1", 59.9);
-    ASSERT_TRUE(fCalls.WaitForCount(2));
+    RunUntilIdle();
+    ASSERT_GE(fCalls.Count(), 2u);
     // The failing back end does not keep the next one from its plays, and its
     // errors were logged before the next one ran.
     EXPECT_EQ(fCalls.Items(), (std::vector<std::string>{"B start p1 2", "B stop p1 2 59.9"}));
@@ -349,7 +351,8 @@ TEST_F(LoggerTest, BackEndsAreSkippedForUnloggedPlays) {
         Logger().StopLog(Item(), 0, "x", 1);
         // Logged or not, the entries are there.
         EXPECT_EQ(Entries().size(), entriesBefore + 2);
-        ASSERT_TRUE(fItem->optionReads.WaitForCount(readsBefore + 2));
+        RunUntilIdle();
+        ASSERT_GE(fItem->optionReads.Count(), static_cast<size_t>(readsBefore + 2));
         // A play that is always logged, after it on the same thread, tells when it was handled.
         fItem->SetOptions({});
         fInstance->onAir = true;
@@ -358,7 +361,8 @@ TEST_F(LoggerTest, BackEndsAreSkippedForUnloggedPlays) {
         std::vector<std::string> expected;
         if (c.logged) expected = {"A start x 0", "B start x 0", "A stop x 0 1", "B stop x 0 1"};
         expected.insert(expected.end(), {"A start mark 0", "B start mark 0"});
-        ASSERT_TRUE(fCalls.WaitForCount(callsBefore + expected.size()));
+        RunUntilIdle();
+        ASSERT_GE(fCalls.Count(), callsBefore + expected.size());
         const auto calls = fCalls.Items();
         EXPECT_EQ(std::vector<std::string>(calls.begin() + callsBefore, calls.end()), expected);
     }

@@ -14,6 +14,7 @@
 #include "support/stub_file_item.h"
 #include "support/temp_folder.h"
 #include "support/test_action.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -405,7 +406,8 @@ TEST_F(PlaylistItemTest, ChangesAnnounceTheirDetails) {
                               }));
     // The envelope reports on the dispatch thread; the item follows.
     item->GetVolumeEnvelope()->AddPoint(1, 0.5f, "");
-    ASSERT_TRUE(observer.WaitForCount(8));
+    RunUntilIdle();
+    ASSERT_GE(observer.Count(), 8u);
     EXPECT_EQ(observer.Got().back(), "PLAYLISTITEM_CHANGE " + std::to_string(cdPIVolumeEnvelope));
 }
 
