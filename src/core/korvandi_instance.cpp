@@ -109,7 +109,10 @@ int32_t TInstanceData::_Release() {
         std::lock_guard lock(fOwnersLock);
         // Acquire-release: the destroying thread sees what the others did.
         count = fRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (count == 1) fOwnersChanged.notify_all();
+        if (count == 1) {
+            if (fReleaseWaiter) fReleaseWaiter->Wake();
+            fOwnersChanged.notify_all();
+        }
     }
     if (count == 0) LastReferenceGone();
     return count;
@@ -132,8 +135,10 @@ void TInstanceData::Release(TRef<TInstanceData> iInstance) {
     if (!instance) return;
     {
         std::unique_lock lock(instance->fOwnersLock);
+        instance->fReleaseWaiter = CurrentThreadRecord();
         Clock().WaitUntil(instance->fOwnersChanged, lock, TickCount() + kReleaseWaitMs,
                           [instance] { return instance->fRefCount.load(std::memory_order_acquire) <= 1; });
+        instance->fReleaseWaiter = nullptr;
     }
     iInstance.Reset();
 }

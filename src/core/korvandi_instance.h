@@ -35,6 +35,7 @@ class TDefaultMessageQueue;
 class TFactory;
 class TMessageDispatcher;
 class TThreadMessageQueue;
+class TThreadRecord;
 
 // Messages of the instance to its observers; each carries the sender id 0.
 inline constexpr const char* kMsgInstanceChange = "INSTANCE_CHANGE";
@@ -208,6 +209,9 @@ private:
     // Release waits here for the other references to go.
     std::mutex fOwnersLock;
     std::condition_variable fOwnersChanged;
+    // The thread waiting in Release, when it is a registered one: marked
+    // busy when the last other reference goes. Under fOwnersLock.
+    TThreadRecord* fReleaseWaiter = nullptr;
 
     const std::string fRootFolder;
     TRef<IConfiguration> fConfig;

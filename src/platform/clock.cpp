@@ -163,13 +163,10 @@ constexpr std::chrono::milliseconds kRecheckSlice{20};
 
 struct TVirtualClock::State {
     std::mutex mutex;
-    // Told when a waiter registers, for AdvanceToNextDeadline.
-    std::condition_variable waitersChanged;
     uint64_t ticks;
     TDateTime nowBase;
     uint64_t nowBaseTicks;
     std::list<TWaiter> waiters;
-    uint64_t waitsBegun = 0;
 
     // Waiters whose deadline is still ahead; due ones are about to run.
     int BlockedCount() const {
@@ -259,8 +256,6 @@ bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_l
         me->condition = &iCondition;
         me->lock = iLock.mutex();
         me->record = self;
-        ++fState->waitsBegun;
-        fState->waitersChanged.notify_all();
     }
     bool done = false;
     for (bool first = true;; first = false) {
@@ -334,11 +329,6 @@ int TVirtualClock::WaitingCount() {
     return fState->BlockedCount();
 }
 
-uint64_t TVirtualClock::WaitsBegun() {
-    std::lock_guard lock(fState->mutex);
-    return fState->waitsBegun;
-}
-
 void WaitUntilIdle(std::chrono::milliseconds iLimit) {
     if (CurrentThreadRecord())
         throw Exception("A wait for idle on the registered thread \"" + CurrentThreadRecord()->Name() +
@@ -383,21 +373,6 @@ uint64_t TVirtualClock::NextDeadline() {
     std::lock_guard lock(fState->mutex);
     const uint64_t next = fState->NextDeadline();
     return next >= kUnboundedDeadline ? kNoDeadline : next;
-}
-
-bool TVirtualClock::AdvanceToNextDeadline(int iWaiters, uint64_t iRealTimeoutMs) {
-    std::unique_lock lock(fState->mutex);
-    const bool settled = fState->waitersChanged.wait_for(lock, std::chrono::milliseconds(iRealTimeoutMs),
-                                                         [&] { return fState->BlockedCount() >= iWaiters; });
-    if (!settled) return false;
-    uint64_t next = std::numeric_limits<uint64_t>::max();
-    for (const TWaiter& w : fState->waiters)
-        if (w.deadline > fState->ticks) next = std::min(next, w.deadline);
-    if (next >= kUnboundedDeadline) return false;
-    const std::vector<TWaiter*> due = fState->AdvanceTo(next);
-    lock.unlock();
-    State::Tell(due);
-    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -107,7 +107,9 @@ public:
     // Moves time iMilliseconds forward, only ever at an idle point: runs until
     // idle, jumps to the earliest deadline of a waiting thread (or the end,
     // when that comes first), runs until idle again, and so on. So each
-    // thread wakes at its own deadline and sees the clock at that moment.
+    // thread wakes at its own deadline and sees the clock at that moment;
+    // threads due at the same moment wake one at a time, in the order of
+    // their waits, each at an idle point.
     void Step(uint64_t iMilliseconds, std::chrono::milliseconds iLimit = kIdleLimit);
     // The same up to the tick count iTicks (none when it has passed).
     void AdvanceTo(uint64_t iTicks, std::chrono::milliseconds iLimit = kIdleLimit);
@@ -118,18 +120,10 @@ public:
     void SetNow(TDateTime iNow);
     // Number of threads currently blocked in WaitUntil or Sleep of this clock.
     // A thread whose deadline has passed is not counted (it is about to run);
-    // one woken through its condition counts until it runs again, so after
-    // waking a thread wait for its result before settling.
+    // one woken through its condition counts until it runs again. Only for a
+    // test whose threads also block where the registry cannot see it (inside
+    // a network library talking to a real server).
     int WaitingCount();
-    // How many waits of this clock have begun so far. A thread that wakes to
-    // work must begin a new wait to sleep again, so when the number is the
-    // same before and after a look at the threads and every thread was
-    // waiting at both ends, none of them did anything in between.
-    uint64_t WaitsBegun();
-    // Waits until at least iWaiters threads are blocked (giving up after
-    // iRealTimeoutMs of real time), then advances to the earliest deadline.
-    // Returns false when the threads did not settle or nobody has a deadline.
-    bool AdvanceToNextDeadline(int iWaiters, uint64_t iRealTimeoutMs = 5000);
 
 private:
     struct State;

@@ -30,7 +30,6 @@ public:
     TMessageHandle Handle() const { return fHandle; }
     std::vector<std::string> Got() { return fGot.Items(); }
     size_t Count() { return fGot.Count(); }
-    bool WaitForCount(size_t iCount) { return fGot.WaitForCount(iCount); }
 
 private:
     IMessageDispatcher& fDispatcher;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Collects what receivers were given, from any thread, and lets a test wait
-// until enough has arrived (the real-time limit only turns a hang into a failure).
+// Collects what receivers were given, from any thread. A test reads it once
+// the system is idle (support/idle.h); only what a real peer (a sound server,
+// a device) sets off is waited for, with a real-time limit.
 
 #include <chrono>
 #include <condition_variable>

@@ -54,72 +54,42 @@ TEST(VirtualClock, SixtySecondWaitEndsAtOnceOnTheNextDeadline) {
     const uint64_t start = GetTickCount64();
     bool signalled = true;
     uint64_t wokeAt = 0;
-    std::thread waiter([&] {
+    std::thread waiter = StartRegisteredThread(std::make_shared<TThreadRecord>("Waiter", "Test"), [&] {
         signalled = event.WaitFor(60'000);
         wokeAt = GetTickCount64();
     });
-    ASSERT_TRUE(clock.AdvanceToNextDeadline(1));
+    clock.Step(60'000);
     waiter.join();
     EXPECT_FALSE(signalled);
     EXPECT_EQ(wokeAt, start + 60'000);
     EXPECT_EQ(clock.WaitingCount(), 0);
 }
 
-TEST(VirtualClock, SettleBarrierStepsThroughDeadlinesInOrder) {
+TEST(VirtualClock, StepsThroughDeadlinesInOrder) {
     TVirtualClock clock(0);
     TScopedClock scoped(clock);
     TEvent stop(true);
     std::vector<uint64_t> sleeperWakes;
-    std::thread sleeper([&] {
+    std::thread sleeper = StartRegisteredThread(std::make_shared<TThreadRecord>("Sleeper", "Test"), [&] {
         for (int i = 0; i < 3; ++i) {
             Clock().Sleep(100);
             sleeperWakes.push_back(GetTickCount64());
         }
     });
     bool stopSeen = false;
-    std::thread idler([&] { stopSeen = stop.WaitFor(TEvent::kInfinite); });
+    std::thread idler = StartRegisteredThread(std::make_shared<TThreadRecord>("Idler", "Test"),
+                                              [&] { stopSeen = stop.WaitFor(TEvent::kInfinite); });
 
-    // The idler waits without a deadline: it counts as settled but never
+    // The idler waits without a deadline: it counts as idle but never
     // decides where time jumps to.
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(clock.AdvanceToNextDeadline(2)) << i;
+    clock.Step(300);
     sleeper.join();
     EXPECT_EQ(sleeperWakes, (std::vector<uint64_t>{100, 200, 300}));
-
-    EXPECT_FALSE(clock.AdvanceToNextDeadline(1)) << "only a wait without deadline is left";
+    EXPECT_EQ(clock.NextDeadline(), kNoDeadline) << "only a wait without deadline is left";
     stop.Set();
     idler.join();
     EXPECT_TRUE(stopSeen);
     EXPECT_EQ(GetTickCount64(), 300u);
-}
-
-// A thread that wakes to work must begin a new wait to sleep again; a wait
-// that ends at once (its deadline passed, or nothing to wait for) is none.
-TEST(VirtualClock, CountsTheWaitsBegun) {
-    TVirtualClock clock(0);
-    TScopedClock scoped(clock);
-    EXPECT_EQ(clock.WaitsBegun(), 0u);
-    TEvent set(true, true);
-    EXPECT_TRUE(set.WaitFor(100));
-    Clock().Sleep(0);
-    EXPECT_EQ(clock.WaitsBegun(), 0u);
-    std::thread sleeper([] {
-        Clock().Sleep(10);
-        Clock().Sleep(10);
-    });
-    for (uint64_t begun = 1; begun <= 2; ++begun) {
-        ASSERT_TRUE(clock.AdvanceToNextDeadline(1));
-        EXPECT_GE(clock.WaitsBegun(), begun);
-    }
-    sleeper.join();
-    EXPECT_EQ(clock.WaitsBegun(), 2u);
-    EXPECT_EQ(clock.WaitingCount(), 0);
-}
-
-TEST(VirtualClock, BarrierGivesUpWhenTooFewThreadsWait) {
-    TVirtualClock clock;
-    EXPECT_FALSE(clock.AdvanceToNextDeadline(1, 0));
-    EXPECT_EQ(clock.Ticks(), 1000u);
 }
 
 TEST(Event, AutoResetIsConsumedByOneWaitManualResetStays) {
