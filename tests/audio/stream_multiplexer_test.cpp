@@ -230,7 +230,6 @@ TEST_F(MultiplexerTest, SubItemsSoundAtTheirOffsetsFromCueInToCueOutEachWithItsO
 
     RunUntilIdle();
     ASSERT_GE(fObserver.Count(), 1u);
-    RunUntilIdle();
     ASSERT_GE(fInstance->fLogger->fEntries.Count(), 6u);
     const std::vector<std::string> got = fObserver.Got();
     EXPECT_EQ(std::count(got.begin(), got.end(), "AUDIOSOURCE_EOF"), 1);

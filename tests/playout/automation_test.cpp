@@ -330,7 +330,7 @@ TEST_F(AutomationTest, SwitchingOnWhilePlayingCarriesOnAndReloads) {
     control.Add(Item("C", 1));
     // Assist: the presenter starts the first player; the second holds B.
     RunUntilIdle();
-    ASSERT_TRUE(Player(1).GetState() == psLoaded);
+    ASSERT_EQ(Player(1).GetState(), psLoaded);
     Player(0).Start();
     Step(500);
     control.SetAutomation(true);

@@ -214,7 +214,7 @@ TEST_F(CommandTest, LoadReplacesTheListAndReportsAFileThatIsNotThere) {
     Control().Add(Named("old"));
     // A player that is loading holds on to its item; a loaded one lets it go.
     RunUntilIdle();
-    ASSERT_TRUE(Control().GetPlayer(0)->GetState() == psLoaded);
+    ASSERT_EQ(Control().GetPlayer(0)->GetState(), psLoaded);
     const std::string document = PlaylistFile("show", {"one", "two"});
     Command("PLAYLIST 1 LOAD " + document);
     EXPECT_EQ(Titles(), (std::vector<std::string>{"one", "two"}));
@@ -358,7 +358,7 @@ TEST_F(CommandTest, AllPlayersStopIsIgnoredInAutomation) {
     Command("ALL PLAYERS STOP");
     Run(50);
     RunUntilIdle();
-    EXPECT_TRUE(Control(0).GetPlayer(0)->GetState() == psEmpty);
+    EXPECT_EQ(Control(0).GetPlayer(0)->GetState(), psEmpty);
     // The first playlist's player stopped and let its item go.
     EXPECT_EQ(StoppedPlaylists(), std::vector<int64_t>{0});
     EXPECT_EQ(Control(0).GetPlayer(0)->GetState(), psEmpty);

@@ -168,9 +168,8 @@ TEST_F(PlaybackControlTest, PrebuffersTheNextFiveItemsNoPlayerHolds) {
         control.Add(items.back());
     }
     RunUntilIdle();
-    ASSERT_TRUE(Prebuffered() == "x.xxxx..") << Prebuffered();
-    RunUntilIdle();
-    EXPECT_TRUE(fLog.Of("PLAYLIST_ITEMCHANGE").size() >= 5);
+    ASSERT_EQ(Prebuffered(), "x.xxxx..") << Prebuffered();
+    EXPECT_GE(fLog.Of("PLAYLIST_ITEMCHANGE").size(), 5u);
     EXPECT_FALSE(Status(0).Contains(pisfPrebuffering));
 
     // The player that takes the first item adopts its source control, and
@@ -178,16 +177,15 @@ TEST_F(PlaybackControlTest, PrebuffersTheNextFiveItemsNoPlayerHolds) {
     TRef<ISourceControl> first = control.GetSourceControl(0);
     control.GetPlayer(0)->Open(items[0], first);
     RunUntilIdle();
-    ASSERT_TRUE(control.GetPlayer(0)->GetState() == psLoaded);
+    ASSERT_EQ(control.GetPlayer(0)->GetState(), psLoaded);
     EXPECT_EQ(control.GetPlayer(0)->GetOnAirSourceControl(), first);
-    RunUntilIdle();
-    EXPECT_TRUE(Prebuffered() == "x.xxxxx.") << Prebuffered();
+    EXPECT_EQ(Prebuffered(), "x.xxxxx.") << Prebuffered();
 
     // Played items let go of theirs.
     control.GetMetadata(2)->SetState(pisHistory);
     control.Invalidate();
     RunUntilIdle();
-    EXPECT_TRUE(Prebuffered() == "x..xxxxx") << Prebuffered();
+    EXPECT_EQ(Prebuffered(), "x..xxxxx") << Prebuffered();
 }
 
 TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
@@ -200,7 +198,7 @@ TEST_F(PlaybackControlTest, FailedBuildIsMarkedAndWarnedOnce) {
     control.Add(broken);
     control.Add(Tone());
     RunUntilIdle();
-    ASSERT_TRUE(Prebuffered() == ".x");
+    ASSERT_EQ(Prebuffered(), ".x");
     EXPECT_TRUE(Status(0).Contains(pisfPrebufferError));
     // Further scans pass it over.
     control.Invalidate();
@@ -238,7 +236,7 @@ TEST_F(PlaybackControlTest, AListOfMissingFilesIsScannedAFewTimesUntilItChangesA
         }
     }
     RunUntilIdle();
-    ASSERT_TRUE(warnings.Lines().size() == kCount);
+    ASSERT_EQ(warnings.Lines().size(), kCount);
     // Each failed build lets the scan go on after its item: a few looks per
     // item, where starting over from the top takes half the list's square.
     Run(300);
@@ -267,11 +265,9 @@ TEST_F(PlaybackControlTest, DeletedItemKeepsNeitherItsSourceNorItsPlaylist) {
     control.Delete(0);
     gate->Set();
     RunUntilIdle();
-    ASSERT_TRUE(!metadata->GetStatusFlags().Contains(pisfPrebuffering));
-    RunUntilIdle();
+    ASSERT_FALSE(metadata->GetStatusFlags().Contains(pisfPrebuffering));
     EXPECT_FALSE(metadata->GetSourceControl());
-    RunUntilIdle();
-    EXPECT_TRUE(TCountedSilenceSource::sAlive == 0);
+    EXPECT_EQ(TCountedSilenceSource::sAlive, 0);
     // The metadata of the deleted item outlives its playlist and reports to no one.
     control.RemoveObserver(fLog.Handle());
     fControl.Reset();
@@ -296,7 +292,7 @@ TEST_F(PlaybackControlTest, ItemPlaybackStateFollowsItsPlayer) {
     TRef<IPlaylistPlayerControl> second = control.GetPlayer(1);
     second->Open(item, nullptr);
     RunUntilIdle();
-    ASSERT_TRUE(second->GetState() == psLoaded);
+    ASSERT_EQ(second->GetState(), psLoaded);
     control.GetItemPlaybackState(1, state, player, position);
     EXPECT_EQ(std::tuple(state, player), std::tuple(pbsBuffered, 1));
     EXPECT_FALSE(control.IsPlaying());
@@ -369,7 +365,7 @@ TEST_F(PlaybackControlTest, RunningEmptyIsReportedOnceAndItsActionsRunOutsideThe
         EXPECT_EQ(control.fEmptyRuns, 0);
     }
     RunUntilIdle();
-    ASSERT_TRUE(control.fEmptyRuns == 1);
+    ASSERT_EQ(control.fEmptyRuns, 1);
     EXPECT_FALSE(control.fEmptyRanOnCaller);
     EXPECT_EQ(fLog.Of("PLAYBACKCONTROL_PLAYLISTEMPTY").size(), 1u);
     EXPECT_EQ(warnings.Lines(), std::vector<std::string>{"Playlist 1 ran empty."});
@@ -378,7 +374,7 @@ TEST_F(PlaybackControlTest, RunningEmptyIsReportedOnceAndItsActionsRunOutsideThe
     control.Add(Tone());
     control.ReportRanEmpty();
     RunUntilIdle();
-    EXPECT_TRUE(control.fEmptyRuns == 2);
+    EXPECT_EQ(control.fEmptyRuns, 2);
     EXPECT_EQ(warnings.Lines().size(), 2u);
 }
 

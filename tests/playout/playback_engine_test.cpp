@@ -464,11 +464,11 @@ TEST_F(EngineTest, EventsRunInTheModeTheyAreMadeFor) {
     fire(false);
     fire(true);
     RunUntilIdle();
-    ASSERT_TRUE(Log("I: Executing event").size() == 1);
+    ASSERT_EQ(Log("I: Executing event").size(), 1u);
     Control()->SetAutomation(true);
     fire(false);
     RunUntilIdle();
-    ASSERT_TRUE(Log("I: Executing event").size() == 2);
+    ASSERT_EQ(Log("I: Executing event").size(), 2u);
     EXPECT_EQ(Log("I: Executing event"),
               (std::vector<std::string>{"I: Executing event News", "I: Executing event News"}));
 }
