@@ -10,6 +10,14 @@ namespace {
 constexpr double kSecondsPerDay = 86400;
 constexpr double kMsPerDay = 86400000;
 constexpr double kMicrosPerDay = 86400000000.0;
+
+// Milliseconds from iNow until iMoment, rounded up. The difference of two
+// dates near today carries an error of about a nanosecond, so it is rounded
+// to whole microseconds first: 2970 ms ahead must not read as 2971.
+double WholeMsUntil(TDateTime iMoment, TDateTime iNow) {
+    return std::ceil(static_cast<double>(std::llround((iMoment - iNow) * kMicrosPerDay)) / 1000.0);
+}
+
 // A fixed-time item this close waits for its moment; further ahead it waits
 // behind an endless silence that the fixed-time jump ends.
 constexpr double kShortWaitSeconds = 0.5;
@@ -216,12 +224,12 @@ uint64_t TAutomationPlanner::WakeUpIn(const TAutomationState& iState, const TFix
     uint64_t result = kUpdateIntervalMs;
     // A short fixed-time wait ends at its own moment.
     if (iState.WaitUntil >= 0) {
-        const double ms = std::ceil((iState.WaitUntil - iNow) * kMsPerDay);
+        const double ms = WholeMsUntil(iState.WaitUntil, iNow);
         result = ms <= 0 ? 0 : std::min<uint64_t>(result, static_cast<uint64_t>(ms));
     }
     if (!iFixed.Handle || !iFixed.HasItem) return result;
     // The jump is made a lead time ahead, its start scheduled for the fixed time.
-    const double ms = std::ceil((iFixed.Due - iNow) * kMsPerDay) - static_cast<double>(kFixedStartLeadMs);
+    const double ms = WholeMsUntil(iFixed.Due, iNow) - static_cast<double>(kFixedStartLeadMs);
     // Due already: the jump ran or failed this cycle; try again at the interval.
     if (ms <= 0) return result;
     return std::min<uint64_t>(result, static_cast<uint64_t>(ms));

@@ -119,10 +119,10 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          },
          {},
          4500,
-         {"A/0@0", "Silence (infinite)/0@1005", "F/1@3001"},
+         {"A/0@0", "Silence (infinite)/0@1005", "F/1@3000"},
          // The jump comes a lead time ahead (the item's start waits for its
          // time), so the silence fades from then.
-         {"A@1005", "Silence (infinite)@3971", "F@4005"}},
+         {"A@1005", "Silence (infinite)@3970", "F@4005"}},
         {"a hard fixed time passed while an item plays: the jump fades it out",
          [&] {
              C().Add(Item("A", 4));
@@ -132,7 +132,7 @@ TEST_F(AutomationTest, PlaysItsItemsInOrderAndOnTime) {
          2500,
          {"A/0@0", "F/1@1000"},
          // The fade begins with the jump, a lead time ahead.
-         {"F@2005", "A@1975"}},
+         {"F@2005", "A@1965"}},
         {"a hard fixed time on the boundary starts at once",
          [&] {
              C().Add(Item("A", 2, {{ptStartNext, 1}}));
