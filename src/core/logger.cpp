@@ -165,6 +165,18 @@ void TLogger::SystemLog(TLogCategory iCategory, const std::string& iMessage) {
     // Whatever names a URL here (a command's file, a stream's address) is
     // kept, shown and written without its user name and password.
     const std::string message = HideURLCredentials(iMessage);
+    // The file's name is expanded before the logger's lock is taken: the
+    // expansion may read the instance under its lock, and the instance logs
+    // while it holds that lock.
+    std::string fileName, nameError;
+    const bool toFile = !fFileName.empty() && fFileCategories.Contains(iCategory);
+    if (toFile) {
+        try {
+            fileName = ExpandLogFileName(*GetInstance(), fFileName, InstanceNow());
+        } catch (const std::exception& e) {
+            nameError = e.what();
+        }
+    }
     TUpdateBracket update(*this);
     {
         TUpdateBracket listUpdate(*fEntries);
@@ -174,19 +186,20 @@ void TLogger::SystemLog(TLogCategory iCategory, const std::string& iMessage) {
     }
     NotifyWithData(kMsgLoggerSystemLog, {TVariant(static_cast<int32_t>(iCategory)), TVariant(message)});
     AddChangeFlags(~0u);
-    if (!fFileName.empty() && fFileCategories.Contains(iCategory)) WriteFileLine(iCategory, message);
+    if (toFile) WriteFileLine(fileName, nameError, iCategory, message);
 }
 
-void TLogger::WriteFileLine(TLogCategory iCategory, const std::string& iMessage) {
+void TLogger::WriteFileLine(const std::string& iFileName, const std::string& iNameError,
+                            TLogCategory iCategory, const std::string& iMessage) {
     // The entry is kept and announced whatever happens here; a line that
     // cannot be written goes to standard error, never lost silently.
-    std::string fileName;
+    const std::string& fileName = iFileName;
     auto report = [&](const char* iWhy) {
         std::fprintf(stderr, "Cannot write the system log file \"%s\": %s\n%s\n", fileName.c_str(), iWhy,
                      iMessage.c_str());
     };
+    if (!iNameError.empty()) return report(iNameError.c_str());
     try {
-        fileName = ExpandLogFileName(*GetInstance(), fFileName, InstanceNow());
         const std::string line =
             DateTimeToISOStr(Now()) + '\t' + LogCategoryToDisplayName(iCategory) + '\t' + iMessage + "\r\n";
         std::FILE* file = fileName.empty() ? nullptr : std::fopen(fileName.c_str(), "ab");

@@ -95,7 +95,9 @@ protected:
 
 private:
     TDateTime InstanceNow();
-    void WriteFileLine(TLogCategory iCategory, const std::string& iMessage);
+    // Appends a line to the file named (expanded before the lock); iNameError when the name could not be made.
+    void WriteFileLine(const std::string& iFileName, const std::string& iNameError, TLogCategory iCategory,
+                       const std::string& iMessage);
     // The logger's thread: hands plays to the back ends.
     void HandleQueueMessage(const TRef<IBaseMessage>& iMessage);
     bool PlayIsLogged(const TRef<IPlaylistItem>& iItem);
