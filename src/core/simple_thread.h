@@ -25,8 +25,8 @@ public:
 
     // The name is given to the system thread (it keeps 15 characters); the
     // name and the owner (the class it works for) are the thread's entry in
-    // the thread registry.
-    TSimpleThread(bool iCreateSuspended, TProc iProc, std::string iName = {}, std::string iOwner = {});
+    // the thread registry, and neither may be empty.
+    TSimpleThread(bool iCreateSuspended, TProc iProc, std::string iName, std::string iOwner);
     // Terminates, wakes and waits for the loop procedure to return. Must not
     // run on the thread itself: a thread cannot wait for itself.
     ~TSimpleThread();

@@ -78,7 +78,7 @@ void TPlaybackControl::Setup(int iIndex) {
     }
     SetupEventList();
     fUpdateThread = std::make_unique<TSimpleThread>(
-        true, [this] { UpdateLoop(); }, fmt::sprintf(kUpdateThreadName, iIndex));
+        true, [this] { UpdateLoop(); }, fmt::sprintf(kUpdateThreadName, iIndex), "TPlaybackControl");
     fUpdateThread->Start();
 }
 

@@ -19,7 +19,7 @@ TBasePlaybackControl::TBasePlaybackControl(const TCreateArgs& iArgs) : TPlaylist
 void TBasePlaybackControl::AfterConstruction() {
     TPlaylist::AfterConstruction();
     fPrebufferThread = std::make_unique<TSimpleThread>(
-        true, [this] { PrebufferLoop(); }, "Prebuffer");
+        true, [this] { PrebufferLoop(); }, "Prebuffer", "TBasePlaybackControl");
     fPrebufferThread->Start();
 }
 

@@ -63,13 +63,16 @@ TEST(SimpleThread, SleepReturnsAtOnceAfterWakeUpOrTermination) {
     TSignal done;
     TSimpleThread* self = nullptr;
     TSignal ready;
-    TSimpleThread thread(true, [&] {
-        ready.Wait();
-        self->Sleep(100000); // the wake-up below was given before this sleep
-        done.Set();
-        while (!self->Terminated())
-            self->Sleep(100000);
-    });
+    TSimpleThread thread(
+        true,
+        [&] {
+            ready.Wait();
+            self->Sleep(100000); // the wake-up below was given before this sleep
+            done.Set();
+            while (!self->Terminated())
+                self->Sleep(100000);
+        },
+        "Sleeper", "Test");
     self = &thread;
     thread.Start();
     thread.WakeUp();

@@ -195,16 +195,19 @@ TEST_F(MessageQueueTest, AMinuteOfDelayedMessagesAndThreadLoopsRunsOnTheVirtualC
     std::atomic<size_t> loopCount{0};
     TSimpleThread* loopThread = nullptr;
     TSignal loopReady;
-    TSimpleThread loop(true, [&] {
-        loopReady.Wait();
-        while (!loopThread->Terminated()) {
-            loopThread->Sleep(100);
-            if (!loopThread->Terminated()) {
-                loopTicks.push_back(clock.Ticks());
-                loopCount.fetch_add(1, std::memory_order_relaxed);
+    TSimpleThread loop(
+        true,
+        [&] {
+            loopReady.Wait();
+            while (!loopThread->Terminated()) {
+                loopThread->Sleep(100);
+                if (!loopThread->Terminated()) {
+                    loopTicks.push_back(clock.Ticks());
+                    loopCount.fetch_add(1, std::memory_order_relaxed);
+                }
             }
-        }
-    });
+        },
+        "Loop", "Test");
     loopThread = &loop;
     std::vector<std::string> sent;
     for (int second = 60; second >= 1; --second) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <thread>
@@ -7,6 +8,7 @@
 #include "core/configuration.h"
 #include "core/ini_file_configuration.h"
 #include "core/system_log.h"
+#include "platform/thread_registry.h"
 #include "playout/playback_control.h"
 #include "playout_fixture.h"
 #include "support/temp_folder.h"
@@ -312,6 +314,30 @@ TEST_F(PlaybackControlTest, ItemPlaybackStateFollowsItsPlayer) {
     EXPECT_EQ(state, pbsPaused);
     EXPECT_FALSE(control.IsPlaying());
     second->Close();
+}
+
+// Every thread a playing playlist runs on (its own, its players', the
+// sources', the dispatcher's) is known by its name and by the class it works for.
+TEST_F(PlaybackControlTest, EveryThreadOfAPlayingPlaylistHasANameAndAnOwner) {
+    TProbePlaybackControl& control = Control();
+    ManualPlayers();
+    TRef<TToneItem> item = Tone(4);
+    control.Add(item);
+    TRef<IPlaylistPlayerControl> player = control.GetPlayer(0);
+    player->Open(item, nullptr);
+    RunUntilIdle();
+    player->Start();
+    Run(100);
+    ASSERT_EQ(player->GetState(), psPlaying);
+    std::vector<std::string> names;
+    for (const TThreadInfo& thread : RegisteredThreads()) {
+        EXPECT_FALSE(thread.Name.empty()) << "a thread of " << thread.Owner;
+        EXPECT_FALSE(thread.Owner.empty()) << thread.Name;
+        names.push_back(thread.Name);
+    }
+    for (const char* own : {"Prebuffer", "TPlaybackControl UpdateThread 0"})
+        EXPECT_NE(std::ranges::find(names, own), names.end()) << own;
+    player->Close();
 }
 
 TEST_F(PlaybackControlTest, UpdateThreadWakesForTheNextFixedTime) {
