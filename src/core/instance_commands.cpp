@@ -51,9 +51,10 @@ bool TInstanceData::GetOnAir() {
     return ReadField(fOnAir);
 }
 
-// Called under the instance lock. The list only hands a copy of itself to
-// the message thread, so no action runs under the lock. A list that cannot be
-// made is reported; the change of state it belongs to stands.
+// Called after the instance lock was let go, under fStateChangeOrder. The list
+// only hands a copy of itself to the message thread, so no action runs here.
+// A list that cannot be made is reported; the change of state it belongs to
+// stands.
 void TInstanceData::StartStandardActionList(TStandardActionList iList) {
     try {
         LoadStandardActionList(*this, iList)->ExecuteAsync(0, 0);
@@ -62,37 +63,46 @@ void TInstanceData::StartStandardActionList(TStandardActionList iList) {
     }
 }
 
-// The message and the action list go out under the lock, so two changes
-// cannot overtake each other; the actions themselves run later, on the
-// instance's message thread.
+// The message goes out under the instance lock; the action list is made and
+// started after it, still under fStateChangeOrder, so two changes cannot
+// overtake each other and nothing is loaded or logged under the instance lock.
 void TInstanceData::SetOnAir(bool iValue) {
-    TWriteLock lock(*fLock);
-    if (fOnAir == iValue) return;
-    fOnAir = iValue;
-    SendInstanceMessage(kMsgInstanceOnAirChange, {iValue});
+    std::lock_guard order(fStateChangeOrder);
+    {
+        TWriteLock lock(*fLock);
+        if (fOnAir == iValue) return;
+        fOnAir = iValue;
+        SendInstanceMessage(kMsgInstanceOnAirChange, {iValue});
+    }
     StartStandardActionList(iValue ? salOnAir : salOffAir);
 }
 
 int TInstanceData::IncPFLCount() {
-    TWriteLock lock(*fLock);
-    if (++fPFLCount == 1) {
-        SendInstanceMessage(kMsgInstancePFLOn);
-        StartStandardActionList(salPFLOn);
+    std::lock_guard order(fStateChangeOrder);
+    int count;
+    {
+        TWriteLock lock(*fLock);
+        count = ++fPFLCount;
+        if (count == 1) SendInstanceMessage(kMsgInstancePFLOn);
     }
-    return fPFLCount;
+    if (count == 1) StartStandardActionList(salPFLOn);
+    return count;
 }
 
 // The count stops at 0: an end without a start would otherwise keep the next
 // start from announcing itself, and the pre-listening lists would stay silent
 // for the rest of the run.
 int TInstanceData::DecPFLCount() {
-    TWriteLock lock(*fLock);
-    if (fPFLCount == 0) return 0;
-    if (--fPFLCount == 0) {
-        SendInstanceMessage(kMsgInstancePFLOff);
-        StartStandardActionList(salPFLOff);
+    std::lock_guard order(fStateChangeOrder);
+    int count;
+    {
+        TWriteLock lock(*fLock);
+        if (fPFLCount == 0) return 0;
+        count = --fPFLCount;
+        if (count == 0) SendInstanceMessage(kMsgInstancePFLOff);
     }
-    return fPFLCount;
+    if (count == 0) StartStandardActionList(salPFLOff);
+    return count;
 }
 
 void TInstanceData::Startup(TRunMode iRunMode) {

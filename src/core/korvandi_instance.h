@@ -196,7 +196,7 @@ private:
     }
     // Stores a changed text field and sends iMessageType with iData, under the write lock.
     void SetAnnounced(std::string& ioField, const std::string& iValue, const char* iMessageType);
-    // Loads the list and starts it on the message thread; under the instance lock.
+    // Loads the list and starts it on the message thread; under fStateChangeOrder, not the instance lock.
     void StartStandardActionList(TStandardActionList iList);
     void ReadOptions();
     void FillSupportedFileExtensions();
@@ -250,6 +250,9 @@ private:
     // lock, so taking it here would order the two locks both ways.
     std::atomic<TDateTime> fTimeCorrection{0};
     int fPFLCount = 0;
+    // Held over a change of the on-air state or the pre-listening count and
+    // the standard action list it starts, taken before the instance lock.
+    std::mutex fStateChangeOrder;
     std::atomic<bool> fPlayoutMode{false};
 };
 
