@@ -51,8 +51,6 @@ struct TSharedStreamList {
     std::condition_variable Done;
     std::vector<std::shared_ptr<TSharedStreamEntry>> Entries;
     int Waiters = 0;
-    // Relaxed: a statistic.
-    std::atomic<uint64_t> Passes{0};
 };
 
 // The process's list; it lives until the program ends.
@@ -239,7 +237,6 @@ void TBassHTTPSharedStream::PullThreadExecute() {
         fPullThread->Sleep(kSharedStreamPassMs);
         if (fPullThread->Terminated()) break;
         Pass(buffer);
-        SharedStreams().Passes.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -369,6 +366,7 @@ TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInst
         // Another request is connecting: wait for it, then look again (its
         // stream may even be gone by then).
         ++list.Waiters;
+        list.Done.notify_all(); // for WaitForSharedHTTPStreamWaiters
         list.Done.wait(lock, [&] { return entry->Done; });
         --list.Waiters;
         if (!entry->Stream) throw EBassAudio(entry->Error, entry->ErrorCode);
@@ -410,14 +408,10 @@ TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInst
     return TRef<IBassHTTPSharedStream>(stream);
 }
 
-uint64_t SharedHTTPStreamPasses() {
-    return SharedStreams().Passes.load(std::memory_order_relaxed);
-}
-
-int SharedHTTPStreamWaiters() {
+bool WaitForSharedHTTPStreamWaiters(int iCount, std::chrono::milliseconds iLimit) {
     TSharedStreamList& list = SharedStreams();
-    std::lock_guard lock(list.Mutex);
-    return list.Waiters;
+    std::unique_lock lock(list.Mutex);
+    return list.Done.wait_for(lock, iLimit, [&] { return list.Waiters == iCount; });
 }
 
 } // namespace korvandi

@@ -6,6 +6,7 @@
 // the station's name and the song title, and when the connection breaks it
 // tells its observers and connects again by itself.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,10 +74,8 @@ TFrames SharedStreamBufferFrames(int iSampleRate);
 TRef<IBassHTTPSharedStream> GetSharedHTTPStream(const TRef<IInstanceData>& iInstance, const std::string& iURL,
                                                 bool iFloat);
 
-// Requests now waiting for another's connection to their URL.
-int SharedHTTPStreamWaiters();
-// Passes made so far by the pull threads of all streams (attempts to connect
-// again included).
-uint64_t SharedHTTPStreamPasses();
+// Waits in real time, woken as requests begin to wait, until iCount requests
+// wait for another's connection to their URL; false once iLimit has passed.
+bool WaitForSharedHTTPStreamWaiters(int iCount, std::chrono::milliseconds iLimit);
 
 } // namespace korvandi

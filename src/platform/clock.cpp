@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <list>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,18 @@ IClock& Clock() {
 
 void SetClock(IClock* iClock) {
     gClock.store(iClock, std::memory_order_release);
+}
+
+// The system clock's outside wait: the thread's mark alone; the call looks
+// at the real time itself.
+void* IClock::BeginOutsideWait(uint64_t iDeadline) {
+    TThreadRecord* const self = CurrentThreadRecord();
+    if (self) self->BeginWait(self->Ticket(), iDeadline);
+    return self;
+}
+
+void IClock::EndOutsideWait(void* iToken) {
+    if (iToken) static_cast<TThreadRecord*>(iToken)->EndWait();
 }
 
 // ---------------------------------------------------------------------------
@@ -155,6 +168,16 @@ struct TWaiter {
     bool told = false;
 };
 
+// An outside wait with a deadline: a waiter of the clock whose condition
+// nobody waits on; an advance that makes it due marks the thread busy.
+struct TOutsideSlot {
+    std::mutex lock;
+    std::condition_variable condition;
+    TThreadRecord* record = nullptr;
+    bool listed = false;
+    std::list<TWaiter>::iterator me;
+};
+
 // Only a safety net for an owner that changes the awaited state without its
 // lock; the clock's own notifications are never lost.
 constexpr std::chrono::milliseconds kRecheckSlice{20};
@@ -167,12 +190,6 @@ struct TVirtualClock::State {
     TDateTime nowBase;
     uint64_t nowBaseTicks;
     std::list<TWaiter> waiters;
-
-    // Waiters whose deadline is still ahead; due ones are about to run.
-    int BlockedCount() const {
-        return static_cast<int>(std::count_if(waiters.begin(), waiters.end(),
-                                              [&](const TWaiter& w) { return w.deadline > ticks; }));
-    }
 
     // Under the mutex: moves the time and notes the waiters now due.
     std::vector<TWaiter*> AdvanceTo(uint64_t iTicks) {
@@ -309,6 +326,44 @@ void TVirtualClock::Sleep(uint64_t iMilliseconds) {
     WaitUntil(condition, lock, SaturatingAdd(Ticks(), iMilliseconds), [] { return false; });
 }
 
+void* TVirtualClock::BeginOutsideWait(uint64_t iDeadline) {
+    TThreadRecord* const self = CurrentThreadRecord();
+    if (!self) return nullptr;
+    const uint64_t ticket = self->Ticket();
+    auto slot = std::make_unique<TOutsideSlot>();
+    slot->record = self;
+    std::lock_guard lock(fState->mutex);
+    // Due already: the call gives up at its first look, busy until then.
+    if (iDeadline != kNoDeadline && fState->ticks >= iDeadline) return nullptr;
+    if (iDeadline != kNoDeadline) {
+        slot->me = fState->waiters.emplace(fState->waiters.end());
+        slot->me->deadline = iDeadline;
+        slot->me->condition = &slot->condition;
+        slot->me->lock = &slot->lock;
+        slot->me->record = self;
+        slot->listed = true;
+    }
+    // Under the clock's mutex, as in WaitUntil: an advance that makes the
+    // deadline due comes after the mark and clears it.
+    self->BeginWait(ticket, iDeadline);
+    return slot.release();
+}
+
+void TVirtualClock::EndOutsideWait(void* iToken) {
+    if (!iToken) return;
+    const std::unique_ptr<TOutsideSlot> slot(static_cast<TOutsideSlot*>(iToken));
+    slot->record->EndWait();
+    if (!slot->listed) return;
+    std::unique_lock lock(fState->mutex);
+    // An advance telling the slot needs it a moment longer (see WaitUntil).
+    while (slot->me->pins.load(std::memory_order_acquire) > 0) {
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
+    }
+    fState->waiters.erase(slot->me);
+}
+
 void TVirtualClock::Advance(uint64_t iMilliseconds) {
     std::vector<TWaiter*> due;
     {
@@ -322,11 +377,6 @@ void TVirtualClock::SetNow(TDateTime iNow) {
     std::lock_guard lock(fState->mutex);
     fState->nowBase = iNow;
     fState->nowBaseTicks = fState->ticks;
-}
-
-int TVirtualClock::WaitingCount() {
-    std::lock_guard lock(fState->mutex);
-    return fState->BlockedCount();
 }
 
 void WaitUntilIdle(std::chrono::milliseconds iLimit) {

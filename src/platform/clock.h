@@ -37,6 +37,11 @@ public:
                            uint64_t iDeadline, const std::function<bool()>& iDone) = 0;
     // Sleeps for the given milliseconds of this clock's time.
     virtual void Sleep(uint64_t iMilliseconds) = 0;
+    // The calling thread waits outside the program until a call returns that
+    // gives up by itself at iDeadline of this clock (TTimedOutsideWait). The
+    // result is for EndOutsideWait.
+    virtual void* BeginOutsideWait(uint64_t iDeadline);
+    virtual void EndOutsideWait(void* iToken);
 };
 
 // The process clock: the system clock unless a test installed another.
@@ -75,6 +80,25 @@ public:
 // for a registered thread, which would wait for itself.
 void WaitUntilIdle(std::chrono::milliseconds iLimit);
 
+// A TOutsideWait of a call that looks at the process clock now and then by
+// itself (a network library's interrupt check) and gives up once the tick
+// count reaches iDeadline (kNoDeadline: never). Under a virtual clock the
+// deadline is one of the clock's waits: Step and AdvanceTo stop at it and mark
+// the thread busy there, so the thread is seen to give up at that very tick,
+// and the next idle point comes once it has.
+class TTimedOutsideWait {
+public:
+    explicit TTimedOutsideWait(uint64_t iDeadline)
+        : fClock(Clock()), fToken(fClock.BeginOutsideWait(iDeadline)) {}
+    ~TTimedOutsideWait() { fClock.EndOutsideWait(fToken); }
+    TTimedOutsideWait(const TTimedOutsideWait&) = delete;
+    TTimedOutsideWait& operator=(const TTimedOutsideWait&) = delete;
+
+private:
+    IClock& fClock;
+    void* const fToken;
+};
+
 // A clock that only moves when told. Threads waiting through it wake when an
 // advance passes their deadline, and count as busy (thread_registry.h) from
 // that moment until they wait again. RunUntilIdle is the barrier of a test:
@@ -94,6 +118,8 @@ public:
     bool WaitUntil(std::condition_variable& iCondition, std::unique_lock<std::mutex>& iLock, uint64_t iDeadline,
                    const std::function<bool()>& iDone) override;
     void Sleep(uint64_t iMilliseconds) override;
+    void* BeginOutsideWait(uint64_t iDeadline) override;
+    void EndOutsideWait(void* iToken) override;
 
     // Moves time forward; Now() moves by the same amount. Takes the lock of
     // each waiter it makes due, so the caller must hold none of those. Does
@@ -118,12 +144,6 @@ public:
     uint64_t NextDeadline();
     // Sets the date and time without moving the tick count.
     void SetNow(TDateTime iNow);
-    // Number of threads currently blocked in WaitUntil or Sleep of this clock.
-    // A thread whose deadline has passed is not counted (it is about to run);
-    // one woken through its condition counts until it runs again. Only for a
-    // test whose threads also block where the registry cannot see it (inside
-    // a network library talking to a real server).
-    int WaitingCount();
 
 private:
     struct State;

@@ -148,7 +148,9 @@ TEST_F(AudioSourceTest, ATrackPointStartsAPlayLogEntryOnlyWithLogging) {
         source->Events({TRef<ICueDataItem>(track)}, false);
         const std::vector<std::string> log = Log();
         ASSERT_EQ(log.size(), logging ? 1u : 0u);
-        if (logging) EXPECT_EQ(Field(log[0], 0) + " " + Field(log[0], 1), "START Inner");
+        if (logging) {
+            EXPECT_EQ(Field(log[0], 0) + " " + Field(log[0], 1), "START Inner");
+        }
     }
     const std::vector<std::string> got = fObserver.Got();
     EXPECT_EQ(std::count_if(got.begin(), got.end(), [](auto& m) { return m.rfind("AUDIOSOURCE", 0) == 0; }),

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "audio/sound/sound_error.h"
@@ -88,18 +90,23 @@ TEST(ChannelMove, HopsBetweenRunningMixersWithoutLosingOrRepeatingAFrame) {
     auto channel = a->AddChannel(std::make_shared<TMemorySource>(kMilliFormat, samples));
     channel->Play();
 
-    std::atomic<bool> done{false};
     // The renderers take at most 16 blocks between them per hop, so the
-    // channel hops many times however the threads are scheduled.
+    // channel hops many times however the threads are scheduled; one that is
+    // ahead waits for the next hop.
+    std::mutex mutex;
+    std::condition_variable hopped;
+    bool done = false;
     std::atomic<int> moves{0}, blocks{0};
     auto run = [&](TMixer& iMixer, std::vector<float>& oHeard) {
-        while (!done.load()) {
-            if (blocks.load() < 16 * (moves.load() + 1)) {
-                for (float value : Channel(Render(iMixer, 64), 2, 0))
-                    if (value != 0.0f) oHeard.push_back(value);
-                ++blocks;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                hopped.wait(lock, [&] { return done || blocks.load() < 16 * (moves.load() + 1); });
+                if (done) return;
             }
-            std::this_thread::yield();
+            for (float value : Channel(Render(iMixer, 64), 2, 0))
+                if (value != 0.0f) oHeard.push_back(value);
+            ++blocks;
         }
     };
     std::vector<float> heardA, heardB;
@@ -107,9 +114,17 @@ TEST(ChannelMove, HopsBetweenRunningMixersWithoutLosingOrRepeatingAFrame) {
     std::thread renderB(run, std::ref(*b), std::ref(heardB));
     while (channel->State() != TChannelState::Ended) {
         channel->MoveTo(moves % 2 ? a : b);
-        ++moves;
+        {
+            std::lock_guard lock(mutex);
+            ++moves;
+        }
+        hopped.notify_all();
     }
-    done = true;
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    hopped.notify_all();
     renderA.join();
     renderB.join();
 

@@ -6,7 +6,9 @@
 
 #include <jack/jack.h>
 
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@
 #include "core/test_signal.h"
 #include "sound_rig.h"
 #include "support/jack_server.h"
+#include "support/pulled_source.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;
@@ -153,6 +156,24 @@ std::vector<pid_t> JackServersNamed(const std::string& iName) {
     return servers;
 }
 
+// Waits, woken by each one's end (through a process file descriptor), until
+// the processes have ended, for at most iLimit; returns those still running.
+std::vector<pid_t> WaitForEnd(const std::vector<pid_t>& iProcesses, std::chrono::milliseconds iLimit) {
+    const auto limit = std::chrono::steady_clock::now() + iLimit;
+    std::vector<pid_t> left;
+    for (const pid_t process : iProcesses) {
+        const int fd = static_cast<int>(syscall(SYS_pidfd_open, process, 0));
+        if (fd < 0) continue; // gone already
+        pollfd ended{fd, POLLIN, 0};
+        const auto remaining =
+            std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
+        if (poll(&ended, 1, static_cast<int>(std::max<int64_t>(remaining.count(), 0))) != 1)
+            left.push_back(process);
+        close(fd);
+    }
+    return left;
+}
+
 } // namespace
 
 // A test process that aborts while its server runs takes the server with it.
@@ -183,10 +204,7 @@ TEST(JackServer, EndsWhenTheTestProcessAborts) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
     ASSERT_FALSE(name.empty()) << "jackd -d dummy did not start";
     // The server shuts down at its own pace once told.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::vector<pid_t> left;
-    while (!(left = JackServersNamed(name)).empty() && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<pid_t> left = WaitForEnd(JackServersNamed(name), std::chrono::seconds(10));
     for (const pid_t server : left)
         kill(server, SIGKILL);
     EXPECT_TRUE(left.empty()) << left.size() << " jackd of " << name << " left running";
@@ -354,11 +372,10 @@ TEST_F(ASIOModuleTest, TheFirstMixerStartsTheServerConnectionAndTheLastStopsItAn
 
     // JACK pulls the mixer in real time: a tenth of a second gets through. (The
     // relay that would deliver a sync runs on the test's virtual clock.)
-    auto channel = two->GetChannel()->AddChannel(Constant(48000 * 10, 0.1f, kJackFormat));
+    auto pulled = std::make_shared<TPulledSource>(Constant(48000 * 10, 0.1f, kJackFormat));
+    auto channel = two->GetChannel()->AddChannel(pulled);
     channel->Play();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (channel->Position() < 4800 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::yield();
+    pulled->WaitUntil([&] { return channel->Position() >= 4800; });
     EXPECT_GE(channel->Position(), 4800);
     EXPECT_GT(two->GetChannel()->Latency(), 0); // positions given out are the heard ones
     channel.reset();
@@ -404,11 +421,10 @@ TEST_F(ASIOModuleTest, BlocksASourceCouldNotFillAreReportedByTheMonitorThread) {
     ASSERT_TRUE(jack.Ready()) << "jackd -d dummy did not start";
     TLogCapture log;
     Start({jack.Name()});
-    fPrepare = [](TJackClient& iClient) { iClient.AddGroup(std::make_shared<THalfSource>(1), 6, 1); };
+    auto half = std::make_shared<TPulledSource>(std::make_shared<THalfSource>(1));
+    fPrepare = [half](TJackClient& iClient) { iClient.AddGroup(half, 6, 1); };
     TRef<IBassMixer> mixer = Device("BASSASIO:0:0")->GetMixer();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (fClient->Stats().ReadFailures == 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::yield();
+    half->WaitUntil([&] { return fClient->Stats().ReadFailures > 0; });
     ASSERT_GT(fClient->Stats().ReadFailures, 0u);
     EXPECT_EQ(log.fEntries.Count(), 0u); // nothing from the callback itself
     fClock.Advance(1000);
@@ -425,11 +441,10 @@ TEST_F(ASIOModuleTest, GapsTheMixerFillsWithSilenceAreReportedByTheMonitorThread
     Start({jack.Name()});
     TRef<IBassMixer> mixer = Device("BASSASIO:0:0")->GetMixer();
     // The source runs dry in every block; the mixer still hands JACK whole blocks.
-    auto channel = mixer->GetChannel()->AddChannel(std::make_shared<THalfSource>(2));
+    auto half = std::make_shared<TPulledSource>(std::make_shared<THalfSource>(2));
+    auto channel = mixer->GetChannel()->AddChannel(half);
     channel->Play();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (mixer->GetChannel()->Underruns() < 3 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::yield();
+    half->WaitUntil([&] { return mixer->GetChannel()->Underruns() >= 3; });
     ASSERT_GE(mixer->GetChannel()->Underruns(), 3u);
     EXPECT_EQ(fClient->Stats().ReadFailures, 0u);
     EXPECT_EQ(log.fEntries.Count(), 0u); // nothing from the callback itself
@@ -468,11 +483,10 @@ TEST_F(ASIOModuleTest, AfterTheServerShutsDownMixersAreRefusedUntilItRunsAgain) 
     TRef<IBassMixer> second = Device("BASSASIO:0:1")->GetMixer();
     EXPECT_EQ(fOpened, opened + 1);
     // The mixer held all along plays on the new connection.
-    auto channel = held->GetChannel()->AddChannel(Constant(48000 * 10, 0.1f, kJackFormat));
+    auto pulled = std::make_shared<TPulledSource>(Constant(48000 * 10, 0.1f, kJackFormat));
+    auto channel = held->GetChannel()->AddChannel(pulled);
     channel->Play();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (channel->Position() < 4800 && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
+    pulled->WaitUntil([&] { return channel->Position() >= 4800; });
     EXPECT_GE(channel->Position(), 4800);
     channel.reset();
     second.Reset();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -19,6 +20,7 @@
 
 #include "audio/bass_http_shared_stream.h"
 #include "audio/bass_url_source.h"
+#include "audio/sound/decoder.h"
 #include "audio/sound/push_stream.h"
 #include "bass_fixture.h"
 #include "core/base_message.h"
@@ -26,6 +28,7 @@
 #include "core/system_log.h"
 #include "playlist/stream_playlist_item.h"
 #include "stream_fixture.h"
+#include "support/registered_task.h"
 #include "support/silent_listener.h"
 
 using namespace korvandi;
@@ -54,7 +57,9 @@ TAnswer Refused() {
 }
 
 // Answers every path, each connection with the next answer of its plan (the
-// last one repeats). Connections can be held before their answer.
+// last one repeats). Connections can be held before their answer. It counts
+// what it has set out to send: the bytes of the audio (its ICY metadata
+// aside), and the connections it refused or drops once their audio is out.
 class TRadioServer {
 public:
     TRadioServer() {
@@ -88,10 +93,12 @@ public:
         std::lock_guard lock(fMutex);
         fOpen = false;
     }
+    // Returns once every held connection has taken its answer.
     void Open() {
-        std::lock_guard lock(fMutex);
+        std::unique_lock lock(fMutex);
         fOpen = true;
         fWake.notify_all();
+        fWake.wait(lock, [this] { return fHeld == 0; });
     }
     int Connections() {
         std::lock_guard lock(fMutex);
@@ -106,6 +113,12 @@ public:
         std::unique_lock lock(fMutex);
         return fWake.wait_for(lock, std::chrono::seconds(10), [&] { return fConnections >= iCount; });
     }
+    // Whether the program has taken all the server set out to send, by the
+    // program's count since the test began.
+    bool AllTaken(const TNetworkReadCount& iTaken) {
+        std::lock_guard lock(fMutex);
+        return iTaken.Bytes == fBytes && iTaken.Ends == fEnds;
+    }
 
 private:
     void Answer(const httplib::Request& iRequest, httplib::Response& oResponse) {
@@ -115,9 +128,14 @@ private:
             ++fConnections;
             fUserAgent = iRequest.get_header_value("User-Agent");
             fWake.notify_all();
+            ++fHeld;
             fWake.wait(lock, [this] { return fOpen; });
+            --fHeld;
             answer = fPlan.front();
             if (fPlan.size() > 1) fPlan.pop_front();
+            if (!answer.Refuse) fBytes += answer.Bytes.size();
+            if (answer.Refuse || answer.Drop) ++fEnds;
+            fWake.notify_all();
         }
         if (answer.Refuse) {
             oResponse.status = 503;
@@ -147,17 +165,40 @@ private:
     std::condition_variable fWake;
     std::deque<TAnswer> fPlan;
     int fConnections = 0;
+    int fHeld = 0;
+    uint64_t fBytes = 0;
+    uint64_t fEnds = 0;
     std::string fUserAgent;
     bool fOpen = true;
     bool fStopping = false;
 };
 
-// Waits (in real time) until iDone, for at most ten seconds.
-bool WaitFor(const std::function<bool()>& iDone) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!iDone() && std::chrono::steady_clock::now() < limit)
-        std::this_thread::yield();
-    return iDone();
+// The frames the bytes of a live stream decode to at 44100 Hz stereo, read
+// once from the start without seeking, as they come over the network.
+TFrames LiveFrames(const std::string& iBytes) {
+    class TLive final : public IByteReader {
+    public:
+        explicit TLive(const std::string& iBytes) : fBytes(iBytes) {}
+        int64_t Read(void* oBuffer, int64_t iCount) override {
+            const auto count = std::min<size_t>(static_cast<size_t>(iCount), fBytes.size() - fAt);
+            std::memcpy(oBuffer, fBytes.data() + fAt, count);
+            fAt += count;
+            return static_cast<int64_t>(count);
+        }
+        bool Seek(int64_t) override { return false; }
+        int64_t Size() override { return -1; }
+
+    private:
+        const std::string& fBytes;
+        size_t fAt = 0;
+    };
+    auto decoder =
+        TDecoder::OpenReader(std::make_shared<TLive>(iBytes), "live", {.SampleRate = kRate, .Channels = 2});
+    std::vector<float> buffer(2 * 4096);
+    TFrames frames = 0;
+    for (int got; (got = decoder->Read(buffer.data(), 4096)) > 0;)
+        frames += got;
+    return frames;
 }
 
 int Count(const std::vector<std::string>& iMessages, const std::string& iPrefix) {
@@ -165,15 +206,13 @@ int Count(const std::vector<std::string>& iMessages, const std::string& iPrefix)
                                           [&](const std::string& m) { return m.rfind(iPrefix, 0) == 0; }));
 }
 
-// The threads that fetch from the radio block on a real server, which answers
-// in its own time: these tests wait for what the server does in real time,
-// and move the clock in steps that the fetching threads keep up with.
+// The threads that fetch from the radio wait for a real server, which answers
+// in its own time. The clock moves only from points at which the program has
+// taken all the radio set out to send and its threads are idle, so no time
+// passes while the radio answers, and what the program does is exact.
 class SharedStreamTest : public BassFixture {
 protected:
-    SharedStreamTest() {
-        RunUntilIdle();
-        fBaseWaiters = fClock.WaitingCount();
-    }
+    SharedStreamTest() : fTaken(NetworkReadCount()) {}
     static void SetUpTestSuite() {
         TTempFolder folder;
         fTone = EncodedTone(folder.File("tone.mp3"), 3.0);
@@ -181,49 +220,40 @@ protected:
         fMonoLow = EncodedTone(folder.File("mono.mp3"), 3.0, 22050, 1);
     }
 
-    // Advances the clock; the open cards render exactly that time.
-    void Play(uint64_t iMilliseconds) {
-        fClock.Advance(iMilliseconds);
-        for (auto& [name, device] : fOutputs)
-            if (fModule->IsDeviceOpen(name == "null" ? 0 : 1)) device->CatchUp();
-    }
-    // Moves the virtual clock in steps of 10 ms until iDone (giving up once
-    // iLimitMs and ten seconds of real time have passed). After each step
-    // the threads that slept on the clock before it get to sleep again
-    // first, and at least iWaiters of ours (the cards' and the pull threads)
-    // besides the dispatcher's. A pull thread passes at least every 1.1 s;
-    // the clock never runs further ahead of it.
-    bool DriveUntil(const std::function<bool()>& iDone, uint64_t iLimitMs = 60000, int iWaiters = 2) {
-        uint64_t passes = SharedHTTPStreamPasses();
-        uint64_t sincePass = 0;
-        // A decoder waiting for the network looks at the clock only every
-        // 100 ms of real time, while the steps can cover a minute in less:
-        // the limit is also one of real time.
-        const auto realLimit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (uint64_t t = 0; !iDone(); t += 10) {
-            if (t >= iLimitMs && std::chrono::steady_clock::now() >= realLimit) return false;
-            const int sleepers = std::max(fClock.WaitingCount(), fBaseWaiters + iWaiters);
-            Play(10);
-            // A thread that stopped sleeping for good (a decoder that went) is not waited for long.
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            while (fClock.WaitingCount() < sleepers && std::chrono::steady_clock::now() < limit)
-                std::this_thread::yield();
-            sincePass += 10;
-            // A pull thread that is not back asleep (still connecting) is
-            // waited for longer; one asleep passes only once the clock moves.
-            if (sincePass > kSharedStreamRetryMs + kSharedStreamPassMs)
-                WaitFor(
-                    [&] { return SharedHTTPStreamPasses() != passes || fClock.WaitingCount() >= sleepers; });
-            if (SharedHTTPStreamPasses() != passes) {
-                passes = SharedHTTPStreamPasses();
-                sincePass = 0;
-            }
+    // Waits (in real time, for events) until every connection the program
+    // began has reached the radio and the program has taken all the radio set
+    // out to send, then until idle.
+    bool Settle() {
+        const auto taken = [this](const TNetworkReadCount& iCount) {
+            return TNetworkReadCount{iCount.Connections - fTaken.Connections, iCount.Bytes - fTaken.Bytes,
+                                     iCount.Ends - fTaken.Ends};
+        };
+        const uint64_t connections = taken(NetworkReadCount()).Connections;
+        if (!fRadio.WaitForConnections(static_cast<int>(connections))) {
+            ADD_FAILURE() << "The radio did not see the program's " << connections << " connections";
+            return false;
         }
-        return true;
+        if (!WaitForNetworkReads(
+                [&](const TNetworkReadCount& iCount) { return fRadio.AllTaken(taken(iCount)); },
+                std::chrono::seconds(10))) {
+            ADD_FAILURE() << "The program did not take what the radio sent";
+            return false;
+        }
+        return RunUntilIdle();
     }
-    void Drive(uint64_t iMilliseconds, int iWaiters) {
-        uint64_t done = 0;
-        DriveUntil([&] { return (done += 10) > iMilliseconds; }, iMilliseconds + 10, iWaiters);
+    // Moves the clock from one settled point to the next deadline of a
+    // waiting thread until iDone; false once iLimitMs have passed.
+    bool DriveUntil(const std::function<bool()>& iDone, uint64_t iLimitMs = 60000) {
+        const uint64_t end = fClock.Ticks() + iLimitMs;
+        for (;;) {
+            if (!Settle()) return false;
+            if (iDone()) return true;
+            if (fClock.Ticks() >= end) return false;
+            fClock.AdvanceTo(std::min(fClock.NextDeadline(), end));
+        }
+    }
+    void Drive(uint64_t iMilliseconds) {
+        DriveUntil([] { return false; }, iMilliseconds);
     }
     // The largest level the Studio card played in [iFrom, iTo).
     float Peak(TFrames iFrom, TFrames iTo) {
@@ -234,8 +264,8 @@ protected:
     }
 
     TRadioServer fRadio;
-    // The threads asleep on the clock before the test began (the dispatcher's).
-    int fBaseWaiters = 0;
+    // What the decoders had taken from the network before the test began.
+    const TNetworkReadCount fTaken;
     static std::string fTone, fShort, fMonoLow;
 };
 
@@ -295,7 +325,7 @@ TEST_F(SharedStreamTest, ConcurrentRequestsWaitForOneConnectionAndShareItsOutcom
     auto first = std::async(std::launch::async, request);
     ASSERT_TRUE(fRadio.WaitForConnections(1));
     auto second = std::async(std::launch::async, request);
-    ASSERT_TRUE(WaitFor([] { return SharedHTTPStreamWaiters() == 1; }));
+    ASSERT_TRUE(WaitForSharedHTTPStreamWaiters(1, std::chrono::seconds(10)));
     fRadio.Open();
     EXPECT_EQ(first.get().Get(), second.get().Get());
     EXPECT_EQ(fRadio.Connections(), 1);
@@ -307,7 +337,7 @@ TEST_F(SharedStreamTest, ConcurrentRequestsWaitForOneConnectionAndShareItsOutcom
     auto failed = std::async(std::launch::async, error);
     ASSERT_TRUE(fRadio.WaitForConnections(2));
     auto waited = std::async(std::launch::async, error);
-    ASSERT_TRUE(WaitFor([] { return SharedHTTPStreamWaiters() == 1; }));
+    ASSERT_TRUE(WaitForSharedHTTPStreamWaiters(1, std::chrono::seconds(10)));
     fRadio.Open();
     const std::string text = failed.get();
     EXPECT_EQ(text, "can't open the file (BASS error 2)");
@@ -343,23 +373,21 @@ TEST_F(SharedStreamTest, UnreachableAndSilentServersFailTheBuildWithTheirCause) 
 
     // The kernel accepts, nobody answers: the connect time-out of the clock ends the wait.
     TSilentListener listener;
-    auto built = std::async(std::launch::async, [&] {
-        return ErrorOf([&] { Device("BASS:Studio:0")->BuildURLSource(Item(), listener.Url("/live")); });
+    std::string error;
+    TRegisteredTask built([&] {
+        error = ErrorOf([&] { Device("BASS:Studio:0")->BuildURLSource(Item(), listener.Url("/live")); });
     });
-    while (built.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        fClock.Advance(1000);
-    EXPECT_EQ(built.get(), "connection timedout (BASS error 40)");
+    fClock.Step(kSharedStreamConnectTimeoutMs);
+    ASSERT_TRUE(built.Done());
+    EXPECT_EQ(error, "connection timedout (BASS error 40)");
     EXPECT_TRUE(WaitUntilClosed(1)); // the failed builds hold nothing
 }
 
 // The network keys of the audio configuration: the user agent of the
 // requests, the time-outs, and a pre-buffer that listeners hear nothing of
-// before it is full (or the connection ends). The decoder looks at the clock
-// only every 100 ms of real time while it waits for the network: each
-// time-out is shown by a clock that stops short of it for a while, then
-// passes it.
+// before it is full (or the connection ends). Each time-out is shown by a
+// clock that stops short of it, then passes it.
 TEST_F(SharedStreamTest, TheNetworkSettingsOfTheAudioConfigurationApply) {
-    using namespace std::chrono_literals;
     for (auto [key, value] : {std::pair{"NetworkBuffer", 8000},
                               {"NetworkPreBuffer", 50},
                               {"NetworkConnectionTimeout", 1500},
@@ -373,32 +401,27 @@ TEST_F(SharedStreamTest, TheNetworkSettingsOfTheAudioConfigurationApply) {
     stream->AddObserver(fObserver.Handle());
     auto client = std::make_shared<TPushStream>(TAudioFormat{kRate, 2}, kRate, 8 * kRate);
     stream->RegisterClientStream(client);
-    std::this_thread::sleep_for(300ms); // the decoder takes all there is and waits for more
-    Play(800);
-    std::this_thread::sleep_for(300ms);
-    Play(kSharedStreamPassMs);
+    Drive(900); // the decoder took all there is at once and waits for more
     EXPECT_EQ(Count(fObserver.Got(), kMsgConnectionLost), 0);
     EXPECT_EQ(client->Queued(), 0); // four seconds are wanted first
-    Play(200);
-    std::this_thread::sleep_for(300ms);
-    Play(kSharedStreamPassMs); // long before the default of five seconds
-    ASSERT_TRUE(WaitFor([&] { return Count(fObserver.Got(), kMsgConnectionLost) == 1; }));
+    Drive(200);                     // long before the default of five seconds
+    EXPECT_EQ(Count(fObserver.Got(), kMsgConnectionLost), 1);
     // What had come is heard once the connection ends.
-    EXPECT_NEAR(static_cast<double>(client->Queued()), 3 * kRate, 2048);
+    EXPECT_EQ(client->Queued(), LiveFrames(fTone));
 
     // A server that accepts and never answers fails the build once the
     // connect time-out has passed, and not before.
     stream.Reset();
     TSilentListener listener;
-    auto built = std::async(std::launch::async, [&] {
-        return ErrorOf([&] { Device("BASS:Studio:0")->BuildURLSource(Item(), listener.Url("/live")); });
+    std::string error;
+    TRegisteredTask built([&] {
+        error = ErrorOf([&] { Device("BASS:Studio:0")->BuildURLSource(Item(), listener.Url("/live")); });
     });
-    std::this_thread::sleep_for(300ms);
-    fClock.Advance(1400);
-    EXPECT_EQ(built.wait_for(300ms), std::future_status::timeout);
-    fClock.Advance(200);
-    ASSERT_EQ(built.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(built.get(), "connection timedout (BASS error 40)");
+    fClock.Step(1499);
+    EXPECT_FALSE(built.Done());
+    fClock.Step(1);
+    ASSERT_TRUE(built.Done());
+    EXPECT_EQ(error, "connection timedout (BASS error 40)");
 }
 
 TEST_F(SharedStreamTest, ALostConnectionIsReportedAndRetriedUntilItReturns) {
@@ -417,10 +440,9 @@ TEST_F(SharedStreamTest, ALostConnectionIsReportedAndRetriedUntilItReturns) {
     EXPECT_EQ(got[0], "CONNECTION_LOST 0");
     const int64_t retried = std::stoll(got[1].substr(got[1].find(' ')));
     const int64_t again = std::stoll(got[2].substr(got[2].find(' ')));
-    EXPECT_GE(retried, 100);
-    // About every 1.1 s, each report with the time lost so far.
-    EXPECT_GE(again - retried, 1100);
-    EXPECT_LT(again - retried, 2500);
+    // A pass after the loss, then every 1.1 s, each report with the time lost so far.
+    EXPECT_EQ(retried, static_cast<int64_t>(kSharedStreamPassMs));
+    EXPECT_EQ(again - retried, static_cast<int64_t>(kSharedStreamRetryMs + kSharedStreamPassMs));
     EXPECT_EQ(got[3], "CONNECTION_ESTABLISHED");
     EXPECT_EQ(stream->GetSongTitle(), "Second Song");
     EXPECT_EQ(fRadio.Connections(), 4);
@@ -442,7 +464,7 @@ TEST_F(SharedStreamTest, ReleasingAStreamCutsShortAConnectionBeingMade) {
     stream->AddObserver(fObserver.Handle());
     ASSERT_TRUE(DriveUntil([&] { return Count(fObserver.Got(), kMsgConnectionLost) == 1; }));
     fRadio.Hold();
-    Play(kSharedStreamPassMs); // the next pass calls again
+    Drive(kSharedStreamPassMs); // the next pass calls again
     ASSERT_TRUE(fRadio.WaitForConnections(2));
     auto released = std::async(std::launch::async, [&] { stream.Reset(); });
     EXPECT_EQ(released.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -489,21 +511,21 @@ TEST_F(SharedStreamTest, AURLSourceSoundsOnlyWhileStartedAndAlwaysLive) {
     // The time line starts with the first data, which both sources got as this probe did.
     auto probe = std::make_shared<TPushStream>(TAudioFormat{kRate, 2}, kRate, 10 * kRate);
     GetSharedHTTPStream(Instance(), fRadio.Url(), false)->RegisterClientStream(probe);
-    ASSERT_TRUE(DriveUntil([&] { return probe->Queued() > 0; }, 60000, 3));
+    ASSERT_TRUE(DriveUntil([&] { return probe->Queued() > 0; }));
     const TFrames t0 = fOutputs["Studio"]->RenderedFrames();
-    Drive(300, 3);
+    Drive(300);
     direct->SetVolume(-1); // a stopped stream stays muted whatever its volume
-    Drive(100, 3);
+    Drive(100);
     EXPECT_EQ(Peak(0, t0 + 400), 0.0f);
     direct->Start();
-    Drive(300, 3);
+    Drive(300);
     EXPECT_GT(Peak(t0 + 450, t0 + 700), 0.1f);
     direct->Stop();
-    Drive(200, 3);
+    Drive(200);
     EXPECT_EQ(Peak(t0 + 720, t0 + 900), 0.0f);
     // No rewind: started again, the stream is heard at once.
     direct->Start();
-    Drive(100, 3);
+    Drive(100);
     EXPECT_GT(Peak(t0 + 910, t0 + 1000), 0.1f);
     EXPECT_EQ(mixed->GetDynamicTitle(), "Next Song"); // a title that changed on the way
     EXPECT_TRUE(direct->CanChangeDevice(Device("BASS:Studio:1"), nullptr));
@@ -541,7 +563,8 @@ TEST_F(SharedStreamTest, OnlyAStreamItemWhoseLossOutlastsItsTimeOutEnds) {
         for (int64_t ms : {0, 29000, 31000, 45000})
             lost(ms, shared->GetObjectID());
         dispatcher.PostMessage(source->GetMessageHandle(), TBaseMessage::Create(kMsgQueryUpdateState, 0));
-        ASSERT_TRUE(WaitFor([&] { return Count(observer.Got(), kMsgUpdateState) == 1; }));
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(Count(observer.Got(), kMsgUpdateState), 1);
         EXPECT_EQ(Count(observer.Got(), "AUDIOSOURCE_EOF"), c.EOFs) << testing::PrintToString(observer.Got());
         EXPECT_EQ(source->GetIsPlaying(), c.EOFs == 0);
     }

@@ -19,6 +19,7 @@
 #include "audio/sound/sound_error.h"
 #include "platform/clock.h"
 #include "stream_fixture.h"
+#include "support/registered_task.h"
 #include "support/silent_listener.h"
 #include "support/temp_folder.h"
 
@@ -152,39 +153,48 @@ TEST_F(UrlStream, ChainedOggTellsTheTitleOfEachNewStream) {
 }
 
 // A server that stops sending, or never answers, ends the wait at the time-out
-// of the platform clock; here a virtual one, driven until the call returns.
+// of the platform clock; here a virtual one, stepped from idle points once the
+// program has all the server sent, so each wait ends at its very tick.
 TEST_F(UrlStream, StalledAndSilentServersTimeOutInsteadOfHanging) {
     TVirtualClock clock;
     TScopedClock scoped(clock);
-    auto driveUntil = [&clock](std::future<void>& iDone) {
-        while (iDone.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-            clock.Advance(1000);
-        iDone.get();
+    // Until the decoders have read iBytes more than they had at iBefore.
+    auto waitForBytes = [](const TNetworkReadCount& iBefore, uint64_t iBytes) {
+        return WaitForNetworkReads(
+            [&](const TNetworkReadCount& iCount) { return iCount.Bytes - iBefore.Bytes >= iBytes; },
+            std::chrono::seconds(10));
     };
+    constexpr uint64_t kSent = 48 * 1024;
 
     TDecoderOptions options;
     options.StallTimeoutMs = 5000;
+    TNetworkReadCount before = NetworkReadCount();
     auto decoder = TDecoder::OpenUrl(fServer->Url("/stall.mp3"), options);
     TFrames frames = 0;
-    std::future<void> decoded = std::async(std::launch::async, [&] { frames = DecodeAll(*decoder); });
-    driveUntil(decoded);
+    {
+        TRegisteredTask decoded([&] { frames = DecodeAll(*decoder); });
+        ASSERT_TRUE(waitForBytes(before, kSent));
+        clock.Step(options.StallTimeoutMs - 1);
+        EXPECT_FALSE(decoded.Done());
+        clock.Step(1);
+        ASSERT_TRUE(decoded.Done());
+    }
     EXPECT_LT(frames, 3 * kRate);
     EXPECT_NE(decoder->Error().find("timed out"), std::string::npos) << decoder->Error();
 
     // A playing stream whose server went quiet lets go at once when dropped,
     // without waiting for its time-out (the clock stands still meanwhile).
     {
+        before = NetworkReadCount();
         TDecodingStream stalled(TDecoder::OpenUrl(fServer->Url("/stall.mp3"), options),
                                 {.BufferFrames = 10 * kRate});
-        // Play what came until nothing more arrives: the worker then waits on
-        // the server.
+        // Once all that came is decoded, the worker waits on the server.
+        ASSERT_TRUE(waitForBytes(before, kSent));
+        clock.RunUntilIdle();
         std::vector<float> buffer(2 * 1024);
         TFrames played = 0;
-        for (TReadResult got; !(got = stalled.Read(buffer.data(), 1024)).Ended;) {
+        for (TReadResult got; (got = stalled.Read(buffer.data(), 1024)).Frames > 0;)
             played += got.Frames;
-            if (got.Frames == 0 && played > kRate) break;
-            std::this_thread::yield();
-        }
         EXPECT_GT(played, kRate);
     }
 
@@ -192,14 +202,19 @@ TEST_F(UrlStream, StalledAndSilentServersTimeOutInsteadOfHanging) {
     TSilentListener listener;
     const std::string silent = listener.Url("/live");
     std::string error;
-    std::future<void> opened = std::async(std::launch::async, [&] {
-        try {
-            TDecoder::OpenUrl(silent, {.ConnectTimeoutMs = 3000});
-        } catch (const ESoundError& e) {
-            error = e.Message();
-        }
-    });
-    driveUntil(opened);
+    {
+        TRegisteredTask opened([&] {
+            try {
+                TDecoder::OpenUrl(silent, {.ConnectTimeoutMs = 3000});
+            } catch (const ESoundError& e) {
+                error = e.Message();
+            }
+        });
+        clock.Step(2999);
+        EXPECT_FALSE(opened.Done());
+        clock.Step(1);
+        ASSERT_TRUE(opened.Done());
+    }
     EXPECT_NE(error.find("timed out"), std::string::npos) << error;
     EXPECT_NE(error.find(silent), std::string::npos);
 }

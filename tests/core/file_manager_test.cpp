@@ -259,11 +259,11 @@ public:
             res.status = fHoldStatus;
             res.set_content("held audio", "audio/mpeg");
         });
+        fServer.Get("/ready", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
         fPort = fServer.bind_to_any_port("127.0.0.1");
         fThread = std::thread([this] { fServer.listen_after_bind(); });
-        // A stop before the loop runs would be missed.
-        while (!fServer.is_running())
-            std::this_thread::yield();
+        // A stop before the loop runs would be missed: the loop's answer tells it runs.
+        EXPECT_TRUE(httplib::Client("127.0.0.1", fPort).Get("/ready"));
     }
     ~TLoopbackServer() {
         fRelease.Set();

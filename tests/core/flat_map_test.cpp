@@ -34,7 +34,9 @@ TEST(FlatMapTest, StaysInStepWithAMapThroughInsertsAndErasures) {
         const std::string* value = map.find(k);
         auto it = expected.find(k);
         ASSERT_EQ(value != nullptr, it != expected.end()) << k;
-        if (value) EXPECT_EQ(*value, it->second) << k;
+        if (value) {
+            EXPECT_EQ(*value, it->second) << k;
+        }
     }
     map[5] = "five";
     EXPECT_EQ(*map.find(5), "five");

@@ -290,7 +290,9 @@ TEST_F(SerialPortTest, VanishingDeviceIsLoggedAndThePortStillCloses) {
     port->Close();
     // The device file is gone with it: opening again fails cleanly. (Tests
     // run side by side: another process's terminal may get the number at once.)
-    if (!std::filesystem::exists(fPty.Path())) EXPECT_THROW(port->Open(), EOSError);
+    if (!std::filesystem::exists(fPty.Path())) {
+        EXPECT_THROW(port->Open(), EOSError);
+    }
 }
 
 TEST_F(SerialPortTest, ManagerGoesWithOpenPorts) {

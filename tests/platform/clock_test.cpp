@@ -62,7 +62,7 @@ TEST(VirtualClock, SixtySecondWaitEndsAtOnceOnTheNextDeadline) {
     waiter.join();
     EXPECT_FALSE(signalled);
     EXPECT_EQ(wokeAt, start + 60'000);
-    EXPECT_EQ(clock.WaitingCount(), 0);
+    EXPECT_EQ(clock.NextDeadline(), kNoDeadline); // the wait left the clock
 }
 
 TEST(VirtualClock, StepsThroughDeadlinesInOrder) {

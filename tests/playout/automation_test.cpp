@@ -24,7 +24,7 @@ protected:
         std::map<uint64_t, TAction> Actions;
         uint64_t Duration = 0;
         std::vector<std::string> Starts;
-        std::vector<std::string> Stops;
+        std::vector<std::string> Stops{};
         TPlaybackControlOptions Options = kDefaultPlaybackControlOptions;
         int Players = 2;
     };

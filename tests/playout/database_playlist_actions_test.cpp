@@ -119,8 +119,9 @@ TEST_F(DatabasePlaylistActionsTest, FixedTimeOnTheFirstElement) {
         EXPECT_TRUE(titles.starts_with(c.titles)) << titles;
         EXPECT_EQ(Control().GetItem(0)->GetTiming(), c.first) << c.titles;
         EXPECT_EQ(Control().GetItem(1)->GetTiming(), c.second) << c.titles;
-        if (c.first != timNormal)
+        if (c.first != timNormal) {
             EXPECT_EQ(DateTimeToISOStr(Control().GetItem(0)->GetFixTime()), "1899-12-30 10:00:00");
+        }
     }
     fInstance->GetConfig()->WriteString(ccMain, "Options", "FixTimeDummyTitle", "News jingle");
     Run(Action("DatabaseLoadPlaylist", {"NextPlaylist", "FixedTime", "FixedTimeDummy"}));

@@ -214,7 +214,9 @@ TEST(LongRunTransition, FixedTimeAtTheHandOverLetsTheRunningItemPlayOn) {
         EXPECT_EQ(a0, std::lround((aStarted - t0) * 86400000));
         auto ms = [&](TDateTime iTime) { return (iTime - aStarted) * 86400000; };
         EXPECT_NEAR(ms(fStarted), c.First, 0.5);
-        if (c.Backtimed) EXPECT_NEAR(ms(bStarted), 1000, 0.5);
+        if (c.Backtimed) {
+            EXPECT_NEAR(ms(bStarted), 1000, 0.5);
+        }
         if (c.Cut) {
             // A fades from before F's time; F joins on its frame with a rise of its 0.5.
             EXPECT_LT(left[a0 + c.First - 1], 0.25f);

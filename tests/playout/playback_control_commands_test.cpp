@@ -305,12 +305,17 @@ TEST_F(CommandTest, ReadingAFileNeverHoldsThePlaylistsLock) {
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         const int before = std::string(c.Word) == "LOAD" ? 0 : Control().GetCount();
         Send(std::string("PLAYLIST 1 ") + c.Word + " " + path);
-        // Opening the writing end waits for the command to open the file.
-        int fd = -1;
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
-               std::chrono::steady_clock::now() < limit)
-            std::this_thread::yield();
+        // Opening the writing end returns once the command has opened the file
+        // for reading. Should it never, our own reader lets the open return.
+        std::future<int> opened =
+            std::async(std::launch::async, [&] { return open(path.c_str(), O_WRONLY); });
+        if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            close(opened.get());
+            close(reader);
+            FAIL() << c.Word << " never opened the file";
+        }
+        const int fd = opened.get();
         ASSERT_GE(fd, 0) << c.Word;
         std::future<void> writer = std::async(std::launch::async, [&] {
             TUpdateBracket bracket(Control());
@@ -318,7 +323,6 @@ TEST_F(CommandTest, ReadingAFileNeverHoldsThePlaylistsLock) {
         });
         const bool free = writer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
         EXPECT_TRUE(free) << c.Word << " holds the playlist while it reads";
-        ASSERT_EQ(fcntl(fd, F_SETFL, 0), 0);
         ASSERT_EQ(write(fd, c.Content.data(), c.Content.size()), static_cast<ssize_t>(c.Content.size()));
         close(fd);
         writer.wait();

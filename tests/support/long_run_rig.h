@@ -407,7 +407,7 @@ class TProgramme {
 public:
     struct TEntry {
         enum TKind { Tone, Silence, Command } Kind;
-        std::string File;
+        std::string File{};
         // Seconds of the file or silence, and the start-next point (0: none).
         TTimeValue Seconds = 0;
         TTimeValue StartNext = 0;

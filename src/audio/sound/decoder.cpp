@@ -1,6 +1,7 @@
 #include "audio/sound/decoder.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -147,7 +148,40 @@ std::vector<uint8_t> Mp3Head(AVIOContext* iIO) {
     return head;
 }
 
+// What the decoders of internet streams took from the network, for tests
+// that wait until the program has what a server sent.
+struct TNetworkReads {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    TNetworkReadCount Count;
+
+    void Add(uint64_t TNetworkReadCount::*iField, uint64_t iAmount) {
+        std::lock_guard lock(Mutex);
+        Count.*iField += iAmount;
+        Changed.notify_all();
+    }
+};
+
+TNetworkReads& NetworkReads() {
+    // Never destroyed: decoders may read while the process ends.
+    static TNetworkReads* reads = new TNetworkReads;
+    return *reads;
+}
+
 } // namespace
+
+TNetworkReadCount NetworkReadCount() {
+    TNetworkReads& reads = NetworkReads();
+    std::lock_guard lock(reads.Mutex);
+    return reads.Count;
+}
+
+bool WaitForNetworkReads(const std::function<bool(const TNetworkReadCount&)>& iDone,
+                         std::chrono::milliseconds iLimit) {
+    TNetworkReads& reads = NetworkReads();
+    std::unique_lock lock(reads.Mutex);
+    return reads.Changed.wait_for(lock, iLimit, [&] { return iDone(reads.Count); });
+}
 
 struct TDecoder::TImpl {
     std::string Name;
@@ -199,8 +233,11 @@ struct TDecoder::TImpl {
     const std::atomic<bool>* Cancel = nullptr;
     uint64_t Deadline = 0;
     bool TimedOut = false;
-    // Internet streams.
+    // Internet streams: the connection (FFmpeg's, read through IO), and
+    // whether the server ended it or a read failed.
     bool Network = false;
+    AVIOContext* Connection = nullptr;
+    bool ConnectionEnded = false;
     uint64_t StallTimeoutMs = 0;
     TMetadataCallback OnMetadata;
     TStreamMetadata Metadata;
@@ -233,7 +270,7 @@ struct TDecoder::TImpl {
 
     std::string ReadIcy(const char* iOption) const {
         uint8_t* value = nullptr;
-        if (!Format->pb || av_opt_get(Format->pb, iOption, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value)
+        if (!Connection || av_opt_get(Connection, iOption, AV_OPT_SEARCH_CHILDREN, &value) < 0 || !value)
             return {};
         std::string text(reinterpret_cast<const char*>(value));
         av_free(value);
@@ -318,6 +355,7 @@ struct TDecoder::TImpl {
             av_freep(&IO->buffer);
             avio_context_free(&IO);
         }
+        avio_closep(&Connection);
     }
 
     // The cause of FFmpeg's error code; iDefault for one that does not tell.
@@ -376,6 +414,71 @@ struct TDecoder::TImpl {
         }
     }
 
+    // The reads of an internet stream: the thread waits for the server
+    // outside the program until the read returns, or until the present
+    // deadline, at which FFmpeg's look at the clock ends it.
+    static int ReadConnection(void* iOpaque, uint8_t* oBuffer, int iSize) {
+        auto* self = static_cast<TImpl*>(iOpaque);
+        int got;
+        {
+            TTimedOutsideWait wait(self->Deadline != 0 ? self->Deadline : kNoDeadline);
+            got = avio_read_partial(self->Connection, oBuffer, iSize);
+        }
+        self->Counted(got);
+        return got;
+    }
+
+    static int64_t SeekConnection(void* iOpaque, int64_t iOffset, int iWhence) {
+        auto* self = static_cast<TImpl*>(iOpaque);
+        if (iWhence & AVSEEK_SIZE) return avio_size(self->Connection);
+        // A seek over HTTP is a new request.
+        TTimedOutsideWait wait(self->Deadline != 0 ? self->Deadline : kNoDeadline);
+        return avio_seek(self->Connection, iOffset, iWhence & ~AVSEEK_FORCE);
+    }
+
+    // The statistic of a read, or of a connection the server refused: an end
+    // counts once, and only when the server ended it, not a deadline or Abort.
+    void Counted(int iResult) {
+        if (iResult > 0) {
+            NetworkReads().Add(&TNetworkReadCount::Bytes, static_cast<uint64_t>(iResult));
+        } else if (!ConnectionEnded && iResult != AVERROR_EXIT) {
+            ConnectionEnded = true;
+            NetworkReads().Add(&TNetworkReadCount::Ends, 1);
+        }
+    }
+
+    // Connects within the deadline and reads the stream through IO.
+    int Connect(const char* iUrl, const TDecoderOptions& iOptions) {
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", kNetworkProtocols, 0);
+        av_dict_set(&options, "icy", "1", 0);
+        av_dict_set(&options, "user_agent",
+                    iOptions.UserAgent.empty() ? "Korvandi" : iOptions.UserAgent.c_str(), 0);
+        NetworkReads().Add(&TNetworkReadCount::Connections, 1);
+        int ret;
+        {
+            TTimedOutsideWait wait(Deadline);
+            ret = avio_open2(&Connection, iUrl, AVIO_FLAG_READ, &Format->interrupt_callback, &options);
+        }
+        av_dict_free(&options);
+        if (ret < 0) {
+            Counted(ret);
+            return ret;
+        }
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kIOBufferSize));
+        if (!buffer) throw std::bad_alloc();
+        IO = avio_alloc_context(buffer, kIOBufferSize, 0, this, &TImpl::ReadConnection, nullptr,
+                                &TImpl::SeekConnection);
+        if (!IO) {
+            av_free(buffer);
+            throw std::bad_alloc();
+        }
+        IO->seekable = Connection->seekable;
+        Format->pb = IO;
+        Format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        return 0;
+    }
+
     static int64_t SeekPacket(void* iOpaque, int64_t iOffset, int iWhence) {
         auto* self = static_cast<TImpl*>(iOpaque);
         try {
@@ -414,20 +517,24 @@ struct TDecoder::TImpl {
         AVDictionary* options = nullptr;
         av_dict_set(&options, "format_whitelist", kFormats, 0);
         if (Network) {
-            av_dict_set(&options, "protocol_whitelist", kNetworkProtocols, 0);
-            av_dict_set(&options, "icy", "1", 0);
-            av_dict_set(&options, "user_agent",
-                        iOptions.UserAgent.empty() ? "Korvandi" : iOptions.UserAgent.c_str(), 0);
             // A live stream starts playing after a second of analysis, not five.
             av_dict_set(&options, "analyzeduration", "1000000", 0);
         } else if (iUrl) {
             av_dict_set(&options, "protocol_whitelist", kFileProtocols, 0);
         }
         Deadline = Network ? Clock().Ticks() + iOptions.ConnectTimeoutMs : 0;
-        int ret = avformat_open_input(&Format, iUrl, nullptr, &options);
+        int ret = 0;
+        try {
+            if (Network) ret = Connect(iUrl, iOptions);
+        } catch (...) {
+            av_dict_free(&options);
+            throw;
+        }
+        const bool connected = ret >= 0;
+        if (connected) ret = avformat_open_input(&Format, iUrl, nullptr, &options);
         av_dict_free(&options);
         if (ret < 0) {
-            Format = nullptr; // freed by FFmpeg on failure
+            if (connected) Format = nullptr; // freed by FFmpeg on failure
             if (const std::string why = InterruptedText(); !why.empty()) FailInterrupted("Cannot open", why);
             Fail("Cannot open", ret, secFileOpen);
         }

@@ -7,6 +7,7 @@
 // own for playing; analysis uses a decoder directly.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,5 +106,21 @@ private:
     explicit TDecoder(std::unique_ptr<TImpl> iImpl);
     std::unique_ptr<TImpl> fImpl;
 };
+
+// What the decoders of internet streams of the process took from the network
+// so far: connections begun, the bytes of the streams (without the ICY
+// metadata between them), and connections the server refused or ended (or
+// that failed), each once.
+struct TNetworkReadCount {
+    uint64_t Connections = 0;
+    uint64_t Bytes = 0;
+    uint64_t Ends = 0;
+};
+TNetworkReadCount NetworkReadCount();
+// Waits in real time, woken by each change, until iDone holds for the count;
+// false once iLimit has passed. For tests that talk to a real server: once
+// the program has what the server sent, what it does with it is its own.
+bool WaitForNetworkReads(const std::function<bool(const TNetworkReadCount&)>& iDone,
+                         std::chrono::milliseconds iLimit);
 
 } // namespace korvandi
