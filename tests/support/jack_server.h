@@ -6,8 +6,10 @@
 // started it, so a test that aborts leaves no server behind.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,7 +49,16 @@ public:
     }
     ~TJackServer() {
         if (fServer > 0) {
+            // A server that does not end within ten seconds of being asked
+            // (it can hang in its shutdown while clients go) is killed, so
+            // a test never waits for it without end.
+            const int ended = static_cast<int>(syscall(SYS_pidfd_open, fServer, 0));
             kill(fServer, SIGTERM);
+            if (ended >= 0) {
+                pollfd event{ended, POLLIN, 0};
+                if (poll(&event, 1, 10000) != 1) kill(fServer, SIGKILL);
+                close(ended);
+            }
             waitpid(fServer, nullptr, 0);
         }
         unsetenv("JACK_DEFAULT_SERVER");
