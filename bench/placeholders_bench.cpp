@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/core/fake_instance.h"
+#include "core/base/strings_adapter.h"
 #include "core/placeholders.h"
-#include "core/strings_adapter.h"
 #include "playlist/cueable_playlist_item.h"
 #include "support/stub_file_item.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/base/value_conversions.h"
 #include "core/logger.h"
 #include "core/playout_contracts.h"
-#include "core/value_conversions.h"
 #include "platform/clock.h"
 #include "playlist/cue_data.h"
 #include "playlist/playlist_item.h"

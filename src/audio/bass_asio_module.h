@@ -20,7 +20,7 @@
 
 #include "audio/bass_audio_module.h"
 #include "audio/bass_devices.h"
-#include "core/enum_set.h"
+#include "core/base/enum_set.h"
 #include "core/module.h"
 
 namespace korvandi {

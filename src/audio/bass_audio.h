@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/audio_contracts.h"
-#include "core/enum_set.h"
+#include "core/base/enum_set.h"
 #include "core/update_object.h"
 #include "platform/exception.h"
 

@@ -16,10 +16,10 @@
 #include "audio/sound/decoding_stream.h"
 #include "audio/sound/push_stream.h"
 #include "audio/sound/sound_error.h"
+#include "core/base/simple_thread.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
 #include "core/base_list.h"
-#include "core/simple_thread.h"
-#include "core/system_log.h"
-#include "core/translate.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 

@@ -6,7 +6,7 @@
 #include "audio/sound/channel.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/sound_error.h"
-#include "core/korvandi_stream.h"
+#include "core/base/korvandi_stream.h"
 #include "core/logger.h"
 #include "playlist/silence_playlist_item.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "audio/sound/decoder.h"
-#include "core/korvandi_stream.h"
+#include "core/base/korvandi_stream.h"
 #include "core/update_object.h"
 
 namespace korvandi {

@@ -14,14 +14,14 @@
 #include "audio/sound/mixer.h"
 #include "audio/sound/sound_error.h"
 #include "audio/stream_byte_reader.h"
+#include "core/base/guid.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
 #include "core/base_list.h"
 #include "core/file_manager.h"
-#include "core/guid.h"
 #include "core/message_dispatcher.h"
 #include "core/placeholders.h"
-#include "core/system_log.h"
-#include "core/translate.h"
-#include "core/value_conversions.h"
 #include "playlist/envelope.h"
 
 namespace korvandi {

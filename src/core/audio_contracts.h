@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/enums_item.h"
-#include "core/enums_player.h"
-#include "core/guid.h"
-#include "core/interface.h"
-#include "core/time_value.h"
+#include "core/base/enums_item.h"
+#include "core/base/enums_player.h"
+#include "core/base/guid.h"
+#include "core/base/interface.h"
+#include "core/base/time_value.h"
 #include "core/update_object.h"
 
 namespace korvandi {

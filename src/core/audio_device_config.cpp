@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <tuple>
 
+#include "core/base/errors.h"
+#include "core/base/korvandi_reg_expr.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
 #include "core/configuration.h"
-#include "core/errors.h"
-#include "core/korvandi_reg_expr.h"
-#include "core/strings_adapter.h"
-#include "core/translate.h"
-#include "core/value_conversions.h"
 
 namespace korvandi {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/audio_device_list.h"
-#include "core/enums_player.h"
+#include "core/base/enums_player.h"
 #include "core/instance_object.h"
 
 namespace korvandi {

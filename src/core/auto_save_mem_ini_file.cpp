@@ -1,6 +1,6 @@
 #include "core/auto_save_mem_ini_file.h"
 
-#include "core/text_file.h"
+#include "core/base/text_file.h"
 
 namespace korvandi {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/text.h"
+#include "core/base/text.h"
 
 namespace korvandi {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/cached_cast.h"
-#include "core/diff_lists.h"
+#include "core/base/cached_cast.h"
+#include "core/base/diff_lists.h"
 #include "core/message_queue.h"
 
 namespace korvandi {

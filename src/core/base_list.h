@@ -21,9 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/flat_map.h"
-#include "core/interface_query.h"
-#include "core/lazy_deque.h"
+#include "core/base/flat_map.h"
+#include "core/base/interface_query.h"
+#include "core/base/lazy_deque.h"
 #include "core/update_object.h"
 
 namespace korvandi {

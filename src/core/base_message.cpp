@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/value_conversions.h"
+#include "core/base/value_conversions.h"
 #include "platform/clock.h"
 
 namespace korvandi {

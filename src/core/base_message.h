@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "core/guid.h"
-#include "core/interfaced_object.h"
-#include "core/variant.h"
+#include "core/base/guid.h"
+#include "core/base/interfaced_object.h"
+#include "core/base/variant.h"
 
 namespace korvandi {
 

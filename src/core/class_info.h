@@ -20,10 +20,10 @@
 #include <functional>
 #include <string>
 
+#include "core/base/interface.h"
+#include "core/base/mutex.h"
+#include "core/base/variant.h"
 #include "core/instance_data.h"
-#include "core/interface.h"
-#include "core/mutex.h"
-#include "core/variant.h"
 
 namespace korvandi {
 

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
-#include "core/guid.h"
-#include "core/interfaced_object.h"
+#include "core/base/guid.h"
+#include "core/base/interfaced_object.h"
 
 namespace korvandi {
 

@@ -12,12 +12,12 @@
 #include <fmt/format.h>
 #include <utility>
 
+#include "core/base/simple_thread.h"
+#include "core/base/system_log.h"
 #include "core/base_message.h"
 #include "core/class_info.h"
 #include "core/configuration.h"
 #include "core/message_dispatcher.h"
-#include "core/simple_thread.h"
-#include "core/system_log.h"
 #include "platform/exception.h"
 #include "platform/thread_registry.h"
 

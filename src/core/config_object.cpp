@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "core/base/system_log.h"
 #include "core/base_list.h"
 #include "core/configuration.h"
-#include "core/system_log.h"
 
 namespace korvandi {
 

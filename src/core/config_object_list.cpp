@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "core/class_lookup.h"
+#include "core/base/class_lookup.h"
+#include "core/base/errors.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
 #include "core/configuration.h"
-#include "core/errors.h"
 #include "core/factory.h"
-#include "core/system_log.h"
-#include "core/translate.h"
 
 namespace korvandi {
 

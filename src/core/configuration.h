@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/guid.h"
-#include "core/interface.h"
-#include "core/value_conversions.h"
+#include "core/base/guid.h"
+#include "core/base/interface.h"
+#include "core/base/value_conversions.h"
 
 namespace korvandi {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "core/base/enums_system.h"
+#include "core/base/guid.h"
+#include "core/base/interface.h"
 #include "core/config_object.h"
-#include "core/enums_system.h"
-#include "core/guid.h"
-#include "core/interface.h"
 
 namespace korvandi {
 

@@ -2,8 +2,8 @@
 
 #include <fmt/printf.h>
 
-#include "core/system_log.h"
-#include "core/translate.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
 
 namespace korvandi {
 

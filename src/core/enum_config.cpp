@@ -1,6 +1,6 @@
 #include "core/enum_config.h"
 
-#include "core/string_list.h"
+#include "core/base/string_list.h"
 
 namespace korvandi {
 

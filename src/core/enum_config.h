@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/enums.h"
 #include "core/configuration.h"
-#include "core/enums.h"
 
 namespace korvandi {
 

@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/enums_item.h"
-#include "core/enums_system.h"
+#include "core/base/enums_item.h"
+#include "core/base/enums_system.h"
+#include "core/base/interfaced_object.h"
+#include "core/base/mutex.h"
+#include "core/base/xml_document.h"
 #include "core/factory_class.h"
-#include "core/interfaced_object.h"
-#include "core/mutex.h"
-#include "core/xml_document.h"
 
 namespace korvandi {
 

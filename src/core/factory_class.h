@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "core/base/guid.h"
+#include "core/base/interfaced_object.h"
 #include "core/class_info.h"
-#include "core/guid.h"
-#include "core/interfaced_object.h"
 
 namespace korvandi {
 

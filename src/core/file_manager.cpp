@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/base/http_client_settings.h"
+#include "core/base/shared_memory.h"
+#include "core/base/system_log.h"
+#include "core/base/temp_file.h"
+#include "core/base/text.h"
+#include "core/base/value_conversions.h"
 #include "core/configuration.h"
 #include "core/enum_config.h"
-#include "core/http_client_settings.h"
 #include "core/instance_data.h"
-#include "core/shared_memory.h"
-#include "core/system_log.h"
-#include "core/temp_file.h"
-#include "core/text.h"
-#include "core/value_conversions.h"
 #include "platform/platform.h"
 
 namespace korvandi {

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/enums_system.h"
-#include "core/korvandi_stream.h"
+#include "core/base/enums_system.h"
+#include "core/base/korvandi_stream.h"
 #include "core/update_object.h"
 
 namespace korvandi {

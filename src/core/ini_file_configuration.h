@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/interfaced_object.h"
+#include "core/base/text.h"
 #include "core/configuration.h"
-#include "core/interfaced_object.h"
-#include "core/text.h"
 
 namespace korvandi {
 

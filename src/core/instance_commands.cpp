@@ -5,10 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "core/base/enums_item.h"
+#include "core/base/korvandi_reg_expr.h"
+#include "core/base/strings_adapter.h"
 #include "core/client_list.h"
-#include "core/enums_item.h"
 #include "core/korvandi_instance.h"
-#include "core/korvandi_reg_expr.h"
 #include "core/logger.h"
 #include "core/message_dispatcher.h"
 #include "core/message_queue.h"
@@ -16,7 +17,6 @@
 #include "core/playout_contracts.h"
 #include "core/remote_controller.h"
 #include "core/standard_action_list.h"
-#include "core/strings_adapter.h"
 
 namespace korvandi {
 

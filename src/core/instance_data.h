@@ -10,10 +10,10 @@
 
 #include <string>
 
-#include "core/enums_player.h"
-#include "core/enums_system.h"
-#include "core/guid.h"
-#include "core/interface.h"
+#include "core/base/enums_player.h"
+#include "core/base/enums_system.h"
+#include "core/base/guid.h"
+#include "core/base/interface.h"
 #include "platform/clock.h"
 
 namespace korvandi {

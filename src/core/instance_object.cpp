@@ -1,7 +1,7 @@
 #include "core/instance_object.h"
 
+#include "core/base/errors.h"
 #include "core/configuration.h"
-#include "core/errors.h"
 #include "core/message_dispatcher.h"
 #include "core/message_queue.h"
 

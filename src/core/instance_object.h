@@ -22,10 +22,10 @@
 #include <memory>
 #include <string>
 
+#include "core/base/mutex.h"
 #include "core/base_message.h"
 #include "core/class_info.h"
 #include "core/instance_data.h"
-#include "core/mutex.h"
 
 namespace korvandi {
 

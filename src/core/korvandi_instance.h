@@ -22,11 +22,11 @@
 #include <mutex>
 #include <string>
 
+#include "core/base/mutex.h"
+#include "core/base/string_list.h"
 #include "core/instance_data.h"
-#include "core/mutex.h"
 #include "core/observable.h"
 #include "core/playout_contracts.h"
-#include "core/string_list.h"
 
 namespace korvandi {
 

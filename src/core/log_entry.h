@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/enums_system.h"
+#include "core/base/interfaced_object.h"
 #include "core/base_list.h"
-#include "core/enums_system.h"
-#include "core/interfaced_object.h"
 
 namespace korvandi {
 

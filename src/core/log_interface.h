@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/enums_item.h"
 #include "core/config_object_list.h"
-#include "core/enums_item.h"
 #include "core/playlist_contracts.h"
 #include "core/update_object.h"
 

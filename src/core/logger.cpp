@@ -8,15 +8,15 @@
 #include <fmt/format.h>
 #include <mutex>
 
+#include "core/base/date_time_format.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
 #include "core/configuration.h"
-#include "core/date_time_format.h"
 #include "core/enum_config.h"
 #include "core/message_queue.h"
 #include "core/placeholders.h"
 #include "core/playlist_contracts.h"
-#include "core/system_log.h"
-#include "core/translate.h"
-#include "core/value_conversions.h"
 #include "platform/clock.h"
 
 namespace korvandi {

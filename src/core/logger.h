@@ -23,8 +23,8 @@
 #include <memory>
 #include <string>
 
-#include "core/enums_item.h"
-#include "core/enums_system.h"
+#include "core/base/enums_item.h"
+#include "core/base/enums_system.h"
 #include "core/log_entry.h"
 #include "core/log_interface.h"
 

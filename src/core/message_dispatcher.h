@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/simple_thread.h"
 #include "core/base_message.h"
-#include "core/simple_thread.h"
 #include "platform/platform.h"
 
 namespace korvandi {

@@ -1,11 +1,11 @@
 #include "core/message_queue.h"
 
-#include "core/errors.h"
-#include "core/main_thread.h"
+#include "core/base/errors.h"
+#include "core/base/main_thread.h"
+#include "core/base/simple_thread.h"
+#include "core/base/system_log.h"
 #include "core/message_dispatcher.h"
 #include "core/observable.h"
-#include "core/simple_thread.h"
-#include "core/system_log.h"
 
 namespace korvandi {
 

@@ -14,10 +14,10 @@
 #include <mutex>
 #include <string>
 
+#include "core/base/interfaced_object.h"
+#include "core/base/lazy_deque.h"
 #include "core/base_message.h"
 #include "core/instance_data.h"
-#include "core/interfaced_object.h"
-#include "core/lazy_deque.h"
 
 namespace korvandi {
 

@@ -2,10 +2,10 @@
 
 #include <fmt/printf.h>
 
+#include "core/base/korvandi_reg_expr.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/translate.h"
 #include "core/base_list.h"
-#include "core/korvandi_reg_expr.h"
-#include "core/strings_adapter.h"
-#include "core/translate.h"
 #include "platform/exception.h"
 
 namespace korvandi {

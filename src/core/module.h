@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/interfaced_object.h"
+#include "core/base/interfaced_object.h"
 #include "core/update_object.h"
 
 namespace korvandi {

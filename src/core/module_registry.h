@@ -12,8 +12,8 @@
 
 #include <string_view>
 
+#include "core/base/interface.h"
 #include "core/class_info.h"
-#include "core/interface.h"
 
 namespace korvandi {
 

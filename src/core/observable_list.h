@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/flat_map.h"
 #include "core/base_list.h"
-#include "core/flat_map.h"
 
 namespace korvandi {
 

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "core/cached_cast.h"
-#include "core/class_lookup.h"
-#include "core/errors.h"
+#include "core/base/cached_cast.h"
+#include "core/base/class_lookup.h"
+#include "core/base/errors.h"
 #include "core/factory.h"
 
 namespace korvandi {

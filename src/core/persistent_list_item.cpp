@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/base/value_conversions.h"
 #include "core/base_list.h"
 #include "core/persistent_list.h"
-#include "core/value_conversions.h"
 
 namespace korvandi {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/base/xml_document.h"
 #include "core/update_object.h"
-#include "core/xml_document.h"
 
 namespace korvandi {
 

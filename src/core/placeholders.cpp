@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "core/date_time_stamp.h"
-#include "core/enum_text.h"
-#include "core/enums_item.h"
+#include "core/base/date_time_stamp.h"
+#include "core/base/enum_text.h"
+#include "core/base/enums_item.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/value_conversions.h"
 #include "core/instance_data.h"
 #include "core/playlist_contracts.h"
-#include "core/strings_adapter.h"
-#include "core/value_conversions.h"
 #include "platform/platform.h"
 
 namespace korvandi {

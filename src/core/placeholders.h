@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/date_time_format.h"
-#include "core/interface.h"
+#include "core/base/date_time_format.h"
+#include "core/base/interface.h"
 #include "core/update_object.h"
 
 namespace korvandi {

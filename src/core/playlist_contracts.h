@@ -8,13 +8,13 @@
 #include <set>
 #include <string>
 
-#include "core/enums_item.h"
-#include "core/enums_system.h"
+#include "core/base/enums_item.h"
+#include "core/base/enums_system.h"
+#include "core/base/time_value.h"
+#include "core/base/value_conversions.h"
+#include "core/base/variant.h"
 #include "core/factory_class.h"
 #include "core/persistent_list.h"
-#include "core/time_value.h"
-#include "core/value_conversions.h"
-#include "core/variant.h"
 
 namespace korvandi {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/value_conversions.h"
 #include "core/persistent_list.h"
-#include "core/value_conversions.h"
 
 namespace korvandi {
 

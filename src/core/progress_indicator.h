@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/guid.h"
-#include "core/interfaced_object.h"
+#include "core/base/guid.h"
+#include "core/base/interfaced_object.h"
 
 namespace korvandi {
 

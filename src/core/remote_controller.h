@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/text.h"
 #include "core/config_object.h"
 #include "core/config_object_list.h"
-#include "core/text.h"
 
 namespace korvandi {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/guid.h"
-#include "core/interface.h"
+#include "core/base/guid.h"
+#include "core/base/interface.h"
 
 namespace korvandi {
 

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/strings_adapter.h"
+#include "core/base/text.h"
 #include "core/class_info.h"
 #include "core/com_port.h"
 #include "core/configuration.h"
-#include "core/strings_adapter.h"
-#include "core/text.h"
 #include "platform/platform.h"
 
 namespace korvandi {

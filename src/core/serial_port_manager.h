@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/string_list.h"
+#include "core/base/string_list.h"
 #include "core/update_object.h"
 
 namespace korvandi {

@@ -2,11 +2,11 @@
 
 #include <fmt/printf.h>
 
+#include "core/base/translate.h"
 #include "core/factory.h"
 #include "core/instance_data.h"
 #include "core/logger.h"
 #include "core/playout_contracts.h"
-#include "core/translate.h"
 #include "platform/platform.h"
 
 namespace korvandi {

@@ -3,8 +3,8 @@
 // The standard action lists (on air, off air, pre-listening on and off, ...),
 // each kept in its file in the data folder's "config" folder.
 
-#include "core/enums_player.h"
-#include "core/interface.h"
+#include "core/base/enums_player.h"
+#include "core/base/interface.h"
 
 namespace korvandi {
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <limits>
 
+#include "core/base/random.h"
 #include "core/message_dispatcher.h"
-#include "core/random.h"
 
 namespace korvandi {
 

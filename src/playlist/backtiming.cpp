@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/cached_cast.h"
+#include "core/base/cached_cast.h"
+#include "core/base/time_value.h"
 #include "core/instance_data.h"
-#include "core/time_value.h"
 #include "playlist/playlist.h"
 
 namespace korvandi {

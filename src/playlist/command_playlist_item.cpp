@@ -1,6 +1,6 @@
 #include "playlist/command_playlist_item.h"
 
-#include "core/enum_text.h"
+#include "core/base/enum_text.h"
 #include "playlist/xml_helpers.h"
 
 namespace korvandi {

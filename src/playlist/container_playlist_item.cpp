@@ -8,9 +8,9 @@
 #include <unordered_set>
 
 #include "core/audio_device_list.h"
-#include "core/errors.h"
+#include "core/base/errors.h"
+#include "core/base/translate.h"
 #include "core/message_queue.h"
-#include "core/translate.h"
 #include "playlist/item_sources.h"
 #include "playlist/multi_playlist.h"
 #include "playlist/xml_helpers.h"

@@ -1,10 +1,10 @@
 #include "playlist/cue_data.h"
 
+#include "core/base/stream.h"
+#include "core/base/text.h"
+#include "core/base/time_value.h"
+#include "core/base/translate.h"
 #include "core/factory.h"
-#include "core/stream.h"
-#include "core/text.h"
-#include "core/time_value.h"
-#include "core/translate.h"
 #include "playlist/cue_sheet.h"
 #include "playlist/xml_helpers.h"
 

@@ -16,9 +16,9 @@
 
 #include <string>
 
-#include "core/enums_item.h"
+#include "core/base/enums_item.h"
+#include "core/base/strings_adapter.h"
 #include "core/persistent_list.h"
-#include "core/strings_adapter.h"
 
 namespace korvandi {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "core/korvandi_reg_expr.h"
-#include "core/string_list.h"
-#include "core/value_conversions.h"
+#include "core/base/korvandi_reg_expr.h"
+#include "core/base/string_list.h"
+#include "core/base/value_conversions.h"
 
 namespace korvandi {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/time_value.h"
+#include "core/base/time_value.h"
 
 namespace korvandi {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/enum_text.h"
+#include "core/base/enum_text.h"
 #include "playlist/xml_helpers.h"
 
 namespace korvandi {

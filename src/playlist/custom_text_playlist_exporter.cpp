@@ -1,8 +1,8 @@
 #include "playlist/custom_text_playlist_exporter.h"
 
+#include "core/base/text_file.h"
 #include "core/configuration.h"
 #include "core/placeholders.h"
-#include "core/text_file.h"
 
 namespace korvandi {
 

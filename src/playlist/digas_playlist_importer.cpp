@@ -2,10 +2,10 @@
 
 #include <fmt/printf.h>
 
-#include "core/errors.h"
+#include "core/base/errors.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/translate.h"
 #include "core/factory.h"
-#include "core/strings_adapter.h"
-#include "core/translate.h"
 #include "playlist/playlist_filter_class.h"
 
 namespace korvandi {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "core/time_value.h"
-#include "core/value_conversions.h"
+#include "core/base/time_value.h"
+#include "core/base/value_conversions.h"
 #include "playlist/xml_helpers.h"
 
 namespace korvandi {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <optional>
 
+#include "core/base/korvandi_reg_expr.h"
+#include "core/base/text.h"
+#include "core/base/value_conversions.h"
 #include "core/factory.h"
-#include "core/korvandi_reg_expr.h"
-#include "core/text.h"
-#include "core/value_conversions.h"
 
 namespace korvandi {
 

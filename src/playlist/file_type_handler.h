@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/enums_system.h"
+#include "core/base/enums_system.h"
 #include "core/factory_class.h"
 #include "core/instance_object.h"
 #include "core/playlist_contracts.h"

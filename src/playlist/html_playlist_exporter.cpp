@@ -4,11 +4,11 @@
 
 #include <iterator>
 
-#include "core/date_time_format.h"
-#include "core/item_time.h"
-#include "core/text.h"
-#include "core/text_file.h"
-#include "core/translate.h"
+#include "core/base/date_time_format.h"
+#include "core/base/item_time.h"
+#include "core/base/text.h"
+#include "core/base/text_file.h"
+#include "core/base/translate.h"
 #include "playlist/item_helpers.h"
 
 namespace korvandi {

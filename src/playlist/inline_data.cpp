@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/base/value_conversions.h"
 #include "core/base_list.h"
 #include "core/persistent_list_item.h"
-#include "core/value_conversions.h"
 
 namespace korvandi {
 

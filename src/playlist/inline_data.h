@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/stream.h"
+#include "core/base/stream.h"
 #include "core/update_object.h"
 
 namespace korvandi {

@@ -5,15 +5,15 @@
 #include <map>
 #include <mutex>
 
+#include "core/base/interface_query.h"
+#include "core/base/string_list.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
 #include "core/factory.h"
-#include "core/interface_query.h"
 #include "core/module.h"
 #include "core/playlist_contracts.h"
 #include "core/scripting_contracts.h"
-#include "core/string_list.h"
-#include "core/strings_adapter.h"
-#include "core/system_log.h"
-#include "core/translate.h"
 #include "platform/crash_reporter.h"
 #include "playlist/cue_data.h"
 

@@ -1,6 +1,6 @@
 #include "playlist/item_sources.h"
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "core/factory.h"
 
 namespace korvandi {

@@ -7,10 +7,10 @@
 #include <set>
 #include <vector>
 
+#include "core/base/text.h"
+#include "core/base/translate.h"
 #include "core/factory.h"
 #include "core/progress_indicator.h"
-#include "core/text.h"
-#include "core/translate.h"
 #include "platform/platform.h"
 #include "playlist/nested_playlists.h"
 #include "playlist/playlist_filter_class.h"

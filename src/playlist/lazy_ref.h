@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-#include "core/interface.h"
+#include "core/base/interface.h"
 
 namespace korvandi {
 

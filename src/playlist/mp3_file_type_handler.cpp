@@ -17,15 +17,15 @@
 #include <fstream>
 #include <memory>
 
+#include "core/base/korvandi_reg_expr.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/text.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
+#include "core/base/xml_document.h"
 #include "core/base_list.h"
 #include "core/factory.h"
 #include "core/korvandi_instance.h"
-#include "core/korvandi_reg_expr.h"
-#include "core/strings_adapter.h"
-#include "core/text.h"
-#include "core/translate.h"
-#include "core/value_conversions.h"
-#include "core/xml_document.h"
 #include "platform/platform.h"
 #include "playlist/inline_data.h"
 #include "playlist/musifile_header.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/strings_adapter.h"
-#include "core/text.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/text.h"
 
 namespace korvandi {
 

@@ -2,12 +2,12 @@
 
 #include <fmt/printf.h>
 
-#include "core/date_time_format.h"
-#include "core/enum_text.h"
-#include "core/errors.h"
+#include "core/base/date_time_format.h"
+#include "core/base/enum_text.h"
+#include "core/base/errors.h"
+#include "core/base/translate.h"
 #include "core/factory.h"
 #include "core/message_queue.h"
-#include "core/translate.h"
 #include "playlist/envelope.h"
 #include "playlist/string_list_ex_view.h"
 #include "playlist/xml_helpers.h"

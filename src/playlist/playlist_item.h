@@ -12,9 +12,9 @@
 
 #include <string>
 
-#include "core/enums_system.h"
+#include "core/base/enums_system.h"
+#include "core/base/strings_adapter.h"
 #include "core/playlist_contracts.h"
-#include "core/strings_adapter.h"
 #include "playlist/envelope.h"
 #include "playlist/inline_data.h"
 #include "playlist/lazy_ref.h"

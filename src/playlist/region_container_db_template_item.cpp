@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/base/value_conversions.h"
 #include "core/persistent_list.h"
-#include "core/value_conversions.h"
 #include "platform/exception.h"
 
 namespace korvandi {

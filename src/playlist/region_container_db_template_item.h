@@ -13,7 +13,7 @@
 #include <array>
 #include <string>
 
-#include "core/enums_item.h"
+#include "core/base/enums_item.h"
 #include "core/persistent_list_item.h"
 #include "core/playlist_contracts.h"
 #include "playlist/region_container_playlist_item.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/translate.h"
-#include "core/value_conversions.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
 #include "playlist/multi_playlist.h"
 #include "playlist/xml_helpers.h"
 

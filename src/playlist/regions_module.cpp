@@ -1,10 +1,10 @@
 #include "playlist/regions_module.h"
 
+#include "core/base/strings_adapter.h"
+#include "core/base/translate.h"
 #include "core/configuration.h"
 #include "core/factory.h"
 #include "core/korvandi_instance.h"
-#include "core/strings_adapter.h"
-#include "core/translate.h"
 #include "playlist/region_container_db_template_item.h"
 #include "playlist/region_container_playlist_item.h"
 

@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "core/strings_adapter.h"
+#include "core/base/strings_adapter.h"
 #include "core/update_object.h"
 #include "playlist/string_list_ex.h"
 

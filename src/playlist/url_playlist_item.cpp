@@ -1,6 +1,6 @@
 #include "playlist/url_playlist_item.h"
 
-#include "core/value_conversions.h"
+#include "core/base/value_conversions.h"
 #include "playlist/xml_helpers.h"
 
 namespace korvandi {

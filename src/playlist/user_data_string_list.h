@@ -9,7 +9,7 @@
 //
 // Lines without a name are kept in the list but never written.
 
-#include "core/xml_document.h"
+#include "core/base/xml_document.h"
 #include "playlist/string_list_ex.h"
 
 namespace korvandi {

@@ -2,11 +2,11 @@
 
 #include <fmt/printf.h>
 
+#include "core/base/errors.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
 #include "core/base_list.h"
-#include "core/errors.h"
 #include "core/placeholders.h"
-#include "core/translate.h"
-#include "core/value_conversions.h"
 #include "playlist/xml_helpers.h"
 #include "playout/playback_control.h"
 

@@ -2,14 +2,14 @@
 
 #include <fmt/printf.h>
 
+#include "core/base/errors.h"
+#include "core/base/stream.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
 #include "core/base_list.h"
-#include "core/errors.h"
 #include "core/factory.h"
 #include "core/remote_controller.h"
 #include "core/serial_port_manager.h"
-#include "core/stream.h"
-#include "core/translate.h"
-#include "core/value_conversions.h"
 #include "playlist/file_playlist_item.h"
 #include "playlist/item_helpers.h"
 #include "playlist/network_file_playlist_item.h"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "core/base/time_value.h"
 #include "core/playout_contracts.h"
-#include "core/time_value.h"
 #include "playout/action.h"
 
 namespace korvandi {

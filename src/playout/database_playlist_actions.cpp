@@ -3,16 +3,16 @@
 #include <cmath>
 #include <fmt/printf.h>
 
+#include "core/base/date_time_format.h"
+#include "core/base/date_time_stamp.h"
+#include "core/base/errors.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
 #include "core/base_list.h"
 #include "core/configuration.h"
 #include "core/database_list.h"
-#include "core/date_time_format.h"
-#include "core/date_time_stamp.h"
-#include "core/errors.h"
 #include "core/factory.h"
 #include "core/logger.h"
-#include "core/translate.h"
-#include "core/value_conversions.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playlist/xml_helpers.h"

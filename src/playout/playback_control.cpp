@@ -8,6 +8,7 @@
 #include <fmt/printf.h>
 
 #include "core/audio_device_config.h"
+#include "core/base/system_log.h"
 #include "core/base_message.h"
 #include "core/configuration.h"
 #include "core/enum_config.h"
@@ -15,7 +16,6 @@
 #include "core/message_dispatcher.h"
 #include "core/remote_controller.h"
 #include "core/standard_action_list.h"
-#include "core/system_log.h"
 #include "platform/exception.h"
 
 namespace korvandi {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/system_log.h"
+#include "core/base/system_log.h"
 #include "platform/exception.h"
 #include "playlist/playlist_item.h"
 

@@ -10,9 +10,9 @@
 
 #include <fmt/printf.h>
 
+#include "core/base/system_log.h"
+#include "core/base/text.h"
 #include "core/factory.h"
-#include "core/system_log.h"
-#include "core/text.h"
 #include "playlist/playlist_storage.h"
 #include "playout/playback_control.h"
 

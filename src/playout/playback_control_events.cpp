@@ -4,10 +4,10 @@
 
 #include <fmt/printf.h>
 
+#include "core/base/system_log.h"
 #include "core/configuration.h"
 #include "core/factory.h"
 #include "core/module.h"
-#include "core/system_log.h"
 #include "platform/platform.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist_storage.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/audio_contracts.h"
-#include "core/enums_player.h"
+#include "core/base/enums_player.h"
+#include "core/base/value_conversions.h"
 #include "core/playlist_contracts.h"
 #include "core/update_object.h"
-#include "core/value_conversions.h"
 #include "playout/source_control.h"
 
 namespace korvandi {

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "core/interface.h"
+#include "core/base/interface.h"
 
 namespace korvandi {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "audio/audio_source.h"
+#include "core/base/enums_system.h"
 #include "core/base_list.h"
-#include "core/enums_system.h"
 #include "core/persistent_list_item.h"
 #include "platform/clock.h"
 #include "playlist/cue_data.h"

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "core/audio_contracts.h"
-#include "core/enums_item.h"
-#include "core/enums_player.h"
+#include "core/base/enums_item.h"
+#include "core/base/enums_player.h"
 #include "core/playlist_contracts.h"
 #include "core/update_object.h"
 

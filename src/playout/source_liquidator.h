@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/base/interface.h"
 #include "core/instance_data.h"
-#include "core/interface.h"
 
 namespace korvandi {
 

@@ -20,8 +20,8 @@
 #include "audio/sound/wave_writer.h"
 #include "audio_fixture.h"
 #include "core/audio_device_list.h"
+#include "core/base/strings_adapter.h"
 #include "core/ini_file_configuration.h"
-#include "core/strings_adapter.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test {

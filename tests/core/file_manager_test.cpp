@@ -9,9 +9,9 @@
 #include <regex>
 #include <thread>
 
+#include "core/base/http_client_settings.h"
+#include "core/base/temp_file.h"
 #include "core/configuration.h"
-#include "core/http_client_settings.h"
-#include "core/temp_file.h"
 #include "error_text.h"
 #include "log_capture.h"
 #include "services_instance.h"

@@ -3,17 +3,17 @@
 #include <atomic>
 #include <thread>
 
+#include "core/base/errors.h"
 #include "core/client_list.h"
 #include "core/configuration.h"
 #include "core/database_list.h"
-#include "core/errors.h"
 #include "core/message_dispatcher.h"
 #include "core/module.h"
 #include "core/remote_controller.h"
 #include "log_capture.h"
 #include "services_instance.h"
-#include "test_recorder.h"
 #include "support/idle.h"
+#include "test_recorder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -4,17 +4,17 @@
 #include <thread>
 #include <vector>
 
-#include "core/errors.h"
+#include "core/base/errors.h"
+#include "core/base/system_log.h"
 #include "core/factory_class.h"
 #include "core/instance_object.h"
 #include "core/message_queue.h"
-#include "core/system_log.h"
 #include "fake_instance.h"
 #include "log_capture.h"
 #include "platform/platform.h"
+#include "support/idle.h"
 #include "test_recorder.h"
 #include "test_signal.h"
-#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -7,6 +7,10 @@
 #include <sstream>
 #include <thread>
 
+#include "core/base/strings_adapter.h"
+#include "core/base/system_log.h"
+#include "core/base/text.h"
+#include "core/base/time_value.h"
 #include "core/client_list.h"
 #include "core/configuration.h"
 #include "core/factory.h"
@@ -19,10 +23,6 @@
 #include "core/playlist_makers.h"
 #include "core/playout_contracts.h"
 #include "core/remote_controller.h"
-#include "core/strings_adapter.h"
-#include "core/system_log.h"
-#include "core/text.h"
-#include "core/time_value.h"
 #include "platform/clock.h"
 #include "platform/exception.h"
 #include "platform/platform.h"

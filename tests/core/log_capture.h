@@ -2,7 +2,7 @@
 
 // Captures the system log's error entries for the life of a test.
 
-#include "core/system_log.h"
+#include "core/base/system_log.h"
 #include "test_recorder.h"
 
 namespace korvandi::test {

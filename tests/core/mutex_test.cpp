@@ -4,7 +4,7 @@
 #include <latch>
 #include <thread>
 
-#include "core/mutex.h"
+#include "core/base/mutex.h"
 #include "test_signal.h"
 
 using namespace korvandi;

@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
+#include "core/base/value_conversions.h"
 #include "core/factory.h"
 #include "core/persistent_list.h"
-#include "core/value_conversions.h"
 
 namespace korvandi::test {
 

@@ -5,20 +5,20 @@
 // supplies the dispatcher and the factory and whatever else its tests need.
 
 #include "core/audio_device_config.h"
+#include "core/base/interfaced_object.h"
+#include "core/base/strings_adapter.h"
 #include "core/client_list.h"
 #include "core/configuration.h"
 #include "core/database_list.h"
 #include "core/factory.h"
 #include "core/instance_data.h"
 #include "core/instance_services.h"
-#include "core/interfaced_object.h"
 #include "core/logger.h"
 #include "core/module.h"
 #include "core/playlist_contracts.h"
 #include "core/playout_contracts.h"
 #include "core/remote_controller.h"
 #include "core/serial_port_manager.h"
-#include "core/strings_adapter.h"
 #include "platform/clock.h"
 
 namespace korvandi::test {

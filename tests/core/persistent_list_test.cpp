@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "error_text.h"
 #include "fake_instance.h"
 #include "note_list.h"

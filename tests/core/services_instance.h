@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "core/audio_device_list.h"
+#include "core/base/interfaced_object.h"
+#include "core/base/strings_adapter.h"
 #include "core/factory.h"
 #include "core/ini_file_configuration.h"
 #include "core/instance_data.h"
-#include "core/interfaced_object.h"
 #include "core/message_dispatcher.h"
-#include "core/strings_adapter.h"
 #include "null_instance.h"
 #include "support/temp_folder.h"
 

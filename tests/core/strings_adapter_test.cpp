@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
+#include "core/base/strings_adapter.h"
 #include "core/progress_indicator.h"
-#include "core/strings_adapter.h"
 #include "test_signal.h"
 
 using namespace korvandi;

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "../core/fake_instance.h"
-#include "core/value_conversions.h"
+#include "core/base/value_conversions.h"
 #include "line_starts.h"
 #include "playlist/cue_data.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "../core/fake_instance.h"
-#include "core/xml_document.h"
+#include "core/base/xml_document.h"
 
 namespace korvandi::test {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/auto_save_mem_ini_file.h"
-#include "core/text.h"
+#include "core/base/text.h"
 
 using namespace korvandi;
 

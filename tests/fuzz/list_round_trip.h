@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/xml_document.h"
 #include "core/persistent_list.h"
-#include "core/xml_document.h"
 
 namespace korvandi::test {
 

@@ -19,7 +19,7 @@
 
 #include "../core/fake_instance.h"
 #include "../support/test_containers.h"
-#include "core/system_log.h"
+#include "core/base/system_log.h"
 #include "line_starts.h"
 #include "playlist/file_playlist_item.h"
 #include "playlist/playlist.h"

@@ -14,7 +14,7 @@
 
 #include "../core/fake_instance.h"
 #include "../support/stub_file_item.h"
-#include "core/system_log.h"
+#include "core/base/system_log.h"
 #include "fuzz_support.h"
 #include "line_starts.h"
 #include "playlist/cueable_playlist_item.h"

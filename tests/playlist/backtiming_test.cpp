@@ -1,7 +1,7 @@
 #include <cmath>
 #include <map>
 
-#include "core/date_time_format.h"
+#include "core/base/date_time_format.h"
 #include "core/test_observer.h"
 #include "playlist_fixture.h"
 #include "support/idle.h"

@@ -5,8 +5,8 @@
 
 #include "container_fixture.h"
 #include "core/audio_device_list.h"
+#include "core/base/errors.h"
 #include "core/error_text.h"
-#include "core/errors.h"
 #include "core/factory.h"
 #include "core/persistent_list.h"
 #include "playlist/cue_data.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/base/stream.h"
+#include "core/base/time_value.h"
+#include "core/base/value_conversions.h"
 #include "core/fake_instance.h"
-#include "core/stream.h"
 #include "core/test_observer.h"
-#include "core/time_value.h"
-#include "core/value_conversions.h"
 #include "playlist/cue_data.h"
 #include "support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
-#include "core/strings_adapter.h"
+#include "core/base/errors.h"
+#include "core/base/strings_adapter.h"
 #include "file_item_fixture.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/digas_playlist_importer.h"

@@ -2,9 +2,9 @@
 
 #include <taglib/textidentificationframe.h>
 
+#include "core/base/strings_adapter.h"
 #include "core/database_contracts.h"
 #include "core/database_list.h"
-#include "core/strings_adapter.h"
 #include "file_item_fixture.h"
 #include "playlist/cue_data.h"
 

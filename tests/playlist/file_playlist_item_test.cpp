@@ -3,8 +3,8 @@
 #include "support/stub_audio.h"
 
 #include "core/audio_contracts.h"
+#include "core/base/interfaced_object.h"
 #include "core/error_text.h"
-#include "core/interfaced_object.h"
 #include "file_item_fixture.h"
 
 using namespace korvandi;

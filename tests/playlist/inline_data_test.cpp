@@ -3,9 +3,9 @@
 #include <cctype>
 #include <thread>
 
+#include "core/base/value_conversions.h"
 #include "core/fake_instance.h"
 #include "core/test_observer.h"
-#include "core/value_conversions.h"
 #include "playlist/inline_data.h"
 #include "support/temp_folder.h"
 

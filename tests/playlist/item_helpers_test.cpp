@@ -4,11 +4,11 @@
 #include <sstream>
 
 #include "core/audio_device_list.h"
+#include "core/base/string_list.h"
+#include "core/base/strings_adapter.h"
 #include "core/error_text.h"
 #include "core/korvandi_instance.h"
 #include "core/module.h"
-#include "core/string_list.h"
-#include "core/strings_adapter.h"
 #include "file_item_fixture.h"
 #include "platform/crash_reporter.h"
 #include "playlist/file_type_handler.h"

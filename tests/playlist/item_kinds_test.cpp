@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/audio_contracts.h"
+#include "core/base/korvandi_stream.h"
 #include "core/error_text.h"
 #include "core/factory.h"
 #include "core/fake_instance.h"
-#include "core/korvandi_stream.h"
 #include "core/test_observer.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/item_sources.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "core/progress_indicator.h"
 #include "file_item_fixture.h"
 #include "playlist/kvpe_playlist_exporter.h"

@@ -3,13 +3,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/base/date_time_format.h"
+#include "core/base/errors.h"
+#include "core/base/system_log.h"
 #include "core/configuration.h"
-#include "core/date_time_format.h"
-#include "core/errors.h"
 #include "core/logger.h"
 #include "core/playlist_contracts.h"
 #include "core/services_instance.h"
-#include "core/system_log.h"
 #include "core/test_recorder.h"
 #include "platform/clock.h"
 #include "playlist/playlist_item.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/strings_adapter.h"
+#include "core/base/text_file.h"
+#include "core/base/value_conversions.h"
 #include "core/error_text.h"
-#include "core/strings_adapter.h"
-#include "core/text_file.h"
-#include "core/value_conversions.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/m3u_playlist_filter.h"
 #include "playlist/silence_playlist_item.h"

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
+#include "core/base/strings_adapter.h"
 #include "core/error_text.h"
-#include "core/strings_adapter.h"
 #include "file_item_fixture.h"
 #include "playlist/inline_data.h"
 #include "playlist/musifile_header.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "container_fixture.h"
+#include "core/base/strings_adapter.h"
 #include "core/error_text.h"
-#include "core/strings_adapter.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

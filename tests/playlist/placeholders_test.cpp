@@ -6,9 +6,9 @@
 
 #include <map>
 
+#include "core/base/strings_adapter.h"
 #include "core/fake_instance.h"
 #include "core/null_instance.h"
-#include "core/strings_adapter.h"
 #include "playlist/cueable_playlist_item.h"
 #include "support/stub_file_item.h"
 

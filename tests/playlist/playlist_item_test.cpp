@@ -2,19 +2,19 @@
 
 #include "core/audio_contracts.h"
 #include "core/audio_device_list.h"
+#include "core/base/value_conversions.h"
 #include "core/error_text.h"
 #include "core/factory.h"
 #include "core/fake_instance.h"
 #include "core/korvandi_instance.h"
 #include "core/null_instance.h"
 #include "core/test_observer.h"
-#include "core/value_conversions.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/envelope.h"
+#include "support/idle.h"
 #include "support/stub_file_item.h"
 #include "support/temp_folder.h"
 #include "support/test_action.h"
-#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/date_time_format.h"
+#include "core/base/strings_adapter.h"
 #include "core/configuration.h"
-#include "core/date_time_format.h"
 #include "core/error_text.h"
-#include "core/strings_adapter.h"
 #include "playlist/custom_text_playlist_exporter.h"
 #include "playlist/html_playlist_exporter.h"
 #include "playlist/item_helpers.h"

@@ -1,12 +1,12 @@
 #include <filesystem>
 #include <mutex>
 
-#include "core/date_time_format.h"
+#include "core/base/date_time_format.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/system_log.h"
+#include "core/base/text_file.h"
 #include "core/error_text.h"
-#include "core/strings_adapter.h"
-#include "core/system_log.h"
 #include "core/test_observer.h"
-#include "core/text_file.h"
 #include "playlist/playlist_storage.h"
 #include "playlist_fixture.h"
 #include "support/temp_folder.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/base/errors.h"
 #include "core/configuration.h"
-#include "core/errors.h"
 #include "core/ini_file_configuration.h"
 #include "playback_fixture.h"
 #include "support/temp_folder.h"

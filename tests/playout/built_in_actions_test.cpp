@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "built_in_action_fixture.h"
-#include "core/main_thread.h"
+#include "core/base/main_thread.h"
 #include "core/remote_controller.h"
 #include "core/serial_port_manager.h"
 #include "playlist/network_file_playlist_item.h"

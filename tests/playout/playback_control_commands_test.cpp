@@ -8,8 +8,8 @@
 #include <chrono>
 #include <future>
 
+#include "core/base/system_log.h"
 #include "core/factory.h"
-#include "core/system_log.h"
 #include "playlist/file_item_fixture.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_storage.h"

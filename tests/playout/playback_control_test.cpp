@@ -4,9 +4,9 @@
 #include <future>
 #include <thread>
 
+#include "core/base/system_log.h"
 #include "core/configuration.h"
 #include "core/ini_file_configuration.h"
-#include "core/system_log.h"
 #include "playout/playback_control.h"
 #include "playout_fixture.h"
 #include "support/temp_folder.h"

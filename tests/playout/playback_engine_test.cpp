@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/base/errors.h"
+#include "core/base/xml_document.h"
 #include "core/enum_config.h"
-#include "core/errors.h"
-#include "core/xml_document.h"
 #include "engine_fixture.h"
 #include "playlist/playlist_storage.h"
 

@@ -8,14 +8,14 @@
 
 #include "../core/null_instance.h"
 #include "audio/silence_source.h"
+#include "core/base/system_log.h"
 #include "core/ini_file_configuration.h"
 #include "core/message_dispatcher.h"
-#include "core/system_log.h"
+#include "one_device_config.h"
 #include "playlist/cue_data.h"
 #include "playlist/file_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_item_classes.h"
-#include "one_device_config.h"
 #include "stub_audio.h"
 #include "temp_folder.h"
 

@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "core/audio_device_config.h"
+#include "core/base/interfaced_object.h"
 #include "core/class_info.h"
 #include "core/instance_data.h"
-#include "core/interfaced_object.h"
 
 namespace korvandi::test {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/interfaced_object.h"
+#include "core/base/interfaced_object.h"
 #include "core/playlist_contracts.h"
 
 namespace korvandi::test {

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <string>
 
-#include "core/errors.h"
+#include "core/base/errors.h"
 #include "core/factory.h"
 #include "core/test_recorder.h"
 #include "playlist/xml_helpers.h"

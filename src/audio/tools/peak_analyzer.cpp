@@ -7,9 +7,9 @@
 #include <ctime>
 
 #include "audio/tools/peak_decoder.h"
+#include "core/base/simple_thread.h"
 #include "core/placeholders.h"
 #include "core/playlist_contracts.h"
-#include "core/simple_thread.h"
 
 namespace korvandi {
 

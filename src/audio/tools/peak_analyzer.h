@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/enums_player.h"
+#include "core/base/enums_player.h"
 #include "core/module.h"
 #include "core/module.h"
 #include "core/update_object.h"

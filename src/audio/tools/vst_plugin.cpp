@@ -8,9 +8,9 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
 #include "core/configuration.h"
-#include "core/system_log.h"
-#include "core/translate.h"
 
 namespace korvandi {
 
