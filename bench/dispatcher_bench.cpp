@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../tests/core/fake_instance.h"
-#include "core/message_queue.h"
+#include "core/object/message_queue.h"
 #include "percentiles.h"
 
 namespace {

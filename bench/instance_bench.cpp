@@ -19,7 +19,7 @@
 #include "../tests/core/services_instance.h"
 #include "core/configuration.h"
 #include "core/logger.h"
-#include "core/message_queue.h"
+#include "core/object/message_queue.h"
 #include "core/remote_controller.h"
 #include "percentiles.h"
 

@@ -12,7 +12,7 @@
 
 #include "../tests/core/fake_instance.h"
 #include "audio/tools/mixdown.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "four_minute_mp3.h"
 #include "playlist/file_playlist_item.h"
 #include "playlist/playlist.h"

@@ -10,8 +10,8 @@
 
 #include "../tests/core/null_instance.h"
 #include "core/audio_device_config.h"
-#include "core/factory.h"
-#include "core/message_dispatcher.h"
+#include "core/instance_factory.h"
+#include "core/object/message_dispatcher.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playout/playback_control.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../tests/core/fake_instance.h"
-#include "core/message_queue.h"
-#include "core/update_object.h"
+#include "core/object/message_queue.h"
+#include "core/object/update_object.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "audio/sound/sound_error.h"
 #include "core/base/translate.h"
-#include "core/client_list.h"
+#include "core/object/client_list.h"
 
 namespace korvandi {
 

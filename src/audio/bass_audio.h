@@ -12,7 +12,7 @@
 
 #include "core/audio_contracts.h"
 #include "core/base/enum_set.h"
-#include "core/update_object.h"
+#include "core/object/update_object.h"
 #include "platform/exception.h"
 
 namespace korvandi {

@@ -19,9 +19,9 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
-#include "core/client_list.h"
 #include "core/configuration.h"
-#include "core/factory.h"
+#include "core/object/client_list.h"
+#include "core/object/factory.h"
 
 namespace korvandi {
 

@@ -14,8 +14,8 @@
 #include "audio/sound/decoder.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/text.h"
-#include "core/base_list.h"
-#include "core/factory.h"
+#include "core/object/base_list.h"
+#include "core/object/factory.h"
 
 namespace korvandi {
 

@@ -19,7 +19,7 @@
 #include "core/base/simple_thread.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
-#include "core/base_list.h"
+#include "core/object/base_list.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 

@@ -3,7 +3,7 @@
 #include "audio/silence_source.h"
 #include "audio/silence_stream.h"
 #include "core/base/korvandi_stream.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "core/playlist_contracts.h"
 #include "playlist/cue_data.h"
 

@@ -6,7 +6,7 @@
 // kinds find it through the factory.
 
 #include "core/audio_contracts.h"
-#include "core/instance_object.h"
+#include "core/object/instance_object.h"
 
 namespace korvandi {
 

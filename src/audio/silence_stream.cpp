@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/base/errors.h"
-#include "core/base_list.h"
+#include "core/object/base_list.h"
 
 namespace korvandi {
 

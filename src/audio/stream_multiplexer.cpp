@@ -18,9 +18,9 @@
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
-#include "core/base_list.h"
 #include "core/file_manager.h"
-#include "core/message_dispatcher.h"
+#include "core/object/base_list.h"
+#include "core/object/message_dispatcher.h"
 #include "core/placeholders.h"
 #include "playlist/envelope.h"
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "core/audio_contracts.h"
+#include "core/object/update_object.h"
 #include "core/playlist_contracts.h"
-#include "core/update_object.h"
 
 namespace korvandi {
 

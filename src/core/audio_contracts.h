@@ -13,7 +13,7 @@
 #include "core/base/guid.h"
 #include "core/base/interface.h"
 #include "core/base/time_value.h"
-#include "core/update_object.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 

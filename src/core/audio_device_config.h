@@ -16,7 +16,7 @@
 
 #include "core/audio_device_list.h"
 #include "core/base/enums_player.h"
-#include "core/instance_object.h"
+#include "core/object/instance_object.h"
 
 namespace korvandi {
 

@@ -4,7 +4,7 @@
 // start-up; also the form in which a player gets its devices for the regions.
 
 #include "core/audio_contracts.h"
-#include "core/base_list.h"
+#include "core/object/base_list.h"
 
 namespace korvandi {
 

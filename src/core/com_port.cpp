@@ -14,10 +14,10 @@
 
 #include "core/base/simple_thread.h"
 #include "core/base/system_log.h"
-#include "core/base_message.h"
-#include "core/class_info.h"
 #include "core/configuration.h"
-#include "core/message_dispatcher.h"
+#include "core/object/base_message.h"
+#include "core/object/class_info.h"
+#include "core/object/message_dispatcher.h"
 #include "platform/exception.h"
 #include "platform/thread_registry.h"
 

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/object/update_object.h"
 #include "core/serial_port_manager.h"
-#include "core/update_object.h"
 
 namespace korvandi {
 

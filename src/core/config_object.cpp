@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "core/base/system_log.h"
-#include "core/base_list.h"
 #include "core/configuration.h"
+#include "core/object/base_list.h"
 
 namespace korvandi {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/update_object.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 

@@ -7,7 +7,7 @@
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
 #include "core/configuration.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 
 namespace korvandi {
 

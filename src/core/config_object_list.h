@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/config_object.h"
-#include "core/persistent_list.h"
+#include "core/object/persistent_list.h"
 
 namespace korvandi {
 

@@ -13,6 +13,8 @@
 
 namespace korvandi {
 
+class IInstanceData;
+
 // The folder of the category files inside the data folder.
 inline constexpr const char* kConfigFolderName = "config";
 
@@ -120,5 +122,9 @@ public:
     // on the first file that cannot be written (that one stays changed).
     virtual void Flush() = 0;
 };
+
+// The instance's configuration store; raises EAssertionFailed once it is gone
+// (after Finalize), where a null reference would crash the caller.
+IConfiguration& ConfigOf(IInstanceData& iInstance);
 
 } // namespace korvandi

@@ -15,7 +15,7 @@
 #include "core/base/value_conversions.h"
 #include "core/configuration.h"
 #include "core/enum_config.h"
-#include "core/instance_data.h"
+#include "core/object/instance_data.h"
 #include "platform/platform.h"
 
 namespace korvandi {

@@ -13,7 +13,7 @@
 
 #include "core/base/enums_system.h"
 #include "core/base/korvandi_stream.h"
-#include "core/update_object.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 

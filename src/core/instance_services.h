@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/file_manager.h"
-#include "core/instance_data.h"
+#include "core/object/instance_data.h"
+#include "core/object/update_object.h"
 #include "core/playlist_contracts.h"
-#include "core/update_object.h"
 
 namespace korvandi {
 

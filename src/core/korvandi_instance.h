@@ -24,8 +24,8 @@
 
 #include "core/base/mutex.h"
 #include "core/base/string_list.h"
-#include "core/instance_data.h"
-#include "core/observable.h"
+#include "core/object/instance_data.h"
+#include "core/object/observable.h"
 #include "core/playout_contracts.h"
 
 namespace korvandi {

@@ -10,8 +10,8 @@
 
 #include "core/base/enums_item.h"
 #include "core/config_object_list.h"
+#include "core/object/update_object.h"
 #include "core/playlist_contracts.h"
-#include "core/update_object.h"
 
 namespace korvandi {
 

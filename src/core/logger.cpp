@@ -14,7 +14,7 @@
 #include "core/base/value_conversions.h"
 #include "core/configuration.h"
 #include "core/enum_config.h"
-#include "core/message_queue.h"
+#include "core/object/message_queue.h"
 #include "core/placeholders.h"
 #include "core/playlist_contracts.h"
 #include "platform/clock.h"

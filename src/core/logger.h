@@ -25,8 +25,8 @@
 
 #include "core/base/enums_item.h"
 #include "core/base/enums_system.h"
-#include "core/log_entry.h"
 #include "core/log_interface.h"
+#include "core/object/log_entry.h"
 
 namespace korvandi {
 

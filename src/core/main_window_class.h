@@ -5,7 +5,7 @@
 // Modules register them with the factory under kMainWindowClassCategory,
 // with the mode name as class id.
 
-#include "core/factory_class.h"
+#include "core/object/factory_class.h"
 
 namespace korvandi {
 

@@ -9,7 +9,7 @@
 #include "core/base/enums_item.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/value_conversions.h"
-#include "core/instance_data.h"
+#include "core/object/instance_data.h"
 #include "core/playlist_contracts.h"
 #include "platform/platform.h"
 

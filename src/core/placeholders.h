@@ -11,7 +11,7 @@
 
 #include "core/base/date_time_format.h"
 #include "core/base/interface.h"
-#include "core/update_object.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 

@@ -13,8 +13,8 @@
 #include "core/base/time_value.h"
 #include "core/base/value_conversions.h"
 #include "core/base/variant.h"
-#include "core/factory_class.h"
-#include "core/persistent_list.h"
+#include "core/object/factory_class.h"
+#include "core/object/persistent_list.h"
 
 namespace korvandi {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/base_message.h"
+#include "core/object/base_message.h"
 
 namespace korvandi {
 

@@ -10,9 +10,9 @@
 
 #include "core/base/strings_adapter.h"
 #include "core/base/text.h"
-#include "core/class_info.h"
 #include "core/com_port.h"
 #include "core/configuration.h"
+#include "core/object/class_info.h"
 #include "platform/platform.h"
 
 namespace korvandi {

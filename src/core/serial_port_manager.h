@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/base/string_list.h"
-#include "core/update_object.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 

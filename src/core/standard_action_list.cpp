@@ -3,9 +3,9 @@
 #include <fmt/printf.h>
 
 #include "core/base/translate.h"
-#include "core/factory.h"
-#include "core/instance_data.h"
 #include "core/logger.h"
+#include "core/object/factory.h"
+#include "core/object/instance_data.h"
 #include "core/playout_contracts.h"
 #include "platform/platform.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/base/cached_cast.h"
 #include "core/base/time_value.h"
-#include "core/instance_data.h"
+#include "core/object/instance_data.h"
 #include "playlist/playlist.h"
 
 namespace korvandi {

@@ -10,7 +10,7 @@
 #include "core/audio_device_list.h"
 #include "core/base/errors.h"
 #include "core/base/translate.h"
-#include "core/message_queue.h"
+#include "core/object/message_queue.h"
 #include "playlist/item_sources.h"
 #include "playlist/multi_playlist.h"
 #include "playlist/xml_helpers.h"

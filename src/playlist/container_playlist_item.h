@@ -25,7 +25,7 @@
 
 #include <vector>
 
-#include "core/message_queue.h"
+#include "core/object/message_queue.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/playlist.h"
 

@@ -4,7 +4,7 @@
 #include "core/base/text.h"
 #include "core/base/time_value.h"
 #include "core/base/translate.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "playlist/cue_sheet.h"
 #include "playlist/xml_helpers.h"
 

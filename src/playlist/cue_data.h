@@ -18,7 +18,7 @@
 
 #include "core/base/enums_item.h"
 #include "core/base/strings_adapter.h"
-#include "core/persistent_list.h"
+#include "core/object/persistent_list.h"
 
 namespace korvandi {
 

@@ -5,7 +5,7 @@
 #include "core/base/errors.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/translate.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "playlist/playlist_filter_class.h"
 
 namespace korvandi {

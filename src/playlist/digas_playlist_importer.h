@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "core/instance_object.h"
-#include "core/module.h"
+#include "core/object/instance_object.h"
+#include "core/object/module.h"
 #include "playlist/playlist_storage.h"
 
 namespace korvandi {

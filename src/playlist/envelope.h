@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/base/value_conversions.h"
-#include "core/persistent_list.h"
+#include "core/object/persistent_list.h"
 
 namespace korvandi {
 

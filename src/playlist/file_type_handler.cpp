@@ -6,7 +6,7 @@
 #include "core/base/korvandi_reg_expr.h"
 #include "core/base/text.h"
 #include "core/base/value_conversions.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 
 namespace korvandi {
 

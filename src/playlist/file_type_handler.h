@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "core/base/enums_system.h"
-#include "core/factory_class.h"
-#include "core/instance_object.h"
+#include "core/object/factory_class.h"
+#include "core/object/instance_object.h"
 #include "core/playlist_contracts.h"
 
 namespace korvandi {

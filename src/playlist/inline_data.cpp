@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "core/base/value_conversions.h"
-#include "core/base_list.h"
-#include "core/persistent_list_item.h"
+#include "core/object/base_list.h"
+#include "core/object/persistent_list_item.h"
 
 namespace korvandi {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/base/stream.h"
-#include "core/update_object.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 

@@ -1,7 +1,7 @@
 #include "playlist/item_sources.h"
 
 #include "core/base/errors.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 
 namespace korvandi {
 

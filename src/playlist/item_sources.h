@@ -3,7 +3,7 @@
 // What the item kinds that play share when they build their audio source.
 
 #include "core/audio_contracts.h"
-#include "core/instance_data.h"
+#include "core/object/instance_data.h"
 
 namespace korvandi {
 

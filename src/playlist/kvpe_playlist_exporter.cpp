@@ -9,7 +9,7 @@
 
 #include "core/base/text.h"
 #include "core/base/translate.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "core/progress_indicator.h"
 #include "platform/platform.h"
 #include "playlist/nested_playlists.h"

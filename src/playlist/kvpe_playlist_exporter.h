@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "core/instance_object.h"
-#include "core/module.h"
+#include "core/object/instance_object.h"
+#include "core/object/module.h"
 #include "platform/exception.h"
 #include "playlist/playlist_storage.h"
 

@@ -24,7 +24,7 @@
 #include "core/base/value_conversions.h"
 #include "core/database_contracts.h"
 #include "core/database_list.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/silence_playlist_item.h"
 #include "playlist/stream_playlist_item.h"

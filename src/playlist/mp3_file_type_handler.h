@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "core/module.h"
+#include "core/object/module.h"
 #include "playlist/file_type_handler.h"
 
 namespace korvandi {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "playlist/xml_helpers.h"
 
 namespace korvandi {

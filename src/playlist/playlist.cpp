@@ -17,7 +17,7 @@
 #include "core/base/text.h"
 #include "core/base/translate.h"
 #include "core/database_contracts.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "core/playlist_makers.h"
 #include "core/progress_indicator.h"
 #include "playlist/playlist_item.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/base/diff_lists.h"
-#include "core/base_list.h"
+#include "core/object/base_list.h"
 
 namespace korvandi {
 

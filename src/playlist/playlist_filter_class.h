@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/factory_class.h"
+#include "core/object/factory_class.h"
 #include "core/playlist_contracts.h"
 
 namespace korvandi {

@@ -1,6 +1,6 @@
 #include "playlist/playlist_item_classes.h"
 
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/container_playlist_item.h"
 #include "playlist/network_file_playlist_item.h"

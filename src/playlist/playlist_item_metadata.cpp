@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/base_list.h"
+#include "core/object/base_list.h"
 #include "playlist/envelope.h"
 #include "playlist/xml_helpers.h"
 

@@ -25,7 +25,7 @@
 
 #include "core/base/enums_item.h"
 #include "core/base/time_value.h"
-#include "core/persistent_list_item.h"
+#include "core/object/persistent_list_item.h"
 
 namespace korvandi {
 

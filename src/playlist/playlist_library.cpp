@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/core_library.h"
-#include "core/module_registry.h"
+#include "core/object/module_registry.h"
 #include "core/playlist_makers.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/cue_data.h"

@@ -5,7 +5,7 @@
 #include "core/base/errors.h"
 #include "core/base/translate.h"
 #include "core/base/xml_document.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "playlist/custom_text_playlist_exporter.h"
 #include "playlist/html_playlist_exporter.h"
 #include "playlist/m3u_playlist_filter.h"

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/factory_class.h"
-#include "core/instance_object.h"
+#include "core/object/factory_class.h"
+#include "core/object/instance_object.h"
 #include "core/playlist_contracts.h"
 #include "playlist/playlist_filter_class.h"
 

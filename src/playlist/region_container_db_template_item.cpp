@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/base/value_conversions.h"
-#include "core/persistent_list.h"
+#include "core/object/persistent_list.h"
 #include "platform/exception.h"
 
 namespace korvandi {

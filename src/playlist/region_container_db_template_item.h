@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/base/enums_item.h"
-#include "core/persistent_list_item.h"
+#include "core/object/persistent_list_item.h"
 #include "core/playlist_contracts.h"
 #include "playlist/region_container_playlist_item.h"
 

@@ -3,8 +3,8 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/translate.h"
 #include "core/configuration.h"
-#include "core/factory.h"
 #include "core/korvandi_instance.h"
+#include "core/object/factory.h"
 #include "playlist/region_container_db_template_item.h"
 #include "playlist/region_container_playlist_item.h"
 

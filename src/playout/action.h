@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/persistent_list_item.h"
+#include "core/object/persistent_list_item.h"
 #include "core/playout_contracts.h"
 
 namespace korvandi {

@@ -8,8 +8,8 @@
 #include "core/base/value_conversions.h"
 #include "core/base/xml_document.h"
 #include "core/configuration.h"
-#include "core/factory.h"
-#include "core/persistent_list_item.h"
+#include "core/object/factory.h"
+#include "core/object/persistent_list_item.h"
 
 namespace korvandi {
 

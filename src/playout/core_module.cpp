@@ -1,7 +1,7 @@
 #include "playout/core_module.h"
 
 #include "core/base/translate.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/container_playlist_item.h"
 #include "playlist/cue_data.h"

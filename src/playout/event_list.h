@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "core/persistent_list.h"
+#include "core/object/persistent_list.h"
 #include "core/playout_contracts.h"
 
 namespace korvandi {

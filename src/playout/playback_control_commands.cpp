@@ -12,7 +12,7 @@
 
 #include "core/base/system_log.h"
 #include "core/base/text.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "playlist/playlist_storage.h"
 #include "playout/playback_control.h"
 

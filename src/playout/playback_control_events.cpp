@@ -6,8 +6,8 @@
 
 #include "core/base/system_log.h"
 #include "core/configuration.h"
-#include "core/factory.h"
-#include "core/module.h"
+#include "core/object/factory.h"
+#include "core/object/module.h"
 #include "platform/platform.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist_storage.h"

@@ -16,8 +16,8 @@
 #include "core/audio_contracts.h"
 #include "core/base/enums_player.h"
 #include "core/base/value_conversions.h"
+#include "core/object/update_object.h"
 #include "core/playlist_contracts.h"
-#include "core/update_object.h"
 #include "playout/source_control.h"
 
 namespace korvandi {

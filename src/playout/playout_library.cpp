@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "audio/audio_library.h"
-#include "core/module_registry.h"
+#include "core/object/module_registry.h"
 #include "core/playlist_makers.h"
 #include "playout/action_list.h"
 #include "playout/built_in_actions.h"

@@ -5,8 +5,8 @@
 
 #include "audio/audio_source.h"
 #include "core/base/enums_system.h"
-#include "core/base_list.h"
-#include "core/persistent_list_item.h"
+#include "core/object/base_list.h"
+#include "core/object/persistent_list_item.h"
 #include "platform/clock.h"
 #include "playlist/cue_data.h"
 #include "playlist/silence_playlist_item.h"

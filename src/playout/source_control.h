@@ -17,8 +17,8 @@
 #include "core/audio_contracts.h"
 #include "core/base/enums_item.h"
 #include "core/base/enums_player.h"
+#include "core/object/update_object.h"
 #include "core/playlist_contracts.h"
-#include "core/update_object.h"
 
 namespace korvandi {
 

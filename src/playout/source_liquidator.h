@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/interface.h"
-#include "core/instance_data.h"
+#include "core/object/instance_data.h"
 
 namespace korvandi {
 

@@ -4,8 +4,8 @@
 
 #include "app/instance_adapter.h"
 #include "core/base/xml_document.h"
-#include "core/factory.h"
-#include "core/module.h"
+#include "core/object/factory.h"
+#include "core/object/module.h"
 #include "playlist/playlist.h"
 #include "playout/action_list.h"
 #include "playout/core_module.h"

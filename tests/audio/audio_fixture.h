@@ -14,11 +14,11 @@
 
 #include "core/audio_device_list.h"
 #include "core/base/strings_adapter.h"
-#include "core/client_list.h"
 #include "core/fake_instance.h"
 #include "core/ini_file_configuration.h"
 #include "core/logger.h"
-#include "core/module.h"
+#include "core/object/client_list.h"
+#include "core/object/module.h"
 #include "core/test_observer.h"
 #include "core/test_recorder.h"
 #include "platform/clock.h"

@@ -9,7 +9,7 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/text.h"
 #include "core/base/translate.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "encode_fixture.h"
 #include "playlist/file_playlist_item.h"
 #include "support/message_catalogue.h"

@@ -12,7 +12,7 @@
 #include "audio/sound/wave_writer.h"
 #include "audio_fixture.h"
 #include "core/base/value_conversions.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "playlist/file_playlist_item.h"
 #include "playlist/playlist.h"
 #include "support/temp_folder.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/base/errors.h"
-#include "core/observable_list.h"
+#include "core/object/observable_list.h"
 #include "fake_instance.h"
 #include "support/idle.h"
 #include "test_observer.h"

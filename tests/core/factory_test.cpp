@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "core/audio_contracts.h"
-#include "core/base_list.h"
 #include "core/database_contracts.h"
 #include "core/ini_file_configuration.h"
+#include "core/object/base_list.h"
 #include "core/playlist_contracts.h"
 #include "core/playout_contracts.h"
 #include "error_text.h"

@@ -9,8 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "core/factory.h"
-#include "core/message_dispatcher.h"
+#include "core/instance_factory.h"
+#include "core/object/message_dispatcher.h"
 #include "null_instance.h"
 
 namespace korvandi::test {

@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "core/base/errors.h"
-#include "core/client_list.h"
 #include "core/configuration.h"
 #include "core/database_list.h"
-#include "core/message_dispatcher.h"
-#include "core/module.h"
+#include "core/object/client_list.h"
+#include "core/object/message_dispatcher.h"
+#include "core/object/module.h"
 #include "core/remote_controller.h"
 #include "log_capture.h"
 #include "services_instance.h"

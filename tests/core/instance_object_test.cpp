@@ -6,9 +6,9 @@
 
 #include "core/base/errors.h"
 #include "core/base/system_log.h"
-#include "core/factory_class.h"
-#include "core/instance_object.h"
-#include "core/message_queue.h"
+#include "core/object/factory_class.h"
+#include "core/object/instance_object.h"
+#include "core/object/message_queue.h"
 #include "fake_instance.h"
 #include "log_capture.h"
 #include "platform/platform.h"

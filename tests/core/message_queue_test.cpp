@@ -7,7 +7,7 @@
 #include "core/base/main_thread.h"
 #include "core/base/simple_thread.h"
 #include "core/base/system_log.h"
-#include "core/message_queue.h"
+#include "core/object/message_queue.h"
 #include "fake_instance.h"
 #include "log_capture.h"
 #include "platform/clock.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/base/value_conversions.h"
-#include "core/factory.h"
-#include "core/persistent_list.h"
+#include "core/object/factory.h"
+#include "core/object/persistent_list.h"
 
 namespace korvandi::test {
 

@@ -12,9 +12,9 @@
 
 #include "core/base/main_thread.h"
 #include "core/base/strings_adapter.h"
-#include "core/base_message.h"
 #include "core/com_port.h"
 #include "core/configuration.h"
+#include "core/object/base_message.h"
 #include "log_capture.h"
 #include "services_instance.h"
 #include "support/pty_pair.h"

@@ -11,10 +11,10 @@
 #include "core/audio_device_list.h"
 #include "core/base/interfaced_object.h"
 #include "core/base/strings_adapter.h"
-#include "core/factory.h"
 #include "core/ini_file_configuration.h"
-#include "core/instance_data.h"
-#include "core/message_dispatcher.h"
+#include "core/instance_factory.h"
+#include "core/object/instance_data.h"
+#include "core/object/message_dispatcher.h"
 #include "null_instance.h"
 #include "support/temp_folder.h"
 

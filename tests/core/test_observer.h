@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/message_dispatcher.h"
+#include "core/object/message_dispatcher.h"
 #include "test_recorder.h"
 
 namespace korvandi::test {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/base/xml_document.h"
-#include "core/persistent_list.h"
+#include "core/object/persistent_list.h"
 
 namespace korvandi::test {
 

@@ -17,9 +17,9 @@
 
 #include "audio/encode_fixture.h"
 #include "core/audio_contracts.h"
-#include "core/factory.h"
-#include "core/message_dispatcher.h"
+#include "core/instance_factory.h"
 #include "core/null_instance.h"
+#include "core/object/message_dispatcher.h"
 #include "playlist/file_playlist_item.h"
 #include "playlist/mp3_file_type_handler.h"
 #include "support/temp_folder.h"

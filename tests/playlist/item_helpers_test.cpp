@@ -8,7 +8,7 @@
 #include "core/base/strings_adapter.h"
 #include "core/error_text.h"
 #include "core/korvandi_instance.h"
-#include "core/module.h"
+#include "core/object/module.h"
 #include "file_item_fixture.h"
 #include "platform/crash_reporter.h"
 #include "playlist/file_type_handler.h"

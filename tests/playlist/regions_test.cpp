@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/configuration.h"
-#include "core/factory.h"
 #include "core/korvandi_instance.h"
+#include "core/object/factory.h"
 #include "playlist/region_container_db_template_item.h"
 #include "playlist/regions_module.h"
 #include "playlist_fixture.h"

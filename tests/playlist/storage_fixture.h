@@ -10,10 +10,10 @@
 
 #include "core/database_contracts.h"
 #include "core/database_list.h"
-#include "core/factory.h"
 #include "core/ini_file_configuration.h"
-#include "core/message_dispatcher.h"
+#include "core/instance_factory.h"
 #include "core/null_instance.h"
+#include "core/object/message_dispatcher.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/file_playlist_item.h"

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/client_list.h"
 #include "core/configuration.h"
 #include "core/korvandi_instance.h"
 #include "core/logger.h"
-#include "core/message_dispatcher.h"
+#include "core/object/client_list.h"
+#include "core/object/message_dispatcher.h"
 #include "core/test_recorder.h"
 #include "playout/cart_wall_control.h"
 #include "playout/playback_control.h"

@@ -2,7 +2,7 @@
 
 #include "action_fixture.h"
 #include "core/base/xml_document.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "core/standard_action_list.h"
 #include "playout/action_list.h"
 

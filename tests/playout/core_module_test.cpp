@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "core/configuration.h"
-#include "core/factory.h"
 #include "core/korvandi_instance.h"
+#include "core/object/factory.h"
 #include "playlist/cue_data.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_storage.h"

@@ -8,7 +8,7 @@
 #include "action_fixture.h"
 #include "core/base/date_time_format.h"
 #include "core/base/xml_document.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "playout/event_list.h"
 
 namespace korvandi::test {

@@ -9,7 +9,7 @@
 #include <future>
 
 #include "core/base/system_log.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "playlist/file_item_fixture.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_storage.h"

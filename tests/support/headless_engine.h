@@ -10,7 +10,7 @@
 #include "audio/silence_source.h"
 #include "core/base/system_log.h"
 #include "core/ini_file_configuration.h"
-#include "core/message_dispatcher.h"
+#include "core/object/message_dispatcher.h"
 #include "one_device_config.h"
 #include "playlist/cue_data.h"
 #include "playlist/file_playlist_item.h"

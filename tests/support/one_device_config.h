@@ -9,8 +9,8 @@
 
 #include "core/audio_device_config.h"
 #include "core/base/interfaced_object.h"
-#include "core/class_info.h"
-#include "core/instance_data.h"
+#include "core/object/class_info.h"
+#include "core/object/instance_data.h"
 
 namespace korvandi::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/base/errors.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "core/test_recorder.h"
 #include "playlist/xml_helpers.h"
 #include "playout/action.h"

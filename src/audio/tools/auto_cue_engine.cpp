@@ -10,7 +10,7 @@
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
 #include "core/configuration.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "core/playlist_contracts.h"
 
 namespace korvandi {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/audio_contracts.h"
-#include "core/module.h"
+#include "core/object/module.h"
 
 namespace korvandi {
 

@@ -17,8 +17,8 @@
 #include "core/base/variant.h"
 #include "core/configuration.h"
 #include "core/enum_config.h"
-#include "core/factory.h"
-#include "core/message_dispatcher.h"
+#include "core/object/factory.h"
+#include "core/object/message_dispatcher.h"
 #include "platform/exception.h"
 
 namespace korvandi {

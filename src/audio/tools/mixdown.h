@@ -14,7 +14,7 @@
 #include <string>
 
 #include "audio/tools/file_encoder_settings.h"
-#include "core/module.h"
+#include "core/object/module.h"
 #include "core/playlist_contracts.h"
 
 namespace korvandi {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/base/enums_player.h"
-#include "core/module.h"
-#include "core/module.h"
-#include "core/update_object.h"
+#include "core/object/module.h"
+#include "core/object/module.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 
