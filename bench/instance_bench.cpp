@@ -17,10 +17,10 @@
 
 #include "../tests/core/fake_instance.h"
 #include "../tests/core/services_instance.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
+#include "core/config/remote_controller.h"
 #include "core/logger.h"
 #include "core/object/message_queue.h"
-#include "core/remote_controller.h"
 #include "percentiles.h"
 
 namespace {

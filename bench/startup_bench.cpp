@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/korvandi_instance.h"
 
 extern char** environ;

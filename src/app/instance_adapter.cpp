@@ -1,6 +1,6 @@
 #include "app/instance_adapter.h"
 
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/korvandi_instance.h"
 #include "core/main_window_class.h"
 #include "core/object/factory.h"

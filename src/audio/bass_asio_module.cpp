@@ -11,7 +11,7 @@
 #include "core/base/simple_thread.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 
 namespace korvandi {
 

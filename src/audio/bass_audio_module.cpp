@@ -19,7 +19,7 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/object/client_list.h"
 #include "core/object/factory.h"
 

@@ -17,7 +17,7 @@
 #include "core/base/korvandi_stream.h"
 #include "core/base/system_log.h"
 #include "core/base/value_conversions.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/object/base_list.h"
 #include "core/object/message_dispatcher.h"
 #include "core/playlist_contracts.h"

@@ -8,7 +8,7 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 
 namespace korvandi {
 

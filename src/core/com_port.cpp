@@ -14,7 +14,7 @@
 
 #include "core/base/simple_thread.h"
 #include "core/base/system_log.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/object/base_message.h"
 #include "core/object/class_info.h"
 #include "core/object/message_dispatcher.h"

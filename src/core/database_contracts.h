@@ -9,7 +9,7 @@
 #include "core/base/enums_system.h"
 #include "core/base/guid.h"
 #include "core/base/interface.h"
-#include "core/config_object.h"
+#include "core/config/config_object.h"
 
 namespace korvandi {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/config_object_list.h"
+#include "core/config/config_object_list.h"
 #include "core/database_contracts.h"
 
 namespace korvandi {

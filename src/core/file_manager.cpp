@@ -13,8 +13,8 @@
 #include "core/base/temp_file.h"
 #include "core/base/text.h"
 #include "core/base/value_conversions.h"
-#include "core/configuration.h"
-#include "core/enum_config.h"
+#include "core/config/configuration.h"
+#include "core/config/enum_config.h"
 #include "core/object/instance_data.h"
 #include "platform/platform.h"
 

@@ -8,6 +8,7 @@
 #include "core/base/enums_item.h"
 #include "core/base/korvandi_reg_expr.h"
 #include "core/base/strings_adapter.h"
+#include "core/config/remote_controller.h"
 #include "core/korvandi_instance.h"
 #include "core/logger.h"
 #include "core/object/client_list.h"
@@ -15,7 +16,6 @@
 #include "core/object/message_queue.h"
 #include "core/object/module.h"
 #include "core/playout_contracts.h"
-#include "core/remote_controller.h"
 #include "core/standard_action_list.h"
 
 namespace korvandi {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/base/enums_item.h"
-#include "core/config_object_list.h"
+#include "core/config/config_object_list.h"
 #include "core/object/update_object.h"
 #include "core/playlist_contracts.h"
 

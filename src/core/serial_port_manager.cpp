@@ -11,7 +11,7 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/text.h"
 #include "core/com_port.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/object/class_info.h"
 #include "platform/platform.h"
 

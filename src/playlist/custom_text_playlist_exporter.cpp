@@ -1,7 +1,7 @@
 #include "playlist/custom_text_playlist_exporter.h"
 
 #include "core/base/text_file.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/placeholders.h"
 
 namespace korvandi {

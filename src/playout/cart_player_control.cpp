@@ -7,7 +7,7 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/value_conversions.h"
 #include "core/base/xml_document.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/object/factory.h"
 #include "core/object/persistent_list_item.h"
 

@@ -7,9 +7,9 @@
 
 #include "core/base/korvandi_reg_expr.h"
 #include "core/base/xml_document.h"
-#include "core/configuration.h"
-#include "core/enum_config.h"
-#include "core/remote_controller.h"
+#include "core/config/configuration.h"
+#include "core/config/enum_config.h"
+#include "core/config/remote_controller.h"
 
 namespace korvandi {
 

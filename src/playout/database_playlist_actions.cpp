@@ -8,7 +8,7 @@
 #include "core/base/errors.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/database_list.h"
 #include "core/logger.h"
 #include "core/object/base_list.h"

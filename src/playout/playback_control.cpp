@@ -9,12 +9,12 @@
 
 #include "core/audio_device_config.h"
 #include "core/base/system_log.h"
-#include "core/configuration.h"
-#include "core/enum_config.h"
+#include "core/config/configuration.h"
+#include "core/config/enum_config.h"
+#include "core/config/remote_controller.h"
 #include "core/object/base_message.h"
 #include "core/object/factory.h"
 #include "core/object/message_dispatcher.h"
-#include "core/remote_controller.h"
 #include "core/standard_action_list.h"
 #include "platform/exception.h"
 

@@ -9,7 +9,7 @@
 #include "audio/audio_source.h"
 #include "core/base/date_time_format.h"
 #include "core/base/system_log.h"
-#include "core/remote_controller.h"
+#include "core/config/remote_controller.h"
 #include "playlist/silence_playlist_item.h"
 #include "playout/playback_control.h"
 

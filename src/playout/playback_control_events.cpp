@@ -5,7 +5,7 @@
 #include <fmt/printf.h>
 
 #include "core/base/system_log.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "platform/platform.h"

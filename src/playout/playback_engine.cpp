@@ -10,13 +10,13 @@
 #include "core/base/text.h"
 #include "core/base/value_conversions.h"
 #include "core/base/xml_document.h"
-#include "core/configuration.h"
-#include "core/enum_config.h"
+#include "core/config/configuration.h"
+#include "core/config/enum_config.h"
+#include "core/config/remote_controller.h"
 #include "core/object/base_message.h"
 #include "core/object/client_list.h"
 #include "core/object/factory.h"
 #include "core/object/message_dispatcher.h"
-#include "core/remote_controller.h"
 #include "playlist/playlist_storage.h"
 
 namespace korvandi {

@@ -9,10 +9,10 @@
 #include "core/base/korvandi_reg_expr.h"
 #include "core/base/simple_thread.h"
 #include "core/base/text.h"
+#include "core/config/remote_controller.h"
 #include "core/object/base_list.h"
 #include "core/object/message_dispatcher.h"
 #include "core/object/persistent_list_item.h"
-#include "core/remote_controller.h"
 #include "playlist/playlist_item.h"
 
 namespace korvandi {

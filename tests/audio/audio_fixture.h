@@ -14,8 +14,8 @@
 
 #include "core/audio_device_list.h"
 #include "core/base/strings_adapter.h"
+#include "core/config/ini_file_configuration.h"
 #include "core/fake_instance.h"
-#include "core/ini_file_configuration.h"
 #include "core/logger.h"
 #include "core/object/client_list.h"
 #include "core/object/module.h"

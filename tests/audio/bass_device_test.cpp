@@ -16,7 +16,7 @@
 #include "core/base/stream.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/value_conversions.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "core/test_signal.h"
 #include "playlist/envelope.h"
 #include "support/temp_folder.h"

@@ -21,7 +21,7 @@
 #include "audio_fixture.h"
 #include "core/audio_device_list.h"
 #include "core/base/strings_adapter.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "audio/tools/vst_plugin.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/log_capture.h"
 #include "core/services_instance.h"
 

@@ -10,7 +10,7 @@
 #include "audio/sound/decoder.h"
 #include "audio/tools/file_encoder_settings.h"
 #include "core/base/system_log.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/services_instance.h"
 
 using namespace korvandi;

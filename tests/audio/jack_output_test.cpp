@@ -29,7 +29,7 @@
 #include "audio_fixture.h"
 #include "core/audio_device_list.h"
 #include "core/base/strings_adapter.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "core/log_capture.h"
 #include "core/object/client_list.h"
 #include "core/test_signal.h"

@@ -14,7 +14,7 @@
 #include "core/audio_device_list.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/system_log.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "core/object/client_list.h"
 #include "core/object/persistent_list.h"
 #include "playlist/envelope.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/audio_device_config.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "error_text.h"
 #include "services_instance.h"
 

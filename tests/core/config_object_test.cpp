@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/base/errors.h"
-#include "core/config_object_list.h"
-#include "core/configuration.h"
+#include "core/config/config_object_list.h"
+#include "core/config/configuration.h"
 #include "error_text.h"
 #include "log_capture.h"
 #include "services_instance.h"

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "core/audio_contracts.h"
+#include "core/config/ini_file_configuration.h"
 #include "core/database_contracts.h"
-#include "core/ini_file_configuration.h"
 #include "core/object/base_list.h"
 #include "core/playlist_contracts.h"
 #include "core/playout_contracts.h"

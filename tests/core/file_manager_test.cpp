@@ -11,7 +11,7 @@
 
 #include "core/base/http_client_settings.h"
 #include "core/base/temp_file.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "error_text.h"
 #include "log_capture.h"
 #include "services_instance.h"

@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "core/base/errors.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
+#include "core/config/remote_controller.h"
 #include "core/database_list.h"
 #include "core/object/client_list.h"
 #include "core/object/message_dispatcher.h"
 #include "core/object/module.h"
-#include "core/remote_controller.h"
 #include "log_capture.h"
 #include "services_instance.h"
 #include "support/idle.h"

@@ -7,7 +7,8 @@
 #include "core/audio_device_config.h"
 #include "core/base/interfaced_object.h"
 #include "core/base/strings_adapter.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
+#include "core/config/remote_controller.h"
 #include "core/database_list.h"
 #include "core/instance_services.h"
 #include "core/logger.h"
@@ -17,7 +18,6 @@
 #include "core/object/module.h"
 #include "core/playlist_contracts.h"
 #include "core/playout_contracts.h"
-#include "core/remote_controller.h"
 #include "core/serial_port_manager.h"
 #include "platform/clock.h"
 

@@ -13,7 +13,7 @@
 #include "core/base/main_thread.h"
 #include "core/base/strings_adapter.h"
 #include "core/com_port.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/object/base_message.h"
 #include "log_capture.h"
 #include "services_instance.h"

@@ -11,7 +11,7 @@
 #include "core/audio_device_list.h"
 #include "core/base/interfaced_object.h"
 #include "core/base/strings_adapter.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "core/instance_factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/message_dispatcher.h"

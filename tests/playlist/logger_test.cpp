@@ -6,7 +6,7 @@
 #include "core/base/date_time_format.h"
 #include "core/base/errors.h"
 #include "core/base/system_log.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/logger.h"
 #include "core/playlist_contracts.h"
 #include "core/services_instance.h"

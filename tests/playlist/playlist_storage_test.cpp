@@ -3,7 +3,7 @@
 
 #include "core/base/date_time_format.h"
 #include "core/base/strings_adapter.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/error_text.h"
 #include "playlist/custom_text_playlist_exporter.h"
 #include "playlist/html_playlist_exporter.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/korvandi_instance.h"
 #include "core/object/factory.h"
 #include "playlist/region_container_db_template_item.h"

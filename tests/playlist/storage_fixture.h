@@ -8,9 +8,9 @@
 
 #include <map>
 
+#include "core/config/ini_file_configuration.h"
 #include "core/database_contracts.h"
 #include "core/database_list.h"
-#include "core/ini_file_configuration.h"
 #include "core/instance_factory.h"
 #include "core/null_instance.h"
 #include "core/object/message_dispatcher.h"

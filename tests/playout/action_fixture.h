@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/korvandi_instance.h"
 #include "core/logger.h"
 #include "core/object/client_list.h"

@@ -17,7 +17,7 @@
 #include "core/audio_device_list.h"
 #include "core/base/date_time_format.h"
 #include "core/base/xml_document.h"
-#include "core/config_object.h"
+#include "core/config/config_object.h"
 #include "core/database_contracts.h"
 #include "core/database_list.h"
 #include "playlist/command_playlist_item.h"

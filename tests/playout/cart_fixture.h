@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "core/ini_file_configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "core/object/factory.h"
 #include "playlist/playlist.h"
 #include "playout/cart_player_control.h"

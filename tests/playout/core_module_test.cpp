@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/korvandi_instance.h"
 #include "core/object/factory.h"
 #include "playlist/cue_data.h"

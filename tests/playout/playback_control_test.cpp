@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "core/base/system_log.h"
-#include "core/configuration.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "playout/playback_control.h"
 #include "playout_fixture.h"
 #include "support/temp_folder.h"

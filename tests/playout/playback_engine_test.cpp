@@ -5,7 +5,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/xml_document.h"
-#include "core/enum_config.h"
+#include "core/config/enum_config.h"
 #include "engine_fixture.h"
 #include "playlist/playlist_storage.h"
 

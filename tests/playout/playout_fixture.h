@@ -19,9 +19,9 @@
 
 #include "audio/silence_source.h"
 #include "core/audio_device_config.h"
+#include "core/config/remote_controller.h"
 #include "core/fake_instance.h"
 #include "core/object/message_dispatcher.h"
-#include "core/remote_controller.h"
 #include "core/test_recorder.h"
 #include "platform/clock.h"
 #include "playlist/cueable_playlist_item.h"

@@ -9,7 +9,7 @@
 #include "../core/null_instance.h"
 #include "audio/silence_source.h"
 #include "core/base/system_log.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "core/object/message_dispatcher.h"
 #include "one_device_config.h"
 #include "playlist/cue_data.h"

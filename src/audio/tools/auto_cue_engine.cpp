@@ -9,7 +9,7 @@
 #include "audio/sound/sound_error.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/object/factory.h"
 #include "core/playlist_contracts.h"
 

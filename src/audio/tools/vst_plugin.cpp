@@ -10,7 +10,7 @@
 
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 
 namespace korvandi {
 

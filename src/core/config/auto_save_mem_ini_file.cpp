@@ -1,4 +1,4 @@
-#include "core/auto_save_mem_ini_file.h"
+#include "core/config/auto_save_mem_ini_file.h"
 
 #include "core/base/text_file.h"
 

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/config_object.h"
+#include "core/config/config_object.h"
 #include "core/object/persistent_list.h"
 
 namespace korvandi {

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "core/base/text.h"
-#include "core/config_object.h"
-#include "core/config_object_list.h"
+#include "core/config/config_object.h"
+#include "core/config/config_object_list.h"
 
 namespace korvandi {
 

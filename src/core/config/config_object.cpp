@@ -1,9 +1,9 @@
-#include "core/config_object.h"
+#include "core/config/config_object.h"
 
 #include <fmt/format.h>
 
 #include "core/base/system_log.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/object/base_list.h"
 
 namespace korvandi {

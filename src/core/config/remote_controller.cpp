@@ -1,4 +1,4 @@
-#include "core/remote_controller.h"
+#include "core/config/remote_controller.h"
 
 #include <vector>
 

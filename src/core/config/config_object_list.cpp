@@ -1,4 +1,4 @@
-#include "core/config_object_list.h"
+#include "core/config/config_object_list.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include "core/base/errors.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "core/object/factory.h"
 
 namespace korvandi {

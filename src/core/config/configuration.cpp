@@ -1,4 +1,4 @@
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 
 #include "core/base/errors.h"
 #include "core/object/instance_data.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/enums.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 
 namespace korvandi {
 

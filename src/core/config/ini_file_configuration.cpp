@@ -1,4 +1,4 @@
-#include "core/ini_file_configuration.h"
+#include "core/config/ini_file_configuration.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "core/auto_save_mem_ini_file.h"
+#include "core/config/auto_save_mem_ini_file.h"
 #include "platform/exception.h"
 
 namespace korvandi {

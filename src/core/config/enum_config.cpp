@@ -1,4 +1,4 @@
-#include "core/enum_config.h"
+#include "core/config/enum_config.h"
 
 #include "core/base/string_list.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/base/interfaced_object.h"
 #include "core/base/text.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 
 namespace korvandi {
 
