@@ -19,7 +19,7 @@
 #include "../tests/core/services_instance.h"
 #include "core/config/configuration.h"
 #include "core/config/remote_controller.h"
-#include "core/logger.h"
+#include "core/instance/logger.h"
 #include "core/object/message_queue.h"
 #include "percentiles.h"
 

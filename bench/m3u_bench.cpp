@@ -11,8 +11,8 @@
 
 #include "../tests/core/fake_instance.h"
 #include "../tests/support/temp_folder.h"
-#include "core/database_contracts.h"
-#include "core/progress_indicator.h"
+#include "core/contracts/database_contracts.h"
+#include "core/contracts/progress_indicator.h"
 #include "playlist/file_playlist_item.h"
 #include "playlist/m3u_playlist_filter.h"
 #include "playlist/mp3_file_type_handler.h"

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "../tests/core/null_instance.h"
-#include "core/audio_device_config.h"
-#include "core/instance_factory.h"
+#include "core/instance/audio_device_config.h"
+#include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
 #include "playlist/cueable_playlist_item.h"
 #include "playlist/playlist.h"

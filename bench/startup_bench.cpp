@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 
 #include "core/config/configuration.h"
-#include "core/korvandi_instance.h"
+#include "core/instance/korvandi_instance.h"
 
 extern char** environ;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/base/value_conversions.h"
-#include "core/logger.h"
-#include "core/playout_contracts.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/instance/logger.h"
 #include "platform/clock.h"
 #include "playlist/cue_data.h"
 #include "playlist/playlist_item.h"

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "core/audio_contracts.h"
 #include "core/base/enum_set.h"
+#include "core/contracts/audio_contracts.h"
 #include "core/object/update_object.h"
 #include "platform/exception.h"
 

@@ -15,11 +15,11 @@
 #include "audio/sound/portaudio_device.h"
 #include "audio/sound/portaudio_input.h"
 #include "audio/sound/sound_error.h"
-#include "core/audio_device_list.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
+#include "core/instance/audio_device_list.h"
 #include "core/object/client_list.h"
 #include "core/object/factory.h"
 

@@ -7,7 +7,7 @@
 #include "audio/bass_url_source.h"
 #include "audio/sound/mixer.h"
 #include "core/base/korvandi_stream.h"
-#include "core/playlist_contracts.h"
+#include "core/contracts/playlist_contracts.h"
 
 namespace korvandi {
 

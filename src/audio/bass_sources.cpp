@@ -18,9 +18,9 @@
 #include "core/base/system_log.h"
 #include "core/base/value_conversions.h"
 #include "core/config/configuration.h"
+#include "core/contracts/playlist_contracts.h"
 #include "core/object/base_list.h"
 #include "core/object/message_dispatcher.h"
-#include "core/playlist_contracts.h"
 #include "platform/clock.h"
 #include "playlist/envelope.h"
 

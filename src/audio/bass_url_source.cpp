@@ -8,8 +8,8 @@
 #include "audio/sound/sound_error.h"
 #include "core/base/korvandi_stream.h"
 #include "core/base/value_conversions.h"
+#include "core/contracts/playlist_contracts.h"
 #include "core/object/base_list.h"
-#include "core/playlist_contracts.h"
 
 namespace korvandi {
 

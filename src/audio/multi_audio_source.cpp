@@ -7,7 +7,7 @@
 #include "audio/sound/mixer.h"
 #include "audio/sound/sound_error.h"
 #include "core/base/korvandi_stream.h"
-#include "core/logger.h"
+#include "core/instance/logger.h"
 #include "playlist/silence_playlist_item.h"
 
 namespace korvandi {

@@ -7,10 +7,10 @@
 #include "core/base/random.h"
 #include "core/base/simple_thread.h"
 #include "core/base/system_log.h"
+#include "core/contracts/playlist_contracts.h"
 #include "core/object/base_list.h"
 #include "core/object/instance_data.h"
 #include "core/object/message_dispatcher.h"
-#include "core/playlist_contracts.h"
 #include "platform/clock.h"
 #include "playlist/cue_data.h"
 

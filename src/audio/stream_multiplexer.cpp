@@ -18,10 +18,10 @@
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
-#include "core/file_manager.h"
+#include "core/instance/file_manager.h"
+#include "core/instance/placeholders.h"
 #include "core/object/base_list.h"
 #include "core/object/message_dispatcher.h"
-#include "core/placeholders.h"
 #include "playlist/envelope.h"
 
 namespace korvandi {

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/audio_device_list.h"
 #include "core/base/errors.h"
 #include "core/base/translate.h"
+#include "core/instance/audio_device_list.h"
 #include "core/object/message_queue.h"
 #include "playlist/item_sources.h"
 #include "playlist/multi_playlist.h"

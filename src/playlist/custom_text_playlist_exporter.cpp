@@ -2,7 +2,7 @@
 
 #include "core/base/text_file.h"
 #include "core/config/configuration.h"
-#include "core/placeholders.h"
+#include "core/instance/placeholders.h"
 
 namespace korvandi {
 

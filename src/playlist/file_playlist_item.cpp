@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "core/audio_contracts.h"
-#include "core/audio_device_config.h"
 #include "core/base/korvandi_reg_expr.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/instance/audio_device_config.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
 #include "platform/platform.h"

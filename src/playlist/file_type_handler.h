@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "core/base/enums_system.h"
+#include "core/contracts/playlist_contracts.h"
 #include "core/object/factory_class.h"
 #include "core/object/instance_object.h"
-#include "core/playlist_contracts.h"
 
 namespace korvandi {
 

@@ -10,10 +10,10 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/contracts/scripting_contracts.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
-#include "core/playlist_contracts.h"
-#include "core/scripting_contracts.h"
 #include "platform/crash_reporter.h"
 #include "playlist/cue_data.h"
 

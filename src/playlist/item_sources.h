@@ -2,7 +2,7 @@
 
 // What the item kinds that play share when they build their audio source.
 
-#include "core/audio_contracts.h"
+#include "core/contracts/audio_contracts.h"
 #include "core/object/instance_data.h"
 
 namespace korvandi {

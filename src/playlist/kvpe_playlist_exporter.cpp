@@ -9,8 +9,8 @@
 
 #include "core/base/text.h"
 #include "core/base/translate.h"
+#include "core/contracts/progress_indicator.h"
 #include "core/object/factory.h"
-#include "core/progress_indicator.h"
 #include "platform/platform.h"
 #include "playlist/nested_playlists.h"
 #include "playlist/playlist_filter_class.h"

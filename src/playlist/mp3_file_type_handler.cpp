@@ -23,7 +23,7 @@
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
 #include "core/base/xml_document.h"
-#include "core/korvandi_instance.h"
+#include "core/instance/korvandi_instance.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
 #include "platform/platform.h"

@@ -4,7 +4,7 @@
 // amplification, start and stop actions and the regions it plays in. It
 // builds no audio source itself; the item kinds do.
 
-#include "core/playout_contracts.h"
+#include "core/contracts/playout_contracts.h"
 #include "playlist/lazy_ref.h"
 #include "playlist/playlist_item.h"
 

@@ -16,10 +16,10 @@
 #include "core/base/system_log.h"
 #include "core/base/text.h"
 #include "core/base/translate.h"
-#include "core/database_contracts.h"
+#include "core/contracts/database_contracts.h"
+#include "core/contracts/progress_indicator.h"
+#include "core/instance/playlist_makers.h"
 #include "core/object/factory.h"
-#include "core/playlist_makers.h"
-#include "core/progress_indicator.h"
 #include "playlist/playlist_item.h"
 #include "playlist/playlist_storage.h"
 

@@ -22,7 +22,7 @@
 
 #include "core/base/enum_set.h"
 #include "core/base/flat_map.h"
-#include "core/playlist_contracts.h"
+#include "core/contracts/playlist_contracts.h"
 #include "playlist/playlist_item_metadata.h"
 
 namespace korvandi {

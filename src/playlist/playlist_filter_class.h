@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/contracts/playlist_contracts.h"
 #include "core/object/factory_class.h"
-#include "core/playlist_contracts.h"
 
 namespace korvandi {
 

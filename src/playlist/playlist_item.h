@@ -14,7 +14,7 @@
 
 #include "core/base/enums_system.h"
 #include "core/base/strings_adapter.h"
-#include "core/playlist_contracts.h"
+#include "core/contracts/playlist_contracts.h"
 #include "playlist/envelope.h"
 #include "playlist/inline_data.h"
 #include "playlist/lazy_ref.h"

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "core/core_library.h"
+#include "core/instance/core_library.h"
+#include "core/instance/playlist_makers.h"
 #include "core/object/module_registry.h"
-#include "core/playlist_makers.h"
 #include "playlist/command_playlist_item.h"
 #include "playlist/cue_data.h"
 #include "playlist/digas_playlist_importer.h"

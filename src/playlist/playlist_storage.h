@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/contracts/playlist_contracts.h"
 #include "core/object/factory_class.h"
 #include "core/object/instance_object.h"
-#include "core/playlist_contracts.h"
 #include "playlist/playlist_filter_class.h"
 
 namespace korvandi {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/base/enums_item.h"
+#include "core/contracts/playlist_contracts.h"
 #include "core/object/persistent_list_item.h"
-#include "core/playlist_contracts.h"
 #include "playlist/region_container_playlist_item.h"
 
 namespace korvandi {

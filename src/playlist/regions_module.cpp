@@ -3,7 +3,7 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
-#include "core/korvandi_instance.h"
+#include "core/instance/korvandi_instance.h"
 #include "core/object/factory.h"
 #include "playlist/region_container_db_template_item.h"
 #include "playlist/region_container_playlist_item.h"

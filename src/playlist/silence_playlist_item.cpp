@@ -1,7 +1,7 @@
 #include "playlist/silence_playlist_item.h"
 
-#include "core/audio_contracts.h"
 #include "core/base/korvandi_stream.h"
+#include "core/contracts/audio_contracts.h"
 #include "playlist/item_sources.h"
 
 namespace korvandi {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/placeholders.h"
+#include "core/instance/placeholders.h"
 #include "playlist/item_sources.h"
 #include "playlist/xml_helpers.h"
 

@@ -5,8 +5,8 @@
 #include "core/base/errors.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
+#include "core/instance/placeholders.h"
 #include "core/object/base_list.h"
-#include "core/placeholders.h"
 #include "playlist/xml_helpers.h"
 #include "playout/playback_control.h"
 

@@ -3,7 +3,7 @@
 #include <fmt/printf.h>
 
 #include "core/base/translate.h"
-#include "core/logger.h"
+#include "core/instance/logger.h"
 #include "core/object/base_list.h"
 #include "playlist/item_helpers.h"
 #include "playout/action.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/base/time_value.h"
-#include "core/playout_contracts.h"
+#include "core/contracts/playout_contracts.h"
 #include "playout/action.h"
 
 namespace korvandi {

@@ -2,12 +2,12 @@
 
 #include <fmt/printf.h>
 
-#include "core/audio_device_config.h"
-#include "core/audio_device_list.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/value_conversions.h"
 #include "core/base/xml_document.h"
 #include "core/config/configuration.h"
+#include "core/instance/audio_device_config.h"
+#include "core/instance/audio_device_list.h"
 #include "core/object/factory.h"
 #include "core/object/persistent_list_item.h"
 

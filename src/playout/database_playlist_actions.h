@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/base/enum_set.h"
-#include "core/database_contracts.h"
+#include "core/contracts/database_contracts.h"
 #include "playout/action.h"
 #include "playout/built_in_actions.h"
 

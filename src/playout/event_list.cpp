@@ -2,7 +2,7 @@
 
 #include "core/base/date_time_stamp.h"
 #include "core/base/simple_thread.h"
-#include "core/logger.h"
+#include "core/instance/logger.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
 #include "playlist/xml_helpers.h"

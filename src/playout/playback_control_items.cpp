@@ -5,10 +5,10 @@
 
 #include <fmt/printf.h>
 
-#include "core/audio_device_list.h"
 #include "core/base/errors.h"
 #include "core/base/interface_query.h"
 #include "core/base/system_log.h"
+#include "core/instance/audio_device_list.h"
 #include "playlist/playlist_item.h"
 #include "playout/playback_control.h"
 

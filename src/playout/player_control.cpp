@@ -5,11 +5,11 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "core/audio_device_list.h"
 #include "core/base/korvandi_reg_expr.h"
 #include "core/base/simple_thread.h"
 #include "core/base/text.h"
 #include "core/config/remote_controller.h"
+#include "core/instance/audio_device_list.h"
 #include "core/object/base_list.h"
 #include "core/object/message_dispatcher.h"
 #include "core/object/persistent_list_item.h"

@@ -18,7 +18,7 @@
 #include "audio/tools/auto_cue_engine.h"
 #include "audio/tools/mixdown.h"
 #include "core/base/guid.h"
-#include "core/core_library.h"
+#include "core/instance/core_library.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "playlist/mp3_file_type_handler.h"

@@ -10,7 +10,7 @@
 #include "app/instance_adapter.h"
 #include "app/startup.h"
 #include "core/base/message_box.h"
-#include "core/main_window_class.h"
+#include "core/contracts/main_window_class.h"
 #include "core/object/factory.h"
 #include "platform/crash_reporter.h"
 #include "support/temp_folder.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/audio_device_list.h"
 #include "core/base/strings_adapter.h"
 #include "core/config/ini_file_configuration.h"
 #include "core/fake_instance.h"
-#include "core/logger.h"
+#include "core/instance/audio_device_list.h"
+#include "core/instance/logger.h"
 #include "core/object/client_list.h"
 #include "core/object/module.h"
 #include "core/test_observer.h"

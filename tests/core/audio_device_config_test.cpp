@@ -5,8 +5,8 @@
 #include <optional>
 #include <thread>
 
-#include "core/audio_device_config.h"
 #include "core/config/configuration.h"
+#include "core/instance/audio_device_config.h"
 #include "error_text.h"
 #include "services_instance.h"
 

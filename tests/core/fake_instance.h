@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "core/instance_factory.h"
+#include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
 #include "null_instance.h"
 

@@ -1,4 +1,4 @@
-#include "core/file_manager.h"
+#include "core/instance/file_manager.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -6,7 +6,7 @@
 #include "core/base/errors.h"
 #include "core/config/configuration.h"
 #include "core/config/remote_controller.h"
-#include "core/database_list.h"
+#include "core/instance/database_list.h"
 #include "core/object/client_list.h"
 #include "core/object/message_dispatcher.h"
 #include "core/object/module.h"

@@ -4,21 +4,21 @@
 // from: every operation answers empty or does nothing. The derived instance
 // supplies the dispatcher and the factory and whatever else its tests need.
 
-#include "core/audio_device_config.h"
 #include "core/base/interfaced_object.h"
 #include "core/base/strings_adapter.h"
 #include "core/config/configuration.h"
 #include "core/config/remote_controller.h"
-#include "core/database_list.h"
-#include "core/instance_services.h"
-#include "core/logger.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/instance/audio_device_config.h"
+#include "core/instance/database_list.h"
+#include "core/instance/instance_services.h"
+#include "core/instance/logger.h"
+#include "core/instance/serial_port_manager.h"
 #include "core/object/client_list.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module.h"
-#include "core/playlist_contracts.h"
-#include "core/playout_contracts.h"
-#include "core/serial_port_manager.h"
 #include "platform/clock.h"
 
 namespace korvandi::test {

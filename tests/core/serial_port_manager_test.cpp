@@ -1,4 +1,4 @@
-#include "core/serial_port_manager.h"
+#include "core/instance/serial_port_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "core/base/main_thread.h"
 #include "core/base/strings_adapter.h"
-#include "core/com_port.h"
 #include "core/config/configuration.h"
+#include "core/instance/com_port.h"
 #include "core/object/base_message.h"
 #include "log_capture.h"
 #include "services_instance.h"

@@ -8,11 +8,11 @@
 #include <chrono>
 #include <thread>
 
-#include "core/audio_device_list.h"
 #include "core/base/interfaced_object.h"
 #include "core/base/strings_adapter.h"
 #include "core/config/ini_file_configuration.h"
-#include "core/instance_factory.h"
+#include "core/instance/audio_device_list.h"
+#include "core/instance/instance_factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/message_dispatcher.h"
 #include "null_instance.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/base/strings_adapter.h"
-#include "core/progress_indicator.h"
+#include "core/contracts/progress_indicator.h"
 #include "test_signal.h"
 
 using namespace korvandi;

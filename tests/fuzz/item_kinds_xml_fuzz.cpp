@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/playlist_contracts.h"
+#include "core/contracts/playlist_contracts.h"
 #include "fuzz_support.h"
 #include "playlist/cue_data.h"
 #include "playlist/playlist_item_classes.h"

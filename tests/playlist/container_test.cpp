@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "container_fixture.h"
-#include "core/audio_device_list.h"
 #include "core/base/errors.h"
 #include "core/error_text.h"
+#include "core/instance/audio_device_list.h"
 #include "core/object/factory.h"
 #include "core/object/persistent_list.h"
 #include "playlist/cue_data.h"

@@ -3,8 +3,8 @@
 #include <taglib/textidentificationframe.h>
 
 #include "core/base/strings_adapter.h"
-#include "core/database_contracts.h"
-#include "core/database_list.h"
+#include "core/contracts/database_contracts.h"
+#include "core/instance/database_list.h"
 #include "file_item_fixture.h"
 #include "playlist/cue_data.h"
 

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "audio/encode_fixture.h"
-#include "core/audio_contracts.h"
-#include "core/instance_factory.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/instance/instance_factory.h"
 #include "core/null_instance.h"
 #include "core/object/message_dispatcher.h"
 #include "playlist/file_playlist_item.h"

@@ -2,8 +2,8 @@
 
 #include "support/stub_audio.h"
 
-#include "core/audio_contracts.h"
 #include "core/base/interfaced_object.h"
+#include "core/contracts/audio_contracts.h"
 #include "core/error_text.h"
 #include "file_item_fixture.h"
 

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/audio_device_list.h"
 #include "core/base/string_list.h"
 #include "core/base/strings_adapter.h"
 #include "core/error_text.h"
-#include "core/korvandi_instance.h"
+#include "core/instance/audio_device_list.h"
+#include "core/instance/korvandi_instance.h"
 #include "core/object/module.h"
 #include "file_item_fixture.h"
 #include "platform/crash_reporter.h"

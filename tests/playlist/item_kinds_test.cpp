@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/audio_contracts.h"
 #include "core/base/korvandi_stream.h"
+#include "core/contracts/audio_contracts.h"
 #include "core/error_text.h"
 #include "core/fake_instance.h"
 #include "core/object/factory.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/base/errors.h"
-#include "core/progress_indicator.h"
+#include "core/contracts/progress_indicator.h"
 #include "file_item_fixture.h"
 #include "playlist/kvpe_playlist_exporter.h"
 #include "playlist/playlist.h"

@@ -1,6 +1,6 @@
 // Placeholders are expanded against real items, which live in the playlist
 // library; the expander itself is part of the core.
-#include "core/placeholders.h"
+#include "core/instance/placeholders.h"
 
 #include <gtest/gtest.h>
 

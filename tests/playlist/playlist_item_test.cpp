@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "core/audio_contracts.h"
-#include "core/audio_device_list.h"
 #include "core/base/value_conversions.h"
+#include "core/contracts/audio_contracts.h"
 #include "core/error_text.h"
 #include "core/fake_instance.h"
-#include "core/korvandi_instance.h"
+#include "core/instance/audio_device_list.h"
+#include "core/instance/korvandi_instance.h"
 #include "core/null_instance.h"
 #include "core/object/factory.h"
 #include "core/test_observer.h"

@@ -1,4 +1,4 @@
-#include "core/korvandi_instance.h"
+#include "core/instance/korvandi_instance.h"
 #include "core/services_instance.h"
 #include "playlist/recycle_bin_playlist.h"
 #include "playlist_fixture.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config/configuration.h"
-#include "core/korvandi_instance.h"
+#include "core/instance/korvandi_instance.h"
 #include "core/object/factory.h"
 #include "playlist/region_container_db_template_item.h"
 #include "playlist/regions_module.h"

@@ -9,9 +9,9 @@
 #include <map>
 
 #include "core/config/ini_file_configuration.h"
-#include "core/database_contracts.h"
-#include "core/database_list.h"
-#include "core/instance_factory.h"
+#include "core/contracts/database_contracts.h"
+#include "core/instance/database_list.h"
+#include "core/instance/instance_factory.h"
 #include "core/null_instance.h"
 #include "core/object/message_dispatcher.h"
 #include "playlist/command_playlist_item.h"

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "core/config/configuration.h"
-#include "core/korvandi_instance.h"
-#include "core/logger.h"
+#include "core/instance/korvandi_instance.h"
+#include "core/instance/logger.h"
 #include "core/object/client_list.h"
 #include "core/object/message_dispatcher.h"
 #include "core/test_recorder.h"

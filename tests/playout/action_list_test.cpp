@@ -2,8 +2,8 @@
 
 #include "action_fixture.h"
 #include "core/base/xml_document.h"
+#include "core/instance/standard_action_list.h"
 #include "core/object/factory.h"
-#include "core/standard_action_list.h"
 #include "playout/action_list.h"
 
 namespace korvandi::test {

@@ -5,7 +5,7 @@
 #include "built_in_action_fixture.h"
 #include "core/base/main_thread.h"
 #include "core/config/remote_controller.h"
-#include "core/serial_port_manager.h"
+#include "core/instance/serial_port_manager.h"
 #include "playlist/network_file_playlist_item.h"
 #include "playlist/stream_playlist_item.h"
 #include "playout/built_in_actions.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/config/configuration.h"
-#include "core/korvandi_instance.h"
+#include "core/instance/korvandi_instance.h"
 #include "core/object/factory.h"
 #include "playlist/cue_data.h"
 #include "playlist/playlist.h"

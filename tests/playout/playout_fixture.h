@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "audio/silence_source.h"
-#include "core/audio_device_config.h"
 #include "core/config/remote_controller.h"
 #include "core/fake_instance.h"
+#include "core/instance/audio_device_config.h"
 #include "core/object/message_dispatcher.h"
 #include "core/test_recorder.h"
 #include "platform/clock.h"

@@ -10,6 +10,7 @@
 #include "audio/silence_source.h"
 #include "core/base/system_log.h"
 #include "core/config/ini_file_configuration.h"
+#include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
 #include "one_device_config.h"
 #include "playlist/cue_data.h"

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "core/audio_device_config.h"
 #include "core/base/interfaced_object.h"
+#include "core/instance/audio_device_config.h"
 #include "core/object/class_info.h"
 #include "core/object/instance_data.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/audio_contracts.h"
+#include "core/contracts/audio_contracts.h"
 #include "core/object/update_object.h"
 
 namespace korvandi::test {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/base/interfaced_object.h"
-#include "core/playlist_contracts.h"
+#include "core/contracts/playlist_contracts.h"
 
 namespace korvandi::test {
 

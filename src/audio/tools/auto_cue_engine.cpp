@@ -10,8 +10,8 @@
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
 #include "core/config/configuration.h"
+#include "core/contracts/playlist_contracts.h"
 #include "core/object/factory.h"
-#include "core/playlist_contracts.h"
 
 namespace korvandi {
 

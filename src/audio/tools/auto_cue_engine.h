@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/audio_contracts.h"
+#include "core/contracts/audio_contracts.h"
 #include "core/object/module.h"
 
 namespace korvandi {

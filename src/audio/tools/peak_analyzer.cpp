@@ -8,8 +8,8 @@
 
 #include "audio/tools/peak_decoder.h"
 #include "core/base/simple_thread.h"
-#include "core/placeholders.h"
-#include "core/playlist_contracts.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/instance/placeholders.h"
 
 namespace korvandi {
 

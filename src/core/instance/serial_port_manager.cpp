@@ -1,4 +1,4 @@
-#include "core/serial_port_manager.h"
+#include "core/instance/serial_port_manager.h"
 
 #include <sys/stat.h>
 
@@ -10,8 +10,8 @@
 
 #include "core/base/strings_adapter.h"
 #include "core/base/text.h"
-#include "core/com_port.h"
 #include "core/config/configuration.h"
+#include "core/instance/com_port.h"
 #include "core/object/class_info.h"
 #include "platform/platform.h"
 

@@ -1,12 +1,12 @@
-#include "core/standard_action_list.h"
+#include "core/instance/standard_action_list.h"
 
 #include <fmt/printf.h>
 
 #include "core/base/translate.h"
-#include "core/logger.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/instance/logger.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
-#include "core/playout_contracts.h"
 #include "platform/platform.h"
 
 namespace korvandi {

@@ -1,11 +1,10 @@
-#include "core/instance_factory.h"
+#include "core/instance/instance_factory.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 
-#include "core/audio_contracts.h"
 #include "core/base/errors.h"
 #include "core/base/korvandi_reg_expr.h"
 #include "core/base/string_list.h"
@@ -15,14 +14,15 @@
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
 #include "core/config/enum_config.h"
-#include "core/database_contracts.h"
-#include "core/database_list.h"
-#include "core/instance_services.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/contracts/database_contracts.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/instance/database_list.h"
+#include "core/instance/instance_services.h"
+#include "core/instance/playlist_makers.h"
 #include "core/object/base_list.h"
 #include "core/object/instance_data.h"
-#include "core/playlist_contracts.h"
-#include "core/playlist_makers.h"
-#include "core/playout_contracts.h"
 #include "platform/platform.h"
 
 namespace korvandi {

@@ -24,9 +24,9 @@
 
 #include "core/base/mutex.h"
 #include "core/base/string_list.h"
+#include "core/contracts/playout_contracts.h"
 #include "core/object/instance_data.h"
 #include "core/object/observable.h"
-#include "core/playout_contracts.h"
 
 namespace korvandi {
 

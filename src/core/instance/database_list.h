@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/config/config_object_list.h"
-#include "core/database_contracts.h"
+#include "core/contracts/database_contracts.h"
 
 namespace korvandi {
 

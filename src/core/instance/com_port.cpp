@@ -1,4 +1,4 @@
-#include "core/com_port.h"
+#include "core/instance/com_port.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "core/playlist_contracts.h"
-#include "core/playout_contracts.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/contracts/playout_contracts.h"
 
 namespace korvandi {
 

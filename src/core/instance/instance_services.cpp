@@ -1,7 +1,7 @@
-#include "core/instance_services.h"
+#include "core/instance/instance_services.h"
 
-#include "core/playlist_contracts.h"
-#include "core/playlist_makers.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/instance/playlist_makers.h"
 
 namespace korvandi {
 

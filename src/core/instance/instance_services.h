@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "core/file_manager.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/instance/file_manager.h"
 #include "core/object/instance_data.h"
 #include "core/object/update_object.h"
-#include "core/playlist_contracts.h"
 
 namespace korvandi {
 

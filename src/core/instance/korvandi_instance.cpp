@@ -1,10 +1,9 @@
-#include "core/korvandi_instance.h"
+#include "core/instance/korvandi_instance.h"
 
 #include <fmt/format.h>
 #include <fmt/printf.h>
 #include <thread>
 
-#include "core/audio_device_config.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/system_log.h"
 #include "core/base/text.h"
@@ -15,17 +14,18 @@
 #include "core/config/enum_config.h"
 #include "core/config/ini_file_configuration.h"
 #include "core/config/remote_controller.h"
-#include "core/database_list.h"
-#include "core/instance_factory.h"
-#include "core/instance_services.h"
-#include "core/logger.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/instance/audio_device_config.h"
+#include "core/instance/database_list.h"
+#include "core/instance/instance_factory.h"
+#include "core/instance/instance_services.h"
+#include "core/instance/logger.h"
+#include "core/instance/serial_port_manager.h"
 #include "core/object/client_list.h"
 #include "core/object/message_dispatcher.h"
 #include "core/object/message_queue.h"
 #include "core/object/module.h"
 #include "core/object/module_registry.h"
-#include "core/playlist_contracts.h"
-#include "core/serial_port_manager.h"
 #include "platform/platform.h"
 #include "platform/thread_registry.h"
 #include "platform/version.h"

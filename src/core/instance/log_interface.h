@@ -10,8 +10,8 @@
 
 #include "core/base/enums_item.h"
 #include "core/config/config_object_list.h"
+#include "core/contracts/playlist_contracts.h"
 #include "core/object/update_object.h"
-#include "core/playlist_contracts.h"
 
 namespace korvandi {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/audio_device_list.h"
 #include "core/base/enums_player.h"
+#include "core/instance/audio_device_list.h"
 #include "core/object/instance_object.h"
 
 namespace korvandi {

@@ -3,7 +3,7 @@
 // The instance's list of output devices, filled by the audio engine at
 // start-up; also the form in which a player gets its devices for the regions.
 
-#include "core/audio_contracts.h"
+#include "core/contracts/audio_contracts.h"
 #include "core/object/base_list.h"
 
 namespace korvandi {

@@ -25,7 +25,7 @@
 
 #include "core/base/enums_item.h"
 #include "core/base/enums_system.h"
-#include "core/log_interface.h"
+#include "core/instance/log_interface.h"
 #include "core/object/log_entry.h"
 
 namespace korvandi {

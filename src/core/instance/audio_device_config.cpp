@@ -1,4 +1,4 @@
-#include "core/audio_device_config.h"
+#include "core/instance/audio_device_config.h"
 
 #include <algorithm>
 #include <tuple>

@@ -1,4 +1,4 @@
-#include "core/log_interface.h"
+#include "core/instance/log_interface.h"
 
 #include <fmt/format.h>
 

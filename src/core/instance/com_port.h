@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/instance/serial_port_manager.h"
 #include "core/object/update_object.h"
-#include "core/serial_port_manager.h"
 
 namespace korvandi {
 

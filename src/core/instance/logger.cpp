@@ -1,4 +1,4 @@
-#include "core/logger.h"
+#include "core/instance/logger.h"
 
 #include <cerrno>
 #include <cmath>
@@ -14,9 +14,9 @@
 #include "core/base/value_conversions.h"
 #include "core/config/configuration.h"
 #include "core/config/enum_config.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/instance/placeholders.h"
 #include "core/object/message_queue.h"
-#include "core/placeholders.h"
-#include "core/playlist_contracts.h"
 #include "platform/clock.h"
 
 namespace korvandi {

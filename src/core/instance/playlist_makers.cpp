@@ -1,4 +1,4 @@
-#include "core/playlist_makers.h"
+#include "core/instance/playlist_makers.h"
 
 namespace korvandi {
 

@@ -9,14 +9,14 @@
 #include "core/base/korvandi_reg_expr.h"
 #include "core/base/strings_adapter.h"
 #include "core/config/remote_controller.h"
-#include "core/korvandi_instance.h"
-#include "core/logger.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/instance/korvandi_instance.h"
+#include "core/instance/logger.h"
+#include "core/instance/standard_action_list.h"
 #include "core/object/client_list.h"
 #include "core/object/message_dispatcher.h"
 #include "core/object/message_queue.h"
 #include "core/object/module.h"
-#include "core/playout_contracts.h"
-#include "core/standard_action_list.h"
 
 namespace korvandi {
 

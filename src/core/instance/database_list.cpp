@@ -1,4 +1,4 @@
-#include "core/database_list.h"
+#include "core/instance/database_list.h"
 
 #include <fmt/printf.h>
 

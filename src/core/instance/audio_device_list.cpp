@@ -1,4 +1,4 @@
-#include "core/audio_device_list.h"
+#include "core/instance/audio_device_list.h"
 
 namespace korvandi {
 

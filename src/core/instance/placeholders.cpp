@@ -1,4 +1,4 @@
-#include "core/placeholders.h"
+#include "core/instance/placeholders.h"
 
 #include <fmt/format.h>
 
@@ -9,8 +9,8 @@
 #include "core/base/enums_item.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/value_conversions.h"
+#include "core/contracts/playlist_contracts.h"
 #include "core/object/instance_data.h"
-#include "core/playlist_contracts.h"
 #include "platform/platform.h"
 
 namespace korvandi {
