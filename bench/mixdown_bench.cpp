@@ -14,7 +14,7 @@
 #include "audio/tools/mixdown.h"
 #include "core/object/factory.h"
 #include "four_minute_mp3.h"
-#include "playlist/file_playlist_item.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playlist/playlist.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "../tests/core/fake_instance.h"
 #include "core/base/strings_adapter.h"
 #include "core/instance/placeholders.h"
-#include "playlist/cueable_playlist_item.h"
+#include "playlist/items/cueable_playlist_item.h"
 #include "support/stub_file_item.h"
 
 namespace {

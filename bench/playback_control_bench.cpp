@@ -12,7 +12,7 @@
 #include "core/instance/audio_device_config.h"
 #include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
-#include "playlist/cueable_playlist_item.h"
+#include "playlist/items/cueable_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playout/playback_control.h"
 #include "support/one_device_config.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "../tests/core/fake_instance.h"
-#include "playlist/cueable_playlist_item.h"
+#include "playlist/items/cueable_playlist_item.h"
 #include "playlist/playlist.h"
 #include "support/stub_file_item.h"
 

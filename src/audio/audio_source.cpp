@@ -6,8 +6,8 @@
 #include "core/contracts/playout_contracts.h"
 #include "core/instance/logger.h"
 #include "platform/clock.h"
-#include "playlist/cue_data.h"
-#include "playlist/playlist_item.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/playlist_item.h"
 
 namespace korvandi {
 

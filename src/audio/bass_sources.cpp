@@ -22,7 +22,7 @@
 #include "core/object/base_list.h"
 #include "core/object/message_dispatcher.h"
 #include "platform/clock.h"
-#include "playlist/envelope.h"
+#include "playlist/items/envelope.h"
 
 namespace korvandi {
 

@@ -19,7 +19,7 @@
 #include "audio/bass_audio.h"
 #include "audio/sound/sound_types.h"
 #include "core/base/korvandi_stream.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 
 namespace korvandi {
 

@@ -5,7 +5,7 @@
 #include "core/base/korvandi_stream.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/object/factory.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 
 namespace korvandi {
 

@@ -8,7 +8,7 @@
 #include "audio/sound/sound_error.h"
 #include "core/base/korvandi_stream.h"
 #include "core/instance/logger.h"
-#include "playlist/silence_playlist_item.h"
+#include "playlist/items/silence_playlist_item.h"
 
 namespace korvandi {
 

@@ -12,7 +12,7 @@
 #include "core/object/instance_data.h"
 #include "core/object/message_dispatcher.h"
 #include "platform/clock.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 
 namespace korvandi {
 

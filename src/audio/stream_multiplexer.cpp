@@ -22,7 +22,7 @@
 #include "core/instance/placeholders.h"
 #include "core/object/base_list.h"
 #include "core/object/message_dispatcher.h"
-#include "playlist/envelope.h"
+#include "playlist/items/envelope.h"
 
 namespace korvandi {
 

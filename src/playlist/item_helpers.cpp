@@ -15,7 +15,7 @@
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "platform/crash_reporter.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 
 namespace korvandi {
 

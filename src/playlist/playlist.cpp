@@ -20,8 +20,8 @@
 #include "core/contracts/progress_indicator.h"
 #include "core/instance/playlist_makers.h"
 #include "core/object/factory.h"
-#include "playlist/playlist_item.h"
-#include "playlist/playlist_storage.h"
+#include "playlist/formats/playlist_storage.h"
+#include "playlist/items/playlist_item.h"
 
 namespace korvandi {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/object/base_list.h"
-#include "playlist/envelope.h"
+#include "playlist/items/envelope.h"
 #include "playlist/xml_helpers.h"
 
 namespace korvandi {

@@ -5,8 +5,8 @@
 #include "core/config/configuration.h"
 #include "core/instance/korvandi_instance.h"
 #include "core/object/factory.h"
-#include "playlist/region_container_db_template_item.h"
-#include "playlist/region_container_playlist_item.h"
+#include "playlist/items/region_container_db_template_item.h"
+#include "playlist/items/region_container_playlist_item.h"
 
 namespace korvandi {
 

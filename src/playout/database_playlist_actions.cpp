@@ -13,7 +13,7 @@
 #include "core/instance/logger.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
-#include "playlist/command_playlist_item.h"
+#include "playlist/items/command_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playlist/xml_helpers.h"
 #include "playout/built_in_actions.h"

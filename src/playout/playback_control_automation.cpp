@@ -10,7 +10,7 @@
 #include "core/base/date_time_format.h"
 #include "core/base/system_log.h"
 #include "core/config/remote_controller.h"
-#include "playlist/silence_playlist_item.h"
+#include "playlist/items/silence_playlist_item.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {

@@ -7,7 +7,7 @@
 
 #include "core/base/system_log.h"
 #include "platform/exception.h"
-#include "playlist/playlist_item.h"
+#include "playlist/items/playlist_item.h"
 
 namespace korvandi {
 

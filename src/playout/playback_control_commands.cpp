@@ -13,7 +13,7 @@
 #include "core/base/system_log.h"
 #include "core/base/text.h"
 #include "core/object/factory.h"
-#include "playlist/playlist_storage.h"
+#include "playlist/formats/playlist_storage.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {

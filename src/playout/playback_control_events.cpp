@@ -9,8 +9,8 @@
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "platform/platform.h"
+#include "playlist/formats/playlist_storage.h"
 #include "playlist/item_helpers.h"
-#include "playlist/playlist_storage.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {

@@ -9,7 +9,7 @@
 #include "core/base/interface_query.h"
 #include "core/base/system_log.h"
 #include "core/instance/audio_device_list.h"
-#include "playlist/playlist_item.h"
+#include "playlist/items/playlist_item.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {

@@ -17,7 +17,7 @@
 #include "core/object/client_list.h"
 #include "core/object/factory.h"
 #include "core/object/message_dispatcher.h"
-#include "playlist/playlist_storage.h"
+#include "playlist/formats/playlist_storage.h"
 
 namespace korvandi {
 

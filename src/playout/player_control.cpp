@@ -13,7 +13,7 @@
 #include "core/object/base_list.h"
 #include "core/object/message_dispatcher.h"
 #include "core/object/persistent_list_item.h"
-#include "playlist/playlist_item.h"
+#include "playlist/items/playlist_item.h"
 
 namespace korvandi {
 

@@ -8,8 +8,8 @@
 #include "core/object/base_list.h"
 #include "core/object/persistent_list_item.h"
 #include "platform/clock.h"
-#include "playlist/cue_data.h"
-#include "playlist/silence_playlist_item.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/silence_playlist_item.h"
 
 namespace korvandi {
 

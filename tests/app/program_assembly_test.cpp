@@ -21,9 +21,9 @@
 #include "core/instance/core_library.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
-#include "playlist/mp3_file_type_handler.h"
+#include "playlist/formats/mp3_file_type_handler.h"
+#include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist_library.h"
-#include "playlist/playlist_storage.h"
 #include "playout/playout_library.h"
 #include "support/temp_folder.h"
 

@@ -22,8 +22,8 @@
 #include "core/test_observer.h"
 #include "core/test_recorder.h"
 #include "platform/clock.h"
-#include "playlist/cueable_playlist_item.h"
-#include "playlist/playable_playlist_item.h"
+#include "playlist/items/cueable_playlist_item.h"
+#include "playlist/items/playable_playlist_item.h"
 #include "support/idle.h"
 
 namespace korvandi::test {

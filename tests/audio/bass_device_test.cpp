@@ -18,7 +18,7 @@
 #include "core/config/ini_file_configuration.h"
 #include "core/instance/audio_device_list.h"
 #include "core/test_signal.h"
-#include "playlist/envelope.h"
+#include "playlist/items/envelope.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;

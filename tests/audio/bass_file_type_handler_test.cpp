@@ -11,7 +11,7 @@
 #include "core/base/translate.h"
 #include "core/object/factory.h"
 #include "encode_fixture.h"
-#include "playlist/file_playlist_item.h"
+#include "playlist/items/file_playlist_item.h"
 #include "support/message_catalogue.h"
 #include "support/temp_folder.h"
 

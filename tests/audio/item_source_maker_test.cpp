@@ -13,8 +13,8 @@
 #include "core/object/client_list.h"
 #include "core/object/factory.h"
 #include "core/object/message_dispatcher.h"
-#include "playlist/cue_data.h"
-#include "playlist/playlist_item_classes.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/playlist_item_classes.h"
 #include "support/stub_audio.h"
 
 using namespace korvandi;

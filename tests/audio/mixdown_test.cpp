@@ -13,7 +13,7 @@
 #include "audio_fixture.h"
 #include "core/base/value_conversions.h"
 #include "core/object/factory.h"
-#include "playlist/file_playlist_item.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playlist/playlist.h"
 #include "support/temp_folder.h"
 

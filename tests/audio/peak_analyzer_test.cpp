@@ -7,7 +7,7 @@
 #include "core/test_observer.h"
 #include "core/test_recorder.h"
 #include "encode_fixture.h"
-#include "playlist/playlist_item.h"
+#include "playlist/items/playlist_item.h"
 #include "support/idle.h"
 #include "support/temp_folder.h"
 

@@ -24,7 +24,7 @@
 #include "core/base/system_log.h"
 #include "core/object/base_message.h"
 #include "core/object/message_dispatcher.h"
-#include "playlist/stream_playlist_item.h"
+#include "playlist/items/stream_playlist_item.h"
 #include "stream_fixture.h"
 #include "support/silent_listener.h"
 

@@ -17,9 +17,9 @@
 #include "core/instance/audio_device_list.h"
 #include "core/object/client_list.h"
 #include "core/object/persistent_list.h"
-#include "playlist/envelope.h"
-#include "playlist/file_playlist_item.h"
-#include "playlist/silence_playlist_item.h"
+#include "playlist/items/envelope.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playlist/items/silence_playlist_item.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;

@@ -17,7 +17,7 @@
 #include "../core/fake_instance.h"
 #include "core/base/value_conversions.h"
 #include "line_starts.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 
 using namespace korvandi;
 

@@ -21,10 +21,10 @@
 #include "../support/test_containers.h"
 #include "core/base/system_log.h"
 #include "line_starts.h"
-#include "playlist/file_playlist_item.h"
+#include "playlist/formats/playlist_storage.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playlist/items/playlist_item_classes.h"
 #include "playlist/playlist.h"
-#include "playlist/playlist_item_classes.h"
-#include "playlist/playlist_storage.h"
 
 using namespace korvandi;
 

@@ -17,7 +17,7 @@
 #include "core/base/system_log.h"
 #include "fuzz_support.h"
 #include "line_starts.h"
-#include "playlist/cueable_playlist_item.h"
+#include "playlist/items/cueable_playlist_item.h"
 #include "playlist/playlist.h"
 
 using namespace korvandi;

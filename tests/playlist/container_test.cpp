@@ -9,8 +9,8 @@
 #include "core/instance/audio_device_list.h"
 #include "core/object/factory.h"
 #include "core/object/persistent_list.h"
-#include "playlist/cue_data.h"
 #include "playlist/item_helpers.h"
+#include "playlist/items/cue_data.h"
 #include "support/stub_audio.h"
 
 using namespace korvandi;

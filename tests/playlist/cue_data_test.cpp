@@ -5,7 +5,7 @@
 #include "core/base/value_conversions.h"
 #include "core/fake_instance.h"
 #include "core/test_observer.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;

@@ -5,7 +5,7 @@
 
 #include "core/fake_instance.h"
 #include "core/test_observer.h"
-#include "playlist/envelope.h"
+#include "playlist/items/envelope.h"
 #include "support/idle.h"
 
 using namespace korvandi;

@@ -6,7 +6,7 @@
 #include "core/contracts/database_contracts.h"
 #include "core/instance/database_list.h"
 #include "file_item_fixture.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

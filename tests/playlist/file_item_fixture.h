@@ -20,8 +20,8 @@
 #include "core/instance/instance_factory.h"
 #include "core/null_instance.h"
 #include "core/object/message_dispatcher.h"
-#include "playlist/file_playlist_item.h"
-#include "playlist/mp3_file_type_handler.h"
+#include "playlist/formats/mp3_file_type_handler.h"
+#include "playlist/items/file_playlist_item.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test {

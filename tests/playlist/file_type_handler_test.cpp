@@ -4,7 +4,7 @@
 
 #include "core/error_text.h"
 #include "file_item_fixture.h"
-#include "playlist/file_type_handler.h"
+#include "playlist/formats/file_type_handler.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

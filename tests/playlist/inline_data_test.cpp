@@ -6,7 +6,7 @@
 #include "core/base/value_conversions.h"
 #include "core/fake_instance.h"
 #include "core/test_observer.h"
-#include "playlist/inline_data.h"
+#include "playlist/items/inline_data.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;

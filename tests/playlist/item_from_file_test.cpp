@@ -3,7 +3,7 @@
 #include "core/instance/korvandi_instance.h"
 #include "core/instance/playlist_makers.h"
 #include "file_item_fixture.h"
-#include "playlist/command_playlist_item.h"
+#include "playlist/items/command_playlist_item.h"
 #include "playlist/playlist.h"
 
 using namespace korvandi;

@@ -11,7 +11,7 @@
 #include "core/object/module.h"
 #include "file_item_fixture.h"
 #include "platform/crash_reporter.h"
-#include "playlist/file_type_handler.h"
+#include "playlist/formats/file_type_handler.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist.h"
 #include "support/stub_audio.h"

@@ -6,12 +6,12 @@
 #include "core/fake_instance.h"
 #include "core/object/factory.h"
 #include "core/test_observer.h"
-#include "playlist/command_playlist_item.h"
-#include "playlist/item_sources.h"
-#include "playlist/network_file_playlist_item.h"
-#include "playlist/playlist_item_classes.h"
-#include "playlist/silence_playlist_item.h"
-#include "playlist/stream_playlist_item.h"
+#include "playlist/items/command_playlist_item.h"
+#include "playlist/items/item_sources.h"
+#include "playlist/items/network_file_playlist_item.h"
+#include "playlist/items/playlist_item_classes.h"
+#include "playlist/items/silence_playlist_item.h"
+#include "playlist/items/stream_playlist_item.h"
 #include "support/stub_audio.h"
 
 using namespace korvandi;

@@ -12,7 +12,7 @@
 #include "core/services_instance.h"
 #include "core/test_recorder.h"
 #include "platform/clock.h"
-#include "playlist/playlist_item.h"
+#include "playlist/items/playlist_item.h"
 #include "support/idle.h"
 
 using namespace korvandi;

@@ -7,11 +7,11 @@
 #include "core/base/text_file.h"
 #include "core/base/value_conversions.h"
 #include "core/error_text.h"
-#include "playlist/command_playlist_item.h"
-#include "playlist/m3u_playlist_filter.h"
-#include "playlist/silence_playlist_item.h"
-#include "playlist/stream_playlist_item.h"
-#include "playlist/url_playlist_item.h"
+#include "playlist/formats/m3u_playlist_filter.h"
+#include "playlist/items/command_playlist_item.h"
+#include "playlist/items/silence_playlist_item.h"
+#include "playlist/items/stream_playlist_item.h"
+#include "playlist/items/url_playlist_item.h"
 #include "storage_fixture.h"
 
 using namespace korvandi;

@@ -9,8 +9,8 @@
 #include "core/base/strings_adapter.h"
 #include "core/error_text.h"
 #include "file_item_fixture.h"
-#include "playlist/inline_data.h"
-#include "playlist/musifile_header.h"
+#include "playlist/formats/musifile_header.h"
+#include "playlist/items/inline_data.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -5,8 +5,8 @@
 #include "core/base/strings_adapter.h"
 #include "core/config/configuration.h"
 #include "core/error_text.h"
-#include "playlist/custom_text_playlist_exporter.h"
-#include "playlist/html_playlist_exporter.h"
+#include "playlist/formats/custom_text_playlist_exporter.h"
+#include "playlist/formats/html_playlist_exporter.h"
 #include "playlist/item_helpers.h"
 #include "storage_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "core/base/text_file.h"
 #include "core/error_text.h"
 #include "core/test_observer.h"
-#include "playlist/playlist_storage.h"
+#include "playlist/formats/playlist_storage.h"
 #include "playlist_fixture.h"
 #include "support/temp_folder.h"
 

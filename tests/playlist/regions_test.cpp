@@ -3,7 +3,7 @@
 #include "core/config/configuration.h"
 #include "core/instance/korvandi_instance.h"
 #include "core/object/factory.h"
-#include "playlist/region_container_db_template_item.h"
+#include "playlist/items/region_container_db_template_item.h"
 #include "playlist/regions_module.h"
 #include "playlist_fixture.h"
 #include "support/temp_folder.h"

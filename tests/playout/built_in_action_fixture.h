@@ -20,7 +20,7 @@
 #include "core/contracts/database_contracts.h"
 #include "core/instance/audio_device_list.h"
 #include "core/instance/database_list.h"
-#include "playlist/command_playlist_item.h"
+#include "playlist/items/command_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playout/core_module.h"
 #include "support/stub_audio.h"

@@ -7,7 +7,7 @@
 #include "core/base/xml_document.h"
 #include "core/config/enum_config.h"
 #include "engine_fixture.h"
-#include "playlist/playlist_storage.h"
+#include "playlist/formats/playlist_storage.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -17,7 +17,7 @@
 #include "audio/item_source_maker.h"
 #include "core/base/system_log.h"
 #include "core/object/factory.h"
-#include "playlist/command_playlist_item.h"
+#include "playlist/items/command_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playlist/recycle_bin_playlist.h"
 #include "playout/playback_control.h"

@@ -13,10 +13,10 @@
 #include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
 #include "one_device_config.h"
-#include "playlist/cue_data.h"
-#include "playlist/file_playlist_item.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playlist/items/playlist_item_classes.h"
 #include "playlist/playlist.h"
-#include "playlist/playlist_item_classes.h"
 #include "stub_audio.h"
 #include "temp_folder.h"
 
