@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "../tests/core/fake_instance.h"
 #include "../tests/support/temp_folder.h"
 #include "core/contracts/database_contracts.h"
 #include "core/contracts/progress_indicator.h"
@@ -19,6 +18,7 @@
 #include "playlist/items/file_playlist_item.h"
 #include "playlist/items/playlist_item_classes.h"
 #include "playlist/playlist.h"
+#include "support/fake_instance.h"
 
 namespace {
 

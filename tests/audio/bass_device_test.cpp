@@ -17,9 +17,9 @@
 #include "core/base/value_conversions.h"
 #include "core/config/ini_file_configuration.h"
 #include "core/instance/audio_device_list.h"
-#include "core/test_signal.h"
 #include "playlist/items/envelope.h"
 #include "support/temp_folder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

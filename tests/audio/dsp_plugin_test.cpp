@@ -4,8 +4,8 @@
 
 #include "audio/tools/vst_plugin.h"
 #include "core/config/configuration.h"
-#include "core/log_capture.h"
-#include "core/services_instance.h"
+#include "support/log_capture.h"
+#include "support/services_instance.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

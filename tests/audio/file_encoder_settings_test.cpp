@@ -11,7 +11,7 @@
 #include "audio/tools/file_encoder_settings.h"
 #include "core/base/system_log.h"
 #include "core/config/configuration.h"
-#include "core/services_instance.h"
+#include "support/services_instance.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

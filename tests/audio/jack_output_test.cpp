@@ -30,12 +30,12 @@
 #include "core/base/strings_adapter.h"
 #include "core/config/ini_file_configuration.h"
 #include "core/instance/audio_device_list.h"
-#include "core/log_capture.h"
 #include "core/object/client_list.h"
-#include "core/test_signal.h"
 #include "sound_rig.h"
 #include "support/jack_server.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

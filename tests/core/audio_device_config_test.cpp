@@ -7,8 +7,8 @@
 
 #include "core/config/configuration.h"
 #include "core/instance/audio_device_config.h"
-#include "error_text.h"
-#include "services_instance.h"
+#include "support/error_text.h"
+#include "support/services_instance.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -7,10 +7,10 @@
 
 #include "core/base/errors.h"
 #include "core/object/observable_list.h"
-#include "fake_instance.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
-#include "test_observer.h"
-#include "test_signal.h"
+#include "support/test_observer.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -9,8 +9,8 @@
 #include "core/contracts/playlist_contracts.h"
 #include "core/contracts/playout_contracts.h"
 #include "core/object/base_list.h"
-#include "error_text.h"
-#include "fake_instance.h"
+#include "support/error_text.h"
+#include "support/fake_instance.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;

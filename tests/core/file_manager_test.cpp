@@ -12,12 +12,12 @@
 #include "core/base/http_client_settings.h"
 #include "core/base/temp_file.h"
 #include "core/config/configuration.h"
-#include "error_text.h"
-#include "log_capture.h"
-#include "services_instance.h"
+#include "support/error_text.h"
+#include "support/log_capture.h"
+#include "support/services_instance.h"
 #include "support/silent_listener.h"
 #include "support/temp_folder.h"
-#include "test_signal.h"
+#include "support/test_signal.h"
 
 namespace korvandi {
 namespace {

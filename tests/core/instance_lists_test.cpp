@@ -10,10 +10,10 @@
 #include "core/object/client_list.h"
 #include "core/object/message_dispatcher.h"
 #include "core/object/module.h"
-#include "log_capture.h"
-#include "services_instance.h"
 #include "support/idle.h"
-#include "test_recorder.h"
+#include "support/log_capture.h"
+#include "support/services_instance.h"
+#include "support/test_recorder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

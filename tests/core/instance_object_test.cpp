@@ -9,12 +9,12 @@
 #include "core/object/factory_class.h"
 #include "core/object/instance_object.h"
 #include "core/object/message_queue.h"
-#include "fake_instance.h"
-#include "log_capture.h"
 #include "platform/platform.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
-#include "test_recorder.h"
-#include "test_signal.h"
+#include "support/log_capture.h"
+#include "support/test_recorder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

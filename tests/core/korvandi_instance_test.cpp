@@ -29,7 +29,7 @@
 #include "platform/version.h"
 #include "support/idle.h"
 #include "support/temp_folder.h"
-#include "test_recorder.h"
+#include "support/test_recorder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -7,8 +7,8 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "support/idle.h"
-#include "test_recorder.h"
-#include "test_signal.h"
+#include "support/test_recorder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

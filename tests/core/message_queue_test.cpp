@@ -8,13 +8,13 @@
 #include "core/base/simple_thread.h"
 #include "core/base/system_log.h"
 #include "core/object/message_queue.h"
-#include "fake_instance.h"
-#include "log_capture.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
-#include "test_recorder.h"
-#include "test_signal.h"
+#include "support/log_capture.h"
+#include "support/test_recorder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

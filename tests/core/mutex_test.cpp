@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/base/mutex.h"
-#include "test_signal.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using korvandi::test::TSignal;

@@ -15,10 +15,10 @@
 #include "core/config/configuration.h"
 #include "core/instance/com_port.h"
 #include "core/object/base_message.h"
-#include "log_capture.h"
-#include "services_instance.h"
+#include "support/log_capture.h"
 #include "support/pty_pair.h"
-#include "test_recorder.h"
+#include "support/services_instance.h"
+#include "support/test_recorder.h"
 
 namespace korvandi {
 namespace {

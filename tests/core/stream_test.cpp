@@ -10,7 +10,7 @@ using korvandi::test::TTempFolder;
 using korvandi::test::ReadWholeFile;
 #include "core/base/korvandi_stream.h"
 #include "core/base/stream.h"
-#include "test_signal.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 

@@ -8,7 +8,7 @@
 
 #include "core/base/strings_adapter.h"
 #include "core/contracts/progress_indicator.h"
-#include "test_signal.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 

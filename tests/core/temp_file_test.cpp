@@ -12,7 +12,7 @@ using korvandi::test::TTempFolder;
 using korvandi::test::ReadWholeFile;
 #include "core/base/temp_file.h"
 #include "platform/platform.h"
-#include "test_signal.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 

@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "core/object/update_object.h"
-#include "fake_instance.h"
 #include "platform/platform.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
-#include "test_recorder.h"
-#include "test_signal.h"
+#include "support/test_recorder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

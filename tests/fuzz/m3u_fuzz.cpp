@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "../core/fake_instance.h"
 #include "../support/test_containers.h"
 #include "core/base/system_log.h"
 #include "line_starts.h"
@@ -25,6 +24,7 @@
 #include "playlist/items/file_playlist_item.h"
 #include "playlist/items/playlist_item_classes.h"
 #include "playlist/playlist.h"
+#include "support/fake_instance.h"
 
 using namespace korvandi;
 

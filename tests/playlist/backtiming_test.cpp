@@ -2,9 +2,9 @@
 #include <map>
 
 #include "core/base/date_time_format.h"
-#include "core/test_observer.h"
 #include "playlist_fixture.h"
 #include "support/idle.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

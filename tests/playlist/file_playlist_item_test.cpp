@@ -4,8 +4,8 @@
 
 #include "core/base/interfaced_object.h"
 #include "core/contracts/audio_contracts.h"
-#include "core/error_text.h"
 #include "file_item_fixture.h"
+#include "support/error_text.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

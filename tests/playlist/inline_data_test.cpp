@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "core/base/value_conversions.h"
-#include "core/fake_instance.h"
-#include "core/test_observer.h"
 #include "playlist/items/inline_data.h"
+#include "support/fake_instance.h"
 #include "support/temp_folder.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -5,7 +5,6 @@
 
 #include "core/base/string_list.h"
 #include "core/base/strings_adapter.h"
-#include "core/error_text.h"
 #include "core/instance/audio_device_list.h"
 #include "core/instance/korvandi_instance.h"
 #include "core/object/module.h"
@@ -14,6 +13,7 @@
 #include "playlist/formats/file_type_handler.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist.h"
+#include "support/error_text.h"
 #include "support/stub_audio.h"
 
 using namespace korvandi;

@@ -9,11 +9,11 @@
 #include "core/config/configuration.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/instance/logger.h"
-#include "core/services_instance.h"
-#include "core/test_recorder.h"
 #include "platform/clock.h"
 #include "playlist/items/playlist_item.h"
 #include "support/idle.h"
+#include "support/services_instance.h"
+#include "support/test_recorder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "core/base/strings_adapter.h"
-#include "core/error_text.h"
 #include "file_item_fixture.h"
 #include "playlist/formats/musifile_header.h"
 #include "playlist/items/inline_data.h"
+#include "support/error_text.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

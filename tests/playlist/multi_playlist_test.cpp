@@ -2,7 +2,7 @@
 
 #include "container_fixture.h"
 #include "core/base/strings_adapter.h"
-#include "core/error_text.h"
+#include "support/error_text.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -7,9 +7,9 @@
 #include <map>
 
 #include "core/base/strings_adapter.h"
-#include "core/fake_instance.h"
-#include "core/null_instance.h"
 #include "playlist/items/cueable_playlist_item.h"
+#include "support/fake_instance.h"
+#include "support/null_instance.h"
 #include "support/stub_file_item.h"
 
 using namespace korvandi;

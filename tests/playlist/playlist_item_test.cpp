@@ -2,19 +2,19 @@
 
 #include "core/base/value_conversions.h"
 #include "core/contracts/audio_contracts.h"
-#include "core/error_text.h"
-#include "core/fake_instance.h"
 #include "core/instance/audio_device_list.h"
 #include "core/instance/korvandi_instance.h"
-#include "core/null_instance.h"
 #include "core/object/factory.h"
-#include "core/test_observer.h"
 #include "playlist/items/cueable_playlist_item.h"
 #include "playlist/items/envelope.h"
+#include "support/error_text.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
+#include "support/null_instance.h"
 #include "support/stub_file_item.h"
 #include "support/temp_folder.h"
 #include "support/test_action.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

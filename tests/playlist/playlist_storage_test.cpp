@@ -4,11 +4,11 @@
 #include "core/base/date_time_format.h"
 #include "core/base/strings_adapter.h"
 #include "core/config/configuration.h"
-#include "core/error_text.h"
 #include "playlist/formats/custom_text_playlist_exporter.h"
 #include "playlist/formats/html_playlist_exporter.h"
 #include "playlist/item_helpers.h"
 #include "storage_fixture.h"
+#include "support/error_text.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -5,11 +5,11 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/system_log.h"
 #include "core/base/text_file.h"
-#include "core/error_text.h"
-#include "core/test_observer.h"
 #include "playlist/formats/playlist_storage.h"
 #include "playlist_fixture.h"
+#include "support/error_text.h"
 #include "support/temp_folder.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -12,7 +12,6 @@
 #include "core/contracts/database_contracts.h"
 #include "core/instance/database_list.h"
 #include "core/instance/instance_factory.h"
-#include "core/null_instance.h"
 #include "core/object/message_dispatcher.h"
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/items/command_playlist_item.h"
@@ -21,6 +20,7 @@
 #include "playlist/items/playlist_item_classes.h"
 #include "playlist/playlist.h"
 #include "support/idle.h"
+#include "support/null_instance.h"
 #include "support/temp_folder.h"
 #include "support/test_containers.h"
 

@@ -13,12 +13,12 @@
 #include "core/instance/logger.h"
 #include "core/object/client_list.h"
 #include "core/object/message_dispatcher.h"
-#include "core/test_recorder.h"
 #include "playout/cart_wall_control.h"
 #include "playout/playback_control.h"
 #include "support/idle.h"
 #include "support/temp_folder.h"
 #include "support/test_action.h"
+#include "support/test_recorder.h"
 
 namespace korvandi::test {
 

@@ -19,17 +19,17 @@
 
 #include "audio/silence_source.h"
 #include "core/config/remote_controller.h"
-#include "core/fake_instance.h"
 #include "core/instance/audio_device_config.h"
 #include "core/object/message_dispatcher.h"
-#include "core/test_recorder.h"
 #include "platform/clock.h"
 #include "playlist/items/cueable_playlist_item.h"
 #include "playlist/items/playable_playlist_item.h"
 #include "playout/player_control.h"
 #include "playout/source_control.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
 #include "support/stub_audio.h"
+#include "support/test_recorder.h"
 
 namespace korvandi::test {
 
