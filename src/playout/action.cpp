@@ -7,6 +7,7 @@
 #include "core/base/value_conversions.h"
 #include "core/instance/placeholders.h"
 #include "core/object/base_list.h"
+#include "platform/day_constants.h"
 #include "playlist/xml_helpers.h"
 #include "playout/playback_control.h"
 
@@ -20,7 +21,6 @@ constexpr const char* kUseVariablesNode = "UseVariables";
 constexpr const char* kPlaylistNode = "Playlist";
 // Older documents name the playlist so.
 constexpr const char* kPlaybackControlNode = "PlaybackControl";
-constexpr double kSecondsPerDay = 86400.0;
 
 } // namespace
 

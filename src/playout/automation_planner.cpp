@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/day_constants.h"
+
 namespace korvandi {
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400;
-constexpr double kMsPerDay = 86400000;
-constexpr double kMicrosPerDay = 86400000000.0;
 // A fixed-time item this close waits for its moment; further ahead it waits
 // behind an endless silence that the fixed-time jump ends.
 constexpr double kShortWaitSeconds = 0.5;
@@ -100,7 +99,8 @@ TAutomationPass TAutomationPlanner::Pass(const TPlaybackSnapshot& iSnapshot, con
         if (wait > 0 && wait < kShortWaitSeconds) {
             // The same sum as the update thread's test, so its wake-up
             // always finds the wait within the lead.
-            const TDateTime wakeAt = item.Start - kFixedStartLeadMs / kMsPerDay;
+            const TDateTime wakeAt =
+                item.Start - static_cast<double>(kFixedStartLeadMs) / kMillisecondsPerDay;
             // The lock is not held meanwhile.
             if (iNow < wakeAt) return {TAutomationMove::amWait, index, holder, wakeAt};
             startAt = item.Start;
@@ -171,7 +171,7 @@ TAutomationStart TAutomationPlanner::Start(TPlayerState iState, TDateTime iStart
     if (startAt < 0) return {TAutomationStartKind::askStart};
     if (!iSchedulable) return {TAutomationStartKind::askWaitForTime, startAt};
     return {TAutomationStartKind::askStart, startAt,
-            static_cast<uint64_t>(std::llround((startAt - iNow) * kMicrosPerDay))};
+            static_cast<uint64_t>(std::llround((startAt - iNow) * kMicrosecondsPerDay))};
 }
 
 bool TAutomationPlanner::ReleasesPlayer(const TPlayerView& iPlayer) const {
@@ -206,7 +206,7 @@ TFixedTimeStep TAutomationPlanner::FixedTimeStep(const TAutomationState& iState,
     // Jumped already, its start waits for the time (a source that cannot
     // schedule it): not again before then.
     if (iFixed.IsJumpItem && iNow < iFixed.Due) return {};
-    if (iNow < iFixed.Due - kFixedStartLeadMs / kMsPerDay) return {};
+    if (iNow < iFixed.Due - static_cast<double>(kFixedStartLeadMs) / kMillisecondsPerDay) return {};
     return {TFixedTimeMove::ftmJump, iFixed.Due > iNow ? iFixed.Due : -1};
 }
 
@@ -216,12 +216,13 @@ uint64_t TAutomationPlanner::WakeUpIn(const TAutomationState& iState, const TFix
     uint64_t result = kUpdateIntervalMs;
     // A short fixed-time wait ends at its own moment.
     if (iState.WaitUntil >= 0) {
-        const double ms = std::ceil((iState.WaitUntil - iNow) * kMsPerDay);
+        const double ms = std::ceil((iState.WaitUntil - iNow) * kMillisecondsPerDay);
         result = ms <= 0 ? 0 : std::min<uint64_t>(result, static_cast<uint64_t>(ms));
     }
     if (!iFixed.Handle || !iFixed.HasItem) return result;
     // The jump is made a lead time ahead, its start scheduled for the fixed time.
-    const double ms = std::ceil((iFixed.Due - iNow) * kMsPerDay) - static_cast<double>(kFixedStartLeadMs);
+    const double ms =
+        std::ceil((iFixed.Due - iNow) * kMillisecondsPerDay) - static_cast<double>(kFixedStartLeadMs);
     // Due already: the jump ran or failed this cycle; try again at the interval.
     if (ms <= 0) return result;
     return std::min<uint64_t>(result, static_cast<uint64_t>(ms));
@@ -235,7 +236,7 @@ bool TAutomationPlanner::HandsOverBy(const TPlaybackSnapshot& iSnapshot, TDateTi
             return false;
         // Where it hands over: its start-next point, fade-out point or end.
         const TDateTime handOver = player.StartTime + (player.End - player.StartPosition) / kSecondsPerDay;
-        if (handOver > iMoment + kHandOverToleranceMs / kMsPerDay) return false;
+        if (handOver > iMoment + kHandOverToleranceMs / kMillisecondsPerDay) return false;
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include "core/instance/logger.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
+#include "platform/day_constants.h"
 #include "playlist/items/command_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playlist/xml_helpers.h"
@@ -22,9 +23,6 @@
 namespace korvandi {
 
 namespace {
-
-using date_time_detail::kMsPerDay;
-using date_time_detail::kMsPerHour;
 
 TClassInfo DatabaseActionInfo(TClassInfo iInfo, const char* iClassID, const char* iDescription) {
     iInfo.ClassID(iClassID).Description(iDescription).Category(kDatabaseCategory);
@@ -52,8 +50,9 @@ const TClassInfo TDatabaseAppendPlaylistAction::ClassInfo =
 TDateTime HourSlotOf(TDateTime iTime) {
     // Whole milliseconds first: 14:00:00.000 held as a double may fall a hair
     // short of the hour and must still count as 14:00.
-    const int64_t ms = std::llround(iTime * static_cast<double>(kMsPerDay));
-    const int64_t hours = ms >= 0 ? ms / kMsPerHour : -((-ms + kMsPerHour - 1) / kMsPerHour);
+    const int64_t ms = std::llround(iTime * static_cast<double>(kMillisecondsPerDay));
+    const int64_t hours =
+        ms >= 0 ? ms / kMillisecondsPerHour : -((-ms + kMillisecondsPerHour - 1) / kMillisecondsPerHour);
     return static_cast<double>(hours) / 24.0;
 }
 

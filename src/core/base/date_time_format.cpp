@@ -261,7 +261,7 @@ std::string FormatDateTimeEx(std::string_view iPattern, TDateTime iValue, const 
 
 TDateTime TruncToHour(TDateTime iValue) {
     TStamp stamp = ToStamp(iValue);
-    stamp.MsOfDay -= stamp.MsOfDay % kMsPerHour;
+    stamp.MsOfDay -= stamp.MsOfDay % kMillisecondsPerHour;
     return FromStamp(stamp, std::signbit(iValue));
 }
 

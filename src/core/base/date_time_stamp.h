@@ -8,16 +8,13 @@
 #include <cstdlib>
 
 #include "core/base/date_time_format.h"
+#include "platform/day_constants.h"
 
 namespace korvandi::date_time_detail {
 
-inline constexpr int64_t kMsPerDay = 86'400'000;
-inline constexpr int64_t kMsPerHour = 3'600'000;
 // 0001-01-01 and the last millisecond of 9999-12-31, as days since 1899-12-30.
 inline constexpr double kMinDateTime = -693593.0;
 inline constexpr double kMaxDateTime = 2958465.99999999;
-// Days from 1899-12-30 to 1970-01-01.
-inline constexpr int64_t kUnixEpochDays = 25569;
 
 struct TStamp {
     // Days since 1899-12-30, rounded toward zero.
@@ -30,14 +27,15 @@ inline TStamp ToStamp(TDateTime iValue) {
     if (std::isnan(iValue)) iValue = 0;
     iValue = iValue < kMinDateTime ? kMinDateTime : iValue > kMaxDateTime ? kMaxDateTime : iValue;
     // Round to nearest, ties to even, as the date library of old files did.
-    const auto total = static_cast<int64_t>(std::nearbyint(iValue * static_cast<double>(kMsPerDay)));
-    return {total / kMsPerDay, std::llabs(total) % kMsPerDay};
+    const auto total =
+        static_cast<int64_t>(std::nearbyint(iValue * static_cast<double>(kMillisecondsPerDay)));
+    return {total / kMillisecondsPerDay, std::llabs(total) % kMillisecondsPerDay};
 }
 
 // A day before 1899-12-30, or a negative value on that day, holds its time of
 // day as a negative fraction.
 inline TDateTime FromStamp(const TStamp& iStamp, bool iNegative) {
-    const double time = static_cast<double>(iStamp.MsOfDay) / static_cast<double>(kMsPerDay);
+    const double time = static_cast<double>(iStamp.MsOfDay) / static_cast<double>(kMillisecondsPerDay);
     const auto days = static_cast<double>(iStamp.Days);
     return iNegative ? days - time : days + time;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/day_constants.h"
 
 namespace korvandi {
 
@@ -22,10 +23,10 @@ void SetCompat3xMode(bool iOn);
 bool IsCompat3xMode();
 
 constexpr TDateTime TimeValueToDateTime(TTimeValue iSeconds) {
-    return iSeconds / 86400.0;
+    return iSeconds / kSecondsPerDay;
 }
 constexpr TTimeValue DateTimeToTimeValue(TDateTime iDays) {
-    return iDays * 86400.0;
+    return iDays * kSecondsPerDay;
 }
 
 // "%.3f" with "." whatever the locale.
