@@ -26,17 +26,17 @@ namespace korvandi {
 namespace {
 
 constexpr TInterfaceEntry kInterfaces[] = {
-    // playlist/cue_data.h
+    // playlist/items/cue_data.h
     InterfaceEntry<ICueDataItem>(),
     InterfaceEntry<ITrackCueDataItem>(),
     InterfaceEntry<IBaseMarkerCueDataItem>(),
     InterfaceEntry<IMarkerCueDataitem>(),
     InterfaceEntry<IEOFWarningCueDataItem>(),
     InterfaceEntry<ICueData>(),
-    // playlist/envelope.h
+    // playlist/items/envelope.h
     InterfaceEntry<IEnvelopePoint>(),
     InterfaceEntry<IEnvelope>(),
-    // playlist/inline_data.h
+    // playlist/items/inline_data.h
     InterfaceEntry<IInlineData>(),
     // playlist/playlist_comparer.h
     InterfaceEntry<IPlaylistComparerItemMetadata>(),
@@ -44,11 +44,11 @@ constexpr TInterfaceEntry kInterfaces[] = {
     // playlist/playlist_item_metadata.h
     InterfaceEntry<IPersistentPlaylistItemMetadata>(),
     InterfaceEntry<IPlaylistItemMetadata>(),
-    // playlist/playlist_storage.h
+    // playlist/formats/playlist_storage.h
     InterfaceEntry<IPlaylistStorage>(),
     InterfaceEntry<IPlaylistImporter>(),
     InterfaceEntry<IPlaylistExporter>(),
-    // playlist/region_container_db_template_item.h
+    // playlist/items/region_container_db_template_item.h
     InterfaceEntry<IRegionContainerDBTemplateItem>(),
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The audio tools' part of the program's assembly (see core/core_library.h).
+// The audio tools' part of the program's assembly (see core/instance/core_library.h).
 
 #include <span>
 

@@ -27,7 +27,7 @@ class IFilePlaylistItem;
 class TSimpleThread;
 class TPeakDecoder;
 
-// TPeakAnalyzerState comes from core/enums_player.h.
+// TPeakAnalyzerState comes from core/base/enums_player.h.
 
 inline constexpr int kPeaksPerChunk = 4096;
 // The peaks of one chunk.

@@ -86,7 +86,7 @@ private:
 // Asking an object at run time for an interface named only by its GUID (lists
 // searched by interface, module look-ups, scripts) goes through a process-wide
 // table of probes, one per interface. Each library lists the interfaces it
-// declares, and its registration function (core/core_library.h and its peers
+// declares, and its registration function (core/instance/core_library.h and its peers
 // in the libraries above) enters them, so once the program's assembly ran the
 // answer never depends on what other code ran before.
 

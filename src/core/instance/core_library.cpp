@@ -48,80 +48,80 @@ namespace korvandi {
 namespace {
 
 constexpr TInterfaceEntry kInterfaces[] = {
-    // core/audio_contracts.h
+    // core/contracts/audio_contracts.h
     InterfaceEntry<IAudioDevice>(),
     InterfaceEntry<IAutoCueEngine>(),
     InterfaceEntry<IAudioSource>(),
     InterfaceEntry<IChainedStart>(),
     InterfaceEntry<IItemSourceMaker>(),
     InterfaceEntry<IMultiAudioSource>(),
-    // core/audio_device_config.h
+    // core/instance/audio_device_config.h
     InterfaceEntry<IAudioDeviceConfig>(),
-    // core/audio_device_list.h
+    // core/instance/audio_device_list.h
     InterfaceEntry<IAudioDeviceList>(),
-    // core/base_list.h
+    // core/object/base_list.h
     InterfaceEntry<IBaseList>(),
-    // core/base_message.h
+    // core/object/base_message.h
     InterfaceEntry<IBaseMessage>(),
-    // core/client_list.h
+    // core/object/client_list.h
     InterfaceEntry<IClientList>(),
-    // core/config_object.h
+    // core/config/config_object.h
     InterfaceEntry<IConfigObject>(),
     InterfaceEntry<IObserveAdapter>(),
-    // core/config_object_list.h
+    // core/config/config_object_list.h
     InterfaceEntry<IConfigObjectList>(),
-    // core/configuration.h
+    // core/config/configuration.h
     InterfaceEntry<IConfiguration>(),
-    // core/database_contracts.h
+    // core/contracts/database_contracts.h
     InterfaceEntry<IDatabase>(),
     InterfaceEntry<IMusicDatabase>(),
-    // core/database_list.h
+    // core/instance/database_list.h
     InterfaceEntry<IDatabaseList>(),
-    // core/factory.h
+    // core/object/factory.h
     InterfaceEntry<IFactory>(),
-    // core/factory_class.h
+    // core/object/factory_class.h
     InterfaceEntry<IFactoryClass>(),
-    // core/file_manager.h
+    // core/instance/file_manager.h
     InterfaceEntry<IFileManager>(),
-    // core/instance_data.h
+    // core/object/instance_data.h
     InterfaceEntry<IRunnable>(),
     InterfaceEntry<IInstanceData>(),
     InterfaceEntry<IKorvandiInstance>(),
-    // core/instance_object.h
+    // core/object/instance_object.h
     InterfaceEntry<IDebugObject>(),
-    // core/korvandi_stream.h
+    // core/base/korvandi_stream.h
     InterfaceEntry<IKorvandiStream>(),
-    // core/log_entry.h
+    // core/object/log_entry.h
     InterfaceEntry<ILogEntry>(),
     InterfaceEntry<ILogEntryList>(),
-    // core/log_interface.h
+    // core/instance/log_interface.h
     InterfaceEntry<ILogInterface>(),
     InterfaceEntry<ILogInterfaceList>(),
-    // core/logger.h
+    // core/instance/logger.h
     InterfaceEntry<ILogger>(),
-    // core/main_window_class.h
+    // core/contracts/main_window_class.h
     InterfaceEntry<IMainWindowClass>(),
-    // core/message_dispatcher.h
+    // core/object/message_dispatcher.h
     InterfaceEntry<IMessageDispatcher>(),
-    // core/module.h
+    // core/object/module.h
     InterfaceEntry<IModule>(),
     InterfaceEntry<IModuleList>(),
     InterfaceEntry<IEventsModule>(),
     InterfaceEntry<IMixEditorModule>(),
     InterfaceEntry<IMultiInstanceModule>(),
-    // core/mutex.h
+    // core/base/mutex.h
     InterfaceEntry<IMutex>(),
-    // core/observable.h
+    // core/object/observable.h
     InterfaceEntry<IObservable>(),
-    // core/observable_list.h
+    // core/object/observable_list.h
     InterfaceEntry<IObservableList>(),
-    // core/persistent_list.h
+    // core/object/persistent_list.h
     InterfaceEntry<IFactoryObjectList>(),
     InterfaceEntry<IPersistentList>(),
-    // core/persistent_list_item.h
+    // core/object/persistent_list_item.h
     InterfaceEntry<IPersistentListItem>(),
     InterfaceEntry<IPersistentListItemMetadata>(),
-    // core/playlist_contracts.h
+    // core/contracts/playlist_contracts.h
     InterfaceEntry<IAddablePlaylistItem>(),
     InterfaceEntry<IDBAddablePlaylistItem>(),
     InterfaceEntry<IAddableCueDataItem>(),
@@ -145,7 +145,7 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IURLPlaylistItem>(),
     InterfaceEntry<IStreamPlaylistItem>(),
     InterfaceEntry<INetworkFilePlaylistItem>(),
-    // core/playout_contracts.h
+    // core/contracts/playout_contracts.h
     InterfaceEntry<IAction>(),
     InterfaceEntry<IEmergencyAction>(),
     InterfaceEntry<IActionList>(),
@@ -153,26 +153,26 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IEventList>(),
     InterfaceEntry<IEngine>(),
     InterfaceEntry<IEngineInfo>(),
-    // core/progress_indicator.h
+    // core/contracts/progress_indicator.h
     InterfaceEntry<IProgressIndicator>(),
-    // core/remote_controller.h
+    // core/config/remote_controller.h
     InterfaceEntry<IRemote>(),
     InterfaceEntry<IRemoteController>(),
-    // core/scripting_contracts.h
+    // core/contracts/scripting_contracts.h
     InterfaceEntry<IScriptingModule>(),
-    // core/serial_port_manager.h
+    // core/instance/serial_port_manager.h
     InterfaceEntry<IComPort>(),
     InterfaceEntry<ISerialPortManager>(),
-    // core/shared_memory.h
+    // core/base/shared_memory.h
     InterfaceEntry<ISharedMemory>(),
     InterfaceEntry<ISharedMemoryFile>(),
-    // core/strings_adapter.h
+    // core/base/strings_adapter.h
     InterfaceEntry<IStrings>(),
-    // core/temp_file.h
+    // core/base/temp_file.h
     InterfaceEntry<ITempFile>(),
-    // core/update_object.h
+    // core/object/update_object.h
     InterfaceEntry<IUpdateObject>(),
-    // core/xml_document.h
+    // core/base/xml_document.h
     InterfaceEntry<IXMLNode>(),
     InterfaceEntry<IXMLElement>(),
     InterfaceEntry<IXMLDocument>(),

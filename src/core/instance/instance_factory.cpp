@@ -29,7 +29,6 @@ namespace korvandi {
 
 namespace {
 
-
 // Artist and title in a file name, tried in turn: group numbers of each.
 struct TNamePattern {
     std::string_view Pattern;

@@ -7,7 +7,7 @@
 //
 // The table names every module of the product. Each library supplies the
 // makers of its modules with RegisterModuleMaker from its registration
-// function (core/core_library.h and its peers), before the instance is
+// function (core/instance/core_library.h and its peers), before the instance is
 // created. A module without a maker is not created.
 
 #include <string_view>
