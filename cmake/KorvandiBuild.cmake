@@ -52,11 +52,13 @@ add_custom_command(
     VERBATIM)
 add_custom_target(korvandi_layer_check DEPENDS ${PROJECT_BINARY_DIR}/layers.stamp)
 
-# korvandi_library(<name> [SUBDIRS <folder>...]): a static library from every
-# .cpp of the current folder and of the sub-folders named. Sources are globbed
-# so that adding a file needs no edit of the CMakeLists.
+# korvandi_library(<name> [SUBDIRS <folder>...] [PCH_FROM <library>]): a static
+# library from every .cpp of the current folder and of the sub-folders named.
+# Sources are globbed so that adding a file needs no edit of the CMakeLists.
+# PCH_FROM uses the precompiled header of a library built with the same flags
+# instead of compiling another copy.
 function(korvandi_library name)
-    cmake_parse_arguments(ARG "" "" "SUBDIRS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PCH_FROM" "SUBDIRS" ${ARGN})
     set(_patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     foreach(_dir IN LISTS ARG_SUBDIRS)
         list(APPEND _patterns ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp)
@@ -65,7 +67,11 @@ function(korvandi_library name)
     list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
     add_library(${name} STATIC ${_sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_precompile_headers(${name} PRIVATE ${KORVANDI_PCH_HEADERS})
+    if(ARG_PCH_FROM)
+        target_precompile_headers(${name} REUSE_FROM ${ARG_PCH_FROM})
+    else()
+        target_precompile_headers(${name} PRIVATE ${KORVANDI_PCH_HEADERS})
+    endif()
     add_dependencies(${name} korvandi_layer_check)
 endfunction()
 
