@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/ini_file_configuration.h"
+#include "core/config/ini_file_configuration.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "playlist/file_playlist_item.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playout/playback_engine.h"
 #include "support/headless_engine.h"
 

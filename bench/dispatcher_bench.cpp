@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/core/fake_instance.h"
-#include "core/message_queue.h"
+#include "core/object/message_queue.h"
 #include "percentiles.h"
+#include "support/fake_instance.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "../tests/audio/encode_fixture.h"
-#include "../tests/core/fake_instance.h"
 #include "../tests/support/temp_folder.h"
-#include "playlist/file_playlist_item.h"
-#include "playlist/mp3_file_type_handler.h"
+#include "playlist/formats/mp3_file_type_handler.h"
+#include "playlist/items/file_playlist_item.h"
+#include "support/fake_instance.h"
 
 namespace {
 

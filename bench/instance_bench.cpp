@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "../tests/core/fake_instance.h"
-#include "../tests/core/services_instance.h"
-#include "core/configuration.h"
-#include "core/logger.h"
-#include "core/message_queue.h"
-#include "core/remote_controller.h"
+#include "core/config/configuration.h"
+#include "core/config/remote_controller.h"
+#include "core/instance/logger.h"
+#include "core/object/message_queue.h"
 #include "percentiles.h"
+#include "support/fake_instance.h"
+#include "support/services_instance.h"
 
 namespace {
 

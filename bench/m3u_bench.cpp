@@ -9,16 +9,16 @@
 
 #include <string>
 
-#include "../tests/core/fake_instance.h"
 #include "../tests/support/temp_folder.h"
-#include "core/database_contracts.h"
-#include "core/progress_indicator.h"
-#include "playlist/file_playlist_item.h"
-#include "playlist/m3u_playlist_filter.h"
-#include "playlist/mp3_file_type_handler.h"
+#include "core/contracts/database_contracts.h"
+#include "core/contracts/progress_indicator.h"
+#include "playlist/formats/m3u_playlist_filter.h"
+#include "playlist/formats/mp3_file_type_handler.h"
+#include "playlist/formats/playlist_storage.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playlist/items/playlist_item_classes.h"
 #include "playlist/playlist.h"
-#include "playlist/playlist_item_classes.h"
-#include "playlist/playlist_storage.h"
+#include "support/fake_instance.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <mutex>
 #include <string>
 
-#include "../tests/core/fake_instance.h"
 #include "audio/tools/mixdown.h"
-#include "core/factory.h"
+#include "core/object/factory.h"
 #include "four_minute_mp3.h"
-#include "playlist/file_playlist_item.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playlist/playlist.h"
+#include "support/fake_instance.h"
 
 namespace {
 

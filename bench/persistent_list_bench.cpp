@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "../tests/core/fake_instance.h"
-#include "../tests/core/note_list.h"
+#include "support/fake_instance.h"
+#include "support/note_list.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "../tests/core/fake_instance.h"
-#include "core/placeholders.h"
-#include "core/strings_adapter.h"
-#include "playlist/cueable_playlist_item.h"
+#include "core/base/strings_adapter.h"
+#include "core/instance/placeholders.h"
+#include "playlist/items/cueable_playlist_item.h"
+#include "support/fake_instance.h"
 #include "support/stub_file_item.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <thread>
 
-#include "../tests/core/null_instance.h"
-#include "core/audio_device_config.h"
-#include "core/factory.h"
-#include "core/message_dispatcher.h"
-#include "playlist/cueable_playlist_item.h"
+#include "core/instance/audio_device_config.h"
+#include "core/instance/instance_factory.h"
+#include "core/object/message_dispatcher.h"
+#include "playlist/items/cueable_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playout/playback_control.h"
+#include "support/null_instance.h"
 #include "support/one_device_config.h"
 #include "support/stub_audio.h"
 #include "support/stub_file_item.h"

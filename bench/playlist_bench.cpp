@@ -9,9 +9,9 @@
 #include <atomic>
 #include <string>
 
-#include "../tests/core/fake_instance.h"
-#include "playlist/cueable_playlist_item.h"
+#include "playlist/items/cueable_playlist_item.h"
 #include "playlist/playlist.h"
+#include "support/fake_instance.h"
 #include "support/stub_file_item.h"
 
 namespace {

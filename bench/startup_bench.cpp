@@ -7,8 +7,8 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "core/configuration.h"
-#include "core/korvandi_instance.h"
+#include "core/config/configuration.h"
+#include "core/instance/korvandi_instance.h"
 
 extern char** environ;
 

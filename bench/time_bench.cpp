@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "core/date_time_format.h"
-#include "core/time_value.h"
+#include "core/base/date_time_format.h"
+#include "core/base/time_value.h"
 
 namespace {
 

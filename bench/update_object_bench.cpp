@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/core/fake_instance.h"
-#include "core/message_queue.h"
-#include "core/update_object.h"
+#include "core/object/message_queue.h"
+#include "core/object/update_object.h"
+#include "support/fake_instance.h"
 
 namespace {
 

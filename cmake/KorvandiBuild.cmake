@@ -36,14 +36,43 @@ set(KORVANDI_PCH_HEADERS
     <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view>
     <thread> <unordered_map> <utility> <vector>)
 
-# korvandi_library(<name> <folder>): a static library from every .cpp of a folder.
+# The layer check: every file under src/ may include headers of its own layer
+# and of the layers below it only (scripts/check-layers.py holds the order).
+# It runs before any library is compiled and again whenever a source changes;
+# a wrong-way include stops the build with its file and line.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB_RECURSE KORVANDI_LAYERED_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp)
+add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/layers.stamp
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${PROJECT_SOURCE_DIR}/src
+            ${PROJECT_BINARY_DIR}/layers.stamp
+    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${KORVANDI_LAYERED_SOURCES}
+    COMMENT "Checking that no layer includes a header of a layer above it"
+    VERBATIM)
+add_custom_target(korvandi_layer_check DEPENDS ${PROJECT_BINARY_DIR}/layers.stamp)
+
+# korvandi_library(<name> [SUBDIRS <folder>...] [PCH_FROM <library>]): a static
+# library from every .cpp of the current folder and of the sub-folders named.
 # Sources are globbed so that adding a file needs no edit of the CMakeLists.
+# PCH_FROM uses the precompiled header of a library built with the same flags
+# instead of compiling another copy.
 function(korvandi_library name)
-    file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    cmake_parse_arguments(ARG "" "PCH_FROM" "SUBDIRS" ${ARGN})
+    set(_patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(_dir IN LISTS ARG_SUBDIRS)
+        list(APPEND _patterns ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp)
+    endforeach()
+    file(GLOB _sources CONFIGURE_DEPENDS ${_patterns})
     list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
     add_library(${name} STATIC ${_sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_precompile_headers(${name} PRIVATE ${KORVANDI_PCH_HEADERS})
+    if(ARG_PCH_FROM)
+        target_precompile_headers(${name} REUSE_FROM ${ARG_PCH_FROM})
+    else()
+        target_precompile_headers(${name} PRIVATE ${KORVANDI_PCH_HEADERS})
+    endif()
+    add_dependencies(${name} korvandi_layer_check)
 endfunction()
 
 # korvandi_test(<name> LIBS ...): one GoogleTest binary from every .cpp of a folder.

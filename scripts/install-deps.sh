@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
     # tool chain
-    build-essential cmake ninja-build ccache pkg-config gettext git
+    build-essential cmake ninja-build ccache pkg-config gettext git python3
     # clang and libFuzzer for the fuzz targets
     clang libclang-rt-14-dev
     # GUI

@@ -1,9 +1,9 @@
 #include "app/instance_adapter.h"
 
-#include "core/configuration.h"
-#include "core/factory.h"
-#include "core/korvandi_instance.h"
-#include "core/main_window_class.h"
+#include "core/config/configuration.h"
+#include "core/contracts/main_window_class.h"
+#include "core/instance/korvandi_instance.h"
+#include "core/object/factory.h"
 
 namespace korvandi {
 

@@ -2,7 +2,7 @@
 
 #include "audio/audio_library.h"
 #include "audio/tools/audio_tools_library.h"
-#include "core/core_library.h"
+#include "core/instance/core_library.h"
 #include "playlist/playlist_library.h"
 #include "playout/playout_library.h"
 

@@ -3,7 +3,7 @@
 // The program's own assembly: every library's registration, handed to the
 // core before the first instance is made. `main` calls it, and so do the test
 // binaries and benchmarks that want the program as it is; one that needs less
-// calls the registration of the library it tests (core/core_library.h and its
+// calls the registration of the library it tests (core/instance/core_library.h and its
 // peers).
 
 namespace korvandi {
@@ -11,7 +11,7 @@ namespace korvandi {
 // Registers every library the program carries, in their order (the core, the
 // playlist model, audio, the audio tools, the playout engine): their
 // interfaces, their makers and the makers of their modules. The order in which
-// an instance creates the modules is the product's table (core/module_registry.h).
+// an instance creates the modules is the product's table (core/object/module_registry.h).
 // Only the first call registers; later ones change nothing.
 void RegisterProgram();
 

@@ -4,9 +4,9 @@
 #include <fmt/printf.h>
 
 #include "app/command_line.h"
-#include "core/main_window_class.h"
-#include "core/message_box.h"
-#include "core/translate.h"
+#include "core/base/message_box.h"
+#include "core/base/translate.h"
+#include "core/contracts/main_window_class.h"
 #include "platform/crash_reporter.h"
 #include "platform/platform.h"
 #include "platform/version.h"

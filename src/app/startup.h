@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/startup_instance.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 
 namespace korvandi {
 

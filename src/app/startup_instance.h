@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/factory_class.h"
+#include "core/object/factory_class.h"
 
 namespace korvandi {
 

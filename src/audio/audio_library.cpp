@@ -9,7 +9,7 @@
 #include "audio/bass_devices.h"
 #include "audio/bass_http_shared_stream.h"
 #include "audio/bass_sources.h"
-#include "core/module_registry.h"
+#include "core/object/module_registry.h"
 #include "playlist/playlist_library.h"
 
 namespace korvandi {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/logger.h"
-#include "core/playout_contracts.h"
-#include "core/value_conversions.h"
+#include "core/base/value_conversions.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/instance/logger.h"
 #include "platform/clock.h"
-#include "playlist/cue_data.h"
-#include "playlist/playlist_item.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/playlist_item.h"
 
 namespace korvandi {
 

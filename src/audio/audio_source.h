@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/audio_contracts.h"
-#include "core/base_message.h"
-#include "core/playlist_contracts.h"
-#include "core/update_object.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/object/base_message.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 

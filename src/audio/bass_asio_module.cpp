@@ -7,11 +7,11 @@
 
 #include "audio/sound/jack_client.h"
 #include "audio/sound/mixer.h"
-#include "core/audio_device_list.h"
-#include "core/configuration.h"
-#include "core/simple_thread.h"
-#include "core/system_log.h"
-#include "core/translate.h"
+#include "core/base/simple_thread.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/config/configuration.h"
+#include "core/instance/audio_device_list.h"
 
 namespace korvandi {
 

@@ -20,8 +20,8 @@
 
 #include "audio/bass_audio_module.h"
 #include "audio/bass_devices.h"
-#include "core/enum_set.h"
-#include "core/module.h"
+#include "core/base/enum_set.h"
+#include "core/object/module.h"
 
 namespace korvandi {
 

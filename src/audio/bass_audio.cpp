@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "audio/sound/sound_error.h"
-#include "core/client_list.h"
-#include "core/translate.h"
+#include "core/base/translate.h"
+#include "core/object/client_list.h"
 
 namespace korvandi {
 

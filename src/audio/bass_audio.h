@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "core/audio_contracts.h"
-#include "core/enum_set.h"
-#include "core/update_object.h"
+#include "core/base/enum_set.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/object/update_object.h"
 #include "platform/exception.h"
 
 namespace korvandi {

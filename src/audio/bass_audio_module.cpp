@@ -15,13 +15,13 @@
 #include "audio/sound/portaudio_device.h"
 #include "audio/sound/portaudio_input.h"
 #include "audio/sound/sound_error.h"
-#include "core/audio_device_list.h"
-#include "core/client_list.h"
-#include "core/configuration.h"
-#include "core/factory.h"
-#include "core/strings_adapter.h"
-#include "core/system_log.h"
-#include "core/translate.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/config/configuration.h"
+#include "core/instance/audio_device_list.h"
+#include "core/object/client_list.h"
+#include "core/object/factory.h"
 
 namespace korvandi {
 

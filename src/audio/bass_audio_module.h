@@ -16,7 +16,7 @@
 
 #include "audio/bass_audio.h"
 #include "audio/sound/sound_types.h"
-#include "core/module.h"
+#include "core/object/module.h"
 
 namespace korvandi {
 

@@ -6,8 +6,8 @@
 #include "audio/bass_sources.h"
 #include "audio/bass_url_source.h"
 #include "audio/sound/mixer.h"
-#include "core/korvandi_stream.h"
-#include "core/playlist_contracts.h"
+#include "core/base/korvandi_stream.h"
+#include "core/contracts/playlist_contracts.h"
 
 namespace korvandi {
 

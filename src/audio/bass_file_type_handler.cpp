@@ -12,10 +12,10 @@
 #include <span>
 
 #include "audio/sound/decoder.h"
-#include "core/base_list.h"
-#include "core/factory.h"
-#include "core/strings_adapter.h"
-#include "core/text.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/text.h"
+#include "core/object/base_list.h"
+#include "core/object/factory.h"
 
 namespace korvandi {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "playlist/file_type_handler.h"
+#include "playlist/formats/file_type_handler.h"
 
 namespace korvandi {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "audio/sound/sound_types.h"
-#include "core/update_object.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 

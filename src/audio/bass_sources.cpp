@@ -14,15 +14,15 @@
 #include "audio/sound/mixer.h"
 #include "audio/sound/sound_error.h"
 #include "audio/stream_byte_reader.h"
-#include "core/base_list.h"
-#include "core/configuration.h"
-#include "core/korvandi_stream.h"
-#include "core/message_dispatcher.h"
-#include "core/playlist_contracts.h"
-#include "core/system_log.h"
-#include "core/value_conversions.h"
+#include "core/base/korvandi_stream.h"
+#include "core/base/system_log.h"
+#include "core/base/value_conversions.h"
+#include "core/config/configuration.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/object/base_list.h"
+#include "core/object/message_dispatcher.h"
 #include "platform/clock.h"
-#include "playlist/envelope.h"
+#include "playlist/items/envelope.h"
 
 namespace korvandi {
 

@@ -18,8 +18,8 @@
 #include "audio/audio_source.h"
 #include "audio/bass_audio.h"
 #include "audio/sound/sound_types.h"
-#include "core/korvandi_stream.h"
-#include "playlist/cue_data.h"
+#include "core/base/korvandi_stream.h"
+#include "playlist/items/cue_data.h"
 
 namespace korvandi {
 

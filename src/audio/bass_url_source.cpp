@@ -6,10 +6,10 @@
 #include "audio/sound/mixer.h"
 #include "audio/sound/push_stream.h"
 #include "audio/sound/sound_error.h"
-#include "core/base_list.h"
-#include "core/korvandi_stream.h"
-#include "core/playlist_contracts.h"
-#include "core/value_conversions.h"
+#include "core/base/korvandi_stream.h"
+#include "core/base/value_conversions.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/object/base_list.h"
 
 namespace korvandi {
 

@@ -2,10 +2,10 @@
 
 #include "audio/silence_source.h"
 #include "audio/silence_stream.h"
-#include "core/factory.h"
-#include "core/korvandi_stream.h"
-#include "core/playlist_contracts.h"
-#include "playlist/cue_data.h"
+#include "core/base/korvandi_stream.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/object/factory.h"
+#include "playlist/items/cue_data.h"
 
 namespace korvandi {
 

@@ -5,8 +5,8 @@
 // infinite silence and the source over a container's region sources. Item
 // kinds find it through the factory.
 
-#include "core/audio_contracts.h"
-#include "core/instance_object.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/object/instance_object.h"
 
 namespace korvandi {
 

@@ -6,9 +6,9 @@
 #include "audio/sound/channel.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/sound_error.h"
-#include "core/korvandi_stream.h"
-#include "core/logger.h"
-#include "playlist/silence_playlist_item.h"
+#include "core/base/korvandi_stream.h"
+#include "core/instance/logger.h"
+#include "playlist/items/silence_playlist_item.h"
 
 namespace korvandi {
 

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <limits>
 
-#include "core/base_list.h"
-#include "core/errors.h"
-#include "core/instance_data.h"
-#include "core/message_dispatcher.h"
-#include "core/playlist_contracts.h"
-#include "core/random.h"
-#include "core/simple_thread.h"
-#include "core/system_log.h"
+#include "core/base/errors.h"
+#include "core/base/random.h"
+#include "core/base/simple_thread.h"
+#include "core/base/system_log.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/object/base_list.h"
+#include "core/object/instance_data.h"
+#include "core/object/message_dispatcher.h"
 #include "platform/clock.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 
 namespace korvandi {
 

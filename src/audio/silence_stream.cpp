@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/base_list.h"
-#include "core/errors.h"
+#include "core/base/errors.h"
+#include "core/object/base_list.h"
 
 namespace korvandi {
 

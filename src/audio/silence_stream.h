@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "audio/sound/decoder.h"
-#include "core/korvandi_stream.h"
-#include "core/update_object.h"
+#include "core/base/korvandi_stream.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 

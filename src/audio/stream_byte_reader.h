@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "audio/sound/byte_reader.h"
-#include "core/korvandi_stream.h"
+#include "core/base/korvandi_stream.h"
 
 namespace korvandi {
 

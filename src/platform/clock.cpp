@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/day_constants.h"
 #include "platform/exception.h"
 #include "platform/thread_registry.h"
 
@@ -23,10 +24,6 @@ namespace {
 // Deadlines further away than this are waited for without a time-out, so the
 // conversion to the system clock's nanoseconds cannot overflow (about 30,000 years).
 constexpr uint64_t kUnboundedDeadline = 1'000'000'000'000'000ULL;
-
-constexpr double kMsPerDay = 86'400'000.0;
-// Days from 1899-12-30 to 1970-01-01.
-constexpr int64_t kUnixEpochDays = 25569;
 
 // Acquire/release pairs with SetClock, so a clock installed on one thread is
 // seen fully constructed by every thread that reads it.
@@ -85,14 +82,14 @@ TDateTime TSystemClock::Now() {
     // Seconds since 1970 on the local wall clock; split into whole days and
     // milliseconds of the day so the fraction is exact to the millisecond.
     const int64_t localSeconds = static_cast<int64_t>(ts.tv_sec) + local.tm_gmtoff;
-    int64_t days = localSeconds / 86400;
-    int64_t secondOfDay = localSeconds % 86400;
+    int64_t days = localSeconds / kSecondsPerDay;
+    int64_t secondOfDay = localSeconds % kSecondsPerDay;
     if (secondOfDay < 0) {
-        secondOfDay += 86400;
+        secondOfDay += kSecondsPerDay;
         --days;
     }
     const int64_t msOfDay = secondOfDay * 1000 + ts.tv_nsec / 1'000'000;
-    return static_cast<double>(days + kUnixEpochDays) + static_cast<double>(msOfDay) / kMsPerDay;
+    return static_cast<double>(days + kUnixEpochDays) + static_cast<double>(msOfDay) / kMillisecondsPerDay;
 }
 
 bool TSystemClock::WaitUntil(std::condition_variable& iCondition, std::unique_lock<std::mutex>& iLock,
@@ -253,7 +250,7 @@ TDateTime TVirtualClock::Now() {
     std::lock_guard lock(fState->mutex);
     // Derived from the tick count rather than summed per advance, so many
     // small advances add no rounding drift.
-    return fState->nowBase + static_cast<double>(fState->ticks - fState->nowBaseTicks) / kMsPerDay;
+    return fState->nowBase + static_cast<double>(fState->ticks - fState->nowBaseTicks) / kMillisecondsPerDay;
 }
 
 bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_lock<std::mutex>& iLock,

@@ -6,9 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/cached_cast.h"
-#include "core/instance_data.h"
-#include "core/time_value.h"
+#include "core/base/cached_cast.h"
+#include "core/base/time_value.h"
+#include "core/object/instance_data.h"
+#include "platform/day_constants.h"
 #include "playlist/playlist.h"
 
 namespace korvandi {
@@ -21,8 +22,6 @@ TDateTime Frac(TDateTime iValue) {
 }
 
 constexpr TDateTime kHour = 1.0 / 24;
-constexpr int64_t kMillisecondsPerDay = 86400000;
-constexpr int64_t kMillisecondsPerHour = 3600000;
 
 int64_t Milliseconds(TDateTime iDays) {
     return std::llround(iDays * kMillisecondsPerDay);

@@ -5,17 +5,17 @@
 #include <map>
 #include <mutex>
 
-#include "core/factory.h"
-#include "core/interface_query.h"
-#include "core/module.h"
-#include "core/playlist_contracts.h"
-#include "core/scripting_contracts.h"
-#include "core/string_list.h"
-#include "core/strings_adapter.h"
-#include "core/system_log.h"
-#include "core/translate.h"
+#include "core/base/interface_query.h"
+#include "core/base/string_list.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/contracts/scripting_contracts.h"
+#include "core/object/factory.h"
+#include "core/object/module.h"
 #include "platform/crash_reporter.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 
 namespace korvandi {
 

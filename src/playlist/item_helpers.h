@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/factory_class.h"
-#include "core/instance_data.h"
+#include "core/object/factory_class.h"
+#include "core/object/instance_data.h"
 
 namespace korvandi {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/errors.h"
-#include "core/strings_adapter.h"
+#include "core/base/errors.h"
+#include "core/base/strings_adapter.h"
 
 namespace korvandi {
 

@@ -11,8 +11,8 @@
 // The list has no start times, title or base time. Its XML element is
 // "MultiPlaylist"; the entries' metadata is not part of it.
 
-#include "core/persistent_list.h"
-#include "core/playlist_contracts.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/object/persistent_list.h"
 
 namespace korvandi {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/playlist_contracts.h"
+#include "core/contracts/playlist_contracts.h"
 
 namespace korvandi {
 

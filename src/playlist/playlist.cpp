@@ -8,20 +8,20 @@
 #include <filesystem>
 #include <random>
 
-#include "core/cached_cast.h"
-#include "core/database_contracts.h"
-#include "core/date_time_format.h"
-#include "core/errors.h"
-#include "core/factory.h"
-#include "core/guid.h"
-#include "core/playlist_makers.h"
-#include "core/progress_indicator.h"
-#include "core/strings_adapter.h"
-#include "core/system_log.h"
-#include "core/text.h"
-#include "core/translate.h"
-#include "playlist/playlist_item.h"
-#include "playlist/playlist_storage.h"
+#include "core/base/cached_cast.h"
+#include "core/base/date_time_format.h"
+#include "core/base/errors.h"
+#include "core/base/guid.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/system_log.h"
+#include "core/base/text.h"
+#include "core/base/translate.h"
+#include "core/contracts/database_contracts.h"
+#include "core/contracts/progress_indicator.h"
+#include "core/instance/playlist_makers.h"
+#include "core/object/factory.h"
+#include "playlist/formats/playlist_storage.h"
+#include "playlist/items/playlist_item.h"
 
 namespace korvandi {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/enum_set.h"
-#include "core/flat_map.h"
-#include "core/playlist_contracts.h"
+#include "core/base/enum_set.h"
+#include "core/base/flat_map.h"
+#include "core/contracts/playlist_contracts.h"
 #include "playlist/playlist_item_metadata.h"
 
 namespace korvandi {

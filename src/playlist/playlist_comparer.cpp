@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/base_list.h"
-#include "core/diff_lists.h"
+#include "core/base/diff_lists.h"
+#include "core/object/base_list.h"
 
 namespace korvandi {
 

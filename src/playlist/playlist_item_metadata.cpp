@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/base_list.h"
-#include "playlist/envelope.h"
+#include "core/object/base_list.h"
+#include "playlist/items/envelope.h"
 #include "playlist/xml_helpers.h"
 
 namespace korvandi {

@@ -23,9 +23,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/enums_item.h"
-#include "core/persistent_list_item.h"
-#include "core/time_value.h"
+#include "core/base/enums_item.h"
+#include "core/base/time_value.h"
+#include "core/object/persistent_list_item.h"
 
 namespace korvandi {
 

@@ -2,23 +2,23 @@
 
 #include <mutex>
 
-#include "core/core_library.h"
-#include "core/module_registry.h"
-#include "core/playlist_makers.h"
-#include "playlist/command_playlist_item.h"
-#include "playlist/cue_data.h"
-#include "playlist/digas_playlist_importer.h"
-#include "playlist/envelope.h"
-#include "playlist/inline_data.h"
-#include "playlist/kvpe_playlist_exporter.h"
-#include "playlist/mp3_file_type_handler.h"
+#include "core/instance/core_library.h"
+#include "core/instance/playlist_makers.h"
+#include "core/object/module_registry.h"
+#include "playlist/formats/digas_playlist_importer.h"
+#include "playlist/formats/kvpe_playlist_exporter.h"
+#include "playlist/formats/mp3_file_type_handler.h"
+#include "playlist/formats/playlist_storage.h"
+#include "playlist/items/command_playlist_item.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/envelope.h"
+#include "playlist/items/inline_data.h"
+#include "playlist/items/region_container_db_template_item.h"
+#include "playlist/items/region_container_playlist_item.h"
 #include "playlist/multi_playlist.h"
 #include "playlist/playlist_comparer.h"
 #include "playlist/playlist_item_metadata.h"
-#include "playlist/playlist_storage.h"
 #include "playlist/recycle_bin_playlist.h"
-#include "playlist/region_container_db_template_item.h"
-#include "playlist/region_container_playlist_item.h"
 #include "playlist/regions_module.h"
 
 namespace korvandi {
@@ -26,17 +26,17 @@ namespace korvandi {
 namespace {
 
 constexpr TInterfaceEntry kInterfaces[] = {
-    // playlist/cue_data.h
+    // playlist/items/cue_data.h
     InterfaceEntry<ICueDataItem>(),
     InterfaceEntry<ITrackCueDataItem>(),
     InterfaceEntry<IBaseMarkerCueDataItem>(),
     InterfaceEntry<IMarkerCueDataitem>(),
     InterfaceEntry<IEOFWarningCueDataItem>(),
     InterfaceEntry<ICueData>(),
-    // playlist/envelope.h
+    // playlist/items/envelope.h
     InterfaceEntry<IEnvelopePoint>(),
     InterfaceEntry<IEnvelope>(),
-    // playlist/inline_data.h
+    // playlist/items/inline_data.h
     InterfaceEntry<IInlineData>(),
     // playlist/playlist_comparer.h
     InterfaceEntry<IPlaylistComparerItemMetadata>(),
@@ -44,11 +44,11 @@ constexpr TInterfaceEntry kInterfaces[] = {
     // playlist/playlist_item_metadata.h
     InterfaceEntry<IPersistentPlaylistItemMetadata>(),
     InterfaceEntry<IPlaylistItemMetadata>(),
-    // playlist/playlist_storage.h
+    // playlist/formats/playlist_storage.h
     InterfaceEntry<IPlaylistStorage>(),
     InterfaceEntry<IPlaylistImporter>(),
     InterfaceEntry<IPlaylistExporter>(),
-    // playlist/region_container_db_template_item.h
+    // playlist/items/region_container_db_template_item.h
     InterfaceEntry<IRegionContainerDBTemplateItem>(),
 };
 

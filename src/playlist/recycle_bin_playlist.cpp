@@ -1,6 +1,6 @@
 #include "playlist/recycle_bin_playlist.h"
 
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 
 namespace korvandi {
 

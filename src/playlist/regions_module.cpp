@@ -1,12 +1,12 @@
 #include "playlist/regions_module.h"
 
-#include "core/configuration.h"
-#include "core/factory.h"
-#include "core/korvandi_instance.h"
-#include "core/strings_adapter.h"
-#include "core/translate.h"
-#include "playlist/region_container_db_template_item.h"
-#include "playlist/region_container_playlist_item.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/translate.h"
+#include "core/config/configuration.h"
+#include "core/instance/korvandi_instance.h"
+#include "core/object/factory.h"
+#include "playlist/items/region_container_db_template_item.h"
+#include "playlist/items/region_container_playlist_item.h"
 
 namespace korvandi {
 

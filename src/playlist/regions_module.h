@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/module.h"
+#include "core/object/module.h"
 
 namespace korvandi {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/string_list.h"
+#include "core/base/string_list.h"
 
 namespace korvandi {
 

@@ -8,8 +8,8 @@
 
 #include <atomic>
 
-#include "core/strings_adapter.h"
-#include "core/update_object.h"
+#include "core/base/strings_adapter.h"
+#include "core/object/update_object.h"
 #include "playlist/string_list_ex.h"
 
 namespace korvandi {

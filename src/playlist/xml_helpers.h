@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/xml_document.h"
+#include "core/base/xml_document.h"
 
 namespace korvandi {
 

@@ -2,11 +2,12 @@
 
 #include <fmt/printf.h>
 
-#include "core/base_list.h"
-#include "core/errors.h"
-#include "core/placeholders.h"
-#include "core/translate.h"
-#include "core/value_conversions.h"
+#include "core/base/errors.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
+#include "core/instance/placeholders.h"
+#include "core/object/base_list.h"
+#include "platform/day_constants.h"
 #include "playlist/xml_helpers.h"
 #include "playout/playback_control.h"
 
@@ -20,7 +21,6 @@ constexpr const char* kUseVariablesNode = "UseVariables";
 constexpr const char* kPlaylistNode = "Playlist";
 // Older documents name the playlist so.
 constexpr const char* kPlaybackControlNode = "PlaybackControl";
-constexpr double kSecondsPerDay = 86400.0;
 
 } // namespace
 

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "core/persistent_list_item.h"
-#include "core/playout_contracts.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/object/persistent_list_item.h"
 
 namespace korvandi {
 

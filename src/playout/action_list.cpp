@@ -2,9 +2,9 @@
 
 #include <fmt/printf.h>
 
-#include "core/base_list.h"
-#include "core/logger.h"
-#include "core/translate.h"
+#include "core/base/translate.h"
+#include "core/instance/logger.h"
+#include "core/object/base_list.h"
 #include "playlist/item_helpers.h"
 #include "playout/action.h"
 #include "playout/action_runner.h"

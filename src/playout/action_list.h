@@ -6,8 +6,8 @@
 // under IAction; an item element names its class in its "Class" attribute
 // when it is called "Action", else by its own name.
 
-#include "core/persistent_list.h"
-#include "core/playout_contracts.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/object/persistent_list.h"
 
 namespace korvandi {
 

@@ -3,8 +3,8 @@
 // TActionRunner: an action list queued for the instance's message thread,
 // with the default playlist and time offset it runs with.
 
-#include "core/instance_object.h"
-#include "core/playout_contracts.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/object/instance_object.h"
 
 namespace korvandi {
 

@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/day_constants.h"
+
 namespace korvandi {
 
 namespace {
-
-constexpr double kSecondsPerDay = 86400;
-constexpr double kMsPerDay = 86400000;
-constexpr double kMicrosPerDay = 86400000000.0;
 
 // Milliseconds from iNow until iMoment, rounded up. The difference of two
 // dates near today carries an error of about a nanosecond, so it is rounded
 // to whole microseconds first: 2970 ms ahead must not read as 2971.
 double WholeMsUntil(TDateTime iMoment, TDateTime iNow) {
-    return std::ceil(static_cast<double>(std::llround((iMoment - iNow) * kMicrosPerDay)) / 1000.0);
+    return std::ceil(static_cast<double>(std::llround((iMoment - iNow) * kMicrosecondsPerDay)) / 1000.0);
 }
 
 // A fixed-time item this close waits for its moment; further ahead it waits
@@ -108,7 +106,8 @@ TAutomationPass TAutomationPlanner::Pass(const TPlaybackSnapshot& iSnapshot, con
         if (wait > 0 && wait < kShortWaitSeconds) {
             // The same sum as the update thread's test, so its wake-up
             // always finds the wait within the lead.
-            const TDateTime wakeAt = item.Start - kFixedStartLeadMs / kMsPerDay;
+            const TDateTime wakeAt =
+                item.Start - static_cast<double>(kFixedStartLeadMs) / kMillisecondsPerDay;
             // The lock is not held meanwhile.
             if (iNow < wakeAt) return {TAutomationMove::amWait, index, holder, wakeAt};
             startAt = item.Start;
@@ -179,7 +178,7 @@ TAutomationStart TAutomationPlanner::Start(TPlayerState iState, TDateTime iStart
     if (startAt < 0) return {TAutomationStartKind::askStart};
     if (!iSchedulable) return {TAutomationStartKind::askWaitForTime, startAt};
     return {TAutomationStartKind::askStart, startAt,
-            static_cast<uint64_t>(std::llround((startAt - iNow) * kMicrosPerDay))};
+            static_cast<uint64_t>(std::llround((startAt - iNow) * kMicrosecondsPerDay))};
 }
 
 bool TAutomationPlanner::ReleasesPlayer(const TPlayerView& iPlayer) const {
@@ -214,7 +213,7 @@ TFixedTimeStep TAutomationPlanner::FixedTimeStep(const TAutomationState& iState,
     // Jumped already, its start waits for the time (a source that cannot
     // schedule it): not again before then.
     if (iFixed.IsJumpItem && iNow < iFixed.Due) return {};
-    if (iNow < iFixed.Due - kFixedStartLeadMs / kMsPerDay) return {};
+    if (iNow < iFixed.Due - static_cast<double>(kFixedStartLeadMs) / kMillisecondsPerDay) return {};
     return {TFixedTimeMove::ftmJump, iFixed.Due > iNow ? iFixed.Due : -1};
 }
 
@@ -243,7 +242,7 @@ bool TAutomationPlanner::HandsOverBy(const TPlaybackSnapshot& iSnapshot, TDateTi
             return false;
         // Where it hands over: its start-next point, fade-out point or end.
         const TDateTime handOver = player.StartTime + (player.End - player.StartPosition) / kSecondsPerDay;
-        if (handOver > iMoment + kHandOverToleranceMs / kMsPerDay) return false;
+        if (handOver > iMoment + kHandOverToleranceMs / kMillisecondsPerDay) return false;
     }
     return true;
 }

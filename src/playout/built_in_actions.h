@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "core/playout_contracts.h"
-#include "core/time_value.h"
+#include "core/base/time_value.h"
+#include "core/contracts/playout_contracts.h"
 #include "playout/action.h"
 
 namespace korvandi {

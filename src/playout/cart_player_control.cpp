@@ -2,14 +2,14 @@
 
 #include <fmt/printf.h>
 
-#include "core/audio_device_config.h"
-#include "core/audio_device_list.h"
-#include "core/configuration.h"
-#include "core/factory.h"
-#include "core/persistent_list_item.h"
-#include "core/strings_adapter.h"
-#include "core/value_conversions.h"
-#include "core/xml_document.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/value_conversions.h"
+#include "core/base/xml_document.h"
+#include "core/config/configuration.h"
+#include "core/instance/audio_device_config.h"
+#include "core/instance/audio_device_list.h"
+#include "core/object/factory.h"
+#include "core/object/persistent_list_item.h"
 
 namespace korvandi {
 

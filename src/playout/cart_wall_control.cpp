@@ -5,11 +5,11 @@
 #include <cstring>
 #include <exception>
 
-#include "core/configuration.h"
-#include "core/enum_config.h"
-#include "core/korvandi_reg_expr.h"
-#include "core/remote_controller.h"
-#include "core/xml_document.h"
+#include "core/base/korvandi_reg_expr.h"
+#include "core/base/xml_document.h"
+#include "core/config/configuration.h"
+#include "core/config/enum_config.h"
+#include "core/config/remote_controller.h"
 
 namespace korvandi {
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "core/enums_player.h"
+#include "core/base/enums_player.h"
 #include "playout/cart_player_control.h"
 
 namespace korvandi {

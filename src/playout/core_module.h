@@ -6,7 +6,7 @@
 // add, those a database template may add), the system's own playlist
 // filters, the built-in actions and the track marker.
 
-#include "core/module.h"
+#include "core/object/module.h"
 
 namespace korvandi {
 

@@ -3,17 +3,18 @@
 #include <cmath>
 #include <fmt/printf.h>
 
-#include "core/base_list.h"
-#include "core/configuration.h"
-#include "core/database_list.h"
-#include "core/date_time_format.h"
-#include "core/date_time_stamp.h"
-#include "core/errors.h"
-#include "core/factory.h"
-#include "core/logger.h"
-#include "core/translate.h"
-#include "core/value_conversions.h"
-#include "playlist/command_playlist_item.h"
+#include "core/base/date_time_format.h"
+#include "core/base/date_time_stamp.h"
+#include "core/base/errors.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
+#include "core/config/configuration.h"
+#include "core/instance/database_list.h"
+#include "core/instance/logger.h"
+#include "core/object/base_list.h"
+#include "core/object/factory.h"
+#include "platform/day_constants.h"
+#include "playlist/items/command_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playlist/xml_helpers.h"
 #include "playout/built_in_actions.h"
@@ -22,9 +23,6 @@
 namespace korvandi {
 
 namespace {
-
-using date_time_detail::kMsPerDay;
-using date_time_detail::kMsPerHour;
 
 TClassInfo DatabaseActionInfo(TClassInfo iInfo, const char* iClassID, const char* iDescription) {
     iInfo.ClassID(iClassID).Description(iDescription).Category(kDatabaseCategory);
@@ -52,8 +50,9 @@ const TClassInfo TDatabaseAppendPlaylistAction::ClassInfo =
 TDateTime HourSlotOf(TDateTime iTime) {
     // Whole milliseconds first: 14:00:00.000 held as a double may fall a hair
     // short of the hour and must still count as 14:00.
-    const int64_t ms = std::llround(iTime * static_cast<double>(kMsPerDay));
-    const int64_t hours = ms >= 0 ? ms / kMsPerHour : -((-ms + kMsPerHour - 1) / kMsPerHour);
+    const int64_t ms = std::llround(iTime * static_cast<double>(kMillisecondsPerDay));
+    const int64_t hours =
+        ms >= 0 ? ms / kMillisecondsPerHour : -((-ms + kMillisecondsPerHour - 1) / kMillisecondsPerHour);
     return static_cast<double>(hours) / 24.0;
 }
 

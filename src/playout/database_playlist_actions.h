@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "core/database_contracts.h"
-#include "core/enum_set.h"
+#include "core/base/enum_set.h"
+#include "core/contracts/database_contracts.h"
 #include "playout/action.h"
 #include "playout/built_in_actions.h"
 

@@ -1,10 +1,10 @@
 #include "playout/event_list.h"
 
-#include "core/base_list.h"
-#include "core/date_time_stamp.h"
-#include "core/factory.h"
-#include "core/logger.h"
-#include "core/simple_thread.h"
+#include "core/base/date_time_stamp.h"
+#include "core/base/simple_thread.h"
+#include "core/instance/logger.h"
+#include "core/object/base_list.h"
+#include "core/object/factory.h"
 #include "playlist/xml_helpers.h"
 #include "playout/action_list.h"
 

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "core/persistent_list.h"
-#include "core/playout_contracts.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/object/persistent_list.h"
 
 namespace korvandi {
 

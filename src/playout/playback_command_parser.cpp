@@ -5,8 +5,8 @@
 
 #include <fmt/printf.h>
 
-#include "core/korvandi_reg_expr.h"
-#include "core/text.h"
+#include "core/base/korvandi_reg_expr.h"
+#include "core/base/text.h"
 
 namespace korvandi {
 

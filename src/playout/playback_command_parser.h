@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/enums_player.h"
+#include "core/base/enums_player.h"
 
 namespace korvandi {
 

@@ -7,15 +7,15 @@
 #include <cmath>
 #include <fmt/printf.h>
 
-#include "core/audio_device_config.h"
-#include "core/base_message.h"
-#include "core/configuration.h"
-#include "core/enum_config.h"
-#include "core/factory.h"
-#include "core/message_dispatcher.h"
-#include "core/remote_controller.h"
-#include "core/standard_action_list.h"
-#include "core/system_log.h"
+#include "core/base/system_log.h"
+#include "core/config/configuration.h"
+#include "core/config/enum_config.h"
+#include "core/config/remote_controller.h"
+#include "core/instance/audio_device_config.h"
+#include "core/instance/standard_action_list.h"
+#include "core/object/base_message.h"
+#include "core/object/factory.h"
+#include "core/object/message_dispatcher.h"
 #include "platform/exception.h"
 
 namespace korvandi {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/playout_contracts.h"
+#include "core/contracts/playout_contracts.h"
 #include "playout/assist_planner.h"
 #include "playout/automation_planner.h"
 #include "playout/event_list.h"

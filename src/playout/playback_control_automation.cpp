@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "audio/audio_source.h"
-#include "core/date_time_format.h"
-#include "core/remote_controller.h"
-#include "core/system_log.h"
-#include "playlist/silence_playlist_item.h"
+#include "core/base/date_time_format.h"
+#include "core/base/system_log.h"
+#include "core/config/remote_controller.h"
+#include "playlist/items/silence_playlist_item.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/system_log.h"
+#include "core/base/system_log.h"
 #include "platform/exception.h"
-#include "playlist/playlist_item.h"
+#include "playlist/items/playlist_item.h"
 
 namespace korvandi {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/enums_player.h"
-#include "core/simple_thread.h"
+#include "core/base/enums_player.h"
+#include "core/base/simple_thread.h"
 #include "playlist/playlist.h"
 #include "playout/source_control.h"
 

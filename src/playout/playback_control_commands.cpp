@@ -10,10 +10,10 @@
 
 #include <fmt/printf.h>
 
-#include "core/factory.h"
-#include "core/system_log.h"
-#include "core/text.h"
-#include "playlist/playlist_storage.h"
+#include "core/base/system_log.h"
+#include "core/base/text.h"
+#include "core/object/factory.h"
+#include "playlist/formats/playlist_storage.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {

@@ -4,13 +4,13 @@
 
 #include <fmt/printf.h>
 
-#include "core/configuration.h"
-#include "core/factory.h"
-#include "core/module.h"
-#include "core/system_log.h"
+#include "core/base/system_log.h"
+#include "core/config/configuration.h"
+#include "core/object/factory.h"
+#include "core/object/module.h"
 #include "platform/platform.h"
+#include "playlist/formats/playlist_storage.h"
 #include "playlist/item_helpers.h"
-#include "playlist/playlist_storage.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {

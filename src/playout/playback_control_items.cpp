@@ -5,11 +5,11 @@
 
 #include <fmt/printf.h>
 
-#include "core/audio_device_list.h"
-#include "core/errors.h"
-#include "core/interface_query.h"
-#include "core/system_log.h"
-#include "playlist/playlist_item.h"
+#include "core/base/errors.h"
+#include "core/base/interface_query.h"
+#include "core/base/system_log.h"
+#include "core/instance/audio_device_list.h"
+#include "playlist/items/playlist_item.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {

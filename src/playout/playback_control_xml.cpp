@@ -4,7 +4,7 @@
 //     <EventList> ... </EventList>     only with plcoSaveEvents
 //   </PlaybackControl>
 
-#include "playlist/playlist_storage.h"
+#include "playlist/formats/playlist_storage.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {

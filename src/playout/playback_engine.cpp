@@ -5,19 +5,19 @@
 
 #include <fmt/printf.h>
 
-#include "core/base_message.h"
-#include "core/client_list.h"
-#include "core/configuration.h"
-#include "core/enum_config.h"
-#include "core/errors.h"
-#include "core/factory.h"
-#include "core/message_dispatcher.h"
-#include "core/remote_controller.h"
-#include "core/system_log.h"
-#include "core/text.h"
-#include "core/value_conversions.h"
-#include "core/xml_document.h"
-#include "playlist/playlist_storage.h"
+#include "core/base/errors.h"
+#include "core/base/system_log.h"
+#include "core/base/text.h"
+#include "core/base/value_conversions.h"
+#include "core/base/xml_document.h"
+#include "core/config/configuration.h"
+#include "core/config/enum_config.h"
+#include "core/config/remote_controller.h"
+#include "core/object/base_message.h"
+#include "core/object/client_list.h"
+#include "core/object/factory.h"
+#include "core/object/message_dispatcher.h"
+#include "playlist/formats/playlist_storage.h"
 
 namespace korvandi {
 

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "core/playout_contracts.h"
-#include "core/update_object.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/object/update_object.h"
 #include "playout/cart_wall_control.h"
 #include "playout/playback_control.h"
 

@@ -8,10 +8,10 @@
 
 #include <vector>
 
-#include "core/enums_item.h"
-#include "core/enums_player.h"
-#include "core/time_value.h"
-#include "core/variant.h"
+#include "core/base/enums_item.h"
+#include "core/base/enums_player.h"
+#include "core/base/time_value.h"
+#include "core/base/variant.h"
 
 namespace korvandi {
 

@@ -5,15 +5,15 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "core/audio_device_list.h"
-#include "core/base_list.h"
-#include "core/korvandi_reg_expr.h"
-#include "core/message_dispatcher.h"
-#include "core/persistent_list_item.h"
-#include "core/remote_controller.h"
-#include "core/simple_thread.h"
-#include "core/text.h"
-#include "playlist/playlist_item.h"
+#include "core/base/korvandi_reg_expr.h"
+#include "core/base/simple_thread.h"
+#include "core/base/text.h"
+#include "core/config/remote_controller.h"
+#include "core/instance/audio_device_list.h"
+#include "core/object/base_list.h"
+#include "core/object/message_dispatcher.h"
+#include "core/object/persistent_list_item.h"
+#include "playlist/items/playlist_item.h"
 
 namespace korvandi {
 

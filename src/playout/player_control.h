@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/audio_contracts.h"
-#include "core/enums_player.h"
-#include "core/playlist_contracts.h"
-#include "core/update_object.h"
-#include "core/value_conversions.h"
+#include "core/base/enums_player.h"
+#include "core/base/value_conversions.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/object/update_object.h"
 #include "playout/source_control.h"
 
 namespace korvandi {

@@ -2,9 +2,9 @@
 
 #include <fmt/printf.h>
 
-#include "core/audio_device_config.h"
-#include "core/configuration.h"
-#include "core/enum_config.h"
+#include "core/config/configuration.h"
+#include "core/config/enum_config.h"
+#include "core/instance/audio_device_config.h"
 
 namespace korvandi {
 

@@ -5,7 +5,7 @@
 // from 0), locked together with their playback control, and knowing which
 // item types they may load on their own.
 
-#include "core/enums_item.h"
+#include "core/base/enums_item.h"
 #include "playout/player_control.h"
 
 namespace korvandi {

@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "audio/audio_library.h"
-#include "core/module_registry.h"
-#include "core/playlist_makers.h"
+#include "core/instance/playlist_makers.h"
+#include "core/object/module_registry.h"
 #include "playout/action_list.h"
 #include "playout/built_in_actions.h"
 #include "playout/cart_player_control.h"

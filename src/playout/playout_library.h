@@ -1,10 +1,10 @@
 #pragma once
 
-// The playout engine's part of the program's assembly (see core/core_library.h).
+// The playout engine's part of the program's assembly (see core/instance/core_library.h).
 
 #include <span>
 
-#include "core/interface.h"
+#include "core/base/interface.h"
 
 namespace korvandi {
 

@@ -4,20 +4,19 @@
 #include <cmath>
 
 #include "audio/audio_source.h"
-#include "core/base_list.h"
-#include "core/enums_system.h"
-#include "core/persistent_list_item.h"
+#include "core/base/enums_system.h"
+#include "core/object/base_list.h"
+#include "core/object/persistent_list_item.h"
 #include "platform/clock.h"
-#include "playlist/cue_data.h"
-#include "playlist/silence_playlist_item.h"
+#include "platform/day_constants.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/silence_playlist_item.h"
 
 namespace korvandi {
 
 namespace {
 
 inline constexpr const char* kItemBuiltNoSource = "The item built no audio source";
-
-constexpr double kMicrosPerDay = 86'400'000'000.0;
 
 // Seconds since iStartTick; 0 while a scheduled start has not sounded yet.
 TTimeValue DurationSince(uint64_t iStartTick) {
@@ -177,7 +176,7 @@ void TBaseSourceControl::DoPlay(uint64_t iMicros) {
     if (scheduled) {
         scheduled->StartAt(iMicros);
         // Everything that counts from the start counts from when it sounds.
-        fStartDelay = static_cast<double>(iMicros - now) / kMicrosPerDay;
+        fStartDelay = static_cast<double>(iMicros - now) / kMicrosecondsPerDay;
         fStartTick = iMicros / 1000;
     } else {
         fSource->Start();

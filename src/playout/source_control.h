@@ -14,11 +14,11 @@
 #include <array>
 #include <cstdint>
 
-#include "core/audio_contracts.h"
-#include "core/enums_item.h"
-#include "core/enums_player.h"
-#include "core/playlist_contracts.h"
-#include "core/update_object.h"
+#include "core/base/enums_item.h"
+#include "core/base/enums_player.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 

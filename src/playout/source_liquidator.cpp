@@ -1,7 +1,7 @@
 #include "playout/source_liquidator.h"
 
-#include "core/base_list.h"
-#include "core/message_queue.h"
+#include "core/object/base_list.h"
+#include "core/object/message_queue.h"
 #include "playout/player_control.h"
 #include "playout/source_control.h"
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "core/instance_data.h"
-#include "core/interface.h"
+#include "core/base/interface.h"
+#include "core/object/instance_data.h"
 
 namespace korvandi {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "app/instance_adapter.h"
-#include "core/factory.h"
-#include "core/module.h"
-#include "core/xml_document.h"
+#include "core/base/xml_document.h"
+#include "core/object/factory.h"
+#include "core/object/module.h"
 #include "playlist/playlist.h"
 #include "playout/action_list.h"
 #include "playout/core_module.h"

@@ -9,9 +9,9 @@
 #include "app/command_line.h"
 #include "app/instance_adapter.h"
 #include "app/startup.h"
-#include "core/factory.h"
-#include "core/main_window_class.h"
-#include "core/message_box.h"
+#include "core/base/message_box.h"
+#include "core/contracts/main_window_class.h"
+#include "core/object/factory.h"
 #include "platform/crash_reporter.h"
 #include "support/temp_folder.h"
 

@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "core/audio_device_list.h"
-#include "core/client_list.h"
-#include "core/fake_instance.h"
-#include "core/ini_file_configuration.h"
-#include "core/logger.h"
-#include "core/module.h"
-#include "core/strings_adapter.h"
-#include "core/test_observer.h"
-#include "core/test_recorder.h"
+#include "core/base/strings_adapter.h"
+#include "core/config/ini_file_configuration.h"
+#include "core/instance/audio_device_list.h"
+#include "core/instance/logger.h"
+#include "core/object/client_list.h"
+#include "core/object/module.h"
 #include "platform/clock.h"
-#include "playlist/cueable_playlist_item.h"
-#include "playlist/playable_playlist_item.h"
+#include "playlist/items/cueable_playlist_item.h"
+#include "playlist/items/playable_playlist_item.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
+#include "support/test_observer.h"
+#include "support/test_recorder.h"
 
 namespace korvandi::test {
 

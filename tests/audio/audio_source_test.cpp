@@ -2,7 +2,7 @@
 
 #include "audio/audio_source.h"
 #include "audio_fixture.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -8,8 +8,8 @@
 #include "audio/tools/auto_cue_engine.h"
 #include "audio/tools/file_encoders.h"
 #include "audio_fixture.h"
-#include "core/factory.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/ini_file_configuration.h"
+#include "core/object/factory.h"
 #include "support/stub_file_item.h"
 #include "support/temp_folder.h"
 

@@ -11,15 +11,15 @@
 #include "audio/sound/wave_writer.h"
 #include "audio_fixture.h"
 #include "bass_fixture.h"
-#include "core/audio_device_list.h"
-#include "core/ini_file_configuration.h"
-#include "core/korvandi_stream.h"
-#include "core/stream.h"
-#include "core/strings_adapter.h"
-#include "core/test_signal.h"
-#include "core/value_conversions.h"
-#include "playlist/envelope.h"
+#include "core/base/korvandi_stream.h"
+#include "core/base/stream.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/value_conversions.h"
+#include "core/config/ini_file_configuration.h"
+#include "core/instance/audio_device_list.h"
+#include "playlist/items/envelope.h"
 #include "support/temp_folder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

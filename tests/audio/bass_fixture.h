@@ -19,9 +19,9 @@
 #include "audio/sound/sound_error.h"
 #include "audio/sound/wave_writer.h"
 #include "audio_fixture.h"
-#include "core/audio_device_list.h"
-#include "core/ini_file_configuration.h"
-#include "core/strings_adapter.h"
+#include "core/base/strings_adapter.h"
+#include "core/config/ini_file_configuration.h"
+#include "core/instance/audio_device_list.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "audio/tools/vst_plugin.h"
-#include "core/configuration.h"
-#include "core/log_capture.h"
-#include "core/services_instance.h"
+#include "core/config/configuration.h"
+#include "support/log_capture.h"
+#include "support/services_instance.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

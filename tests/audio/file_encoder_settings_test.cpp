@@ -9,9 +9,9 @@
 
 #include "audio/sound/decoder.h"
 #include "audio/tools/file_encoder_settings.h"
-#include "core/configuration.h"
-#include "core/services_instance.h"
-#include "core/system_log.h"
+#include "core/base/system_log.h"
+#include "core/config/configuration.h"
+#include "support/services_instance.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -29,16 +29,16 @@
 #include "audio/sound/jack_client.h"
 #include "audio/sound/mixer.h"
 #include "audio_fixture.h"
-#include "core/audio_device_list.h"
-#include "core/client_list.h"
-#include "core/ini_file_configuration.h"
-#include "core/log_capture.h"
-#include "core/strings_adapter.h"
-#include "core/test_signal.h"
+#include "core/base/strings_adapter.h"
+#include "core/config/ini_file_configuration.h"
+#include "core/instance/audio_device_list.h"
+#include "core/object/client_list.h"
 #include "sound_rig.h"
 #include "support/jack_server.h"
+#include "support/log_capture.h"
 #include "support/pulled_source.h"
 #include "support/temp_folder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -11,9 +11,9 @@
 #include "audio/sound/decoder.h"
 #include "audio/sound/wave_writer.h"
 #include "audio_fixture.h"
-#include "core/factory.h"
-#include "core/value_conversions.h"
-#include "playlist/file_playlist_item.h"
+#include "core/base/value_conversions.h"
+#include "core/object/factory.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playlist/playlist.h"
 #include "support/temp_folder.h"
 

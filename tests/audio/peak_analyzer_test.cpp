@@ -3,13 +3,13 @@
 
 #include "audio/sound/wave_writer.h"
 #include "audio/tools/peak_analyzer.h"
-#include "core/fake_instance.h"
-#include "core/test_observer.h"
-#include "core/test_recorder.h"
 #include "encode_fixture.h"
-#include "playlist/playlist_item.h"
+#include "playlist/items/playlist_item.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
 #include "support/temp_folder.h"
+#include "support/test_observer.h"
+#include "support/test_recorder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -11,9 +11,9 @@
 #include "audio/sound/portaudio_device.h"
 #include "audio/sound/portaudio_input.h"
 #include "audio/sound/sound_error.h"
-#include "core/test_signal.h"
 #include "sound_rig.h"
 #include "support/jack_server.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -6,7 +6,7 @@
 #include "audio/silence_stream.h"
 #include "audio/stream_byte_reader.h"
 #include "audio_fixture.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

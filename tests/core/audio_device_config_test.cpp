@@ -5,10 +5,10 @@
 #include <optional>
 #include <thread>
 
-#include "core/audio_device_config.h"
-#include "core/configuration.h"
-#include "error_text.h"
-#include "services_instance.h"
+#include "core/config/configuration.h"
+#include "core/instance/audio_device_config.h"
+#include "support/error_text.h"
+#include "support/services_instance.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

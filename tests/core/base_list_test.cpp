@@ -5,12 +5,12 @@
 #include <set>
 #include <thread>
 
-#include "core/errors.h"
-#include "core/observable_list.h"
-#include "fake_instance.h"
-#include "test_observer.h"
-#include "test_signal.h"
+#include "core/base/errors.h"
+#include "core/object/observable_list.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
+#include "support/test_observer.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

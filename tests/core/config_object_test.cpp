@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "core/config_object_list.h"
-#include "core/configuration.h"
-#include "core/errors.h"
-#include "error_text.h"
-#include "log_capture.h"
-#include "services_instance.h"
-#include "test_observer.h"
+#include "core/base/errors.h"
+#include "core/config/config_object_list.h"
+#include "core/config/configuration.h"
+#include "support/error_text.h"
+#include "support/log_capture.h"
+#include "support/services_instance.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

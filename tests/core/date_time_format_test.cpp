@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "core/date_time_format.h"
-#include "core/time_value.h"
-#include "core/value_conversions.h"
+#include "core/base/date_time_format.h"
+#include "core/base/time_value.h"
+#include "core/base/value_conversions.h"
 #include "platform/exception.h"
 
 using namespace korvandi;

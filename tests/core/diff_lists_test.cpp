@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
-#include "core/class_lookup.h"
-#include "core/diff_lists.h"
+#include "core/base/class_lookup.h"
+#include "core/base/diff_lists.h"
 #include "platform/exception.h"
 
 namespace korvandi {

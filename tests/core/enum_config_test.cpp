@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/enum_config.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/enum_config.h"
+#include "core/config/ini_file_configuration.h"
 #include "support/temp_folder.h"
 
 using korvandi::test::TTempFolder;

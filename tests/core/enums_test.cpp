@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "core/enums.h"
-#include "core/translate.h"
+#include "core/base/enums.h"
+#include "core/base/translate.h"
 #include "support/message_catalogue.h"
 
 using namespace korvandi;

@@ -3,14 +3,14 @@
 #include <atomic>
 #include <thread>
 
-#include "core/audio_contracts.h"
-#include "core/base_list.h"
-#include "core/database_contracts.h"
-#include "core/ini_file_configuration.h"
-#include "core/playlist_contracts.h"
-#include "core/playout_contracts.h"
-#include "error_text.h"
-#include "fake_instance.h"
+#include "core/config/ini_file_configuration.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/contracts/database_contracts.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/object/base_list.h"
+#include "support/error_text.h"
+#include "support/fake_instance.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;

@@ -1,4 +1,4 @@
-#include "core/file_manager.h"
+#include "core/instance/file_manager.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -9,15 +9,15 @@
 #include <regex>
 #include <thread>
 
-#include "core/configuration.h"
-#include "core/http_client_settings.h"
-#include "core/temp_file.h"
-#include "error_text.h"
-#include "log_capture.h"
-#include "services_instance.h"
+#include "core/base/http_client_settings.h"
+#include "core/base/temp_file.h"
+#include "core/config/configuration.h"
+#include "support/error_text.h"
+#include "support/log_capture.h"
+#include "support/services_instance.h"
 #include "support/silent_listener.h"
 #include "support/temp_folder.h"
-#include "test_signal.h"
+#include "support/test_signal.h"
 
 namespace korvandi {
 namespace {

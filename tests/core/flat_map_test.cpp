@@ -1,4 +1,4 @@
-#include "core/flat_map.h"
+#include "core/base/flat_map.h"
 
 #include <gtest/gtest.h>
 

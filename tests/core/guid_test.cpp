@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/guid.h"
+#include "core/base/guid.h"
 
 using namespace korvandi;
 

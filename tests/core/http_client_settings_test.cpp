@@ -1,4 +1,4 @@
-#include "core/http_client_settings.h"
+#include "core/base/http_client_settings.h"
 #include "support/silent_listener.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/auto_save_mem_ini_file.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/auto_save_mem_ini_file.h"
+#include "core/config/ini_file_configuration.h"
 #include "platform/exception.h"
 #include "support/temp_folder.h"
 

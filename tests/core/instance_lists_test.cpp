@@ -3,17 +3,17 @@
 #include <atomic>
 #include <thread>
 
-#include "core/client_list.h"
-#include "core/configuration.h"
-#include "core/database_list.h"
-#include "core/errors.h"
-#include "core/message_dispatcher.h"
-#include "core/module.h"
-#include "core/remote_controller.h"
-#include "log_capture.h"
-#include "services_instance.h"
-#include "test_recorder.h"
+#include "core/base/errors.h"
+#include "core/config/configuration.h"
+#include "core/config/remote_controller.h"
+#include "core/instance/database_list.h"
+#include "core/object/client_list.h"
+#include "core/object/message_dispatcher.h"
+#include "core/object/module.h"
 #include "support/idle.h"
+#include "support/log_capture.h"
+#include "support/services_instance.h"
+#include "support/test_recorder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

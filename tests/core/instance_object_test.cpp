@@ -4,17 +4,17 @@
 #include <thread>
 #include <vector>
 
-#include "core/errors.h"
-#include "core/factory_class.h"
-#include "core/instance_object.h"
-#include "core/message_queue.h"
-#include "core/system_log.h"
-#include "fake_instance.h"
-#include "log_capture.h"
+#include "core/base/errors.h"
+#include "core/base/system_log.h"
+#include "core/object/factory_class.h"
+#include "core/object/instance_object.h"
+#include "core/object/message_queue.h"
 #include "platform/platform.h"
-#include "test_recorder.h"
-#include "test_signal.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
+#include "support/log_capture.h"
+#include "support/test_recorder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/item_time.h"
+#include "core/base/item_time.h"
 
 using namespace korvandi;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/korvandi_reg_expr.h"
+#include "core/base/korvandi_reg_expr.h"
 
 namespace korvandi {
 namespace {

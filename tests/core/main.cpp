@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/core_library.h"
+#include "core/instance/core_library.h"
 
 // The core tests run with the core's assembly: its interfaces and its modules.
 int main(int argc, char** argv) {

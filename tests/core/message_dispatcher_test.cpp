@@ -3,12 +3,12 @@
 #include <set>
 #include <thread>
 
-#include "core/message_dispatcher.h"
+#include "core/object/message_dispatcher.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "test_recorder.h"
-#include "test_signal.h"
 #include "support/idle.h"
+#include "support/test_recorder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

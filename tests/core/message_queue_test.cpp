@@ -3,18 +3,18 @@
 #include <chrono>
 #include <thread>
 
-#include "core/errors.h"
-#include "core/main_thread.h"
-#include "core/message_queue.h"
-#include "core/simple_thread.h"
-#include "core/system_log.h"
-#include "fake_instance.h"
-#include "log_capture.h"
+#include "core/base/errors.h"
+#include "core/base/main_thread.h"
+#include "core/base/simple_thread.h"
+#include "core/base/system_log.h"
+#include "core/object/message_queue.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "test_recorder.h"
-#include "test_signal.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
+#include "support/log_capture.h"
+#include "support/test_recorder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

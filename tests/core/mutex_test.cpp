@@ -4,8 +4,8 @@
 #include <latch>
 #include <thread>
 
-#include "core/mutex.h"
-#include "test_signal.h"
+#include "core/base/mutex.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using korvandi::test::TSignal;

@@ -2,13 +2,13 @@
 
 #include <thread>
 
-#include "core/errors.h"
-#include "error_text.h"
-#include "fake_instance.h"
-#include "note_list.h"
+#include "core/base/errors.h"
+#include "support/error_text.h"
+#include "support/fake_instance.h"
+#include "support/note_list.h"
 #include "support/temp_folder.h"
-#include "test_observer.h"
-#include "test_signal.h"
+#include "support/test_observer.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -1,4 +1,4 @@
-#include "core/serial_port_manager.h"
+#include "core/instance/serial_port_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 
 #include <thread>
 
-#include "core/base_message.h"
-#include "core/com_port.h"
-#include "core/configuration.h"
-#include "core/main_thread.h"
-#include "core/strings_adapter.h"
-#include "log_capture.h"
-#include "services_instance.h"
+#include "core/base/main_thread.h"
+#include "core/base/strings_adapter.h"
+#include "core/config/configuration.h"
+#include "core/instance/com_port.h"
+#include "core/object/base_message.h"
+#include "support/log_capture.h"
 #include "support/pty_pair.h"
-#include "test_recorder.h"
+#include "support/services_instance.h"
+#include "support/test_recorder.h"
 
 namespace korvandi {
 namespace {

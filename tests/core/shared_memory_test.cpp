@@ -11,7 +11,7 @@
 
 using korvandi::test::TTempFolder;
 using korvandi::test::ReadWholeFile;
-#include "core/shared_memory.h"
+#include "core/base/shared_memory.h"
 
 using namespace korvandi;
 

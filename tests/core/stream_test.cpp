@@ -8,9 +8,9 @@
 
 using korvandi::test::TTempFolder;
 using korvandi::test::ReadWholeFile;
-#include "core/korvandi_stream.h"
-#include "core/stream.h"
-#include "test_signal.h"
+#include "core/base/korvandi_stream.h"
+#include "core/base/stream.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <thread>
 
-#include "core/progress_indicator.h"
-#include "core/strings_adapter.h"
-#include "test_signal.h"
+#include "core/base/strings_adapter.h"
+#include "core/contracts/progress_indicator.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 

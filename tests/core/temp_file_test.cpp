@@ -10,9 +10,9 @@
 
 using korvandi::test::TTempFolder;
 using korvandi::test::ReadWholeFile;
-#include "core/temp_file.h"
+#include "core/base/temp_file.h"
 #include "platform/platform.h"
-#include "test_signal.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/time_value.h"
-#include "core/value_conversions.h"
+#include "core/base/time_value.h"
+#include "core/base/value_conversions.h"
 #include "platform/exception.h"
 
 using namespace korvandi;

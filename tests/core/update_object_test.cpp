@@ -3,12 +3,12 @@
 #include <set>
 #include <thread>
 
-#include "core/update_object.h"
-#include "fake_instance.h"
+#include "core/object/update_object.h"
 #include "platform/platform.h"
-#include "test_recorder.h"
-#include "test_signal.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
+#include "support/test_recorder.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

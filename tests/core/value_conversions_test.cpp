@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/guid.h"
-#include "core/value_conversions.h"
+#include "core/base/guid.h"
+#include "core/base/value_conversions.h"
 
 namespace korvandi {
 namespace {

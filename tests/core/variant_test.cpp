@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/interfaced_object.h"
-#include "core/variant.h"
+#include "core/base/interfaced_object.h"
+#include "core/base/variant.h"
 
 using namespace korvandi;
 

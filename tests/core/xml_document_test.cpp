@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/text.h"
-#include "core/xml_document.h"
+#include "core/base/text.h"
+#include "core/base/xml_document.h"
 #include "support/temp_folder.h"
 
 using korvandi::test::TTempFolder;

@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "../core/fake_instance.h"
-#include "core/value_conversions.h"
+#include "core/base/value_conversions.h"
 #include "line_starts.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
+#include "support/fake_instance.h"
 
 using namespace korvandi;
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "../core/fake_instance.h"
-#include "core/xml_document.h"
+#include "core/base/xml_document.h"
+#include "support/fake_instance.h"
 
 namespace korvandi::test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/auto_save_mem_ini_file.h"
-#include "core/text.h"
+#include "core/base/text.h"
+#include "core/config/auto_save_mem_ini_file.h"
 
 using namespace korvandi;
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/playlist_contracts.h"
+#include "core/contracts/playlist_contracts.h"
 #include "fuzz_support.h"
-#include "playlist/cue_data.h"
-#include "playlist/playlist_item_classes.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/playlist_item_classes.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/persistent_list.h"
-#include "core/xml_document.h"
+#include "core/base/xml_document.h"
+#include "core/object/persistent_list.h"
 
 namespace korvandi::test {
 

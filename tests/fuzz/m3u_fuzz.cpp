@@ -17,14 +17,14 @@
 #include <string>
 #include <string_view>
 
-#include "../core/fake_instance.h"
 #include "../support/test_containers.h"
-#include "core/system_log.h"
+#include "core/base/system_log.h"
 #include "line_starts.h"
-#include "playlist/file_playlist_item.h"
+#include "playlist/formats/playlist_storage.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playlist/items/playlist_item_classes.h"
 #include "playlist/playlist.h"
-#include "playlist/playlist_item_classes.h"
-#include "playlist/playlist_storage.h"
+#include "support/fake_instance.h"
 
 using namespace korvandi;
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "platform/exception.h"
-#include "playlist/musifile_header.h"
+#include "playlist/formats/musifile_header.h"
 
 using namespace korvandi;
 

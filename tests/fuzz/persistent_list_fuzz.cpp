@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "../core/note_list.h"
 #include "fuzz_support.h"
 #include "list_round_trip.h"
+#include "support/note_list.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -12,13 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "../core/fake_instance.h"
 #include "../support/stub_file_item.h"
-#include "core/system_log.h"
+#include "core/base/system_log.h"
 #include "fuzz_support.h"
 #include "line_starts.h"
-#include "playlist/cueable_playlist_item.h"
+#include "playlist/items/cueable_playlist_item.h"
 #include "playlist/playlist.h"
+#include "support/fake_instance.h"
 
 using namespace korvandi;
 

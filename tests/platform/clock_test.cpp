@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/day_constants.h"
 #include "platform/platform.h"
 
 using namespace korvandi;
-
-namespace {
-
-constexpr double kMsPerDay = 86'400'000.0;
-
-} // namespace
 
 TEST(VirtualClock, DrivesTickCountAndNow) {
     TVirtualClock clock(5000, 46000.25);
@@ -24,18 +19,18 @@ TEST(VirtualClock, DrivesTickCountAndNow) {
 
     clock.Advance(90'000);
     EXPECT_EQ(GetTickCount64(), 95'000u);
-    EXPECT_NEAR(Now(), 46000.25 + 90'000 / kMsPerDay, 1e-9);
+    EXPECT_NEAR(Now(), 46000.25 + 90'000.0 / kMillisecondsPerDay, 1e-9);
 
     // Setting the date moves no ticks; later advances move both again.
     clock.SetNow(45000.0);
     EXPECT_EQ(GetTickCount64(), 95'000u);
     clock.Advance(1);
-    EXPECT_NEAR(Now(), 45000.0 + 1 / kMsPerDay, 1e-9);
+    EXPECT_NEAR(Now(), 45000.0 + 1.0 / kMillisecondsPerDay, 1e-9);
 
     // A million small steps add up without drift.
     for (int i = 0; i < 1'000'000; ++i)
         clock.Advance(1);
-    EXPECT_NEAR(Now(), 45000.0 + 1'000'001 / kMsPerDay, 1e-9);
+    EXPECT_NEAR(Now(), 45000.0 + 1'000'001.0 / kMillisecondsPerDay, 1e-9);
 }
 
 TEST(VirtualClock, ScopedClockRestoresTheSystemClock) {

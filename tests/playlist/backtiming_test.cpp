@@ -1,10 +1,10 @@
 #include <cmath>
 #include <map>
 
-#include "core/date_time_format.h"
-#include "core/test_observer.h"
+#include "core/base/date_time_format.h"
 #include "playlist_fixture.h"
 #include "support/idle.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -5,9 +5,9 @@
 // the dispatcher's thread: the items have caught up with their content once
 // the system is idle (support/idle.h).
 
-#include "playlist/container_playlist_item.h"
+#include "playlist/items/container_playlist_item.h"
+#include "playlist/items/region_container_playlist_item.h"
 #include "playlist/multi_playlist.h"
-#include "playlist/region_container_playlist_item.h"
 #include "playlist_fixture.h"
 #include "support/idle.h"
 

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "container_fixture.h"
-#include "core/audio_device_list.h"
-#include "core/error_text.h"
-#include "core/errors.h"
-#include "core/factory.h"
-#include "core/persistent_list.h"
-#include "playlist/cue_data.h"
+#include "core/base/errors.h"
+#include "core/instance/audio_device_list.h"
+#include "core/object/factory.h"
+#include "core/object/persistent_list.h"
 #include "playlist/item_helpers.h"
+#include "playlist/items/cue_data.h"
+#include "support/error_text.h"
 #include "support/stub_audio.h"
 
 using namespace korvandi;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "core/fake_instance.h"
-#include "core/stream.h"
-#include "core/test_observer.h"
-#include "core/time_value.h"
-#include "core/value_conversions.h"
-#include "playlist/cue_data.h"
+#include "core/base/stream.h"
+#include "core/base/time_value.h"
+#include "core/base/value_conversions.h"
+#include "playlist/items/cue_data.h"
+#include "support/fake_instance.h"
 #include "support/temp_folder.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
-#include "core/strings_adapter.h"
+#include "core/base/errors.h"
+#include "core/base/strings_adapter.h"
 #include "file_item_fixture.h"
-#include "playlist/command_playlist_item.h"
-#include "playlist/digas_playlist_importer.h"
+#include "playlist/formats/digas_playlist_importer.h"
+#include "playlist/items/command_playlist_item.h"
 #include "playlist/playlist.h"
 
 using namespace korvandi;

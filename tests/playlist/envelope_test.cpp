@@ -3,10 +3,10 @@
 #include <cmath>
 #include <thread>
 
-#include "core/fake_instance.h"
-#include "core/test_observer.h"
-#include "playlist/envelope.h"
+#include "playlist/items/envelope.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

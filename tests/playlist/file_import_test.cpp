@@ -2,11 +2,11 @@
 
 #include <taglib/textidentificationframe.h>
 
-#include "core/database_contracts.h"
-#include "core/database_list.h"
-#include "core/strings_adapter.h"
+#include "core/base/strings_adapter.h"
+#include "core/contracts/database_contracts.h"
+#include "core/instance/database_list.h"
 #include "file_item_fixture.h"
-#include "playlist/cue_data.h"
+#include "playlist/items/cue_data.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

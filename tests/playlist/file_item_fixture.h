@@ -16,12 +16,12 @@
 #include <thread>
 
 #include "audio/encode_fixture.h"
-#include "core/audio_contracts.h"
-#include "core/factory.h"
-#include "core/message_dispatcher.h"
-#include "core/null_instance.h"
-#include "playlist/file_playlist_item.h"
-#include "playlist/mp3_file_type_handler.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/instance/instance_factory.h"
+#include "core/object/message_dispatcher.h"
+#include "playlist/formats/mp3_file_type_handler.h"
+#include "playlist/items/file_playlist_item.h"
+#include "support/null_instance.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test {

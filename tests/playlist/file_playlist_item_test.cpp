@@ -2,10 +2,10 @@
 
 #include "support/stub_audio.h"
 
-#include "core/audio_contracts.h"
-#include "core/error_text.h"
-#include "core/interfaced_object.h"
+#include "core/base/interfaced_object.h"
+#include "core/contracts/audio_contracts.h"
 #include "file_item_fixture.h"
+#include "support/error_text.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

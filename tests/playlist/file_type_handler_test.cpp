@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/error_text.h"
 #include "file_item_fixture.h"
-#include "playlist/file_type_handler.h"
+#include "playlist/formats/file_type_handler.h"
+#include "support/error_text.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <thread>
 
-#include "core/fake_instance.h"
-#include "core/test_observer.h"
-#include "core/value_conversions.h"
-#include "playlist/inline_data.h"
+#include "core/base/value_conversions.h"
+#include "playlist/items/inline_data.h"
+#include "support/fake_instance.h"
 #include "support/temp_folder.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/korvandi_instance.h"
-#include "core/playlist_makers.h"
+#include "core/instance/korvandi_instance.h"
+#include "core/instance/playlist_makers.h"
 #include "file_item_fixture.h"
-#include "playlist/command_playlist_item.h"
+#include "playlist/items/command_playlist_item.h"
 #include "playlist/playlist.h"
 
 using namespace korvandi;

@@ -3,17 +3,17 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/audio_device_list.h"
-#include "core/error_text.h"
-#include "core/korvandi_instance.h"
-#include "core/module.h"
-#include "core/string_list.h"
-#include "core/strings_adapter.h"
+#include "core/base/string_list.h"
+#include "core/base/strings_adapter.h"
+#include "core/instance/audio_device_list.h"
+#include "core/instance/korvandi_instance.h"
+#include "core/object/module.h"
 #include "file_item_fixture.h"
 #include "platform/crash_reporter.h"
-#include "playlist/file_type_handler.h"
+#include "playlist/formats/file_type_handler.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist.h"
+#include "support/error_text.h"
 #include "support/stub_audio.h"
 
 using namespace korvandi;

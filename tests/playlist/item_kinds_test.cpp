@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "core/audio_contracts.h"
-#include "core/error_text.h"
-#include "core/factory.h"
-#include "core/fake_instance.h"
-#include "core/korvandi_stream.h"
-#include "core/test_observer.h"
-#include "playlist/command_playlist_item.h"
-#include "playlist/item_sources.h"
-#include "playlist/network_file_playlist_item.h"
-#include "playlist/playlist_item_classes.h"
-#include "playlist/silence_playlist_item.h"
-#include "playlist/stream_playlist_item.h"
+#include "core/base/korvandi_stream.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/object/factory.h"
+#include "playlist/items/command_playlist_item.h"
+#include "playlist/items/item_sources.h"
+#include "playlist/items/network_file_playlist_item.h"
+#include "playlist/items/playlist_item_classes.h"
+#include "playlist/items/silence_playlist_item.h"
+#include "playlist/items/stream_playlist_item.h"
+#include "support/error_text.h"
+#include "support/fake_instance.h"
 #include "support/stub_audio.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "core/errors.h"
-#include "core/progress_indicator.h"
+#include "core/base/errors.h"
+#include "core/contracts/progress_indicator.h"
 #include "file_item_fixture.h"
-#include "playlist/kvpe_playlist_exporter.h"
+#include "playlist/formats/kvpe_playlist_exporter.h"
+#include "playlist/items/playlist_item_classes.h"
+#include "playlist/items/stream_playlist_item.h"
 #include "playlist/playlist.h"
-#include "playlist/playlist_item_classes.h"
-#include "playlist/stream_playlist_item.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -3,17 +3,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/configuration.h"
-#include "core/date_time_format.h"
-#include "core/errors.h"
-#include "core/logger.h"
-#include "core/playlist_contracts.h"
-#include "core/services_instance.h"
-#include "core/system_log.h"
-#include "core/test_recorder.h"
+#include "core/base/date_time_format.h"
+#include "core/base/errors.h"
+#include "core/base/system_log.h"
+#include "core/config/configuration.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/instance/logger.h"
 #include "platform/clock.h"
-#include "playlist/playlist_item.h"
+#include "playlist/items/playlist_item.h"
 #include "support/idle.h"
+#include "support/services_instance.h"
+#include "support/test_recorder.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "core/error_text.h"
-#include "core/strings_adapter.h"
-#include "core/text_file.h"
-#include "core/value_conversions.h"
-#include "playlist/command_playlist_item.h"
-#include "playlist/m3u_playlist_filter.h"
-#include "playlist/silence_playlist_item.h"
-#include "playlist/stream_playlist_item.h"
-#include "playlist/url_playlist_item.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/text_file.h"
+#include "core/base/value_conversions.h"
+#include "playlist/formats/m3u_playlist_filter.h"
+#include "playlist/items/command_playlist_item.h"
+#include "playlist/items/silence_playlist_item.h"
+#include "playlist/items/stream_playlist_item.h"
+#include "playlist/items/url_playlist_item.h"
 #include "storage_fixture.h"
+#include "support/error_text.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -6,11 +6,11 @@
 
 #include <cstring>
 
-#include "core/error_text.h"
-#include "core/strings_adapter.h"
+#include "core/base/strings_adapter.h"
 #include "file_item_fixture.h"
-#include "playlist/inline_data.h"
-#include "playlist/musifile_header.h"
+#include "playlist/formats/musifile_header.h"
+#include "playlist/items/inline_data.h"
+#include "support/error_text.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

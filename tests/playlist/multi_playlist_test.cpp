@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "container_fixture.h"
-#include "core/error_text.h"
-#include "core/strings_adapter.h"
+#include "core/base/strings_adapter.h"
+#include "support/error_text.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

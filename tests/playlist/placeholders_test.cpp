@@ -1,15 +1,15 @@
 // Placeholders are expanded against real items, which live in the playlist
 // library; the expander itself is part of the core.
-#include "core/placeholders.h"
+#include "core/instance/placeholders.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "core/fake_instance.h"
-#include "core/null_instance.h"
-#include "core/strings_adapter.h"
-#include "playlist/cueable_playlist_item.h"
+#include "core/base/strings_adapter.h"
+#include "playlist/items/cueable_playlist_item.h"
+#include "support/fake_instance.h"
+#include "support/null_instance.h"
 #include "support/stub_file_item.h"
 
 using namespace korvandi;

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fake_instance.h"
-#include "playlist/cueable_playlist_item.h"
+#include "playlist/items/cueable_playlist_item.h"
 #include "playlist/playlist.h"
+#include "support/fake_instance.h"
 #include "support/stub_file_item.h"
 
 namespace korvandi::test {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <thread>
 
-#include "core/fake_instance.h"
-#include "core/note_list.h"
-#include "core/test_observer.h"
 #include "playlist/playlist_item_metadata.h"
+#include "support/fake_instance.h"
+#include "support/note_list.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "core/audio_contracts.h"
-#include "core/audio_device_list.h"
-#include "core/error_text.h"
-#include "core/factory.h"
-#include "core/fake_instance.h"
-#include "core/korvandi_instance.h"
-#include "core/null_instance.h"
-#include "core/test_observer.h"
-#include "core/value_conversions.h"
-#include "playlist/cueable_playlist_item.h"
-#include "playlist/envelope.h"
+#include "core/base/value_conversions.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/instance/audio_device_list.h"
+#include "core/instance/korvandi_instance.h"
+#include "core/object/factory.h"
+#include "playlist/items/cueable_playlist_item.h"
+#include "playlist/items/envelope.h"
+#include "support/error_text.h"
+#include "support/fake_instance.h"
+#include "support/idle.h"
+#include "support/null_instance.h"
 #include "support/stub_file_item.h"
 #include "support/temp_folder.h"
 #include "support/test_action.h"
-#include "support/idle.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

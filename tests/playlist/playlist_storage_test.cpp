@@ -1,14 +1,14 @@
 #include <string>
 #include <vector>
 
-#include "core/configuration.h"
-#include "core/date_time_format.h"
-#include "core/error_text.h"
-#include "core/strings_adapter.h"
-#include "playlist/custom_text_playlist_exporter.h"
-#include "playlist/html_playlist_exporter.h"
+#include "core/base/date_time_format.h"
+#include "core/base/strings_adapter.h"
+#include "core/config/configuration.h"
+#include "playlist/formats/custom_text_playlist_exporter.h"
+#include "playlist/formats/html_playlist_exporter.h"
 #include "playlist/item_helpers.h"
 #include "storage_fixture.h"
+#include "support/error_text.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

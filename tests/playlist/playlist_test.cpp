@@ -1,15 +1,15 @@
 #include <filesystem>
 #include <mutex>
 
-#include "core/date_time_format.h"
-#include "core/error_text.h"
-#include "core/strings_adapter.h"
-#include "core/system_log.h"
-#include "core/test_observer.h"
-#include "core/text_file.h"
-#include "playlist/playlist_storage.h"
+#include "core/base/date_time_format.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/system_log.h"
+#include "core/base/text_file.h"
+#include "playlist/formats/playlist_storage.h"
 #include "playlist_fixture.h"
+#include "support/error_text.h"
 #include "support/temp_folder.h"
+#include "support/test_observer.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -1,7 +1,7 @@
-#include "core/korvandi_instance.h"
-#include "core/services_instance.h"
+#include "core/instance/korvandi_instance.h"
 #include "playlist/recycle_bin_playlist.h"
 #include "playlist_fixture.h"
+#include "support/services_instance.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/configuration.h"
-#include "core/factory.h"
-#include "core/korvandi_instance.h"
-#include "playlist/region_container_db_template_item.h"
+#include "core/config/configuration.h"
+#include "core/instance/korvandi_instance.h"
+#include "core/object/factory.h"
+#include "playlist/items/region_container_db_template_item.h"
 #include "playlist/regions_module.h"
 #include "playlist_fixture.h"
 #include "support/temp_folder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "playlist/user_data_string_list.h"
+#include "playlist/items/user_data_string_list.h"
 
 using namespace korvandi;
 

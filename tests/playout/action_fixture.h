@@ -8,17 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "core/client_list.h"
-#include "core/configuration.h"
-#include "core/korvandi_instance.h"
-#include "core/logger.h"
-#include "core/message_dispatcher.h"
-#include "core/test_recorder.h"
+#include "core/config/configuration.h"
+#include "core/instance/korvandi_instance.h"
+#include "core/instance/logger.h"
+#include "core/object/client_list.h"
+#include "core/object/message_dispatcher.h"
 #include "playout/cart_wall_control.h"
 #include "playout/playback_control.h"
 #include "support/idle.h"
 #include "support/temp_folder.h"
 #include "support/test_action.h"
+#include "support/test_recorder.h"
 
 namespace korvandi::test {
 

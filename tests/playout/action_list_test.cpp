@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/factory.h"
-#include "core/standard_action_list.h"
-#include "core/xml_document.h"
-#include "playout/action_list.h"
 #include "action_fixture.h"
+#include "core/base/xml_document.h"
+#include "core/instance/standard_action_list.h"
+#include "core/object/factory.h"
+#include "playout/action_list.h"
 
 namespace korvandi::test {
 namespace {

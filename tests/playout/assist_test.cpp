@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/configuration.h"
-#include "core/errors.h"
-#include "core/ini_file_configuration.h"
+#include "core/base/errors.h"
+#include "core/config/configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "playback_fixture.h"
 #include "support/temp_folder.h"
 

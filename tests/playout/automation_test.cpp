@@ -6,7 +6,7 @@
 #include <map>
 
 #include "playback_fixture.h"
-#include "playlist/silence_playlist_item.h"
+#include "playlist/items/silence_playlist_item.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

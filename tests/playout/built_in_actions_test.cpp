@@ -3,11 +3,11 @@
 #include <fstream>
 
 #include "built_in_action_fixture.h"
-#include "core/main_thread.h"
-#include "core/remote_controller.h"
-#include "core/serial_port_manager.h"
-#include "playlist/network_file_playlist_item.h"
-#include "playlist/stream_playlist_item.h"
+#include "core/base/main_thread.h"
+#include "core/config/remote_controller.h"
+#include "core/instance/serial_port_manager.h"
+#include "playlist/items/network_file_playlist_item.h"
+#include "playlist/items/stream_playlist_item.h"
 #include "playout/built_in_actions.h"
 #include "playout/playback_engine.h"
 #include "support/pty_pair.h"

@@ -6,8 +6,8 @@
 
 #include <chrono>
 
-#include "core/factory.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/ini_file_configuration.h"
+#include "core/object/factory.h"
 #include "playlist/playlist.h"
 #include "playout/cart_player_control.h"
 #include "playout_fixture.h"

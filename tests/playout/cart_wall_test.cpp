@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "cart_fixture.h"
-#include "core/xml_document.h"
+#include "core/base/xml_document.h"
 #include "playout/cart_wall_control.h"
 
 using namespace korvandi;

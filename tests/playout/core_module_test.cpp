@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "core/configuration.h"
-#include "core/factory.h"
-#include "core/korvandi_instance.h"
-#include "playlist/cue_data.h"
+#include "core/config/configuration.h"
+#include "core/instance/korvandi_instance.h"
+#include "core/object/factory.h"
+#include "playlist/formats/playlist_storage.h"
+#include "playlist/items/cue_data.h"
 #include "playlist/playlist.h"
-#include "playlist/playlist_storage.h"
 #include "playout/core_module.h"
 #include "support/temp_folder.h"
 

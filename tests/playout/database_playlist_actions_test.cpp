@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "built_in_action_fixture.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 #include "playout/database_playlist_actions.h"
 
 namespace korvandi::test {

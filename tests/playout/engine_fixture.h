@@ -6,10 +6,10 @@
 // log's entries as "S: ", "I: ", "W: " or "E: " followed by the text.
 
 #include "cart_fixture.h"
-#include "core/base_message.h"
-#include "core/client_list.h"
-#include "core/module.h"
-#include "core/system_log.h"
+#include "core/base/system_log.h"
+#include "core/object/base_message.h"
+#include "core/object/client_list.h"
+#include "core/object/module.h"
 #include "playlist/playlist.h"
 #include "playout/playback_engine.h"
 

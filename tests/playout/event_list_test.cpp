@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/date_time_format.h"
-#include "core/factory.h"
-#include "core/xml_document.h"
-#include "playout/event_list.h"
 #include "action_fixture.h"
+#include "core/base/date_time_format.h"
+#include "core/base/xml_document.h"
+#include "core/object/factory.h"
+#include "playout/event_list.h"
 
 namespace korvandi::test {
 namespace {

@@ -8,11 +8,11 @@
 #include <chrono>
 #include <future>
 
-#include "core/factory.h"
-#include "core/system_log.h"
+#include "core/base/system_log.h"
+#include "core/object/factory.h"
 #include "playlist/file_item_fixture.h"
+#include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist.h"
-#include "playlist/playlist_storage.h"
 #include "playout/playback_control.h"
 #include "playout_fixture.h"
 

@@ -5,9 +5,9 @@
 #include <future>
 #include <thread>
 
-#include "core/configuration.h"
-#include "core/ini_file_configuration.h"
-#include "core/system_log.h"
+#include "core/base/system_log.h"
+#include "core/config/configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "platform/thread_registry.h"
 #include "playout/playback_control.h"
 #include "playout_fixture.h"

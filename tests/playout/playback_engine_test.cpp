@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/enum_config.h"
-#include "core/errors.h"
-#include "core/xml_document.h"
+#include "core/base/errors.h"
+#include "core/base/xml_document.h"
+#include "core/config/enum_config.h"
 #include "engine_fixture.h"
-#include "playlist/playlist_storage.h"
+#include "playlist/formats/playlist_storage.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

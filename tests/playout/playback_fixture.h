@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "audio/item_source_maker.h"
-#include "core/factory.h"
-#include "core/system_log.h"
-#include "playlist/command_playlist_item.h"
+#include "core/base/system_log.h"
+#include "core/object/factory.h"
+#include "playlist/items/command_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playlist/recycle_bin_playlist.h"
 #include "playout/playback_control.h"

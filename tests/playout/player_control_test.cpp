@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/configuration.h"
-#include "core/ini_file_configuration.h"
+#include "core/config/configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "playout/playlist_player_control.h"
 #include "playout_fixture.h"
 #include "support/temp_folder.h"

@@ -18,18 +18,18 @@
 #include <vector>
 
 #include "audio/silence_source.h"
-#include "core/audio_device_config.h"
-#include "core/fake_instance.h"
-#include "core/message_dispatcher.h"
-#include "core/remote_controller.h"
-#include "core/test_recorder.h"
+#include "core/config/remote_controller.h"
+#include "core/instance/audio_device_config.h"
+#include "core/object/message_dispatcher.h"
 #include "platform/clock.h"
-#include "playlist/cueable_playlist_item.h"
-#include "playlist/playable_playlist_item.h"
+#include "playlist/items/cueable_playlist_item.h"
+#include "playlist/items/playable_playlist_item.h"
 #include "playout/player_control.h"
 #include "playout/source_control.h"
+#include "support/fake_instance.h"
 #include "support/idle.h"
 #include "support/stub_audio.h"
+#include "support/test_recorder.h"
 
 namespace korvandi::test {
 

@@ -6,16 +6,17 @@
 // every player that plays any file as silence of its item's length. Callers
 // write the configuration's keys before they make the engine.
 
-#include "../core/null_instance.h"
 #include "audio/silence_source.h"
-#include "core/ini_file_configuration.h"
-#include "core/message_dispatcher.h"
-#include "core/system_log.h"
-#include "playlist/cue_data.h"
-#include "playlist/file_playlist_item.h"
-#include "playlist/playlist.h"
-#include "playlist/playlist_item_classes.h"
+#include "core/base/system_log.h"
+#include "core/config/ini_file_configuration.h"
+#include "core/instance/instance_factory.h"
+#include "core/object/message_dispatcher.h"
+#include "null_instance.h"
 #include "one_device_config.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playlist/items/playlist_item_classes.h"
+#include "playlist/playlist.h"
 #include "stub_audio.h"
 #include "temp_folder.h"
 

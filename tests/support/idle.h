@@ -13,7 +13,7 @@
 
 #include <chrono>
 
-#include "core/main_thread.h"
+#include "core/base/main_thread.h"
 #include "platform/clock.h"
 #include "platform/thread_registry.h"
 

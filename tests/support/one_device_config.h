@@ -7,10 +7,10 @@
 
 #include <functional>
 
-#include "core/audio_device_config.h"
-#include "core/class_info.h"
-#include "core/instance_data.h"
-#include "core/interfaced_object.h"
+#include "core/base/interfaced_object.h"
+#include "core/instance/audio_device_config.h"
+#include "core/object/class_info.h"
+#include "core/object/instance_data.h"
 
 namespace korvandi::test {
 

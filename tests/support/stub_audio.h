@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/audio_contracts.h"
-#include "core/update_object.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/object/update_object.h"
 
 namespace korvandi::test {
 

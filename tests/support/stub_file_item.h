@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/interfaced_object.h"
-#include "core/playlist_contracts.h"
+#include "core/base/interfaced_object.h"
+#include "core/contracts/playlist_contracts.h"
 
 namespace korvandi::test {
 

@@ -8,12 +8,12 @@
 #include <atomic>
 #include <string>
 
-#include "core/errors.h"
-#include "core/factory.h"
-#include "core/test_recorder.h"
+#include "core/base/errors.h"
+#include "core/object/factory.h"
 #include "playlist/xml_helpers.h"
 #include "playout/action.h"
 #include "playout/playback_control.h"
+#include "test_recorder.h"
 
 namespace korvandi::test {
 

@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "playlist/cueable_playlist_item.h"
+#include "playlist/items/cueable_playlist_item.h"
 #include "playlist/playlist.h"
 
 namespace korvandi::test {

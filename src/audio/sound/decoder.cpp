@@ -17,7 +17,7 @@ extern "C" {
 }
 
 #include "audio/sound/sound_error.h"
-#include "core/text.h"
+#include "core/base/text.h"
 #include "platform/clock.h"
 
 namespace korvandi {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/system_log.h"
+#include "core/base/system_log.h"
 #include "platform/clock.h"
 #include "platform/thread_registry.h"
 

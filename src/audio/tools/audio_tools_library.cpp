@@ -9,7 +9,7 @@
 #include "audio/tools/mixdown.h"
 #include "audio/tools/peak_analyzer.h"
 #include "audio/tools/vst_plugin.h"
-#include "core/module_registry.h"
+#include "core/object/module_registry.h"
 
 namespace korvandi {
 

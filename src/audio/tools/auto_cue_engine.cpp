@@ -7,11 +7,11 @@
 #include "audio/bass_audio.h"
 #include "audio/sound/decoder.h"
 #include "audio/sound/sound_error.h"
-#include "core/configuration.h"
-#include "core/factory.h"
-#include "core/playlist_contracts.h"
-#include "core/translate.h"
-#include "core/value_conversions.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
+#include "core/config/configuration.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/object/factory.h"
 
 namespace korvandi {
 

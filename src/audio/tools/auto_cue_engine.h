@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/audio_contracts.h"
-#include "core/module.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/object/module.h"
 
 namespace korvandi {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "core/configuration.h"
-#include "core/system_log.h"
-#include "core/translate.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/config/configuration.h"
 
 namespace korvandi {
 

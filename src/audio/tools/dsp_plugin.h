@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "audio/sound/sound_types.h"
-#include "core/base_list.h"
-#include "core/factory.h"
+#include "core/object/base_list.h"
+#include "core/object/factory.h"
 
 namespace korvandi {
 

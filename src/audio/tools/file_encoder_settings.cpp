@@ -8,7 +8,7 @@
 #include "audio/sound/sound_error.h"
 #include "audio/tools/encoder_options.h"
 #include "audio/tools/file_encoders.h"
-#include "core/configuration.h"
+#include "core/config/configuration.h"
 
 namespace korvandi {
 

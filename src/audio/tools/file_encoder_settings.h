@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "audio/sound/sound_types.h"
-#include "core/config_object.h"
+#include "core/config/config_object.h"
 
 namespace korvandi {
 

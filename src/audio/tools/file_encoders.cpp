@@ -19,9 +19,9 @@
 #include "audio/sound/sound_error.h"
 #include "audio/sound/wave_writer.h"
 #include "audio/tools/encoder_options.h"
-#include "core/system_log.h"
-#include "core/text.h"
-#include "core/translate.h"
+#include "core/base/system_log.h"
+#include "core/base/text.h"
+#include "core/base/translate.h"
 #include "platform/exception.h"
 
 namespace korvandi {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "audio/tools/file_encoder_settings.h"
-#include "core/module.h"
-#include "core/playlist_contracts.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/object/module.h"
 
 namespace korvandi {
 

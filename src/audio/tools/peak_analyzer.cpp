@@ -7,9 +7,10 @@
 #include <ctime>
 
 #include "audio/tools/peak_decoder.h"
-#include "core/placeholders.h"
-#include "core/playlist_contracts.h"
-#include "core/simple_thread.h"
+#include "core/base/simple_thread.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/instance/placeholders.h"
+#include "platform/day_constants.h"
 
 namespace korvandi {
 
@@ -40,8 +41,9 @@ TDateTime FileDate(const std::string& iFileName) {
     const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     const int64_t daysSince1970 = static_cast<int64_t>(era) * 146097 + doe - 719468;
     const double dayFraction =
-        (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + info.st_mtim.tv_nsec * 1e-9) / 86400.0;
-    return static_cast<double>(daysSince1970 + 25569) + dayFraction;
+        (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + info.st_mtim.tv_nsec * 1e-9) /
+        kSecondsPerDay;
+    return static_cast<double>(daysSince1970 + kUnixEpochDays) + dayFraction;
 }
 
 } // namespace

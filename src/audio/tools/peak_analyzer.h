@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/enums_player.h"
-#include "core/module.h"
-#include "core/module.h"
-#include "core/update_object.h"
+#include "core/base/enums_player.h"
+#include "core/object/module.h"
+#include "core/object/module.h"
+#include "core/object/update_object.h"
 
 namespace korvandi {
 
@@ -27,7 +27,7 @@ class IFilePlaylistItem;
 class TSimpleThread;
 class TPeakDecoder;
 
-// TPeakAnalyzerState comes from core/enums_player.h.
+// TPeakAnalyzerState comes from core/base/enums_player.h.
 
 inline constexpr int kPeaksPerChunk = 4096;
 // The peaks of one chunk.

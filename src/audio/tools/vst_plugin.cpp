@@ -8,9 +8,9 @@
 #include <cmath>
 #include <mutex>
 
-#include "core/configuration.h"
-#include "core/system_log.h"
-#include "core/translate.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/config/configuration.h"
 
 namespace korvandi {
 

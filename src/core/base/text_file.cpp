@@ -1,0 +1,165 @@
+#include "core/base/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "core/base/text.h"
+#include "platform/exception.h"
+
+namespace korvandi {
+
+namespace {
+
+[[noreturn]] void RaiseOSError(const char* iFormat, const std::string& iFileName, int iError) {
+    throw EOSError(iError, fmt::format(fmt::runtime(iFormat), iFileName, std::strerror(iError)));
+}
+
+constexpr const char* kCannotOpen = "Cannot open file \"{}\". {}";
+constexpr const char* kCannotCreate = "Cannot create file \"{}\". {}";
+constexpr const char* kNotARegularFile = "Not a regular file";
+
+// Closes a descriptor on every path out.
+struct TFileDescriptor {
+    int fd = -1;
+    ~TFileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string FolderOf(const std::string& iPath) {
+    const size_t slash = iPath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : iPath.substr(0, slash);
+}
+
+// Follows symbolic links to the file that really holds the content; a
+// dangling link resolves to the path it names, which the write then creates.
+std::string ResolveLinks(const std::string& iFileName) {
+    std::string path = iFileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) RaiseOSError(kCannotCreate, iFileName, errno);
+        target.resize(static_cast<size_t>(length));
+        path = (target.starts_with('/') ? target : FolderOf(path) + "/" + target);
+    }
+    RaiseOSError(kCannotCreate, iFileName, ELOOP);
+}
+
+std::string TemporaryNameBeside(const std::string& iTarget) {
+    static std::atomic<uint32_t> counter{0};
+    thread_local std::mt19937 random{std::random_device{}()};
+    const size_t slash = iTarget.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : iTarget.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? iTarget : iTarget.substr(slash + 1);
+    return fmt::format("{}.{}.{:08x}{:04x}.tmp", folder, name, static_cast<uint32_t>(random()),
+                       counter.fetch_add(1, std::memory_order_relaxed) & 0xFFFF);
+}
+
+std::optional<std::string> ReadBytesIfExists(const std::string& iFileName, bool iRegularOnly) {
+    TFileDescriptor file;
+    // Opening a named pipe waits for a writer, unless it is not to be read anyway.
+    file.fd = ::open(iFileName.c_str(), O_RDONLY | O_CLOEXEC | (iRegularOnly ? O_NONBLOCK : 0));
+    if (file.fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        RaiseOSError(kCannotOpen, iFileName, errno);
+    }
+    if (iRegularOnly) {
+        // Only a regular file has an end to read to: a pipe or a device may never give one.
+        struct stat info;
+        if (::fstat(file.fd, &info) != 0) RaiseOSError(kCannotOpen, iFileName, errno);
+        if (S_ISDIR(info.st_mode)) RaiseOSError(kCannotOpen, iFileName, EISDIR);
+        if (!S_ISREG(info.st_mode))
+            throw EOSError(EINVAL, fmt::format(fmt::runtime(kCannotOpen), iFileName, kNotARegularFile));
+        const int flags = ::fcntl(file.fd, F_GETFL);
+        if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            RaiseOSError(kCannotOpen, iFileName, errno);
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.fd, buffer, sizeof(buffer));
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            RaiseOSError(kCannotOpen, iFileName, errno); // EISDIR lands here
+        }
+        bytes.append(buffer, static_cast<size_t>(count));
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::optional<std::string> ReadFileBytesIfExists(const std::string& iFileName) {
+    return ReadBytesIfExists(iFileName, false);
+}
+
+std::optional<std::string> ReadRegularFileBytesIfExists(const std::string& iFileName) {
+    return ReadBytesIfExists(iFileName, true);
+}
+
+std::optional<std::string> ReadTextFileIfExists(const std::string& iFileName) {
+    auto bytes = ReadRegularFileBytesIfExists(iFileName);
+    if (!bytes) return std::nullopt;
+    return TextFileBytesToUTF8(*bytes);
+}
+
+void WriteFileAtomic(const std::string& iFileName, std::string_view iBytes) {
+    const std::string target = ResolveLinks(iFileName);
+    struct stat existing;
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) RaiseOSError(kCannotCreate, iFileName, EISDIR);
+
+    std::string temporary;
+    TFileDescriptor file;
+    for (int attempt = 0; file.fd < 0; ++attempt) {
+        temporary = TemporaryNameBeside(target);
+        // 0666 lets the umask decide the mode of a new file, as for any other.
+        file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.fd < 0 && (errno != EEXIST || attempt >= 100)) RaiseOSError(kCannotCreate, iFileName, errno);
+    }
+    const auto fail = [&](int iError) {
+        ::unlink(temporary.c_str());
+        RaiseOSError(kCannotCreate, iFileName, iError);
+    };
+    for (size_t done = 0; done < iBytes.size();) {
+        const ssize_t count = ::write(file.fd, iBytes.data() + done, iBytes.size() - done);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        done += static_cast<size_t>(count);
+    }
+    if (exists) {
+        // Owner first: changing it may clear set-id bits, which the mode then restores.
+        if (::fchown(file.fd, existing.st_uid, existing.st_gid) != 0) {
+            // Not permitted for other users' files; the file then belongs to us.
+        }
+        if (::fchmod(file.fd, existing.st_mode & 07777) != 0) fail(errno);
+    }
+    if (::fsync(file.fd) != 0) fail(errno);
+    if (::close(file.fd) != 0) {
+        file.fd = -1;
+        fail(errno);
+    }
+    file.fd = -1;
+    if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
+
+    // Make the rename itself durable.
+    TFileDescriptor folder;
+    folder.fd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.fd >= 0) ::fsync(folder.fd);
+}
+
+} // namespace korvandi

@@ -1,0 +1,54 @@
+#include "core/object/module_registry.h"
+
+#include <array>
+#include <iterator>
+#include <mutex>
+
+#include "core/object/instance_data.h"
+#include "core/object/module.h"
+#include "platform/exception.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr size_t kModuleCount = std::size(kProductModules);
+
+size_t ModuleIndex(std::string_view iClassName) {
+    for (size_t i = 0; i < kModuleCount; ++i)
+        if (kProductModules[i] == iClassName) return i;
+    throw Exception("Not a module of the product: " + std::string(iClassName));
+}
+
+struct TMakers {
+    std::mutex Lock;
+    std::array<TModuleMaker, kModuleCount> Makers{};
+};
+
+TMakers& Makers() {
+    static TMakers makers;
+    return makers;
+}
+
+} // namespace
+
+void RegisterModuleMaker(std::string_view iClassName, TModuleMaker iMaker) {
+    const size_t index = ModuleIndex(iClassName);
+    TMakers& makers = Makers();
+    std::lock_guard lock(makers.Lock);
+    makers.Makers[index] = iMaker;
+}
+
+void CreateProductModules(IInstanceData& iInstance) {
+    std::array<TModuleMaker, kModuleCount> makers;
+    {
+        TMakers& all = Makers();
+        std::lock_guard lock(all.Lock);
+        makers = all.Makers;
+    }
+    const TRef<IInstanceData> instance(&iInstance);
+    for (TModuleMaker maker : makers)
+        if (maker) iInstance.AddModule(maker(instance));
+}
+
+} // namespace korvandi

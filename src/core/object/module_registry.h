@@ -1,0 +1,84 @@
+#pragma once
+
+// The product's module set and its order. The order is fixed: a module's
+// Initialize runs while the modules after it do not exist yet, and classes of
+// equal priority keep the factory's registration order, so the table decides,
+// for example, which main window kind of a mode is found first.
+//
+// The table names every module of the product. Each library supplies the
+// makers of its modules with RegisterModuleMaker from its registration
+// function (core/instance/core_library.h and its peers), before the instance is
+// created. A module without a maker is not created.
+
+#include <string_view>
+
+#include "core/base/interface.h"
+#include "core/object/class_info.h"
+
+namespace korvandi {
+
+class IInstanceData;
+class IModule;
+
+using TModuleMaker = TRef<IModule> (*)(const TRef<IInstanceData>& iInstance);
+
+// The product's module classes, in their order.
+inline constexpr std::string_view kProductModules[] = {
+    "TCoreModule",
+    "TPlayoutModule",
+    "TLayoutSkinModule",
+    "TScriptingModule",
+    "TCoreGUIModule",
+    "TCoreRemoteModule",
+    "TCoreLoggingModule",
+    "TBassAudioModule",
+    "TBassASIOModule",
+    "TBassVSTModule",
+    "TAutoCueModule",
+    "TMixdownModule",
+    "TBassStreamingModule",
+    "TSQLDatabasesModule",
+    "TDBLiteModule",
+    "TDBProModule",
+    "TWindowsMixerModule",
+    "TWindowsMidiModule",
+    "TWindowsJoystickModule",
+    "TIOWarriorModule",
+    "TMiscDatabasesModule",
+    "TDigASModule",
+    "TSASModule",
+    "TWMClientModule",
+    "TDMAXModule",
+    "THTTPModule",
+    "TInpOut32Module",
+    "TAudioFileTypesModule",
+    "TRegionsModule",
+    "TPowergoldModule",
+    "TDHDModule",
+    "TRESTModule",
+    "TDRS2006Module",
+    "TDBClientModule",
+    "TDBServerModule",
+    "TPlaylistExportModule",
+    "TGraphicalCueingModule",
+    "TEventsModule",
+    "TMixEditorModule",
+    "TMultiInstanceModule",
+};
+
+// Supplies the maker of a module of the table; raises for a class the table
+// does not name. Call it before instances are created.
+void RegisterModuleMaker(std::string_view iClassName, TModuleMaker iMaker);
+
+// Supplies the maker of the module class T, named iClassName in the table.
+template <class T> void RegisterModule(std::string_view iClassName) {
+    RegisterModuleMaker(iClassName, [](const TRef<IInstanceData>& iInstance) -> TRef<IModule> {
+        return CreateObject<T>(iInstance);
+    });
+}
+
+// Creates every module that has a maker, in the table's order, each passed
+// to the instance's AddModule.
+void CreateProductModules(IInstanceData& iInstance);
+
+} // namespace korvandi
