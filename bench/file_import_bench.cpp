@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../tests/audio/encode_fixture.h"
+#include "platform/clock.h"
 #include "../tests/support/temp_folder.h"
 #include "playlist/formats/mp3_file_type_handler.h"
 #include "playlist/items/file_playlist_item.h"
@@ -79,7 +80,7 @@ void BM_ImportTaggedMP3(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * files.Names.size());
-    instance->WaitUntilSoleOwner();
+    WaitUntilIdle(TVirtualClock::kIdleLimit);
 }
 BENCHMARK(BM_ImportTaggedMP3)->Unit(benchmark::kMillisecond);
 

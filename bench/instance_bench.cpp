@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/config/configuration.h"
+#include "platform/clock.h"
 #include "core/config/remote_controller.h"
 #include "core/instance/logger.h"
 #include "core/object/message_queue.h"
@@ -96,7 +97,7 @@ void BM_Command_TenPartsToFiftyDefaultQueues(benchmark::State& state) {
             queue->Unsubscribe(controller.Get());
         queues.clear();
     }
-    instance->WaitUntilSoleOwner();
+    WaitUntilIdle(TVirtualClock::kIdleLimit);
 }
 BENCHMARK(BM_Command_TenPartsToFiftyDefaultQueues)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -112,7 +113,7 @@ void BM_SystemLog_EntryWithLogFile(benchmark::State& state) {
         std::remove(file.c_str());
     }
     instance->Finalize();
-    instance->WaitUntilSoleOwner();
+    WaitUntilIdle(TVirtualClock::kIdleLimit);
 }
 BENCHMARK(BM_SystemLog_EntryWithLogFile);
 

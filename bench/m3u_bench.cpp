@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../tests/support/temp_folder.h"
+#include "platform/clock.h"
 #include "core/contracts/database_contracts.h"
 #include "core/contracts/progress_indicator.h"
 #include "playlist/formats/m3u_playlist_filter.h"
@@ -37,7 +38,7 @@ struct TM3UBench {
         RegisterAudioFileTypeHandlers(factory);
         RegisterPlaylistFilters(factory);
     }
-    ~TM3UBench() { Instance->WaitUntilSoleOwner(); }
+    ~TM3UBench() { WaitUntilIdle(TVirtualClock::kIdleLimit); }
 
     void Run(benchmark::State& ioState, const std::string& iFile, int iExpected) {
         for (auto _ : ioState) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "audio/tools/mixdown.h"
+#include "platform/clock.h"
 #include "core/object/factory.h"
 #include "four_minute_mp3.h"
 #include "playlist/items/file_playlist_item.h"
@@ -66,7 +67,7 @@ void BM_MixdownToMP3(benchmark::State& state) {
             mixdown.GetDuration() * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     }
     std::filesystem::remove(output);
-    instance->WaitUntilSoleOwner();
+    WaitUntilIdle(TVirtualClock::kIdleLimit);
 }
 BENCHMARK(BM_MixdownToMP3)->Arg(15)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/fake_instance.h"
+#include "platform/clock.h"
 #include "support/note_list.h"
 
 namespace {
@@ -40,7 +41,7 @@ void BM_PersistentList_Load(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kItems);
     list.Reset();
-    instance->WaitUntilSoleOwner();
+    WaitUntilIdle(TVirtualClock::kIdleLimit);
 }
 BENCHMARK(BM_PersistentList_Load)->Unit(benchmark::kMillisecond);
 
@@ -52,7 +53,7 @@ void BM_PersistentList_Save(benchmark::State& state) {
         benchmark::DoNotOptimize(list->GetXMLUTF8(ofIndent, true));
     state.SetItemsProcessed(state.iterations() * kItems);
     list.Reset();
-    instance->WaitUntilSoleOwner();
+    WaitUntilIdle(TVirtualClock::kIdleLimit);
 }
 BENCHMARK(BM_PersistentList_Save)->Unit(benchmark::kMillisecond);
 

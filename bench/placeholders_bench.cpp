@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/base/strings_adapter.h"
+#include "platform/clock.h"
 #include "core/instance/placeholders.h"
 #include "playlist/items/cueable_playlist_item.h"
 #include "support/fake_instance.h"
@@ -38,7 +39,7 @@ void BM_ExpandVariables20(benchmark::State& state) {
         for (auto _ : state)
             benchmark::DoNotOptimize(ExpandVariables(pattern, *instance, item.Get(), now, 183.456, "Played"));
     }
-    instance->WaitUntilSoleOwner();
+    WaitUntilIdle(TVirtualClock::kIdleLimit);
 }
 BENCHMARK(BM_ExpandVariables20);
 

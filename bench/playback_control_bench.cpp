@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/instance/audio_device_config.h"
+#include "platform/clock.h"
 #include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
 #include "playlist/items/cueable_playlist_item.h"
@@ -98,7 +99,7 @@ struct TBench {
     }
     ~TBench() {
         Control.Reset();
-        Instance->WaitUntilSoleOwner();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "playlist/items/cueable_playlist_item.h"
+#include "platform/clock.h"
 #include "playlist/playlist.h"
 #include "support/fake_instance.h"
 #include "support/stub_file_item.h"
@@ -72,7 +73,7 @@ struct TBench {
         List->RemoveObserver(Observer);
         Instance->Dispatcher().DeleteQueue(Observer);
         List.Reset();
-        Instance->WaitUntilSoleOwner();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
     }
 };
 

@@ -103,7 +103,7 @@ protected:
     }
     ~AudioTest() override {
         fInstance->fLogger.Reset();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
     // What the audio module needs of its instance: a configuration kept in

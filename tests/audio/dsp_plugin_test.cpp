@@ -4,6 +4,7 @@
 
 #include "audio/tools/vst_plugin.h"
 #include "core/config/configuration.h"
+#include "support/idle.h"
 #include "support/log_capture.h"
 #include "support/services_instance.h"
 
@@ -27,7 +28,7 @@ protected:
     void TearDown() override {
         fList.Reset();
         fInstance->Finalize();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     TRef<TBassVSTPlugin> Plugin(const std::string& iURI, std::vector<float> iParams = {}) {
         auto plugin = CreateObject<TBassVSTPlugin>(TRef<IInstanceData>(fInstance));

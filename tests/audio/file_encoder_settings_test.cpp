@@ -11,6 +11,7 @@
 #include "audio/tools/file_encoder_settings.h"
 #include "core/base/system_log.h"
 #include "core/config/configuration.h"
+#include "support/idle.h"
 #include "support/services_instance.h"
 
 using namespace korvandi;
@@ -26,7 +27,7 @@ protected:
     void TearDown() override {
         fSettings.Reset();
         fInstance->Finalize();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     TRef<TBassFileEncoderSettings> Make() {
         return CreateObject<TBassFileEncoderSettings>(TRef<IInstanceData>(fInstance));

@@ -106,7 +106,7 @@ protected:
     void TearDown() override {
         fAnalyzer.Reset();
         fItem.Reset();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     TRef<TTestFileItem> FileItem(const std::string& iFile) {
         auto item = CreateObject<TTestFileItem>(TRef<IInstanceData>(fInstance));
@@ -296,5 +296,5 @@ TEST(PeakAnalyzerCache, KeepsOnlyChunksThatSpanLongEnoughAndComputesEachOnce) {
         EXPECT_EQ(data, TSingleArray(10, 0.125f));
     }
     instance->fModules = nullptr;
-    instance->WaitUntilSoleOwner();
+    RunUntilIdle();
 }

@@ -7,6 +7,7 @@
 #include "audio/stream_byte_reader.h"
 #include "audio_fixture.h"
 #include "playlist/items/cue_data.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -179,7 +180,7 @@ TEST(SilenceStreamTest, IsAWaveFileOfZeros) {
         EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "RIFF");
         EXPECT_THROW(TSilenceStream::Create(TRef<IInstanceData>(instance), 0), Exception);
     }
-    instance->WaitUntilSoleOwner();
+    RunUntilIdle();
 }
 
 namespace {
@@ -239,7 +240,7 @@ TEST(SilenceStreamTest, ItsDecoderGivesTheFramesDecodingWouldGive) {
                 EXPECT_EQ(ReadAll(*made, madeZero), 0);
             }
     }
-    instance->WaitUntilSoleOwner();
+    RunUntilIdle();
 }
 
 // Decoded at another rate, a silence keeps its length to the frame, also when
@@ -260,5 +261,5 @@ TEST(SilenceStreamTest, DecodedAtAnotherRateItKeepsItsLength) {
             EXPECT_EQ(decoded->Length(), frames);
             EXPECT_EQ(decoded->Error(), "");
         }
-    instance->WaitUntilSoleOwner();
+    RunUntilIdle();
 }

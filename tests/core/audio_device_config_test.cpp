@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/idle.h"
 #include "support/stub_audio.h"
 
 #include <optional>
@@ -29,7 +30,7 @@ protected:
     ~AudioDeviceConfigTest() override {
         fMapping.Reset();
         fInstance->Finalize();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     // A device registered in the instance's list.
     TRef<IAudioDevice> AddDevice(const std::string& iID) {

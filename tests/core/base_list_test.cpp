@@ -91,7 +91,7 @@ protected:
     void TearDown() override {
         fList.Reset();
         fItems.clear();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     TRef<TTestItem> NewItem() {
         fItems.push_back(CreateObject<TTestItem>(fInstance));

@@ -4,6 +4,7 @@
 #include "core/config/config_object_list.h"
 #include "core/config/configuration.h"
 #include "support/error_text.h"
+#include "support/idle.h"
 #include "support/log_capture.h"
 #include "support/services_instance.h"
 #include "support/test_observer.h"
@@ -90,7 +91,7 @@ protected:
     ConfigObjectTest() { gHooks = &fHooks; }
     ~ConfigObjectTest() override {
         fInstance->Finalize();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
         gHooks = nullptr;
     }
     TRef<TFakeConfigObject> NewObject(const std::string& iName) {

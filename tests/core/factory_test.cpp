@@ -11,6 +11,7 @@
 #include "core/object/base_list.h"
 #include "support/error_text.h"
 #include "support/fake_instance.h"
+#include "support/idle.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;
@@ -47,7 +48,7 @@ private:
 
 class FactoryTest : public testing::Test {
 protected:
-    void TearDown() override { fInstance->WaitUntilSoleOwner(); }
+    void TearDown() override { RunUntilIdle(); }
     IFactory& Factory() { return *fInstance->GetFactory(); }
     std::vector<std::string> IDs(const TGUID& iIID) {
         std::vector<std::string> result;

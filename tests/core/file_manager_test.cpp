@@ -13,6 +13,7 @@
 #include "core/base/temp_file.h"
 #include "core/config/configuration.h"
 #include "support/error_text.h"
+#include "support/idle.h"
 #include "support/log_capture.h"
 #include "support/services_instance.h"
 #include "support/silent_listener.h"
@@ -69,7 +70,7 @@ protected:
     ~FileManagerTest() override {
         fManager.Reset();
         fInstance->Finalize();
-        fInstance->WaitUntilSoleOwner();
+        test::RunUntilIdle();
     }
     void Configure(const std::string& iKey, const std::string& iValue) {
         fInstance->Config().WriteString(ccMain, kFileManagementSection, iKey, iValue);

@@ -118,7 +118,7 @@ protected:
     ~InstanceListTest() override {
         if (fObserver) fInstance->GetMessageDispatcher()->DeleteQueue(fObserver);
         fInstance->Finalize();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     // Records every message the object sends, as "TYPE data...", in its thread.
     void Observe(IObservable& iObject) {

@@ -80,7 +80,7 @@ class InstanceObjectTest : public testing::Test {
 protected:
     InstanceObjectTest() { gProbe = &fProbe; }
     ~InstanceObjectTest() override { gProbe = nullptr; }
-    void TearDown() override { fInstance->WaitUntilSoleOwner(); }
+    void TearDown() override { RunUntilIdle(); }
     IMessageDispatcher& Dispatcher() { return *fInstance->GetMessageDispatcher(); }
     TProbe fProbe;
     TRef<TFakeInstance> fInstance = TFakeInstance::Create();

@@ -5,6 +5,7 @@
 #include "core/base/errors.h"
 #include "support/error_text.h"
 #include "support/fake_instance.h"
+#include "support/idle.h"
 #include "support/note_list.h"
 #include "support/temp_folder.h"
 #include "support/test_observer.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override { RegisterNoteClasses(*fInstance->GetFactory()); }
     void TearDown() override {
         fList.Reset();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     TRef<TNoteList> NewList() { return CreateObject<TNoteList>(fInstance); }
     TRef<TNoteItem> AddNote(TNoteList& iList, const std::string& iTitle, int iNumber, int iMark = 0) {

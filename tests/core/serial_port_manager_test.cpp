@@ -15,6 +15,7 @@
 #include "core/config/configuration.h"
 #include "core/instance/com_port.h"
 #include "core/object/base_message.h"
+#include "support/idle.h"
 #include "support/log_capture.h"
 #include "support/pty_pair.h"
 #include "support/services_instance.h"
@@ -75,7 +76,7 @@ protected:
         if (fObserver) fInstance->GetMessageDispatcher()->DeleteQueue(fObserver);
         fManager.Reset();
         fInstance->Finalize();
-        fInstance->WaitUntilSoleOwner();
+        test::RunUntilIdle();
     }
     IConfiguration& Config() { return fInstance->Config(); }
     TRef<ISerialPortManager> Manager() {

@@ -81,7 +81,7 @@ protected:
     }
     void TearDown() override {
         fObject.Reset();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/base/value_conversions.h"
 #include "playlist/items/cue_data.h"
 #include "support/fake_instance.h"
+#include "support/idle.h"
 #include "support/temp_folder.h"
 #include "support/test_observer.h"
 
@@ -20,7 +21,7 @@ protected:
     void SetUp() override { RegisterCueDataItemClasses(*fInstance->GetFactory()); }
     void TearDown() override {
         fList.Reset();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     // The list's entries as "position|title|artist/artist".
     static std::vector<std::string> Entries(ICueData& iList) {

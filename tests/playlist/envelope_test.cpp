@@ -19,7 +19,7 @@ class EnvelopeTest : public testing::Test {
 protected:
     void TearDown() override {
         fEnvelope.Reset();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     TRef<TEnvelope> NewEnvelope(float iStart = 0, float iEnd = 0) {
         return TEnvelope::Create(fInstance, iStart, iEnd);

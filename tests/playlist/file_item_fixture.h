@@ -21,6 +21,7 @@
 #include "core/object/message_dispatcher.h"
 #include "playlist/formats/mp3_file_type_handler.h"
 #include "playlist/items/file_playlist_item.h"
+#include "support/idle.h"
 #include "support/null_instance.h"
 #include "support/temp_folder.h"
 
@@ -110,7 +111,7 @@ protected:
         RegisterFilePlaylistItemClass(fInstance->Factory());
         RegisterAudioFileTypeHandlers(fInstance->Factory());
     }
-    void TearDown() override { fInstance->WaitUntilSoleOwner(); }
+    void TearDown() override { RunUntilIdle(); }
 
     std::string Path(const std::string& iName) const { return fFolder.Path() + iName; }
     TRef<TFilePlaylistItem> MakeItem(const std::string& iFilename = {}) {

@@ -5,6 +5,7 @@
 #include "file_item_fixture.h"
 #include "playlist/formats/file_type_handler.h"
 #include "support/error_text.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -99,7 +100,7 @@ protected:
         fInstance->Factory().RegisterClass(IFileTypeHandler::IID,
                                            TFileTypeHandlerAdapter::Of<TScoredHandler<2>>(), 0);
     }
-    void TearDown() override { fInstance->WaitUntilSoleOwner(); }
+    void TearDown() override { RunUntilIdle(); }
     TRef<TFileItemInstance> fInstance = TFileItemInstance::Create();
 };
 

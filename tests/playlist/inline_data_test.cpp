@@ -6,6 +6,7 @@
 #include "core/base/value_conversions.h"
 #include "playlist/items/inline_data.h"
 #include "support/fake_instance.h"
+#include "support/idle.h"
 #include "support/temp_folder.h"
 #include "support/test_observer.h"
 
@@ -33,7 +34,7 @@ class InlineDataTest : public testing::Test {
 protected:
     void TearDown() override {
         fData.Reset();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
 
     TRef<TFakeInstance> fInstance = TFakeInstance::Create();

@@ -11,6 +11,7 @@
 #include "playlist/items/stream_playlist_item.h"
 #include "support/error_text.h"
 #include "support/fake_instance.h"
+#include "support/idle.h"
 #include "support/stub_audio.h"
 #include "support/test_observer.h"
 
@@ -105,7 +106,7 @@ template <class I> bool Has(const TRef<IPlaylistItem>& iItem) {
 class ItemKindsTest : public testing::Test {
 protected:
     ItemKindsTest() { RegisterPlaylistItemClasses(Factory()); }
-    void TearDown() override { fInstance->WaitUntilSoleOwner(); }
+    void TearDown() override { RunUntilIdle(); }
 
     IFactory& Factory() { return *fInstance->GetFactory(); }
     TRef<IPlaylistItem> Make(const std::string& iClassID) {

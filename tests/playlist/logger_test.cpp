@@ -101,7 +101,7 @@ protected:
         fItem.Reset();
         fInstance->GetMessageDispatcher()->DeleteQueue(fReceiver);
         fInstance->Finalize();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
         SetClock(nullptr);
         gCalls = nullptr;
     }
@@ -204,7 +204,7 @@ TEST_F(LoggerTest, SerialsRiseAcrossLoggersOfTheProcess) {
         EXPECT_LT(a, b);
         EXPECT_LT(b, c);
     }
-    other->WaitUntilSoleOwner();
+    RunUntilIdle();
 }
 
 TEST_F(LoggerTest, TheLimitDropsTheOldestFirst) {

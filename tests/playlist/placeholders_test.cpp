@@ -9,6 +9,7 @@
 #include "core/base/strings_adapter.h"
 #include "playlist/items/cueable_playlist_item.h"
 #include "support/fake_instance.h"
+#include "support/idle.h"
 #include "support/null_instance.h"
 #include "support/stub_file_item.h"
 
@@ -74,7 +75,7 @@ protected:
     void TearDown() override {
         fFile.Reset();
         fBreak.Reset();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     std::string Expand(const TCase& iCase) {
         TFormatSettings settings = InvariantFormatSettings();

@@ -10,6 +10,7 @@
 #include "playlist/items/cueable_playlist_item.h"
 #include "playlist/playlist.h"
 #include "support/fake_instance.h"
+#include "support/idle.h"
 #include "support/stub_file_item.h"
 
 namespace korvandi::test {
@@ -65,7 +66,7 @@ protected:
     }
     ~PlaylistFixture() override {
         fList.Reset();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
         SetClock(nullptr);
     }
 

@@ -7,6 +7,7 @@
 
 #include "playlist/playlist_item_metadata.h"
 #include "support/fake_instance.h"
+#include "support/idle.h"
 #include "support/note_list.h"
 #include "support/test_observer.h"
 
@@ -43,7 +44,7 @@ class PlaylistItemMetadataTest : public testing::Test {
 protected:
     void TearDown() override {
         fMetadata.Reset();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     TRef<TPlaylistItemMetadata> NewMetadata() { return CreateObject<TPlaylistItemMetadata>(fInstance); }
     // The metadata's element as text.

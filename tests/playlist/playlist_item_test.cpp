@@ -75,7 +75,7 @@ public:
 class PlaylistItemTest : public testing::Test {
 protected:
     PlaylistItemTest() { RegisterTestActions(*fInstance->GetFactory()); }
-    void TearDown() override { fInstance->WaitUntilSoleOwner(); }
+    void TearDown() override { RunUntilIdle(); }
     template <class T> TRef<IPlaylistItem> Make() { return CreateObject<T>(fInstance); }
     TRef<IPlaylistItem> MakeKind(const std::string& iClassID) {
         if (iClassID == "Break") return Make<TBreakItem>();
@@ -371,7 +371,7 @@ TEST_F(PlaylistItemTest, EffectiveEndsFollowTheCuePositions) {
     item->SetCuePosition(ptStartNext, 4);
     EXPECT_EQ(item->GetEffectivePlaybackEnd(), 195);
     item.Reset();
-    instance->fInner->WaitUntilSoleOwner();
+    RunUntilIdle();
 }
 
 TEST_F(PlaylistItemTest, CopyingFromALowerKindFails) {

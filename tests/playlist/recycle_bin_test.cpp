@@ -1,6 +1,7 @@
 #include "core/instance/korvandi_instance.h"
 #include "playlist/recycle_bin_playlist.h"
 #include "playlist_fixture.h"
+#include "support/idle.h"
 #include "support/services_instance.h"
 #include "support/temp_folder.h"
 
@@ -13,7 +14,7 @@ class RecycleBinTest : public testing::Test {
 protected:
     ~RecycleBinTest() override {
         fInstance->Finalize();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     TRef<TRecycleBinPlaylist> NewBin() { return CreateObject<TRecycleBinPlaylist>(fInstance); }
     // A list of n items titled prefix0, prefix1, ...

@@ -249,7 +249,7 @@ protected:
         // The messages heard hold items, which hold the instance.
         fLog.Clear();
         fInstance->DropRemoteController();
-        fInstance->WaitUntilSoleOwner();
+        RunUntilIdle();
     }
     TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
     IMessageDispatcher& Dispatcher() { return *fInstance->GetMessageDispatcher(); }

@@ -2,7 +2,7 @@
 
 // The smallest application instance: it owns a dispatcher and a factory and
 // has no other service (null_instance.h). A test lets go of it only once every object bound to
-// it is gone (WaitUntilSoleOwner), so the dispatcher is never destroyed on one
+// it is gone (run until idle), so the dispatcher is never destroyed on one
 // of its own threads.
 
 #include <chrono>

@@ -238,23 +238,23 @@ private:
 public:
     ~TLongRunRig() {
         Close();
-        fInstance->WaitUntilSoleOwner();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
     }
     // Lets the playlist and the module go; afterwards only the rig holds the instance.
     void Close() {
         if (!fControl) return;
-        Quiesce();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
         for (int i = 0; i < fControl->GetPlayerCount(); ++i)
             fControl->GetPlayer(i)->RemoveObserver(fStartQueue);
         fControl->SetAutomation(false);
         fControl.Reset();
-        Quiesce();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
         Dispatcher()->DeleteQueue(fStartQueue);
         fModule->Finalize();
         fModule.Reset();
-        Quiesce();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
         fInstance->fRemote->RemoveObserver(fRemoteQueue);
-        Quiesce();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
         Dispatcher()->DeleteQueue(fRemoteQueue);
         fInstance->ReleaseServices();
     }
@@ -304,22 +304,16 @@ public:
     void Play() {
         fControl->SetAutomation(true);
         fControl->AutomationPlay();
-        Quiesce();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
     }
 
-    // Runs until idle: everything under way has finished, the card's and
-    // the decoders' threads, the relay, the dispatcher, the playlist's
-    // threads and the players' loads. Raises EIdleTimeout when the system
-    // does not come to rest. On a real card, whose server calls in real
-    // time, the idle point is only the moment's.
-    void Quiesce() { WaitUntilIdle(TVirtualClock::kIdleLimit); }
     // One block: the clock moves by it, the card renders it, its syncs are
     // delivered and handled. The advance wakes the card's thread (its next
     // block falls due), which renders and then wakes the relay; the idle
     // point comes when they and what they set off are done.
     void Block() {
         fClock.Advance(static_cast<uint64_t>(fBlockFrames) * 1000 / kRigFormat.SampleRate);
-        Quiesce();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
     }
     // Runs whole blocks for at least iMilliseconds; iEachBlock runs after every block.
     void Run(uint64_t iMilliseconds, const std::function<void()>& iEachBlock = {}) {
@@ -365,7 +359,7 @@ public:
     int InstanceRefs() { return fInstance->Refs(); }
     // After Close: the references left once the threads have let go (1: the rig's own).
     int RefsLeftAfterClose() {
-        fInstance->WaitUntilSoleOwner();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
         return fInstance->Refs();
     }
     int Executed() const { return fExecuted; }
@@ -505,7 +499,7 @@ inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
     // Automation loads the first item; a block lets its decoder fill, so it
     // sounds with the block that starts it, as every later one does.
     iRig.Control().SetAutomation(true);
-    iRig.Quiesce();
+    WaitUntilIdle(TVirtualClock::kIdleLimit);
     iRig.Block();
     iRig.Play();
     TLongRunResult result;

@@ -28,7 +28,6 @@ public:
     // Objects destroyed on the dispatcher's thread let go of the instance
     // there: runs until every thread waits (platform/thread_registry.h), after
     // which nothing is under way that would still let go of it.
-    void WaitUntilSoleOwner() { WaitUntilIdle(TVirtualClock::kIdleLimit); }
     std::string GetProductName() override { return "Fake"; }
     void GetProductVersion(int& oMajor, int& oMinor, int& oRelease, int& oBuild,
                            std::string& oBeta) override {

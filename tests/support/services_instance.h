@@ -3,7 +3,7 @@
 // A small application instance with the services configuration objects use: a
 // configuration store over a temporary folder, an audio device list a test
 // fills, and region names. Like TFakeInstance, a test lets go of it only once
-// every object bound to it is gone (Finalize, then WaitUntilSoleOwner).
+// every object bound to it is gone (Finalize, then run until idle).
 
 #include <chrono>
 #include <thread>
