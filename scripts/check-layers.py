@@ -25,6 +25,7 @@ LAYERS = [
     "audio",
     "audio/tools",
     "playout",
+    "gui",
     "app",
 ]
 RANK = {layer: rank for rank, layer in enumerate(LAYERS)}

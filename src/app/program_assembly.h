@@ -9,7 +9,7 @@
 namespace korvandi {
 
 // Registers every library the program carries, in their order (the core, the
-// playlist model, audio, the audio tools, the playout engine): their
+// playlist model, audio, the audio tools, the playout engine, the GUI foundation): their
 // interfaces, their makers and the makers of their modules. The order in which
 // an instance creates the modules is the product's table (core/object/module_registry.h).
 // Only the first call registers; later ones change nothing.

@@ -21,6 +21,7 @@
 #include "core/instance/core_library.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
+#include "gui/gui_library.h"
 #include "playlist/formats/mp3_file_type_handler.h"
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist_library.h"
@@ -184,6 +185,7 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"audio/sound", nullptr},
                                                 {"audio/tools", &AudioToolsInterfaces},
                                                 {"playout", &PlayoutInterfaces},
+                                                {"gui", &GuiInterfaces},
                                                 {"app", nullptr},
                                                 {"platform", nullptr}};
     const auto listOf = [&](std::string iFolder) -> std::optional<TList> {

@@ -1,0 +1,19 @@
+#include "gui/gui_library.h"
+
+#include <mutex>
+
+#include "playout/playout_library.h"
+
+namespace korvandi {
+
+std::span<const TInterfaceEntry> GuiInterfaces() {
+    return {};
+}
+
+void RegisterGuiLibrary() {
+    RegisterPlayoutLibrary();
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterInterfaces(GuiInterfaces()); });
+}
+
+} // namespace korvandi

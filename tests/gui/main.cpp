@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "gui/gui_library.h"
+
+// The GUI tests run with the GUI foundation's assembly and the libraries
+// below it, in a QApplication on the offscreen platform unless the caller
+// chose another (the Xvfb run).
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    korvandi::RegisterGuiLibrary();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
