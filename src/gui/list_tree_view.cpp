@@ -1,0 +1,903 @@
+#include "gui/list_tree_view.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/base/diff_lists.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/config/config_object.h"
+#include "core/object/message_queue.h"
+
+namespace korvandi {
+
+// ---------------------------------------------------------------------------
+// Natural comparison
+
+namespace {
+
+char16_t CharAt(const QString& iText, qsizetype iPosition) {
+    return iPosition < iText.size() ? iText[iPosition].unicode() : 0;
+}
+
+bool IsDigit(char16_t iChar) {
+    return iChar >= u'0' && iChar <= u'9';
+}
+
+// Digit runs compared digit by digit from the left: the first differing
+// digit decides, and the run that ends first is smaller.
+int CompareLeftAligned(const QString& iA, qsizetype iPosA, const QString& iB, qsizetype iPosB) {
+    for (;; ++iPosA, ++iPosB) {
+        const char16_t a = CharAt(iA, iPosA), b = CharAt(iB, iPosB);
+        const bool digitA = IsDigit(a), digitB = IsDigit(b);
+        if (!digitA && !digitB) return 0;
+        if (!digitA) return -1;
+        if (!digitB) return 1;
+        if (a < b) return -1;
+        if (a > b) return 1;
+    }
+}
+
+// Digit runs compared by value: the longer run is larger; runs of equal
+// length answer 0 and are then decided digit by digit.
+int CompareRightAligned(const QString& iA, qsizetype iPosA, const QString& iB, qsizetype iPosB) {
+    for (;; ++iPosA, ++iPosB) {
+        const bool digitA = IsDigit(CharAt(iA, iPosA)), digitB = IsDigit(CharAt(iB, iPosB));
+        if (!digitA && !digitB) return 0;
+        if (!digitA) return -1;
+        if (!digitB) return 1;
+    }
+}
+
+} // namespace
+
+int NaturalCompareText(const QString& iA, const QString& iB, bool iCaseSensitive) {
+    qsizetype posA = -1, posB = -1;
+    for (;;) {
+        char16_t a = CharAt(iA, ++posA);
+        char16_t b = CharAt(iB, ++posB);
+        while (a >= 1 && a <= 32)
+            a = CharAt(iA, ++posA);
+        while (b >= 1 && b <= 32)
+            b = CharAt(iB, ++posB);
+        if (IsDigit(a) && IsDigit(b)) {
+            const int result = (a == u'0' || b == u'0') ? CompareLeftAligned(iA, posA, iB, posB)
+                                                        : CompareRightAligned(iA, posA, iB, posB);
+            if (result != 0) return result;
+        }
+        if (a == 0 && b == 0) return 0;
+        if (!iCaseSensitive) {
+            a = QChar(a).toUpper().unicode();
+            b = QChar(b).toUpper().unicode();
+        }
+        if (a < b) return -1;
+        if (a > b) return 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TListTreeModel
+
+TListTreeModel::TListTreeModel(TBaseListTreeView& iView) : QAbstractItemModel(&iView), fView(iView) {}
+
+TListTreeModel::~TListTreeModel() = default;
+
+TListTreeNode* TListTreeModel::NodeOf(const QModelIndex& iIndex) const {
+    if (!iIndex.isValid() || iIndex.model() != this) return nullptr;
+    return static_cast<TListTreeNode*>(iIndex.internalPointer());
+}
+
+QModelIndex TListTreeModel::IndexOf(const TListTreeNode* iNode, int iColumn) const {
+    if (!iNode || iNode == &fRoot) return {};
+    return createIndex(iNode->Row, iColumn, const_cast<TListTreeNode*>(iNode));
+}
+
+void TListTreeModel::Renumber(TListTreeNode* iParent, int iFrom) {
+    auto& children = iParent->Children;
+    for (size_t i = static_cast<size_t>(std::max(iFrom, 0)); i < children.size(); ++i)
+        children[i]->Row = static_cast<int>(i);
+}
+
+TListTreeNode* TListTreeModel::InsertNodes(TListTreeNode* iParent, int iRow, int iCount) {
+    if (iCount <= 0) return nullptr;
+    auto& children = iParent->Children;
+    iRow = std::clamp(iRow, 0, static_cast<int>(children.size()));
+    beginInsertRows(IndexOf(iParent), iRow, iRow + iCount - 1);
+    std::vector<std::unique_ptr<TListTreeNode>> created(iCount);
+    for (auto& node : created) {
+        node = std::make_unique<TListTreeNode>();
+        node->Parent = iParent;
+    }
+    children.insert(children.begin() + iRow, std::make_move_iterator(created.begin()),
+                    std::make_move_iterator(created.end()));
+    Renumber(iParent, iRow);
+    endInsertRows();
+    return children[iRow].get();
+}
+
+void TListTreeModel::RemoveNodes(TListTreeNode* iParent, int iRow, int iCount) {
+    auto& children = iParent->Children;
+    if (iCount <= 0 || iRow < 0 || iRow + iCount > static_cast<int>(children.size())) return;
+    beginRemoveRows(IndexOf(iParent), iRow, iRow + iCount - 1);
+    // The nodes (and the references they hold) go after the views let go of them.
+    std::vector<std::unique_ptr<TListTreeNode>> removed(std::make_move_iterator(children.begin() + iRow),
+                                                        std::make_move_iterator(children.begin() + iRow + iCount));
+    children.erase(children.begin() + iRow, children.begin() + iRow + iCount);
+    Renumber(iParent, iRow);
+    endRemoveRows();
+}
+
+bool TListTreeModel::MoveNode(TListTreeNode* iParent, int iRow, int iDestination) {
+    auto& children = iParent->Children;
+    const int count = static_cast<int>(children.size());
+    if (iRow < 0 || iRow >= count || iDestination < 0 || iDestination > count) return false;
+    if (iDestination == iRow || iDestination == iRow + 1) return false;
+    const QModelIndex parent = IndexOf(iParent);
+    if (!beginMoveRows(parent, iRow, iRow, parent, iDestination)) return false;
+    if (iDestination > iRow)
+        std::rotate(children.begin() + iRow, children.begin() + iRow + 1, children.begin() + iDestination);
+    else
+        std::rotate(children.begin() + iDestination, children.begin() + iRow, children.begin() + iRow + 1);
+    Renumber(iParent, std::min(iRow, iDestination));
+    endMoveRows();
+    return true;
+}
+
+void TListTreeModel::Clear() {
+    if (fRoot.Children.empty()) return;
+    beginResetModel();
+    std::vector<std::unique_ptr<TListTreeNode>> removed = std::move(fRoot.Children);
+    fRoot.Children.clear();
+    endResetModel();
+}
+
+void TListTreeModel::RowsChanged(TListTreeNode* iParent, int iFirst, int iLast) {
+    if (iFirst > iLast || iFirst < 0 || iLast >= static_cast<int>(iParent->Children.size())) return;
+    const int lastColumn = columnCount() - 1;
+    emit dataChanged(index(iFirst, 0, IndexOf(iParent)), index(iLast, lastColumn, IndexOf(iParent)));
+}
+
+void TListTreeModel::SortChildren(TListTreeNode* iParent) {
+    const int column = fView.GetSortColumn();
+    if (column < 0 || iParent->Children.size() < 2) return;
+    const bool descending = fView.GetSortOrder() == Qt::DescendingOrder;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::pair<TListTreeNode*, int>> nodes;
+    nodes.reserve(before.size());
+    for (const QModelIndex& index : before)
+        nodes.emplace_back(NodeOf(index), index.column());
+    std::stable_sort(iParent->Children.begin(), iParent->Children.end(),
+                     [&](const std::unique_ptr<TListTreeNode>& a, const std::unique_ptr<TListTreeNode>& b) {
+                         const int result = fView.CompareNodes(a.get(), b.get(), column);
+                         return descending ? result > 0 : result < 0;
+                     });
+    Renumber(iParent, 0);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const auto& [node, indexColumn] : nodes)
+        after.append(IndexOf(node, indexColumn));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TListTreeModel::SetColumns(QStringList iCaptions) {
+    const int oldCount = columnCount();
+    const int newCount = std::max(1, static_cast<int>(iCaptions.size()));
+    if (newCount > oldCount) {
+        beginInsertColumns({}, oldCount, newCount - 1);
+        fColumns = std::move(iCaptions);
+        endInsertColumns();
+    } else if (newCount < oldCount) {
+        beginRemoveColumns({}, newCount, oldCount - 1);
+        fColumns = std::move(iCaptions);
+        endRemoveColumns();
+    } else {
+        fColumns = std::move(iCaptions);
+    }
+    emit headerDataChanged(Qt::Horizontal, 0, newCount - 1);
+}
+
+QModelIndex TListTreeModel::index(int iRow, int iColumn, const QModelIndex& iParent) const {
+    if (iRow < 0 || iColumn < 0 || iColumn >= columnCount() || (iParent.isValid() && iParent.column() != 0))
+        return {};
+    const TListTreeNode* parent = iParent.isValid() ? NodeOf(iParent) : &fRoot;
+    if (!parent || iRow >= static_cast<int>(parent->Children.size())) return {};
+    return createIndex(iRow, iColumn, parent->Children[iRow].get());
+}
+
+QModelIndex TListTreeModel::parent(const QModelIndex& iChild) const {
+    const TListTreeNode* node = NodeOf(iChild);
+    if (!node || !node->Parent || node->Parent == &fRoot) return {};
+    return createIndex(node->Parent->Row, 0, node->Parent);
+}
+
+int TListTreeModel::rowCount(const QModelIndex& iParent) const {
+    if (!iParent.isValid()) return static_cast<int>(fRoot.Children.size());
+    if (iParent.column() != 0) return 0;
+    const TListTreeNode* node = NodeOf(iParent);
+    return node ? static_cast<int>(node->Children.size()) : 0;
+}
+
+int TListTreeModel::columnCount(const QModelIndex&) const {
+    return std::max(1, static_cast<int>(fColumns.size()));
+}
+
+QVariant TListTreeModel::data(const QModelIndex& iIndex, int iRole) const {
+    TListTreeNode* node = NodeOf(iIndex);
+    if (!node) return {};
+    if (iRole == Qt::DisplayRole) return fView.GetNodeText(node, iIndex.column());
+    if (iRole == Qt::CheckStateRole && iIndex.column() == 0) {
+        bool hasCheck = false;
+        const Qt::CheckState state = fView.GetNodeCheckState(node, hasCheck);
+        if (hasCheck) return static_cast<int>(state);
+    }
+    return {};
+}
+
+bool TListTreeModel::setData(const QModelIndex& iIndex, const QVariant& iValue, int iRole) {
+    TListTreeNode* node = NodeOf(iIndex);
+    if (!node || iRole != Qt::CheckStateRole || iIndex.column() != 0) return false;
+    bool hasCheck = false;
+    fView.GetNodeCheckState(node, hasCheck);
+    if (!hasCheck) return false;
+    fView.NodeChecked(node, iValue.toInt() == Qt::Checked);
+    RowsChanged(node->Parent, node->Row, node->Row);
+    return true;
+}
+
+QVariant TListTreeModel::headerData(int iSection, Qt::Orientation iOrientation, int iRole) const {
+    if (iOrientation != Qt::Horizontal || iRole != Qt::DisplayRole) return {};
+    if (iSection < 0 || iSection >= fColumns.size()) return {};
+    return fColumns[iSection];
+}
+
+Qt::ItemFlags TListTreeModel::flags(const QModelIndex& iIndex) const {
+    TListTreeNode* node = NodeOf(iIndex);
+    if (!node) return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (iIndex.column() == 0) {
+        bool hasCheck = false;
+        fView.GetNodeCheckState(node, hasCheck);
+        if (hasCheck) result |= Qt::ItemIsUserCheckable;
+    }
+    return result;
+}
+
+void TListTreeModel::sort(int iColumn, Qt::SortOrder iOrder) {
+    fView.SetSortColumn(iColumn, iOrder);
+}
+
+QModelIndexList TListTreeModel::match(const QModelIndex& iStart, int iRole, const QVariant& iValue, int iHits,
+                                      Qt::MatchFlags iFlags) const {
+    const Qt::MatchFlags kind = iFlags & Qt::MatchTypeMask;
+    if (iRole != Qt::DisplayRole || kind != Qt::MatchStartsWith || (iFlags & Qt::MatchRecursive))
+        return QAbstractItemModel::match(iStart, iRole, iValue, iHits, iFlags);
+    QModelIndexList result;
+    const QString wanted = iValue.toString().toUpper();
+    const TListTreeNode* start = NodeOf(iStart);
+    const TListTreeNode* parent = start ? start->Parent : &fRoot;
+    const int count = static_cast<int>(parent->Children.size());
+    if (count == 0) return result;
+    const int first = start ? std::min(start->Row, count - 1) : 0;
+    const int steps = (iFlags & Qt::MatchWrap) ? count : count - first;
+    for (int step = 0; step < steps && (iHits < 0 || result.size() < iHits); ++step) {
+        TListTreeNode* node = parent->Children[(first + step) % count].get();
+        QString text;
+        fView.GetNodeSearchText(node, text);
+        if (text.toUpper().startsWith(wanted)) result.append(IndexOf(node, std::max(iStart.column(), 0)));
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// SyncTreeChildren
+
+namespace {
+
+class TTreeUpdateBracket {
+public:
+    explicit TTreeUpdateBracket(IListTreeAdapter& iAdapter) : fAdapter(iAdapter) { fAdapter.BeginTreeUpdate(); }
+    ~TTreeUpdateBracket() { fAdapter.EndTreeUpdate(); }
+    TTreeUpdateBracket(const TTreeUpdateBracket&) = delete;
+    TTreeUpdateBracket& operator=(const TTreeUpdateBracket&) = delete;
+
+private:
+    IListTreeAdapter& fAdapter;
+};
+
+// Beyond this many rows moved at once the difference is applied as removals
+// and insertions: a model move costs the views a relayout each, batches cost
+// one per run.
+constexpr size_t kMaxRowMoves = 64;
+
+// Removes the rows marked in iRemove (indexes into the children), one batch
+// per run, from the last run to the first. A focused row that goes first
+// passes the focus to the nearest following sibling that stays, or else the
+// nearest preceding one; answers whether it did.
+bool RemoveMarkedRows(TListTreeModel& iTree, QItemSelectionModel* iSelection, TListTreeNode* iParent,
+                      const std::vector<char>& iRemove) {
+    const int count = static_cast<int>(iRemove.size());
+    bool focusMoved = false;
+    if (iSelection) {
+        TListTreeNode* focused = iTree.NodeOf(iSelection->currentIndex());
+        if (focused && focused->Parent == iParent && iRemove[focused->Row]) {
+            int target = -1;
+            for (int row = focused->Row + 1; row < count && target < 0; ++row)
+                if (!iRemove[row]) target = row;
+            for (int row = focused->Row - 1; row >= 0 && target < 0; --row)
+                if (!iRemove[row]) target = row;
+            const QModelIndex index =
+                target >= 0 ? iTree.IndexOf(iParent->Children[target].get(), iSelection->currentIndex().column())
+                            : QModelIndex();
+            iSelection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            focusMoved = true;
+        }
+    }
+    for (int end = count; end > 0;) {
+        if (!iRemove[end - 1]) {
+            --end;
+            continue;
+        }
+        int start = end - 1;
+        while (start > 0 && iRemove[start - 1])
+            --start;
+        iTree.RemoveNodes(iParent, start, end - start);
+        end = start;
+    }
+    return focusMoved;
+}
+
+// Selects the given children of a parent, one range per run of rows.
+void SelectNodes(TListTreeModel& iTree, QItemSelectionModel* iSelection, TListTreeNode* iParent,
+                 const std::unordered_set<TListTreeNode*>& iNodes) {
+    if (!iSelection || iNodes.empty()) return;
+    QItemSelection selection;
+    const auto& children = iParent->Children;
+    const int lastColumn = iTree.columnCount() - 1;
+    for (size_t row = 0; row < children.size();) {
+        if (!iNodes.count(children[row].get())) {
+            ++row;
+            continue;
+        }
+        size_t end = row + 1;
+        while (end < children.size() && iNodes.count(children[end].get()))
+            ++end;
+        selection.select(iTree.IndexOf(children[row].get(), 0),
+                         iTree.IndexOf(children[end - 1].get(), lastColumn));
+        row = end;
+    }
+    iSelection->select(selection, QItemSelectionModel::Select);
+}
+
+void SelectFocused(TListTreeModel& iTree, QItemSelectionModel* iSelection) {
+    const QModelIndex current = iSelection ? iSelection->currentIndex() : QModelIndex();
+    if (current.isValid())
+        iSelection->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void ReadList(IBaseList& iList, std::vector<TRef<IInterface>>& oItems, std::vector<TRef<IInterface>>& oMetadata) {
+    const int count = iList.GetCount();
+    oItems.reserve(count);
+    oMetadata.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        oItems.push_back(iList.GetListItem(i));
+        oMetadata.push_back(iList.GetListItemMetadata(i));
+    }
+}
+
+void SyncSorted(TListTreeModel& iTree, QItemSelectionModel* iSelection, IListTreeAdapter& iAdapter,
+                TListTreeNode* iParent, IBaseList& iList) {
+    std::vector<TRef<IInterface>> items, metadata;
+    ReadList(iList, items, metadata);
+    // Each item's positions in the list, the last one first to be taken.
+    std::unordered_map<IInterface*, std::vector<size_t>> positions;
+    positions.reserve(items.size());
+    for (size_t i = items.size(); i-- > 0;)
+        positions[items[i].Get()].push_back(i);
+    std::vector<char> taken(items.size(), 0);
+
+    auto& children = iParent->Children;
+    std::vector<char> remove(children.size(), 0);
+    int firstChanged = -1, lastChanged = -1;
+    for (size_t row = 0; row < children.size(); ++row) {
+        TListTreeNode* node = children[row].get();
+        if (!iAdapter.IsListNode(node)) continue;
+        auto found = positions.find(iAdapter.GetNodeItem(node).Get());
+        if (found == positions.end() || found->second.empty()) {
+            remove[row] = 1;
+            continue;
+        }
+        const size_t index = found->second.back();
+        found->second.pop_back();
+        taken[index] = 1;
+        if (node->Metadata != metadata[index]) {
+            iAdapter.SetNodeMetadata(node, metadata[index]);
+            if (firstChanged < 0) firstChanged = static_cast<int>(row);
+            lastChanged = static_cast<int>(row);
+        }
+    }
+    if (firstChanged >= 0) iTree.RowsChanged(iParent, firstChanged, lastChanged);
+    if (RemoveMarkedRows(iTree, iSelection, iParent, remove)) SelectFocused(iTree, iSelection);
+
+    const int added = static_cast<int>(std::count(taken.begin(), taken.end(), 0));
+    if (added > 0) {
+        const int row = static_cast<int>(children.size());
+        iTree.InsertNodes(iParent, row, added);
+        int next = row;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (!taken[i]) iAdapter.SetNodeData(children[next++].get(), items[i], metadata[i]);
+    }
+    iTree.SortChildren(iParent);
+}
+
+void SyncInListOrder(TListTreeModel& iTree, QItemSelectionModel* iSelection, IListTreeAdapter& iAdapter,
+                     TListTreeNode* iParent, IBaseList& iList) {
+    TRef<IInterface> focusedItem;
+    if (iSelection)
+        if (TListTreeNode* focused = iTree.NodeOf(iSelection->currentIndex())) focusedItem = focused->Item;
+
+    auto& children = iParent->Children;
+    const QModelIndex parentIndex = iTree.IndexOf(iParent);
+    std::vector<TListTreeNode*> old;
+    std::unordered_set<IInterface*> selected;
+    for (const auto& child : children) {
+        if (!iAdapter.IsListNode(child.get())) continue;
+        old.push_back(child.get());
+        if (iSelection && iSelection->isRowSelected(child->Row, parentIndex))
+            selected.insert(iAdapter.GetNodeItem(child.get()).Get());
+    }
+    std::vector<TRef<IInterface>> items, metadata;
+    ReadList(iList, items, metadata);
+
+    std::vector<TRef<IInterface>> oldItems;
+    oldItems.reserve(old.size());
+    for (TListTreeNode* node : old)
+        oldItems.push_back(iAdapter.GetNodeItem(node));
+    const auto common = DiffListIndexes(oldItems.size(), items.size(),
+                                        [&](size_t i, size_t j) { return oldItems[i].Get() == items[j].Get(); });
+    std::vector<char> oldKept(old.size(), 0), newKept(items.size(), 0);
+    for (const auto& [i, j] : common) {
+        oldKept[i] = 1;
+        newKept[j] = 1;
+    }
+
+    // Rows whose item only changes place are moved rather than re-created
+    // (when there are few), so they keep their persistent indexes.
+    std::unordered_map<IInterface*, int> toInsert;
+    for (size_t j = 0; j < items.size(); ++j)
+        if (!newKept[j]) ++toInsert[items[j].Get()];
+    std::unordered_map<IInterface*, std::vector<TListTreeNode*>> movers;
+    std::unordered_set<TListTreeNode*> unplaced;
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (oldKept[i]) continue;
+        auto found = toInsert.find(oldItems[i].Get());
+        if (found == toInsert.end() || found->second == 0) continue;
+        --found->second;
+        unplaced.insert(old[i]);
+    }
+    const bool useMoves = unplaced.size() <= kMaxRowMoves;
+    if (!useMoves) unplaced.clear();
+    for (size_t i = old.size(); i-- > 0;)
+        if (unplaced.count(old[i])) movers[oldItems[i].Get()].push_back(old[i]); // first one last
+
+    // Delete pass.
+    std::vector<char> remove(children.size(), 0);
+    for (size_t i = 0; i < old.size(); ++i)
+        if (!oldKept[i] && !unplaced.count(old[i])) remove[old[i]->Row] = 1;
+    bool focusMoved = RemoveMarkedRows(iTree, iSelection, iParent, remove);
+
+    // Insert pass: each new entry that is not common goes before the next
+    // list row that is (other rows and rows still to be moved are stepped over).
+    std::unordered_set<TListTreeNode*> toSelect;
+    TListTreeNode* newFocus = nullptr;
+    auto placed = [&](TListTreeNode* iNode) {
+        IInterface* item = iNode->Item.Get();
+        if (selected.count(item)) toSelect.insert(iNode);
+        if (focusedItem && item == focusedItem.Get()) newFocus = iNode;
+    };
+    auto hasMover = [&](IInterface* iItem) {
+        auto found = movers.find(iItem);
+        return found != movers.end() && !found->second.empty();
+    };
+    size_t row = 0;
+    for (size_t j = 0; j < items.size();) {
+        while (row < children.size() &&
+               (!iAdapter.IsListNode(children[row].get()) || unplaced.count(children[row].get())))
+            ++row;
+        if (newKept[j]) {
+            ++row;
+            ++j;
+            continue;
+        }
+        if (hasMover(items[j].Get())) {
+            std::vector<TListTreeNode*>& candidates = movers[items[j].Get()];
+            TListTreeNode* node = candidates.back();
+            candidates.pop_back();
+            unplaced.erase(node);
+            const int from = node->Row;
+            iTree.MoveNode(iParent, from, static_cast<int>(row));
+            if (from > static_cast<int>(row)) ++row; // else the anchor kept its row
+            placed(node);
+            ++j;
+            continue;
+        }
+        size_t end = j + 1;
+        while (end < items.size() && !newKept[end] && !hasMover(items[end].Get()))
+            ++end;
+        const int count = static_cast<int>(end - j);
+        iTree.InsertNodes(iParent, static_cast<int>(row), count);
+        for (int k = 0; k < count; ++k) {
+            TListTreeNode* node = children[row + k].get();
+            iAdapter.SetNodeData(node, items[j + k], metadata[j + k]);
+            placed(node);
+        }
+        row += count;
+        j = end;
+    }
+    // Nothing is left to move when the counts agree; anything that is goes.
+    if (!unplaced.empty()) {
+        std::vector<char> stale(children.size(), 0);
+        for (TListTreeNode* node : unplaced)
+            stale[node->Row] = 1;
+        focusMoved = RemoveMarkedRows(iTree, iSelection, iParent, stale) || focusMoved;
+    }
+
+    // Metadata pass.
+    int firstChanged = -1, lastChanged = -1;
+    size_t index = 0;
+    for (const auto& child : children) {
+        if (!iAdapter.IsListNode(child.get()) || index >= metadata.size()) continue;
+        if (child->Metadata != metadata[index]) {
+            iAdapter.SetNodeMetadata(child.get(), metadata[index]);
+            if (firstChanged < 0) firstChanged = child->Row;
+            lastChanged = child->Row;
+        }
+        ++index;
+    }
+    if (firstChanged >= 0) iTree.RowsChanged(iParent, firstChanged, lastChanged);
+
+    if (iSelection) {
+        if (newFocus) {
+            toSelect.insert(newFocus);
+            iSelection->setCurrentIndex(iTree.IndexOf(newFocus, std::max(iSelection->currentIndex().column(), 0)),
+                                        QItemSelectionModel::NoUpdate);
+            focusMoved = false;
+        }
+        SelectNodes(iTree, iSelection, iParent, toSelect);
+        if (focusMoved) SelectFocused(iTree, iSelection);
+    }
+}
+
+} // namespace
+
+void SyncTreeChildren(TListTreeModel& iTree, QItemSelectionModel* iSelection, IListTreeAdapter& iAdapter,
+                      TListTreeNode* iParent, IBaseList& iList) {
+    if (!iParent) return;
+    TTreeUpdateBracket update(iAdapter);
+    TReadBracket read(iList);
+    if (iAdapter.IsSorted())
+        SyncSorted(iTree, iSelection, iAdapter, iParent, iList);
+    else
+        SyncInListOrder(iTree, iSelection, iAdapter, iParent, iList);
+}
+
+// ---------------------------------------------------------------------------
+// TBaseListTreeView
+
+TBaseListTreeView::TBaseListTreeView(QWidget* iOwner, TRef<IInstanceData> iInstance)
+    : QTreeView(iOwner), fInstance(std::move(iInstance)), fModel(new TListTreeModel(*this)) {
+    setModel(fModel);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    setAutoScroll(true);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    header()->setVisible(true);
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(false);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int iSection) {
+        if (iSection == fSortColumn)
+            SetSortColumn(iSection, fSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+        else
+            SetSortColumn(iSection, Qt::AscendingOrder);
+    });
+    fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TBaseListTreeView");
+    fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleListMessage(iMessage); });
+    BuildPopupMenu();
+}
+
+TBaseListTreeView::~TBaseListTreeView() {
+    SetList(nullptr);
+    fQueue.reset();
+}
+
+void TBaseListTreeView::SetList(const TRef<IBaseList>& iList) {
+    TTreeUpdateBracket update(*this);
+    if (fList) fQueue->Unsubscribe(fList.Get());
+    fModel->Clear();
+    AssignList(iList);
+    if (!fList) return;
+    fQueue->Subscribe(fList.Get());
+    TReadBracket read(*fList);
+    RebuildNodes();
+    fLastUpdateState = fList->GetUpdateState();
+}
+
+void TBaseListTreeView::AssignList(const TRef<IBaseList>& iList) {
+    fList = iList;
+}
+
+void TBaseListTreeView::RebuildNodes() {
+    if (fList) SyncTreeChildren(*fModel, selectionModel(), *this, fModel->Root(), *fList);
+}
+
+void TBaseListTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
+    if (!fList || iMessage->GetMessageType() != fListChangeType) return;
+    TReadBracket read(*fList);
+    const int32_t state = fList->GetUpdateState();
+    if (state == fLastUpdateState) return;
+    fLastUpdateState = state;
+    RebuildNodes();
+}
+
+namespace {
+
+void CollectSelected(QItemSelectionModel& iSelection, TListTreeModel& iModel, TListTreeNode* iParent,
+                     std::vector<TListTreeNode*>& oNodes) {
+    const QModelIndex parent = iModel.IndexOf(iParent);
+    for (const auto& child : iParent->Children) {
+        if (iSelection.isRowSelected(child->Row, parent)) oNodes.push_back(child.get());
+        if (!child->Children.empty()) CollectSelected(iSelection, iModel, child.get(), oNodes);
+    }
+}
+
+} // namespace
+
+TRef<IBaseList> TBaseListTreeView::GetSelection() {
+    if (!fList) throw Exception(kGetSelectionListIsNil);
+    TRef<IBaseList> result = fList->CreateEmpty();
+    std::vector<TListTreeNode*> nodes;
+    if (selectionModel()) CollectSelected(*selectionModel(), *fModel, fModel->Root(), nodes);
+    for (TListTreeNode* node : nodes)
+        if (IsListNode(node)) result->AddWithMetadata(node->Item, node->Metadata);
+    return result;
+}
+
+void TBaseListTreeView::DeleteSelection(TRef<IBaseList>& oRemoved) {
+    oRemoved = nullptr;
+    if (!fList) return;
+    oRemoved = fList->CreateEmpty();
+    std::vector<TListTreeNode*> nodes;
+    if (selectionModel()) CollectSelected(*selectionModel(), *fModel, fModel->Root(), nodes);
+    std::vector<std::pair<TRef<IInterface>, TRef<IInterface>>> entries;
+    TRef<IBaseList> owner;
+    for (TListTreeNode* node : nodes) {
+        if (!IsListNode(node)) continue;
+        entries.emplace_back(node->Item, node->Metadata);
+        if (!owner) owner = GetNodeList(node);
+    }
+    if (entries.empty() || !owner) return;
+    TUpdateBracket update(*owner);
+    for (const auto& [item, metadata] : entries) {
+        const int index = owner->IndexOf(item);
+        if (index >= 0 && owner->Delete(index)) oRemoved->AddWithMetadata(item, metadata);
+    }
+}
+
+TListTreeNode* TBaseListTreeView::GetFocusedNode() {
+    return selectionModel() ? fModel->NodeOf(selectionModel()->currentIndex()) : nullptr;
+}
+
+TRef<IInterface> TBaseListTreeView::GetFocusedItem() {
+    TListTreeNode* node = GetFocusedNode();
+    return node ? node->Item : nullptr;
+}
+
+TRef<IInterface> TBaseListTreeView::GetNodeItem(TListTreeNode* iNode) {
+    return iNode ? iNode->Item : nullptr;
+}
+
+void TBaseListTreeView::SetNodeMetadata(TListTreeNode* iNode, const TRef<IInterface>& iMetadata) {
+    if (iNode) iNode->Metadata = iMetadata;
+}
+
+uint32_t TBaseListTreeView::GetNodeKind(TListTreeNode* iNode) {
+    return iNode ? iNode->Kind : 0;
+}
+
+bool TBaseListTreeView::IsListNode(TListTreeNode* iNode) {
+    return GetNodeKind(iNode) == kListNodeKind;
+}
+
+bool TBaseListTreeView::IsSorted() {
+    return fAutoSort && fSortColumn != -1;
+}
+
+void TBaseListTreeView::SetAutoSort(bool iValue) {
+    fAutoSort = iValue;
+    if (IsSorted()) fModel->SortChildren(fModel->Root());
+}
+
+void TBaseListTreeView::SetSortColumn(int iColumn, Qt::SortOrder iOrder) {
+    if (iColumn < 0 || iColumn >= fModel->columnCount()) iColumn = -1;
+    fSortColumn = iColumn;
+    fSortOrder = iOrder;
+    header()->setSortIndicatorShown(iColumn >= 0);
+    if (iColumn >= 0) header()->setSortIndicator(iColumn, iOrder);
+    fModel->SortChildren(fModel->Root());
+}
+
+void TBaseListTreeView::BeginTreeUpdate() {
+    if (fUpdateCount++ == 0) viewport()->setUpdatesEnabled(false);
+}
+
+void TBaseListTreeView::EndTreeUpdate() {
+    if (fUpdateCount > 0 && --fUpdateCount == 0) viewport()->setUpdatesEnabled(true);
+}
+
+void TBaseListTreeView::SetNodeData(TListTreeNode* iNode, const TRef<IInterface>& iItem,
+                                    const TRef<IInterface>& iMetadata) {
+    iNode->Kind = kListNodeKind;
+    iNode->Item = iItem;
+    iNode->Metadata = iMetadata;
+}
+
+QString TBaseListTreeView::GetNodeText(TListTreeNode*, int) {
+    return {};
+}
+
+Qt::CheckState TBaseListTreeView::GetNodeCheckState(TListTreeNode*, bool& oHasCheck) {
+    oHasCheck = false;
+    return Qt::Unchecked;
+}
+
+int TBaseListTreeView::CompareNodes(TListTreeNode* iA, TListTreeNode* iB, int iColumn) {
+    return NaturalCompareText(GetNodeText(iA, iColumn), GetNodeText(iB, iColumn), false);
+}
+
+void TBaseListTreeView::GetNodeSearchText(TListTreeNode* iNode, QString& oText) {
+    const int column = selectionModel() ? std::max(selectionModel()->currentIndex().column(), 0) : 0;
+    oText = GetNodeText(iNode, column);
+}
+
+TRef<IBaseList> TBaseListTreeView::GetNodeList(TListTreeNode*) {
+    return fList;
+}
+
+bool TBaseListTreeView::GetDropPosition(TListTreeNode* iNode, TDropMode iMode, int& oIndex,
+                                        TRef<IBaseList>& oList) {
+    oList = fList;
+    if (!oList) return false;
+    if (iNode) {
+        oIndex = oList->IndexOf(iNode->Item);
+        if (oIndex < 0) oIndex = oList->GetCount();
+        if (iMode == TDropMode::dmBelow) ++oIndex;
+    } else {
+        oIndex = oList->GetCount();
+    }
+    return true;
+}
+
+bool TBaseListTreeView::GetInsertPosition(int& oIndex, TRef<IBaseList>& oList) {
+    return GetDropPosition(GetFocusedNode(), TDropMode::dmAbove, oIndex, oList);
+}
+
+void TBaseListTreeView::BuildPopupMenu() {
+    fPopupMenu = new QMenu(this);
+    connect(fPopupMenu, &QMenu::aboutToShow, this, [this] { UpdatePopupMenu(); });
+    fDeleteAction = fPopupMenu->addAction(QString::fromStdString(_("Delete")));
+    fDeleteAction->setShortcut(QKeySequence::Delete);
+    fDeleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(fDeleteAction);
+    connect(fDeleteAction, &QAction::triggered, this, [this] {
+        if (fReadOnly) return;
+        try {
+            TRef<IBaseList> removed;
+            DeleteSelection(removed);
+        } catch (const std::exception& e) {
+            SystemLogError(e.what());
+        }
+    });
+}
+
+void TBaseListTreeView::UpdatePopupMenu() {
+    fDeleteAction->setVisible(!fReadOnly);
+    fDeleteAction->setEnabled(selectionModel() && selectionModel()->hasSelection());
+}
+
+void TBaseListTreeView::contextMenuEvent(QContextMenuEvent* iEvent) {
+    fPopupMenu->popup(iEvent->globalPos());
+}
+
+// ---------------------------------------------------------------------------
+// TObservableListTreeView
+
+TObservableListTreeView::TObservableListTreeView(QWidget* iOwner, TRef<IInstanceData> iInstance)
+    : TBaseListTreeView(iOwner, std::move(iInstance)) {}
+
+void TObservableListTreeView::AssignList(const TRef<IBaseList>& iList) {
+    TBaseListTreeView::AssignList(iList);
+    fObservableList = Supports<IObservableList>(iList);
+}
+
+void TObservableListTreeView::SetItemChangeTypes(std::string iItemChange, std::string iMetadataChange) {
+    fItemChangeType = std::move(iItemChange);
+    fMetadataChangeType = std::move(iMetadataChange);
+}
+
+void TObservableListTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
+    TBaseListTreeView::HandleListMessage(iMessage);
+    if (!fObservableList) return;
+    const std::string type = iMessage->GetMessageType();
+    const bool itemChange = type == fItemChangeType;
+    if (!itemChange && type != fMetadataChangeType) return;
+    if (iMessage->GetDataCount() < 1) return;
+    TObjectID id = -1;
+    try {
+        id = iMessage->GetData(0).AsInteger();
+    } catch (const std::exception&) {
+        return; // not an object id: nothing to follow
+    }
+    TReadBracket read(*fObservableList);
+    TRef<IObservable> found = fObservableList->FindByID(id);
+    if (!found) return;
+    TRef<IInterface> item(static_cast<IInterface*>(found.Get()));
+    for (const auto& child : Model().Root()->Children) {
+        if (!IsListNode(child.get()) || child->Item.Get() != item.Get()) continue;
+        if (itemChange)
+            ItemChanged(item, child.get());
+        else
+            ItemMetadataChanged(item, child.get());
+        break;
+    }
+}
+
+void TObservableListTreeView::ItemChanged(const TRef<IInterface>&, TListTreeNode* iNode) {
+    Model().RowsChanged(iNode->Parent, iNode->Row, iNode->Row);
+    if (!iNode->Children.empty())
+        Model().RowsChanged(iNode, 0, static_cast<int>(iNode->Children.size()) - 1);
+}
+
+// ---------------------------------------------------------------------------
+// TConfigObjectListTreeView
+
+TConfigObjectListTreeView::TConfigObjectListTreeView(QWidget* iOwner, TRef<IInstanceData> iInstance,
+                                                     bool iRuntime)
+    : TObservableListTreeView(iOwner, std::move(iInstance)), fRuntime(iRuntime) {
+    SetupColumns();
+}
+
+void TConfigObjectListTreeView::SetupColumns() {
+    header()->setVisible(false);
+}
+
+QString TConfigObjectListTreeView::GetNodeText(TListTreeNode* iNode, int) {
+    TRef<IConfigObject> object = Supports<IConfigObject>(iNode->Item);
+    return object ? QString::fromStdString(object->GetCaption()) : QString();
+}
+
+Qt::CheckState TConfigObjectListTreeView::GetNodeCheckState(TListTreeNode* iNode, bool& oHasCheck) {
+    TRef<IConfigObject> object = IsListNode(iNode) ? Supports<IConfigObject>(iNode->Item) : nullptr;
+    oHasCheck = object != nullptr;
+    return object && object->GetEnabled() ? Qt::Checked : Qt::Unchecked;
+}
+
+void TConfigObjectListTreeView::NodeChecked(TListTreeNode* iNode, bool iChecked) {
+    if (TRef<IConfigObject> object = Supports<IConfigObject>(iNode->Item)) object->SetEnabled(iChecked);
+}
+
+void TConfigObjectListTreeView::ItemChanged(const TRef<IInterface>& iItem, TListTreeNode* iNode) {
+    // The check box reads the object's state, so the repaint shows it.
+    TObservableListTreeView::ItemChanged(iItem, iNode);
+}
+
+} // namespace korvandi
