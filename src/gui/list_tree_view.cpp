@@ -436,6 +436,46 @@ void SyncSorted(TListTreeModel& iTree, QItemSelectionModel* iSelection, IListTre
     iTree.SortChildren(iParent);
 }
 
+// The longest common subsequence of the rows' items and the list's, as
+// (row, list index) pairs. When every item stands once in each (the usual
+// case) it is the longest increasing run of list indexes in row order, found
+// in n log n; otherwise the general difference.
+std::vector<std::pair<size_t, size_t>> CommonEntries(const std::vector<TRef<IInterface>>& iOld,
+                                                     const std::vector<TRef<IInterface>>& iNew) {
+    std::unordered_map<IInterface*, size_t> newIndex;
+    newIndex.reserve(iNew.size());
+    bool unique = true;
+    for (size_t j = 0; j < iNew.size() && unique; ++j)
+        unique = newIndex.emplace(iNew[j].Get(), j).second;
+    std::unordered_set<IInterface*> seen;
+    seen.reserve(iOld.size());
+    for (size_t i = 0; i < iOld.size() && unique; ++i)
+        unique = seen.insert(iOld[i].Get()).second;
+    if (!unique)
+        return DiffListIndexes(iOld.size(), iNew.size(),
+                               [&](size_t i, size_t j) { return iOld[i].Get() == iNew[j].Get(); });
+
+    std::vector<std::pair<size_t, size_t>> candidates; // (row, list index) of items in both
+    for (size_t i = 0; i < iOld.size(); ++i)
+        if (auto found = newIndex.find(iOld[i].Get()); found != newIndex.end()) candidates.emplace_back(i, found->second);
+    // tails[k]: the candidate ending the best run of length k + 1 found so far.
+    std::vector<size_t> tails, previous(candidates.size(), SIZE_MAX);
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        auto position = std::lower_bound(tails.begin(), tails.end(), candidates[c].second,
+                                         [&](size_t t, size_t j) { return candidates[t].second < j; });
+        if (position != tails.begin()) previous[c] = *(position - 1);
+        if (position == tails.end())
+            tails.push_back(c);
+        else
+            *position = c;
+    }
+    std::vector<std::pair<size_t, size_t>> result(tails.size());
+    size_t c = tails.empty() ? SIZE_MAX : tails.back();
+    for (size_t k = result.size(); k-- > 0; c = previous[c])
+        result[k] = candidates[c];
+    return result;
+}
+
 void SyncInListOrder(TListTreeModel& iTree, QItemSelectionModel* iSelection, IListTreeAdapter& iAdapter,
                      TListTreeNode* iParent, IBaseList& iList) {
     TRef<IInterface> focusedItem;
@@ -459,8 +499,7 @@ void SyncInListOrder(TListTreeModel& iTree, QItemSelectionModel* iSelection, ILi
     oldItems.reserve(old.size());
     for (TListTreeNode* node : old)
         oldItems.push_back(iAdapter.GetNodeItem(node));
-    const auto common = DiffListIndexes(oldItems.size(), items.size(),
-                                        [&](size_t i, size_t j) { return oldItems[i].Get() == items[j].Get(); });
+    const auto common = CommonEntries(oldItems, items);
     std::vector<char> oldKept(old.size(), 0), newKept(items.size(), 0);
     for (const auto& [i, j] : common) {
         oldKept[i] = 1;

@@ -489,3 +489,33 @@ TEST_F(ListTreeViewTest, ConfigObjectCheckBoxesSwitchObjects) {
     list.Reset();
     RunMainThreadUntilIdle();
 }
+
+// Renders a view with a few rows, a selection, the focus and a marker row;
+// the picture goes to $KORVANDI_SCREENSHOT_DIR when set (for looking at it).
+TEST_F(ListTreeViewTest, RendersRowsSelectionAndFocus) {
+    Show({"Morning show", "News 07:00", "Weather", "Jingle", "Traffic"});
+    fView->Model().SetColumns({"Title"});
+    fView->AddMarkerRow(3);
+    Select({"News 07:00", "Weather"}, "Weather");
+    fView->resize(320, 180);
+    fView->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fView.get()));
+    const QImage image = fView->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    // Selected rows are painted in the highlight colour (the style shades it)
+    // across the width; other rows in the base colour.
+    auto rowPixel = [&](const std::string& iName) {
+        const QRect row = fView->visualRect(fView->Model().index(RowOf(iName), 0));
+        const QPoint point =
+            fView->viewport()->mapTo(fView.get(), QPoint(fView->viewport()->width() - 4, row.center().y()));
+        return image.pixelColor(point * image.devicePixelRatio());
+    };
+    const QColor highlight = fView->palette().color(QPalette::Active, QPalette::Highlight);
+    for (const char* name : {"News 07:00", "Weather"}) {
+        EXPECT_NEAR(rowPixel(name).hueF(), highlight.hueF(), 0.02) << name;
+        EXPECT_NEAR(rowPixel(name).valueF(), highlight.valueF(), 0.05) << name;
+    }
+    EXPECT_EQ(rowPixel("Jingle"), fView->palette().color(QPalette::Active, QPalette::Base));
+    if (const QByteArray folder = qgetenv("KORVANDI_SCREENSHOT_DIR"); !folder.isEmpty())
+        image.save(QString::fromLocal8Bit(folder) + "/list_tree_view.png");
+}
