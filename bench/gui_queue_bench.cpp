@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -42,8 +43,36 @@ void RunEventsUntil(const std::atomic<int64_t>& iCount, int64_t iTarget) {
 
 constexpr int kBurst = 100000;
 
+// Stands for input during a burst: an event that posts itself again each time
+// it is handled, keeping the longest wait between two of its turns.
+class TInputProbe final : public QObject {
+public:
+    void Start() {
+        fLast = TClock::now();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    void Stop() { fStopped = true; }
+    double LongestGapMs() const { return fLongest.count() / 1e6; }
+
+protected:
+    bool event(QEvent* iEvent) override {
+        if (iEvent->type() != QEvent::User) return QObject::event(iEvent);
+        const auto now = TClock::now();
+        fLongest = std::max(fLongest, now - fLast);
+        fLast = now;
+        if (!fStopped) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+
+private:
+    TClock::time_point fLast;
+    TClock::duration fLongest{0};
+    bool fStopped = false;
+};
+
 // One thread posts a burst while the GUI thread handles it; the time runs
-// until the last message has been handled.
+// until the last message has been handled. The longest time input would have
+// waited meanwhile is max_input_gap_ms.
 void BM_GuiQueue_Throughput(benchmark::State& state) {
     EnsureApplication();
     auto guard = InstallQtMainThreadLoop();
@@ -53,6 +82,8 @@ void BM_GuiQueue_Throughput(benchmark::State& state) {
     queue->SetOnMessage([&](const TRef<IBaseMessage>&) { handled.fetch_add(1, std::memory_order_release); });
     IMessageDispatcher& dispatcher = *instance->GetMessageDispatcher();
     int64_t target = 0;
+    TInputProbe probe;
+    probe.Start();
     for (auto _ : state) {
         std::thread poster([&] {
             for (int i = 0; i < kBurst; ++i)
@@ -62,7 +93,10 @@ void BM_GuiQueue_Throughput(benchmark::State& state) {
         RunEventsUntil(handled, target);
         poster.join();
     }
+    probe.Stop();
+    QCoreApplication::sendPostedEvents(&probe);
     state.SetItemsProcessed(state.iterations() * kBurst);
+    state.counters["max_input_gap_ms"] = probe.LongestGapMs();
     queue.reset();
 }
 BENCHMARK(BM_GuiQueue_Throughput)->UseRealTime()->Unit(benchmark::kMillisecond);
