@@ -1,0 +1,137 @@
+// The GUI queue on Qt's event loop: throughput from a sending thread through
+// the dispatcher to one GUI queue, and the latency from a post to the handler
+// while the GUI thread is idle. Runs offscreen.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/object/message_queue.h"
+#include "gui/qt_main_thread.h"
+#include "percentiles.h"
+#include "support/fake_instance.h"
+
+namespace {
+
+using namespace korvandi;
+using korvandi::test::TFakeInstance;
+using TClock = std::chrono::steady_clock;
+
+// The benchmark binary has no application of its own: the first GUI
+// benchmark makes one on the offscreen platform, on the thread that runs the
+// benchmarks.
+void EnsureApplication() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "korvandi_bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+void RunEventsUntil(const std::atomic<int64_t>& iCount, int64_t iTarget) {
+    while (iCount.load(std::memory_order_acquire) < iTarget)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+constexpr int kBurst = 100000;
+
+// Stands for input during a burst: an event that posts itself again each time
+// it is handled, keeping the longest wait between two of its turns.
+class TInputProbe final : public QObject {
+public:
+    void Start() {
+        fLast = TClock::now();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    void Stop() { fStopped = true; }
+    double LongestGapMs() const { return fLongest.count() / 1e6; }
+
+protected:
+    bool event(QEvent* iEvent) override {
+        if (iEvent->type() != QEvent::User) return QObject::event(iEvent);
+        const auto now = TClock::now();
+        fLongest = std::max(fLongest, now - fLast);
+        fLast = now;
+        if (!fStopped) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+
+private:
+    TClock::time_point fLast;
+    TClock::duration fLongest{0};
+    bool fStopped = false;
+};
+
+// One thread posts a burst while the GUI thread handles it; the time runs
+// until the last message has been handled. The longest time input would have
+// waited meanwhile is max_input_gap_ms.
+void BM_GuiQueue_Throughput(benchmark::State& state) {
+    EnsureApplication();
+    auto guard = InstallQtMainThreadLoop();
+    auto instance = TFakeInstance::Create();
+    auto queue = std::make_unique<TVCLMessageQueue>(instance, "TBench");
+    std::atomic<int64_t> handled{0};
+    queue->SetOnMessage([&](const TRef<IBaseMessage>&) { handled.fetch_add(1, std::memory_order_release); });
+    IMessageDispatcher& dispatcher = *instance->GetMessageDispatcher();
+    int64_t target = 0;
+    TInputProbe probe;
+    probe.Start();
+    for (auto _ : state) {
+        std::thread poster([&] {
+            for (int i = 0; i < kBurst; ++i)
+                dispatcher.PostMessage(queue->GetHandle(), TBaseMessage::CreateWithData("BENCH", {i}, 1));
+        });
+        target += kBurst;
+        RunEventsUntil(handled, target);
+        poster.join();
+    }
+    probe.Stop();
+    QCoreApplication::sendPostedEvents(&probe);
+    state.SetItemsProcessed(state.iterations() * kBurst);
+    state.counters["max_input_gap_ms"] = probe.LongestGapMs();
+    queue.reset();
+}
+BENCHMARK(BM_GuiQueue_Throughput)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One message at a time from another thread to the idle GUI thread, which
+// waits in its event loop.
+void BM_GuiQueue_IdleLatency(benchmark::State& state) {
+    EnsureApplication();
+    auto guard = InstallQtMainThreadLoop();
+    auto instance = TFakeInstance::Create();
+    auto queue = std::make_unique<TVCLMessageQueue>(instance, "TBench");
+    std::atomic<int64_t> handled{0};
+    std::atomic<int64_t> postedAt{0};
+    std::vector<double> latencies;
+    queue->SetOnMessage([&](const TRef<IBaseMessage>&) {
+        latencies.push_back((TClock::now().time_since_epoch().count() - postedAt.load()) / 1000.0);
+        handled.fetch_add(1, std::memory_order_release);
+    });
+    IMessageDispatcher& dispatcher = *instance->GetMessageDispatcher();
+    int64_t target = 0;
+    for (auto _ : state) {
+        ++target;
+        std::thread poster([&] {
+            // The GUI thread goes back to waiting for events meanwhile.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            auto message = TBaseMessage::Create("BENCH", 1);
+            postedAt.store(TClock::now().time_since_epoch().count());
+            dispatcher.PostMessage(queue->GetHandle(), message);
+        });
+        RunEventsUntil(handled, target);
+        poster.join();
+    }
+    bench::ReportPercentiles(state, "", std::move(latencies));
+    queue.reset();
+}
+BENCHMARK(BM_GuiQueue_IdleLatency)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace

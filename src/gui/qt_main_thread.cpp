@@ -1,0 +1,198 @@
+#include "gui/qt_main_thread.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+
+#include "core/base/errors.h"
+#include "gui/gui_exceptions.h"
+#include "platform/clock.h"
+
+namespace korvandi {
+
+namespace {
+
+const QEvent::Type kPostsEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+TQtMainThreadLoop* gInstalled = nullptr;
+
+} // namespace
+
+// One window; the list of posts shares it, so a post that outlives its window
+// is recognised and skipped.
+struct TQtWindowState {
+    std::function<void()> Proc;
+    uint64_t PollingIntervalMs = 0;
+    uint64_t NextPoll = 0;
+    std::atomic<int> Pending{0};
+    bool Alive = true; // GUI thread only
+};
+
+namespace {
+
+class TQtMainThreadWindow final : public IMainThreadWindow {
+public:
+    TQtMainThreadWindow(TQtMainThreadLoop& iLoop, std::shared_ptr<TQtWindowState> iState)
+        : fLoop(iLoop), fState(std::move(iState)) {}
+    ~TQtMainThreadWindow() override {
+        if (QCoreApplication::instance() &&
+            QThread::currentThread() != QCoreApplication::instance()->thread())
+            qFatal("A main-thread window was destroyed outside the GUI thread");
+        fLoop.Remove(fState);
+    }
+    void Post() override { fLoop.Post(fState); }
+    bool PostPending() override { return fState->Pending.load(std::memory_order_acquire) > 0; }
+
+private:
+    TQtMainThreadLoop& fLoop;
+    std::shared_ptr<TQtWindowState> fState;
+};
+
+} // namespace
+
+void AssertGuiThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        throw EAssertionFailed("MainThread");
+}
+
+TQtMainThreadLoop::TQtMainThreadLoop(TSlice iSlice) : fSlice(iSlice), fPollTimer(new QTimer(this)) {
+    AssertGuiThread();
+    fPollTimer->setSingleShot(true);
+    fPollTimer->setTimerType(Qt::PreciseTimer);
+    connect(fPollTimer, &QTimer::timeout, this, [this] { RunDuePolls(); });
+}
+
+TQtMainThreadLoop::~TQtMainThreadLoop() = default;
+
+std::unique_ptr<IMainThreadWindow> TQtMainThreadLoop::CreateWindow(std::function<void()> iWindowProc,
+                                                                   uint64_t iPollingIntervalMs) {
+    AssertGuiThread();
+    auto state = std::make_shared<TQtWindowState>();
+    state->Proc = std::move(iWindowProc);
+    state->PollingIntervalMs = iPollingIntervalMs;
+    if (iPollingIntervalMs > 0) {
+        state->NextPoll = TickCount() + iPollingIntervalMs;
+        fPolled.push_back(state);
+        ArmPollTimer();
+    }
+    return std::make_unique<TQtMainThreadWindow>(*this, std::move(state));
+}
+
+void TQtMainThreadLoop::Post(const std::shared_ptr<TQtWindowState>& iWindow) {
+    std::lock_guard lock(fLock);
+    iWindow->Pending.fetch_add(1, std::memory_order_acq_rel);
+    fPosts.push_back(iWindow);
+    EnsureEventLocked();
+}
+
+void TQtMainThreadLoop::Remove(const std::shared_ptr<TQtWindowState>& iWindow) {
+    iWindow->Alive = false;
+    std::erase(fPolled, iWindow);
+}
+
+bool TQtMainThreadLoop::HasPosts() {
+    std::lock_guard lock(fLock);
+    return !fPosts.empty();
+}
+
+void TQtMainThreadLoop::EnsureEventLocked() {
+    if (fEventPosted || fPosts.empty()) return;
+    fEventPosted = true;
+    QCoreApplication::postEvent(this, new QEvent(kPostsEvent));
+}
+
+bool TQtMainThreadLoop::event(QEvent* iEvent) {
+    if (iEvent->type() != kPostsEvent) return QObject::event(iEvent);
+    HandlePosts();
+    return true;
+}
+
+void TQtMainThreadLoop::HandlePosts() {
+    {
+        std::lock_guard lock(fLock);
+        fEventPosted = false;
+    }
+    const auto end = std::chrono::steady_clock::now() + fSlice.Budget;
+    for (uint64_t calls = 0;; ++calls) {
+        std::shared_ptr<TQtWindowState> window;
+        {
+            std::lock_guard lock(fLock);
+            if (fPosts.empty()) return;
+            // The slice is over: the event posted here resumes the draining
+            // after whatever came in meanwhile.
+            if (calls >= fSlice.MaxCalls || (calls > 0 && std::chrono::steady_clock::now() >= end)) {
+                EnsureEventLocked();
+                return;
+            }
+            window = std::move(fPosts.front());
+            fPosts.pop_front();
+            window->Pending.fetch_sub(1, std::memory_order_acq_rel);
+            // A procedure may open a modal dialog, whose nested event loop
+            // then goes on with the rest.
+            EnsureEventLocked();
+        }
+        if (window->Alive) Call(window);
+    }
+}
+
+void TQtMainThreadLoop::Call(const std::shared_ptr<TQtWindowState>& iWindow) {
+    ++fCalls;
+    GuardGuiCall(iWindow->Proc);
+}
+
+int TQtMainThreadLoop::RunDuePolls() {
+    const uint64_t now = TickCount();
+    std::vector<std::shared_ptr<TQtWindowState>> due;
+    for (auto& window : fPolled) {
+        if (window->NextPoll > now) continue;
+        window->NextPoll = now + window->PollingIntervalMs;
+        due.push_back(window);
+    }
+    int calls = 0;
+    for (auto& window : due) {
+        // A procedure may destroy another polling window.
+        if (!window->Alive) continue;
+        Call(window);
+        ++calls;
+    }
+    ArmPollTimer();
+    return calls;
+}
+
+void TQtMainThreadLoop::ArmPollTimer() {
+    if (fPolled.empty()) {
+        fPollTimer->stop();
+        return;
+    }
+    uint64_t next = UINT64_MAX;
+    for (auto& window : fPolled)
+        next = std::min(next, window->NextPoll);
+    const uint64_t now = TickCount();
+    fPollTimer->start(static_cast<int>(std::min<uint64_t>(next > now ? next - now : 0, INT32_MAX)));
+}
+
+TQtMainThreadLoopGuard::TQtMainThreadLoopGuard(TQtMainThreadLoop::TSlice iSlice)
+    : fLoop(std::make_unique<TQtMainThreadLoop>(iSlice)) {
+    SetMainThreadLoop(fLoop.get());
+    gInstalled = fLoop.get();
+}
+
+TQtMainThreadLoopGuard::~TQtMainThreadLoopGuard() {
+    gInstalled = nullptr;
+    SetMainThreadLoop(nullptr);
+}
+
+std::unique_ptr<TQtMainThreadLoopGuard> InstallQtMainThreadLoop(TQtMainThreadLoop::TSlice iSlice) {
+    return std::make_unique<TQtMainThreadLoopGuard>(iSlice);
+}
+
+TQtMainThreadLoop* InstalledQtMainThreadLoop() {
+    return gInstalled;
+}
+
+} // namespace korvandi

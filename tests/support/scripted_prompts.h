@@ -1,0 +1,96 @@
+#pragma once
+
+// Modal prompts answered from a script, for window tests: every question is
+// recorded and answered at once, with no nested event loop. A question the
+// test did not expect fails the test and is answered as cancelled.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "gui/modal_prompts.h"
+
+namespace korvandi::test {
+
+// The progress a piece of work reported; cancels after CancelAfterSteps steps.
+class TRecordedProgress final : public TInterfacedObject, public IProgressIndicator {
+public:
+    void StartProgress() override { ++Starts; }
+    void StopProgress() override { ++Stops; }
+    void SetMax(int iValue) override { Max = iValue; }
+    void StepIt() override { ++Steps; }
+    void SetTitle(const std::string& iValue) override { Title = iValue; }
+    void SetCurrentItem(const std::string& iValue) override { Items.push_back(iValue); }
+    TSkipRetryAbort SkipRetryAbort(const std::string& iMessage) override {
+        const int answer = ModalPrompts().ShowMessage(
+            {iMessage, TPromptType::Confirmation, "Error", 2, 1, {"Skip", "Retry", "Abort"}});
+        return static_cast<TSkipRetryAbort>(answer);
+    }
+    bool WasCanceled() override { return CancelAfterSteps >= 0 && Steps >= CancelAfterSteps; }
+    TRef<IProgressIndicator> CreateSubIndicator() override { return MakeRef<TRecordedProgress>(); }
+
+    int Starts = 0, Stops = 0, Max = 0, Steps = 0, CancelAfterSteps = -1;
+    std::string Title;
+    std::vector<std::string> Items;
+};
+
+class TScriptedPrompts final : public IModalPrompts {
+public:
+    TScriptedPrompts() { SetModalPrompts(this); }
+    ~TScriptedPrompts() override {
+        SetModalPrompts(nullptr);
+        EXPECT_TRUE(MessageAnswers.empty()) << MessageAnswers.size() << " message answers left unused";
+    }
+
+    int ShowMessage(const TMessagePrompt& iPrompt) override {
+        Messages.push_back(iPrompt);
+        if (MessageAnswers.empty()) {
+            ADD_FAILURE() << "Unexpected message: " << iPrompt.Text;
+            return iPrompt.CancelIndex;
+        }
+        const int answer = MessageAnswers.front();
+        MessageAnswers.pop_front();
+        return answer;
+    }
+    std::vector<std::string> ChooseFilesToOpen(const TFilePrompt& iPrompt) override {
+        FilePrompts.push_back(iPrompt);
+        return Take(OpenAnswers, iPrompt, {});
+    }
+    std::string ChooseFileToSave(const TFilePrompt& iPrompt) override {
+        FilePrompts.push_back(iPrompt);
+        return Take(SaveAnswers, iPrompt, {});
+    }
+    bool RunWithProgress(const std::string& iTitle,
+                         const std::function<void(IProgressIndicator&)>& iWork) override {
+        Progress = MakeRef<TRecordedProgress>();
+        Progress->CancelAfterSteps = CancelAfterSteps;
+        Progress->SetTitle(iTitle);
+        iWork(*Progress);
+        return !Progress->WasCanceled();
+    }
+
+    // The answers, taken in order.
+    std::deque<int> MessageAnswers;
+    std::deque<std::vector<std::string>> OpenAnswers;
+    std::deque<std::string> SaveAnswers;
+    int CancelAfterSteps = -1;
+    // What was asked.
+    std::vector<TMessagePrompt> Messages;
+    std::vector<TFilePrompt> FilePrompts;
+    TRef<TRecordedProgress> Progress;
+
+private:
+    template <class T> T Take(std::deque<T>& ioAnswers, const TFilePrompt& iPrompt, T iCancelled) {
+        if (ioAnswers.empty()) {
+            ADD_FAILURE() << "Unexpected file prompt: " << iPrompt.Caption;
+            return iCancelled;
+        }
+        T answer = std::move(ioAnswers.front());
+        ioAnswers.pop_front();
+        return answer;
+    }
+};
+
+} // namespace korvandi::test
