@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "gui/form_base.h"
 #include "playout/playout_library.h"
 
 namespace korvandi {
@@ -14,6 +15,7 @@ void RegisterGuiLibrary() {
     RegisterPlayoutLibrary();
     static std::once_flag once;
     std::call_once(once, [] { RegisterInterfaces(GuiInterfaces()); });
+    RegisterFormBases();
 }
 
 } // namespace korvandi
