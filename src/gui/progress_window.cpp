@@ -14,8 +14,31 @@
 namespace korvandi {
 
 namespace {
+// A centred label that shortens a text too long for it in the middle (a long
+// path keeps its drive and its file name), showing the whole text as tip.
+class TElidingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void SetFullText(const QString& iText) {
+        fFullText = iText;
+        setToolTip(iText);
+        Elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* iEvent) override {
+        QLabel::resizeEvent(iEvent);
+        Elide();
+    }
+
+private:
+    void Elide() { setText(fontMetrics().elidedText(fFullText, Qt::ElideMiddle, contentsRect().width())); }
+
+    QString fFullText;
+};
+
 QLabel* CenteredLabel(const char* iName, QWidget* iParent) {
-    auto* label = new QLabel(iParent);
+    auto* label = new TElidingLabel(iParent);
     label->setObjectName(iName);
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
@@ -51,6 +74,7 @@ TProgressForm::TProgressForm(QWidget* iOwner)
     for (QLabel* label : {fItem, fPosition, fRemaining})
         label->setFixedHeight(labelHeight);
     resize(400, sizeHint().height());
+    layout->activate();
 
     connect(fCancel, &QPushButton::clicked, this, [this] { fCanceled = true; });
     connect(fWorkTimer, &QTimer::timeout, this, &TProgressForm::WorkTick);
@@ -65,7 +89,9 @@ int TProgressForm::ExecuteWork() {
 
 void TProgressForm::showEvent(QShowEvent* iEvent) {
     QDialog::showEvent(iEvent);
-    if (fFirstShow) {
+    // Only a modal show runs the work: shown by StartProgress the window
+    // reports on work its caller runs, and a tick would close it.
+    if (fFirstShow && windowModality() != Qt::NonModal) {
         fFirstShow = false;
         fWorkTimer->start();
     }
@@ -90,7 +116,7 @@ void TProgressForm::reject() {
 
 void TProgressForm::StartProgress() {
     fProgress->setValue(0);
-    fItem->clear();
+    static_cast<TElidingLabel*>(fItem)->SetFullText({});
     show();
 }
 
@@ -114,7 +140,7 @@ void TProgressForm::SetTitle(const std::string& iValue) {
 }
 
 void TProgressForm::SetCurrentItem(const std::string& iValue) {
-    fItem->setText(QString::fromStdString(iValue));
+    static_cast<TElidingLabel*>(fItem)->SetFullText(QString::fromStdString(iValue));
 }
 
 TSkipRetryAbort TProgressForm::SkipRetryAbort(const std::string& iMessage) {

@@ -29,6 +29,7 @@ TEST_F(ProgressWindowTest, ReportsStepsWithoutModalLoop) {
     EXPECT_EQ(form.windowTitle(), "Importing files");
     EXPECT_EQ(form.ItemLabel()->text(), "");
     EXPECT_EQ(form.ProgressBar()->value(), 0);
+    EXPECT_FALSE(form.WorkTimer()->isActive()) << "only a modal show runs work";
 
     form.SetCurrentItem("/music/a.mp3");
     form.StepIt();
@@ -38,6 +39,15 @@ TEST_F(ProgressWindowTest, ReportsStepsWithoutModalLoop) {
     form.StepIt();
     form.StepIt();
     EXPECT_EQ(form.ProgressBar()->value(), 3) << "a step past the maximum keeps the bar full";
+
+    // A path too long for the window is shortened in the middle, not cut at both ends.
+    const QString path = "/music/archive/2019/Some Artist - A rather long song title (extended mix).mp3";
+    form.SetCurrentItem(path.toStdString());
+    const QLabel& item = *form.ItemLabel();
+    EXPECT_LE(item.fontMetrics().horizontalAdvance(item.text()), item.contentsRect().width());
+    EXPECT_TRUE(item.text().startsWith("/music/")) << item.text().toStdString();
+    EXPECT_TRUE(item.text().endsWith("mix).mp3")) << item.text().toStdString();
+    EXPECT_EQ(item.toolTip(), path);
 
     // Escape and Cancel only ask the work to stop.
     EXPECT_FALSE(form.WasCanceled());
