@@ -1,10 +1,15 @@
 #include "gui/window_helpers.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QWidget>
 
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
+#include "core/object/base_list.h"
 #include "core/object/factory.h"
 #include "gui/form_base.h"
 #include "gui/message_dialog.h"
@@ -67,6 +72,96 @@ void ReadWindowPosition(const TRef<IInstanceData>& iInstance, const std::string&
     }
     if (config->ReadOnOff(kPositionCategory, iName, kMaximizedKey, iDefaultMaximized))
         iWindow.showMaximized();
+}
+
+namespace {
+constexpr const char* kColumnWidthsKey = "ColumnWidths";
+constexpr const char* kColumnOrderKey = "ColumnOrder";
+constexpr const char* kSortColumnKey = "SortColumn";
+constexpr const char* kSortDirectionKey = "SortDirection";
+constexpr const char* kAscending = "Ascending";
+constexpr const char* kDescending = "Descending";
+
+std::vector<std::string> SplitAtCommas(const std::string& iText) {
+    std::vector<std::string> result;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = iText.find(',', start);
+        result.push_back(iText.substr(start, comma - start));
+        if (comma == std::string::npos) return result;
+        start = comma + 1;
+    }
+}
+
+bool ParseInt(const std::string& iText, int& oValue) {
+    const char* end = iText.data() + iText.size();
+    auto [ptr, error] = std::from_chars(iText.data(), end, oValue);
+    return error == std::errc() && ptr == end;
+}
+
+void CheckColumn(const QHeaderView& iHeader, int iColumn) {
+    if (iColumn < 0 || iColumn >= iHeader.count()) RaiseListIndexError(iColumn);
+}
+} // namespace
+
+void WriteTreeColumns(IConfiguration& iConfig, const std::string& iCategory, const std::string& iSection,
+                      const QHeaderView& iHeader, const std::string& iKeyPrefix) {
+    std::string widths;
+    std::string order;
+    for (int index = 0; index < iHeader.count(); ++index) {
+        if (index > 0) {
+            widths += ',';
+            order += ',';
+        }
+        widths += std::to_string(iHeader.isSectionHidden(index) ? 0 : iHeader.sectionSize(index));
+        order += std::to_string(iHeader.logicalIndex(index));
+    }
+    iConfig.WriteString(iCategory, iSection, iKeyPrefix + kColumnWidthsKey, widths);
+    iConfig.WriteString(iCategory, iSection, iKeyPrefix + kColumnOrderKey, order);
+    if (iHeader.isSortIndicatorShown()) {
+        iConfig.WriteInteger(iCategory, iSection, iKeyPrefix + kSortColumnKey,
+                             iHeader.sortIndicatorSection());
+        iConfig.WriteString(iCategory, iSection, iKeyPrefix + kSortDirectionKey,
+                            iHeader.sortIndicatorOrder() == Qt::AscendingOrder ? kAscending : kDescending);
+    }
+}
+
+void ReadTreeColumns(IConfiguration& iConfig, const std::string& iCategory, const std::string& iSection,
+                     QHeaderView& iHeader, const std::string& iKeyPrefix) {
+    const std::vector<std::string> widths =
+        SplitAtCommas(iConfig.ReadString(iCategory, iSection, iKeyPrefix + kColumnWidthsKey, ""));
+    for (int index = 0; index < iHeader.count() && index < static_cast<int>(widths.size()); ++index) {
+        int width = 0;
+        if (!ParseInt(widths[index], width)) continue;
+        if (width == 0) {
+            iHeader.hideSection(index);
+        } else {
+            iHeader.showSection(index);
+            iHeader.resizeSection(index, width);
+        }
+    }
+    const std::string order = iConfig.ReadString(iCategory, iSection, iKeyPrefix + kColumnOrderKey, "");
+    if (!order.empty()) {
+        const std::vector<std::string> columns = SplitAtCommas(order);
+        // Entries past the last position have no place to go.
+        const int positions = std::min(static_cast<int>(columns.size()), iHeader.count());
+        for (int position = 0; position < positions; ++position) {
+            int column = 0;
+            if (!ParseInt(columns[position], column)) continue;
+            CheckColumn(iHeader, column);
+            iHeader.moveSection(iHeader.visualIndex(column), position);
+        }
+    }
+    if (iHeader.isSortIndicatorShown()) {
+        const int column = iConfig.ReadInteger(iCategory, iSection, iKeyPrefix + kSortColumnKey,
+                                               iHeader.sortIndicatorSection());
+        Qt::SortOrder direction = iHeader.sortIndicatorOrder();
+        const std::string text =
+            iConfig.ReadString(iCategory, iSection, iKeyPrefix + kSortDirectionKey, kDescending);
+        if (text == kAscending) direction = Qt::AscendingOrder;
+        if (text == kDescending) direction = Qt::DescendingOrder;
+        iHeader.setSortIndicator(column, direction);
+    }
 }
 
 void SetGroupEnabled(QGroupBox& iGroup, bool iEnabled) {

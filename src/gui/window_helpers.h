@@ -10,11 +10,13 @@
 #include "core/object/instance_data.h"
 
 class QGroupBox;
+class QHeaderView;
 class QWidget;
 
 namespace korvandi {
 
 class IConfigFormAdapter;
+class IConfiguration;
 
 // Where window positions are kept: one section per window name.
 inline constexpr const char* kPositionCategory = "position";
@@ -35,6 +37,18 @@ void WriteWindowPosition(const TRef<IInstanceData>& iInstance, const std::string
 // ones) and maximizes the window when "Maximized" (default iDefaultMaximized) is on.
 void ReadWindowPosition(const TRef<IInstanceData>& iInstance, const std::string& iName, QWidget& iWindow,
                         bool iDefaultMaximized);
+
+// The column layout of a tree's header under iKeyPrefix + "ColumnWidths"
+// (widths in column order, 0 for a hidden column), "ColumnOrder" (the column
+// shown at each position from the left) and, when the header shows the sort
+// indicator, "SortColumn" and "SortDirection" ("Ascending" or "Descending").
+void WriteTreeColumns(IConfiguration& iConfig, const std::string& iCategory, const std::string& iSection,
+                      const QHeaderView& iHeader, const std::string& iKeyPrefix);
+// Restores what WriteTreeColumns stored. A width that is not a number keeps
+// the column's width; an order entry that is not a number is passed over; a
+// column index outside the header raises EListError.
+void ReadTreeColumns(IConfiguration& iConfig, const std::string& iCategory, const std::string& iSection,
+                     QHeaderView& iHeader, const std::string& iKeyPrefix);
 
 // Enables or disables the group box; its caption is black when enabled,
 // grey when not.
