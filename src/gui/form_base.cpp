@@ -11,6 +11,7 @@
 #include "core/base/translate.h"
 #include "core/object/message_queue.h"
 #include "core/object/update_object.h"
+#include "gui/message_dialog.h"
 
 namespace korvandi {
 
@@ -182,8 +183,8 @@ TBaseConfigForm::TBaseConfigForm(const TClass& iClass, QWidget* iOwner, const TR
     layout->addWidget(fMainPanel, 1);
     layout->addWidget(fButtonPanel);
 
-    connect(fOkButton, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(fApplyButton, &QPushButton::clicked, this, [this] { ApplyClick(); });
+    connect(fOkButton, &QPushButton::clicked, this, [this] { ShowFailures([this] { OkClick(); }); });
+    connect(fApplyButton, &QPushButton::clicked, this, [this] { ShowFailures([this] { ApplyClick(); }); });
     connect(fCancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -208,6 +209,16 @@ void TBaseConfigForm::ApplySettings() {
         throw;
     }
     update->EndUpdate();
+}
+
+void TBaseConfigForm::ShowFailures(const std::function<void()>& iHandler) {
+    // Nothing may leave a handler into the event loop: a failure is shown
+    // and the dialog stays open with the values as they are.
+    try {
+        iHandler();
+    } catch (const std::exception& e) {
+        ShowMessageDialog(e.what(), TMsgDlgType::mtError, _("Error"), 0, 0, {_("OK")});
+    }
 }
 
 void TBaseConfigForm::ApplyClick() {

@@ -31,6 +31,7 @@
 // that made a form frees it, with deleteLater, never inside one of the form's
 // own handlers. Everything here runs on the GUI thread.
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -324,8 +325,14 @@ public:
     virtual void Validate(bool& ioOK) { (void)ioOK; }
 
 protected:
+    // OK: Validate, then SaveToObject and close; a silent abort keeps the dialog open.
     void OkClick();
+    // Apply: Validate, then ApplySettings; the dialog stays open.
     void ApplyClick();
+
+private:
+    // Runs a button's handler; a failure is shown in an error message.
+    void ShowFailures(const std::function<void()>& iHandler);
 
 private:
     TRef<IInterface> fObject;

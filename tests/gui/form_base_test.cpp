@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "core/base/translate.h"
 #include "core/object/message_dispatcher.h"
 #include "core/object/message_queue.h"
 #include "core/object/update_object.h"
 #include "gui/form_base.h"
+#include "gui/message_dialog.h"
 #include "gui/window_helpers.h"
 #include "support/fake_instance.h"
 #include "support/idle.h"
@@ -65,6 +68,7 @@ public:
     void SaveToObject() override {
         ++Saved;
         if (AbortSave) throw ESilentAbort();
+        if (FailSave) throw Exception("The object is locked.");
         if (auto* edited = dynamic_cast<TEdited*>(ConfiguredObject().Get())) {
             edited->Set(1);
             edited->Set(2);
@@ -76,6 +80,7 @@ public:
     int Saved = 0;
     bool Accept = true;
     bool AbortSave = false;
+    bool FailSave = false;
 };
 
 const TEditedForm::TClass kEditedForm("TEditedForm", 1);
@@ -225,9 +230,25 @@ TEST_F(FormBaseTest, OkAndApplyTakeValuesOverOnlyWhenValidated) {
     EXPECT_EQ(form.Saved, 3);
     EXPECT_TRUE(form.isVisible());
 
+    // Any other failure is shown as an error, and the dialog stays open.
     form.AbortSave = false;
+    form.FailSave = true;
+    std::string shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* message = qobject_cast<TMessageForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(message, nullptr);
+        shown = message->windowTitle().toStdString() + ": " + message->MessageLabel()->text().toStdString();
+        ASSERT_NE(message->Image(), nullptr);
+        QTest::keyClick(message, Qt::Key_Return);
+    });
     QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(shown, "Error: The object is locked.");
     EXPECT_EQ(form.Saved, 4);
+    EXPECT_TRUE(form.isVisible());
+
+    form.FailSave = false;
+    QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(form.Saved, 5);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
