@@ -1,7 +1,5 @@
 #include "gui/form_base.h"
 
-#include <mutex>
-
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,22 +24,6 @@ std::string JoinMenuPath(std::initializer_list<const char*> iNames) {
         result += Translate(name);
     }
     return result;
-}
-
-namespace {
-constexpr TInterfaceEntry kFormInterfaces[] = {
-    InterfaceEntry<IInstanceFormClass>(), InterfaceEntry<IConfigPageAdapter>(), InterfaceEntry<IConfigPage>(),
-    InterfaceEntry<IConfigFormAdapter>(), InterfaceEntry<IConfigForm>(),
-};
-} // namespace
-
-std::span<const TInterfaceEntry> FormInterfaces() {
-    return kFormInterfaces;
-}
-
-void RegisterFormBases() {
-    static std::once_flag once;
-    std::call_once(once, [] { RegisterInterfaces(FormInterfaces()); });
 }
 
 int RunModal(QDialog& iDialog) {

@@ -34,7 +34,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <span>
 #include <string>
 
 #include <QDialog>
@@ -127,11 +126,6 @@ public:
     // Takes the values over without Validate.
     virtual void Apply() = 0;
 };
-
-// The interfaces above, for the library's registration.
-std::span<const TInterfaceEntry> FormInterfaces();
-// Enters FormInterfaces; only the first call registers.
-void RegisterFormBases();
 
 // ---- Instance forms -----------------------------------------------------
 

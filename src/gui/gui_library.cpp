@@ -7,15 +7,27 @@
 
 namespace korvandi {
 
+namespace {
+
+constexpr TInterfaceEntry kInterfaces[] = {
+    // gui/form_base.h
+    InterfaceEntry<IConfigForm>(),
+    InterfaceEntry<IConfigFormAdapter>(),
+    InterfaceEntry<IConfigPage>(),
+    InterfaceEntry<IConfigPageAdapter>(),
+    InterfaceEntry<IInstanceFormClass>(),
+};
+
+} // namespace
+
 std::span<const TInterfaceEntry> GuiInterfaces() {
-    return {};
+    return kInterfaces;
 }
 
 void RegisterGuiLibrary() {
     RegisterPlayoutLibrary();
     static std::once_flag once;
     std::call_once(once, [] { RegisterInterfaces(GuiInterfaces()); });
-    RegisterFormBases();
 }
 
 } // namespace korvandi
