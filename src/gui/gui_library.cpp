@@ -2,12 +2,26 @@
 
 #include <mutex>
 
+#include "gui/form_base.h"
 #include "playout/playout_library.h"
 
 namespace korvandi {
 
+namespace {
+
+constexpr TInterfaceEntry kInterfaces[] = {
+    // gui/form_base.h
+    InterfaceEntry<IConfigForm>(),
+    InterfaceEntry<IConfigFormAdapter>(),
+    InterfaceEntry<IConfigPage>(),
+    InterfaceEntry<IConfigPageAdapter>(),
+    InterfaceEntry<IInstanceFormClass>(),
+};
+
+} // namespace
+
 std::span<const TInterfaceEntry> GuiInterfaces() {
-    return {};
+    return kInterfaces;
 }
 
 void RegisterGuiLibrary() {
