@@ -11,6 +11,7 @@
 #include "gui/form_base.h"
 #include "gui/message_dialog.h"
 #include "gui/window_helpers.h"
+#include "support/widget_check.h"
 
 namespace korvandi {
 namespace {
@@ -117,6 +118,7 @@ void ExpectLaidOut(const TMessageForm& iDialog) {
     }
     for (const QPushButton* button : iDialog.Buttons())
         EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text().remove('&')), button->width());
+    EXPECT_EQ(test::LayoutProblems(iDialog), std::vector<std::string>{});
 }
 
 TEST_F(MessageDialogTest, LongCaptionsWidenTheDialogAndALongMessageWrapsAtHalfTheScreen) {
@@ -125,6 +127,7 @@ TEST_F(MessageDialogTest, LongCaptionsWidenTheDialogAndALongMessageWrapsAtHalfTh
                                           "Merge both lists into one", "Cancel the whole operation"}));
     EXPECT_GT(captions->width(), captions->MessageLabel()->width() * 2);
     ExpectLaidOut(*captions);
+    test::SaveScreenshot(*captions, "message_dialog_long_captions");
 
     const std::string words = "The playlist could not be saved because the folder is not writable. ";
     std::string message;
@@ -136,6 +139,7 @@ TEST_F(MessageDialogTest, LongCaptionsWidenTheDialogAndALongMessageWrapsAtHalfTh
     EXPECT_GT(wrapped->MessageLabel()->width(), halfScreen * 3 / 4);
     EXPECT_GE(wrapped->MessageLabel()->height(), 4 * wrapped->MessageLabel()->fontMetrics().height());
     ExpectLaidOut(*wrapped);
+    test::SaveScreenshot(*wrapped, "message_dialog_error_wrapped");
 }
 
 // The modal helpers, answered by a key on the dialog once its loop runs.
