@@ -1,0 +1,62 @@
+#pragma once
+
+// The progress bar of a playing item (elapsed, remaining, outro and the ramp
+// countdown) in the colours of the skin, and the spinning marker of the
+// stutter cue mode. The on-air windows call these from their paint handlers.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QPoint>
+#include <QRect>
+
+#include "core/base/interface.h"
+#include "core/base/value_conversions.h"
+#include "gui/progress_bar_options.h"
+
+class QPainter;
+
+namespace korvandi {
+
+class IAudioSource;
+class IConfiguration;
+class IInstanceData;
+class IPlaylistItem;
+
+struct TProgressBarColors {
+    TColor Idle = 0;
+    TColor Border = 0;
+    TColor IdleBorder = 0;
+    TColor Elapsed = 0;
+    TColor Remain = 0;
+    TColor Outro = 0;
+    TColor Ramp1 = 0;
+    TColor Ramp2 = 0;
+    TColor Ramp3 = 0;
+    TColor ElapsedRamp = 0;
+};
+
+// Each colour from the key "ProgressBar" + its name + "Color" of the section;
+// a key the section lacks keeps the colour in ioColors.
+void ReadProgressBarColorsFromSection(IConfiguration& iConfig, std::string_view iCategory,
+                                      std::string_view iSection, TProgressBarColors& ioColors);
+// iDefaults with the sections applied in order: a later section overrides the keys it holds.
+TProgressBarColors ReadProgressBarColors(IConfiguration& iConfig, std::string_view iCategory,
+                                         const std::vector<std::string>& iSections,
+                                         const TProgressBarColors& iDefaults);
+
+// Paints the bar of iItem playing from iSource into iRect. Without a cueable
+// item and a cueable source the bar is idle (a framed Idle rectangle). With
+// iUseBitmap the bar is composed off-screen and copied in one step. iInstance
+// gives the global options (none when null). Nothing is painted outside iRect.
+void DrawProgressBar(const TRef<IPlaylistItem>& iItem, IInstanceData* iInstance,
+                     const TRef<IAudioSource>& iSource, bool iUseBitmap, bool iHookMode,
+                     TProgressBarOptions iOptions, const TProgressBarColors& iColors, const QRect& iRect,
+                     QPainter& iCanvas);
+
+// Twelve grey spokes around iCentre from iSize / 2 to iSize pixels out;
+// advancing iPhase turns the pattern.
+void DrawStutterMarker(QPainter& iCanvas, QPoint iCentre, int iSize, int iPhase);
+
+} // namespace korvandi
