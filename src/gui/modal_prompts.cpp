@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "core/base/translate.h"
+#include "gui/message_dialog.h"
 
 namespace korvandi {
 
@@ -22,20 +22,20 @@ QString ToQt(const std::string& iText) {
     return QString::fromStdString(iText);
 }
 
-QMessageBox::Icon IconOf(TPromptType iType) {
+TMsgDlgType DialogTypeOf(TPromptType iType) {
     switch (iType) {
     case TPromptType::Warning:
-        return QMessageBox::Warning;
+        return TMsgDlgType::mtWarning;
     case TPromptType::Error:
-        return QMessageBox::Critical;
+        return TMsgDlgType::mtError;
     case TPromptType::Information:
-        return QMessageBox::Information;
+        return TMsgDlgType::mtInformation;
     case TPromptType::Confirmation:
-        return QMessageBox::Question;
+        return TMsgDlgType::mtConfirmation;
     case TPromptType::Custom:
         break;
     }
-    return QMessageBox::NoIcon;
+    return TMsgDlgType::mtCustom;
 }
 
 // The progress window of one piece of work; a sub-indicator has a window of
@@ -93,20 +93,10 @@ void ShowErrorMessage(const std::string& iText) {
     ModalPrompts().ShowMessage({iText, TPromptType::Error, _("Error"), 0, 0, {_("OK")}});
 }
 
+// The program's own message dialog, modal.
 int TQtModalPrompts::ShowMessage(const TMessagePrompt& iPrompt) {
-    QMessageBox box(IconOf(iPrompt.Type), ToQt(iPrompt.Caption), ToQt(iPrompt.Text));
-    std::vector<QPushButton*> buttons;
-    for (const std::string& caption : iPrompt.Buttons)
-        buttons.push_back(box.addButton(ToQt(caption), QMessageBox::ActionRole));
-    const auto at = [&](int iIndex) -> QPushButton* {
-        return iIndex >= 0 && iIndex < static_cast<int>(buttons.size()) ? buttons[iIndex] : nullptr;
-    };
-    if (QPushButton* button = at(iPrompt.DefaultIndex)) box.setDefaultButton(button);
-    if (QPushButton* button = at(iPrompt.CancelIndex)) box.setEscapeButton(button);
-    box.exec();
-    for (size_t i = 0; i < buttons.size(); ++i)
-        if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
-    return iPrompt.CancelIndex;
+    return ShowMessageDialog(iPrompt.Text, DialogTypeOf(iPrompt.Type), iPrompt.Caption, iPrompt.CancelIndex,
+                             iPrompt.DefaultIndex, iPrompt.Buttons);
 }
 
 std::vector<std::string> TQtModalPrompts::ChooseFilesToOpen(const TFilePrompt& iPrompt) {

@@ -58,7 +58,7 @@ void SetModalPrompts(IModalPrompts* iPrompts);
 // An error message box with one "OK" button.
 void ShowErrorMessage(const std::string& iText);
 
-// The prompts of the program: QMessageBox, QFileDialog, QProgressDialog.
+// The prompts of the program: its own message dialog, QFileDialog, QProgressDialog.
 class TQtModalPrompts final : public IModalPrompts {
 public:
     int ShowMessage(const TMessagePrompt& iPrompt) override;

@@ -1,24 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 
+#include "gui/message_dialog.h"
 #include "gui/modal_prompts.h"
 
 using namespace korvandi;
 
 namespace {
 
-// The Qt prompts run a modal loop of their own: the answer is given from
-// inside it, once the box is up.
-int AnswerMessage(const TMessagePrompt& iPrompt, std::function<void(QMessageBox&)> iAnswer) {
+// The Qt prompts show the program's message dialog in a modal loop of its
+// own: the answer is given from inside it, once the dialog is up.
+int AnswerMessage(const TMessagePrompt& iPrompt, std::function<void(TMessageForm&)> iAnswer) {
     QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<TMessageForm*>(QApplication::activeModalWidget());
         if (!box) {
             ADD_FAILURE() << "no message box is up";
             return;
@@ -28,9 +29,9 @@ int AnswerMessage(const TMessagePrompt& iPrompt, std::function<void(QMessageBox&
     return TQtModalPrompts().ShowMessage(iPrompt);
 }
 
-QPushButton* ButtonCaptioned(QMessageBox& iBox, const QString& iCaption) {
-    for (QAbstractButton* button : iBox.buttons())
-        if (button->text() == iCaption) return qobject_cast<QPushButton*>(button);
+QPushButton* ButtonCaptioned(TMessageForm& iBox, const QString& iCaption) {
+    for (QPushButton* button : iBox.Buttons())
+        if (button->text() == iCaption) return button;
     return nullptr;
 }
 
@@ -41,34 +42,36 @@ TEST(QtModalPrompts, AMessageAnswersTheIndexOfItsButton) {
                                 {"Skip", "Retry", "Abort"}};
     struct TCase {
         const char* Name;
-        std::function<void(QMessageBox&)> Answer;
+        std::function<void(TMessageForm&)> Answer;
         int Expected;
     };
     const TCase cases[] = {
-        {"click Skip", [](QMessageBox& b) { ButtonCaptioned(b, "Skip")->click(); }, 0},
-        {"Enter", [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Return); }, 1},
-        {"Escape", [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); }, 2},
-        {"close box", [](QMessageBox& b) { b.close(); }, 2},
+        {"click Skip", [](TMessageForm& b) { ButtonCaptioned(b, "Skip")->click(); }, 0},
+        {"Enter", [](TMessageForm& b) { QTest::keyClick(&b, Qt::Key_Return); }, 1},
+        {"Escape", [](TMessageForm& b) { QTest::keyClick(&b, Qt::Key_Escape); }, 2},
+        {"close box", [](TMessageForm& b) { b.close(); }, 2},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(AnswerMessage(prompt, c.Answer), c.Expected) << c.Name;
 }
 
 TEST(QtModalPrompts, AnErrorMessageShowsTheErrorIconAndOneOkButton) {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool withIcon = false;
     QStringList captions;
-    QString text;
+    QString text, title;
     QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<TMessageForm*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        icon = box->icon();
-        text = box->text();
-        for (QAbstractButton* button : box->buttons())
+        withIcon = box->Image() != nullptr;
+        text = box->MessageLabel()->text();
+        title = box->windowTitle();
+        for (QPushButton* button : box->Buttons())
             captions << button->text();
-        box->buttons().front()->click();
+        box->Buttons().front()->click();
     });
     ShowErrorMessage("Cannot open clipboard");
-    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_TRUE(withIcon);
     EXPECT_EQ(text, "Cannot open clipboard");
+    EXPECT_EQ(title, "Error");
     EXPECT_EQ(captions, QStringList{"OK"});
 }
