@@ -15,3 +15,12 @@ suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/tsan-suppressions.txt
 export TSAN_OPTIONS=suppressions=\"$suppressions\":${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
+
+# The GUI tests once more on a real X server (Xvfb), with the pictures their
+# windows take saved to $build/screenshots. Not in the sanitizer builds: the
+# X and font libraries they would load are not built for them.
+if [[ -x $build/tests/gui/gui_tests ]] && command -v Xvfb >/dev/null &&
+    ! grep -qE '^KORVANDI_SANITIZE:STRING=.+' "$build/CMakeCache.txt"; then
+    KORVANDI_SCREENSHOT_DIR=$(cd "$build" && pwd)/screenshots \
+        "$(dirname "$0")/gui-screenshots.sh" "$build/tests/gui/gui_tests" --gtest_brief=1
+fi
