@@ -232,6 +232,7 @@ QVariant TListTreeModel::data(const QModelIndex& iIndex, int iRole) const {
     TListTreeNode* node = NodeOf(iIndex);
     if (!node) return {};
     if (iRole == Qt::DisplayRole) return fView.GetNodeText(node, iIndex.column());
+    if (iRole == Qt::DecorationRole) return fView.GetNodeImage(node, iIndex.column());
     if (iRole == Qt::CheckStateRole && iIndex.column() == 0) {
         bool hasCheck = false;
         const Qt::CheckState state = fView.GetNodeCheckState(node, hasCheck);

@@ -182,6 +182,8 @@ public:
     // Texts, check boxes and comparison of rows (the model asks).
     virtual QString GetNodeText(TListTreeNode* iNode, int iColumn);
     virtual Qt::CheckState GetNodeCheckState(TListTreeNode* iNode, bool& oHasCheck);
+    // The picture shown in a cell; none here.
+    virtual QVariant GetNodeImage(TListTreeNode*, int) { return {}; }
     virtual void NodeChecked(TListTreeNode* iNode, bool iChecked) {}
     virtual int CompareNodes(TListTreeNode* iA, TListTreeNode* iB, int iColumn);
     virtual void GetNodeSearchText(TListTreeNode* iNode, QString& oText);
