@@ -1,15 +1,12 @@
 #include "gui/modal_prompts.h"
 
-#include <QApplication>
 #include <QFileDialog>
-#include <QProgressDialog>
-#include <QPushButton>
 
 #include <atomic>
-#include <memory>
 
 #include "core/base/translate.h"
 #include "gui/message_dialog.h"
+#include "gui/progress_window.h"
 
 namespace korvandi {
 
@@ -37,46 +34,6 @@ TMsgDlgType DialogTypeOf(TPromptType iType) {
     }
     return TMsgDlgType::mtCustom;
 }
-
-// The progress window of one piece of work; a sub-indicator has a window of
-// its own.
-class TQtProgressIndicator final : public TInterfacedObject, public IProgressIndicator {
-public:
-    TQtProgressIndicator() : fDialog(std::make_unique<QProgressDialog>()) {
-        fDialog->setWindowModality(Qt::ApplicationModal);
-        fDialog->setCancelButtonText(ToQt(_("Cancel")));
-        fDialog->setMinimumDuration(0);
-        fDialog->setAutoReset(false);
-        fDialog->setAutoClose(false);
-    }
-
-    void StartProgress() override {
-        fDialog->setValue(0);
-        fDialog->setLabelText(QString());
-        fDialog->show();
-    }
-    void StopProgress() override { fDialog->hide(); }
-    void SetMax(int iValue) override { fDialog->setMaximum(iValue); }
-    // Also lets the event loop run, so Cancel and repainting work meanwhile.
-    void StepIt() override {
-        fDialog->setValue(fDialog->value() + 1);
-        QApplication::processEvents();
-    }
-    void SetTitle(const std::string& iValue) override { fDialog->setWindowTitle(ToQt(iValue)); }
-    void SetCurrentItem(const std::string& iValue) override { fDialog->setLabelText(ToQt(iValue)); }
-    TSkipRetryAbort SkipRetryAbort(const std::string& iMessage) override {
-        const int answer = ModalPrompts().ShowMessage(
-            {iMessage, TPromptType::Confirmation, _("Error"), 2, 1, {_("Skip"), _("Retry"), _("Abort")}});
-        return answer == 0   ? TSkipRetryAbort::srtSkip
-               : answer == 1 ? TSkipRetryAbort::srtRetry
-                             : TSkipRetryAbort::srtAbort;
-    }
-    bool WasCanceled() override { return fDialog->wasCanceled(); }
-    TRef<IProgressIndicator> CreateSubIndicator() override { return MakeRef<TQtProgressIndicator>(); }
-
-private:
-    std::unique_ptr<QProgressDialog> fDialog;
-};
 
 } // namespace
 
@@ -113,17 +70,16 @@ std::string TQtModalPrompts::ChooseFileToSave(const TFilePrompt& iPrompt) {
         .toStdString();
 }
 
+// The program's own progress window, shown modally while the work runs (an
+// exception of the work passes on once it has closed); a sub-indicator has a
+// window of its own.
 bool TQtModalPrompts::RunWithProgress(const std::string& iTitle,
                                       const std::function<void(IProgressIndicator&)>& iWork) {
-    auto indicator = MakeRef<TQtProgressIndicator>();
-    indicator->SetTitle(iTitle);
-    indicator->StartProgress();
-    struct THide {
-        TQtProgressIndicator& Indicator;
-        ~THide() { Indicator.StopProgress(); }
-    } hide{*indicator};
-    iWork(*indicator);
-    return !indicator->WasCanceled();
+    const auto indicator = MakeRef<TProgressFormWrapper>();
+    TProgressForm& form = indicator->Form();
+    form.SetTitle(iTitle);
+    form.SetOnWork([&](TProgressForm& iForm) { iWork(iForm); });
+    return form.ExecuteWork() == QDialog::Accepted && !form.WasCanceled();
 }
 
 } // namespace korvandi

@@ -58,7 +58,7 @@ void SetModalPrompts(IModalPrompts* iPrompts);
 // An error message box with one "OK" button.
 void ShowErrorMessage(const std::string& iText);
 
-// The prompts of the program: its own message dialog, QFileDialog, QProgressDialog.
+// The prompts of the program: its own message dialog and progress window, QFileDialog.
 class TQtModalPrompts final : public IModalPrompts {
 public:
     int ShowMessage(const TMessagePrompt& iPrompt) override;

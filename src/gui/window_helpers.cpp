@@ -12,13 +12,14 @@
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
 #include "gui/form_base.h"
-#include "gui/message_dialog.h"
+#include "gui/modal_prompts.h"
 
 namespace korvandi {
 
 bool ConfirmYesNo(const std::string& iMessage, bool iDefaultYes) {
-    return ShowMessageDialog(iMessage, TMsgDlgType::mtConfirmation, _("Confirmation"), 1, iDefaultYes ? 0 : 1,
-                             {_("Yes"), _("No")}) == 0;
+    // Through the prompts, so a test answers it from its script.
+    return ModalPrompts().ShowMessage({iMessage, TPromptType::Confirmation, _("Confirmation"), 1,
+                                       iDefaultYes ? 0 : 1, {_("Yes"), _("No")}}) == 0;
 }
 
 TRef<IConfigFormAdapter> FindConfigForm(const TRef<IInstanceData>& iInstance,

@@ -75,3 +75,22 @@ TEST(QtModalPrompts, AnErrorMessageShowsTheErrorIconAndOneOkButton) {
     EXPECT_EQ(title, "Error");
     EXPECT_EQ(captions, QStringList{"OK"});
 }
+
+// The work runs inside the program's progress window, shown modally; its
+// answer says whether the work went to its end without Cancel.
+TEST(QtModalPrompts, WorkRunsInTheProgressWindowUntilItEndsOrIsCancelled) {
+    int steps = 0;
+    QString title;
+    EXPECT_TRUE(TQtModalPrompts().RunWithProgress("Importing", [&](IProgressIndicator& iProgress) {
+        title = QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle() : "";
+        iProgress.SetMax(3);
+        for (int i = 0; i < 3; ++i, ++steps)
+            iProgress.StepIt();
+    }));
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(title, "Importing");
+    EXPECT_FALSE(TQtModalPrompts().RunWithProgress("Importing", [&](IProgressIndicator& iProgress) {
+        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+        iProgress.StepIt();
+    }));
+}
