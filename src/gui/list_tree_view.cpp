@@ -262,6 +262,7 @@ Qt::ItemFlags TListTreeModel::flags(const QModelIndex& iIndex) const {
     TListTreeNode* node = NodeOf(iIndex);
     if (!node) return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (fView.dragEnabled()) result |= Qt::ItemIsDragEnabled;
     if (iIndex.column() == 0) {
         bool hasCheck = false;
         fView.GetNodeCheckState(node, hasCheck);
