@@ -708,6 +708,9 @@ TRef<IBaseList> TBaseListTreeView::GetSelection() {
     TRef<IBaseList> result = fList->CreateEmpty();
     std::vector<TListTreeNode*> nodes;
     if (selectionModel()) CollectSelected(*selectionModel(), *fModel, fModel->Root(), nodes);
+    // One bracket: a list that derives state from its items (a playlist's
+    // start times) does so once.
+    TUpdateBracket update(*result);
     for (TListTreeNode* node : nodes)
         if (IsListNode(node)) result->AddWithMetadata(node->Item, node->Metadata);
     return result;

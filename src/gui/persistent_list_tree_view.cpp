@@ -247,11 +247,14 @@ bool TPersistentListTreeView::AcceptsDrop(QDropEvent& iEvent) {
     } else if (DragSourceOf(iEvent.mimeData()) == this) {
         accepted = !IsNodeOrAncestorSelected(node);
         action = Qt::MoveAction;
-    } else if (IDragDataProvider* provider = DragDataProviderOf(iEvent.mimeData());
-               provider && fPersistentList && provider->SupportsDragData(fPersistentList->GetGUID())) {
-        accepted = true;
     } else {
-        accepted = DragOverForeign(*iEvent.mimeData(), node, mode);
+        if (IDragDataProvider* provider = DragDataProviderOf(iEvent.mimeData());
+            provider && fPersistentList && provider->SupportsDragData(fPersistentList->GetGUID()))
+            accepted = true;
+        else
+            accepted = DragOverForeign(*iEvent.mimeData(), node, mode);
+        // Nothing dropped here is taken away from its source.
+        if (iEvent.possibleActions() & Qt::CopyAction) action = Qt::CopyAction;
     }
     ShowDropMark(accepted ? node : nullptr, accepted ? mode : TDropMode::dmNowhere);
     if (accepted) {
@@ -302,6 +305,9 @@ void TPersistentListTreeView::Drop(QDropEvent& iEvent) {
     const QMimeData& data = *iEvent.mimeData();
     TListTreeNode* node = nullptr;
     const TDropMode mode = DropModeAt(iEvent.position().toPoint(), node);
+    // The source never deletes anything itself, whatever happens here.
+    iEvent.setDropAction(Qt::IgnoreAction);
+    iEvent.accept();
     IDragDataProvider* provider = DragDataProviderOf(&data);
     const bool fromSelf = DragSourceOf(&data) == this;
     const bool fromProvider =
@@ -310,19 +316,10 @@ void TPersistentListTreeView::Drop(QDropEvent& iEvent) {
         DropForeign(data, node, mode, iEvent.modifiers());
         return;
     }
-    if (fromSelf && IsNodeOrAncestorSelected(node)) {
-        iEvent.ignore();
-        return;
-    }
+    if (fromSelf && IsNodeOrAncestorSelected(node)) return;
     int index = 0;
     TRef<IBaseList> target;
-    if (!GetDropPosition(node, mode, index, target)) {
-        iEvent.ignore();
-        return;
-    }
-    // The source never deletes anything itself.
-    iEvent.setDropAction(Qt::IgnoreAction);
-    iEvent.accept();
+    if (!GetDropPosition(node, mode, index, target)) return;
     if (fromSelf) {
         MoveSelection(target, index);
         return;

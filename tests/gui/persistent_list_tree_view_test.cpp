@@ -126,8 +126,10 @@ protected:
     }
     // Drags data from iSource over iTarget to the point: whether the drop is
     // accepted there, and, when iDrop, the drop itself.
+    // oActions: the action offered over the target and the one the drop reported.
     static bool DragTo(TTitleView& iSource, TTitleView& iTarget, QPoint iPoint, bool iDrop,
-                       Qt::KeyboardModifiers iShift = Qt::NoModifier) {
+                       Qt::KeyboardModifiers iShift = Qt::NoModifier,
+                       std::pair<Qt::DropAction, Qt::DropAction>* oActions = nullptr) {
         TDragSourceMimeData data(&iSource, &iSource);
         const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         QDragEnterEvent enter(iPoint, actions, &data, Qt::LeftButton, iShift);
@@ -135,9 +137,11 @@ protected:
         QDragMoveEvent move(iPoint, actions, &data, Qt::LeftButton, iShift);
         QApplication::sendEvent(iTarget.viewport(), &move);
         const bool accepted = move.isAccepted();
+        if (oActions) oActions->first = move.dropAction();
         if (iDrop) {
             QDropEvent drop(iPoint, actions, &data, Qt::LeftButton, iShift);
             QApplication::sendEvent(iTarget.viewport(), &drop);
+            if (oActions) oActions->second = drop.dropAction();
         } else {
             QDragLeaveEvent leave;
             QApplication::sendEvent(iTarget.viewport(), &leave);
@@ -318,7 +322,9 @@ TEST_F(PersistentListTreeViewTest, DropsInsideTheViewMoveTheSelection) {
         TRef<IPlaylist> list = Playlist({"A", "B", "C", "D", "E"});
         TTitleView& view = View(list);
         Select(view, c.Selected, c.Focus);
-        EXPECT_TRUE(DragTo(view, view, PointOf(view, c.Target, c.Mode), true));
+        std::pair<Qt::DropAction, Qt::DropAction> actions;
+        EXPECT_TRUE(DragTo(view, view, PointOf(view, c.Target, c.Mode), true, Qt::NoModifier, &actions));
+        EXPECT_EQ(actions, std::make_pair(Qt::MoveAction, Qt::IgnoreAction));
         EXPECT_EQ(Titles(list), c.Rows);
         EXPECT_EQ(Rows(view), c.Rows);
         // The moved items stay selected, the focus stays on its item.
@@ -369,8 +375,11 @@ TEST_F(PersistentListTreeViewTest, DropsFromAnotherViewInsertCopies) {
     TTitleView& sourceView = View(source);
     TTitleView& targetView = View(target);
     Select(sourceView, {"X", "Z"}, "Z");
+    std::pair<Qt::DropAction, Qt::DropAction> actions;
     EXPECT_TRUE(DragTo(sourceView, targetView, PointOf(targetView, "B", TDropMode::dmAbove), true,
-                       Qt::ShiftModifier));
+                       Qt::ShiftModifier, &actions));
+    // Offered as a copy; the source is told to delete nothing.
+    EXPECT_EQ(actions, std::make_pair(Qt::CopyAction, Qt::IgnoreAction));
     EXPECT_EQ(Titles(target), "A X Z B");
     EXPECT_EQ(Titles(source), "X Y Z");
     EXPECT_NE(target->GetItem(1).Get(), source->GetItem(0).Get());
