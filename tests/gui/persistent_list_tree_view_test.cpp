@@ -17,6 +17,7 @@
 #include "persistent_list_fixture.h"
 #include "playlist/playlist.h"
 #include "support/scripted_prompts.h"
+#include "support/temp_folder.h"
 #include "support/widget_check.h"
 
 namespace korvandi {
@@ -418,6 +419,17 @@ TEST_F(PersistentListTreeViewTest, DroppedFileListsGiveTheirLocalFiles) {
     EXPECT_EQ(files->GetItem(0), "/music/one.mp3");
     EXPECT_EQ(files->GetItem(1), "/music/two b.mp3");
     EXPECT_EQ(DropFilesToStrings(QMimeData())->GetCount(), 0);
+
+    // Dropped files become items of a new playlist, imported with a progress window.
+    test::TTempFolder folder;
+    const std::string first = folder.WriteFile("first song.mp3"), second = folder.WriteFile("second.mp3");
+    drop.setData("text/uri-list",
+                 FileNamesToUriList({QString::fromStdString(second), QString::fromStdString(first)}));
+    TScriptedPrompts prompts;
+    TRef<IPlaylist> imported = ImportDroppedFiles(fInstance, drop);
+    ASSERT_EQ(imported->GetCount(), 2);
+    EXPECT_EQ(Required<IFilePlaylistItem>(imported->GetItem(0))->GetFilename(), second);
+    EXPECT_EQ(Required<IFilePlaylistItem>(imported->GetItem(1))->GetFilename(), first);
 }
 
 TEST_F(PersistentListTreeViewTest, TheDropMarkShowsWhereItemsGo) {
