@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMenu>
+#include <QTest>
 
 #include <algorithm>
 #include <cerrno>
@@ -184,9 +185,11 @@ TEST_F(PersistentListTreeViewTest, CopyAndPasteWithinAListKind) {
     EXPECT_EQ(Rows(view), "B D A B C D");
     EXPECT_EQ(Focused(view), "A");
 
-    // Without a focused row they go to the end; the clipboard is unchanged by pasting.
+    // Without a focused row they go to the end, from the keyboard as well.
     view.selectionModel()->clear();
-    view.PasteClipboard();
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
     test::RunGuiUntilIdle();
     EXPECT_EQ(Titles(list), "B D A B C D B D");
 }
