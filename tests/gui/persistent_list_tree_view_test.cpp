@@ -186,9 +186,9 @@ TEST_F(PersistentListTreeViewTest, CopyAndPasteWithinAListKind) {
     EXPECT_EQ(Focused(view), "A");
 
     // Without a focused row they go to the end, from the keyboard as well.
-    view.selectionModel()->clear();
     QApplication::setActiveWindow(&view);
     view.setFocus();
+    view.selectionModel()->clear();
     QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
     test::RunGuiUntilIdle();
     EXPECT_EQ(Titles(list), "B D A B C D B D");
