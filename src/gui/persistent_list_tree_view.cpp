@@ -1,6 +1,7 @@
 #include "gui/persistent_list_tree_view.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
 #include <QItemSelectionModel>
@@ -52,6 +53,7 @@ TPersistentListTreeView::TPersistentListTreeView(QWidget* iOwner, TRef<IInstance
     setDragDropMode(QAbstractItemView::DragDrop);
     // The view draws its own drop mark.
     setDropIndicatorShown(false);
+    SetHideSelection(true);
 
     // Copy, Cut and Paste go above Delete.
     QMenu& menu = *PopupMenu();
@@ -87,6 +89,19 @@ void TPersistentListTreeView::UpdatePopupMenu() {
     fCutAction->setEnabled(fCopyAction->isEnabled());
     fPasteAction->setVisible(!GetReadOnly());
     fPasteAction->setEnabled(!GetReadOnly() && fClipboardFormat != 0 && ClipboardHasFormat(fClipboardFormat));
+}
+
+void TPersistentListTreeView::SetHideSelection(bool iValue) {
+    fHideSelection = iValue;
+    // The inactive colours are those of the palette the view would have of its own.
+    const QPalette standard = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    QPalette colours = palette();
+    const QPalette::ColorGroup group = QPalette::Inactive;
+    colours.setColor(group, QPalette::Highlight,
+                     standard.color(group, iValue ? QPalette::Base : QPalette::Highlight));
+    colours.setColor(group, QPalette::HighlightedText,
+                     standard.color(group, iValue ? QPalette::Text : QPalette::HighlightedText));
+    setPalette(colours);
 }
 
 // ---------------------------------------------------------------------------
@@ -375,7 +390,7 @@ void TPersistentListTreeView::paintEvent(QPaintEvent* iEvent) {
     QTreeView::paintEvent(iEvent);
     if (fDropMark.isEmpty()) return;
     QPainter painter(viewport());
-    const QColor color = palette().color(QPalette::Highlight);
+    const QColor color = palette().color(QPalette::Active, QPalette::Highlight);
     if (fDropMarkMode == TDropMode::dmOnNode) {
         painter.setPen(QPen(color, 1));
         painter.setBrush(Qt::NoBrush);

@@ -56,6 +56,11 @@ public:
     TRef<IInterface> GetDragData(const TGUID& iGUID) override;
     int GetDragSourceLevel(const TRef<IInterface>& iObject) override;
 
+    // Whether the selection is hidden while the view does not have the focus
+    // (on at creation).
+    bool GetHideSelection() const { return fHideSelection; }
+    void SetHideSelection(bool iValue);
+
     // The row under a point of the viewport (null: none) and where on it a drop goes.
     TDropMode DropModeAt(const QPoint& iPosition, TListTreeNode*& oNode);
 
@@ -113,6 +118,7 @@ private:
     TDragOverHandler fOnDragOver;
     TDragDropHandler fOnDragDrop;
     // Where the drop mark is drawn (viewport coordinates); none when empty.
+    bool fHideSelection = false;
     QRect fDropMark;
     TDropMode fDropMarkMode = TDropMode::dmNowhere;
 };

@@ -448,12 +448,25 @@ TEST_F(PersistentListTreeViewTest, TheDropMarkShowsWhereItemsGo) {
     // The mark is the highlight colour across the row's top edge.
     const int top = view.visualRect(view.Model().index(RowOf(view, "Traffic"), 0)).top();
     EXPECT_EQ(picture.pixelColor(view.viewport()->width() / 2, top),
-              view.palette().color(QPalette::Highlight));
+              view.palette().color(QPalette::Active, QPalette::Highlight));
     QDragLeaveEvent leave;
     QApplication::sendEvent(view.viewport(), &leave);
     picture = view.viewport()->grab().toImage();
     EXPECT_NE(picture.pixelColor(view.viewport()->width() / 2, top),
-              view.palette().color(QPalette::Highlight));
+              view.palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+TEST_F(PersistentListTreeViewTest, TheSelectionHidesWhileAnotherWindowIsActive) {
+    TTitleView& view = View(Playlist({"A", "B"}));
+    TTitleView& other = View(Playlist({"X"}));
+    Select(view, {"B"}, "B");
+    QApplication::setActiveWindow(&other);
+    const QPoint selectedRow = view.visualRect(view.Model().index(1, 0)).center();
+    auto shown = [&] { return view.viewport()->grab().toImage().pixelColor(2, selectedRow.y()); };
+    EXPECT_EQ(shown(), view.palette().color(QPalette::Inactive, QPalette::Base));
+    test::SaveScreenshot(view, "persistent_list_inactive");
+    view.SetHideSelection(false);
+    EXPECT_EQ(shown(), QApplication::palette().color(QPalette::Inactive, QPalette::Highlight));
 }
 
 } // namespace
