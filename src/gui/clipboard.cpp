@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -29,8 +30,9 @@ namespace {
 
 constexpr uint16_t kFirstRegisteredFormat = 0xC000;
 
-// The registered format names by number; GUI thread only.
+// The registered format names by number; a view's list may be set up on any thread.
 struct TFormatRegistry {
+    std::mutex Lock;
     std::map<std::string, uint16_t> Ids;
     std::vector<std::string> Names;
 };
@@ -98,6 +100,7 @@ QByteArray AllocGlobalText(std::string_view iText) {
 uint16_t GetClipboardFormatID(const std::string& iName) {
     if (iName.empty()) return 0;
     TFormatRegistry& formats = Formats();
+    std::lock_guard lock(formats.Lock);
     auto found = formats.Ids.find(iName);
     if (found != formats.Ids.end()) return found->second;
     if (formats.Names.size() >= 0x10000 - kFirstRegisteredFormat) return 0;
@@ -110,7 +113,9 @@ uint16_t GetClipboardFormatID(const std::string& iName) {
 QString ClipboardFormatMimeType(uint16_t iFormat) {
     if (iFormat == kClipboardText) return QString::fromLatin1(kTextMimeType);
     if (iFormat == kClipboardFiles) return QString::fromLatin1(kUriListMimeType);
-    const std::vector<std::string>& names = Formats().Names;
+    TFormatRegistry& formats = Formats();
+    std::lock_guard lock(formats.Lock);
+    const std::vector<std::string>& names = formats.Names;
     if (iFormat < kFirstRegisteredFormat ||
         iFormat - kFirstRegisteredFormat >= static_cast<int>(names.size()))
         return {};

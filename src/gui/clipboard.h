@@ -13,7 +13,8 @@
 // routines, CloseAppClipboard. What is set is collected and handed to the
 // system clipboard as one whole when the outermost bracket closes after a
 // ClearClipboard. Brackets nest (a copy routine may open the clipboard again
-// inside a command's own bracket). Everything here runs on the GUI thread.
+// inside a command's own bracket). Everything but the format numbers runs on
+// the GUI thread.
 
 #include <QByteArray>
 #include <QStringList>
