@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "gui/drag_data.h"
 #include "gui/form_base.h"
 #include "playout/playout_library.h"
 
@@ -16,6 +17,8 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IConfigPage>(),
     InterfaceEntry<IConfigPageAdapter>(),
     InterfaceEntry<IInstanceFormClass>(),
+    // gui/drag_data.h
+    InterfaceEntry<IDragDataProvider>(),
 };
 
 } // namespace

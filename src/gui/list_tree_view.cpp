@@ -262,6 +262,7 @@ Qt::ItemFlags TListTreeModel::flags(const QModelIndex& iIndex) const {
     TListTreeNode* node = NodeOf(iIndex);
     if (!node) return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (fView.dragEnabled()) result |= Qt::ItemIsDragEnabled;
     if (iIndex.column() == 0) {
         bool hasCheck = false;
         fView.GetNodeCheckState(node, hasCheck);
@@ -707,6 +708,9 @@ TRef<IBaseList> TBaseListTreeView::GetSelection() {
     TRef<IBaseList> result = fList->CreateEmpty();
     std::vector<TListTreeNode*> nodes;
     if (selectionModel()) CollectSelected(*selectionModel(), *fModel, fModel->Root(), nodes);
+    // One bracket: a list that derives state from its items (a playlist's
+    // start times) does so once.
+    TUpdateBracket update(*result);
     for (TListTreeNode* node : nodes)
         if (IsListNode(node)) result->AddWithMetadata(node->Item, node->Metadata);
     return result;
