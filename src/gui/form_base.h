@@ -42,6 +42,7 @@
 #include "core/object/base_message.h"
 #include "core/object/factory_class.h"
 #include "core/object/instance_data.h"
+#include "gui/gui_categories.h"
 
 class QPushButton;
 class QWidget;
@@ -52,13 +53,6 @@ class TVCLMessageQueue;
 class TBaseInstanceForm;
 class TBaseConfigPageForm;
 class TBaseConfigForm;
-
-// The factory categories of configuration dialogs (entries answer
-// IConfigFormAdapter) and of the pages of the configuration program and of
-// the control panel (entries answer IConfigPageAdapter).
-inline constexpr TGUID kConfigFormCategory = GUID("{13D2D4D6-1681-4179-BFF6-A5AE1C0BAEF7}");
-inline constexpr TGUID kConfigPageCategory = GUID("{71FD2D00-FE00-4AAD-BE2D-C061AB61F5F8}");
-inline constexpr TGUID kRuntimeConfigPageCategory = GUID("{68B41B3E-5643-45AB-B19F-68E96FC8EABF}");
 
 // What the factory's generic creation raises on a form adapter.
 inline constexpr const char* kUseCreateForm = "Use CreateForm.";

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "core/object/module_registry.h"
+#include "gui/core_gui_module.h"
 #include "gui/drag_data.h"
 #include "gui/form_base.h"
 #include "playout/playout_library.h"
@@ -30,7 +32,10 @@ std::span<const TInterfaceEntry> GuiInterfaces() {
 void RegisterGuiLibrary() {
     RegisterPlayoutLibrary();
     static std::once_flag once;
-    std::call_once(once, [] { RegisterInterfaces(GuiInterfaces()); });
+    std::call_once(once, [] {
+        RegisterInterfaces(GuiInterfaces());
+        RegisterModule<TCoreGUIModule>("TCoreGUIModule");
+    });
 }
 
 } // namespace korvandi

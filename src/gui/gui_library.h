@@ -9,8 +9,8 @@
 namespace korvandi {
 
 // Registers the playout engine (and the libraries below it), then enters the
-// GUI foundation's interfaces. Only the first call registers; later ones
-// change nothing.
+// GUI foundation's interfaces and supplies the maker of the core GUI module.
+// Only the first call registers; later ones change nothing.
 void RegisterGuiLibrary();
 
 // The interfaces the GUI foundation declares.

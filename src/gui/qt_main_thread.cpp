@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <mutex>
 
 #include "core/base/errors.h"
 #include "gui/gui_exceptions.h"
@@ -32,23 +34,53 @@ struct TQtWindowState {
     bool Alive = true; // GUI thread only
 };
 
+// What the loop and its windows share. Loop is set while the loop lives and
+// cleared, under Lock, when it goes; it is written on the GUI thread only.
+struct TQtLoopShared {
+    std::mutex Lock;
+    TQtMainThreadLoop* Loop = nullptr;
+    std::deque<std::shared_ptr<TQtWindowState>> Posts;
+    bool EventPosted = false;
+
+    // Under Lock: posts the loop's event when work waits and none is posted.
+    void EnsureEventLocked() {
+        if (EventPosted || Posts.empty() || !Loop) return;
+        EventPosted = true;
+        QCoreApplication::postEvent(Loop, new QEvent(kPostsEvent));
+    }
+    // Any thread.
+    void Post(const std::shared_ptr<TQtWindowState>& iWindow) {
+        std::lock_guard lock(Lock);
+        if (!Loop) return;
+        iWindow->Pending.fetch_add(1, std::memory_order_acq_rel);
+        Posts.push_back(iWindow);
+        EnsureEventLocked();
+    }
+};
+
 namespace {
 
 class TQtMainThreadWindow final : public IMainThreadWindow {
 public:
-    TQtMainThreadWindow(TQtMainThreadLoop& iLoop, std::shared_ptr<TQtWindowState> iState)
-        : fLoop(iLoop), fState(std::move(iState)) {}
+    TQtMainThreadWindow(std::shared_ptr<TQtLoopShared> iShared, std::shared_ptr<TQtWindowState> iState)
+        : fShared(std::move(iShared)), fState(std::move(iState)) {}
     ~TQtMainThreadWindow() override {
         if (QCoreApplication::instance() &&
             QThread::currentThread() != QCoreApplication::instance()->thread())
             qFatal("A main-thread window was destroyed outside the GUI thread");
-        fLoop.Remove(fState);
+        TQtMainThreadLoop* loop;
+        {
+            std::lock_guard lock(fShared->Lock);
+            loop = fShared->Loop;
+        }
+        fState->Alive = false;
+        if (loop) loop->Remove(fState);
     }
-    void Post() override { fLoop.Post(fState); }
+    void Post() override { fShared->Post(fState); }
     bool PostPending() override { return fState->Pending.load(std::memory_order_acquire) > 0; }
 
 private:
-    TQtMainThreadLoop& fLoop;
+    std::shared_ptr<TQtLoopShared> fShared;
     std::shared_ptr<TQtWindowState> fState;
 };
 
@@ -60,14 +92,26 @@ void AssertGuiThread() {
         throw EAssertionFailed("MainThread");
 }
 
-TQtMainThreadLoop::TQtMainThreadLoop(TSlice iSlice) : fSlice(iSlice), fPollTimer(new QTimer(this)) {
+TQtMainThreadLoop::TQtMainThreadLoop(TSlice iSlice)
+    : fSlice(iSlice), fShared(std::make_shared<TQtLoopShared>()), fPollTimer(new QTimer(this)) {
     AssertGuiThread();
+    fShared->Loop = this;
     fPollTimer->setSingleShot(true);
     fPollTimer->setTimerType(Qt::PreciseTimer);
     connect(fPollTimer, &QTimer::timeout, this, [this] { RunDuePolls(); });
 }
 
-TQtMainThreadLoop::~TQtMainThreadLoop() = default;
+TQtMainThreadLoop::~TQtMainThreadLoop() {
+    // Windows that outlive the loop drop their posts from now on.
+    std::deque<std::shared_ptr<TQtWindowState>> dropped;
+    {
+        std::lock_guard lock(fShared->Lock);
+        fShared->Loop = nullptr;
+        dropped.swap(fShared->Posts);
+    }
+    for (auto& window : fPolled)
+        window->Alive = false;
+}
 
 std::unique_ptr<IMainThreadWindow> TQtMainThreadLoop::CreateWindow(std::function<void()> iWindowProc,
                                                                    uint64_t iPollingIntervalMs) {
@@ -80,14 +124,7 @@ std::unique_ptr<IMainThreadWindow> TQtMainThreadLoop::CreateWindow(std::function
         fPolled.push_back(state);
         ArmPollTimer();
     }
-    return std::make_unique<TQtMainThreadWindow>(*this, std::move(state));
-}
-
-void TQtMainThreadLoop::Post(const std::shared_ptr<TQtWindowState>& iWindow) {
-    std::lock_guard lock(fLock);
-    iWindow->Pending.fetch_add(1, std::memory_order_acq_rel);
-    fPosts.push_back(iWindow);
-    EnsureEventLocked();
+    return std::make_unique<TQtMainThreadWindow>(fShared, std::move(state));
 }
 
 void TQtMainThreadLoop::Remove(const std::shared_ptr<TQtWindowState>& iWindow) {
@@ -96,14 +133,8 @@ void TQtMainThreadLoop::Remove(const std::shared_ptr<TQtWindowState>& iWindow) {
 }
 
 bool TQtMainThreadLoop::HasPosts() {
-    std::lock_guard lock(fLock);
-    return !fPosts.empty();
-}
-
-void TQtMainThreadLoop::EnsureEventLocked() {
-    if (fEventPosted || fPosts.empty()) return;
-    fEventPosted = true;
-    QCoreApplication::postEvent(this, new QEvent(kPostsEvent));
+    std::lock_guard lock(fShared->Lock);
+    return !fShared->Posts.empty();
 }
 
 bool TQtMainThreadLoop::event(QEvent* iEvent) {
@@ -113,28 +144,29 @@ bool TQtMainThreadLoop::event(QEvent* iEvent) {
 }
 
 void TQtMainThreadLoop::HandlePosts() {
+    TQtLoopShared& shared = *fShared;
     {
-        std::lock_guard lock(fLock);
-        fEventPosted = false;
+        std::lock_guard lock(shared.Lock);
+        shared.EventPosted = false;
     }
     const auto end = std::chrono::steady_clock::now() + fSlice.Budget;
     for (uint64_t calls = 0;; ++calls) {
         std::shared_ptr<TQtWindowState> window;
         {
-            std::lock_guard lock(fLock);
-            if (fPosts.empty()) return;
+            std::lock_guard lock(shared.Lock);
+            if (shared.Posts.empty()) return;
             // The slice is over: the event posted here resumes the draining
             // after whatever came in meanwhile.
             if (calls >= fSlice.MaxCalls || (calls > 0 && std::chrono::steady_clock::now() >= end)) {
-                EnsureEventLocked();
+                shared.EnsureEventLocked();
                 return;
             }
-            window = std::move(fPosts.front());
-            fPosts.pop_front();
+            window = std::move(shared.Posts.front());
+            shared.Posts.pop_front();
             window->Pending.fetch_sub(1, std::memory_order_acq_rel);
             // A procedure may open a modal dialog, whose nested event loop
             // then goes on with the rest.
-            EnsureEventLocked();
+            shared.EnsureEventLocked();
         }
         if (window->Alive) Call(window);
     }

@@ -7,7 +7,10 @@
 // procedures in posting order, in slices: after a few milliseconds it leaves
 // the rest to the event it has posted again, so input and timers get their
 // turn. Windows are made and destroyed on the GUI thread; a window destroyed
-// with posts waiting never has its procedure called again.
+// with posts waiting never has its procedure called again. A window may
+// outlive its loop (an object of the instance that a GUI mode made and the
+// instance frees after the mode has ended): from then on its posts are
+// dropped and its procedure is never called.
 //
 // Polling windows are due on the process clock. A Qt timer wakes the loop when
 // the next one falls due in real time; under a virtual clock, which Qt's timers
@@ -18,10 +21,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "core/base/main_thread.h"
@@ -31,6 +32,7 @@ class QTimer;
 namespace korvandi {
 
 struct TQtWindowState;
+struct TQtLoopShared;
 
 class TQtMainThreadLoop final : public QObject, public IMainThreadLoop {
 public:
@@ -58,24 +60,22 @@ public:
     // for the loop to come to rest.
     uint64_t Calls() const { return fCalls; }
 
-    void Post(const std::shared_ptr<TQtWindowState>& iWindow);
+    // GUI thread: the window goes; its waiting posts are passed over.
     void Remove(const std::shared_ptr<TQtWindowState>& iWindow);
 
 protected:
     bool event(QEvent* iEvent) override;
 
 private:
-    // Under fLock: posts the loop's event when work waits and none is posted.
-    void EnsureEventLocked();
     void HandlePosts();
     void Call(const std::shared_ptr<TQtWindowState>& iWindow);
     // Sets the timer to the next polling window's due tick.
     void ArmPollTimer();
 
     const TSlice fSlice;
-    std::mutex fLock;
-    std::deque<std::shared_ptr<TQtWindowState>> fPosts;
-    bool fEventPosted = false;
+    // The posts, under their lock, shared with the windows so that they can
+    // tell once the loop is gone.
+    std::shared_ptr<TQtLoopShared> fShared;
     // GUI thread only.
     std::vector<std::shared_ptr<TQtWindowState>> fPolled;
     QTimer* fPollTimer;

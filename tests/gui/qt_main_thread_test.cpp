@@ -98,6 +98,23 @@ TEST_F(QtMainThreadTest, AQueueDestroyedWithMessagesPendingNeverSeesThem) {
     EXPECT_FALSE(Loop().HasPosts());
 }
 
+// A GUI mode ends before the instance frees what it made meanwhile: a queue
+// that outlives its loop drops what was waiting and what comes later, and
+// goes without touching the loop.
+TEST_F(QtMainThreadTest, AQueueThatOutlivesItsLoopDropsItsMessages) {
+    int handled = 0;
+    auto queue = std::make_unique<TVCLMessageQueue>(fInstance, "TComPortAdapter");
+    queue->SetOnMessage([&](const TRef<IBaseMessage>&) { ++handled; });
+    Post(*queue, 1, 0);
+    ASSERT_TRUE(RunUntilIdle());
+    fLoopGuard.reset();
+    EXPECT_EQ(InstalledQtMainThreadLoop(), nullptr);
+    Post(*queue, 1, 1);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    queue.reset();
+    EXPECT_EQ(handled, 0);
+}
+
 // One handler destroys its own queue and another whose messages wait behind
 // its own: neither handles anything afterwards (ASan sees any late call).
 TEST_F(QtMainThreadTest, AHandlerDestroyingQueuesStopsTheirMessages) {
