@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 #include "core/base/strings_adapter.h"
@@ -410,6 +411,25 @@ TEST_F(TextPlaylistViewTest, DoubleClickOpensThePropertiesOnlyWhenAllowed) {
     EXPECT_EQ(shown.size(), 2u);
     emit view.PopupMenu()->aboutToShow();
     EXPECT_FALSE(view.PropertiesAction()->isEnabled());
+}
+
+TEST_F(TextPlaylistViewTest, ACutTextShowsWholeInATooltip) {
+    fList = NewList();
+    const std::string longTitle = "A Very Long Title That Does Not Fit Into Its Column At All";
+    Add(fList, File(longTitle, 254));
+    Add(fList, File("Short", 60));
+    TTextPlaylistTreeView& view = ShowView(fList, {});
+    view.resize(400, 200);
+    view.show();
+    RunGuiUntilIdle();
+    auto tooltipAt = [&](int iRow) {
+        const QRect cell = view.visualRect(view.Model().index(iRow, tpcTitle));
+        QHelpEvent event(QEvent::ToolTip, cell.center(), view.viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(view.viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(tooltipAt(1), "");
+    EXPECT_EQ(tooltipAt(0), longTitle);
 }
 
 TEST_F(TextPlaylistViewTest, Screenshot) {
