@@ -131,7 +131,7 @@ void TTextPlaylistTreeView::SetOptions(TTextPlaylistViewOptions iOptions) {
     if (fOptions.Contains(tpvoUnderrunRows) != old.Contains(tpvoUnderrunRows)) {
         TBracket bracket(*this); // its close shows or removes the underrun rows
     }
-    // TODO(5.135): the persistent base hands the dragged items over; until
+    // TODO(persistent view): the persistent base hands the dragged items over; until
     // then a drag from this view carries nothing.
     setDragEnabled(fOptions.Contains(tpvoDragSource));
 }
@@ -490,14 +490,14 @@ TDropMode TTextPlaylistTreeView::DropModeAt(const QPoint& iPosition, TListTreeNo
 // ---- Clipboard, drops and files ----------------------------------------------
 
 void TTextPlaylistTreeView::CopyToClipboard(const TRef<IPersistentList>& iList) {
-    // TODO(5.131): CopyItemsToClipboard(Supports<IPlaylist>(iList)): the
+    // TODO(clipboard helpers): CopyItemsToClipboard(Supports<IPlaylist>(iList)): the
     // playlist format with metadata, the same as plain text, and the files of
     // the file items as a file list.
     (void)iList;
 }
 
 void TTextPlaylistTreeView::ReadFromClipboard(TRef<IPersistentList>& oList) {
-    // TODO(5.135): the base reads the list's own clipboard format into oList.
+    // TODO(persistent view): the base reads the list's own clipboard format into oList.
     oList = GetList() ? Supports<IPersistentList>(GetList()->CreateEmpty()) : nullptr;
     if (oList && oList->GetCount() > 0) return;
     if (const TRef<IStrings> files = ClipboardFiles(); files && files->GetCount() > 0)
@@ -505,7 +505,7 @@ void TTextPlaylistTreeView::ReadFromClipboard(TRef<IPersistentList>& oList) {
 }
 
 TRef<IStrings> TTextPlaylistTreeView::ClipboardFiles() {
-    // TODO(5.131): GetClipboardFiles() when ClipboardHasFiles().
+    // TODO(clipboard helpers): GetClipboardFiles() when ClipboardHasFiles().
     return nullptr;
 }
 
@@ -550,7 +550,7 @@ bool TTextPlaylistTreeView::AcceptsOutsideDrop(const QMimeData* iData) {
 }
 
 void TTextPlaylistTreeView::dragEnterEvent(QDragEnterEvent* iEvent) {
-    // TODO(5.135): drags from the program's own views (IDragDataProvider) go
+    // TODO(persistent view): drags from the program's own views (IDragDataProvider) go
     // to the persistent base; only files from outside are taken here.
     if (!iEvent->source() && AcceptsOutsideDrop(iEvent->mimeData())) {
         iEvent->setDropAction(Qt::CopyAction);
@@ -597,7 +597,7 @@ void TTextPlaylistTreeView::ShowProperties() {
 
 void TTextPlaylistTreeView::UpdatePopupMenu() {
     TObservableListTreeView::UpdatePopupMenu();
-    // TODO(5.135/5.131): Paste is also enabled when a list is shown, the view
+    // TODO(persistent view, clipboard helpers): Paste is also enabled when a list is shown, the view
     // is not read-only and ClipboardHasFiles().
     // The item properties dialog comes with the item editor; until it is
     // connected through SetShowPropertiesHook the command stays hidden.
