@@ -22,6 +22,17 @@ using namespace korvandi::test;
 
 namespace {
 
+// A playlist whose hard fixed items wait for their time.
+class TWaitingPlaylist final : public TPlaylist {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaylist::TPlaylist;
+
+protected:
+    TBacktimingOptions GetBacktimingOptions() override { return {btoWaitHard}; }
+};
+const TClassInfo TWaitingPlaylist::ClassInfo = ListClassInfo<TWaitingPlaylist>("TWaitingPlaylist");
+
 class TextPlaylistViewTest : public TextPlaylistViewFixture {
 protected:
     // Base time 10:00: a (60 s), b (60 s), c fixed hard at iFixC.
@@ -145,6 +156,21 @@ TEST_F(TextPlaylistViewTest, AnUnderrunRowShowsBeforeItsItemWhileTheGapLasts) {
     EXPECT_EQ(Rows(view).size(), 3u);
     view.SetOptions({tpvoUnderrunRows});
     EXPECT_EQ(Rows(view).size(), 4u);
+}
+
+TEST_F(TextPlaylistViewTest, AGapBeforeAnItemThatWaitsStartsWhereThePreviousItemEnds) {
+    TRef<TWaitingPlaylist> list = CreateObject<TWaitingPlaylist>(TRef<IInstanceData>(fInstance));
+    {
+        TUpdateBracket bracket(*list);
+        list->SetBaseTime(TimeOfDay(10));
+        Add(list, File("a", 120));
+        Add(list, File("c", 60, {}, timHard, TimeOfDay(10, 5)));
+    }
+    fList = list;
+    TTextPlaylistTreeView& view = ShowView(fList, {tpvoUnderrunRows});
+    EXPECT_EQ(Rows(view), (std::vector<std::string>{"1:a|" + Clock(Day(10)) + "|2:00",
+                                                    "2:Underrun|" + Clock(Day(10, 2)) + "|3:00",
+                                                    "1:c|" + Clock(Day(10, 5)) + "|1:00"}));
 }
 
 TEST_F(TextPlaylistViewTest, TreeModeExpandsContainersAndRegions) {
