@@ -159,9 +159,12 @@ void TSystemLogTreeView::CopySelection() {
 const TBaseInstanceForm::TClass TSystemLogViewerForm::Class("TSystemLogViewerForm");
 
 TSystemLogViewerForm::TSystemLogViewerForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance)
-    : TBaseInstanceForm(Class, iOwner, iInstance) {
-    // Its own taskbar button: a top-level window without owner.
+    : TBaseInstanceForm(Class, nullptr, iInstance) {
+    // Its own taskbar button: a top-level window that no window owns (so no
+    // window manager keeps it above its owner). It goes with the window
+    // that made it.
     setWindowFlags(Qt::Window);
+    if (iOwner) connect(iOwner, &QObject::destroyed, this, [this] { delete this; });
     setWindowTitle(QString::fromStdString(_("System Log")));
     resize(560, 360);
     setSizeGripEnabled(false);
@@ -248,6 +251,22 @@ void TSystemLogViewerForm::showEvent(QShowEvent* iEvent) {
                        .replace(QStringLiteral("%s"), QString::fromStdString(Instance()->GetName())));
     fModalButtons->setVisible(isModal());
     TBaseInstanceForm::showEvent(iEvent);
+}
+
+void ToggleSystemLogViewer(TSystemLogViewerForm& iViewer) {
+    if (iViewer.isVisible()) {
+        iViewer.hide();
+        return;
+    }
+    iViewer.setModal(false);
+    iViewer.show();
+    iViewer.raise();
+    iViewer.activateWindow();
+}
+
+int ShowSystemLogViewerModal(QWidget* iOwner, const TRef<IInstanceData>& iInstance) {
+    TFormPtr<TSystemLogViewerForm> viewer(new TSystemLogViewerForm(iOwner, iInstance));
+    return RunModal(*viewer);
 }
 
 } // namespace korvandi
