@@ -166,6 +166,32 @@ void TListTreeModel::SortChildren(TListTreeNode* iParent) {
     const int column = fView.GetSortColumn();
     if (column < 0 || iParent->Children.size() < 2) return;
     const bool descending = fView.GetSortOrder() == Qt::DescendingOrder;
+    const auto precedes = [&](TListTreeNode* iA, TListTreeNode* iB) {
+        const int result = fView.CompareNodes(iA, iB, column);
+        return descending ? result > 0 : result < 0;
+    };
+    // Rows in order up to the first one out of place; when only a few rows
+    // at the end are out of place (rows just added to a sorted view), each
+    // moves to its place, as a stable sort would put it, and the other rows
+    // keep their indexes.
+    auto& children = iParent->Children;
+    size_t sorted = 1;
+    while (sorted < children.size() && !precedes(children[sorted].get(), children[sorted - 1].get()))
+        ++sorted;
+    if (sorted == children.size()) return;
+    constexpr size_t kFewRows = 32;
+    if (children.size() - sorted <= kFewRows) {
+        for (size_t row = sorted; row < children.size(); ++row) {
+            TListTreeNode* node = children[row].get();
+            const auto place =
+                std::upper_bound(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(row), node,
+                                 [&](TListTreeNode* iNode, const std::unique_ptr<TListTreeNode>& iChild) {
+                                     return precedes(iNode, iChild.get());
+                                 });
+            MoveNode(iParent, static_cast<int>(row), static_cast<int>(place - children.begin()));
+        }
+        return;
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::pair<TListTreeNode*, int>> nodes;
@@ -174,8 +200,7 @@ void TListTreeModel::SortChildren(TListTreeNode* iParent) {
         nodes.emplace_back(NodeOf(index), index.column());
     std::stable_sort(iParent->Children.begin(), iParent->Children.end(),
                      [&](const std::unique_ptr<TListTreeNode>& a, const std::unique_ptr<TListTreeNode>& b) {
-                         const int result = fView.CompareNodes(a.get(), b.get(), column);
-                         return descending ? result > 0 : result < 0;
+                         return precedes(a.get(), b.get());
                      });
     Renumber(iParent, 0);
     QModelIndexList after;
