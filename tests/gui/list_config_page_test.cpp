@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -211,10 +213,17 @@ TEST_F(ListConfigPageTest, RemoveAndConfigureWorkOnTheFocusedSelectedRow) {
     EXPECT_FALSE(fDialog.Runs[0].New);
     EXPECT_EQ(fDialog.Runs[0].Params, &gParameter);
 
-    // A double click in a row (the view's double-click signal) configures it too.
-    View().selectionModel()->setCurrentIndex(View().Model().index(0, 0),
-                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    emit View().doubleClicked(View().Model().index(0, 0));
+    // A double click in a row configures it too: press, release, then the
+    // double click and its release, as the window system delivers them.
+    fPage->resize(300, 200);
+    fPage->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fPage.get()));
+    const QPoint row = View().visualRect(View().Model().index(0, 0)).center();
+    QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, row);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, row, View().viewport()->mapToGlobal(row),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(View().viewport(), &doubleClick);
+    QTest::mouseRelease(View().viewport(), Qt::LeftButton, {}, row);
     test::RunGuiUntilIdle();
     ASSERT_EQ(fDialog.Runs.size(), 2u);
     EXPECT_EQ(fDialog.Runs[1].Object, fList->GetListItem(0).Get());
