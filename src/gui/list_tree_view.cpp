@@ -166,6 +166,32 @@ void TListTreeModel::SortChildren(TListTreeNode* iParent) {
     const int column = fView.GetSortColumn();
     if (column < 0 || iParent->Children.size() < 2) return;
     const bool descending = fView.GetSortOrder() == Qt::DescendingOrder;
+    const auto precedes = [&](TListTreeNode* iA, TListTreeNode* iB) {
+        const int result = fView.CompareNodes(iA, iB, column);
+        return descending ? result > 0 : result < 0;
+    };
+    // Rows in order up to the first one out of place; when only a few rows
+    // at the end are out of place (rows just added to a sorted view), each
+    // moves to its place, as a stable sort would put it, and the other rows
+    // keep their indexes.
+    auto& children = iParent->Children;
+    size_t sorted = 1;
+    while (sorted < children.size() && !precedes(children[sorted].get(), children[sorted - 1].get()))
+        ++sorted;
+    if (sorted == children.size()) return;
+    constexpr size_t kFewRows = 32;
+    if (children.size() - sorted <= kFewRows) {
+        for (size_t row = sorted; row < children.size(); ++row) {
+            TListTreeNode* node = children[row].get();
+            const auto place =
+                std::upper_bound(children.begin(), children.begin() + static_cast<std::ptrdiff_t>(row), node,
+                                 [&](TListTreeNode* iNode, const std::unique_ptr<TListTreeNode>& iChild) {
+                                     return precedes(iNode, iChild.get());
+                                 });
+            MoveNode(iParent, static_cast<int>(row), static_cast<int>(place - children.begin()));
+        }
+        return;
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::pair<TListTreeNode*, int>> nodes;
@@ -174,8 +200,7 @@ void TListTreeModel::SortChildren(TListTreeNode* iParent) {
         nodes.emplace_back(NodeOf(index), index.column());
     std::stable_sort(iParent->Children.begin(), iParent->Children.end(),
                      [&](const std::unique_ptr<TListTreeNode>& a, const std::unique_ptr<TListTreeNode>& b) {
-                         const int result = fView.CompareNodes(a.get(), b.get(), column);
-                         return descending ? result > 0 : result < 0;
+                         return precedes(a.get(), b.get());
                      });
     Renumber(iParent, 0);
     QModelIndexList after;
@@ -636,8 +661,29 @@ TBaseListTreeView::TBaseListTreeView(QWidget* iOwner, TRef<IInstanceData> iInsta
     setModel(fModel);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetSelectionOptions(fSelectionOptions);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& iSelected) { ConstrainSelection(iSelected); });
+    // In the skin's precision (8 bits a channel), so a colour the skin does
+    // not set reads back unchanged.
+    const auto rgb = [](const QColor& iColor) { return QColor(iColor.rgb()); };
+    fColors = TTreeColors{
+        .BorderColor = rgb(palette().color(QPalette::Button)),
+        .DisabledColor = rgb(palette().color(QPalette::Disabled, QPalette::Text)),
+        .DropMarkColor = QColor(0x60, 0xA0, 0xE0),
+        .DropTargetBorderColor = rgb(palette().color(QPalette::Active, QPalette::Highlight)),
+        .DropTargetColor = QColor(0xA0, 0xC0, 0xF0),
+        .FocusedSelectionBorderColor = rgb(palette().color(QPalette::Active, QPalette::Highlight)),
+        .FocusedSelectionColor = rgb(palette().color(QPalette::Active, QPalette::Highlight)),
+        .GridLineColor = rgb(palette().color(QPalette::Button)),
+        .HeaderHotColor = rgb(palette().color(QPalette::ButtonText)),
+        .HotColor = rgb(palette().color(QPalette::WindowText)),
+        .SelectionRectangleBlendColor = rgb(palette().color(QPalette::Active, QPalette::Highlight)),
+        .SelectionRectangleBorderColor = rgb(palette().color(QPalette::Active, QPalette::Highlight)),
+        .TreeLineColor = rgb(palette().color(QPalette::Mid)),
+        .UnfocusedSelectionBorderColor = rgb(palette().color(QPalette::Inactive, QPalette::Highlight)),
+        .UnfocusedSelectionColor = rgb(palette().color(QPalette::Inactive, QPalette::Highlight)),
+    };
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAllColumnsShowFocus(true);
     setAutoScroll(true);
@@ -778,6 +824,58 @@ void TBaseListTreeView::SetSortColumn(int iColumn, Qt::SortOrder iOrder) {
     header()->setSortIndicatorShown(iColumn >= 0);
     if (iColumn >= 0) header()->setSortIndicator(iColumn, iOrder);
     fModel->SortChildren(fModel->Root());
+}
+
+void TBaseListTreeView::SetSelectionOptions(TTreeSelectionOptions iOptions) {
+    fSelectionOptions = iOptions;
+    setSelectionBehavior(iOptions.Contains(toFullRowSelect) ? QAbstractItemView::SelectRows
+                                                            : QAbstractItemView::SelectItems);
+    setSelectionMode(iOptions.Contains(toMultiSelect) ? QAbstractItemView::ExtendedSelection
+                                                      : QAbstractItemView::SingleSelection);
+}
+
+void TBaseListTreeView::ConstrainSelection(const QItemSelection& iSelected) {
+    if (fConstrainingSelection || iSelected.isEmpty() ||
+        !fSelectionOptions.Contains(toSiblingSelectConstraint))
+        return;
+    QItemSelectionModel& selection = *selectionModel();
+    // Common case first: everything selected shares one parent.
+    const QModelIndex first = iSelected.first().parent();
+    const QItemSelection all = selection.selection();
+    if (std::all_of(all.begin(), all.end(),
+                    [&](const QItemSelectionRange& r) { return r.parent() == first; }))
+        return;
+    // The rows selected before keep their parent; without them the focused
+    // row, when it is among the new ones, chooses.
+    QModelIndex parent = first;
+    const QModelIndex current = selection.currentIndex();
+    bool found = false;
+    for (const QItemSelectionRange& range : all) {
+        for (int row = range.top(); row <= range.bottom() && !found; ++row)
+            if (!iSelected.contains(range.model()->index(row, range.left(), range.parent()))) {
+                parent = range.parent();
+                found = true;
+            }
+        if (found) break;
+    }
+    if (!found && current.isValid() && iSelected.contains(current)) parent = current.parent();
+    QItemSelection refused;
+    for (const QItemSelectionRange& range : all)
+        if (range.parent() != parent) refused.append(range);
+    if (refused.isEmpty()) return;
+    fConstrainingSelection = true;
+    selection.select(refused, QItemSelectionModel::Deselect);
+    fConstrainingSelection = false;
+}
+
+void TBaseListTreeView::SetTreeColors(const TTreeColors& iColors) {
+    fColors = iColors;
+    QPalette colors = palette();
+    colors.setColor(QPalette::Active, QPalette::Highlight, iColors.FocusedSelectionColor);
+    colors.setColor(QPalette::Inactive, QPalette::Highlight, iColors.UnfocusedSelectionColor);
+    colors.setColor(QPalette::Disabled, QPalette::Text, iColors.DisabledColor);
+    setPalette(colors);
+    viewport()->update();
 }
 
 void TBaseListTreeView::BeginTreeUpdate() {

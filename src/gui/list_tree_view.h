@@ -15,6 +15,7 @@
 // persistent indexes. The focused row is the selection model's current index.
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QMenu>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/enum_set.h"
 #include "core/object/base_list.h"
 #include "core/object/instance_data.h"
 #include "core/object/observable_list.h"
@@ -138,6 +140,37 @@ void SyncTreeChildren(TListTreeModel& iTree, QItemSelectionModel* iSelection, IL
 // Where dropped items go relative to the row under the cursor.
 enum class TDropMode { dmNowhere, dmAbove, dmOnNode, dmBelow };
 
+// How rows are selected: whole rows (else single cells), several at once
+// (else one), and several only among siblings: rows under another parent
+// than the rows already selected are refused.
+enum TTreeSelectionOption : uint8_t { toFullRowSelect, toMultiSelect, toSiblingSelectConstraint };
+template <> inline constexpr int EnumCount<TTreeSelectionOption> = toSiblingSelectConstraint + 1;
+using TTreeSelectionOptions = TSet<TTreeSelectionOption, 8>;
+
+// The colours a tree view draws with, each under its skin key of the same
+// name (ApplyTreeColors). The view's palette follows FocusedSelectionColor
+// (selection while the view has the focus), UnfocusedSelectionColor
+// (selection otherwise) and DisabledColor (text of a disabled view); the
+// others are kept for the views that draw selection borders, grid and tree
+// lines, hot rows, drop marks or a rubber band.
+struct TTreeColors {
+    QColor BorderColor;
+    QColor DisabledColor;
+    QColor DropMarkColor;
+    QColor DropTargetBorderColor;
+    QColor DropTargetColor;
+    QColor FocusedSelectionBorderColor;
+    QColor FocusedSelectionColor;
+    QColor GridLineColor;
+    QColor HeaderHotColor;
+    QColor HotColor;
+    QColor SelectionRectangleBlendColor;
+    QColor SelectionRectangleBorderColor;
+    QColor TreeLineColor;
+    QColor UnfocusedSelectionBorderColor;
+    QColor UnfocusedSelectionColor;
+};
+
 class TBaseListTreeView : public QTreeView, public IListTreeAdapter {
     Q_OBJECT
 public:
@@ -175,6 +208,12 @@ public:
     int GetSortColumn() const { return fSortColumn; }
     Qt::SortOrder GetSortOrder() const { return fSortOrder; }
     void SetSortColumn(int iColumn, Qt::SortOrder iOrder);
+    // All three at creation.
+    TTreeSelectionOptions GetSelectionOptions() const { return fSelectionOptions; }
+    void SetSelectionOptions(TTreeSelectionOptions iOptions);
+    // The colours start from the view's palette.
+    const TTreeColors& GetTreeColors() const { return fColors; }
+    void SetTreeColors(const TTreeColors& iColors);
 
     QMenu* PopupMenu() { return fPopupMenu; }
     QAction* DeleteAction() { return fDeleteAction; }
@@ -228,6 +267,13 @@ private:
     int fSortColumn = -1;
     Qt::SortOrder fSortOrder = Qt::AscendingOrder;
     int fUpdateCount = 0;
+    TTreeSelectionOptions fSelectionOptions = {toFullRowSelect, toMultiSelect, toSiblingSelectConstraint};
+    TTreeColors fColors;
+    bool fConstrainingSelection = false;
+
+    // Deselects the rows of iSelected that are not siblings of the rows
+    // selected before (or, with none, of the focused row).
+    void ConstrainSelection(const QItemSelection& iSelected);
 };
 
 // A list tree view that also follows the changes of single items.

@@ -6,6 +6,7 @@
 // answer it from a script, so nothing waits in a nested event loop.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,22 +28,39 @@ struct TMessagePrompt {
     std::vector<std::string> Buttons;
 };
 
-struct TFilePrompt {
-    std::string Caption;
-    std::string Folder;
-    // Qt's filter text, "Playlists (*.kvp *.m3u);;All files (*)".
+// A file dialog. Filter is in the program's form: description|pattern pairs
+// joined with "|", patterns separated by ";" ("Playlists|*.kvp;*.m3u|All files|*").
+struct TFileDialogRequest {
+    std::string Title;
     std::string Filter;
+    std::string InitialFolder;
+    // The filter selected at first, from 1.
+    int FilterIndex = 1;
+    std::string FileName;
+    // The extension a save dialog adds to a name without one, per filter.
+    std::vector<std::string> DefaultExtensions;
+    bool Save = false;
+    bool MultiSelect = false;
 };
+struct TFileDialogAnswer {
+    // Full paths.
+    std::vector<std::string> Files;
+    // The filter chosen, from 1.
+    int FilterIndex = 1;
+};
+
+// The name filters of a file dialog for a filter in the program's form.
+std::vector<std::string> FileDialogNameFilters(const std::string& iFilter);
 
 class IModalPrompts {
 public:
     virtual ~IModalPrompts() = default;
     // The index of the button pressed.
     virtual int ShowMessage(const TMessagePrompt& iPrompt) = 0;
-    // The files chosen, none when the user cancelled.
-    virtual std::vector<std::string> ChooseFilesToOpen(const TFilePrompt& iPrompt) = 0;
-    // The file chosen, empty when the user cancelled.
-    virtual std::string ChooseFileToSave(const TFilePrompt& iPrompt) = 0;
+    // Every file dialog: the files chosen and the filter, nothing when the
+    // user cancelled. Open dialogs take only files that exist (several with
+    // MultiSelect); save dialogs ask before replacing one.
+    virtual std::optional<TFileDialogAnswer> ChooseFiles(const TFileDialogRequest& iRequest) = 0;
     // Runs iWork while a progress window shows what it reports; the user may
     // cancel (WasCanceled). Answers false when the work was cancelled. An
     // exception of iWork passes to the caller.
@@ -57,13 +75,15 @@ void SetModalPrompts(IModalPrompts* iPrompts);
 
 // An error message box with one "OK" button.
 void ShowErrorMessage(const std::string& iText);
+// A file dialog through the installed prompts.
+std::optional<TFileDialogAnswer> RunFileDialog(const TFileDialogRequest& iRequest);
 
-// The prompts of the program: its own message dialog and progress window, QFileDialog.
+// The prompts of the program: its own message dialog and progress window,
+// Qt's file dialog (the default extension follows the filter chosen).
 class TQtModalPrompts final : public IModalPrompts {
 public:
     int ShowMessage(const TMessagePrompt& iPrompt) override;
-    std::vector<std::string> ChooseFilesToOpen(const TFilePrompt& iPrompt) override;
-    std::string ChooseFileToSave(const TFilePrompt& iPrompt) override;
+    std::optional<TFileDialogAnswer> ChooseFiles(const TFileDialogRequest& iRequest) override;
     bool RunWithProgress(const std::string& iTitle,
                          const std::function<void(IProgressIndicator&)>& iWork) override;
 };

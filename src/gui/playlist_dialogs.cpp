@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QFileDialog>
-
 #include "core/base/enums_system.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/translate.h"
@@ -12,6 +10,7 @@
 #include "core/contracts/playlist_contracts.h"
 #include "core/object/factory.h"
 #include "gui/form_base.h"
+#include "gui/modal_prompts.h"
 #include "gui/progress_window.h"
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/item_helpers.h"
@@ -66,59 +65,6 @@ private:
 };
 
 } // namespace
-
-std::vector<std::string> FileDialogNameFilters(const std::string& iFilter) {
-    std::vector<std::string> result;
-    const std::vector<std::string> parts = SplitAt(iFilter, '|');
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::string description = parts[i];
-        std::string patterns = parts[i + 1];
-        std::replace(patterns.begin(), patterns.end(), ';', ' ');
-        // A description that shows its pattern already keeps it, in the dialog's form.
-        const std::string shown = " (" + parts[i + 1] + ")";
-        if (description.size() >= shown.size() &&
-            description.compare(description.size() - shown.size(), shown.size(), shown) == 0)
-            description.resize(description.size() - shown.size());
-        result.push_back(description + " (" + patterns + ")");
-    }
-    return result;
-}
-
-std::optional<TFileDialogAnswer> RunFileDialog(const TFileDialogRequest& iRequest) {
-    TFormPtr<QFileDialog> dialog(new QFileDialog(nullptr, QString::fromStdString(iRequest.Title),
-                                                 QString::fromStdString(iRequest.InitialFolder)));
-    dialog->setAcceptMode(iRequest.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(iRequest.Save          ? QFileDialog::AnyFile
-                        : iRequest.MultiSelect ? QFileDialog::ExistingFiles
-                                               : QFileDialog::ExistingFile);
-    QStringList filters;
-    for (const std::string& filter : FileDialogNameFilters(iRequest.Filter))
-        filters << QString::fromStdString(filter);
-    dialog->setNameFilters(filters);
-    if (iRequest.FilterIndex >= 1 && iRequest.FilterIndex <= filters.size())
-        dialog->selectNameFilter(filters[iRequest.FilterIndex - 1]);
-    if (!iRequest.FileName.empty()) dialog->selectFile(QString::fromStdString(iRequest.FileName));
-    // The default extension follows the filter chosen.
-    auto suffixFor = [&iRequest, filters](const QString& iFilter) {
-        const qsizetype index = filters.indexOf(iFilter);
-        return index >= 0 && index < static_cast<qsizetype>(iRequest.DefaultExtensions.size())
-                   ? QString::fromStdString(iRequest.DefaultExtensions[index])
-                   : QString();
-    };
-    dialog->setDefaultSuffix(suffixFor(dialog->selectedNameFilter()));
-    QObject::connect(dialog.get(), &QFileDialog::filterSelected, dialog.get(),
-                     [&dialog = *dialog, suffixFor](const QString& iFilter) {
-                         dialog.setDefaultSuffix(suffixFor(iFilter));
-                     });
-    if (RunModal(*dialog) != QDialog::Accepted) return std::nullopt;
-
-    TFileDialogAnswer answer;
-    for (const QString& file : dialog->selectedFiles())
-        answer.Files.push_back(file.toStdString());
-    answer.FilterIndex = static_cast<int>(filters.indexOf(dialog->selectedNameFilter())) + 1;
-    if (answer.FilterIndex < 1) answer.FilterIndex = 1;
-    return answer;
-}
 
 bool LoadChosenPlaylists(const TRef<IInstanceData>& iInstance, const std::vector<std::string>& iFiles,
                          int iFilterIndex, const std::vector<TRef<IFactoryClass>>& iClasses,

@@ -12,6 +12,7 @@
 #include "core/contracts/progress_indicator.h"
 #include "core/object/factory_class.h"
 #include "core/object/instance_data.h"
+#include "gui/modal_prompts.h"
 
 namespace korvandi {
 
@@ -24,31 +25,6 @@ inline constexpr const char* kPreferencesCategory = "preferences";
 inline constexpr const char* kOpenPlaylistSection = "OpenPlaylist";
 inline constexpr const char* kSavePlaylistSection = "SavePlaylist";
 inline constexpr const char* kFilterIndexKey = "FilterIndex";
-
-// A file dialog as the routines below ask for it. Filter is in the program's
-// form: description|pattern pairs joined with "|", patterns separated by ";".
-struct TFileDialogRequest {
-    std::string Title;
-    std::string Filter;
-    std::string InitialFolder;
-    int FilterIndex = 1;
-    std::string FileName;
-    // The extension a save dialog adds to a name without one, per filter.
-    std::vector<std::string> DefaultExtensions;
-    bool Save = false;
-    bool MultiSelect = false;
-};
-struct TFileDialogAnswer {
-    std::vector<std::string> Files;
-    // The filter chosen, from 1.
-    int FilterIndex = 1;
-};
-// The name filters of a file dialog for a filter in the program's form.
-std::vector<std::string> FileDialogNameFilters(const std::string& iFilter);
-// Shows the file dialog modally: the chosen files (full paths), or nothing
-// when it was cancelled. Open dialogs take only files that exist; save
-// dialogs ask before replacing one.
-std::optional<TFileDialogAnswer> RunFileDialog(const TFileDialogRequest& iRequest);
 
 // Loads each file into a new playlist appended to ioPlaylists, through the
 // import filter class of the dialog's filter index (iClasses: filter n is

@@ -23,6 +23,12 @@ public:
         fFullText = iText;
         setToolTip(iText);
         Elide();
+        if (fHideWhenEmpty) setVisible(!iText.isEmpty());
+    }
+    // An empty line takes no room: the window shrinks to the lines written.
+    void SetHideWhenEmpty() {
+        fHideWhenEmpty = true;
+        setVisible(!fFullText.isEmpty());
     }
 
 protected:
@@ -35,9 +41,10 @@ private:
     void Elide() { setText(fontMetrics().elidedText(fFullText, Qt::ElideMiddle, contentsRect().width())); }
 
     QString fFullText;
+    bool fHideWhenEmpty = false;
 };
 
-QLabel* CenteredLabel(const char* iName, QWidget* iParent) {
+TElidingLabel* CenteredLabel(const char* iName, QWidget* iParent) {
     auto* label = new TElidingLabel(iParent);
     label->setObjectName(iName);
     label->setAlignment(Qt::AlignCenter);
@@ -73,6 +80,10 @@ TProgressForm::TProgressForm(QWidget* iOwner)
     const int labelHeight = fontMetrics().height();
     for (QLabel* label : {fItem, fPosition, fRemaining})
         label->setFixedHeight(labelHeight);
+    // The item line is always there; the position and remaining-time lines
+    // show only once they have a text (nothing writes them yet).
+    static_cast<TElidingLabel*>(fPosition)->SetHideWhenEmpty();
+    static_cast<TElidingLabel*>(fRemaining)->SetHideWhenEmpty();
     resize(400, sizeHint().height());
     layout->activate();
 

@@ -97,9 +97,11 @@ QVariant TSystemLogTreeView::GetNodeImage(TListTreeNode* iNode, int iColumn) {
 }
 
 int TSystemLogTreeView::CompareNodes(TListTreeNode* iA, TListTreeNode* iB, int iColumn) {
+    // The log order: the serial kept in the row, no lookup of the entry.
+    if (iColumn == 0 && IsListNode(iA) && IsListNode(iB))
+        return iA->Number < iB->Number ? -1 : (iA->Number > iB->Number ? 1 : 0);
     TRef<ILogEntry> a = EntryOf(iA), b = EntryOf(iB);
     if (!a || !b) return TBaseListTreeView::CompareNodes(iA, iB, iColumn);
-    if (iColumn == 0) return a->GetSerial() < b->GetSerial() ? -1 : (a->GetSerial() > b->GetSerial() ? 1 : 0);
     return NaturalCompareText(QString::fromStdString(a->GetMessage()),
                               QString::fromStdString(b->GetMessage()), false);
 }
@@ -108,6 +110,8 @@ void TSystemLogTreeView::SetNodeData(TListTreeNode* iNode, const TRef<IInterface
                                      const TRef<IInterface>& iMetadata) {
     TBaseListTreeView::SetNodeData(iNode, iItem, iMetadata);
     TRef<ILogEntry> entry = EntryOf(iNode);
+    // Rows sort by serial (the number word is free in this view).
+    iNode->Number = entry ? entry->GetSerial() : 0;
     setRowHidden(iNode->Row, Model().IndexOf(iNode->Parent),
                  entry && !fCategoryFilter.Contains(entry->GetCategory()));
 }
@@ -159,9 +163,12 @@ void TSystemLogTreeView::CopySelection() {
 const TBaseInstanceForm::TClass TSystemLogViewerForm::Class("TSystemLogViewerForm");
 
 TSystemLogViewerForm::TSystemLogViewerForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance)
-    : TBaseInstanceForm(Class, iOwner, iInstance) {
-    // Its own taskbar button: a top-level window without owner.
+    : TBaseInstanceForm(Class, nullptr, iInstance) {
+    // Its own taskbar button: a top-level window that no window owns (so no
+    // window manager keeps it above its owner). It goes with the window
+    // that made it.
     setWindowFlags(Qt::Window);
+    if (iOwner) connect(iOwner, &QObject::destroyed, this, [this] { delete this; });
     setWindowTitle(QString::fromStdString(_("System Log")));
     resize(560, 360);
     setSizeGripEnabled(false);
@@ -248,6 +255,22 @@ void TSystemLogViewerForm::showEvent(QShowEvent* iEvent) {
                        .replace(QStringLiteral("%s"), QString::fromStdString(Instance()->GetName())));
     fModalButtons->setVisible(isModal());
     TBaseInstanceForm::showEvent(iEvent);
+}
+
+void ToggleSystemLogViewer(TSystemLogViewerForm& iViewer) {
+    if (iViewer.isVisible()) {
+        iViewer.hide();
+        return;
+    }
+    iViewer.setModal(false);
+    iViewer.show();
+    iViewer.raise();
+    iViewer.activateWindow();
+}
+
+int ShowSystemLogViewerModal(QWidget* iOwner, const TRef<IInstanceData>& iInstance) {
+    TFormPtr<TSystemLogViewerForm> viewer(new TSystemLogViewerForm(iOwner, iInstance));
+    return RunModal(*viewer);
 }
 
 } // namespace korvandi

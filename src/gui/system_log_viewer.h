@@ -59,6 +59,8 @@ private:
     QAction* fCopyAction = nullptr;
 };
 
+// The system log window. It is a window of its own with its own taskbar
+// button, never kept above iOwner, and is freed with iOwner.
 class TSystemLogViewerForm : public TBaseInstanceForm {
     Q_OBJECT
 public:
@@ -90,5 +92,12 @@ private:
     QPushButton* fCloseButton = nullptr;
     TSystemLogTreeView* fView = nullptr;
 };
+
+// A main window's system log: shown as a window of its own without the
+// Close button, or hidden again when it is shown.
+void ToggleSystemLogViewer(TSystemLogViewerForm& iViewer);
+// A new system log window shown modally, with its Close button, until the
+// user closes it; answers its result.
+int ShowSystemLogViewerModal(QWidget* iOwner, const TRef<IInstanceData>& iInstance);
 
 } // namespace korvandi

@@ -11,7 +11,9 @@
 #include "core/config/configuration.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
+#include "gui/colors.h"
 #include "gui/form_base.h"
+#include "gui/list_tree_view.h"
 #include "gui/modal_prompts.h"
 
 namespace korvandi {
@@ -73,6 +75,46 @@ void ReadWindowPosition(const TRef<IInstanceData>& iInstance, const std::string&
     }
     if (config->ReadOnOff(kPositionCategory, iName, kMaximizedKey, iDefaultMaximized))
         iWindow.showMaximized();
+}
+
+namespace {
+
+struct TTreeColorKey {
+    const char* Key;
+    QColor TTreeColors::*Field;
+};
+constexpr TTreeColorKey kTreeColorKeys[] = {
+    {"BorderColor", &TTreeColors::BorderColor},
+    {"DisabledColor", &TTreeColors::DisabledColor},
+    {"DropMarkColor", &TTreeColors::DropMarkColor},
+    {"DropTargetBorderColor", &TTreeColors::DropTargetBorderColor},
+    {"DropTargetColor", &TTreeColors::DropTargetColor},
+    {"FocusedSelectionBorderColor", &TTreeColors::FocusedSelectionBorderColor},
+    {"FocusedSelectionColor", &TTreeColors::FocusedSelectionColor},
+    {"GridLineColor", &TTreeColors::GridLineColor},
+    {"HeaderHotColor", &TTreeColors::HeaderHotColor},
+    {"HotColor", &TTreeColors::HotColor},
+    {"SelectionRectangleBlendColor", &TTreeColors::SelectionRectangleBlendColor},
+    {"SelectionRectangleBorderColor", &TTreeColors::SelectionRectangleBorderColor},
+    {"TreeLineColor", &TTreeColors::TreeLineColor},
+    {"UnfocusedSelectionBorderColor", &TTreeColors::UnfocusedSelectionBorderColor},
+    {"UnfocusedSelectionColor", &TTreeColors::UnfocusedSelectionColor},
+};
+
+} // namespace
+
+void ApplyTreeColors(IConfiguration& iConfig, const std::vector<std::string>& iSections,
+                     TTreeColors& ioColors) {
+    for (const TTreeColorKey& entry : kTreeColorKeys)
+        ioColors.*entry.Field = ToQColor(
+            iConfig.ReadColorEx(kSkinCategory, iSections, entry.Key, FromQColor(ioColors.*entry.Field)));
+}
+
+void ApplyTreeColors(IConfiguration& iConfig, const std::vector<std::string>& iSections,
+                     TBaseListTreeView& iView) {
+    TTreeColors colors = iView.GetTreeColors();
+    ApplyTreeColors(iConfig, iSections, colors);
+    iView.SetTreeColors(colors);
 }
 
 namespace {

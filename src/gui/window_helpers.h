@@ -5,6 +5,7 @@
 // positions and greying a group box.
 
 #include <string>
+#include <vector>
 
 #include "core/base/interfaced_object.h"
 #include "core/object/instance_data.h"
@@ -15,8 +16,13 @@ class QWidget;
 
 namespace korvandi {
 
+class TBaseListTreeView;
+struct TTreeColors;
 class IConfigFormAdapter;
 class IConfiguration;
+
+// Where skins keep their colours.
+inline constexpr const char* kSkinCategory = "skin";
 
 // Where window positions are kept: one section per window name.
 inline constexpr const char* kPositionCategory = "position";
@@ -49,6 +55,15 @@ void WriteTreeColumns(IConfiguration& iConfig, const std::string& iCategory, con
 // column index outside the header raises EListError.
 void ReadTreeColumns(IConfiguration& iConfig, const std::string& iCategory, const std::string& iSection,
                      QHeaderView& iHeader, const std::string& iKeyPrefix);
+
+// Each tree colour read from the skin under its own name ("BorderColor",
+// "FocusedSelectionColor"...; the last of iSections that holds it wins), the
+// current colour where none does. A malformed colour raises EConvertError.
+void ApplyTreeColors(IConfiguration& iConfig, const std::vector<std::string>& iSections,
+                     TTreeColors& ioColors);
+// The same on a view's colours, which it then draws with.
+void ApplyTreeColors(IConfiguration& iConfig, const std::vector<std::string>& iSections,
+                     TBaseListTreeView& iView);
 
 // Enables or disables the group box; its caption is black when enabled,
 // grey when not.

@@ -240,6 +240,14 @@ TEST_F(ListTreeViewTest, SyncTreeChildrenFollowsEveryKindOfChange) {
              l.Move(0, 1);
          },
          "File1 file2 file3", "file2", "file2"},
+        {"sorted view places several new rows, equal ones after the old", {"b2", "a1", "c3"}, {}, true, {"b2"},
+         "a1",
+         [](ListTreeViewTest& t, IBaseList& l) {
+             l.Add(t.Item("d4"));
+             l.Add(t.Item("B2"));
+             l.Add(t.Item("a0"));
+         },
+         "a0 a1 b2 B2 c3 d4", "b2", "a1"},
         {"sorted view: deleted focused row passes focus on", {"b", "a", "c"}, {}, true, {"b"}, "b",
          [](auto&, IBaseList& l) { l.Delete(0); }, "a c", "c", "c"},
     };

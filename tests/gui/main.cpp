@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "gui/gui_library.h"
+#include "gui/gui_startup.h"
 
 // The GUI tests run with the GUI foundation's assembly and the libraries
 // below it, in a QApplication on the offscreen platform unless the caller
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     korvandi::RegisterGuiLibrary();
+    korvandi::StartGuiApplication();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include "gui/playlist_dialogs.h"
+#include "playlist/item_helpers.h"
 #include "playlist/storage_fixture.h"
+#include "support/scripted_prompts.h"
 
 namespace korvandi {
 namespace {
@@ -178,6 +180,52 @@ TEST_F(PlaylistDialogsTest, SaveDialogWritesThroughTheChosenExporter) {
     EXPECT_EQ(name, target + ".kvp");
     EXPECT_EQ(fInstance->GetConfig()->ReadInteger("preferences", "SavePlaylist", "FilterIndex", 0), 1);
     EXPECT_EQ(Titles(Load(name)), (std::vector<std::string>{"X", "Y"}));
+}
+
+// The dialogs go through the prompts, so a test answers them from its script.
+TEST_F(PlaylistDialogsTest, ScriptedPromptsAnswerTheFileDialogs) {
+    const std::string renamed = WriteList("show.txt", {"D"});
+    fInstance->GetConfig()->WriteInteger("preferences", "OpenPlaylist", "FilterIndex", 1);
+    std::vector<TRef<IPlaylist>> playlists;
+    {
+        test::TScriptedPrompts prompts;
+        prompts.OpenAnswers = {{renamed}, {}};
+        prompts.FilterAnswers = {2}; // the first importer reads a name no filter knows
+        EXPECT_TRUE(ExecuteOpenPlaylistDialog(fInstance, playlists, "Open Playlist", nullptr, nullptr,
+                                              nullptr, false));
+        EXPECT_FALSE(ExecuteOpenPlaylistDialog(fInstance, playlists, "Open Playlist", nullptr, nullptr,
+                                               nullptr, false));
+        ASSERT_EQ(prompts.FileRequests.size(), 2u);
+        const TFileDialogRequest& request = prompts.FileRequests[0];
+        EXPECT_EQ(request.Title, "Open Playlist");
+        EXPECT_FALSE(request.Save);
+        EXPECT_FALSE(request.MultiSelect);
+        EXPECT_EQ(request.FilterIndex, 1);
+        EXPECT_EQ(request.Filter, GetPlaylistFilterList(*fInstance).Filter);
+    }
+    ASSERT_EQ(playlists.size(), 1u);
+    EXPECT_EQ(Titles(playlists[0]), (std::vector<std::string>{"D"}));
+    EXPECT_EQ(fInstance->GetConfig()->ReadInteger("preferences", "OpenPlaylist", "FilterIndex", 0), 2);
+
+    // Saving: the remembered filter past the exporters offers the last one.
+    fInstance->GetConfig()->WriteInteger("preferences", "SavePlaylist", "FilterIndex", 99);
+    const std::string target = fFolder.File("saved.kvp");
+    std::string name = "old.kvp";
+    {
+        test::TScriptedPrompts prompts;
+        prompts.SaveAnswers = {target};
+        prompts.FilterAnswers = {1};
+        EXPECT_TRUE(ExecuteSavePlaylistDialog(fInstance, playlists[0], "Save Playlist",
+                                              MakeRef<TRecordingProgress>(), name));
+        ASSERT_EQ(prompts.FileRequests.size(), 1u);
+        const TFileDialogRequest& request = prompts.FileRequests[0];
+        EXPECT_TRUE(request.Save);
+        EXPECT_EQ(request.FileName, "old.kvp");
+        EXPECT_EQ(request.FilterIndex, static_cast<int>(FileDialogNameFilters(request.Filter).size()));
+        EXPECT_EQ(request.DefaultExtensions.front(), "kvp");
+    }
+    EXPECT_EQ(name, target);
+    EXPECT_EQ(Titles(Load(target)), (std::vector<std::string>{"D"}));
 }
 
 } // namespace

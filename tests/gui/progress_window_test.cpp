@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -9,6 +10,7 @@
 
 #include "gui/form_base.h"
 #include "gui/progress_window.h"
+#include "support/widget_check.h"
 
 namespace korvandi {
 namespace {
@@ -139,6 +141,30 @@ TEST_F(ProgressWindowTest, SubIndicatorIsASeparateWindow) {
     EXPECT_EQ(wrapper->Form().ProgressBar()->value(), 1);
     EXPECT_TRUE(wrapper->Form().isVisible());
     EXPECT_FALSE(fForm->isVisible());
+}
+
+// The position and remaining-time lines are never written: they take no
+// room, so the bar follows the item line at the layout's spacing.
+TEST_F(ProgressWindowTest, NoEmptyBandAboveTheBar) {
+    TProgressForm& form = *fForm;
+    form.SetTitle("Importing files");
+    form.SetMax(4);
+    form.StartProgress();
+    form.SetCurrentItem("/music/Morning Show/07 - Traffic and weather.mp3");
+    form.StepIt();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect item = form.ItemLabel()->geometry();
+    const QRect bar = form.ProgressBar()->geometry();
+    const int spacing = form.layout()->spacing();
+    EXPECT_EQ(bar.top() - item.bottom() - 1, spacing);
+    for (const char* name : {"lblPosition", "lblRemaining"}) {
+        auto* label = form.findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_FALSE(label->isVisible()) << name;
+    }
+    EXPECT_EQ(test::LayoutProblems(form), std::vector<std::string>{});
+    test::SaveScreenshot(form, "progress_window");
+    form.StopProgress();
 }
 
 } // namespace

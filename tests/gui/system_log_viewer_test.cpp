@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -143,6 +144,39 @@ TEST_F(SystemLogViewerTest, OnlyTheModalWindowHasACloseButton) {
     SaveScreenshot(form, "system_log_viewer");
     form.grab().save("/tmp/logview/system_log_viewer.png");
     form.hide();
+}
+
+TEST_F(SystemLogViewerTest, AMainWindowTogglesItsViewerAndAModalOneHasClose) {
+    Logger().SystemLog(lcError, "Cannot open file /music/missing.mp3");
+    auto* owner = new QWidget();
+    QPointer<TSystemLogViewerForm> viewer = new TSystemLogViewerForm(owner, fInstance);
+    // A window of its own: not a child nor a transient of the window that made it.
+    EXPECT_EQ(viewer->parentWidget(), nullptr);
+    EXPECT_TRUE(viewer->isWindow());
+    ToggleSystemLogViewer(*viewer);
+    RunGuiUntilIdle();
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_FALSE(viewer->isModal());
+    EXPECT_FALSE(viewer->ModalButtons()->isVisible());
+    ToggleSystemLogViewer(*viewer);
+    EXPECT_FALSE(viewer->isVisible());
+    // It goes with its window.
+    delete owner;
+    EXPECT_TRUE(viewer.isNull());
+
+    // Shown modally it has Close, which ends it.
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto* modal = qobject_cast<TSystemLogViewerForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(modal, nullptr);
+        EXPECT_TRUE(modal->ModalButtons()->isVisible());
+        EXPECT_EQ(VisibleRows(*modal->View()), 1);
+        answered = true;
+        modal->CloseButton()->click();
+    });
+    EXPECT_EQ(ShowSystemLogViewerModal(nullptr, fInstance), QDialog::Accepted);
+    EXPECT_TRUE(answered);
+    RunGuiUntilIdle();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ public:
     ~TScriptedPrompts() override {
         SetModalPrompts(nullptr);
         EXPECT_TRUE(MessageAnswers.empty()) << MessageAnswers.size() << " message answers left unused";
+        EXPECT_TRUE(OpenAnswers.empty() && SaveAnswers.empty()) << "file answers left unused";
     }
 
     int ShowMessage(const TMessagePrompt& iPrompt) override {
@@ -54,13 +56,25 @@ public:
         MessageAnswers.pop_front();
         return answer;
     }
-    std::vector<std::string> ChooseFilesToOpen(const TFilePrompt& iPrompt) override {
-        FilePrompts.push_back(iPrompt);
-        return Take(OpenAnswers, iPrompt, {});
-    }
-    std::string ChooseFileToSave(const TFilePrompt& iPrompt) override {
-        FilePrompts.push_back(iPrompt);
-        return Take(SaveAnswers, iPrompt, {});
+    // Open dialogs take their files from OpenAnswers, save dialogs theirs
+    // from SaveAnswers; no file is a cancel. The filter is the next of
+    // FilterAnswers, or the one the dialog selected at first.
+    std::optional<TFileDialogAnswer> ChooseFiles(const TFileDialogRequest& iRequest) override {
+        FileRequests.push_back(iRequest);
+        TFileDialogAnswer answer;
+        if (iRequest.Save) {
+            const std::string file = Take(SaveAnswers, iRequest, std::string());
+            if (!file.empty()) answer.Files.push_back(file);
+        } else {
+            answer.Files = Take(OpenAnswers, iRequest, std::vector<std::string>());
+        }
+        answer.FilterIndex = iRequest.FilterIndex;
+        if (!FilterAnswers.empty()) {
+            answer.FilterIndex = FilterAnswers.front();
+            FilterAnswers.pop_front();
+        }
+        if (answer.Files.empty()) return std::nullopt;
+        return answer;
     }
     bool RunWithProgress(const std::string& iTitle,
                          const std::function<void(IProgressIndicator&)>& iWork) override {
@@ -75,16 +89,17 @@ public:
     std::deque<int> MessageAnswers;
     std::deque<std::vector<std::string>> OpenAnswers;
     std::deque<std::string> SaveAnswers;
+    std::deque<int> FilterAnswers;
     int CancelAfterSteps = -1;
     // What was asked.
     std::vector<TMessagePrompt> Messages;
-    std::vector<TFilePrompt> FilePrompts;
+    std::vector<TFileDialogRequest> FileRequests;
     TRef<TRecordedProgress> Progress;
 
 private:
-    template <class T> T Take(std::deque<T>& ioAnswers, const TFilePrompt& iPrompt, T iCancelled) {
+    template <class T> T Take(std::deque<T>& ioAnswers, const TFileDialogRequest& iRequest, T iCancelled) {
         if (ioAnswers.empty()) {
-            ADD_FAILURE() << "Unexpected file prompt: " << iPrompt.Caption;
+            ADD_FAILURE() << "Unexpected file dialog: " << iRequest.Title;
             return iCancelled;
         }
         T answer = std::move(ioAnswers.front());
