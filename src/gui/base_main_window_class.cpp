@@ -13,6 +13,7 @@
 
 #include "core/base/translate.h"
 #include "gui/image_store.h"
+#include "gui/gui_startup.h"
 #include "gui/qt_main_thread.h"
 #include "platform/exception.h"
 #include "platform/platform.h"
@@ -84,6 +85,7 @@ public:
         for (QWidget* window : QApplication::topLevelWidgets())
             fWindowsBefore.push_back(window);
         if (!InstalledQtMainThreadLoop()) fLoopGuard = InstallQtMainThreadLoop();
+        StartGuiApplication();
 
         fOldIcon = QApplication::windowIcon();
         fOldTitle = QGuiApplication::applicationDisplayName();

@@ -2,70 +2,36 @@
 
 #include <fmt/format.h>
 
-#include <iterator>
+#include <string_view>
 
 #include "core/base/strings_adapter.h"
 #include "core/base/translate.h"
 #include "core/contracts/playout_contracts.h"
+#include "gui/gui_options.h"
 
 namespace korvandi {
 
 namespace {
 
-// The words of the playlist view's display options, in their order.
-constexpr const char* kPlaylistGUIOptionWords[] = {
-    "ColumnHeaders",
-    "Extended",
-    "SwapArtistTitle",
-    "Backtiming",
-    "ShowPosition",
-    "RampOverlay",
-    "NearestRamp",
-    "EOFWarningOverlay",
-    "CommentButtons",
-    "ExpandComments",
-    "HidePlayedItems",
-    "HidePlayedItemsTop",
-    "Icons",
-    "IconClickPFL",
-    "PlayerColors",
-    "PlayerName",
-    "AlwaysShowDuration",
-    "AlwaysShowRamp",
-    "TruncateTime",
-    "ScrollIntoView",
-    "SpacebarAutomationNext",
-    "EscapeAutomationBreak",
-    "EscapeAutomationStop",
-    "FixedItemColors",
-    "BreakDuration",
-    "Underruns",
-    "ExpandContainers",
-};
-static_assert(std::size(kPlaylistGUIOptionWords) == 27);
-
-// The words of a player window's display options, in their order.
-constexpr const char* kPlayerOptionWords[] = {
-    "TruncateTime",     "CueEditor",   "PFLSaveButtons",  "FlashEOFWarning",
-    "ShowRampWhenIdle", "NearestRamp", "SwapArtistTitle", "ItemColor",
-    "CueMode",          "Dragging",    "VolumeSlider",    "TransparentButtons",
-};
-static_assert(std::size(kPlayerOptionWords) == 12);
+// An option's name without its prefix ("plgoBacktiming" gives "Backtiming").
+template <class E> std::string OptionWord(E iValue, std::string_view iPrefix) {
+    std::string name = EnumToStr(iValue);
+    return name.starts_with(iPrefix) ? name.substr(iPrefix.size()) : name;
+}
 
 // The progress bar options a command switches: the first four (auto-hiding
 // and ignoring the cart wall are not switched by command).
-constexpr const char* kProgressBarOptionWords[] = {"Enabled", "Ramp", "Split", "NearestRamp"};
-
-// The browser's words, by command index.
-constexpr const char* kBrowserCommandWords[] = {
-    "FOCUS",       "PREVIOUS",     "NEXT",   "CURSOR UP", "CURSOR DOWN",
-    "CURSOR LEFT", "CURSOR RIGHT", "SELECT", "DESELECT",  "TOGGLE SELECT",
-};
+constexpr int kSwitchedProgressBarOptions = 4;
 
 // The three lines that switch an option on, off and over.
-void AddSwitch(IStrings& ioList, const std::string& iPrefix, const char* iWord) {
+void AddSwitch(IStrings& ioList, const std::string& iPrefix, const std::string& iWord) {
     for (const char* state : {"ON", "OFF", "ON/OFF"})
         ioList.Add(fmt::format("{} {} {}", iPrefix, iWord, state));
+}
+
+void AddProgressBarSwitches(IStrings& ioList, const std::string& iOwner) {
+    for (int o = 0; o < kSwitchedProgressBarOptions; ++o)
+        AddSwitch(ioList, iOwner + " PROGRESSBAR", OptionWord(static_cast<TProgressBarOption>(o), "pbo"));
 }
 
 } // namespace
@@ -91,23 +57,21 @@ TRef<IStrings> TCoreGUIModule::GetCommandList() {
     const int playlists = engine ? engine->GetPlaybackControlCount() : 0;
     for (int p = 1; p <= playlists; ++p) {
         const std::string playlist = fmt::format("PLAYLIST {}", p);
-        for (const char* word : kPlaylistGUIOptionWords)
-            AddSwitch(*list, playlist + " GUIOPTION", word);
-        for (const char* word : kProgressBarOptionWords)
-            AddSwitch(*list, playlist + " PROGRESSBAR", word);
+        for (int o = 0; o < EnumCount<TPlaylistGUIOption>; ++o)
+            AddSwitch(*list, playlist + " GUIOPTION", OptionWord(static_cast<TPlaylistGUIOption>(o), "plgo"));
+        AddProgressBarSwitches(*list, playlist);
         const int players = engine->GetPlayerCount(p - 1);
         for (int k = 1; k <= players; ++k) {
             const std::string player = fmt::format("PLAYER {}-{}", p, k);
             list->Add(player + " LOAD");
             AddSwitch(*list, player, "EXTRAPFL");
-            for (const char* word : kPlayerOptionWords)
-                AddSwitch(*list, player + " GUIOPTION", word);
-            for (const char* word : kProgressBarOptionWords)
-                AddSwitch(*list, player + " PROGRESSBAR", word);
+            for (int o = 0; o < EnumCount<TPlayerOption>; ++o)
+                AddSwitch(*list, player + " GUIOPTION", OptionWord(static_cast<TPlayerOption>(o), "po"));
+            AddProgressBarSwitches(*list, player);
         }
     }
-    for (const char* word : kBrowserCommandWords)
-        list->Add(std::string("BROWSER ") + word);
+    for (int c = 0; c < kBrowserCommandCount; ++c)
+        list->Add("BROWSER " + BrowserCommandName(c));
     return list;
 }
 
