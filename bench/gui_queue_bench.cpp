@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "gui_application.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,18 +23,6 @@ namespace {
 using namespace korvandi;
 using korvandi::test::TFakeInstance;
 using TClock = std::chrono::steady_clock;
-
-// The benchmark binary has no application of its own: the first GUI
-// benchmark makes one on the offscreen platform, on the thread that runs the
-// benchmarks.
-void EnsureApplication() {
-    if (QCoreApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "korvandi_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 void RunEventsUntil(const std::atomic<int64_t>& iCount, int64_t iTarget) {
     while (iCount.load(std::memory_order_acquire) < iTarget)
@@ -74,7 +62,7 @@ private:
 // until the last message has been handled. The longest time input would have
 // waited meanwhile is max_input_gap_ms.
 void BM_GuiQueue_Throughput(benchmark::State& state) {
-    EnsureApplication();
+    bench::GuiApplication();
     auto guard = InstallQtMainThreadLoop();
     auto instance = TFakeInstance::Create();
     auto queue = std::make_unique<TVCLMessageQueue>(instance, "TBench");
@@ -104,7 +92,7 @@ BENCHMARK(BM_GuiQueue_Throughput)->UseRealTime()->Unit(benchmark::kMillisecond);
 // One message at a time from another thread to the idle GUI thread, which
 // waits in its event loop.
 void BM_GuiQueue_IdleLatency(benchmark::State& state) {
-    EnsureApplication();
+    bench::GuiApplication();
     auto guard = InstallQtMainThreadLoop();
     auto instance = TFakeInstance::Create();
     auto queue = std::make_unique<TVCLMessageQueue>(instance, "TBench");

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "gui_application.h"
 
 #include <memory>
 #include <string>
@@ -24,19 +24,6 @@ using namespace korvandi::test;
 
 constexpr int kRows = 5000;
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "korvandi_bench";
-    static char* argv[] = {name, nullptr};
-    // Another benchmark of the binary may have made the application already.
-    static QApplication* application = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *application;
-}
-
 class TNoteListView final : public TObservableListTreeView {
 public:
     using TObservableListTreeView::TObservableListTreeView;
@@ -50,7 +37,7 @@ public:
 // A shown view on a list of kRows notes, a few rows selected, one focused.
 struct TRig {
     TRig() {
-        Application();
+        bench::GuiApplication();
         list = CreateObject<TNoteList>(instance);
         list->BeginUpdate();
         for (int i = 0; i < kRows; ++i)

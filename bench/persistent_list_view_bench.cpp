@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "gui_application.h"
 #include <QClipboard>
 
 #include <memory>
@@ -28,17 +28,6 @@ using namespace korvandi::test;
 
 constexpr int kItems = 1000;
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "korvandi_bench";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *application;
-}
-
 class TTitleView final : public TPersistentListTreeView {
 public:
     TTitleView(TRef<IInstanceData> iInstance) : TPersistentListTreeView(nullptr, std::move(iInstance)) {
@@ -55,7 +44,7 @@ public:
 // A shown view on a playlist of kItems file items, all of them selected.
 struct TRig {
     TRig() {
-        Application();
+        bench::GuiApplication();
         RegisterPlaylistItemClasses(*instance->GetFactory());
         RegisterFilePlaylistItemClass(*instance->GetFactory());
         list = CreateObject<TPlaylist>(instance);

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "gui_application.h"
 
 #include <memory>
 #include <string>
@@ -21,19 +21,6 @@ namespace {
 using namespace korvandi;
 using namespace korvandi::test;
 
-QApplication& LogApplication() {
-    static int argc = 1;
-    static char name[] = "korvandi_bench";
-    static char* argv[] = {name, nullptr};
-    // Another benchmark of the binary may have made the application already.
-    static QApplication* application = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *application;
-}
-
 class TLogInstance final : public TServicesInstance {
 public:
     TRef<ILogger> GetLogger() override { return logger; }
@@ -44,7 +31,7 @@ public:
 // A shown log view on a logger at its limit.
 struct TLogRig {
     TLogRig() {
-        LogApplication();
+        bench::GuiApplication();
         instance->logger = CreateObject<TLogger>(TRef<IInstanceData>(instance));
         for (int i = 0; i < kDefaultLogLimit; ++i)
             Log(i);

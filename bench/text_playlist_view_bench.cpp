@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include "gui_application.h"
 
 #include <memory>
 #include <string>
@@ -25,17 +25,6 @@ using namespace korvandi::test;
 
 constexpr int kItems = 1000;
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "korvandi_bench";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *application;
-}
-
 class TBenchFileItem final : public TStubFileItem<TCueablePlaylistItem> {
 public:
     static const TClassInfo ClassInfo;
@@ -46,7 +35,7 @@ const TClassInfo TBenchFileItem::ClassInfo =
 
 struct TRig {
     TRig() {
-        Application();
+        bench::GuiApplication();
         list = instance->GetFactory()->CreatePlaylist();
         list->BeginUpdate();
         list->SetBaseTime(10.0 / 24);
