@@ -1,8 +1,5 @@
 #include "gui/text_playlist_view.h"
 
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -10,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
-#include <QUrl>
 
 #include "core/base/date_time_format.h"
 #include "core/base/strings_adapter.h"
@@ -19,6 +15,7 @@
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
 #include "core/object/factory.h"
+#include "gui/clipboard.h"
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
 #include "gui/playlist_dialogs.h"
@@ -63,7 +60,7 @@ private:
 // TTextPlaylistTreeView
 
 TTextPlaylistTreeView::TTextPlaylistTreeView(QWidget* iOwner, TRef<IInstanceData> iInstance)
-    : TObservableListTreeView(iOwner, std::move(iInstance)) {
+    : TPersistentListTreeView(iOwner, std::move(iInstance)) {
     SetListChangeType(kMsgPlaylistChange);
     SetItemChangeTypes(kMsgPlaylistListItemChange, kMsgPlaylistMetadataChange);
     if (TRef<IInstanceData> instance = GetInstance()) {
@@ -83,9 +80,8 @@ TTextPlaylistTreeView::TTextPlaylistTreeView(QWidget* iOwner, TRef<IInstanceData
     // The title takes what the other columns leave.
     header()->setSectionResizeMode(tpcTitle, QHeaderView::Stretch);
     setItemDelegate(new TTextPlaylistItemDelegate(*this));
-    setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDefaultDropAction(Qt::CopyAction);
+    // The selection shows also while another window is active.
+    SetHideSelection(false);
     connect(header(), &QHeaderView::sectionClicked, this, [this] {
         header()->setSortIndicatorShown(fOptions.Contains(tpvoSortGlyphs) && GetSortColumn() >= 0);
     });
@@ -110,8 +106,6 @@ void TTextPlaylistTreeView::SetOptions(TTextPlaylistViewOptions iOptions) {
     const TTextPlaylistViewOptions old = fOptions;
     fOptions = iOptions;
     header()->setSortIndicatorShown(fOptions.Contains(tpvoSortGlyphs) && GetSortColumn() >= 0);
-    setAcceptDrops(fOptions.Contains(tpvoAcceptDrop));
-    viewport()->setAcceptDrops(fOptions.Contains(tpvoAcceptDrop));
     const bool tree = fOptions.Contains(tpvoTree);
     if (tree != old.Contains(tpvoTree)) {
         // The branches and the indentation go into the title column, so the
@@ -131,8 +125,8 @@ void TTextPlaylistTreeView::SetOptions(TTextPlaylistViewOptions iOptions) {
     if (fOptions.Contains(tpvoUnderrunRows) != old.Contains(tpvoUnderrunRows)) {
         TBracket bracket(*this); // its close shows or removes the underrun rows
     }
-    // TODO(persistent view): the persistent base hands the dragged items over; until
-    // then a drag from this view carries nothing.
+    // Drops from the program's own views are taken whatever the options;
+    // tpvoAcceptDrop decides over files from other programs (DragOverForeign).
     setDragEnabled(fOptions.Contains(tpvoDragSource));
 }
 
@@ -144,7 +138,7 @@ void TTextPlaylistTreeView::SetVisibleColumns(uint32_t iMask) {
 }
 
 void TTextPlaylistTreeView::AssignList(const TRef<IBaseList>& iList) {
-    TObservableListTreeView::AssignList(iList);
+    TPersistentListTreeView::AssignList(iList);
     fPlaylist = Supports<IPlaylist>(iList);
 }
 
@@ -307,7 +301,7 @@ void TTextPlaylistTreeView::GetNodeSearchText(TListTreeNode* iNode, QString& oTe
 
 void TTextPlaylistTreeView::BeginTreeUpdate() {
     ++fTreeUpdateLevel;
-    TObservableListTreeView::BeginTreeUpdate();
+    TPersistentListTreeView::BeginTreeUpdate();
 }
 
 void TTextPlaylistTreeView::EndTreeUpdate() {
@@ -320,7 +314,7 @@ void TTextPlaylistTreeView::EndTreeUpdate() {
             SystemLogError(e.what());
         }
     }
-    TObservableListTreeView::EndTreeUpdate();
+    TPersistentListTreeView::EndTreeUpdate();
 }
 
 void TTextPlaylistTreeView::RefreshUnderrunRows() {
@@ -361,7 +355,7 @@ void TTextPlaylistTreeView::RefreshUnderrunRows() {
 
 void TTextPlaylistTreeView::RebuildNodes() {
     TBracket bracket(*this);
-    TObservableListTreeView::RebuildNodes();
+    TPersistentListTreeView::RebuildNodes();
     if (fOptions.Contains(tpvoTree) && GetList()) SyncInnerNodes(Model().Root());
 }
 
@@ -409,7 +403,7 @@ void TTextPlaylistTreeView::RemoveAllInnerNodes() {
 }
 
 void TTextPlaylistTreeView::ItemChanged(const TRef<IInterface>& iItem, TListTreeNode* iNode) {
-    TObservableListTreeView::ItemChanged(iItem, iNode);
+    TPersistentListTreeView::ItemChanged(iItem, iNode);
     if (Supports<IContainerPlaylistItem>(iItem) || Supports<IRegionContainerPlaylistItem>(iItem)) {
         if (TRef<IBaseList> list = GetList()) {
             TReadBracket read(*list);
@@ -476,46 +470,28 @@ bool TTextPlaylistTreeView::GetDropPosition(TListTreeNode* iNode, TDropMode iMod
     }
 }
 
-TDropMode TTextPlaylistTreeView::DropModeAt(const QPoint& iPosition, TListTreeNode*& oNode) {
-    const QModelIndex index = indexAt(iPosition);
-    oNode = Model().NodeOf(index);
-    if (!oNode) return TDropMode::dmNowhere;
-    const QRect rect = visualRect(index);
-    const int margin = std::max(1, rect.height() / 4);
-    if (iPosition.y() < rect.top() + margin) return TDropMode::dmAbove;
-    if (iPosition.y() > rect.bottom() - margin) return TDropMode::dmBelow;
-    return TDropMode::dmOnNode;
-}
-
 // ---- Clipboard, drops and files ----------------------------------------------
 
 void TTextPlaylistTreeView::CopyToClipboard(const TRef<IPersistentList>& iList) {
-    // TODO(clipboard helpers): CopyItemsToClipboard(Supports<IPlaylist>(iList)): the
-    // playlist format with metadata, the same as plain text, and the files of
-    // the file items as a file list.
-    (void)iList;
+    if (const TRef<IPlaylist> playlist = Supports<IPlaylist>(iList))
+        CopyItemsToClipboard(playlist);
+    else
+        TPersistentListTreeView::CopyToClipboard(iList);
 }
 
 void TTextPlaylistTreeView::ReadFromClipboard(TRef<IPersistentList>& oList) {
-    // TODO(persistent view): the base reads the list's own clipboard format into oList.
-    oList = GetList() ? Supports<IPersistentList>(GetList()->CreateEmpty()) : nullptr;
-    if (oList && oList->GetCount() > 0) return;
-    if (const TRef<IStrings> files = ClipboardFiles(); files && files->GetCount() > 0)
-        oList = ImportFilesWithProgress(GetInstance(), files);
-}
-
-TRef<IStrings> TTextPlaylistTreeView::ClipboardFiles() {
-    // TODO(clipboard helpers): GetClipboardFiles() when ClipboardHasFiles().
-    return nullptr;
+    TPersistentListTreeView::ReadFromClipboard(oList);
+    if ((oList && oList->GetCount() > 0) || !ClipboardHasFiles()) return;
+    oList = ImportFilesWithProgress(GetInstance(), GetClipboardFiles());
 }
 
 void TTextPlaylistTreeView::DropData(const TRef<IPersistentList>& iTargetList, int iIndex,
                                      Qt::KeyboardModifiers iShift, const TRef<IPersistentList>& iData) {
-    if (!iTargetList || !iData) return;
     if (!(iShift & Qt::ShiftModifier)) {
-        iTargetList->InsertList(iIndex, iData->Clone(true), true);
+        TPersistentListTreeView::DropData(iTargetList, iIndex, iShift, iData);
         return;
     }
+    if (!iTargetList || !iData) return;
     const TRef<IPlaylist> copy = Required<IPlaylist>(iData->Clone(true));
     const TRef<IPlaylist> wrapper = GetInstance()->GetFactory()->CreateTemporaryPlaylist();
     const TRef<IContainerPlaylistItem> container = CreateContainerItem(*GetInstance(), copy, false);
@@ -523,65 +499,27 @@ void TTextPlaylistTreeView::DropData(const TRef<IPersistentList>& iTargetList, i
     iTargetList->InsertList(iIndex, wrapper, true);
 }
 
-bool TTextPlaylistTreeView::DropFiles(TListTreeNode* iNode, TDropMode iMode, Qt::KeyboardModifiers iShift,
-                                      const TRef<IStrings>& iFiles) {
-    if (GetReadOnly() || !iFiles || iFiles->GetCount() == 0) return false;
-    int index = 0;
-    TRef<IBaseList> list;
-    if (!GetDropPosition(iNode, iMode, index, list)) return false;
-    const TRef<IPersistentList> target = Supports<IPersistentList>(list);
-    if (!target) return false;
-    const TRef<IPlaylist> imported = ImportFilesWithProgress(GetInstance(), iFiles);
-    if (!imported || imported->GetCount() == 0) return false;
-    DropData(target, index, iShift, imported);
-    return true;
+bool TTextPlaylistTreeView::AcceptsOutsideFiles(const QMimeData& iData) {
+    return fOptions.Contains(tpvoAcceptDrop) && GetList() && !DragDataProviderOf(&iData) &&
+           !MimeDataFileNames(iData).isEmpty();
 }
 
-TRef<IStrings> TTextPlaylistTreeView::DroppedFiles(const QMimeData* iData) {
-    TRef<TStringsAdapter> files = TStringsAdapter::CreateEmpty();
-    if (!iData || !iData->hasUrls()) return files;
-    for (const QUrl& url : iData->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files->Add(url.toLocalFile().toStdString());
-    return files;
+bool TTextPlaylistTreeView::DragOverForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode) {
+    return AcceptsOutsideFiles(iData) || TPersistentListTreeView::DragOverForeign(iData, iNode, iMode);
 }
 
-bool TTextPlaylistTreeView::AcceptsOutsideDrop(const QMimeData* iData) {
-    return GetList() && !GetReadOnly() && DroppedFiles(iData)->GetCount() > 0;
-}
-
-void TTextPlaylistTreeView::dragEnterEvent(QDragEnterEvent* iEvent) {
-    // TODO(persistent view): drags from the program's own views (IDragDataProvider) go
-    // to the persistent base; only files from outside are taken here.
-    if (!iEvent->source() && AcceptsOutsideDrop(iEvent->mimeData())) {
-        iEvent->setDropAction(Qt::CopyAction);
-        iEvent->accept();
-    } else {
-        iEvent->ignore();
-    }
-}
-
-void TTextPlaylistTreeView::dragMoveEvent(QDragMoveEvent* iEvent) {
-    if (!iEvent->source() && AcceptsOutsideDrop(iEvent->mimeData())) {
-        iEvent->setDropAction(Qt::CopyAction);
-        iEvent->accept();
-    } else {
-        iEvent->ignore();
-    }
-}
-
-void TTextPlaylistTreeView::dropEvent(QDropEvent* iEvent) {
-    if (GetReadOnly() || iEvent->source() || !AcceptsOutsideDrop(iEvent->mimeData())) {
-        iEvent->ignore();
+void TTextPlaylistTreeView::DropForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode,
+                                        Qt::KeyboardModifiers iShift) {
+    if (!AcceptsOutsideFiles(iData)) {
+        TPersistentListTreeView::DropForeign(iData, iNode, iMode, iShift);
         return;
     }
-    // The source never deletes what it handed over.
-    iEvent->setDropAction(Qt::CopyAction);
-    iEvent->accept();
-    const TRef<IStrings> files = DroppedFiles(iEvent->mimeData());
-    const Qt::KeyboardModifiers shift = iEvent->modifiers();
-    TListTreeNode* node = nullptr;
-    const TDropMode mode = DropModeAt(iEvent->position().toPoint(), node);
-    GuardGuiCall([&] { DropFiles(node, mode, shift, files); });
+    int index = 0;
+    TRef<IBaseList> target;
+    if (!GetDropPosition(iNode, iMode, index, target)) return;
+    const TRef<IPlaylist> imported = ImportDroppedFiles(GetInstance(), iData);
+    if (imported && imported->GetCount() > 0)
+        DropData(Supports<IPersistentList>(target), index, iShift, imported);
 }
 
 // ---- Properties and the menu ---------------------------------------------------
@@ -596,9 +534,9 @@ void TTextPlaylistTreeView::ShowProperties() {
 }
 
 void TTextPlaylistTreeView::UpdatePopupMenu() {
-    TObservableListTreeView::UpdatePopupMenu();
-    // TODO(persistent view, clipboard helpers): Paste is also enabled when a list is shown, the view
-    // is not read-only and ClipboardHasFiles().
+    TPersistentListTreeView::UpdatePopupMenu();
+    // Files from other programs are pasted too.
+    if (GetList() && !GetReadOnly() && ClipboardHasFiles()) PasteAction()->setEnabled(true);
     // The item properties dialog comes with the item editor; until it is
     // connected through SetShowPropertiesHook the command stays hidden.
     fPropertiesAction->setVisible(static_cast<bool>(fShowPropertiesHook));
@@ -610,11 +548,11 @@ void TTextPlaylistTreeView::drawBranches(QPainter* iPainter, const QRect& iRect,
     auto* self = const_cast<TTextPlaylistTreeView*>(this);
     const QVariant background = self->GetNodeBackground(self->Model().NodeOf(iIndex));
     if (background.isValid()) iPainter->fillRect(iRect, background.value<QBrush>());
-    TObservableListTreeView::drawBranches(iPainter, iRect, iIndex);
+    TPersistentListTreeView::drawBranches(iPainter, iRect, iIndex);
 }
 
 void TTextPlaylistTreeView::mouseDoubleClickEvent(QMouseEvent* iEvent) {
-    TObservableListTreeView::mouseDoubleClickEvent(iEvent);
+    TPersistentListTreeView::mouseDoubleClickEvent(iEvent);
     if (GetReadOnly() || !fOptions.Contains(tpvoProperties)) return;
     const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
     if (current.isValid() && selectionModel()->isRowSelected(current.row(), current.parent()))

@@ -3,10 +3,11 @@
 // The text playlist view: a playlist as plain rows of number, start time,
 // title, artist and duration, with optional rows for the gaps before items
 // that wait for their fixed time (underrun rows), optional expansion of
-// container and region container items into their inner playlists, and the
-// insertion of dropped items and files. Editors, browsers and the playlist
-// comparer show playlists through it wherever the on-air playlist window
-// does not.
+// container and region container items into their inner playlists, and
+// items in and out by clipboard and drag and drop as every persistent list
+// view, with files from other programs imported where they are pasted or
+// dropped. Editors, browsers and the playlist comparer show playlists through
+// it wherever the on-air playlist window does not.
 
 #include <QStyledItemDelegate>
 
@@ -15,14 +16,12 @@
 #include "core/base/enum_set.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/object/persistent_list.h"
-#include "gui/list_tree_view.h"
+#include "gui/persistent_list_tree_view.h"
 
 class QAction;
 class QMimeData;
 
 namespace korvandi {
-
-class IStrings;
 
 // Row kinds beside the list rows (kListNodeKind): the gap before an item
 // (its item and metadata are those of the item after the gap) and one region
@@ -62,7 +61,7 @@ using TTextPlaylistViewOptions = TSet<TTextPlaylistViewOption, 8>;
 // The view's columns, in order.
 enum TTextPlaylistColumn : int { tpcNumber, tpcTime, tpcTitle, tpcArtist, tpcDuration, tpcCount };
 
-class TTextPlaylistTreeView : public TObservableListTreeView {
+class TTextPlaylistTreeView : public TPersistentListTreeView {
     Q_OBJECT
 public:
     // Supplies the start time of a top-level item in place of its calculated one.
@@ -93,21 +92,6 @@ public:
     void SetShowPropertiesHook(TShowPropertiesHook iHook) { fShowPropertiesHook = std::move(iHook); }
     void SetOnGetItemTime(TGetItemTimeEvent iEvent) { fOnGetItemTime = std::move(iEvent); }
 
-    // Puts a selection on the clipboard and reads one from it.
-    virtual void CopyToClipboard(const TRef<IPersistentList>& iList);
-    virtual void ReadFromClipboard(TRef<IPersistentList>& oList);
-    // Inserts dropped items at iIndex of iTargetList: a copy with metadata,
-    // or with Shift one container item holding a copy of them.
-    virtual void DropData(const TRef<IPersistentList>& iTargetList, int iIndex, Qt::KeyboardModifiers iShift,
-                          const TRef<IPersistentList>& iData);
-    // Imports the files dropped or pasted from outside the program and
-    // inserts them where the row and mode say. False when nothing went in.
-    bool DropFiles(TListTreeNode* iNode, TDropMode iMode, Qt::KeyboardModifiers iShift,
-                   const TRef<IStrings>& iFiles);
-    // Where a drop at iPosition of the viewport lands: the row (null below
-    // the last one) and the mode.
-    TDropMode DropModeAt(const QPoint& iPosition, TListTreeNode*& oNode);
-
     QString GetNodeText(TListTreeNode* iNode, int iColumn) override;
     int CompareNodes(TListTreeNode* iA, TListTreeNode* iB, int iColumn) override;
     void GetNodeSearchText(TListTreeNode* iNode, QString& oText) override;
@@ -123,6 +107,19 @@ public:
 protected:
     void AssignList(const TRef<IBaseList>& iList) override;
     void UpdatePopupMenu() override;
+    // The playlist format with the items' metadata, the same as plain text
+    // and the files of the file items as a file list.
+    void CopyToClipboard(const TRef<IPersistentList>& iList) override;
+    // The list's own format; without it the clipboard's files, imported.
+    void ReadFromClipboard(TRef<IPersistentList>& oList) override;
+    // A copy with metadata, or with Shift one container item holding a copy.
+    void DropData(const TRef<IPersistentList>& iTargetList, int iIndex, Qt::KeyboardModifiers iShift,
+                  const TRef<IPersistentList>& iData) override;
+    // Files from other programs (tpvoAcceptDrop) are imported and go in as
+    // DropData says; anything else is left to the owner's handlers.
+    bool DragOverForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode) override;
+    void DropForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode,
+                     Qt::KeyboardModifiers iShift) override;
     void RebuildNodes() override;
     void ItemChanged(const TRef<IInterface>& iItem, TListTreeNode* iNode) override;
     void ItemMetadataChanged(const TRef<IInterface>&, TListTreeNode*) override {}
@@ -130,9 +127,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* iEvent) override;
     // The branch area shares its row's background.
     void drawBranches(QPainter* iPainter, const QRect& iRect, const QModelIndex& iIndex) const override;
-    void dragEnterEvent(QDragEnterEvent* iEvent) override;
-    void dragMoveEvent(QDragMoveEvent* iEvent) override;
-    void dropEvent(QDropEvent* iEvent) override;
 
 private:
     // The inner rows of the list rows under iParent: containers' items and
@@ -140,12 +134,9 @@ private:
     void SyncInnerNodes(TListTreeNode* iParent);
     void RefreshUnderrunRows();
     void RemoveAllInnerNodes();
-    // Whether a drag carries files from outside the program this view takes.
-    bool AcceptsOutsideDrop(const QMimeData* iData);
-    // The files a drag from outside the program carries (local paths).
-    static TRef<IStrings> DroppedFiles(const QMimeData* iData);
-    // The files the clipboard holds, none when it holds none.
-    TRef<IStrings> ClipboardFiles();
+    // Whether data from elsewhere than the program's drag sources carries
+    // files this view takes.
+    bool AcceptsOutsideFiles(const QMimeData& iData);
     // The playlist of a region row's region; with iCreate made when missing.
     TRef<IPlaylist> RegionPlaylist(TListTreeNode* iRegionNode, bool iCreate);
 

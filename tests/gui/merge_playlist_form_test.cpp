@@ -55,6 +55,13 @@ protected:
         return result;
     }
 
+    static std::string Letters(const TRef<IPlaylist>& iList) {
+        std::string titles;
+        for (int i = 0; i < iList->GetCount(); ++i)
+            titles += iList->GetItem(i)->GetTitle();
+        return titles;
+    }
+
     std::vector<std::unique_ptr<TMergePlaylistForm>> fForms;
 };
 
@@ -106,6 +113,33 @@ TEST_F(MergePlaylistFormTest, TheDialogShowsOnlyTitleArtistAndDuration) {
         EXPECT_EQ(icon.size(), QSize(16, 16));
     EXPECT_EQ(ChangeKindIcons()[pckUnchanged].pixelColor(8, 8).alpha(), 0);
     EXPECT_GT(ChangeKindIcons()[pckAdded].pixelColor(8, 8).alpha(), 0);
+}
+
+TEST_F(MergePlaylistFormTest, TheComparisonIsCopiedButTakesNothingIn) {
+    TRef<IPlaylist> oldList = ListOf("AB"), newList = ListOf("BC");
+    TMergePlaylistForm& form = Open(oldList, newList);
+    TPlaylistComparerTreeView& view = *form.View();
+    form.show();
+    RunGuiUntilIdle();
+    ASSERT_EQ(Rows(form), "A- B= C+");
+    Select(view, {0, 2});
+    EXPECT_EQ(MenuState(view), "E---");
+    view.CopySelection();
+    const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_NE(copied.find(">A<"), std::string::npos) << copied;
+    EXPECT_NE(copied.find(">C<"), std::string::npos) << copied;
+    EXPECT_EQ(copied.find(">B<"), std::string::npos) << copied;
+
+    // Neither items of another view nor pasted ones go in.
+    TRef<IPlaylist> other = ListOf("X");
+    TTextPlaylistTreeView& otherView = ShowView(other, {tpvoDragSource});
+    Select(otherView, {0});
+    EXPECT_FALSE(DragTo(otherView, view, PointOf(view, 0, TDropMode::dmAbove)));
+    view.PasteClipboard();
+    RunGuiUntilIdle();
+    EXPECT_EQ(Rows(form), "A- B= C+");
+    EXPECT_EQ(Letters(oldList), "AB");
+    EXPECT_EQ(Letters(newList), "BC");
 }
 
 TEST_F(MergePlaylistFormTest, Screenshot) {

@@ -2,18 +2,26 @@
 
 // A bench for the text playlist views: an instance with a configuration
 // store, region names, the system's item kinds and filters and a cueable
-// file item of the tests' own, the clock under the test's control, and a
-// model tester that turns the model's complaints into failures.
+// file item of the tests' own, the clock under the test's control, a model
+// tester that turns the model's complaints into failures, and the system
+// clipboard emptied before and after.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAction>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QMenu>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base/date_time_format.h"
+#include "gui/drag_data.h"
 #include "gui/text_playlist_view.h"
 #include "platform/clock.h"
 #include "playlist/formats/playlist_storage.h"
@@ -65,11 +73,13 @@ protected:
         fInstance->Regions().Add("South");
         gViewWarnings = &fWarnings;
         fPreviousHandler = qInstallMessageHandler(CollectViewWarnings);
+        QGuiApplication::clipboard()->clear();
     }
     ~TextPlaylistViewFixture() override {
         fTesters.clear();
         fViews.clear();
         fList.Reset();
+        QGuiApplication::clipboard()->clear();
         RunGuiUntilIdle();
         qInstallMessageHandler(fPreviousHandler);
         gViewWarnings = nullptr;
@@ -126,6 +136,58 @@ protected:
         return rows;
     }
     static std::string Clock(TDateTime iTime) { return FormatDateTime("tt", iTime); }
+    // Selects the top-level rows; the focus goes to the last.
+    static void Select(TTextPlaylistTreeView& iView, std::initializer_list<int> iRows) {
+        QItemSelectionModel& selection = *iView.selectionModel();
+        selection.clearSelection();
+        for (int row : iRows) {
+            selection.select(iView.Model().index(row, 0),
+                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            selection.setCurrentIndex(iView.Model().index(row, 0), QItemSelectionModel::NoUpdate);
+        }
+    }
+    // The point of a top-level row where a drop goes in the mode.
+    static QPoint PointOf(TTextPlaylistTreeView& iView, int iRow, TDropMode iMode) {
+        const QRect row = iView.visualRect(iView.Model().index(iRow, tpcTitle));
+        return {row.center().x(), iMode == TDropMode::dmAbove   ? row.top() + 1
+                                  : iMode == TDropMode::dmBelow ? row.bottom() - 1
+                                                                : row.center().y()};
+    }
+    // Drags iData over iTarget to the point and, when it is taken there, drops
+    // it; answers whether it was taken.
+    static bool DragTo(const QMimeData& iData, TTextPlaylistTreeView& iTarget, QPoint iPoint,
+                       Qt::KeyboardModifiers iShift = Qt::NoModifier) {
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(iPoint, actions, &iData, Qt::LeftButton, iShift);
+        QCoreApplication::sendEvent(iTarget.viewport(), &enter);
+        QDragMoveEvent move(iPoint, actions, &iData, Qt::LeftButton, iShift);
+        QCoreApplication::sendEvent(iTarget.viewport(), &move);
+        if (move.isAccepted()) {
+            QDropEvent drop(iPoint, actions, &iData, Qt::LeftButton, iShift);
+            QCoreApplication::sendEvent(iTarget.viewport(), &drop);
+        } else {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(iTarget.viewport(), &leave);
+        }
+        RunGuiUntilIdle();
+        return move.isAccepted();
+    }
+    static bool DragTo(TTextPlaylistTreeView& iSource, TTextPlaylistTreeView& iTarget, QPoint iPoint,
+                       Qt::KeyboardModifiers iShift = Qt::NoModifier) {
+        TDragSourceMimeData data(&iSource, &iSource);
+        return DragTo(data, iTarget, iPoint, iShift);
+    }
+    // Copy, Cut, Paste and Properties while the menu shows: "-" hidden, "d"
+    // disabled, "E" enabled.
+    static std::string MenuState(TTextPlaylistTreeView& iView) {
+        emit iView.PopupMenu()->aboutToShow();
+        std::string result;
+        for (QAction* action :
+             {iView.CopyAction(), iView.CutAction(), iView.PasteAction(), iView.PropertiesAction()})
+            result += !action->isVisible() ? "-" : action->isEnabled() ? "E" : "d";
+        emit iView.PopupMenu()->aboutToHide();
+        return result;
+    }
 
     TVirtualClock fClock;
     TRef<TServicesInstance> fInstance = TServicesInstance::Create();

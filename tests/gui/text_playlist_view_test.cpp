@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
@@ -11,6 +17,7 @@
 #include "core/config/configuration.h"
 #include "core/contracts/progress_indicator.h"
 #include "core/instance/playlist_makers.h"
+#include "gui/clipboard.h"
 #include "playlist/item_helpers.h"
 #include "playlist/items/command_playlist_item.h"
 #include "support/temp_folder.h"
@@ -56,6 +63,26 @@ protected:
         item->SetTitle("regional");
         Add(item->GetContent(iRegion), iItem);
         return item;
+    }
+    // fList: a station's hour with a coloured item, a gap, a container and a
+    // region container, shown with seconds.
+    void MorningShow() {
+        fInstance->Config().WriteString(kGuiCategory, kGuiGeneralSection, kClockFormatKey, "hh:nn:ss");
+        fList = NewList();
+        {
+            TUpdateBracket bracket(*fList);
+            fList->SetBaseTime(TimeOfDay(10));
+            Add(fList, File("Morning Theme", 42, "Studio Band"));
+            Add(fList, File("Long Road Home", 231, "The Wanderers"));
+            TRef<IPlaylistItem> ad = File("Bakery Spot", 30, "Advert");
+            ad->SetColored(true);
+            ad->SetColor(0x80FFFF); // light yellow
+            Add(fList, ad);
+            Add(fList, File("News at Ten Past", 180, "Newsroom", timHard, TimeOfDay(10, 10)));
+            Add(fList, Container({File("Traffic", 45, "Newsroom"), File("Weather", 60, "Newsroom")}));
+            Add(fList, RegionContainer(1, File("Local Headlines", 90, "North Desk")));
+            Add(fList, File("A Very Long Title That Does Not Fit Into Its Column At All", 254, "Somebody"));
+        }
     }
     static std::vector<std::string> Titles(IPlaylist& iList) {
         std::vector<std::string> titles;
@@ -278,7 +305,9 @@ TEST_F(TextPlaylistViewTest, DropPositionsFollowTheRowAndTheMode) {
         TRef<IBaseList> list;
         EXPECT_EQ(view.GetDropPosition(c.Node, c.Mode, index, list), c.Found) << c.Name;
         EXPECT_EQ(list.Get(), c.List) << c.Name;
-        if (c.Found) EXPECT_EQ(index, c.Index) << c.Name;
+        if (c.Found) {
+            EXPECT_EQ(index, c.Index) << c.Name;
+        }
     }
     // Out of tree mode a drop on the container goes before it.
     view.SetOptions({});
@@ -292,27 +321,48 @@ TEST_F(TextPlaylistViewTest, DropPositionsFollowTheRowAndTheMode) {
     EXPECT_FALSE(empty.GetDropPosition(nullptr, TDropMode::dmNowhere, index, list));
 }
 
-TEST_F(TextPlaylistViewTest, DroppedItemsGoInAsCopiesOrWrappedWithShift) {
-    fList = FixedList(TimeOfDay(10, 5));
-    TTextPlaylistTreeView& view = ShowView(fList, {});
-    TRef<IPlaylist> dragged = NewList();
+TEST_F(TextPlaylistViewTest, ItemsDraggedFromAnotherViewGoInAsCopiesOrWrappedWithShift) {
+    TRef<IPlaylist> source = NewList();
     for (const char* title : {"x", "y", "z"})
-        Add(dragged, File(title, 10));
+        Add(source, File(title, 10));
+    Supports<IPlaylistItemMetadata>(source->GetListItemMetadata(0))->SetUniqueID("id-x");
+    TTextPlaylistTreeView& sourceView = ShowView(source, {tpvoDragSource});
+    fList = FixedList(TimeOfDay(10, 5));
+    // Drops from the program's own views need no tpvoAcceptDrop.
+    TTextPlaylistTreeView& view = ShowView(fList, {});
+    view.show();
+    RunGuiUntilIdle();
 
-    view.DropData(fList, 1, Qt::NoModifier, dragged);
-    EXPECT_EQ(Titles(*fList), (std::vector<std::string>{"a", "x", "y", "z", "b", "c"}));
-    EXPECT_NE(fList->GetListItem(1).Get(), dragged->GetListItem(0).Get());
+    Select(sourceView, {0, 2});
+    EXPECT_TRUE(DragTo(sourceView, view, PointOf(view, 1, TDropMode::dmAbove)));
+    EXPECT_EQ(Titles(*fList), (std::vector<std::string>{"a", "x", "z", "b", "c"}));
+    EXPECT_EQ(Titles(*source), (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_NE(fList->GetListItem(1).Get(), source->GetListItem(0).Get());
+    EXPECT_EQ(Supports<IPlaylistItemMetadata>(fList->GetListItemMetadata(1))->GetUniqueID(), "id-x");
+    EXPECT_EQ(view.GetNodeText(Row(view, 2), tpcTitle), "z");
 
-    view.DropData(fList, 0, Qt::ShiftModifier, dragged);
-    ASSERT_EQ(fList->GetCount(), 7);
-    auto container = Supports<IContainerPlaylistItem>(fList->GetItem(0));
+    // With Shift the three go into one container on the row dropped on.
+    Select(sourceView, {0, 1, 2});
+    EXPECT_TRUE(DragTo(sourceView, view, PointOf(view, 4, TDropMode::dmOnNode), Qt::ShiftModifier));
+    ASSERT_EQ(fList->GetCount(), 6);
+    auto container = Supports<IContainerPlaylistItem>(fList->GetItem(4));
     ASSERT_NE(container, nullptr);
     EXPECT_EQ(Titles(*container->GetPlaylist()), (std::vector<std::string>{"x", "y", "z"}));
-    EXPECT_NE(container->GetPlaylist()->GetListItem(0).Get(), dragged->GetListItem(0).Get());
-    EXPECT_EQ(dragged->GetCount(), 3);
-    RunGuiUntilIdle();
-    EXPECT_EQ(view.Model().rowCount(), 7);
-    EXPECT_EQ(view.GetNodeText(Row(view, 0), tpcDuration), "0:30");
+    EXPECT_NE(container->GetPlaylist()->GetListItem(0).Get(), source->GetListItem(0).Get());
+    EXPECT_EQ(source->GetCount(), 3);
+    EXPECT_EQ(view.Model().rowCount(), 6);
+    EXPECT_EQ(view.GetNodeText(Row(view, 4), tpcDuration), "0:30");
+
+    // Inside one view the items move.
+    Select(view, {5});
+    EXPECT_TRUE(DragTo(view, view, PointOf(view, 0, TDropMode::dmAbove)));
+    EXPECT_EQ(fList->GetItem(0)->GetTitle(), "c");
+    EXPECT_EQ(fList->GetCount(), 6);
+
+    // A read-only view takes nothing.
+    view.SetReadOnly(true);
+    EXPECT_FALSE(DragTo(sourceView, view, PointOf(view, 0, TDropMode::dmAbove)));
+    EXPECT_EQ(fList->GetCount(), 6);
 }
 
 TEST_F(TextPlaylistViewTest, FilesDroppedFromOutsideAreImportedWhereTheyFall) {
@@ -346,25 +396,80 @@ TEST_F(TextPlaylistViewTest, FilesDroppedFromOutsideAreImportedWhereTheyFall) {
     EXPECT_EQ(view.DropModeAt(b.center(), node), TDropMode::dmOnNode);
     EXPECT_EQ(view.DropModeAt(QPoint(b.center().x(), b.bottom()), node), TDropMode::dmBelow);
 
-    auto enter = [&](const QMimeData& iData) {
-        QDragEnterEvent event(above, Qt::CopyAction, &iData, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view.viewport(), &event);
-        return event.isAccepted();
-    };
-    EXPECT_TRUE(enter(files));
-    EXPECT_FALSE(enter(text));
-
-    QDropEvent drop(QPointF(above), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.viewport(), &drop);
-    RunGuiUntilIdle();
+    EXPECT_FALSE(DragTo(text, view, above));
+    EXPECT_TRUE(DragTo(files, view, above));
     EXPECT_EQ(Titles(*fList), (std::vector<std::string>{"a", "from file 1", "from file 2", "b", "c"}));
     EXPECT_EQ(view.Model().rowCount(), 5);
 
-    // A read-only view takes nothing.
+    // Without tpvoAcceptDrop, and in a read-only view, files are refused.
+    view.SetOptions({});
+    EXPECT_FALSE(DragTo(files, view, above));
+    view.SetOptions({tpvoAcceptDrop});
     view.SetReadOnly(true);
-    EXPECT_FALSE(enter(files));
+    EXPECT_FALSE(DragTo(files, view, above));
     QDropEvent refused(QPointF(above), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &refused);
+    EXPECT_EQ(fList->GetCount(), 5);
+}
+
+TEST_F(TextPlaylistViewTest, CopyPutsThePlaylistWithMetadataItsTextAndItsFiles) {
+    fList = NewList();
+    for (const char* title : {"a", "b", "c"}) {
+        TRef<IPlaylistItem> item = File(title, 60);
+        Required<IFilePlaylistItem>(item)->SetFilename(std::string("/music/") + title + ".mp3");
+        Add(fList, item);
+    }
+    Supports<IPlaylistItemMetadata>(fList->GetListItemMetadata(2))->SetUniqueID("id-c");
+    TTextPlaylistTreeView& view = ShowView(fList, {});
+    Select(view, {0, 2});
+    view.CopySelection();
+
+    const QMimeData& data = *QGuiApplication::clipboard()->mimeData();
+    const std::string xml = Supports<IPlaylist>(view.GetSelection())->GetXMLUTF8(ofIndent, true);
+    EXPECT_NE(xml.find("id-c"), std::string::npos);
+    EXPECT_EQ(data.data(kPlaylistClipboardFormat), AllocGlobalText(xml));
+    EXPECT_EQ(data.text().toStdString(), xml);
+    EXPECT_EQ(MimeDataFileNames(data), (QStringList{"/music/a.mp3", "/music/c.mp3"}));
+
+    // Pasted into another view the items come from the playlist format, not
+    // from their files, with their metadata.
+    TRef<IPlaylist> other = NewList();
+    TTextPlaylistTreeView& otherView = ShowView(other, {});
+    otherView.PasteClipboard();
+    RunGuiUntilIdle();
+    EXPECT_EQ(Titles(*other), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(Supports<IPlaylistItemMetadata>(other->GetListItemMetadata(1))->GetUniqueID(), "id-c");
+    EXPECT_EQ(otherView.Model().rowCount(), 2);
+}
+
+TEST_F(TextPlaylistViewTest, PastingFilesFromAnotherProgramImportsThem) {
+    TTempFolder folder;
+    const std::string first = folder.WriteFile("first song.mp3"), second = folder.WriteFile("second.mp3");
+    fList = FixedList(TimeOfDay(10, 5));
+    TTextPlaylistTreeView& view = ShowView(fList, {tpvoProperties});
+    view.SetShowPropertiesHook([](const TRef<IPlaylistItem>&, const TRef<IPlaylistItemMetadata>&, bool) {});
+    Select(view, {1});
+    EXPECT_EQ(MenuState(view), "EEdE");
+
+    // Files another program put on the clipboard.
+    auto* files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile(QString::fromStdString(second)),
+                    QUrl::fromLocalFile(QString::fromStdString(first))});
+    QGuiApplication::clipboard()->setMimeData(files);
+    EXPECT_EQ(MenuState(view), "EEEE");
+    // They go in before the focused row.
+    view.PasteClipboard();
+    RunGuiUntilIdle();
+    ASSERT_EQ(fList->GetCount(), 5);
+    EXPECT_EQ(Required<IFilePlaylistItem>(fList->GetItem(1))->GetFilename(), second);
+    EXPECT_EQ(Required<IFilePlaylistItem>(fList->GetItem(2))->GetFilename(), first);
+    EXPECT_EQ(fList->GetItem(3)->GetTitle(), "b");
+    EXPECT_EQ(view.Model().rowCount(), 5);
+
+    // Nothing goes into a read-only view.
+    view.SetReadOnly(true);
+    EXPECT_EQ(MenuState(view), "E--E");
+    view.PasteClipboard();
     EXPECT_EQ(fList->GetCount(), 5);
 }
 
@@ -459,22 +564,7 @@ TEST_F(TextPlaylistViewTest, ACutTextShowsWholeInATooltip) {
 }
 
 TEST_F(TextPlaylistViewTest, Screenshot) {
-    fInstance->Config().WriteString(kGuiCategory, kGuiGeneralSection, kClockFormatKey, "hh:nn:ss");
-    fList = NewList();
-    {
-        TUpdateBracket bracket(*fList);
-        fList->SetBaseTime(TimeOfDay(10));
-        Add(fList, File("Morning Theme", 42, "Studio Band"));
-        Add(fList, File("Long Road Home", 231, "The Wanderers"));
-        TRef<IPlaylistItem> ad = File("Bakery Spot", 30, "Advert");
-        ad->SetColored(true);
-        ad->SetColor(0x80FFFF); // light yellow
-        Add(fList, ad);
-        Add(fList, File("News at Ten Past", 180, "Newsroom", timHard, TimeOfDay(10, 10)));
-        Add(fList, Container({File("Traffic", 45, "Newsroom"), File("Weather", 60, "Newsroom")}));
-        Add(fList, RegionContainer(1, File("Local Headlines", 90, "North Desk")));
-        Add(fList, File("A Very Long Title That Does Not Fit Into Its Column At All", 254, "Somebody"));
-    }
+    MorningShow();
     TTextPlaylistTreeView& view = ShowView(fList, {tpvoTree, tpvoUnderrunRows, tpvoSortGlyphs});
     view.resize(560, 300);
     view.show();
@@ -486,6 +576,60 @@ TEST_F(TextPlaylistViewTest, Screenshot) {
     const QImage picture = view.viewport()->grab().toImage();
     const QRect gap = view.visualRect(view.Model().index(3, tpcArtist));
     EXPECT_EQ(QColor(picture.pixel(gap.center())), QColor(Qt::red));
+}
+
+TEST_F(TextPlaylistViewTest, TheSelectionStaysVisibleWhileAnotherWindowIsActive) {
+    fList = FixedList(TimeOfDay(10, 5));
+    TTextPlaylistTreeView& view = ShowView(fList, {});
+    TTextPlaylistTreeView& other = ShowView(NewList(), {});
+    view.show();
+    other.show();
+    Select(view, {1});
+    QApplication::setActiveWindow(&other);
+    const QPoint selectedRow = view.visualRect(view.Model().index(1, tpcTitle)).center();
+    EXPECT_EQ(view.viewport()->grab().toImage().pixelColor(2, selectedRow.y()),
+              QApplication::palette().color(QPalette::Inactive, QPalette::Highlight));
+}
+
+TEST_F(TextPlaylistViewTest, ThePopupMenuShowsTheClipboardCommandsAboveDeleteAndProperties) {
+    MorningShow();
+    TTextPlaylistTreeView& view = ShowView(fList, {tpvoProperties, tpvoTree, tpvoUnderrunRows});
+    view.SetShowPropertiesHook([](const TRef<IPlaylistItem>&, const TRef<IPlaylistItemMetadata>&, bool) {});
+    view.resize(560, 300);
+    view.show();
+    view.expandAll();
+    RunGuiUntilIdle();
+    Select(view, {1});
+    // Files from another program make Paste available.
+    auto* files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile("/music/new song.mp3")});
+    QGuiApplication::clipboard()->setMimeData(files);
+
+    const QPoint point = view.visualRect(view.Model().index(1, tpcTitle)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, view.viewport()->mapToGlobal(point));
+    QCoreApplication::sendEvent(view.viewport(), &event);
+    RunGuiUntilIdle();
+    QMenu& menu = *view.PopupMenu();
+    ASSERT_TRUE(menu.isVisible());
+    std::vector<std::string> entries;
+    for (QAction* action : menu.actions())
+        entries.push_back(action->isSeparator()
+                              ? "|"
+                              : action->text().toStdString() + (action->isEnabled() ? "" : " (off)"));
+    EXPECT_EQ(entries, (std::vector<std::string>{"Copy", "Cut", "Paste", "|", "Delete", "|", "Properties"}));
+    EXPECT_EQ(menu.defaultAction(), view.PropertiesAction());
+
+    // The view with its menu where it opened.
+    QImage picture = view.grab().toImage();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(view.mapFromGlobal(menu.pos()), menu.grab());
+    }
+    if (const std::string folder = ScreenshotFolder(); !folder.empty()) {
+        QDir().mkpath(QString::fromStdString(folder));
+        EXPECT_TRUE(picture.save(QString::fromStdString(folder + "/text_playlist_view_menu.png")));
+    }
+    menu.hide();
 }
 
 } // namespace
