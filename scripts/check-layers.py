@@ -26,6 +26,7 @@ LAYERS = [
     "audio/tools",
     "playout",
     "gui",
+    "playout/gui",
     "app",
 ]
 RANK = {layer: rank for rank, layer in enumerate(LAYERS)}

@@ -4,6 +4,7 @@
 #include "audio/tools/audio_tools_library.h"
 #include "core/instance/core_library.h"
 #include "gui/gui_library.h"
+#include "playout/gui/playout_gui_library.h"
 #include "playlist/playlist_library.h"
 #include "playout/playout_library.h"
 
@@ -16,6 +17,7 @@ void RegisterProgram() {
     RegisterAudioToolsLibrary();
     RegisterPlayoutLibrary();
     RegisterGuiLibrary();
+    RegisterPlayoutGuiLibrary();
 }
 
 } // namespace korvandi

@@ -22,6 +22,7 @@
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "gui/gui_library.h"
+#include "playout/gui/playout_gui_library.h"
 #include "playlist/formats/mp3_file_type_handler.h"
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist_library.h"
@@ -186,6 +187,7 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"audio/tools", &AudioToolsInterfaces},
                                                 {"playout", &PlayoutInterfaces},
                                                 {"gui", &GuiInterfaces},
+                                                {"playout/gui", &PlayoutGuiInterfaces},
                                                 {"app", nullptr},
                                                 {"platform", nullptr}};
     const auto listOf = [&](std::string iFolder) -> std::optional<TList> {

@@ -1,0 +1,19 @@
+#pragma once
+
+// The on-air windows' part of the program's assembly (see core/instance/core_library.h).
+
+#include <span>
+
+#include "core/base/interface.h"
+
+namespace korvandi {
+
+// Registers the GUI foundation (and the libraries below it), then enters the
+// on-air windows' interfaces and what they add to the modules. Only the first
+// call registers; later ones change nothing.
+void RegisterPlayoutGuiLibrary();
+
+// The interfaces the on-air windows declare.
+std::span<const TInterfaceEntry> PlayoutGuiInterfaces();
+
+} // namespace korvandi
