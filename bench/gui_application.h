@@ -5,6 +5,10 @@
 // benchmarks, and every later one uses it (Qt allows one per process).
 
 #include <QApplication>
+#include <QWidget>
+#include <QWindow>
+
+#include <stdexcept>
 
 namespace korvandi::bench {
 
@@ -18,6 +22,17 @@ inline QApplication& GuiApplication() {
         return new QApplication(argc, argv);
     }();
     return *application;
+}
+
+// Shows a window and waits until the platform has exposed it: before that,
+// repaint() paints nothing and a benchmark would time no drawing.
+inline void ShowExposed(QWidget& ioWindow) {
+    ioWindow.show();
+    for (int pass = 0; pass < 1000; ++pass) {
+        if (ioWindow.windowHandle() && ioWindow.windowHandle()->isExposed()) return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    throw std::runtime_error("the benchmark's window was never exposed");
 }
 
 } // namespace korvandi::bench

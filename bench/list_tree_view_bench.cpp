@@ -1,11 +1,12 @@
 // A list tree view of 5,000 rows at 1280 x 800 (offscreen) following its
 // list: the change message, the difference, the model's signals and the
 // repaint of the visible rows. Targets: one row inserted, deleted or moved
-// within 8 ms; every row reversed within 300 ms.
+// within 8 ms; a page scrolled within 8 ms; every row reversed within 300 ms.
 
 #include <benchmark/benchmark.h>
 
 #include "gui_application.h"
+#include <QScrollBar>
 
 #include <memory>
 #include <string>
@@ -47,7 +48,7 @@ struct TRig {
         view->Model().SetColumns({"Title", "Number"});
         view->SetList(list);
         view->resize(1280, 800);
-        view->show();
+        bench::ShowExposed(*view);
         QItemSelectionModel& selection = *view->selectionModel();
         for (int row : {10, 11, 12, 2600})
             selection.select(view->Model().index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -129,5 +130,17 @@ void BM_ListTreeView_ReverseAll(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListTreeView_ReverseAll)->Unit(benchmark::kMillisecond);
+
+// One page down (or back up at the end) and the repaint of the new rows.
+void BM_ListTreeView_PageScroll(benchmark::State& state) {
+    TRig rig;
+    QScrollBar& bar = *rig.view->verticalScrollBar();
+    for (auto _ : state) {
+        const int next = bar.value() + bar.pageStep();
+        bar.setValue(next > bar.maximum() ? 0 : next);
+        rig.view->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_ListTreeView_PageScroll)->Unit(benchmark::kMillisecond);
 
 } // namespace

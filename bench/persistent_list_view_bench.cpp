@@ -61,7 +61,7 @@ struct TRig {
         view->Model().SetColumns({"Title", "Number"});
         view->SetList(TRef<IBaseList>(static_cast<IPlaylist*>(list.Get())));
         view->resize(1280, 800);
-        view->show();
+        bench::ShowExposed(*view);
         view->selectAll();
         Settle();
     }

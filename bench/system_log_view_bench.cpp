@@ -38,7 +38,7 @@ struct TLogRig {
         Settle();
         view = std::make_unique<TSystemLogTreeView>(nullptr, instance);
         view->resize(1280, 800);
-        view->show();
+        bench::ShowExposed(*view);
         Settle();
     }
     ~TLogRig() {

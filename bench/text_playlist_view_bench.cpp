@@ -46,7 +46,7 @@ struct TRig {
         view->SetOptions({tpvoUnderrunRows, tpvoSortGlyphs});
         view->SetList(list);
         view->resize(1280, 800);
-        view->show();
+        bench::ShowExposed(*view);
         view->selectionModel()->setCurrentIndex(view->Model().index(5, 0),
                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         Settle();
