@@ -3,6 +3,7 @@
 #include "audio/audio_library.h"
 #include "audio/tools/audio_tools_library.h"
 #include "core/instance/core_library.h"
+#include "database/database_library.h"
 #include "gui/gui_library.h"
 #include "playlist/playlist_library.h"
 #include "playout/playout_library.h"
@@ -15,6 +16,7 @@ void RegisterProgram() {
     RegisterAudioLibrary();
     RegisterAudioToolsLibrary();
     RegisterPlayoutLibrary();
+    RegisterDatabaseLibrary();
     RegisterGuiLibrary();
 }
 

@@ -19,6 +19,7 @@
 #include "audio/tools/mixdown.h"
 #include "core/base/guid.h"
 #include "core/instance/core_library.h"
+#include "database/database_library.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "gui/gui_library.h"
@@ -185,6 +186,7 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"audio/sound", nullptr},
                                                 {"audio/tools", &AudioToolsInterfaces},
                                                 {"playout", &PlayoutInterfaces},
+                                                {"database", &DatabaseInterfaces},
                                                 {"gui", &GuiInterfaces},
                                                 {"app", nullptr},
                                                 {"platform", nullptr}};
