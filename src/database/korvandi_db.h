@@ -37,6 +37,13 @@ inline constexpr const char* kDatabaseIDMismatch = "Database ID does not match. 
 inline constexpr const char* kInvalidStation = "Invalid station ID: %d. Please check configuration.";
 inline constexpr const char* kUnsorted = "Unsorted";
 inline constexpr const char* kCategoryName = "Category %d";
+inline constexpr const char* kFoldersNode = "Folders";
+inline constexpr const char* kArtistsNode = "Artists";
+inline constexpr const char* kTypesNode = "Types";
+inline constexpr const char* kAttributesNode = "Attributes";
+// The browse tree's own node kinds: the items in no folder, and an artist.
+inline constexpr TDatabaseTreeNodeType ntUnsorted = ntCustom + 31;
+inline constexpr TDatabaseTreeNodeType ntArtist = ntCustom + 3;
 
 // Change flags of the music database.
 inline constexpr uint32_t cdDBStation = 0x1;
@@ -177,6 +184,8 @@ protected:
     TRef<IDatabaseSearchHandler> DoSearchItems(const std::string& iSearchString,
                                                const TRef<IPlaylist>& iResultPlaylist) override;
     TRef<IPlaylist> DoGetPlaylist(TDateTime iSlot, int iCategory) override;
+    void DoFillDatabaseTree(const TRef<IDatabaseTree>& iTree, uint32_t iParent,
+                            const TDatabaseNodeData& iParentData) override;
     void DoDisconnect() override;
 
     void DoLoadConfig(const std::string& iCategory, const std::string& iSection) override;
@@ -226,6 +235,10 @@ private:
     TRef<IStrings> StoragePrefixes(bool iToStored);
     TRef<IPlaylist> LoadHourPlaylist(uint32_t iStation, int iCategory, TDateTime iSlot);
     void WriteHistory(const TRef<IBaseMessage>& iMessage);
+    // Item nodes of a query's rows (idx, title, artists, duration), captioned
+    // "artists - title" or, without iWithArtists, the title.
+    void AddItemNodes(const TRef<IDatabaseTree>& iTree, uint32_t iParent, const std::string& iSQL,
+                      const std::vector<std::string>& iParams, bool iWithArtists);
 
     std::map<std::string, TRef<ISQLPreparedStatement>> fStatements;
     std::string fDatabaseID;

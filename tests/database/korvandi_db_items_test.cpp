@@ -391,3 +391,62 @@ TEST_F(KorvandiDBItemsTest, ThePlayHistoryFollowsTheLoggersStartsAndStops) {
 }
 
 } // namespace
+
+namespace {
+
+// A tree that notes the nodes added, each as "parent>type:caption|data|duration".
+class TNotingTree final : public TInterfacedObject, public IDatabaseTree {
+public:
+    void AddNode(uint32_t iParent, const TRef<IDatabase>&, TDatabaseTreeNodeType iNodeType,
+                 const std::string& iCaption, bool iExpectChildren, double iDuration,
+                 const std::string& iData) override {
+        Nodes.push_back(std::to_string(iNodeType) + ":" + iCaption + "|" + iData + "|" +
+                        std::to_string(static_cast<int>(iDuration)) + (iExpectChildren ? "+" : ""));
+    }
+    TDatabaseNodeData GetDataOfNode(uint32_t) override { return {}; }
+    std::vector<std::string> Nodes;
+};
+
+TEST_F(KorvandiDBItemsTest, TheBrowseTreeListsFoldersArtistsTypesAndAttributes) {
+    const int rock = fDatabase->CreateFolder(0, "Rock");
+    fDatabase->CreateFolder(rock, "Classic");
+    TRef<IPlaylistItem> a = FileItem("/audio/music/a.mp3", "Anthem");
+    a->GetArtists()->Add("Band");
+    a->GetAttributes()->Add("Mood=up===beat");
+    a->SetItemType(pitMusic);
+    Add(a, rock);
+    TRef<IPlaylistItem> b = FileItem("/audio/music/b.mp3", "Ballad");
+    b->SetItemType(pitMusic);
+    Add(b);
+    const auto fill = [&](TDatabaseTreeNodeType iType, const std::string& iData) {
+        TRef<TNotingTree> tree = MakeRef<TNotingTree>();
+        TDatabaseNodeData parent;
+        parent.NodeType = iType;
+        parent.Data = iData;
+        fDatabase->FillDatabaseTree(TRef<IDatabaseTree>(tree), 7, parent);
+        return tree->Nodes;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(fill(ntRoot, ""),
+              (Texts{"5:Folders||0+", "6:Artists||0+", "11:Types||0+", "8:Attributes||0+"}));
+    EXPECT_EQ(fill(ntFolderRoot, ""), (Texts{"7:Rock|1|0+", "159:Unsorted||0+"}));
+    EXPECT_EQ(fill(ntFolder, "1"), (Texts{"7:Classic|2|0+", "1:Band - Anthem|1|180"}));
+    EXPECT_EQ(fill(ntUnsorted, ""), (Texts{"1:Ballad|2|180"}));
+    EXPECT_EQ(fill(ntArtistRoot, ""), (Texts{"131:Band|Band|0+"}));
+    EXPECT_EQ(fill(ntArtist, "Band"), (Texts{"1:Anthem|1|180"}));
+    EXPECT_EQ(fill(ntAttributeRoot, ""), (Texts{"9:Mood|Mood|0+"}));
+    EXPECT_EQ(fill(ntAttribute, "Mood"), (Texts{"10:up===beat|Mood===up===beat|0+"}));
+    // The last "===" divides name and value.
+    EXPECT_EQ(fill(ntAttributeValue, "Mood===up===beat"), (Texts{}));
+    Run("INSERT INTO item_attributes VALUES (2, 'Mood===up', 'beat')");
+    EXPECT_EQ(fill(ntAttributeValue, "Mood===up===beat"), (Texts{"1:Ballad|2|180"}));
+    EXPECT_EQ(fill(ntType, "Music"), (Texts{"1:Anthem|1|180", "1:Ballad|2|180"}));
+    const Texts types = fill(ntTypeRoot, "");
+    EXPECT_EQ(types.size(), static_cast<size_t>(EnumCount<TPlaylistItemType> - 1));
+    EXPECT_EQ(fill(ntText, ""), (Texts{}));
+    // A caption longer than 255 characters is cut.
+    fDatabase->CreateFolder(0, std::string(300, 'x'));
+    EXPECT_EQ(fill(ntFolderRoot, "")[1].size(), std::string("7:|3|0+").size() + 255);
+}
+
+} // namespace
