@@ -77,14 +77,26 @@ TEST(HourSlot, TheHourOfTheTimeInWholeMilliseconds) {
         EXPECT_EQ(DateTimeToISOStr(HourSlotOf(c.time)), DateTimeToISOStr(c.slot)) << c.time;
 }
 
-// Which hour is asked for, at the action's clock.
+// Which hour is loaded, at the action's clock: each stored hour holds one
+// item titled with its slot and category.
 TEST_F(DatabasePlaylistActionsTest, HourOfTheAction) {
-    THourDatabase& database = AddHourDatabase();
+    AddMusicDatabase();
+    const struct {
+        TDateTime slot;
+        int category;
+    } hours[] = {{kDay - 1.0 / 24, 0},
+                 {kDay + 13.0 / 24, 3},
+                 {kDay + 14.0 / 24, 0},
+                 {kDay + 15.0 / 24, 0},
+                 {kDay + 1, 0}};
+    for (const auto& hour : hours)
+        StoreHour(hour.slot, {DateTimeToISOStr(hour.slot) + "/" + std::to_string(hour.category)},
+                  hour.category);
     struct TCase {
         TDateTime now;
         int offset;
         bool next;
-        const char* asked;
+        const char* loaded;
     };
     const TCase cases[] = {
         {kDay + (13 * 3600 + 55 * 60 + 10) / 86400.0, 300, false, "2026-12-12 14:00:00/0"},
@@ -96,25 +108,27 @@ TEST_F(DatabasePlaylistActionsTest, HourOfTheAction) {
         {kDay + 23.5 / 24, 0, true, "2026-12-13 00:00:00/0"},
         {kDay + 0.5 / 24, -3600, false, "2026-12-11 23:00:00/0"},
     };
-    size_t count = 0;
+    const auto last = [&] {
+        RunUntilIdle();
+        return Control().GetCount() == 0 ? std::string("<empty>")
+                                         : Control().GetItem(Control().GetCount() - 1)->GetTitle();
+    };
     for (const TCase& c : cases) {
         fClock.SetNow(c.now);
         const std::string offset =
             c.offset ? "<TimeOffset>" + std::to_string(c.offset) + "</TimeOffset>" : "";
         Run(Action("DatabaseAppendPlaylist", c.next ? Texts{"NextPlaylist"} : Texts{}, offset));
-        RunUntilIdle();
-        ASSERT_GE(database.fAsked.Count(), static_cast<size_t>(++count));
-        EXPECT_EQ(database.fAsked.Items().back(), c.asked) << c.now << " " << c.offset;
+        EXPECT_EQ(last(), c.loaded) << c.now << " " << c.offset;
     }
     // The offset a container hands down counts too, and the category is passed on.
     fClock.SetNow(kDay + 13.0 / 24);
     Run(R"(<Action Class="ActionContainer"><TimeOffset>3600</TimeOffset><Actions>)" +
         Action("DatabaseAppendPlaylist", {}, "<TimeOffset>1800</TimeOffset>") + "</Actions></Action>");
-    Run(R"(<Action Class="DatabaseAppendPlaylist"><DatabaseID>music</DatabaseID><Category>3</Category></Action>)");
-    RunUntilIdle();
-    ASSERT_GE(database.fAsked.Count(), static_cast<size_t>(count + 2));
-    const Texts asked = database.fAsked.Items();
-    EXPECT_EQ(Texts(asked.end() - 2, asked.end()), (Texts{"2026-12-12 14:00:00/0", "2026-12-12 13:00:00/3"}));
+    EXPECT_EQ(last(), "2026-12-12 14:00:00/0");
+    Run(R"(<Action Class="DatabaseAppendPlaylist"><DatabaseID>)" + fDatabaseID +
+        R"(</DatabaseID><Category>3</Category></Action>)");
+    EXPECT_EQ(last(), "2026-12-12 13:00:00/3");
+    EXPECT_TRUE(Failures().empty());
 }
 
 TEST_F(DatabasePlaylistActionsTest, FixedTimeOnTheFirstElement) {
