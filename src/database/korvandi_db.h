@@ -65,6 +65,7 @@ inline constexpr const char* kInvalidItemID = "Invalid item ID: %s";
 inline constexpr const char* kInvalidItem = "Invalid item.";
 inline constexpr const char* kInvalidFilename = "Invalid filename: %s";
 inline constexpr const char* kDeleteInvalidDatabase = "DeleteItem: Invalid database";
+inline constexpr const char* kItemContainsItself = "Item %s contains itself";
 inline constexpr const char* kErrorWritingLogEntry = "Error writing log entry into database %s: %s";
 // The stored form of a storage's location: "$STORAGE\" and its number and "\".
 inline constexpr const char* kStoragePrefixFormat = "$STORAGE%s%s%s";
@@ -241,6 +242,9 @@ private:
                       const std::vector<std::string>& iParams, bool iWithArtists);
 
     std::map<std::string, TRef<ISQLPreparedStatement>> fStatements;
+    // The rows being loaded, outermost first: a container whose stored
+    // content holds itself, at any depth, would never end.
+    std::vector<int64_t> fLoading;
     std::string fDatabaseID;
     uint32_t fStation = 1;
     TDBOptions fOptions{dboDatabaseButtonInPlayoutWindow};

@@ -5,6 +5,7 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <regex>
@@ -224,6 +225,13 @@ TRef<IPlaylistItem> TKorvandiDB::LoadItem(const std::string& iID, bool iExternal
     if (item->IsCueable()) LoadCueData(item, row);
 
     if (auto container = Supports<IContainerPlaylistItem>(item)) {
+        if (std::find(fLoading.begin(), fLoading.end(), row) != fLoading.end())
+            throw EInvalidItem(fmt::sprintf(_(kItemContainsItself), idx));
+        fLoading.push_back(row);
+        struct TLeave {
+            std::vector<int64_t>& Loading;
+            ~TLeave() { Loading.pop_back(); }
+        } leave{fLoading};
         TRef<ISQLPreparedStatement> contentQuery = Prepared(
             "SELECT subitem, xmldata, NULL, NULL, NULL FROM item_containercontent WHERE item=? ORDER BY pos");
         contentQuery->SetInt(1, row);

@@ -450,3 +450,28 @@ TEST_F(KorvandiDBItemsTest, TheBrowseTreeListsFoldersArtistsTypesAndAttributes) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KorvandiDBItemsTest, AContainerThatHoldsItselfFailsToLoadInsteadOfRecursing) {
+    Run("INSERT INTO items (idx, title, xmltype) VALUES (1, 'A', 'Container'), (2, 'B', 'Container'), "
+        "(3, 'C', 'Container')");
+    // A holds B, B holds A; C holds B twice, which is no cycle of its own.
+    Run("INSERT INTO item_containercontent (item, pos, subitem) VALUES (1, 0, 2), (2, 0, 1), (3, 0, 1)");
+    for (const char* id : {"1", "2", "3"}) {
+        try {
+            fDatabase->CreatePlaylistItem(id);
+            ADD_FAILURE() << "loaded " << id;
+        } catch (const EInvalidItem& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Item ") + (id == std::string("2") ? "2" : "1") + " contains itself");
+        }
+    }
+    Run("DELETE FROM item_containercontent WHERE item=2");
+    Run("INSERT INTO item_containercontent (item, pos, subitem) VALUES (3, 1, 2)");
+    TRef<IPlaylist> inner =
+        Supports<IContainerPlaylistItem>(fDatabase->CreatePlaylistItem("3"))->GetPlaylist();
+    EXPECT_EQ(Titles(inner), (std::vector<std::string>{"A", "B"}));
+}
+
+} // namespace

@@ -131,19 +131,21 @@ private:
         std::filesystem::permissions(fFolder.Path(), std::filesystem::perms::owner_all |
                                                          std::filesystem::perms::group_exec |
                                                          std::filesystem::perms::others_exec);
-        // A port of this process's own, away from the other runs on the machine.
-        fPort = 40000 + static_cast<int>(getpid() % 20000);
         if (Spawn({"install", "-d", "-o", "postgres", "-g", "postgres", "-m", "700",
                    fFolder.Path() + "pg"}) != 0)
             return;
         if (Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/initdb", "-D", Data(), "-U", "postgres",
                    "-A", "trust", "-E", "UTF8", "--no-sync"}) != 0)
             return;
-        fRunning = Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/pg_ctl", "-D", Data(), "-l",
-                          fFolder.Path() + "pg/log", "-w", "-t", "30", "-o",
-                          "-c listen_addresses=127.0.0.1 -p " + std::to_string(fPort) + " -k " +
-                              fFolder.Path() + "pg -c fsync=off",
-                          "start"}) == 0;
+        // A port of this process's own, away from the other runs on the machine; the next ones when taken.
+        for (int attempt = 0; attempt < 3 && !fRunning; ++attempt) {
+            fPort = 40000 + static_cast<int>((getpid() + 7919 * attempt) % 20000);
+            fRunning = Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/pg_ctl", "-D", Data(), "-l",
+                              fFolder.Path() + "pg/log", "-w", "-t", "30", "-o",
+                              "-c listen_addresses=127.0.0.1 -p " + std::to_string(fPort) + " -k " +
+                                  fFolder.Path() + "pg -c fsync=off",
+                              "start"}) == 0;
+        }
     }
     std::string Data() const { return fFolder.Path() + "pg/data"; }
 
