@@ -3,6 +3,7 @@
 #include "audio/audio_library.h"
 #include "audio/tools/audio_tools_library.h"
 #include "core/instance/core_library.h"
+#include "database/database_library.h"
 #include "gui/gui_library.h"
 #include "playout/gui/playout_gui_library.h"
 #include "playlist/playlist_library.h"
@@ -16,6 +17,7 @@ void RegisterProgram() {
     RegisterAudioLibrary();
     RegisterAudioToolsLibrary();
     RegisterPlayoutLibrary();
+    RegisterDatabaseLibrary();
     RegisterGuiLibrary();
     RegisterPlayoutGuiLibrary();
 }

@@ -104,10 +104,7 @@ TRef<IXMLElement> TBaseDatabaseAction::SaveXMLContent(const TRef<IXMLDocument>& 
 TRef<IPlaylist> TBaseDatabasePlaylistAction::RetrieveHourPlaylist(int iTimeOffset) {
     TDateTime slot = HourSlotOf(ActionTime(iTimeOffset));
     if (fOptions.Contains(paoNextPlaylist)) slot = HourSlotOf(slot + 1.0 / 24.0);
-    TRef<IDatabase> database = GetDatabase();
-    auto music = Supports<IMusicDatabase>(database);
-    if (!music) throw EMessage(fmt::sprintf(_(kNoHourPlaylists), GetDatabaseID()));
-    TRef<IPlaylist> list = music->GetPlaylist(slot, GetCategory());
+    TRef<IPlaylist> list = GetDatabase()->GetPlaylist(slot, GetCategory());
     if (!list) list = GetInstance()->GetFactory()->CreatePlaylist();
     if (list->GetCount() == 0) {
         if (fOptions.Contains(paoErrorIfEmpty)) throw EMessage(_(kRetrievedPlaylistEmpty));

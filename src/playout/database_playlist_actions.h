@@ -19,7 +19,6 @@ class IPlaylist;
 
 inline constexpr const char* kDatabaseCategory = "Database";
 inline constexpr const char* kUnknownDatabase = "Unknown database: %s";
-inline constexpr const char* kNoHourPlaylists = "Database %s keeps no hour playlists";
 inline constexpr const char* kRetrievedPlaylistEmpty = "The retrieved database playlist is empty.";
 inline constexpr const char* kRetrievedPlaylistEmptyWarning = "The database playlist of %s is empty.";
 inline constexpr const char* kActionDatabaseIDNode = "DatabaseID";

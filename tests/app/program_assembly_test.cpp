@@ -18,9 +18,11 @@
 #include "audio/tools/auto_cue_engine.h"
 #include "audio/tools/mixdown.h"
 #include "core/base/guid.h"
+#include "core/contracts/database_contracts.h"
 #include "core/instance/core_library.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
+#include "database/database_library.h"
 #include "gui/gui_library.h"
 #include "playout/gui/playout_gui_library.h"
 #include "playlist/formats/mp3_file_type_handler.h"
@@ -46,7 +48,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     std::vector<std::string> ids;
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
-    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "CoreGUI", "BassAudio", "BassASIO", "AutoCue", "Mixdown",
+    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "CoreGUI", "BassAudio", "BassASIO", "AutoCue", "Mixdown", "DBLite",
                                              "DigAS", "AudioFileTypes", "Regions", "PlaylistExport", "Events",
                                              "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
@@ -74,6 +76,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
         return std::find(iIDs.begin(), iIDs.end(), iID) != iIDs.end();
     };
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
+    EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
     EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "DigASImport"));
@@ -186,6 +189,7 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"audio/sound", nullptr},
                                                 {"audio/tools", &AudioToolsInterfaces},
                                                 {"playout", &PlayoutInterfaces},
+                                                {"database", &DatabaseInterfaces},
                                                 {"gui", &GuiInterfaces},
                                                 {"playout/gui", &PlayoutGuiInterfaces},
                                                 {"app", nullptr},

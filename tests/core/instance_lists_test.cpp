@@ -10,6 +10,7 @@
 #include "core/object/client_list.h"
 #include "core/object/message_dispatcher.h"
 #include "core/object/module.h"
+#include "support/fake_database.h"
 #include "support/idle.h"
 #include "support/log_capture.h"
 #include "support/services_instance.h"
@@ -192,13 +193,10 @@ TEST_F(InstanceListTest, RemoteCommandsAreExecuted) {
 // Databases: "UniqueID" names one, "Fail" makes its synchronous connection fail.
 TRecorder<>* gDatabaseCalls = nullptr;
 
-class TFakeDatabase final : public TConfigObject, public IDatabase {
+class TFakeDatabase final : public TFakeDatabaseBase {
 public:
     static const TClassInfo ClassInfo;
-    explicit TFakeDatabase(const TCreateArgs& iArgs) : TConfigObject(iArgs) {}
-    TDatabaseCapabilities GetCapabilities() override { return {}; }
-    TRef<IPlaylistItem> ReverseLookup(const std::string&) override { return nullptr; }
-    TRef<IPlaylistItem> CreatePlaylistItem(const std::string&) override { return nullptr; }
+    explicit TFakeDatabase(const TCreateArgs& iArgs) : TFakeDatabaseBase(iArgs) {}
     std::string GetUniqueID() override { return fUniqueID; }
     void SetActiveSync() override {
         gDatabaseCalls->Add(fUniqueID + " sync");

@@ -7,6 +7,7 @@
 #include "core/instance/database_list.h"
 #include "file_item_fixture.h"
 #include "playlist/items/cue_data.h"
+#include "support/fake_database.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -128,12 +129,11 @@ TEST_F(FileImportTest, AFailingTaskLeavesTheItemAsFarAsItGot) {
 }
 
 // A database that knows one file.
-class TKnowingDatabase final : public TConfigObject, public IDatabase {
+class TKnowingDatabase final : public TFakeDatabaseBase {
 public:
     static const TClassInfo ClassInfo;
-    explicit TKnowingDatabase(const TCreateArgs& iArgs) : TConfigObject(iArgs) {}
+    explicit TKnowingDatabase(const TCreateArgs& iArgs) : TFakeDatabaseBase(iArgs) {}
     std::string GetUniqueID() override { return "knowing"; }
-    void SetActiveSync() override {}
     TDatabaseCapabilities GetCapabilities() override { return {dcReverseLookup}; }
     TRef<IPlaylistItem> ReverseLookup(const std::string& iFilename) override {
         if (iFilename != known) return nullptr;
@@ -141,7 +141,6 @@ public:
         item->SetTitle("From database");
         return item;
     }
-    TRef<IPlaylistItem> CreatePlaylistItem(const std::string&) override { return nullptr; }
     std::string known;
 };
 const TClassInfo TKnowingDatabase::ClassInfo = TClassInfo::Of<TKnowingDatabase>("TKnowingDatabase");

@@ -19,6 +19,7 @@
 #include "playlist/items/file_playlist_item.h"
 #include "playlist/items/playlist_item_classes.h"
 #include "playlist/playlist.h"
+#include "support/fake_database.h"
 #include "support/idle.h"
 #include "support/null_instance.h"
 #include "support/temp_folder.h"
@@ -28,14 +29,11 @@ namespace korvandi::test {
 
 // A database with a unique id that makes dummy items titled after the id
 // asked for, and fails for the id "missing".
-class TTestDatabase final : public TConfigObject, public IDatabase {
+class TTestDatabase final : public TFakeDatabaseBase {
 public:
     static const TClassInfo ClassInfo;
-    explicit TTestDatabase(const TCreateArgs& iArgs) : TConfigObject(iArgs) {}
+    explicit TTestDatabase(const TCreateArgs& iArgs) : TFakeDatabaseBase(iArgs) {}
     std::string GetUniqueID() override { return id; }
-    void SetActiveSync() override {}
-    TDatabaseCapabilities GetCapabilities() override { return {}; }
-    TRef<IPlaylistItem> ReverseLookup(const std::string&) override { return nullptr; }
     TRef<IPlaylistItem> CreatePlaylistItem(const std::string& iID) override;
     std::string id;
 };

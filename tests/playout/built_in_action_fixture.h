@@ -23,6 +23,7 @@
 #include "playlist/items/command_playlist_item.h"
 #include "playlist/playlist.h"
 #include "playout/core_module.h"
+#include "support/fake_database.h"
 #include "support/stub_audio.h"
 
 namespace korvandi::test {
@@ -132,12 +133,11 @@ inline const TClassInfo TSilentFileDevice::ClassInfo = TClassInfo::Of<TSilentFil
 // with the texts given; an hour not listed gives an empty list. Every request
 // is noted. It knows no files, but notes (through fOnLookup) when a file item
 // asks it.
-class THourDatabase final : public TConfigObject, public IMusicDatabase {
+class THourDatabase final : public TFakeDatabaseBase {
 public:
     static const TClassInfo ClassInfo;
-    explicit THourDatabase(const TCreateArgs& iArgs) : TConfigObject(iArgs) {}
+    explicit THourDatabase(const TCreateArgs& iArgs) : TFakeDatabaseBase(iArgs) {}
     std::string GetUniqueID() override { return fID; }
-    void SetActiveSync() override {}
     TDatabaseCapabilities GetCapabilities() override { return {dcReverseLookup}; }
     TRef<IPlaylistItem> ReverseLookup(const std::string&) override {
         if (fOnLookup) fOnLookup();

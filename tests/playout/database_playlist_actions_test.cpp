@@ -2,7 +2,9 @@
 
 #include "built_in_action_fixture.h"
 #include "core/config/configuration.h"
+#include "core/instance/database_list.h"
 #include "playout/database_playlist_actions.h"
+#include "support/music_database.h"
 
 namespace korvandi::test {
 namespace {
@@ -14,14 +16,31 @@ constexpr TDateTime kDay = 46368; // 2026-12-12
 class DatabasePlaylistActionsTest : public BuiltInActionFixture {
 protected:
     DatabasePlaylistActionsTest() { AttachNotingEngine(2); }
+    ~DatabasePlaylistActionsTest() override {
+        if (fMusic) fInstance->GetDatabases()->Clear();
+        fMusic.Reset();
+        RunUntilIdle();
+    }
+    // The music database on a real SQLite file, in the instance's list.
+    TKorvandiDBLite& AddMusicDatabase() {
+        fMusic = ConnectMusicDatabase(fInstance, fFiles.File("music.db"));
+        fInstance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(fMusic.Get())));
+        // A member takes the inactive list's state: connect it again.
+        fMusic->SetActiveSync();
+        fDatabaseID = fMusic->GetUniqueID();
+        return *fMusic;
+    }
+    void StoreHour(TDateTime iSlot, const Texts& iTitles, int iCategory = 0) {
+        test::StoreHour(*fMusic, fInstance, iSlot, iCategory, iTitles);
+    }
     // One action of the class with the options given by their document names.
     std::string Action(const std::string& iClass, const Texts& iOptions = {}, const std::string& iMore = {}) {
         std::string options;
         for (const std::string& option : iOptions)
             options += R"(<PlaylistOption Name=")" + option + R"(" Value="on"/>)";
         if (!options.empty()) options = "<PlaylistOptions>" + options + "</PlaylistOptions>";
-        return R"(<Action Class=")" + iClass + R"(">)" + iMore + "<DatabaseID>music</DatabaseID>" + options +
-               "</Action>";
+        return R"(<Action Class=")" + iClass + R"(">)" + iMore + "<DatabaseID>" + fDatabaseID +
+               "</DatabaseID>" + options + "</Action>";
     }
     void Fill(const Texts& iTitles) {
         for (const std::string& title : iTitles) {
@@ -36,6 +55,9 @@ protected:
             if (line.starts_with("The database playlist of")) result.push_back(line);
         return result;
     }
+
+    std::string fDatabaseID = "music";
+    TRef<TKorvandiDBLite> fMusic;
 };
 
 TEST(HourSlot, TheHourOfTheTimeInWholeMilliseconds) {
@@ -55,14 +77,26 @@ TEST(HourSlot, TheHourOfTheTimeInWholeMilliseconds) {
         EXPECT_EQ(DateTimeToISOStr(HourSlotOf(c.time)), DateTimeToISOStr(c.slot)) << c.time;
 }
 
-// Which hour is asked for, at the action's clock.
+// Which hour is loaded, at the action's clock: each stored hour holds one
+// item titled with its slot and category.
 TEST_F(DatabasePlaylistActionsTest, HourOfTheAction) {
-    THourDatabase& database = AddHourDatabase();
+    AddMusicDatabase();
+    const struct {
+        TDateTime slot;
+        int category;
+    } hours[] = {{kDay - 1.0 / 24, 0},
+                 {kDay + 13.0 / 24, 3},
+                 {kDay + 14.0 / 24, 0},
+                 {kDay + 15.0 / 24, 0},
+                 {kDay + 1, 0}};
+    for (const auto& hour : hours)
+        StoreHour(hour.slot, {DateTimeToISOStr(hour.slot) + "/" + std::to_string(hour.category)},
+                  hour.category);
     struct TCase {
         TDateTime now;
         int offset;
         bool next;
-        const char* asked;
+        const char* loaded;
     };
     const TCase cases[] = {
         {kDay + (13 * 3600 + 55 * 60 + 10) / 86400.0, 300, false, "2026-12-12 14:00:00/0"},
@@ -74,30 +108,33 @@ TEST_F(DatabasePlaylistActionsTest, HourOfTheAction) {
         {kDay + 23.5 / 24, 0, true, "2026-12-13 00:00:00/0"},
         {kDay + 0.5 / 24, -3600, false, "2026-12-11 23:00:00/0"},
     };
-    size_t count = 0;
+    const auto last = [&] {
+        RunUntilIdle();
+        return Control().GetCount() == 0 ? std::string("<empty>")
+                                         : Control().GetItem(Control().GetCount() - 1)->GetTitle();
+    };
     for (const TCase& c : cases) {
         fClock.SetNow(c.now);
         const std::string offset =
             c.offset ? "<TimeOffset>" + std::to_string(c.offset) + "</TimeOffset>" : "";
         Run(Action("DatabaseAppendPlaylist", c.next ? Texts{"NextPlaylist"} : Texts{}, offset));
-        RunUntilIdle();
-        ASSERT_GE(database.fAsked.Count(), static_cast<size_t>(++count));
-        EXPECT_EQ(database.fAsked.Items().back(), c.asked) << c.now << " " << c.offset;
+        EXPECT_EQ(last(), c.loaded) << c.now << " " << c.offset;
     }
     // The offset a container hands down counts too, and the category is passed on.
     fClock.SetNow(kDay + 13.0 / 24);
     Run(R"(<Action Class="ActionContainer"><TimeOffset>3600</TimeOffset><Actions>)" +
         Action("DatabaseAppendPlaylist", {}, "<TimeOffset>1800</TimeOffset>") + "</Actions></Action>");
-    Run(R"(<Action Class="DatabaseAppendPlaylist"><DatabaseID>music</DatabaseID><Category>3</Category></Action>)");
-    RunUntilIdle();
-    ASSERT_GE(database.fAsked.Count(), static_cast<size_t>(count + 2));
-    const Texts asked = database.fAsked.Items();
-    EXPECT_EQ(Texts(asked.end() - 2, asked.end()), (Texts{"2026-12-12 14:00:00/0", "2026-12-12 13:00:00/3"}));
+    EXPECT_EQ(last(), "2026-12-12 14:00:00/0");
+    Run(R"(<Action Class="DatabaseAppendPlaylist"><DatabaseID>)" + fDatabaseID +
+        R"(</DatabaseID><Category>3</Category></Action>)");
+    EXPECT_EQ(last(), "2026-12-12 13:00:00/3");
+    EXPECT_TRUE(Failures().empty());
 }
 
 TEST_F(DatabasePlaylistActionsTest, FixedTimeOnTheFirstElement) {
-    THourDatabase& database = AddHourDatabase();
-    database.fHours["2026-12-12 10:00:00/0"] = {"m1", "m2"};
+    AddMusicDatabase();
+    StoreHour(kDay + 10.0 / 24, {"m1", "m2"});
+    StoreHour(kDay + 9.0 / 24, {"now"});
     fClock.SetNow(kDay + 9.5 / 24);
     struct TCase {
         Texts options;
@@ -131,8 +168,9 @@ TEST_F(DatabasePlaylistActionsTest, FixedTimeOnTheFirstElement) {
 // The five ways into the on-air playlist; the insert variants read the
 // playing state and the next index under the playlist's lock.
 TEST_F(DatabasePlaylistActionsTest, LoadInsertAndAppend) {
-    THourDatabase& database = AddHourDatabase();
-    database.fHours["2026-12-12 09:00:00/0"] = {"h1", "h2"};
+    AddMusicDatabase();
+    StoreHour(kDay + 9.0 / 24, {"h1", "h2"});
+    StoreHour(kDay + 9.0 / 24, {"other category"}, 3);
     // The dummy items cannot play: automation passes over them and marks
     // them played, and they are to stay in the list.
     KeepHistory();
@@ -160,7 +198,7 @@ TEST_F(DatabasePlaylistActionsTest, LoadInsertAndAppend) {
 // An empty hour: loaded as it is with a warning, or an error when asked for;
 // the emergency actions can then load a fallback.
 TEST_F(DatabasePlaylistActionsTest, EmptyHours) {
-    AddHourDatabase();
+    AddMusicDatabase();
     fClock.SetNow(kDay + 14.25 / 24);
     Fill({"old"});
     Run(Action("DatabaseInsertPlaylist", {"FixedTime", "FixedTimeDummy"}));
@@ -180,18 +218,15 @@ TEST_F(DatabasePlaylistActionsTest, EmptyHours) {
 
 TEST_F(DatabasePlaylistActionsTest, MissingOrFailingDatabases) {
     Run(Action("DatabaseLoadPlaylist"));
-    THourDatabase& database = AddHourDatabase();
-    database.fFail = true;
+    AddMusicDatabase().SetActive(false);
     Run(Action("DatabaseAppendPlaylist"));
     // Load and play resolves the playlist first, the others after the database.
     Run(Action("DatabaseLoadAndPlayPlaylist", {}, "<Playlist>5</Playlist>"));
     Run(Action("DatabaseInsertPlaylist", {}, "<Playlist>5</Playlist>"));
-    EXPECT_EQ(database.fAsked.Items().size(), 2u);
-    EXPECT_EQ(Failures(),
-              (Texts{"Error executing action Load database playlist: Unknown database: music",
-                     "Error executing action Append database playlist: Database is not connected",
-                     "Error executing action Load and play database playlist: Invalid playlist 5",
-                     "Error executing action Insert database playlist: Database is not connected"}));
+    EXPECT_EQ(Failures(), (Texts{"Error executing action Load database playlist: Unknown database: music",
+                                 "Error executing action Append database playlist: Not connected.",
+                                 "Error executing action Load and play database playlist: Invalid playlist 5",
+                                 "Error executing action Insert database playlist: Not connected."}));
 }
 
 TEST_F(DatabasePlaylistActionsTest, DocumentFormat) {

@@ -80,6 +80,9 @@ protected:
 
     // The instance's configuration store.
     IConfiguration& Config();
+    // Sets the Active switch without starting or stopping anything, for an
+    // object that started its work by other means.
+    void SetActiveFlag(bool iValue) { SetBooleanChanged(fActive, iValue, cdCOStatus); }
 
 private:
     // Stores the switch and starts or stops the work; on failure the switch

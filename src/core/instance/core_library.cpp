@@ -74,7 +74,8 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IConfiguration>(),
     // core/contracts/database_contracts.h
     InterfaceEntry<IDatabase>(),
-    InterfaceEntry<IMusicDatabase>(),
+    InterfaceEntry<IDatabaseSearchHandler>(),
+    InterfaceEntry<IDatabaseTree>(),
     // core/instance/database_list.h
     InterfaceEntry<IDatabaseList>(),
     // core/object/factory.h

@@ -101,6 +101,8 @@ protected:
     void SetChangeMessageType(std::string iValue) { fChangeMessageType = std::move(iValue); }
     // The flags pending for the next announcement (inside a bracket).
     uint32_t GetChangeFlags() const { return fChangeFlags; }
+    // Replaces the pending flags (inside a bracket).
+    void ReplaceChangeFlags(uint32_t iFlags) { fChangeFlags = iFlags; }
 
     // Locked field access, one family: a getter reads under the read lock; a
     // setter stores a different value (exact comparison) and adds the change

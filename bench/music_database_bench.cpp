@@ -1,0 +1,179 @@
+// The music database on a local SQLite file. Targets: loading an item with
+// two artists, three attributes, three cue markers and a track point at most
+// 100 us; saving it (an update of every table it touches, in one transaction)
+// at most 1 ms with synchronous OFF; the figure with FULL is reported. Over
+// 150,000 items a search's first 10 hits reach the result playlist within
+// 50 ms and a search of 20,000 hits is done within 2 s; a folder of 30,000
+// items fills the browse tree within 100 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "core/config/configuration.h"
+#include "core/instance/korvandi_instance.h"
+#include "database/korvandi_db_lite.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/file_playlist_item.h"
+#include "support/music_database.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+struct TMusicBench {
+    explicit TMusicBench(const std::string& iSynchronous) {
+        std::filesystem::create_directory(Folder.Path() + kConfigFolderName);
+        Instance = TKorvandiInstance::Create(Folder.Path());
+        CreateMusicDatabaseFile(Folder.File("music.db"));
+        IConfiguration& config = *Instance->GetConfig();
+        config.WriteString("database", "Bench", kFilenameKey, Folder.File("music.db"));
+        config.WriteString("database", "Bench", kDatabaseIDKey, kMusicDatabaseID);
+        config.WriteString("database", "Bench", kSynchronousKey, iSynchronous);
+        Database = CreateObject<TKorvandiDBLite>(Instance);
+        // Loaded from the configuration, the connection runs its own transactions.
+        Database->LoadConfig("database", "Bench");
+        Database->SetActiveSync();
+        Database->GetConnection()->CreateStatement()->Execute(
+            "INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '/audio/music')");
+        Database->UpdateStorages();
+
+        TRef<TFilePlaylistItem> item = CreateObject<TFilePlaylistItem>(Instance);
+        item->SetFilename("/audio/music/artist/song.mp3");
+        item->SetTitle("A song of the library");
+        item->GetArtists()->Add("First Artist");
+        item->GetArtists()->Add("Second Artist");
+        item->GetAttributes()->Add("BPM=120");
+        item->GetAttributes()->Add("Mood=calm");
+        item->GetAttributes()->Add("Year=1999");
+        item->SetDuration(215.5);
+        item->SetCuePosition(ptCueIn, 0.5);
+        item->SetCuePosition(ptRamp1, 12.25);
+        item->SetCuePosition(ptFadeOut, 210);
+        TRef<TTrackCueDataItem> track = CreateObject<TTrackCueDataItem>(Instance);
+        track->SetPosition(95);
+        track->SetTitle("Second part");
+        item->GetCueData()->Add(TRef<IInterface>(static_cast<ICueDataItem*>(track.Get())));
+        Database->SavePlaylistItemEx(TRef<IPlaylistItem>(item), {soAddItem}, 0);
+        ID = item->GetDatabaseID();
+    }
+    ~TMusicBench() {
+        Database.Reset();
+        Instance->Finalize();
+        TInstanceData::Release(std::move(Instance));
+    }
+
+    TTempFolder Folder;
+    TRef<TKorvandiInstance> Instance;
+    TRef<TKorvandiDBLite> Database;
+    std::string ID;
+};
+
+void BM_MusicDBLoadItem(benchmark::State& state) {
+    TMusicBench bench("OFF");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench.Database->CreatePlaylistItem(bench.ID));
+}
+BENCHMARK(BM_MusicDBLoadItem)->Unit(benchmark::kMicrosecond);
+
+void BM_MusicDBSaveItem(benchmark::State& state, const char* iSynchronous) {
+    TMusicBench bench(iSynchronous);
+    TRef<IPlaylistItem> item = bench.Database->CreatePlaylistItem(bench.ID);
+    int round = 0;
+    for (auto _ : state) {
+        item->SetTitle("A song of the library " + std::to_string(++round));
+        bench.Database->SavePlaylistItem(item);
+    }
+}
+BENCHMARK_CAPTURE(BM_MusicDBSaveItem, SynchronousOff, "OFF")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_MusicDBSaveItem, SynchronousFull, "FULL")->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// 150,000 items written straight into the file in one transaction: every
+// 7th holds "love" in its title (21,429 hits), the first 30,000 lie in one folder.
+struct TLibraryBench : TMusicBench {
+    static constexpr int kItems = 150'000;
+    static constexpr int kFolderItems = 30'000;
+    TLibraryBench() : TMusicBench("OFF") {
+        TRef<ISQLConnection> connection = Database->GetConnection();
+        TRef<ISQLStatement> statement = connection->CreateStatement();
+        statement->Execute("BEGIN");
+        statement->Execute("INSERT INTO folders (idx, name) VALUES (1, 'Big')");
+        TRef<ISQLPreparedStatement> item = connection->PrepareStatement(
+            "INSERT INTO items (title, artists, duration, xmltype) VALUES (?,?,?,'File')");
+        TRef<ISQLPreparedStatement> folder = connection->PrepareStatement(
+            "INSERT INTO item_folders (item, folder) VALUES (last_insert_rowid(), 1)");
+        for (int i = 0; i < kItems; ++i) {
+            item->SetString(1, (i % 7 == 0 ? "A love song " : "A song ") + std::to_string(i));
+            item->SetString(2, "Artist " + std::to_string(i % 5000));
+            item->SetFloat(3, 180.5f);
+            item->ExecuteUpdate();
+            if (i < kFolderItems) folder->ExecuteUpdate();
+        }
+        statement->Execute("COMMIT");
+    }
+};
+
+// Counts the nodes a browse adds.
+class TCountingTree final : public TInterfacedObject, public IDatabaseTree {
+public:
+    void AddNode(uint32_t, const TRef<IDatabase>&, TDatabaseTreeNodeType, const std::string&, bool, double,
+                 const std::string&) override {
+        ++Count;
+    }
+    TDatabaseNodeData GetDataOfNode(uint32_t) override { return {}; }
+    int Count = 0;
+};
+
+// Until the first batch of 10 hits reaches the result playlist, and until the
+// whole search is done.
+void BM_MusicDBSearch(benchmark::State& state) {
+    TLibraryBench library;
+    TLibraryBench* bench = &library;
+    for (auto _ : state) {
+        // A plain playlist works out start times on every batch; a scratch one does not.
+        TRef<IPlaylist> result = state.range(0) ? bench->Instance->GetFactory()->CreateTemporaryPlaylist()
+                                                : bench->Instance->GetFactory()->CreatePlaylist();
+        const auto start = std::chrono::steady_clock::now();
+        TRef<IDatabaseSearchHandler> handler = bench->Database->SearchItems("love", result);
+        while (result->GetCount() < 10)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const auto first = std::chrono::steady_clock::now();
+        while (handler->IsActive())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto done = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(done - start).count());
+        state.counters["first10_ms"] = std::chrono::duration<double, std::milli>(first - start).count();
+        state.counters["hits"] = result->GetCount();
+    }
+}
+BENCHMARK(BM_MusicDBSearch)
+    ->ArgName("scratch")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_MusicDBBrowseFolder(benchmark::State& state) {
+    TLibraryBench library;
+    TLibraryBench* bench = &library;
+    TDatabaseNodeData folder;
+    folder.NodeType = ntFolder;
+    folder.Data = "1";
+    for (auto _ : state) {
+        TRef<TCountingTree> tree = MakeRef<TCountingTree>();
+        bench->Database->FillDatabaseTree(TRef<IDatabaseTree>(tree), 0, folder);
+        state.counters["nodes"] = tree->Count;
+    }
+}
+BENCHMARK(BM_MusicDBBrowseFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace

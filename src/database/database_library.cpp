@@ -1,0 +1,46 @@
+#include "database/database_library.h"
+
+#include <mutex>
+
+#include "core/object/module_registry.h"
+#include "database/base_database.h"
+#include "database/korvandi_db.h"
+#include "database/korvandi_db_lite.h"
+#include "database/sql_connection.h"
+#include "database/sql_database.h"
+#include "playout/playout_library.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr TInterfaceEntry kInterfaces[] = {
+    // database/korvandi_db.h
+    InterfaceEntry<IKorvandiDB>(),
+    // database/korvandi_db_lite.h
+    InterfaceEntry<IKorvandiDBLite>(),
+    // database/sql_connection.h
+    InterfaceEntry<ISQLResultSet>(),
+    InterfaceEntry<ISQLPreparedStatement>(),
+    InterfaceEntry<ISQLStatement>(),
+    InterfaceEntry<ISQLConnection>(),
+    // database/sql_database.h
+    InterfaceEntry<ISQLDatabase>(),
+};
+
+} // namespace
+
+std::span<const TInterfaceEntry> DatabaseInterfaces() {
+    return kInterfaces;
+}
+
+void RegisterDatabaseLibrary() {
+    RegisterPlayoutLibrary();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterInterfaces(kInterfaces);
+        RegisterModule<TDBLiteModule>("TDBLiteModule");
+    });
+}
+
+} // namespace korvandi

@@ -1,0 +1,19 @@
+#pragma once
+
+// The music database's part of the program's assembly (see core/instance/core_library.h).
+
+#include <span>
+
+#include "core/base/interface.h"
+
+namespace korvandi {
+
+// Registers the playout library (and the libraries below it), then enters the
+// music database's interfaces and supplies the maker of its local-mode module.
+// Only the first call registers; later ones change nothing.
+void RegisterDatabaseLibrary();
+
+// The interfaces the music database declares.
+std::span<const TInterfaceEntry> DatabaseInterfaces();
+
+} // namespace korvandi

@@ -1,0 +1,931 @@
+// The music database's items: loading and saving them with their side tables
+// (artists, attributes, file names, cue markers and cue data, container
+// content), stored references of items inside containers and hour playlists,
+// deleting, reverse lookup and search; the hour playlists and the play history.
+
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <regex>
+
+#include "core/base/date_time_format.h"
+#include "core/base/strings_adapter.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
+#include "core/base/xml_document.h"
+#include "core/instance/logger.h"
+#include "core/object/base_list.h"
+#include "core/object/base_message.h"
+#include "core/object/factory.h"
+#include "database/korvandi_db.h"
+#include "database/prefix_mapping.h"
+#include "platform/crash_reporter.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/inline_data.h"
+#include "playlist/playlist_item_metadata.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr const char* kLoadItemSQL =
+    "SELECT i.xmldata, i.title, ifn.storage, ifn.filename, i.totalduration, i.comment, i.xmltype, i.type, "
+    "i.artists, i.fadeduration, i.endtype, i.color, i.iconfilename, i.icondata, i.amplification, i.pitch, "
+    "i.tempo, i.externalid, i.idx FROM items i LEFT JOIN item_filenames ifn ON ifn.item=i.idx";
+
+// The groups with columns or side tables of their own, or not stored at all:
+// the item XML in items.xmldata holds the rest.
+const TPlaylistItemDataFilter kColumnData = {
+    pidArtist,       pidTitle,   pidDuration, pidItemType,     pidFilename,      pidAttributes,
+    pidDatabaseLink, pidComment, pidCueData,  pidFadeDuration, pidAmplification, pidEndType,
+    pidColor,        pidIcon,    pidPitch,    pidTempo,        pidExternalID};
+// A customised entry keeps its own data but takes file and link from the library.
+const TPlaylistItemDataFilter kCustomizedData = {pidFilename, pidDatabaseLink};
+
+enum class TFileKind { fkLocal, fkURL, fkDBServer };
+
+bool StartsWithNoCase(const std::string& iText, std::string_view iPrefix) {
+    if (iText.size() < iPrefix.size()) return false;
+    for (size_t i = 0; i < iPrefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(iText[i])) != iPrefix[i]) return false;
+    return true;
+}
+
+TFileKind FileKindOf(const std::string& iFilename) {
+    if (StartsWithNoCase(iFilename, "http:") || StartsWithNoCase(iFilename, "https:") ||
+        StartsWithNoCase(iFilename, "ftp:"))
+        return TFileKind::fkURL;
+    if (StartsWithNoCase(iFilename, "dbserver:")) return TFileKind::fkDBServer;
+    return TFileKind::fkLocal;
+}
+
+bool HasChildElements(const TRef<IXMLElement>& iElement) {
+    for (const TRef<IXMLNode>& child : iElement->GetChildNodes())
+        if (child->GetNodeType() == ELEMENT_NODE) return true;
+    return false;
+}
+
+void BindText(ISQLPreparedStatement& iStatement, int iIndex, const std::string& iText) {
+    if (iText.empty())
+        iStatement.SetNull(iIndex, stString);
+    else
+        iStatement.SetString(iIndex, iText);
+}
+
+void BindFloatOrNull(ISQLPreparedStatement& iStatement, int iIndex, bool iStored, double iValue) {
+    if (iStored)
+        iStatement.SetFloat(iIndex, static_cast<float>(iValue));
+    else
+        iStatement.SetNull(iIndex, stFloat);
+}
+
+std::string StoragePrefixText(const std::string& iNumber) {
+    return fmt::sprintf(kStoragePrefixFormat, "\\", iNumber, "\\");
+}
+
+// How an entry of a container or an hour playlist is stored.
+struct TStoredReference {
+    std::optional<int64_t> Row;
+    std::string ClassID;
+    std::optional<std::string> XML;
+};
+
+} // namespace
+
+// One row of a stored playlist: (row number, xmldata, timing, fixtime).
+struct TKorvandiDB::TStoredRow {
+    std::optional<int64_t> Row;
+    std::optional<std::string> XML;
+    std::optional<std::string> Timing;
+    std::optional<TDateTime> FixTime;
+};
+
+TRef<ISQLPreparedStatement> TKorvandiDB::Prepared(const std::string& iSQL) {
+    TRef<ISQLPreparedStatement>& statement = fStatements[iSQL];
+    if (!statement) statement = fConnection->PrepareStatement(iSQL);
+    return statement;
+}
+
+void TKorvandiDB::DoDisconnect() {
+    fStatements.clear();
+    TBaseZeosDatabase::DoDisconnect();
+}
+
+TRef<IPlaylistItem> TKorvandiDB::CreateItemOfClass(const std::string& iClassID) {
+    for (const TRef<IFactoryClass>& itemClass : GetInstance()->GetFactory()->GetClasses(IPlaylistItem::IID))
+        if (itemClass->GetClassID() == iClassID)
+            if (auto item = Supports<IPlaylistItem>(itemClass->CreateInstance(GetInstance()))) return item;
+    throw EMessage(fmt::format(fmt::runtime(kInvalidPlaylistItemClass), iClassID));
+}
+
+// --- loading -----------------------------------------------------------------------
+
+TRef<IPlaylistItem> TKorvandiDB::LoadItem(const std::string& iID, bool iExternal) {
+    TRef<ISQLPreparedStatement> query =
+        Prepared(std::string(kLoadItemSQL) + (iExternal ? " WHERE i.externalid=?" : " WHERE i.idx=?"));
+    if (iExternal)
+        query->SetString(1, iID);
+    else
+        query->SetInt(1, StrToInt(iID));
+    TRef<ISQLResultSet> rows = query->ExecuteQuery();
+    if (!rows->Next()) throw EInvalidItem(fmt::sprintf(_(kInvalidItemID), iID));
+    // The row is read whole first: loading what is inside reuses the statements.
+    const bool xmlNull = rows->IsNull(1);
+    const std::string xml = rows->GetString(1);
+    const std::string title = rows->GetString(2);
+    const bool storageNull = rows->IsNull(3);
+    const int64_t storage = rows->GetLong(3);
+    const std::string filename = rows->GetString(4);
+    const std::string classID = rows->GetString(7);
+    const std::string type = rows->GetString(8);
+    const int64_t row = rows->GetLong(19);
+    const std::string idx = std::to_string(row);
+    const auto optionalFloat = [&](int iColumn) -> std::optional<float> {
+        if (rows->IsNull(iColumn)) return std::nullopt;
+        return rows->GetFloat(iColumn);
+    };
+    const auto optionalText = [&](int iColumn) -> std::optional<std::string> {
+        if (rows->IsNull(iColumn)) return std::nullopt;
+        return rows->GetString(iColumn);
+    };
+    const std::optional<float> totalDuration = optionalFloat(5), fadeDuration = optionalFloat(10),
+                               amplification = optionalFloat(15), pitch = optionalFloat(16),
+                               tempo = optionalFloat(17);
+    const std::optional<std::string> comment = optionalText(6), endType = optionalText(11),
+                                     color = optionalText(12), iconData = optionalText(14);
+    const std::string iconFilename = rows->GetString(13);
+    const std::string externalID = rows->GetString(18);
+    const bool hasFileRow = !rows->IsNull(4) || !storageNull;
+    rows.Reset();
+
+    TRef<IPlaylistItem> item = xmlNull ? CreateItemOfClass(classID)
+                                       : GetInstance()->GetFactory()->CreatePlaylistItemFromXMLString(xml);
+    TUpdateBracket bracket(*item);
+    item->SetDatabase(GetUniqueID());
+    item->SetDatabaseID(idx);
+    item->SetPersistentDatabaseID(idx);
+    item->SetTitle(title);
+    item->SetItemType(StrToPlaylistItemType(type, pitUnknown));
+    if (totalDuration) item->SetDuration(*totalDuration);
+    if (comment) item->SetComment(*comment);
+    if (fadeDuration && item->IsPlayable()) item->SetFadeDuration(*fadeDuration);
+    if (endType) item->SetEndType(*endType);
+    if (color) {
+        try {
+            item->SetColor(StrToColorSafe(*color, item->GetColor()));
+            item->SetColored(true);
+        } catch (const std::exception&) {
+            // An unreadable colour keeps the item's own.
+            item->SetColored(true);
+        }
+    }
+    if (iconData) item->GetIconData()->SetBase64String(*iconData);
+    if (amplification && item->IsPlayable()) item->SetAmplification(*amplification);
+    if (item->IsCueable()) {
+        if (pitch) item->SetPitch(*pitch);
+        if (tempo) item->SetTempo(*tempo);
+    }
+    item->SetIconFilename(iconFilename);
+    item->SetExternalID(externalID);
+
+    if (auto file = Supports<IFilePlaylistItem>(item); file && hasFileRow) {
+        if (storageNull) {
+            file->SetFilename(filename);
+        } else {
+            const std::string location = DoGetStorageLocation(static_cast<int>(storage));
+            static const std::regex server(R"(^(dbserver://\S+:\S+@\S+:\d+(\/\S+)?)$)");
+            std::smatch match;
+            if (std::regex_match(location, match, server))
+                file->SetFilename(match[1].str() + "/" + idx);
+            else
+                file->SetFilename((location.empty() || location.back() != '/' ? location + "/" : location) +
+                                  filename);
+        }
+    }
+
+    TRef<IStrings> artists = item->GetArtists();
+    artists->Clear();
+    TRef<ISQLPreparedStatement> artistQuery =
+        Prepared("SELECT artist FROM item_artists WHERE item=? ORDER BY pos, artist");
+    artistQuery->SetInt(1, row);
+    for (TRef<ISQLResultSet> artistRows = artistQuery->ExecuteQuery(); artistRows->Next();)
+        artists->Add(artistRows->GetString(1));
+
+    TRef<IStrings> attributes = item->GetAttributes();
+    attributes->Clear();
+    TRef<ISQLPreparedStatement> attributeQuery =
+        Prepared("SELECT name, value FROM item_attributes WHERE item=? ORDER BY name, value");
+    attributeQuery->SetInt(1, row);
+    for (TRef<ISQLResultSet> attributeRows = attributeQuery->ExecuteQuery(); attributeRows->Next();)
+        attributes->Add(attributeRows->GetString(1) + "=" + attributeRows->GetString(2));
+
+    if (item->IsCueable()) LoadCueData(item, row);
+
+    if (auto container = Supports<IContainerPlaylistItem>(item)) {
+        if (std::find(fLoading.begin(), fLoading.end(), row) != fLoading.end())
+            throw EInvalidItem(fmt::sprintf(_(kItemContainsItself), idx));
+        fLoading.push_back(row);
+        struct TLeave {
+            std::vector<int64_t>& Loading;
+            ~TLeave() { Loading.pop_back(); }
+        } leave{fLoading};
+        TRef<ISQLPreparedStatement> contentQuery = Prepared(
+            "SELECT subitem, xmldata, NULL, NULL, NULL FROM item_containercontent WHERE item=? ORDER BY pos");
+        contentQuery->SetInt(1, row);
+        const std::vector<TStoredRow> content = ReadStoredRows(contentQuery->ExecuteQuery());
+        container->GetPlaylist()->Assign(LoadStoredPlaylist(content));
+    }
+    return item;
+}
+
+void TKorvandiDB::LoadCueData(const TRef<IPlaylistItem>& iItem, int64_t iRow) {
+    TRef<ICueData> cueData = iItem->GetCueData();
+    TUpdateBracket bracket(*cueData);
+    TRef<ISQLPreparedStatement> markers = Prepared("SELECT type, value FROM item_cuemarkers WHERE item=?");
+    markers->SetInt(1, iRow);
+    for (TRef<ISQLResultSet> rows = markers->ExecuteQuery(); rows->Next();)
+        if (const auto type = FindEnumByName<TCuePositionType>(rows->GetString(1)))
+            iItem->SetCuePosition(*type, rows->GetFloat(2));
+    TRef<ISQLPreparedStatement> points = Prepared("SELECT class, xmldata FROM item_cuedata WHERE item=?");
+    points->SetInt(1, iRow);
+    std::vector<std::pair<std::string, std::string>> stored;
+    for (TRef<ISQLResultSet> rows = points->ExecuteQuery(); rows->Next();)
+        stored.emplace_back(rows->GetString(1), rows->GetString(2));
+    IFactory& factory = *GetInstance()->GetFactory();
+    for (const auto& [classID, xml] : stored) {
+        try {
+            TRef<ICueDataItem> point;
+            for (const TRef<IFactoryClass>& pointClass : factory.GetClasses(ICueDataItem::IID))
+                if (pointClass->GetClassID() == classID) {
+                    point = Supports<ICueDataItem>(pointClass->CreateInstance(GetInstance()));
+                    break;
+                }
+            TRef<IXMLDocument> document = factory.CreateXMLDocumentFromString(xml);
+            if (!point || !document || !document->GetDocumentElement()) continue;
+            point->LoadFromXML(document->GetDocumentElement());
+            cueData->Add(TRef<IInterface>(point));
+        } catch (const std::exception&) {
+            // An unreadable cue point is left out.
+        }
+    }
+}
+
+std::vector<TKorvandiDB::TStoredRow> TKorvandiDB::ReadStoredRows(const TRef<ISQLResultSet>& iRows) {
+    std::vector<TStoredRow> result;
+    while (iRows->Next()) {
+        TStoredRow row;
+        if (!iRows->IsNull(1)) row.Row = iRows->GetLong(1);
+        if (!iRows->IsNull(2)) row.XML = iRows->GetString(2);
+        if (!iRows->IsNull(3)) row.Timing = iRows->GetString(3);
+        if (!iRows->IsNull(4)) row.FixTime = iRows->GetTime(4);
+        result.push_back(std::move(row));
+    }
+    return result;
+}
+
+TRef<IStrings> TKorvandiDB::StoragePrefixes(bool iToStored) {
+    TRef<IStrings> prefixes = TStringsAdapter::CreateEmpty();
+    for (int i = 0; i < fStorageLocations.Count(); ++i) {
+        const std::string location = fStorageLocations.ValueFromIndex(i);
+        // The separator alone is the start of every absolute path: it stands for no file.
+        if (location.size() <= 1) continue;
+        const std::string stored = StoragePrefixText(fStorageLocations.Name(i));
+        if (iToStored)
+            prefixes->Add(location + "=" + stored);
+        else
+            prefixes->Add(stored + "=" + location);
+    }
+    return prefixes;
+}
+
+TRef<IPlaylist> TKorvandiDB::LoadStoredPlaylist(const std::vector<TStoredRow>& iRows) {
+    TRef<IStrings> prefixes = StoragePrefixes(false);
+    IFactory& factory = *GetInstance()->GetFactory();
+    TRef<IPlaylist> playlist = factory.CreatePlaylist();
+    for (const TStoredRow& row : iRows) {
+        TRef<TPlaylistItemMetadata> metadata = CreateObject<TPlaylistItemMetadata>(GetInstance());
+        TRef<IPlaylistItem> item;
+        if (!row.Row) {
+            item = factory.CreatePlaylistItemFromXMLString(row.XML.value_or(""));
+            MapItemFilenames(item, *prefixes);
+        } else if (!row.XML) {
+            item = DoCreatePlaylistItem(std::to_string(*row.Row));
+            metadata->SetOriginalHash(item->GetHash());
+        } else {
+            item = factory.CreatePlaylistItemFromXMLString(*row.XML);
+            TRef<IPlaylistItem> current = DoCreatePlaylistItem(std::to_string(*row.Row));
+            TUpdateBracket bracket(*item);
+            item->SetDatabase(GetUniqueID());
+            item->SetDatabaseID(std::to_string(*row.Row));
+            auto file = Supports<IFilePlaylistItem>(item);
+            auto currentFile = Supports<IFilePlaylistItem>(current);
+            if (file && currentFile) file->SetFilename(currentFile->GetFilename());
+            TPlaylistItemFlags flags = metadata->GetFlags();
+            flags.Include(pifCustomized);
+            metadata->SetFlags(flags);
+        }
+        {
+            TUpdateBracket bracket(*item);
+            if (row.Timing) item->SetTiming(StrToTiming(*row.Timing, timNormal));
+            const TTiming timing = item->GetTiming();
+            if ((timing == timHard || timing == timSoft) && row.FixTime) item->SetFixTime(*row.FixTime);
+        }
+        playlist->AddWithMetadata(TRef<IInterface>(item),
+                                  TRef<IInterface>(static_cast<IPlaylistItemMetadata*>(metadata.Get())));
+    }
+    return playlist;
+}
+
+// --- saving --------------------------------------------------------------------------
+
+namespace {
+
+TStoredReference StoredReferenceOf(const TRef<IPlaylistItem>& iItem,
+                                   const TRef<IPlaylistItemMetadata>& iMetadata, const std::string& iUniqueID,
+                                   IStrings& iToStored) {
+    TStoredReference result;
+    result.ClassID = iItem->GetXMLNodeName();
+    if (iItem->GetDatabase() != iUniqueID) {
+        auto copy = Supports<IPlaylistItem>(iItem->Clone());
+        MapItemFilenames(copy, iToStored);
+        result.XML = copy->GetFilteredXML({});
+        return result;
+    }
+    result.Row = StrToInt64Safe(iItem->GetDatabaseID());
+    if (iMetadata && iMetadata->GetFlags().Contains(pifCustomized))
+        result.XML = iItem->GetFilteredXML(kCustomizedData);
+    return result;
+}
+
+} // namespace
+
+void TKorvandiDB::SaveItem(const TRef<IPlaylistItem>& iItem, TDBSaveOptions iOptions, int iDefaultFolder) {
+    TUpdateBracket itemBracket(*iItem);
+    bool isNew = false;
+    int64_t row = 0;
+    if (iItem->GetDatabase() != GetUniqueID() || iItem->GetDatabaseID().empty()) {
+        if (!iOptions.Contains(soAddItem)) throw EInvalidItem(_(kInvalidItem));
+        isNew = true;
+    } else {
+        row = StrToInt64Safe(iItem->GetDatabaseID());
+    }
+
+    auto file = Supports<IFilePlaylistItem>(iItem);
+    TFileKind kind = TFileKind::fkLocal;
+    std::string filename, relative;
+    int storage = -1;
+    if (file) {
+        filename = file->GetFilename();
+        kind = FileKindOf(filename);
+        if (kind == TFileKind::fkDBServer && isNew)
+            throw EInvalidItem(fmt::sprintf(_(kInvalidFilename), filename));
+        if (kind == TFileKind::fkLocal) {
+            storage = FindStorageOfFile(filename, relative);
+            if (storage < 0) throw EStorageNotFound(filename);
+        }
+    }
+
+    TRef<IXMLDocument> document = GetInstance()->GetFactory()->CreateXMLDocument();
+    TRef<IXMLElement> element = iItem->SaveAsFilteredXML(document, kColumnData);
+    std::optional<std::string> xmlData;
+    if (element && HasChildElements(element)) xmlData = element->GetXML();
+
+    const bool playable = iItem->IsPlayable();
+    const bool cueable = iItem->IsCueable();
+    InTransaction([&] {
+        TRef<ISQLPreparedStatement> statement;
+        int at = 1;
+        if (isNew) {
+            statement = PrepareInsertStatement(
+                "idx",
+                "INSERT INTO items (title, duration, totalduration, comment, xmltype, xmldata, artists, "
+                "type, "
+                "created, fadeduration, endtype, color, iconfilename, icondata, amplification, pitch, tempo, "
+                "externalid ) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        } else {
+            statement =
+                Prepared("UPDATE items SET title=?, duration=?, totalduration=?, comment=?, xmltype=?, "
+                         "xmldata=?, artists=?, type=?, fadeduration=?, endtype=?, color=?, iconfilename=?, "
+                         "icondata=?, amplification=?, pitch=?, tempo=?, externalid=? WHERE idx=?");
+        }
+        statement->SetString(at++, iItem->GetTitle());
+        statement->SetFloat(at++, static_cast<float>(iItem->GetEffectivePlaybackDuration()));
+        statement->SetFloat(at++, static_cast<float>(iItem->GetDuration()));
+        statement->SetString(at++, iItem->GetComment());
+        statement->SetString(at++, iItem->GetXMLNodeName());
+        if (xmlData)
+            statement->SetString(at++, *xmlData);
+        else
+            statement->SetNull(at++, stString);
+        statement->SetString(at++, iItem->GetArtistsString());
+        if (iItem->GetItemType() == pitUnknown)
+            statement->SetNull(at++, stString);
+        else
+            statement->SetString(at++, PlaylistItemTypeToStr(iItem->GetItemType()));
+        if (isNew) statement->SetTimestamp(at++, Now());
+        const TTimeValue fade = playable ? iItem->GetFadeDuration() : 0;
+        BindFloatOrNull(*statement, at++, fade > 0, fade);
+        statement->SetString(at++, iItem->GetEndType());
+        BindText(*statement, at++, iItem->GetColored() ? ColorToHTMLStr(iItem->GetColor()) : std::string());
+        BindText(*statement, at++, iItem->GetIconFilename());
+        TRef<IInlineData> icon = iItem->GetIconData();
+        BindText(*statement, at++,
+                 !iItem->GetIconFilename().empty() && icon && icon->HasData() ? icon->GetBase64String() : "");
+        const float amplification = playable ? iItem->GetAmplification() : 0;
+        const float pitch = cueable ? iItem->GetPitch() : 0;
+        const float tempo = cueable ? iItem->GetTempo() : 0;
+        BindFloatOrNull(*statement, at++, amplification != 0, amplification);
+        BindFloatOrNull(*statement, at++, pitch != 0, pitch);
+        BindFloatOrNull(*statement, at++, tempo != 0, tempo);
+        BindText(*statement, at++, iItem->GetExternalID());
+        if (isNew) {
+            row = ExecuteInsertStatement(statement);
+        } else {
+            statement->SetInt(at++, row);
+            statement->ExecuteUpdate();
+        }
+
+        const auto byItem = [&](const char* iSQL) {
+            TRef<ISQLPreparedStatement> remove = Prepared(iSQL);
+            remove->SetInt(1, row);
+            remove->ExecuteUpdate();
+        };
+        byItem("DELETE FROM item_artists WHERE item=?");
+        TRef<IStrings> artists = iItem->GetArtists();
+        TRef<ISQLPreparedStatement> addArtist =
+            Prepared("INSERT INTO item_artists (item, pos, artist) VALUES (?,?,?)");
+        for (int i = 0; i < artists->GetCount(); ++i) {
+            addArtist->SetInt(1, row);
+            addArtist->SetInt(2, i);
+            addArtist->SetString(3, artists->GetItem(i));
+            addArtist->ExecuteUpdate();
+        }
+        if (kind != TFileKind::fkDBServer) byItem("DELETE FROM item_filenames WHERE item=?");
+        byItem("DELETE FROM item_containercontent WHERE item=?");
+        if (file && kind != TFileKind::fkDBServer) {
+            TRef<ISQLPreparedStatement> addFile = Prepared("INSERT INTO item_filenames VALUES(?,?,?)");
+            addFile->SetInt(1, row);
+            if (kind == TFileKind::fkLocal) {
+                addFile->SetInt(2, storage);
+                addFile->SetString(3, relative);
+            } else {
+                addFile->SetNull(2, stInteger);
+                addFile->SetString(3, filename);
+            }
+            addFile->ExecuteUpdate();
+        }
+        if (isNew && iDefaultFolder > 0) {
+            TRef<ISQLPreparedStatement> addFolder =
+                Prepared("INSERT INTO item_folders (item, folder) VALUES(?,?)");
+            addFolder->SetInt(1, row);
+            addFolder->SetInt(2, iDefaultFolder);
+            addFolder->ExecuteUpdate();
+        }
+        byItem("DELETE FROM item_attributes WHERE item=?");
+        TRef<IStrings> attributes = iItem->GetAttributes();
+        TRef<ISQLPreparedStatement> addAttribute =
+            Prepared("INSERT INTO item_attributes (item, name, value) VALUES(?,?,?)");
+        for (int i = 0; i < attributes->GetCount(); ++i) {
+            addAttribute->SetInt(1, row);
+            addAttribute->SetString(2, attributes->GetName(i));
+            addAttribute->SetString(3, attributes->GetValueFromIndex(i));
+            addAttribute->ExecuteUpdate();
+        }
+        byItem("DELETE FROM item_cuemarkers WHERE item=?");
+        byItem("DELETE FROM item_cuedata WHERE item=?");
+        if (cueable) {
+            TRef<ISQLPreparedStatement> addMarker =
+                Prepared("INSERT INTO item_cuemarkers (item, type, value) VALUES(?,?,?)");
+            for (int type = 0; type < EnumCount<TCuePositionType>; ++type) {
+                const TTimeValue position = iItem->GetCuePosition(static_cast<TCuePositionType>(type));
+                if (position <= 0) continue;
+                addMarker->SetInt(1, row);
+                addMarker->SetString(2, CuePositionTypeToStr(static_cast<TCuePositionType>(type)));
+                addMarker->SetFloat(3, static_cast<float>(position));
+                addMarker->ExecuteUpdate();
+            }
+            TRef<ICueData> cueData = iItem->GetCueData();
+            TReadBracket cueBracket(*cueData);
+            TRef<ISQLPreparedStatement> addPoint =
+                Prepared("INSERT INTO item_cuedata (item, class, xmldata) VALUES(?,?,?)");
+            for (int i = 0; i < cueData->GetCount(); ++i) {
+                TRef<ICueDataItem> point = cueData->GetItem(i);
+                addPoint->SetInt(1, row);
+                addPoint->SetString(2, point->GetObjectClassID());
+                addPoint->SetString(3, point->GetXMLUTF8(ofNone));
+                addPoint->ExecuteUpdate();
+            }
+        }
+        if (auto container = Supports<IContainerPlaylistItem>(iItem)) {
+            TRef<IPlaylist> inner = container->GetPlaylist();
+            TReadBracket innerBracket(*inner);
+            TRef<IStrings> toStored = StoragePrefixes(true);
+            TRef<ISQLPreparedStatement> addContent =
+                Prepared("INSERT INTO item_containercontent (item, pos, subitem, xmldata) VALUES (?,?,?,?)");
+            for (int i = 0; i < inner->GetCount(); ++i) {
+                const TStoredReference reference =
+                    StoredReferenceOf(inner->GetItem(i), inner->GetMetadata(i), GetUniqueID(), *toStored);
+                addContent->SetInt(1, row);
+                addContent->SetInt(2, i);
+                if (reference.Row)
+                    addContent->SetInt(3, *reference.Row);
+                else
+                    addContent->SetNull(3, stInteger);
+                if (reference.XML)
+                    addContent->SetString(4, *reference.XML);
+                else
+                    addContent->SetNull(4, stString);
+                addContent->ExecuteUpdate();
+            }
+        }
+    });
+    if (isNew) iItem->SetDatabaseID(std::to_string(row));
+}
+
+// --- the public operations -------------------------------------------------------
+
+TRef<IPlaylistItem> TKorvandiDB::DoCreatePlaylistItem(const std::string& iID) {
+    return LoadItem(iID, false);
+}
+
+TRef<IPlaylistItem> TKorvandiDB::CreatePlaylistItemEx(const std::string& iID, bool iExternal) {
+    TUpdateBracket bracket(*this);
+    CheckConnected();
+    return LoadItem(iID, iExternal);
+}
+
+void TKorvandiDB::DoSavePlaylistItem(const TRef<IPlaylistItem>& iItem) {
+    SaveItem(iItem, {}, 0);
+}
+
+void TKorvandiDB::SavePlaylistItemEx(const TRef<IPlaylistItem>& iItem, TDBSaveOptions iOptions,
+                                     int iDefaultFolder) {
+    TUpdateBracket bracket(*this);
+    SaveItem(iItem, iOptions, iDefaultFolder);
+}
+
+void TKorvandiDB::DeleteItem(const TRef<IPlaylistItem>& iItem) {
+    TUpdateBracket bracket(*this);
+    if (iItem->GetDatabase() != GetUniqueID()) throw EMessage(_(kDeleteInvalidDatabase));
+    DeleteItemByID(StrToInt(iItem->GetDatabaseID()));
+}
+
+void TKorvandiDB::DeleteItemByID(int iID) {
+    TUpdateBracket bracket(*this);
+    static constexpr const char* kDeletes[] = {"DELETE FROM playlist WHERE item=?",
+                                               "DELETE FROM item_folders WHERE item=?",
+                                               "DELETE FROM item_filenames WHERE item=?",
+                                               "DELETE FROM item_attributes WHERE item=?",
+                                               "DELETE FROM item_artists WHERE item=?",
+                                               "DELETE FROM item_cuemarkers WHERE item=?",
+                                               "DELETE FROM item_cuedata WHERE item=?",
+                                               "DELETE FROM item_containercontent WHERE item=? OR subitem=?",
+                                               "DELETE FROM item_restrictions WHERE item=?",
+                                               "DELETE FROM playlistlog WHERE item=?",
+                                               "DELETE FROM items WHERE idx=?"};
+    InTransaction([&] {
+        for (const char* sql : kDeletes) {
+            TRef<ISQLPreparedStatement> statement = Prepared(sql);
+            statement->SetInt(1, iID);
+            if (std::string_view(sql).find("subitem") != std::string_view::npos) statement->SetInt(2, iID);
+            statement->ExecuteUpdate();
+        }
+    });
+}
+
+std::string TKorvandiDB::CreateIDTable() {
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<uint32_t> below(0, 0x7FFFFFFF);
+    const std::string name = fmt::format("temp{:08X}{:08X}", below(random), below(random));
+    fConnection->CreateStatement()->Execute("CREATE TEMPORARY TABLE " + name + " (idx INT PRIMARY KEY)");
+    return name;
+}
+
+void TKorvandiDB::DeleteItemsByID(const std::vector<int>& iIDs, TRef<IStrings>& oFilenames) {
+    TUpdateBracket bracket(*this);
+    oFilenames = TStringsAdapter::CreateEmpty();
+    if (iIDs.empty()) return;
+    const std::string table = CreateIDTable();
+    std::exception_ptr failure;
+    try {
+        TRef<ISQLPreparedStatement> insert =
+            fConnection->PrepareStatement("INSERT INTO " + table + " VALUES (?)");
+        for (const int id : iIDs) {
+            insert->SetInt(1, id);
+            insert->ExecuteUpdate();
+        }
+        std::vector<std::pair<std::optional<int64_t>, std::string>> files;
+        TRef<ISQLResultSet> rows = fConnection->CreateStatement()->ExecuteQuery(
+            "SELECT storage, filename FROM item_filenames WHERE item IN (SELECT idx FROM " + table + ")");
+        while (rows->Next())
+            files.emplace_back(rows->IsNull(1) ? std::nullopt : std::optional<int64_t>(rows->GetLong(1)),
+                               rows->GetString(2));
+        rows.Reset();
+        for (const auto& [storage, name] : files) {
+            if (!storage) {
+                oFilenames->Add(name);
+                continue;
+            }
+            std::string location = DoGetStorageLocation(static_cast<int>(*storage));
+            if (location.empty() || location.back() != '/') location += '/';
+            oFilenames->Add(location + name);
+        }
+        const std::string in = " IN (SELECT idx FROM " + table + ")";
+        InTransaction([&] {
+            TRef<ISQLStatement> statement = fConnection->CreateStatement();
+            for (const char* target :
+                 {"playlist WHERE item", "item_folders WHERE item", "item_filenames WHERE item",
+                  "item_attributes WHERE item", "item_artists WHERE item", "item_cuemarkers WHERE item",
+                  "item_cuedata WHERE item"})
+                statement->ExecuteUpdate(std::string("DELETE FROM ") + target + in);
+            statement->ExecuteUpdate("DELETE FROM item_containercontent WHERE item" + in + " OR subitem" +
+                                     in);
+            for (const char* target :
+                 {"item_restrictions WHERE item", "playlistlog WHERE item", "items WHERE idx"})
+                statement->ExecuteUpdate(std::string("DELETE FROM ") + target + in);
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    fConnection->CreateStatement()->Execute("DROP TABLE " + table);
+    if (failure) std::rethrow_exception(failure);
+}
+
+TRef<IPlaylistItem> TKorvandiDB::DoReverseLookup(const std::string& iFilename) {
+    std::string relative;
+    const int storage = FindStorageOfFile(iFilename, relative);
+    if (storage <= 0) return nullptr;
+    TRef<ISQLPreparedStatement> query =
+        Prepared("SELECT item FROM item_filenames WHERE storage=? AND filename=?");
+    query->SetInt(1, storage);
+    query->SetString(2, relative);
+    TRef<ISQLResultSet> rows = query->ExecuteQuery();
+    if (!rows->Next()) return nullptr;
+    const std::string id = rows->GetString(1);
+    rows.Reset();
+    return DoCreatePlaylistItem(id);
+}
+
+TRef<IDatabaseSearchHandler> TKorvandiDB::DoSearchItems(const std::string& iSearchString,
+                                                        const TRef<IPlaylist>& iResultPlaylist) {
+    // A statement of its own: its rows are read on the search thread.
+    TRef<ISQLPreparedStatement> query = fConnection->PrepareStatement(
+        "SELECT idx, title, artists, duration FROM items WHERE title LIKE ? OR artists LIKE ?");
+    const std::string pattern = "%" + iSearchString + "%";
+    query->SetString(1, pattern);
+    query->SetString(2, pattern);
+    TRef<TSQLDatabaseSearchHandler> handler = CreateObject<TSQLDatabaseSearchHandler>(GetInstance());
+    handler->Start(query->ExecuteQuery(), TRef<IDatabase>(static_cast<IDatabase*>(this)), iResultPlaylist);
+    return handler;
+}
+
+// --- hour playlists ------------------------------------------------------------------
+
+TRef<IPlaylist> TKorvandiDB::LoadHourPlaylist(uint32_t iStation, int iCategory, TDateTime iSlot) {
+    const TDateTime slot = TruncToHour(iSlot);
+    TRef<ISQLPreparedStatement> query = Prepared("SELECT item, xmldata, timing, fixtime, metadata FROM "
+                                                 "playlist WHERE station=? AND slot=? AND category=? "
+                                                 "ORDER BY pos");
+    query->SetInt(1, iStation);
+    query->SetTimestamp(2, slot);
+    query->SetInt(3, iCategory);
+    TRef<IPlaylist> playlist = LoadStoredPlaylist(ReadStoredRows(query->ExecuteQuery()));
+    if (iCategory == 0) playlist->SetBaseTime(slot);
+    return playlist;
+}
+
+TRef<IPlaylist> TKorvandiDB::DoGetPlaylist(TDateTime iSlot, int iCategory) {
+    return LoadHourPlaylist(fStation, iCategory, iSlot);
+}
+
+TRef<IPlaylist> TKorvandiDB::GetPlaylistEx(TDateTime iSlot, uint32_t iStation, int iCategory) {
+    TUpdateBracket bracket(*this);
+    CheckConnected();
+    return LoadHourPlaylist(iStation, iCategory, iSlot);
+}
+
+void TKorvandiDB::SavePlaylist(TDateTime iSlot, int iCategory, const TRef<IPlaylist>& iPlaylist) {
+    TUpdateBracket bracket(*this);
+    CheckConnected();
+    TRef<IStrings> toStored = StoragePrefixes(true);
+    InTransaction([&] {
+        TRef<ISQLPreparedStatement> remove =
+            Prepared("DELETE FROM playlist WHERE station=? AND slot=? AND category=?");
+        remove->SetInt(1, fStation);
+        remove->SetTimestamp(2, iSlot);
+        remove->SetInt(3, iCategory);
+        remove->ExecuteUpdate();
+        TReadBracket listBracket(*iPlaylist);
+        TRef<ISQLPreparedStatement> insert = Prepared(
+            "INSERT INTO playlist (station, category, slot, pos, item, duration, xmltype, xmldata, timing, "
+            "fixtime, starttime) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+        for (int i = 0; i < iPlaylist->GetCount(); ++i) {
+            TRef<IPlaylistItem> item = iPlaylist->GetItem(i);
+            TRef<IPlaylistItemMetadata> metadata = iPlaylist->GetMetadata(i);
+            const TStoredReference reference = StoredReferenceOf(item, metadata, GetUniqueID(), *toStored);
+            insert->SetInt(1, fStation);
+            insert->SetInt(2, iCategory);
+            insert->SetTimestamp(3, iSlot);
+            insert->SetInt(4, i);
+            if (reference.Row)
+                insert->SetInt(5, *reference.Row);
+            else
+                insert->SetNull(5, stInteger);
+            insert->SetFloat(6, static_cast<float>(item->GetEffectivePlaybackDuration()));
+            if (reference.XML) {
+                insert->SetString(7, reference.ClassID);
+                insert->SetString(8, *reference.XML);
+            } else {
+                insert->SetNull(7, stString);
+                insert->SetNull(8, stString);
+            }
+            const TTiming timing = item->GetTiming();
+            if (timing == timNormal)
+                insert->SetNull(9, stString);
+            else
+                insert->SetString(9, TimingToStr(timing));
+            if (timing == timHard || timing == timSoft)
+                insert->SetTime(10, item->GetFixTime());
+            else
+                insert->SetNull(10, stTime);
+            const TDateTime start = metadata ? metadata->GetStartTime(sttCalculated) : -1;
+            if (metadata && start >= 0 && !metadata->GetStatusFlags().Contains(pisfOverflow))
+                insert->SetTimestamp(11, start);
+            else
+                insert->SetNull(11, stTimestamp);
+            insert->ExecuteUpdate();
+        }
+    });
+}
+
+// --- play history -----------------------------------------------------------------
+
+void TKorvandiDB::AfterConstruction() {
+    TBaseZeosDatabase::AfterConstruction();
+    if (TRef<ILogger> logger = GetInstance()->GetLogger()) logger->AddObserver(GetMessageHandle());
+}
+
+void TKorvandiDB::BeforeDestruction() {
+    if (TRef<ILogger> logger = GetInstance()->GetLogger()) logger->RemoveObserver(GetMessageHandle());
+    TBaseZeosDatabase::BeforeDestruction();
+}
+
+void TKorvandiDB::HandleMessage(const TRef<IBaseMessage>& iMessage) {
+    TBaseZeosDatabase::HandleMessage(iMessage);
+    const std::string type = iMessage->GetMessageType();
+    if (type != kMsgItemStart && type != kMsgItemStop) return;
+    if (GetState() != dsConnected || iMessage->GetDataCount() < 3) return;
+    auto item = Supports<IPlaylistItem>(iMessage->GetData(0).AsInterface());
+    if (!item || item->GetDatabase() != GetUniqueID()) return;
+    try {
+        WriteHistory(iMessage);
+    } catch (const std::exception& e) {
+        SystemLogError(fmt::sprintf(_(kErrorWritingLogEntry), CaptionForLog(), e.what()));
+        if (GetInstance()->GetOptions().Contains(goDebugMode)) SaveBugReport(e.what());
+    }
+}
+
+void TKorvandiDB::WriteHistory(const TRef<IBaseMessage>& iMessage) {
+    auto item = Supports<IPlaylistItem>(iMessage->GetData(0).AsInterface());
+    const int64_t row = StrToInt64Safe(item->GetDatabaseID());
+    const std::string uniqueID = iMessage->GetData(2).AsString();
+    InTransaction([&] {
+        if (iMessage->GetMessageType() == kMsgItemStart) {
+            TRef<ISQLPreparedStatement> insert = Prepared("INSERT INTO playlistlog (starttime, station, "
+                                                          "studio, item, uniqueid) VALUES (?, ?, ?, ?, ?)");
+            insert->SetTimestamp(1, GetInstance()->FakeNow());
+            insert->SetInt(2, fStation);
+            insert->SetString(3, GetInstance()->GetName());
+            insert->SetInt(4, row);
+            insert->SetString(5, uniqueID);
+            insert->ExecuteUpdate();
+        } else {
+            if (iMessage->GetDataCount() < 4) return;
+            TRef<ISQLPreparedStatement> update =
+                Prepared("UPDATE playlistlog SET duration=? WHERE item=? AND uniqueid=?");
+            update->SetFloat(1, static_cast<float>(iMessage->GetData(3).AsDouble()));
+            update->SetInt(2, row);
+            update->SetString(3, uniqueID);
+            update->ExecuteUpdate();
+        }
+    });
+}
+
+} // namespace korvandi
+
+// --- browse tree ---------------------------------------------------------------------
+
+namespace korvandi {
+
+void TKorvandiDB::AddItemNodes(const TRef<IDatabaseTree>& iTree, uint32_t iParent, const std::string& iSQL,
+                               const std::vector<std::string>& iParams, bool iWithArtists) {
+    TRef<ISQLPreparedStatement> query = fConnection->PrepareStatement(iSQL);
+    for (size_t i = 0; i < iParams.size(); ++i)
+        query->SetString(static_cast<int>(i) + 1, iParams[i]);
+    const TRef<IDatabase> self(static_cast<IDatabase*>(this));
+    for (TRef<ISQLResultSet> rows = query->ExecuteQuery(); rows->Next();) {
+        const std::string title = rows->GetString(2);
+        const std::string artists = iWithArtists ? rows->GetString(3) : std::string();
+        const double duration = rows->GetFloat(iWithArtists ? 4 : 3);
+        iTree->AddNode(iParent, self, ntItem, artists.empty() ? title : artists + " - " + title, false,
+                       duration, rows->GetString(1));
+    }
+}
+
+void TKorvandiDB::DoFillDatabaseTree(const TRef<IDatabaseTree>& iTree, uint32_t iParent,
+                                     const TDatabaseNodeData& iParentData) {
+    const TRef<IDatabase> self(static_cast<IDatabase*>(this));
+    static constexpr int kFirst[] = {0};
+    static constexpr int kFirstTwo[] = {0, 1};
+    static constexpr int kNameValue[] = {1, 0};
+    const std::vector<TVariant> none;
+    switch (iParentData.NodeType) {
+    case ntRoot:
+        iTree->AddNode(iParent, self, ntFolderRoot, _(kFoldersNode), true, 0, "");
+        iTree->AddNode(iParent, self, ntArtistRoot, _(kArtistsNode), true, 0, "");
+        iTree->AddNode(iParent, self, ntTypeRoot, _(kTypesNode), true, 0, "");
+        iTree->AddNode(iParent, self, ntAttributeRoot, _(kAttributesNode), true, 0, "");
+        break;
+    case ntFolderRoot:
+        AddTreeNodesFromSQL(iTree, iParent,
+                            "SELECT idx, name FROM folders WHERE parent IS NULL ORDER BY name", none,
+                            ntFolder, "%s", std::span<const int>(&kFirstTwo[1], 1), "%s", kFirst, 0, true);
+        iTree->AddNode(iParent, self, ntUnsorted, _(kUnsorted), true, 0, "");
+        break;
+    case ntFolder: {
+        const std::vector<TVariant> folder = {
+            TVariant(static_cast<int64_t>(StrToInt64Safe(iParentData.Data)))};
+        AddTreeNodesFromSQL(iTree, iParent, "SELECT idx, name FROM folders WHERE parent=? ORDER BY name",
+                            folder, ntFolder, "%s", std::span<const int>(&kFirstTwo[1], 1), "%s", kFirst, 0,
+                            true);
+        TRef<ISQLPreparedStatement> items =
+            fConnection->PrepareStatement("SELECT i.idx, i.title, i.artists, i.duration FROM items i JOIN "
+                                          "item_folders ifo ON ifo.item=i.idx "
+                                          "WHERE ifo.folder=? ORDER BY i.artists, i.title");
+        items->SetInt(1, StrToInt64Safe(iParentData.Data));
+        for (TRef<ISQLResultSet> rows = items->ExecuteQuery(); rows->Next();) {
+            const std::string title = rows->GetString(2), artists = rows->GetString(3);
+            iTree->AddNode(iParent, self, ntItem, artists.empty() ? title : artists + " - " + title, false,
+                           rows->GetFloat(4), rows->GetString(1));
+        }
+        break;
+    }
+    case ntUnsorted:
+        AddItemNodes(
+            iTree, iParent,
+            "SELECT i.idx, i.title, i.artists, i.duration FROM items i LEFT JOIN item_folders ifo ON "
+            "ifo.item=i.idx WHERE ifo.folder IS NULL ORDER BY i.artists, i.title",
+            {}, true);
+        break;
+    case ntArtistRoot:
+        AddTreeNodesFromSQL(iTree, iParent, "SELECT DISTINCT artist FROM item_artists ORDER BY artist", none,
+                            ntArtist, "%s", kFirst, "%s", kFirst, 0, true);
+        break;
+    case ntArtist:
+        AddItemNodes(
+            iTree, iParent,
+            "SELECT i.idx, i.title, i.duration FROM items i JOIN item_artists ia ON ia.item=i.idx WHERE "
+            "ia.artist=? ORDER BY i.title",
+            {iParentData.Data}, false);
+        break;
+    case ntTypeRoot:
+        for (int type = pitUnknown + 1; type < EnumCount<TPlaylistItemType>; ++type)
+            iTree->AddNode(iParent, self, ntType,
+                           PlaylistItemTypeToDisplayName(static_cast<TPlaylistItemType>(type)), true, 0,
+                           PlaylistItemTypeToStr(static_cast<TPlaylistItemType>(type)));
+        break;
+    case ntType:
+        AddItemNodes(iTree, iParent,
+                     "SELECT i.idx, i.title, i.duration FROM items i WHERE i.type=? ORDER BY i.title",
+                     {iParentData.Data}, false);
+        break;
+    case ntAttributeRoot:
+        AddTreeNodesFromSQL(iTree, iParent, "SELECT DISTINCT name FROM item_attributes ORDER BY name", none,
+                            ntAttribute, "%s", kFirst, "%s", kFirst, 0, true);
+        break;
+    case ntAttribute: {
+        const std::vector<TVariant> name = {TVariant(iParentData.Data), TVariant(iParentData.Data)};
+        AddTreeNodesFromSQL(iTree, iParent,
+                            "SELECT DISTINCT value, ? FROM item_attributes WHERE name=? ORDER BY value", name,
+                            ntAttributeValue, "%s", kFirst, "%s===%s", kNameValue, 0, true);
+        break;
+    }
+    case ntAttributeValue: {
+        // The last "===" divides, as a greedy match of name and value would.
+        const size_t at = iParentData.Data.rfind("===");
+        if (at == std::string::npos) break;
+        AddItemNodes(iTree, iParent,
+                     "SELECT DISTINCT i.idx, i.title, i.duration FROM items i JOIN item_attributes ia ON "
+                     "ia.item=i.idx WHERE ia.name=? AND ia.value=? ORDER BY i.title",
+                     {iParentData.Data.substr(0, at), iParentData.Data.substr(at + 3)}, false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace korvandi

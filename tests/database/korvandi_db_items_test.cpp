@@ -1,0 +1,477 @@
+// Items in the music database on real SQLite files: every item kind saved
+// and loaded back, the stored references of container content, file names
+// relative to storages, deletion, reverse lookup and search, hour playlists
+// across two storage layouts and the play history written from the logger.
+
+#include <gtest/gtest.h>
+
+#include "core/base/strings_adapter.h"
+#include "core/instance/logger.h"
+#include "core/object/base_list.h"
+#include "core/object/factory.h"
+#include "database/base_database.h"
+#include "database/sql_values.h"
+#include "music_db_fixture.h"
+#include "playlist/items/container_playlist_item.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playlist/playlist_item_metadata.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+class KorvandiDBItemsTest : public MusicDBFixture {
+protected:
+    KorvandiDBItemsTest() {
+        Connected();
+        Run("INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '/audio/music'), "
+            "(2, 'Jingles', '/audio/jingles/')");
+        fDatabase->UpdateStorages();
+    }
+    void Run(const std::string& iSQL) { RunSQLite(fDatabase->GetFilename(), iSQL); }
+    std::string Query(const std::string& iSQL) { return QuerySQLite(fDatabase->GetFilename(), iSQL); }
+
+    TRef<IPlaylistItem> NewItem(const std::string& iClassID) {
+        for (const TRef<IFactoryClass>& itemClass : fInstance->GetFactory()->GetClasses(IPlaylistItem::IID))
+            if (itemClass->GetClassID() == iClassID)
+                return Supports<IPlaylistItem>(itemClass->CreateInstance(fInstance));
+        ADD_FAILURE() << "no item class " << iClassID;
+        return nullptr;
+    }
+    TRef<IPlaylistItem> FileItem(const std::string& iFilename, const std::string& iTitle) {
+        TRef<IPlaylistItem> item = NewItem("File");
+        Supports<IFilePlaylistItem>(item)->SetFilename(iFilename);
+        item->SetTitle(iTitle);
+        item->SetDuration(180);
+        return item;
+    }
+    // Saved as a new row; its row number.
+    int Add(const TRef<IPlaylistItem>& iItem, int iFolder = 0) {
+        fDatabase->SavePlaylistItemEx(iItem, {soAddItem}, iFolder);
+        return std::stoi(iItem->GetDatabaseID());
+    }
+    std::string Filename(const TRef<IPlaylistItem>& iItem) {
+        auto file = Supports<IFilePlaylistItem>(iItem);
+        return file ? file->GetFilename() : "<no file>";
+    }
+    std::vector<std::string> Titles(const TRef<IPlaylist>& iList) {
+        std::vector<std::string> titles;
+        for (int i = 0; i < iList->GetCount(); ++i)
+            titles.push_back(iList->GetItem(i)->GetTitle());
+        return titles;
+    }
+};
+
+// Every registered item kind with every field the database keeps, saved and
+// read back: the item's whole document (but its database link) is the same.
+TEST_F(KorvandiDBItemsTest, EveryItemKindComesBackAsItWasSaved) {
+    std::vector<std::string> kinds;
+    for (const TRef<IFactoryClass>& itemClass : fInstance->GetFactory()->GetClasses(IPlaylistItem::IID))
+        kinds.push_back(itemClass->GetClassID());
+    ASSERT_GE(kinds.size(), 8u);
+    for (const std::string& kind : kinds) {
+        SCOPED_TRACE(kind);
+        TRef<IPlaylistItem> item = NewItem(kind);
+        {
+            TUpdateBracket bracket(*item);
+            item->SetTitle("Title of " + kind);
+            item->GetArtists()->Add("First Artist");
+            item->GetArtists()->Add("Second Artist");
+            // In the order they load: by name and value.
+            item->GetAttributes()->Add("BPM=120");
+            item->GetAttributes()->Add("Mood=calm");
+            item->SetComment("A comment\nover two lines");
+            item->SetItemType(pitJingle);
+            item->SetColored(true);
+            item->SetColor(0x336699);
+            item->SetDuration(183.25);
+            item->SetEndType("Fade");
+            item->SetExternalID("EXT-" + kind);
+            item->SetIconFilename("/icons/item.png");
+            item->GetIconData()->SetBase64String("aWNvbg==");
+            if (auto file = Supports<IFilePlaylistItem>(item))
+                file->SetFilename("/audio/music/rock/" + kind + ".mp3");
+            if (item->IsPlayable()) {
+                item->SetFadeDuration(2.5);
+                item->SetAmplification(-3.5f);
+            }
+            if (item->IsCueable()) {
+                item->SetCuePosition(ptCueIn, 1.5);
+                item->SetCuePosition(ptRamp1, 12.25);
+                item->SetPitch(1.5f);
+                item->SetTempo(-2.0f);
+                TRef<TTrackCueDataItem> track = CreateObject<TTrackCueDataItem>(fInstance);
+                track->SetPosition(60.5);
+                track->SetTitle("Second part");
+                item->GetCueData()->Add(TRef<IInterface>(static_cast<ICueDataItem*>(track.Get())));
+            }
+        }
+        const int row = Add(item);
+        TRef<IPlaylistItem> loaded = fDatabase->CreatePlaylistItem(std::to_string(row));
+        EXPECT_EQ(loaded->GetXMLNodeName(), kind);
+        EXPECT_EQ(loaded->GetDatabase(), fDatabase->GetUniqueID());
+        EXPECT_EQ(loaded->GetDatabaseID(), std::to_string(row));
+        EXPECT_EQ(loaded->GetFilteredXML({pidDatabaseLink}), item->GetFilteredXML({pidDatabaseLink}));
+        // Loaded by its external id too.
+        EXPECT_EQ(fDatabase->CreatePlaylistItemEx("EXT-" + kind, true)->GetDatabaseID(), std::to_string(row));
+    }
+    // The file of a file item is kept relative to its storage.
+    EXPECT_EQ(Query("SELECT storage || ':' || filename FROM item_filenames JOIN items ON idx=item "
+                    "WHERE xmltype='File'"),
+              "1:rock/File.mp3");
+}
+
+TEST_F(KorvandiDBItemsTest, AnItemWithoutArtistsAndFileHasOnlyItsOwnRow) {
+    TRef<IPlaylistItem> dummy = NewItem("Dummy");
+    dummy->SetTitle("Plain");
+    dummy->SetItemType(pitUnknown);
+    const int row = Add(dummy);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM item_artists"), "0");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM item_filenames"), "0");
+    EXPECT_EQ(Query("SELECT xmldata FROM items WHERE idx=" + std::to_string(row)), "<null>");
+    EXPECT_EQ(Query("SELECT type FROM items"), "<null>");
+    EXPECT_EQ(Query("SELECT length(created) FROM items"), "23");
+
+    // A row written by hand with only its class: the item with those columns.
+    Run("INSERT INTO items (idx, title, xmltype, totalduration) VALUES (50, 'Bare', 'File', 61.5)");
+    TRef<IPlaylistItem> bare = fDatabase->CreatePlaylistItem("50");
+    EXPECT_EQ(bare->GetXMLNodeName(), "File");
+    EXPECT_EQ(bare->GetTitle(), "Bare");
+    EXPECT_EQ(bare->GetDuration(), 61.5);
+    EXPECT_EQ(bare->GetItemType(), pitUnknown);
+}
+
+TEST_F(KorvandiDBItemsTest, FilesAreStoredInTheirStorageURLsWhole) {
+    const int url = Add(FileItem("https://stream.example/live.mp3", "Live"));
+    EXPECT_EQ(Query("SELECT ifnull(storage, 'NULL') || ' ' || filename FROM item_filenames WHERE item=" +
+                    std::to_string(url)),
+              "NULL https://stream.example/live.mp3");
+    EXPECT_EQ(Filename(fDatabase->CreatePlaylistItem(std::to_string(url))),
+              "https://stream.example/live.mp3");
+
+    // Outside every storage, or in another letter case: nothing is written.
+    for (const char* outside : {"/elsewhere/a.mp3", "/Audio/music/a.mp3"}) {
+        try {
+            Add(FileItem(outside, "Outside"));
+            ADD_FAILURE() << "stored " << outside;
+        } catch (const EStorageNotFound& e) {
+            EXPECT_STREQ(e.what(), outside);
+        }
+    }
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM items"), "1");
+
+    // A moved storage gives the file its new place.
+    const int jingle = Add(FileItem("/audio/jingles/id.wav", "Jingle"));
+    Run("UPDATE storages SET defaultLocation='/mnt/jingles' WHERE idx=2");
+    fDatabase->UpdateStorages();
+    EXPECT_EQ(Filename(fDatabase->CreatePlaylistItem(std::to_string(jingle))), "/mnt/jingles/id.wav");
+}
+
+TEST_F(KorvandiDBItemsTest, SavingNeedsTheItemsOwnRowOrLeaveToAdd) {
+    TRef<IPlaylistItem> item = FileItem("/audio/music/a.mp3", "A");
+    EXPECT_THROW(fDatabase->SavePlaylistItem(item), EInvalidItem);
+    const int row = Add(item);
+    // The new row's number, but still no link to this database: saving again adds nothing.
+    EXPECT_EQ(item->GetDatabase(), "");
+    EXPECT_THROW(fDatabase->SavePlaylistItem(item), EInvalidItem);
+    TRef<IPlaylistItem> stored = fDatabase->CreatePlaylistItem(std::to_string(row));
+    stored->SetTitle("A (edit)");
+    fDatabase->SavePlaylistItem(stored);
+    EXPECT_EQ(Query("SELECT COUNT(*) || ' ' || title FROM items"), "1 A (edit)");
+    TRef<IPlaylistItem> other = FileItem("dbserver://u:p@host:8080/x", "Remote");
+    EXPECT_THROW(Add(other), EInvalidItem);
+    try {
+        fDatabase->CreatePlaylistItem("999");
+        ADD_FAILURE() << "no exception";
+    } catch (const EInvalidItem& e) {
+        EXPECT_STREQ(e.what(), "Invalid item ID: 999");
+    }
+}
+
+TEST_F(KorvandiDBItemsTest, ContainerContentKeepsItsThreeKindsOfEntries) {
+    TRef<IPlaylistItem> library = FileItem("/audio/music/library.mp3", "Library");
+    TRef<IPlaylistItem> customised = FileItem("/audio/music/custom.mp3", "Custom");
+    const int libraryRow = Add(library);
+    const int customisedRow = Add(customised);
+    TRef<IPlaylistItem> container = NewItem("Container");
+    container->SetTitle("Block");
+    TRef<IPlaylist> inner = Supports<IContainerPlaylistItem>(container)->GetPlaylist();
+    inner->Add(TRef<IInterface>(FileItem("/audio/jingles/outside.wav", "Foreign")));
+    inner->Add(TRef<IInterface>(fDatabase->CreatePlaylistItem(std::to_string(libraryRow))));
+    TRef<IPlaylistItem> own = fDatabase->CreatePlaylistItem(std::to_string(customisedRow));
+    own->SetTitle("Custom title in the block");
+    const int at = inner->Add(TRef<IInterface>(own));
+    TRef<IPlaylistItemMetadata> metadata = inner->GetMetadata(at);
+    metadata->SetFlags({pifCustomized});
+    const int row = Add(container);
+
+    EXPECT_EQ(Query("SELECT group_concat(ifnull(subitem, 'x') || (xmldata IS NULL), ',') FROM "
+                    "(SELECT * FROM item_containercontent WHERE item=" +
+                    std::to_string(row) + " ORDER BY pos)"),
+              "x0," + std::to_string(libraryRow) + "1," + std::to_string(customisedRow) + "0");
+    EXPECT_NE(Query("SELECT xmldata FROM item_containercontent WHERE pos=0").find("$STORAGE\\2\\outside.wav"),
+              std::string::npos);
+
+    // The library item changes and the customised one moves: the block follows.
+    Run("UPDATE items SET title='Library (new)' WHERE idx=" + std::to_string(libraryRow));
+    Run("UPDATE item_filenames SET filename='moved.mp3' WHERE item=" + std::to_string(customisedRow));
+    TRef<IPlaylist> loaded =
+        Supports<IContainerPlaylistItem>(fDatabase->CreatePlaylistItem(std::to_string(row)))->GetPlaylist();
+    EXPECT_EQ(Titles(loaded),
+              (std::vector<std::string>{"Foreign", "Library (new)", "Custom title in the block"}));
+    EXPECT_EQ(Filename(loaded->GetItem(0)), "/audio/jingles/outside.wav");
+    EXPECT_EQ(loaded->GetItem(0)->GetDatabase(), "");
+    EXPECT_EQ(loaded->GetMetadata(1)->GetOriginalHash(), loaded->GetItem(1)->GetHash());
+    EXPECT_EQ(Filename(loaded->GetItem(2)), "/audio/music/moved.mp3");
+    EXPECT_EQ(loaded->GetItem(2)->GetDatabaseID(), std::to_string(customisedRow));
+    EXPECT_TRUE(loaded->GetMetadata(2)->GetFlags().Contains(pifCustomized));
+}
+
+TEST_F(KorvandiDBItemsTest, DeletingInBulkLeavesNoRowInAnyTableAndNamesTheFiles) {
+    const int a = Add(FileItem("/audio/music/a.mp3", "A"), fDatabase->CreateFolder(0, "Rock"));
+    const int b = Add(FileItem("https://example.org/b.mp3", "B"));
+    TRef<IPlaylistItem> kept = FileItem("/audio/music/kept.mp3", "Kept");
+    kept->GetArtists()->Add("Someone");
+    const int keep = Add(kept);
+    for (const int row : {a, b}) {
+        TRef<IPlaylistItem> item = fDatabase->CreatePlaylistItem(std::to_string(row));
+        item->GetArtists()->Add("Artist");
+        item->GetAttributes()->Add("Mood=up");
+        item->SetCuePosition(ptCueIn, 1);
+        TRef<TTrackCueDataItem> track = CreateObject<TTrackCueDataItem>(fInstance);
+        track->SetPosition(5);
+        item->GetCueData()->Add(TRef<IInterface>(static_cast<ICueDataItem*>(track.Get())));
+        fDatabase->SavePlaylistItem(item);
+        const std::string id = std::to_string(row);
+        Run("INSERT INTO item_restrictions VALUES (" + id + ", 1, '0')");
+        Run("INSERT INTO playlistlog (starttime, station, item) VALUES ('2026-12-12 10:00:00.000', 1, " + id +
+            ")");
+        Run("INSERT INTO playlist (station, category, slot, pos, item) VALUES (1, 0, '2026-12-12 "
+            "10:00:00.000', " +
+            id + ", " + id + ")");
+    }
+    TRef<IPlaylistItem> container = NewItem("Container");
+    Supports<IContainerPlaylistItem>(container)->GetPlaylist()->Add(
+        TRef<IInterface>(fDatabase->CreatePlaylistItem(std::to_string(a))));
+    const int block = Add(container);
+
+    TRef<IStrings> files;
+    fDatabase->DeleteItemsByID({a, b, block}, files);
+    EXPECT_EQ(files->GetText(), "/audio/music/a.mp3\r\nhttps://example.org/b.mp3\r\n");
+    for (const char* table : {"playlist", "item_folders", "item_attributes", "item_cuemarkers",
+                              "item_cuedata", "item_containercontent", "item_restrictions", "playlistlog"})
+        EXPECT_EQ(Query(std::string("SELECT COUNT(*) FROM ") + table), "0") << table;
+    EXPECT_EQ(Query("SELECT group_concat(idx) FROM items"), std::to_string(keep));
+    EXPECT_EQ(Query("SELECT group_concat(item) FROM item_filenames"), std::to_string(keep));
+    EXPECT_EQ(Query("SELECT group_concat(item) FROM item_artists"), std::to_string(keep));
+    // The id table is gone with the connection's temporary tables.
+    EXPECT_EQ(fDatabase->GetConnection()
+                  ->CreateStatement()
+                  ->ExecuteQuery("SELECT COUNT(*) FROM sqlite_temp_master")
+                  ->First(),
+              true);
+
+    fDatabase->DeleteItemsByID({}, files);
+    EXPECT_EQ(files->GetCount(), 0);
+
+    // One by one: the item leaves every list as well.
+    fDatabase->DeleteItem(fDatabase->CreatePlaylistItem(std::to_string(keep)));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM items"), "0");
+    EXPECT_THROW(fDatabase->DeleteItem(FileItem("/audio/music/x.mp3", "X")), EMessage);
+}
+
+TEST_F(KorvandiDBItemsTest, AFileNameFindsItsItemWhenItLiesInAStorage) {
+    const int row = Add(FileItem("/audio/music/found.mp3", "Found"));
+    TRef<IPlaylistItem> found = fDatabase->ReverseLookup("/audio/music/found.mp3");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetDatabaseID(), std::to_string(row));
+    EXPECT_EQ(fDatabase->ReverseLookup("/audio/music/other.mp3"), nullptr);
+    EXPECT_EQ(fDatabase->ReverseLookup("/nowhere/found.mp3"), nullptr);
+}
+
+TEST_F(KorvandiDBItemsTest, ASearchDeliversItsHitsInBatchesOfTenAndSaysWhenDone) {
+    for (int i = 0; i < 25; ++i)
+        Add(FileItem("/audio/music/" + std::to_string(i) + ".mp3", "Song " + std::to_string(i)));
+    Add(FileItem("/audio/music/x.mp3", "Other"));
+    TRef<IPlaylist> result = fInstance->GetFactory()->CreatePlaylist();
+    TRecorder<int> batches;
+    const TMessageHandle listQueue = fInstance->GetMessageDispatcher()->CreateQueue(
+        [&](const TRef<IBaseMessage>& iMessage) {
+            if (iMessage->GetMessageType() == kMsgPlaylistChange) batches.Add(result->GetCount());
+        },
+        true);
+    result->AddObserver(listQueue);
+    TRecorder<> done;
+    const TMessageHandle doneQueue = fInstance->GetMessageDispatcher()->CreateQueue(
+        [&](const TRef<IBaseMessage>& iMessage) { done.Add(iMessage->GetMessageType()); }, true);
+    TRef<IDatabaseSearchHandler> handler = fDatabase->SearchItems("Song", result);
+    handler->AddObserver(doneQueue);
+    RunUntilIdle();
+    EXPECT_FALSE(handler->IsActive());
+    EXPECT_EQ(batches.Items(), (std::vector<int>{10, 20, 25}));
+    EXPECT_EQ(done.Items(), (std::vector<std::string>{kMsgSearchDone}));
+    // "%" keeps its meaning: it matches anything at its place.
+    TRef<IPlaylist> all = fInstance->GetFactory()->CreatePlaylist();
+    TRef<IDatabaseSearchHandler> second = fDatabase->SearchItems("S%g 2", all);
+    RunUntilIdle();
+    EXPECT_EQ(all->GetCount(), 6);
+    second.Reset();
+    handler.Reset();
+    RunUntilIdle();
+    result->RemoveObserver(listQueue);
+    fInstance->GetMessageDispatcher()->DeleteQueue(listQueue);
+    fInstance->GetMessageDispatcher()->DeleteQueue(doneQueue);
+}
+
+TEST_F(KorvandiDBItemsTest, HourPlaylistsKeepForeignFilesRelativeToTheStoragesOfTheComputerThatLoads) {
+    const TDateTime slot = *TryEncodeDateTime(2026, 12, 12, 14);
+    const int library = Add(FileItem("/audio/music/library.mp3", "Library"));
+    TRef<IPlaylist> hour = fInstance->GetFactory()->CreatePlaylist();
+    hour->Add(TRef<IInterface>(FileItem("/audio/jingles/opener.wav", "Opener")));
+    TRef<IPlaylistItem> fromLibrary = fDatabase->CreatePlaylistItem(std::to_string(library));
+    fromLibrary->SetTiming(timHard);
+    fromLibrary->SetFixTime(*TryEncodeDateTime(1899, 12, 30, 14, 5));
+    hour->Add(TRef<IInterface>(fromLibrary));
+    hour->Add(TRef<IInterface>(FileItem("/elsewhere/plain.mp3", "Plain")));
+    fDatabase->SavePlaylist(slot, 0, hour);
+    fDatabase->SavePlaylist(slot, 3, hour);
+
+    EXPECT_EQ(Query("SELECT group_concat(ifnull(item, 'x') || ':' || ifnull(timing, '-') || ':' || "
+                    "ifnull(fixtime, '-'), ',') FROM (SELECT * FROM playlist WHERE category=0 ORDER BY pos)"),
+              "x:-:-," + std::to_string(library) + ":Hard:14:05:00.000,x:-:-");
+    EXPECT_EQ(Query("SELECT slot FROM playlist LIMIT 1"), "2026-12-12 14:00:00.000");
+    EXPECT_NE(Query("SELECT xmldata FROM playlist WHERE pos=0").find("$STORAGE\\2\\opener.wav"),
+              std::string::npos);
+
+    // Another computer keeps the jingles elsewhere.
+    Run("UPDATE storages SET defaultLocation='/srv/jingles' WHERE idx=2");
+    fDatabase->UpdateStorages();
+    TRef<IPlaylist> loaded = fDatabase->GetPlaylist(slot + 0.5 / 24, 0);
+    EXPECT_EQ(Titles(loaded), (std::vector<std::string>{"Opener", "Library", "Plain"}));
+    EXPECT_EQ(Filename(loaded->GetItem(0)), "/srv/jingles/opener.wav");
+    EXPECT_EQ(Filename(loaded->GetItem(2)), "/elsewhere/plain.mp3");
+    EXPECT_EQ(loaded->GetItem(1)->GetTiming(), timHard);
+    EXPECT_EQ(FormatSQLTime(loaded->GetItem(1)->GetFixTime()), "14:05:00.000");
+    EXPECT_EQ(loaded->GetBaseTime(), slot);
+    EXPECT_NE(fDatabase->GetPlaylist(slot, 3)->GetBaseTime(), slot);
+    EXPECT_EQ(fDatabase->GetPlaylist(slot + 1.0 / 24, 0)->GetCount(), 0);
+    EXPECT_EQ(fDatabase->GetPlaylistEx(slot, 1, 3)->GetCount(), 3);
+}
+
+TEST_F(KorvandiDBItemsTest, ThePlayHistoryFollowsTheLoggersStartsAndStops) {
+    fInstance->SetOnAir(true);
+    const int row = Add(FileItem("/audio/music/song.mp3", "Song"));
+    TRef<IPlaylistItem> song = fDatabase->CreatePlaylistItem(std::to_string(row));
+    TRef<IPlaylistItem> foreign = FileItem("/audio/music/other.mp3", "Not in the library");
+    TRef<ILogger> logger = fInstance->GetLogger();
+    // The cart wall and a player play the same item at once.
+    logger->StartLog(song, 0, "play-1");
+    logger->StartLog(foreign, 0, "play-x");
+    fClock.Step(1000);
+    logger->StartLog(song, 0, "play-2");
+    RunUntilIdle();
+    logger->StopLog(song, 0, "play-2", 30.5);
+    logger->StopLog(song, 0, "play-unknown", 3);
+    RunUntilIdle();
+    EXPECT_EQ(
+        Query("SELECT group_concat(uniqueid || ':' || ifnull(duration, '-') || ':' || station || ':' || "
+              "item, ',') FROM (SELECT * FROM playlistlog ORDER BY uniqueid)"),
+        "play-1:-:1:" + std::to_string(row) + ",play-2:30.5:1:" + std::to_string(row));
+    EXPECT_EQ(Query("SELECT starttime FROM playlistlog WHERE uniqueid='play-1'"),
+              FormatSQLTimestamp(*TryEncodeDateTime(2026, 12, 12, 9)));
+    EXPECT_EQ(Query("SELECT studio FROM playlistlog LIMIT 1"), fInstance->GetName());
+
+    // Not connected: nothing is written, nothing is kept for later.
+    fDatabase->SetActive(false);
+    logger->StartLog(song, 0, "play-3");
+    RunUntilIdle();
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM playlistlog"), "2");
+}
+
+} // namespace
+
+namespace {
+
+// A tree that notes the nodes added, each as "parent>type:caption|data|duration".
+class TNotingTree final : public TInterfacedObject, public IDatabaseTree {
+public:
+    void AddNode(uint32_t iParent, const TRef<IDatabase>&, TDatabaseTreeNodeType iNodeType,
+                 const std::string& iCaption, bool iExpectChildren, double iDuration,
+                 const std::string& iData) override {
+        Nodes.push_back(std::to_string(iNodeType) + ":" + iCaption + "|" + iData + "|" +
+                        std::to_string(static_cast<int>(iDuration)) + (iExpectChildren ? "+" : ""));
+    }
+    TDatabaseNodeData GetDataOfNode(uint32_t) override { return {}; }
+    std::vector<std::string> Nodes;
+};
+
+TEST_F(KorvandiDBItemsTest, TheBrowseTreeListsFoldersArtistsTypesAndAttributes) {
+    const int rock = fDatabase->CreateFolder(0, "Rock");
+    fDatabase->CreateFolder(rock, "Classic");
+    TRef<IPlaylistItem> a = FileItem("/audio/music/a.mp3", "Anthem");
+    a->GetArtists()->Add("Band");
+    a->GetAttributes()->Add("Mood=up===beat");
+    a->SetItemType(pitMusic);
+    Add(a, rock);
+    TRef<IPlaylistItem> b = FileItem("/audio/music/b.mp3", "Ballad");
+    b->SetItemType(pitMusic);
+    Add(b);
+    const auto fill = [&](TDatabaseTreeNodeType iType, const std::string& iData) {
+        TRef<TNotingTree> tree = MakeRef<TNotingTree>();
+        TDatabaseNodeData parent;
+        parent.NodeType = iType;
+        parent.Data = iData;
+        fDatabase->FillDatabaseTree(TRef<IDatabaseTree>(tree), 7, parent);
+        return tree->Nodes;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(fill(ntRoot, ""),
+              (Texts{"5:Folders||0+", "6:Artists||0+", "11:Types||0+", "8:Attributes||0+"}));
+    EXPECT_EQ(fill(ntFolderRoot, ""), (Texts{"7:Rock|1|0+", "159:Unsorted||0+"}));
+    EXPECT_EQ(fill(ntFolder, "1"), (Texts{"7:Classic|2|0+", "1:Band - Anthem|1|180"}));
+    EXPECT_EQ(fill(ntUnsorted, ""), (Texts{"1:Ballad|2|180"}));
+    EXPECT_EQ(fill(ntArtistRoot, ""), (Texts{"131:Band|Band|0+"}));
+    EXPECT_EQ(fill(ntArtist, "Band"), (Texts{"1:Anthem|1|180"}));
+    EXPECT_EQ(fill(ntAttributeRoot, ""), (Texts{"9:Mood|Mood|0+"}));
+    EXPECT_EQ(fill(ntAttribute, "Mood"), (Texts{"10:up===beat|Mood===up===beat|0+"}));
+    // The last "===" divides name and value.
+    EXPECT_EQ(fill(ntAttributeValue, "Mood===up===beat"), (Texts{}));
+    Run("INSERT INTO item_attributes VALUES (2, 'Mood===up', 'beat')");
+    EXPECT_EQ(fill(ntAttributeValue, "Mood===up===beat"), (Texts{"1:Ballad|2|180"}));
+    EXPECT_EQ(fill(ntType, "Music"), (Texts{"1:Anthem|1|180", "1:Ballad|2|180"}));
+    const Texts types = fill(ntTypeRoot, "");
+    EXPECT_EQ(types.size(), static_cast<size_t>(EnumCount<TPlaylistItemType> - 1));
+    EXPECT_EQ(fill(ntText, ""), (Texts{}));
+    // A caption longer than 255 characters is cut.
+    fDatabase->CreateFolder(0, std::string(300, 'x'));
+    EXPECT_EQ(fill(ntFolderRoot, "")[1].size(), std::string("7:|3|0+").size() + 255);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KorvandiDBItemsTest, AContainerThatHoldsItselfFailsToLoadInsteadOfRecursing) {
+    Run("INSERT INTO items (idx, title, xmltype) VALUES (1, 'A', 'Container'), (2, 'B', 'Container'), "
+        "(3, 'C', 'Container')");
+    // A holds B, B holds A; C holds B twice, which is no cycle of its own.
+    Run("INSERT INTO item_containercontent (item, pos, subitem) VALUES (1, 0, 2), (2, 0, 1), (3, 0, 1)");
+    for (const char* id : {"1", "2", "3"}) {
+        try {
+            fDatabase->CreatePlaylistItem(id);
+            ADD_FAILURE() << "loaded " << id;
+        } catch (const EInvalidItem& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Item ") + (id == std::string("2") ? "2" : "1") + " contains itself");
+        }
+    }
+    Run("DELETE FROM item_containercontent WHERE item=2");
+    Run("INSERT INTO item_containercontent (item, pos, subitem) VALUES (3, 1, 2)");
+    TRef<IPlaylist> inner =
+        Supports<IContainerPlaylistItem>(fDatabase->CreatePlaylistItem("3"))->GetPlaylist();
+    EXPECT_EQ(Titles(inner), (std::vector<std::string>{"A", "B"}));
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+// The SQL layer on a real SQLite file and, where the machine has the server's
+// programs, on a throwaway PostgreSQL cluster: typed binds with typed NULLs
+// and single floats, stored forms of times, result sets, reuse of prepared
+// statements, transactions and isolation; the numbering of "?" for PostgreSQL
+// and the conversions of stored values.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/base/date_time_format.h"
+#include "database/sql_connection.h"
+#include "database/sql_drivers.h"
+#include "database/sql_values.h"
+#include "support/child_process.h"
+#include "support/temp_folder.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+TEST(SQLValues, PointsInTimeAreFixedSortableTextInWholeMilliseconds) {
+    const TDateTime noon = *TryEncodeDateTime(2026, 12, 12, 12, 0, 0, 0);
+    struct TCase {
+        TDateTime Value;
+        const char* Stamp;
+        const char* Time;
+    };
+    const TCase cases[] = {
+        {noon, "2026-12-12 12:00:00.000", "12:00:00.000"},
+        {*TryEncodeDateTime(2026, 1, 2, 3, 4, 5, 678), "2026-01-02 03:04:05.678", "03:04:05.678"},
+        // A hair below the hour, as sums of days give it, is the hour.
+        {noon - 1e-10, "2026-12-12 12:00:00.000", "12:00:00.000"},
+        {*TryEncodeDateTime(1999, 12, 31, 23, 59, 59, 999), "1999-12-31 23:59:59.999", "23:59:59.999"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(FormatSQLTimestamp(c.Value), c.Stamp);
+        EXPECT_EQ(FormatSQLTime(c.Value), c.Time);
+        EXPECT_EQ(FormatSQLTimestamp(*ParseSQLTimestamp(c.Stamp)), c.Stamp);
+        EXPECT_EQ(FormatSQLTime(*ParseSQLTime(c.Time)), c.Time);
+    }
+    // The server's forms: seconds or microseconds, a "T", a date alone.
+    EXPECT_EQ(FormatSQLTimestamp(*ParseSQLTimestamp("2026-12-12 12:00:00")), "2026-12-12 12:00:00.000");
+    EXPECT_EQ(FormatSQLTimestamp(*ParseSQLTimestamp("2026-12-12T12:00:00.1234")), "2026-12-12 12:00:00.123");
+    EXPECT_EQ(FormatSQLTimestamp(*ParseSQLTimestamp("2026-12-12 23:59:59.9996")), "2026-12-13 00:00:00.000");
+    EXPECT_EQ(FormatSQLTimestamp(*ParseSQLTimestamp("2026-12-12")), "2026-12-12 00:00:00.000");
+    EXPECT_EQ(FormatSQLTime(*ParseSQLTime("2026-12-12 07:30:00")), "07:30:00.000");
+    for (const char* bad : {"", "2026-13-01", "2026-02-30 10:00", "2026-12-12 24:00:00", "12:00", "yesterday",
+                            "2026-12-12 12:00:00.", "2026-12-12  12:00"})
+        EXPECT_FALSE(ParseSQLTimestamp(bad)) << bad;
+    for (const char* bad : {"", "25:00", "12:60", "1200", "12:00:00x"})
+        EXPECT_FALSE(ParseSQLTime(bad)) << bad;
+    for (const float value : {0.1f, 183.25f, -3.5f, 1e-7f, 3.4e38f})
+        EXPECT_EQ(std::strtof(FormatSQLFloat(value).c_str(), nullptr), value);
+}
+
+TEST(SQLPlaceholders, OnlyMarksOutsideTextsNamesAndCommentsAreNumbered) {
+    struct TCase {
+        const char* SQL;
+        const char* Numbered;
+        int Count;
+    };
+    const TCase cases[] = {
+        {"SELECT 1", "SELECT 1", 0},
+        {"INSERT INTO t VALUES (?,?,?)", "INSERT INTO t VALUES ($1,$2,$3)", 3},
+        {"SELECT '?', \"a?\" FROM t WHERE x=?", "SELECT '?', \"a?\" FROM t WHERE x=$1", 1},
+        {"SELECT 'it''s ?' WHERE a=? AND b=?", "SELECT 'it''s ?' WHERE a=$1 AND b=$2", 2},
+        {"SELECT ? -- why?\n, ?", "SELECT $1 -- why?\n, $2", 2},
+        {"SELECT /* ? */ ?", "SELECT /* ? */ $1", 1},
+        {"SELECT 'open ?", "SELECT 'open ?", 0},
+    };
+    for (const TCase& c : cases) {
+        int count = -1;
+        EXPECT_EQ(NumberPlaceholders(c.SQL, count), c.Numbered);
+        EXPECT_EQ(count, c.Count) << c.SQL;
+    }
+}
+
+TEST(SQLConnect, TheURLChoosesTheDriver) {
+    ASSERT_EQ(SQLDrivers().size(), 2u);
+    EXPECT_EQ(SQLDrivers()[0].Protocols, (std::vector<std::string>{"sqlite-3"}));
+    EXPECT_THROW(SQLConnect("zdbc:mysql://localhost/x"), ESQLError);
+    EXPECT_THROW(SQLConnect("sqlite-3:/tmp/x.db"), ESQLError);
+    TTempFolder folder;
+    EXPECT_THROW(SQLConnect("zdbc:sqlite-3:" + folder.File("no/such/folder.db")), ESQLError);
+}
+
+// The behaviour both back ends share, on a connection given by the fixture.
+class SQLLayerTest : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        fConnection = Connect();
+        if (!fConnection) GTEST_SKIP() << "no server for " << GetParam();
+        fConnection->CreateStatement()->Execute("DROP TABLE IF EXISTS probe");
+        fConnection->CreateStatement()->Execute(
+            "CREATE TABLE probe (id INT, name VARCHAR, amount REAL, stamp TIMESTAMP, daytime TIME)");
+    }
+    TRef<ISQLConnection> Connect();
+    int Count() {
+        TRef<ISQLResultSet> rows = fConnection->CreateStatement()->ExecuteQuery("SELECT COUNT(*) FROM probe");
+        return rows->Next() ? rows->GetInt(1) : -1;
+    }
+
+    TRef<ISQLConnection> fConnection;
+    TTempFolder fFolder;
+};
+
+// A PostgreSQL cluster for the run, started on first use when the machine has
+// the programs and the user to run them; stopped when the tests end.
+class TPostgresCluster {
+public:
+    static TPostgresCluster& Get() {
+        static TPostgresCluster cluster;
+        return cluster;
+    }
+    bool Running() const { return fRunning; }
+    std::string URL() const { return "zdbc:postgresql://127.0.0.1:" + std::to_string(fPort) + "/postgres"; }
+    ~TPostgresCluster() {
+        if (fRunning)
+            Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/pg_ctl", "-D", Data(), "-m",
+                   "immediate", "-w", "stop"});
+    }
+
+private:
+    TPostgresCluster() {
+        if (getuid() != 0 || !std::filesystem::exists("/usr/local/bin/initdb")) return;
+        std::filesystem::permissions(fFolder.Path(), std::filesystem::perms::owner_all |
+                                                         std::filesystem::perms::group_exec |
+                                                         std::filesystem::perms::others_exec);
+        if (Spawn({"install", "-d", "-o", "postgres", "-g", "postgres", "-m", "700",
+                   fFolder.Path() + "pg"}) != 0)
+            return;
+        if (Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/initdb", "-D", Data(), "-U", "postgres",
+                   "-A", "trust", "-E", "UTF8", "--no-sync"}) != 0)
+            return;
+        // A port of this process's own, away from the other runs on the machine; the next ones when taken.
+        for (int attempt = 0; attempt < 3 && !fRunning; ++attempt) {
+            fPort = 40000 + static_cast<int>((getpid() + 7919 * attempt) % 20000);
+            fRunning = Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/pg_ctl", "-D", Data(), "-l",
+                              fFolder.Path() + "pg/log", "-w", "-t", "30", "-o",
+                              "-c listen_addresses=127.0.0.1 -p " + std::to_string(fPort) + " -k " +
+                                  fFolder.Path() + "pg -c fsync=off",
+                              "start"}) == 0;
+        }
+    }
+    std::string Data() const { return fFolder.Path() + "pg/data"; }
+
+    TTempFolder fFolder;
+    int fPort = 0;
+    bool fRunning = false;
+};
+
+TRef<ISQLConnection> SQLLayerTest::Connect() {
+    if (GetParam() == "sqlite") return SQLConnect("zdbc:sqlite-3:" + fFolder.File("layer.db"));
+    TPostgresCluster& cluster = TPostgresCluster::Get();
+    return cluster.Running() ? SQLConnect(cluster.URL(), "postgres", "") : nullptr;
+}
+
+TEST_P(SQLLayerTest, TypedValuesAndTypedNullsGoInAndComeBack) {
+    const TDateTime at = *TryEncodeDateTime(2026, 12, 12, 14, 0, 0, 250);
+    TRef<ISQLPreparedStatement> insert = fConnection->PrepareStatement(
+        "INSERT INTO probe (id, name, amount, stamp, daytime) VALUES (?,?,?,?,?)");
+    insert->SetInt(1, 7);
+    insert->SetString(2, "Grüße, 'quoted' ?");
+    insert->SetFloat(3, 183.1f);
+    insert->SetTimestamp(4, at);
+    insert->SetTime(5, at);
+    EXPECT_EQ(insert->ExecuteUpdate(), 1);
+    // Bound values stay: only the id changes, then every column is a typed NULL.
+    insert->SetInt(1, 8);
+    insert->Execute();
+    insert->SetNull(1, stInteger);
+    insert->SetNull(2, stString);
+    insert->SetNull(3, stFloat);
+    insert->SetNull(4, stTimestamp);
+    insert->SetNull(5, stTime);
+    insert->Execute();
+
+    TRef<ISQLResultSet> rows = fConnection->CreateStatement()->ExecuteQuery(
+        "SELECT id, name, amount, stamp, daytime FROM probe WHERE id IS NOT NULL ORDER BY id");
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetColumnCount(), 5);
+    EXPECT_EQ(rows->GetInt(1), 7);
+    EXPECT_EQ(rows->GetString(2), "Grüße, 'quoted' ?");
+    EXPECT_EQ(rows->GetFloat(3), 183.1f);
+    EXPECT_EQ(FormatSQLTimestamp(rows->GetTimestamp(4)), "2026-12-12 14:00:00.250");
+    EXPECT_EQ(FormatSQLTime(rows->GetTime(5)), "14:00:00.250");
+    EXPECT_FALSE(rows->IsNull(1));
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetLong(1), 8);
+    EXPECT_EQ(rows->GetString(2), "Grüße, 'quoted' ?");
+    EXPECT_FALSE(rows->Next());
+    rows = fConnection->CreateStatement()->ExecuteQuery(
+        "SELECT id, name, amount, stamp, daytime FROM probe WHERE id IS NULL");
+    ASSERT_TRUE(rows->Next());
+    for (int column = 1; column <= 5; ++column)
+        EXPECT_TRUE(rows->IsNull(column)) << column;
+    EXPECT_EQ(rows->GetString(2), "");
+    EXPECT_EQ(rows->GetInt(1), 0);
+    EXPECT_EQ(rows->GetFloat(3), 0.0f);
+    EXPECT_THROW(rows->GetString(6), ESQLError);
+}
+
+TEST_P(SQLLayerTest, AResultSetStartsBeforeItsFirstRowAndFirstFindsNothingInAnEmptyOne) {
+    TRef<ISQLPreparedStatement> query =
+        fConnection->PrepareStatement("SELECT id FROM probe WHERE id>? ORDER BY id");
+    query->SetInt(1, 0);
+    TRef<ISQLResultSet> rows = query->ExecuteQuery();
+    EXPECT_FALSE(rows->First());
+    EXPECT_FALSE(rows->Next());
+    EXPECT_THROW(rows->GetInt(1), ESQLError);
+
+    TRef<ISQLPreparedStatement> insert = fConnection->PrepareStatement("INSERT INTO probe (id) VALUES (?)");
+    for (int id = 1; id <= 3; ++id) {
+        insert->SetInt(1, id);
+        insert->Execute();
+    }
+    rows = query->ExecuteQuery();
+    std::vector<int> ids;
+    while (rows->Next())
+        ids.push_back(rows->GetInt(1));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(rows->Next());
+    ASSERT_TRUE(rows->First());
+    EXPECT_EQ(rows->GetInt(1), 1);
+    // The same statement run again with another value.
+    query->SetInt(1, 2);
+    rows = query->ExecuteQuery();
+    ASSERT_TRUE(rows->Next());
+    EXPECT_EQ(rows->GetInt(1), 3);
+    EXPECT_EQ(fConnection->CreateStatement()->ExecuteUpdate("UPDATE probe SET name='x' WHERE id<3"), 2);
+}
+
+TEST_P(SQLLayerTest, WithAutoCommitOffOnlyAnIsolationLevelStartsTransactions) {
+    TRef<ISQLStatement> statement = fConnection->CreateStatement();
+    fConnection->SetAutoCommit(false);
+    // No isolation level: each statement stands alone, as in auto-commit.
+    statement->Execute("INSERT INTO probe (id) VALUES (1)");
+    fConnection->Rollback();
+    EXPECT_EQ(Count(), 1);
+    // Own transactions as statements.
+    statement->Execute("BEGIN");
+    statement->Execute("INSERT INTO probe (id) VALUES (2)");
+    statement->Execute("ROLLBACK");
+    EXPECT_EQ(Count(), 1);
+    // With an isolation level the connection keeps a transaction open.
+    fConnection->SetTransactionIsolation(tiSerializable);
+    statement->Execute("INSERT INTO probe (id) VALUES (3)");
+    fConnection->Rollback();
+    EXPECT_EQ(Count(), 1);
+    statement->Execute("INSERT INTO probe (id) VALUES (4)");
+    fConnection->Commit();
+    EXPECT_EQ(Count(), 2);
+    fConnection->SetAutoCommit(true);
+    EXPECT_EQ(fConnection->PingServer(), 0);
+}
+
+TEST_P(SQLLayerTest, AFailingStatementRaisesTheDatabasesOwnText) {
+    try {
+        fConnection->CreateStatement()->Execute("SELECT * FROM nowhere");
+        ADD_FAILURE() << "no exception";
+    } catch (const ESQLError& e) {
+        EXPECT_NE(std::string(e.what()).find("nowhere"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(fConnection->PrepareStatement("INSERT INTO probe (id) VALUES (?)")->SetInt(2, 1), ESQLError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SQLLayerTest, testing::Values("sqlite", "postgresql"));
+
+} // namespace
