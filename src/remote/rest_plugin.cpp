@@ -131,7 +131,7 @@ TPlaybackInfo TBaseRESTPlugin::GetPlaybackInfo(IActivePlaylist& iPlaylist, int i
     info.DisplayEnd = item->GetEffectiveDisplayEnd();
     const TRef<IPlaylistItemMetadata> metadata = Supports<IPlaylistItemMetadata>(iPlaylist.GetMetadata(iIndex));
     const bool history = metadata && metadata->GetState() == pisHistory;
-    info.StateText = history ? std::string(kPlayedStateText) : LowerCase(PlaybackStateToStr(info.State).substr(3));
+    info.StateText = history ? std::string(kPlayedStateText) : LowerCase(PlaybackStateToStr(info.State));
     TDateTime start = kUnknownStartTime;
     bool shown = false;
     if (history) {
