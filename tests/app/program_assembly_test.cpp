@@ -26,6 +26,7 @@
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist_library.h"
 #include "playout/playout_library.h"
+#include "remote/remote_library.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
@@ -46,7 +47,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "BassAudio", "BassASIO", "AutoCue", "Mixdown", "DigAS",
-                                             "AudioFileTypes", "Regions", "PlaylistExport", "Events",
+                                             "AudioFileTypes", "Regions", "REST", "PlaylistExport", "Events",
                                              "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
@@ -185,6 +186,7 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"audio/sound", nullptr},
                                                 {"audio/tools", &AudioToolsInterfaces},
                                                 {"playout", &PlayoutInterfaces},
+                                                {"remote", &RemoteInterfaces},
                                                 {"gui", &GuiInterfaces},
                                                 {"app", nullptr},
                                                 {"platform", nullptr}};
