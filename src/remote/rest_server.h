@@ -35,7 +35,7 @@
 namespace korvandi {
 
 inline constexpr uint16_t kDefaultRESTPort = 9300;
-inline constexpr int kMaxConnections = 256;
+inline constexpr int kMaxConnections = 512;
 inline constexpr int kListenBacklog = 1024;
 inline constexpr time_t kRESTReadTimeoutSec = 5;
 inline constexpr time_t kRESTWriteTimeoutSec = 5;

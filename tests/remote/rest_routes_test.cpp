@@ -175,6 +175,16 @@ TEST_F(RESTRoutesTest, AnEmptyPlaylistAndAnIndexOutOfRange) {
     EXPECT_EQ(Get("/playlist/x/content").Status, 404);
 }
 
+TEST_F(RESTRoutesTest, TextThatIsNoUTF8IsReplacedNotRefused) {
+    Engine();
+    Control()->Add(Named("Bad \xFF\xC3 end"));
+    RunUntilIdle();
+    StartRemote();
+    const THttpReply reply = Get("/playlist/0/content.json");
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_NE(reply.Body.find("\"Title\": \"Bad \\ufffd\\ufffd end\""), std::string::npos) << reply.Body;
+}
+
 TEST_F(RESTRoutesTest, APausedItemShowsItsCalculatedTime) {
     ManualPlayers();
     Engine();

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <memory>
 
 #include "core/base/value_conversions.h"
 #include "rest_fixture.h"
@@ -282,6 +287,64 @@ TEST(RESTPath, TheExtensionRunsFromTheLastDot) {
         EXPECT_EQ(FormatFromPath(c.Path, resource), c.Format) << c.Path;
         EXPECT_EQ(resource, c.Resource) << c.Path;
     }
+}
+
+} // namespace
+} // namespace korvandi::test
+
+namespace korvandi::test {
+namespace {
+
+// A raw connection to the server, for clients that do not behave.
+class TRawClient {
+public:
+    explicit TRawClient(uint16_t iPort) : fSocket(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(iPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        fConnected = connect(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~TRawClient() { close(fSocket); }
+    bool Connected() const { return fConnected; }
+    void Send(const std::string& iText) { EXPECT_EQ(send(fSocket, iText.data(), iText.size(), MSG_NOSIGNAL), static_cast<ssize_t>(iText.size())); }
+    // The status line of the answer, read until the server closes or a line ends.
+    std::string StatusLine() {
+        std::string text;
+        char c = 0;
+        while (recv(fSocket, &c, 1, 0) == 1 && c != '\r')
+            text += c;
+        return text;
+    }
+
+private:
+    int fSocket;
+    bool fConnected = false;
+};
+
+TEST_F(RESTServerTest, BadClientsHoldUpNoOtherClient) {
+    StartRemote();
+    const uint16_t port = fRemote->GetListeningPort();
+    // A client that sends half a request and stays.
+    TRawClient slow(port);
+    slow.Send("GET /echo HTTP/1.1\r\nHost: x\r\n");
+    // Many held connections that send nothing.
+    std::vector<std::unique_ptr<TRawClient>> held;
+    for (int i = 0; i < 300; ++i) {
+        held.push_back(std::make_unique<TRawClient>(port));
+        ASSERT_TRUE(held.back()->Connected());
+    }
+    EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:secret").Status, 201);
+
+    // Invalid HTTP and headers over the library's limit are refused.
+    TRawClient invalid(port);
+    invalid.Send("NONSENSE\r\n\r\n");
+    EXPECT_EQ(invalid.StatusLine(), "HTTP/1.1 400 Bad Request");
+    TRawClient oversized(port);
+    oversized.Send("GET /echo HTTP/1.1\r\nX-Big: " + std::string(20000, 'a') + "\r\n\r\n");
+    const std::string refused = oversized.StatusLine();
+    EXPECT_TRUE(refused.empty() || refused.rfind("HTTP/1.1 4", 0) == 0) << refused;
+    EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:secret").Status, 201);
 }
 
 } // namespace
