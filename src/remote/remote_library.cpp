@@ -10,6 +10,7 @@
 #include "remote/rest_plugin.h"
 #include "remote/rest_routes.h"
 #include "remote/rest_server.h"
+#include "remote/serial_remote.h"
 
 namespace korvandi {
 
@@ -23,6 +24,8 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IRESTExecuteCommandAction>(),
     // remote/rest_server.h
     InterfaceEntry<IRESTRemote>(),
+    // remote/serial_remote.h
+    InterfaceEntry<IBaseComPortRemote>(),
 };
 
 // The instance registers the playlist route itself, after its last module.
@@ -42,6 +45,7 @@ void RegisterRemoteLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
+        RegisterModule<TCoreRemoteModule>("TCoreRemoteModule");
         RegisterModule<TRESTModule>("TRESTModule");
         RegisterAfterModulesHook(&RegisterPlaylistReadPlugin);
     });

@@ -41,7 +41,7 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
     // The REST module's routes, then the playlist route the instance itself
     // registers after the last module.
     EXPECT_EQ(ids(IRESTPlugin::IID), (std::vector<std::string>{"ExecuteCommand", "GeneralRead", "PlaylistRead"}));
-    EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"REST"}));
+    EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Serial", "REST"}));
     // The core module's eight (no "Silence"), then the regions module's one.
     EXPECT_EQ(ids(IDBAddablePlaylistItem::IID),
               (std::vector<std::string>{"Stream", "InfiniteStream", "NetworkFile", "Break", "Dummy",

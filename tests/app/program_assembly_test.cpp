@@ -46,7 +46,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     std::vector<std::string> ids;
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
-    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "BassAudio", "BassASIO", "AutoCue", "Mixdown", "DigAS",
+    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "CoreRemote", "BassAudio", "BassASIO", "AutoCue", "Mixdown", "DigAS",
                                              "AudioFileTypes", "Regions", "REST", "PlaylistExport", "Events",
                                              "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {

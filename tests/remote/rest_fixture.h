@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,6 +19,7 @@
 #include "core/base/system_log.h"
 #include "core/config/ini_file_configuration.h"
 #include "core/config/remote_controller.h"
+#include "core/instance/serial_port_manager.h"
 #include "core/object/factory.h"
 #include "core/object/message_dispatcher.h"
 #include "platform/clock.h"
@@ -40,14 +43,20 @@ public:
         return fRemote;
     }
     bool GetOnAir() override { return fOnAir; }
+    TRef<ISerialPortManager> GetSerialPortManager() override {
+        std::lock_guard lock(fLock);
+        return fSerial;
+    }
     void DropServices() {
         std::lock_guard lock(fLock);
+        fSerial.Reset();
         fRemote.Reset();
         fConfig.Reset();
     }
     TRef<TFakeInstance> fInner = TFakeInstance::Create();
     TRef<IConfiguration> fConfig;
     TRef<IRemoteController> fRemote;
+    TRef<ISerialPortManager> fSerial;
     std::mutex fLock;
     std::atomic<bool> fOnAir{false};
 };
@@ -151,6 +160,7 @@ protected:
                 if (m->GetMessageType() != kMsgExecute) return;
                 std::lock_guard lock(fMutex);
                 fCommands.push_back(m->GetData(0).AsString());
+                fCommandCame.notify_all();
             },
             true);
         fInstance->fRemote->AddObserver(fExecuted);
@@ -199,6 +209,12 @@ protected:
         std::lock_guard lock(fMutex);
         return fCommands;
     }
+    // For commands from a real device: waits (in real time) until iCount came.
+    std::vector<std::string> WaitForCommands(size_t iCount) {
+        std::unique_lock lock(fMutex);
+        fCommandCame.wait_for(lock, std::chrono::seconds(30), [&] { return fCommands.size() >= iCount; });
+        return fCommands;
+    }
     std::vector<std::string> Log() {
         std::lock_guard lock(fMutex);
         return fLog;
@@ -211,6 +227,7 @@ protected:
     TRef<TRESTRemote> fRemote;
     TMessageHandle fExecuted = 0;
     std::mutex fMutex;
+    std::condition_variable fCommandCame;
     std::vector<std::string> fCommands;
     std::vector<std::string> fLog;
 };
