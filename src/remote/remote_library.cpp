@@ -7,6 +7,7 @@
 #include "core/object/module_registry.h"
 #include "playout/playout_library.h"
 #include "remote/base_remote.h"
+#include "remote/remote_action.h"
 #include "remote/rest_plugin.h"
 #include "remote/rest_routes.h"
 #include "remote/rest_server.h"
@@ -17,6 +18,8 @@ namespace korvandi {
 namespace {
 
 constexpr TInterfaceEntry kInterfaces[] = {
+    // remote/remote_action.h
+    InterfaceEntry<IRemoteAction>(),
     // remote/rest_plugin.h
     InterfaceEntry<IRESTPlugin>(),
     // remote/rest_routes.h
