@@ -408,13 +408,21 @@ void TRESTRemote::DoLoadConfig(const std::string& iCategory, const std::string& 
     fPort.store(static_cast<uint16_t>(port), std::memory_order_relaxed);
     fUsers->Clear();
     const std::string legacyUser = config.ReadString(iCategory, iSection, kRESTLegacyUserKey, "");
+    // One entry per name: a later key of the same name replaces the account.
+    const auto setAccount = [&](const std::string& iUser, const std::string& iHash) {
+        const int index = fUsers->IndexOfName(iUser);
+        if (index >= 0)
+            fUsers->SetItem(index, iUser + "=" + iHash);
+        else
+            fUsers->Add(iUser + "=" + iHash);
+    };
     if (!legacyUser.empty())
-        fUsers->SetValue(legacyUser,
-                         RESTPasswordHash(legacyUser, config.ReadString(iCategory, iSection, kRESTLegacyPasswordKey, "")));
+        setAccount(legacyUser,
+                   RESTPasswordHash(legacyUser, config.ReadString(iCategory, iSection, kRESTLegacyPasswordKey, "")));
     for (int n = 0;; ++n) {
         const std::string user = config.ReadString(iCategory, iSection, fmt::sprintf(kRESTUserKey, n), "");
         if (user.empty()) break;
-        fUsers->SetValue(user, config.ReadString(iCategory, iSection, fmt::sprintf(kRESTPasswordKey, n), ""));
+        setAccount(user, config.ReadString(iCategory, iSection, fmt::sprintf(kRESTPasswordKey, n), ""));
     }
     fAnonymousAccess.store(config.ReadOnOff(iCategory, iSection, kRESTAnonymousAccessKey, GetAnonymousAccess()),
                            std::memory_order_relaxed);
