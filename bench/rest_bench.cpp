@@ -1,16 +1,24 @@
 // The REST server under load, over loopback: GET /status/onair with Basic
 // credentials on 16 keep-alive connections and with a new connection per
-// request, the JSON of a 500-item on-air playlist, and the time from POST
-// /execute to the "EXECUTE" a default-queue observer handles.
+// request, the JSON of a 500-item on-air playlist (with the longest wait of
+// the playlist's own writer meanwhile), the time from POST /execute to the
+// "EXECUTE" a default-queue observer handles, and how late a render-like
+// thread wakes with and without that load.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -93,8 +101,9 @@ CURL* NewHandle(const std::string& iURL, std::string& oBody) {
 // iConnections threads each make iRequests GETs of iPath, on one kept
 // connection each or a new one per request.
 void GetLoad(benchmark::State& state, const std::string& iPath, int iConnections, int iRequests, bool iKeepAlive,
-             int iItems = 0) {
+             int iItems = 0, const std::function<void(IActivePlaylist*)>& iStarted = {}) {
     TServerRig server(iItems);
+    if (iStarted) iStarted(&server.Rig.Control());
     const std::string url = server.URL(iPath);
     std::vector<double> samples;
     int64_t total = 0;
@@ -131,6 +140,7 @@ void GetLoad(benchmark::State& state, const std::string& iPath, int iConnections
     }
     state.SetItemsProcessed(total);
     bench::ReportPercentiles(state, "", samples);
+    if (iStarted) iStarted(nullptr);
 }
 
 void BM_REST_OnAir_16KeepAlive(benchmark::State& state) {
@@ -143,8 +153,34 @@ void BM_REST_OnAir_NewConnectionEach(benchmark::State& state) {
 }
 BENCHMARK(BM_REST_OnAir_NewConnectionEach)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Also the longest the playlist's writer (what the engine does when an item
+// starts) waits for its lock while the answers are rendered.
 void BM_REST_Playlist500_JSON(benchmark::State& state) {
-    GetLoad(state, "/bench/playlist", 4, 100, true, 500);
+    std::atomic<bool> stop{false};
+    std::atomic<IActivePlaylist*> playlist{nullptr};
+    double longest = 0;
+    std::thread writer([&] {
+        while (!stop.load()) {
+            if (IActivePlaylist* list = playlist.load()) {
+                const auto start = std::chrono::steady_clock::now();
+                list->BeginUpdate();
+                const double waited =
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+                list->EndUpdate();
+                longest = std::max(longest, waited);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // Called with the rig's playlist, and with none before the rig goes.
+    GetLoad(state, "/bench/playlist", 4, 100, true, 500, [&](IActivePlaylist* iList) {
+        playlist = iList;
+        if (!iList) {
+            stop = true;
+            writer.join();
+        }
+    });
+    state.counters["writer_longest_wait_us"] = longest;
 }
 BENCHMARK(BM_REST_Playlist500_JSON)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -186,5 +222,74 @@ void BM_REST_ExecuteToObserver(benchmark::State& state) {
     bench::ReportPercentiles(state, "", samples);
 }
 BENCHMARK(BM_REST_ExecuteToObserver)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
+
+// A stand-in for the render thread: wakes every 5.3 ms (a 256-frame block at
+// 48 kHz) on absolute deadlines for 2 s, at normal priority, and records how
+// late each wake-up came. Five runs idle and five while 16 keep-alive
+// clients at nice 19 ask for the on-air status; run the benchmark pinned to
+// two cores (taskset -c 6,7) so the load and the probe share them.
+struct TProbeRun {
+    double P99Us = 0;
+    int Missed = 0;
+};
+
+TProbeRun RenderProbe() {
+    constexpr auto kPeriod = std::chrono::microseconds(5333);
+    constexpr int kWakes = 375;
+    std::vector<double> lateness;
+    int missed = 0;
+    auto next = std::chrono::steady_clock::now() + kPeriod;
+    for (int i = 0; i < kWakes; ++i) {
+        std::this_thread::sleep_until(next);
+        const double late = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - next).count();
+        lateness.push_back(late);
+        if (late > static_cast<double>(kPeriod.count())) ++missed;
+        next += kPeriod;
+    }
+    std::sort(lateness.begin(), lateness.end());
+    return {lateness[lateness.size() * 99 / 100], missed};
+}
+
+void ProbeRuns(benchmark::State& state, bool iLoad) {
+    TServerRig server;
+    const std::string url = server.URL("/status/onair");
+    std::vector<double> p99s;
+    int missed = 0;
+    for (auto _ : state) {
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> load;
+        if (iLoad)
+            for (int t = 0; t < 16; ++t)
+                load.emplace_back([&] {
+                    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+                    std::string body;
+                    CURL* curl = NewHandle(url, body);
+                    while (!stop.load(std::memory_order_relaxed)) {
+                        body.clear();
+                        curl_easy_perform(curl);
+                    }
+                    curl_easy_cleanup(curl);
+                });
+        const TProbeRun run = RenderProbe();
+        stop = true;
+        for (std::thread& thread : load)
+            thread.join();
+        p99s.push_back(run.P99Us);
+        missed += run.Missed;
+    }
+    std::sort(p99s.begin(), p99s.end());
+    state.counters["p99_late_us_median_of_runs"] = p99s[p99s.size() / 2];
+    state.counters["missed_periods"] = missed;
+}
+
+void BM_REST_RenderProbe_Idle(benchmark::State& state) {
+    ProbeRuns(state, false);
+}
+BENCHMARK(BM_REST_RenderProbe_Idle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_REST_RenderProbe_UnderLoad(benchmark::State& state) {
+    ProbeRuns(state, true);
+}
+BENCHMARK(BM_REST_RenderProbe_UnderLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
