@@ -17,6 +17,7 @@
 #include "remote/rest_server.h"
 
 using namespace korvandi;
+using korvandi::test::TFakeInstance;
 
 namespace {
 
