@@ -113,6 +113,8 @@ void GetLoad(benchmark::State& state, const std::string& iPath, int iConnections
         std::vector<std::thread> threads;
         for (int t = 0; t < iConnections; ++t)
             threads.emplace_back([&, t] {
+                // The load runs at the server's priority.
+                setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
                 std::string body;
                 CURL* curl = NewHandle(url, body);
                 for (int i = 0; i < iRequests; ++i) {
