@@ -309,7 +309,9 @@ void TRESTModule::RPCLoop() {
             TOutsideWait network;
             PostRESTCommand(GetInstance(), call.URL, call.Command, &fCancel);
         } catch (const std::exception& e) {
-            SystemLogError(fmt::sprintf(_(kRESTCommandError), MaskURLPassword(call.URL), e.what()));
+            // A request cut short because the module stops is no error of the call.
+            if (!fCancel.load(std::memory_order_acquire))
+                SystemLogError(fmt::sprintf(_(kRESTCommandError), MaskURLPassword(call.URL), e.what()));
         }
     }
 }

@@ -180,6 +180,7 @@ TEST_F(RESTClientTest, ASilentHostStallsNoOtherMessage) {
     fModule->Finalize();
     fModule.Reset();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_TRUE(Log().empty());
     close(silent);
 }
 
