@@ -4,12 +4,12 @@
 
 #include "app/instance_adapter.h"
 #include "core/base/xml_document.h"
+#include "core/config/remote_controller.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "playlist/playlist.h"
 #include "playout/action_list.h"
 #include "playout/core_module.h"
-#include "core/config/remote_controller.h"
 #include "remote/rest_plugin.h"
 #include "support/temp_folder.h"
 
