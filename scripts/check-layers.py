@@ -27,6 +27,7 @@ LAYERS = [
     "playout",
     "remote",
     "gui",
+    "remote/gui",
     "app",
 ]
 RANK = {layer: rank for rank, layer in enumerate(LAYERS)}

@@ -21,6 +21,9 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
 # X and font libraries they would load are not built for them.
 if [[ -x $build/tests/gui/gui_tests ]] && command -v Xvfb >/dev/null &&
     ! grep -qE '^KORVANDI_SANITIZE:STRING=.+' "$build/CMakeCache.txt"; then
-    KORVANDI_SCREENSHOT_DIR=$(cd "$build" && pwd)/screenshots \
-        "$(dirname "$0")/gui-screenshots.sh" "$build/tests/gui/gui_tests" --gtest_brief=1
+    for binary in "$build/tests/gui/gui_tests" "$build/tests/remote_gui/remote_gui_tests"; do
+        [[ -x $binary ]] || continue
+        KORVANDI_SCREENSHOT_DIR=$(cd "$build" && pwd)/screenshots \
+            "$(dirname "$0")/gui-screenshots.sh" "$binary" --gtest_brief=1
+    done
 fi

@@ -6,6 +6,7 @@
 #include "gui/gui_library.h"
 #include "playlist/playlist_library.h"
 #include "playout/playout_library.h"
+#include "remote/gui/remote_gui_library.h"
 #include "remote/remote_library.h"
 
 namespace korvandi {
@@ -18,6 +19,7 @@ void RegisterProgram() {
     RegisterPlayoutLibrary();
     RegisterRemoteLibrary();
     RegisterGuiLibrary();
+    RegisterRemoteGuiLibrary();
 }
 
 } // namespace korvandi

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/instance_adapter.h"
@@ -7,6 +8,7 @@
 #include "core/config/remote_controller.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
+#include "gui/form_base.h"
 #include "playlist/playlist.h"
 #include "playout/action_list.h"
 #include "playout/core_module.h"
@@ -42,6 +44,10 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
     // registers after the last module.
     EXPECT_EQ(ids(IRESTPlugin::IID), (std::vector<std::string>{"ExecuteCommand", "GeneralRead", "PlaylistRead"}));
     EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Serial", "REST"}));
+    // The remotes' configuration dialogs, registered with the playlist route after the last module.
+    const std::vector<std::string> dialogs = ids(kConfigFormCategory);
+    EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TRESTRemoteConfigForm"), dialogs.end());
+    EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TBaseComPortRemoteConfigForm"), dialogs.end());
     // The core module's eight (no "Silence"), then the regions module's one.
     EXPECT_EQ(ids(IDBAddablePlaylistItem::IID),
               (std::vector<std::string>{"Stream", "InfiniteStream", "NetworkFile", "Break", "Dummy",
