@@ -26,8 +26,10 @@ LAYERS = [
     "audio/tools",
     "playout",
     "database",
+    "remote",
     "gui",
     "playout/gui",
+    "remote/gui",
     "app",
 ]
 RANK = {layer: rank for rank, layer in enumerate(LAYERS)}

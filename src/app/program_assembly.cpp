@@ -8,6 +8,8 @@
 #include "playout/gui/playout_gui_library.h"
 #include "playlist/playlist_library.h"
 #include "playout/playout_library.h"
+#include "remote/gui/remote_gui_library.h"
+#include "remote/remote_library.h"
 
 namespace korvandi {
 
@@ -18,8 +20,10 @@ void RegisterProgram() {
     RegisterAudioToolsLibrary();
     RegisterPlayoutLibrary();
     RegisterDatabaseLibrary();
+    RegisterRemoteLibrary();
     RegisterGuiLibrary();
     RegisterPlayoutGuiLibrary();
+    RegisterRemoteGuiLibrary();
 }
 
 } // namespace korvandi

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/instance_adapter.h"
 #include "core/base/xml_document.h"
+#include "core/config/remote_controller.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
+#include "gui/form_base.h"
 #include "playlist/playlist.h"
 #include "playout/action_list.h"
 #include "playout/core_module.h"
+#include "remote/rest_plugin.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
@@ -31,9 +35,19 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
         return result;
     };
     const std::vector<std::string> actions = ids(IAction::IID);
-    ASSERT_EQ(actions.size(), 26u);
+    // The core module's 26, then the REST module's one.
+    ASSERT_EQ(actions.size(), 27u);
     EXPECT_EQ(actions.front(), "ComPortSend");
-    EXPECT_EQ(actions.back(), "DatabaseAppendPlaylist");
+    EXPECT_EQ(actions[25], "DatabaseAppendPlaylist");
+    EXPECT_EQ(actions.back(), "RESTExecuteCommand");
+    // The REST module's routes, then the playlist route the instance itself
+    // registers after the last module.
+    EXPECT_EQ(ids(IRESTPlugin::IID), (std::vector<std::string>{"ExecuteCommand", "GeneralRead", "PlaylistRead"}));
+    EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Serial", "REST"}));
+    // The remotes' configuration dialogs, registered with the playlist route after the last module.
+    const std::vector<std::string> dialogs = ids(kConfigFormCategory);
+    EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TRESTRemoteConfigForm"), dialogs.end());
+    EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TBaseComPortRemoteConfigForm"), dialogs.end());
     // The core module's eight (no "Silence"), then the regions module's one.
     EXPECT_EQ(ids(IDBAddablePlaylistItem::IID),
               (std::vector<std::string>{"Stream", "InfiniteStream", "NetworkFile", "Break", "Dummy",

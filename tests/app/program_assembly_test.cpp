@@ -29,6 +29,7 @@
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist_library.h"
 #include "playout/playout_library.h"
+#include "remote/remote_library.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
@@ -48,8 +49,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     std::vector<std::string> ids;
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
-    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "CoreGUI", "BassAudio", "BassASIO", "AutoCue", "Mixdown", "DBLite",
-                                             "DigAS", "AudioFileTypes", "Regions", "PlaylistExport", "Events",
+    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "CoreGUI", "CoreRemote", "BassAudio", "BassASIO", "AutoCue", "Mixdown",
+                                             "DBLite", "DigAS", "AudioFileTypes", "Regions", "REST", "PlaylistExport", "Events",
                                              "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
@@ -190,6 +191,7 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"audio/tools", &AudioToolsInterfaces},
                                                 {"playout", &PlayoutInterfaces},
                                                 {"database", &DatabaseInterfaces},
+                                                {"remote", &RemoteInterfaces},
                                                 {"gui", &GuiInterfaces},
                                                 {"playout/gui", &PlayoutGuiInterfaces},
                                                 {"app", nullptr},

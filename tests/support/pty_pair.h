@@ -45,6 +45,10 @@ public:
     const std::string& Path() const { return fPath; }
     // What the port wrote, until iSize bytes came (the limit only turns a hang into a failure).
     std::string Read(size_t iSize) { return ReadPty(fPrimary, iSize); }
+    // What the device sends to the port.
+    bool Write(const std::string& iText) {
+        return ::write(fPrimary, iText.data(), iText.size()) == static_cast<ssize_t>(iText.size());
+    }
 
 private:
     int fPrimary = -1;

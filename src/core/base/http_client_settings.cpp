@@ -12,6 +12,12 @@ void InitCurl() {
     if (!initialized) throw EHTTPError("HTTP client could not be initialized");
 }
 
+// libcurl asks this at least once a second while a transfer waits.
+int CheckCancel(void* iFlag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* flag = static_cast<const std::atomic<bool>*>(iFlag);
+    return flag && flag->load(std::memory_order_acquire) ? 1 : 0;
+}
+
 size_t AppendBody(char* iData, size_t iSize, size_t iCount, void* iTarget) {
     static_cast<std::string*>(iTarget)->append(iData, iSize * iCount);
     return iSize * iCount;
@@ -24,6 +30,7 @@ struct TIdHTTPEx::TImpl {
     std::string Password;
     int64_t ReadTimeoutMs = kHttpReadTimeoutMs;
     int32_t ResponseCode = 0;
+    const std::atomic<bool>* CancelFlag = nullptr;
 
     std::string Perform(const std::string& iURL, const std::string* iBody, const std::string& iContentType) {
         InitCurl();
@@ -43,6 +50,11 @@ struct TIdHTTPEx::TImpl {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds > 0 ? seconds : 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ReadTimeoutMs));
+        if (CancelFlag) {
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(CancelFlag));
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        }
         if (!UserName.empty() || !Password.empty()) {
             // The challenge is answered by the client: basic or digest, as the server asks.
             curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
@@ -81,6 +93,9 @@ void TIdHTTPEx::SetPassword(const std::string& iValue) {
 }
 void TIdHTTPEx::SetReadTimeout(int64_t iMilliseconds) {
     fImpl->ReadTimeoutMs = iMilliseconds;
+}
+void TIdHTTPEx::SetCancelFlag(const std::atomic<bool>* iFlag) {
+    fImpl->CancelFlag = iFlag;
 }
 
 std::string TIdHTTPEx::Get(const std::string& iURL) {

@@ -7,6 +7,7 @@
 // server that asks for authentication is answered with the user name and
 // password set on the client, without the caller's help.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ public:
     void SetPassword(const std::string& iValue);
     // For tests of the time-out only; every client starts with kHttpReadTimeoutMs.
     void SetReadTimeout(int64_t iMilliseconds);
+    // A request under way gives up (EHTTPError) soon after the flag is set,
+    // so its owner need not wait out the time-outs when it stops. The flag
+    // must outlive the requests.
+    void SetCancelFlag(const std::atomic<bool>* iFlag);
 
     // The body of the answer; raise EHTTPError or EHTTPProtocolError.
     std::string Get(const std::string& iURL);

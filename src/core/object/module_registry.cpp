@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "core/object/instance_data.h"
 #include "core/object/module.h"
@@ -23,6 +24,7 @@ size_t ModuleIndex(std::string_view iClassName) {
 struct TMakers {
     std::mutex Lock;
     std::array<TModuleMaker, kModuleCount> Makers{};
+    std::vector<TAfterModulesHook> AfterModules;
 };
 
 TMakers& Makers() {
@@ -39,16 +41,28 @@ void RegisterModuleMaker(std::string_view iClassName, TModuleMaker iMaker) {
     makers.Makers[index] = iMaker;
 }
 
+void RegisterAfterModulesHook(TAfterModulesHook iHook) {
+    TMakers& makers = Makers();
+    std::lock_guard lock(makers.Lock);
+    for (TAfterModulesHook hook : makers.AfterModules)
+        if (hook == iHook) return;
+    makers.AfterModules.push_back(iHook);
+}
+
 void CreateProductModules(IInstanceData& iInstance) {
     std::array<TModuleMaker, kModuleCount> makers;
+    std::vector<TAfterModulesHook> hooks;
     {
         TMakers& all = Makers();
         std::lock_guard lock(all.Lock);
         makers = all.Makers;
+        hooks = all.AfterModules;
     }
     const TRef<IInstanceData> instance(&iInstance);
     for (TModuleMaker maker : makers)
         if (maker) iInstance.AddModule(maker(instance));
+    for (TAfterModulesHook hook : hooks)
+        hook(iInstance);
 }
 
 } // namespace korvandi

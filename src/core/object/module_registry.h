@@ -77,8 +77,15 @@ template <class T> void RegisterModule(std::string_view iClassName) {
     });
 }
 
+// Work a library hands the instance for the moment after its last module:
+// the core links none of the code it runs (the REST server's playlist route
+// is registered with the factory this way). Call it before instances are
+// created; hooks run in the order they were supplied, each once per instance.
+using TAfterModulesHook = void (*)(IInstanceData& iInstance);
+void RegisterAfterModulesHook(TAfterModulesHook iHook);
+
 // Creates every module that has a maker, in the table's order, each passed
-// to the instance's AddModule.
+// to the instance's AddModule, then runs the hooks of RegisterAfterModulesHook.
 void CreateProductModules(IInstanceData& iInstance);
 
 } // namespace korvandi

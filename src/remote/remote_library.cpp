@@ -1,0 +1,57 @@
+#include "remote/remote_library.h"
+
+#include <mutex>
+
+#include "core/object/factory.h"
+#include "core/object/instance_data.h"
+#include "core/object/module_registry.h"
+#include "playout/playout_library.h"
+#include "remote/base_remote.h"
+#include "remote/remote_action.h"
+#include "remote/rest_plugin.h"
+#include "remote/rest_routes.h"
+#include "remote/rest_server.h"
+#include "remote/serial_remote.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr TInterfaceEntry kInterfaces[] = {
+    // remote/remote_action.h
+    InterfaceEntry<IRemoteAction>(),
+    // remote/rest_plugin.h
+    InterfaceEntry<IRESTPlugin>(),
+    // remote/rest_routes.h
+    InterfaceEntry<IBaseRESTAction>(),
+    InterfaceEntry<IRESTExecuteCommandAction>(),
+    // remote/rest_server.h
+    InterfaceEntry<IRESTRemote>(),
+    // remote/serial_remote.h
+    InterfaceEntry<IBaseComPortRemote>(),
+};
+
+// The instance registers the playlist route itself, after its last module.
+void RegisterPlaylistReadPlugin(IInstanceData& iInstance) {
+    if (IFactory* factory = iInstance.GetFactory())
+        factory->RegisterClass(IRESTPlugin::IID, TPlaylistReadRESTPlugin::ClassInfo.GetFactoryClass(), 0);
+}
+
+} // namespace
+
+std::span<const TInterfaceEntry> RemoteInterfaces() {
+    return kInterfaces;
+}
+
+void RegisterRemoteLibrary() {
+    RegisterPlayoutLibrary();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterInterfaces(kInterfaces);
+        RegisterModule<TCoreRemoteModule>("TCoreRemoteModule");
+        RegisterModule<TRESTModule>("TRESTModule");
+        RegisterAfterModulesHook(&RegisterPlaylistReadPlugin);
+    });
+}
+
+} // namespace korvandi
