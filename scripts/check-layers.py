@@ -24,6 +24,7 @@ LAYERS = [
     "audio/sound",
     "audio",
     "audio/tools",
+    "streaming",
     "playout",
     "gui",
     "app",

@@ -6,6 +6,7 @@
 #include "gui/gui_library.h"
 #include "playlist/playlist_library.h"
 #include "playout/playout_library.h"
+#include "streaming/streaming_library.h"
 
 namespace korvandi {
 
@@ -15,6 +16,7 @@ void RegisterProgram() {
     RegisterAudioLibrary();
     RegisterAudioToolsLibrary();
     RegisterPlayoutLibrary();
+    RegisterStreamingLibrary();
     RegisterGuiLibrary();
 }
 

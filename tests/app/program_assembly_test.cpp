@@ -26,6 +26,7 @@
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist_library.h"
 #include "playout/playout_library.h"
+#include "streaming/streaming_library.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
@@ -185,6 +186,7 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"audio/sound", nullptr},
                                                 {"audio/tools", &AudioToolsInterfaces},
                                                 {"playout", &PlayoutInterfaces},
+                                                {"streaming", &StreamingInterfaces},
                                                 {"gui", &GuiInterfaces},
                                                 {"app", nullptr},
                                                 {"platform", nullptr}};

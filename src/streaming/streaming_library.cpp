@@ -1,0 +1,33 @@
+#include "streaming/streaming_library.h"
+
+#include <mutex>
+
+#include "audio/tools/audio_tools_library.h"
+#include "streaming/encoder_connection.h"
+#include "streaming/streaming_encoder.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr TInterfaceEntry kInterfaces[] = {
+    // streaming/encoder_connection.h
+    InterfaceEntry<IEncoderConnection>(),
+    InterfaceEntry<IEncoderConnectionList>(),
+    // streaming/streaming_encoder.h
+    InterfaceEntry<IBassStreamingEncoder>(),
+};
+
+} // namespace
+
+std::span<const TInterfaceEntry> StreamingInterfaces() {
+    return kInterfaces;
+}
+
+void RegisterStreamingLibrary() {
+    RegisterAudioToolsLibrary();
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterInterfaces(kInterfaces); });
+}
+
+} // namespace korvandi

@@ -1,0 +1,19 @@
+#pragma once
+
+// The streaming library's part of the program's assembly (see core/instance/core_library.h).
+
+#include <span>
+
+#include "core/base/interface.h"
+
+namespace korvandi {
+
+// Registers the audio tools (and the libraries below them), then enters the
+// streaming interfaces and the classes of the encoder connections. Only the
+// first call registers; later ones change nothing.
+void RegisterStreamingLibrary();
+
+// The interfaces the streaming library declares.
+std::span<const TInterfaceEntry> StreamingInterfaces();
+
+} // namespace korvandi
