@@ -21,6 +21,7 @@
 #include "core/instance/korvandi_instance.h"
 #include "core/instance/logger.h"
 #include "platform/clock.h"
+#include "streaming/shoutcast_connection.h"
 
 namespace korvandi {
 
@@ -61,6 +62,7 @@ void TBassStreamingEncoder::AfterConstruction() {
     plugins->SetSharedLock(GetLock());
     fDSPPlugins = plugins;
 
+    RegisterEncoderConnectionClasses(*instance->GetFactory());
     LoadConfig();
     int regions = 1;
     if (TRef<IStrings> names = instance->GetRegions()) regions = names->GetCount();

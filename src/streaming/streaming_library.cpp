@@ -4,6 +4,7 @@
 
 #include "audio/tools/audio_tools_library.h"
 #include "streaming/encoder_connection.h"
+#include "streaming/shoutcast_connection.h"
 #include "streaming/streaming_encoder.h"
 
 namespace korvandi {
@@ -14,6 +15,10 @@ constexpr TInterfaceEntry kInterfaces[] = {
     // streaming/encoder_connection.h
     InterfaceEntry<IEncoderConnection>(),
     InterfaceEntry<IEncoderConnectionList>(),
+    // streaming/shoutcast_connection.h
+    InterfaceEntry<IBaseShoutcastEncoderConnection>(),
+    InterfaceEntry<IShoutcastEncoderConnection>(),
+    InterfaceEntry<IIcecastEncoderConnection>(),
     // streaming/streaming_encoder.h
     InterfaceEntry<IBassStreamingEncoder>(),
 };

@@ -90,7 +90,11 @@ inline const TClassInfo TTestConnection::ClassInfo =
 
 class StreamingTest : public testing::Test {
 protected:
-    StreamingTest() {
+    // iVirtual: the virtual clock drives the threads; otherwise they run in
+    // real time, for tests against a real server.
+    explicit StreamingTest(bool iVirtual = true, int iRate = kRate) {
+        if (iVirtual) fScoped = std::make_unique<TScopedClock>(fClock);
+        fInstance = MakeRef<TStreamingInstance>();
         fInstance->fRoot = fFolder.Path();
         fInstance->fLogger = CreateObject<TRecordingLogger>(Instance());
         const std::string config = fFolder.Path() + "config";
@@ -100,8 +104,8 @@ protected:
         fInstance->fDevices = CreateObject<TAudioDeviceList>(Instance());
         fInstance->fExtensions = TStringsAdapter::CreateEmpty();
         for (int d = 0; d < 2; ++d)
-            fInstance->fConfig->WriteInteger("bass", "Device " + std::to_string(d), "Samplerate", kRate);
-        fInstance->fConfig->WriteInteger(kEncoderCategory, "General", "SampleRate", kRate);
+            fInstance->fConfig->WriteInteger("bass", "Device " + std::to_string(d), "Samplerate", iRate);
+        fInstance->fConfig->WriteInteger(kEncoderCategory, "General", "SampleRate", iRate);
         fInstance->fRegions.Add("Common");
     }
     ~StreamingTest() override {
@@ -116,6 +120,7 @@ protected:
         fInstance->fLogger.Reset();
         fInstance->fConfig.Reset();
         RunUntilIdle();
+        fInstance.Reset();
     }
     TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
 
@@ -164,8 +169,8 @@ protected:
 
     TTempFolder fFolder;
     TVirtualClock fClock;
-    TScopedClock fScoped{fClock};
-    TRef<TStreamingInstance> fInstance = MakeRef<TStreamingInstance>();
+    std::unique_ptr<TScopedClock> fScoped;
+    TRef<TStreamingInstance> fInstance;
     TRef<TBassAudioModule> fModule;
     std::map<std::string, TNullDevice*> fOutputs;
     TRef<TBassStreamingEncoder> fEncoder;

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "icecast_server.h"
+#include "streaming/cast_stream.h"
+#include "streaming/shoutcast_connection.h"
+#include "streaming_fixture.h"
+
+namespace korvandi::test {
+namespace {
+
+// Real time: the server and the encoder program are real processes.
+bool WaitFor(const std::function<bool()>& iDone, int iSeconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (iDone()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return iDone();
+}
+
+// Collects the system log's texts of every category.
+class TAllLog {
+public:
+    TAllLog() {
+        fOld = ExchangeSystemLogProc([this](TLogCategory, const std::string& iText) { Add(iText); });
+    }
+    ~TAllLog() { ExchangeSystemLogProc(fOld); }
+    void Add(const std::string& iText) {
+        std::lock_guard lock(fMutex);
+        fTexts.push_back(iText);
+    }
+    bool Has(const std::string& iStart) {
+        std::lock_guard lock(fMutex);
+        for (const std::string& text : fTexts)
+            if (text.rfind(iStart, 0) == 0) return true;
+        return false;
+    }
+    int Count(const std::string& iStart) {
+        std::lock_guard lock(fMutex);
+        int n = 0;
+        for (const std::string& text : fTexts)
+            n += text.rfind(iStart, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+private:
+    std::mutex fMutex;
+    std::vector<std::string> fTexts;
+    TSystemLogProc fOld;
+};
+
+// The encoder program is the tests' lame stand-in (tools/), which also writes
+// the arguments it was given beside itself.
+class IcecastSource : public StreamingTest {
+protected:
+    IcecastSource() : StreamingTest(false, 44100) {}
+    void SetUp() override {
+        if (!TIcecastServer::Available()) GTEST_SKIP() << "icecast2 is not installed";
+        chmod(fFolder.Path().c_str(), 0755);
+        fBin = fFolder.Path() + "bin";
+        std::filesystem::create_directories(fBin);
+        // The stand-in comes first on the PATH.
+        std::filesystem::copy_file(LAME_STAND_IN_DIR "/lame", fBin + "/lame");
+        setenv("LAME_ARGS_FILE", (fBin + "/lame.args").c_str(), 1);
+        fOldPath = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", (fBin + ":" + fOldPath).c_str(), 1);
+        fServer = std::make_unique<TIcecastServer>(fFolder.Path() + "icecast", fPort);
+        ASSERT_TRUE(fServer->Start());
+        StartEncoder();
+    }
+    void TearDown() override {
+        if (fEncoder) fEncoder->Disconnect();
+        setenv("PATH", fOldPath.c_str(), 1);
+    }
+    TRef<TIcecastEncoderConnection> AddIcecast(const std::string& iMount, const std::string& iPassword,
+                                               int iPort = 0) {
+        TRef<TIcecastEncoderConnection> connection = CreateObject<TIcecastEncoderConnection>(Instance());
+        connection->BeginUpdate();
+        connection->SetHostname("127.0.0.1");
+        connection->SetPort(iPort ? iPort : fPort);
+        connection->SetMount(iMount);
+        connection->SetPassword(iPassword);
+        connection->SetConnectDelay(1);
+        connection->SetReconnectDelay(1);
+        connection->SetTitle("Korvandi Test");
+        connection->EndUpdate();
+        fEncoder->GetConnections()->Add(TRef<IInterface>(static_cast<IEncoderConnection*>(connection.Get())));
+        return connection;
+    }
+    bool MountListed(const std::string& iMount) {
+        try {
+            return fServer->AdminGet("/admin/stats").find("mount=\"" + iMount + "\"") != std::string::npos;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    int fPort = 18000 + static_cast<int>(getpid() % 1000);
+    std::string fBin;
+    std::string fOldPath;
+    std::unique_ptr<TIcecastServer> fServer;
+};
+
+TEST_F(IcecastSource, AnMP3SourceConnectsStreamsAndCarriesTitlesAndListenerCounts) {
+    TAllLog log;
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("live", TIcecastServer::kSourcePassword);
+    EXPECT_EQ(connection->GetServerAddress(), "127.0.0.1:" + std::to_string(fPort) + "/live");
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; }));
+    EXPECT_TRUE(log.Has("Encoder connecting to 127.0.0.1:" + std::to_string(fPort) + "/live"));
+    EXPECT_TRUE(log.Has("Encoder established connection to 127.0.0.1:" + std::to_string(fPort) + "/live"));
+    ASSERT_TRUE(WaitFor([&] { return MountListed("/live"); }));
+    std::shared_ptr<TCastStream> cast = connection->GetCastStream();
+    ASSERT_TRUE(cast);
+    ASSERT_TRUE(WaitFor([&] { return cast->SentBytes() > 16000; }));
+
+    // The program got the command line as its words.
+    std::ifstream args(fBin + "/lame.args");
+    std::vector<std::string> words;
+    for (std::string line; std::getline(args, line);)
+        words.push_back(line);
+    EXPECT_EQ(words, (std::vector<std::string>{"-m", "s", "-r", "-s", "44100", "-b", "128", "-"}));
+
+    // A title sent at once is in the server's stats within a second.
+    const auto start = std::chrono::steady_clock::now();
+    fEncoder->GetConnections()->SetStreamTitle("Artist - Song & More", true);
+    EXPECT_TRUE(WaitFor([&] {
+        return fServer->AdminGet("/admin/stats").find("<title>Artist - Song &amp; More</title>") !=
+               std::string::npos;
+    }, 3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+    // The listener count comes from the server's client list.
+    EXPECT_TRUE(WaitFor([&] { return connection->GetListeners() == 0; }));
+
+    fEncoder->Disconnect();
+    EXPECT_EQ(connection->GetState(), ecsDisconnected);
+    EXPECT_TRUE(log.Has("Encoder disconnected from 127.0.0.1:" + std::to_string(fPort) + "/live"));
+    EXPECT_EQ(kill(cast->ChildPid(), 0) == 0 && cast->ChildPid() > 0, false);
+    EXPECT_TRUE(WaitFor([&] { return !MountListed("/live"); }));
+}
+
+TEST_F(IcecastSource, AWrongPasswordAndASecondSourceOnOneMountAreRefusedAndRetried) {
+    TAllLog log;
+    TRef<TIcecastEncoderConnection> wrong = AddIcecast("wrong", "nope");
+    TRef<TIcecastEncoderConnection> first = AddIcecast("shared", TIcecastServer::kSourcePassword);
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return first->GetState() == ecsConnected; }));
+    TRef<TIcecastEncoderConnection> second = AddIcecast("shared", TIcecastServer::kSourcePassword);
+    const std::string prefix = "Error connecting to streaming server 127.0.0.1:" + std::to_string(fPort);
+    ASSERT_TRUE(
+        WaitFor([&] { return log.Count(prefix + "/shared: ") >= 1 && log.Count(prefix + "/wrong: ") >= 2; }));
+    EXPECT_EQ(wrong->GetState(), ecsConnecting);
+    EXPECT_EQ(second->GetState(), ecsConnecting);
+    EXPECT_EQ(first->GetState(), ecsConnected);
+}
+
+TEST_F(IcecastSource, AServerKilledAndRestartedIsReconnected) {
+    TAllLog log;
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("live", TIcecastServer::kSourcePassword);
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; }));
+    fServer->Stop();
+    ASSERT_TRUE(WaitFor([&] { return log.Has("Lost encoder connection: error code "); }));
+    EXPECT_TRUE(log.Has("Lost encoder connection: error code ") &&
+                log.Count("Lost encoder connection: error code ") == 1);
+    ASSERT_TRUE(fServer->Start());
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected && MountListed("/live"); }, 20));
+}
+
+TEST_F(IcecastSource, DisconnectDuringASlowConnectKeepsNoStream) {
+    // A server that takes the connection and never answers.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    socklen_t length = sizeof(address);
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    TAllLog log;
+    TRef<TIcecastEncoderConnection> connection =
+        AddIcecast("slow", TIcecastServer::kSourcePassword, ntohs(address.sin_port));
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return log.Has("Encoder connecting to "); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fEncoder->Disconnect();
+    EXPECT_EQ(connection->GetState(), ecsDisconnected);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(connection->GetState(), ecsDisconnected);
+    EXPECT_FALSE(connection->GetCastStream());
+    close(silent);
+}
+
+TEST_F(IcecastSource, EncoderOptionsReachTheProgramAsPlainWords) {
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("opts", TIcecastServer::kSourcePassword);
+    connection->SetEncoderOptions("--tt \"A; B\" $(touch " + fFolder.Path() + "pwned) ;");
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; }));
+    std::ifstream args(fBin + "/lame.args");
+    std::vector<std::string> words;
+    for (std::string line; std::getline(args, line);)
+        words.push_back(line);
+    EXPECT_EQ(words, (std::vector<std::string>{"-m", "s", "-r", "-s", "44100", "-b", "128", "--tt", "A; B",
+                                               "$(touch", fFolder.Path() + "pwned)", ";", "-"}));
+    EXPECT_FALSE(std::filesystem::exists(fFolder.Path() + "pwned"));
+}
+
+TEST(EncoderCommandLines, ByKindFormatAndMode) {
+    EXPECT_EQ(SplitCommandLine("lame -m s  \"a b\" -"),
+              (std::vector<std::string>{"lame", "-m", "s", "a b", "-"}));
+}
+
+} // namespace
+} // namespace korvandi::test
