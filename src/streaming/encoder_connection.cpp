@@ -169,6 +169,16 @@ void TBaseEncoderConnection::SetSink(std::shared_ptr<IEncoderSink> iSink) {
     }
 }
 
+void TBaseEncoderConnection::ReplaceSink(
+    const std::function<std::shared_ptr<IEncoderSink>(std::shared_ptr<IEncoderSink>)>& iMake) {
+    std::shared_ptr<IEncoderSink> old;
+    {
+        std::lock_guard lock(fPullMutex);
+        old = fSink;
+        fSink = iMake(old);
+    }
+}
+
 void TBaseEncoderConnection::WakePull() {
     if (fPullThread) fPullThread->WakeUp();
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,6 +132,11 @@ protected:
     // The sink the pull thread writes to from its next block on (null: none).
     // Returns once the pull thread no longer uses the previous one.
     void SetSink(std::shared_ptr<IEncoderSink> iSink);
+
+    // Replaces the sink with what iMake returns for the present one, while the
+    // pull thread waits: no block falls between the two.
+    void
+    ReplaceSink(const std::function<std::shared_ptr<IEncoderSink>(std::shared_ptr<IEncoderSink>)>& iMake);
 
     // The pull thread: the encoder wakes it after each block it rendered.
     void WakePull();

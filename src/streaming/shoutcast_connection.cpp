@@ -14,6 +14,7 @@
 #include "core/object/base_message.h"
 #include "core/object/factory.h"
 #include "core/object/message_dispatcher.h"
+#include "streaming/aircheck_connection.h"
 #include "streaming/cast_stream.h"
 #include "streaming/streaming_encoder.h"
 
@@ -235,13 +236,14 @@ void TBaseShoutcastEncoderConnection::ConnectStep() {
         if (!failure.empty()) cast->Stop();
     }
     BeginUpdate();
-    if (!failure.empty()) {
-        SystemLogError(failure);
+    // A deactivation while the step ran: the new stream is not kept, and a
+    // handshake it cut short is no failure to report.
+    if (fGeneration.load() != generation || fState != ecsConnecting) {
+        if (cast) cast->Stop();
         return;
     }
-    // A deactivation while the step ran: the new stream is not kept.
-    if (fGeneration.load() != generation || fState != ecsConnecting) {
-        cast->Stop();
+    if (!failure.empty()) {
+        SystemLogError(failure);
         return;
     }
     fCast = cast;

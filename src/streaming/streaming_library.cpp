@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "audio/tools/audio_tools_library.h"
+#include "streaming/aircheck_connection.h"
 #include "streaming/encoder_connection.h"
 #include "streaming/shoutcast_connection.h"
 #include "streaming/streaming_encoder.h"
@@ -12,6 +13,8 @@ namespace korvandi {
 namespace {
 
 constexpr TInterfaceEntry kInterfaces[] = {
+    // streaming/aircheck_connection.h
+    InterfaceEntry<IAircheckEncoderConnection>(),
     // streaming/encoder_connection.h
     InterfaceEntry<IEncoderConnection>(),
     InterfaceEntry<IEncoderConnectionList>(),
