@@ -102,7 +102,12 @@ protected:
         }
     }
 
-    int fPort = 18000 + static_cast<int>(getpid() % 1000);
+    // A port of its own per test: a killed server's port can stay taken a while.
+    static int NextPort() {
+        static int count = 0;
+        return 20000 + static_cast<int>(getpid() % 1000) * 16 + count++ % 16;
+    }
+    int fPort = NextPort();
     std::string fBin;
     std::string fOldPath;
     std::unique_ptr<TIcecastServer> fServer;
