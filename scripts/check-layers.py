@@ -24,8 +24,8 @@ LAYERS = [
     "audio/sound",
     "audio",
     "audio/tools",
-    "streaming",
     "playout",
+    "streaming",
     "gui",
     "app",
 ]

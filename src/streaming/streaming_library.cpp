@@ -3,10 +3,13 @@
 #include <mutex>
 
 #include "audio/tools/audio_tools_library.h"
+#include "core/object/module_registry.h"
+#include "playout/playout_library.h"
 #include "streaming/aircheck_connection.h"
 #include "streaming/encoder_connection.h"
 #include "streaming/shoutcast_connection.h"
 #include "streaming/streaming_encoder.h"
+#include "streaming/streaming_module.h"
 
 namespace korvandi {
 
@@ -24,6 +27,8 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IIcecastEncoderConnection>(),
     // streaming/streaming_encoder.h
     InterfaceEntry<IBassStreamingEncoder>(),
+    // streaming/streaming_module.h
+    InterfaceEntry<IBassStreamingModule>(),
 };
 
 } // namespace
@@ -34,8 +39,12 @@ std::span<const TInterfaceEntry> StreamingInterfaces() {
 
 void RegisterStreamingLibrary() {
     RegisterAudioToolsLibrary();
+    RegisterPlayoutLibrary();
     static std::once_flag once;
-    std::call_once(once, [] { RegisterInterfaces(kInterfaces); });
+    std::call_once(once, [] {
+        RegisterInterfaces(kInterfaces);
+        RegisterModule<TBassStreamingModule>("TBassStreamingModule");
+    });
 }
 
 } // namespace korvandi

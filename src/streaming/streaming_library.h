@@ -8,9 +8,10 @@
 
 namespace korvandi {
 
-// Registers the audio tools (and the libraries below them), then enters the
-// streaming interfaces and the classes of the encoder connections. Only the
-// first call registers; later ones change nothing.
+// Registers the audio tools and the playout library (and the libraries below
+// them), then enters the
+// streaming interfaces and supplies the maker of the streaming module. Only
+// the first call registers; later ones change nothing.
 void RegisterStreamingLibrary();
 
 // The interfaces the streaming library declares.

@@ -136,10 +136,12 @@ TEST_F(IcecastSource, AnMP3SourceConnectsStreamsAndCarriesTitlesAndListenerCount
     // A title sent at once is in the server's stats within a second.
     const auto start = std::chrono::steady_clock::now();
     fEncoder->GetConnections()->SetStreamTitle("Artist - Song & More", true);
-    EXPECT_TRUE(WaitFor([&] {
-        return fServer->AdminGet("/admin/stats").find("<title>Artist - Song &amp; More</title>") !=
-               std::string::npos;
-    }, 3));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return fServer->AdminGet("/admin/stats").find("<title>Artist - Song &amp; More</title>") !=
+                   std::string::npos;
+        },
+        3));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 
     // The listener count comes from the server's client list.

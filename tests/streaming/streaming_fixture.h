@@ -24,6 +24,7 @@
 #include "core/config/ini_file_configuration.h"
 #include "core/instance/audio_device_list.h"
 #include "core/object/client_list.h"
+#include "core/object/module.h"
 #include "streaming/encoder_connection.h"
 #include "streaming/streaming_encoder.h"
 #include "support/fake_instance.h"
@@ -45,6 +46,7 @@ public:
     TRef<IAudioDeviceList> GetAudioDevices() override { return fDevices; }
     TRef<IStrings> GetSupportedFileExtensions() override { return fExtensions; }
     TRef<IStrings> GetRegions() override { return TStringsAdapter::Create(fRegions); }
+    TRef<IModuleList> GetModules() override { return fModules; }
     std::string GetRootFolder() override { return fRoot; }
 
     TRef<TFakeInstance> fInner = TFakeInstance::Create();
@@ -53,6 +55,7 @@ public:
     TRef<IClientList> fClients;
     TRef<IAudioDeviceList> fDevices;
     TRef<IStrings> fExtensions;
+    TRef<IModuleList> fModules;
     TStringList fRegions;
     std::string fRoot;
 };
