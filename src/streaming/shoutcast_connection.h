@@ -166,6 +166,8 @@ public:
     virtual std::string GetTitleURL(const std::string& iTitle);
     // The running stream, for the tests' look at its program and counters.
     std::shared_ptr<TCastStream> GetCastStream();
+    // The title of the last item start that passed the filters.
+    std::string GetCurrentTitle() { return GetLocked(fCurrentTitle); }
     // The titles the servers accepted, in order.
     uint64_t SentTitles() const { return fSentTitles.load(); }
 

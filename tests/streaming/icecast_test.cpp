@@ -144,8 +144,26 @@ TEST_F(IcecastSource, AnMP3SourceConnectsStreamsAndCarriesTitlesAndListenerCount
         3));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 
+    // A title with a delay arrives after it.
+    connection->SetTitleUpdateDelay(1);
+    const auto delayed = std::chrono::steady_clock::now();
+    fEncoder->GetConnections()->SetStreamTitle("Later", false);
+    ASSERT_TRUE(WaitFor(
+        [&] { return fServer->AdminGet("/admin/stats").find("<title>Later</title>") != std::string::npos; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - delayed, std::chrono::milliseconds(950));
+
     // The listener count comes from the server's client list.
-    EXPECT_TRUE(WaitFor([&] { return connection->GetListeners() == 0; }));
+    EXPECT_EQ(connection->GetListeners(), 0);
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(static_cast<uint16_t>(fPort));
+    ASSERT_EQ(connect(listener, reinterpret_cast<sockaddr*>(&server), sizeof(server)), 0);
+    const std::string request = "GET /live HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(send(listener, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    EXPECT_TRUE(WaitFor([&] { return connection->GetListeners() == 1 && fEncoder->GetListeners() == 1; }));
+    close(listener);
 
     fEncoder->Disconnect();
     EXPECT_EQ(connection->GetState(), ecsDisconnected);

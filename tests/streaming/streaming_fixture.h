@@ -47,6 +47,8 @@ public:
     TRef<IStrings> GetSupportedFileExtensions() override { return fExtensions; }
     TRef<IStrings> GetRegions() override { return TStringsAdapter::Create(fRegions); }
     TRef<IModuleList> GetModules() override { return fModules; }
+    bool GetOnAir() override { return fOnAir; }
+    TGlobalOptions GetOptions() override { return fOptions; }
     std::string GetRootFolder() override { return fRoot; }
 
     TRef<TFakeInstance> fInner = TFakeInstance::Create();
@@ -58,6 +60,8 @@ public:
     TRef<IModuleList> fModules;
     TStringList fRegions;
     std::string fRoot;
+    bool fOnAir = true;
+    TGlobalOptions fOptions;
 };
 
 // Keeps what the pull thread hands on.
