@@ -97,11 +97,9 @@ void TBassStreamingModule::Finalize() {
         TUpdateBracket bracket(*this);
         encoder = std::move(fEncoder);
     }
-    if (encoder) {
+    if (encoder)
         if (TRef<IAudioDeviceList> devices = GetInstance()->GetAudioDevices())
             devices->Remove(TRef<IInterface>(static_cast<IAudioDevice*>(encoder.Get())));
-        encoder->SaveConfig();
-    }
     encoder.Reset();
     TBaseModule::Finalize();
 }

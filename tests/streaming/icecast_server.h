@@ -30,7 +30,7 @@ public:
         chmod(fFolder.c_str(), 0777);
         chmod((fFolder + "/log").c_str(), 0777);
         std::ofstream(fFolder + "/icecast.xml") << R"(<icecast>
-  <limits><clients>20</clients><sources>5</sources><source-timeout>3</source-timeout></limits>
+  <limits><clients>20</clients><sources>5</sources><source-timeout>3</source-timeout><burst-size>0</burst-size></limits>
   <authentication>
     <source-password>)" << kSourcePassword << R"(</source-password>
     <admin-user>admin</admin-user><admin-password>adminpw</admin-password>
@@ -61,9 +61,15 @@ public:
                 AdminGet("/admin/stats");
                 return true;
             } catch (const std::exception&) {
+                // Gone already: its port was taken.
+                if (waitpid(fPid, nullptr, WNOHANG) == fPid) {
+                    fPid = -1;
+                    return false;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
+        Stop();
         return false;
     }
     void Stop() {

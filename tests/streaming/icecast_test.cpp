@@ -5,8 +5,10 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <thread>
 
+#include "audio/sound/decoder.h"
 #include "icecast_server.h"
 #include "streaming/cast_stream.h"
 #include "streaming/shoutcast_connection.h"
@@ -42,6 +44,13 @@ public:
             if (text.rfind(iStart, 0) == 0) return true;
         return false;
     }
+    std::string All() {
+        std::lock_guard lock(fMutex);
+        std::string all;
+        for (const std::string& text : fTexts)
+            all += text + "\n";
+        return all;
+    }
     int Count(const std::string& iStart) {
         std::lock_guard lock(fMutex);
         int n = 0;
@@ -68,11 +77,18 @@ protected:
         std::filesystem::create_directories(fBin);
         // The stand-in comes first on the PATH.
         std::filesystem::copy_file(LAME_STAND_IN_DIR "/lame", fBin + "/lame");
+        std::filesystem::copy_file(LAME_STAND_IN_DIR "/oggenc", fBin + "/oggenc");
         setenv("LAME_ARGS_FILE", (fBin + "/lame.args").c_str(), 1);
+        setenv("OGGENC_ARGS_FILE", (fBin + "/oggenc.args").c_str(), 1);
         fOldPath = getenv("PATH") ? getenv("PATH") : "";
         setenv("PATH", (fBin + ":" + fOldPath).c_str(), 1);
-        fServer = std::make_unique<TIcecastServer>(fFolder.Path() + "icecast", fPort);
-        ASSERT_TRUE(fServer->Start());
+        bool started = false;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            fPort = RandomPort();
+            fServer = std::make_unique<TIcecastServer>(fFolder.Path() + "icecast", fPort);
+            started = fServer->Start();
+        }
+        ASSERT_TRUE(started);
         StartEncoder();
     }
     void TearDown() override {
@@ -102,12 +118,15 @@ protected:
         }
     }
 
-    // A port of its own per test: a killed server's port can stay taken a while.
-    static int NextPort() {
-        static int count = 0;
-        return 20000 + static_cast<int>(getpid() % 1000) * 16 + count++ % 16;
+    // A port below the ephemeral range, where client connections of this and
+    // other processes take theirs; a port someone holds is passed over.
+    static int RandomPort() {
+        static std::mt19937 random(
+            static_cast<unsigned>(getpid()) ^
+            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        return 10000 + static_cast<int>(random() % 20000);
     }
-    int fPort = NextPort();
+    int fPort = 0;
     std::string fBin;
     std::string fOldPath;
     std::unique_ptr<TIcecastServer> fServer;
@@ -170,6 +189,104 @@ TEST_F(IcecastSource, AnMP3SourceConnectsStreamsAndCarriesTitlesAndListenerCount
     EXPECT_TRUE(log.Has("Encoder disconnected from 127.0.0.1:" + std::to_string(fPort) + "/live"));
     EXPECT_EQ(kill(cast->ChildPid(), 0) == 0 && cast->ChildPid() > 0, false);
     EXPECT_TRUE(WaitFor([&] { return !MountListed("/live"); }));
+}
+
+// A listener on the mount for 20 s of wall time decodes 20 s of the tone,
+// within 1 %, with no silence inside: nothing was lost on the way.
+TEST_F(IcecastSource, AListenerDecodesTheToneWithoutAGap) {
+    constexpr int kRate = 44100;
+    auto tone = PlayInRegion(0, 40 * kRate, [](TFrames i, int) {
+        return 0.5f *
+               static_cast<float>(std::sin(2 * 3.14159265358979 * 440.0 * static_cast<double>(i) / kRate));
+    });
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("tone", TIcecastServer::kSourcePassword);
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected && MountListed("/tone"); }));
+
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(static_cast<uint16_t>(fPort));
+    ASSERT_EQ(connect(listener, reinterpret_cast<sockaddr*>(&server), sizeof(server)), 0);
+    const std::string request = "GET /tone HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(send(listener, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    timeval timeout{0, 200'000};
+    setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    std::string received;
+    const auto start = std::chrono::steady_clock::now();
+    auto first = start;
+    bool body = false;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(21)) {
+        char buffer[8192];
+        const ssize_t got = recv(listener, buffer, sizeof(buffer), 0);
+        if (got <= 0) continue;
+        received.append(buffer, static_cast<size_t>(got));
+        if (!body) {
+            const size_t end = received.find("\r\n\r\n");
+            if (end == std::string::npos) continue;
+            received.erase(0, end + 4);
+            body = true;
+            first = std::chrono::steady_clock::now();
+        }
+        if (std::chrono::steady_clock::now() - first >= std::chrono::seconds(20)) break;
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+    close(listener);
+    const std::string file = fFolder.Path() + "heard.mp3";
+    std::ofstream(file, std::ios::binary) << received;
+    std::unique_ptr<TDecoder> decoder = TDecoder::OpenFile(file);
+    std::vector<float> samples;
+    std::vector<float> block(4096 * 2);
+    for (int got; (got = decoder->Read(block.data(), 4096)) > 0;)
+        samples.insert(samples.end(), block.begin(), block.begin() + 2 * got);
+    const double heard = static_cast<double>(samples.size() / 2) / decoder->Format().SampleRate;
+    EXPECT_NEAR(heard, wall, wall * 0.01) << "decoded " << heard << " s in " << wall << " s";
+    // No stretch of 10 ms without the tone after the first second.
+    const size_t window = static_cast<size_t>(decoder->Format().SampleRate) / 100;
+    size_t quiet = 0;
+    size_t longest = 0;
+    for (size_t i = static_cast<size_t>(decoder->Format().SampleRate); i < samples.size() / 2; ++i) {
+        quiet = std::fabs(samples[2 * i]) < 0.01f ? quiet + 1 : 0;
+        longest = std::max(longest, quiet);
+    }
+    EXPECT_LT(longest, window);
+}
+
+TEST_F(IcecastSource, AnOggVorbisSourceConnectsAndStreams) {
+    TAllLog log;
+    // Vorbis makes pages of silence too slowly for the server's source
+    // time-out: the stream carries a tone.
+    auto tone = PlayInRegion(0, 30 * 44100, [](TFrames i, int) {
+        return 0.5f *
+               static_cast<float>(std::sin(2 * 3.14159265358979 * 440.0 * static_cast<double>(i) / 44100));
+    });
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("ogg", TIcecastServer::kSourcePassword);
+    connection->SetAudioFormat(sfOggVorbis);
+    connection->SetMode(amMono);
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; })) << log.All();
+    ASSERT_TRUE(WaitFor([&] {
+        // libshout announces Ogg as audio/ogg; the downmix made it mono.
+        const std::string stats = fServer->AdminGet("/admin/stats");
+        return stats.find("<server_type>audio/ogg</server_type>") != std::string::npos &&
+               stats.find("<audio_channels>1</audio_channels>") != std::string::npos;
+    })) << log.All();
+    std::shared_ptr<TCastStream> cast = connection->GetCastStream();
+    ASSERT_TRUE(cast);
+    ASSERT_TRUE(WaitFor([&] { return cast->SentBytes() > 8000; }));
+    std::ifstream args(fBin + "/oggenc.args");
+    std::vector<std::string> words;
+    for (std::string line; std::getline(args, line);)
+        words.push_back(line);
+    EXPECT_EQ(words,
+              (std::vector<std::string>{"-r", "-R", "44100", "-b", "128", "-m", "16", "--downmix", "-"}));
+    // Icecast takes the admin title update for an Ogg mount as well.
+    fEncoder->GetConnections()->SetStreamTitle("Ogg title", true);
+    EXPECT_TRUE(WaitFor([&] {
+        return fServer->AdminGet("/admin/stats").find("<title>Ogg title</title>") != std::string::npos;
+    }));
+    EXPECT_FALSE(log.Has("Error sending stream title to "));
 }
 
 TEST_F(IcecastSource, AWrongPasswordAndASecondSourceOnOneMountAreRefusedAndRetried) {

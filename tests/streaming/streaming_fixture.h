@@ -162,8 +162,9 @@ protected:
         for (TFrames i = 0; i < iFrames; ++i)
             for (int c = 0; c < 2; ++c)
                 samples.push_back(iValue(i, c));
+        const int rate = fEncoder->GetChannel()->Format().SampleRate;
         auto channel = fEncoder->GetChannel()->AddChannel(
-            std::make_shared<TMemorySource>(TAudioFormat{kRate, 2}, std::move(samples)));
+            std::make_shared<TMemorySource>(TAudioFormat{rate, 2}, std::move(samples)));
         channel->SetSpeakerPair(iRegion + 1);
         channel->Play();
         return channel;
