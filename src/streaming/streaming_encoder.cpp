@@ -10,6 +10,7 @@
 #include "audio/multi_audio_source.h"
 #include "audio/sound/channel.h"
 #include "audio/sound/mixer.h"
+#include "audio/tools/mixdown.h"
 #include "audio/stream_multiplexer.h"
 #include "audio/tools/dsp_plugin.h"
 #include "core/base/string_list.h"

@@ -31,7 +31,6 @@ class TMixerTap;
 inline constexpr const char* kEncoderDeviceID = "Encoder";
 inline constexpr const char* kEncoderCategory = "encoder";
 inline constexpr const char* kMsgEncoderChange = "ENCODER_CHANGE";
-inline constexpr const char* kErrorCreatingMixer = "Error creating BASS mixer channel: %s";
 inline constexpr const char* kErrorStartingPlayback =
     "Encoder: Error starting playback on device %d, channel %d: %s";
 inline constexpr const char* kErrorRecordStart = "BASS_RecordStart (Device %d): %s";

@@ -31,9 +31,11 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
         return result;
     };
     const std::vector<std::string> actions = ids(IAction::IID);
-    ASSERT_EQ(actions.size(), 26u);
+    // The core module's 26, then the streaming module's six.
+    ASSERT_EQ(actions.size(), 32u);
     EXPECT_EQ(actions.front(), "ComPortSend");
-    EXPECT_EQ(actions.back(), "DatabaseAppendPlaylist");
+    EXPECT_EQ(actions[25], "DatabaseAppendPlaylist");
+    EXPECT_EQ(actions.back(), "EncoderLocalOutputDisable");
     // The core module's eight (no "Silence"), then the regions module's one.
     EXPECT_EQ(ids(IDBAddablePlaylistItem::IID),
               (std::vector<std::string>{"Stream", "InfiniteStream", "NetworkFile", "Break", "Dummy",

@@ -26,7 +26,9 @@
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist_library.h"
 #include "playout/playout_library.h"
+#include "streaming/encoder_connection.h"
 #include "streaming/streaming_library.h"
+#include "streaming/streaming_module.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
@@ -46,7 +48,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     std::vector<std::string> ids;
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
-    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "BassAudio", "BassASIO", "AutoCue", "Mixdown", "DigAS",
+    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "BassAudio", "BassASIO", "AutoCue", "Mixdown", "BassStreaming", "DigAS",
                                              "AudioFileTypes", "Regions", "PlaylistExport", "Events",
                                              "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
@@ -59,6 +61,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(Supports<IBassASIOModule>(module("BassASIO")));
     EXPECT_TRUE(Supports<IAutoCueModule>(module("AutoCue")));
     EXPECT_TRUE(Supports<IMixdownModule>(module("Mixdown")));
+    EXPECT_TRUE(Supports<IBassStreamingModule>(module("BassStreaming")));
     EXPECT_TRUE(Supports<IEventsModule>(module("Events")));
     EXPECT_TRUE(Supports<IMixEditorModule>(module("MixEditor")));
     EXPECT_TRUE(Supports<IMultiInstanceModule>(module("MultiInstance")));
@@ -76,6 +79,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
+    EXPECT_TRUE(has(registered(IAction::IID), "EncoderConnect"));
+    EXPECT_TRUE(has(registered(IEncoderConnection::IID), "Icecast"));
     EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "DigASImport"));
     EXPECT_TRUE(has(registered(IPlaylistExporter::IID), "KVPEExport"));
     // The decoder's handler answers every file; the MPEG handlers follow it.
