@@ -153,11 +153,13 @@ void TAircheckEncoderConnection::StartFile() {
 
 void TAircheckEncoderConnection::HandleEncoderEnd(uint64_t iFile) {
     if (!fFile || iFile != fFileNumber) return;
-    const bool alive = !fFile->Failed() && TickCount() - fFileStartTick >= 1000;
+    const bool failed = fFile->Failed();
+    const bool alive = !failed && TickCount() - fFileStartTick >= 1000;
     try {
         fFile->Stop();
     } catch (const std::exception& e) {
-        SystemLogError(e.what());
+        // A failed encoder cannot complete its file either; its end is the one error.
+        if (!failed) SystemLogError(e.what());
     }
     if (alive) {
         StartFile();

@@ -77,7 +77,9 @@ TEST_F(Aircheck, SplitEveryMinuteNamedByTheTemplateAndTheFilesJoinToTheWholeReco
     std::string joined;
     for (const std::string& name : FilesIn(fFolder.Path() + "split")) {
         const std::string data = WaveData(fFolder.Path() + "split/" + name);
-        if (name != day + "/Air-12-03-00.wav") EXPECT_EQ(data.size(), 60'000u * 2 * 4) << name;
+        if (name != day + "/Air-12-03-00.wav") {
+            EXPECT_EQ(data.size(), 60'000u * 2 * 4) << name;
+        }
         joined += data;
     }
     const std::string reference = WaveData(fFolder.Path() + "whole/Whole.wav");
@@ -101,6 +103,23 @@ TEST_F(Aircheck, AFolderThatCannotBeMadePutsTheConnectionIntoErrorUntilItIsStart
     RunUntilIdle();
     EXPECT_EQ(connection->GetState(), ecsConnected);
     EXPECT_EQ(connection->GetFileName(), fFolder.Path() + "fine/Air.wav");
+}
+
+TEST_F(Aircheck, AnEncoderThatFailsWithinASecondIsDeadAndLogsOneError) {
+    StartEncoder();
+    TLogCapture errors;
+    // A file that takes no data: the disk is full from the first write on.
+    std::filesystem::create_directories(fFolder.Path() + "full");
+    std::filesystem::create_symlink("/dev/full", fFolder.Path() + "full/Air.wav");
+    TRef<TAircheckEncoderConnection> connection = AddAircheck("full", "Air", 0);
+    auto tone = PlayInRegion(0, 20'000, [](TFrames i, int) { return static_cast<float>(i % 100) / 200.0f; });
+    fEncoder->Connect(true);
+    RunUntilIdle();
+    fClock.Step(10'000);
+    RunUntilIdle();
+    EXPECT_EQ(errors.fEntries.Items(), std::vector<std::string>{"Aircheck: Encoder process died"});
+    EXPECT_EQ(connection->GetState(), ecsConnected);
+    EXPECT_EQ(connection->GetFileName(), "");
 }
 
 } // namespace

@@ -36,6 +36,7 @@ public:
     <admin-user>admin</admin-user><admin-password>adminpw</admin-password>
   </authentication>
   <hostname>127.0.0.1</hostname>
+  <location>)" << Location() << R"(</location>
   <listen-socket><port>)" << fPort << R"(</port><bind-address>127.0.0.1</bind-address></listen-socket>
   <paths>
     <basedir>/usr/share/icecast2</basedir><logdir>)"
@@ -58,8 +59,10 @@ public:
         if (fPid <= 0) return false;
         for (int i = 0; i < 500; ++i) {
             try {
-                AdminGet("/admin/stats");
-                return true;
+                // Ours, not another test's server on a port ours could not take.
+                if (AdminGet("/admin/stats").find("<location>" + Location() + "</location>") !=
+                    std::string::npos)
+                    return true;
             } catch (const std::exception&) {
                 // Gone already: its port was taken.
                 if (waitpid(fPid, nullptr, WNOHANG) == fPid) {
@@ -86,6 +89,9 @@ public:
         return http.Get("http://127.0.0.1:" + std::to_string(fPort) + iPath);
     }
     int Port() const { return fPort; }
+    std::string Location() const {
+        return "korvandi-" + std::to_string(getpid()) + "-" + std::to_string(fPort);
+    }
 
 private:
     std::string fFolder;

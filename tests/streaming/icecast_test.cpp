@@ -137,7 +137,7 @@ TEST_F(IcecastSource, AnMP3SourceConnectsStreamsAndCarriesTitlesAndListenerCount
     TRef<TIcecastEncoderConnection> connection = AddIcecast("live", TIcecastServer::kSourcePassword);
     EXPECT_EQ(connection->GetServerAddress(), "127.0.0.1:" + std::to_string(fPort) + "/live");
     fEncoder->Connect(true);
-    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; }));
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; })) << log.All();
     EXPECT_TRUE(log.Has("Encoder connecting to 127.0.0.1:" + std::to_string(fPort) + "/live"));
     EXPECT_TRUE(log.Has("Encoder established connection to 127.0.0.1:" + std::to_string(fPort) + "/live"));
     ASSERT_TRUE(WaitFor([&] { return MountListed("/live"); }));
