@@ -2,7 +2,8 @@
 
 // A throwaway Icecast 2 on loopback for the source tests: its own config,
 // log folder and port, the source password "hackme" and the admin password
-// "adminpw". It can be killed and started again on the same port, as a server
+// "adminpw", and a Shoutcast source port (the port after its own) feeding the
+// mount "/sc". It can be killed and started again on the same port, as a server
 // that goes away and comes back.
 
 #include <signal.h>
@@ -37,7 +38,7 @@ public:
   </authentication>
   <hostname>127.0.0.1</hostname>
   <location>)" << Location() << R"(</location>
-  <listen-socket><port>)" << fPort << R"(</port><bind-address>127.0.0.1</bind-address></listen-socket>
+  <listen-socket><port>)" << fPort << R"(</port><bind-address>127.0.0.1</bind-address><shoutcast-mount>/sc</shoutcast-mount></listen-socket>
   <paths>
     <basedir>/usr/share/icecast2</basedir><logdir>)"
                                                 << fFolder << R"(/log</logdir>

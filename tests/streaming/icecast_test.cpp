@@ -253,6 +253,32 @@ TEST_F(IcecastSource, AListenerDecodesTheToneWithoutAGap) {
     EXPECT_LT(longest, window);
 }
 
+// A Shoutcast source (ICY) on the server's Shoutcast port, with its title
+// through the Shoutcast admin page.
+TEST_F(IcecastSource, AShoutcastSourceStreamsOverICY) {
+    TAllLog log;
+    TRef<TShoutcastEncoderConnection> connection = CreateObject<TShoutcastEncoderConnection>(Instance());
+    connection->BeginUpdate();
+    connection->SetHostname("127.0.0.1");
+    connection->SetPort(fPort);
+    connection->SetPassword(TIcecastServer::kSourcePassword);
+    connection->SetConnectDelay(1);
+    connection->SetCountListeners(false);
+    connection->SetTitle("Shoutcast Test");
+    connection->EndUpdate();
+    fEncoder->GetConnections()->Add(TRef<IInterface>(static_cast<IEncoderConnection*>(connection.Get())));
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected && MountListed("/sc"); }))
+        << log.All();
+    std::shared_ptr<TCastStream> cast = connection->GetCastStream();
+    ASSERT_TRUE(cast);
+    ASSERT_TRUE(WaitFor([&] { return cast->SentBytes() > 16000; }));
+    fEncoder->GetConnections()->SetStreamTitle("ICY title", true);
+    EXPECT_TRUE(WaitFor([&] {
+        return fServer->AdminGet("/admin/stats").find("<title>ICY title</title>") != std::string::npos;
+    })) << log.All();
+}
+
 TEST_F(IcecastSource, AnOggVorbisSourceConnectsAndStreams) {
     TAllLog log;
     // Vorbis makes pages of silence too slowly for the server's source
