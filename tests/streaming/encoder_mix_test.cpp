@@ -155,6 +155,61 @@ TEST_F(EncoderMix, LiveCommandWithoutRecordDeviceDoesNothing) {
     EXPECT_FALSE(fEncoder->GetLiveFeedEnabled());
 }
 
+TEST_F(EncoderMix, TheLiveInputJoinsRegionZeroOfTheMixAndLeavesAgain) {
+    fInputs = {{"Line", 2, kRate}};
+    StartEncoder();
+    TRef<TTestConnection> first = AddTestConnection({0});
+    TRef<TTestConnection> second = AddTestConnection({1});
+    RunUntilIdle();
+    Execute("ENCODER LIVE ON/OFF");
+    EXPECT_TRUE(fEncoder->GetLiveFeedEnabled());
+    fClock.Step(1'000);
+    RunUntilIdle();
+    const std::vector<float> heard = first->fSink->Samples();
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard.back(), 0.25f);
+    for (float sample : second->fSink->Samples())
+        ASSERT_EQ(sample, 0.0f);
+    Execute("ENCODER LIVE OFF");
+    EXPECT_FALSE(fEncoder->GetLiveFeedEnabled());
+    const size_t before = first->fSink->Samples().size();
+    fClock.Step(100);
+    RunUntilIdle();
+    EXPECT_EQ(first->fSink->Samples().back(), 0.0f);
+    EXPECT_GT(first->fSink->Samples().size(), before);
+}
+
+TEST_F(EncoderMix, TheLocalOutputPlaysTheMixOnItsCardAndMutingKeepsTheStreamGoing) {
+    fInstance->fConfig->WriteInteger(kEncoderCategory, "Playback", "Device", 1);
+    fInputs = {{"Line", 2, kRate}};
+    StartEncoder();
+    ASSERT_TRUE(fEncoder->HasLocalOutput());
+    TRef<TTestConnection> connection = AddTestConnection({0});
+    Execute("ENCODER LIVE ON");
+    fClock.Step(1'000);
+    RunUntilIdle();
+    ASSERT_TRUE(fOutputs.count("Monitor"));
+    EXPECT_EQ(fOutputs["Monitor"]->Captured().back(), 0.25f);
+    fEncoder->SetLocalOutputEnabled(false);
+    fClock.Step(1'000);
+    RunUntilIdle();
+    EXPECT_TRUE(fEncoder->HasLocalOutput());
+    EXPECT_EQ(fOutputs["Monitor"]->Captured().back(), 0.0f);
+    EXPECT_EQ(connection->fSink->Samples().back(), 0.25f);
+}
+
+TEST_F(EncoderMix, ALiveInputThatCannotStartRaisesTheRecordError) {
+    fInstance->fConfig->WriteInteger(kEncoderCategory, "Record", "Device", 3);
+    StartEncoder();
+    try {
+        fEncoder->SetLiveFeedEnabled(true);
+        ADD_FAILURE() << "no error";
+    } catch (const EBassAudio& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("BASS_RecordStart (Device 3): ", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(fEncoder->GetLiveFeedEnabled());
+}
+
 TEST_F(EncoderMix, ABadSpeakerPairLeavesNoLocalOutputAndLogsTheError) {
     TLogCapture log;
     fInstance->fConfig->WriteInteger(kEncoderCategory, "Playback", "Device", 1);

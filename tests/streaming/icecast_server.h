@@ -30,18 +30,23 @@ public:
         std::filesystem::create_directories(fFolder + "/log");
         chmod(fFolder.c_str(), 0777);
         chmod((fFolder + "/log").c_str(), 0777);
-        std::ofstream(fFolder + "/icecast.xml") << R"(<icecast>
+        std::ofstream(fFolder + "/icecast.xml")
+            << R"(<icecast>
   <limits><clients>20</clients><sources>5</sources><source-timeout>3</source-timeout><burst-size>0</burst-size></limits>
   <authentication>
-    <source-password>)" << kSourcePassword << R"(</source-password>
+    <source-password>)"
+            << kSourcePassword << R"(</source-password>
     <admin-user>admin</admin-user><admin-password>adminpw</admin-password>
   </authentication>
   <hostname>127.0.0.1</hostname>
-  <location>)" << Location() << R"(</location>
-  <listen-socket><port>)" << fPort << R"(</port><bind-address>127.0.0.1</bind-address><shoutcast-mount>/sc</shoutcast-mount></listen-socket>
+  <location>)"
+            << Location() << R"(</location>
+  <listen-socket><port>)"
+            << fPort
+            << R"(</port><bind-address>127.0.0.1</bind-address><shoutcast-mount>/sc</shoutcast-mount></listen-socket>
   <paths>
     <basedir>/usr/share/icecast2</basedir><logdir>)"
-                                                << fFolder << R"(/log</logdir>
+            << fFolder << R"(/log</logdir>
     <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot>
   </paths>
   <logging><errorlog>error.log</errorlog><loglevel>3</loglevel></logging>

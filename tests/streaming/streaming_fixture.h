@@ -142,6 +142,12 @@ protected:
             fOutputs[iCard.Name] = device.get();
             return device;
         };
+        cards.ListInputs = [this] { return fInputs; };
+        cards.OpenInput = [](const TSoundCard& iInput) -> std::shared_ptr<ISampleSource> {
+            // A line input that holds a level of 0.25 on both sides.
+            return std::make_shared<TMemorySource>(TAudioFormat{iInput.SampleRate, 2},
+                                                   std::vector<float>(2 * 600'000, 0.25f));
+        };
         fModule->SetSoundCards(cards);
         fModule->Initialize();
     }
@@ -181,6 +187,7 @@ protected:
     TRef<TStreamingInstance> fInstance;
     TRef<TBassAudioModule> fModule;
     std::map<std::string, TNullDevice*> fOutputs;
+    std::vector<TSoundCard> fInputs;
     TRef<TBassStreamingEncoder> fEncoder;
 };
 
