@@ -212,28 +212,35 @@ void TBaseShoutcastEncoderConnection::ConnectStep() {
     // The program and the handshake run without the lock.
     std::shared_ptr<TCastStream> cast;
     EndUpdate();
+    // Nothing may leave this part by an exception: the bracket is taken again below.
     if (failure.empty()) {
-        SystemLog(lcInfo, fmt::sprintf(Translate(kEncoderConnecting), address));
-        cast = std::make_shared<TCastStream>();
         try {
-            cast->StartEncoder(SplitCommandLine(commandLine));
-        } catch (const std::exception& e) {
-            failure =
-                fmt::sprintf(Translate(kErrorStartingEncodingProcess), commandLine, std::string(e.what()));
-        }
-        if (failure.empty()) {
+            SystemLog(lcInfo, fmt::sprintf(Translate(kEncoderConnecting), address));
+            cast = std::make_shared<TCastStream>();
             try {
-                cast->Connect(settings, [&] {
-                    return fGeneration.load() != generation || fConnectThread->Terminated();
-                });
+                cast->StartEncoder(SplitCommandLine(commandLine));
             } catch (const std::exception& e) {
-                failure = fmt::sprintf(Translate(kErrorConnectingToServer), address, std::string(e.what()));
+                failure = fmt::sprintf(Translate(kErrorStartingEncodingProcess), commandLine,
+                                       std::string(e.what()));
             }
+            if (failure.empty()) {
+                try {
+                    cast->Connect(settings, [&] {
+                        return fGeneration.load() != generation || fConnectThread->Terminated();
+                    });
+                } catch (const std::exception& e) {
+                    failure =
+                        fmt::sprintf(Translate(kErrorConnectingToServer), address, std::string(e.what()));
+                }
+            }
+            if (failure.empty() && !cast->IsActive())
+                failure =
+                    fmt::sprintf(Translate(kConnectionDropped), address, std::to_string(cast->ActiveCode()));
+            if (!failure.empty()) cast->Stop();
+        } catch (const std::exception& e) {
+            failure = e.what();
+            if (cast) cast->Stop();
         }
-        if (failure.empty() && !cast->IsActive())
-            failure =
-                fmt::sprintf(Translate(kConnectionDropped), address, std::to_string(cast->ActiveCode()));
-        if (!failure.empty()) cast->Stop();
     }
     BeginUpdate();
     // A deactivation while the step ran: the new stream is not kept, and a
