@@ -294,10 +294,12 @@ void TEncoderConnectionList::WakeConnections() {
 
 void TEncoderConnectionList::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata,
                                        int iIndex) {
-    TConfigObjectList::ItemAdded(iItem, iMetadata, iIndex);
+    // The mix first, then the list's switch: a connection added while the
+    // encoder runs starts with the mix in hand, not without a sample rate.
     TRef<IEncoderConnection> connection = Supports<IEncoderConnection>(iItem);
+    if (connection) connection->SetEncoderStream(fEncoderStream);
+    TConfigObjectList::ItemAdded(iItem, iMetadata, iIndex);
     if (!connection) return;
-    connection->SetEncoderStream(fEncoderStream);
     if (auto* base = dynamic_cast<TBaseEncoderConnection*>(connection.Get())) {
         std::lock_guard lock(fWakeMutex);
         fWake.emplace_back(base);

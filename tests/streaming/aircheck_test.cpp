@@ -105,6 +105,18 @@ TEST_F(Aircheck, AFolderThatCannotBeMadePutsTheConnectionIntoErrorUntilItIsStart
     EXPECT_EQ(connection->GetFileName(), fFolder.Path() + "fine/Air.wav");
 }
 
+TEST_F(Aircheck, OneAddedWhileTheEncoderRunsStartsRecordingAtOnce) {
+    StartEncoder();
+    fEncoder->Connect(true);
+    RunUntilIdle();
+    TLogCapture errors;
+    TRef<TAircheckEncoderConnection> connection = AddAircheck("late", "Late", 0);
+    RunUntilIdle();
+    EXPECT_EQ(connection->GetState(), ecsConnected);
+    EXPECT_EQ(connection->GetFileName(), fFolder.Path() + "late/Late.wav");
+    EXPECT_TRUE(errors.fEntries.Items().empty());
+}
+
 TEST_F(Aircheck, AnEncoderThatFailsWithinASecondIsDeadAndLogsOneError) {
     StartEncoder();
     TLogCapture errors;
