@@ -48,9 +48,9 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     std::vector<std::string> ids;
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
-    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "BassAudio", "BassASIO", "AutoCue", "Mixdown", "BassStreaming", "DigAS",
-                                             "AudioFileTypes", "Regions", "PlaylistExport", "Events",
-                                             "MixEditor", "MultiInstance"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "BassAudio", "BassASIO", "AutoCue", "Mixdown",
+                                             "BassStreaming", "DigAS", "AudioFileTypes", "Regions",
+                                             "PlaylistExport", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
             if (modules->GetItem(i)->GetID() == iID) return modules->GetItem(i);

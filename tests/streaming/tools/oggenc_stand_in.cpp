@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
     bool end = false;
     while (!end) {
         const ssize_t got = read(0, reinterpret_cast<char*>(pcm.data()) + have, pcm.size() * 2 - have);
-        if (got <= 0) end = true;
-        else have += static_cast<size_t>(got);
+        if (got <= 0)
+            end = true;
+        else
+            have += static_cast<size_t>(got);
         const int frames = static_cast<int>(have / 4);
         if (frames > 0) {
             float** buffer = vorbis_analysis_buffer(&dsp, frames);
