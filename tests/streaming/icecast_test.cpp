@@ -368,6 +368,18 @@ TEST_F(IcecastSource, DisconnectDuringASlowConnectKeepsNoStream) {
     close(silent);
 }
 
+TEST_F(IcecastSource, AMissingEncoderProgramIsReportedAndTriedAgain) {
+    TAllLog log;
+    std::filesystem::remove(fBin + "/lame");
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("none", TIcecastServer::kSourcePassword);
+    fEncoder->Connect(true);
+    const std::string text =
+        "Error starting encoding process \"lame -m s -r -s 44100 -b 128  -\": No such file or directory";
+    ASSERT_TRUE(WaitFor([&] { return log.Count(text) >= 2; })) << log.All();
+    EXPECT_EQ(connection->GetState(), ecsConnecting);
+    EXPECT_FALSE(MountListed("/none"));
+}
+
 TEST_F(IcecastSource, EncoderOptionsReachTheProgramAsPlainWords) {
     TRef<TIcecastEncoderConnection> connection = AddIcecast("opts", TIcecastServer::kSourcePassword);
     connection->SetEncoderOptions("--tt \"A; B\" $(touch " + fFolder.Path() + "pwned) ;");
