@@ -80,10 +80,6 @@ void TBaseEncoderConnection::BeforeDestruction() {
     fDSPPlugins.Reset();
 }
 
-void TBaseEncoderConnection::NotifyChange() {
-    TConfigObject::NotifyChange();
-}
-
 std::shared_ptr<TMixer> TBaseEncoderConnection::GetEncoderStream() {
     return GetLocked(fEncoderStream);
 }

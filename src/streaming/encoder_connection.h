@@ -115,7 +115,6 @@ protected:
     explicit TBaseEncoderConnection(const TCreateArgs& iArgs);
     void AfterConstruction() override;
     void BeforeDestruction() override;
-    void NotifyChange() override;
 
     void DoLoadConfig(const std::string& iCategory, const std::string& iSection) override;
     void DoSaveConfig(const std::string& iCategory, const std::string& iSection) override;
