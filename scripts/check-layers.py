@@ -25,6 +25,7 @@ LAYERS = [
     "audio",
     "audio/tools",
     "playout",
+    "streaming",
     "database",
     "remote",
     "gui",

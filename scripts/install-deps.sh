@@ -25,6 +25,8 @@ PACKAGES=(
     librtmidi-dev libhidapi-dev libsdl2-dev libx11-dev libasound2-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the stream encoders the streaming connections start
+    lame vorbis-tools
     # servers started by tests
     postgresql icecast2 jackd2 jack-tools socat xvfb xauth
 )

@@ -10,6 +10,7 @@
 #include "playout/playout_library.h"
 #include "remote/gui/remote_gui_library.h"
 #include "remote/remote_library.h"
+#include "streaming/streaming_library.h"
 
 namespace korvandi {
 
@@ -19,6 +20,7 @@ void RegisterProgram() {
     RegisterAudioLibrary();
     RegisterAudioToolsLibrary();
     RegisterPlayoutLibrary();
+    RegisterStreamingLibrary();
     RegisterDatabaseLibrary();
     RegisterRemoteLibrary();
     RegisterGuiLibrary();

@@ -30,6 +30,9 @@
 #include "playlist/playlist_library.h"
 #include "playout/playout_library.h"
 #include "remote/remote_library.h"
+#include "streaming/encoder_connection.h"
+#include "streaming/streaming_library.h"
+#include "streaming/streaming_module.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
@@ -50,8 +53,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "CoreGUI", "CoreRemote", "BassAudio", "BassASIO", "AutoCue", "Mixdown",
-                                             "DBLite", "DigAS", "AudioFileTypes", "Regions", "REST", "PlaylistExport", "Events",
-                                             "MixEditor", "MultiInstance"}));
+                                             "BassStreaming", "DBLite", "DigAS", "AudioFileTypes", "Regions", "REST",
+                                             "PlaylistExport", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
             if (modules->GetItem(i)->GetID() == iID) return modules->GetItem(i);
@@ -62,6 +65,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(Supports<IBassASIOModule>(module("BassASIO")));
     EXPECT_TRUE(Supports<IAutoCueModule>(module("AutoCue")));
     EXPECT_TRUE(Supports<IMixdownModule>(module("Mixdown")));
+    EXPECT_TRUE(Supports<IBassStreamingModule>(module("BassStreaming")));
     EXPECT_TRUE(Supports<IEventsModule>(module("Events")));
     EXPECT_TRUE(Supports<IMixEditorModule>(module("MixEditor")));
     EXPECT_TRUE(Supports<IMultiInstanceModule>(module("MultiInstance")));
@@ -80,6 +84,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
+    EXPECT_TRUE(has(registered(IAction::IID), "EncoderConnect"));
+    EXPECT_TRUE(has(registered(IEncoderConnection::IID), "Icecast"));
     EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "DigASImport"));
     EXPECT_TRUE(has(registered(IPlaylistExporter::IID), "KVPEExport"));
     // The decoder's handler answers every file; the MPEG handlers follow it.
@@ -190,6 +196,7 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"audio/sound", nullptr},
                                                 {"audio/tools", &AudioToolsInterfaces},
                                                 {"playout", &PlayoutInterfaces},
+                                                {"streaming", &StreamingInterfaces},
                                                 {"database", &DatabaseInterfaces},
                                                 {"remote", &RemoteInterfaces},
                                                 {"gui", &GuiInterfaces},

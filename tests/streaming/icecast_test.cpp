@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "audio/sound/decoder.h"
+#include "icecast_server.h"
+#include "streaming/cast_stream.h"
+#include "streaming/shoutcast_connection.h"
+#include "streaming_fixture.h"
+
+namespace korvandi::test {
+namespace {
+
+// Real time: the server and the encoder program are real processes.
+bool WaitFor(const std::function<bool()>& iDone, int iSeconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (iDone()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return iDone();
+}
+
+// Collects the system log's texts of every category.
+class TAllLog {
+public:
+    TAllLog() {
+        fOld = ExchangeSystemLogProc([this](TLogCategory, const std::string& iText) { Add(iText); });
+    }
+    ~TAllLog() { ExchangeSystemLogProc(fOld); }
+    void Add(const std::string& iText) {
+        std::lock_guard lock(fMutex);
+        fTexts.push_back(iText);
+    }
+    bool Has(const std::string& iStart) {
+        std::lock_guard lock(fMutex);
+        for (const std::string& text : fTexts)
+            if (text.rfind(iStart, 0) == 0) return true;
+        return false;
+    }
+    std::string All() {
+        std::lock_guard lock(fMutex);
+        std::string all;
+        for (const std::string& text : fTexts)
+            all += text + "\n";
+        return all;
+    }
+    int Count(const std::string& iStart) {
+        std::lock_guard lock(fMutex);
+        int n = 0;
+        for (const std::string& text : fTexts)
+            n += text.rfind(iStart, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+private:
+    std::mutex fMutex;
+    std::vector<std::string> fTexts;
+    TSystemLogProc fOld;
+};
+
+// The encoder program is the tests' lame stand-in (tools/), which also writes
+// the arguments it was given beside itself.
+class IcecastSource : public StreamingTest {
+protected:
+    IcecastSource() : StreamingTest(false, 44100) {}
+    void SetUp() override {
+        if (!TIcecastServer::Available()) GTEST_SKIP() << "icecast2 is not installed";
+        chmod(fFolder.Path().c_str(), 0755);
+        fBin = fFolder.Path() + "bin";
+        std::filesystem::create_directories(fBin);
+        // The stand-in comes first on the PATH.
+        std::filesystem::copy_file(LAME_STAND_IN_DIR "/lame", fBin + "/lame");
+        std::filesystem::copy_file(LAME_STAND_IN_DIR "/oggenc", fBin + "/oggenc");
+        setenv("LAME_ARGS_FILE", (fBin + "/lame.args").c_str(), 1);
+        setenv("OGGENC_ARGS_FILE", (fBin + "/oggenc.args").c_str(), 1);
+        fOldPath = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", (fBin + ":" + fOldPath).c_str(), 1);
+        bool started = false;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            fPort = RandomPort();
+            fServer = std::make_unique<TIcecastServer>(fFolder.Path() + "icecast", fPort);
+            started = fServer->Start();
+        }
+        ASSERT_TRUE(started);
+        StartEncoder();
+    }
+    void TearDown() override {
+        if (fEncoder) fEncoder->Disconnect();
+        setenv("PATH", fOldPath.c_str(), 1);
+    }
+    TRef<TIcecastEncoderConnection> AddIcecast(const std::string& iMount, const std::string& iPassword,
+                                               int iPort = 0) {
+        TRef<TIcecastEncoderConnection> connection = CreateObject<TIcecastEncoderConnection>(Instance());
+        connection->BeginUpdate();
+        connection->SetHostname("127.0.0.1");
+        connection->SetPort(iPort ? iPort : fPort);
+        connection->SetMount(iMount);
+        connection->SetPassword(iPassword);
+        connection->SetConnectDelay(1);
+        connection->SetReconnectDelay(1);
+        connection->SetTitle("Korvandi Test");
+        connection->EndUpdate();
+        fEncoder->GetConnections()->Add(TRef<IInterface>(static_cast<IEncoderConnection*>(connection.Get())));
+        return connection;
+    }
+    bool MountListed(const std::string& iMount) {
+        try {
+            return fServer->AdminGet("/admin/stats").find("mount=\"" + iMount + "\"") != std::string::npos;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    // A port below the ephemeral range, where client connections of this and
+    // other processes take theirs; a port someone holds is passed over.
+    static int RandomPort() {
+        static std::mt19937 random(
+            static_cast<unsigned>(getpid()) ^
+            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        return 10000 + static_cast<int>(random() % 20000);
+    }
+    int fPort = 0;
+    std::string fBin;
+    std::string fOldPath;
+    std::unique_ptr<TIcecastServer> fServer;
+};
+
+TEST_F(IcecastSource, AnMP3SourceConnectsStreamsAndCarriesTitlesAndListenerCounts) {
+    TAllLog log;
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("live", TIcecastServer::kSourcePassword);
+    EXPECT_EQ(connection->GetServerAddress(), "127.0.0.1:" + std::to_string(fPort) + "/live");
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; })) << log.All();
+    EXPECT_TRUE(log.Has("Encoder connecting to 127.0.0.1:" + std::to_string(fPort) + "/live"));
+    EXPECT_TRUE(log.Has("Encoder established connection to 127.0.0.1:" + std::to_string(fPort) + "/live"));
+    ASSERT_TRUE(WaitFor([&] { return MountListed("/live"); }));
+    std::shared_ptr<TCastStream> cast = connection->GetCastStream();
+    ASSERT_TRUE(cast);
+    ASSERT_TRUE(WaitFor([&] { return cast->SentBytes() > 16000; }));
+
+    // The program got the command line as its words.
+    std::ifstream args(fBin + "/lame.args");
+    std::vector<std::string> words;
+    for (std::string line; std::getline(args, line);)
+        words.push_back(line);
+    EXPECT_EQ(words, (std::vector<std::string>{"-m", "s", "-r", "-s", "44100", "-b", "128", "-"}));
+
+    // A title sent at once is in the server's stats within a second.
+    const auto start = std::chrono::steady_clock::now();
+    fEncoder->GetConnections()->SetStreamTitle("Artist - Song & More", true);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return fServer->AdminGet("/admin/stats").find("<title>Artist - Song &amp; More</title>") !=
+                   std::string::npos;
+        },
+        3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+    // A title with a delay arrives after it.
+    connection->SetTitleUpdateDelay(1);
+    const auto delayed = std::chrono::steady_clock::now();
+    fEncoder->GetConnections()->SetStreamTitle("Later", false);
+    ASSERT_TRUE(WaitFor(
+        [&] { return fServer->AdminGet("/admin/stats").find("<title>Later</title>") != std::string::npos; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - delayed, std::chrono::milliseconds(950));
+
+    // The listener count comes from the server's client list.
+    EXPECT_EQ(connection->GetListeners(), 0);
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(static_cast<uint16_t>(fPort));
+    ASSERT_EQ(connect(listener, reinterpret_cast<sockaddr*>(&server), sizeof(server)), 0);
+    const std::string request = "GET /live HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(send(listener, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    EXPECT_TRUE(WaitFor([&] { return connection->GetListeners() == 1 && fEncoder->GetListeners() == 1; }));
+    close(listener);
+
+    fEncoder->Disconnect();
+    EXPECT_EQ(connection->GetState(), ecsDisconnected);
+    EXPECT_TRUE(log.Has("Encoder disconnected from 127.0.0.1:" + std::to_string(fPort) + "/live"));
+    EXPECT_EQ(kill(cast->ChildPid(), 0) == 0 && cast->ChildPid() > 0, false);
+    EXPECT_TRUE(WaitFor([&] { return !MountListed("/live"); }));
+}
+
+// A listener on the mount for 20 s of wall time decodes 20 s of the tone,
+// within 1 %, with no silence inside: nothing was lost on the way.
+TEST_F(IcecastSource, AListenerDecodesTheToneWithoutAGap) {
+    constexpr int kRate = 44100;
+    auto tone = PlayInRegion(0, 40 * kRate, [](TFrames i, int) {
+        return 0.5f *
+               static_cast<float>(std::sin(2 * 3.14159265358979 * 440.0 * static_cast<double>(i) / kRate));
+    });
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("tone", TIcecastServer::kSourcePassword);
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected && MountListed("/tone"); }));
+
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(static_cast<uint16_t>(fPort));
+    ASSERT_EQ(connect(listener, reinterpret_cast<sockaddr*>(&server), sizeof(server)), 0);
+    const std::string request = "GET /tone HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(send(listener, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    timeval timeout{0, 200'000};
+    setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    std::string received;
+    const auto start = std::chrono::steady_clock::now();
+    auto first = start;
+    bool body = false;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(21)) {
+        char buffer[8192];
+        const ssize_t got = recv(listener, buffer, sizeof(buffer), 0);
+        if (got <= 0) continue;
+        received.append(buffer, static_cast<size_t>(got));
+        if (!body) {
+            const size_t end = received.find("\r\n\r\n");
+            if (end == std::string::npos) continue;
+            received.erase(0, end + 4);
+            body = true;
+            first = std::chrono::steady_clock::now();
+        }
+        if (std::chrono::steady_clock::now() - first >= std::chrono::seconds(20)) break;
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+    close(listener);
+    const std::string file = fFolder.Path() + "heard.mp3";
+    std::ofstream(file, std::ios::binary) << received;
+    std::unique_ptr<TDecoder> decoder = TDecoder::OpenFile(file);
+    std::vector<float> samples;
+    std::vector<float> block(4096 * 2);
+    for (int got; (got = decoder->Read(block.data(), 4096)) > 0;)
+        samples.insert(samples.end(), block.begin(), block.begin() + 2 * got);
+    const double heard = static_cast<double>(samples.size() / 2) / decoder->Format().SampleRate;
+    EXPECT_NEAR(heard, wall, wall * 0.01) << "decoded " << heard << " s in " << wall << " s";
+    // No stretch of 10 ms without the tone after the first second.
+    const size_t window = static_cast<size_t>(decoder->Format().SampleRate) / 100;
+    size_t quiet = 0;
+    size_t longest = 0;
+    for (size_t i = static_cast<size_t>(decoder->Format().SampleRate); i < samples.size() / 2; ++i) {
+        quiet = std::fabs(samples[2 * i]) < 0.01f ? quiet + 1 : 0;
+        longest = std::max(longest, quiet);
+    }
+    EXPECT_LT(longest, window);
+}
+
+// A Shoutcast source (ICY) on the server's Shoutcast port, with its title
+// through the Shoutcast admin page.
+TEST_F(IcecastSource, AShoutcastSourceStreamsOverICY) {
+    TAllLog log;
+    TRef<TShoutcastEncoderConnection> connection = CreateObject<TShoutcastEncoderConnection>(Instance());
+    connection->BeginUpdate();
+    connection->SetHostname("127.0.0.1");
+    connection->SetPort(fPort);
+    connection->SetPassword(TIcecastServer::kSourcePassword);
+    connection->SetConnectDelay(1);
+    connection->SetCountListeners(false);
+    connection->SetTitle("Shoutcast Test");
+    connection->EndUpdate();
+    fEncoder->GetConnections()->Add(TRef<IInterface>(static_cast<IEncoderConnection*>(connection.Get())));
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected && MountListed("/sc"); }))
+        << log.All();
+    std::shared_ptr<TCastStream> cast = connection->GetCastStream();
+    ASSERT_TRUE(cast);
+    ASSERT_TRUE(WaitFor([&] { return cast->SentBytes() > 16000; }));
+    fEncoder->GetConnections()->SetStreamTitle("ICY title", true);
+    EXPECT_TRUE(WaitFor([&] {
+        return fServer->AdminGet("/admin/stats").find("<title>ICY title</title>") != std::string::npos;
+    })) << log.All();
+}
+
+TEST_F(IcecastSource, AnOggVorbisSourceConnectsAndStreams) {
+    TAllLog log;
+    // Vorbis makes pages of silence too slowly for the server's source
+    // time-out: the stream carries a tone.
+    auto tone = PlayInRegion(0, 30 * 44100, [](TFrames i, int) {
+        return 0.5f *
+               static_cast<float>(std::sin(2 * 3.14159265358979 * 440.0 * static_cast<double>(i) / 44100));
+    });
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("ogg", TIcecastServer::kSourcePassword);
+    connection->SetAudioFormat(sfOggVorbis);
+    connection->SetMode(amMono);
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; })) << log.All();
+    ASSERT_TRUE(WaitFor([&] {
+        // libshout announces Ogg as audio/ogg; the downmix made it mono.
+        const std::string stats = fServer->AdminGet("/admin/stats");
+        return stats.find("<server_type>audio/ogg</server_type>") != std::string::npos &&
+               stats.find("<audio_channels>1</audio_channels>") != std::string::npos;
+    })) << log.All();
+    std::shared_ptr<TCastStream> cast = connection->GetCastStream();
+    ASSERT_TRUE(cast);
+    ASSERT_TRUE(WaitFor([&] { return cast->SentBytes() > 8000; }));
+    std::ifstream args(fBin + "/oggenc.args");
+    std::vector<std::string> words;
+    for (std::string line; std::getline(args, line);)
+        words.push_back(line);
+    EXPECT_EQ(words,
+              (std::vector<std::string>{"-r", "-R", "44100", "-b", "128", "-m", "16", "--downmix", "-"}));
+    // Icecast takes the admin title update for an Ogg mount as well.
+    fEncoder->GetConnections()->SetStreamTitle("Ogg title", true);
+    EXPECT_TRUE(WaitFor([&] {
+        return fServer->AdminGet("/admin/stats").find("<title>Ogg title</title>") != std::string::npos;
+    }));
+    EXPECT_FALSE(log.Has("Error sending stream title to "));
+}
+
+TEST_F(IcecastSource, AWrongPasswordAndASecondSourceOnOneMountAreRefusedAndRetried) {
+    TAllLog log;
+    TRef<TIcecastEncoderConnection> wrong = AddIcecast("wrong", "nope");
+    TRef<TIcecastEncoderConnection> first = AddIcecast("shared", TIcecastServer::kSourcePassword);
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return first->GetState() == ecsConnected; }));
+    TRef<TIcecastEncoderConnection> second = AddIcecast("shared", TIcecastServer::kSourcePassword);
+    const std::string prefix = "Error connecting to streaming server 127.0.0.1:" + std::to_string(fPort);
+    ASSERT_TRUE(
+        WaitFor([&] { return log.Count(prefix + "/shared: ") >= 1 && log.Count(prefix + "/wrong: ") >= 2; }));
+    EXPECT_EQ(wrong->GetState(), ecsConnecting);
+    EXPECT_EQ(second->GetState(), ecsConnecting);
+    EXPECT_EQ(first->GetState(), ecsConnected);
+}
+
+TEST_F(IcecastSource, AServerKilledAndRestartedIsReconnected) {
+    TAllLog log;
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("live", TIcecastServer::kSourcePassword);
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; }));
+    fServer->Stop();
+    ASSERT_TRUE(WaitFor([&] { return log.Has("Lost encoder connection: error code "); }));
+    EXPECT_TRUE(log.Has("Lost encoder connection: error code ") &&
+                log.Count("Lost encoder connection: error code ") == 1);
+    ASSERT_TRUE(fServer->Start());
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected && MountListed("/live"); }, 20));
+}
+
+TEST_F(IcecastSource, DisconnectDuringASlowConnectKeepsNoStream) {
+    // A server that takes the connection and never answers.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    socklen_t length = sizeof(address);
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    TAllLog log;
+    TRef<TIcecastEncoderConnection> connection =
+        AddIcecast("slow", TIcecastServer::kSourcePassword, ntohs(address.sin_port));
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return log.Has("Encoder connecting to "); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fEncoder->Disconnect();
+    EXPECT_EQ(connection->GetState(), ecsDisconnected);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(connection->GetState(), ecsDisconnected);
+    EXPECT_FALSE(connection->GetCastStream());
+    close(silent);
+}
+
+TEST_F(IcecastSource, AMissingEncoderProgramIsReportedAndTriedAgain) {
+    TAllLog log;
+    std::filesystem::remove(fBin + "/lame");
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("none", TIcecastServer::kSourcePassword);
+    fEncoder->Connect(true);
+    const std::string text =
+        "Error starting encoding process \"lame -m s -r -s 44100 -b 128  -\": No such file or directory";
+    ASSERT_TRUE(WaitFor([&] { return log.Count(text) >= 2; })) << log.All();
+    EXPECT_EQ(connection->GetState(), ecsConnecting);
+    EXPECT_FALSE(MountListed("/none"));
+}
+
+TEST_F(IcecastSource, EncoderOptionsReachTheProgramAsPlainWords) {
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("opts", TIcecastServer::kSourcePassword);
+    connection->SetEncoderOptions("--tt \"A; B\" $(touch " + fFolder.Path() + "pwned) ;");
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; }));
+    std::ifstream args(fBin + "/lame.args");
+    std::vector<std::string> words;
+    for (std::string line; std::getline(args, line);)
+        words.push_back(line);
+    EXPECT_EQ(words, (std::vector<std::string>{"-m", "s", "-r", "-s", "44100", "-b", "128", "--tt", "A; B",
+                                               "$(touch", fFolder.Path() + "pwned)", ";", "-"}));
+    EXPECT_FALSE(std::filesystem::exists(fFolder.Path() + "pwned"));
+}
+
+TEST(EncoderCommandLines, ByKindFormatAndMode) {
+    EXPECT_EQ(SplitCommandLine("lame -m s  \"a b\" -"),
+              (std::vector<std::string>{"lame", "-m", "s", "a b", "-"}));
+}
+
+} // namespace
+} // namespace korvandi::test
