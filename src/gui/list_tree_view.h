@@ -47,12 +47,18 @@ inline constexpr const char* kGetSelectionListIsNil = "GetSelection: List is nil
 // iCaseSensitive.
 int NaturalCompareText(const QString& iA, const QString& iB, bool iCaseSensitive);
 
+// What a view keeps per row beyond the five words; freed with its row.
+struct TListTreeNodeData {
+    virtual ~TListTreeNodeData() = default;
+};
+
 struct TListTreeNode {
     uint32_t Kind = 0;
     TRef<IInterface> Item;
     TRef<IInterface> Metadata;
     uint32_t Flags = 0;
     uint32_t Number = 0;
+    std::unique_ptr<TListTreeNodeData> Data;
 
     TListTreeNode* Parent = nullptr;
     // The row in the parent; kept current by the model.
