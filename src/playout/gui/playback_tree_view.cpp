@@ -94,6 +94,13 @@ std::string Fill(std::string iText, const std::string& iFirst, const std::string
     return Fill(Fill(std::move(iText), iFirst), iSecond);
 }
 
+// An enumeration value's name without its lower-case prefix, if it has one.
+std::string WithoutPrefix(const std::string& iName) {
+    size_t start = 0;
+    while (start < iName.size() && iName[start] >= 'a' && iName[start] <= 'z') ++start;
+    return start < iName.size() ? iName.substr(start) : iName;
+}
+
 constexpr TColor clBtnFace = clSystemColor | 15;
 
 bool ParseInt(const std::string& iText, int& oValue) {
@@ -1449,8 +1456,7 @@ void TPlaybackItemDelegate::PaintTime(QPainter& iPainter, TListTreeNode* iNode, 
     if (topLevel && item) {
         const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
         const bool overflow = metadata && metadata->GetStatusFlags().Contains(pisfOverflow);
-        std::string name = EnumToStr(item->GetTiming());
-        if (name.starts_with("tim")) name = name.substr(3);
+        std::string name = WithoutPrefix(EnumToStr(item->GetTiming()));
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
         icon = &GetImage("timing_" + name, QFontMetrics(ToQFont(timeFont)).height(), false, overflow);
     }
@@ -1486,7 +1492,7 @@ void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode,
         else if (!data.OwnIcon.isNull())
             icon = &data.OwnIcon;
         else
-            icon = &GetImage("itemtype_" + EnumToStr(item->GetItemType()).substr(3), data.IconSize);
+            icon = &GetImage("itemtype_" + WithoutPrefix(EnumToStr(item->GetItemType())), data.IconSize);
         const QSize size = icon->isNull() ? QSize(data.IconSize, data.IconSize) : icon->size();
         const QRect iconRect(content.left() + 2, content.top() + (content.height() - size.height()) / 2, size.width(),
                              size.height());
