@@ -53,15 +53,15 @@ TEST(PlaybackStyles, ConditionsStripTheirWordsInOrderCaseSensitively) {
 TEST(PlaybackStyles, SkinKeysBecomeRulesAndTheLastMatchWins) {
     TPlaybackStyleRules rules;
     std::vector<std::string> errors;
-    const TStyleErrorProc error = [&](const std::string& iKey, const std::string& iReason) {
-        errors.push_back(iKey + ": " + iReason);
+    const TStyleErrorProc error = [&](const std::string& iKey, const std::string& iValue) {
+        errors.push_back(iKey + ": " + iValue);
     };
     rules.AddLines({"RowColor=255", "AlternateRowColor=#00FF00", "PlayingRowColor=#0000FF", "RowColor1=$123456",
                     "StreamRowColor=1", "FileRowColor=2", "HistoryTitleFontColor=#FF0000", "TitleFontSize=20",
                     "FontStyle=x", "PlayingFontName=Courier", "ProgressBarHeight=12", "WeirdRowColor=3",
                     "HistoryRowColor=#12"},
                    error);
-    EXPECT_EQ(errors, (std::vector<std::string>{"FontStyle: not an integer", "HistoryRowColor: not a colour"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"FontStyle: x", "HistoryRowColor: #12"}));
     ASSERT_EQ(rules.RowColors.size(), 7u);
 
     TPlaybackStyleInputs row;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 
 #include <cmath>
 
@@ -139,6 +140,68 @@ TEST_F(PlaybackViewTest, RowsFollowATableOfPlaylistChanges) {
         Idle();
         EXPECT_EQ(Rows(), step.Rows);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlaybackViewTest, SkinRulesColourRowsAndBadValuesAreLoggedWithTheirKeys) {
+    IConfiguration& skin = Config();
+    skin.WriteString("skin", "Playlist", "PlayingRowColor", "#00FF00");
+    skin.WriteString("skin", "Playlist0", "PlayingRowColor", "#0000FF");
+    skin.WriteString("skin", "Playlist", "AlternateRowColor", "#FFFF00");
+    skin.WriteString("skin", "Playlist", "FontSize", "big");
+    skin.WriteString("skin", "Playlist", "ProgressBarHeight", "tall");
+    skin.WriteString("skin", "Playlist", "ColWidths", "*, 0");
+    skin.WriteString("skin", "Playlist", "HideColumns", "9, x");
+    MakeEngine();
+    {
+        TUpdateBracket bracket(Control());
+        Control().Add(File("A", 10));
+        Control().Add(File("B", 10));
+        Control().Add(File("C", 10));
+    }
+    TPlaybackTreeView& view = MakeView();
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    Idle();
+
+    // The playlist's own section wins for the playing row; odd positions take the alternate colour.
+    EXPECT_EQ(view.GetNodeColor(Root()->Children[0].get()), 0xFF0000);
+    EXPECT_EQ(view.GetNodeColor(Root()->Children[1].get()), 0x00FFFF);
+    EXPECT_EQ(view.GetNodeColor(Root()->Children[2].get()), 0xFFFFFF);
+    EXPECT_EQ(view.ProgressBarHeight(), 28);
+    EXPECT_TRUE(view.ColumnWidthsFromSkin());
+    EXPECT_EQ(view.header()->sectionResizeMode(pcTime), QHeaderView::Stretch);
+    EXPECT_TRUE(view.isColumnHidden(pcTitle));
+    std::vector<std::string> errors;
+    for (const std::string& line : fLog.Items())
+        if (line.starts_with("E: Skin")) errors.push_back(line);
+    EXPECT_EQ(errors, (std::vector<std::string>{"E: Skin: invalid value of ProgressBarHeight: \"tall\"",
+                                                "E: Skin: invalid value of HideColumns: \"x\"",
+                                                "E: Skin: invalid value of FontSize: \"big\""}));
+}
+
+TEST_F(PlaybackViewTest, CommentButtonFollowsTheCommentAndCheckingItGrowsTheRow) {
+    MakeEngine();
+    TRef<IFilePlaylistItem> item = File("A", 10);
+    Control().Add(item);
+    TPlaybackTreeView& view = MakeView();
+    Idle();
+    TListTreeNode* row = Root()->Children[0].get();
+    EXPECT_FALSE(view.DataOf(row).HasCommentButton);
+    const int plain = view.MeasureRow(row);
+    item->SetComment("Say the concert date.");
+    Idle();
+    EXPECT_TRUE(view.DataOf(row).HasCommentButton);
+    EXPECT_FALSE(view.DataOf(row).CommentChecked);
+    view.SetCommentChecked(row, true);
+    EXPECT_GT(view.MeasureRow(row), plain);
+    item->SetComment("");
+    Idle();
+    EXPECT_FALSE(view.DataOf(row).HasCommentButton);
+    EXPECT_EQ(view.MeasureRow(row), plain);
 }
 
 } // namespace

@@ -116,7 +116,7 @@ bool TPlaybackStyleRules::AddRule(std::string_view iKey, std::string_view iValue
             try {
                 color = StrToColorSafe(iValue, 0);
             } catch (const Exception&) {
-                if (iError) iError(key, "not a colour");
+                if (iError) iError(key, std::string(iValue));
             }
             (pattern == rpRowColor ? RowColors : FontColors).push_back({condition, color});
             break;
@@ -125,7 +125,7 @@ bool TPlaybackStyleRules::AddRule(std::string_view iKey, std::string_view iValue
         case rpFontStyle: {
             int32_t number = 0;
             if (!TryStrToInt(iValue, number)) {
-                if (iError) iError(key, "not an integer");
+                if (iError) iError(key, std::string(iValue));
                 return true;
             }
             (pattern == rpFontSize ? FontSizes : FontStyles).push_back({condition, number});

@@ -79,8 +79,8 @@ bool ParseStyleCondition(std::string_view iText, TPlaybackStyleCondition& oCondi
 
 bool MatchStyleRule(const TPlaybackStyleCondition& iCondition, const TPlaybackStyleInputs& iInputs);
 
-// What a skin line failed to give; the key and the reason.
-using TStyleErrorProc = std::function<void(const std::string& iKey, const std::string& iReason)>;
+// A skin line whose value is not of its rule's kind: the key and the value.
+using TStyleErrorProc = std::function<void(const std::string& iKey, const std::string& iValue)>;
 
 // The five rule lists, each in the order the skin returns its entries.
 struct TPlaybackStyleRules {
