@@ -166,6 +166,22 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
     Model().SetColumns({Text(_("Time")), Text(_("Title/Artist")), Text(_("Duration")), Text(_("Ramp")),
                         Text(_("End")), Text(_("Link"))});
 
+    connect(header(), &QHeaderView::sectionResized, this, [this](int iColumn) {
+        if (iColumn != pcTitle) return;
+        std::function<void(TListTreeNode*)> walk = [&](TListTreeNode* iParent) {
+            for (const auto& child : iParent->Children) {
+                TPlaybackNodeData& data = DataOf(child.get());
+                if (data.CommentChecked) data.Height = -1;
+                walk(child.get());
+            }
+        };
+        walk(Model().Root());
+    });
+    const auto invalidate = [this] { fNodeByIDValid = false; };
+    connect(&Model(), &QAbstractItemModel::rowsInserted, this, invalidate);
+    connect(&Model(), &QAbstractItemModel::rowsRemoved, this, invalidate);
+    connect(&Model(), &QAbstractItemModel::rowsMoved, this, invalidate);
+    connect(&Model(), &QAbstractItemModel::modelReset, this, invalidate);
     fPlayerQueue = std::make_unique<TVCLMessageQueue>(GetInstance(), "TPlaybackTreeView");
     fPlayerQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleListMessage(iMessage); });
 
@@ -391,6 +407,7 @@ void TPlaybackTreeView::ApplyGUIOptions() {
         TPlaybackNodeData& data = DataOf(child.get());
         if (data.HasCommentButton) data.CommentChecked = fOptions.Contains(plgoExpandComments);
     }
+
     if (tree) expandAll();
     ApplyHidePlayedItems();
     if (!Model().Root()->Children.empty())
@@ -575,6 +592,7 @@ void TPlaybackTreeView::InitializeRow(TListTreeNode* iNode) {
     data.ColorValid = false;
     data.IconValid = false;
     data.Fonts = {};
+    data.Height = -1;
 }
 
 void TPlaybackTreeView::ReinitializeAll() {
@@ -628,7 +646,9 @@ void TPlaybackTreeView::UpdateNodeState(TListTreeNode* iNode) {
         const TRef<IPlaylistItem> item = ItemOf(iNode);
         const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
         TReadBracket read(*fControl);
-        if (fControl->IndexOf(item) < 0) {
+        const int index = fControl->IndexOf(item);
+        data.Odd = index >= 0 && index % 2 == 1;
+        if (index < 0) {
             data.State = psEmpty;
             data.PlayerIndex = -1;
         } else {
@@ -664,12 +684,6 @@ int TPlaybackTreeView::GetNodePlayerIndex(TListTreeNode* iNode) {
     return DataOf(iNode).PlayerIndex;
 }
 
-bool TPlaybackTreeView::ItemIsOdd(TListTreeNode* iNode) {
-    if (!fControl || iNode->Parent != Model().Root()) return false;
-    TReadBracket read(*fControl);
-    const int index = fControl->IndexOf(iNode->Item);
-    return index >= 0 && index % 2 == 1;
-}
 
 TColor TPlaybackTreeView::GetNodeColor(TListTreeNode* iNode) {
     TPlaybackNodeData& data = DataOf(iNode);
@@ -685,8 +699,8 @@ TColor TPlaybackTreeView::GetNodeColor(TListTreeNode* iNode) {
     TColor color = colored ? item->GetColor() : 0xFFFFFF;
     if (!(colored && fOptions.Contains(plgoFixedItemColors))) {
         TPlaybackStyleInputs inputs;
-        inputs.Odd = ItemIsOdd(iNode);
         inputs.State = GetNodeState(iNode);
+        inputs.Odd = data.Odd;
         inputs.Level = NodeLevel(iNode);
         inputs.FontCategory = plfcTitle;
         inputs.Category = CategoryOf(item);
@@ -700,17 +714,24 @@ TColor TPlaybackTreeView::GetNodeColor(TListTreeNode* iNode) {
 
 TPlaybackFont TPlaybackTreeView::GetDefaultFont(const TRef<IPlaylistItem>& iItem, int iLevel,
                                                 TPlaylistFontCategory iCategory, TPlayerState iState) {
+    bool odd = false;
+    if (iItem && fControl) {
+        TReadBracket read(*fControl);
+        const int index = fControl->IndexOf(iItem);
+        odd = index >= 0 && index % 2 == 1;
+    }
+    return DefaultFont(iItem, odd, iLevel, iCategory, iState);
+}
+
+TPlaybackFont TPlaybackTreeView::DefaultFont(const TRef<IPlaylistItem>& iItem, bool iOdd, int iLevel,
+                                             TPlaylistFontCategory iCategory, TPlayerState iState) {
     TPlaybackStyleInputs inputs;
+    inputs.Odd = iOdd;
     inputs.State = iState;
     inputs.Level = iLevel;
     inputs.FontCategory = iCategory;
     inputs.Category = CategoryOf(iItem);
     inputs.ItemType = iItem ? iItem->GetItemType() : pitUnknown;
-    if (iItem && fControl) {
-        TReadBracket read(*fControl);
-        const int index = fControl->IndexOf(iItem);
-        inputs.Odd = index >= 0 && index % 2 == 1;
-    }
     return ResolveDefaultFont(fRules, inputs);
 }
 
@@ -720,11 +741,12 @@ TPlaybackFont TPlaybackTreeView::GetNodeFont(TListTreeNode* iNode, TPlaylistFont
     if (!iNode) {
         font = GetDefaultFont(nullptr, 0, iCategory, psEmpty);
     } else if (iNode->Kind == kPlaybackRegionKind || iNode->Kind == kPlaybackUnderrunKind) {
-        font = GetDefaultFont(nullptr, 0, iCategory, iNode->Kind == kPlaybackRegionKind ? psRegion : psUnderrun);
+        font = DefaultFont(nullptr, false, 0, iCategory, iNode->Kind == kPlaybackRegionKind ? psRegion : psUnderrun);
     } else {
         const TPlayerState state = GetNodeState(iNode);
         TPlaybackNodeData& data = DataOf(iNode);
-        if (!data.Fonts[iCategory]) data.Fonts[iCategory] = GetDefaultFont(ItemOf(iNode), NodeLevel(iNode), iCategory, state);
+        if (!data.Fonts[iCategory])
+            data.Fonts[iCategory] = DefaultFont(ItemOf(iNode), data.Odd, NodeLevel(iNode), iCategory, state);
         font = *data.Fonts[iCategory];
     }
     if (iApplySelection && iNode && hasFocus() && selectionModel() &&
@@ -1007,12 +1029,44 @@ TListTreeNode* TPlaybackTreeView::FindNodeOfItem(const TRef<IPlaylistItem>& iIte
 }
 
 TListTreeNode* TPlaybackTreeView::FindNodeOfItemID(TObjectID iID) {
-    for (const auto& child : Model().Root()->Children) {
-        if (child->Kind != kListNodeKind) continue;
-        const TRef<IPlaylistItem> item = ItemOf(child.get());
-        if (item && item->GetObjectID() == iID) return child.get();
+    if (!fNodeByIDValid) {
+        fNodeByID.clear();
+        // In reverse, so the first row of an item that stands twice wins.
+        const auto& children = Model().Root()->Children;
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            if ((*child)->Kind != kListNodeKind) continue;
+            if (const TRef<IPlaylistItem> item = ItemOf(child->get())) fNodeByID[item->GetObjectID()] = child->get();
+        }
+        fNodeByIDValid = true;
     }
-    return nullptr;
+    const auto found = fNodeByID.find(iID);
+    return found == fNodeByID.end() ? nullptr : found->second;
+}
+
+void TPlaybackTreeView::ScheduleRowPass() {
+    if (fRowPassPending) return;
+    fRowPassPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            GuardGuiCall([this] {
+                fRowPassPending = false;
+                // Only rows whose height changed are laid out again; the
+                // others are repainted with the view.
+                TListTreeNode* root = Model().Root();
+                const int last = std::min(fDirtyLast, static_cast<int>(root->Children.size()) - 1);
+                for (int row = std::max(fDirtyFirst, 0); fDirtyFirst >= 0 && row <= last; ++row) {
+                    TListTreeNode* node = root->Children[row].get();
+                    const int laidOut = DataOf(node).LaidOutHeight;
+                    if (laidOut >= 0 && MeasureRow(node) != laidOut) Model().RowsChanged(root, row, row);
+                }
+                fDirtyFirst = fDirtyLast = -1;
+                viewport()->update();
+                ApplyHidePlayedItems();
+                UnderrunPass();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- Messages --------------------------------------------------------------
@@ -1071,9 +1125,12 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
         const TRef<IPlaylistItem> item = ItemOf(node);
         if (Supports<IContainerPlaylistItem>(item) || Supports<IRegionContainerPlaylistItem>(item)) RebuildRows();
     } else if (type == kMsgPlaylistMetadataChange) {
-        if (TListTreeNode* node = FindNodeOfItemID(dataInt(0))) ReinitializeRow(node);
-        ApplyHidePlayedItems();
-        UnderrunPass();
+        if (TListTreeNode* node = FindNodeOfItemID(dataInt(0))) {
+            InitializeRow(node);
+            fDirtyFirst = fDirtyFirst < 0 ? node->Row : std::min(fDirtyFirst, node->Row);
+            fDirtyLast = std::max(fDirtyLast, node->Row);
+        }
+        ScheduleRowPass();
     }
 }
 
@@ -1250,6 +1307,12 @@ void TPlaybackTreeView::LoadItemIcon(TListTreeNode* iNode, int iSize) {
 }
 
 int TPlaybackTreeView::MeasureRow(TListTreeNode* iNode) {
+    TPlaybackNodeData& cached = DataOf(iNode);
+    if (cached.Height < 0) cached.Height = MeasureRowNow(iNode);
+    return cached.Height;
+}
+
+int TPlaybackTreeView::MeasureRowNow(TListTreeNode* iNode) {
     const int titleHeight = GetNodeFontHeight(iNode, plfcTitle);
     if (iNode->Kind != kListNodeKind) return titleHeight + 8;
     const int artistHeight = GetNodeFontHeight(iNode, plfcArtist);
@@ -1286,6 +1349,7 @@ void TPlaybackTreeView::SetCommentChecked(TListTreeNode* iNode, bool iChecked) {
     TPlaybackNodeData& data = DataOf(iNode);
     if (!data.HasCommentButton || data.CommentChecked == iChecked) return;
     data.CommentChecked = iChecked;
+    data.Height = -1;
     RepaintRow(iNode);
 }
 
@@ -1297,7 +1361,9 @@ TPlaybackItemDelegate::TPlaybackItemDelegate(TPlaybackTreeView& iView) : QStyled
 QSize TPlaybackItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& iIndex) const {
     TListTreeNode* node = fView.Model().NodeOf(iIndex);
     if (!node) return {};
-    return QSize(fView.columnWidth(iIndex.column()), fView.MeasureRow(node));
+    const int height = fView.MeasureRow(node);
+    fView.DataOf(node).LaidOutHeight = height;
+    return QSize(fView.columnWidth(iIndex.column()), height);
 }
 
 bool TPlaybackItemDelegate::editorEvent(QEvent* iEvent, QAbstractItemModel*, const QStyleOptionViewItem& iOption,

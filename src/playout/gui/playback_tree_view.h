@@ -23,6 +23,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ struct TPlaybackNodeData final : TListTreeNodeData {
     bool PendingDelete = false;
     bool StateValid = false;
     TPlayerState State = psEmpty;
+    // The item stands at an odd index of the playback control (with the state).
+    bool Odd = false;
     int PlayerIndex = -1;
     int IconSize = 0;
     QRect IconRect;
@@ -81,6 +84,10 @@ struct TPlaybackNodeData final : TListTreeNodeData {
     // The comment button: shown on rows whose item has a comment; checked shows the comment.
     bool HasCommentButton = false;
     bool CommentChecked = false;
+    // The row's measured height; -1 until measured after a re-initialisation.
+    int Height = -1;
+    // The height the view last laid the row out with (-1: none yet).
+    int LaidOutHeight = -1;
 };
 
 // What the view copies of one player, under the playback control's bracket.
@@ -171,9 +178,13 @@ public:
     // The 50 ms pass: copies the players, repaints the moving cells and
     // builds the overlay text.
     void TimerTick();
+    // The part of the pass that holds the playback control's bracket: the
+    // players' state, items, sources and positions copied for painting.
+    void CopyPlayers();
     const QString& OverlayText() const { return fOverlayText; }
     const TPlaybackPlayerCopy* PlayerCopy(int iIndex) const;
 
+    // The row's height, measured once after each re-initialisation.
     int MeasureRow(TListTreeNode* iNode);
     void SetCommentChecked(TListTreeNode* iNode, bool iChecked);
     TPlaybackNodeData& DataOf(TListTreeNode* iNode);
@@ -213,18 +224,19 @@ private:
     void ApplyHidePlayedItems();
     void InitializeRow(TListTreeNode* iNode);
     void ReinitializeAll();
+    int MeasureRowNow(TListTreeNode* iNode);
     void ReinitializeRow(TListTreeNode* iNode);
     void RepaintRow(TListTreeNode* iNode);
     void RepaintCell(TListTreeNode* iNode, int iColumn);
     void RepaintColumn(int iColumn);
     void UpdateNodeState(TListTreeNode* iNode);
-    void CopyPlayers();
     void ReadOptionsAndTexts();
     void ApplyColumnLayout(IConfiguration& iConfig, const std::vector<std::string>& iSections);
     void TimeColumnWidth();
     void PaintOverlay(QPainter& iPainter);
     TListTreeNode* TopLevelAncestor(TListTreeNode* iNode) const;
-    bool ItemIsOdd(TListTreeNode* iNode);
+    TPlaybackFont DefaultFont(const TRef<IPlaylistItem>& iItem, bool iOdd, int iLevel,
+                              TPlaylistFontCategory iCategory, TPlayerState iState);
     void SkinError(const std::string& iKey, const std::string& iValue);
 
     TRef<IPlaybackControl> fControl;
@@ -262,6 +274,18 @@ private:
     QTimer fTimer;
     std::vector<TPlaybackPlayerCopy> fPlayers;
     bool fAutomation = false;
+    // The top-level item rows by their item's object id, made again after
+    // the rows change.
+    std::unordered_map<TObjectID, TListTreeNode*> fNodeByID;
+    bool fNodeByIDValid = false;
+    // Hiding played rows and the underrun rows wait for the end of a burst
+    // of item messages and then run once.
+    bool fRowPassPending = false;
+    // Top-level rows re-initialised by item messages, repainted (and
+    // measured) together by the row pass.
+    int fDirtyFirst = -1;
+    int fDirtyLast = -1;
+    void ScheduleRowPass();
     int fTreeUpdateLevel = 0;
     std::string fScratch;
 
