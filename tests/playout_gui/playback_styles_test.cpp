@@ -121,3 +121,29 @@ TEST(PlaybackStyles, SkinListsSplitAtCommasWithBlanks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PlaybackStyles, ColumnKeysGiveWidthsHiddenColumnsAndOrder) {
+    std::vector<std::string> errors;
+    const TStyleErrorProc error = [&](const std::string& iKey, const std::string& iValue) {
+        errors.push_back(iKey + ": " + iValue);
+    };
+    // "*" and 0: the Time column takes the rest, Title/Artist is hidden.
+    TPlaybackColumnLayout layout = ParseColumnLayout("*, 0", "", "", 6, error);
+    EXPECT_TRUE(layout.WidthsSet);
+    EXPECT_EQ(layout.AutoSizeColumn, 0);
+    EXPECT_EQ(layout.Widths, (std::vector<std::optional<int>>{std::nullopt, 0, std::nullopt, std::nullopt,
+                                                              std::nullopt, std::nullopt}));
+
+    layout = ParseColumnLayout("80,-5,x,40,1,2,3,4", "5, 9, -1, y", "2,0,7,z", 6, error);
+    EXPECT_EQ(layout.AutoSizeColumn, -1);
+    EXPECT_EQ(layout.Widths, (std::vector<std::optional<int>>{80, std::nullopt, std::nullopt, 40, 1, 2}));
+    EXPECT_EQ(layout.Hidden, (std::vector<bool>{false, false, false, false, false, true}));
+    EXPECT_EQ(layout.Moves, (std::vector<std::pair<int, int>>{{2, 0}, {0, 1}}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"ColWidths: x", "HideColumns: y", "ColumnOrder: z"}));
+
+    EXPECT_FALSE(ParseColumnLayout("", "", "", 6, error).WidthsSet);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "playout/gui/playback_styles.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/base/enum_text.h"
@@ -178,6 +179,48 @@ std::vector<std::string> SplitSkinList(std::string_view iText) {
     if (iText.empty()) return result;
     TKorvandiRegExpr expression("\\s*,\\s*");
     return expression.Split(iText);
+}
+
+TPlaybackColumnLayout ParseColumnLayout(std::string_view iColWidths, std::string_view iHideColumns,
+                                        std::string_view iColumnOrder, int iColumnCount,
+                                        const TStyleErrorProc& iError) {
+    TPlaybackColumnLayout layout;
+    const size_t count = static_cast<size_t>(std::max(iColumnCount, 0));
+    layout.Widths.resize(count);
+    layout.Hidden.resize(count);
+    const auto integer = [&](const char* iKey, const std::string& iEntry, int& oValue) {
+        int32_t value = 0;
+        if (TryStrToInt(iEntry, value)) {
+            oValue = value;
+            return true;
+        }
+        if (iError) iError(iKey, iEntry);
+        return false;
+    };
+    const std::vector<std::string> widths = SplitSkinList(iColWidths);
+    if (!widths.empty()) {
+        layout.WidthsSet = true;
+        for (size_t column = 0; column < std::min(widths.size(), count); ++column) {
+            if (widths[column] == "*") {
+                layout.AutoSizeColumn = static_cast<int>(column);
+                continue;
+            }
+            int width = 0;
+            if (integer("ColWidths", widths[column], width) && width >= 0) layout.Widths[column] = width;
+        }
+    }
+    for (const std::string& entry : SplitSkinList(iHideColumns)) {
+        int column = 0;
+        if (integer("HideColumns", entry, column) && column >= 0 && static_cast<size_t>(column) < count)
+            layout.Hidden[column] = true;
+    }
+    const std::vector<std::string> order = SplitSkinList(iColumnOrder);
+    for (size_t position = 0; position < std::min(order.size(), count); ++position) {
+        int column = 0;
+        if (integer("ColumnOrder", order[position], column) && column >= 0 && static_cast<size_t>(column) < count)
+            layout.Moves.emplace_back(column, static_cast<int>(position));
+    }
+    return layout;
 }
 
 } // namespace korvandi

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +112,26 @@ TColor ResolveRowColor(const TPlaybackStyleRules& iRules, TColor iBase, const TP
 // the top level and 12 below; bold player names and start times. Then the
 // name, size, colour and style rules, each list in order.
 TPlaybackFont ResolveDefaultFont(const TPlaybackStyleRules& iRules, const TPlaybackStyleInputs& iInputs);
+
+// The column keys of the skin: "ColWidths" (a width per column, "*" for the
+// column that takes the rest, 0 hides, a negative width changes nothing),
+// "HideColumns" (column indices) and "ColumnOrder" (the column for each
+// position). Entries past the column count are not looked at; indices out of
+// range are ignored; an entry that is no integer goes to iError and is skipped.
+struct TPlaybackColumnLayout {
+    // "ColWidths" was given: the widths are the skin's.
+    bool WidthsSet = false;
+    // Per column: the width (> 0), 0 for hidden, or none (unchanged).
+    std::vector<std::optional<int>> Widths;
+    // The column that takes the rest of the width, or -1.
+    int AutoSizeColumn = -1;
+    std::vector<bool> Hidden;
+    // (column, position) in the order to apply.
+    std::vector<std::pair<int, int>> Moves;
+};
+TPlaybackColumnLayout ParseColumnLayout(std::string_view iColWidths, std::string_view iHideColumns,
+                                        std::string_view iColumnOrder, int iColumnCount,
+                                        const TStyleErrorProc& iError);
 
 // A comma list of the skin ("1, 2 ,3"): the entries with the blanks around
 // the commas taken off; none for an empty text.

@@ -318,50 +318,25 @@ void TPlaybackTreeView::LoadAppearance(const std::vector<std::string>& iSections
 }
 
 void TPlaybackTreeView::ApplyColumnLayout(IConfiguration& iConfig, const std::vector<std::string>& iSections) {
-    const std::vector<std::string> widths =
-        SplitSkinList(iConfig.ReadStringEx(kSkin, iSections, "ColWidths", ""));
-    if (!widths.empty()) {
+    const TPlaybackColumnLayout layout = ParseColumnLayout(
+        iConfig.ReadStringEx(kSkin, iSections, "ColWidths", ""), iConfig.ReadStringEx(kSkin, iSections, "HideColumns", ""),
+        iConfig.ReadStringEx(kSkin, iSections, "ColumnOrder", ""), pcCount,
+        [this](const std::string& iKey, const std::string& iValue) { SkinError(iKey, iValue); });
+    if (layout.WidthsSet) {
         fColWidthsSet = true;
         for (int column = 0; column < pcCount; ++column)
-            header()->setSectionResizeMode(column, QHeaderView::Interactive);
-        const int count = std::min<int>(static_cast<int>(widths.size()), pcCount);
-        for (int column = 0; column < count; ++column) {
-            if (widths[column] == "*") {
-                header()->setSectionResizeMode(column, QHeaderView::Stretch);
-                continue;
-            }
-            int width = 0;
-            if (!ParseInt(widths[column], width)) {
-                SkinError("ColWidths", widths[column]);
-                continue;
-            }
-            if (width > 0) {
-                setColumnHidden(column, false);
-                header()->resizeSection(column, width);
-            } else if (width == 0) {
-                setColumnHidden(column, true);
-            }
+            header()->setSectionResizeMode(column, column == layout.AutoSizeColumn ? QHeaderView::Stretch
+                                                                                  : QHeaderView::Interactive);
+        for (int column = 0; column < pcCount; ++column) {
+            if (!layout.Widths[column]) continue;
+            setColumnHidden(column, *layout.Widths[column] == 0);
+            if (*layout.Widths[column] > 0) header()->resizeSection(column, *layout.Widths[column]);
         }
     }
-    for (const std::string& entry : SplitSkinList(iConfig.ReadStringEx(kSkin, iSections, "HideColumns", ""))) {
-        int column = 0;
-        if (!ParseInt(entry, column)) {
-            SkinError("HideColumns", entry);
-            continue;
-        }
-        if (column >= 0 && column < pcCount) setColumnHidden(column, true);
-    }
-    const std::vector<std::string> order =
-        SplitSkinList(iConfig.ReadStringEx(kSkin, iSections, "ColumnOrder", ""));
-    const int count = std::min<int>(static_cast<int>(order.size()), pcCount);
-    for (int position = 0; position < count; ++position) {
-        int column = 0;
-        if (!ParseInt(order[position], column)) {
-            SkinError("ColumnOrder", order[position]);
-            continue;
-        }
-        if (column >= 0 && column < pcCount) header()->moveSection(header()->visualIndex(column), position);
-    }
+    for (int column = 0; column < pcCount; ++column)
+        if (layout.Hidden[column]) setColumnHidden(column, true);
+    for (const auto& [column, position] : layout.Moves)
+        header()->moveSection(header()->visualIndex(column), position);
 }
 
 void TPlaybackTreeView::TimeColumnWidth() {
