@@ -8,7 +8,8 @@
 // A view is a QTreeView over one TListTreeModel. Every row is a node carrying
 // five words: its kind (kListNodeKind for a row that stands for one list
 // item; subclasses add rows of their own kinds), the item, the item's
-// metadata in the list, a flag word and a number free for subclasses.
+// metadata in the list, a flag word and a number free for subclasses, and
+// may hold a record of the view's own (Data), freed with the row.
 // SyncTreeChildren makes the list rows among a node's children match a list
 // through a longest-common-subsequence difference, turned into batched row
 // removals, moves and insertions of the model, so unchanged rows keep their

@@ -296,8 +296,9 @@ void TPlaybackTreeView::LoadAppearance(const std::vector<std::string>& iSections
     }
     const int mainColumn = readInt("MainColumn", -2);
     if (mainColumn >= -1 && mainColumn < pcCount) setTreePosition(mainColumn);
-    // Grid line style, grid lines and vertical grid lines are drawn by the
-    // painter; only the horizontal lines are switched off here.
+    fGridSolid = skin.ReadStringEx(kSkin, iSections, "GridLineStyle", fGridSolid ? "solid" : "dotted") == "solid";
+    fGridLines = skin.ReadOnOffEx(kSkin, iSections, "GridLines", fGridLines);
+    fVertGridLines = skin.ReadOnOffEx(kSkin, iSections, "VertGridLines", fVertGridLines);
     fProgressBarHeight = readInt("ProgressBarHeight", fProgressBarHeight);
     fHideSelection = skin.ReadOnOffEx(kSkin, iSections, "HideSelection", fHideSelection);
     ApplyColumnLayout(skin, iSections);
@@ -1370,8 +1371,9 @@ void TPlaybackItemDelegate::paint(QPainter* iPainter, const QStyleOptionViewItem
                                                                  QPalette::Highlight));
         else
             painter.fillRect(iOption.rect, ToQColor(fView.GetNodeColor(node)));
-        painter.setPen(QPen(ToQColor(0xC0C0C0), 0, Qt::DotLine));
-        painter.drawLine(iOption.rect.bottomLeft(), iOption.rect.bottomRight());
+        painter.setPen(QPen(fView.GetTreeColors().GridLineColor, 0, fView.GridLinesSolid() ? Qt::SolidLine : Qt::DotLine));
+        if (fView.GridLines()) painter.drawLine(iOption.rect.bottomLeft(), iOption.rect.bottomRight());
+        if (fView.VertGridLines()) painter.drawLine(iOption.rect.topRight(), iOption.rect.bottomRight());
         const QRect rect = iOption.rect;
         const int column = iIndex.column();
         const auto setFont = [&](TPlaylistFontCategory iCategory, bool iApplySelection) {

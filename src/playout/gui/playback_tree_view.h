@@ -195,6 +195,10 @@ public:
     int TitlePercentage() const { return fTitlePercentage; }
     TColor SelectedFontColor() const { return fSelectedFontColor; }
     bool HideSelectionSkin() const { return fHideSelection; }
+    // The grid the painter draws: horizontal lines, vertical lines, solid or dotted.
+    bool GridLines() const { return fGridLines; }
+    bool VertGridLines() const { return fVertGridLines; }
+    bool GridLinesSolid() const { return fGridSolid; }
     const std::string& ClockFormat() const { return fClockFormat; }
     const std::string& UnderrunDurationText(TListTreeNode* iNode);
     QString RegionName(TListTreeNode* iNode);
@@ -260,6 +264,9 @@ private:
     int fTitlePercentage = 50;
     int fIconSize = 0;
     bool fHideSelection = false;
+    bool fGridLines = true;
+    bool fVertGridLines = false;
+    bool fGridSolid = false;
     bool fColWidthsSet = false;
     TFontDesc fOverlayFont{"Arial", 144, kStyleBold, 0x0000FF};
     std::string fOverlayPosition = "C";
