@@ -116,9 +116,10 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
     connect(fAuto, &QPushButton::clicked, this, GuardedSlot([this](bool) { fControl->SetAutomation(true); }));
     connect(fStop, &QPushButton::clicked, this, GuardedSlot([this](bool) { fControl->AutomationStop(); }));
     connect(fPlay, &QPushButton::clicked, this, GuardedSlot([this](bool) { fControl->AutomationPlay(); }));
-    connect(fNext, &QPushButton::clicked, this, GuardedSlot([this](bool) {
-                Next((QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
-            }));
+    // Shift counts as it was when NEXT was pressed.
+    connect(fNext, &QPushButton::pressed, this,
+            [this] { fNextShift = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0; });
+    connect(fNext, &QPushButton::clicked, this, GuardedSlot([this](bool) { Next(fNextShift); }));
     connect(fStatus, &QPushButton::clicked, this, GuardedSlot([this](bool) {
                 fStatusMode = static_cast<TPlaybackStatusMode>((fStatusMode + 1) % 3);
                 UpdateStatus();

@@ -68,6 +68,7 @@ private:
     std::unique_ptr<TVCLMessageQueue> fQueue;
     TControlBarOptions fOptions = kDefaultControlBarOptions;
     TPlaybackStatusMode fStatusMode = psmEndTime;
+    bool fNextShift = false;
     QTimer fTimer;
     QWidget* fControlBar = nullptr;
     QPushButton* fAssistAuto = nullptr;

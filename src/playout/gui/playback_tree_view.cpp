@@ -177,6 +177,11 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
         };
         walk(Model().Root());
     });
+    // A column dragged elsewhere re-initialises every row.
+    connect(header(), &QHeaderView::sectionMoved, this, [this] {
+        ReinitializeAll();
+        viewport()->update();
+    });
     const auto invalidate = [this] { fNodeByIDValid = false; };
     connect(&Model(), &QAbstractItemModel::rowsInserted, this, invalidate);
     connect(&Model(), &QAbstractItemModel::rowsRemoved, this, invalidate);
