@@ -205,3 +205,28 @@ TEST_F(PlaybackViewTest, CommentButtonFollowsTheCommentAndCheckingItGrowsTheRow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlaybackViewTest, EndWarningOverlayCountsDownTheLastSeconds) {
+    Config().WriteOnOff("gui", "Playlist0", "EOFWarningOverlay", true);
+    MakeEngine();
+    Control().Add(File("A", 10));
+    Control().Add(File("B", 10));
+    Control().GetPlayer(0)->SetEOFWarning(5);
+    TPlaybackTreeView& view = MakeView();
+    EXPECT_TRUE(view.GUIOptions().Contains(plgoEOFWarningOverlay));
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    Idle();
+    EXPECT_EQ(view.OverlayText().toStdString(), "");
+    Step(6000);
+    EXPECT_EQ(view.OverlayText().toStdString(), "-0:04");
+    Step(3000);
+    EXPECT_EQ(view.OverlayText().toStdString(), "-0:01");
+    // The next item's player has no warning.
+    Step(2000);
+    EXPECT_EQ(view.OverlayText().toStdString(), "");
+}
+
+} // namespace
