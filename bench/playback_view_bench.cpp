@@ -113,7 +113,8 @@ void BM_PlaybackView_OneItemReachesTheView(benchmark::State& state) {
         rig.control->Insert(500, MakeItem(factory, -1));
         rig.Settle();
         state.PauseTiming();
-        if (rig.view->Model().Root()->Children.size() != kItems + 1) state.SkipWithError("the row did not come");
+        if (rig.view->Model().Root()->Children.size() != kItems + 1)
+            state.SkipWithError("the row did not come");
         rig.control->Delete(500);
         rig.Settle();
         state.ResumeTiming();

@@ -61,7 +61,8 @@ TEST_F(PlaybackFormTest, ControlBarShowsTheButtonsItsOptionsAndTheModeAllow) {
                                     &form.StopButton(), &form.PlayButton(), &form.NextButton()})
             visible += button->isVisibleTo(&form) ? '1' : '0';
         EXPECT_EQ(visible, c.Visible);
-        if (!c.Separate) EXPECT_EQ(form.AssistAutoButton().text().toStdString(), c.Automation ? "AUTO" : "ASSIST");
+        if (!c.Separate)
+            EXPECT_EQ(form.AssistAutoButton().text().toStdString(), c.Automation ? "AUTO" : "ASSIST");
     }
 }
 
@@ -101,7 +102,10 @@ TEST_F(PlaybackFormTest, ButtonsSwitchAutomationPlayAndShowPlayedItems) {
     QTest::mouseClick(&form.PlayButton(), Qt::LeftButton);
     Idle();
     EXPECT_TRUE(Control().GetAutomationPlaying());
-    EXPECT_EQ(form.View().GetNodeText(form.View().Model().Root()->Children[0].get(), pcTime).section('\n', 0, 0).toStdString(),
+    EXPECT_EQ(form.View()
+                  .GetNodeText(form.View().Model().Root()->Children[0].get(), pcTime)
+                  .section('\n', 0, 0)
+                  .toStdString(),
               "ON AIR - A");
     EXPECT_TRUE(form.View().GUIOptions().Contains(plgoHidePlayedItems));
     QTest::mouseClick(&form.HidePlayedButton(), Qt::LeftButton);

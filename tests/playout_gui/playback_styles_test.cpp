@@ -17,7 +17,8 @@ struct TConditionCase {
 };
 
 TPlaybackStyleCondition Condition(TPlaybackStyleConditionFlags iFlags, TPlayerState iState = psEmpty,
-                                  TPlaylistItemType iType = pitUnknown, TPlaylistItemCategory iCategory = picFile,
+                                  TPlaylistItemType iType = pitUnknown,
+                                  TPlaylistItemCategory iCategory = picFile,
                                   TPlaylistFontCategory iFont = plfcPlayerName, int iLevel = 0) {
     return {iFlags, iState, iType, iCategory, iFont, iLevel};
 }
@@ -31,12 +32,14 @@ TEST(PlaybackStyles, ConditionsStripTheirWordsInOrderCaseSensitively) {
         // Item types come before categories: "Stream" is the type, "File" only a category.
         {"Stream", false, true, Condition({pscItemType}, psEmpty, pitStream)},
         {"File", false, true, Condition({pscCategory}, psEmpty, pitUnknown, picFile)},
-        {"PlayingMusicFile", false, true, Condition({pscState, pscItemType, pscCategory}, psPlaying, pitMusic, picFile)},
+        {"PlayingMusicFile", false, true,
+         Condition({pscState, pscItemType, pscCategory}, psPlaying, pitMusic, picFile)},
         {"HistoryTitle", true, true,
          Condition({pscState, pscFontCategory}, psHistory, pitUnknown, picFile, plfcTitle)},
         // Font categories only where the rule is a font rule.
         {"HistoryTitle", false, false},
-        {"Music2", false, true, Condition({pscItemType, pscLevel}, psEmpty, pitMusic, picFile, plfcPlayerName, 2)},
+        {"Music2", false, true,
+         Condition({pscItemType, pscLevel}, psEmpty, pitMusic, picFile, plfcPlayerName, 2)},
         {"playing", false, false},
         {"PlayingPlaying", false, false},
         {"AlternateAlternate", false, false},
@@ -56,9 +59,10 @@ TEST(PlaybackStyles, SkinKeysBecomeRulesAndTheLastMatchWins) {
     const TStyleErrorProc error = [&](const std::string& iKey, const std::string& iValue) {
         errors.push_back(iKey + ": " + iValue);
     };
-    rules.AddLines({"RowColor=255", "AlternateRowColor=#00FF00", "PlayingRowColor=#0000FF", "RowColor1=$123456",
-                    "StreamRowColor=1", "FileRowColor=2", "HistoryTitleFontColor=#FF0000", "TitleFontSize=20",
-                    "FontStyle=x", "PlayingFontName=Courier", "ProgressBarHeight=12", "WeirdRowColor=3",
+    rules.AddLines({"RowColor=255", "AlternateRowColor=#00FF00", "PlayingRowColor=#0000FF",
+                    "RowColor1=$123456", "StreamRowColor=1", "FileRowColor=2",
+                    "HistoryTitleFontColor=#FF0000", "TitleFontSize=20", "FontStyle=x",
+                    "PlayingFontName=Courier", "ProgressBarHeight=12", "WeirdRowColor=3",
                     "HistoryRowColor=#12"},
                    error);
     EXPECT_EQ(errors, (std::vector<std::string>{"FontStyle: x", "HistoryRowColor: #12"}));
@@ -105,7 +109,8 @@ TEST(PlaybackStyles, DefaultFontsFollowStateLevelAndCategoryThenTheRules) {
     in.Level = 1;
     EXPECT_EQ(ResolveDefaultFont(rules, in), (TPlaybackFont{"Arial", 12, 0, 0}));
 
-    rules.AddLines({"HistoryTitleFontColor=#FF0000", "TitleFontSize=20", "TitleFontStyle=3", "FontName=Courier"}, {});
+    rules.AddLines(
+        {"HistoryTitleFontColor=#FF0000", "TitleFontSize=20", "TitleFontStyle=3", "FontName=Courier"}, {});
     in = {};
     in.FontCategory = plfcTitle;
     EXPECT_EQ(ResolveDefaultFont(rules, in), (TPlaybackFont{"Courier", 20, 0, 3}));

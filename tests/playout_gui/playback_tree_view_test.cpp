@@ -106,7 +106,8 @@ TEST_F(PlaybackViewTest, RowsFollowATableOfPlaylistChanges) {
              list.Add(box);
          },
          {"I C", "I D", "I B", "I Box", "  I X", "  I Y"}},
-        {"inside the container", [&] { box->GetPlaylist()->Delete(0); },
+        {"inside the container",
+         [&] { box->GetPlaylist()->Delete(0); },
          {"I C", "I D", "I B", "I Box", "  I Y"}},
         {"region container",
          [&] {
@@ -120,18 +121,20 @@ TEST_F(PlaybackViewTest, RowsFollowATableOfPlaylistChanges) {
              fixed->SetFixTime(fClock.Now() - std::floor(fClock.Now()) + 1.0 / 24);
              list.Add(fixed);
          },
-         {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South", "U Underrun",
-          "I Fixed"}},
+         {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South",
+          "U Underrun", "I Fixed"}},
         {"containers closed",
          [&] { view.SetGUIOptions(view.GUIOptions() - TPlaylistGUIOptions{plgoExpandContainers}); },
          {"I C", "I D", "I B", "I Box", "I Regions", "U Underrun", "I Fixed"}},
         {"underruns inside their rows",
          [&] { view.SetGUIOptions(view.GUIOptions() - TPlaylistGUIOptions{plgoUnderruns}); },
          {"I C", "I D", "I B", "I Box", "I Regions", "I Fixed"}},
-        {"both back", [&] { view.SetGUIOptions(kDefaultPlaylistGUIOptions); },
-         {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South", "U Underrun",
-          "I Fixed"}},
-        {"the gap closes", [&] { list.Delete(list.IndexOf(fixed)); },
+        {"both back",
+         [&] { view.SetGUIOptions(kDefaultPlaylistGUIOptions); },
+         {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South",
+          "U Underrun", "I Fixed"}},
+        {"the gap closes",
+         [&] { list.Delete(list.IndexOf(fixed)); },
          {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South"}},
     };
     for (const TStep& step : steps) {

@@ -84,8 +84,10 @@ protected:
         fView->resize(900, 700);
         return *fView;
     }
-    TRef<IFilePlaylistItem> File(const std::string& iTitle, TTimeValue iSeconds, const std::string& iArtist = "") {
-        TRef<IFilePlaylistItem> item = fInstance->GetFactory()->CreateFilePlaylistItem("/music/" + iTitle + ".mp3", {});
+    TRef<IFilePlaylistItem> File(const std::string& iTitle, TTimeValue iSeconds,
+                                 const std::string& iArtist = "") {
+        TRef<IFilePlaylistItem> item =
+            fInstance->GetFactory()->CreateFilePlaylistItem("/music/" + iTitle + ".mp3", {});
         item->SetTitle(iTitle);
         if (!iArtist.empty()) item->GetArtists()->Add(iArtist);
         item->SetDuration(iSeconds);
@@ -107,9 +109,12 @@ protected:
         std::vector<std::string> rows;
         std::function<void(TListTreeNode*, int)> walk = [&](TListTreeNode* iParent, int iDepth) {
             for (const auto& child : iParent->Children) {
-                const char kind = child->Kind == kListNodeKind ? 'I' : child->Kind == kPlaybackUnderrunKind ? 'U' : 'R';
-                std::string line = std::string(iDepth * 2, ' ') + kind + " " +
-                                   fView->GetNodeText(child.get(), pcTitle).section(QLatin1Char('\n'), 0, 0).toStdString();
+                const char kind = child->Kind == kListNodeKind           ? 'I'
+                                  : child->Kind == kPlaybackUnderrunKind ? 'U'
+                                                                         : 'R';
+                std::string line =
+                    std::string(iDepth * 2, ' ') + kind + " " +
+                    fView->GetNodeText(child.get(), pcTitle).section(QLatin1Char('\n'), 0, 0).toStdString();
                 if (fView->isRowHidden(child->Row, fView->Model().IndexOf(iParent))) line += " hidden";
                 rows.push_back(line);
                 walk(child.get(), iDepth + 1);

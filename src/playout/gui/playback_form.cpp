@@ -70,7 +70,8 @@ void Paint(QPushButton& iButton, bool iActive, QColor iActiveColor) {
 
 } // namespace
 
-TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iControl, TRef<IInstanceData> iInstance)
+TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iControl,
+                             TRef<IInstanceData> iInstance)
     : QWidget(iOwner), fInstance(std::move(iInstance)), fControl(iControl) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,10 +110,10 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
         if (fOnMixEditorRequest) fOnMixEditorRequest(*this, iPlaylist);
     });
 
-    connect(fAssistAuto, &QPushButton::clicked, this, GuardedSlot([this](bool) {
-                fControl->SetAutomation(!fControl->GetAutomation());
-            }));
-    connect(fAssist, &QPushButton::clicked, this, GuardedSlot([this](bool) { fControl->SetAutomation(false); }));
+    connect(fAssistAuto, &QPushButton::clicked, this,
+            GuardedSlot([this](bool) { fControl->SetAutomation(!fControl->GetAutomation()); }));
+    connect(fAssist, &QPushButton::clicked, this,
+            GuardedSlot([this](bool) { fControl->SetAutomation(false); }));
     connect(fAuto, &QPushButton::clicked, this, GuardedSlot([this](bool) { fControl->SetAutomation(true); }));
     connect(fStop, &QPushButton::clicked, this, GuardedSlot([this](bool) { fControl->AutomationStop(); }));
     connect(fPlay, &QPushButton::clicked, this, GuardedSlot([this](bool) { fControl->AutomationPlay(); }));

@@ -25,7 +25,7 @@ class TVCLMessageQueue;
 enum TPlaybackStatusMode : uint8_t { psmEndTime, psmRemaining, psmTotal };
 
 inline constexpr TControlBarOptions kDefaultControlBarOptions{
-    cboVisible, cboSeparateAutomationButtons, cboAssistNextButton, cboAutomationFlash, cboShowEvents,
+    cboVisible,     cboSeparateAutomationButtons, cboAssistNextButton, cboAutomationFlash, cboShowEvents,
     cboShowDuration};
 
 class TPlaybackForm : public QWidget {

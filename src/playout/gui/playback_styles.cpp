@@ -14,7 +14,8 @@ namespace {
 template <class E> std::string WordOf(E iValue) {
     const std::string name = EnumToStr(iValue);
     size_t start = 0;
-    while (start < name.size() && name[start] >= 'a' && name[start] <= 'z') ++start;
+    while (start < name.size() && name[start] >= 'a' && name[start] <= 'z')
+        ++start;
     return name.substr(start);
 }
 
@@ -50,7 +51,8 @@ constexpr std::array<const char*, rpCount> kRulePatterns = {
 };
 
 template <class V>
-bool Matches(const std::vector<TPlaybackStyleRule<V>>& iRules, const TPlaybackStyleInputs& iInputs, V& ioValue) {
+bool Matches(const std::vector<TPlaybackStyleRule<V>>& iRules, const TPlaybackStyleInputs& iInputs,
+             V& ioValue) {
     bool any = false;
     for (const TPlaybackStyleRule<V>& rule : iRules) {
         if (MatchStyleRule(rule.Condition, iInputs)) {
@@ -63,7 +65,8 @@ bool Matches(const std::vector<TPlaybackStyleRule<V>>& iRules, const TPlaybackSt
 
 } // namespace
 
-bool ParseStyleCondition(std::string_view iText, TPlaybackStyleCondition& oCondition, bool iWithFontCategory) {
+bool ParseStyleCondition(std::string_view iText, TPlaybackStyleCondition& oCondition,
+                         bool iWithFontCategory) {
     TPlaybackStyleCondition condition;
     std::string_view rest = iText;
     if (rest.starts_with("Alternate")) {
@@ -73,7 +76,8 @@ bool ParseStyleCondition(std::string_view iText, TPlaybackStyleCondition& oCondi
     if (StripWord(rest, condition.State)) condition.Flags.Include(pscState);
     if (StripWord(rest, condition.ItemType)) condition.Flags.Include(pscItemType);
     if (StripWord(rest, condition.Category)) condition.Flags.Include(pscCategory);
-    if (iWithFontCategory && StripWord(rest, condition.FontCategory)) condition.Flags.Include(pscFontCategory);
+    if (iWithFontCategory && StripWord(rest, condition.FontCategory))
+        condition.Flags.Include(pscFontCategory);
     if (!rest.empty()) {
         int32_t level = 0;
         if (!TryStrToInt(rest, level)) return false;
@@ -95,7 +99,8 @@ bool MatchStyleRule(const TPlaybackStyleCondition& iCondition, const TPlaybackSt
     return true;
 }
 
-bool TPlaybackStyleRules::AddRule(std::string_view iKey, std::string_view iValue, const TStyleErrorProc& iError) {
+bool TPlaybackStyleRules::AddRule(std::string_view iKey, std::string_view iValue,
+                                  const TStyleErrorProc& iError) {
     TKorvandiRegExpr expression;
     for (int pattern = 0; pattern < rpCount; ++pattern) {
         if (!MatchRegExpr(expression, kRulePatterns[pattern], iKey)) continue;
@@ -147,7 +152,8 @@ void TPlaybackStyleRules::AddLines(const std::vector<std::string>& iLines, const
         if (equals == std::string::npos) continue;
         std::string_view value = std::string_view(line).substr(equals + 1);
         // Values held in quotes read without them, as the store's readers do.
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         AddRule(std::string_view(line).substr(0, equals), value, iError);
     }
 }
@@ -166,7 +172,8 @@ TPlaybackFont ResolveDefaultFont(const TPlaybackStyleRules& iRules, const TPlayb
         font.Size = 12;
     else
         font.Size = iInputs.Level == 0 ? 16 : 12;
-    font.Style = (iInputs.FontCategory == plfcPlayerName || iInputs.FontCategory == plfcBacktiming) ? kStyleBold : 0;
+    font.Style =
+        (iInputs.FontCategory == plfcPlayerName || iInputs.FontCategory == plfcBacktiming) ? kStyleBold : 0;
     Matches(iRules.FontNames, iInputs, font.Name);
     Matches(iRules.FontSizes, iInputs, font.Size);
     Matches(iRules.FontColors, iInputs, font.Color);
@@ -217,7 +224,8 @@ TPlaybackColumnLayout ParseColumnLayout(std::string_view iColWidths, std::string
     const std::vector<std::string> order = SplitSkinList(iColumnOrder);
     for (size_t position = 0; position < std::min(order.size(), count); ++position) {
         int column = 0;
-        if (integer("ColumnOrder", order[position], column) && column >= 0 && static_cast<size_t>(column) < count)
+        if (integer("ColumnOrder", order[position], column) && column >= 0 &&
+            static_cast<size_t>(column) < count)
             layout.Moves.emplace_back(column, static_cast<int>(position));
     }
     return layout;

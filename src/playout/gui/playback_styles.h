@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/enum_set.h"
@@ -27,7 +27,14 @@
 namespace korvandi {
 
 // Which fields of a condition take part.
-enum TPlaybackStyleConditionFlag : uint8_t { pscOdd, pscState, pscItemType, pscCategory, pscFontCategory, pscLevel };
+enum TPlaybackStyleConditionFlag : uint8_t {
+    pscOdd,
+    pscState,
+    pscItemType,
+    pscCategory,
+    pscFontCategory,
+    pscLevel
+};
 template <> inline constexpr int EnumCount<TPlaybackStyleConditionFlag> = pscLevel + 1;
 using TPlaybackStyleConditionFlags = TSet<TPlaybackStyleConditionFlag, 8>;
 

@@ -18,8 +18,8 @@
 #include "core/base/text.h"
 #include "core/base/time_value.h"
 #include "core/base/translate.h"
-#include "core/object/factory.h"
 #include "core/config/remote_controller.h"
+#include "core/object/factory.h"
 #include "core/object/message_queue.h"
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
@@ -97,7 +97,8 @@ std::string Fill(std::string iText, const std::string& iFirst, const std::string
 // An enumeration value's name without its lower-case prefix, if it has one.
 std::string WithoutPrefix(const std::string& iName) {
     size_t start = 0;
-    while (start < iName.size() && iName[start] >= 'a' && iName[start] <= 'z') ++start;
+    while (start < iName.size() && iName[start] >= 'a' && iName[start] <= 'z')
+        ++start;
     return start < iName.size() ? iName.substr(start) : iName;
 }
 
@@ -138,7 +139,8 @@ QFont ToQFont(const TPlaybackFont& iFont) {
 
 TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackControl>& iControl,
                                      TRef<IInstanceData> iInstance)
-    : TBaseListTreeView(iOwner, std::move(iInstance)), fControl(iControl), fOptions(kDefaultPlaylistGUIOptions) {
+    : TBaseListTreeView(iOwner, std::move(iInstance)), fControl(iControl),
+      fOptions(kDefaultPlaylistGUIOptions) {
     SetListChangeType(kMsgPlaylistChange);
     if (TRef<IInstanceData> instance = GetInstance()) fRegionNames = instance->GetRegions();
     fProgressBarColors = TProgressBarColors{};
@@ -245,7 +247,8 @@ void TPlaybackTreeView::ReadOptionsAndTexts() {
     fProgressBarOptions = ReadOptionSet(*config, kGuiCategory, section, "ProgressBar", fProgressBarOptions);
     fTimeFormatDuration = config->ReadString(kGuiCategory, section, "TimeFormatDuration", "nn:ss");
     fTimeFormatRamp = config->ReadString(kGuiCategory, section, "TimeFormatRamp", "ss");
-    fTimeFormatRampOverlay = config->ReadString(kGuiCategory, section, "TimeFormatRampOverlay", fTimeFormatRamp);
+    fTimeFormatRampOverlay =
+        config->ReadString(kGuiCategory, section, "TimeFormatRampOverlay", fTimeFormatRamp);
     fTimeFormatEOFWarningOverlay =
         config->ReadString(kGuiCategory, section, "TimeFormatEOFWarningOverlay", fTimeFormatDuration);
     fClockFormat = config->ReadString(kGuiCategory, kGeneralSection, "ClockFormat", "tt");
@@ -301,7 +304,8 @@ void TPlaybackTreeView::LoadAppearance(const std::vector<std::string>& iSections
     }
     const int mainColumn = readInt("MainColumn", -2);
     if (mainColumn >= -1 && mainColumn < pcCount) setTreePosition(mainColumn);
-    fGridSolid = skin.ReadStringEx(kSkin, iSections, "GridLineStyle", fGridSolid ? "solid" : "dotted") == "solid";
+    fGridSolid =
+        skin.ReadStringEx(kSkin, iSections, "GridLineStyle", fGridSolid ? "solid" : "dotted") == "solid";
     fGridLines = skin.ReadOnOffEx(kSkin, iSections, "GridLines", fGridLines);
     fVertGridLines = skin.ReadOnOffEx(kSkin, iSections, "VertGridLines", fVertGridLines);
     fProgressBarHeight = readInt("ProgressBarHeight", fProgressBarHeight);
@@ -323,16 +327,18 @@ void TPlaybackTreeView::LoadAppearance(const std::vector<std::string>& iSections
     ReinitializeAll();
 }
 
-void TPlaybackTreeView::ApplyColumnLayout(IConfiguration& iConfig, const std::vector<std::string>& iSections) {
+void TPlaybackTreeView::ApplyColumnLayout(IConfiguration& iConfig,
+                                          const std::vector<std::string>& iSections) {
     const TPlaybackColumnLayout layout = ParseColumnLayout(
-        iConfig.ReadStringEx(kSkin, iSections, "ColWidths", ""), iConfig.ReadStringEx(kSkin, iSections, "HideColumns", ""),
+        iConfig.ReadStringEx(kSkin, iSections, "ColWidths", ""),
+        iConfig.ReadStringEx(kSkin, iSections, "HideColumns", ""),
         iConfig.ReadStringEx(kSkin, iSections, "ColumnOrder", ""), pcCount,
         [this](const std::string& iKey, const std::string& iValue) { SkinError(iKey, iValue); });
     if (layout.WidthsSet) {
         fColWidthsSet = true;
         for (int column = 0; column < pcCount; ++column)
-            header()->setSectionResizeMode(column, column == layout.AutoSizeColumn ? QHeaderView::Stretch
-                                                                                  : QHeaderView::Interactive);
+            header()->setSectionResizeMode(
+                column, column == layout.AutoSizeColumn ? QHeaderView::Stretch : QHeaderView::Interactive);
         for (int column = 0; column < pcCount; ++column) {
             if (!layout.Widths[column]) continue;
             setColumnHidden(column, *layout.Widths[column] == 0);
@@ -356,7 +362,8 @@ void TPlaybackTreeView::TimeColumnWidth() {
 // ---- Options ---------------------------------------------------------------
 
 void TPlaybackTreeView::SetGUIOptions(TPlaylistGUIOptions iOptions) {
-    const bool treeChanged = iOptions.Contains(plgoExpandContainers) != fOptions.Contains(plgoExpandContainers);
+    const bool treeChanged =
+        iOptions.Contains(plgoExpandContainers) != fOptions.Contains(plgoExpandContainers);
     fOptions = iOptions;
     if (treeChanged) {
         if (fOptions.Contains(plgoExpandContainers)) {
@@ -477,7 +484,8 @@ void TPlaybackTreeView::ContainerPass(TListTreeNode* iParent) {
                 SyncTreeChildren(Model(), selectionModel(), *this, node, *inner);
             }
             ContainerPass(node);
-        } else if (TRef<IRegionContainerPlaylistItem> regions = Supports<IRegionContainerPlaylistItem>(item)) {
+        } else if (TRef<IRegionContainerPlaylistItem> regions =
+                       Supports<IRegionContainerPlaylistItem>(item)) {
             if (regionCount < 1 || regionCount > kMaxRegions)
                 throw Exception(Fill(kPlaybackBadRegionCount, std::to_string(regionCount)));
             if (node->Children.empty() && regionCount > 1) {
@@ -536,7 +544,8 @@ void TPlaybackTreeView::UnderrunPass() {
     }
     for (int i = static_cast<int>(root->Children.size()) - 1; i >= 0; --i) {
         TListTreeNode* node = root->Children[i].get();
-        if (node->Kind == kPlaybackUnderrunKind && DataOf(node).PendingDelete) Model().RemoveNodes(root, i, 1);
+        if (node->Kind == kPlaybackUnderrunKind && DataOf(node).PendingDelete)
+            Model().RemoveNodes(root, i, 1);
     }
 }
 
@@ -552,7 +561,8 @@ void TPlaybackTreeView::ApplyHidePlayedItems() {
             visible = keepShowing || !metadata || metadata->GetState() != pisHistory;
             if (visible && onlyTop) keepShowing = true;
         }
-        if (isRowHidden(child->Row, QModelIndex()) == visible) setRowHidden(child->Row, QModelIndex(), !visible);
+        if (isRowHidden(child->Row, QModelIndex()) == visible)
+            setRowHidden(child->Row, QModelIndex(), !visible);
     }
 }
 
@@ -641,7 +651,8 @@ void TPlaybackTreeView::UpdateNodeState(TListTreeNode* iNode) {
             if (metadata && metadata->GetState() == pisHistory) {
                 data.State = psHistory;
             } else if (!player) {
-                const TPlaylistItemStatusFlags flags = metadata ? metadata->GetStatusFlags() : TPlaylistItemStatusFlags{};
+                const TPlaylistItemStatusFlags flags =
+                    metadata ? metadata->GetStatusFlags() : TPlaylistItemStatusFlags{};
                 data.State = flags.Contains(pisfError) || flags.Contains(pisfPrebufferError) ? psError
                              : flags.Contains(pisfOverflow)                                  ? psOverflow
                                                                                              : psEmpty;
@@ -664,7 +675,6 @@ int TPlaybackTreeView::GetNodePlayerIndex(TListTreeNode* iNode) {
     UpdateNodeState(iNode);
     return DataOf(iNode).PlayerIndex;
 }
-
 
 TColor TPlaybackTreeView::GetNodeColor(TListTreeNode* iNode) {
     TPlaybackNodeData& data = DataOf(iNode);
@@ -722,7 +732,8 @@ TPlaybackFont TPlaybackTreeView::GetNodeFont(TListTreeNode* iNode, TPlaylistFont
     if (!iNode) {
         font = GetDefaultFont(nullptr, 0, iCategory, psEmpty);
     } else if (iNode->Kind == kPlaybackRegionKind || iNode->Kind == kPlaybackUnderrunKind) {
-        font = DefaultFont(nullptr, false, 0, iCategory, iNode->Kind == kPlaybackRegionKind ? psRegion : psUnderrun);
+        font = DefaultFont(nullptr, false, 0, iCategory,
+                           iNode->Kind == kPlaybackRegionKind ? psRegion : psUnderrun);
     } else {
         const TPlayerState state = GetNodeState(iNode);
         TPlaybackNodeData& data = DataOf(iNode);
@@ -779,8 +790,12 @@ QString TPlaybackTreeView::StateWord(TListTreeNode* iNode) {
     if (!player) return {};
     QString word;
     switch (player->State) {
-    case psEmpty: word = QStringLiteral("EMPTY"); break;
-    case psLoading: word = QStringLiteral("LOAD"); break;
+    case psEmpty:
+        word = QStringLiteral("EMPTY");
+        break;
+    case psLoading:
+        word = QStringLiteral("LOAD");
+        break;
     case psLoaded:
         if (player->PFL)
             word = QStringLiteral("PFL");
@@ -791,13 +806,27 @@ QString TPlaybackTreeView::StateWord(TListTreeNode* iNode) {
         else
             return Text(player->Caption);
         break;
-    case psPlaying: word = QStringLiteral("ON AIR"); break;
-    case psFading: word = QStringLiteral("FADE"); break;
-    case psEOF: word = QStringLiteral("EOF"); break;
-    case psError: word = QStringLiteral("ERROR"); break;
-    case psPaused: word = QStringLiteral("PAUSE"); break;
-    case psStopped: word = QStringLiteral("STOP"); break;
-    default: word = QStringLiteral("???"); break;
+    case psPlaying:
+        word = QStringLiteral("ON AIR");
+        break;
+    case psFading:
+        word = QStringLiteral("FADE");
+        break;
+    case psEOF:
+        word = QStringLiteral("EOF");
+        break;
+    case psError:
+        word = QStringLiteral("ERROR");
+        break;
+    case psPaused:
+        word = QStringLiteral("PAUSE");
+        break;
+    case psStopped:
+        word = QStringLiteral("STOP");
+        break;
+    default:
+        word = QStringLiteral("???");
+        break;
     }
     if (fOptions.Contains(plgoPlayerName)) word += QStringLiteral(" - ") + Text(player->Caption);
     return word;
@@ -820,11 +849,13 @@ QString TPlaybackTreeView::DurationText(TListTreeNode* iNode, bool& oBold) {
         return FormatDuration(metadata->GetStartTime(sttSinceLastBreak));
     }
     const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode));
-    if (fOptions.Contains(plgoShowPosition) && player && player->SourceCueable && player->Item.Get() == item.Get())
+    if (fOptions.Contains(plgoShowPosition) && player && player->SourceCueable &&
+        player->Item.Get() == item.Get())
         return Text(FormatTimeValue(fTimeFormatDuration, truncate, player->DisplayEnd - player->Position));
     const TTimeValue duration = item->GetEffectiveDisplayDuration();
     if (duration > 0) return Text(FormatTimeValue(fTimeFormatDuration, truncate, duration));
-    if (fOptions.Contains(plgoAlwaysShowDuration)) return Text(FormatTimeValue(fTimeFormatDuration, truncate, 0));
+    if (fOptions.Contains(plgoAlwaysShowDuration))
+        return Text(FormatTimeValue(fTimeFormatDuration, truncate, 0));
     return {};
 }
 
@@ -833,14 +864,15 @@ QString TPlaybackTreeView::RampText(TListTreeNode* iNode) {
     if (!item) return {};
     const TPlaybackPlayerCopy* player =
         fOptions.Contains(plgoShowPosition) ? PlayerCopy(GetNodePlayerIndex(iNode)) : nullptr;
-    return Text(FormatPlayerRampTime(RampSource(player, item), fTimeFormatRamp, fRampSeparator,
-                                     fOptions.Contains(plgoAlwaysShowRamp), fOptions.Contains(plgoTruncateTime),
-                                     fOptions.Contains(plgoNearestRamp)));
+    return Text(FormatPlayerRampTime(
+        RampSource(player, item), fTimeFormatRamp, fRampSeparator, fOptions.Contains(plgoAlwaysShowRamp),
+        fOptions.Contains(plgoTruncateTime), fOptions.Contains(plgoNearestRamp)));
 }
 
 const std::string& TPlaybackTreeView::UnderrunDurationText(TListTreeNode* iNode) {
     const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
-    fScratch = metadata ? FormatDuration(metadata->GetCalculatedDuration(cdtUnderrun) / 86400.0).toStdString() : "";
+    fScratch =
+        metadata ? FormatDuration(metadata->GetCalculatedDuration(cdtUnderrun) / 86400.0).toStdString() : "";
     return fScratch;
 }
 
@@ -887,12 +919,16 @@ QString TPlaybackTreeView::GetNodeText(TListTreeNode* iNode, int iColumn) {
             bool bold = false;
             return DurationText(iNode, bold);
         }
-        case pcRamp: return RampText(iNode);
-        case pcEnd: return Text(item->GetEndType());
-        default: return {};
+        case pcRamp:
+            return RampText(iNode);
+        case pcEnd:
+            return Text(item->GetEndType());
+        default:
+            return {};
         }
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -1016,7 +1052,8 @@ TListTreeNode* TPlaybackTreeView::FindNodeOfItemID(TObjectID iID) {
         const auto& children = Model().Root()->Children;
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
             if ((*child)->Kind != kListNodeKind) continue;
-            if (const TRef<IPlaylistItem> item = ItemOf(child->get())) fNodeByID[item->GetObjectID()] = child->get();
+            if (const TRef<IPlaylistItem> item = ItemOf(child->get()))
+                fNodeByID[item->GetObjectID()] = child->get();
         }
         fNodeByIDValid = true;
     }
@@ -1101,10 +1138,12 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
         const int64_t flags = dataInt(1);
         TListTreeNode* node = FindNodeOfItemID(id);
         if (!node) return;
-        if (flags >= 0 && (flags & (cdPIComment | cdPIColor | cdPIMetadata | cdPIIcon)) != 0) InitializeRow(node);
+        if (flags >= 0 && (flags & (cdPIComment | cdPIColor | cdPIMetadata | cdPIIcon)) != 0)
+            InitializeRow(node);
         RepaintRow(node);
         const TRef<IPlaylistItem> item = ItemOf(node);
-        if (Supports<IContainerPlaylistItem>(item) || Supports<IRegionContainerPlaylistItem>(item)) RebuildRows();
+        if (Supports<IContainerPlaylistItem>(item) || Supports<IRegionContainerPlaylistItem>(item))
+            RebuildRows();
     } else if (type == kMsgPlaylistMetadataChange) {
         if (TListTreeNode* node = FindNodeOfItemID(dataInt(0))) {
             InitializeRow(node);
@@ -1164,13 +1203,13 @@ void TPlaybackTreeView::TimerTick() {
                 parts << QStringLiteral("EOF");
             } else if (player.State == psPlaying || player.State == psFading) {
                 if (fOptions.Contains(plgoRampOverlay) && player.SourceCueable && player.Item) {
-                    const std::string ramp = FormatPlayerRampTime(RampSource(&player, player.Item),
-                                                                  fTimeFormatRampOverlay, fRampSeparator, false,
-                                                                  truncate, fOptions.Contains(plgoNearestRamp));
+                    const std::string ramp = FormatPlayerRampTime(
+                        RampSource(&player, player.Item), fTimeFormatRampOverlay, fRampSeparator, false,
+                        truncate, fOptions.Contains(plgoNearestRamp));
                     if (!ramp.empty()) parts << Text(ramp);
                 }
-                if (fOptions.Contains(plgoEOFWarningOverlay) && player.EOFWarning > 0 && player.SourceCueable &&
-                    player.Position > player.DisplayEnd - player.EOFWarning) {
+                if (fOptions.Contains(plgoEOFWarningOverlay) && player.EOFWarning > 0 &&
+                    player.SourceCueable && player.Position > player.DisplayEnd - player.EOFWarning) {
                     if (player.Position <= player.DisplayEnd)
                         parts << QStringLiteral("-") +
                                      Text(FormatTimeValue(fTimeFormatEOFWarningOverlay, truncate,
@@ -1208,7 +1247,8 @@ void TPlaybackTreeView::scrollContentsBy(int iDx, int iDy) {
     if (!fOverlayText.isEmpty()) viewport()->update();
 }
 
-void TPlaybackTreeView::drawBranches(QPainter* iPainter, const QRect& iRect, const QModelIndex& iIndex) const {
+void TPlaybackTreeView::drawBranches(QPainter* iPainter, const QRect& iRect,
+                                     const QModelIndex& iIndex) const {
     if (TListTreeNode* node = const_cast<TPlaybackTreeView*>(this)->Model().NodeOf(iIndex)) {
         auto& self = const_cast<TPlaybackTreeView&>(*this);
         iPainter->fillRect(iRect, ToQColor(self.GetNodeColor(node)));
@@ -1264,7 +1304,8 @@ void TPlaybackTreeView::LoadItemIcon(TListTreeNode* iNode, int iSize) {
         filename = item->GetIconFilename();
         if (TRef<IInlineData> inline_ = Supports<IInlineData>(item->GetIconData())) {
             hash = inline_->GetHash();
-            if (inline_->HasData()) bytes = QByteArray::fromBase64(QByteArray::fromStdString(inline_->GetBase64String()));
+            if (inline_->HasData())
+                bytes = QByteArray::fromBase64(QByteArray::fromStdString(inline_->GetBase64String()));
         }
     }
     if (filename.empty()) {
@@ -1274,12 +1315,14 @@ void TPlaybackTreeView::LoadItemIcon(TListTreeNode* iNode, int iSize) {
     if (filename == data.IconFilename && hash == data.IconDataHash && iSize == data.IconCachedSize) return;
     QImage image;
     const QByteArray format = QFileInfo(Text(filename)).suffix().toLower().toLatin1();
-    const bool loaded = bytes.isEmpty() ? image.load(Text(filename)) : image.loadFromData(bytes, format.constData());
+    const bool loaded =
+        bytes.isEmpty() ? image.load(Text(filename)) : image.loadFromData(bytes, format.constData());
     if (!loaded || image.isNull()) {
         image = {};
     } else if (image.height() != iSize) {
-        image = image.scaled(static_cast<int>(std::trunc(static_cast<double>(iSize) / image.height() * image.width())),
-                             iSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = image.scaled(
+            static_cast<int>(std::trunc(static_cast<double>(iSize) / image.height() * image.width())), iSize,
+            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     data.OwnIcon = image;
     data.IconFilename = filename;
@@ -1304,7 +1347,8 @@ int TPlaybackTreeView::MeasureRowNow(TListTreeNode* iNode) {
     if (fProgressBarOptions.Contains(pboEnabled)) {
         if (const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode))) {
             if (player->Item.Get() == static_cast<IInterface*>(iNode->Item.Get()) &&
-                (player->PFL || player->State == psPlaying || player->State == psFading || player->State == psEOF))
+                (player->PFL || player->State == psPlaying || player->State == psFading ||
+                 player->State == psEOF))
                 height += fProgressBarHeight + 4;
         }
     }
@@ -1315,8 +1359,9 @@ int TPlaybackTreeView::MeasureRowNow(TListTreeNode* iNode) {
         if (fOptions.Contains(plgoCommentButtons)) width -= indentation();
         if (fOptions.Contains(plgoIcons)) width -= data.IconSize + 8;
         const QFontMetrics metrics(ToQFont(GetNodeFont(iNode, plfcComment, false)));
-        height += metrics.boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap,
-                                       Text(item ? item->GetComment() : std::string()))
+        height += metrics
+                      .boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap,
+                                    Text(item ? item->GetComment() : std::string()))
                       .height() +
                   4;
     }
@@ -1337,7 +1382,8 @@ void TPlaybackTreeView::SetCommentChecked(TListTreeNode* iNode, bool iChecked) {
 // ---------------------------------------------------------------------------
 // TPlaybackItemDelegate
 
-TPlaybackItemDelegate::TPlaybackItemDelegate(TPlaybackTreeView& iView) : QStyledItemDelegate(&iView), fView(iView) {}
+TPlaybackItemDelegate::TPlaybackItemDelegate(TPlaybackTreeView& iView)
+    : QStyledItemDelegate(&iView), fView(iView) {}
 
 QSize TPlaybackItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& iIndex) const {
     TListTreeNode* node = fView.Model().NodeOf(iIndex);
@@ -1347,11 +1393,12 @@ QSize TPlaybackItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelI
     return QSize(fView.columnWidth(iIndex.column()), height);
 }
 
-bool TPlaybackItemDelegate::editorEvent(QEvent* iEvent, QAbstractItemModel*, const QStyleOptionViewItem& iOption,
-                                        const QModelIndex& iIndex) {
+bool TPlaybackItemDelegate::editorEvent(QEvent* iEvent, QAbstractItemModel*,
+                                        const QStyleOptionViewItem& iOption, const QModelIndex& iIndex) {
     if (iEvent->type() != QEvent::MouseButtonRelease || iIndex.column() != pcTitle) return false;
     TListTreeNode* node = fView.Model().NodeOf(iIndex);
-    if (!node || node->Kind != kListNodeKind || !fView.GUIOptions().Contains(plgoCommentButtons)) return false;
+    if (!node || node->Kind != kListNodeKind || !fView.GUIOptions().Contains(plgoCommentButtons))
+        return false;
     TPlaybackNodeData& data = fView.DataOf(node);
     if (!data.HasCommentButton) return false;
     const auto* mouse = static_cast<QMouseEvent*>(iEvent);
@@ -1372,11 +1419,13 @@ void TPlaybackItemDelegate::paint(QPainter* iPainter, const QStyleOptionViewItem
         // The row colour; a selected row shows the selection unless the view
         // has no focus and the skin hides the selection.
         if (selected && (focused || !fView.HideSelectionSkin()))
-            painter.fillRect(iOption.rect, iOption.palette.brush(focused ? QPalette::Active : QPalette::Inactive,
-                                                                 QPalette::Highlight));
+            painter.fillRect(
+                iOption.rect,
+                iOption.palette.brush(focused ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
         else
             painter.fillRect(iOption.rect, ToQColor(fView.GetNodeColor(node)));
-        painter.setPen(QPen(fView.GetTreeColors().GridLineColor, 0, fView.GridLinesSolid() ? Qt::SolidLine : Qt::DotLine));
+        painter.setPen(QPen(fView.GetTreeColors().GridLineColor, 0,
+                            fView.GridLinesSolid() ? Qt::SolidLine : Qt::DotLine));
         if (fView.GridLines()) painter.drawLine(iOption.rect.bottomLeft(), iOption.rect.bottomRight());
         if (fView.VertGridLines()) painter.drawLine(iOption.rect.topRight(), iOption.rect.bottomRight());
         const QRect rect = iOption.rect;
@@ -1391,11 +1440,12 @@ void TPlaybackItemDelegate::paint(QPainter* iPainter, const QStyleOptionViewItem
             if (column == pcTime) {
                 const TPlaybackFont font = setFont(plfcBacktiming, false);
                 const QImage& icon = GetImage("timing_warning", QFontMetrics(ToQFont(font)).height());
-                PaintStartBlock(painter, rect, fView.GetNodeText(node, pcTime), QStringLiteral("22:22:22"), &icon,
-                                font, true);
+                PaintStartBlock(painter, rect, fView.GetNodeText(node, pcTime), QStringLiteral("22:22:22"),
+                                &icon, font, true);
             } else if (column == pcTitle) {
                 setFont(plfcTitle, true);
-                painter.drawText(rect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, fView.GetNodeText(node, pcTitle));
+                painter.drawText(rect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                                 fView.GetNodeText(node, pcTitle));
             } else if (column == pcDuration) {
                 setFont(plfcDuration, true);
                 painter.drawText(rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
@@ -1404,12 +1454,17 @@ void TPlaybackItemDelegate::paint(QPainter* iPainter, const QStyleOptionViewItem
         } else if (node->Kind == kPlaybackRegionKind) {
             if (column == pcTitle) {
                 setFont(plfcTitle, true);
-                painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, fView.RegionName(node));
+                painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                                 fView.RegionName(node));
             }
         } else {
             switch (column) {
-            case pcTime: PaintTime(painter, node, rect, selected); break;
-            case pcTitle: PaintTitle(painter, node, rect, selected); break;
+            case pcTime:
+                PaintTime(painter, node, rect, selected);
+                break;
+            case pcTitle:
+                PaintTitle(painter, node, rect, selected);
+                break;
             case pcDuration: {
                 setFont(plfcDuration, true);
                 bool bold = false;
@@ -1424,7 +1479,8 @@ void TPlaybackItemDelegate::paint(QPainter* iPainter, const QStyleOptionViewItem
             }
             case pcRamp:
                 setFont(plfcRamp, true);
-                painter.drawText(rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, fView.RampText(node));
+                painter.drawText(rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+                                 fView.RampText(node));
                 break;
             case pcEnd:
                 setFont(plfcEnding, true);
@@ -1445,7 +1501,8 @@ void TPlaybackItemDelegate::paint(QPainter* iPainter, const QStyleOptionViewItem
                                   image);
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
         painter.restore();
@@ -1453,22 +1510,25 @@ void TPlaybackItemDelegate::paint(QPainter* iPainter, const QStyleOptionViewItem
 }
 
 void TPlaybackItemDelegate::PaintStartBlock(QPainter& iPainter, QRect iRect, const QString& iText,
-                                            const QString& iSample, const QImage* iIcon, const TPlaybackFont& iFont,
-                                            bool iHasIcon) const {
+                                            const QString& iSample, const QImage* iIcon,
+                                            const TPlaybackFont& iFont, bool iHasIcon) const {
     const QFontMetrics metrics(ToQFont(iFont));
     const int h = metrics.height();
     const int w = metrics.horizontalAdvance(iSample);
     const int blockWidth = h + 4 + w;
     const int left = iRect.left() + (iRect.width() - blockWidth) / 2;
     const int top = iRect.top() + (iRect.height() - h) / 2;
-    iPainter.drawText(QPoint(left + h + 4 + (w - metrics.horizontalAdvance(iText)) / 2, top + metrics.ascent()), iText);
+    iPainter.drawText(
+        QPoint(left + h + 4 + (w - metrics.horizontalAdvance(iText)) / 2, top + metrics.ascent()), iText);
     if (iHasIcon && iIcon && !iIcon->isNull()) iPainter.drawImage(QRect(left, top, h, h), *iIcon);
 }
 
-void TPlaybackItemDelegate::PaintTime(QPainter& iPainter, TListTreeNode* iNode, const QRect& iRect, bool) const {
+void TPlaybackItemDelegate::PaintTime(QPainter& iPainter, TListTreeNode* iNode, const QRect& iRect,
+                                      bool) const {
     const TPlaylistGUIOptions options = fView.GUIOptions();
     const TRef<IPlaylistItem> item = ItemOf(iNode);
-    const TPlaybackFont nameFont = fView.GetNodeFont(iNode, plfcPlayerName, !options.Contains(plgoPlayerColors));
+    const TPlaybackFont nameFont =
+        fView.GetNodeFont(iNode, plfcPlayerName, !options.Contains(plgoPlayerColors));
     iPainter.setFont(ToQFont(nameFont));
     iPainter.setPen(ToQColor(nameFont.Color));
     QRect work = iRect.adjusted(2, 2, -2, -2);
@@ -1492,7 +1552,8 @@ void TPlaybackItemDelegate::PaintTime(QPainter& iPainter, TListTreeNode* iNode, 
     }
     if (options.Contains(plgoExtended) && !word.isEmpty()) {
         const QFontMetrics metrics(iPainter.font());
-        iPainter.drawText(QRect(work.left(), work.top() + 2, work.width(), metrics.height()), Qt::AlignHCenter, word);
+        iPainter.drawText(QRect(work.left(), work.top() + 2, work.width(), metrics.height()),
+                          Qt::AlignHCenter, word);
         work.setTop(work.top() + metrics.height());
     }
     const TPlaybackFont timeFont =
@@ -1505,13 +1566,18 @@ void TPlaybackItemDelegate::PaintTime(QPainter& iPainter, TListTreeNode* iNode, 
         const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
         const bool overflow = metadata && metadata->GetStatusFlags().Contains(pisfOverflow);
         std::string name = WithoutPrefix(EnumToStr(item->GetTiming()));
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         icon = &GetImage("timing_" + name, QFontMetrics(ToQFont(timeFont)).height(), false, overflow);
     }
-    PaintStartBlock(iPainter, work, time, Text(FormatDateTime(fView.ClockFormat(), fView.GetInstance() ? fView.GetInstance()->FakeNow() : 0.5)), icon, timeFont, topLevel);
+    PaintStartBlock(
+        iPainter, work, time,
+        Text(FormatDateTime(fView.ClockFormat(), fView.GetInstance() ? fView.GetInstance()->FakeNow() : 0.5)),
+        icon, timeFont, topLevel);
 }
 
-void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode, const QRect& iRect, bool) const {
+void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode, const QRect& iRect,
+                                       bool) const {
     const TPlaylistGUIOptions options = fView.GUIOptions();
     const TRef<IPlaylistItem> item = ItemOf(iNode);
     const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
@@ -1525,7 +1591,8 @@ void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode,
             iPainter.setBrush(QColor(Qt::white));
             iPainter.drawRect(box);
             iPainter.drawLine(box.left() + 3, box.center().y(), box.right() - 3, box.center().y());
-            if (!data.CommentChecked) iPainter.drawLine(box.center().x(), box.top() + 3, box.center().x(), box.bottom() - 3);
+            if (!data.CommentChecked)
+                iPainter.drawLine(box.center().x(), box.top() + 3, box.center().x(), box.bottom() - 3);
             iPainter.setBrush(Qt::NoBrush);
         }
         content.setLeft(content.left() + 18);
@@ -1542,8 +1609,8 @@ void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode,
         else
             icon = &GetImage("itemtype_" + WithoutPrefix(EnumToStr(item->GetItemType())), data.IconSize);
         const QSize size = icon->isNull() ? QSize(data.IconSize, data.IconSize) : icon->size();
-        const QRect iconRect(content.left() + 2, content.top() + (content.height() - size.height()) / 2, size.width(),
-                             size.height());
+        const QRect iconRect(content.left() + 2, content.top() + (content.height() - size.height()) / 2,
+                             size.width(), size.height());
         if (!icon->isNull()) iPainter.drawImage(iconRect.topLeft(), *icon);
         data.IconRect = iconRect.translated(0, -iRect.top());
         const int s = std::min(size.width(), size.height()) / 3;
@@ -1556,11 +1623,14 @@ void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode,
                 badge = "prebuffer_error";
             else if (flags.Contains(pisfPrebuffering))
                 badge = "prebuffer_running";
-            else if (TRef<IActivePlaylistItemMetadata> active = Supports<IActivePlaylistItemMetadata>(metadata);
+            else if (TRef<IActivePlaylistItemMetadata> active =
+                         Supports<IActivePlaylistItemMetadata>(metadata);
                      active && active->GetSourceControl())
                 badge = "prebuffer_ok";
         }
-        if (badge && s > 0) iPainter.drawImage(QPoint(iconRect.right() - s + 1, iconRect.bottom() - s + 1), GetImage(badge, s));
+        if (badge && s > 0)
+            iPainter.drawImage(QPoint(iconRect.right() - s + 1, iconRect.bottom() - s + 1),
+                               GetImage(badge, s));
         content.setLeft(content.left() + size.width() + 8);
     }
     QRect work = content.adjusted(2, 2, -2, 0);
@@ -1569,9 +1639,11 @@ void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode,
         iPainter.setFont(ToQFont(font));
         iPainter.setPen(ToQColor(font.Color));
         const int m = QFontMetrics(iPainter.font()).height();
-        const QString text = Text(Fill(_("Underrun: %s"),
-                                        FormatTimeValue("hh:n!n:ss", true, metadata->GetCalculatedDuration(cdtUnderrun))));
-        iPainter.drawText(QRect(work.left() + m + 4, work.top(), work.width() - m - 4, m), Qt::AlignLeft, text);
+        const QString text =
+            Text(Fill(_("Underrun: %s"),
+                      FormatTimeValue("hh:n!n:ss", true, metadata->GetCalculatedDuration(cdtUnderrun))));
+        iPainter.drawText(QRect(work.left() + m + 4, work.top(), work.width() - m - 4, m), Qt::AlignLeft,
+                          text);
         iPainter.drawImage(QRect(work.left(), work.top(), m, m), GetImage("timing_warning", m));
         work.setTop(work.top() + m + 8);
     }
@@ -1591,7 +1663,8 @@ void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode,
         iPainter.setFont(ToQFont(iFont));
         iPainter.setPen(ToQColor(iFont.Color));
         const QFontMetrics metrics(iPainter.font());
-        iPainter.drawText(iArea, Qt::AlignLeft | Qt::AlignTop, metrics.elidedText(iText, Qt::ElideRight, iArea.width()));
+        iPainter.drawText(iArea, Qt::AlignLeft | Qt::AlignTop,
+                          metrics.elidedText(iText, Qt::ElideRight, iArea.width()));
     };
     if (options.Contains(plgoExtended)) {
         draw(firstFont, QRect(work.left(), work.top(), work.width(), firstMetrics.height()), first);
@@ -1601,7 +1674,8 @@ void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode,
     } else {
         const int height = std::max(firstMetrics.height(), secondMetrics.height());
         if (!second.isEmpty()) {
-            const int split = static_cast<int>(std::trunc(work.width() * fView.TitlePercentage() / 100.0 + work.left()));
+            const int split =
+                static_cast<int>(std::trunc(work.width() * fView.TitlePercentage() / 100.0 + work.left()));
             draw(firstFont, QRect(work.left(), work.top(), split - 2 - work.left(), height), first);
             draw(secondFont, QRect(split + 2, work.top(), work.right() - split - 2, height), second);
         } else {
@@ -1624,7 +1698,8 @@ void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode,
         const QRect bar(iRect.left() + 3, iRect.bottom() + 1 - fView.ProgressBarHeight(), iRect.width() - 6,
                         fView.ProgressBarHeight() - 3);
         DrawProgressBar(item, fView.GetInstance().Get(), onAir ? player->Source : player->PFLSource, false,
-                        player->HookMode, fView.ProgressBarOptions(), fView.ProgressBarColors(), bar, iPainter);
+                        player->HookMode, fView.ProgressBarOptions(), fView.ProgressBarColors(), bar,
+                        iPainter);
     }
 }
 

@@ -23,8 +23,8 @@
 #include <array>
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/enum_set.h"
@@ -57,10 +57,10 @@ inline constexpr const char* kPlaybackBadSkinValue = "Skin: invalid value of %s:
 enum TPlaybackColumn : int { pcTime, pcTitle, pcDuration, pcRamp, pcEnd, pcLink, pcCount };
 
 inline constexpr TPlaylistGUIOptions kDefaultPlaylistGUIOptions{
-    plgoColumnHeaders,   plgoExtended,         plgoBacktiming,     plgoShowPosition,  plgoRampOverlay,
-    plgoCommentButtons,  plgoHidePlayedItems,  plgoHidePlayedItemsTop, plgoIcons,     plgoIconClickPFL,
-    plgoPlayerColors,    plgoPlayerName,       plgoTruncateTime,   plgoScrollIntoView, plgoBreakDuration,
-    plgoUnderruns,       plgoExpandContainers};
+    plgoColumnHeaders,  plgoExtended,        plgoBacktiming,         plgoShowPosition,   plgoRampOverlay,
+    plgoCommentButtons, plgoHidePlayedItems, plgoHidePlayedItemsTop, plgoIcons,          plgoIconClickPFL,
+    plgoPlayerColors,   plgoPlayerName,      plgoTruncateTime,       plgoScrollIntoView, plgoBreakDuration,
+    plgoUnderruns,      plgoExpandContainers};
 inline constexpr TProgressBarOptions kDefaultPlaylistProgressBarOptions{pboEnabled, pboRamp, pboSplit};
 
 // The row record of every node.
@@ -159,8 +159,8 @@ public:
     int GetNodePlayerIndex(TListTreeNode* iNode);
     TColor GetNodeColor(TListTreeNode* iNode);
     TPlaybackFont GetNodeFont(TListTreeNode* iNode, TPlaylistFontCategory iCategory, bool iApplySelection);
-    TPlaybackFont GetDefaultFont(const TRef<IPlaylistItem>& iItem, int iLevel, TPlaylistFontCategory iCategory,
-                                 TPlayerState iState);
+    TPlaybackFont GetDefaultFont(const TRef<IPlaylistItem>& iItem, int iLevel,
+                                 TPlaylistFontCategory iCategory, TPlayerState iState);
     int GetNodeFontHeight(TListTreeNode* iNode, TPlaylistFontCategory iCategory);
     int NodeLevel(TListTreeNode* iNode) const;
 
@@ -305,7 +305,8 @@ class TPlaybackItemDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit TPlaybackItemDelegate(TPlaybackTreeView& iView);
-    void paint(QPainter* iPainter, const QStyleOptionViewItem& iOption, const QModelIndex& iIndex) const override;
+    void paint(QPainter* iPainter, const QStyleOptionViewItem& iOption,
+               const QModelIndex& iIndex) const override;
     QSize sizeHint(const QStyleOptionViewItem& iOption, const QModelIndex& iIndex) const override;
     bool editorEvent(QEvent* iEvent, QAbstractItemModel* iModel, const QStyleOptionViewItem& iOption,
                      const QModelIndex& iIndex) override;
