@@ -8,7 +8,8 @@
 // A view is a QTreeView over one TListTreeModel. Every row is a node carrying
 // five words: its kind (kListNodeKind for a row that stands for one list
 // item; subclasses add rows of their own kinds), the item, the item's
-// metadata in the list, a flag word and a number free for subclasses.
+// metadata in the list, a flag word and a number free for subclasses, and
+// may hold a record of the view's own (Data), freed with the row.
 // SyncTreeChildren makes the list rows among a node's children match a list
 // through a longest-common-subsequence difference, turned into batched row
 // removals, moves and insertions of the model, so unchanged rows keep their
@@ -47,12 +48,18 @@ inline constexpr const char* kGetSelectionListIsNil = "GetSelection: List is nil
 // iCaseSensitive.
 int NaturalCompareText(const QString& iA, const QString& iB, bool iCaseSensitive);
 
+// What a view keeps per row beyond the five words; freed with its row.
+struct TListTreeNodeData {
+    virtual ~TListTreeNodeData() = default;
+};
+
 struct TListTreeNode {
     uint32_t Kind = 0;
     TRef<IInterface> Item;
     TRef<IInterface> Metadata;
     uint32_t Flags = 0;
     uint32_t Number = 0;
+    std::unique_ptr<TListTreeNodeData> Data;
 
     TListTreeNode* Parent = nullptr;
     // The row in the parent; kept current by the model.

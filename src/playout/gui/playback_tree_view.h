@@ -1,0 +1,325 @@
+#pragma once
+
+// The on-air playlist view: one row per item of a playback control, in
+// playlist order, with the item's start time, its player and player state,
+// title and artist, duration or remaining time, ramp times, end type and link
+// state, and a progress bar inside the row of every item that is on air or
+// pre-listened. Containers open into their inner playlists (region
+// containers into one row per region), the gap before an item that waits for
+// its fixed time gets a row of its own, and played rows at the top disappear.
+//
+// The rows are the nodes of the list tree model, kept equal to the playlist
+// by SyncTreeChildren; every node carries a TPlaybackNodeData with the row's
+// cached state, colour, fonts and icon. The view reads the engine under the
+// playback control's read bracket and copies what it needs; painting works on
+// the copies. A 50 ms pass copies the players' state, repaints the cells of
+// rows whose player moves on and builds the countdown overlay drawn over the
+// whole view.
+
+#include <QImage>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/base/enum_set.h"
+#include "core/base/enums_item.h"
+#include "core/base/enums_player.h"
+#include "core/base/item_time.h"
+#include "core/config/configuration.h"
+#include "gui/gui_options.h"
+#include "gui/list_tree_view.h"
+#include "gui/progress_bar.h"
+#include "playout/gui/playback_styles.h"
+#include "playout/playback_control.h"
+
+namespace korvandi {
+
+class TVCLMessageQueue;
+class IAudioSource;
+
+// Row kinds beside the item rows (kListNodeKind).
+inline constexpr uint32_t kPlaybackUnderrunKind = 2;
+inline constexpr uint32_t kPlaybackRegionKind = 3;
+
+inline constexpr const char* kPlaybackInvalidParent = "Invalid parent.";
+inline constexpr const char* kPlaybackNodeWithoutMetadata = "Playlist row without metadata.";
+inline constexpr const char* kPlaybackBadRegionCount = "Invalid number of regions: %d";
+// A skin key whose value the view cannot use; the key and the value.
+inline constexpr const char* kPlaybackBadSkinValue = "Skin: invalid value of %s: \"%s\"";
+
+// The view's columns, in their creation order.
+enum TPlaybackColumn : int { pcTime, pcTitle, pcDuration, pcRamp, pcEnd, pcLink, pcCount };
+
+inline constexpr TPlaylistGUIOptions kDefaultPlaylistGUIOptions{
+    plgoColumnHeaders,  plgoExtended,        plgoBacktiming,         plgoShowPosition,   plgoRampOverlay,
+    plgoCommentButtons, plgoHidePlayedItems, plgoHidePlayedItemsTop, plgoIcons,          plgoIconClickPFL,
+    plgoPlayerColors,   plgoPlayerName,      plgoTruncateTime,       plgoScrollIntoView, plgoBreakDuration,
+    plgoUnderruns,      plgoExpandContainers};
+inline constexpr TProgressBarOptions kDefaultPlaylistProgressBarOptions{pboEnabled, pboRamp, pboSplit};
+
+// The row record of every node.
+struct TPlaybackNodeData final : TListTreeNodeData {
+    bool PendingDelete = false;
+    bool StateValid = false;
+    TPlayerState State = psEmpty;
+    // The item stands at an odd index of the playback control (with the state).
+    bool Odd = false;
+    int PlayerIndex = -1;
+    int IconSize = 0;
+    QRect IconRect;
+    TColor Color = 0;
+    bool ColorValid = false;
+    std::array<std::optional<TPlaybackFont>, EnumCount<TPlaylistFontCategory>> Fonts;
+    bool IconValid = false;
+    int IconCachedSize = 0;
+    QImage OwnIcon;
+    std::string IconFilename;
+    std::string IconDataHash;
+    // The comment button: shown on rows whose item has a comment; checked shows the comment.
+    bool HasCommentButton = false;
+    bool CommentChecked = false;
+    // The row's measured height; -1 until measured after a re-initialisation.
+    int Height = -1;
+    // The height the view last laid the row out with (-1: none yet).
+    int LaidOutHeight = -1;
+};
+
+// What the view copies of one player, under the playback control's bracket.
+struct TPlaybackPlayerCopy {
+    TPlayerState State = psEmpty;
+    bool IsNext = false;
+    bool PFL = false;
+    bool HookMode = false;
+    std::string Caption;
+    TColor Color = 0;
+    TRef<IPlaylistItem> Item;
+    TRef<IAudioSource> Source;
+    TRef<IAudioSource> PFLSource;
+    TTimeValue EOFWarning = 0;
+    // The source is cueable, and where it stands.
+    bool SourceCueable = false;
+    TTimeValue Position = 0;
+    // Of the item: cueable, its display end and its ramp markers.
+    bool ItemCueable = false;
+    TTimeValue DisplayEnd = 0;
+    TCuePositionArray CuePositions{};
+};
+
+class TPlaybackTreeView : public TBaseListTreeView {
+    Q_OBJECT
+public:
+    using TGUIOptionsChangeEvent = std::function<void(TPlaybackTreeView&)>;
+    using TMixEditorRequestEvent = std::function<void(TPlaybackTreeView&, const TRef<IPlaylist>&)>;
+
+    TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackControl>& iControl, TRef<IInstanceData> iInstance);
+    ~TPlaybackTreeView() override;
+
+    TRef<IPlaybackControl> GetPlaybackControl() const { return fControl; }
+
+    TPlaylistGUIOptions GUIOptions() const { return fOptions; }
+    void SetGUIOptions(TPlaylistGUIOptions iOptions);
+    TProgressBarOptions ProgressBarOptions() const { return fProgressBarOptions; }
+    // Changes the progress bar options and applies the display options again.
+    void SetProgressBarOptions(TProgressBarOptions iOptions);
+    void ApplyGUIOptions();
+
+    TRef<IPlaylistItem> GetFocusedPlaylistItem();
+    // The selected item rows' items with their metadata, in tree order.
+    TRef<IPlaylist> GetPlaylistSelection();
+    TRef<IPlaylist> GetSelectionParentPlaylist();
+    // None for no row, the root or a row that is no item row; raises
+    // kPlaybackInvalidParent under a parent that is neither an item nor a region row.
+    TRef<IPlaylist> GetNodeParentPlaylist(TListTreeNode* iNode);
+    // Deletes the selected items from the playlist that holds the first of
+    // them, inside its bracket; what went is in oRemoved (a temporary playlist).
+    void DeletePlaylistSelection(TRef<IPlaylist>& oRemoved);
+    TRef<IPlaylist> GetThisAndPrevious();
+    TRef<IPlaylist> GetThisAndNext();
+    TListTreeNode* FindNodeOfItem(const TRef<IPlaylistItem>& iItem);
+    TListTreeNode* FindNodeOfItemID(TObjectID iID);
+    // Rebuilds the rows and hides the played ones again.
+    void Refresh();
+
+    void SetOnGUIOptionsChange(TGUIOptionsChangeEvent iEvent) { fOnGUIOptionsChange = std::move(iEvent); }
+    void SetOnMixEditorRequest(TMixEditorRequestEvent iEvent) { fOnMixEditorRequest = std::move(iEvent); }
+
+    // Reads the skin keys of the sections (the common one first), appends the
+    // style rules and re-initialises all rows. A value the view cannot use
+    // goes to the system log with its key; the rest loads.
+    void LoadAppearance(const std::vector<std::string>& iSections);
+
+    // Row state, colour and fonts (the caches fill on first use).
+    TPlayerState GetNodeState(TListTreeNode* iNode);
+    int GetNodePlayerIndex(TListTreeNode* iNode);
+    TColor GetNodeColor(TListTreeNode* iNode);
+    TPlaybackFont GetNodeFont(TListTreeNode* iNode, TPlaylistFontCategory iCategory, bool iApplySelection);
+    TPlaybackFont GetDefaultFont(const TRef<IPlaylistItem>& iItem, int iLevel,
+                                 TPlaylistFontCategory iCategory, TPlayerState iState);
+    int GetNodeFontHeight(TListTreeNode* iNode, TPlaylistFontCategory iCategory);
+    int NodeLevel(TListTreeNode* iNode) const;
+
+    // The start time a row shows, or kNodeTime... markers.
+    virtual TDateTime GetDisplayStartTime(TListTreeNode* iNode);
+    static constexpr TDateTime kDisplayTimeUnknown = -1;
+    static constexpr TDateTime kDisplayTimeOverflow = -2;
+    QString DisplayStartTimeText(TListTreeNode* iNode);
+    // The Time column's state word of an item row ("ON AIR - Player 1" ...).
+    QString StateWord(TListTreeNode* iNode);
+    QString DurationText(TListTreeNode* iNode, bool& oBold);
+    QString RampText(TListTreeNode* iNode);
+    QString FormatDuration(TDateTime iSpan) const;
+
+    // The 50 ms pass: copies the players, repaints the moving cells and
+    // builds the overlay text.
+    void TimerTick();
+    // The part of the pass that holds the playback control's bracket: the
+    // players' state, items, sources and positions copied for painting.
+    void CopyPlayers();
+    const QString& OverlayText() const { return fOverlayText; }
+    const TPlaybackPlayerCopy* PlayerCopy(int iIndex) const;
+
+    // The row's height, measured once after each re-initialisation.
+    int MeasureRow(TListTreeNode* iNode);
+    void SetCommentChecked(TListTreeNode* iNode, bool iChecked);
+    TPlaybackNodeData& DataOf(TListTreeNode* iNode);
+
+    // What the painter reads.
+    const TProgressBarColors& ProgressBarColors() const { return fProgressBarColors; }
+    int ProgressBarHeight() const { return fProgressBarHeight; }
+    int TitlePercentage() const { return fTitlePercentage; }
+    TColor SelectedFontColor() const { return fSelectedFontColor; }
+    bool HideSelectionSkin() const { return fHideSelection; }
+    // The grid the painter draws: horizontal lines, vertical lines, solid or dotted.
+    bool GridLines() const { return fGridLines; }
+    bool VertGridLines() const { return fVertGridLines; }
+    bool GridLinesSolid() const { return fGridSolid; }
+    const std::string& ClockFormat() const { return fClockFormat; }
+    const std::string& UnderrunDurationText(TListTreeNode* iNode);
+    QString RegionName(TListTreeNode* iNode);
+    const TPlaybackStyleRules& StyleRules() const { return fRules; }
+    bool ColumnWidthsFromSkin() const { return fColWidthsSet; }
+    void LoadItemIcon(TListTreeNode* iNode, int iSize);
+
+    // List tree hooks.
+    QString GetNodeText(TListTreeNode* iNode, int iColumn) override;
+    void BeginTreeUpdate() override;
+    void EndTreeUpdate() override;
+    void SetNodeData(TListTreeNode* iNode, const TRef<IInterface>& iItem,
+                     const TRef<IInterface>& iMetadata) override;
+    TRef<IBaseList> GetNodeList(TListTreeNode* iNode) override;
+
+protected:
+    void HandleListMessage(const TRef<IBaseMessage>& iMessage) override;
+    void RebuildNodes() override;
+    void paintEvent(QPaintEvent* iEvent) override;
+    void scrollContentsBy(int iDx, int iDy) override;
+    void drawBranches(QPainter* iPainter, const QRect& iRect, const QModelIndex& iIndex) const override;
+
+private:
+    void RebuildRows();
+    void ContainerPass(TListTreeNode* iParent);
+    void UnderrunPass();
+    void ApplyHidePlayedItems();
+    void InitializeRow(TListTreeNode* iNode);
+    void ReinitializeAll();
+    int MeasureRowNow(TListTreeNode* iNode);
+    void ReinitializeRow(TListTreeNode* iNode);
+    void RepaintRow(TListTreeNode* iNode);
+    void RepaintCell(TListTreeNode* iNode, int iColumn);
+    void RepaintColumn(int iColumn);
+    void UpdateNodeState(TListTreeNode* iNode);
+    void ReadOptionsAndTexts();
+    void ApplyColumnLayout(IConfiguration& iConfig, const std::vector<std::string>& iSections);
+    void TimeColumnWidth();
+    void PaintOverlay(QPainter& iPainter);
+    TListTreeNode* TopLevelAncestor(TListTreeNode* iNode) const;
+    TPlaybackFont DefaultFont(const TRef<IPlaylistItem>& iItem, bool iOdd, int iLevel,
+                              TPlaylistFontCategory iCategory, TPlayerState iState);
+    void SkinError(const std::string& iKey, const std::string& iValue);
+
+    TRef<IPlaybackControl> fControl;
+    TRef<IStrings> fRegionNames;
+    std::unique_ptr<TVCLMessageQueue> fPlayerQueue;
+    std::vector<TRef<IPlaylistPlayerControl>> fObservedPlayers;
+    TRef<IObservable> fObservedRemote;
+    TPlaylistGUIOptions fOptions;
+    TProgressBarOptions fProgressBarOptions = kDefaultPlaylistProgressBarOptions;
+
+    std::string fTimeFormatDuration = "nn:ss";
+    std::string fTimeFormatRamp = "ss";
+    std::string fTimeFormatRampOverlay = "ss";
+    std::string fTimeFormatEOFWarningOverlay = "nn:ss";
+    std::string fClockFormat = "tt";
+    std::string fRampSeparator = "/";
+
+    TProgressBarColors fProgressBarColors;
+    TColor fSelectedFontColor = 0xFFFFFF;
+    int fProgressBarHeight = 28;
+    int fTitlePercentage = 50;
+    int fIconSize = 0;
+    bool fHideSelection = false;
+    bool fGridLines = true;
+    bool fVertGridLines = false;
+    bool fGridSolid = false;
+    bool fColWidthsSet = false;
+    TFontDesc fOverlayFont{"Arial", 144, kStyleBold, 0x0000FF};
+    std::string fOverlayPosition = "C";
+    int fOverlayPaddingX = 0;
+    int fOverlayPaddingY = 0;
+    TColor fOverlayOutlineColor = 0xFFFFFF;
+    int fOverlayOutlineWidth = 2;
+    std::optional<TColor> fOverlayBackground;
+    TPlaybackStyleRules fRules;
+
+    QString fOverlayText;
+    QTimer fTimer;
+    std::vector<TPlaybackPlayerCopy> fPlayers;
+    bool fAutomation = false;
+    // The top-level item rows by their item's object id, made again after
+    // the rows change.
+    std::unordered_map<TObjectID, TListTreeNode*> fNodeByID;
+    bool fNodeByIDValid = false;
+    // Hiding played rows and the underrun rows wait for the end of a burst
+    // of item messages and then run once.
+    bool fRowPassPending = false;
+    // Top-level rows re-initialised by item messages, repainted (and
+    // measured) together by the row pass.
+    int fDirtyFirst = -1;
+    int fDirtyLast = -1;
+    void ScheduleRowPass();
+    int fTreeUpdateLevel = 0;
+    std::string fScratch;
+
+    TGUIOptionsChangeEvent fOnGUIOptionsChange;
+    TMixEditorRequestEvent fOnMixEditorRequest;
+};
+
+// Paints the cells of the on-air playlist view and measures its rows.
+class TPlaybackItemDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TPlaybackItemDelegate(TPlaybackTreeView& iView);
+    void paint(QPainter* iPainter, const QStyleOptionViewItem& iOption,
+               const QModelIndex& iIndex) const override;
+    QSize sizeHint(const QStyleOptionViewItem& iOption, const QModelIndex& iIndex) const override;
+    bool editorEvent(QEvent* iEvent, QAbstractItemModel* iModel, const QStyleOptionViewItem& iOption,
+                     const QModelIndex& iIndex) override;
+
+private:
+    void PaintTime(QPainter& iPainter, TListTreeNode* iNode, const QRect& iRect, bool iSelected) const;
+    void PaintTitle(QPainter& iPainter, TListTreeNode* iNode, const QRect& iRect, bool iSelected) const;
+    void PaintStartBlock(QPainter& iPainter, QRect iRect, const QString& iText, const QString& iSample,
+                         const QImage* iIcon, const TPlaybackFont& iFont, bool iHasIcon) const;
+
+    TPlaybackTreeView& fView;
+};
+
+QFont ToQFont(const TPlaybackFont& iFont);
+
+} // namespace korvandi

@@ -1,0 +1,235 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+
+#include <cmath>
+
+#include "core/base/date_time_format.h"
+#include "playback_view_fixture.h"
+#include "playlist/playlist.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+using testing::ElementsAre;
+
+namespace {
+
+TEST_F(PlaybackViewTest, AutomationRunShowsStatesStartTimesOverlayAndHidesPlayedRows) {
+    Config().WriteOnOff(ccMain, "Playlist0", "CleanUpHistory", false);
+    MakeEngine();
+    TRef<IFilePlaylistItem> first = File("First", 10, "Artist A");
+    first->SetCuePosition(ptRamp1, 4);
+    {
+        TUpdateBracket bracket(Control());
+        Control().Add(first);
+        Control().Add(File("Second", 10, "Artist B"));
+        Control().Add(File("Third", 10));
+    }
+    TPlaybackTreeView& view = MakeView();
+    QAbstractItemModelTester tester(&view.Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    Idle();
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    Idle();
+
+    const TDateTime now = fClock.Now();
+    const std::string start0 = FormatDateTime("tt", now);
+    const std::string start1 = FormatDateTime("tt", now + 10.0 / 86400);
+    const std::string start2 = FormatDateTime("tt", now + 20.0 / 86400);
+    EXPECT_EQ(Cell(0, pcTime), "ON AIR - A\n" + start0);
+    EXPECT_EQ(Cell(1, pcTime), "NEXT - B\n" + start1);
+    EXPECT_EQ(Cell(2, pcTime), start2);
+    EXPECT_EQ(Cell(0, pcTitle), "First\nArtist A");
+    EXPECT_EQ(Cell(0, pcDuration), "0:10");
+    EXPECT_EQ(Cell(0, pcRamp), "4");
+    // The ramp countdown of the playing item.
+    EXPECT_EQ(view.OverlayText().toStdString(), "4");
+
+    Step(2000);
+    EXPECT_EQ(Cell(0, pcDuration), "0:08");
+    EXPECT_EQ(Cell(0, pcRamp), "2");
+    EXPECT_EQ(view.OverlayText().toStdString(), "2");
+
+    // The first item ends; its played row at the top disappears.
+    Step(8500);
+    EXPECT_THAT(Rows(), ElementsAre("I First hidden", "I Second", "I Third"));
+    EXPECT_EQ(Cell(1, pcTime), "ON AIR - B\n" + start1);
+    EXPECT_EQ(Cell(2, pcTime), "NEXT - A\n" + start2);
+    EXPECT_EQ(view.OverlayText().toStdString(), "");
+    EXPECT_EQ(view.GetNodeState(Root()->Children[0].get()), psHistory);
+}
+
+} // namespace
+
+namespace {
+
+// Each step changes the playlist (or the view's options); the rows must then
+// equal the items, with containers opened, one row per region under region
+// containers and an underrun row above the item that waits for its fixed time.
+TEST_F(PlaybackViewTest, RowsFollowATableOfPlaylistChanges) {
+    MakeEngine();
+    TPlaybackTreeView& view = MakeView();
+    QAbstractItemModelTester tester(&view.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    IFactory& factory = *fInstance->GetFactory();
+    TRef<IContainerPlaylistItem> box = factory.CreateContainerPlaylistItem();
+    box->SetTitle("Box");
+    TRef<IRegionContainerPlaylistItem> regions = factory.CreateRegionContainerPlaylistItem();
+    regions->SetTitle("Regions");
+    TRef<IFilePlaylistItem> fixed = File("Fixed", 10);
+
+    struct TStep {
+        std::string Name;
+        std::function<void()> Change;
+        std::vector<std::string> Rows;
+    };
+    IPlaybackControl& list = Control();
+    const std::vector<TStep> steps = {
+        {"empty", [] {}, {}},
+        {"three added",
+         [&] {
+             TUpdateBracket bracket(list);
+             list.SetBaseTime(fClock.Now());
+             list.Add(File("A", 10));
+             list.Add(File("B", 10));
+             list.Add(File("C", 10));
+         },
+         {"I A", "I B", "I C"}},
+        {"inserted", [&] { list.Insert(1, File("D", 10)); }, {"I A", "I D", "I B", "I C"}},
+        {"moved", [&] { list.Move(3, 0); }, {"I C", "I A", "I D", "I B"}},
+        {"deleted", [&] { list.Delete(1); }, {"I C", "I D", "I B"}},
+        {"container",
+         [&] {
+             box->GetPlaylist()->Add(File("X", 5));
+             box->GetPlaylist()->Add(File("Y", 5));
+             list.Add(box);
+         },
+         {"I C", "I D", "I B", "I Box", "  I X", "  I Y"}},
+        {"inside the container",
+         [&] { box->GetPlaylist()->Delete(0); },
+         {"I C", "I D", "I B", "I Box", "  I Y"}},
+        {"region container",
+         [&] {
+             regions->GetContent(1)->Add(File("N1", 5));
+             list.Add(regions);
+         },
+         {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South"}},
+        {"hard fixed time with a gap",
+         [&] {
+             fixed->SetTiming(timHard);
+             fixed->SetFixTime(fClock.Now() - std::floor(fClock.Now()) + 1.0 / 24);
+             list.Add(fixed);
+         },
+         {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South",
+          "U Underrun", "I Fixed"}},
+        {"containers closed",
+         [&] { view.SetGUIOptions(view.GUIOptions() - TPlaylistGUIOptions{plgoExpandContainers}); },
+         {"I C", "I D", "I B", "I Box", "I Regions", "U Underrun", "I Fixed"}},
+        {"underruns inside their rows",
+         [&] { view.SetGUIOptions(view.GUIOptions() - TPlaylistGUIOptions{plgoUnderruns}); },
+         {"I C", "I D", "I B", "I Box", "I Regions", "I Fixed"}},
+        {"both back",
+         [&] { view.SetGUIOptions(kDefaultPlaylistGUIOptions); },
+         {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South",
+          "U Underrun", "I Fixed"}},
+        {"the gap closes",
+         [&] { list.Delete(list.IndexOf(fixed)); },
+         {"I C", "I D", "I B", "I Box", "  I Y", "I Regions", "  R North", "    I N1", "  R South"}},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Change();
+        Idle();
+        EXPECT_EQ(Rows(), step.Rows);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlaybackViewTest, SkinRulesColourRowsAndBadValuesAreLoggedWithTheirKeys) {
+    IConfiguration& skin = Config();
+    skin.WriteString("skin", "Playlist", "PlayingRowColor", "#00FF00");
+    skin.WriteString("skin", "Playlist0", "PlayingRowColor", "#0000FF");
+    skin.WriteString("skin", "Playlist", "AlternateRowColor", "#FFFF00");
+    skin.WriteString("skin", "Playlist", "FontSize", "big");
+    skin.WriteString("skin", "Playlist", "ProgressBarHeight", "tall");
+    skin.WriteString("skin", "Playlist", "ColWidths", "*, 0");
+    skin.WriteString("skin", "Playlist", "HideColumns", "9, x");
+    MakeEngine();
+    {
+        TUpdateBracket bracket(Control());
+        Control().Add(File("A", 10));
+        Control().Add(File("B", 10));
+        Control().Add(File("C", 10));
+    }
+    TPlaybackTreeView& view = MakeView();
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    Idle();
+
+    // The playlist's own section wins for the playing row; odd positions take the alternate colour.
+    EXPECT_EQ(view.GetNodeColor(Root()->Children[0].get()), 0xFF0000);
+    EXPECT_EQ(view.GetNodeColor(Root()->Children[1].get()), 0x00FFFF);
+    EXPECT_EQ(view.GetNodeColor(Root()->Children[2].get()), 0xFFFFFF);
+    EXPECT_EQ(view.ProgressBarHeight(), 28);
+    EXPECT_TRUE(view.ColumnWidthsFromSkin());
+    EXPECT_EQ(view.header()->sectionResizeMode(pcTime), QHeaderView::Stretch);
+    EXPECT_TRUE(view.isColumnHidden(pcTitle));
+    std::vector<std::string> errors;
+    for (const std::string& line : fLog.Items())
+        if (line.starts_with("E: Skin")) errors.push_back(line);
+    EXPECT_EQ(errors, (std::vector<std::string>{"E: Skin: invalid value of ProgressBarHeight: \"tall\"",
+                                                "E: Skin: invalid value of HideColumns: \"x\"",
+                                                "E: Skin: invalid value of FontSize: \"big\""}));
+}
+
+TEST_F(PlaybackViewTest, CommentButtonFollowsTheCommentAndCheckingItGrowsTheRow) {
+    MakeEngine();
+    TRef<IFilePlaylistItem> item = File("A", 10);
+    Control().Add(item);
+    TPlaybackTreeView& view = MakeView();
+    Idle();
+    TListTreeNode* row = Root()->Children[0].get();
+    EXPECT_FALSE(view.DataOf(row).HasCommentButton);
+    const int plain = view.MeasureRow(row);
+    item->SetComment("Say the concert date.");
+    Idle();
+    EXPECT_TRUE(view.DataOf(row).HasCommentButton);
+    EXPECT_FALSE(view.DataOf(row).CommentChecked);
+    view.SetCommentChecked(row, true);
+    EXPECT_GT(view.MeasureRow(row), plain);
+    item->SetComment("");
+    Idle();
+    EXPECT_FALSE(view.DataOf(row).HasCommentButton);
+    EXPECT_EQ(view.MeasureRow(row), plain);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlaybackViewTest, EndWarningOverlayCountsDownTheLastSeconds) {
+    Config().WriteOnOff("gui", "Playlist0", "EOFWarningOverlay", true);
+    MakeEngine();
+    Control().Add(File("A", 10));
+    Control().Add(File("B", 10));
+    Control().GetPlayer(0)->SetEOFWarning(5);
+    TPlaybackTreeView& view = MakeView();
+    EXPECT_TRUE(view.GUIOptions().Contains(plgoEOFWarningOverlay));
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    Idle();
+    EXPECT_EQ(view.OverlayText().toStdString(), "");
+    Step(6000);
+    EXPECT_EQ(view.OverlayText().toStdString(), "-0:04");
+    Step(3000);
+    EXPECT_EQ(view.OverlayText().toStdString(), "-0:01");
+    // The next item's player has no warning.
+    Step(2000);
+    EXPECT_EQ(view.OverlayText().toStdString(), "");
+}
+
+} // namespace
