@@ -203,17 +203,18 @@ public:
         if (fHandle) return;
         const std::string timeout = std::to_string(kConnectTimeoutSeconds);
         std::vector<const char*> keys, values;
-        const auto add = [&](const char* iKey, const std::string& iValue) {
-            if (iValue.empty()) return;
+        // The values must outlive the connect: no temporaries.
+        const auto add = [&](const char* iKey, const char* iValue) {
+            if (!*iValue) return;
             keys.push_back(iKey);
-            values.push_back(iValue.c_str());
+            values.push_back(iValue);
         };
-        add("host", fTarget.Host);
-        add("port", fTarget.Port);
-        add("dbname", fTarget.Database);
-        add("user", fUser);
-        add("password", fPassword);
-        add("connect_timeout", timeout);
+        add("host", fTarget.Host.c_str());
+        add("port", fTarget.Port.c_str());
+        add("dbname", fTarget.Database.c_str());
+        add("user", fUser.c_str());
+        add("password", fPassword.c_str());
+        add("connect_timeout", timeout.c_str());
         add("client_encoding", "UTF8");
         keys.push_back(nullptr);
         values.push_back(nullptr);
