@@ -1,11 +1,14 @@
 #include "app/program_assembly.h"
 
+#include "app/command_line.h"
+
 #include "audio/audio_library.h"
 #include "audio/tools/audio_tools_library.h"
 #include "core/instance/core_library.h"
 #include "gui/gui_library.h"
-#include "playout/gui/playout_gui_library.h"
 #include "playlist/playlist_library.h"
+#include "playout/gui/playout_gui_library.h"
+#include "playout/gui/playout_main_window_class.h"
 #include "playout/playout_library.h"
 
 namespace korvandi {
@@ -18,6 +21,13 @@ void RegisterProgram() {
     RegisterPlayoutLibrary();
     RegisterGuiLibrary();
     RegisterPlayoutGuiLibrary();
+    // The on-air main window reads the documents to open from the command line.
+    SetPlayoutParameterSource([] {
+        std::vector<std::string> params;
+        for (int i = 1; i <= GetParamCount(); ++i)
+            params.push_back(GetParamStr(i));
+        return params;
+    });
 }
 
 } // namespace korvandi
