@@ -207,6 +207,8 @@ TEST_F(MainWindowTest, StatusBarShowsTheClockAndTheChosenLogCategories) {
     fInstance->GetLogger()->SystemLog(lcDebug, "detail");
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_EQ(form.StatusBar()->LogPanel()->text().toStdString(), now + ": Low disk space");
+    EXPECT_EQ(test::LayoutProblems(form), std::vector<std::string>{});
+    test::SaveScreenshot(form, "main_window");
 
     // Panel 0 toggles the system log window.
     form.StatusDoubleClick(5);
