@@ -18,14 +18,15 @@
 #include "audio/tools/auto_cue_engine.h"
 #include "audio/tools/mixdown.h"
 #include "core/base/guid.h"
+#include "core/contracts/main_window_class.h"
 #include "core/instance/core_library.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "gui/gui_library.h"
-#include "playout/gui/playout_gui_library.h"
 #include "playlist/formats/mp3_file_type_handler.h"
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist_library.h"
+#include "playout/gui/playout_gui_library.h"
 #include "playout/playout_library.h"
 #include "support/temp_folder.h"
 
@@ -46,9 +47,9 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     std::vector<std::string> ids;
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
-    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "CoreGUI", "BassAudio", "BassASIO", "AutoCue", "Mixdown",
-                                             "DigAS", "AudioFileTypes", "Regions", "PlaylistExport", "Events",
-                                             "MixEditor", "MultiInstance"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "CoreGUI", "BassAudio", "BassASIO", "AutoCue",
+                                             "Mixdown", "DigAS", "AudioFileTypes", "Regions",
+                                             "PlaylistExport", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
             if (modules->GetItem(i)->GetID() == iID) return modules->GetItem(i);
@@ -73,6 +74,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     const auto has = [](const std::vector<std::string>& iIDs, const std::string& iID) {
         return std::find(iIDs.begin(), iIDs.end(), iID) != iIDs.end();
     };
+    // The on-air program's mode.
+    EXPECT_TRUE(has(registered(kMainWindowClassCategory), "playout"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
@@ -180,16 +183,11 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
     using TList = std::span<const TInterfaceEntry> (*)();
     // By folder under src/; the most specific folder wins. A folder without a
     // list declares no interface.
-    const std::map<std::string, TList> lists = {{"core", &CoreInterfaces},
-                                                {"playlist", &PlaylistInterfaces},
-                                                {"audio", &AudioInterfaces},
-                                                {"audio/sound", nullptr},
-                                                {"audio/tools", &AudioToolsInterfaces},
-                                                {"playout", &PlayoutInterfaces},
-                                                {"gui", &GuiInterfaces},
-                                                {"playout/gui", &PlayoutGuiInterfaces},
-                                                {"app", nullptr},
-                                                {"platform", nullptr}};
+    const std::map<std::string, TList> lists = {
+        {"core", &CoreInterfaces}, {"playlist", &PlaylistInterfaces},      {"audio", &AudioInterfaces},
+        {"audio/sound", nullptr},  {"audio/tools", &AudioToolsInterfaces}, {"playout", &PlayoutInterfaces},
+        {"gui", &GuiInterfaces},   {"playout/gui", &PlayoutGuiInterfaces}, {"app", nullptr},
+        {"platform", nullptr}};
     const auto listOf = [&](std::string iFolder) -> std::optional<TList> {
         for (; !iFolder.empty(); iFolder = std::filesystem::path(iFolder).parent_path().string())
             if (const auto found = lists.find(iFolder); found != lists.end()) return found->second;
