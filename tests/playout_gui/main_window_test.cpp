@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "core/object/module.h"
 #include "gui/system_log_viewer.h"
 #include "on_air_fixture.h"
+#include "playout/gui/adjust_time_form.h"
 #include "playout/gui/auto_main_form.h"
 #include "playout/gui/playout_main_window_class.h"
 #include "playout/gui/playout_module.h"
@@ -325,6 +328,62 @@ TEST_F(MainWindowTest, AMalformedSkinColourIsLoggedAndTheWindowKeepsItsOwn) {
     fInstance->GetConfig()->WriteString("skin", "MainWindow", "Color", "#102030");
     TAutoMainForm skinned(fInstance);
     EXPECT_EQ(skinned.palette().color(QPalette::Window), QColor(0x10, 0x20, 0x30));
+}
+
+// Errors logged while starting are counted once the window shows, and shown
+// with the system log.
+TEST_F(MainWindowTest, StartupErrorsAreShownWithTheSystemLog) {
+    MakeInstance();
+    fInstance->GetLogger()->SystemLog(lcError, "Cannot open the cart set");
+    TScriptedPrompts prompts;
+    prompts.MessageAnswers = {0};
+    bool logShown = false;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* viewer = qobject_cast<TSystemLogViewerForm*>(QApplication::activeModalWidget())) {
+            logShown = true;
+            viewer->reject();
+        }
+    });
+    closer.start();
+    TAutoMainForm form(fInstance);
+    form.show();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    closer.stop();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text, "1 error(s) occured during initialization.");
+    EXPECT_TRUE(logShown);
+    form.hide();
+}
+
+// Outside panel 0 a double click opens the time dialog; without a tray,
+// minimising keeps the window in the task bar.
+TEST_F(MainWindowTest, StatusBarOpensTheTimeDialogAndMinimisingWithoutATrayKeepsTheWindow) {
+    MakeInstance();
+    fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "MinimizeToTray", true);
+    TAutoMainForm form(fInstance);
+    form.show();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    bool dialogShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TAdjustTimeForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialogShown = true;
+        dialog->CancelButton()->click();
+    });
+    form.StatusDoubleClick(form.StatusBar()->LogPanel()->width() + 10);
+    EXPECT_TRUE(dialogShown);
+
+    ASSERT_TRUE(form.MainWindowOptions().Contains(mfoMinimizeToTray));
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    form.setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.TrayIcon()->isVisible());
+    form.RestoreFromOutside();
+    EXPECT_FALSE(form.isMinimized());
+    form.hide();
 }
 
 } // namespace

@@ -42,6 +42,7 @@
 #include "playout/gui/password_form.h"
 #include "playout/gui/playout_main_window_class.h"
 #include "playout/gui/single_instance.h"
+#include "playout/gui/splash_form.h"
 #include "playout/playback_engine.h"
 
 namespace korvandi {
@@ -268,6 +269,9 @@ int TMainForm::ChosenMonitor(int iConfigured, int iMonitors) {
 }
 
 void TMainForm::FormShow() {
+    // The splash stays in front of the window that has just come up, also
+    // where no window manager keeps it on top.
+    if (TSplashForm* splash = SplashForm()) splash->raise();
     if (fInstance->GetOptions().Contains(goStartOnAir)) fInstance->SetOnAir(true);
 
     // The document of the command line, else the data folder's standard desktop.
