@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -383,6 +384,78 @@ TEST_F(MainWindowTest, StatusBarOpensTheTimeDialogAndMinimisingWithoutATrayKeeps
     EXPECT_FALSE(form.TrayIcon()->isVisible());
     form.RestoreFromOutside();
     EXPECT_FALSE(form.isMinimized());
+    form.hide();
+}
+
+// A window that asks for a height of its own.
+class TSizedLabel final : public QLabel {
+public:
+    TSizedLabel(const QString& iText, int iHeight) : QLabel(iText), fHeight(iHeight) {}
+    QSize sizeHint() const override { return {80, fHeight}; }
+
+private:
+    int fHeight;
+};
+
+// Stand-in windows through the creation hook, to look at the arrangement.
+class TArrangedForm final : public TAutoMainForm {
+public:
+    explicit TArrangedForm(const TRef<IInstanceData>& iInstance, int iPlayerHeight)
+        : TAutoMainForm(iInstance, TDeferred{}), fPlayerHeight(iPlayerHeight) {
+        Construct();
+    }
+
+protected:
+    QWidget* CreatePlaylistWindow(int iPlaylist) override {
+        auto* window = new QLabel(QString("Playlist %1").arg(iPlaylist + 1));
+        window->setObjectName(QString("Playlist%1").arg(iPlaylist));
+        return window;
+    }
+    QWidget* CreatePlayerWindow(int iPlaylist, int iPlayer) override {
+        return new TSizedLabel(QString("Player %1-%2").arg(iPlaylist + 1).arg(iPlayer + 1),
+                               fPlayerHeight + iPlayer);
+    }
+
+private:
+    int fPlayerHeight;
+};
+
+TEST_F(MainWindowTest, PlaylistWindowsStackWithEqualHeightsAndPlayersShareTheBottomRow) {
+    MakeInstance("[General]\nPlaylistCount=2\n[Playlist0]\nPlayerCount=2\n[Playlist1]\nPlayerCount=1\n");
+    TArrangedForm form(fInstance, 60);
+    form.resize(994, 681);
+    form.show();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    QSplitter& playlists = *form.PlaylistPanel();
+    ASSERT_EQ(playlists.count(), 2);
+    const std::vector<int> equal = TAutoMainForm::PlaylistHeights(playlists.height(), 2);
+    EXPECT_EQ(playlists.widget(0)->height(), equal[0]);
+    // A moved splitter gives way to equal heights at the next resize.
+    playlists.setSizes({50, playlists.height() - 50});
+    form.resize(994, 700);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(playlists.widget(0)->height(), TAutoMainForm::PlaylistHeights(playlists.height(), 2)[0]);
+
+    // Three players side by side, equally wide, above the status bar.
+    QWidget& grid = *form.PlayerGrid();
+    // As tall as the tallest player window wants.
+    EXPECT_EQ(grid.height(), 61);
+    std::vector<int> widths;
+    for (const auto& row : form.PlayerForms())
+        for (QWidget* player : row) {
+            EXPECT_EQ(player->parentWidget(), &grid);
+            widths.push_back(player->width());
+        }
+    ASSERT_EQ(widths.size(), 3u);
+    EXPECT_LE(std::abs(widths[0] - widths[2]), 1);
+    EXPECT_EQ(form.StatusBar()->geometry().top(), grid.geometry().bottom() + 1);
+    EXPECT_EQ(form.StatusBar()->geometry().bottom(), form.height() - 1);
+    // Qt widens a thin splitter's handle over its neighbours to grab it: not a fault.
+    std::vector<std::string> problems;
+    for (const std::string& problem : test::LayoutProblems(form))
+        if (problem.find("qt_splithandle") == std::string::npos) problems.push_back(problem);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    test::SaveScreenshot(form, "main_window_arranged");
     form.hide();
 }
 

@@ -29,7 +29,11 @@ TAlignLayout& AlignOf(QWidget* iPanel) {
 
 } // namespace
 
-TAutoMainForm::TAutoMainForm(const TRef<IInstanceData>& iInstance) : TMainForm(iInstance) {
+TAutoMainForm::TAutoMainForm(const TRef<IInstanceData>& iInstance) : TAutoMainForm(iInstance, TDeferred{}) {
+    Construct();
+}
+
+TAutoMainForm::TAutoMainForm(const TRef<IInstanceData>& iInstance, TDeferred) : TMainForm(iInstance) {
     setObjectName("TAutoMainForm");
     resize(994, height());
     auto* root = new TAlignLayout(this);
@@ -63,13 +67,17 @@ TAutoMainForm::TAutoMainForm(const TRef<IInstanceData>& iInstance) : TMainForm(i
     grid->setSpacing(0);
     fPlayerGrid->setFixedHeight(0);
 
-    // Across the bottom of the whole window: the players, then the status bar.
-    root->AddControl(fPlayerGrid, TLayoutAlign::Bottom, {}, false);
-    root->AddControl(fStatusBar, TLayoutAlign::Bottom, {}, false);
+    // Across the bottom of the whole window: the players, then the status
+    // bar, each as high as it is fixed to at the time.
+    root->AddControl(fPlayerGrid, TLayoutAlign::Bottom, {}, true);
+    root->AddControl(fStatusBar, TLayoutAlign::Bottom, {}, true);
     root->AddControl(fLeftRight, TLayoutAlign::Client, {}, false);
+}
 
+void TAutoMainForm::Construct() {
     FormCreate();
 
+    auto* grid = static_cast<QGridLayout*>(fPlayerGrid->layout());
     if (TotalPlayerCount() > 0)
         for (int c = 0; c < TotalPlayerCount(); ++c)
             grid->setColumnStretch(c, 1);

@@ -35,6 +35,13 @@ public:
     static std::vector<int> PlaylistHeights(int iHeight, int iCount);
 
 protected:
+    struct TDeferred {};
+    // Builds the panels only; a subclass that makes windows of its own calls
+    // Construct from its constructor, once its overrides can be called.
+    TAutoMainForm(const TRef<IInstanceData>& iInstance, TDeferred);
+    // The main window's construction, then the arrangement of what it placed.
+    void Construct();
+
     void PlacePlaylist(int iPlaylist) override;
     void PlacePlayer(int iPlaylist, int iPlayer) override;
     void PlaceCartWall() override;
