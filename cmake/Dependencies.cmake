@@ -5,7 +5,7 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(Intl REQUIRED)
 
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Sql Svg Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Sql Svg Test)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(SQLite3 REQUIRED)

@@ -1,12 +1,15 @@
 #include "app/program_assembly.h"
 
+#include "app/command_line.h"
+
 #include "audio/audio_library.h"
 #include "audio/tools/audio_tools_library.h"
 #include "core/instance/core_library.h"
 #include "database/database_library.h"
 #include "gui/gui_library.h"
-#include "playout/gui/playout_gui_library.h"
 #include "playlist/playlist_library.h"
+#include "playout/gui/playout_gui_library.h"
+#include "playout/gui/playout_main_window_class.h"
 #include "playout/playout_library.h"
 #include "remote/gui/remote_gui_library.h"
 #include "remote/remote_library.h"
@@ -26,6 +29,13 @@ void RegisterProgram() {
     RegisterGuiLibrary();
     RegisterPlayoutGuiLibrary();
     RegisterRemoteGuiLibrary();
+    // The on-air main window reads the documents to open from the command line.
+    SetPlayoutParameterSource([] {
+        std::vector<std::string> params;
+        for (int i = 1; i <= GetParamCount(); ++i)
+            params.push_back(GetParamStr(i));
+        return params;
+    });
 }
 
 } // namespace korvandi

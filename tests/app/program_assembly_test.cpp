@@ -19,15 +19,16 @@
 #include "audio/tools/mixdown.h"
 #include "core/base/guid.h"
 #include "core/contracts/database_contracts.h"
+#include "core/contracts/main_window_class.h"
 #include "core/instance/core_library.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "database/database_library.h"
 #include "gui/gui_library.h"
-#include "playout/gui/playout_gui_library.h"
 #include "playlist/formats/mp3_file_type_handler.h"
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist_library.h"
+#include "playout/gui/playout_gui_library.h"
 #include "playout/playout_library.h"
 #include "remote/remote_library.h"
 #include "streaming/encoder_connection.h"
@@ -52,8 +53,9 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     std::vector<std::string> ids;
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
-    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "CoreGUI", "CoreRemote", "BassAudio", "BassASIO", "AutoCue", "Mixdown",
-                                             "BassStreaming", "DBLite", "DigAS", "AudioFileTypes", "Regions", "REST",
+    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "CoreGUI", "CoreRemote", "BassAudio", "BassASIO",
+                                             "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS", "AudioFileTypes",
+                                             "Regions", "REST",
                                              "PlaylistExport", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
@@ -80,6 +82,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     const auto has = [](const std::vector<std::string>& iIDs, const std::string& iID) {
         return std::find(iIDs.begin(), iIDs.end(), iID) != iIDs.end();
     };
+    // The on-air program's mode.
+    EXPECT_TRUE(has(registered(kMainWindowClassCategory), "playout"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
     EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));

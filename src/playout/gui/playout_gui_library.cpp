@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "core/object/module_registry.h"
 #include "gui/gui_library.h"
+#include "playout/gui/playout_module.h"
 
 namespace korvandi {
 
@@ -13,7 +15,12 @@ std::span<const TInterfaceEntry> PlayoutGuiInterfaces() {
 void RegisterPlayoutGuiLibrary() {
     RegisterGuiLibrary();
     static std::once_flag once;
-    std::call_once(once, [] { RegisterInterfaces(PlayoutGuiInterfaces()); });
+    std::call_once(once, [] {
+        RegisterInterfaces(PlayoutGuiInterfaces());
+        // The playout module registers the main window kind "playout"; it
+        // lives here so that the engine's library holds no window.
+        RegisterModule<TPlayoutModule>("TPlayoutModule");
+    });
 }
 
 } // namespace korvandi

@@ -1,0 +1,497 @@
+#include "playout/gui/main_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+#include <QWindow>
+
+#include <algorithm>
+#include <fmt/printf.h>
+
+#include "core/base/date_time_format.h"
+#include "core/base/main_thread.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/config/configuration.h"
+#include "core/config/enum_config.h"
+#include "core/config/remote_controller.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/instance/database_list.h"
+#include "core/instance/korvandi_instance.h"
+#include "core/instance/logger.h"
+#include "core/instance/standard_action_list.h"
+#include "core/object/log_entry.h"
+#include "core/object/message_dispatcher.h"
+#include "core/object/message_queue.h"
+#include "core/object/observable.h"
+#include "gui/colors.h"
+#include "gui/form_base.h"
+#include "gui/gui_exceptions.h"
+#include "gui/image_store.h"
+#include "gui/modal_prompts.h"
+#include "gui/system_log_viewer.h"
+#include "gui/window_helpers.h"
+#include "platform/platform.h"
+#include "playlist/item_helpers.h"
+#include "playout/gui/adjust_time_form.h"
+#include "playout/gui/password_form.h"
+#include "playout/gui/playout_main_window_class.h"
+#include "playout/gui/single_instance.h"
+#include "playout/gui/splash_form.h"
+#include "playout/playback_engine.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr const char* kOptionsSection = "Options";
+constexpr const char* kApplicationTitleKey = "ApplicationTitle";
+constexpr const char* kGeneralSection = "General";
+constexpr const char* kClockFormatKey = "ClockFormat";
+constexpr const char* kColorKey = "Color";
+
+IObservable* Observable(IInterface* iObject) {
+    return dynamic_cast<IObservable*>(iObject);
+}
+
+void LogError(IInstanceData& iInstance, const std::string& iText) {
+    InstanceLog(iInstance, lcError, iText);
+}
+
+} // namespace
+
+// ---- Status bar -----------------------------------------------------------
+
+TMainStatusBar::TMainStatusBar(QWidget* iParent)
+    : QWidget(iParent), fLog(new QLabel(this)), fClock(new QLabel(this)) {
+    setObjectName("sbStatus");
+    fLog->setObjectName("pnlLog");
+    fClock->setObjectName("pnlClock");
+    fClock->setAlignment(Qt::AlignCenter);
+    for (QLabel* panel : {fLog, fClock}) {
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setTextFormat(Qt::PlainText);
+        // A double click belongs to the bar.
+        panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 1, 0, 1);
+    layout->setSpacing(2);
+    layout->addWidget(fLog);
+    layout->addWidget(fClock);
+    layout->addStretch(1);
+    setFixedHeight(fontMetrics().height() + 8);
+}
+
+void TMainStatusBar::ArrangePanels() {
+    fLog->setFixedWidth(std::max(0, width() - 100));
+    fClock->setFixedWidth(80);
+}
+
+void TMainStatusBar::resizeEvent(QResizeEvent* iEvent) {
+    QWidget::resizeEvent(iEvent);
+    ArrangePanels();
+}
+
+void TMainStatusBar::mouseDoubleClickEvent(QMouseEvent* iEvent) {
+    if (OnDoubleClick) OnDoubleClick(static_cast<int>(iEvent->position().x()));
+    iEvent->accept();
+}
+
+// ---- Main form ------------------------------------------------------------
+
+TMainForm::TMainForm(const TRef<IInstanceData>& iInstance) : QWidget(nullptr), fInstance(iInstance) {
+    setObjectName("TMainForm");
+    resize(992, 681);
+    move(50, 50);
+    QFont tahoma = font();
+    tahoma.setFamilies({"Tahoma", tahoma.family()});
+    tahoma.setPointSize(8);
+    setFont(tahoma);
+    fToolbar = new QToolBar(this);
+    fToolbar->setObjectName("tbMain");
+    fToolbar->setIconSize(QSize(16, 16));
+    fStatusBar = new TMainStatusBar(this);
+    fStatusBar->OnDoubleClick = [this](int iX) { GuardGuiCall([&] { StatusDoubleClick(iX); }); };
+}
+
+TMainForm::~TMainForm() {
+    if (fCreated) FormDestroy();
+}
+
+QWidget* TMainForm::CreatePlaylistWindow(int) {
+    return nullptr;
+}
+
+QWidget* TMainForm::CreatePlayerWindow(int, int) {
+    return nullptr;
+}
+
+void TMainForm::FormCreate() {
+    IConfiguration& config = *fInstance->GetConfig();
+    // The engine first: every other window shows a part of it.
+    fEngine = TPlaybackEngine::Create(fInstance);
+    fCreated = true;
+    fEngine->Initialize();
+
+    fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TMainForm");
+    fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleMessage(iMessage); });
+    fFirstShow = true;
+
+    fMainWindowOptions = ReadMainFormOptions(config, kGuiCategory, kMainWindowSection,
+                                             {mfoRememberPosition, mfoStatusBar, mfoSaveConfirmation});
+    fConfigPassword = config.ReadPassword(kPasswordsCategory, kPasswordsSection, kConfigPasswordKey, "");
+    fControlPanelLocked = !fConfigPassword.empty();
+    QGuiApplication::setApplicationDisplayName(QString::fromStdString(
+        config.ReadString(kGuiCategory, kOptionsSection, kApplicationTitleKey, kPlayoutApplicationTitle)));
+    fClockFormat = config.ReadStringSafe(kGuiCategory, kGeneralSection, kClockFormatKey, kDefaultClockFormat);
+    fStatusBarLogCategories =
+        ReadLogCategories(config, kGuiCategory, kLogStatusbarSection, {lcInfo, lcError, lcWarning});
+
+    const int playlists = fEngine->GetPlaybackControlCount();
+    fTotalPlayerCount = 0;
+    for (int i = 0; i < playlists; ++i)
+        fTotalPlayerCount += fEngine->GetPlaybackControl(i)->GetPlayerCount();
+
+    TColor color = FromQColor(palette().color(QPalette::Window));
+    try {
+        color = config.ReadColor(kSkinCategory, kMainWindowSection, kColorKey, color);
+    } catch (const std::exception& e) {
+        // A malformed colour is reported with its key; the window keeps its own.
+        LogError(*fInstance, fmt::sprintf(kBadSkinValueText, kColorKey, kMainWindowSection, e.what()));
+    }
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, ToQColor(color));
+    setPalette(windowPalette);
+    setAutoFillBackground(true);
+
+    // The playlist windows and, after each, its players' windows.
+    fPlaylistForms.assign(playlists, nullptr);
+    fPlayerForms.assign(playlists, {});
+    for (int i = 0; i < playlists; ++i) {
+        if (QWidget* window = CreatePlaylistWindow(i)) {
+            fPlaylistForms[i] = window;
+            PlacePlaylist(i);
+            window->show();
+        }
+        const int players = fEngine->GetPlaybackControl(i)->GetPlayerCount();
+        fPlayerForms[i].assign(players, nullptr);
+        for (int j = 0; j < players; ++j)
+            if (QWidget* window = CreatePlayerWindow(i, j)) {
+                fPlayerForms[i][j] = window;
+                PlacePlayer(i, j);
+                window->show();
+            }
+    }
+
+    fStatusBar->setVisible(fMainWindowOptions.Contains(mfoStatusBar));
+    SetupTrayIcon();
+
+    fSystemLogViewer = new TSystemLogViewerForm(this, fInstance);
+    fSystemLogViewer->hide();
+
+    // Observed in this order: the engine, the remote controller, the logger, the databases.
+    fQueue->Subscribe(Observable(fEngine.Get()));
+    fQueue->Subscribe(Observable(fInstance->GetRemoteController().Get()));
+    fQueue->Subscribe(Observable(fInstance->GetLogger().Get()));
+    fQueue->Subscribe(Observable(fInstance->GetDatabases().Get()));
+
+    // A second start of the installation finds this window through the server.
+    fInstanceServer = new TInstanceServer(
+        InstanceServerName(fInstance->GetRootFolder()),
+        [this] { GuardGuiCall([this] { RestoreFromOutside(); }); }, this);
+
+    fClock =
+        MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { ClockTick(); }); }, kClockIntervalMs);
+    ClockTick();
+}
+
+void TMainForm::SetupTrayIcon() {
+    fTrayIcon = new QSystemTrayIcon(this);
+    fTrayIcon->setObjectName("TrayIcon");
+    fTrayIcon->setToolTip(kPlayoutApplicationTitle);
+    if (const QImage& icon = GetImage(kPlayoutIcon); !icon.isNull())
+        fTrayIcon->setIcon(QIcon(QPixmap::fromImage(icon)));
+    connect(fTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason iReason) {
+        if (iReason == QSystemTrayIcon::DoubleClick) GuardGuiCall([this] { RestoreFromOutside(); });
+    });
+}
+
+void TMainForm::changeEvent(QEvent* iEvent) {
+    QWidget::changeEvent(iEvent);
+    if (iEvent->type() != QEvent::WindowStateChange || !fTrayIcon) return;
+    // Minimised to the tray only where there is one; else the task bar entry stays.
+    if (isMinimized() && fMainWindowOptions.Contains(mfoMinimizeToTray) &&
+        QSystemTrayIcon::isSystemTrayAvailable()) {
+        fTrayIcon->show();
+        QMetaObject::invokeMethod(
+            this, [this] { hide(); }, Qt::QueuedConnection);
+    } else if (!isMinimized()) {
+        fTrayIcon->hide();
+    }
+}
+
+void TMainForm::RestoreFromOutside() {
+    if (isMinimized() || !isVisible()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    if (fTrayIcon) fTrayIcon->hide();
+}
+
+void TMainForm::showEvent(QShowEvent* iEvent) {
+    QWidget::showEvent(iEvent);
+    if (!fFirstShow) {
+        FormResize();
+        return;
+    }
+    fFirstShow = false;
+    GuardGuiCall([this] { FormShow(); });
+}
+
+std::optional<std::string> TMainForm::DocumentParameter(const std::vector<std::string>& iParams) {
+    std::optional<std::string> document;
+    for (size_t i = 0; i < iParams.size(); ++i)
+        if (iParams[i] == kOpenDesktopOption)
+            document = i + 1 < iParams.size() ? iParams[i + 1] : std::string();
+    return document;
+}
+
+int TMainForm::ChosenMonitor(int iConfigured, int iMonitors) {
+    const int n = std::min(iConfigured, iMonitors);
+    return n < 1 ? 0 : n;
+}
+
+void TMainForm::FormShow() {
+    // The splash stays in front of the window that has just come up, also
+    // where no window manager keeps it on top.
+    if (TSplashForm* splash = SplashForm()) splash->raise();
+    if (fInstance->GetOptions().Contains(goStartOnAir)) fInstance->SetOnAir(true);
+
+    // The document of the command line, else the data folder's standard desktop.
+    if (const std::optional<std::string> document = DocumentParameter(PlayoutParameters())) {
+        if (!document->empty()) OpenDesktop(*document);
+    } else if (const std::string standard =
+                   IncludeTrailingPathDelimiter(fInstance->GetRootFolder()) + kStandardDesktopFile;
+               FileExists(standard)) {
+        OpenDesktop(standard);
+    }
+
+    MoveToMonitor();
+    UpdateCaption();
+    FormResize();
+
+    fInstance->Startup(rmPlayout);
+    RunStandardActions(salStartup);
+    if (IMessageDispatcher* dispatcher = fInstance->GetMessageDispatcher()) {
+        IObservable* self = Observable(fInstance.Get());
+        dispatcher->BroadcastMessage(
+            TBaseMessage::Create(kMsgInstanceStartup, self ? self->GetObjectID() : 0));
+    }
+    // Errors logged while starting are shown once the window is up.
+    QMetaObject::invokeMethod(
+        this, [this] { GuardGuiCall([this] { ShowStartupErrors(); }); }, Qt::QueuedConnection);
+}
+
+void TMainForm::ShowStartupErrors() {
+    const TRef<ILogger> logger = fInstance->GetLogger();
+    if (!logger) return;
+    const int errors = logger->GetEntries()->GetEntryCount(lcError);
+    if (errors < 1) return;
+    ModalPrompts().ShowMessage(
+        {fmt::sprintf(_(kStartupErrorsText), errors), TPromptType::Error, _("Error"), 0, 0, {_("OK")}});
+    const TFormPtr<TSystemLogViewerForm> viewer(new TSystemLogViewerForm(this, fInstance));
+    viewer->exec();
+}
+
+void TMainForm::MoveToMonitor() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int monitor =
+        ChosenMonitor(fInstance->GetConfig()->ReadInteger(kGuiCategory, kMainWindowSection, kMonitorKey, 0),
+                      static_cast<int>(screens.size()));
+    if (monitor >= 1) {
+        const QRect area = screens[monitor - 1]->availableGeometry();
+        if (windowHandle()) windowHandle()->setScreen(screens[monitor - 1]);
+        move(area.left(), area.top());
+        showMaximized();
+    } else {
+        ReadWindowPosition(fInstance, kMainWindowSection, *this, true);
+    }
+}
+
+void TMainForm::RunStandardActions(TStandardActionList iKind) {
+    try {
+        if (const TRef<IActionList> actions = LoadStandardActionList(*fInstance, iKind))
+            actions->Execute(0, 0);
+    } catch (const std::exception& e) {
+        LogError(*fInstance, e.what());
+    }
+}
+
+void TMainForm::resizeEvent(QResizeEvent* iEvent) {
+    QWidget::resizeEvent(iEvent);
+    FormResize();
+}
+
+void TMainForm::FormResize() {
+    fStatusBar->ArrangePanels();
+}
+
+void TMainForm::ClockTick() {
+    if (!fStatusBar) return;
+    fStatusBar->ClockPanel()->setText(
+        QString::fromStdString(FormatDateTime(fClockFormat, fInstance->FakeNow())));
+}
+
+void TMainForm::StatusDoubleClick(int iX) {
+    if (iX < fStatusBar->LogPanel()->width()) {
+        fSystemLogViewer->setVisible(!fSystemLogViewer->isVisible());
+        return;
+    }
+    const TFormPtr<TAdjustTimeForm> dialog(new TAdjustTimeForm(this, fInstance));
+    dialog->exec();
+}
+
+void TMainForm::UpdateCaption() {
+    const std::string full =
+        fInstance->GetConfig()->ReadString(kGuiCategory, kMainWindowSection, kFullCaptionKey, "");
+    if (!full.empty()) {
+        setWindowTitle(QString::fromStdString(full));
+        return;
+    }
+    const std::string file = fEngine ? fEngine->GetDesktopFilename() : std::string();
+    // The installation label is empty: the caption names the program and the desktop.
+    setWindowTitle(QString::fromStdString(std::string(kPlayoutApplicationTitle) + " - " +
+                                          (file.empty() ? _(kUntitledText) : file)));
+}
+
+void TMainForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
+    const std::string& type = iMessage->GetMessageType();
+    if (type == kMsgEngineChange) {
+        UpdateCaption();
+    } else if (type == kMsgLoggerSystemLog) {
+        const auto category = static_cast<TLogCategory>(iMessage->GetData(0).AsInteger());
+        if (fStatusBarLogCategories.Contains(category))
+            fStatusBar->LogPanel()->setText(QString::fromStdString(
+                FormatDateTime(fClockFormat, fInstance->FakeNow()) + ": " + iMessage->GetData(1).AsString()));
+    }
+    // The database windows and the bug report come with the main window's commands.
+}
+
+void TMainForm::OpenDesktop(const std::string& iFileName) {
+    try {
+        fEngine->LoadDesktop(iFileName);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e.what());
+    }
+    UpdateCaption();
+}
+
+bool TMainForm::SaveDesktop() {
+    try {
+        fEngine->SaveDesktop();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TMainForm::SaveDesktopAs() {
+    TFileDialogRequest request;
+    request.Title = _("Save Desktop");
+    request.Filter = GetDesktopSaveFilter();
+    request.FileName = fEngine->GetDesktopFilename();
+    request.InitialFolder = ReadDefaultDirectory(*fInstance->GetConfig(), ddSaveDesktop, "");
+    request.DefaultExtensions = {"kvd", "kvt", ""};
+    request.Save = true;
+    const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
+    if (!answer || answer->Files.empty()) return false;
+    try {
+        fEngine->SaveDesktopAs(answer->Files.front());
+    } catch (const std::exception& e) {
+        ShowErrorMessage(e.what());
+        return false;
+    }
+    UpdateCaption();
+    return true;
+}
+
+bool TMainForm::QuerySaveDesktop() {
+    if (!fEngine->GetModified() || !fMainWindowOptions.Contains(mfoSaveConfirmation)) return true;
+    const std::string file = fEngine->GetDesktopFilename();
+    const std::string question =
+        file.empty() ? _(kDesktopModifiedQuestion) : fmt::sprintf(_(kSaveChangesQuestion), file);
+    const int answer = ModalPrompts().ShowMessage({question,
+                                                   TPromptType::Custom,
+                                                   QGuiApplication::applicationDisplayName().toStdString(),
+                                                   2,
+                                                   0,
+                                                   {_("Yes"), _("No"), _("Cancel")}});
+    if (answer == 2) return false;
+    if (answer == 1) return true;
+    return file.empty() ? SaveDesktopAs() : SaveDesktop();
+}
+
+bool TMainForm::FormCloseQuery() {
+    bool playing = false;
+    for (int i = 0; i < fEngine->GetPlaybackControlCount() && !playing; ++i) {
+        const TRef<IPlaybackControl> control = fEngine->GetPlaybackControl(i);
+        for (int j = 0; j < control->GetPlayerCount() && !playing; ++j) {
+            const TPlayerState state = control->GetPlayer(j)->GetState();
+            playing = state == psPlaying || state == psFading;
+        }
+    }
+    if (playing && !ConfirmYesNo(_(kPlayingExitQuestion), false)) return false;
+    if (!QuerySaveDesktop()) return false;
+    return CheckPassword(fInstance->GetConfig()->ReadPassword(kPasswordsCategory, kPasswordsSection,
+                                                              kShutdownPasswordKey, ""));
+}
+
+void TMainForm::closeEvent(QCloseEvent* iEvent) {
+    bool close = false;
+    GuardGuiCall([&] { close = FormCloseQuery(); });
+    if (close)
+        iEvent->accept();
+    else
+        iEvent->ignore();
+}
+
+void TMainForm::FormDestroy() {
+    fClock.reset();
+    if (fQueue) {
+        fQueue->Unsubscribe(Observable(fInstance->GetDatabases().Get()));
+        fQueue->Unsubscribe(Observable(fEngine.Get()));
+        fQueue->Unsubscribe(Observable(fInstance->GetRemoteController().Get()));
+        fQueue->Unsubscribe(Observable(fInstance->GetLogger().Get()));
+        fQueue.reset();
+    }
+    RunStandardActions(salShutdown);
+    fInstance->Shutdown();
+    if (fMainWindowOptions.Contains(mfoRememberPosition))
+        WriteWindowPosition(fInstance, kMainWindowSection, *this);
+
+    delete fSystemLogViewer;
+    fSystemLogViewer = nullptr;
+    delete fInstanceServer;
+    fInstanceServer = nullptr;
+    for (size_t i = 0; i < fPlaylistForms.size(); ++i) {
+        for (QWidget*& player : fPlayerForms[i]) {
+            delete player;
+            player = nullptr;
+        }
+        delete fPlaylistForms[i];
+        fPlaylistForms[i] = nullptr;
+    }
+    fTotalPlayerCount = 0;
+    fEngine->Finalize();
+    fEngine.Reset();
+    fCreated = false;
+}
+
+} // namespace korvandi

@@ -1,0 +1,203 @@
+#pragma once
+
+// TMainForm: the main window of the on-air program. It owns the playout
+// engine: it makes and initialises it before any other window, makes one
+// playlist window per playlist and one player window per player, and hands
+// each window to a placement operation its subclass implements (the
+// automatic arrangement, auto_main_form.h). It opens the start-up desktop,
+// observes the engine, the remote controller, the logger and the database
+// list through its own main-thread queue, shows a clock and the latest system
+// log line in its status bar, confirms closing, and on destruction runs the
+// shutdown actions and finalises the engine.
+//
+// Construction is two-step: a subclass builds its panels, then calls
+// FormCreate, so that the placement operations it overrides are called on
+// the whole object.
+//
+// Configuration: "gui"/"MainWindow" (the main window's option set, "Monitor",
+// "FullCaption"), "gui"/"Options"/"ApplicationTitle", "gui"/"General"/
+// "ClockFormat", "gui"/"LogStatusbar" (the status bar's log categories),
+// "skin"/"MainWindow"/"Color", "passwords"/"Passwords"/"Config" and
+// "Shutdown"; the window's position in "position"/"MainWindow".
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/base/enum_set.h"
+#include "core/base/enums_player.h"
+#include "core/base/enums_system.h"
+#include "core/base/interfaced_object.h"
+#include "core/object/base_message.h"
+#include "core/object/instance_data.h"
+#include "gui/gui_options.h"
+
+class QLabel;
+class QSystemTrayIcon;
+class QToolBar;
+
+namespace korvandi {
+
+class IMainThreadWindow;
+class TInstanceServer;
+class TPlaybackEngine;
+class TSystemLogViewerForm;
+class TVCLMessageQueue;
+
+inline constexpr const char* kGuiCategory = "gui";
+inline constexpr const char* kMainWindowSection = "MainWindow";
+inline constexpr const char* kMonitorKey = "Monitor";
+inline constexpr const char* kFullCaptionKey = "FullCaption";
+inline constexpr const char* kLogStatusbarSection = "LogStatusbar";
+inline constexpr const char* kStandardDesktopFile = "standard.kvt";
+inline constexpr const char* kDefaultClockFormat = "tt";
+inline constexpr const char* kUntitledText = "(untitled)";
+inline constexpr const char* kPlayingExitQuestion = "At least one player is playing. Exit anyway?";
+inline constexpr const char* kSaveChangesQuestion = "Save changes to %s?";
+inline constexpr const char* kDesktopModifiedQuestion = "Desktop has been modified. Save it?";
+inline constexpr const char* kStartupErrorsText = "%d error(s) occured during initialization.";
+inline constexpr const char* kOpenDesktopOption = "-o";
+// A skin value that cannot be read: key, section, failure.
+inline constexpr const char* kBadSkinValueText = "Invalid skin value %s in [%s]: %s";
+inline constexpr int kClockIntervalMs = 100;
+
+// The main window's status bar: panel 0 the latest log line, panel 1 the
+// clock, centred. A double click reports where it happened.
+class TMainStatusBar final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMainStatusBar(QWidget* iParent);
+    QLabel* LogPanel() const { return fLog; }
+    QLabel* ClockPanel() const { return fClock; }
+    // Panel 0 takes the width less 100 pixels, panel 1 80 pixels.
+    void ArrangePanels();
+    std::function<void(int)> OnDoubleClick;
+
+protected:
+    void resizeEvent(QResizeEvent* iEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* iEvent) override;
+
+private:
+    QLabel* fLog;
+    QLabel* fClock;
+};
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    ~TMainForm() override;
+
+    const TRef<IInstanceData>& Instance() const { return fInstance; }
+    TPlaybackEngine* Engine() const { return fEngine.Get(); }
+    TMainFormOptions MainWindowOptions() const { return fMainWindowOptions; }
+    int TotalPlayerCount() const { return fTotalPlayerCount; }
+    std::string ClockFormat() const { return fClockFormat; }
+    TLogCategories StatusBarLogCategories() const { return fStatusBarLogCategories; }
+    bool ControlPanelLocked() const { return fControlPanelLocked; }
+    QToolBar* Toolbar() const { return fToolbar; }
+    TMainStatusBar* StatusBar() const { return fStatusBar; }
+    TSystemLogViewerForm* SystemLogViewer() const { return fSystemLogViewer; }
+    QSystemTrayIcon* TrayIcon() const { return fTrayIcon; }
+    TInstanceServer* InstanceServer() const { return fInstanceServer; }
+    const std::vector<QWidget*>& PlaylistForms() const { return fPlaylistForms; }
+    // The cart wall, progress bar and browser host windows; none until those windows exist.
+    QWidget* CartWallForm() const { return fCartWallForm; }
+    QWidget* ProgressPanel() const { return fProgressPanel; }
+    QWidget* BrowserHost() const { return fBrowserHost; }
+    const std::vector<std::vector<QWidget*>>& PlayerForms() const { return fPlayerForms; }
+
+    // True when closing (or replacing the desktop) may go on: nothing to
+    // save, saved, or the user chose not to save.
+    bool QuerySaveDesktop();
+    // Loads the desktop; a failure shows its text and leaves the engine as
+    // the load left it.
+    void OpenDesktop(const std::string& iFileName);
+    bool SaveDesktop();
+    bool SaveDesktopAs();
+    void UpdateCaption();
+    // The checks before closing: playing players, the desktop, the shutdown password.
+    bool FormCloseQuery();
+    // Brings the window back from the tray or the minimised state, to the front.
+    void RestoreFromOutside();
+    // The status bar's double click at x: the system log window within panel
+    // 0's width, else the time adjustment dialog.
+    void StatusDoubleClick(int iX);
+    // Shows the instance's time in the clock panel.
+    void ClockTick();
+
+    // The last document "-o" names among the parameters ("-o" last gives an
+    // empty name); nothing without "-o".
+    static std::optional<std::string> DocumentParameter(const std::vector<std::string>& iParams);
+    // The monitor the window goes to, counted from 1 (0: the stored position).
+    static int ChosenMonitor(int iConfigured, int iMonitors);
+
+protected:
+    explicit TMainForm(const TRef<IInstanceData>& iInstance);
+
+    // The whole construction: engine, windows, options, queue. Called once by
+    // the subclass's constructor.
+    void FormCreate();
+
+    // Where the playlist windows come from: one per playlist, without owner;
+    // none until the playlist window exists.
+    virtual QWidget* CreatePlaylistWindow(int iPlaylist);
+    // The same for the player windows of a playlist's players.
+    virtual QWidget* CreatePlayerWindow(int iPlaylist, int iPlayer);
+
+    // The placement operations: each is called after its window exists and
+    // before it is shown.
+    virtual void PlacePlaylist(int iPlaylist) = 0;
+    virtual void PlacePlayer(int iPlaylist, int iPlayer) = 0;
+    virtual void PlaceCartWall() = 0;
+    virtual void PlaceProgressBar() = 0;
+    virtual void PlaceBrowser() = 0;
+    virtual void PlaceScreenObject(QWidget* iWindow) = 0;
+
+    // Arranges the status bar's panels; subclasses extend it.
+    virtual void FormResize();
+    void HandleMessage(const TRef<IBaseMessage>& iMessage);
+
+    void showEvent(QShowEvent* iEvent) override;
+    void closeEvent(QCloseEvent* iEvent) override;
+    void resizeEvent(QResizeEvent* iEvent) override;
+    void changeEvent(QEvent* iEvent) override;
+
+    QToolBar* fToolbar = nullptr;
+    TMainStatusBar* fStatusBar = nullptr;
+    QWidget* fCartWallForm = nullptr;
+    QWidget* fProgressPanel = nullptr;
+    QWidget* fBrowserHost = nullptr;
+
+private:
+    void FormShow();
+    void ShowStartupErrors();
+    void MoveToMonitor();
+    void FormDestroy();
+    void SetupTrayIcon();
+    void RunStandardActions(TStandardActionList iKind);
+
+    TRef<IInstanceData> fInstance;
+    TRef<TPlaybackEngine> fEngine;
+    std::unique_ptr<TVCLMessageQueue> fQueue;
+    bool fCreated = false;
+    bool fFirstShow = true;
+    TMainFormOptions fMainWindowOptions;
+    int fTotalPlayerCount = 0;
+    std::vector<QWidget*> fPlaylistForms;
+    std::vector<std::vector<QWidget*>> fPlayerForms;
+    TSystemLogViewerForm* fSystemLogViewer = nullptr;
+    QSystemTrayIcon* fTrayIcon = nullptr;
+    TInstanceServer* fInstanceServer = nullptr;
+    std::string fClockFormat = kDefaultClockFormat;
+    TLogCategories fStatusBarLogCategories;
+    std::string fConfigPassword;
+    bool fControlPanelLocked = false;
+    std::unique_ptr<IMainThreadWindow> fClock;
+};
+
+} // namespace korvandi

@@ -1,0 +1,84 @@
+#include "playout/gui/single_instance.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include "platform/platform.h"
+
+namespace korvandi {
+
+namespace {
+
+// How long a start waits for the first program to answer; the first program
+// answers from its event loop.
+constexpr int kConnectTimeoutMs = 2000;
+
+} // namespace
+
+uint32_t InstallationNumber(const std::string& iDataFolder) {
+    // FNV-1a: stable across builds and processes, unlike std::hash.
+    uint32_t hash = 2166136261u;
+    for (const unsigned char c : IncludeTrailingPathDelimiter(ExpandFileName(iDataFolder))) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+std::string InstanceServerName(const std::string& iDataFolder) {
+    return kInstanceServerPrefix + std::to_string(InstallationNumber(iDataFolder));
+}
+
+bool RestoreRunningInstance(const std::string& iName) {
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(iName));
+    if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+    socket.write(kRestoreRequest);
+    socket.flush();
+    const bool sent = socket.waitForBytesWritten(kConnectTimeoutMs) || socket.bytesToWrite() == 0;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kConnectTimeoutMs);
+    return sent;
+}
+
+TInstanceServer::TInstanceServer(const std::string& iName, std::function<void()> iOnRestore, QObject* iParent)
+    : QObject(iParent), fServer(new QLocalServer(this)), fOnRestore(std::move(iOnRestore)) {
+    const QString name = QString::fromStdString(iName);
+    fServer->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!fServer->listen(name)) {
+        // Nobody answers on a socket file left behind: take it over.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (!probe.waitForConnected(kConnectTimeoutMs)) {
+            QLocalServer::removeServer(name);
+            fServer->listen(name);
+        }
+    }
+    connect(fServer, &QLocalServer::newConnection, this, [this] { Accept(); });
+}
+
+TInstanceServer::~TInstanceServer() {
+    fServer->close();
+}
+
+bool TInstanceServer::IsListening() const {
+    return fServer->isListening();
+}
+
+void TInstanceServer::Accept() {
+    while (QLocalSocket* socket = fServer->nextPendingConnection()) {
+        const auto drain = [this, socket] {
+            while (socket->canReadLine())
+                if (socket->readLine() == kRestoreRequest && fOnRestore) fOnRestore();
+        };
+        connect(socket, &QLocalSocket::readyRead, this, drain);
+        // A request that came with the connection's end is read before the socket goes.
+        connect(socket, &QLocalSocket::disconnected, this, [socket, drain] {
+            drain();
+            socket->deleteLater();
+        });
+        drain();
+    }
+}
+
+} // namespace korvandi

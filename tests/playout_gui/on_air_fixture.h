@@ -1,0 +1,53 @@
+#pragma once
+
+// The program's instance over a fresh data folder, on the virtual clock and
+// the Qt main-thread loop (installed before the instance, so every window
+// queue is served by Qt), for the on-air windows' tests.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/instance/korvandi_instance.h"
+#include "core/instance/logger.h"
+#include "gui/qt_main_thread.h"
+#include "platform/clock.h"
+#include "support/gui_idle.h"
+#include "support/scripted_prompts.h"
+#include "support/temp_folder.h"
+
+namespace korvandi::test {
+
+class OnAirFixture : public testing::Test {
+protected:
+    OnAirFixture() { std::filesystem::create_directory(fData.Path() + "config"); }
+    ~OnAirFixture() override {
+        if (fInstance) {
+            fInstance->Finalize();
+            RunGuiUntilIdle();
+            TInstanceData::Release(std::move(fInstance));
+        }
+    }
+
+    // Writes the main configuration file, then makes the instance.
+    void MakeInstance(const std::string& iMainConfig = "") {
+        if (!iMainConfig.empty()) fData.WriteFile("config/Korvandi.ini", iMainConfig);
+        fInstance = TKorvandiInstance::Create(fData.Path());
+        fInstance->Initialize();
+    }
+    void WriteConfig(const std::string& iFile, const std::string& iText) {
+        fData.WriteFile("config/" + iFile, iText);
+    }
+
+    TVirtualClock fClock{1000, 46368.375}; // 2026-12-12 09:00
+    TScopedClock fScopedClock{fClock};
+    std::unique_ptr<TQtMainThreadLoopGuard> fLoop = InstallQtMainThreadLoop();
+    TTempFolder fData;
+    TRef<TKorvandiInstance> fInstance;
+};
+
+} // namespace korvandi::test
