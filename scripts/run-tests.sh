@@ -13,6 +13,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The suppressions come first, so options given by the caller still win.
 suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/tsan-suppressions.txt
 export TSAN_OPTIONS=suppressions=\"$suppressions\":${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export LSAN_OPTIONS=suppressions=\"$(dirname "$suppressions")/lsan-suppressions.txt\":${LSAN_OPTIONS:-print_suppressions=0}
 
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
 
