@@ -86,9 +86,10 @@ void TDBGeneratePlaylistsAction::DoExecute(int, int iTimeOffset) {
             connection->CreateStatement()->ExecuteQuery("SELECT idx, name FROM templates ORDER BY name");
         while (names->Next())
             templateNames[names->GetInt(1)] = names->GetString(2);
-        TRef<ISQLPreparedStatement> assignments = connection->PrepareStatement(
-            "SELECT DISTINCT ta.weekday, ta.hour, ta.template FROM template_assignment ta JOIN templates t ON "
-            "t.idx=ta.template WHERE ta.station=? AND ta.category=?");
+        TRef<ISQLPreparedStatement> assignments =
+            connection->PrepareStatement("SELECT DISTINCT ta.weekday, ta.hour, ta.template FROM "
+                                         "template_assignment ta JOIN templates t ON "
+                                         "t.idx=ta.template WHERE ta.station=? AND ta.category=?");
         assignments->SetInt(1, station);
         assignments->SetInt(2, category);
         TRef<ISQLResultSet> rows = assignments->ExecuteQuery();

@@ -52,7 +52,9 @@ public:
     int32_t GetHours() override { return GetIntegerLocked(fHours); }
     void SetHours(int32_t iValue) override { SetIntegerChanged(fHours, iValue, cdForceUpdate); }
     bool GetIncludeCurrent() override { return GetBooleanLocked(fIncludeCurrent); }
-    void SetIncludeCurrent(bool iValue) override { SetBooleanChanged(fIncludeCurrent, iValue, cdForceUpdate); }
+    void SetIncludeCurrent(bool iValue) override {
+        SetBooleanChanged(fIncludeCurrent, iValue, cdForceUpdate);
+    }
     bool GetOverwrite() override { return GetBooleanLocked(fOverwrite); }
     void SetOverwrite(bool iValue) override { SetBooleanChanged(fOverwrite, iValue, cdForceUpdate); }
 

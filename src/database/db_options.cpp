@@ -53,7 +53,8 @@ TDBSchedulerOptions LoadDBSchedulerOptions(IKorvandiDB& iDatabase, TDBSchedulerO
     TDBSchedulerOptions result;
     for (int i = 0; i < EnumCount<TDBSchedulerOption>; ++i) {
         const auto option = static_cast<TDBSchedulerOption>(i);
-        if (iDatabase.GetConfigValue(DBSchedulerOptionKey(option), std::string(iDefault.Contains(option) ? kOn : kOff)) == kOn)
+        if (iDatabase.GetConfigValue(DBSchedulerOptionKey(option),
+                                     std::string(iDefault.Contains(option) ? kOn : kOff)) == kOn)
             result.Include(option);
     }
     return result;

@@ -113,11 +113,13 @@ TDBPlaylistGenerator::TDBPlaylistGenerator(TRef<IInstanceData> iInstance, TDateT
         query->SetTimestamp(2, fHistoryStart);
         TRef<ISQLResultSet> rows = query->ExecuteQuery();
         while (rows->Next())
-            if (!rows->IsNull(2)) oHistory[LowerCase(rows->GetString(1))] = ToUnixSeconds(rows->GetTimestamp(2));
+            if (!rows->IsNull(2))
+                oHistory[LowerCase(rows->GetString(1))] = ToUnixSeconds(rows->GetTimestamp(2));
     };
-    fill("SELECT DISTINCT ia.artist, MAX(p.slot) FROM item_artists ia LEFT JOIN playlist p ON p.station=? AND "
-         "p.item=ia.item WHERE p.slot<? GROUP BY ia.artist",
-         fArtistHistory);
+    fill(
+        "SELECT DISTINCT ia.artist, MAX(p.slot) FROM item_artists ia LEFT JOIN playlist p ON p.station=? AND "
+        "p.item=ia.item WHERE p.slot<? GROUP BY ia.artist",
+        fArtistHistory);
     fill("SELECT DISTINCT i.title, MAX(p.slot) FROM items i LEFT JOIN playlist p ON p.station=? AND "
          "p.item=i.idx WHERE p.slot<? GROUP BY i.title",
          fTitleHistory);
@@ -144,10 +146,9 @@ TRef<IDBTemplate> TDBPlaylistGenerator::GetTemplate(int iID) {
     return result;
 }
 
-TDBPlaylistGenerator::TItemCacheEntry& TDBPlaylistGenerator::GetItemCacheEntry(int iID, TPlaylistItemType iType,
-                                                                                const std::string& iTitle,
-                                                                                TDateTime iLastPlay,
-                                                                                bool& oCreated) {
+TDBPlaylistGenerator::TItemCacheEntry&
+TDBPlaylistGenerator::GetItemCacheEntry(int iID, TPlaylistItemType iType, const std::string& iTitle,
+                                        TDateTime iLastPlay, bool& oCreated) {
     std::unique_ptr<TItemCacheEntry>& entry = fItems[iID];
     oCreated = !entry;
     if (!entry) {
@@ -171,14 +172,17 @@ TDBPlaylistGenerator::TFolderCacheEntry& TDBPlaylistGenerator::GetFolderCacheEnt
         TRef<ISQLPreparedStatement> query;
         if (iFolder != 0) {
             query = connection->PrepareStatement(
-                "SELECT i_f.item, MAX(p.slot), i.type, i.title, ir.hours FROM item_folders i_f LEFT JOIN playlist "
+                "SELECT i_f.item, MAX(p.slot), i.type, i.title, ir.hours FROM item_folders i_f LEFT JOIN "
+                "playlist "
                 "p ON p.station=? AND p.item=i_f.item AND p.slot<? LEFT JOIN item_restrictions ir ON "
-                "ir.item=i_f.item AND ir.station=? JOIN items i ON i.idx=i_f.item WHERE i_f.folder=? GROUP BY "
+                "ir.item=i_f.item AND ir.station=? JOIN items i ON i.idx=i_f.item WHERE i_f.folder=? GROUP "
+                "BY "
                 "i_f.item, i.type, i.title, ir.hours");
             query->SetInt(4, iFolder);
         } else {
             query = connection->PrepareStatement(
-                "SELECT i.idx, MAX(p.slot), i.type, i.title, ir.hours FROM items i LEFT JOIN item_folders i_f ON "
+                "SELECT i.idx, MAX(p.slot), i.type, i.title, ir.hours FROM items i LEFT JOIN item_folders "
+                "i_f ON "
                 "i_f.item=i.idx LEFT JOIN playlist p ON p.station=? AND p.item=i.idx AND p.slot<? LEFT JOIN "
                 "item_restrictions ir ON ir.item=i.idx AND ir.station=? WHERE i_f.folder IS NULL GROUP BY "
                 "i.idx, i.type, i.title, ir.hours");
@@ -228,8 +232,9 @@ TDBPlaylistGenerator::TFolderCacheEntry& TDBPlaylistGenerator::GetFolderCacheEnt
     };
     if (hasOpener) folder.Opener = load(opener, kErrorLoadingOpener);
     if (hasCloser) folder.Closer = load(closer, kErrorLoadingCloser);
-    std::stable_sort(folder.Candidates.begin(), folder.Candidates.end(),
-                     [](const TCandidate& a, const TCandidate& b) { return a.Entry->LastPlay < b.Entry->LastPlay; });
+    std::stable_sort(
+        folder.Candidates.begin(), folder.Candidates.end(),
+        [](const TCandidate& a, const TCandidate& b) { return a.Entry->LastPlay < b.Entry->LastPlay; });
     return fFolders.emplace(iFolder, std::move(folder)).first->second;
 }
 
@@ -381,9 +386,11 @@ TRef<IPlaylistItem> TDBPlaylistGenerator::ProduceItem(const TRef<IDBTemplateItem
                                                       TRef<IPlaylistItem>& ioCloser) {
     if (auto random = Supports<IRandomDBTemplateItem>(iSlotItem))
         return SelectRandomItem(*random, iSlot, ioOpener, ioCloser);
-    if (auto specific = Supports<ISpecificDBTemplateItem>(iSlotItem)) return RequiredItem(specific->GetItem());
+    if (auto specific = Supports<ISpecificDBTemplateItem>(iSlotItem))
+        return RequiredItem(specific->GetItem());
     if (auto regional = Supports<IRegionContainerDBTemplateItem>(iSlotItem)) {
-        TRef<IRegionContainerPlaylistItem> result = fInstance->GetFactory()->CreateRegionContainerPlaylistItem();
+        TRef<IRegionContainerPlaylistItem> result =
+            fInstance->GetFactory()->CreateRegionContainerPlaylistItem();
         // Entry 0 of the regions list is the common programme.
         const int regions = std::min(fInstance->GetRegions()->GetCount() - 1, kLastRegion);
         for (int region = kFirstRegion; region <= regions; ++region) {
@@ -474,7 +481,8 @@ TRef<IPlaylist> TDBPlaylistGenerator::GeneratePlaylist(int iTemplateID, TRef<ISt
                 fErrorPlaceholders.insert(entry.Item.Get());
             }
             if (slot->GetOpenerCloserContainer() && (entry.Opener || entry.Closer)) {
-                TRef<IContainerPlaylistItem> container = fInstance->GetFactory()->CreateContainerPlaylistItem();
+                TRef<IContainerPlaylistItem> container =
+                    fInstance->GetFactory()->CreateContainerPlaylistItem();
                 container->SetTitle(entry.Item->GetTitle());
                 container->GetArtists()->Assign(entry.Item->GetArtists().Get());
                 TRef<IPlaylist> content = container->GetPlaylist();

@@ -96,7 +96,9 @@ public:
     int32_t GetFolder() override { return GetIntegerLocked(fFolder); }
     void SetFolder(int32_t iValue) override { SetIntegerChanged(fFolder, iValue, kAllChangeFlags); }
     TPlaylistItemType GetItemType() override { return GetLocked(fItemType); }
-    void SetItemType(TPlaylistItemType iValue) override { SetEnumChanged(fItemType, iValue, kAllChangeFlags); }
+    void SetItemType(TPlaylistItemType iValue) override {
+        SetEnumChanged(fItemType, iValue, kAllChangeFlags);
+    }
     TRef<IStrings> GetAttributes() override { return fAttributesView; }
 
 protected:

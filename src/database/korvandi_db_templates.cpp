@@ -3,13 +3,13 @@
 
 #include <fmt/printf.h>
 
+#include "core/base/date_time_format.h"
 #include "core/base/errors.h"
 #include "core/base/translate.h"
 #include "core/base/xml_document.h"
 #include "core/object/base_list.h"
 #include "database/db_playlist_generator.h"
 #include "database/korvandi_db.h"
-#include "core/base/date_time_format.h"
 
 namespace korvandi {
 
@@ -22,7 +22,8 @@ TRef<IDBTemplate> TKorvandiDB::LoadTemplate(int iID) {
     CheckConnected();
     TRef<IDBTemplate> result = CreateTemplate();
     TUpdateBracket templateBracket(*result);
-    TRef<ISQLPreparedStatement> query = Prepared("SELECT name, description, xmldata FROM templates WHERE idx=?");
+    TRef<ISQLPreparedStatement> query =
+        Prepared("SELECT name, description, xmldata FROM templates WHERE idx=?");
     query->SetInt(1, iID);
     TRef<ISQLResultSet> rows = query->ExecuteQuery();
     if (!rows->Next()) throw EMessage(fmt::sprintf(_(kInvalidTemplateID), iID));
@@ -52,8 +53,8 @@ int TKorvandiDB::SaveTemplate(int iID, const TRef<IDBTemplate>& iTemplate) {
             update->ExecuteUpdate();
             return iID;
         }
-        TRef<ISQLPreparedStatement> insert =
-            PrepareInsertStatement("idx", "INSERT INTO templates (name, description, xmldata) VALUES (?,?,?)");
+        TRef<ISQLPreparedStatement> insert = PrepareInsertStatement(
+            "idx", "INSERT INTO templates (name, description, xmldata) VALUES (?,?,?)");
         insert->SetString(1, name);
         insert->SetString(2, description);
         insert->SetString(3, xml);

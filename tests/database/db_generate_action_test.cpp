@@ -27,14 +27,16 @@ class GenerateActionTest : public MusicDBFixture {
 protected:
     GenerateActionTest() {
         Connected();
-        Run("INSERT INTO playlist_categories (idx, name, target_duration) VALUES (1, 'Ads', 600), (2, 'Extra', 900)");
+        Run("INSERT INTO playlist_categories (idx, name, target_duration) VALUES (1, 'Ads', 600), (2, "
+            "'Extra', 900)");
         const int saturday = Template("Sat", Item("SatSong"));
         const int sunday = Template("Sun", Item("SunSong"));
         std::string rows;
         for (int category : {0, 2})
             for (int hour = 0; hour < 24; ++hour)
                 for (auto [weekday, id] : {std::pair{6, saturday}, std::pair{7, sunday}})
-                    rows += (rows.empty() ? "" : ",") + fmt::format("(1, {}, {}, {}, {})", category, weekday, hour, id);
+                    rows += (rows.empty() ? "" : ",") +
+                            fmt::format("(1, {}, {}, {}, {})", category, weekday, hour, id);
         Run("INSERT INTO template_assignment (station, category, weekday, hour, template) VALUES " + rows);
         fInstance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(fDatabase.Get())));
         // A member takes the inactive list's state: connect it again.
@@ -52,9 +54,9 @@ protected:
     }
     int Template(const std::string& iName, const std::string& iItem) {
         TRef<IDBTemplate> hour = fDatabase->CreateTemplate();
-        hour->LoadFromXML(
-            LoadXMLFromString(R"(<DBTemplate><DBTemplateItem Class="Specific" Item=")" + iItem + R"("/></DBTemplate>)")
-                ->GetDocumentElement());
+        hour->LoadFromXML(LoadXMLFromString(R"(<DBTemplate><DBTemplateItem Class="Specific" Item=")" + iItem +
+                                            R"("/></DBTemplate>)")
+                              ->GetDocumentElement());
         hour->SetName(iName);
         return fDatabase->SaveTemplate(0, hour);
     }
@@ -63,10 +65,10 @@ protected:
         for (const TRef<IFactoryClass>& actionClass : fInstance->GetFactory()->GetClasses(IAction::IID))
             if (actionClass->GetClassID() == "DatabaseGeneratePlaylists") {
                 TRef<IAction> action = Supports<IAction>(actionClass->CreateInstance(fInstance));
-                action->LoadFromXML(LoadXMLFromString(R"(<Action Class="DatabaseGeneratePlaylists"><DatabaseID>)" +
-                                                      fDatabase->GetUniqueID() + "</DatabaseID>" + iContent +
-                                                      "</Action>")
-                                        ->GetDocumentElement());
+                action->LoadFromXML(
+                    LoadXMLFromString(R"(<Action Class="DatabaseGeneratePlaylists"><DatabaseID>)" +
+                                      fDatabase->GetUniqueID() + "</DatabaseID>" + iContent + "</Action>")
+                        ->GetDocumentElement());
                 return action;
             }
         ADD_FAILURE() << "the action is not registered";
@@ -79,10 +81,11 @@ protected:
     }
     // "MM-DD hh:nn title" of every stored row of the category, in slot order.
     std::string Stored(int iCategory = 0) {
-        return QuerySQLite(fDatabase->GetFilename(),
-                           "SELECT group_concat(h, ',') FROM (SELECT substr(p.slot, 6, 11) || ' ' || i.title AS h "
-                           "FROM playlist p JOIN items i ON i.idx=p.item WHERE p.category=" +
-                               std::to_string(iCategory) + " ORDER BY p.slot, p.pos)");
+        return QuerySQLite(
+            fDatabase->GetFilename(),
+            "SELECT group_concat(h, ',') FROM (SELECT substr(p.slot, 6, 11) || ' ' || i.title AS h "
+            "FROM playlist p JOIN items i ON i.idx=p.item WHERE p.category=" +
+                std::to_string(iCategory) + " ORDER BY p.slot, p.pos)");
     }
     std::vector<std::string> LogLines() {
         std::vector<std::string> result;
@@ -96,12 +99,14 @@ protected:
 TEST_F(GenerateActionTest, TheComingHoursAreGeneratedFromTheirAssignedTemplates) {
     ExecuteAt(kDay + (10 * 60 + 20) / 1440.0, "<Hours>3</Hours>");
     EXPECT_EQ(Stored(), "12-12 11:00 SatSong,12-12 12:00 SatSong,12-12 13:00 SatSong");
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{
-                              "Database: Initializing Mini Scheduler",
-                              "Database: Generating playlist for " + SlotText(kDay + 11 / 24.0) + " with template \"Sat\"",
-                              "Database: Generating playlist for " + SlotText(kDay + 12 / 24.0) + " with template \"Sat\"",
-                              "Database: Generating playlist for " + SlotText(kDay + 13 / 24.0) + " with template \"Sat\"",
-                          }));
+    EXPECT_EQ(
+        LogLines(),
+        (std::vector<std::string>{
+            "Database: Initializing Mini Scheduler",
+            "Database: Generating playlist for " + SlotText(kDay + 11 / 24.0) + " with template \"Sat\"",
+            "Database: Generating playlist for " + SlotText(kDay + 12 / 24.0) + " with template \"Sat\"",
+            "Database: Generating playlist for " + SlotText(kDay + 13 / 24.0) + " with template \"Sat\"",
+        }));
 }
 
 TEST_F(GenerateActionTest, TheFirstHourFollowsTheOffsetsAndTheCurrentHourOption) {
@@ -134,7 +139,8 @@ TEST_F(GenerateActionTest, StoredHoursAreSkippedUnlessOverwritten) {
     fDatabase->SavePlaylist(kDay + 12 / 24.0, 0, kept);
     ExecuteAt(kDay + (10 * 60 + 20) / 1440.0, "<Hours>3</Hours>");
     EXPECT_EQ(Stored(), "12-12 11:00 SatSong,12-12 12:00 SunSong,12-12 13:00 SatSong");
-    EXPECT_EQ(LogLines()[2], "Database: Playlist for " + SlotText(kDay + 12 / 24.0) + " already exists, skipping");
+    EXPECT_EQ(LogLines()[2],
+              "Database: Playlist for " + SlotText(kDay + 12 / 24.0) + " already exists, skipping");
 
     ExecuteAt(kDay + (10 * 60 + 20) / 1440.0, "<Hours>3</Hours><Overwrite/>");
     EXPECT_EQ(Stored(), "12-12 11:00 SatSong,12-12 12:00 SatSong,12-12 13:00 SatSong");

@@ -24,7 +24,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-constexpr TDateTime kDay = 46368;            // Saturday, 2026-12-12
+constexpr TDateTime kDay = 46368;             // Saturday, 2026-12-12
 constexpr TDateTime kSlot = kDay + 14.0 / 24; // 14:00
 
 class GeneratorTest : public MusicDBFixture {
@@ -33,19 +33,21 @@ protected:
         Connected();
         Run("INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Audio', '/audio')");
         fDatabase->UpdateStorages();
-        Run("INSERT INTO folders (idx, name) VALUES (1, 'Solo'), (2, 'Empty'), (3, 'Jingled'), (4, 'Restricted'), "
+        Run("INSERT INTO folders (idx, name) VALUES (1, 'Solo'), (2, 'Empty'), (3, 'Jingled'), (4, "
+            "'Restricted'), "
             "(5, 'Pair')");
-        Item("Loose", "L", 0, pitVoice);                 // 1
+        Item("Loose", "L", 0, pitVoice);                               // 1
         Item("Solo", "S", 1, pitMusic, 180, {"Mood=calm", "Hour=14"}); // 2
         // Containers hold files only.
-        Item("Tune", "T", 3, pitMusic, 180, {}, true);    // 3
-        Item("Open", "", 0, pitJingle, 5, {}, true);      // 4
-        Item("Close", "", 0, pitJingle, 5, {}, true);     // 5
-        Item("Barred", "B", 4);                           // 6
-        Item("Free", "F", 4);                             // 7
-        Item("P1", "A", 5);                               // 8
-        Item("P2", "B2", 5);                              // 9
-        Run("INSERT INTO item_restrictions (item, station, hours) VALUES (6, 1, '" + std::string(168, '0') + "')");
+        Item("Tune", "T", 3, pitMusic, 180, {}, true); // 3
+        Item("Open", "", 0, pitJingle, 5, {}, true);   // 4
+        Item("Close", "", 0, pitJingle, 5, {}, true);  // 5
+        Item("Barred", "B", 4);                        // 6
+        Item("Free", "F", 4);                          // 7
+        Item("P1", "A", 5);                            // 8
+        Item("P2", "B2", 5);                           // 9
+        Run("INSERT INTO item_restrictions (item, station, hours) VALUES (6, 1, '" + std::string(168, '0') +
+            "')");
         Run("INSERT INTO folder_config (folder, station, name, value) VALUES (3, NULL, 'Opener', '4'), "
             "(3, NULL, 'Closer', '5')");
     }
@@ -128,58 +130,174 @@ TEST_F(GeneratorTest, SlotsAreFilledFilteredOrLeftEmptyAsTheirKindAndTheSchedule
         std::string Error;
     };
     const TCase cases[] = {
-        {"a slot without a class takes an item in no folder", R"(<DBTemplateItem Type="Voice"/>)", "on", "on",
-         3600, {"Loose"}, {}, ""},
-        {"hours the item may not play in rule it out", R"(<DBTemplateItem Folder="4"/>)", "on", "on", 3600,
-         {"Free"}, {}, ""},
-        {"\"~\" alone never matches", "<DBTemplateItem Folder=\"1\">" + Filter("Mood", "~") + "</DBTemplateItem>",
-         "off", "on", 3600, {}, {kNotFilled + "Did not find any item that matches all filters."}, ""},
-        {"\"!~\" matches every item", "<DBTemplateItem Folder=\"1\">" + Filter("Mood", "!~") + "</DBTemplateItem>",
-         "on", "on", 3600, {"Solo"}, {}, ""},
+        {"a slot without a class takes an item in no folder",
+         R"(<DBTemplateItem Type="Voice"/>)",
+         "on",
+         "on",
+         3600,
+         {"Loose"},
+         {},
+         ""},
+        {"hours the item may not play in rule it out",
+         R"(<DBTemplateItem Folder="4"/>)",
+         "on",
+         "on",
+         3600,
+         {"Free"},
+         {},
+         ""},
+        {"\"~\" alone never matches",
+         "<DBTemplateItem Folder=\"1\">" + Filter("Mood", "~") + "</DBTemplateItem>",
+         "off",
+         "on",
+         3600,
+         {},
+         {kNotFilled + "Did not find any item that matches all filters."},
+         ""},
+        {"\"!~\" matches every item",
+         "<DBTemplateItem Folder=\"1\">" + Filter("Mood", "!~") + "</DBTemplateItem>",
+         "on",
+         "on",
+         3600,
+         {"Solo"},
+         {},
+         ""},
         {"\"~\" finds a part, letter case counts",
-         "<DBTemplateItem Folder=\"1\">" + Filter("mood", "~al") + "</DBTemplateItem>", "on", "on", 3600, {"Solo"},
-         {}, ""},
-        {"", "<DBTemplateItem Folder=\"1\">" + Filter("Mood", "~AL") + "</DBTemplateItem>", "off", "on", 3600, {},
-         {kNotFilled + "Did not find any item that matches all filters."}, ""},
+         "<DBTemplateItem Folder=\"1\">" + Filter("mood", "~al") + "</DBTemplateItem>",
+         "on",
+         "on",
+         3600,
+         {"Solo"},
+         {},
+         ""},
+        {"",
+         "<DBTemplateItem Folder=\"1\">" + Filter("Mood", "~AL") + "</DBTemplateItem>",
+         "off",
+         "on",
+         3600,
+         {},
+         {kNotFilled + "Did not find any item that matches all filters."},
+         ""},
         {"an attribute the item lacks is empty: a plain text fails",
-         "<DBTemplateItem Folder=\"1\">" + Filter("Label", "Acme") + "</DBTemplateItem>", "off", "on", 3600, {},
-         {kNotFilled + "Did not find any item that matches all filters."}, ""},
-        {"and the negated text passes", "<DBTemplateItem Folder=\"1\">" + Filter("Label", "!Acme") + "</DBTemplateItem>",
-         "on", "on", 3600, {"Solo"}, {}, ""},
+         "<DBTemplateItem Folder=\"1\">" + Filter("Label", "Acme") + "</DBTemplateItem>",
+         "off",
+         "on",
+         3600,
+         {},
+         {kNotFilled + "Did not find any item that matches all filters."},
+         ""},
+        {"and the negated text passes",
+         "<DBTemplateItem Folder=\"1\">" + Filter("Label", "!Acme") + "</DBTemplateItem>",
+         "on",
+         "on",
+         3600,
+         {"Solo"},
+         {},
+         ""},
         {"placeholders expand at the slot's time",
-         "<DBTemplateItem Folder=\"1\">" + Filter("Hour", "%h") + "</DBTemplateItem>", "on", "on", 3600, {"Solo"},
-         {}, ""},
+         "<DBTemplateItem Folder=\"1\">" + Filter("Hour", "%h") + "</DBTemplateItem>",
+         "on",
+         "on",
+         3600,
+         {"Solo"},
+         {},
+         ""},
         {"with the defaults a mandatory slot that finds nothing ends the generation",
-         R"(<DBTemplateItem Folder="2"/>)", "on", "on", 3600, {}, {}, kNotFilled + "The referenced folder is empty."},
+         R"(<DBTemplateItem Folder="2"/>)",
+         "on",
+         "on",
+         3600,
+         {},
+         {},
+         kNotFilled + "The referenced folder is empty."},
         {"and an optional one is dropped silently",
-         R"(<DBTemplateItem Class="Specific" Item="2"/><DBTemplateItem Folder="2" Optional="1"/>)", "on", "on", 3600,
-         {"Solo"}, {}, ""},
+         R"(<DBTemplateItem Class="Specific" Item="2"/><DBTemplateItem Folder="2" Optional="1"/>)",
+         "on",
+         "on",
+         3600,
+         {"Solo"},
+         {},
+         ""},
         {"an optional one warns when errors of optional slots are not suppressed",
-         R"(<DBTemplateItem Folder="2" Optional="1"/>)", "off", "off", 3600, {},
-         {kNotFilled + "The referenced folder is empty."}, ""},
+         R"(<DBTemplateItem Folder="2" Optional="1"/>)",
+         "off",
+         "off",
+         3600,
+         {},
+         {kNotFilled + "The referenced folder is empty."},
+         ""},
         {"a slot left empty keeps its opener and closer",
-         R"(<DBTemplateItem Folder="2" Opener="4" Closer="5"/>)", "off", "on", 3600, {"Open", "Close"},
-         {kNotFilled + "The referenced folder is empty."}, ""},
+         R"(<DBTemplateItem Folder="2" Opener="4" Closer="5"/>)",
+         "off",
+         "on",
+         3600,
+         {"Open", "Close"},
+         {kNotFilled + "The referenced folder is empty."},
+         ""},
         {"inside its container when it has one, which holds files only",
-         R"(<DBTemplateItem Folder="2" Opener="4" Closer="5" OpenerCloserContainer="1"/>)", "off", "on", 3600,
-         {"Error"}, {kNotFilled + "The referenced folder is empty."}, ""},
+         R"(<DBTemplateItem Folder="2" Opener="4" Closer="5" OpenerCloserContainer="1"/>)",
+         "off",
+         "on",
+         3600,
+         {"Error"},
+         {kNotFilled + "The referenced folder is empty."},
+         ""},
         {"optional slots wait while the mandatory items fill the hour",
          R"(<DBTemplateItem Class="Specific" Item="2"/><DBTemplateItem Class="Specific" Item="3" Optional="1"/>)",
-         "on", "on", 100, {"Solo"}, {}, ""},
+         "on",
+         "on",
+         100,
+         {"Solo"},
+         {},
+         ""},
         {"and are filled below it, the last one may overshoot",
          R"(<DBTemplateItem Class="Specific" Item="2"/><DBTemplateItem Class="Specific" Item="3" Optional="1"/>)"
          R"(<DBTemplateItem Class="Specific" Item="1" Optional="1"/>)",
-         "on", "on", 200, {"Solo", "Tune"}, {}, ""},
-        {"a folder's opener and closer surround its items", R"(<DBTemplateItem Folder="3"/>)", "on", "on", 3600,
-         {"Open", "Tune", "Close"}, {}, ""},
-        {"the slot's own win over the folder's", R"(<DBTemplateItem Folder="3" Opener="5"/>)", "on", "on", 3600,
-         {"Close", "Tune", "Close"}, {}, ""},
+         "on",
+         "on",
+         200,
+         {"Solo", "Tune"},
+         {},
+         ""},
+        {"a folder's opener and closer surround its items",
+         R"(<DBTemplateItem Folder="3"/>)",
+         "on",
+         "on",
+         3600,
+         {"Open", "Tune", "Close"},
+         {},
+         ""},
+        {"the slot's own win over the folder's",
+         R"(<DBTemplateItem Folder="3" Opener="5"/>)",
+         "on",
+         "on",
+         3600,
+         {"Close", "Tune", "Close"},
+         {},
+         ""},
         {"a container wraps opener, item and closer",
-         R"(<DBTemplateItem Class="Specific" Item="3" Opener="4" Closer="5" OpenerCloserContainer="1"/>)", "on", "on",
-         3600, {"Tune"}, {}, ""},
-        {"an item the database lacks ends the generation", R"(<DBTemplateItem Class="Specific" Item="99"/>)", "off",
-         "on", 3600, {}, {}, "Invalid item ID: 99"},
-        {"", R"(<DBTemplateItem Class="Specific" Item="3" Opener="98"/>)", "off", "on", 3600, {}, {},
+         R"(<DBTemplateItem Class="Specific" Item="3" Opener="4" Closer="5" OpenerCloserContainer="1"/>)",
+         "on",
+         "on",
+         3600,
+         {"Tune"},
+         {},
+         ""},
+        {"an item the database lacks ends the generation",
+         R"(<DBTemplateItem Class="Specific" Item="99"/>)",
+         "off",
+         "on",
+         3600,
+         {},
+         {},
+         "Invalid item ID: 99"},
+        {"",
+         R"(<DBTemplateItem Class="Specific" Item="3" Opener="98"/>)",
+         "off",
+         "on",
+         3600,
+         {},
+         {},
          "Invalid item ID: 98"},
     };
     for (const TCase& c : cases) {
@@ -206,9 +324,9 @@ TEST_F(GeneratorTest, TheProducedItemsCarryTheSlotsTimingAndTheirFolder) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(backtimed.List->GetItem(i)->GetTiming(), timBacktimed) << i;
 
-    TResult wrapped =
-        Generate(R"(<DBTemplateItem Class="Specific" Item="3" Opener="4" OpenerCloserContainer="1" Timing="Soft" )"
-                 R"(FixTime="00:59:50"/>)");
+    TResult wrapped = Generate(
+        R"(<DBTemplateItem Class="Specific" Item="3" Opener="4" OpenerCloserContainer="1" Timing="Soft" )"
+        R"(FixTime="00:59:50"/>)");
     ASSERT_EQ(wrapped.List->GetCount(), 1);
     auto container = Supports<IContainerPlaylistItem>(wrapped.List->GetItem(0));
     ASSERT_NE(container, nullptr);
@@ -229,9 +347,10 @@ TEST_F(GeneratorTest, TwoSlotsOfOneFolderTakeTwoItemsWhateverTheSeed) {
 }
 
 TEST_F(GeneratorTest, SlotsThatAreNotFixedAreShuffledAroundTheFixedOnesAndASeedRepeatsItsOrder) {
-    const int id = Template(R"(<DBTemplateItem Class="Specific" Item="1"/>)"
-                            R"(<DBTemplateItem Class="Specific" Item="7" Fixed="1"/>)"
-                            R"(<DBTemplateItem Class="Specific" Item="2"/><DBTemplateItem Class="Specific" Item="3"/>)");
+    const int id =
+        Template(R"(<DBTemplateItem Class="Specific" Item="1"/>)"
+                 R"(<DBTemplateItem Class="Specific" Item="7" Fixed="1"/>)"
+                 R"(<DBTemplateItem Class="Specific" Item="2"/><DBTemplateItem Class="Specific" Item="3"/>)");
     std::set<Texts> orders;
     for (uint64_t seed = 1; seed <= 30; ++seed) {
         TRef<IStrings> warnings;
@@ -255,8 +374,9 @@ TEST_F(GeneratorTest, ADayOfHoursKeepsArtistsAndItemsApartWhereTheFoldersAllowIt
     Run("INSERT INTO folders (idx, name) VALUES (6, 'Rotation')");
     for (int i = 0; i < 30; ++i)
         Item("R" + std::to_string(i), "Artist " + std::to_string(i % 10), 6);
-    const int id = Template(R"(<DBTemplateItem Folder="6"/><DBTemplateItem Folder="6"/><DBTemplateItem Folder="1"/>)"
-                            R"(<DBTemplateItem Folder="6"/><DBTemplateItem Folder="6"/>)");
+    const int id =
+        Template(R"(<DBTemplateItem Folder="6"/><DBTemplateItem Folder="6"/><DBTemplateItem Folder="1"/>)"
+                 R"(<DBTemplateItem Folder="6"/><DBTemplateItem Folder="6"/>)");
     TDBPlaylistGenerator generator = NewGenerator(5, kDay);
     std::vector<std::set<std::string>> itemsByHour, artistsByHour;
     for (int hour = 0; hour < 24; ++hour) {
@@ -299,7 +419,8 @@ TEST_F(GeneratorTest, StoredHourPlaylistsBeforeTheHistoryStartCountAsPlayed) {
     const int id = Template(R"(<DBTemplateItem Folder="5"/>)");
     for (uint64_t seed = 1; seed <= 10; ++seed) {
         TRef<IStrings> warnings;
-        EXPECT_EQ(Titles(NewGenerator(seed).GeneratePlaylist(id, warnings, kSlot, 3600)), Texts{"P1"}) << seed;
+        EXPECT_EQ(Titles(NewGenerator(seed).GeneratePlaylist(id, warnings, kSlot, 3600)), Texts{"P1"})
+            << seed;
         EXPECT_EQ(Titles(NewGenerator(seed, kSlot - 1.0 / 24).GeneratePlaylist(id, warnings, kSlot, 3600)),
                   Texts{"P2"})
             << seed;

@@ -43,7 +43,8 @@ TEST_F(DBTemplateTest, SlotsReadTheirValuesOrFallBackAndWriteOnlyWhatDiffersFrom
     const TCase cases[] = {
         // Without a class: a random slot of the items in no folder.
         {R"(<DBTemplateItem/>)", R"(<DBTemplateItem Class="Random" Folder="0"/>)"},
-        {R"(<DBTemplateItem Class="" Folder="x" Type="Musik"/>)", R"(<DBTemplateItem Class="Random" Folder="0"/>)"},
+        {R"(<DBTemplateItem Class="" Folder="x" Type="Musik"/>)",
+         R"(<DBTemplateItem Class="Random" Folder="0"/>)"},
         {R"(<DBTemplateItem Class="Random" Fixed="1" Optional="true" Timing="Soft" FixTime="00:29:30" Opener="12" )"
          R"(Closer="-3" OpenerCloserContainer="1" Folder="4" Type="Jingle"/>)",
          R"(<DBTemplateItem Class="Random" Fixed="1" Timing="Soft" FixTime="00:29:30" Opener="12" )"
@@ -71,8 +72,9 @@ TEST_F(DBTemplateTest, SlotsReadTheirValuesOrFallBackAndWriteOnlyWhatDiffersFrom
 }
 
 TEST_F(DBTemplateTest, FieldsKeepWhatWasReadEvenWhereTheyAreNotWrittenBack) {
-    TRef<IDBTemplate> read = Read(R"(<DBTemplate><DBTemplateItem Class="Specific" Timing="Normal" FixTime="00:10:00" )"
-                                  R"(Opener="-4"/></DBTemplate>)");
+    TRef<IDBTemplate> read =
+        Read(R"(<DBTemplate><DBTemplateItem Class="Specific" Timing="Normal" FixTime="00:10:00" )"
+             R"(Opener="-4"/></DBTemplate>)");
     TRef<IDBTemplateItem> slot = read->GetItem(0);
     EXPECT_EQ(slot->GetOpener(), -4);
     EXPECT_EQ(std::lround(slot->GetFixTime() * 86400), 600);
@@ -94,9 +96,10 @@ TEST_F(DBTemplateTest, AFilterListIsReplacedOnReadAndAChangeThroughItsViewChange
     auto slot = Supports<IRandomDBTemplateItem>(read->GetItem(0));
     ASSERT_NE(slot, nullptr);
     slot->GetAttributes()->Add("Tempo=fast");
-    slot->LoadFromXML(LoadXMLFromString(R"(<DBTemplateItem><Attributes><Item><Name>Era</Name><Value>80s</Value>)"
-                                        R"(</Item></Attributes></DBTemplateItem>)")
-                          ->GetDocumentElement());
+    slot->LoadFromXML(
+        LoadXMLFromString(R"(<DBTemplateItem><Attributes><Item><Name>Era</Name><Value>80s</Value>)"
+                          R"(</Item></Attributes></DBTemplateItem>)")
+            ->GetDocumentElement());
     ASSERT_EQ(slot->GetAttributes()->GetCount(), 1);
     EXPECT_EQ(slot->GetAttributes()->GetItem(0), "Era=80s");
     const int32_t state = slot->GetUpdateState();
@@ -123,7 +126,8 @@ TEST_F(DBTemplateTest, AReadFailsOnAnUnknownClassOrAnOlderFolderThatIsNoNumber) 
 }
 
 TEST_F(DBTemplateTest, CopiesTakeTheSlotsNameAndDescriptionButNotTheID) {
-    TRef<IDBTemplate> source = Read(R"(<DBTemplate><DBTemplateItem Class="Specific" Item="3"/></DBTemplate>)");
+    TRef<IDBTemplate> source =
+        Read(R"(<DBTemplate><DBTemplateItem Class="Specific" Item="3"/></DBTemplate>)");
     source->SetID(9);
     source->SetName("Morning");
     source->SetDescription("Weekdays");
@@ -142,8 +146,8 @@ TEST_F(DBTemplateTest, CopiesTakeTheSlotsNameAndDescriptionButNotTheID) {
 
 TEST_F(DBTemplateTest, TemplatesAreStoredAndLoadedByTheirRow) {
     TKorvandiDBLite& db = Connected();
-    TRef<IDBTemplate> hour =
-        Read(R"(<DBTemplate><DBTemplateItem Class="Specific" Item="3"/><DBTemplateItem Folder="2"/></DBTemplate>)");
+    TRef<IDBTemplate> hour = Read(
+        R"(<DBTemplate><DBTemplateItem Class="Specific" Item="3"/><DBTemplateItem Folder="2"/></DBTemplate>)");
     hour->SetName("Morning");
     hour->SetDescription("Weekdays");
     const int id = db.SaveTemplate(0, hour);
@@ -166,7 +170,8 @@ TEST_F(DBTemplateTest, TemplatesAreStoredAndLoadedByTheirRow) {
         EXPECT_EQ(std::string(e.what()), "Invalid ID: " + std::to_string(id + 1));
     }
     // A row whose document does not parse fails its load, and nothing else.
-    RunSQLite(db.GetFilename(), "INSERT INTO templates (idx, name, xmldata) VALUES (50, 'Broken', '<DBTemplate>')");
+    RunSQLite(db.GetFilename(),
+              "INSERT INTO templates (idx, name, xmldata) VALUES (50, 'Broken', '<DBTemplate>')");
     EXPECT_ANY_THROW(db.LoadTemplate(50));
     EXPECT_EQ(db.LoadTemplate(id)->GetCount(), 2);
 }

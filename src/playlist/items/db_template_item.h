@@ -49,8 +49,8 @@ public:
 inline constexpr TGUID kDBTemplateItemKey = IDBTemplateItem::IID;
 
 // The class descriptor of a slot kind: its class id is the "Class" attribute.
-template <class T> TClassInfo DBTemplateItemClassInfo(std::string iClassName, std::string iClassID,
-                                                      std::string iDescription) {
+template <class T>
+TClassInfo DBTemplateItemClassInfo(std::string iClassName, std::string iClassID, std::string iDescription) {
     return TClassInfo::Of<T>(std::move(iClassName))
         .ClassID(std::move(iClassID))
         .Description(std::move(iDescription))

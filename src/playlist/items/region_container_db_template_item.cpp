@@ -9,8 +9,8 @@
 namespace korvandi {
 
 const TClassInfo TRegionContainerDBTemplateItem::ClassInfo =
-    DBTemplateItemClassInfo<TRegionContainerDBTemplateItem>("TRegionContainerDBTemplateItem", "RegionContainer",
-                                                            kRegionContainerDescription);
+    DBTemplateItemClassInfo<TRegionContainerDBTemplateItem>("TRegionContainerDBTemplateItem",
+                                                            "RegionContainer", kRegionContainerDescription);
 
 namespace {
 
