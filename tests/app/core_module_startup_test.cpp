@@ -35,10 +35,11 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
         return result;
     };
     const std::vector<std::string> actions = ids(IAction::IID);
-    // The core module's 26, then the REST module's one.
-    ASSERT_EQ(actions.size(), 27u);
+    // The core module's 26, the local database module's one, then the REST module's one.
+    ASSERT_EQ(actions.size(), 28u);
     EXPECT_EQ(actions.front(), "ComPortSend");
     EXPECT_EQ(actions[25], "DatabaseAppendPlaylist");
+    EXPECT_EQ(actions[26], "DatabaseGeneratePlaylists");
     EXPECT_EQ(actions.back(), "RESTExecuteCommand");
     // The REST module's routes, then the playlist route the instance itself
     // registers after the last module.
