@@ -4,7 +4,8 @@
 // at most 1 ms with synchronous OFF; the figure with FULL is reported. Over
 // 150,000 items a search's first 10 hits reach the result playlist within
 // 50 ms and a search of 20,000 hits is done within 2 s; a folder of 30,000
-// items fills the browse tree within 100 ms.
+// items fills the browse tree within 100 ms. 24 hour playlists generated from
+// a 15-slot template over five folders of 30,000 items, and saved, within 2 s.
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +13,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/base/xml_document.h"
 #include "core/config/configuration.h"
 #include "core/instance/korvandi_instance.h"
+#include "database/db_playlist_generator.h"
 #include "database/korvandi_db_lite.h"
 #include "playlist/items/cue_data.h"
 #include "playlist/items/file_playlist_item.h"
@@ -175,5 +178,64 @@ void BM_MusicDBBrowseFolder(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MusicDBBrowseFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Five folders of 30,000 items, each item with one of 3,000 artists, and a
+// template of 15 random slots, three of each folder.
+struct TSchedulerBench : TMusicBench {
+    static constexpr int kFolders = 5;
+    static constexpr int kFolderItems = 30'000;
+    TSchedulerBench() : TMusicBench("OFF") {
+        TRef<ISQLConnection> connection = Database->GetConnection();
+        TRef<ISQLStatement> statement = connection->CreateStatement();
+        statement->Execute("BEGIN");
+        TRef<ISQLPreparedStatement> item = connection->PrepareStatement(
+            "INSERT INTO items (title, artists, type, duration, xmltype) VALUES (?,?,'Music',?,'File')");
+        TRef<ISQLPreparedStatement> artist = connection->PrepareStatement(
+            "INSERT INTO item_artists (item, pos, artist) VALUES (last_insert_rowid(), 0, ?)");
+        TRef<ISQLPreparedStatement> folder = connection->PrepareStatement(
+            "INSERT INTO item_folders (item, folder) VALUES (last_insert_rowid(), ?)");
+        for (int f = 1; f <= kFolders; ++f) {
+            statement->Execute("INSERT INTO folders (idx, name) VALUES (" + std::to_string(f) +
+                               ", 'Folder')");
+            for (int i = 0; i < kFolderItems; ++i) {
+                const std::string artistName = "Artist " + std::to_string((f * kFolderItems + i) % 3000);
+                item->SetString(1, "Song " + std::to_string(f) + "-" + std::to_string(i));
+                item->SetString(2, artistName);
+                item->SetFloat(3, 200.0f);
+                item->ExecuteUpdate();
+                artist->SetString(1, artistName);
+                artist->ExecuteUpdate();
+                folder->SetInt(1, f);
+                folder->ExecuteUpdate();
+            }
+        }
+        statement->Execute("COMMIT");
+        std::string slots;
+        for (int slot = 0; slot < 15; ++slot)
+            slots += "<DBTemplateItem Folder=\"" + std::to_string(slot % kFolders + 1) + "\"/>";
+        TRef<IDBTemplate> hour = Database->CreateTemplate();
+        hour->LoadFromXML(LoadXMLFromString("<DBTemplate>" + slots + "</DBTemplate>")->GetDocumentElement());
+        TemplateID = Database->SaveTemplate(0, hour);
+    }
+    int TemplateID = 0;
+};
+
+void BM_MusicDBGenerateDay(benchmark::State& state) {
+    TSchedulerBench bench;
+    const TDateTime day = 46368;
+    for (auto _ : state) {
+        TDBPlaylistGenerator generator(bench.Instance, day, bench.Database);
+        int items = 0;
+        for (int hour = 0; hour < 24; ++hour) {
+            TRef<IStrings> warnings;
+            TRef<IPlaylist> list =
+                generator.GeneratePlaylist(bench.TemplateID, warnings, day + hour / 24.0, 3600);
+            items += list->GetCount();
+            bench.Database->SavePlaylist(day + hour / 24.0, 0, list);
+        }
+        state.counters["items"] = items;
+    }
+}
+BENCHMARK(BM_MusicDBGenerateDay)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "database/base_database.h"
 
+#include <algorithm>
+
 #include <fmt/printf.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -287,13 +289,20 @@ void TSQLDatabaseSearchHandler::ThreadExecute() {
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
     try {
         TRef<IPlaylist> buffer = GetInstance()->GetFactory()->CreateTemporaryPlaylist();
+        // Every append makes the result list work out its start times over
+        // all its items, so after the first batches a batch is as large as
+        // what was delivered before: the whole search costs a small multiple
+        // of its hits instead of their square, and the first hits still show
+        // at once.
+        int delivered = 0;
         const auto flush = [&] {
             fResultPlaylist->Append(buffer, true);
+            delivered += buffer->GetCount();
             buffer->Clear();
         };
         while (!fThread->Terminated() && fResultSet->Next()) {
             buffer->Add(fDatabase->CreatePlaylistItem(fResultSet->GetString(1)));
-            if (buffer->GetCount() >= kBatchSize) flush();
+            if (buffer->GetCount() >= std::max(kBatchSize, delivered)) flush();
         }
         if (buffer->GetCount() > 0) flush();
     } catch (const std::exception& e) {

@@ -124,8 +124,9 @@ public:
 };
 
 // Loads the items of a query's rows (the first column is the item id) into
-// the result playlist, in batches of 10, on a thread of its own at the lowest
-// priority; sends "SEARCH_DONE" when done, also after an error.
+// the result playlist, first in batches of 10 and then in batches as large as
+// what it delivered so far, on a thread of its own at the lowest priority;
+// sends "SEARCH_DONE" when done, also after an error.
 class TSQLDatabaseSearchHandler final : public TUpdateObject, public IDatabaseSearchHandler {
 public:
     static const TClassInfo ClassInfo;

@@ -4,6 +4,8 @@
 
 #include "core/object/module_registry.h"
 #include "database/base_database.h"
+#include "database/db_actions.h"
+#include "database/db_template.h"
 #include "database/korvandi_db.h"
 #include "database/korvandi_db_lite.h"
 #include "database/sql_connection.h"
@@ -15,6 +17,13 @@ namespace korvandi {
 namespace {
 
 constexpr TInterfaceEntry kInterfaces[] = {
+    // database/db_actions.h
+    InterfaceEntry<IDBAction>(),
+    InterfaceEntry<IDBGeneratePlaylistsAction>(),
+    // database/db_template.h
+    InterfaceEntry<IDBTemplate>(),
+    InterfaceEntry<IRandomDBTemplateItem>(),
+    InterfaceEntry<ISpecificDBTemplateItem>(),
     // database/korvandi_db.h
     InterfaceEntry<IKorvandiDB>(),
     // database/korvandi_db_lite.h

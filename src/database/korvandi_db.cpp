@@ -42,22 +42,14 @@ void TKorvandiDB::DoLoadConfig(const std::string& iCategory, const std::string& 
     TBaseZeosDatabase::DoLoadConfig(iCategory, iSection);
     SetDatabaseID(Config().ReadString(iCategory, iSection, kDatabaseIDKey, ""));
     SetStation(static_cast<uint32_t>(Config().ReadInteger(iCategory, iSection, kStationKey, 1)));
-    TDBOptions options;
-    if (Config().ReadOnOff(iCategory, iSection, kDatabaseButtonKey,
-                           fOptions.Contains(dboDatabaseButtonInPlayoutWindow)))
-        options.Include(dboDatabaseButtonInPlayoutWindow);
-    if (Config().ReadOnOff(iCategory, iSection, kUseExternalIDsKey, fOptions.Contains(dboUseExternalIDs)))
-        options.Include(dboUseExternalIDs);
-    SetOptions(options);
+    SetOptions(ReadDBOptions(Config(), iCategory, iSection, GetOptions()));
 }
 
 void TKorvandiDB::DoSaveConfig(const std::string& iCategory, const std::string& iSection) {
     TBaseZeosDatabase::DoSaveConfig(iCategory, iSection);
     Config().WriteString(iCategory, iSection, kDatabaseIDKey, fDatabaseID);
     Config().WriteInteger(iCategory, iSection, kStationKey, static_cast<int32_t>(fStation));
-    Config().WriteOnOff(iCategory, iSection, kDatabaseButtonKey,
-                        fOptions.Contains(dboDatabaseButtonInPlayoutWindow));
-    Config().WriteOnOff(iCategory, iSection, kUseExternalIDsKey, fOptions.Contains(dboUseExternalIDs));
+    WriteDBOptions(Config(), iCategory, iSection, GetOptions());
 }
 
 void TKorvandiDB::CheckDatabase() {

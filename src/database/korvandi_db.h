@@ -14,6 +14,8 @@
 #include "core/base/enum_set.h"
 #include "core/base/errors.h"
 #include "core/base/string_list.h"
+#include "database/db_options.h"
+#include "database/db_template.h"
 #include "database/sql_database.h"
 
 namespace korvandi {
@@ -22,8 +24,6 @@ inline constexpr int kSchemaVersion = 18;
 inline constexpr const char* kUniqueIDPrefix = "KorvandiDB:";
 inline constexpr const char* kDatabaseIDKey = "DatabaseID";
 inline constexpr const char* kStationKey = "Station";
-inline constexpr const char* kDatabaseButtonKey = "DatabaseButtonInPlayoutWindow";
-inline constexpr const char* kUseExternalIDsKey = "UseExternalIDs";
 inline constexpr int kMaxPlaylistCategory = 64;
 // Texts shown and logged (translated; "%s" and "%d" filled after translation).
 inline constexpr const char* kKorvandiDBCaption = "Database";
@@ -50,10 +50,6 @@ inline constexpr uint32_t cdDBStation = 0x1;
 inline constexpr uint32_t cdDBStorages = 0x2;
 inline constexpr uint32_t cdDBAll = 0xFFFFFFFF;
 
-enum TDBOption : uint8_t { dboDatabaseButtonInPlayoutWindow, dboUseExternalIDs };
-template <> inline constexpr int EnumCount<TDBOption> = dboUseExternalIDs + 1;
-using TDBOptions = TSet<TDBOption, 8>;
-
 enum TDBUserLevel : uint8_t { ulReadOnly, ulStudio, ulDJ, ulFolderManager, ulManager, ulAdmin };
 
 // soAddItem: an item that is not in this database yet may become a new row.
@@ -62,6 +58,7 @@ template <> inline constexpr int EnumCount<TDBSaveOption> = soAddItem + 1;
 using TDBSaveOptions = TSet<TDBSaveOption, 8>;
 
 inline constexpr const char* kInvalidItemID = "Invalid item ID: %s";
+inline constexpr const char* kInvalidTemplateID = "Invalid ID: %d";
 inline constexpr const char* kInvalidItem = "Invalid item.";
 inline constexpr const char* kInvalidFilename = "Invalid filename: %s";
 inline constexpr const char* kDeleteInvalidDatabase = "DeleteItem: Invalid database";
@@ -126,6 +123,16 @@ public:
     virtual TRef<IPlaylist> GetPlaylistEx(TDateTime iSlot, uint32_t iStation, int iCategory) = 0;
     // Replaces the hour playlist of this connection's station; iSlot is stored as given.
     virtual void SavePlaylist(TDateTime iSlot, int iCategory, const TRef<IPlaylist>& iPlaylist) = 0;
+    // A new empty hour template.
+    virtual TRef<IDBTemplate> CreateTemplate() = 0;
+    // The stored template; "Invalid ID: %d" when there is none.
+    virtual TRef<IDBTemplate> LoadTemplate(int iID) = 0;
+    // Stores the template in row iID, or in a new row when iID is 0; the row's
+    // number, which the template takes as its id.
+    virtual int SaveTemplate(int iID, const TRef<IDBTemplate>& iTemplate) = 0;
+    // The playlist of the current hour built from the template, its optional
+    // slots filled up to iTargetDuration seconds.
+    virtual TRef<IPlaylist> GeneratePlaylist(int iTemplateID, TTimeValue iTargetDuration) = 0;
     virtual std::string GetConfigValue(const std::string& iName, const std::string& iDefault) = 0;
     virtual void SetConfigValue(const std::string& iName, const std::string& iValue) = 0;
 };
@@ -165,6 +172,10 @@ public:
     void DeleteItemsByID(const std::vector<int>& iIDs, TRef<IStrings>& oFilenames) override;
     TRef<IPlaylist> GetPlaylistEx(TDateTime iSlot, uint32_t iStation, int iCategory) override;
     void SavePlaylist(TDateTime iSlot, int iCategory, const TRef<IPlaylist>& iPlaylist) override;
+    TRef<IDBTemplate> CreateTemplate() override;
+    TRef<IDBTemplate> LoadTemplate(int iID) override;
+    int SaveTemplate(int iID, const TRef<IDBTemplate>& iTemplate) override;
+    TRef<IPlaylist> GeneratePlaylist(int iTemplateID, TTimeValue iTargetDuration) override;
 
 protected:
     using TBaseZeosDatabase::TBaseZeosDatabase;

@@ -10,6 +10,8 @@
 #include "core/config/configuration.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
+#include "database/db_actions.h"
+#include "database/db_template.h"
 
 namespace korvandi {
 
@@ -117,8 +119,11 @@ std::string TDBLiteModule::GetDescription() {
 
 void TDBLiteModule::Initialize() {
     TBaseModule::Initialize();
-    GetInstance()->GetFactory()->RegisterClass(IDatabase::IID, TKorvandiDBLite::ClassInfo.GetFactoryClass(),
-                                               99);
+    IFactory& factory = *GetInstance()->GetFactory();
+    factory.RegisterClass(IDatabase::IID, TKorvandiDBLite::ClassInfo.GetFactoryClass(), 99);
+    factory.RegisterClass(IAction::IID, TDBGeneratePlaylistsAction::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDBTemplateItem::IID, TRandomDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDBTemplateItem::IID, TSpecificDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
 }
 
 } // namespace korvandi

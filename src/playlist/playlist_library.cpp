@@ -50,6 +50,8 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IPlaylistExporter>(),
     // playlist/items/region_container_db_template_item.h
     InterfaceEntry<IRegionContainerDBTemplateItem>(),
+    // playlist/items/db_template_item.h
+    InterfaceEntry<IDBTemplateItem>(),
 };
 
 void RegisterPlaylistModel() {

@@ -35,11 +35,13 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
         return result;
     };
     const std::vector<std::string> actions = ids(IAction::IID);
-    // The core module's 26, the streaming module's six, then the REST module's one.
-    ASSERT_EQ(actions.size(), 33u);
+    // The core module's 26, the streaming module's six, the local database
+    // module's one, then the REST module's one.
+    ASSERT_EQ(actions.size(), 34u);
     EXPECT_EQ(actions.front(), "ComPortSend");
     EXPECT_EQ(actions[25], "DatabaseAppendPlaylist");
     EXPECT_EQ(actions[31], "EncoderLocalOutputDisable");
+    EXPECT_EQ(actions[32], "DatabaseGeneratePlaylists");
     EXPECT_EQ(actions.back(), "RESTExecuteCommand");
     // The REST module's routes, then the playlist route the instance itself
     // registers after the last module.

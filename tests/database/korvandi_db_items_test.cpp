@@ -291,8 +291,8 @@ TEST_F(KorvandiDBItemsTest, AFileNameFindsItsItemWhenItLiesInAStorage) {
     EXPECT_EQ(fDatabase->ReverseLookup("/nowhere/found.mp3"), nullptr);
 }
 
-TEST_F(KorvandiDBItemsTest, ASearchDeliversItsHitsInBatchesOfTenAndSaysWhenDone) {
-    for (int i = 0; i < 25; ++i)
+TEST_F(KorvandiDBItemsTest, ASearchDeliversItsFirstHitsInTensThenInBatchesThatDoubleAndSaysWhenDone) {
+    for (int i = 0; i < 45; ++i)
         Add(FileItem("/audio/music/" + std::to_string(i) + ".mp3", "Song " + std::to_string(i)));
     Add(FileItem("/audio/music/x.mp3", "Other"));
     TRef<IPlaylist> result = fInstance->GetFactory()->CreatePlaylist();
@@ -310,13 +310,13 @@ TEST_F(KorvandiDBItemsTest, ASearchDeliversItsHitsInBatchesOfTenAndSaysWhenDone)
     handler->AddObserver(doneQueue);
     RunUntilIdle();
     EXPECT_FALSE(handler->IsActive());
-    EXPECT_EQ(batches.Items(), (std::vector<int>{10, 20, 25}));
+    EXPECT_EQ(batches.Items(), (std::vector<int>{10, 20, 40, 45}));
     EXPECT_EQ(done.Items(), (std::vector<std::string>{kMsgSearchDone}));
     // "%" keeps its meaning: it matches anything at its place.
     TRef<IPlaylist> all = fInstance->GetFactory()->CreatePlaylist();
     TRef<IDatabaseSearchHandler> second = fDatabase->SearchItems("S%g 2", all);
     RunUntilIdle();
-    EXPECT_EQ(all->GetCount(), 6);
+    EXPECT_EQ(all->GetCount(), 11);
     second.Reset();
     handler.Reset();
     RunUntilIdle();

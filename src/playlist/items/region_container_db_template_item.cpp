@@ -9,10 +9,8 @@
 namespace korvandi {
 
 const TClassInfo TRegionContainerDBTemplateItem::ClassInfo =
-    TClassInfo::Of<TRegionContainerDBTemplateItem>("TRegionContainerDBTemplateItem")
-        .ClassID("RegionContainer")
-        .Description(kRegionContainerDescription)
-        .TypeDescription("Hour template item");
+    DBTemplateItemClassInfo<TRegionContainerDBTemplateItem>("TRegionContainerDBTemplateItem",
+                                                            "RegionContainer", kRegionContainerDescription);
 
 namespace {
 
@@ -33,7 +31,7 @@ void TRegionContainerDBTemplateItem::SetCategory(TRegion iRegion, int iValue) {
 }
 
 void TRegionContainerDBTemplateItem::AssignContent(const TRef<IPersistentListItem>& iItem) {
-    TPersistentListItem::AssignContent(iItem);
+    TBaseDBTemplateItem::AssignContent(iItem);
     auto source = Supports<IRegionContainerDBTemplateItem>(iItem);
     if (!source) return;
     for (int region = kFirstRegion; region <= kLastRegion; ++region)
@@ -45,7 +43,7 @@ void TRegionContainerDBTemplateItem::AssignContent(const TRef<IPersistentListIte
 }
 
 void TRegionContainerDBTemplateItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
-    TPersistentListItem::LoadXMLContent(iXML);
+    TBaseDBTemplateItem::LoadXMLContent(iXML);
     fCategories.fill(0);
     for (const TRef<IXMLNode>& child : iXML->GetChildNodes()) {
         if (child->GetNodeType() != ELEMENT_NODE || child->GetNodeName() != kCategoryMappingNodeName)
@@ -63,8 +61,7 @@ void TRegionContainerDBTemplateItem::LoadXMLContent(const TRef<IXMLNode>& iXML) 
 }
 
 TRef<IXMLElement> TRegionContainerDBTemplateItem::SaveXMLContent(const TRef<IXMLDocument>& iDocument) {
-    TRef<IXMLElement> element = iDocument->CreateElement(kDBTemplateItemNodeName);
-    element->SetAttribute(kClassAttribute, GetClass().GetClassID());
+    TRef<IXMLElement> element = TBaseDBTemplateItem::SaveXMLContent(iDocument);
     for (int region = kFirstRegion; region <= kLastRegion; ++region) {
         if (fCategories[region] == 0) continue;
         TRef<IXMLElement> mapping = iDocument->CreateElement(kCategoryMappingNodeName);

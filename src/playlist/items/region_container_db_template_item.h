@@ -15,15 +15,11 @@
 
 #include "core/base/enums_item.h"
 #include "core/contracts/playlist_contracts.h"
-#include "core/object/persistent_list_item.h"
+#include "playlist/items/db_template_item.h"
 #include "playlist/items/region_container_playlist_item.h"
 
 namespace korvandi {
 
-// The key under which hour template slot classes are registered.
-inline constexpr TGUID kDBTemplateItemKey = GUID("{2B5A493D-54D3-4D13-A8DB-E6734665DC85}");
-
-inline constexpr const char* kDBTemplateItemNodeName = "DBTemplateItem";
 inline constexpr const char* kCategoryMappingNodeName = "CategoryMapping";
 inline constexpr const char* kCategoryMappingRegionAttribute = "Region";
 inline constexpr const char* kCategoryMappingCategoryAttribute = "Category";
@@ -36,7 +32,7 @@ inline constexpr const char* kTemplateAutoFillAttribute = "AutoFill";
 inline constexpr int kFirstRegion = 1;
 inline constexpr int kLastRegion = 255;
 
-class IRegionContainerDBTemplateItem : public virtual IPersistentListItem {
+class IRegionContainerDBTemplateItem : public virtual IDBTemplateItem {
 public:
     static constexpr TGUID IID = GUID("{A53CD70A-5381-45AB-96FF-F9BEA074E328}");
     // The index of a playlist category of the music database (0 the first).
@@ -55,11 +51,11 @@ public:
     virtual void SetAutoFill(TAutoFillMethod iValue) = 0;
 };
 
-class TRegionContainerDBTemplateItem final : public TPersistentListItem,
+class TRegionContainerDBTemplateItem final : public TBaseDBTemplateItem,
                                              public virtual IRegionContainerDBTemplateItem {
 public:
     static const TClassInfo ClassInfo;
-    explicit TRegionContainerDBTemplateItem(const TCreateArgs& iArgs) : TPersistentListItem(iArgs) {}
+    explicit TRegionContainerDBTemplateItem(const TCreateArgs& iArgs) : TBaseDBTemplateItem(iArgs) {}
 
     int GetCategory(TRegion iRegion) override;
     void SetCategory(TRegion iRegion, int iValue) override;

@@ -1,0 +1,133 @@
+#include "database/db_template.h"
+
+#include "core/base/value_conversions.h"
+#include "core/base/xml_document.h"
+#include "core/object/base_list.h"
+#include "playlist/string_list_ex_view.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr const char* kFolderName = "Folder";
+constexpr const char* kTypeName = "Type";
+constexpr const char* kItemAttribute = "Item";
+
+} // namespace
+
+// --- TDBTemplate -----------------------------------------------------------------
+
+const TClassInfo TDBTemplate::ClassInfo = ListClassInfo<TDBTemplate>("TDBTemplate");
+
+TRef<IDBTemplate> CreateDBTemplate(const TRef<IInstanceData>& iInstance) {
+    return CreateObject<TDBTemplate>(iInstance);
+}
+
+TRef<IDBTemplateItem> TDBTemplate::GetItem(int iIndex) {
+    TReadLock lock(*fLock);
+    return Supports<IDBTemplateItem>(ItemAt(iIndex));
+}
+
+void TDBTemplate::CopyNameAndDescription(const TRef<IInterface>& iSource) {
+    auto source = Supports<IDBTemplate>(iSource);
+    if (!source || source.Get() == static_cast<IDBTemplate*>(this)) return;
+    SetName(source->GetName());
+    SetDescription(source->GetDescription());
+}
+
+void TDBTemplate::AssignItems(const TRef<IBaseList>& iSource) {
+    TPersistentList::AssignItems(iSource);
+    CopyNameAndDescription(iSource);
+}
+
+void TDBTemplate::CopyFrom(const TRef<IPersistentList>& iSource, bool iWithMetadata) {
+    TPersistentList::CopyFrom(iSource, iWithMetadata);
+    CopyNameAndDescription(iSource);
+}
+
+std::string TDBTemplate::GetItemClassName(const TRef<IXMLElement>& iElement) {
+    std::string result = TPersistentList::GetItemClassName(iElement);
+    return result.empty() ? kRandomDBTemplateItemClassID : result;
+}
+
+// --- TRandomDBTemplateItem -----------------------------------------------------------
+
+const TClassInfo TRandomDBTemplateItem::ClassInfo = DBTemplateItemClassInfo<TRandomDBTemplateItem>(
+    "TRandomDBTemplateItem", kRandomDBTemplateItemClassID, "Random item from folder");
+
+TRandomDBTemplateItem::TRandomDBTemplateItem(const TCreateArgs& iArgs) : TBaseDBTemplateItem(iArgs) {
+    fAttributes.OnChange = [this](TStringListEx&) {
+        BeginUpdate();
+        AddChangeFlags(kAllChangeFlags);
+        EndUpdate();
+    };
+    fAttributesView = TStringListExView::Create(fAttributes, *this, GetLock());
+}
+
+void TRandomDBTemplateItem::BeforeDestruction() {
+    static_cast<TStringListExView&>(*fAttributesView).Detach();
+    TBaseDBTemplateItem::BeforeDestruction();
+}
+
+void TRandomDBTemplateItem::AssignContent(const TRef<IPersistentListItem>& iItem) {
+    TBaseDBTemplateItem::AssignContent(iItem);
+    auto source = Supports<IRandomDBTemplateItem>(iItem);
+    if (!source) return;
+    fFolder = source->GetFolder();
+    fItemType = source->GetItemType();
+    const TStringList attributes = CopyStrings(source->GetAttributes().Get());
+    fAttributes.BeginUpdate();
+    fAttributes.Clear();
+    for (int i = 0; i < attributes.Count(); ++i)
+        fAttributes.Add(attributes.Item(i));
+    fAttributes.EndUpdate();
+}
+
+void TRandomDBTemplateItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
+    TBaseDBTemplateItem::LoadXMLContent(iXML);
+    fAttributes.Clear();
+    int32_t folder = 0;
+    if (TryStrToInt(GetElementAttribute(iXML, kFolderName), folder)) fFolder = folder;
+    fItemType = StrToPlaylistItemType(GetElementAttribute(iXML, kTypeName), pitUnknown);
+    for (const TRef<IXMLNode>& child : iXML->GetChildNodes()) {
+        if (child->GetNodeType() != ELEMENT_NODE) continue;
+        const std::string name = child->GetNodeName();
+        if (name == kAttributesNodeName)
+            fAttributes.LoadFromXML(child);
+        else if (name == kFolderName)
+            fFolder = StrToInt(child->GetText());
+        else if (name == kTypeName)
+            fItemType = StrToPlaylistItemType(child->GetText(), pitUnknown);
+    }
+}
+
+TRef<IXMLElement> TRandomDBTemplateItem::SaveXMLContent(const TRef<IXMLDocument>& iDocument) {
+    TRef<IXMLElement> element = TBaseDBTemplateItem::SaveXMLContent(iDocument);
+    element->SetAttribute(kFolderName, std::to_string(fFolder));
+    if (fItemType != pitUnknown) element->SetAttribute(kTypeName, PlaylistItemTypeToStr(fItemType));
+    if (fAttributes.Count() > 0) element->AppendChild(fAttributes.SaveToXML(iDocument));
+    return element;
+}
+
+// --- TSpecificDBTemplateItem ---------------------------------------------------------
+
+const TClassInfo TSpecificDBTemplateItem::ClassInfo = DBTemplateItemClassInfo<TSpecificDBTemplateItem>(
+    "TSpecificDBTemplateItem", kSpecificDBTemplateItemClassID, "Specific item");
+
+void TSpecificDBTemplateItem::AssignContent(const TRef<IPersistentListItem>& iItem) {
+    TBaseDBTemplateItem::AssignContent(iItem);
+    if (auto source = Supports<ISpecificDBTemplateItem>(iItem)) fItem = source->GetItem();
+}
+
+void TSpecificDBTemplateItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
+    TBaseDBTemplateItem::LoadXMLContent(iXML);
+    fItem = GetElementAttribute(iXML, kItemAttribute);
+}
+
+TRef<IXMLElement> TSpecificDBTemplateItem::SaveXMLContent(const TRef<IXMLDocument>& iDocument) {
+    TRef<IXMLElement> element = TBaseDBTemplateItem::SaveXMLContent(iDocument);
+    element->SetAttribute(kItemAttribute, fItem);
+    return element;
+}
+
+} // namespace korvandi
