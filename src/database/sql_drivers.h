@@ -6,9 +6,52 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/interfaced_object.h"
 #include "database/sql_connection.h"
 
 namespace korvandi {
+
+// What the back ends share of auto-commit and isolation: with auto-commit
+// off and an isolation level, a transaction of the back end's own is always
+// open; Commit and Rollback end it and open the next.
+class TTransactionalSQLConnection : public TInterfacedObject, public ISQLConnection {
+public:
+    void SetAutoCommit(bool iValue) override {
+        if (fAutoCommit == iValue) return;
+        fAutoCommit = iValue;
+        if (!IsOpen()) return;
+        if (iValue)
+            EndTransaction("COMMIT");
+        else
+            StartOwnTransaction();
+    }
+    bool GetAutoCommit() override { return fAutoCommit; }
+    void SetTransactionIsolation(TSQLIsolation iValue) override {
+        fIsolation = iValue;
+        if (IsOpen()) StartOwnTransaction();
+    }
+    void Commit() override {
+        Open();
+        EndTransaction("COMMIT");
+        StartOwnTransaction();
+    }
+    void Rollback() override {
+        Open();
+        EndTransaction("ROLLBACK");
+        StartOwnTransaction();
+    }
+
+protected:
+    virtual bool IsOpen() = 0;
+    // Runs the statement when a transaction is open.
+    virtual void EndTransaction(const char* iSQL) = 0;
+    // Opens the back end's own transaction when auto-commit is off, an
+    // isolation level is set and none is open.
+    virtual void StartOwnTransaction() = 0;
+
+    bool fAutoCommit = true;
+    TSQLIsolation fIsolation = tiNone;
+};
 
 TRef<ISQLConnection> ConnectSQLite(const std::string& iURL, const std::string& iFilename);
 

@@ -193,7 +193,7 @@ private:
     THandleRef fHandle;
 };
 
-class TPGConnection final : public TInterfacedObject, public ISQLConnection {
+class TPGConnection final : public TTransactionalSQLConnection {
 public:
     TPGConnection(std::string iURL, TPostgresTarget iTarget, std::string iUser, std::string iPassword)
         : fURL(std::move(iURL)), fTarget(std::move(iTarget)), fUser(std::move(iUser)),
@@ -238,30 +238,6 @@ public:
         Open();
         return MakeRef<TPGPreparedStatement>(fHandle, iSQL);
     }
-    void SetAutoCommit(bool iValue) override {
-        if (fAutoCommit == iValue) return;
-        fAutoCommit = iValue;
-        if (!fHandle) return;
-        if (iValue)
-            EndTransaction("COMMIT");
-        else
-            StartOwnTransaction();
-    }
-    bool GetAutoCommit() override { return fAutoCommit; }
-    void SetTransactionIsolation(TSQLIsolation iValue) override {
-        fIsolation = iValue;
-        if (fHandle) StartOwnTransaction();
-    }
-    void Commit() override {
-        Open();
-        EndTransaction("COMMIT");
-        StartOwnTransaction();
-    }
-    void Rollback() override {
-        Open();
-        EndTransaction("ROLLBACK");
-        StartOwnTransaction();
-    }
     int PingServer() override {
         if (!fHandle) return 1;
         PGresult* result = PQexec(fHandle->Conn, "SELECT 1");
@@ -272,12 +248,13 @@ public:
     std::string GetURL() override { return fURL; }
 
 private:
+    bool IsOpen() override { return fHandle != nullptr; }
     void Exec(const char* iSQL) { Checked(fHandle->Conn, PQexec(fHandle->Conn, iSQL)); }
-    void EndTransaction(const char* iSQL) {
+    void EndTransaction(const char* iSQL) override {
         const PGTransactionStatusType status = PQtransactionStatus(fHandle->Conn);
         if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) Exec(iSQL);
     }
-    void StartOwnTransaction() {
+    void StartOwnTransaction() override {
         if (fAutoCommit || fIsolation == tiNone || PQtransactionStatus(fHandle->Conn) != PQTRANS_IDLE) return;
         static constexpr const char* kBegin[] = {
             "", "BEGIN ISOLATION LEVEL READ UNCOMMITTED", "BEGIN ISOLATION LEVEL READ COMMITTED",
@@ -290,8 +267,6 @@ private:
     const std::string fUser;
     const std::string fPassword;
     THandleRef fHandle;
-    bool fAutoCommit = true;
-    TSQLIsolation fIsolation = tiNone;
 };
 
 } // namespace

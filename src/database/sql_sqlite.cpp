@@ -213,7 +213,7 @@ int BusyHandler(void*, int iCount) {
     return 1;
 }
 
-class TSQLiteConnection final : public TInterfacedObject, public ISQLConnection {
+class TSQLiteConnection final : public TTransactionalSQLConnection {
 public:
     TSQLiteConnection(std::string iURL, std::string iFilename)
         : fURL(std::move(iURL)), fFilename(std::move(iFilename)) {}
@@ -240,34 +240,11 @@ public:
         Open();
         return MakeRef<TSQLitePreparedStatement>(Prepare(fHandle, iSQL));
     }
-    void SetAutoCommit(bool iValue) override {
-        if (fAutoCommit == iValue) return;
-        fAutoCommit = iValue;
-        if (!fHandle) return;
-        if (iValue)
-            EndTransaction("COMMIT");
-        else
-            StartOwnTransaction();
-    }
-    bool GetAutoCommit() override { return fAutoCommit; }
-    void SetTransactionIsolation(TSQLIsolation iValue) override {
-        fIsolation = iValue;
-        if (fHandle) StartOwnTransaction();
-    }
-    void Commit() override {
-        Open();
-        EndTransaction("COMMIT");
-        StartOwnTransaction();
-    }
-    void Rollback() override {
-        Open();
-        EndTransaction("ROLLBACK");
-        StartOwnTransaction();
-    }
     int PingServer() override { return fHandle ? 0 : 1; }
     std::string GetURL() override { return fURL; }
 
 private:
+    bool IsOpen() override { return fHandle != nullptr; }
     void Exec(const char* iSQL) {
         char* error = nullptr;
         if (sqlite3_exec(fHandle->DB, iSQL, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -276,11 +253,11 @@ private:
             throw ESQLError(text);
         }
     }
-    void EndTransaction(const char* iSQL) {
+    void EndTransaction(const char* iSQL) override {
         if (!sqlite3_get_autocommit(fHandle->DB)) Exec(iSQL);
     }
     // With auto-commit off and an isolation level, a transaction is always open.
-    void StartOwnTransaction() {
+    void StartOwnTransaction() override {
         if (fAutoCommit || fIsolation == tiNone || !sqlite3_get_autocommit(fHandle->DB)) return;
         // SQLite's transactions are serializable whatever was asked; a
         // read-uncommitted one only reads, so it need not take the write lock.
@@ -290,8 +267,6 @@ private:
     const std::string fURL;
     const std::string fFilename;
     THandleRef fHandle;
-    bool fAutoCommit = true;
-    TSQLIsolation fIsolation = tiNone;
 };
 
 } // namespace
