@@ -89,7 +89,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(IAction::IID), "EncoderConnect"));
     EXPECT_TRUE(has(registered(IEncoderConnection::IID), "Icecast"));
     EXPECT_EQ(registered(ILogInterface::IID),
-              (std::vector<std::string>{"File", "HTTPGET", "HTTPPOST", "Shoutcast", "Icecast2"}));
+              (std::vector<std::string>{"File", "HTTPGET", "HTTPPOST", "Shoutcast", "Icecast2", "Database"}));
     EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "DigASImport"));
     EXPECT_TRUE(has(registered(IPlaylistExporter::IID), "KVPEExport"));
     // The decoder's handler answers every file; the MPEG handlers follow it.
