@@ -204,15 +204,15 @@ std::string THTTPGetLogInterface::RequestURL(const TRef<IPlaylistItem>& iItem, T
 
 void THTTPGetLogInterface::SendRequest(const TRef<IPlaylistItem>& iItem, TRegion, TTimeValue iDuration,
                                        const std::string& iUniqueID) {
-    THTTPRequest request;
+    TAsyncHTTPRequest request;
     request.URL = RequestURL(iItem, iDuration, iUniqueID);
     fLane->Submit(std::move(request));
 }
 
 void THTTPPostLogInterface::SendRequest(const TRef<IPlaylistItem>& iItem, TRegion, TTimeValue iDuration,
                                         const std::string& iUniqueID) {
-    THTTPRequest request;
-    request.Kind = THTTPRequest::hrRaw;
+    TAsyncHTTPRequest request;
+    request.Kind = TAsyncHTTPRequest::hrRaw;
     request.Method = "POST";
     request.ContentType = kFormContentType;
     for (const std::string& pair : ExpandParameters(iItem, iDuration, iUniqueID))
@@ -247,7 +247,7 @@ void TBaseStreamingLogInterface::HandleMessage(const TRef<IBaseMessage>& iMessag
 }
 
 void TBaseStreamingLogInterface::SendTitle(const std::string& iTitle) {
-    THTTPRequest request;
+    TAsyncHTTPRequest request;
     request.URL = TitleURL(iTitle);
     fLane->Submit(std::move(request));
 }

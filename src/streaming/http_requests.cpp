@@ -29,7 +29,7 @@ size_t DiscardBody(char*, size_t iSize, size_t iCount, void*) {
 
 // A request with its method, body and content type as given; raises with
 // kHTTPErrorNoAnswer when no answer came. The answer itself is not examined.
-void PerformRaw(const THTTPRequest& iRequest, int64_t iTimeoutMs) {
+void PerformRaw(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs) {
     static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)init;
     CURL* curl = curl_easy_init();
@@ -129,7 +129,7 @@ void THTTPRequestPool::CloseLane(TLaneID iLane) {
     if (found->second.Queue.empty() && !found->second.Running) fLanes.erase(found);
 }
 
-void THTTPRequestPool::Submit(TLaneID iLane, THTTPRequest iRequest) {
+void THTTPRequestPool::Submit(TLaneID iLane, TAsyncHTTPRequest iRequest) {
     {
         std::lock_guard lock(fMutex);
         auto found = fLanes.find(iLane);
@@ -148,7 +148,7 @@ size_t THTTPRequestPool::Pending() {
     return fPending;
 }
 
-bool THTTPRequestPool::Take(TLaneID& oLane, THTTPRequest& oRequest) {
+bool THTTPRequestPool::Take(TLaneID& oLane, TAsyncHTTPRequest& oRequest) {
     std::lock_guard lock(fMutex);
     while (!fReady.empty()) {
         const TLaneID id = fReady.front();
@@ -182,7 +182,7 @@ void THTTPRequestPool::Loop(size_t iIndex) {
     TSimpleThread& self = *fThreads[iIndex];
     for (;;) {
         TLaneID lane = 0;
-        THTTPRequest request;
+        TAsyncHTTPRequest request;
         if (Take(lane, request)) {
             int64_t timeout = fTimeoutMs.load();
             bool perform = true;
@@ -201,9 +201,9 @@ void THTTPRequestPool::Loop(size_t iIndex) {
     }
 }
 
-void THTTPRequestPool::Perform(const THTTPRequest& iRequest, int64_t iTimeoutMs) {
+void THTTPRequestPool::Perform(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs) {
     std::string failure;
-    if (iRequest.Kind == THTTPRequest::hrGet) {
+    if (iRequest.Kind == TAsyncHTTPRequest::hrGet) {
         try {
             TIdHTTPEx http;
             http.SetReadTimeout(iTimeoutMs);

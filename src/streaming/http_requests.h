@@ -26,7 +26,7 @@ inline constexpr const char* kHTTPMethodCallFailed = "HTTP %s call to %s failed:
 // A raw request that got no answer: the client's result code and text.
 inline constexpr const char* kHTTPErrorNoAnswer = "HTTP Error %d: %s";
 
-struct THTTPRequest {
+struct TAsyncHTTPRequest {
     enum TKind {
         // GET through the system's HTTP client: transport failures and error
         // statuses are reported as kHTTPCallFailed.
@@ -64,7 +64,7 @@ public:
     // Requests queued on the lane still go out; the lane goes once empty.
     void CloseLane(TLaneID iLane);
     // Queues the request behind the lane's earlier ones; returns at once.
-    void Submit(TLaneID iLane, THTTPRequest iRequest);
+    void Submit(TLaneID iLane, TAsyncHTTPRequest iRequest);
     // Requests queued or running.
     size_t Pending();
     // Requests carried to their end (answered or failed).
@@ -74,16 +74,16 @@ public:
 
 private:
     struct TLane {
-        std::deque<THTTPRequest> Queue;
+        std::deque<TAsyncHTTPRequest> Queue;
         bool Running = false;
         bool Closed = false;
     };
 
     void Loop(size_t iIndex);
     // The next request of a lane that is not running, marked running; false when none.
-    bool Take(TLaneID& oLane, THTTPRequest& oRequest);
+    bool Take(TLaneID& oLane, TAsyncHTTPRequest& oRequest);
     void Finish(TLaneID iLane);
-    void Perform(const THTTPRequest& iRequest, int64_t iTimeoutMs);
+    void Perform(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs);
 
     std::mutex fMutex;
     std::map<TLaneID, TLane> fLanes;
@@ -104,7 +104,7 @@ public:
     ~THTTPRequestLane() { fPool->CloseLane(fLane); }
     THTTPRequestLane(const THTTPRequestLane&) = delete;
     THTTPRequestLane& operator=(const THTTPRequestLane&) = delete;
-    void Submit(THTTPRequest iRequest) { fPool->Submit(fLane, std::move(iRequest)); }
+    void Submit(TAsyncHTTPRequest iRequest) { fPool->Submit(fLane, std::move(iRequest)); }
     THTTPRequestPool& Pool() { return *fPool; }
 
 private:

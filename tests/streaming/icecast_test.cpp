@@ -10,7 +10,9 @@
 
 #include "audio/sound/decoder.h"
 #include "icecast_server.h"
+#include "playlist/items/playlist_item.h"
 #include "streaming/cast_stream.h"
+#include "streaming/http_play_log.h"
 #include "streaming/shoutcast_connection.h"
 #include "streaming_fixture.h"
 
@@ -387,6 +389,38 @@ TEST_F(IcecastSource, EncoderOptionsReachTheProgramAsPlainWords) {
               (std::vector<std::string>{"-m", "s", "-r", "-s", "44100", "-b", "128", "--tt", "A; B", "--ta",
                                         "$(touch " + fFolder.Path() + "pwned)", "--tc", ";", "-"}));
     EXPECT_FALSE(std::filesystem::exists(fFolder.Path() + "pwned"));
+}
+
+class TTitleItem final : public TPlaylistItem {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaylistItem::TPlaylistItem;
+};
+const TClassInfo TTitleItem::ClassInfo = PlaylistItemClassInfo<TTitleItem>("TTitleItem", "Song", "Song");
+
+// The stream-title play log sets the title of a stream it does not make.
+TEST_F(IcecastSource, TheIcecast2PlayLogSetsTheTitleOfARunningMount) {
+    TAllLog log;
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("outside", TIcecastServer::kSourcePassword);
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected && MountListed("/outside"); }));
+    TRef<TIcecast2LogInterface> title = CreateObject<TIcecast2LogInterface>(Instance());
+    title->SetActive(true);
+    title->SetURL("http://127.0.0.1:" + std::to_string(fPort));
+    title->SetUser("admin");
+    title->SetPassword("adminpw");
+    title->SetMount("outside");
+    title->SetLogFormat("%a - %b");
+    TRef<TTitleItem> item = CreateObject<TTitleItem>(Instance());
+    item->SetTitle("Song & More");
+    item->GetArtists()->Add("Artist");
+    item->SetItemType(pitMusic);
+    title->StartLog(item, 0, "id");
+    EXPECT_TRUE(WaitFor([&] {
+        return fServer->AdminGet("/admin/stats").find("<title>Artist - Song &amp; More</title>") !=
+               std::string::npos;
+    })) << log.All();
+    EXPECT_FALSE(log.Has("HTTP call failed"));
 }
 
 TEST(EncoderCommandLines, ByKindFormatAndMode) {
