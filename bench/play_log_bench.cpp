@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "core/base/system_log.h"
+#include "database/sql_connection.h"
+#include "database/sql_play_log.h"
 #include "platform/clock.h"
 #include "playlist/items/playlist_item.h"
 #include "streaming/http_play_log.h"
@@ -96,5 +98,29 @@ void BM_FileLogLines(benchmark::State& state) {
     WaitUntilIdle(TVirtualClock::kIdleLimit);
 }
 BENCHMARK(BM_FileLogLines);
+
+// The SQL back end on an SQLite file: a connection of its own per entry, the
+// insert, the commit and the close.
+void BM_SQLLogEntrySQLite(benchmark::State& state) {
+    test::TTempFolder folder;
+    const std::string file = folder.Path() + "log.db";
+    SQLConnect("zdbc:sqlite-3:" + file)
+        ->CreateStatement()
+        ->Execute("CREATE TABLE playlog (id VARCHAR, title VARCHAR)");
+    auto instance = test::TFakeInstance::Create();
+    {
+        TRef<IPlaylistItem> item = CreateObject<TBenchLogItem>(instance);
+        item->SetTitle("Song");
+        item->SetItemType(pitMusic);
+        TRef<TDatabaseLogInterface> log = CreateObject<TDatabaseLogInterface>(instance);
+        log->SetActive(true);
+        log->SetURL("sqlite-3:" + file);
+        log->SetStartStatement("INSERT INTO playlog (id, title) VALUES (%g, %b)");
+        for (auto _ : state)
+            log->StartLog(item, 0, "{8C5F3E2A-1B4D-4E6F-9A0B-1C2D3E4F5A6B}");
+    }
+    WaitUntilIdle(TVirtualClock::kIdleLimit);
+}
+BENCHMARK(BM_SQLLogEntrySQLite)->Unit(benchmark::kMicrosecond);
 
 } // namespace
