@@ -27,28 +27,42 @@ size_t DiscardBody(char*, size_t iSize, size_t iCount, void*) {
     return iSize * iCount;
 }
 
-// A request with its method, body and content type as given; raises with
-// kHTTPErrorNoAnswer when no answer came. The answer itself is not examined.
-void PerformRaw(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs) {
+// Carries the request with libcurl. A GET gives up when no data came for
+// iTimeoutMs and raises for an error status, as the system's HTTP client
+// does; a raw request gives up after iTimeoutMs in all and raises only when
+// no answer came (kHTTPErrorNoAnswer). iLimitMs, when above 0, ends either
+// kind after that many milliseconds in all.
+void PerformCurl(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs, int64_t iLimitMs) {
     static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)init;
+    const bool get = iRequest.Kind == TAsyncHTTPRequest::hrGet;
     CURL* curl = curl_easy_init();
-    if (!curl) throw Exception(fmt::sprintf(kHTTPErrorNoAnswer, 0, "HTTP client could not be initialized"));
+    if (!curl) throw Exception("HTTP client could not be initialized");
     char error[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     curl_easy_setopt(curl, CURLOPT_URL, iRequest.URL.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(iTimeoutMs));
+    if (get) {
+        // Less than one byte a second over the time-out (whole seconds in libcurl).
+        const long seconds = static_cast<long>((iTimeoutMs + 999) / 1000);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds > 0 ? seconds : 1L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(iTimeoutMs));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(iTimeoutMs));
+    }
+    if (iLimitMs > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min(iLimitMs, iTimeoutMs)));
     if (!iRequest.UserAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, iRequest.UserAgent.c_str());
-    if (iRequest.Method == "POST") {
+    if (!get && iRequest.Method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, iRequest.Body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(iRequest.Body.size()));
         headers = curl_slist_append(headers, ("Content-Type: " + iRequest.ContentType).c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    } else if (iRequest.Method != "GET") {
+    } else if (!get && iRequest.Method != "GET") {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, iRequest.Method.c_str());
     }
     CURLcode result;
@@ -56,11 +70,17 @@ void PerformRaw(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs) {
         TOutsideWait wait;
         result = curl_easy_perform(curl);
     }
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (result != CURLE_OK)
-        throw Exception(fmt::sprintf(kHTTPErrorNoAnswer, static_cast<int>(result),
-                                     std::string(error[0] ? error : curl_easy_strerror(result))));
+    const std::string text = error[0] ? error : curl_easy_strerror(result);
+    if (get) {
+        if (result != CURLE_OK) throw Exception(text);
+        if (code >= 400) throw Exception("HTTP/1.1 " + std::to_string(code));
+    } else if (result != CURLE_OK) {
+        throw Exception(fmt::sprintf(kHTTPErrorNoAnswer, static_cast<int>(result), text));
+    }
 }
 
 // The URL for the log: a password in it is replaced by "***".
@@ -130,6 +150,7 @@ void THTTPRequestPool::CloseLane(TLaneID iLane) {
 }
 
 void THTTPRequestPool::Submit(TLaneID iLane, TAsyncHTTPRequest iRequest) {
+    TSimpleThread* idle = nullptr;
     {
         std::lock_guard lock(fMutex);
         auto found = fLanes.find(iLane);
@@ -137,10 +158,17 @@ void THTTPRequestPool::Submit(TLaneID iLane, TAsyncHTTPRequest iRequest) {
         TLane& lane = found->second;
         lane.Queue.push_back(std::move(iRequest));
         ++fPending;
-        if (!lane.Running && lane.Queue.size() == 1) fReady.push_back(iLane);
+        if (!lane.Running && lane.Queue.size() == 1) {
+            fReady.push_back(iLane);
+            // One sleeping thread is enough for one lane that became ready;
+            // with none, a busy thread takes it when its request is done.
+            if (!fIdle.empty()) {
+                idle = fThreads[fIdle.back()].get();
+                fIdle.pop_back();
+            }
+        }
     }
-    for (const std::unique_ptr<TSimpleThread>& thread : fThreads)
-        thread->WakeUp();
+    if (idle) idle->WakeUp();
 }
 
 size_t THTTPRequestPool::Pending() {
@@ -184,41 +212,40 @@ void THTTPRequestPool::Loop(size_t iIndex) {
         TLaneID lane = 0;
         TAsyncHTTPRequest request;
         if (Take(lane, request)) {
-            int64_t timeout = fTimeoutMs.load();
-            bool perform = true;
+            int64_t limit = 0;
             if (fStopping.load()) {
                 // Stopping: what is left goes out within the one time-out.
-                const int64_t left = fStopDeadline.load() - SteadyMilliseconds();
-                perform = left > 0;
-                timeout = std::min(timeout, left);
+                limit = fStopDeadline.load() - SteadyMilliseconds();
+                if (limit <= 0) limit = -1;
             }
-            if (perform) Perform(request, timeout);
+            if (limit >= 0) Perform(request, fTimeoutMs.load(), limit);
             Finish(lane);
             continue;
         }
         if (self.Terminated()) return;
+        {
+            std::lock_guard lock(fMutex);
+            // Work that came after Take looked is taken now; otherwise the
+            // thread is there for Submit to wake.
+            if (!fReady.empty()) continue;
+            fIdle.push_back(iIndex);
+        }
         self.Sleep(10'000);
+        std::lock_guard lock(fMutex);
+        std::erase(fIdle, iIndex);
     }
 }
 
-void THTTPRequestPool::Perform(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs) {
+void THTTPRequestPool::Perform(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs, int64_t iLimitMs) {
     std::string failure;
-    if (iRequest.Kind == TAsyncHTTPRequest::hrGet) {
-        try {
-            TIdHTTPEx http;
-            http.SetReadTimeout(iTimeoutMs);
-            TOutsideWait wait;
-            http.Get(iRequest.URL);
-        } catch (const std::exception& e) {
+    try {
+        PerformCurl(iRequest, iTimeoutMs, iLimitMs);
+    } catch (const std::exception& e) {
+        if (iRequest.Kind == TAsyncHTTPRequest::hrGet)
             failure = fmt::sprintf(Translate(kHTTPCallFailed), std::string(e.what()));
-        }
-    } else {
-        try {
-            PerformRaw(iRequest, iTimeoutMs);
-        } catch (const std::exception& e) {
+        else
             failure = fmt::sprintf(kHTTPMethodCallFailed, iRequest.Method, LoggedURL(iRequest.URL),
                                    std::string(e.what()));
-        }
     }
     if (!failure.empty()) SystemLogError(failure);
 }

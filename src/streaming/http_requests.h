@@ -28,8 +28,8 @@ inline constexpr const char* kHTTPErrorNoAnswer = "HTTP Error %d: %s";
 
 struct TAsyncHTTPRequest {
     enum TKind {
-        // GET through the system's HTTP client: transport failures and error
-        // statuses are reported as kHTTPCallFailed.
+        // GET with the system HTTP client's read time-out: transport failures
+        // and error statuses are reported as kHTTPCallFailed.
         hrGet,
         // Method, body and content type as given (a body only with "POST"),
         // with UserAgent: only a request without an answer is reported, as
@@ -83,11 +83,14 @@ private:
     // The next request of a lane that is not running, marked running; false when none.
     bool Take(TLaneID& oLane, TAsyncHTTPRequest& oRequest);
     void Finish(TLaneID iLane);
-    void Perform(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs);
+    // iLimitMs above 0 ends the request after that many milliseconds in all.
+    void Perform(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs, int64_t iLimitMs);
 
     std::mutex fMutex;
     std::map<TLaneID, TLane> fLanes;
     std::deque<TLaneID> fReady;
+    // Threads that sleep for want of work, by index.
+    std::vector<size_t> fIdle;
     TLaneID fNextLane = 1;
     size_t fPending = 0;
     std::vector<std::unique_ptr<TSimpleThread>> fThreads;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -432,6 +435,41 @@ TEST_F(HTTPPlayLogTest, ADelayedTitleGoesOutWhenItsDelayIsOver) {
     EXPECT_EQ(fRequests.Items(),
               (std::vector<std::string>{"GET /admin.cgi?mode=updinfo&pass=&song=First|||",
                                         "GET /admin.cgi?mode=updinfo&pass=&song=Second|||"}));
+}
+
+// A server that takes connections and never answers holds each request for
+// the time-out; a pool that ends waits for at most one time-out, not for
+// every request still queued.
+TEST(HTTPRequestPool, EndingWaitsForAtMostOneTimeOut) {
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(silent, 16), 0);
+    socklen_t length = sizeof(address);
+    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    TLogCapture errors;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        THTTPRequestPool pool;
+        pool.SetTimeout(1000);
+        const THTTPRequestPool::TLaneID lane = pool.OpenLane();
+        for (int i = 0; i < 5; ++i) {
+            TAsyncHTTPRequest request;
+            request.URL =
+                "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/" + std::to_string(i);
+            pool.Submit(lane, request);
+        }
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    close(silent);
+    // The first request ran into the time-out; what was queued behind it
+    // had only the rest of that time-out, or was dropped.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+    ASSERT_GE(errors.fEntries.Count(), 1u);
+    for (const std::string& text : errors.fEntries.Items())
+        EXPECT_EQ(text.rfind("HTTP call failed: ", 0), 0u) << text;
 }
 
 } // namespace
