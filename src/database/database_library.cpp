@@ -10,7 +10,9 @@
 #include "database/korvandi_db_lite.h"
 #include "database/sql_connection.h"
 #include "database/sql_database.h"
+#include "database/sql_play_log.h"
 #include "playout/playout_library.h"
+#include "streaming/streaming_library.h"
 
 namespace korvandi {
 
@@ -35,6 +37,8 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<ISQLConnection>(),
     // database/sql_database.h
     InterfaceEntry<ISQLDatabase>(),
+    // database/sql_play_log.h
+    InterfaceEntry<IDatabaseLogInterface>(),
 };
 
 } // namespace
@@ -44,11 +48,14 @@ std::span<const TInterfaceEntry> DatabaseInterfaces() {
 }
 
 void RegisterDatabaseLibrary() {
-    RegisterPlayoutLibrary();
+    RegisterStreamingLibrary();
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TDBLiteModule>("TDBLiteModule");
+        // The SQL play log until the SQL databases module, which registers
+        // it, is part of the program.
+        RegisterAfterModulesHook(&RegisterSQLPlayLog);
     });
 }
 

@@ -8,8 +8,9 @@
 
 namespace korvandi {
 
-// Registers the playout library (and the libraries below it), then enters the
-// music database's interfaces and supplies the maker of its local-mode module.
+// Registers the streaming library (and the libraries below it), then enters the
+// music database's interfaces, supplies the maker of its local-mode module and
+// registers the SQL play log with each instance after its modules.
 // Only the first call registers; later ones change nothing.
 void RegisterDatabaseLibrary();
 

@@ -21,6 +21,7 @@
 #include "core/contracts/database_contracts.h"
 #include "core/contracts/main_window_class.h"
 #include "core/instance/core_library.h"
+#include "core/instance/log_interface.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "database/database_library.h"
@@ -53,9 +54,9 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     std::vector<std::string> ids;
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
-    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "CoreGUI", "CoreRemote", "BassAudio", "BassASIO",
-                                             "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS", "AudioFileTypes",
-                                             "Regions", "REST",
+    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
+                                             "BassASIO", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS",
+                                             "HTTP", "AudioFileTypes", "Regions", "REST",
                                              "PlaylistExport", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
@@ -90,6 +91,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
     EXPECT_TRUE(has(registered(IAction::IID), "EncoderConnect"));
     EXPECT_TRUE(has(registered(IEncoderConnection::IID), "Icecast"));
+    EXPECT_EQ(registered(ILogInterface::IID),
+              (std::vector<std::string>{"File", "HTTPGET", "HTTPPOST", "Shoutcast", "Icecast2", "Database"}));
     EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "DigASImport"));
     EXPECT_TRUE(has(registered(IPlaylistExporter::IID), "KVPEExport"));
     // The decoder's handler answers every file; the MPEG handlers follow it.

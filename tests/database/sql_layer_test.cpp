@@ -14,8 +14,12 @@
 #include "core/base/date_time_format.h"
 #include "database/sql_connection.h"
 #include "database/sql_drivers.h"
+#include "database/sql_play_log.h"
 #include "database/sql_values.h"
+#include "platform/clock.h"
+#include "playlist/items/playlist_item.h"
 #include "support/child_process.h"
+#include "support/services_instance.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;
@@ -267,6 +271,77 @@ TEST_P(SQLLayerTest, AFailingStatementRaisesTheDatabasesOwnText) {
         EXPECT_NE(std::string(e.what()).find("nowhere"), std::string::npos) << e.what();
     }
     EXPECT_THROW(fConnection->PrepareStatement("INSERT INTO probe (id) VALUES (?)")->SetInt(2, 1), ESQLError);
+}
+
+class TPlayLogItem final : public TPlaylistItem {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaylistItem::TPlaylistItem;
+};
+const TClassInfo TPlayLogItem::ClassInfo =
+    PlaylistItemClassInfo<TPlayLogItem>("TPlayLogItem", "Song", "Song");
+
+TEST(SQLPlayLog, EachPlaceholderBecomesOneMarkerAndItsValueInOrder) {
+    struct TCase {
+        std::string Statement, SQL;
+        std::vector<std::string> Values;
+    };
+    const TCase cases[] = {
+        {"INSERT INTO log VALUES (%b, %a, %g)", "INSERT INTO log VALUES (?, ?, ?)", {"b", "a", "g"}},
+        {"UPDATE log SET at = %T{hh:nn:ss} WHERE id = %g",
+         "UPDATE log SET at = ? WHERE id = ?",
+         {"T=hh:nn:ss", "g"}},
+        {"%b%a", "??", {"b", "a"}},
+        {"SELECT 1 WHERE 'x' LIKE '50% off'", "SELECT 1 WHERE 'x' LIKE '50% off'", {}},
+        {"DELETE FROM log", "DELETE FROM log", {}},
+    };
+    for (const TCase& c : cases) {
+        const TLogStatement statement =
+            PrepareLogStatement(c.Statement, [](char iLetter, const std::string& iParameter) {
+                return std::string(1, iLetter) + (iParameter.empty() ? "" : "=" + iParameter);
+            });
+        EXPECT_EQ(statement.SQL, c.SQL) << c.Statement;
+        EXPECT_EQ(statement.Values, c.Values) << c.Statement;
+    }
+}
+
+// A play log on the fixture's database: the start entry inserts, the stop
+// entry updates the row of the same playback; a title with quotes stays whole.
+TEST_P(SQLLayerTest, APlayLogInsertsAndUpdatesWithTitlesIntact) {
+    fConnection->CreateStatement()->Execute("DROP TABLE IF EXISTS playlog");
+    fConnection->CreateStatement()->Execute(
+        "CREATE TABLE playlog (id VARCHAR, title VARCHAR, artist VARCHAR, seconds VARCHAR)");
+    TRef<TServicesInstance> instance = TServicesInstance::Create();
+    {
+        TRef<TPlayLogItem> item = CreateObject<TPlayLogItem>(TRef<IInstanceData>(instance));
+        item->SetTitle("It's \"Q\"'); DROP TABLE playlog; --");
+        item->SetItemType(pitMusic);
+        item->GetArtists()->Add("O'Brien");
+        TRef<TDatabaseLogInterface> log = CreateObject<TDatabaseLogInterface>(TRef<IInstanceData>(instance));
+        log->SetActive(true);
+        const std::string url = fConnection->GetURL();
+        log->SetURL(url.substr(url.find(':') + 1));
+        if (GetParam() != "sqlite") log->SetUser("postgres");
+        log->SetStartStatement("INSERT INTO playlog (id, title, artist, seconds) VALUES (%g, %b, %a, %e)");
+        log->SetStopStatement("UPDATE playlog SET seconds = %e WHERE id = %g");
+        EXPECT_EQ(log->GetCaption(), "SQL Database");
+        log->StartLog(item, 0, "{ID-1}");
+        log->StopLog(item, 0, "{ID-1}", 12);
+
+        TRef<ISQLResultSet> rows =
+            fConnection->CreateStatement()->ExecuteQuery("SELECT id, title, artist, seconds FROM playlog");
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetString(1), "{ID-1}");
+        EXPECT_EQ(rows->GetString(2), "It's \"Q\"'); DROP TABLE playlog; --");
+        EXPECT_EQ(rows->GetString(3), "O'Brien");
+        EXPECT_EQ(rows->GetString(4), "12");
+        EXPECT_FALSE(rows->Next());
+
+        log->SetURL("nosuch://host/db");
+        EXPECT_THROW(log->StartLog(item, 0, "{ID-2}"), ESQLError);
+    }
+    instance->Finalize();
+    WaitUntilIdle(std::chrono::seconds(10));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SQLLayerTest, testing::Values("sqlite", "postgresql"));

@@ -10,7 +10,9 @@
 
 #include "audio/sound/decoder.h"
 #include "icecast_server.h"
+#include "playlist/items/playlist_item.h"
 #include "streaming/cast_stream.h"
+#include "streaming/http_play_log.h"
 #include "streaming/shoutcast_connection.h"
 #include "streaming_fixture.h"
 
@@ -65,23 +67,24 @@ private:
     TSystemLogProc fOld;
 };
 
-// The encoder program is the tests' lame stand-in (tools/), which also writes
-// the arguments it was given beside itself.
+// The words a running encoder program was started with, after its name.
+std::vector<std::string> ProgramArguments(pid_t iPid) {
+    std::ifstream file("/proc/" + std::to_string(iPid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string word; std::getline(file, word, '\0');)
+        words.push_back(word);
+    if (!words.empty()) words.erase(words.begin());
+    return words;
+}
+
+// The encoder programs are the installed lame and oggenc.
 class IcecastSource : public StreamingTest {
 protected:
     IcecastSource() : StreamingTest(false, 44100) {}
     void SetUp() override {
         if (!TIcecastServer::Available()) GTEST_SKIP() << "icecast2 is not installed";
         chmod(fFolder.Path().c_str(), 0755);
-        fBin = fFolder.Path() + "bin";
-        std::filesystem::create_directories(fBin);
-        // The stand-in comes first on the PATH.
-        std::filesystem::copy_file(LAME_STAND_IN_DIR "/lame", fBin + "/lame");
-        std::filesystem::copy_file(LAME_STAND_IN_DIR "/oggenc", fBin + "/oggenc");
-        setenv("LAME_ARGS_FILE", (fBin + "/lame.args").c_str(), 1);
-        setenv("OGGENC_ARGS_FILE", (fBin + "/oggenc.args").c_str(), 1);
         fOldPath = getenv("PATH") ? getenv("PATH") : "";
-        setenv("PATH", (fBin + ":" + fOldPath).c_str(), 1);
         bool started = false;
         for (int attempt = 0; attempt < 5 && !started; ++attempt) {
             fPort = RandomPort();
@@ -127,7 +130,6 @@ protected:
         return 10000 + static_cast<int>(random() % 20000);
     }
     int fPort = 0;
-    std::string fBin;
     std::string fOldPath;
     std::unique_ptr<TIcecastServer> fServer;
 };
@@ -146,11 +148,8 @@ TEST_F(IcecastSource, AnMP3SourceConnectsStreamsAndCarriesTitlesAndListenerCount
     ASSERT_TRUE(WaitFor([&] { return cast->SentBytes() > 16000; }));
 
     // The program got the command line as its words.
-    std::ifstream args(fBin + "/lame.args");
-    std::vector<std::string> words;
-    for (std::string line; std::getline(args, line);)
-        words.push_back(line);
-    EXPECT_EQ(words, (std::vector<std::string>{"-m", "s", "-r", "-s", "44100", "-b", "128", "-"}));
+    EXPECT_EQ(ProgramArguments(cast->ChildPid()),
+              (std::vector<std::string>{"-m", "s", "-r", "-s", "44100", "-b", "128", "-"}));
 
     // A title sent at once is in the server's stats within a second.
     const auto start = std::chrono::steady_clock::now();
@@ -301,11 +300,7 @@ TEST_F(IcecastSource, AnOggVorbisSourceConnectsAndStreams) {
     std::shared_ptr<TCastStream> cast = connection->GetCastStream();
     ASSERT_TRUE(cast);
     ASSERT_TRUE(WaitFor([&] { return cast->SentBytes() > 8000; }));
-    std::ifstream args(fBin + "/oggenc.args");
-    std::vector<std::string> words;
-    for (std::string line; std::getline(args, line);)
-        words.push_back(line);
-    EXPECT_EQ(words,
+    EXPECT_EQ(ProgramArguments(cast->ChildPid()),
               (std::vector<std::string>{"-r", "-R", "44100", "-b", "128", "-m", "16", "--downmix", "-"}));
     // Icecast takes the admin title update for an Ogg mount as well.
     fEncoder->GetConnections()->SetStreamTitle("Ogg title", true);
@@ -370,7 +365,10 @@ TEST_F(IcecastSource, DisconnectDuringASlowConnectKeepsNoStream) {
 
 TEST_F(IcecastSource, AMissingEncoderProgramIsReportedAndTriedAgain) {
     TAllLog log;
-    std::filesystem::remove(fBin + "/lame");
+    // A PATH on which no encoder program is found.
+    const std::string empty = fFolder.Path() + "empty";
+    std::filesystem::create_directories(empty);
+    setenv("PATH", empty.c_str(), 1);
     TRef<TIcecastEncoderConnection> connection = AddIcecast("none", TIcecastServer::kSourcePassword);
     fEncoder->Connect(true);
     const std::string text =
@@ -382,16 +380,47 @@ TEST_F(IcecastSource, AMissingEncoderProgramIsReportedAndTriedAgain) {
 
 TEST_F(IcecastSource, EncoderOptionsReachTheProgramAsPlainWords) {
     TRef<TIcecastEncoderConnection> connection = AddIcecast("opts", TIcecastServer::kSourcePassword);
-    connection->SetEncoderOptions("--tt \"A; B\" $(touch " + fFolder.Path() + "pwned) ;");
+    connection->SetEncoderOptions("--tt \"A; B\" --ta \"$(touch " + fFolder.Path() + "pwned)\" --tc ;");
     fEncoder->Connect(true);
     ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; }));
-    std::ifstream args(fBin + "/lame.args");
-    std::vector<std::string> words;
-    for (std::string line; std::getline(args, line);)
-        words.push_back(line);
-    EXPECT_EQ(words, (std::vector<std::string>{"-m", "s", "-r", "-s", "44100", "-b", "128", "--tt", "A; B",
-                                               "$(touch", fFolder.Path() + "pwned)", ";", "-"}));
+    std::shared_ptr<TCastStream> cast = connection->GetCastStream();
+    ASSERT_TRUE(cast);
+    EXPECT_EQ(ProgramArguments(cast->ChildPid()),
+              (std::vector<std::string>{"-m", "s", "-r", "-s", "44100", "-b", "128", "--tt", "A; B", "--ta",
+                                        "$(touch " + fFolder.Path() + "pwned)", "--tc", ";", "-"}));
     EXPECT_FALSE(std::filesystem::exists(fFolder.Path() + "pwned"));
+}
+
+class TTitleItem final : public TPlaylistItem {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaylistItem::TPlaylistItem;
+};
+const TClassInfo TTitleItem::ClassInfo = PlaylistItemClassInfo<TTitleItem>("TTitleItem", "Song", "Song");
+
+// The stream-title play log sets the title of a stream it does not make.
+TEST_F(IcecastSource, TheIcecast2PlayLogSetsTheTitleOfARunningMount) {
+    TAllLog log;
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("outside", TIcecastServer::kSourcePassword);
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected && MountListed("/outside"); }));
+    TRef<TIcecast2LogInterface> title = CreateObject<TIcecast2LogInterface>(Instance());
+    title->SetActive(true);
+    title->SetURL("http://127.0.0.1:" + std::to_string(fPort));
+    title->SetUser("admin");
+    title->SetPassword("adminpw");
+    title->SetMount("outside");
+    title->SetLogFormat("%a - %b");
+    TRef<TTitleItem> item = CreateObject<TTitleItem>(Instance());
+    item->SetTitle("Song & More");
+    item->GetArtists()->Add("Artist");
+    item->SetItemType(pitMusic);
+    title->StartLog(item, 0, "id");
+    EXPECT_TRUE(WaitFor([&] {
+        return fServer->AdminGet("/admin/stats").find("<title>Artist - Song &amp; More</title>") !=
+               std::string::npos;
+    })) << log.All();
+    EXPECT_FALSE(log.Has("HTTP call failed"));
 }
 
 TEST(EncoderCommandLines, ByKindFormatAndMode) {
