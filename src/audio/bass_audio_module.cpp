@@ -62,6 +62,10 @@ std::string PairName(int iPair) {
     }
 }
 
+std::string OutputName(const TSoundCard& iCard, int iPair) {
+    return fmt::format("{} - {}", iCard.Name, PairName(iPair));
+}
+
 } // namespace
 
 TSoundCardProvider DefaultSoundCards() {
@@ -70,7 +74,7 @@ TSoundCardProvider DefaultSoundCards() {
         std::vector<TSoundCard> cards{{kNullCardName, 2}};
         try {
             for (const TOutputDeviceInfo& info : TPortAudioDevice::List())
-                cards.push_back({info.Name, std::clamp(info.Channels, 1, kMaxChannels)});
+                cards.push_back({info.Name, std::clamp(info.Channels, 1, kMaxChannels), 0, info.Default});
         } catch (const std::exception& e) {
             SystemLogError(e.what());
         }
@@ -167,17 +171,25 @@ void TBassAudioModule::Initialize() {
         fPublished = true;
     }
 
+    // The default card's outputs first, then the others in card order.
+    const int defaultCard = ChooseDefaultCard();
+    std::vector<int> order;
+    for (int d = 0; d < static_cast<int>(fCards.size()); ++d)
+        if (d != defaultCard) order.push_back(d);
+    if (defaultCard >= 0) order.insert(order.begin(), defaultCard);
     const TRef<IAudioDeviceList> devices = instance->GetAudioDevices();
-    for (int d = 0; d < static_cast<int>(fCards.size()); ++d) {
+    for (const int d : order) {
         const TCard& card = fCards[d];
-        for (int pair = 0; pair <= card.Speakers / 2; ++pair) {
-            const std::string name = fmt::format("{} - {}", card.Info.Name, PairName(pair));
-            TRef<TBassNativeAudioDevice> device = TBassNativeAudioDevice::Create(
-                instance, TRef<IBassManager>(this), d, pair, card.Info.Name, name);
-            if (devices) devices->Add(TRef<IInterface>(device));
-            fDeviceList->AddObject(name, static_cast<uint32_t>(d * 65536 + pair));
-        }
+        for (int pair = 0; pair <= card.Speakers / 2; ++pair)
+            if (devices)
+                devices->Add(TRef<IInterface>(
+                    TBassNativeAudioDevice::Create(instance, TRef<IBassManager>(this), d, pair,
+                                                   card.Info.Name, OutputName(card.Info, pair))));
     }
+    // The module's own list stays in card order.
+    for (int d = 0; d < static_cast<int>(fCards.size()); ++d)
+        for (int pair = 0; pair <= fCards[d].Speakers / 2; ++pair)
+            fDeviceList->AddObject(OutputName(fCards[d].Info, pair), static_cast<uint32_t>(d * 65536 + pair));
 
     // Silence, stream and infinite silence items build their sources through
     // the maker; file items of any audio format find the file type handler.
@@ -198,6 +210,26 @@ void TBassAudioModule::Initialize() {
 
     // The null output stays open for the life of the module.
     if (!fCards.empty()) AcquireDevice(0, 0);
+}
+
+int TBassAudioModule::ChooseDefaultCard() {
+    if (fCards.empty()) return -1;
+    for (int d = 1; d < static_cast<int>(fCards.size()); ++d) {
+        if (!fCards[d].Info.Default) continue;
+        // Opened once and closed: a default the system names but cannot
+        // play (no hardware behind it) would fail every player.
+        try {
+            AcquireDevice(d, 0);
+            ReleaseDevice(d);
+            return d;
+        } catch (const std::exception& e) {
+            SystemLog(lcWarning,
+                      fmt::sprintf(Translate(kDefaultOutputFailed), fCards[d].Info.Name, e.what()));
+            return 0;
+        }
+    }
+    SystemLog(lcWarning, Translate(kNoDefaultOutput));
+    return 0;
 }
 
 void TBassAudioModule::ApplyGeneralConfig(const TRef<IConfiguration>& iConfig) {

@@ -6,7 +6,10 @@
 // of their outputs, counting their users. Card 0 is the null output, which
 // renders in step with the platform clock and needs no sound card; the
 // others are PortAudio's outputs. Numbers are positions in this run's card
-// list; devices are known to the mapping by the card's stable name.
+// list; devices are known to the mapping by the card's stable name. The
+// outputs of the default card lead the instance's device list, so that a
+// player without a mapping plays there: the system's default output when it
+// opens, else the null output, with one warning.
 
 #include <functional>
 #include <memory>
@@ -32,6 +35,8 @@ struct TSoundCard {
     int Channels = 2;
     // The device's own rate; 0 when it does not tell.
     int SampleRate = 0;
+    // The system's default output: players without a mapping play on it.
+    bool Default = false;
 };
 
 // Where the cards come from and how one is opened (started, playing its
@@ -44,7 +49,8 @@ struct TSoundCardProvider {
     std::function<std::vector<TSoundCard>()> ListInputs;
     std::function<std::shared_ptr<ISampleSource>(const TSoundCard&)> OpenInput;
 };
-// The null output first, then PortAudio's outputs; PortAudio's inputs. A
+// The null output first, then PortAudio's outputs, its default output
+// marked; PortAudio's inputs. A
 // card renders its mixer every update period of the audio configuration
 // (BassLibraryConfig), or as often as PortAudio chooses without one.
 TSoundCardProvider DefaultSoundCards();
@@ -75,6 +81,11 @@ inline constexpr const char* kSetDeviceError = "BASS_SetDevice: error %d (device
 inline constexpr const char* kRecordSetDeviceError = "BASS_RecordSetDevice: error %d (device %d)";
 // The version text follows.
 inline constexpr const char* kUserAgentPrefix = "Korvandi/";
+// Logged once at start when players without a mapping play on the null output.
+inline constexpr const char* kNoDefaultOutput = "No sound card found: the players play on the null output.";
+// With the card and the cause.
+inline constexpr const char* kDefaultOutputFailed =
+    "The default output %s does not open (%s): the players play on the null output.";
 
 class TBassAudioModule final : public TUpdateObject,
                                public virtual IBassAudioModule,
@@ -149,6 +160,9 @@ private:
     void CheckSpeakers(const TCard& iCard, int iSpeakers);
     // The "General" section, for the whole sound layer.
     void ApplyGeneralConfig(const TRef<IConfiguration>& iConfig);
+    // The card unmapped players play on: the default output when it opens,
+    // else the null output (card 0), logged.
+    int ChooseDefaultCard();
 
     TSoundCardProvider fProvider;
     std::recursive_mutex fMutex;

@@ -14,15 +14,19 @@
 #include "audio/bass_asio_module.h"
 #include "audio/bass_audio_module.h"
 #include "audio/encode_fixture.h"
+#include "audio/sound/portaudio_device.h"
 #include "audio/tools/audio_tools_library.h"
 #include "audio/tools/auto_cue_engine.h"
 #include "audio/tools/mixdown.h"
 #include "core/base/guid.h"
 #include "core/contracts/database_contracts.h"
 #include "core/contracts/main_window_class.h"
+#include "core/instance/audio_device_config.h"
 #include "core/instance/core_library.h"
 #include "core/instance/log_interface.h"
+#include "core/instance/logger.h"
 #include "core/object/factory.h"
+#include "core/object/log_entry.h"
 #include "core/object/module.h"
 #include "database/database_library.h"
 #include "gui/gui_library.h"
@@ -114,6 +118,42 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_EQ(item->GetArtistsString(), "Tagged Artist");
 
     adapter->Initialize();
+    adapter->Finalize();
+}
+
+// The program as a station starts it without a device mapping: its players
+// play on PortAudio's default output when there is one that opens, else on
+// the null output, and then one warning says so.
+TEST(ProgramInstance, UnmappedPlayersPlayOnTheDefaultOutputOrTheNullOutputWithOneWarning) {
+    RegisterProgram();
+    test::TTempFolder data;
+    std::filesystem::create_directory(data.Path() + "config");
+    const auto adapter = MakeKorvandiInstance(data.Path());
+    const TRef<IInstanceData> instance = adapter->GetInstance();
+    adapter->Initialize();
+
+    std::string defaultCard;
+    for (const TOutputDeviceInfo& info : TPortAudioDevice::List())
+        if (info.Default) defaultCard = info.Name;
+    const TRef<IAudioDevice> first =
+        instance->GetDeviceConfig()->BuildDevice(ptOrdinaryPlayer, 0, 0, 0, false);
+    std::vector<std::string> warnings;
+    {
+        const TRef<ILogEntryList> entries = instance->GetLogger()->GetEntries();
+        TReadBracket bracket(*entries);
+        for (int i = 0; i < entries->GetCount(); ++i)
+            if (const TRef<ILogEntry> entry = entries->GetItem(i);
+                entry->GetCategory() == lcWarning &&
+                entry->GetMessage().find("the players play on the null output") != std::string::npos)
+                warnings.push_back(entry->GetMessage());
+    }
+    if (!defaultCard.empty() && first->GetID() == "BASS:" + defaultCard + ":0") {
+        EXPECT_EQ(warnings, std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(first->GetID(), "BASS:null:0");
+        ASSERT_EQ(warnings.size(), 1u);
+        if (defaultCard.empty()) EXPECT_EQ(warnings[0], kNoDefaultOutput);
+    }
     adapter->Finalize();
 }
 

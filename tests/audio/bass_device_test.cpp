@@ -14,6 +14,7 @@
 #include "core/base/korvandi_stream.h"
 #include "core/base/stream.h"
 #include "core/base/strings_adapter.h"
+#include "core/base/system_log.h"
 #include "core/base/value_conversions.h"
 #include "core/config/ini_file_configuration.h"
 #include "core/instance/audio_device_list.h"
@@ -66,6 +67,55 @@ TEST_F(BassDeviceTest, OneDevicePerCardAndSpeakerPairKnownByTheCardsName) {
     // Only the null output is open, for the life of the module.
     EXPECT_EQ(fOpened, 1);
     EXPECT_EQ(fModule->GetDeviceUsers(0), 1);
+}
+
+// Unmapped players take the instance's first device: the default card's
+// first output when that card opens, else the null output with one warning.
+TEST_F(BassDeviceTest, TheDefaultCardsOutputsLeadTheDeviceList) {
+    struct TCase {
+        std::string Name;
+        std::string DefaultCard;
+        std::string Refused;
+        std::vector<std::string> FirstIds;
+        std::vector<std::string> Warnings;
+    };
+    const std::string noCard = "W: No sound card found: the players play on the null output.";
+    const std::vector<TCase> cases = {
+        {"a default card", "Surround", "", {"BASS:Surround:0", "BASS:Surround:1"}, {}},
+        {"no default card", "", "", {"BASS:null:0", "BASS:null:1", "BASS:Studio:0"}, {noCard}},
+        {"a default card that does not open",
+         "Studio",
+         "Studio",
+         {"BASS:null:0", "BASS:null:1", "BASS:Studio:0"},
+         {"W: The default output Studio does not open (BASS_Init(1,1000): can't find a free sound driver "
+          "(BASS error 3)): the players play on the null output."}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> log;
+        SetSystemLogProc([&log](TLogCategory iCategory, const std::string& iText) {
+            log.push_back((iCategory == lcWarning ? "W: " : "?: ") + iText);
+        });
+        if (fModule) fModule->Finalize();
+        fInstance->fDevices->Clear();
+        fCards = {{"null", 2}, {"Studio", 2}, {"Surround", 6}};
+        for (TSoundCard& card : fCards)
+            card.Default = card.Name == c.DefaultCard;
+        fRefused = c.Refused;
+        Start();
+        SetSystemLogProc(nullptr);
+        std::vector<std::string> ids;
+        for (int i = 0; i < static_cast<int>(c.FirstIds.size()); ++i)
+            ids.push_back(fInstance->fDevices->GetItem(i)->GetID());
+        EXPECT_EQ(ids, c.FirstIds);
+        EXPECT_EQ(fInstance->fDevices->GetCount(), 8);
+        EXPECT_EQ(log, c.Warnings);
+        // The module's own list keeps the card order; the probed card is closed again.
+        EXPECT_EQ(fModule->GetDeviceList()->GetData(0), 0u);
+        EXPECT_FALSE(fModule->IsDeviceOpen(1));
+        EXPECT_FALSE(fModule->IsDeviceOpen(2));
+        EXPECT_TRUE(fModule->IsDeviceOpen(0));
+    }
 }
 
 TEST_F(BassDeviceTest, OptionsComeFromTheCardsSection) {

@@ -73,10 +73,11 @@ protected:
     void Start() {
         fModule = CreateObject<TBassAudioModule>(Instance());
         TSoundCardProvider cards;
-        cards.List = [] { return std::vector<TSoundCard>{{"null", 2}, {"Studio", 2}, {"Surround", 6}}; };
+        cards.List = [this] { return fCards; };
         cards.Open = [this](const TSoundCard& iCard, TAudioFormat iFormat,
                             int) -> std::unique_ptr<IOutputDevice> {
             ++fOpened;
+            if (iCard.Name == fRefused) throw ESoundError("the device is busy");
             if (iCard.Name == "Surround") {
                 auto output = std::make_unique<TVanishingOutput>(iFormat);
                 fSurround = output.get();
@@ -138,6 +139,9 @@ protected:
     std::map<std::string, TNullDevice*> fOutputs;
     TVanishingOutput* fSurround = nullptr;
     int fOpened = 0;
+    std::vector<TSoundCard> fCards = {{"null", 2}, {"Studio", 2}, {"Surround", 6}};
+    // The card whose opening fails.
+    std::string fRefused;
     // The recording devices, and how often one was opened.
     std::vector<TSoundCard> fInputs;
     int fInputsOpened = 0;

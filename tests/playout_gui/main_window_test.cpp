@@ -21,8 +21,10 @@
 #include "core/object/module.h"
 #include "gui/system_log_viewer.h"
 #include "on_air_fixture.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playout/gui/adjust_time_form.h"
 #include "playout/gui/auto_main_form.h"
+#include "playout/gui/playback_form.h"
 #include "playout/gui/playout_main_window_class.h"
 #include "playout/gui/playout_module.h"
 #include "playout/gui/single_instance.h"
@@ -456,6 +458,46 @@ TEST_F(MainWindowTest, PlaylistWindowsStackWithEqualHeightsAndPlayersShareTheBot
         if (problem.find("qt_splithandle") == std::string::npos) problems.push_back(problem);
     EXPECT_EQ(problems, std::vector<std::string>{});
     test::SaveScreenshot(form, "main_window_arranged");
+    form.hide();
+}
+
+// The program's own windows: one playlist window per playback control, in
+// playlist order, each showing its playlist's rows in the automatic arrangement.
+TEST_F(MainWindowTest, EachPlaylistGetsItsPlaylistWindowWithItsRows) {
+    MakeInstance("[General]\nPlaylistCount=2\n[Playlist0]\nPlayerCount=2\n[Playlist1]\nPlayerCount=1\n");
+    TAutoMainForm form(fInstance);
+    const std::vector<std::vector<std::string>> titles = {{"Opening", "News"}, {"Jingle"}};
+    for (size_t p = 0; p < titles.size(); ++p) {
+        IPlaybackControl& control = *form.Engine()->GetPlaybackControl(static_cast<int>(p));
+        TUpdateBracket bracket(control);
+        for (const std::string& title : titles[p]) {
+            TRef<IFilePlaylistItem> item =
+                fInstance->GetFactory()->CreateFilePlaylistItem("/music/" + title + ".mp3", {});
+            item->SetTitle(title);
+            item->SetDuration(60);
+            control.Add(item);
+        }
+    }
+    form.resize(994, 681);
+    form.show();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    ASSERT_EQ(form.PlaylistForms().size(), 2u);
+    for (size_t p = 0; p < titles.size(); ++p) {
+        SCOPED_TRACE(p);
+        auto* window = qobject_cast<TPlaybackForm*>(form.PlaylistForms()[p]);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetPlaybackControl().Get(),
+                  form.Engine()->GetPlaybackControl(static_cast<int>(p)).Get());
+        EXPECT_EQ(form.PlaylistPanel()->widget(static_cast<int>(p)), window);
+        EXPECT_TRUE(window->isVisible());
+        TPlaybackTreeView& view = window->View();
+        std::vector<std::string> rows;
+        for (const auto& child : view.Model().Root()->Children)
+            rows.push_back(
+                view.GetNodeText(child.get(), pcTitle).section(QLatin1Char('\n'), 0, 0).toStdString());
+        EXPECT_EQ(rows, titles[p]);
+    }
+    test::SaveScreenshot(form, "main_window_playlists");
     form.hide();
 }
 

@@ -87,6 +87,7 @@ std::vector<std::pair<TOutputDeviceInfo, int>> TPortAudioSession::Devices(bool i
     std::vector<std::pair<TOutputDeviceInfo, int>> devices;
     std::map<std::string, int> seen;
     const PaDeviceIndex count = Pa_GetDeviceCount();
+    const PaDeviceIndex standard = iInputs ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
     for (PaDeviceIndex i = 0; i < count; ++i) {
         const PaDeviceInfo* device = Pa_GetDeviceInfo(i);
         const int channels = !device ? 0 : iInputs ? device->maxInputChannels : device->maxOutputChannels;
@@ -94,7 +95,7 @@ std::vector<std::pair<TOutputDeviceInfo, int>> TPortAudioSession::Devices(bool i
         const PaHostApiInfo* api = Pa_GetHostApiInfo(device->hostApi);
         std::string name = std::string(kPrefix) + (api ? api->name : "?") + ":" + device->name;
         if (const int n = ++seen[name]; n > 1) name += " #" + std::to_string(n);
-        devices.push_back({{name, channels, static_cast<int>(device->defaultSampleRate)}, i});
+        devices.push_back({{name, channels, static_cast<int>(device->defaultSampleRate), i == standard}, i});
     }
     return devices;
 }

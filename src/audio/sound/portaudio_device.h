@@ -19,6 +19,8 @@ struct TOutputDeviceInfo {
     std::string Name;
     int Channels = 0;
     int DefaultSampleRate = 0;
+    // PortAudio's default output (or input, in a list of inputs).
+    bool Default = false;
 };
 
 class TPortAudioDevice final : public IOutputDevice {

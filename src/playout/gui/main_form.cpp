@@ -40,6 +40,7 @@
 #include "playlist/item_helpers.h"
 #include "playout/gui/adjust_time_form.h"
 #include "playout/gui/password_form.h"
+#include "playout/gui/playback_form.h"
 #include "playout/gui/playout_main_window_class.h"
 #include "playout/gui/single_instance.h"
 #include "playout/gui/splash_form.h"
@@ -125,8 +126,9 @@ TMainForm::~TMainForm() {
     if (fCreated) FormDestroy();
 }
 
-QWidget* TMainForm::CreatePlaylistWindow(int) {
-    return nullptr;
+QWidget* TMainForm::CreatePlaylistWindow(int iPlaylist) {
+    // Without owner: the main window frees it itself, after its players.
+    return new TPlaybackForm(nullptr, fEngine->GetPlaybackControl(iPlaylist), fInstance);
 }
 
 QWidget* TMainForm::CreatePlayerWindow(int, int) {

@@ -144,7 +144,7 @@ protected:
     void FormCreate();
 
     // Where the playlist windows come from: one per playlist, without owner;
-    // none until the playlist window exists.
+    // the playlist window of that playback control.
     virtual QWidget* CreatePlaylistWindow(int iPlaylist);
     // The same for the player windows of a playlist's players.
     virtual QWidget* CreatePlayerWindow(int iPlaylist, int iPlayer);
