@@ -10,9 +10,11 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# The suppressions come first, so options given by the caller still win.
+# The suppressions come first, so options given by the caller still win. Tests
+# that start a second process (QProcess) fork a threaded process, which
+# ThreadSanitizer refuses unless told (the child execs at once).
 suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/tsan-suppressions.txt
-export TSAN_OPTIONS=suppressions=\"$suppressions\":${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=suppressions=\"$suppressions\":${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:die_after_fork=0}
 export LSAN_OPTIONS=suppressions=\"$(dirname "$suppressions")/lsan-suppressions.txt\":${LSAN_OPTIONS:-print_suppressions=0}
 
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
