@@ -14,6 +14,7 @@
 #include "remote/rest_server.h"
 #include "remote/serial_remote.h"
 #include "support/fake_instance.h"
+#include "support/gui_idle.h"
 #include "support/idle.h"
 #include "support/scripted_prompts.h"
 #include "support/widget_check.h"
@@ -55,9 +56,11 @@ protected:
         fRemote->GetUsers()->Add("studio=" + RESTPasswordHash("studio", "pw"));
         fRemote->GetEnabledPlugins()->SetCommaText("ExecuteCommand,PlaylistRead");
     }
+    // The dialogs go with deleteLater; they hold the instance, whose
+    // dispatcher thread must end with the test.
     ~RemoteDialogsTest() override {
         fRemote.Reset();
-        RunUntilIdle();
+        RunGuiUntilIdle();
     }
     TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
     TFormPtr<TRESTRemoteConfigForm> RESTDialog() {
