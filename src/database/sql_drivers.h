@@ -3,6 +3,7 @@
 // The SQL layer's back ends, for the layer's own use (sql_connection.h is the
 // interface everyone else takes).
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,15 @@
 
 namespace korvandi {
 
-// What the back ends share of auto-commit and isolation: with auto-commit
-// off and an isolation level, a transaction of the back end's own is always
-// open; Commit and Rollback end it and open the next.
-class TTransactionalSQLConnection : public TInterfacedObject, public ISQLConnection {
+// What the back ends share: the shared handle their statements keep (the
+// connection closes by dropping its own reference), and auto-commit and
+// isolation. With auto-commit off and an isolation level, a transaction of
+// the back end's own is always open; Commit and Rollback end it and open the
+// next.
+template <class THandle> class TTransactionalSQLConnection : public TInterfacedObject, public ISQLConnection {
 public:
+    bool IsClosed() override { return !fHandle; }
+    void Close() override { fHandle.reset(); }
     void SetAutoCommit(bool iValue) override {
         if (fAutoCommit == iValue) return;
         fAutoCommit = iValue;
@@ -42,13 +47,14 @@ public:
     }
 
 protected:
-    virtual bool IsOpen() = 0;
+    bool IsOpen() { return fHandle != nullptr; }
     // Runs the statement when a transaction is open.
     virtual void EndTransaction(const char* iSQL) = 0;
     // Opens the back end's own transaction when auto-commit is off, an
     // isolation level is set and none is open.
     virtual void StartOwnTransaction() = 0;
 
+    std::shared_ptr<THandle> fHandle;
     bool fAutoCommit = true;
     TSQLIsolation fIsolation = tiNone;
 };

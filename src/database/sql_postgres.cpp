@@ -193,7 +193,7 @@ private:
     THandleRef fHandle;
 };
 
-class TPGConnection final : public TTransactionalSQLConnection {
+class TPGConnection final : public TTransactionalSQLConnection<TPGHandle> {
 public:
     TPGConnection(std::string iURL, TPostgresTarget iTarget, std::string iUser, std::string iPassword)
         : fURL(std::move(iURL)), fTarget(std::move(iTarget)), fUser(std::move(iUser)),
@@ -228,8 +228,6 @@ public:
         fHandle = std::move(handle);
         StartOwnTransaction();
     }
-    bool IsClosed() override { return !fHandle; }
-    void Close() override { fHandle.reset(); }
     TRef<ISQLStatement> CreateStatement() override {
         Open();
         return MakeRef<TPGPlainStatement>(fHandle);
@@ -248,7 +246,6 @@ public:
     std::string GetURL() override { return fURL; }
 
 private:
-    bool IsOpen() override { return fHandle != nullptr; }
     void Exec(const char* iSQL) { Checked(fHandle->Conn, PQexec(fHandle->Conn, iSQL)); }
     void EndTransaction(const char* iSQL) override {
         const PGTransactionStatusType status = PQtransactionStatus(fHandle->Conn);
@@ -266,7 +263,6 @@ private:
     const TPostgresTarget fTarget;
     const std::string fUser;
     const std::string fPassword;
-    THandleRef fHandle;
 };
 
 } // namespace

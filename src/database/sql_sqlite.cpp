@@ -213,7 +213,7 @@ int BusyHandler(void*, int iCount) {
     return 1;
 }
 
-class TSQLiteConnection final : public TTransactionalSQLConnection {
+class TSQLiteConnection final : public TTransactionalSQLConnection<TSQLiteHandle> {
 public:
     TSQLiteConnection(std::string iURL, std::string iFilename)
         : fURL(std::move(iURL)), fFilename(std::move(iFilename)) {}
@@ -230,8 +230,6 @@ public:
         fHandle = std::move(handle);
         StartOwnTransaction();
     }
-    bool IsClosed() override { return !fHandle; }
-    void Close() override { fHandle.reset(); }
     TRef<ISQLStatement> CreateStatement() override {
         Open();
         return MakeRef<TSQLitePlainStatement>(fHandle);
@@ -244,7 +242,6 @@ public:
     std::string GetURL() override { return fURL; }
 
 private:
-    bool IsOpen() override { return fHandle != nullptr; }
     void Exec(const char* iSQL) {
         char* error = nullptr;
         if (sqlite3_exec(fHandle->DB, iSQL, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -266,7 +263,6 @@ private:
 
     const std::string fURL;
     const std::string fFilename;
-    THandleRef fHandle;
 };
 
 } // namespace
