@@ -43,8 +43,14 @@ TSplashForm::TSplashForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance)
     fImage = new QLabel(this);
     fImage->setObjectName("imgJPG");
     fImage->setAlignment(Qt::AlignCenter);
-    if (const QImage& picture = GetImage(kSplashImage); !picture.isNull())
-        fImage->setPixmap(QPixmap::fromImage(picture));
+    if (const QImage& picture = GetImage(kSplashImage); !picture.isNull()) {
+        // A picture larger than the room above the two lines is shrunk to fit.
+        const QSize room(404 - 12, 348 - 12 - 2 * fontMetrics().height() - 2 * 6 - 8);
+        fImage->setPixmap(QPixmap::fromImage(
+            picture.width() > room.width() || picture.height() > room.height()
+                ? picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                : picture));
+    }
 
     QFont bold = font();
     bold.setBold(true);
