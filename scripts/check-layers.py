@@ -31,6 +31,7 @@ LAYERS = [
     "gui",
     "playout/gui",
     "remote/gui",
+    "streaming/gui",
     "app",
 ]
 RANK = {layer: rank for rank, layer in enumerate(LAYERS)}

@@ -13,6 +13,7 @@
 #include "playout/playout_library.h"
 #include "remote/gui/remote_gui_library.h"
 #include "remote/remote_library.h"
+#include "streaming/gui/streaming_gui_library.h"
 #include "streaming/streaming_library.h"
 
 namespace korvandi {
@@ -29,6 +30,7 @@ void RegisterProgram() {
     RegisterGuiLibrary();
     RegisterPlayoutGuiLibrary();
     RegisterRemoteGuiLibrary();
+    RegisterStreamingGuiLibrary();
     // The on-air main window reads the documents to open from the command line.
     SetPlayoutParameterSource([] {
         std::vector<std::string> params;

@@ -1,0 +1,13 @@
+#pragma once
+
+// The windows of streaming and play logging in the program's assembly (see core/instance/core_library.h).
+
+namespace korvandi {
+
+// Registers the on-air windows, streaming and the database (and the libraries
+// below them), then hands the instance the hook that registers the streaming
+// and play-log windows with its factory once its modules are made. Only the
+// first call registers.
+void RegisterStreamingGuiLibrary();
+
+} // namespace korvandi
