@@ -207,6 +207,10 @@ TEST_F(ToolWindow, TheListMakesWrappersThatOwnTheirWindowsAndPlacesThemFromTheLa
     EXPECT_EQ(Config().ReadString("screenobjects", "ScreenObject1", "Align", ""), "Bottom");
 
     QPointer<QWidget> gone(first);
+    // A host that frees a placed window with itself leaves the wrapper nothing to free.
+    auto* host = new QWidget;
+    second->setParent(host);
+    delete host;
     list.Reset();
     EXPECT_TRUE(gone.isNull());
 }

@@ -212,7 +212,7 @@ TRef<TToolWindowWrapper> TToolWindowWrapper::Create(const TRef<IInstanceData>& i
 }
 
 TToolWindowWrapper::~TToolWindowWrapper() {
-    if (!fWindow) return;
+    if (fWindow.isNull()) return;
     // Windows belong to the GUI thread; a wrapper let go elsewhere hands its
     // window to that thread.
     if (QThread::currentThread() == fWindow->thread())

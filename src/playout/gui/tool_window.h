@@ -26,6 +26,7 @@
 #include <string>
 
 #include <QColor>
+#include <QPointer>
 
 #include "core/base/enum_set.h"
 #include "core/config/config_object.h"
@@ -189,7 +190,8 @@ protected:
     std::string DoGetCaption() override;
 
 private:
-    TBaseToolWindowForm* fWindow = nullptr;
+    // Guarded: a window that a host widget freed with itself is not freed again.
+    QPointer<TBaseToolWindowForm> fWindow;
 };
 
 class TToolWindowList final : public TConfigObjectList {
