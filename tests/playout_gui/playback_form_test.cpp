@@ -10,6 +10,7 @@
 #include "core/base/date_time_format.h"
 #include "core/base/value_conversions.h"
 #include "core/object/module.h"
+#include "gui/colors.h"
 #include "playback_view_fixture.h"
 #include "playout/gui/playback_form.h"
 
@@ -103,8 +104,8 @@ TEST_F(PlaybackFormTest, ControlBarShowsTheButtonsItsOptionsAndTheModeAllow) {
         TPlaybackForm& form = MakeForm();
         Idle();
         std::string visible;
-        for (QPushButton* button : {&form.AssistAutoButton(), &form.AssistButton(), &form.AutoButton(),
-                                    &form.StopButton(), &form.PlayButton(), &form.NextButton()})
+        for (TALGraphicButton* button : {&form.AssistAutoButton(), &form.AssistButton(), &form.AutoButton(),
+                                         &form.StopButton(), &form.PlayButton(), &form.NextButton()})
             visible += button->isVisibleTo(&form) ? '1' : '0';
         EXPECT_EQ(visible, c.Visible);
         if (!c.Separate)
@@ -387,6 +388,62 @@ TEST_F(PlaybackFormTest, AutoFlashesWhileAutomationPlays) {
     TPlaybackForm& steady = MakeForm();
     Step(500);
     EXPECT_TRUE(steady.IsButtonActive(cbbAuto));
+}
+
+// Each case writes skin keys, makes a new window and reads the skins' colours.
+TEST_F(PlaybackFormTest, ButtonSkinsLoadFromTheCommonAndThePlaylistSection) {
+    constexpr TColor face = clSystemColor | 15;
+    struct TKey {
+        std::string Section;
+        std::string Key;
+        std::string Value;
+    };
+    struct TCase {
+        std::string Name;
+        std::vector<TKey> Keys;
+        // Inactive colours of STOP, PLAY, combined ASSIST/AUTO, next-event box; active colours of AUTO,
+        // ASSIST.
+        std::vector<TColor> Colors;
+    };
+    const std::vector<TCase> cases = {
+        {"defaults", {}, {face, face, 0x00FF00, 0x00FFFF, 0x0000FF, 0x00FF00}},
+        {"common key for all buttons",
+         {{"Playlist", "ButtonInactiveColor", "$00112233"}},
+         {0x112233, 0x112233, 0x112233, 0x112233, 0x0000FF, 0x00FF00}},
+        {"playlist section over the common one, other playlists ignored",
+         {{"Playlist", "ButtonInactiveColor", "$00112233"},
+          {"Playlist0", "ButtonInactiveColor", "$00445566"},
+          {"Playlist1", "ButtonInactiveColor", "$00778899"}},
+         {0x445566, 0x445566, 0x445566, 0x445566, 0x0000FF, 0x00FF00}},
+        {"button key over the common key of the playlist section",
+         {{"Playlist0", "ButtonInactiveColor", "$00445566"},
+          {"Playlist", "StopButtonInactiveColor", "$00010203"}},
+         {0x010203, 0x445566, 0x445566, 0x445566, 0x0000FF, 0x00FF00}},
+        {"state-less keys set every state of one button",
+         {{"Playlist", "AutoButtonColor", "$00ABCDEF"}, {"Playlist", "AssistAutoButtonColor", "$00000001"}},
+         {face, face, 0x000001, 0x00FFFF, 0xABCDEF, 0x00FF00}},
+    };
+    MakeEngine();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fForm.reset();
+        for (const std::string section : {"Playlist", "Playlist0", "Playlist1"})
+            Config().EraseSection("skin", section);
+        for (const TKey& key : c.Keys)
+            Config().WriteString("skin", key.Section, key.Key, key.Value);
+        TPlaybackForm& form = MakeForm();
+        const std::vector<TColor> colors = {
+            form.Skin(cbbStop).GetColor(bsInactive),       form.Skin(cbbPlay).GetColor(bsInactive),
+            form.Skin(cbbAssistAuto).GetColor(bsInactive), form.Skin(cbbEvent).GetColor(bsInactive),
+            form.Skin(cbbAuto).GetColor(bsActive),         form.Skin(cbbAssist).GetColor(bsActive)};
+        EXPECT_EQ(colors, c.Colors);
+    }
+    // A button paints its skin's colour for its state: ASSIST and STOP (while
+    // nothing plays) active, AUTO in the colour its own key gave every state.
+    Idle();
+    EXPECT_EQ(fForm->AssistButton().GetColor(), ToQColor(0x00FF00));
+    EXPECT_EQ(fForm->StopButton().GetColor(), ToQColor(0xF0CAA6));
+    EXPECT_EQ(fForm->AutoButton().GetColor(), ToQColor(0xABCDEF));
 }
 
 } // namespace

@@ -82,18 +82,15 @@ QFont BarFont() {
     return font;
 }
 
-QPushButton* MakeButton(QWidget* iParent, const QString& iCaption, const std::string& iHint, int iWidth,
-                        int iGlyph = -1) {
-    auto* button = new QPushButton(iCaption, iParent);
+TALGraphicButton* MakeButton(QWidget* iParent, const QString& iCaption, const std::string& iHint, int iWidth,
+                             int iGlyph = -1) {
+    auto* button = new TALGraphicButton(iParent);
+    button->setText(iCaption);
     if (!iHint.empty()) button->setToolTip(Text(_(iHint.c_str())));
     button->setFixedSize(iWidth, kButtonHeight);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFont(BarFont());
-    if (iGlyph >= 0 && iGlyph < static_cast<int>(ControlBarGlyphs().size()) &&
-        !ControlBarGlyphs()[iGlyph].isNull()) {
-        button->setIcon(QIcon(QPixmap::fromImage(ControlBarGlyphs()[iGlyph])));
-        button->setIconSize(QSize(22, 22));
-    }
+    button->SetGlyphs(&ControlBarGlyphs());
+    button->SetImageIndex(iGlyph);
     return button;
 }
 
@@ -164,11 +161,6 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
     fButtons[cbbEndTime] = MakeButton(fControlBar, {}, "", 150);
     fButtons[cbbHidePlayedItems] = MakeButton(fControlBar, {}, "Show/hide Played Items", 50, cbgTrash);
     fButtons[cbbEditBar] = MakeButton(fControlBar, {}, "Show/hide Edit Bar", 50, cbgEditBar);
-    for (TControlBarButton button : {cbbEvent, cbbEndTime}) {
-        QFont font = fButtons[button]->font();
-        font.setPixelSize(15);
-        fButtons[button]->setFont(font);
-    }
     for (TControlBarButton button : {cbbAssistAuto, cbbAssist, cbbAuto, cbbStop, cbbPlay, cbbNext})
         bar->addWidget(fButtons[button]);
     bar->addStretch(1);
@@ -195,25 +187,26 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
     connect(fView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { GuardGuiCall([this] { SyncEditBar(); }); });
 
-    connect(fButtons[cbbAssistAuto], &QPushButton::clicked, this,
+    connect(fButtons[cbbAssistAuto], &TALGraphicButton::clicked, this,
             GuardedSlot([this](bool) { fControl->SetAutomation(!fControl->GetAutomation()); }));
-    connect(fButtons[cbbAssist], &QPushButton::clicked, this,
+    connect(fButtons[cbbAssist], &TALGraphicButton::clicked, this,
             GuardedSlot([this](bool) { fControl->SetAutomation(false); }));
-    connect(fButtons[cbbAuto], &QPushButton::clicked, this,
+    connect(fButtons[cbbAuto], &TALGraphicButton::clicked, this,
             GuardedSlot([this](bool) { fControl->SetAutomation(true); }));
-    connect(fButtons[cbbStop], &QPushButton::clicked, this,
+    connect(fButtons[cbbStop], &TALGraphicButton::clicked, this,
             GuardedSlot([this](bool) { fControl->AutomationStop(); }));
-    connect(fButtons[cbbPlay], &QPushButton::clicked, this,
+    connect(fButtons[cbbPlay], &TALGraphicButton::clicked, this,
             GuardedSlot([this](bool) { fControl->AutomationPlay(); }));
     // Shift counts as it was when NEXT was pressed.
-    connect(fButtons[cbbNext], &QPushButton::pressed, this,
+    connect(fButtons[cbbNext], &TALGraphicButton::pressed, this,
             [this] { fNextShift = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0; });
-    connect(fButtons[cbbNext], &QPushButton::clicked, this, GuardedSlot([this](bool) { Next(fNextShift); }));
-    connect(fButtons[cbbEndTime], &QPushButton::clicked, this, GuardedSlot([this](bool) {
+    connect(fButtons[cbbNext], &TALGraphicButton::clicked, this,
+            GuardedSlot([this](bool) { Next(fNextShift); }));
+    connect(fButtons[cbbEndTime], &TALGraphicButton::clicked, this, GuardedSlot([this](bool) {
                 fStatusMode = static_cast<TPlaybackStatusMode>((fStatusMode + 1) % 3);
                 UpdateStatus();
             }));
-    connect(fButtons[cbbHidePlayedItems], &QPushButton::clicked, this, GuardedSlot([this](bool) {
+    connect(fButtons[cbbHidePlayedItems], &TALGraphicButton::clicked, this, GuardedSlot([this](bool) {
                 TPlaylistGUIOptions options = fView->GUIOptions();
                 if (options.Contains(plgoHidePlayedItems))
                     options.Exclude(plgoHidePlayedItems);
@@ -221,7 +214,7 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
                     options.Include(plgoHidePlayedItems);
                 fView->SetGUIOptions(options);
             }));
-    connect(fButtons[cbbEditBar], &QPushButton::clicked, this,
+    connect(fButtons[cbbEditBar], &TALGraphicButton::clicked, this,
             GuardedSlot([this](bool) { SetEditBarShown(!fEditBarShown); }));
 
     if (TRef<IConfiguration> config = fInstance ? fInstance->GetConfig() : nullptr)
@@ -232,6 +225,13 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
     if (fOptions.Contains(cboBottom)) {
         layout->removeWidget(fControlBar);
         layout->addWidget(fControlBar);
+    }
+
+    LoadSkins();
+    for (int index = 0; index < EnumCount<TControlBarButton>; ++index) {
+        const auto button = static_cast<TControlBarButton>(index);
+        connect(fButtons[button], &TALGraphicButton::SkinStateChanged, this,
+                [this, button] { GuardGuiCall([this, button] { PaintButton(button); }); });
     }
 
     fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TPlaybackForm");
@@ -270,7 +270,7 @@ void TPlaybackForm::BuildEditBar(QWidget* iParent) {
     bar->setContentsMargins(kBarMargin, kBarMargin, kBarMargin, kBarMargin);
     bar->setSpacing(kBarMargin);
     fButtons[cbbEditTiming] = MakeButton(fEditBar, {}, "Timing", 50);
-    fButtons[cbbEditTiming]->setIconSize(QSize(22, 22));
+    fButtons[cbbEditTiming]->SetGlyphs(&TimingGlyphs(22));
     fFixTime = MakeTimeEdit(fEditBar);
     fButtons[cbbEditHourlyFixTime] = MakeButton(fEditBar, {}, "Hourly fixed time", 36, cbgHourly);
     fComment = new QPlainTextEdit(fEditBar);
@@ -310,11 +310,11 @@ void TPlaybackForm::BuildEditBar(QWidget* iParent) {
         for (QAction* action : fTimingMenu->actions())
             action->setChecked(action->data().toInt() == timing);
     });
-    connect(fButtons[cbbEditTiming], &QPushButton::clicked, this, GuardedSlot([this](bool) {
-                QPushButton& button = *fButtons[cbbEditTiming];
+    connect(fButtons[cbbEditTiming], &TALGraphicButton::clicked, this, GuardedSlot([this](bool) {
+                TALGraphicButton& button = *fButtons[cbbEditTiming];
                 fTimingMenu->popup(button.mapToGlobal(button.rect().bottomLeft()));
             }));
-    connect(fButtons[cbbEditHourlyFixTime], &QPushButton::clicked, this, GuardedSlot([this](bool) {
+    connect(fButtons[cbbEditHourlyFixTime], &TALGraphicButton::clicked, this, GuardedSlot([this](bool) {
                 if (!fEditedItem) return;
                 TPlaylistItemOptions options = fEditedItem->GetOptions();
                 if (options.Contains(pioHourlyFixTime))
@@ -323,9 +323,9 @@ void TPlaybackForm::BuildEditBar(QWidget* iParent) {
                     options.Include(pioHourlyFixTime);
                 fEditedItem->SetOptions(options);
             }));
-    connect(fButtons[cbbEditUp], &QPushButton::clicked, this,
+    connect(fButtons[cbbEditUp], &TALGraphicButton::clicked, this,
             GuardedSlot([this](bool) { MoveEditedItem(-1); }));
-    connect(fButtons[cbbEditDown], &QPushButton::clicked, this,
+    connect(fButtons[cbbEditDown], &TALGraphicButton::clicked, this,
             GuardedSlot([this](bool) { MoveEditedItem(1); }));
 
     // Every change of a field goes to the item at once.
@@ -430,22 +430,32 @@ bool TPlaybackForm::IsButtonActive(TControlBarButton iButton) {
 }
 
 void TPlaybackForm::PaintButton(TControlBarButton iButton) {
-    QPushButton& button = *fButtons[iButton];
-    const bool active = IsButtonActive(iButton);
-    TColor color = clBtnFace;
-    if (active)
-        color = iButton == cbbAssistAuto || iButton == cbbAuto ? clRed
-                : iButton == cbbAssist                         ? clLime
-                                                               : clSkyBlue;
-    else if (iButton == cbbAssistAuto)
-        color = clLime;
-    else if (iButton == cbbEvent)
-        color = clYellow;
-    const QString sheet = QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080; "
-                                         "border-radius: 3px; color: black; }"
-                                         "QPushButton:disabled { background-color: %2; color: #808080; }")
-                              .arg(ToQColor(color).name(), ToQColor(clBtnFace).name());
-    if (button.styleSheet() != sheet) button.setStyleSheet(sheet);
+    TALGraphicButton& button = *fButtons[iButton];
+    fSkins[iButton].ApplyToButton(button, IsButtonActive(iButton),
+                                  iButton == cbbEditTiming ? &TimingGlyphs(22) : &ControlBarGlyphs(),
+                                  nullptr);
+    button.update();
+}
+
+void TPlaybackForm::LoadSkins() {
+    for (int index = 0; index < EnumCount<TControlBarButton>; ++index) {
+        const auto button = static_cast<TControlBarButton>(index);
+        TALButtonSkin& skin = fSkins[button];
+        skin.SetColor(bsActive, button == cbbAssistAuto || button == cbbAuto ? clRed
+                                : button == cbbAssist                        ? clLime
+                                                                             : clSkyBlue);
+        skin.SetColor(bsInactive, button == cbbAssistAuto ? clLime
+                                  : button == cbbEvent    ? clYellow
+                                                          : clBtnFace);
+    }
+    TRef<IConfiguration> config = fInstance ? fInstance->GetConfig() : nullptr;
+    if (!config) return;
+    const std::vector<std::string> sections = {"Playlist", "Playlist" + std::to_string(fControl->GetIndex())};
+    for (int index = 0; index < EnumCount<TControlBarButton>; ++index) {
+        const auto button = static_cast<TControlBarButton>(index);
+        fSkins[button].LoadFromConfig(*config, "skin", sections, "Button");
+        fSkins[button].LoadFromConfig(*config, "skin", sections, ControlBarButtonName(button) + "Button");
+    }
 }
 
 void TPlaybackForm::PaintButtons() {
@@ -512,7 +522,7 @@ void TPlaybackForm::UpdateNextEvent() {
         event = automation ? fEventList->GetNextItemAutomation() : fEventList->GetNextItemAssist();
         if (event) next = event->GetNextExecution();
     }
-    QPushButton& box = *fButtons[cbbEvent];
+    TALGraphicButton& box = *fButtons[cbbEvent];
     if (event) {
         const QString time = Text(FormatDateTime("h:nn:ss", next));
         box.setText(QStringLiteral("E  ") + time);
@@ -622,11 +632,7 @@ void TPlaybackForm::UpdateMoveButtons() {
 
 void TPlaybackForm::SetTimingGlyph(int iTiming) {
     fTimingGlyph = iTiming;
-    QPushButton& button = *fButtons[cbbEditTiming];
-    if (iTiming >= 0 && iTiming < static_cast<int>(TimingGlyphs(22).size()))
-        button.setIcon(QIcon(QPixmap::fromImage(TimingGlyphs(22)[iTiming])));
-    else
-        button.setIcon(QIcon());
+    fButtons[cbbEditTiming]->SetImageIndex(iTiming);
 }
 
 void TPlaybackForm::RefreshEditBar() {

@@ -9,7 +9,6 @@
 // event list through its own message queue.
 
 #include <QLabel>
-#include <QPushButton>
 #include <QWidget>
 
 #include <array>
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "gui/gui_options.h"
+#include "playout/gui/button_skin.h"
 #include "playout/gui/playback_tree_view.h"
 
 class QLineEdit;
@@ -75,16 +75,16 @@ public:
     TPlaybackStatusMode StatusMode() const { return fStatusMode; }
     void SetOnMixEditorRequest(TMixEditorRequestEvent iEvent) { fOnMixEditorRequest = std::move(iEvent); }
 
-    QPushButton& Button(TControlBarButton iButton) { return *fButtons[iButton]; }
-    QPushButton& AssistAutoButton() { return Button(cbbAssistAuto); }
-    QPushButton& AssistButton() { return Button(cbbAssist); }
-    QPushButton& AutoButton() { return Button(cbbAuto); }
-    QPushButton& StopButton() { return Button(cbbStop); }
-    QPushButton& PlayButton() { return Button(cbbPlay); }
-    QPushButton& NextButton() { return Button(cbbNext); }
-    QPushButton& EventBox() { return Button(cbbEvent); }
-    QPushButton& StatusBox() { return Button(cbbEndTime); }
-    QPushButton& HidePlayedButton() { return Button(cbbHidePlayedItems); }
+    TALGraphicButton& Button(TControlBarButton iButton) { return *fButtons[iButton]; }
+    TALGraphicButton& AssistAutoButton() { return Button(cbbAssistAuto); }
+    TALGraphicButton& AssistButton() { return Button(cbbAssist); }
+    TALGraphicButton& AutoButton() { return Button(cbbAuto); }
+    TALGraphicButton& StopButton() { return Button(cbbStop); }
+    TALGraphicButton& PlayButton() { return Button(cbbPlay); }
+    TALGraphicButton& NextButton() { return Button(cbbNext); }
+    TALGraphicButton& EventBox() { return Button(cbbEvent); }
+    TALGraphicButton& StatusBox() { return Button(cbbEndTime); }
+    TALGraphicButton& HidePlayedButton() { return Button(cbbHidePlayedItems); }
     QWidget& ControlBar() { return *fControlBar; }
 
     // The edit bar and its fields.
@@ -101,6 +101,7 @@ public:
     // The timing whose glyph the timing button shows, -1 for none.
     int TimingGlyph() const { return fTimingGlyph; }
 
+    const TALButtonSkin& Skin(TControlBarButton iButton) const { return fSkins[iButton]; }
     // Whether a button is drawn active (AUTO flashing while automation plays).
     bool IsButtonActive(TControlBarButton iButton);
 
@@ -123,6 +124,8 @@ private:
     void PaintButton(TControlBarButton iButton);
     void PaintButtons();
     void BuildEditBar(QWidget* iParent);
+    // Default colours, then the skin keys of "Playlist" and "Playlist<index>".
+    void LoadSkins();
     void SetEditedItem(const TRef<IPlaylistItem>& iItem, const TRef<IPlaylistItemMetadata>& iMetadata,
                        const TRef<IPlaylist>& iPlaylist);
     // The fields show the edited item; their signals stay blocked meanwhile.
@@ -145,7 +148,8 @@ private:
     // AUTO's flashing and the status box, every 500 ms.
     std::unique_ptr<IMainThreadWindow> fTick;
     QWidget* fControlBar = nullptr;
-    std::array<QPushButton*, EnumCount<TControlBarButton>> fButtons{};
+    std::array<TALGraphicButton*, EnumCount<TControlBarButton>> fButtons{};
+    std::array<TALButtonSkin, EnumCount<TControlBarButton>> fSkins;
     TMixEditorRequestEvent fOnMixEditorRequest;
 
     QWidget* fEditBar = nullptr;
