@@ -422,6 +422,9 @@ TEST_F(PlaybackFormTest, ButtonSkinsLoadFromTheCommonAndThePlaylistSection) {
         {"state-less keys set every state of one button",
          {{"Playlist", "AutoButtonColor", "$00ABCDEF"}, {"Playlist", "AssistAutoButtonColor", "$00000001"}},
          {face, face, 0x000001, 0x00FFFF, 0xABCDEF, 0x00FF00}},
+        {"a colour that does not convert keeps what loaded",
+         {{"Playlist", "ButtonInactiveColor", "$00112233"}, {"Playlist0", "StopButtonInactiveColor", "#zz"}},
+         {0x112233, 0x112233, 0x112233, 0x112233, 0x0000FF, 0x00FF00}},
     };
     MakeEngine();
     for (const TCase& c : cases) {
@@ -438,12 +441,17 @@ TEST_F(PlaybackFormTest, ButtonSkinsLoadFromTheCommonAndThePlaylistSection) {
             form.Skin(cbbAuto).GetColor(bsActive),         form.Skin(cbbAssist).GetColor(bsActive)};
         EXPECT_EQ(colors, c.Colors);
     }
+    std::vector<std::string> errors;
+    for (const std::string& line : fLog.Items())
+        if (line.starts_with("E: ")) errors.push_back(line);
+    EXPECT_EQ(errors,
+              std::vector<std::string>{"E: Playlist skin \"StopButton\": '#zz' is not a valid colour"});
     // A button paints its skin's colour for its state: ASSIST and STOP (while
-    // nothing plays) active, AUTO in the colour its own key gave every state.
+    // nothing plays) active, AUTO inactive in the common key's colour.
     Idle();
     EXPECT_EQ(fForm->AssistButton().GetColor(), ToQColor(0x00FF00));
     EXPECT_EQ(fForm->StopButton().GetColor(), ToQColor(0xF0CAA6));
-    EXPECT_EQ(fForm->AutoButton().GetColor(), ToQColor(0xABCDEF));
+    EXPECT_EQ(fForm->AutoButton().GetColor(), ToQColor(0x112233));
 }
 
 } // namespace

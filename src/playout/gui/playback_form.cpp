@@ -12,9 +12,12 @@
 
 #include <cmath>
 
+#include <fmt/printf.h>
+
 #include "audio/tools/peak_analyzer.h"
 #include "core/base/date_time_format.h"
 #include "core/base/main_thread.h"
+#include "core/base/system_log.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
 #include "core/object/message_queue.h"
@@ -453,8 +456,15 @@ void TPlaybackForm::LoadSkins() {
     const std::vector<std::string> sections = {"Playlist", "Playlist" + std::to_string(fControl->GetIndex())};
     for (int index = 0; index < EnumCount<TControlBarButton>; ++index) {
         const auto button = static_cast<TControlBarButton>(index);
-        fSkins[button].LoadFromConfig(*config, "skin", sections, "Button");
-        fSkins[button].LoadFromConfig(*config, "skin", sections, ControlBarButtonName(button) + "Button");
+        for (const std::string& prefix : {std::string("Button"), ControlBarButtonName(button) + "Button"}) {
+            // A value that does not convert goes to the system log; the window
+            // keeps what loaded before it.
+            try {
+                fSkins[button].LoadFromConfig(*config, "skin", sections, prefix);
+            } catch (const std::exception& e) {
+                SystemLogError(fmt::sprintf(kPlaybackFormSkinError, prefix, e.what()));
+            }
+        }
     }
 }
 

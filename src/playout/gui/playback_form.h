@@ -57,6 +57,9 @@ template <> inline constexpr int EnumCount<TControlBarButton> = cbbEditDown + 1;
 // The value's name without "cbb": "AssistAuto", "Assist", ... "EditDown".
 std::string ControlBarButtonName(TControlBarButton iButton);
 
+// A skin key of the playlist window that does not load: its key prefix and the reason.
+inline constexpr const char* kPlaybackFormSkinError = "Playlist skin \"%s\": %s";
+
 inline constexpr TControlBarOptions kDefaultControlBarOptions{
     cboVisible,     cboSeparateAutomationButtons, cboAssistNextButton, cboAutomationFlash, cboShowEvents,
     cboShowDuration};
