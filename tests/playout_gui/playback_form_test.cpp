@@ -454,4 +454,37 @@ TEST_F(PlaybackFormTest, ButtonSkinsLoadFromTheCommonAndThePlaylistSection) {
     EXPECT_EQ(fForm->AutoButton().GetColor(), ToQColor(0x112233));
 }
 
+TEST_F(PlaybackFormTest, NextStartsTheNextItemInAssistAndSkipsInAutomation) {
+    MakeEngine();
+    {
+        TUpdateBracket bracket(Control());
+        Control().SetBaseTime(fClock.Now());
+        for (const char* title : {"A", "B", "C"})
+            Control().Add(File(title, 60));
+    }
+    TPlaybackForm& form = MakeForm();
+    Idle();
+    const auto onAir = [&] {
+        std::string titles;
+        TReadBracket read(Control());
+        for (int i = 0; i < Control().GetCount(); ++i)
+            if (Control().GetPlayerOfItem(Control().GetItem(i)) >= 0 &&
+                Control().GetPlayer(Control().GetPlayerOfItem(Control().GetItem(i)))->GetState() == psPlaying)
+                titles += Control().GetItem(i)->GetTitle();
+        return titles;
+    };
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_TRUE(form.NextShift());
+    Idle();
+    EXPECT_EQ(onAir(), "A");
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    Idle();
+    QTest::mouseClick(&form.NextButton(), Qt::LeftButton);
+    EXPECT_FALSE(form.NextShift());
+    Idle();
+    Step(1000);
+    EXPECT_EQ(onAir(), "B");
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTimeEdit>
@@ -60,6 +61,31 @@ const std::vector<QImage>& TimingGlyphs(int iSize) {
     static const std::vector<QImage> small = CreateTimingImageList(16);
     static const std::vector<QImage> large = CreateTimingImageList(22);
     return iSize == 16 ? small : large;
+}
+
+// A list's glyphs greyed and faded, for disabled buttons.
+std::vector<QImage> Greyed(const std::vector<QImage>& iGlyphs) {
+    std::vector<QImage> result;
+    for (const QImage& glyph : iGlyphs) {
+        QImage grey = glyph.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < grey.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+            for (int x = 0; x < grey.width(); ++x)
+                line[x] = qRgba(qGray(line[x]), qGray(line[x]), qGray(line[x]), qAlpha(line[x]) / 2);
+        }
+        result.push_back(std::move(grey));
+    }
+    return result;
+}
+
+const std::vector<QImage>& DisabledControlBarGlyphs() {
+    static const std::vector<QImage> glyphs = Greyed(ControlBarGlyphs());
+    return glyphs;
+}
+
+const std::vector<QImage>& DisabledTimingGlyphs() {
+    static const std::vector<QImage> glyphs = Greyed(TimingGlyphs(22));
+    return glyphs;
 }
 
 QString Text(const std::string& iText) {
@@ -200,9 +226,8 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
             GuardedSlot([this](bool) { fControl->AutomationStop(); }));
     connect(fButtons[cbbPlay], &TALGraphicButton::clicked, this,
             GuardedSlot([this](bool) { fControl->AutomationPlay(); }));
-    // Shift counts as it was when NEXT was pressed.
-    connect(fButtons[cbbNext], &TALGraphicButton::pressed, this,
-            [this] { fNextShift = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0; });
+    // Shift counts as it was when NEXT was pressed (see eventFilter).
+    fButtons[cbbNext]->installEventFilter(this);
     connect(fButtons[cbbNext], &TALGraphicButton::clicked, this,
             GuardedSlot([this](bool) { Next(fNextShift); }));
     connect(fButtons[cbbEndTime], &TALGraphicButton::clicked, this, GuardedSlot([this](bool) {
@@ -434,9 +459,10 @@ bool TPlaybackForm::IsButtonActive(TControlBarButton iButton) {
 
 void TPlaybackForm::PaintButton(TControlBarButton iButton) {
     TALGraphicButton& button = *fButtons[iButton];
+    const bool timing = iButton == cbbEditTiming;
     fSkins[iButton].ApplyToButton(button, IsButtonActive(iButton),
-                                  iButton == cbbEditTiming ? &TimingGlyphs(22) : &ControlBarGlyphs(),
-                                  nullptr);
+                                  timing ? &TimingGlyphs(22) : &ControlBarGlyphs(),
+                                  timing ? &DisabledTimingGlyphs() : &DisabledControlBarGlyphs());
     button.update();
 }
 
@@ -541,6 +567,12 @@ void TPlaybackForm::UpdateNextEvent() {
         box.setText(QStringLiteral("E  --:--:--"));
         box.setToolTip(Text(_("No event")));
     }
+}
+
+bool TPlaybackForm::eventFilter(QObject* iWatched, QEvent* iEvent) {
+    if (iWatched == fButtons[cbbNext] && iEvent->type() == QEvent::MouseButtonPress)
+        fNextShift = (static_cast<QMouseEvent*>(iEvent)->modifiers() & Qt::ShiftModifier) != 0;
+    return QWidget::eventFilter(iWatched, iEvent);
 }
 
 void TPlaybackForm::Next(bool iForce) {

@@ -114,6 +114,8 @@ public:
     // NEXT: AssistNext in assist mode; in automation AutomationForceNext
     // with iForce (Shift at the press), else AutomationNext.
     void Next(bool iForce);
+    // Whether Shift was held at the last press on NEXT.
+    bool NextShift() const { return fNextShift; }
     // Shows or hides the edit bar (and the waveform pane with it), then syncs it.
     void SetEditBarShown(bool iShown);
     // The edited item becomes the one selected row's item while the edit bar
@@ -121,6 +123,9 @@ public:
     void SyncEditBar();
     // Moves the edited item one place up (iDelta -1) or down (+1) in its playlist.
     void MoveEditedItem(int iDelta);
+
+protected:
+    bool eventFilter(QObject* iWatched, QEvent* iEvent) override;
 
 private:
     void HandleMessage(const TRef<IBaseMessage>& iMessage);
