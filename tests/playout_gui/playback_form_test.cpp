@@ -487,4 +487,30 @@ TEST_F(PlaybackFormTest, NextStartsTheNextItemInAssistAndSkipsInAutomation) {
     EXPECT_EQ(onAir(), "B");
 }
 
+// An item whose length cannot be known ends the known end time: the end time
+// and remaining modes show "--:--:--", the total duration mode a time anyway.
+TEST_F(PlaybackFormTest, StatusBoxShowsAnUnknownEndInTheFirstTwoModes) {
+    MakeEngine();
+    {
+        TUpdateBracket bracket(Control());
+        Control().SetBaseTime(fClock.Now());
+        Control().Add(File("A", 60));
+        Control().Add(fInstance->GetFactory()->CreatePlaylistItemFromXMLString(
+            "<PlaylistItem Class=\"InfiniteSilence\"/>"));
+    }
+    TPlaybackForm& form = MakeForm();
+    Idle();
+    ASSERT_EQ(Control().GetEndTime(), -1);
+    const std::vector<std::pair<std::string, std::string>> modes = {
+        {"2 / --:--:--", "2 items remaining, end of playback unknown"},
+        {"2 / --:--:--", "2 items remaining, remaining duration unknown"},
+        {"2 / 00:01:00", "2 items, total duration 00:01:00"},
+    };
+    for (const auto& [caption, hint] : modes) {
+        EXPECT_EQ(form.StatusBox().text().toStdString(), caption);
+        EXPECT_EQ(form.StatusBox().toolTip().toStdString(), hint);
+        QTest::mouseClick(&form.StatusBox(), Qt::LeftButton);
+    }
+}
+
 } // namespace
