@@ -276,6 +276,12 @@ TEST_F(PlaybackFormEditBarTest, FieldsWriteToTheItemAndRefreshesNeverWriteBack) 
     EXPECT_EQ(soft->text().toStdString(), TimingToDisplayName(timSoft));
     soft->trigger();
     EXPECT_EQ(fA->GetTiming(), timSoft);
+    // Opening the menu checks the item's timing.
+    fA->SetTiming(timHard);
+    emit fForm->TimingMenu().aboutToShow();
+    EXPECT_TRUE(fForm->TimingMenu().actions().at(timHard)->isChecked());
+    EXPECT_FALSE(soft->isChecked());
+    soft->trigger();
     QTest::mouseClick(&fForm->Button(cbbEditHourlyFixTime), Qt::LeftButton);
     EXPECT_TRUE(fA->GetOptions().Contains(pioHourlyFixTime));
     EXPECT_TRUE(fForm->IsButtonActive(cbbEditHourlyFixTime));
