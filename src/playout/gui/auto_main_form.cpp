@@ -92,6 +92,8 @@ void TAutoMainForm::PlacePlaylist(int iPlaylist) {
     QWidget* window = PlaylistForms()[iPlaylist];
     window->setContentsMargins(kWindowMargins);
     fPlaylistPanel->addWidget(window);
+    // The left area keeps room for the playlist window's bars.
+    fMainPanel->setMinimumWidth(std::max(fMainPanel->minimumWidth(), window->minimumSizeHint().width()));
 }
 
 void TAutoMainForm::PlacePlayer(int iPlaylist, int iPlayer) {
