@@ -7,6 +7,7 @@
 #include "core/object/module_registry.h"
 #include "database/database_library.h"
 #include "playout/gui/playout_gui_library.h"
+#include "streaming/gui/play_log_dialogs.h"
 #include "streaming/streaming_library.h"
 
 namespace korvandi {
@@ -17,6 +18,15 @@ namespace {
 void RegisterStreamingWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
+    // The play-log dialogs: the file dialog belongs to the core logging module, the SQL one to the
+    // SQL databases module, the HTTP and stream-title ones to the HTTP module; those modules sit
+    // below the windows, so their dialogs are registered here.
+    factory->RegisterClass(kConfigFormCategory, TFileLogInterfaceConfigForm::Class.GetFactoryClass(), 0);
+    factory->RegisterClass(kConfigFormCategory, TDatabaseLogInterfaceConfigForm::Class.GetFactoryClass(), 0);
+    factory->RegisterClass(kConfigFormCategory, TBaseStreamingLogInterfaceConfigForm::Class.GetFactoryClass(),
+                           0);
+    factory->RegisterClass(kConfigFormCategory, TIcecast2LogInterfaceConfigForm::Class.GetFactoryClass(), 0);
+    factory->RegisterClass(kConfigFormCategory, THTTPLogInterfaceConfigForm::Class.GetFactoryClass(), 0);
 }
 
 } // namespace
