@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
 
 #include "audio/tools/file_encoder_settings.h"
+#include "icecast_server.h"
 #include "remote/encoder_rest_plugin.h"
 #include "remote/rest_fixture.h"
 #include "remote/rest_server.h"
 #include "streaming/aircheck_connection.h"
+#include "streaming/shoutcast_connection.h"
 #include "streaming/streaming_module.h"
 #include "streaming_fixture.h"
 
@@ -229,6 +240,133 @@ TEST_F(EncoderREST, ThePlugInIsRegisteredOnlyWithTheStreamingModule) {
             EXPECT_EQ(plugin->GetClassDescription(), "Encoder status");
         }
     EXPECT_EQ(found, 1);
+}
+
+// Real time: the Icecast server and the encoder program are real processes.
+bool WaitFor(const std::function<bool()>& iDone, int iSeconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (iDone()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return iDone();
+}
+
+// The routes against a real Icecast server with one MP3 source connection.
+class EncoderRESTOnIcecast : public StreamingTest {
+protected:
+    EncoderRESTOnIcecast() : StreamingTest(false, 44100) {}
+    void SetUp() override {
+        if (!TIcecastServer::Available()) GTEST_SKIP() << "icecast2 is not installed";
+        chmod(fFolder.Path().c_str(), 0755);
+        std::mt19937 random(
+            static_cast<unsigned>(getpid()) ^
+            static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+        bool started = false;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            fPort = 10000 + static_cast<int>(random() % 20000);
+            fServer = std::make_unique<TIcecastServer>(fFolder.Path() + "icecast", fPort);
+            started = fServer->Start();
+        }
+        ASSERT_TRUE(started);
+        StartModule();
+        fInstance->fModules = MakeRef<TModuleList>();
+        fStreaming = CreateObject<TBassStreamingModule>(Instance());
+        fInstance->fModules->Add(TRef<IModule>(fStreaming.Get()));
+        fStreaming->Initialize();
+        RegisterEncoderRESTPlugin(*fInstance);
+
+        fConnection = CreateObject<TIcecastEncoderConnection>(Instance());
+        fConnection->BeginUpdate();
+        fConnection->SetHostname("127.0.0.1");
+        fConnection->SetPort(fPort);
+        fConnection->SetMount("live");
+        fConnection->SetPassword(TIcecastServer::kSourcePassword);
+        fConnection->SetConnectDelay(1);
+        fConnection->SetReconnectDelay(1);
+        fConnection->EndUpdate();
+        fStreaming->GetEncoder()->GetConnections()->Add(
+            TRef<IInterface>(static_cast<IEncoderConnection*>(fConnection.Get())));
+
+        fRemote = CreateObject<TRESTRemote>(Instance());
+        fRemote->SetBindAddress("127.0.0.1");
+        fRemote->SetPort(0);
+        fRemote->SetAnonymousAccess(true);
+        fRemote->SetActive(true);
+        ASSERT_NE(fRemote->GetListeningPort(), 0);
+    }
+    void TearDown() override {
+        if (fRemote) fRemote->SetActive(false);
+        fRemote.Reset();
+        if (fStreaming) {
+            fStreaming->GetEncoder()->Disconnect();
+            fConnection.Reset();
+            fStreaming->Finalize();
+            fInstance->fModules = nullptr;
+            fStreaming.Reset();
+        }
+    }
+    std::string Get(const std::string& iPath) {
+        return HttpRequest("GET", "http://127.0.0.1:" + std::to_string(fRemote->GetListeningPort()) + iPath)
+            .Body;
+    }
+    int PostTitle(const std::string& iBody) {
+        return static_cast<int>(
+            HttpRequest("POST",
+                        "http://127.0.0.1:" + std::to_string(fRemote->GetListeningPort()) +
+                            "/encoder/streamtitle",
+                        iBody, {"Content-Type: application/x-www-form-urlencoded"})
+                .Status);
+    }
+    bool ServerTitle(const std::string& iTitle) {
+        try {
+            return fServer->AdminGet("/admin/stats").find("<title>" + iTitle + "</title>") !=
+                   std::string::npos;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    int fPort = 0;
+    std::unique_ptr<TIcecastServer> fServer;
+    TRef<TBassStreamingModule> fStreaming;
+    TRef<TIcecastEncoderConnection> fConnection;
+    TRef<TRESTRemote> fRemote;
+};
+
+TEST_F(EncoderRESTOnIcecast, TitlesGoOutAtOnceOrAfterTheDelayAndListenersAreCounted) {
+    fStreaming->GetEncoder()->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return fConnection->GetState() == ecsConnected; }));
+    EXPECT_EQ(Get("/encoder/connected"), "1");
+    EXPECT_EQ(Get("/encoder/connection/0/connected"), "1");
+    EXPECT_EQ(Get("/encoder/listeners"), "0");
+
+    // "immediately" passes over the connection's delay.
+    fConnection->SetTitleUpdateDelay(20);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(PostTitle("title=Artist%20-%20Song&immediately=1"), 200);
+    EXPECT_TRUE(WaitFor([&] { return ServerTitle("Artist - Song"); }, 3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    // Without it the title waits for the delay.
+    fConnection->SetTitleUpdateDelay(1);
+    const auto delayed = std::chrono::steady_clock::now();
+    EXPECT_EQ(PostTitle("title=Later&immediately=0"), 200);
+    ASSERT_TRUE(WaitFor([&] { return ServerTitle("Later"); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - delayed, std::chrono::milliseconds(950));
+
+    // A listener on the mount shows in the counts.
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    server.sin_port = htons(static_cast<uint16_t>(fPort));
+    ASSERT_EQ(connect(listener, reinterpret_cast<sockaddr*>(&server), sizeof(server)), 0);
+    const std::string request = "GET /live HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(send(listener, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    EXPECT_TRUE(WaitFor([&] { return Get("/encoder/listeners") == "1"; }));
+    EXPECT_EQ(nlohmann::ordered_json::parse(Get("/encoder/summary"))["Connections"][0]["Listeners"], 1);
+    close(listener);
 }
 
 } // namespace
