@@ -10,6 +10,7 @@
 #include "streaming/gui/encoder_config_pages.h"
 #include "streaming/gui/encoder_connection_dialogs.h"
 #include "streaming/gui/encoder_tool_window.h"
+#include "streaming/gui/play_log_dialogs.h"
 #include "streaming/streaming_library.h"
 
 namespace korvandi {
@@ -44,6 +45,15 @@ void RegisterStreamingWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
     RegisterEncoderWindows(*factory);
+    // The play-log dialogs: the file dialog belongs to the core logging module, the SQL one to the
+    // SQL databases module, the HTTP and stream-title ones to the HTTP module; those modules sit
+    // below the windows, so their dialogs are registered here.
+    factory->RegisterClass(kConfigFormCategory, TFileLogInterfaceConfigForm::Class.GetFactoryClass(), 0);
+    factory->RegisterClass(kConfigFormCategory, TDatabaseLogInterfaceConfigForm::Class.GetFactoryClass(), 0);
+    factory->RegisterClass(kConfigFormCategory, TBaseStreamingLogInterfaceConfigForm::Class.GetFactoryClass(),
+                           0);
+    factory->RegisterClass(kConfigFormCategory, TIcecast2LogInterfaceConfigForm::Class.GetFactoryClass(), 0);
+    factory->RegisterClass(kConfigFormCategory, THTTPLogInterfaceConfigForm::Class.GetFactoryClass(), 0);
 }
 
 } // namespace
