@@ -291,6 +291,67 @@ TEST_F(MainCommandsTest, DesktopCommandsOpenSaveAndStartNew) {
     EXPECT_EQ(fForm->Engine()->GetDesktopFilename(), show);
 }
 
+// Playlist files: opened into a playlist from the Open menu (or the Open
+// button with "OpenSavePlaylist"), inserted at the focused row, saved from
+// the Save menu.
+TEST_F(MainCommandsTest, PlaylistFilesOpenInsertAndSave) {
+    MakeInstance("[General]\nPlaylistCount=2\n");
+    fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "OpenSavePlaylist", true);
+    fForm = std::make_unique<TAutoMainForm>(fInstance);
+    fForm->show();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    const std::string a = Wave("a.wav"), b = Wave("b.wav"), c = Wave("c.wav");
+    const std::string list = fData.Path() + "list.m3u";
+    std::ofstream(list) << a << "\n" << b << "\n";
+    const auto entry = [this](const char* iMenu, const std::string& iText) {
+        for (QAction* action : fForm->PopupMenu(iMenu)->actions())
+            if (action->text().toStdString() == iText) return action;
+        ADD_FAILURE() << iText;
+        return static_cast<QAction*>(nullptr);
+    };
+    {
+        TScriptedPrompts prompts;
+        prompts.OpenAnswers = {{list}};
+        entry("mnuOpen", "Open playlist 2...")->trigger();
+        ASSERT_EQ(prompts.FileRequests.size(), 1u);
+        EXPECT_EQ(prompts.FileRequests[0].Title, "Open Playlist");
+    }
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(FileNames(1), (std::vector<std::string>{"a.wav", "b.wav"}));
+    EXPECT_TRUE(FileNames(0).empty());
+    {
+        // The Open button opens into playlist 1.
+        std::ofstream(list) << c << "\n";
+        TScriptedPrompts prompts;
+        prompts.OpenAnswers = {{list}};
+        fForm->Command("tbOpen")->trigger();
+    }
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(FileNames(0), (std::vector<std::string>{"c.wav"}));
+
+    Focus(&View(1));
+    View(1).setCurrentIndex(View(1).Model().index(1, 0));
+    {
+        TScriptedPrompts prompts;
+        prompts.OpenAnswers = {{list}};
+        fForm->InsertPlaylistExecute();
+        ASSERT_EQ(prompts.FileRequests.size(), 1u);
+        EXPECT_EQ(prompts.FileRequests[0].Title, "Insert Playlist");
+    }
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(FileNames(1), (std::vector<std::string>{"a.wav", "c.wav", "b.wav"}));
+
+    const std::string saved = fData.Path() + "saved.m3u";
+    {
+        TScriptedPrompts prompts;
+        prompts.SaveAnswers = {saved};
+        entry("mnuSave", "Save playlist 2...")->trigger();
+        ASSERT_EQ(prompts.FileRequests.size(), 1u);
+        EXPECT_EQ(prompts.FileRequests[0].Title, "Save playlist");
+    }
+    EXPECT_TRUE(std::filesystem::exists(saved));
+}
+
 // The default template: asked once, and once more when it exists; No then saves nothing.
 TEST_F(MainCommandsTest, SaveAsDefaultTemplateAsksBeforeReplacingIt) {
     MakeForm(1);
