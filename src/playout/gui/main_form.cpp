@@ -200,6 +200,9 @@ void TMainForm::FormCreate() {
     BuildEventsMenu();
     CreateProgressBar();
     ApplyCommandVisibility();
+    // The toolbar's style is set before the window first shows, so the first
+    // arrangement already has the toolbar's final height.
+    ApplyToolbarSettings();
 
     fStatusBar->setVisible(fMainWindowOptions.Contains(mfoStatusBar));
     SetupTrayIcon();
@@ -292,7 +295,6 @@ void TMainForm::FormShow() {
     // The splash stays in front of the window that has just come up, also
     // where no window manager keeps it on top.
     if (TSplashForm* splash = SplashForm()) splash->raise();
-    ApplyToolbarSettings();
     if (fInstance->GetOptions().Contains(goStartOnAir)) fInstance->SetOnAir(true);
 
     // The document of the command line, else the data folder's standard desktop.
