@@ -190,6 +190,14 @@ TEST_F(MainCommandsTest, EditCommandsFollowTheFocusedPlaylistView) {
             if (entry->isVisible() && !entry->isSeparator())
                 EXPECT_EQ(entry->isEnabled(), c.Enabled) << entry->text().toStdString();
     }
+    // The Insert button's menu, dropped down from a focused view, keeps its entries enabled.
+    QMenu* insert = fForm->PopupMenu("mnuInsert");
+    insert->popup(fForm->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_TRUE(fForm->Command("acInsertFiles")->isEnabled());
+    insert->hide();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_TRUE(fForm->Command("acInsertFiles")->isEnabled());
 }
 
 // Files go in at the focused row, or at the end without one, in the order
