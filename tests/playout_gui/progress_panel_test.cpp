@@ -7,6 +7,7 @@
 #include "playout/cart_player_control.h"
 #include "playout/cart_wall_control.h"
 #include "playout/gui/progress_panel.h"
+#include "support/widget_check.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -76,6 +77,7 @@ TEST_F(ProgressPanelTest, FollowsThePlayerStartedLast) {
         fClock.Step(4000);
         Tick();
         const QImage playing = fPanel->grab().toImage();
+        SaveScreenshot(*fPanel, "global_progress_bar");
         EXPECT_NE(playing.pixelColor(5, 25), ToQColor(fPanel->Colors().Idle));
     }
     fEngine->GetPlaybackControl(1)->AutomationStop();
