@@ -21,6 +21,7 @@
 #include "core/config/enum_config.h"
 #include "core/config/remote_controller.h"
 #include "core/contracts/playout_contracts.h"
+#include "core/contracts/scripting_contracts.h"
 #include "core/instance/database_list.h"
 #include "core/instance/korvandi_instance.h"
 #include "core/instance/logger.h"
@@ -42,6 +43,7 @@
 #include "playout/gui/password_form.h"
 #include "playout/gui/playback_form.h"
 #include "playout/gui/playout_main_window_class.h"
+#include "playout/gui/progress_panel.h"
 #include "playout/gui/single_instance.h"
 #include "playout/gui/splash_form.h"
 #include "playout/playback_engine.h"
@@ -192,8 +194,19 @@ void TMainForm::FormCreate() {
             }
     }
 
+    // The actions, the toolbar and the menus (main_form_commands.cpp).
+    CreateActions();
+    BuildActionsMenu();
+    BuildEventsMenu();
+    CreateProgressBar();
+    ApplyCommandVisibility();
+    // The toolbar's style is set before the window first shows, so the first
+    // arrangement already has the toolbar's final height.
+    ApplyToolbarSettings();
+
     fStatusBar->setVisible(fMainWindowOptions.Contains(mfoStatusBar));
     SetupTrayIcon();
+    BuildOpenSaveEntries();
 
     fSystemLogViewer = new TSystemLogViewerForm(this, fInstance);
     fSystemLogViewer->hide();
@@ -212,6 +225,14 @@ void TMainForm::FormCreate() {
     fClock =
         MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { ClockTick(); }); }, kClockIntervalMs);
     ClockTick();
+}
+
+void TMainForm::CreateProgressBar() {
+    const TProgressBarOptions options = ReadProgressBarOptions(
+        *fInstance->GetConfig(), kGuiCategory, kProgressBarSection, "", {pboEnabled, pboRamp, pboSplit});
+    if (!options.Contains(pboEnabled)) return;
+    fProgressPanel = new TProgressPanel(this, fEngine, fInstance);
+    PlaceProgressBar();
 }
 
 void TMainForm::SetupTrayIcon() {
@@ -286,6 +307,7 @@ void TMainForm::FormShow() {
     }
 
     MoveToMonitor();
+    ConnectEditActions();
     UpdateCaption();
     FormResize();
 
@@ -349,6 +371,7 @@ void TMainForm::ClockTick() {
     if (!fStatusBar) return;
     fStatusBar->ClockPanel()->setText(
         QString::fromStdString(FormatDateTime(fClockFormat, fInstance->FakeNow())));
+    UpdateActionStates();
 }
 
 void TMainForm::StatusDoubleClick(int iX) {
@@ -382,8 +405,10 @@ void TMainForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         if (fStatusBarLogCategories.Contains(category))
             fStatusBar->LogPanel()->setText(QString::fromStdString(
                 FormatDateTime(fClockFormat, fInstance->FakeNow()) + ": " + iMessage->GetData(1).AsString()));
+    } else if (type == kMsgExecute && iMessage->GetDataCount() > 0 &&
+               iMessage->GetData(0).AsString() == kBugReportCommand) {
+        BugReportExecute();
     }
-    // The database windows and the bug report come with the main window's commands.
 }
 
 void TMainForm::OpenDesktop(const std::string& iFileName) {
@@ -465,6 +490,7 @@ void TMainForm::closeEvent(QCloseEvent* iEvent) {
 }
 
 void TMainForm::FormDestroy() {
+    DisconnectEditActions();
     fClock.reset();
     if (fQueue) {
         fQueue->Unsubscribe(Observable(fInstance->GetDatabases().Get()));
@@ -480,6 +506,8 @@ void TMainForm::FormDestroy() {
 
     delete fSystemLogViewer;
     fSystemLogViewer = nullptr;
+    delete fProgressPanel;
+    fProgressPanel = nullptr;
     delete fInstanceServer;
     fInstanceServer = nullptr;
     for (size_t i = 0; i < fPlaylistForms.size(); ++i) {

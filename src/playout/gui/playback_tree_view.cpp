@@ -1000,13 +1000,24 @@ void TPlaybackTreeView::DeletePlaylistSelection(TRef<IPlaylist>& oRemoved) {
     for (TListTreeNode* node : nodes)
         if ((owner = GetNodeParentPlaylist(node))) break;
     if (!owner) return;
+    // The selection is read whole before the owner's bracket: it was filled
+    // from the owner, so reading it under the owner's lock would take the two
+    // lists' locks the other way round.
     const TRef<IPlaylist> selection = GetPlaylistSelection();
-    TUpdateBracket update(*owner);
-    for (int i = 0; i < selection->GetCount(); ++i) {
-        const TRef<IPlaylistItem> item = selection->GetItem(i);
-        const int index = owner->IndexOf(item);
-        if (index >= 0 && owner->Delete(index)) oRemoved->AddWithMetadata(item, selection->GetMetadata(i));
+    std::vector<std::pair<TRef<IPlaylistItem>, TRef<IPlaylistItemMetadata>>> entries;
+    for (int i = 0, count = selection->GetCount(); i < count; ++i)
+        entries.emplace_back(selection->GetItem(i), selection->GetMetadata(i));
+    std::vector<std::pair<TRef<IPlaylistItem>, TRef<IPlaylistItemMetadata>>> removed;
+    {
+        TUpdateBracket update(*owner);
+        for (const auto& [item, metadata] : entries) {
+            const int index = owner->IndexOf(item);
+            if (index >= 0 && owner->Delete(index)) removed.emplace_back(item, metadata);
+        }
     }
+    TUpdateBracket bracket(*oRemoved);
+    for (const auto& [item, metadata] : removed)
+        oRemoved->AddWithMetadata(item, metadata);
 }
 
 namespace {
