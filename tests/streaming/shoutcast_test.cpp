@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "streaming/shoutcast_connection.h"
@@ -80,6 +81,33 @@ TEST_F(ShoutcastListeners, NoStreamingConnectsAtOnceAndCountsTheServersListeners
     connection->SetCountListeners(false);
     ASSERT_TRUE(WaitFor([&] { return connection->GetListeners() == 0; }));
     EXPECT_TRUE(errors.fEntries.Items().empty());
+}
+
+TEST(ListenerPages, TheCountIsTheFirstPairOfTagsHoldingOnlyDigits) {
+    const struct {
+        std::string fPage;
+        std::optional<int32_t> fCount;
+    } cases[] = {
+        {"<SHOUTCASTSERVER><CURRENTLISTENERS>12</CURRENTLISTENERS></SHOUTCASTSERVER>", 12},
+        {"<currentlisteners>0</CurrentListeners>", 0},
+        {"<CURRENTLISTENERS> 5</CURRENTLISTENERS><CURRENTLISTENERS>6</CURRENTLISTENERS>", 6},
+        {"<CURRENTLISTENERS>5x</CURRENTLISTENERS>", std::nullopt},
+        {"<CURRENTLISTENERS>-5</CURRENTLISTENERS>", std::nullopt},
+        {"<CURRENTLISTENERS></CURRENTLISTENERS>", std::nullopt},
+        {"<CURRENTLISTENERSX>5</CURRENTLISTENERSX>", std::nullopt},
+        {"<CURRENTLISTENERS>5</CURRENTLISTENERS", std::nullopt},
+        {"<CURRENTLISTENERS>5", std::nullopt},
+        {"<CURRENTLISTENERS", std::nullopt},
+        {"", std::nullopt},
+        {"<CURRENTLISTENERS>2147483647</CURRENTLISTENERS>", INT32_MAX},
+        // A count past int32_t is no count, however many digits it has.
+        {"<CURRENTLISTENERS>2147483648</CURRENTLISTENERS>", std::nullopt},
+        {"<CURRENTLISTENERS>" + std::string(1'000'000, '9') + "</CURRENTLISTENERS>", std::nullopt},
+        {"<CURRENTLISTENERS>" + std::string(1'000'000, '0') + "3</CURRENTLISTENERS>", 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseListenerCount(c.fPage, "CURRENTLISTENERS"), c.fCount) << c.fPage.substr(0, 80);
+    EXPECT_EQ(ParseListenerCount("<source><Listeners>4</Listeners></source>", "Listeners"), 4);
 }
 
 // Titles from item starts, on the virtual clock: which items make one.
