@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "gui/layout_builder.h"
+#include "playout/gui/tool_window.h"
 
 namespace korvandi {
 
@@ -123,7 +124,13 @@ void TAutoMainForm::PlaceBrowser() {
 
 void TAutoMainForm::PlaceScreenObject(QWidget* iWindow) {
     iWindow->setParent(fRightPanel);
-    AlignOf(fRightPanel).AddControl(iWindow, TLayoutAlign::Top, kWindowMargins, false);
+    TLayoutAlign align = TLayoutAlign::Top;
+    if (auto* screenObject = qobject_cast<TBaseToolWindowForm*>(iWindow)) {
+        iWindow->resize(iWindow->width(),
+                        screenObject->GetDefaultHeight() + kWindowMargins.top() + kWindowMargins.bottom());
+        if (screenObject->GetAlign() == TToolWindowAlign::Bottom) align = TLayoutAlign::Bottom;
+    }
+    AlignOf(fRightPanel).AddControl(iWindow, align, kWindowMargins, false);
 }
 
 std::vector<int> TAutoMainForm::PlaylistHeights(int iHeight, int iCount) {

@@ -46,6 +46,7 @@
 #include "playout/gui/progress_panel.h"
 #include "playout/gui/single_instance.h"
 #include "playout/gui/splash_form.h"
+#include "playout/gui/tool_window.h"
 #include "playout/playback_engine.h"
 
 namespace korvandi {
@@ -146,6 +147,7 @@ void TMainForm::FormCreate() {
 
     fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TMainForm");
     fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleMessage(iMessage); });
+    fScreenObjects = CreateObject<TToolWindowList>(fInstance);
     fFirstShow = true;
 
     fMainWindowOptions = ReadMainFormOptions(config, kGuiCategory, kMainWindowSection,
@@ -199,6 +201,11 @@ void TMainForm::FormCreate() {
     BuildActionsMenu();
     BuildEventsMenu();
     CreateProgressBar();
+    // The screen objects, placed and shown from the last to the first. A
+    // screen object's request for a configuration page finds no control
+    // panel in this program yet.
+    fScreenObjects->Load();
+    fScreenObjects->Place([this](TBaseToolWindowForm& iWindow) { PlaceScreenObject(&iWindow); }, {});
     ApplyCommandVisibility();
     // The toolbar's style is set before the window first shows, so the first
     // arrangement already has the toolbar's final height.
@@ -506,6 +513,8 @@ void TMainForm::FormDestroy() {
 
     delete fSystemLogViewer;
     fSystemLogViewer = nullptr;
+    // Releasing the list frees the screen objects' windows.
+    fScreenObjects.Reset();
     delete fProgressPanel;
     fProgressPanel = nullptr;
     delete fInstanceServer;

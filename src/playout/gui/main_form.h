@@ -55,6 +55,7 @@ class IScriptingModule;
 class TInstanceServer;
 class TPlaybackTreeView;
 class TProgressPanel;
+class TToolWindowList;
 class TPlaybackEngine;
 class TSystemLogViewerForm;
 class TVCLMessageQueue;
@@ -132,6 +133,8 @@ public:
     // The cart wall, progress bar and browser host windows; none until those windows exist.
     QWidget* CartWallForm() const { return fCartWallForm; }
     QWidget* ProgressPanel() const { return fProgressPanel; }
+    // The screen objects, each owning its window.
+    const TRef<TToolWindowList>& ScreenObjects() const { return fScreenObjects; }
     QWidget* BrowserHost() const { return fBrowserHost; }
     const std::vector<std::vector<QWidget*>>& PlayerForms() const { return fPlayerForms; }
     TProgressPanel* GlobalProgressBar() const;
@@ -235,6 +238,7 @@ protected:
     // The global progress bar (a TProgressPanel), when enabled.
     QWidget* fProgressPanel = nullptr;
     QWidget* fBrowserHost = nullptr;
+    TRef<TToolWindowList> fScreenObjects;
 
 private:
     void FormShow();
