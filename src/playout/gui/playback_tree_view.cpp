@@ -1691,12 +1691,15 @@ void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode,
         area.setRight(content.right() - 3);
         iPainter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Text(item->GetComment()));
     }
+    data.ProgressRect = QRect();
     const TPlaybackPlayerCopy* player = fView.PlayerCopy(fView.GetNodePlayerIndex(iNode));
     if (player && fView.ProgressBarOptions().Contains(pboEnabled) && player->Item.Get() == item.Get() &&
         (player->PFL || player->State == psPlaying || player->State == psFading || player->State == psEOF)) {
         const bool onAir = player->State == psPlaying || player->State == psFading || player->State == psEOF;
-        const QRect bar(iRect.left() + 3, iRect.bottom() + 1 - fView.ProgressBarHeight(), iRect.width() - 6,
-                        fView.ProgressBarHeight() - 3);
+        // Right of the comment button and the icon, as the title lines.
+        const QRect bar(content.left() + 3, iRect.bottom() + 1 - fView.ProgressBarHeight(),
+                        content.width() - 6, fView.ProgressBarHeight() - 3);
+        data.ProgressRect = bar.translated(0, -iRect.top());
         DrawProgressBar(item, fView.GetInstance().Get(), onAir ? player->Source : player->PFLSource, false,
                         player->HookMode, fView.ProgressBarOptions(), fView.ProgressBarColors(), bar,
                         iPainter);

@@ -73,6 +73,8 @@ struct TPlaybackNodeData final : TListTreeNodeData {
     int PlayerIndex = -1;
     int IconSize = 0;
     QRect IconRect;
+    // Where the progress bar was painted last (x in the viewport, y from the row's top); empty when none.
+    QRect ProgressRect;
     TColor Color = 0;
     bool ColorValid = false;
     std::array<std::optional<TPlaybackFont>, EnumCount<TPlaylistFontCategory>> Fonts;
