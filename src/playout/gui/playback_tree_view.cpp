@@ -222,9 +222,11 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
             fPlayerQueue->Subscribe(player.Get());
         // Subscribes the playback control and builds the rows.
         SetList(fControl);
+        if (fOptions.Contains(plgoExpandContainers)) expandAll();
         ApplyHidePlayedItems();
         CopyPlayers();
     }
+    BuildInput();
     connect(&fTimer, &QTimer::timeout, this, [this] { GuardGuiCall([this] { TimerTick(); }); });
     fTimer.start(50);
 }
@@ -1092,6 +1094,12 @@ void TPlaybackTreeView::ScheduleRowPass() {
 void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
     if (!fControl) return;
     const std::string type = iMessage->GetMessageType();
+    if (type == kMsgExecute) {
+        // A failing command ends there; the queue goes on with the next message.
+        if (iMessage->GetDataCount() > 0)
+            GuardGuiCall([&] { ExecuteCommand(iMessage->GetData(0).AsString()); });
+        return;
+    }
     const auto dataInt = [&](int iIndex) -> int64_t {
         if (iMessage->GetDataCount() <= iIndex) return -1;
         try {
@@ -1237,9 +1245,19 @@ void TPlaybackTreeView::TimerTick() {
 
 void TPlaybackTreeView::paintEvent(QPaintEvent* iEvent) {
     TBaseListTreeView::paintEvent(iEvent);
-    if (fOverlayText.isEmpty()) return;
+    if (fOverlayText.isEmpty() && fDropMark.isEmpty()) return;
     QPainter painter(viewport());
-    PaintOverlay(painter);
+    if (!fDropMark.isEmpty()) {
+        const QColor color = palette().color(QPalette::Active, QPalette::Highlight);
+        if (fDropMarkMode == TDropMode::dmOnNode) {
+            painter.setPen(QPen(color, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(fDropMark);
+        } else {
+            painter.fillRect(fDropMark, color);
+        }
+    }
+    if (!fOverlayText.isEmpty()) PaintOverlay(painter);
 }
 
 void TPlaybackTreeView::scrollContentsBy(int iDx, int iDy) {
