@@ -443,7 +443,8 @@ void TIcecastEncoderConnection::DoSaveConfig(const std::string& iCategory, const
 void RegisterEncoderConnectionClasses(IFactory& iFactory) {
     const TFactoryClassList present = iFactory.GetClasses(IEncoderConnection::IID);
     for (const TClassInfo* info :
-         {&TShoutcastEncoderConnection::ClassInfo, &TIcecastEncoderConnection::ClassInfo}) {
+         {&TShoutcastEncoderConnection::ClassInfo, &TIcecastEncoderConnection::ClassInfo,
+          &TAircheckEncoderConnection::ClassInfo}) {
         TRef<IFactoryClass> cls = info->GetFactoryClass();
         bool known = false;
         for (const TRef<IFactoryClass>& c : present)

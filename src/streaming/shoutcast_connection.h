@@ -274,8 +274,8 @@ private:
     TBassStreamingFormat fFormat = sfMP3;
 };
 
-// Enters the connection kinds into the factory under IEncoderConnection,
-// once per factory.
+// Enters the connection kinds (Shoutcast, Icecast, aircheck) into the factory
+// under IEncoderConnection, once per factory.
 void RegisterEncoderConnectionClasses(IFactory& iFactory);
 
 } // namespace korvandi
