@@ -323,9 +323,14 @@ TEST_F(PlaybackViewInputTest, CutCopyAndPasteGoThroughTheClipboard) {
     view.PasteFromClipboard();
     Idle();
     EXPECT_THAT(Titles(), ElementsAre("A", "B", "A", "C", "B"));
-    // The keys do the same.
+    // The view's Ctrl+X does the same.
     Select({Node(4)});
-    QTest::keyClick(&view, Qt::Key_X, Qt::ControlModifier);
+    const QList<QAction*> actions = view.actions();
+    const auto cut = std::find_if(actions.begin(), actions.end(), [](QAction* iAction) {
+        return iAction->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_X);
+    });
+    ASSERT_NE(cut, actions.end());
+    (*cut)->trigger();
     Idle();
     EXPECT_THAT(Titles(), ElementsAre("A", "B", "A", "C"));
 }
