@@ -189,7 +189,6 @@ public:
     // The click on a cell of the row under the last mouse-down: the Link
     // cell of a top-level row flips the item's link.
     void ColumnClick();
-    QPoint LastClickPoint() const { return fClickPoint; }
 
     // IDragDataProvider: the selected items as a playlist.
     bool SupportsDragData(const TGUID& iGUID) override;
@@ -289,7 +288,6 @@ private:
     void Drop(QDropEvent& iEvent);
     void ShowDropMark(TListTreeNode* iNode, TDropMode iMode);
     std::vector<TListTreeNode*> SelectedNodes();
-    void SetOptionFromCommand(const std::string& iName, const std::string& iSwitch);
     void MoveFocusTo(TListTreeNode* iNode);
     void RebuildRows();
     void ContainerPass(TListTreeNode* iParent);
