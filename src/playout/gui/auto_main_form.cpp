@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "gui/layout_builder.h"
+#include "playout/gui/playback_form.h"
 #include "playout/gui/tool_window.h"
 
 namespace korvandi {
@@ -93,8 +94,12 @@ void TAutoMainForm::PlacePlaylist(int iPlaylist) {
     QWidget* window = PlaylistForms()[iPlaylist];
     window->setContentsMargins(kWindowMargins);
     fPlaylistPanel->addWidget(window);
-    // The left area keeps room for the playlist window's bars.
-    fMainPanel->setMinimumWidth(std::max(fMainPanel->minimumWidth(), window->minimumSizeHint().width()));
+    // The left area keeps room for the playlist window's bars, also for the
+    // buttons that show only in automation.
+    int needed = window->minimumSizeHint().width();
+    if (auto* playlist = qobject_cast<TPlaybackForm*>(window))
+        needed = std::max(needed, playlist->FullControlBarWidth());
+    fMainPanel->setMinimumWidth(std::max(fMainPanel->minimumWidth(), needed));
 }
 
 void TAutoMainForm::PlacePlayer(int iPlaylist, int iPlayer) {

@@ -397,6 +397,28 @@ void TPlaybackForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     }
 }
 
+namespace {
+
+// Which control bar buttons show, by the options and the automation state.
+std::array<bool, EnumCount<TControlBarButton>> BarButtonsShown(const TControlBarOptions& iOptions, bool iAllow,
+                                                              bool iAutomation, bool iEvents) {
+    std::array<bool, EnumCount<TControlBarButton>> shown{};
+    const bool separate = iOptions.Contains(cboSeparateAutomationButtons);
+    shown[cbbAssistAuto] = iAllow && !separate;
+    shown[cbbAssist] = iAllow && separate;
+    shown[cbbAuto] = iAllow && separate;
+    shown[cbbStop] = iAutomation;
+    shown[cbbPlay] = iAutomation;
+    shown[cbbNext] = iAutomation || iOptions.Contains(cboAssistNextButton);
+    shown[cbbEvent] = iEvents && iOptions.Contains(cboShowEvents);
+    shown[cbbEndTime] = iOptions.Contains(cboShowDuration);
+    shown[cbbHidePlayedItems] = true;
+    shown[cbbEditBar] = true;
+    return shown;
+}
+
+} // namespace
+
 void TPlaybackForm::UpdateControlBar() {
     bool allow = false;
     bool automation = false;
@@ -405,17 +427,30 @@ void TPlaybackForm::UpdateControlBar() {
         allow = fControl->GetOptions().Contains(plcoAllowAutomation);
         automation = fControl->GetAutomation();
     }
-    const bool separate = fOptions.Contains(cboSeparateAutomationButtons);
-    fButtons[cbbAssistAuto]->setVisible(allow && !separate);
-    fButtons[cbbAssist]->setVisible(allow && separate);
-    fButtons[cbbAuto]->setVisible(allow && separate);
-    fButtons[cbbStop]->setVisible(automation);
-    fButtons[cbbPlay]->setVisible(automation);
-    fButtons[cbbNext]->setVisible(automation || fOptions.Contains(cboAssistNextButton));
-    fButtons[cbbEvent]->setVisible(fEventList && fOptions.Contains(cboShowEvents));
-    fButtons[cbbEndTime]->setVisible(fOptions.Contains(cboShowDuration));
+    const auto shown = BarButtonsShown(fOptions, allow, automation, fEventList != nullptr);
+    for (TControlBarButton button : {cbbAssistAuto, cbbAssist, cbbAuto, cbbStop, cbbPlay, cbbNext, cbbEvent,
+                                     cbbEndTime})
+        fButtons[button]->setVisible(shown[button]);
     fButtons[cbbAssistAuto]->setText(automation ? QStringLiteral("AUTO") : QStringLiteral("ASSIST"));
     PaintButtons();
+}
+
+int TPlaybackForm::FullControlBarWidth() {
+    bool allow = false;
+    {
+        TReadBracket read(*fControl);
+        allow = fControl->GetOptions().Contains(plcoAllowAutomation);
+    }
+    const auto shown = BarButtonsShown(fOptions, allow, allow, fEventList != nullptr);
+    int width = 2 * kBarMargin;
+    int count = 0;
+    for (TControlBarButton button : {cbbAssistAuto, cbbAssist, cbbAuto, cbbStop, cbbPlay, cbbNext, cbbEvent,
+                                     cbbEndTime, cbbHidePlayedItems, cbbEditBar})
+        if (shown[button]) {
+            width += fButtons[button]->width();
+            ++count;
+        }
+    return width + std::max(0, count - 1) * kBarMargin + contentsMargins().left() + contentsMargins().right();
 }
 
 bool TPlaybackForm::IsButtonActive(TControlBarButton iButton) {

@@ -109,6 +109,9 @@ public:
     bool IsButtonActive(TControlBarButton iButton);
 
     void UpdateControlBar();
+    // The width the control bar needs with every button it can show under
+    // its options (in automation, when automation is allowed).
+    int FullControlBarWidth();
     void UpdateStatus();
     void UpdateNextEvent();
     // NEXT: AssistNext in assist mode; in automation AutomationForceNext
