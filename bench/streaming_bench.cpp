@@ -267,7 +267,8 @@ void RunStreaming(benchmark::State& state, int iSeconds) {
         TSoundCardProvider cards;
         cards.List = [] { return std::vector<TSoundCard>{{"null", 2}}; };
         cards.Open = [](const TSoundCard&, TAudioFormat iFormat, int) -> std::unique_ptr<IOutputDevice> {
-            auto device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, 10, 0});
+            // The block the program's own null card renders.
+            auto device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, 480, 0});
             device->Start();
             return device;
         };
