@@ -1,0 +1,370 @@
+// The on-air program as a station runs it: the `korvandi` executable on an X
+// server (Xvfb, started here), four playlists of four players, all players on
+// JACK's dummy driver (48 kHz, 256-frame periods, server started here)
+// through the ASIO output, a REST remote for the commands. A JACK client of
+// the benchmark listens to the program's first output port.
+//
+// BM_OnAirProgram_TransitionLateness: the lateness run of transition_bench.cpp
+// with the on-air window open: 500 items alternating between two files of
+// constant value (160 ms each, start-next point at 120 ms) in the first
+// playlist, automation switched on through the REST remote. Every rise of the
+// listened value is the first frame of an item; lateness = first frame of
+// the next item - (first frame of the current item + 5,760). Targets as
+// without the window: median within one period, 99th percentile within two.
+//
+// BM_OnAirProgram_IdleCpu: the window open for 60 s with nothing playing.
+// Target: at most 5 % of one core (user + system time of the process / wall).
+// BM_OnAirProgram_PlayingCpu: four players playing (one long tone in each of
+// the four playlists, automation on in all four) for 60 s. Target: 15 %.
+
+#include <benchmark/benchmark.h>
+
+#include <jack/jack.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/sound/wave_writer.h"
+#include "core/base/http_client_settings.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playout/playback_engine.h"
+#include "remote/rest_server.h"
+#include "support/child_process.h"
+#include "support/headless_engine.h"
+#include "support/jack_server.h"
+
+namespace {
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+constexpr int kPeriod = 256;
+constexpr int kRate = 48000;
+constexpr int kPlaylists = 4;
+constexpr int kPlayersPerPlaylist = 4;
+
+// A free TCP port on loopback (closed again; the program binds it next).
+int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+// An X server of our own for the program's windows.
+class TXvfb {
+public:
+    TXvfb() : fDisplay(":" + std::to_string(50 + getpid() % 40)) {
+        fServer = SpawnDyingWithCaller({"Xvfb", fDisplay, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+        const std::string socket = "/tmp/.X11-unix/X" + fDisplay.substr(1);
+        for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (fServer < 0 || access(socket.c_str(), F_OK) != 0) throw std::runtime_error("Xvfb did not start");
+    }
+    ~TXvfb() {
+        kill(fServer, SIGTERM);
+        waitpid(fServer, nullptr, 0);
+    }
+    const std::string& Display() const { return fDisplay; }
+
+private:
+    std::string fDisplay;
+    pid_t fServer = -1;
+};
+
+// Listens to one port and notes, without allocating or locking, the first
+// frame of every rise of its value.
+class TJackListener {
+public:
+    TJackListener() {
+        fClient = jack_client_open("KorvandiListener", JackNoStartServer, nullptr);
+        if (!fClient) throw std::runtime_error("cannot open the listening JACK client");
+        fPort = jack_port_register(fClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(fClient, &Process, this);
+        jack_activate(fClient);
+    }
+    ~TJackListener() {
+        jack_deactivate(fClient);
+        jack_client_close(fClient);
+    }
+    // Connects the program's first output port once it is there.
+    bool Connect() {
+        const char** ports = jack_get_ports(fClient, "^Korvandi:", nullptr, JackPortIsOutput);
+        if (!ports) return false;
+        const bool connected = ports[0] && jack_connect(fClient, ports[0], jack_port_name(fPort)) == 0;
+        jack_free(ports);
+        return connected;
+    }
+    std::vector<int64_t> Rises() const {
+        const size_t n = fCount.load(std::memory_order_acquire);
+        return {fRises.begin(), fRises.begin() + static_cast<std::ptrdiff_t>(n)};
+    }
+
+private:
+    static int Process(jack_nframes_t iFrames, void* iSelf) {
+        auto& self = *static_cast<TJackListener*>(iSelf);
+        const auto* samples = static_cast<const float*>(jack_port_get_buffer(self.fPort, iFrames));
+        for (jack_nframes_t i = 0; i < iFrames; ++i) {
+            if (samples[i] > self.fLast) {
+                const size_t n = self.fCount.load(std::memory_order_relaxed);
+                if (n < self.fRises.size()) {
+                    self.fRises[n] = self.fFrame + i;
+                    self.fCount.store(n + 1, std::memory_order_release);
+                }
+            }
+            self.fLast = samples[i];
+        }
+        self.fFrame += iFrames;
+        return 0;
+    }
+
+    jack_client_t* fClient = nullptr;
+    jack_port_t* fPort = nullptr;
+    std::array<int64_t, 1 << 14> fRises{};
+    std::atomic<size_t> fCount{0};
+    int64_t fFrame = 0;
+    float fLast = 0;
+};
+
+struct TItemSpec {
+    std::string File;
+    double Seconds = 0;
+    double StartNext = 0;
+};
+
+// A data folder for the program: its configuration (playlists, players on
+// the JACK pair, the REST remote) and a desktop with the given items per playlist.
+class TProgramFolder {
+public:
+    TProgramFolder(int iPort, const std::vector<std::vector<TItemSpec>>& iPlaylists) {
+        const std::string config = fFolder.Path() + "config/";
+        std::filesystem::create_directories(config);
+        std::ofstream main(config + "Korvandi.ini");
+        main << "[General]\nPlaylistCount=" << kPlaylists << "\n";
+        for (int p = 0; p < kPlaylists; ++p)
+            main << "[Playlist" << p << "]\nPlayerCount=" << kPlayersPerPlaylist << "\n";
+        main.close();
+        std::ofstream devices(config + "devices.ini");
+        for (int p = 0; p < kPlaylists; ++p)
+            for (int i = 0; i < kPlayersPerPlaylist; ++i)
+                devices << "[Player_" << p << "_" << i << "_0]\nPlayback=BASSASIO:0:0\n";
+        devices.close();
+        std::ofstream remote(config + "remote.ini");
+        remote << "[Remote0]\nType=REST\nPort=" << iPort << "\nUser0=bench\nPassword0="
+               << RESTPasswordHash("bench", "pw") << "\n";
+        remote.close();
+
+        // The desktop, saved by an engine of our own with the same shape.
+        THeadlessInstance::Prepare();
+        auto instance = MakeRef<THeadlessInstance>();
+        instance->fConfig->WriteInteger(ccMain, "General", "PlaylistCount", kPlaylists);
+        TRef<TPlaybackEngine> engine = TPlaybackEngine::Create(instance);
+        engine->Initialize();
+        for (size_t p = 0; p < iPlaylists.size(); ++p) {
+            TRef<IPlaybackControl> control = engine->GetPlaybackControl(static_cast<int>(p));
+            TUpdateBracket bracket(*control);
+            for (const TItemSpec& spec : iPlaylists[p]) {
+                TRef<IFilePlaylistItem> item = instance->GetFactory()->CreateFilePlaylistItem(spec.File, {});
+                item->SetDuration(spec.Seconds);
+                if (spec.StartNext > 0) item->SetCuePosition(ptStartNext, spec.StartNext);
+                control->Add(item);
+            }
+        }
+        engine->SaveDesktopAs(Desktop());
+        engine->Finalize();
+    }
+    std::string Path() const { return fFolder.Path(); }
+    std::string Desktop() const { return fFolder.Path() + "bench.kvd"; }
+
+private:
+    TTempFolder fFolder;
+};
+
+// The program running on the folder, on the X server, until it is killed.
+class TProgram {
+public:
+    TProgram(const TProgramFolder& iFolder, const TXvfb& iX, int iPort)
+        : fBase("http://127.0.0.1:" + std::to_string(iPort)) {
+        setenv("DISPLAY", iX.Display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (Spawn({KORVANDI_BINARY, "-rootfolder", iFolder.Path(), "-o", iFolder.Desktop()}, &fChild) != 0)
+            throw std::runtime_error("cannot start " KORVANDI_BINARY);
+        fClient.SetUserName("bench");
+        fClient.SetPassword("pw");
+        // Until the remote answers: the window is up and the engine runs.
+        for (int i = 0; i < 300; ++i) {
+            try {
+                fClient.Get(fBase + "/status/onair");
+                return;
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        throw std::runtime_error("the program's REST remote never answered");
+    }
+    ~TProgram() {
+        kill(fChild, SIGKILL);
+        waitpid(fChild, nullptr, 0);
+    }
+    std::string Get(const std::string& iPath) { return fClient.Get(fBase + iPath); }
+    void Execute(const std::string& iCommand) {
+        std::string encoded;
+        for (char c : iCommand)
+            encoded += c == ' ' ? std::string("%20") : std::string(1, c);
+        fClient.Post(fBase + "/execute", "command=" + encoded, "application/x-www-form-urlencoded");
+    }
+    // User and system time of the process so far, in seconds.
+    double CpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(fChild) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) utime = std::stod(field);
+            if (i == 15) stime = std::stod(field);
+        }
+        return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    std::string fBase;
+    pid_t fChild = -1;
+    TIdHTTPEx fClient;
+};
+
+double At(std::vector<double> iSorted, double iShare) {
+    std::sort(iSorted.begin(), iSorted.end());
+    return iSorted[std::min(iSorted.size() - 1, static_cast<size_t>(iSorted.size() * iShare))];
+}
+
+void BM_OnAirProgram_TransitionLateness(benchmark::State& state) {
+    constexpr int kItems = 500;
+    constexpr int64_t kStartNext = 5760; // 120 ms
+    for (auto _ : state) {
+        TJackServer jack(2, kPeriod, kRate);
+        if (!jack.Ready()) throw std::runtime_error("jackd -d dummy did not start");
+        TXvfb x;
+        const int port = FreePort();
+        std::vector<std::vector<TItemSpec>> playlists(1);
+        TTempFolder tones;
+        auto tone = [&](const std::string& iName, float iValue) {
+            const std::string name = tones.Path() + iName;
+            TWaveWriter writer(name, TAudioFormat{kRate, 2}, TWaveSampleFormat::Float32);
+            std::vector<float> samples(7680 * 2, iValue);
+            writer.Write(samples.data(), 7680);
+            writer.Close();
+            return name;
+        };
+        const std::string a = tone("x.wav", 0.25f), b = tone("y.wav", 0.5f);
+        for (int i = 0; i < kItems; ++i)
+            playlists[0].push_back({i % 2 ? b : a, 0.16, 0.12});
+        TProgramFolder folder(port, playlists);
+        TProgram program(folder, x, port);
+        TJackListener listener;
+        const double cpu0 = program.CpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        program.Execute("AUTOMATION 1 ON");
+        program.Execute("AUTOMATION 1 PLAY");
+        bool connected = false;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kItems / 4 + 30);
+        while (std::chrono::steady_clock::now() < limit && listener.Rises().size() < kItems) {
+            if (!connected) connected = listener.Connect();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const double cpu = program.CpuSeconds() - cpu0;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        const std::vector<int64_t> firsts = listener.Rises();
+        std::vector<double> late;
+        for (size_t i = 2; i < firsts.size(); ++i)
+            late.push_back(static_cast<double>(firsts[i] - (firsts[i - 1] + kStartNext)));
+        if (late.size() < 100) {
+            // Where it stopped: what was heard and what the program shows.
+            std::fprintf(stderr, "listener %s, %zu rises; on air: %s\n%.2000s\n",
+                         connected ? "connected" : "not connected", firsts.size(),
+                         program.Get("/status/onair").c_str(), program.Get("/playlist/0/content").c_str());
+            state.SkipWithError("fewer than 100 transitions heard");
+            return;
+        }
+        const double ms = 1000.0 / kRate;
+        state.counters["transitions"] = static_cast<double>(late.size());
+        state.counters["median_frames"] = At(late, 0.5);
+        state.counters["p99_frames"] = At(late, 0.99);
+        state.counters["max_frames"] = At(late, 1.0);
+        state.counters["min_frames"] = *std::min_element(late.begin(), late.end());
+        state.counters["median_ms"] = At(late, 0.5) * ms;
+        state.counters["p99_ms"] = At(late, 0.99) * ms;
+        state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    }
+}
+BENCHMARK(BM_OnAirProgram_TransitionLateness)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void RunCpu(benchmark::State& state, bool iPlaying) {
+    constexpr int kSeconds = 60;
+    for (auto _ : state) {
+        TJackServer jack(2, kPeriod, kRate);
+        if (!jack.Ready()) throw std::runtime_error("jackd -d dummy did not start");
+        TXvfb x;
+        const int port = FreePort();
+        TTempFolder tones;
+        std::vector<std::vector<TItemSpec>> playlists;
+        if (iPlaying) {
+            const std::string name = tones.Path() + "long.wav";
+            TWaveWriter writer(name, TAudioFormat{kRate, 2}, TWaveSampleFormat::Float32);
+            std::vector<float> second(static_cast<size_t>(kRate) * 2, 0.1f);
+            for (int s = 0; s < kSeconds + 30; ++s)
+                writer.Write(second.data(), kRate);
+            writer.Close();
+            playlists.assign(kPlaylists, {{name, kSeconds + 30.0, 0}});
+        }
+        TProgramFolder folder(port, playlists);
+        TProgram program(folder, x, port);
+        if (iPlaying)
+            for (int p = 1; p <= kPlaylists; ++p) {
+                program.Execute("AUTOMATION " + std::to_string(p) + " ON");
+                program.Execute("AUTOMATION " + std::to_string(p) + " PLAY");
+            }
+        // Past the start: the splash, the first layout and the prebuffering.
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const double cpu0 = program.CpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+        const double cpu = program.CpuSeconds() - cpu0;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        state.counters["cpu_percent"] = 100.0 * cpu / wall;
+        state.counters["seconds"] = wall;
+    }
+}
+
+void BM_OnAirProgram_IdleCpu(benchmark::State& state) {
+    RunCpu(state, false);
+}
+BENCHMARK(BM_OnAirProgram_IdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_OnAirProgram_PlayingCpu(benchmark::State& state) {
+    RunCpu(state, true);
+}
+BENCHMARK(BM_OnAirProgram_PlayingCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
