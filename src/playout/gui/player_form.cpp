@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
-#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +32,7 @@
 #include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
 #include "gui/layout_builder.h"
+#include "playout/gui/button_skin.h"
 #include "playout/player_control.h"
 
 namespace korvandi {
@@ -43,9 +43,6 @@ constexpr TColor clBtnFace = clSystemColor | 15;
 constexpr TColor clGray = 0x808080;
 constexpr TColor clBlack = 0x000000;
 constexpr int kStyleBold = 1;
-constexpr int kStyleItalic = 2;
-constexpr int kStyleUnderline = 4;
-constexpr int kStyleStrikeOut = 8;
 constexpr int kMainPanelMargin = 2;
 constexpr int kLineMargin = 1;
 constexpr int kStatusBoxMargin = 1;
@@ -61,16 +58,6 @@ QString Text(const std::string& iText) {
 
 IObservable* Observable(IInterface* iObject) {
     return dynamic_cast<IObservable*>(iObject);
-}
-
-QFont ToQFont(const TFontDesc& iFont) {
-    QFont font(Text(iFont.Name));
-    font.setPointSize(std::max(1, iFont.Size));
-    font.setBold((iFont.Style & kStyleBold) != 0);
-    font.setItalic((iFont.Style & kStyleItalic) != 0);
-    font.setUnderline((iFont.Style & kStyleUnderline) != 0);
-    font.setStrikeOut((iFont.Style & kStyleStrikeOut) != 0);
-    return font;
 }
 
 // The font's em height in pixels at the screen's resolution.
@@ -235,6 +222,8 @@ void TBasePlayerForm::FormCreate() {
         fFonts[pfcArtist][s] = {"Arial", 12, kStyleBold, clBlack};
     }
     fBorderColor = clGray;
+    for (std::unique_ptr<TALButtonSkin>& skin : fSkins)
+        skin = std::make_unique<TALButtonSkin>();
     BuildPanels();
 
     // Without the graphical cueing module there is no waveform display.
@@ -367,14 +356,16 @@ void TBasePlayerForm::BuildButtons() {
     auto* row = static_cast<QHBoxLayout*>(fButtonRow->layout());
     const auto make = [&](TPlayerButton iButton) {
         if (!fVisibleButtons.Contains(iButton) || iButton == btnJump) return;
-        auto* button = new QToolButton(fButtonRow);
+        auto* button = new TALGraphicButton(fButtonRow);
         button->setObjectName(Text(PlayerButtonName(iButton) + "Button"));
         button->setToolTip(Text(_(PlayerButtonName(iButton).c_str())));
         button->setFixedSize(fButtonSize, fButtonSize);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setIconSize(QSize(glyph, glyph));
+        button->SetImageIndex(iButton);
         // The action runs when the left button goes down.
-        connect(button, &QToolButton::pressed, this, GuardedSlot([this, iButton] { ExecuteButton(iButton); }));
+        connect(button, &QAbstractButton::pressed, this, GuardedSlot([this, iButton] { ExecuteButton(iButton); }));
+        // Entering, leaving and enabling change the skin's state.
+        connect(button, &TALGraphicButton::SkinStateChanged, this, [this, iButton] { PaintButton(iButton); });
         fButtonWidgets[iButton] = button;
         row->addWidget(button);
     };
@@ -398,6 +389,16 @@ void TBasePlayerForm::LoadSkin(const std::vector<std::string>& iSections) {
     };
     for (int s = 0; s < EnumCount<TPlayerState>; ++s)
         fStateColors[s] = color(EnumToStr(static_cast<TPlayerState>(s)) + "Color", fStateColors[s]);
+
+    for (int b = 0; b < EnumCount<TPlayerButton>; ++b)
+        for (const std::string& prefix :
+             {std::string("Button"), PlayerButtonName(static_cast<TPlayerButton>(b)) + "Button"}) {
+            try {
+                fSkins[b]->LoadFromConfig(config, kSkinCategory, iSections, prefix);
+            } catch (const std::exception& e) {
+                SkinError(prefix, where, e.what());
+            }
+        }
 
     TProgressBarColors& bar = fProgressBarColors;
     const std::pair<const char*, TColor*> barKeys[] = {
@@ -532,7 +533,7 @@ QSize TBasePlayerForm::sizeHint() const {
 void TBasePlayerForm::SetPlayerOptions(TPlayerOptions iOptions) {
     fPlayerOptions = iOptions;
     for (QAbstractButton* button : fButtonWidgets)
-        if (button) button->setAutoFillBackground(!iOptions.Contains(poTransparentButtons));
+        if (button) button->setAttribute(Qt::WA_NoSystemBackground, iOptions.Contains(poTransparentButtons));
     if (!fLayoutInUse) {
         fVolumeSlider->setVisible(iOptions.Contains(poVolumeSlider));
         Restack();
@@ -725,18 +726,15 @@ void TBasePlayerForm::UpdateEnabledButtons() {
 }
 
 void TBasePlayerForm::PaintButton(TPlayerButton iButton) {
-    QAbstractButton* button = fButtonWidgets[iButton];
+    auto* button = static_cast<TALGraphicButton*>(fButtonWidgets[iButton]);
     if (!button) return;
     const bool enabled = fEnabledButtons.Contains(iButton);
-    const std::vector<QImage>& glyphs = enabled ? fGlyphs : fDisabledGlyphs;
-    if (static_cast<size_t>(iButton) < glyphs.size())
-        button->setIcon(QIcon(QPixmap::fromImage(glyphs[iButton])));
-    button->setEnabled(enabled);
-    button->setDown(false);
-    const QColor fill = fActiveButtons.Contains(iButton) ? QColor(0xA6, 0xCA, 0xF0) : palette().color(QPalette::Button);
-    const QString sheet =
-        QStringLiteral("QToolButton { background-color: %1; border: 1px solid #808080; }").arg(fill.name());
-    if (button->styleSheet() != sheet) button->setStyleSheet(sheet);
+    if (button->isEnabled() != enabled) {
+        const QSignalBlocker quiet(button);
+        button->setEnabled(enabled);
+    }
+    fSkins[iButton]->ApplyToButton(*button, fActiveButtons.Contains(iButton), &fGlyphs, &fDisabledGlyphs);
+    button->update();
 }
 
 void TBasePlayerForm::ExecuteButton(TPlayerButton iButton) {

@@ -265,6 +265,7 @@ private:
     TPlayerCommand fClickCommand = pcNone;
     std::array<TColor, EnumCount<TPlayerState>> fStateColors{};
     std::array<std::array<TFontDesc, EnumCount<TPlayerState>>, EnumCount<TPlayerFontCategory>> fFonts;
+    std::array<std::unique_ptr<TALButtonSkin>, EnumCount<TPlayerButton>> fSkins;
     std::array<QAbstractButton*, EnumCount<TPlayerButton>> fButtonWidgets{};
     std::vector<QImage> fGlyphs;
     std::vector<QImage> fDisabledGlyphs;
