@@ -276,6 +276,7 @@ TEST_F(PlayerFormTest, RampCountdownAndClickCommand) {
 }
 
 TEST_F(PlayerFormTest, CommandsChangeOnlyWhatTheyName) {
+    SkinColors();
     MakeEngine();
     Control().Add(File("First", 10));
     TOrdinaryPlayerForm& form = MakeForm();
@@ -306,6 +307,14 @@ TEST_F(PlayerFormTest, CommandsChangeOnlyWhatTheyName) {
         EXPECT_EQ(form.GetProgressBarOptions().Contains(pboEnabled), c.Enabled);
         EXPECT_EQ(layoutChanges, c.LayoutChanges);
     }
+    // Transparent buttons let the window's colour through.
+    form.ExecuteCommand("PLAYER 1-1 GUIOPTION TransparentButtons ON");
+    Idle();
+    QAbstractButton& stop = *form.Button(btnStop);
+    const QImage picture = form.grab().toImage();
+    const QPoint middle = stop.mapTo(&form, QPoint(2, stop.height() - 3));
+    EXPECT_EQ(form.GetBackgroundColor(), kNextColor);
+    EXPECT_EQ(picture.pixelColor(middle), ToQColor(kNextColor));
     // The command leaves the bar where it is; the menu entry hides it.
     EXPECT_TRUE(form.ProgressBox()->isVisibleTo(&form));
     form.SetProgressBarOptions(form.GetProgressBarOptions() | TProgressBarOptions{pboEnabled});

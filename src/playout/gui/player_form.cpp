@@ -533,7 +533,7 @@ QSize TBasePlayerForm::sizeHint() const {
 void TBasePlayerForm::SetPlayerOptions(TPlayerOptions iOptions) {
     fPlayerOptions = iOptions;
     for (QAbstractButton* button : fButtonWidgets)
-        if (button) button->setAttribute(Qt::WA_NoSystemBackground, iOptions.Contains(poTransparentButtons));
+        if (button) static_cast<TALGraphicButton*>(button)->SetTransparent(iOptions.Contains(poTransparentButtons));
     if (!fLayoutInUse) {
         fVolumeSlider->setVisible(iOptions.Contains(poVolumeSlider));
         Restack();
