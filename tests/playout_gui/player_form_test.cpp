@@ -275,6 +275,29 @@ TEST_F(PlayerFormTest, RampCountdownAndClickCommand) {
     EXPECT_EQ(form.TimeLine()->text().toStdString(), "-00:04");
 }
 
+TEST_F(PlayerFormTest, BackgroundFlashesDuringTheEndWarning) {
+    SkinColors();
+    Config().WriteColor("skin", "Player", "FlashEOFColor", 0x123456);
+    MakeEngine();
+    Control().Add(File("First", 10));
+    Player().SetEOFWarning(5);
+    TOrdinaryPlayerForm& form = MakeForm();
+    Player().Start();
+    Idle();
+    // Before the warning the playing colour; inside it the flash colour on
+    // every even half second.
+    const std::vector<std::pair<uint64_t, TColor>> steps = {
+        {4000, kPlayingColor}, {2000, 0x123456}, {500, kPlayingColor}, {500, 0x123456}};
+    for (const auto& [ms, color] : steps) {
+        Step(ms);
+        EXPECT_EQ(form.GetBackgroundColor(), color) << Player().GetPosition();
+    }
+    // Without the option the colour stays.
+    form.ExecuteCommand("PLAYER 1-1 GUIOPTION FlashEOFWarning OFF");
+    Step(1000);
+    EXPECT_EQ(form.GetBackgroundColor(), kPlayingColor);
+}
+
 TEST_F(PlayerFormTest, CommandsChangeOnlyWhatTheyName) {
     SkinColors();
     MakeEngine();
