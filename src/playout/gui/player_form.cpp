@@ -101,6 +101,20 @@ bool HasNegativeMargin(const TRef<IXMLNode>& iNode) {
 
 } // namespace
 
+int BuildPlayerLayout(QWidget* iPanel, const TLayoutControls& iControls, const TRef<IXMLElement>& iRoot,
+                      int iDefaultHeight) {
+    if (!iRoot) throw Exception(kNotAValidXMLFile);
+    if (HasNegativeMargin(iRoot)) throw Exception(kNegativeMarginError);
+    std::vector<QWidget*> panels;
+    BuildLayoutContainer(iPanel, iControls, iRoot->GetChildNodes(), &panels);
+    for (QWidget* panel : panels)
+        panel->setAutoFillBackground(false);
+    int32_t height = 0;
+    if (iRoot->HasAttribute("Height") && TryStrToInt(iRoot->GetAttribute("Height"), height) && height >= 0)
+        return height;
+    return iDefaultHeight;
+}
+
 // ---- Drag panel -------------------------------------------------------------
 
 TPlayerDragPanel::TPlayerDragPanel(QWidget* iParent, const TRef<IPlayerControl>& iPlayer,
@@ -467,6 +481,7 @@ void TBasePlayerForm::BuildXMLLayout() {
             file = Instance()->GetRootFolder() + kConfigFolderName + "/" + file;
         TRef<IXMLDocument> document = LoadXMLFromFile(file);
         TRef<IXMLElement> root = document->GetDocumentElement();
+        if (!root) throw Exception(kNotAValidXMLFile);
         if (HasNegativeMargin(root)) throw Exception(kNegativeMarginError);
 
         TLayoutControls controls = {{"Title", fTitle},           {"Artist", fArtist},
@@ -491,16 +506,7 @@ void TBasePlayerForm::BuildXMLLayout() {
         fButtonRow->hide();
         fLayoutInUse = true;
         fLayoutHeight = height();
-        std::vector<QWidget*> panels;
-        BuildLayoutContainer(fMainPanel, controls, root->GetChildNodes(), &panels);
-        for (QWidget* panel : panels) {
-            panel->setAutoFillBackground(false);
-            panel->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        }
-        int32_t layoutHeight = 0;
-        if (root->HasAttribute("Height") && TryStrToInt(root->GetAttribute("Height"), layoutHeight) &&
-            layoutHeight >= 0)
-            fLayoutHeight = layoutHeight;
+        fLayoutHeight = BuildPlayerLayout(fMainPanel, controls, root, fLayoutHeight);
     } catch (const std::exception& e) {
         InstanceLog(*Instance(), lcWarning, fmt::sprintf(kPlayerXMLLayoutError, fSection, e.what()));
     }

@@ -35,6 +35,7 @@
 #include "gui/drag_data.h"
 #include "gui/form_base.h"
 #include "gui/gui_options.h"
+#include "gui/layout_builder.h"
 #include "gui/progress_bar.h"
 
 class QAbstractButton;
@@ -48,6 +49,7 @@ class IMainThreadWindow;
 class IPlayerControl;
 class IPlaylist;
 class IPlaylistItem;
+class IXMLElement;
 class TALButtonSkin;
 class TBasePlayerForm;
 class TAlignLayout;
@@ -57,6 +59,13 @@ inline constexpr const char* kPlayerSkinValueError = "Invalid skin value %s in [
 inline constexpr const char* kNegativeMarginError = "Negative margin";
 inline constexpr int kPlayerTimerIntervalMs = 100;
 inline constexpr int kDefaultButtonSize = 38;
+
+// Builds a player window's XML layout (the children of iRoot) onto iPanel
+// with the named parts of iControls and answers the layout's height: the
+// root's "Height", else iDefaultHeight. A negative margin anywhere in the
+// document raises kNegativeMarginError before anything is built.
+int BuildPlayerLayout(QWidget* iPanel, const TLayoutControls& iControls, const TRef<IXMLElement>& iRoot,
+                      int iDefaultHeight);
 
 // The hidden panel that is the source of a drag of the loaded item: it hands
 // the item over as a new playlist holding it.
