@@ -33,6 +33,11 @@ QApplication& Application() {
 
 } // namespace
 
+// Qt's font set-up keeps a few hundred bytes of fontconfig's for the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
     Application();
     const std::string_view text(reinterpret_cast<const char*>(iData), iSize);
