@@ -149,7 +149,10 @@ TEST_F(PlayerFormTest, StateWordsAndColoursFollowThePlayer) {
         EXPECT_EQ(form.GetBackgroundColor(), step.Color);
         EXPECT_EQ(form.TitleLine()->text().toStdString(), step.Title);
         if (step.Name == "paused") Screenshot("player_paused");
-        if (step.Name == "PFL off, playing") Screenshot("player_playing");
+        if (step.Name == "PFL off, playing") {
+            Screenshot("player_playing");
+            EXPECT_EQ(LayoutProblems(form), std::vector<std::string>{});
+        }
     }
     EXPECT_EQ(form.ArtistLine()->text().toStdString(), "Artist A");
 }

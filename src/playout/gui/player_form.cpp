@@ -373,7 +373,11 @@ void TBasePlayerForm::BuildButtons() {
         auto* button = new TALGraphicButton(fButtonRow);
         button->setObjectName(Text(PlayerButtonName(iButton) + "Button"));
         button->setToolTip(Text(_(PlayerButtonName(iButton).c_str())));
-        button->setFixedSize(fButtonSize, fButtonSize);
+        // Square while the row has room; narrower, never overlapping, when it has not.
+        button->setFixedHeight(fButtonSize);
+        button->setMinimumWidth(1);
+        button->setMaximumWidth(fButtonSize);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         button->setFocusPolicy(Qt::NoFocus);
         button->SetImageIndex(iButton);
         // The action runs when the left button goes down.
