@@ -34,7 +34,8 @@ constexpr TColor kLoadedColor = 0x808000;
 // how deep inside a given list the dragged rows lie.
 class TTestDragSource final : public QObject, public TSemiInterfacedObject, public IDragDataProvider {
 public:
-    TTestDragSource(TRef<IPlaylist> iPlaylist, int iLevel) : fPlaylist(std::move(iPlaylist)), fLevel(iLevel) {}
+    TTestDragSource(TRef<IPlaylist> iPlaylist, int iLevel)
+        : fPlaylist(std::move(iPlaylist)), fLevel(iLevel) {}
     bool SupportsDragData(const TGUID& iGUID) override { return iGUID == IPlaylist::IID; }
     TRef<IInterface> GetDragData(const TGUID&) override { return fPlaylist; }
     int GetDragSourceLevel(const TRef<IInterface>&) override { return fLevel; }
@@ -50,7 +51,8 @@ protected:
 
     TOrdinaryPlayerForm& MakeForm(int iPlayer = 0) {
         if (!fEngine) MakeEngine();
-        fForm = std::make_unique<TOrdinaryPlayerForm>(nullptr, fControl, fControl->GetPlayer(iPlayer), fInstance);
+        fForm =
+            std::make_unique<TOrdinaryPlayerForm>(nullptr, fControl, fControl->GetPlayer(iPlayer), fInstance);
         fForm->resize(300, fForm->GetPreferredHeight());
         fForm->show();
         Idle();
@@ -68,9 +70,11 @@ protected:
     // right, its first letter in upper case when it is on, else lower case.
     std::string Buttons(TPlayerButtons iSet) {
         std::string text;
-        for (TPlayerButton button : {btnPFL, btnLoop, btnHook, btnClose, btnReset, btnStop, btnFadeOut, btnPause,
-                                     btnStart}) {
-            const char letter = button == btnFadeOut ? 'F' : button == btnPause ? 'A' : PlayerButtonName(button)[0];
+        for (TPlayerButton button :
+             {btnPFL, btnLoop, btnHook, btnClose, btnReset, btnStop, btnFadeOut, btnPause, btnStart}) {
+            const char letter = button == btnFadeOut ? 'F'
+                                : button == btnPause ? 'A'
+                                                     : PlayerButtonName(button)[0];
             text += iSet.Contains(button) ? letter : static_cast<char>(std::tolower(letter));
         }
         return text;
@@ -118,9 +122,7 @@ TEST_F(PlayerFormTest, StateWordsAndColoursFollowThePlayer) {
              options.Include(poHookMode);
              Player().SetOptions(options);
          },
-         "NEXT HOOK ",
-         kNextColor,
-         "First"},
+         "NEXT HOOK ", kNextColor, "First"},
         {"hook mode off, PFL on",
          [&] {
              TPlayerControlOptions options = Player().GetOptions();
@@ -128,17 +130,13 @@ TEST_F(PlayerFormTest, StateWordsAndColoursFollowThePlayer) {
              Player().SetOptions(options);
              Player().ExecutePlayerCommand(pcPFLOn);
          },
-         "PFL NEXT CUE ",
-         kPFLColor,
-         "First"},
+         "PFL NEXT CUE ", kPFLColor, "First"},
         {"PFL off, playing",
          [&] {
              Player().ExecutePlayerCommand(pcPFLOff);
              Player().Start();
          },
-         "ON AIR",
-         kPlayingColor,
-         "First"},
+         "ON AIR", kPlayingColor, "First"},
         {"paused", [&] { Player().Pause(); }, "PAUSE", kPausedColor, "First"},
     };
     for (const TStep& step : steps) {
@@ -432,11 +430,13 @@ TEST_F(PlayerFormTest, SkinAndLayoutValuesAndTheirErrors) {
     Config().WriteString("skin", "Player", "ProgressBarHeight", "20");
     Config().WriteString("skin", "Player", "PlayingColor", "#12");
     MakeForm();
-    EXPECT_THAT(fLog.Items(), testing::Contains("E: Invalid skin value ButtonSize in [Player0_0]: 'abc' is not a "
-                                                "valid integer value"));
+    EXPECT_THAT(fLog.Items(),
+                testing::Contains("E: Invalid skin value ButtonSize in [Player0_0]: 'abc' is not a "
+                                  "valid integer value"));
     EXPECT_THAT(fLog.Items(),
                 testing::Contains("E: Invalid skin value ProgressBarMargin in [Player0_0]: Negative margin"));
-    EXPECT_THAT(fLog.Items(), testing::Contains(testing::StartsWith("E: Invalid skin value PlayingColor in [Player0_0]")));
+    EXPECT_THAT(fLog.Items(),
+                testing::Contains(testing::StartsWith("E: Invalid skin value PlayingColor in [Player0_0]")));
     EXPECT_EQ(fForm->ProgressBox()->height(), 20);
     EXPECT_EQ(fForm->ButtonRow()->height(), kDefaultButtonSize);
 
@@ -452,12 +452,14 @@ TEST_F(PlayerFormTest, SkinAndLayoutValuesAndTheirErrors) {
 
 TEST_F(PlayerFormTest, XMLLayoutPlacesNamedPartsAndReportsBrokenOnes) {
     std::filesystem::create_directory(fInstance->fFolder.Path() + "config");
-    fInstance->fFolder.WriteFile("config/player.xml",
-                                 "<Layout Height=\"90\"><Object Name=\"Title\" Align=\"Top\" Height=\"20\"/>"
-                                 "<Container Align=\"Client\"><Object Name=\"Time\" Align=\"Right\" Width=\"80\"/>"
-                                 "<Object Name=\"NoSuchPart\"/><Object Name=\"StartButton\" Align=\"Left\" "
-                                 "Width=\"38\"/></Container></Layout>");
-    fInstance->fFolder.WriteFile("config/broken.xml", "<Layout><Object Name=\"Title\" Margin=\"-2\"/></Layout>");
+    fInstance->fFolder.WriteFile(
+        "config/player.xml",
+        "<Layout Height=\"90\"><Object Name=\"Title\" Align=\"Top\" Height=\"20\"/>"
+        "<Container Align=\"Client\"><Object Name=\"Time\" Align=\"Right\" Width=\"80\"/>"
+        "<Object Name=\"NoSuchPart\"/><Object Name=\"StartButton\" Align=\"Left\" "
+        "Width=\"38\"/></Container></Layout>");
+    fInstance->fFolder.WriteFile("config/broken.xml",
+                                 "<Layout><Object Name=\"Title\" Margin=\"-2\"/></Layout>");
     Config().WriteString("skin", "Player0_0", "XMLLayout", "player.xml");
     Config().WriteString("skin", "Player0_1", "XMLLayout", "broken.xml");
     MakeForm();
@@ -471,7 +473,8 @@ TEST_F(PlayerFormTest, XMLLayoutPlacesNamedPartsAndReportsBrokenOnes) {
 
     MakeForm(1);
     EXPECT_FALSE(fForm->XMLLayoutInUse());
-    EXPECT_THAT(fLog.Items(), testing::Contains("W: Error loading XML layout for Player0_1: Negative margin"));
+    EXPECT_THAT(fLog.Items(),
+                testing::Contains("W: Error loading XML layout for Player0_1: Negative margin"));
 }
 
 TEST_F(PlayerFormTest, VolumeSliderShowsAndSetsThePlayersVolume) {

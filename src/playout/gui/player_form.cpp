@@ -142,7 +142,8 @@ TRef<IInterface> TPlayerDragPanel::GetDragData(const TGUID& iGUID) {
 
 // ---- Paint boxes ------------------------------------------------------------
 
-TPlayerStatusBox::TPlayerStatusBox(TBasePlayerForm& iForm, QWidget* iParent) : QWidget(iParent), fForm(iForm) {
+TPlayerStatusBox::TPlayerStatusBox(TBasePlayerForm& iForm, QWidget* iParent)
+    : QWidget(iParent), fForm(iForm) {
     setObjectName("pbStatus");
 }
 
@@ -208,8 +209,8 @@ void TBasePlayerForm::FormCreate() {
 
     // The "gui" keys, the presets as defaults.
     fPlayerOptions = ReadPlayerOptions(config, kGuiCategory, fSection, fPlayerOptions);
-    fProgressBarOptions =
-        ReadProgressBarOptions(config, kGuiCategory, fSection, "ProgressBar", {pboEnabled, pboRamp, pboSplit});
+    fProgressBarOptions = ReadProgressBarOptions(config, kGuiCategory, fSection, "ProgressBar",
+                                                 {pboEnabled, pboRamp, pboSplit});
     fWaveformOptions = ReadWaveformOptions(config, kGuiCategory, fSection, "Waveform", fWaveformOptions);
     fVisibleButtons = ReadPlayerButtons(config, kGuiCategory, fSection, fVisibleButtons);
     fDisplayMode = ReadPlayerDisplayMode(config, kGuiCategory, fSection, dmRemain, "DisplayMode");
@@ -221,14 +222,14 @@ void TBasePlayerForm::FormCreate() {
     fRampSeparator = config.ReadString(kGuiCategory, "General", "RampSeparator", fRampSeparator);
 
     // The look before the skin.
-    fProgressBarColors = {clBtnFace, clBlack, clGray, clGray, 0x00FF00, 0x008000, 0x0000FF, 0x0066FF, 0x00FFFF,
-                          clGray};
+    fProgressBarColors = {clBtnFace, clBlack,  clGray,   clGray,   0x00FF00,
+                          0x008000,  0x0000FF, 0x0066FF, 0x00FFFF, clGray};
     const TColor playerColor = fPlayer->GetColor();
     for (int s = 0; s < EnumCount<TPlayerState>; ++s) {
         const auto state = static_cast<TPlayerState>(s);
-        fStateColors[s] = IsOneOf(state, {psPlaying, psFading, psEOF, psPFL})                  ? playerColor
+        fStateColors[s] = IsOneOf(state, {psPlaying, psFading, psEOF, psPFL})             ? playerColor
                           : IsOneOf(state, {psHistory, psOverflow, psUnderrun, psRegion}) ? clBlack
-                                                                                             : clBtnFace;
+                                                                                          : clBtnFace;
         fFonts[pfcName][s] = {"Arial", 48, 0, clBlack};
         fFonts[pfcState][s] = {"Arial Narrow", 20, 0, clBlack};
         fFonts[pfcTime][s] = {"Arial", 32, 0, clBlack};
@@ -381,7 +382,8 @@ void TBasePlayerForm::BuildButtons() {
         button->setFocusPolicy(Qt::NoFocus);
         button->SetImageIndex(iButton);
         // The action runs when the left button goes down.
-        connect(button, &QAbstractButton::pressed, this, GuardedSlot([this, iButton] { ExecuteButton(iButton); }));
+        connect(button, &QAbstractButton::pressed, this,
+                GuardedSlot([this, iButton] { ExecuteButton(iButton); }));
         // Entering, leaving and enabling change the skin's state.
         connect(button, &TALGraphicButton::SkinStateChanged, this, [this, iButton] { PaintButton(iButton); });
         fButtonWidgets[iButton] = button;
@@ -419,12 +421,16 @@ void TBasePlayerForm::LoadSkin(const std::vector<std::string>& iSections) {
         }
 
     TProgressBarColors& bar = fProgressBarColors;
-    const std::pair<const char*, TColor*> barKeys[] = {
-        {"ProgressBarIdleColor", &bar.Idle},       {"ProgressBarBorderColor", &bar.Border},
-        {"ProgressBarIdleBorderColor", &bar.IdleBorder}, {"ProgressBarElapsedColor", &bar.Elapsed},
-        {"ProgressBarRemainColor", &bar.Remain},   {"ProgressBarOutroColor", &bar.Outro},
-        {"ProgressBarRamp1Color", &bar.Ramp1},     {"ProgressBarRamp2Color", &bar.Ramp2},
-        {"ProgressBarRamp3Color", &bar.Ramp3},     {"ProgressBarElapsedRampColor", &bar.ElapsedRamp}};
+    const std::pair<const char*, TColor*> barKeys[] = {{"ProgressBarIdleColor", &bar.Idle},
+                                                       {"ProgressBarBorderColor", &bar.Border},
+                                                       {"ProgressBarIdleBorderColor", &bar.IdleBorder},
+                                                       {"ProgressBarElapsedColor", &bar.Elapsed},
+                                                       {"ProgressBarRemainColor", &bar.Remain},
+                                                       {"ProgressBarOutroColor", &bar.Outro},
+                                                       {"ProgressBarRamp1Color", &bar.Ramp1},
+                                                       {"ProgressBarRamp2Color", &bar.Ramp2},
+                                                       {"ProgressBarRamp3Color", &bar.Ramp3},
+                                                       {"ProgressBarElapsedRampColor", &bar.ElapsedRamp}};
     for (const auto& [key, value] : barKeys)
         *value = color(key, *value);
 
@@ -463,8 +469,7 @@ void TBasePlayerForm::LoadSkin(const std::vector<std::string>& iSections) {
         return static_cast<int>(value);
     };
     fButtonSize = std::max(1, integer("ButtonSize", fButtonSize, false));
-    fProgressBox->resize(fProgressBox->width(),
-                         integer("ProgressBarHeight", fProgressBox->height(), false));
+    fProgressBox->resize(fProgressBox->width(), integer("ProgressBarHeight", fProgressBox->height(), false));
     fProgressBarMargin = integer("ProgressBarMargin", fProgressBarMargin, true);
     fWaveformPane->resize(fWaveformPane->width(), integer("WaveformHeight", fWaveformPane->height(), false));
     fWaveformMargin = integer("WaveformMargin", fWaveformMargin, true);
@@ -473,7 +478,8 @@ void TBasePlayerForm::LoadSkin(const std::vector<std::string>& iSections) {
     RaiseLayoutChange();
 }
 
-void TBasePlayerForm::SkinError(const std::string& iKey, const std::string& iSection, const std::string& iText) {
+void TBasePlayerForm::SkinError(const std::string& iKey, const std::string& iSection,
+                                const std::string& iText) {
     InstanceLog(*Instance(), lcError, fmt::sprintf(kPlayerSkinValueError, iKey, iSection, iText));
 }
 
@@ -481,17 +487,20 @@ void TBasePlayerForm::BuildXMLLayout() {
     try {
         std::string file = fXMLLayout;
         // A relative name is found in the configuration folder.
-        if (file.front() != '/')
-            file = Instance()->GetRootFolder() + kConfigFolderName + "/" + file;
+        if (file.front() != '/') file = Instance()->GetRootFolder() + kConfigFolderName + "/" + file;
         TRef<IXMLDocument> document = LoadXMLFromFile(file);
         TRef<IXMLElement> root = document->GetDocumentElement();
         if (!root) throw Exception(kNotAValidXMLFile);
         if (HasNegativeMargin(root)) throw Exception(kNegativeMarginError);
 
-        TLayoutControls controls = {{"Title", fTitle},           {"Artist", fArtist},
-                                    {"Waveform", fWaveformPane}, {"ProgressBar", fProgressBox},
-                                    {"VolumeSlider", fVolumeSlider}, {"Name", fName},
-                                    {"State", fState},           {"Time", fTime},
+        TLayoutControls controls = {{"Title", fTitle},
+                                    {"Artist", fArtist},
+                                    {"Waveform", fWaveformPane},
+                                    {"ProgressBar", fProgressBox},
+                                    {"VolumeSlider", fVolumeSlider},
+                                    {"Name", fName},
+                                    {"State", fState},
+                                    {"Time", fTime},
                                     {"Status", fStatusBox}};
         for (int b = 0; b < EnumCount<TPlayerButton>; ++b)
             if (fButtonWidgets[b])
@@ -543,7 +552,8 @@ QSize TBasePlayerForm::sizeHint() const {
 void TBasePlayerForm::SetPlayerOptions(TPlayerOptions iOptions) {
     fPlayerOptions = iOptions;
     for (QAbstractButton* button : fButtonWidgets)
-        if (button) static_cast<TALGraphicButton*>(button)->SetTransparent(iOptions.Contains(poTransparentButtons));
+        if (button)
+            static_cast<TALGraphicButton*>(button)->SetTransparent(iOptions.Contains(poTransparentButtons));
     if (!fLayoutInUse) {
         fVolumeSlider->setVisible(iOptions.Contains(poVolumeSlider));
         Restack();
@@ -671,8 +681,8 @@ std::string TBasePlayerForm::GetTimeText() {
             ramp.CuePositions[type] = item->GetCuePosition(static_cast<TCuePositionType>(type));
         ramp.EffectiveDisplayEnd = item->GetEffectiveDisplayEnd();
         ramp.SourcePosition = position;
-        const std::string countdown = FormatPlayerRampTime(ramp, fTimeFormatRamp, fRampSeparator, false, truncate,
-                                                           fPlayerOptions.Contains(poNearestRamp));
+        const std::string countdown = FormatPlayerRampTime(ramp, fTimeFormatRamp, fRampSeparator, false,
+                                                           truncate, fPlayerOptions.Contains(poNearestRamp));
         if (!countdown.empty()) return fRampPrefix + countdown;
     }
     TTimeValue end = 0;
@@ -818,9 +828,9 @@ void TBasePlayerForm::UpdateDisplay() {
     {
         TUpdateBracket bracket(*fPlayer);
         const TPlayerState state = fPlayer->GetState();
-        fDisplayState = fPlayer->GetPFL()                              ? psPFL
+        fDisplayState = fPlayer->GetPFL()                           ? psPFL
                         : state == psLoaded && fPlayer->GetIsNext() ? psNext
-                                                                     : state;
+                                                                    : state;
         caption = fPlayer->GetCaption();
         item = fPlayer->GetItem();
         artists = item ? item->GetArtistsString() : std::string();
@@ -945,13 +955,13 @@ void TBasePlayerForm::PaintProgress(QPainter& iPainter, const QRect& iRect) {
         source = fPlayer->GetSource();
         hook = fPlayer->GetHookMode();
     }
-    DrawProgressBar(item, Instance().Get(), source, true, hook, fProgressBarOptions, fProgressBarColors, iRect,
-                    iPainter);
+    DrawProgressBar(item, Instance().Get(), source, true, hook, fProgressBarOptions, fProgressBarColors,
+                    iRect, iPainter);
 }
 
 bool TBasePlayerForm::StatusPress(const QPoint& iPoint, Qt::KeyboardModifiers iModifiers) {
-    fTimeToggleArmed = fTimeRect.contains(iPoint) &&
-                       (fClickCommand == pcNone || (iModifiers & Qt::ShiftModifier) != 0);
+    fTimeToggleArmed =
+        fTimeRect.contains(iPoint) && (fClickCommand == pcNone || (iModifiers & Qt::ShiftModifier) != 0);
     return fTimeToggleArmed;
 }
 
@@ -989,9 +999,9 @@ void TBasePlayerForm::WindowPress(Qt::KeyboardModifiers iModifiers) {
 
 bool TBasePlayerForm::eventFilter(QObject* iObject, QEvent* iEvent) {
     // The time line of a layout shares the status box's press handling.
-    if (iObject == fTime && (iEvent->type() == QEvent::MouseButtonPress ||
-                             iEvent->type() == QEvent::MouseButtonDblClick ||
-                             iEvent->type() == QEvent::MouseButtonRelease)) {
+    if (iObject == fTime &&
+        (iEvent->type() == QEvent::MouseButtonPress || iEvent->type() == QEvent::MouseButtonDblClick ||
+         iEvent->type() == QEvent::MouseButtonRelease)) {
         auto* event = static_cast<QMouseEvent*>(iEvent);
         if (event->button() != Qt::LeftButton) return false;
         GuardGuiCall([&] {

@@ -72,7 +72,8 @@ int BuildPlayerLayout(QWidget* iPanel, const TLayoutControls& iControls, const T
 class TPlayerDragPanel final : public QWidget, public TSemiInterfacedObject, public IDragDataProvider {
     Q_OBJECT
 public:
-    TPlayerDragPanel(QWidget* iParent, const TRef<IPlayerControl>& iPlayer, const TRef<IInstanceData>& iInstance);
+    TPlayerDragPanel(QWidget* iParent, const TRef<IPlayerControl>& iPlayer,
+                     const TRef<IInstanceData>& iInstance);
 
     // True for IPlaylist while the player holds an item.
     bool SupportsDragData(const TGUID& iGUID) override;

@@ -74,7 +74,8 @@ template <class TSetOf, class E> TSetOf Switched(TSetOf iSet, E iValue, const st
 const TBaseInstanceForm::TClass TOrdinaryPlayerForm::Class("TOrdinaryPlayerForm");
 
 TOrdinaryPlayerForm::TOrdinaryPlayerForm(QWidget* iOwner, const TRef<IPlaybackControl>& iPlaybackControl,
-                                         const TRef<IPlayerControl>& iPlayer, const TRef<IInstanceData>& iInstance)
+                                         const TRef<IPlayerControl>& iPlayer,
+                                         const TRef<IInstanceData>& iInstance)
     : TBasePlayerForm(Class, iOwner, iPlayer, iInstance), fPlaybackControl(iPlaybackControl) {
     fSection = fmt::sprintf("Player%d_%d", fPlaybackControl->GetIndex(), iPlayer->GetIndex());
     fPlayerOptions = {poCueEditor, poFlashEOFWarning, poCueMode, poVolumeSlider};
@@ -196,7 +197,8 @@ void TOrdinaryPlayerForm::ExecuteCommand(const std::string& iCommand) {
 void TOrdinaryPlayerForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TBasePlayerForm::HandleMessage(iMessage);
     const std::string type = iMessage->GetMessageType();
-    if (type == kMsgPlaylistChange && iMessage->GetSender() == Observable(fPlaybackControl.Get())->GetObjectID())
+    if (type == kMsgPlaylistChange &&
+        iMessage->GetSender() == Observable(fPlaybackControl.Get())->GetObjectID())
         UpdateDisplay();
     else if (type == kMsgExecute)
         ExecuteCommand(iMessage->GetData(0).AsString());
