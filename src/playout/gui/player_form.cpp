@@ -265,8 +265,7 @@ void TBasePlayerForm::FormCreate() {
 
 void TBasePlayerForm::BuildPanels() {
     // The window's own colour shows as a one-pixel frame around the main panel.
-    auto* frame = new TAlignLayout(this);
-    (void)frame;
+    new TAlignLayout(this);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ToQColor(fBorderColor));
@@ -294,8 +293,7 @@ void TBasePlayerForm::BuildPanels() {
 
     fInnerPanel = new QWidget(fMainPanel);
     fInnerPanel->setObjectName("pnlInner");
-    auto* inner = new TAlignLayout(fInnerPanel);
-    (void)inner;
+    new TAlignLayout(fInnerPanel);
 
     const auto makeLabel = [](QWidget* iParent, const char* iName) {
         auto* label = new QLabel(iParent);
