@@ -32,6 +32,28 @@ pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# ThreadSanitizer sees only instrumented code. Debian's compiled cpp-httplib is
+# not, so the locks it takes between its threads are invisible and reported as
+# races. Under thread sanitizing the library is compiled here from Debian's
+# source of the installed version, with the flags of the package's own build,
+# and linked in place of the shared library; the header stays the installed one.
+if("thread" IN_LIST _sanitizers)
+    set(_httplib_source ${PROJECT_BINARY_DIR}/cpp-httplib)
+    if(NOT EXISTS ${_httplib_source}/httplib.cc)
+        execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-httplib-source.sh ${_httplib_source}
+                        RESULT_VARIABLE _httplib_fetched)
+        if(NOT _httplib_fetched EQUAL 0)
+            message(FATAL_ERROR "Could not fetch cpp-httplib's source for the ThreadSanitizer build")
+        endif()
+    endif()
+    pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+    add_library(korvandi_httplib_instrumented STATIC ${_httplib_source}/httplib.cc)
+    target_compile_options(korvandi_httplib_instrumented PRIVATE ${HTTPLIB_CFLAGS_OTHER} -w)
+    target_compile_definitions(korvandi_httplib_instrumented PRIVATE CPPHTTPLIB_USE_POLL)
+    target_link_libraries(korvandi_httplib_instrumented PUBLIC OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB
+                          PkgConfig::BROTLI Threads::Threads)
+    set_target_properties(PkgConfig::HTTPLIB PROPERTIES INTERFACE_LINK_LIBRARIES korvandi_httplib_instrumented)
+endif()
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)

@@ -181,6 +181,23 @@ bool ClipboardHasFormat(uint16_t iFormat) {
     return data && data->hasFormat(type);
 }
 
+namespace {
+
+TRef<IXMLDocument> ParseFormatData(const QByteArray& iBytes) {
+    if (iBytes.size() > kMaxClipboardDataSize) RaiseCannotRead(EFBIG);
+    qsizetype end = iBytes.size();
+    while (end > 0 && iBytes[end - 1] == '\0')
+        --end;
+    // The program writes UTF-8 with zero bytes at the end only.
+    const std::string_view text(iBytes.constData(), static_cast<size_t>(end));
+    if (text.find('\0') != std::string_view::npos) RaiseCannotRead(EILSEQ);
+    TRef<IXMLDocument> document = LoadXMLFromString(text);
+    if (!document->GetDocumentElement()) throw EXMLError(_(kNotAValidXMLFile));
+    return document;
+}
+
+} // namespace
+
 TRef<IXMLDocument> ReadClipboardXML(uint16_t iFormat) {
     const QString type = ClipboardFormatMimeType(iFormat);
     QByteArray bytes;
@@ -190,16 +207,13 @@ TRef<IXMLDocument> ReadClipboardXML(uint16_t iFormat) {
         if (type.isEmpty() || !data || !data->hasFormat(type)) RaiseCannotRead(ENODATA);
         bytes = iFormat == kClipboardText ? data->text().toUtf8() : data->data(type);
     }
-    if (bytes.size() > kMaxClipboardDataSize) RaiseCannotRead(EFBIG);
-    qsizetype end = bytes.size();
-    while (end > 0 && bytes[end - 1] == '\0')
-        --end;
-    // The program writes UTF-8 with zero bytes at the end only.
-    const std::string_view text(bytes.constData(), static_cast<size_t>(end));
-    if (text.find('\0') != std::string_view::npos) RaiseCannotRead(EILSEQ);
-    TRef<IXMLDocument> document = LoadXMLFromString(text);
-    if (!document->GetDocumentElement()) throw EXMLError(_(kNotAValidXMLFile));
-    return document;
+    return ParseFormatData(bytes);
+}
+
+TRef<IXMLDocument> ReadMimeDataXML(const QMimeData& iData, uint16_t iFormat) {
+    const QString type = ClipboardFormatMimeType(iFormat);
+    if (type.isEmpty() || !iData.hasFormat(type)) RaiseCannotRead(ENODATA);
+    return ParseFormatData(iFormat == kClipboardText ? iData.text().toUtf8() : iData.data(type));
 }
 
 bool ClipboardHasFiles() {

@@ -100,6 +100,9 @@ bool ClipboardHasFormat(uint16_t iFormat);
 // kNotAValidXMLFile when it holds no element.
 TRef<IXMLDocument> ReadClipboardXML(uint16_t iFormat);
 
+// The same for the data of a drop.
+TRef<IXMLDocument> ReadMimeDataXML(const QMimeData& iData, uint16_t iFormat);
+
 bool ClipboardHasFiles();
 // Puts the files on the opened and emptied clipboard as a file list; nothing
 // for an empty list. Names without a scheme are local files, made absolute;

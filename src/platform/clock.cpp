@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <list>
 #include <memory>
@@ -187,6 +188,21 @@ struct TVirtualClock::State {
     TDateTime nowBase;
     uint64_t nowBaseTicks;
     std::list<TWaiter> waiters;
+    // Waiters that ended, kept for later waits: once as many threads have
+    // waited at once, a wait allocates nothing, so a test that counts the
+    // allocations of a thread sleeping on this clock sees only its work.
+    std::list<TWaiter> spare;
+
+    // Under the mutex: a new waiter at the end of the list.
+    std::list<TWaiter>::iterator AddWaiter() {
+        if (spare.empty()) return waiters.emplace(waiters.end());
+        waiters.splice(waiters.end(), spare, spare.begin());
+        const auto waiter = std::prev(waiters.end());
+        waiter->told = false;
+        return waiter;
+    }
+    // Under the mutex, once no advance pins it: the waiter is gone.
+    void RemoveWaiter(std::list<TWaiter>::iterator iWaiter) { spare.splice(spare.begin(), waiters, iWaiter); }
 
     // Under the mutex: moves the time and notes the waiters now due.
     std::vector<TWaiter*> AdvanceTo(uint64_t iTicks) {
@@ -265,7 +281,7 @@ bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_l
     {
         std::lock_guard lock(fState->mutex);
         if (fState->ticks >= iDeadline) return false;
-        me = fState->waiters.emplace(fState->waiters.end());
+        me = fState->AddWaiter();
         me->deadline = iDeadline;
         me->condition = &iCondition;
         me->lock = iLock.mutex();
@@ -307,12 +323,12 @@ bool TVirtualClock::WaitUntil(std::condition_variable& iCondition, std::unique_l
             lock.unlock();
             std::this_thread::yield();
         }
-        fState->waiters.erase(me);
+        fState->RemoveWaiter(me);
         lock.unlock();
         iLock.lock();
         return iDone();
     }
-    fState->waiters.erase(me);
+    fState->RemoveWaiter(me);
     return done;
 }
 
@@ -333,7 +349,7 @@ void* TVirtualClock::BeginOutsideWait(uint64_t iDeadline) {
     // Due already: the call gives up at its first look, busy until then.
     if (iDeadline != kNoDeadline && fState->ticks >= iDeadline) return nullptr;
     if (iDeadline != kNoDeadline) {
-        slot->me = fState->waiters.emplace(fState->waiters.end());
+        slot->me = fState->AddWaiter();
         slot->me->deadline = iDeadline;
         slot->me->condition = &slot->condition;
         slot->me->lock = &slot->lock;
@@ -358,7 +374,7 @@ void TVirtualClock::EndOutsideWait(void* iToken) {
         std::this_thread::yield();
         lock.lock();
     }
-    fState->waiters.erase(slot->me);
+    fState->RemoveWaiter(slot->me);
 }
 
 void TVirtualClock::Advance(uint64_t iMilliseconds) {

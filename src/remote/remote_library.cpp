@@ -7,11 +7,13 @@
 #include "core/object/module_registry.h"
 #include "playout/playout_library.h"
 #include "remote/base_remote.h"
+#include "remote/encoder_rest_plugin.h"
 #include "remote/remote_action.h"
 #include "remote/rest_plugin.h"
 #include "remote/rest_routes.h"
 #include "remote/rest_server.h"
 #include "remote/serial_remote.h"
+#include "streaming/streaming_library.h"
 
 namespace korvandi {
 
@@ -45,12 +47,14 @@ std::span<const TInterfaceEntry> RemoteInterfaces() {
 
 void RegisterRemoteLibrary() {
     RegisterPlayoutLibrary();
+    RegisterStreamingLibrary();
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TCoreRemoteModule>("TCoreRemoteModule");
         RegisterModule<TRESTModule>("TRESTModule");
         RegisterAfterModulesHook(&RegisterPlaylistReadPlugin);
+        RegisterAfterModulesHook(&RegisterEncoderRESTPlugin);
     });
 }
 

@@ -2,7 +2,9 @@
 
 #include <fmt/printf.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <climits>
 
 #include "core/base/http_client_settings.h"
 #include "core/base/system_log.h"
@@ -33,16 +35,25 @@ const char* ModeText(TAudioMode iMode) {
     }
 }
 
-// The first number between the tags, any case; raises iMissing with the text.
+// How much of a page a missing-count message quotes: the pages are the
+// server's, of any size.
+constexpr size_t kQuotedPageLength = 200;
+
+bool EqualsIgnoringCase(std::string_view iText, size_t iAt, std::string_view iWord) {
+    if (iText.size() - iAt < iWord.size()) return false;
+    for (size_t i = 0; i < iWord.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(iText[iAt + i])) !=
+            std::tolower(static_cast<unsigned char>(iWord[i])))
+            return false;
+    return true;
+}
+
+// The number of ParseListenerCount; raises iMissing with the start of the page.
 int32_t FindNumber(const std::string& iText, const std::string& iTag, const char* iMissing) {
-    const std::regex pattern("<" + iTag + ">(\\d+)</" + iTag + ">", std::regex::icase);
-    std::smatch match;
-    if (!std::regex_search(iText, match, pattern)) throw Exception(fmt::sprintf(iMissing, iText));
-    try {
-        return static_cast<int32_t>(std::stol(match[1].str()));
-    } catch (const std::exception&) {
-        throw Exception(fmt::sprintf(iMissing, iText));
-    }
+    if (const std::optional<int32_t> count = ParseListenerCount(iText, iTag)) return *count;
+    const std::string quoted =
+        iText.size() > kQuotedPageLength ? iText.substr(0, kQuotedPageLength) + "..." : iText;
+    throw Exception(fmt::sprintf(iMissing, quoted));
 }
 
 std::string Get(const std::string& iURL, const std::string& iUser, const std::string& iPassword) {
@@ -53,6 +64,28 @@ std::string Get(const std::string& iURL, const std::string& iUser, const std::st
 }
 
 } // namespace
+
+std::optional<int32_t> ParseListenerCount(std::string_view iPage, std::string_view iTag) {
+    for (size_t open = iPage.find('<'); open != std::string_view::npos; open = iPage.find('<', open + 1)) {
+        size_t at = open + 1;
+        if (!EqualsIgnoringCase(iPage, at, iTag) || at + iTag.size() >= iPage.size() ||
+            iPage[at + iTag.size()] != '>')
+            continue;
+        at += iTag.size() + 1;
+        const size_t digits = at;
+        int64_t value = 0;
+        while (at < iPage.size() && iPage[at] >= '0' && iPage[at] <= '9') {
+            value = std::min<int64_t>(value * 10 + (iPage[at] - '0'), int64_t{INT32_MAX} + 1);
+            ++at;
+        }
+        if (at == digits || iPage.substr(at, 2) != "</" || !EqualsIgnoringCase(iPage, at + 2, iTag) ||
+            at + 2 + iTag.size() >= iPage.size() || iPage[at + 2 + iTag.size()] != '>')
+            continue;
+        if (value > INT32_MAX) return std::nullopt;
+        return static_cast<int32_t>(value);
+    }
+    return std::nullopt;
+}
 
 const TClassInfo TShoutcastEncoderConnection::ClassInfo =
     TClassInfo::Of<TShoutcastEncoderConnection>("TShoutcastEncoderConnection")
@@ -443,7 +476,8 @@ void TIcecastEncoderConnection::DoSaveConfig(const std::string& iCategory, const
 void RegisterEncoderConnectionClasses(IFactory& iFactory) {
     const TFactoryClassList present = iFactory.GetClasses(IEncoderConnection::IID);
     for (const TClassInfo* info :
-         {&TShoutcastEncoderConnection::ClassInfo, &TIcecastEncoderConnection::ClassInfo}) {
+         {&TShoutcastEncoderConnection::ClassInfo, &TIcecastEncoderConnection::ClassInfo,
+          &TAircheckEncoderConnection::ClassInfo}) {
         TRef<IFactoryClass> cls = info->GetFactoryClass();
         bool known = false;
         for (const TRef<IFactoryClass>& c : present)

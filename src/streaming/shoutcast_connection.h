@@ -10,7 +10,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/base/enums_item.h"
 #include "core/base/simple_thread.h"
@@ -39,6 +41,11 @@ inline constexpr const char* kErrorFetchingListeners = "Error fetching listener 
 inline constexpr const char* kNoCurrentListeners = "Cannot find CURRENTLISTENERS node in XML: %s";
 inline constexpr const char* kNoListeners = "Cannot find Listeners node in XML: %s";
 inline constexpr const char* kErrorSendingTitle = "Error sending stream title to %s: %s";
+
+// The listener count on a server's admin page: the digits between the first
+// pair of iTag tags (any case) that holds nothing else. None when there is no
+// such pair or the number does not fit an int32_t.
+std::optional<int32_t> ParseListenerCount(std::string_view iPage, std::string_view iTag);
 
 // Every item type except weather.
 inline constexpr TPlaylistItemTypes kDefaultTitleItemTypes = TPlaylistItemTypes::FromMask(0x1FFFFFEF);
@@ -274,8 +281,8 @@ private:
     TBassStreamingFormat fFormat = sfMP3;
 };
 
-// Enters the connection kinds into the factory under IEncoderConnection,
-// once per factory.
+// Enters the connection kinds (Shoutcast, Icecast, aircheck) into the factory
+// under IEncoderConnection, once per factory.
 void RegisterEncoderConnectionClasses(IFactory& iFactory);
 
 } // namespace korvandi

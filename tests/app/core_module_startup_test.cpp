@@ -43,14 +43,20 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
     EXPECT_EQ(actions[31], "EncoderLocalOutputDisable");
     EXPECT_EQ(actions[32], "DatabaseGeneratePlaylists");
     EXPECT_EQ(actions.back(), "RESTExecuteCommand");
-    // The REST module's routes, then the playlist route the instance itself
-    // registers after the last module.
-    EXPECT_EQ(ids(IRESTPlugin::IID), (std::vector<std::string>{"ExecuteCommand", "GeneralRead", "PlaylistRead"}));
+    // The REST module's routes, then the playlist route and the encoder's
+    // status routes the instance itself registers after the last module.
+    EXPECT_EQ(ids(IRESTPlugin::IID),
+              (std::vector<std::string>{"ExecuteCommand", "GeneralRead", "PlaylistRead", "Encoder"}));
     EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Serial", "REST"}));
     // The remotes' configuration dialogs, registered with the playlist route after the last module.
     const std::vector<std::string> dialogs = ids(kConfigFormCategory);
     EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TRESTRemoteConfigForm"), dialogs.end());
     EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TBaseComPortRemoteConfigForm"), dialogs.end());
+    // The play-log dialogs, registered by the streaming windows after the last module.
+    for (const char* dialog : {"TFileLogInterfaceConfigForm", "TDatabaseLogInterfaceConfigForm",
+                               "TBaseStreamingLogInterfaceConfigForm", "TIcecast2LogInterfaceConfigForm",
+                               "THTTPLogInterfaceConfigForm"})
+        EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), dialog), dialogs.end()) << dialog;
     // The core module's eight (no "Silence"), then the regions module's one.
     EXPECT_EQ(ids(IDBAddablePlaylistItem::IID),
               (std::vector<std::string>{"Stream", "InfiniteStream", "NetworkFile", "Break", "Dummy",

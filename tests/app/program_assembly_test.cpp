@@ -29,6 +29,7 @@
 #include "core/object/log_entry.h"
 #include "core/object/module.h"
 #include "database/database_library.h"
+#include "gui/gui_categories.h"
 #include "gui/gui_library.h"
 #include "playlist/formats/mp3_file_type_handler.h"
 #include "playlist/formats/playlist_storage.h"
@@ -37,6 +38,7 @@
 #include "playout/playout_library.h"
 #include "remote/remote_library.h"
 #include "streaming/encoder_connection.h"
+#include "streaming/gui/streaming_gui_library.h"
 #include "streaming/streaming_library.h"
 #include "streaming/streaming_module.h"
 #include "support/temp_folder.h"
@@ -95,6 +97,12 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
     EXPECT_TRUE(has(registered(IAction::IID), "EncoderConnect"));
     EXPECT_TRUE(has(registered(IEncoderConnection::IID), "Icecast"));
+    EXPECT_TRUE(has(registered(IEncoderConnection::IID), "Aircheck"));
+    // The encoder's windows, entered by the streaming windows' library.
+    EXPECT_TRUE(has(registered(kToolWindowCategory), "BassStreamingStatus"));
+    EXPECT_TRUE(has(registered(kConfigPageCategory), "TBassStreamingConfigPageForm"));
+    EXPECT_TRUE(has(registered(kRuntimeConfigPageCategory), "TBassStreamingConfigPageForm"));
+    EXPECT_TRUE(has(registered(kConfigFormCategory), "TAircheckEncoderConnectionConfigForm"));
     EXPECT_EQ(registered(ILogInterface::IID),
               (std::vector<std::string>{"File", "HTTPGET", "HTTPPOST", "Shoutcast", "Icecast2", "Database"}));
     EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "DigASImport"));
@@ -248,6 +256,7 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"remote", &RemoteInterfaces},
                                                 {"gui", &GuiInterfaces},
                                                 {"playout/gui", &PlayoutGuiInterfaces},
+                                                {"streaming/gui", &StreamingGuiInterfaces},
                                                 {"app", nullptr},
                                                 {"platform", nullptr}};
     const auto listOf = [&](std::string iFolder) -> std::optional<TList> {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QHeaderView>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "core/base/date_time_format.h"
 #include "playback_view_fixture.h"
 #include "playlist/playlist.h"
+#include "support/widget_check.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -230,6 +232,38 @@ TEST_F(PlaybackViewTest, EndWarningOverlayCountsDownTheLastSeconds) {
     // The next item's player has no warning.
     Step(2000);
     EXPECT_EQ(view.OverlayText().toStdString(), "");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlaybackViewTest, TheProgressBarOfAnOnAirRowLiesBesideItsIcon) {
+    MakeEngine();
+    {
+        TUpdateBracket bracket(Control());
+        Control().Add(File("On air", 60, "Artist"));
+        Control().Add(File("Next", 60));
+    }
+    TPlaybackTreeView& view = MakeView();
+    view.show();
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    Step(1000);
+    TListTreeNode* node = Root()->Children.at(0).get();
+    const QRect row = view.visualRect(view.Model().IndexOf(node, pcTitle));
+    const QImage picture =
+        view.viewport()->grab(QRect(0, row.top(), view.viewport()->width(), row.height() + 1)).toImage();
+    if (const std::string folder = ScreenshotFolder(); !folder.empty()) {
+        QDir().mkpath(QString::fromStdString(folder));
+        EXPECT_TRUE(picture.save(QString::fromStdString(folder + "/playlist_on_air_row.png")));
+    }
+    const TPlaybackNodeData& data = view.DataOf(node);
+    ASSERT_FALSE(data.ProgressRect.isEmpty());
+    ASSERT_FALSE(data.IconRect.isEmpty());
+    EXPECT_GT(data.ProgressRect.left(), data.IconRect.right());
+    EXPECT_EQ(data.ProgressRect.right(), row.right() - 3);
+    EXPECT_EQ(data.ProgressRect.bottom(), row.height() - 4);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "core/base/strings_adapter.h"
 #include "core/base/system_log.h"
+#include "core/config/remote_controller.h"
 #include "platform/clock.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playout/gui/playback_tree_view.h"
@@ -41,6 +42,8 @@ public:
     TRef<IModuleList> GetModules() override { return fModules; }
     TRef<IStrings> GetRegions() override { return fRegions; }
     std::string GetRootFolder() override { return fFolder.Path(); }
+    TRef<IRemoteController> GetRemoteController() override { return fRemote; }
+    TKorvandiFeatures GetFeatures() override { return fFeatures; }
 
     TTempFolder fFolder;
     TMessageDispatcher fDispatcher;
@@ -49,6 +52,9 @@ public:
     TRef<IAudioDeviceConfig> fDevices = MakeRef<TOneDeviceConfig<THeadlessDevice>>(this);
     TRef<IModuleList> fModules = MakeRef<TModuleList>();
     TRef<TStringsAdapter> fRegions = TStringsAdapter::CreateEmpty();
+    // None unless a test sets one before making the view.
+    TRef<IRemoteController> fRemote;
+    TKorvandiFeatures fFeatures;
 };
 
 class PlaybackViewTest : public testing::Test {

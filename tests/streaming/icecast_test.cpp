@@ -1,3 +1,4 @@
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -190,66 +191,83 @@ TEST_F(IcecastSource, AnMP3SourceConnectsStreamsAndCarriesTitlesAndListenerCount
     EXPECT_TRUE(WaitFor([&] { return !MountListed("/live"); }));
 }
 
-// A listener on the mount for 20 s of wall time decodes 20 s of the tone,
-// within 1 %, with no silence inside: nothing was lost on the way.
-TEST_F(IcecastSource, AListenerDecodesTheToneWithoutAGap) {
+// A libcurl listener on the mount for 60 s of wall time decodes 60 s of the
+// tone, within 1 %, with no silence inside and no jump in its phase: nothing
+// was lost or dropped on the way.
+TEST_F(IcecastSource, AListenerDecodesTheToneForAMinuteWithoutAGap) {
     constexpr int kRate = 44100;
-    auto tone = PlayInRegion(0, 40 * kRate, [](TFrames i, int) {
+    constexpr double kHertz = 441.0;
+    auto tone = PlayInRegion(0, 75 * kRate, [](TFrames i, int) {
         return 0.5f *
-               static_cast<float>(std::sin(2 * 3.14159265358979 * 440.0 * static_cast<double>(i) / kRate));
+               static_cast<float>(std::sin(2 * 3.14159265358979 * kHertz * static_cast<double>(i) / kRate));
     });
     TRef<TIcecastEncoderConnection> connection = AddIcecast("tone", TIcecastServer::kSourcePassword);
     fEncoder->Connect(true);
     ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected && MountListed("/tone"); }));
 
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    server.sin_port = htons(static_cast<uint16_t>(fPort));
-    ASSERT_EQ(connect(listener, reinterpret_cast<sockaddr*>(&server), sizeof(server)), 0);
-    const std::string request = "GET /tone HTTP/1.0\r\n\r\n";
-    ASSERT_EQ(send(listener, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
-    timeval timeout{0, 200'000};
-    setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-    std::string received;
-    const auto start = std::chrono::steady_clock::now();
-    auto first = start;
-    bool body = false;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(21)) {
-        char buffer[8192];
-        const ssize_t got = recv(listener, buffer, sizeof(buffer), 0);
-        if (got <= 0) continue;
-        received.append(buffer, static_cast<size_t>(got));
-        if (!body) {
-            const size_t end = received.find("\r\n\r\n");
-            if (end == std::string::npos) continue;
-            received.erase(0, end + 4);
-            body = true;
-            first = std::chrono::steady_clock::now();
-        }
-        if (std::chrono::steady_clock::now() - first >= std::chrono::seconds(20)) break;
-    }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
-    close(listener);
+    struct TListener {
+        std::string fReceived;
+        std::chrono::steady_clock::time_point fFirst;
+        std::chrono::steady_clock::time_point fLast;
+    } listener;
+    CURL* curl = curl_easy_init();
+    ASSERT_TRUE(curl);
+    const std::string url = "http://127.0.0.1:" + std::to_string(fPort) + "/tone";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 90L);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listener);
+    // Keeps the body until 60 s after its first byte, then ends the transfer.
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* iData, size_t, size_t iSize, void* iListener) -> size_t {
+            auto& l = *static_cast<TListener*>(iListener);
+            l.fLast = std::chrono::steady_clock::now();
+            if (l.fReceived.empty()) l.fFirst = l.fLast;
+            l.fReceived.append(iData, iSize);
+            return l.fLast - l.fFirst >= std::chrono::seconds(60) ? 0 : iSize;
+        });
+    EXPECT_EQ(curl_easy_perform(curl), CURLE_WRITE_ERROR);
+    curl_easy_cleanup(curl);
+    const double wall = std::chrono::duration<double>(listener.fLast - listener.fFirst).count();
+    EXPECT_EQ(connection->GetState(), ecsConnected);
+
     const std::string file = fFolder.Path() + "heard.mp3";
-    std::ofstream(file, std::ios::binary) << received;
+    std::ofstream(file, std::ios::binary) << listener.fReceived;
     std::unique_ptr<TDecoder> decoder = TDecoder::OpenFile(file);
-    std::vector<float> samples;
+    ASSERT_EQ(decoder->Format().SampleRate, kRate);
+    std::vector<float> left;
     std::vector<float> block(4096 * 2);
     for (int got; (got = decoder->Read(block.data(), 4096)) > 0;)
-        samples.insert(samples.end(), block.begin(), block.begin() + 2 * got);
-    const double heard = static_cast<double>(samples.size() / 2) / decoder->Format().SampleRate;
+        for (int i = 0; i < got; ++i)
+            left.push_back(block[2 * i]);
+    const double heard = static_cast<double>(left.size()) / kRate;
     EXPECT_NEAR(heard, wall, wall * 0.01) << "decoded " << heard << " s in " << wall << " s";
-    // No stretch of 10 ms without the tone after the first second.
-    const size_t window = static_cast<size_t>(decoder->Format().SampleRate) / 100;
+
+    // After the first second (the encoder's start) and before the last
+    // frame's end: no 10 ms of silence, and every period of the tone, from
+    // one rising zero crossing to the next, as long as the tone's.
+    const size_t from = kRate;
+    const size_t to = left.size() - kRate / 10;
+    ASSERT_GT(to, from + 50 * kRate);
     size_t quiet = 0;
     size_t longest = 0;
-    for (size_t i = static_cast<size_t>(decoder->Format().SampleRate); i < samples.size() / 2; ++i) {
-        quiet = std::fabs(samples[2 * i]) < 0.01f ? quiet + 1 : 0;
+    double previous = -1;
+    double shortest = 1e9;
+    double widest = 0;
+    for (size_t i = from; i < to; ++i) {
+        quiet = std::fabs(left[i]) < 0.01f ? quiet + 1 : 0;
         longest = std::max(longest, quiet);
+        if (left[i - 1] < 0 && left[i] >= 0) {
+            const double crossing = static_cast<double>(i - 1) + left[i - 1] / (left[i - 1] - left[i]);
+            if (previous >= 0) {
+                shortest = std::min(shortest, crossing - previous);
+                widest = std::max(widest, crossing - previous);
+            }
+            previous = crossing;
+        }
     }
-    EXPECT_LT(longest, window);
+    EXPECT_LT(longest, static_cast<size_t>(kRate / 100));
+    EXPECT_NEAR(shortest, kRate / kHertz, 1.0);
+    EXPECT_NEAR(widest, kRate / kHertz, 1.0);
 }
 
 // A Shoutcast source (ICY) on the server's Shoutcast port, with its title

@@ -223,10 +223,11 @@ class HTTPPlayLogTest : public PlayLogTest {
 protected:
     void SetUp() override {
         const auto keep = [this](const httplib::Request& iRequest, httplib::Response& oResponse) {
+            // The agent first: a test that has waited for a request finds its agent.
+            fAgents.Add(iRequest.get_header_value("User-Agent"));
             fRequests.Add(iRequest.method + " " + iRequest.target + "|" +
                           iRequest.get_header_value("Authorization") + "|" +
                           iRequest.get_header_value("Content-Type") + "|" + iRequest.body);
-            fAgents.Add(iRequest.get_header_value("User-Agent"));
             oResponse.status = iRequest.path == "/missing" ? 404 : 200;
         };
         fServer.Get(".*", keep);

@@ -2,8 +2,12 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
+#include "core/base/system_log.h"
 #include "streaming/shoutcast_connection.h"
 #include "streaming_fixture.h"
 
@@ -33,6 +37,7 @@ protected:
                 oResponse.set_header("WWW-Authenticate", "Basic realm=\"Shoutcast\"");
                 return;
             }
+            std::lock_guard lock(fPageMutex);
             oResponse.set_content(fPage, "text/xml");
         });
         fPort = fServer.bind_to_any_port("127.0.0.1");
@@ -57,9 +62,15 @@ protected:
         return connection;
     }
 
+    void SetPage(std::string iPage) {
+        std::lock_guard lock(fPageMutex);
+        fPage = std::move(iPage);
+    }
+
     httplib::Server fServer;
     std::thread fThread;
     int fPort = 0;
+    std::mutex fPageMutex;
     std::string fPage = "<SHOUTCASTSERVER><currentlisteners>7</currentlisteners></SHOUTCASTSERVER>";
 };
 
@@ -71,15 +82,57 @@ TEST_F(ShoutcastListeners, NoStreamingConnectsAtOnceAndCountsTheServersListeners
     ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected; }));
     EXPECT_FALSE(connection->GetCastStream());
     ASSERT_TRUE(WaitFor([&] { return connection->GetListeners() == 7; }));
-    // A page without the element: a warning and no listeners; the stream stays.
-    fPage = "<SHOUTCASTSERVER/>";
-    ASSERT_TRUE(WaitFor([&] { return connection->GetListeners() == 0; }));
+    // A page without the element: no listeners and a warning that quotes
+    // only the page's start; the stream stays.
+    std::mutex warningsMutex;
+    std::vector<std::string> warnings;
+    const TSystemLogProc old = ExchangeSystemLogProc([&](TLogCategory, const std::string& iText) {
+        std::lock_guard lock(warningsMutex);
+        if (iText.rfind("Error fetching listener data", 0) == 0) warnings.push_back(iText);
+    });
+    const std::string page = "<SHOUTCASTSERVER>" + std::string(100'000, 'x') + "</SHOUTCASTSERVER>";
+    SetPage(page);
+    const bool warned = WaitFor([&] {
+        std::lock_guard lock(warningsMutex);
+        return connection->GetListeners() == 0 && !warnings.empty();
+    });
+    ExchangeSystemLogProc(old);
+    ASSERT_TRUE(warned);
+    EXPECT_EQ(warnings[0], "Error fetching listener data for 127.0.0.1:" + std::to_string(fPort) +
+                               ": Cannot find CURRENTLISTENERS node in XML: " + page.substr(0, 200) + "...");
     EXPECT_EQ(connection->GetState(), ecsConnected);
-    fPage = "<SHOUTCASTSERVER><CURRENTLISTENERS>3</CURRENTLISTENERS></SHOUTCASTSERVER>";
+    SetPage("<SHOUTCASTSERVER><CURRENTLISTENERS>3</CURRENTLISTENERS></SHOUTCASTSERVER>");
     ASSERT_TRUE(WaitFor([&] { return connection->GetListeners() == 3; }));
     connection->SetCountListeners(false);
     ASSERT_TRUE(WaitFor([&] { return connection->GetListeners() == 0; }));
     EXPECT_TRUE(errors.fEntries.Items().empty());
+}
+
+TEST(ListenerPages, TheCountIsTheFirstPairOfTagsHoldingOnlyDigits) {
+    const struct {
+        std::string fPage;
+        std::optional<int32_t> fCount;
+    } cases[] = {
+        {"<SHOUTCASTSERVER><CURRENTLISTENERS>12</CURRENTLISTENERS></SHOUTCASTSERVER>", 12},
+        {"<currentlisteners>0</CurrentListeners>", 0},
+        {"<CURRENTLISTENERS> 5</CURRENTLISTENERS><CURRENTLISTENERS>6</CURRENTLISTENERS>", 6},
+        {"<CURRENTLISTENERS>5x</CURRENTLISTENERS>", std::nullopt},
+        {"<CURRENTLISTENERS>-5</CURRENTLISTENERS>", std::nullopt},
+        {"<CURRENTLISTENERS></CURRENTLISTENERS>", std::nullopt},
+        {"<CURRENTLISTENERSX>5</CURRENTLISTENERSX>", std::nullopt},
+        {"<CURRENTLISTENERS>5</CURRENTLISTENERS", std::nullopt},
+        {"<CURRENTLISTENERS>5", std::nullopt},
+        {"<CURRENTLISTENERS", std::nullopt},
+        {"", std::nullopt},
+        {"<CURRENTLISTENERS>2147483647</CURRENTLISTENERS>", INT32_MAX},
+        // A count past int32_t is no count, however many digits it has.
+        {"<CURRENTLISTENERS>2147483648</CURRENTLISTENERS>", std::nullopt},
+        {"<CURRENTLISTENERS>" + std::string(1'000'000, '9') + "</CURRENTLISTENERS>", std::nullopt},
+        {"<CURRENTLISTENERS>" + std::string(1'000'000, '0') + "3</CURRENTLISTENERS>", 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseListenerCount(c.fPage, "CURRENTLISTENERS"), c.fCount) << c.fPage.substr(0, 80);
+    EXPECT_EQ(ParseListenerCount("<source><Listeners>4</Listeners></source>", "Listeners"), 4);
 }
 
 // Titles from item starts, on the virtual clock: which items make one.

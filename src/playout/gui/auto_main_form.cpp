@@ -7,6 +7,7 @@
 
 #include "gui/layout_builder.h"
 #include "playout/gui/player_form.h"
+#include "playout/gui/tool_window.h"
 
 namespace korvandi {
 
@@ -98,6 +99,8 @@ void TAutoMainForm::PlacePlaylist(int iPlaylist) {
     QWidget* window = PlaylistForms()[iPlaylist];
     window->setContentsMargins(kWindowMargins);
     fPlaylistPanel->addWidget(window);
+    // The left area keeps room for the playlist window's bars.
+    fMainPanel->setMinimumWidth(std::max(fMainPanel->minimumWidth(), window->minimumSizeHint().width()));
 }
 
 void TAutoMainForm::PlacePlayer(int iPlaylist, int iPlayer) {
@@ -127,7 +130,13 @@ void TAutoMainForm::PlaceBrowser() {
 
 void TAutoMainForm::PlaceScreenObject(QWidget* iWindow) {
     iWindow->setParent(fRightPanel);
-    AlignOf(fRightPanel).AddControl(iWindow, TLayoutAlign::Top, kWindowMargins, false);
+    TLayoutAlign align = TLayoutAlign::Top;
+    if (auto* screenObject = qobject_cast<TBaseToolWindowForm*>(iWindow)) {
+        iWindow->resize(iWindow->width(),
+                        screenObject->GetDefaultHeight() + kWindowMargins.top() + kWindowMargins.bottom());
+        if (screenObject->GetAlign() == TToolWindowAlign::Bottom) align = TLayoutAlign::Bottom;
+    }
+    AlignOf(fRightPanel).AddControl(iWindow, align, kWindowMargins, false);
 }
 
 std::vector<int> TAutoMainForm::PlaylistHeights(int iHeight, int iCount) {

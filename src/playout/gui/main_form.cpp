@@ -21,6 +21,7 @@
 #include "core/config/enum_config.h"
 #include "core/config/remote_controller.h"
 #include "core/contracts/playout_contracts.h"
+#include "core/contracts/scripting_contracts.h"
 #include "core/instance/database_list.h"
 #include "core/instance/korvandi_instance.h"
 #include "core/instance/logger.h"
@@ -43,8 +44,10 @@
 #include "playout/gui/playback_form.h"
 #include "playout/gui/playlist_player_form.h"
 #include "playout/gui/playout_main_window_class.h"
+#include "playout/gui/progress_panel.h"
 #include "playout/gui/single_instance.h"
 #include "playout/gui/splash_form.h"
+#include "playout/gui/tool_window.h"
 #include "playout/playback_engine.h"
 
 namespace korvandi {
@@ -147,6 +150,7 @@ void TMainForm::FormCreate() {
 
     fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TMainForm");
     fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleMessage(iMessage); });
+    fScreenObjects = CreateObject<TToolWindowList>(fInstance);
     fFirstShow = true;
 
     fMainWindowOptions = ReadMainFormOptions(config, kGuiCategory, kMainWindowSection,
@@ -195,8 +199,24 @@ void TMainForm::FormCreate() {
             }
     }
 
+    // The actions, the toolbar and the menus (main_form_commands.cpp).
+    CreateActions();
+    BuildActionsMenu();
+    BuildEventsMenu();
+    CreateProgressBar();
+    // The screen objects, placed and shown from the last to the first. A
+    // screen object's request for a configuration page finds no control
+    // panel in this program yet.
+    fScreenObjects->Load();
+    fScreenObjects->Place([this](TBaseToolWindowForm& iWindow) { PlaceScreenObject(&iWindow); }, {});
+    ApplyCommandVisibility();
+    // The toolbar's style is set before the window first shows, so the first
+    // arrangement already has the toolbar's final height.
+    ApplyToolbarSettings();
+
     fStatusBar->setVisible(fMainWindowOptions.Contains(mfoStatusBar));
     SetupTrayIcon();
+    BuildOpenSaveEntries();
 
     fSystemLogViewer = new TSystemLogViewerForm(this, fInstance);
     fSystemLogViewer->hide();
@@ -215,6 +235,14 @@ void TMainForm::FormCreate() {
     fClock =
         MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { ClockTick(); }); }, kClockIntervalMs);
     ClockTick();
+}
+
+void TMainForm::CreateProgressBar() {
+    const TProgressBarOptions options = ReadProgressBarOptions(
+        *fInstance->GetConfig(), kGuiCategory, kProgressBarSection, "", {pboEnabled, pboRamp, pboSplit});
+    if (!options.Contains(pboEnabled)) return;
+    fProgressPanel = new TProgressPanel(this, fEngine, fInstance);
+    PlaceProgressBar();
 }
 
 void TMainForm::SetupTrayIcon() {
@@ -289,6 +317,7 @@ void TMainForm::FormShow() {
     }
 
     MoveToMonitor();
+    ConnectEditActions();
     UpdateCaption();
     FormResize();
 
@@ -352,6 +381,7 @@ void TMainForm::ClockTick() {
     if (!fStatusBar) return;
     fStatusBar->ClockPanel()->setText(
         QString::fromStdString(FormatDateTime(fClockFormat, fInstance->FakeNow())));
+    UpdateActionStates();
 }
 
 void TMainForm::StatusDoubleClick(int iX) {
@@ -385,8 +415,10 @@ void TMainForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         if (fStatusBarLogCategories.Contains(category))
             fStatusBar->LogPanel()->setText(QString::fromStdString(
                 FormatDateTime(fClockFormat, fInstance->FakeNow()) + ": " + iMessage->GetData(1).AsString()));
+    } else if (type == kMsgExecute && iMessage->GetDataCount() > 0 &&
+               iMessage->GetData(0).AsString() == kBugReportCommand) {
+        BugReportExecute();
     }
-    // The database windows and the bug report come with the main window's commands.
 }
 
 void TMainForm::OpenDesktop(const std::string& iFileName) {
@@ -468,6 +500,7 @@ void TMainForm::closeEvent(QCloseEvent* iEvent) {
 }
 
 void TMainForm::FormDestroy() {
+    DisconnectEditActions();
     fClock.reset();
     if (fQueue) {
         fQueue->Unsubscribe(Observable(fInstance->GetDatabases().Get()));
@@ -483,6 +516,10 @@ void TMainForm::FormDestroy() {
 
     delete fSystemLogViewer;
     fSystemLogViewer = nullptr;
+    // Releasing the list frees the screen objects' windows.
+    fScreenObjects.Reset();
+    delete fProgressPanel;
+    fProgressPanel = nullptr;
     delete fInstanceServer;
     fInstanceServer = nullptr;
     for (size_t i = 0; i < fPlaylistForms.size(); ++i) {

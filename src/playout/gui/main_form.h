@@ -18,7 +18,8 @@
 // "FullCaption"), "gui"/"Options"/"ApplicationTitle", "gui"/"General"/
 // "ClockFormat", "gui"/"LogStatusbar" (the status bar's log categories),
 // "skin"/"MainWindow"/"Color", "passwords"/"Passwords"/"Config" and
-// "Shutdown"; the window's position in "position"/"MainWindow".
+// "Shutdown"; the window's position in "position"/"MainWindow"; the toolbar's
+// entries and style in "skin"/"Toolbar".
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 
@@ -37,14 +40,22 @@
 #include "core/object/instance_data.h"
 #include "gui/gui_options.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QSystemTrayIcon;
 class QToolBar;
 
 namespace korvandi {
 
+class IActionList;
 class IMainThreadWindow;
+class IPlaylist;
+class IScriptingModule;
 class TInstanceServer;
+class TPlaybackTreeView;
+class TProgressPanel;
+class TToolWindowList;
 class TPlaybackEngine;
 class TSystemLogViewerForm;
 class TVCLMessageQueue;
@@ -65,6 +76,20 @@ inline constexpr const char* kOpenDesktopOption = "-o";
 // A skin value that cannot be read: key, section, failure.
 inline constexpr const char* kBadSkinValueText = "Invalid skin value %s in [%s]: %s";
 inline constexpr int kClockIntervalMs = 100;
+inline constexpr const char* kToolbarSection = "Toolbar";
+inline constexpr const char* kSaveDefaultQuestion =
+    "Do you want to save the current desktop as the default template?";
+inline constexpr const char* kOverwriteQuestion = "The file %s exists. Overwrite it?";
+inline constexpr const char* kActionErrorText = "Error executing action: %s";
+inline constexpr const char* kScriptErrorText = "Error running script: %s";
+inline constexpr const char* kBugReportText =
+    "A bug report containing details about the current system state has been generated. Click \"Details\" "
+    "to save or send it. Use this function only if instructed by Korvandi support.";
+inline constexpr const char* kBugReportCommand = "BUGREPORT";
+
+// The toolbar's pictures, in the order of the actions' image indexes: 16
+// pixels with small icons, else 22. Made once for the process.
+const std::vector<QImage>& ToolbarImages(bool iSmall);
 
 // The main window's status bar: panel 0 the latest log line, panel 1 the
 // clock, centred. A double click reports where it happened.
@@ -108,8 +133,48 @@ public:
     // The cart wall, progress bar and browser host windows; none until those windows exist.
     QWidget* CartWallForm() const { return fCartWallForm; }
     QWidget* ProgressPanel() const { return fProgressPanel; }
+    // The screen objects, each owning its window.
+    const TRef<TToolWindowList>& ScreenObjects() const { return fScreenObjects; }
     QWidget* BrowserHost() const { return fBrowserHost; }
     const std::vector<std::vector<QWidget*>>& PlayerForms() const { return fPlayerForms; }
+    TProgressPanel* GlobalProgressBar() const;
+
+    // ---- Commands: actions, toolbar, menus (main_form_commands.cpp) ----
+    // An action of alMain ("acSaveDesktop" ...) or a toolbar entry ("tbNew" ...) by name.
+    QAction* Command(const char* iName) const;
+    // A pop-up menu ("mnuOpen", "mnuSave", "mnuInsert", "mnuActions", "mnuAbout") by name.
+    QMenu* PopupMenu(const char* iName) const;
+    bool ToolbarList() const { return fToolbarList; }
+    bool ToolbarCaptions() const { return fToolbarCaptions; }
+    bool ToolbarAutoSize() const { return fToolbarAutoSize; }
+
+    // The on-air view of the first playlist window whose view has the keyboard focus.
+    TPlaybackTreeView* GetFocusedPlaylistView() const;
+    // The item commands are enabled exactly while a playlist view has the focus.
+    void UpdateEditActions();
+    // The states that follow other windows (checked, visible), on every clock tick.
+    void UpdateActionStates();
+
+    void NewDesktopClick();
+    void OpenClick();
+    void SaveClick();
+    void OpenDesktopExecute();
+    void SaveDesktopExecute();
+    void SaveDesktopDefaultExecute();
+    void OpenPlaylist(int iPlaylist);
+    void SavePlaylist(int iPlaylist);
+    void DeleteItemExecute();
+    // The chosen files are imported into a list of their own (with a progress
+    // window) and go into the playlist in one step.
+    void InsertFilesExecute();
+    void InsertPlaylistExecute();
+    // Executes entry iIndex of the menu action list.
+    void ActionMenuClick(int iIndex);
+    void RunScriptExecute();
+    void AboutExecute();
+    // Appends a report of the present state to the bug report file and says so.
+    void BugReportExecute();
+    void LockControlPanelExecute();
 
     // True when closing (or replacing the desktop) may go on: nothing to
     // save, saved, or the user chose not to save.
@@ -170,8 +235,10 @@ protected:
     QToolBar* fToolbar = nullptr;
     TMainStatusBar* fStatusBar = nullptr;
     QWidget* fCartWallForm = nullptr;
+    // The global progress bar (a TProgressPanel), when enabled.
     QWidget* fProgressPanel = nullptr;
     QWidget* fBrowserHost = nullptr;
+    TRef<TToolWindowList> fScreenObjects;
 
 private:
     void FormShow();
@@ -180,6 +247,25 @@ private:
     void FormDestroy();
     void SetupTrayIcon();
     void RunStandardActions(TStandardActionList iKind);
+    void CreateProgressBar();
+
+    // Commands (main_form_commands.cpp), built at their steps of FormCreate.
+    void CreateActions();
+    void BuildActionsMenu();
+    void BuildEventsMenu();
+    void ApplyCommandVisibility();
+    void BuildOpenSaveEntries();
+    void ApplyToolbarSettings();
+    void ConnectEditActions();
+    void DisconnectEditActions();
+    // The toolbar entry shows while its action would and the skin lets it.
+    void SyncToolbarEntries();
+    QAction* AddAction(const char* iName, const char* iCaption, int iImage, const QKeySequence& iShortcut,
+                       void (TMainForm::*iHandler)());
+    QAction* AddToolbarEntry(const char* iName, const char* iCaption, int iImage, QMenu* iMenu,
+                             QAction* iAction);
+    // The insertion point of the focused view: playlist and index.
+    bool FocusedInsertPoint(TRef<IPlaylist>& oPlaylist, int& oIndex) const;
 
     TRef<IInstanceData> fInstance;
     TRef<TPlaybackEngine> fEngine;
@@ -198,6 +284,17 @@ private:
     std::string fConfigPassword;
     bool fControlPanelLocked = false;
     std::unique_ptr<IMainThreadWindow> fClock;
+
+    TRef<IActionList> fMenuActions;
+    TRef<IScriptingModule> fScriptingModule;
+    std::vector<QAction*> fPlaylistEntries;
+    std::vector<std::pair<QAction*, QAction*>> fToolbarLinks;
+    std::vector<std::pair<QAction*, bool>> fToolbarSkin;
+    bool fToolbarList = false;
+    bool fToolbarCaptions = true;
+    bool fToolbarAutoSize = false;
+    bool fToolbarVisible = true;
+    QMetaObject::Connection fFocusConnection;
 };
 
 } // namespace korvandi

@@ -222,9 +222,11 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
             fPlayerQueue->Subscribe(player.Get());
         // Subscribes the playback control and builds the rows.
         SetList(fControl);
+        if (fOptions.Contains(plgoExpandContainers)) expandAll();
         ApplyHidePlayedItems();
         CopyPlayers();
     }
+    BuildInput();
     connect(&fTimer, &QTimer::timeout, this, [this] { GuardGuiCall([this] { TimerTick(); }); });
     fTimer.start(50);
 }
@@ -1000,13 +1002,24 @@ void TPlaybackTreeView::DeletePlaylistSelection(TRef<IPlaylist>& oRemoved) {
     for (TListTreeNode* node : nodes)
         if ((owner = GetNodeParentPlaylist(node))) break;
     if (!owner) return;
+    // The selection is read whole before the owner's bracket: it was filled
+    // from the owner, so reading it under the owner's lock would take the two
+    // lists' locks the other way round.
     const TRef<IPlaylist> selection = GetPlaylistSelection();
-    TUpdateBracket update(*owner);
-    for (int i = 0; i < selection->GetCount(); ++i) {
-        const TRef<IPlaylistItem> item = selection->GetItem(i);
-        const int index = owner->IndexOf(item);
-        if (index >= 0 && owner->Delete(index)) oRemoved->AddWithMetadata(item, selection->GetMetadata(i));
+    std::vector<std::pair<TRef<IPlaylistItem>, TRef<IPlaylistItemMetadata>>> entries;
+    for (int i = 0, count = selection->GetCount(); i < count; ++i)
+        entries.emplace_back(selection->GetItem(i), selection->GetMetadata(i));
+    std::vector<std::pair<TRef<IPlaylistItem>, TRef<IPlaylistItemMetadata>>> removed;
+    {
+        TUpdateBracket update(*owner);
+        for (const auto& [item, metadata] : entries) {
+            const int index = owner->IndexOf(item);
+            if (index >= 0 && owner->Delete(index)) removed.emplace_back(item, metadata);
+        }
     }
+    TUpdateBracket bracket(*oRemoved);
+    for (const auto& [item, metadata] : removed)
+        oRemoved->AddWithMetadata(item, metadata);
 }
 
 namespace {
@@ -1092,6 +1105,12 @@ void TPlaybackTreeView::ScheduleRowPass() {
 void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
     if (!fControl) return;
     const std::string type = iMessage->GetMessageType();
+    if (type == kMsgExecute) {
+        // A failing command ends there; the queue goes on with the next message.
+        if (iMessage->GetDataCount() > 0)
+            GuardGuiCall([&] { ExecuteCommand(iMessage->GetData(0).AsString()); });
+        return;
+    }
     const auto dataInt = [&](int iIndex) -> int64_t {
         if (iMessage->GetDataCount() <= iIndex) return -1;
         try {
@@ -1237,9 +1256,19 @@ void TPlaybackTreeView::TimerTick() {
 
 void TPlaybackTreeView::paintEvent(QPaintEvent* iEvent) {
     TBaseListTreeView::paintEvent(iEvent);
-    if (fOverlayText.isEmpty()) return;
+    if (fOverlayText.isEmpty() && fDropMark.isEmpty()) return;
     QPainter painter(viewport());
-    PaintOverlay(painter);
+    if (!fDropMark.isEmpty()) {
+        const QColor color = palette().color(QPalette::Active, QPalette::Highlight);
+        if (fDropMarkMode == TDropMode::dmOnNode) {
+            painter.setPen(QPen(color, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(fDropMark);
+        } else {
+            painter.fillRect(fDropMark, color);
+        }
+    }
+    if (!fOverlayText.isEmpty()) PaintOverlay(painter);
 }
 
 void TPlaybackTreeView::scrollContentsBy(int iDx, int iDy) {
@@ -1691,12 +1720,15 @@ void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode,
         area.setRight(content.right() - 3);
         iPainter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Text(item->GetComment()));
     }
+    data.ProgressRect = QRect();
     const TPlaybackPlayerCopy* player = fView.PlayerCopy(fView.GetNodePlayerIndex(iNode));
     if (player && fView.ProgressBarOptions().Contains(pboEnabled) && player->Item.Get() == item.Get() &&
         (player->PFL || player->State == psPlaying || player->State == psFading || player->State == psEOF)) {
         const bool onAir = player->State == psPlaying || player->State == psFading || player->State == psEOF;
-        const QRect bar(iRect.left() + 3, iRect.bottom() + 1 - fView.ProgressBarHeight(), iRect.width() - 6,
-                        fView.ProgressBarHeight() - 3);
+        // Right of the comment button and the icon, as the title lines.
+        const QRect bar(content.left() + 3, iRect.bottom() + 1 - fView.ProgressBarHeight(),
+                        content.width() - 6, fView.ProgressBarHeight() - 3);
+        data.ProgressRect = bar.translated(0, -iRect.top());
         DrawProgressBar(item, fView.GetInstance().Get(), onAir ? player->Source : player->PFLSource, false,
                         player->HookMode, fView.ProgressBarOptions(), fView.ProgressBarColors(), bar,
                         iPainter);

@@ -32,6 +32,7 @@
 #include "core/base/enums_player.h"
 #include "core/base/item_time.h"
 #include "core/config/configuration.h"
+#include "gui/drag_data.h"
 #include "gui/gui_options.h"
 #include "gui/list_tree_view.h"
 #include "gui/progress_bar.h"
@@ -50,6 +51,8 @@ inline constexpr uint32_t kPlaybackRegionKind = 3;
 inline constexpr const char* kPlaybackInvalidParent = "Invalid parent.";
 inline constexpr const char* kPlaybackNodeWithoutMetadata = "Playlist row without metadata.";
 inline constexpr const char* kPlaybackBadRegionCount = "Invalid number of regions: %d";
+// Drag data asked for as another interface than a playlist.
+inline constexpr const char* kPlaybackInvalidDataType = "Invalid data type";
 // A skin key whose value the view cannot use; the key and the value.
 inline constexpr const char* kPlaybackBadSkinValue = "Skin: invalid value of %s: \"%s\"";
 
@@ -73,6 +76,8 @@ struct TPlaybackNodeData final : TListTreeNodeData {
     int PlayerIndex = -1;
     int IconSize = 0;
     QRect IconRect;
+    // Where the progress bar was painted last (x in the viewport, y from the row's top); empty when none.
+    QRect ProgressRect;
     TColor Color = 0;
     bool ColorValid = false;
     std::array<std::optional<TPlaybackFont>, EnumCount<TPlaylistFontCategory>> Fonts;
@@ -111,7 +116,7 @@ struct TPlaybackPlayerCopy {
     TCuePositionArray CuePositions{};
 };
 
-class TPlaybackTreeView : public TBaseListTreeView {
+class TPlaybackTreeView : public TBaseListTreeView, public TSemiInterfacedObject, public IDragDataProvider {
     Q_OBJECT
 public:
     using TGUIOptionsChangeEvent = std::function<void(TPlaybackTreeView&)>;
@@ -148,6 +153,53 @@ public:
 
     void SetOnGUIOptionsChange(TGUIOptionsChangeEvent iEvent) { fOnGUIOptionsChange = std::move(iEvent); }
     void SetOnMixEditorRequest(TMixEditorRequestEvent iEvent) { fOnMixEditorRequest = std::move(iEvent); }
+
+    // ---- Input: keys, mouse, clipboard, drag and drop ----
+
+    // Where items dropped at a row (null: the empty space) with a drop mode
+    // go: a playlist and the index before which they are inserted. False
+    // where nothing can be dropped.
+    bool GetDropTarget(TListTreeNode* iNode, TDropMode iMode, TRef<IPlaylist>& oPlaylist, int& oIndex);
+    // The row under a point of the viewport (null: none) and where on it a drop goes.
+    TDropMode DropModeAt(const QPoint& iPosition, TListTreeNode*& oNode);
+    // Whether the row or one of the rows above it is selected: the rows
+    // that a move inside the view takes along.
+    bool IsNodeOrAncestorSelected(TListTreeNode* iNode);
+    // The selected items moved to iIndex of iTarget inside its bracket. When
+    // the insertion fails the items go back where they stood and the
+    // failure passes on.
+    void MoveSelection(const TRef<IPlaylist>& iTarget, int iIndex);
+    // A copy of the list inserted at iIndex of iTarget with its metadata;
+    // with iAsContainer one container item holding the copy instead.
+    void InsertDroppedList(const TRef<IPlaylist>& iTarget, int iIndex, const TRef<IPlaylist>& iList,
+                           bool iAsContainer);
+    void CopyToClipboard();
+    void CutToClipboard();
+    // Inserts the clipboard's playlist (or its files) before the focused row,
+    // or at the end without one. Raises kCannotOpenClipboard when the
+    // clipboard cannot be opened.
+    void PasteFromClipboard();
+    // Inside the playback control's bracket: MoveToHistory or
+    // RecycleFromHistory for every selected item.
+    void MarkSelectionAsPlayed();
+    void RecycleSelection();
+    void RecycleAll();
+    // SkipTo with the first selected item.
+    void SkipToSelection();
+    // The click on a cell of the row under the last mouse-down: the Link
+    // cell of a top-level row flips the item's link.
+    void ColumnClick();
+
+    // IDragDataProvider: the selected items as a playlist.
+    bool SupportsDragData(const TGUID& iGUID) override;
+    TRef<IInterface> GetDragData(const TGUID& iGUID) override;
+    int GetDragSourceLevel(const TRef<IInterface>& iObject) override;
+
+    // ---- Commands of the remote controller ----
+
+    // Carries out one command text addressed to this view's playlist; false
+    // when the text is none of the view's commands or its condition fails.
+    bool ExecuteCommand(const std::string& iCommand);
 
     // Reads the skin keys of the sections (the common one first), appends the
     // style rules and re-initialises all rows. A value the view cannot use
@@ -220,8 +272,23 @@ protected:
     void paintEvent(QPaintEvent* iEvent) override;
     void scrollContentsBy(int iDx, int iDy) override;
     void drawBranches(QPainter* iPainter, const QRect& iRect, const QModelIndex& iIndex) const override;
+    void keyPressEvent(QKeyEvent* iEvent) override;
+    void mousePressEvent(QMouseEvent* iEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* iEvent) override;
+    void startDrag(Qt::DropActions iSupportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* iEvent) override;
+    void dragMoveEvent(QDragMoveEvent* iEvent) override;
+    void dragLeaveEvent(QDragLeaveEvent* iEvent) override;
+    void dropEvent(QDropEvent* iEvent) override;
+    void UpdatePopupMenu() override;
 
 private:
+    void BuildInput();
+    bool AcceptsDrop(QDropEvent& iEvent);
+    void Drop(QDropEvent& iEvent);
+    void ShowDropMark(TListTreeNode* iNode, TDropMode iMode);
+    std::vector<TListTreeNode*> SelectedNodes();
+    void MoveFocusTo(TListTreeNode* iNode);
     void RebuildRows();
     void ContainerPass(TListTreeNode* iParent);
     void UnderrunPass();
@@ -298,6 +365,28 @@ private:
 
     TGUIOptionsChangeEvent fOnGUIOptionsChange;
     TMixEditorRequestEvent fOnMixEditorRequest;
+
+    // The point of the last mouse-down (viewport pixels).
+    QPoint fClickPoint;
+    QRect fDropMark;
+    TDropMode fDropMarkMode = TDropMode::dmNowhere;
+    QAction* fCopyAction = nullptr;
+    QAction* fCutAction = nullptr;
+    QAction* fPasteAction = nullptr;
+    QAction* fMarkPlayedAction = nullptr;
+    QAction* fSkipAction = nullptr;
+    QAction* fRecycleAction = nullptr;
+    QAction* fMixPreviousAction = nullptr;
+    QAction* fMixSelectionAction = nullptr;
+    QAction* fMixNextAction = nullptr;
+    QAction* fCreateContainerAction = nullptr;
+    QAction* fCreateHookAction = nullptr;
+    QAction* fAutomationAction = nullptr;
+    QMenu* fTimingMenu = nullptr;
+    QMenu* fItemOptionsMenu = nullptr;
+    QMenu* fGUIOptionsMenu = nullptr;
+    QMenu* fProgressBarMenu = nullptr;
+    QMenu* fControlOptionsMenu = nullptr;
 };
 
 // Paints the cells of the on-air playlist view and measures its rows.

@@ -5,11 +5,21 @@
 #include "core/object/module_registry.h"
 #include "gui/gui_library.h"
 #include "playout/gui/playout_module.h"
+#include "playout/gui/tool_window.h"
 
 namespace korvandi {
 
+namespace {
+
+constexpr TInterfaceEntry kInterfaces[] = {
+    // playout/gui/tool_window.h
+    InterfaceEntry<IToolWindowWrapper>(),
+};
+
+} // namespace
+
 std::span<const TInterfaceEntry> PlayoutGuiInterfaces() {
-    return {};
+    return kInterfaces;
 }
 
 void RegisterPlayoutGuiLibrary() {

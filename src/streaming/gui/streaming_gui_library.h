@@ -2,6 +2,10 @@
 
 // The windows of streaming and play logging in the program's assembly (see core/instance/core_library.h).
 
+#include <span>
+
+#include "core/base/interface.h"
+
 namespace korvandi {
 
 // Registers the on-air windows, streaming and the database (and the libraries
@@ -9,5 +13,8 @@ namespace korvandi {
 // and play-log windows with its factory once its modules are made. Only the
 // first call registers.
 void RegisterStreamingGuiLibrary();
+
+// The interfaces the streaming and play-log windows declare.
+std::span<const TInterfaceEntry> StreamingGuiInterfaces();
 
 } // namespace korvandi

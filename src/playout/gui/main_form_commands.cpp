@@ -1,0 +1,595 @@
+// The main window's commands: the actions, the toolbar and its pop-up menus,
+// and what each command does to the desktop and the focused playlist.
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include "core/base/strings_adapter.h"
+#include "core/base/translate.h"
+#include "core/config/configuration.h"
+#include "core/config/enum_config.h"
+#include "core/contracts/database_contracts.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/contracts/scripting_contracts.h"
+#include "core/instance/standard_action_list.h"
+#include "core/object/factory.h"
+#include "core/object/module.h"
+#include "gui/about_form.h"
+#include "gui/form_base.h"
+#include "gui/gui_exceptions.h"
+#include "gui/image_store.h"
+#include "gui/modal_prompts.h"
+#include "gui/playlist_dialogs.h"
+#include "gui/progress_window.h"
+#include "gui/window_helpers.h"
+#include "platform/crash_reporter.h"
+#include "platform/platform.h"
+#include "playlist/item_helpers.h"
+#include "playout/built_in_actions.h"
+#include "playout/cart_wall_control.h"
+#include "playout/gui/main_form.h"
+#include "playout/gui/playback_form.h"
+#include "playout/gui/playback_tree_view.h"
+#include "playout/gui/progress_panel.h"
+#include "playout/playback_control.h"
+#include "playout/playback_engine.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr const char* kToolbarImageNames[] = {
+    "nuvola__16x16__actions__filenew",
+    "nuvola__16x16__actions__fileopen",
+    "nuvola__16x16__actions__filesave",
+    "nuvola__16x16__filesystems__trashcan_full",
+    "nuvola__16x16__actions__edit_add",
+    "nuvola__16x16__apps__kate",
+    "nuvola__16x16__apps__ktimer",
+    "nuvola__16x16__apps__kdat",
+    "nuvola__16x16__apps__package_development",
+    "other__korvandi_logo16",
+    "other__korvandidb_logo16",
+    "other__mixeditor16",
+};
+
+// "16x16" becomes "22x22" and a final "16" becomes "22".
+std::string LargeImageName(std::string iName) {
+    if (const size_t at = iName.find("16x16"); at != std::string::npos) iName.replace(at, 5, "22x22");
+    if (iName.size() >= 2 && iName.compare(iName.size() - 2, 2, "16") == 0)
+        iName.replace(iName.size() - 2, 2, "22");
+    return iName;
+}
+
+QString Tr(const char* iText) {
+    return QString::fromStdString(_(iText));
+}
+
+// The files in a new list of their own, read one after the other while a
+// progress window shows how far it got. The progress window lets the event
+// loop run between files, and no list's lock is held meanwhile: each file is
+// read inside the new list's bracket alone, and the on-air playlist is locked
+// only for the one insertion of the whole list afterwards. Cancelling keeps
+// the files read so far.
+TRef<IPlaylist> ImportFiles(IInstanceData& iInstance, const std::vector<std::string>& iFiles) {
+    const TRef<IPlaylist> imported = iInstance.GetFactory()->CreateTemporaryPlaylist();
+    const TRef<TProgressFormWrapper> progress = MakeRef<TProgressFormWrapper>();
+    progress->SetMax(static_cast<int>(iFiles.size()));
+    progress->StartProgress();
+    try {
+        for (const std::string& file : iFiles) {
+            progress->SetCurrentItem(file);
+            TRef<TStringsAdapter> one = TStringsAdapter::CreateEmpty();
+            one->Add(file);
+            imported->InsertFiles(imported->GetCount(), one);
+            progress->StepIt();
+            if (progress->WasCanceled()) break;
+        }
+    } catch (...) {
+        progress->StopProgress();
+        throw;
+    }
+    progress->StopProgress();
+    return imported;
+}
+
+} // namespace
+
+const std::vector<QImage>& ToolbarImages(bool iSmall) {
+    static std::vector<QImage> lists[2];
+    std::vector<QImage>& list = lists[iSmall ? 0 : 1];
+    if (list.empty()) {
+        std::vector<std::string> names;
+        for (const char* name : kToolbarImageNames)
+            names.push_back(iSmall ? std::string(name) : LargeImageName(name));
+        list = CreatePNGImageList(iSmall ? 16 : 22, nullptr, names);
+    }
+    return list;
+}
+
+TProgressPanel* TMainForm::GlobalProgressBar() const {
+    return static_cast<TProgressPanel*>(fProgressPanel);
+}
+
+QAction* TMainForm::Command(const char* iName) const {
+    return findChild<QAction*>(iName);
+}
+
+QMenu* TMainForm::PopupMenu(const char* iName) const {
+    return findChild<QMenu*>(iName);
+}
+
+// ---- Building -------------------------------------------------------------
+
+QAction* TMainForm::AddAction(const char* iName, const char* iCaption, int iImage,
+                              const QKeySequence& iShortcut, void (TMainForm::*iHandler)()) {
+    auto* action = new QAction(Tr(iCaption), this);
+    action->setObjectName(iName);
+    action->setShortcut(iShortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setProperty("imageIndex", iImage);
+    addAction(action);
+    if (iHandler)
+        connect(action, &QAction::triggered, this,
+                [this, iHandler] { GuardGuiCall([&] { (this->*iHandler)(); }); });
+    return action;
+}
+
+QAction* TMainForm::AddToolbarEntry(const char* iName, const char* iCaption, int iImage, QMenu* iMenu,
+                                    QAction* iAction) {
+    QAction* entry = nullptr;
+    if (iCaption && iCaption[0] == '\0') {
+        entry = fToolbar->addSeparator();
+    } else {
+        entry = new QAction(iCaption ? Tr(iCaption) : iAction->text(), this);
+        entry->setProperty("imageIndex", iImage >= 0 ? iImage : iAction->property("imageIndex").toInt());
+        if (iMenu) entry->setMenu(iMenu);
+        fToolbar->addAction(entry);
+        if (iMenu)
+            if (auto* button = qobject_cast<QToolButton*>(fToolbar->widgetForAction(entry)))
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+        if (iAction) {
+            // The entry runs its action and shows its state.
+            connect(entry, &QAction::triggered, iAction, &QAction::trigger);
+            const auto follow = [entry, iAction] {
+                entry->setEnabled(iAction->isEnabled());
+                entry->setCheckable(iAction->isCheckable());
+                entry->setChecked(iAction->isChecked());
+            };
+            connect(iAction, &QAction::changed, entry, follow);
+            follow();
+        }
+    }
+    entry->setObjectName(iName);
+    fToolbarLinks.emplace_back(entry, iAction);
+    return entry;
+}
+
+void TMainForm::CreateActions() {
+    AddAction("acSaveDesktop", "Save", 2, QKeySequence("Ctrl+S"), &TMainForm::SaveDesktopExecute);
+    AddAction("acSaveDesktopDefault", "Save desktop as default template", -1, {},
+              &TMainForm::SaveDesktopDefaultExecute);
+    AddAction("acSaveAs", "Save desktop as...", 2, QKeySequence("Ctrl+T"), nullptr);
+    connect(Command("acSaveAs"), &QAction::triggered, this,
+            [this] { GuardGuiCall([this] { SaveDesktopAs(); }); });
+    AddAction("acDeleteItem", "Delete", 3, QKeySequence("Shift+Del"), &TMainForm::DeleteItemExecute);
+    AddAction("acProperties", "Edit", 5, {}, nullptr);
+    AddAction("acOpenDesktop", "Open desktop", 1, QKeySequence("Ctrl+O"), &TMainForm::OpenDesktopExecute);
+    AddAction("acCartWall", "Cartwall", 7, {}, nullptr)->setCheckable(true);
+    AddAction("acInsertFiles", "File(s)...", 4, {}, &TMainForm::InsertFilesExecute);
+    AddAction("acRunScript", "Run script", -1, {}, &TMainForm::RunScriptExecute);
+    AddAction("acInsertPlaylist", "Playlist...", -1, {}, &TMainForm::InsertPlaylistExecute);
+    AddAction("acInsertContainer", "Files as Container...", -1, {}, nullptr);
+    AddAction("acControlPanel", "Control Panel", -1, QKeySequence("Ctrl+Alt+X"), nullptr);
+    AddAction("acEvents", "Events", 6, {}, nullptr);
+    AddAction("acAbout", "About Korvandi...", 9, {}, &TMainForm::AboutExecute);
+    AddAction("acLockControlPanel", "Lock Control Panel", -1, {}, &TMainForm::LockControlPanelExecute);
+    AddAction("acDatabase", "Database", 10, {}, nullptr);
+    AddAction("acMixEditor", "Mix Editor", 11, {}, nullptr)->setCheckable(true);
+    AddAction("acBugReport", "Generate Bug Report", -1, {}, &TMainForm::BugReportExecute);
+
+    // The pop-up menus with their fixed entries.
+    const auto menu = [this](const char* iName) {
+        auto* result = new QMenu(this);
+        result->setObjectName(iName);
+        return result;
+    };
+    const auto separator = [](QMenu* iMenu, const char* iName) {
+        iMenu->addSeparator()->setObjectName(iName);
+    };
+    QMenu* open = menu("mnuOpen");
+    open->addAction(Command("acOpenDesktop"));
+    separator(open, "N3");
+    separator(open, "N1");
+    open->addAction(Command("acRunScript"));
+    QMenu* save = menu("mnuSave");
+    auto* saveDesktop = new QAction(Tr("Save desktop"), this);
+    saveDesktop->setObjectName("miSave");
+    connect(saveDesktop, &QAction::triggered, Command("acSaveDesktop"), &QAction::trigger);
+    save->addAction(saveDesktop);
+    save->addAction(Command("acSaveAs"));
+    save->addAction(Command("acSaveDesktopDefault"));
+    separator(save, "N4");
+    QMenu* insert = menu("mnuInsert");
+    insert->addAction(Command("acInsertFiles"));
+    insert->addAction(Command("acInsertPlaylist"));
+    insert->addAction(Command("acInsertContainer"));
+    separator(insert, "N2");
+    menu("mnuActions");
+    QMenu* about = menu("mnuAbout");
+    about->addAction(Command("acControlPanel"));
+    about->addAction(Command("acLockControlPanel"));
+    about->addAction(Command("acBugReport"));
+    separator(about, "N5");
+    about->addAction(Command("acAbout"));
+
+    // The toolbar, left to right.
+    AddToolbarEntry("tbNew", "New", 0, nullptr, nullptr);
+    connect(Command("tbNew"), &QAction::triggered, this,
+            [this] { GuardGuiCall([this] { NewDesktopClick(); }); });
+    AddToolbarEntry("tbOpen", "Open", 1, open, nullptr);
+    connect(Command("tbOpen"), &QAction::triggered, this, [this] { GuardGuiCall([this] { OpenClick(); }); });
+    AddToolbarEntry("tbSave", "Save", 2, save, nullptr);
+    connect(Command("tbSave"), &QAction::triggered, this, [this] { GuardGuiCall([this] { SaveClick(); }); });
+    AddToolbarEntry("tbSeparator0", "", -1, nullptr, nullptr);
+    AddToolbarEntry("tbInsert", "Insert", -1, insert, Command("acInsertFiles"));
+    AddToolbarEntry("tbProperties", nullptr, -1, nullptr, Command("acProperties"));
+    AddToolbarEntry("tbDelete", nullptr, -1, nullptr, Command("acDeleteItem"));
+    AddToolbarEntry("tbSeparator1", "", -1, nullptr, nullptr);
+    AddToolbarEntry("tbEvents", nullptr, -1, nullptr, Command("acEvents"));
+    AddToolbarEntry("tbActions", "Actions", 8, PopupMenu("mnuActions"), nullptr);
+    if (auto* button = qobject_cast<QToolButton*>(fToolbar->widgetForAction(Command("tbActions"))))
+        button->setPopupMode(QToolButton::InstantPopup);
+    AddToolbarEntry("tbCartwall", nullptr, -1, nullptr, Command("acCartWall"));
+    AddToolbarEntry("tbMixEditor", nullptr, -1, nullptr, Command("acMixEditor"));
+    AddToolbarEntry("tbDatabase", nullptr, -1, nullptr, Command("acDatabase"));
+    AddToolbarEntry("tbSeparator2", "", -1, nullptr, nullptr);
+    AddToolbarEntry("tbAbout", "Korvandi", 9, about, nullptr);
+    connect(Command("tbAbout"), &QAction::triggered, this,
+            [this] { GuardGuiCall([this] { AboutExecute(); }); });
+}
+
+void TMainForm::BuildActionsMenu() {
+    QMenu* menu = PopupMenu("mnuActions");
+    fMenuActions = LoadStandardActionList(*fInstance, salMenu);
+    const int count = fMenuActions ? fMenuActions->GetCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const TRef<IAction> action = fMenuActions->GetItem(i);
+        if (Supports<IDummyAction>(action)) {
+            menu->addSeparator()->setData(i);
+            continue;
+        }
+        const std::string title = action->GetTitle();
+        QAction* entry =
+            menu->addAction(QString::fromStdString(title.empty() ? action->GetCaption() : title));
+        entry->setData(i);
+        connect(entry, &QAction::triggered, this,
+                [this, i] { GuardGuiCall([this, i] { ActionMenuClick(i); }); });
+    }
+}
+
+void TMainForm::BuildEventsMenu() {
+    // The event scheduler is not part of the program yet: its button stays
+    // hidden (ApplyCommandVisibility), and so does the drop-down of playlists.
+}
+
+void TMainForm::ApplyCommandVisibility() {
+    IConfiguration& config = *fInstance->GetConfig();
+    const TKorvandiFeatures features = fInstance->GetFeatures();
+    const int playlists = fEngine->GetPlaybackControlCount();
+
+    fScriptingModule =
+        Supports<IScriptingModule>(FindModuleByInterface(*fInstance, IScriptingModule::IID, false));
+    Command("acRunScript")->setVisible(fScriptingModule != nullptr);
+    Command("acSaveDesktopDefault")->setVisible(features.Contains(kfSaveDefaultDesktop));
+    // The cart wall button needs the cart wall window, shown on its own or
+    // with the button asked for.
+    const bool cartWall = fCartWallForm != nullptr;
+    Command("acCartWall")->setVisible(cartWall);
+    Command("acCartWall")->setEnabled(cartWall);
+    // Windows that are not part of the program yet: the item properties
+    // window (Edit, and the container, which opens it for the new item), the
+    // event scheduler, the control panel, the mix editor and the database
+    // windows. Their commands stay hidden until those windows exist.
+    for (const char* name :
+         {"acProperties", "acInsertContainer", "acEvents", "acControlPanel", "acMixEditor", "acDatabase"})
+        Command(name)->setVisible(false);
+
+    QAction* sep2 = Command("tbSeparator2");
+    bool actionsVisible = !PopupMenu("mnuActions")->actions().isEmpty();
+    bool eventsVisible = playlists > 0 && Command("acEvents")->isVisible();
+    const struct {
+        const char* Entry;
+        const char* Key;
+    } keys[] = {{"tbNew", "ShowNew"},
+                {"tbOpen", "ShowOpen"},
+                {"tbSave", "ShowSave"},
+                {"tbInsert", "ShowInsert"},
+                {"tbProperties", "ShowProperties"},
+                {"tbDelete", "ShowDelete"},
+                {"tbActions", "ShowActions"},
+                {"tbEvents", "ShowEvents"},
+                {"tbCartwall", "ShowCartwall"},
+                {"tbMixEditor", "ShowMixEditor"},
+                {"tbSeparator0", "ShowSeparator0"},
+                {"tbSeparator1", "ShowSeparator1"},
+                {"tbSeparator2", "ShowSeparator2"}};
+    fToolbarSkin.clear();
+    for (const auto& [entry, action] : fToolbarLinks) {
+        bool visible = action ? action->isVisible() : true;
+        if (entry == Command("tbActions")) visible = actionsVisible;
+        if (entry == Command("tbEvents")) visible = eventsVisible;
+        if (entry == sep2) visible = actionsVisible || eventsVisible || Command("acCartWall")->isVisible();
+        for (const auto& k : keys)
+            if (entry->objectName() == k.Entry)
+                visible = visible && config.ReadOnOff(kSkinCategory, kToolbarSection, k.Key, true);
+        if (entry == Command("tbAbout"))
+            visible = config.ReadOnOff(kSkinCategory, kToolbarSection, "ShowAbout", true);
+        fToolbarSkin.emplace_back(entry, visible);
+    }
+    SyncToolbarEntries();
+    // The toolbar keeps its own colour, not the window's.
+    fToolbar->setPalette(QApplication::palette(fToolbar));
+    fToolbar->setAutoFillBackground(true);
+    fToolbarVisible = config.ReadOnOff(kSkinCategory, kToolbarSection, "Visible", true);
+    fToolbar->setVisible(fToolbarVisible);
+    fToolbarList = config.ReadOnOff(kSkinCategory, kToolbarSection, "List", false);
+    fToolbarCaptions = config.ReadOnOff(kSkinCategory, kToolbarSection, "Captions", true);
+    fToolbarAutoSize = config.ReadOnOff(kSkinCategory, kToolbarSection, "AutoSize", false);
+
+    // The pictures: 16 pixels with small icons, else 22.
+    const bool small = fMainWindowOptions.Contains(mfoSmallIcons);
+    const std::vector<QImage>& images = ToolbarImages(small);
+    fToolbar->setIconSize(QSize(small ? 16 : 22, small ? 16 : 22));
+    for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+        const QVariant index = action->property("imageIndex");
+        if (index.isValid() && index.toInt() >= 0 && index.toInt() < static_cast<int>(images.size()))
+            action->setIcon(QIcon(QPixmap::fromImage(images[index.toInt()])));
+    }
+}
+
+void TMainForm::SyncToolbarEntries() {
+    for (const auto& [entry, visible] : fToolbarSkin)
+        entry->setVisible(visible);
+}
+
+void TMainForm::BuildOpenSaveEntries() {
+    QMenu* open = PopupMenu("mnuOpen");
+    QMenu* save = PopupMenu("mnuSave");
+    QAction* before = nullptr;
+    for (QAction* action : open->actions())
+        if (action->objectName() == "N1") before = action;
+    const int playlists = fEngine->GetPlaybackControlCount();
+    for (int n = playlists - 1; n >= 0; --n) {
+        const std::string number = std::to_string(n + 1);
+        auto* openEntry = new QAction(
+            QString::fromStdString(playlists == 1 ? _("Open playlist...")
+                                                  : fmt::sprintf(_("Open playlist %d..."), n + 1)),
+            open);
+        openEntry->setData(n);
+        connect(openEntry, &QAction::triggered, this,
+                [this, n] { GuardGuiCall([this, n] { OpenPlaylist(n); }); });
+        // Inserted before the separator in descending order, they end up ascending.
+        open->insertAction(before, openEntry);
+        before = openEntry;
+        QAction* saveEntry = save->addAction(QString::fromStdString(
+            playlists == 1 ? _("Save playlist...") : fmt::sprintf(_("Save playlist %d..."), n + 1)));
+        saveEntry->setData(n);
+        connect(saveEntry, &QAction::triggered, this,
+                [this, n] { GuardGuiCall([this, n] { SavePlaylist(n); }); });
+    }
+}
+
+void TMainForm::ApplyToolbarSettings() {
+    fToolbar->setToolButtonStyle(fToolbarList       ? Qt::ToolButtonTextBesideIcon
+                                 : fToolbarCaptions ? Qt::ToolButtonTextUnderIcon
+                                                    : Qt::ToolButtonIconOnly);
+    // Without auto-size every button is at least as wide as the form's
+    // buttons (54 pixels); with it each takes its own width.
+    for (const auto& [entry, action] : fToolbarLinks)
+        if (auto* button = qobject_cast<QToolButton*>(fToolbar->widgetForAction(entry)))
+            button->setMinimumWidth(fToolbarAutoSize ? 0 : 54);
+}
+
+void TMainForm::ConnectEditActions() {
+    fFocusConnection = connect(qApp, &QApplication::focusChanged, this,
+                               [this] { GuardGuiCall([this] { UpdateEditActions(); }); });
+    UpdateEditActions();
+}
+
+void TMainForm::DisconnectEditActions() {
+    if (fFocusConnection) disconnect(fFocusConnection);
+    fFocusConnection = {};
+}
+
+// ---- State ----------------------------------------------------------------
+
+TPlaybackTreeView* TMainForm::GetFocusedPlaylistView() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) return nullptr;
+    for (QWidget* window : fPlaylistForms)
+        if (auto* form = qobject_cast<TPlaybackForm*>(window)) {
+            TPlaybackTreeView* view = &form->View();
+            if (focus == view || view->isAncestorOf(focus)) return view;
+        }
+    return nullptr;
+}
+
+void TMainForm::UpdateEditActions() {
+    const bool focused = GetFocusedPlaylistView() != nullptr;
+    for (const char* name :
+         {"acDeleteItem", "acProperties", "acInsertFiles", "acInsertPlaylist", "acInsertContainer"})
+        Command(name)->setEnabled(focused);
+    // The Insert button's own entry: it follows acInsertFiles, which it runs.
+    Command("tbInsert")->setEnabled(focused);
+    for (QAction* entry : PopupMenu("mnuInsert")->actions())
+        if (!entry->isSeparator()) entry->setEnabled(focused);
+}
+
+void TMainForm::UpdateActionStates() {
+    Command("acLockControlPanel")->setVisible(!fConfigPassword.empty() && !fControlPanelLocked);
+    Command("acCartWall")->setChecked(fCartWallForm && fCartWallForm->isVisible());
+}
+
+bool TMainForm::FocusedInsertPoint(TRef<IPlaylist>& oPlaylist, int& oIndex) const {
+    TPlaybackTreeView* view = GetFocusedPlaylistView();
+    if (!view) return false;
+    TRef<IBaseList> list;
+    if (!view->GetInsertPosition(oIndex, list)) return false;
+    oPlaylist = Supports<IPlaylist>(list);
+    return oPlaylist != nullptr;
+}
+
+// ---- Desktop --------------------------------------------------------------
+
+void TMainForm::NewDesktopClick() {
+    if (!QuerySaveDesktop()) return;
+    fEngine->NewDesktop();
+    if (!fCartWallForm) return;
+    if (const TRef<ICartWallControl> cartWall = fEngine->GetCartwallControl())
+        if (!cartWall->GetOptions().Contains(cwcoKeepOpen)) cartWall->CloseAll();
+}
+
+void TMainForm::OpenClick() {
+    if (fMainWindowOptions.Contains(mfoOpenSavePlaylist) && fEngine->GetPlaybackControlCount() > 0)
+        OpenPlaylist(0);
+    else
+        OpenDesktopExecute();
+}
+
+void TMainForm::SaveClick() {
+    if (fMainWindowOptions.Contains(mfoOpenSavePlaylist) && fEngine->GetPlaybackControlCount() > 0)
+        SavePlaylist(0);
+    else
+        SaveDesktopExecute();
+}
+
+void TMainForm::OpenDesktopExecute() {
+    if (!QuerySaveDesktop()) return;
+    TFileDialogRequest request;
+    request.Title = _("Open Desktop");
+    request.Filter = GetDesktopOpenFilter();
+    request.InitialFolder = ReadDefaultDirectory(*fInstance->GetConfig(), ddOpenDesktop, "");
+    request.DefaultExtensions = {"kvd"};
+    const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
+    if (answer && !answer->Files.empty()) OpenDesktop(answer->Files.front());
+}
+
+void TMainForm::SaveDesktopExecute() {
+    if (fEngine->GetDesktopFilename().empty())
+        SaveDesktopAs();
+    else
+        SaveDesktop();
+}
+
+void TMainForm::SaveDesktopDefaultExecute() {
+    if (!ConfirmYesNo(_(kSaveDefaultQuestion), false)) return;
+    const std::string target =
+        IncludeTrailingPathDelimiter(fInstance->GetRootFolder()) + kStandardDesktopFile;
+    if (FileExists(target) && !ConfirmYesNo(fmt::sprintf(_(kOverwriteQuestion), target), false)) return;
+    fEngine->SaveDesktopAs(target);
+    UpdateCaption();
+}
+
+void TMainForm::OpenPlaylist(int iPlaylist) {
+    const TRef<IPlaylist> playlist = fEngine->GetPlaybackControl(iPlaylist);
+    OpenPlaylistWithProgress(fInstance, playlist, _("Open Playlist"), nullptr, nullptr, true);
+}
+
+void TMainForm::SavePlaylist(int iPlaylist) {
+    const TRef<IPlaylist> playlist = fEngine->GetPlaybackControl(iPlaylist);
+    std::string fileName;
+    ExecuteSavePlaylistDialog(fInstance, playlist, _("Save playlist"), MakeRef<TProgressFormWrapper>(),
+                              fileName);
+}
+
+// ---- Items ----------------------------------------------------------------
+
+void TMainForm::DeleteItemExecute() {
+    if (TPlaybackTreeView* view = GetFocusedPlaylistView()) {
+        TRef<IPlaylist> removed;
+        view->DeletePlaylistSelection(removed);
+    }
+}
+
+void TMainForm::InsertFilesExecute() {
+    TRef<IPlaylist> target;
+    int index = 0;
+    if (!FocusedInsertPoint(target, index)) return;
+    TFileDialogRequest request;
+    request.Title = _("Insert Files");
+    request.Filter = GetAudioFileFilter(*fInstance);
+    request.InitialFolder = ReadDefaultDirectory(*fInstance->GetConfig(), ddInsertFiles, "");
+    request.MultiSelect = true;
+    const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
+    if (!answer || answer->Files.empty()) return;
+    const TRef<IPlaylist> imported = ImportFiles(*fInstance, answer->Files);
+    if (imported->GetCount() > 0) target->InsertList(std::min(index, target->GetCount()), imported, true);
+}
+
+void TMainForm::InsertPlaylistExecute() {
+    TRef<IPlaylist> target;
+    int index = 0;
+    if (!FocusedInsertPoint(target, index)) return;
+    const TRef<IPlaylist> loaded = fInstance->GetFactory()->CreateTemporaryPlaylist();
+    if (!OpenPlaylistWithProgress(fInstance, loaded, _("Insert Playlist"), nullptr, nullptr, true)) return;
+    if (loaded->GetCount() > 0) target->InsertList(std::min(index, target->GetCount()), loaded, true);
+}
+
+// ---- Actions, script, about, bug report -------------------------------------
+
+void TMainForm::ActionMenuClick(int iIndex) {
+    if (!fMenuActions || iIndex < 0 || iIndex >= fMenuActions->GetCount()) return;
+    try {
+        fMenuActions->GetItem(iIndex)->Execute(0, 0);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(fmt::sprintf(_(kActionErrorText), e.what()));
+    }
+}
+
+void TMainForm::RunScriptExecute() {
+    if (!fScriptingModule) return;
+    TFileDialogRequest request;
+    request.Title = _("Run Script");
+    request.Filter = GetScriptFileFilter();
+    request.InitialFolder = ReadDefaultDirectory(*fInstance->GetConfig(), ddRunScript, "");
+    const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
+    if (!answer || answer->Files.empty()) return;
+    try {
+        fScriptingModule->RunScript(answer->Files.front());
+    } catch (const std::exception& e) {
+        ShowErrorMessage(fmt::sprintf(_(kScriptErrorText), e.what()));
+    }
+}
+
+void TMainForm::AboutExecute() {
+    const TFormPtr<TAboutForm> about(new TAboutForm(this, fInstance));
+    about->exec();
+}
+
+void TMainForm::BugReportExecute() {
+    // The report of the present state goes to the bug report file; the user
+    // is told where it is.
+    SaveBugReport(_(kBugReportText));
+    ModalPrompts().ShowMessage({fmt::format(fmt::runtime(_(kBugReportSavedAs)), GetBugReportFile()),
+                                TPromptType::Information,
+                                QGuiApplication::applicationDisplayName().toStdString(),
+                                0,
+                                0,
+                                {_("OK")}});
+}
+
+void TMainForm::LockControlPanelExecute() {
+    fControlPanelLocked = true;
+    UpdateActionStates();
+}
+
+} // namespace korvandi

@@ -1,0 +1,732 @@
+// What the presenter does with the on-air playlist view: keys, clicks, the
+// context menu, the clipboard and drag and drop.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDrag>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <fmt/printf.h>
+
+#include <algorithm>
+
+#include "core/base/errors.h"
+#include "core/base/translate.h"
+#include "core/base/xml_document.h"
+#include "core/contracts/database_contracts.h"
+#include "core/object/factory.h"
+#include "core/object/module.h"
+#include "gui/clipboard.h"
+#include "gui/gui_exceptions.h"
+#include "gui/modal_prompts.h"
+#include "gui/persistent_list_tree_view.h"
+#include "gui/playlist_dialogs.h"
+#include "playlist/item_helpers.h"
+#include "playlist/items/playlist_item.h"
+#include "playlist/playlist.h"
+#include "playout/gui/playback_tree_view.h"
+
+namespace korvandi {
+
+namespace {
+
+TRef<IPlaylistItem> ItemOfNode(TListTreeNode* iNode) {
+    return iNode ? Supports<IPlaylistItem>(iNode->Item) : nullptr;
+}
+
+bool SameObject(IInterface* iA, IInterface* iB) {
+    if (!iA || !iB) return false;
+    return dynamic_cast<void*>(iA) == dynamic_cast<void*>(iB);
+}
+
+// Whether iTarget is the inner playlist of the item or of a container
+// anywhere inside it: the playlist would go with the item when it moves.
+bool HoldsPlaylist(const TRef<IPlaylistItem>& iItem, IPlaylist* iTarget, int iRegionCount) {
+    std::vector<TRef<IPlaylist>> inner;
+    if (TRef<IContainerPlaylistItem> container = Supports<IContainerPlaylistItem>(iItem)) {
+        if (TRef<IPlaylist> list = container->GetPlaylist()) inner.push_back(list);
+    } else if (TRef<IRegionContainerPlaylistItem> regions = Supports<IRegionContainerPlaylistItem>(iItem)) {
+        for (int region = 0; region < iRegionCount; ++region)
+            if (regions->HasContent(static_cast<TRegion>(region)))
+                inner.push_back(regions->GetContent(static_cast<TRegion>(region)));
+    }
+    for (const TRef<IPlaylist>& list : inner) {
+        if (SameObject(list.Get(), iTarget)) return true;
+        TReadBracket read(*list);
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (HoldsPlaylist(list->GetItem(i), iTarget, iRegionCount)) return true;
+    }
+    return false;
+}
+
+QString Caption(const char* iText) {
+    return QString::fromStdString(_(iText));
+}
+
+} // namespace
+
+// ---- Building the menu and the shortcuts ------------------------------------
+
+void TPlaybackTreeView::BuildInput() {
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
+    connect(this, &QAbstractItemView::clicked, this,
+            GuardedSlot([this](const QModelIndex&) { ColumnClick(); }));
+
+    QMenu& menu = *PopupMenu();
+    menu.clear();
+    const auto add = [&](QMenu& iMenu, const char* iCaption, auto iHandler) {
+        QAction* action = iMenu.addAction(Caption(iCaption));
+        connect(action, &QAction::triggered, this, GuardedSlot([this, iHandler](bool) { iHandler(); }));
+        return action;
+    };
+    const auto shortcut = [this](QAction* iAction, QKeySequence iKey) {
+        iAction->setShortcut(iKey);
+        iAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(iAction);
+    };
+
+    const auto mixEditor = [this](const TRef<IPlaylist>& iItems) {
+        if (fOnMixEditorRequest && iItems && iItems->GetCount() > 0) fOnMixEditorRequest(*this, iItems);
+    };
+    fMixPreviousAction =
+        add(menu, "Mix Editor (this and previous)", [=] { mixEditor(GetThisAndPrevious()); });
+    fMixSelectionAction = add(menu, "Mix Editor (selection)", [=] { mixEditor(GetPlaylistSelection()); });
+    fMixNextAction = add(menu, "Mix Editor (this and next)", [=] { mixEditor(GetThisAndNext()); });
+    menu.addSeparator();
+
+    fCreateContainerAction = add(menu, "Create Container", [this] {
+        const TRef<IPlaylist> selection = GetPlaylistSelection();
+        const TRef<IContainerPlaylistItem> container = CreateContainerItem(*GetInstance(), selection, true);
+        int index = fControl->GetCount();
+        for (int i = 0; i < selection->GetCount(); ++i)
+            if (const int at = fControl->IndexOf(selection->GetItem(i)); at >= 0) index = std::min(index, at);
+        fControl->Insert(index, TRef<IInterface>(static_cast<IPlaylistItem*>(container.Get())));
+    });
+    fCreateHookAction = add(menu, "Create Hook Container", [this] {
+        const TRef<IPlaylist> selection = GetPlaylistSelection();
+        const TRef<IContainerPlaylistItem> container = CreateHookContainer(*GetInstance(), selection);
+        int index = fControl->GetCount();
+        for (int i = 0; i < selection->GetCount(); ++i)
+            if (const int at = fControl->IndexOf(selection->GetItem(i)); at >= 0) index = std::min(index, at);
+        fControl->Insert(index, TRef<IInterface>(static_cast<IPlaylistItem*>(container.Get())));
+    });
+    menu.addSeparator();
+
+    QMenu* playlist = menu.addMenu(Caption("This Playlist..."));
+    add(*playlist, "Load...", [this] {
+        OpenPlaylistWithProgress(GetInstance(), fControl, _("Load Playlist"), nullptr, nullptr, true);
+    });
+    add(*playlist, "Insert...", [this] {
+        const TRef<IPlaylist> loaded = GetInstance()->GetFactory()->CreatePlaylist();
+        int index = 0;
+        TRef<IBaseList> target;
+        if (!GetInsertPosition(index, target)) return;
+        if (LoadPlaylistFiles(GetInstance(), loaded, _("Insert playlist"), nullptr, nullptr, nullptr, true))
+            target->InsertList(index, loaded, true);
+    });
+    add(*playlist, "Append...", [this] {
+        const TRef<IPlaylist> loaded = GetInstance()->GetFactory()->CreatePlaylist();
+        if (LoadPlaylistFiles(GetInstance(), loaded, _("Append playlist"), nullptr, nullptr, nullptr, true))
+            fControl->Append(loaded, true);
+    });
+    add(*playlist, "Save...", [this] {
+        std::string name;
+        ExecuteSavePlaylistDialog(GetInstance(), fControl, _("Save playlist"), nullptr, name);
+    });
+    playlist->addSeparator();
+    add(*playlist, "Check for errors", [this] {
+        TMessagePrompt prompt;
+        prompt.Text = fControl->ErrorCheck() ? _("No errors found.") : _("Some items caused errors.");
+        prompt.Buttons = {_("OK")};
+        ModalPrompts().ShowMessage(prompt);
+    });
+    menu.addSeparator();
+
+    fControlOptionsMenu = menu.addMenu(Caption("Options"));
+    for (int value = 0; value < EnumCount<TPlaybackControlOption>; ++value) {
+        const auto option = static_cast<TPlaybackControlOption>(value);
+        if (option == plcoAllowAutomation) continue;
+        QAction* action = fControlOptionsMenu->addAction(
+            QString::fromStdString(PlaybackControlOptionToDisplayName(option)));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, GuardedSlot([this, option](bool iChecked) {
+                    TPlaybackControlOptions options = fControl->GetOptions();
+                    if (iChecked)
+                        options.Include(option);
+                    else
+                        options.Exclude(option);
+                    fControl->SetOptions(options);
+                    ApplyGUIOptions();
+                }));
+    }
+    fGUIOptionsMenu = menu.addMenu(Caption("GUI Options"));
+    for (int value = 0; value < EnumCount<TPlaylistGUIOption>; ++value) {
+        const auto option = static_cast<TPlaylistGUIOption>(value);
+        QAction* action =
+            fGUIOptionsMenu->addAction(QString::fromStdString(PlaylistGUIOptionCaption(option)));
+        action->setCheckable(true);
+        if (option == plgoExtended) shortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+        if (option == plgoBacktiming) shortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
+        if (option == plgoExpandComments) shortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+        connect(action, &QAction::triggered, this, GuardedSlot([this, option](bool) {
+                    // A shortcut reaches the entry without the menu: the options decide.
+                    TPlaylistGUIOptions options = fOptions;
+                    if (options.Contains(option))
+                        options.Exclude(option);
+                    else
+                        options.Include(option);
+                    SetGUIOptions(options);
+                }));
+    }
+    fProgressBarMenu = menu.addMenu(Caption("Progress Bar"));
+    for (int value = 0; value < EnumCount<TProgressBarOption>; ++value) {
+        const auto option = static_cast<TProgressBarOption>(value);
+        QAction* action =
+            fProgressBarMenu->addAction(QString::fromStdString(ProgressBarOptionCaption(option)));
+        action->setCheckable(true);
+        if (option == pboEnabled) shortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+        connect(action, &QAction::triggered, this, GuardedSlot([this, option](bool) {
+                    TProgressBarOptions options = fProgressBarOptions;
+                    if (options.Contains(option))
+                        options.Exclude(option);
+                    else
+                        options.Include(option);
+                    SetProgressBarOptions(options);
+                }));
+    }
+    menu.addSeparator();
+    fAutomationAction = menu.addAction(Caption("Automation"));
+    fAutomationAction->setCheckable(true);
+    connect(fAutomationAction, &QAction::triggered, this,
+            GuardedSlot([this](bool iChecked) { fControl->SetAutomation(iChecked); }));
+    menu.addSeparator();
+
+    fCopyAction = add(menu, "Copy", [this] { CopyToClipboard(); });
+    shortcut(fCopyAction, QKeySequence(Qt::CTRL | Qt::Key_C));
+    fCutAction = add(menu, "Cut", [this] { CutToClipboard(); });
+    shortcut(fCutAction, QKeySequence(Qt::CTRL | Qt::Key_X));
+    fPasteAction = add(menu, "Paste", [this] { PasteFromClipboard(); });
+    shortcut(fPasteAction, QKeySequence(Qt::CTRL | Qt::Key_V));
+    menu.addSeparator();
+    // The base's Delete (Del) removes the selected items from their playlist.
+    menu.addAction(DeleteAction());
+    fMarkPlayedAction = add(menu, "Mark as Played", [this] { MarkSelectionAsPlayed(); });
+    fSkipAction = add(menu, "Skip to here", [this] { SkipToSelection(); });
+    fRecycleAction = add(menu, "Recycle", [this] { RecycleSelection(); });
+    menu.addSeparator();
+
+    fItemOptionsMenu = menu.addMenu(Caption("Item Options"));
+    for (int value = 0; value < EnumCount<TPlaylistItemOption>; ++value) {
+        const auto option = static_cast<TPlaylistItemOption>(value);
+        QAction* action =
+            fItemOptionsMenu->addAction(QString::fromStdString(PlaylistItemOptionToDisplayName(option)));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, GuardedSlot([this, option](bool iChecked) {
+                    const TRef<IPlaylist> selection = GetPlaylistSelection();
+                    if (selection->GetCount() == 0) return;
+                    const TRef<IPlaylistItem> item = selection->GetItem(0);
+                    TPlaylistItemOptions options = item->GetOptions();
+                    if (iChecked)
+                        options.Include(option);
+                    else
+                        options.Exclude(option);
+                    item->SetOptions(options);
+                }));
+    }
+    fTimingMenu = menu.addMenu(Caption("Timing"));
+    auto* timings = new QActionGroup(fTimingMenu);
+    for (int value = 0; value < EnumCount<TTiming>; ++value) {
+        const auto timing = static_cast<TTiming>(value);
+        QAction* action = fTimingMenu->addAction(QString::fromStdString(TimingToDisplayName(timing)));
+        action->setCheckable(true);
+        timings->addAction(action);
+        connect(action, &QAction::triggered, this, GuardedSlot([this, timing](bool) {
+                    const TRef<IPlaylist> selection = GetPlaylistSelection();
+                    if (selection->GetCount() > 0) selection->GetItem(0)->SetTiming(timing);
+                }));
+    }
+}
+
+void TPlaybackTreeView::UpdatePopupMenu() {
+    TBaseListTreeView::UpdatePopupMenu();
+    const TRef<IPlaylist> selection = GetPlaylistSelection();
+    const int count = selection->GetCount();
+    const bool focused = GetFocusedPlaylistItem() != nullptr;
+    const TKorvandiFeatures features = GetInstance()->GetFeatures();
+    const bool runtimeOptions = features.Contains(kfRuntimePlaylistOptions);
+    int played = 0;
+    for (int i = 0; i < count; ++i) {
+        const TRef<IPlaylistItemMetadata> metadata = selection->GetMetadata(i);
+        if (metadata && metadata->GetState() == pisHistory) ++played;
+    }
+    const bool mixEditor = FindModuleByInterface(*GetInstance(), IMixEditorModule::IID, false) != nullptr;
+    fMixPreviousAction->setVisible(mixEditor && GetThisAndPrevious()->GetCount() > 0);
+    fMixSelectionAction->setVisible(mixEditor && count > 0);
+    fMixNextAction->setVisible(mixEditor && GetThisAndNext()->GetCount() > 0);
+    fCreateContainerAction->setVisible(count > 0);
+    fCreateHookAction->setVisible(count > 0);
+    const TPlaybackControlOptions controlOptions = fControl->GetOptions();
+    fControlOptionsMenu->menuAction()->setVisible(runtimeOptions);
+    // The entries skip plcoAllowAutomation, the first value.
+    for (int i = 0; i < fControlOptionsMenu->actions().size(); ++i)
+        fControlOptionsMenu->actions()[i]->setChecked(
+            controlOptions.Contains(static_cast<TPlaybackControlOption>(i + 1)));
+    fGUIOptionsMenu->menuAction()->setVisible(runtimeOptions);
+    for (int i = 0; i < fGUIOptionsMenu->actions().size(); ++i)
+        fGUIOptionsMenu->actions()[i]->setChecked(fOptions.Contains(static_cast<TPlaylistGUIOption>(i)));
+    fProgressBarMenu->menuAction()->setVisible(runtimeOptions);
+    for (int i = 0; i < fProgressBarMenu->actions().size(); ++i)
+        fProgressBarMenu->actions()[i]->setChecked(
+            fProgressBarOptions.Contains(static_cast<TProgressBarOption>(i)));
+    fAutomationAction->setVisible(controlOptions.Contains(plcoAllowAutomation));
+    fAutomationAction->setChecked(fControl->GetAutomation());
+    fCopyAction->setEnabled(focused);
+    fCutAction->setEnabled(focused);
+    fPasteAction->setEnabled(ClipboardHasFormat(GetClipboardFormatID(kPlaylistClipboardFormat)) ||
+                             ClipboardHasFiles());
+    DeleteAction()->setVisible(focused);
+    DeleteAction()->setEnabled(true);
+    fMarkPlayedAction->setVisible(count > played);
+    fSkipAction->setVisible(count == 1);
+    fRecycleAction->setVisible(played > 0);
+    const bool single = count == 1;
+    fItemOptionsMenu->menuAction()->setVisible(single && played == 0);
+    fTimingMenu->menuAction()->setVisible(single);
+    if (single) {
+        const TRef<IPlaylistItem> item = selection->GetItem(0);
+        const TPlaylistItemOptions options = item->GetOptions();
+        for (int i = 0; i < fItemOptionsMenu->actions().size(); ++i)
+            fItemOptionsMenu->actions()[i]->setChecked(options.Contains(static_cast<TPlaylistItemOption>(i)));
+        const int timing = item->GetTiming();
+        if (timing < fTimingMenu->actions().size()) fTimingMenu->actions()[timing]->setChecked(true);
+    }
+}
+
+// ---- Keys and clicks ------------------------------------------------------------
+
+void TPlaybackTreeView::keyPressEvent(QKeyEvent* iEvent) {
+    bool handled = false;
+    GuardGuiCall([&] {
+        if (!fControl) return;
+        if (iEvent->key() == Qt::Key_Space && fOptions.Contains(plgoSpacebarAutomationNext)) {
+            fControl->AutomationNext();
+            handled = true;
+        } else if (iEvent->key() == Qt::Key_Escape) {
+            if (fOptions.Contains(plgoEscapeAutomationStop)) {
+                fControl->AutomationStop();
+                handled = true;
+            } else if (fOptions.Contains(plgoEscapeAutomationBreak)) {
+                fControl->AutomationBreak();
+                handled = true;
+            }
+        }
+    });
+    if (handled)
+        iEvent->accept();
+    else
+        TBaseListTreeView::keyPressEvent(iEvent);
+}
+
+void TPlaybackTreeView::mousePressEvent(QMouseEvent* iEvent) {
+    fClickPoint = iEvent->position().toPoint();
+    TBaseListTreeView::mousePressEvent(iEvent);
+}
+
+void TPlaybackTreeView::mouseDoubleClickEvent(QMouseEvent* iEvent) {
+    fClickPoint = iEvent->position().toPoint();
+    TBaseListTreeView::mouseDoubleClickEvent(iEvent);
+}
+
+void TPlaybackTreeView::ColumnClick() {
+    TListTreeNode* node = Model().NodeOf(indexAt(fClickPoint));
+    if (!node || node->Kind != kListNodeKind || node->Parent != Model().Root()) return;
+    const int left = columnViewportPosition(pcLink);
+    if (isColumnHidden(pcLink) || fClickPoint.x() < left || fClickPoint.x() >= left + columnWidth(pcLink))
+        return;
+    const TRef<IPlaylistItem> item = ItemOfNode(node);
+    if (!item) return;
+    TPlaylistItemOptions options = item->GetOptions();
+    if (options.Contains(pioLinked))
+        options.Exclude(pioLinked);
+    else
+        options.Include(pioLinked);
+    item->SetOptions(options);
+}
+
+// ---- Operations on the selection --------------------------------------------------
+
+std::vector<TListTreeNode*> TPlaybackTreeView::SelectedNodes() {
+    std::vector<TListTreeNode*> nodes;
+    if (!selectionModel()) return nodes;
+    std::function<void(TListTreeNode*)> walk = [&](TListTreeNode* iParent) {
+        const QModelIndex parent = Model().IndexOf(iParent);
+        for (const auto& child : iParent->Children) {
+            if (selectionModel()->isRowSelected(child->Row, parent)) nodes.push_back(child.get());
+            walk(child.get());
+        }
+    };
+    walk(Model().Root());
+    return nodes;
+}
+
+void TPlaybackTreeView::MarkSelectionAsPlayed() {
+    const TRef<IPlaylist> selection = GetPlaylistSelection();
+    TUpdateBracket update(*fControl);
+    for (int i = 0; i < selection->GetCount(); ++i)
+        fControl->MoveToHistory(selection->GetItem(i));
+}
+
+void TPlaybackTreeView::RecycleSelection() {
+    const TRef<IPlaylist> selection = GetPlaylistSelection();
+    TUpdateBracket update(*fControl);
+    for (int i = 0; i < selection->GetCount(); ++i)
+        fControl->RecycleFromHistory(selection->GetItem(i));
+}
+
+void TPlaybackTreeView::RecycleAll() {
+    TUpdateBracket update(*fControl);
+    for (int i = 0; i < fControl->GetCount(); ++i)
+        fControl->RecycleFromHistory(fControl->GetItem(i));
+}
+
+void TPlaybackTreeView::SkipToSelection() {
+    const TRef<IPlaylist> selection = GetPlaylistSelection();
+    if (selection->GetCount() > 0) fControl->SkipTo(selection->GetItem(0));
+}
+
+// ---- Clipboard ------------------------------------------------------------------
+
+void TPlaybackTreeView::CopyToClipboard() {
+    CopyItemsToClipboard(GetPlaylistSelection());
+}
+
+void TPlaybackTreeView::CutToClipboard() {
+    TRef<IPlaylist> removed;
+    DeletePlaylistSelection(removed);
+    if (removed && removed->GetCount() > 0) CopyItemsToClipboard(removed);
+}
+
+void TPlaybackTreeView::PasteFromClipboard() {
+    if (!OpenAppClipboard()) throw EMessage(fmt::sprintf(_(kCannotOpenClipboard), ClipboardLastError()));
+    TClipboardBracket close;
+    TRef<IPlaylist> target;
+    int index = 0;
+    if (!GetDropTarget(GetFocusedNode(), TDropMode::dmAbove, target, index)) return;
+    const uint16_t format = GetClipboardFormatID(kPlaylistClipboardFormat);
+    TRef<IPlaylist> pasted;
+    if (ClipboardHasFormat(format)) {
+        const TRef<IXMLDocument> document = ReadClipboardXML(format);
+        pasted = GetInstance()->GetFactory()->CreateTemporaryPlaylist();
+        pasted->LoadFromXML(document->GetDocumentElement());
+    } else if (ClipboardHasFiles()) {
+        pasted = ImportFilesWithProgress(GetInstance(), GetClipboardFiles());
+    }
+    if (pasted && pasted->GetCount() > 0) target->InsertList(index, pasted, true);
+}
+
+// ---- Drop targets and moves -------------------------------------------------------
+
+bool TPlaybackTreeView::GetDropTarget(TListTreeNode* iNode, TDropMode iMode, TRef<IPlaylist>& oPlaylist,
+                                      int& oIndex) {
+    oPlaylist = nullptr;
+    oIndex = 0;
+    if (!fControl) return false;
+    if (!iNode || iNode == Model().Root()) {
+        oPlaylist = fControl;
+        oIndex = fControl->GetCount();
+        return true;
+    }
+    switch (iNode->Kind) {
+    case kPlaybackRegionKind: {
+        if (iMode != TDropMode::dmOnNode && iMode != TDropMode::dmBelow) return false;
+        const TRef<IRegionContainerPlaylistItem> regions =
+            Supports<IRegionContainerPlaylistItem>(iNode->Item);
+        if (!regions) return false;
+        oPlaylist = regions->GetContent(static_cast<TRegion>(iNode->Number));
+        oIndex = oPlaylist ? oPlaylist->GetCount() : 0;
+        return oPlaylist != nullptr;
+    }
+    case kPlaybackUnderrunKind: {
+        const int index = fControl->IndexOf(iNode->Item);
+        if (index < 0) return false;
+        oPlaylist = fControl;
+        oIndex = index;
+        return true;
+    }
+    case kListNodeKind: {
+        const TRef<IContainerPlaylistItem> container = Supports<IContainerPlaylistItem>(iNode->Item);
+        if (container && iMode == TDropMode::dmOnNode && fOptions.Contains(plgoExpandContainers)) {
+            oPlaylist = container->GetPlaylist();
+            oIndex = oPlaylist ? oPlaylist->GetCount() : 0;
+            return oPlaylist != nullptr;
+        }
+        if (container && iMode == TDropMode::dmBelow && isExpanded(Model().IndexOf(iNode))) {
+            oPlaylist = container->GetPlaylist();
+            oIndex = 0;
+            return oPlaylist != nullptr;
+        }
+        if (iNode->Parent && iNode->Parent->Kind == kPlaybackUnderrunKind) return false;
+        TRef<IPlaylist> owner = GetNodeParentPlaylist(iNode);
+        if (!owner) return false;
+        const int index = owner->IndexOf(iNode->Item);
+        if (index < 0) return false;
+        oPlaylist = owner;
+        oIndex = index + (iMode == TDropMode::dmBelow ? 1 : 0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+TDropMode TPlaybackTreeView::DropModeAt(const QPoint& iPosition, TListTreeNode*& oNode) {
+    const QModelIndex index = indexAt(iPosition);
+    oNode = Model().NodeOf(index);
+    if (!oNode) return TDropMode::dmNowhere;
+    const QRect rect = visualRect(index);
+    const int offset = iPosition.y() - rect.top();
+    const int quarter = rect.height() / 4;
+    if (offset < quarter) return TDropMode::dmAbove;
+    if (offset >= rect.height() - quarter) return TDropMode::dmBelow;
+    return TDropMode::dmOnNode;
+}
+
+bool TPlaybackTreeView::IsNodeOrAncestorSelected(TListTreeNode* iNode) {
+    if (!selectionModel()) return false;
+    for (TListTreeNode* node = iNode; node && node != Model().Root(); node = node->Parent)
+        if (selectionModel()->isRowSelected(node->Row, Model().IndexOf(node->Parent))) return true;
+    return false;
+}
+
+void TPlaybackTreeView::MoveSelection(const TRef<IPlaylist>& iTarget, int iIndex) {
+    if (!iTarget) return;
+    const TRef<IPlaylist> selection = GetPlaylistSelection();
+    const TRef<IPlaylist> owner = GetSelectionParentPlaylist();
+    if (!owner || selection->GetCount() == 0) return;
+    // A container never goes into itself: the drop would lose it.
+    const int regionCount = fRegionNames ? fRegionNames->GetCount() : 1;
+    for (int i = 0; i < selection->GetCount(); ++i)
+        if (HoldsPlaylist(selection->GetItem(i), iTarget.Get(), regionCount)) return;
+    // Where each item stood, to put it back when the insertion fails.
+    struct TPlace {
+        int Index;
+        TRef<IInterface> Item;
+        TRef<IInterface> Metadata;
+    };
+    std::vector<TPlace> places;
+    {
+        TReadBracket read(*owner);
+        for (int i = 0; i < selection->GetCount(); ++i) {
+            const TRef<IInterface> item(selection->GetItem(i).Get());
+            const int index = owner->IndexOf(item);
+            if (index >= 0) places.push_back({index, item, owner->GetListItemMetadata(index)});
+        }
+    }
+    std::sort(places.begin(), places.end(),
+              [](const TPlace& a, const TPlace& b) { return a.Index < b.Index; });
+
+    // The playback control's bracket first, as the engine takes it before
+    // those of the playlists inside it; then the target's.
+    TUpdateBracket control(*fControl);
+    TUpdateBracket update(*iTarget);
+    const int count = iTarget->GetCount();
+    const int index = std::clamp(iIndex, 0, count);
+    const TRef<IInterface> following = index < count ? iTarget->GetListItem(index) : nullptr;
+    const TRef<IInterface> preceding = index > 0 ? iTarget->GetListItem(index - 1) : nullptr;
+    TRef<IPlaylist> removed;
+    DeletePlaylistSelection(removed);
+    if (!removed || removed->GetCount() == 0) return;
+    int newIndex = following ? iTarget->IndexOf(following) : -1;
+    if (newIndex < 0 && preceding) {
+        newIndex = iTarget->IndexOf(preceding);
+        if (newIndex >= 0) ++newIndex;
+    }
+    try {
+        if (newIndex < 0)
+            iTarget->Append(removed, true);
+        else
+            iTarget->InsertList(newIndex, removed, true);
+    } catch (...) {
+        // The items that arrived go again; all go back where they stood.
+        for (int i = 0; i < removed->GetCount(); ++i) {
+            const int at = iTarget->IndexOf(removed->GetListItem(i));
+            if (at >= 0) iTarget->Delete(at);
+        }
+        TUpdateBracket back(*owner);
+        for (const TPlace& place : places) {
+            if (removed->IndexOf(place.Item) < 0 || owner->IndexOf(place.Item) >= 0) continue;
+            owner->InsertWithMetadata(std::min(place.Index, owner->GetCount()), place.Item, place.Metadata);
+        }
+        throw;
+    }
+}
+
+void TPlaybackTreeView::InsertDroppedList(const TRef<IPlaylist>& iTarget, int iIndex,
+                                          const TRef<IPlaylist>& iList, bool iAsContainer) {
+    if (!iTarget || !iList) return;
+    const TRef<IPlaylist> copy = Required<IPlaylist>(iList->Clone(true));
+    if (!iAsContainer) {
+        iTarget->InsertList(iIndex, copy, true);
+        return;
+    }
+    const TRef<IPlaylist> wrapper = GetInstance()->GetFactory()->CreateTemporaryPlaylist();
+    const TRef<IContainerPlaylistItem> container = CreateContainerItem(*GetInstance(), copy, false);
+    wrapper->Add(TRef<IInterface>(static_cast<IPlaylistItem*>(container.Get())));
+    iTarget->InsertList(iIndex, wrapper, true);
+}
+
+// ---- IDragDataProvider ---------------------------------------------------------
+
+bool TPlaybackTreeView::SupportsDragData(const TGUID& iGUID) {
+    return iGUID == IPlaylist::IID;
+}
+
+TRef<IInterface> TPlaybackTreeView::GetDragData(const TGUID& iGUID) {
+    if (iGUID != IPlaylist::IID) throw Exception(kPlaybackInvalidDataType);
+    return GetPlaylistSelection();
+}
+
+int TPlaybackTreeView::GetDragSourceLevel(const TRef<IInterface>& iObject) {
+    const std::vector<TListTreeNode*> nodes = SelectedNodes();
+    if (nodes.empty()) return -1;
+    int level = 0;
+    for (TListTreeNode* node = nodes.front(); node && node != Model().Root(); node = node->Parent, ++level) {
+        TRef<IPlaylist> list;
+        try {
+            list = GetNodeParentPlaylist(node);
+        } catch (const Exception&) {
+            return -1;
+        }
+        if (SameObject(list.Get(), iObject.Get())) return level;
+    }
+    return -1;
+}
+
+// ---- Drag and drop ---------------------------------------------------------------
+
+void TPlaybackTreeView::startDrag(Qt::DropActions) {
+    GuardGuiCall([&] {
+        const std::vector<TListTreeNode*> nodes = SelectedNodes();
+        if (nodes.empty() || nodes.front()->Kind != kListNodeKind) return;
+        auto* drag = new QDrag(this);
+        drag->setMimeData(new TDragSourceMimeData(this, this));
+        drag->exec(Qt::MoveAction, Qt::MoveAction);
+    });
+}
+
+bool TPlaybackTreeView::AcceptsDrop(QDropEvent& iEvent) {
+    TListTreeNode* node = nullptr;
+    const TDropMode mode = DropModeAt(iEvent.position().toPoint(), node);
+    bool accepted = true;
+    Qt::DropAction action = iEvent.proposedAction();
+    if (DragSourceOf(iEvent.mimeData()) == this) {
+        // Not onto the moved rows, nor into a container that moves.
+        accepted = !node || !IsNodeOrAncestorSelected(node);
+        action = Qt::MoveAction;
+    } else if (IDragDataProvider* provider = DragDataProviderOf(iEvent.mimeData())) {
+        accepted = provider->SupportsDragData(IPlaylist::IID);
+    }
+    if (accepted && DragSourceOf(iEvent.mimeData()) != this && (iEvent.possibleActions() & Qt::CopyAction))
+        action = Qt::CopyAction;
+    ShowDropMark(accepted ? node : nullptr, accepted ? mode : TDropMode::dmNowhere);
+    if (accepted) {
+        iEvent.setDropAction(action);
+        iEvent.accept();
+    } else {
+        iEvent.ignore();
+    }
+    return accepted;
+}
+
+void TPlaybackTreeView::dragEnterEvent(QDragEnterEvent* iEvent) {
+    GuardGuiCall([&] {
+        AcceptsDrop(*iEvent);
+        // The moves that follow decide row by row.
+        iEvent->accept();
+        setState(DraggingState);
+    });
+}
+
+void TPlaybackTreeView::dragMoveEvent(QDragMoveEvent* iEvent) {
+    // The base scrolls near the edges.
+    TBaseListTreeView::dragMoveEvent(iEvent);
+    GuardGuiCall([&] { AcceptsDrop(*iEvent); });
+}
+
+void TPlaybackTreeView::dragLeaveEvent(QDragLeaveEvent* iEvent) {
+    TBaseListTreeView::dragLeaveEvent(iEvent);
+    ShowDropMark(nullptr, TDropMode::dmNowhere);
+}
+
+void TPlaybackTreeView::dropEvent(QDropEvent* iEvent) {
+    stopAutoScroll();
+    setState(NoState);
+    ShowDropMark(nullptr, TDropMode::dmNowhere);
+    GuardGuiCall([&] { Drop(*iEvent); });
+}
+
+void TPlaybackTreeView::Drop(QDropEvent& iEvent) {
+    const QMimeData& data = *iEvent.mimeData();
+    TListTreeNode* node = nullptr;
+    const TDropMode mode = DropModeAt(iEvent.position().toPoint(), node);
+    // The source never deletes anything itself, whatever happens here.
+    iEvent.setDropAction(Qt::IgnoreAction);
+    iEvent.accept();
+    TRef<IPlaylist> target;
+    int index = 0;
+    if (!GetDropTarget(node, mode, target, index)) return;
+    const bool container = (iEvent.modifiers() & Qt::ShiftModifier) != 0;
+    if (DragSourceOf(&data) == this) {
+        if (node && IsNodeOrAncestorSelected(node)) return;
+        MoveSelection(target, index);
+        return;
+    }
+    if (IDragDataProvider* provider = DragDataProviderOf(&data)) {
+        if (!provider->SupportsDragData(IPlaylist::IID)) return;
+        InsertDroppedList(target, index, Supports<IPlaylist>(provider->GetDragData(IPlaylist::IID)),
+                          container);
+        return;
+    }
+    // From another program: the program's own playlist format, else files.
+    const uint16_t format = GetClipboardFormatID(kPlaylistClipboardFormat);
+    TRef<IPlaylist> dropped;
+    if (data.hasFormat(ClipboardFormatMimeType(format))) {
+        const TRef<IXMLDocument> document = ReadMimeDataXML(data, format);
+        dropped = GetInstance()->GetFactory()->CreateTemporaryPlaylist();
+        dropped->LoadFromXML(document->GetDocumentElement());
+    } else if (data.hasUrls()) {
+        dropped = ImportDroppedFiles(GetInstance(), data);
+    }
+    if (dropped && dropped->GetCount() > 0) InsertDroppedList(target, index, dropped, container);
+}
+
+void TPlaybackTreeView::ShowDropMark(TListTreeNode* iNode, TDropMode iMode) {
+    QRect mark;
+    if (iNode && iMode != TDropMode::dmNowhere) {
+        const QRect row = visualRect(Model().IndexOf(iNode));
+        const QRect line(0, row.top(), viewport()->width(), row.height());
+        if (iMode == TDropMode::dmAbove)
+            mark = QRect(line.left(), line.top() - 1, line.width(), 2);
+        else if (iMode == TDropMode::dmBelow)
+            mark = QRect(line.left(), line.bottom(), line.width(), 2);
+        else
+            mark = line.adjusted(0, 0, -1, -1);
+    }
+    if (mark == fDropMark && iMode == fDropMarkMode) return;
+    const QRect old = fDropMark.adjusted(-1, -1, 1, 1);
+    fDropMark = mark;
+    fDropMarkMode = iMode;
+    viewport()->update(old);
+    viewport()->update(mark.adjusted(-1, -1, 1, 1));
+}
+
+} // namespace korvandi

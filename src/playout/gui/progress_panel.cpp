@@ -1,0 +1,102 @@
+#include "playout/gui/progress_panel.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+#include "core/base/main_thread.h"
+#include "core/config/configuration.h"
+#include "core/contracts/audio_contracts.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/contracts/playout_contracts.h"
+#include "gui/colors.h"
+#include "gui/gui_exceptions.h"
+#include "gui/gui_options.h"
+#include "playout/cart_player_control.h"
+#include "playout/player_control.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr const char* kGui = "gui";
+constexpr const char* kSkin = "skin";
+constexpr TColor clBtnFace = clSystemColor | 15;
+
+TProgressBarColors DefaultColors() {
+    TProgressBarColors colors;
+    colors.Idle = clBtnFace;
+    colors.Border = 0;
+    colors.IdleBorder = 0x808080;
+    colors.Elapsed = 0x808080;
+    colors.Remain = 0x00FF00;
+    colors.Outro = 0x008000;
+    colors.Ramp1 = 0x0000FF;
+    colors.Ramp2 = 0x0066FF;
+    colors.Ramp3 = 0x00FFFF;
+    colors.ElapsedRamp = 0x808080;
+    return colors;
+}
+
+} // namespace
+
+TProgressPanel::TProgressPanel(QWidget* iOwner, const TRef<IEngine>& iEngine,
+                               const TRef<IInstanceData>& iInstance)
+    : QWidget(iOwner), fEngine(iEngine), fInstance(iInstance), fColors(DefaultColors()) {
+    setObjectName("TProgressPanel");
+    // Everything is painted from the copy of the last pass.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    IConfiguration& config = *fInstance->GetConfig();
+    fInterval = std::max(1, config.ReadInteger(kGui, kProgressBarSection, kUpdateIntervalKey, fInterval));
+    fOptions = ReadProgressBarOptions(config, kGui, kProgressBarSection, "", fOptions);
+    fColors = ReadProgressBarColors(config, kSkin, {kProgressBarSection}, fColors);
+    setFixedHeight(kProgressPanelHeight);
+    fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); },
+                                           static_cast<uint64_t>(fInterval));
+}
+
+TProgressPanel::~TProgressPanel() {
+    fTimer.reset();
+    fEngine.Reset();
+}
+
+void TProgressPanel::TimerTick() {
+    // The list is copied under the engine's lock: the dispatch thread changes
+    // it while players start and stop.
+    const std::vector<TRef<IPlayerControl>> active =
+        fEngine ? fEngine->GetActivePlayers() : std::vector<TRef<IPlayerControl>>();
+    if (fOptions.Contains(pboAutoHide)) setVisible(!active.empty());
+
+    fPlayer.Reset();
+    for (const TRef<IPlayerControl>& player : active) {
+        if (fOptions.Contains(pboIgnoreCartwall) && Supports<ICartPlayerControl>(player)) continue;
+        fPlayer = player;
+        break;
+    }
+    fItem.Reset();
+    fSource.Reset();
+    fHookMode = false;
+    if (fPlayer) {
+        // Each read takes the player's own lock; painting reads only the copies.
+        fItem = fPlayer->GetItem();
+        fSource = fPlayer->GetSource();
+        fHookMode = fPlayer->GetHookMode();
+    }
+    if (isVisible()) update();
+}
+
+void TProgressPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect area = rect();
+    if (fPlayer) {
+        DrawProgressBar(fItem, fInstance.Get(), fSource, true, fHookMode, fOptions, fColors, area, painter);
+        return;
+    }
+    // Idle: the idle colour framed in the border colour.
+    painter.fillRect(area, ToQColor(fColors.Idle));
+    painter.setPen(ToQColor(fColors.Border));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+}
+
+} // namespace korvandi

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "gui/colors.h"
+#include "playback_view_fixture.h"
+#include "playout/cart_player_control.h"
+#include "playout/cart_wall_control.h"
+#include "playout/gui/progress_panel.h"
+#include "support/widget_check.h"
+
+using namespace korvandi;
+using namespace korvandi::test;
+
+namespace {
+
+class ProgressPanelTest : public PlaybackViewTest {
+protected:
+    ~ProgressPanelTest() override {
+        fPanel.reset();
+        RunGuiUntilIdle();
+    }
+    // Two playlists of two ten-second items each, and the bar.
+    void MakePanel() {
+        Config().WriteInteger(ccMain, "General", "PlaylistCount", 2);
+        MakeEngine();
+        for (int i = 0; i < 2; ++i) {
+            const TRef<IPlaybackControl> control = fEngine->GetPlaybackControl(i);
+            TUpdateBracket bracket(*control);
+            control->Add(File("A" + std::to_string(i), 10));
+            control->Add(File("B" + std::to_string(i), 10));
+        }
+        fPanel = std::make_unique<TProgressPanel>(nullptr, fEngine, fInstance);
+        fPanel->resize(400, 40);
+        fPanel->show();
+        Tick();
+    }
+    // One interval of the bar's timer.
+    void Tick() {
+        RunGuiUntilIdle();
+        fClock.Step(fPanel->UpdateInterval());
+        RunGuiUntilIdle();
+    }
+    void Play(int iPlaylist) {
+        const TRef<IPlaybackControl> control = fEngine->GetPlaybackControl(iPlaylist);
+        control->SetAutomation(true);
+        control->AutomationPlay();
+        Tick();
+    }
+    IPlayerControl* Player(int iPlaylist, int iPlayer) {
+        return fEngine->GetPlaybackControl(iPlaylist)->GetPlayer(iPlayer).Get();
+    }
+    IPlayerControl* Shown() { return fPanel->ShownPlayer().Get(); }
+
+    std::unique_ptr<TProgressPanel> fPanel;
+};
+
+// The bar follows the player started last, then the one still playing when
+// it stops, and is idle (framed in the border colour) without one.
+TEST_F(ProgressPanelTest, FollowsThePlayerStartedLast) {
+    MakePanel();
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_EQ(fPanel->height(), 32);
+    {
+        const QImage idle = fPanel->grab().toImage();
+        EXPECT_EQ(idle.pixelColor(0, 0), ToQColor(fPanel->Colors().Border));
+        EXPECT_EQ(idle.pixelColor(5, 5), ToQColor(fPanel->Colors().Idle));
+    }
+    Play(0);
+    ASSERT_EQ(Player(0, 0)->GetState(), psPlaying);
+    EXPECT_EQ(Shown(), Player(0, 0));
+    fClock.Step(2000);
+    Play(1);
+    EXPECT_EQ(Shown(), Player(1, 0));
+    {
+        // Past the first fifth the bar shows the elapsed part.
+        fClock.Step(4000);
+        Tick();
+        const QImage playing = fPanel->grab().toImage();
+        SaveScreenshot(*fPanel, "global_progress_bar");
+        EXPECT_NE(playing.pixelColor(5, 25), ToQColor(fPanel->Colors().Idle));
+    }
+    fEngine->GetPlaybackControl(1)->AutomationStop();
+    Tick();
+    EXPECT_EQ(Shown(), Player(0, 0));
+    fEngine->GetPlaybackControl(0)->AutomationStop();
+    Tick();
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_TRUE(fPanel->isVisible());
+}
+
+TEST_F(ProgressPanelTest, SettingsOfTheBar) {
+    const struct { int Configured, Interval; } intervals[] = {{0, 1}, {-5, 1}, {250, 250}};
+    for (const auto& c : intervals) {
+        Config().WriteInteger("gui", "ProgressBar", "UpdateInterval", c.Configured);
+        MakePanel();
+        EXPECT_EQ(fPanel->UpdateInterval(), c.Interval) << c.Configured;
+        EXPECT_EQ(fPanel->Options(), (TProgressBarOptions{pboEnabled, pboRamp, pboSplit, pboIgnoreCartwall}));
+        fPanel.reset();
+        fEngine->Finalize();
+        fEngine.Reset();
+        fControl.Reset();
+        RunGuiUntilIdle();
+    }
+}
+
+// With auto-hide the bar shows only while a player is active.
+TEST_F(ProgressPanelTest, AutoHideShowsTheBarWhilePlaying) {
+    Config().WriteOnOff("gui", "ProgressBar", "AutoHide", true);
+    MakePanel();
+    EXPECT_FALSE(fPanel->isVisible());
+    Play(0);
+    EXPECT_TRUE(fPanel->isVisible());
+    EXPECT_EQ(Shown(), Player(0, 0));
+    fEngine->GetPlaybackControl(0)->AutomationStop();
+    Tick();
+    EXPECT_FALSE(fPanel->isVisible());
+}
+
+// A playing cart is passed over unless the bar is told to show carts too.
+TEST_F(ProgressPanelTest, CartsCountOnlyWhenNotIgnored) {
+    for (const bool ignore : {true, false}) {
+        SCOPED_TRACE(ignore);
+        Config().WriteOnOff("gui", "ProgressBar", "IgnoreCartwall", ignore);
+        MakePanel();
+        const TRef<ICartWallControl> wall = fEngine->GetCartwallControl();
+        ASSERT_TRUE(wall);
+        const TRef<ICartPlayerControl> cart = wall->GetPlayer(0);
+        cart->GetStack()->Add(File("Cart", 10));
+        Tick();
+        ASSERT_EQ(cart->GetState(), psLoaded);
+        cart->Start();
+        Tick();
+        ASSERT_EQ(cart->GetState(), psPlaying);
+        EXPECT_EQ(Shown(), ignore ? nullptr : static_cast<IPlayerControl*>(cart.Get()));
+        cart->Stop();
+        fPanel.reset();
+        fEngine->Finalize();
+        fEngine.Reset();
+        fControl.Reset();
+        RunGuiUntilIdle();
+    }
+}
+
+} // namespace
