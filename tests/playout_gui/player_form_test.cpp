@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -382,14 +384,23 @@ TEST_F(PlayerFormTest, DropsLoadOneItemAContainerOrAHookContainer) {
     EXPECT_FALSE(dropped(1, -1, {}));
 }
 
-TEST_F(PlayerFormTest, FilesAndTheClipboardFormatFromElsewhereLoadTheirFirstItem) {
+// Drags as Qt delivers them to the shown window: from elsewhere through the
+// drop target, the program's own to the window itself.
+TEST_F(PlayerFormTest, DraggedDataReachesThePlayerThroughTheWindowsEvents) {
     MakeEngine();
     TOrdinaryPlayerForm& form = MakeForm();
+    const auto drag = [&](const QMimeData& iData) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &iData, Qt::LeftButton, {});
+        QApplication::sendEvent(&form, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &iData, Qt::LeftButton, {});
+        QApplication::sendEvent(&form, &drop);
+        Idle();
+        return drop.isAccepted();
+    };
     QMimeData files;
     files.setData(kUriListMimeType, FileNamesToUriList({"/music/One.mp3", "/music/Two.mp3"}));
-    ASSERT_TRUE(form.CanDrop(files));
-    form.Drop(files);
-    Idle();
+    ASSERT_TRUE(drag(files));
     ASSERT_TRUE(Player().GetItem());
     EXPECT_EQ(Supports<IFilePlaylistItem>(Player().GetItem())->GetFilename(), "/music/One.mp3");
 
@@ -399,14 +410,19 @@ TEST_F(PlayerFormTest, FilesAndTheClipboardFormatFromElsewhereLoadTheirFirstItem
     QMimeData own;
     own.setData(ClipboardFormatMimeType(GetClipboardFormatID(kPlaylistClipboardFormat)),
                 QByteArray::fromStdString(playlist->GetXMLUTF8(ofNone, false)));
-    ASSERT_TRUE(form.CanDrop(own));
-    form.Drop(own);
-    Idle();
+    ASSERT_TRUE(drag(own));
     EXPECT_EQ(Player().GetItem()->GetTitle(), "From Another Copy");
+
+    TRef<IPlaylist> dragged = fInstance->GetFactory()->CreatePlaylist();
+    dragged->Add(File("From The Program", 10));
+    TTestDragSource source(dragged, -1);
+    TDragSourceMimeData inProgram(&source, &source);
+    ASSERT_TRUE(drag(inProgram));
+    EXPECT_EQ(Player().GetItem()->GetTitle(), "From The Program");
 
     QMimeData text;
     text.setText("nothing to load");
-    EXPECT_FALSE(form.CanDrop(text));
+    EXPECT_FALSE(drag(text));
 }
 
 TEST_F(PlayerFormTest, DragPanelHandsOverTheLoadedItem) {

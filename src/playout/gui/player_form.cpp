@@ -33,6 +33,7 @@
 #include "gui/image_store.h"
 #include "gui/layout_builder.h"
 #include "playout/gui/button_skin.h"
+#include "playout/gui/playlist_drop_target.h"
 #include "playout/player_control.h"
 
 namespace korvandi {
@@ -1029,43 +1030,17 @@ void TBasePlayerForm::contextMenuEvent(QContextMenuEvent* iEvent) {
     iEvent->accept();
 }
 
-TRef<IPlaylistItem> TBasePlayerForm::DroppedItem(const QMimeData& iData) {
-    IFactory& factory = *Instance()->GetFactory();
-    const QString format = ClipboardFormatMimeType(GetClipboardFormatID(kPlaylistClipboardFormat));
-    if (!format.isEmpty() && iData.hasFormat(format)) {
-        QByteArray bytes = iData.data(format);
-        while (!bytes.isEmpty() && bytes.back() == '\0')
-            bytes.chop(1);
-        TRef<IXMLDocument> document = LoadXMLFromString(std::string_view(bytes.constData(), bytes.size()));
-        TRef<IPlaylist> playlist = factory.CreatePlaylist();
-        playlist->LoadFromXML(document->GetDocumentElement());
-        return playlist->GetCount() > 0 ? playlist->GetItem(0) : nullptr;
-    }
-    const QStringList files = MimeDataFileNames(iData);
-    if (files.isEmpty()) return nullptr;
-    return factory.CreatePlaylistItemFromFile(files.front().toStdString(), TFileImportTasks::All());
-}
-
 bool TBasePlayerForm::CanDrop(const QMimeData& iData) {
     fDraggedPlaylist.Reset();
-    fDraggedItem.Reset();
     fDragAccepted = false;
-    if (IDragDataProvider* provider = DragDataProviderOf(&iData)) {
-        if (!provider->SupportsDragData(IPlaylist::IID) || !AcceptsDragSource(*provider)) return false;
-        TRef<IPlaylist> playlist = Supports<IPlaylist>(provider->GetDragData(IPlaylist::IID));
-        if (!playlist || playlist->GetCount() < 1) return false;
-        bool accept = true;
-        fPlayer->CanOpen(playlist->GetItem(0), accept);
-        if (accept) fDraggedPlaylist = playlist;
-        fDragAccepted = accept;
-        return accept;
-    }
-    // From elsewhere: one item, made once when the drag comes in.
-    TRef<IPlaylistItem> item = DroppedItem(iData);
-    if (!item) return false;
+    IDragDataProvider* provider = DragDataProviderOf(&iData);
+    if (!provider || !provider->SupportsDragData(IPlaylist::IID) || !AcceptsDragSource(*provider))
+        return false;
+    TRef<IPlaylist> playlist = Supports<IPlaylist>(provider->GetDragData(IPlaylist::IID));
+    if (!playlist || playlist->GetCount() < 1) return false;
     bool accept = true;
-    fPlayer->CanOpen(item, accept);
-    if (accept) fDraggedItem = item;
+    fPlayer->CanOpen(playlist->GetItem(0), accept);
+    if (accept) fDraggedPlaylist = playlist;
     fDragAccepted = accept;
     return accept;
 }
@@ -1074,14 +1049,23 @@ void TBasePlayerForm::Drop(const QMimeData& iData, Qt::KeyboardModifiers iModifi
     if (!fDragAccepted && !CanDrop(iData)) return;
     fDropModifiers = iModifiers;
     const TRef<IPlaylist> playlist = std::move(fDraggedPlaylist);
-    const TRef<IPlaylistItem> item = std::move(fDraggedItem);
     fDraggedPlaylist.Reset();
-    fDraggedItem.Reset();
     fDragAccepted = false;
-    if (playlist && playlist->GetCount() > 0)
-        LoadDroppedPlaylist(playlist);
-    else if (item)
-        fPlayer->Open(item, nullptr);
+    if (playlist && playlist->GetCount() > 0) LoadDroppedPlaylist(playlist);
+}
+
+void TBasePlayerForm::showEvent(QShowEvent* iEvent) {
+    TBaseInstanceForm::showEvent(iEvent);
+    if (fDropTarget) return;
+    // Files and items of another copy of the program, from the first showing on.
+    fDropTarget = new TPlaylistDropTarget(this, Instance());
+    fDropTarget->SetOnDragOver(
+        [this](TPlaylistDropTarget&, const TRef<IPlaylistItem>& iItem, bool& ioAccept) {
+            ioAccept = true;
+            fPlayer->CanOpen(iItem, ioAccept);
+        });
+    fDropTarget->SetOnDrop(
+        [this](TPlaylistDropTarget&, const TRef<IPlaylistItem>& iItem) { fPlayer->Open(iItem, nullptr); });
 }
 
 void TBasePlayerForm::dragEnterEvent(QDragEnterEvent* iEvent) {
@@ -1106,7 +1090,6 @@ void TBasePlayerForm::dragMoveEvent(QDragMoveEvent* iEvent) {
 
 void TBasePlayerForm::dragLeaveEvent(QDragLeaveEvent* iEvent) {
     fDraggedPlaylist.Reset();
-    fDraggedItem.Reset();
     fDragAccepted = false;
     iEvent->accept();
 }

@@ -53,6 +53,7 @@ class IXMLElement;
 class TALButtonSkin;
 class TBasePlayerForm;
 class TAlignLayout;
+class TPlaylistDropTarget;
 
 inline constexpr const char* kPlayerXMLLayoutError = "Error loading XML layout for %s: %s";
 inline constexpr const char* kPlayerSkinValueError = "Invalid skin value %s in [%s]: %s";
@@ -189,8 +190,9 @@ public:
     // A button's action, inside the player's update bracket.
     void ExecuteButton(TPlayerButton iButton);
 
-    // Drops of the program's own drags (a source offering a playlist) and
-    // of files or the program's clipboard format from elsewhere.
+    // Drops of the program's own drags (a source offering a playlist); files
+    // and the program's clipboard format from elsewhere go through the drop
+    // target the window makes when it is first shown.
     bool CanDrop(const QMimeData& iData);
     void Drop(const QMimeData& iData, Qt::KeyboardModifiers iModifiers = {});
 
@@ -227,6 +229,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* iEvent) override;
     void dragLeaveEvent(QDragLeaveEvent* iEvent) override;
     void dropEvent(QDropEvent* iEvent) override;
+    void showEvent(QShowEvent* iEvent) override;
 
     // Presets a subclass sets before FormCreate.
     std::string fSection;
@@ -257,7 +260,6 @@ private:
     void StatusDoubleClick();
     TRef<IAudioSource> DisplaySource();
     TPlayerState FontState();
-    TRef<IPlaylistItem> DroppedItem(const QMimeData& iData);
     void SkinError(const std::string& iKey, const std::string& iSection, const std::string& iText);
 
     TRef<IPlayerControl> fPlayer;
@@ -307,10 +309,10 @@ private:
     int fWaveformMargin = 2;
     bool fSettingVolume = false;
 
-    // A drag in progress over the window: what it would load.
+    // A drag of the program's own in progress over the window: what it would load.
     bool fDragAccepted = false;
     TRef<IPlaylist> fDraggedPlaylist;
-    TRef<IPlaylistItem> fDraggedItem;
+    TPlaylistDropTarget* fDropTarget = nullptr;
 
     std::unique_ptr<IMainThreadWindow> fTimer;
 };
