@@ -14,6 +14,7 @@
 
 #include "core/base/date_time_format.h"
 #include "core/config/configuration.h"
+#include "core/config/remote_controller.h"
 #include "core/contracts/main_window_class.h"
 #include "core/object/factory.h"
 #include "core/object/log_entry.h"
@@ -25,6 +26,7 @@
 #include "playout/gui/adjust_time_form.h"
 #include "playout/gui/auto_main_form.h"
 #include "playout/gui/playback_form.h"
+#include "playout/gui/playlist_player_form.h"
 #include "playout/gui/playout_main_window_class.h"
 #include "playout/gui/playout_module.h"
 #include "playout/gui/single_instance.h"
@@ -498,6 +500,62 @@ TEST_F(MainWindowTest, EachPlaylistGetsItsPlaylistWindowWithItsRows) {
         EXPECT_EQ(rows, titles[p]);
     }
     test::SaveScreenshot(form, "main_window_playlists");
+    form.hide();
+}
+
+// Every player gets its window in the bottom row; the row is as tall as the
+// tallest window wants and follows it, and each window takes the commands of
+// its own player from the remote controller.
+TEST_F(MainWindowTest, EachPlayerGetsItsPlayerWindowInTheBottomRow) {
+    MakeInstance("[General]\nPlaylistCount=2\n[Playlist0]\nPlayerCount=2\n[Playlist1]\nPlayerCount=1\n");
+    WriteConfig("skin.ini", "[Player1_0]\nProgressBarHeight=30\n");
+    TAutoMainForm form(fInstance);
+    IPlaybackControl& control = *form.Engine()->GetPlaybackControl(0);
+    for (const char* title : {"Opening", "News"}) {
+        TRef<IFilePlaylistItem> item = fInstance->GetFactory()->CreateFilePlaylistItem(
+            std::string("/music/") + title + ".mp3", {});
+        item->SetTitle(title);
+        item->SetDuration(60);
+        control.Add(item);
+    }
+    form.resize(994, 681);
+    form.show();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    int tallest = 0;
+    std::vector<TOrdinaryPlayerForm*> players;
+    for (size_t p = 0; p < form.PlayerForms().size(); ++p)
+        for (size_t j = 0; j < form.PlayerForms()[p].size(); ++j) {
+            auto* window = qobject_cast<TOrdinaryPlayerForm*>(form.PlayerForms()[p][j]);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->Section(), "Player" + std::to_string(p) + "_" + std::to_string(j));
+            EXPECT_EQ(window->PlayerControl().Get(), static_cast<IPlayerControl*>(
+                                                         form.Engine()
+                                                             ->GetPlaybackControl(static_cast<int>(p))
+                                                             ->GetPlayer(static_cast<int>(j))
+                                                             .Get()));
+            EXPECT_EQ(window->parentWidget(), form.PlayerGrid());
+            EXPECT_TRUE(window->isVisible());
+            tallest = std::max(tallest, window->GetPreferredHeight());
+            players.push_back(window);
+        }
+    ASSERT_EQ(players.size(), 3u);
+    // The third window's taller progress bar sets the row's height.
+    EXPECT_GT(players[2]->GetPreferredHeight(), players[0]->GetPreferredHeight());
+    EXPECT_EQ(form.PlayerGrid()->height(), tallest);
+    // The files are not there: the players show their error in place of the title.
+    for (TOrdinaryPlayerForm* window : {players[0], players[1]}) {
+        EXPECT_EQ(window->StateLine()->text().toStdString(), "ERROR");
+        EXPECT_EQ(window->TitleLine()->text().toStdString(), window->PlayerControl()->GetErrorMessage());
+    }
+
+    // Hiding the tallest window's progress bar shrinks the row at once.
+    fInstance->GetRemoteController()->ExecuteCommand("PLAYER 2-1 GUIOPTION SwapArtistTitle ON");
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_TRUE(players[2]->GetPlayerOptions().Contains(poSwapArtistTitle));
+    EXPECT_FALSE(players[0]->GetPlayerOptions().Contains(poSwapArtistTitle));
+    players[2]->SetProgressBarOptions({});
+    EXPECT_EQ(form.PlayerGrid()->height(), players[0]->GetPreferredHeight());
+    test::SaveScreenshot(form, "main_window_players", "/tmp/i22-player");
     form.hide();
 }
 

@@ -7,6 +7,7 @@
 
 #include "gui/layout_builder.h"
 #include "playout/gui/playback_form.h"
+#include "playout/gui/player_form.h"
 #include "playout/gui/tool_window.h"
 
 namespace korvandi {
@@ -79,6 +80,11 @@ TAutoMainForm::TAutoMainForm(const TRef<IInstanceData>& iInstance, TDeferred) : 
 void TAutoMainForm::Construct() {
     FormCreate();
 
+    // A player window whose height changes makes the whole row follow.
+    for (const std::vector<QWidget*>& row : PlayerForms())
+        for (QWidget* window : row)
+            if (auto* player = qobject_cast<TBasePlayerForm*>(window))
+                player->SetOnLayoutChange([this](TBasePlayerForm&) { UpdatePlayerGridHeight(); });
     auto* grid = static_cast<QGridLayout*>(fPlayerGrid->layout());
     if (TotalPlayerCount() > 0)
         for (int c = 0; c < TotalPlayerCount(); ++c)

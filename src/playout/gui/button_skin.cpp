@@ -105,6 +105,12 @@ void TALGraphicButton::SetImageIndex(int iIndex) {
     update();
 }
 
+void TALGraphicButton::SetTransparent(bool iValue) {
+    if (fTransparent == iValue) return;
+    fTransparent = iValue;
+    update();
+}
+
 QSize TALGraphicButton::sizeHint() const {
     const QFontMetrics metrics(font());
     int width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text()) + 12;
@@ -120,7 +126,7 @@ QSize TALGraphicButton::sizeHint() const {
 void TALGraphicButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect frame = rect().adjusted(0, 0, -1, -1);
-    painter.fillRect(rect(), fColor);
+    if (!fTransparent) painter.fillRect(rect(), fColor);
     painter.setPen(fBorderColor);
     painter.drawRect(frame);
 

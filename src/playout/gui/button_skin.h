@@ -51,6 +51,9 @@ public:
     void SetImageIndex(int iIndex);
     int GetImageIndex() const { return fImageIndex; }
     bool IsMouseOver() const { return fMouseOver; }
+    // A transparent button paints no fill: its parent shows through.
+    void SetTransparent(bool iValue);
+    bool GetTransparent() const { return fTransparent; }
 
     QSize sizeHint() const override;
 
@@ -71,6 +74,7 @@ private:
     const std::vector<QImage>* fGlyphs = nullptr;
     int fImageIndex = -1;
     bool fMouseOver = false;
+    bool fTransparent = false;
 };
 
 class TALButtonSkin {

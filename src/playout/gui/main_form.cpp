@@ -42,6 +42,7 @@
 #include "playout/gui/adjust_time_form.h"
 #include "playout/gui/password_form.h"
 #include "playout/gui/playback_form.h"
+#include "playout/gui/playlist_player_form.h"
 #include "playout/gui/playout_main_window_class.h"
 #include "playout/gui/progress_panel.h"
 #include "playout/gui/single_instance.h"
@@ -134,8 +135,10 @@ QWidget* TMainForm::CreatePlaylistWindow(int iPlaylist) {
     return new TPlaybackForm(nullptr, fEngine->GetPlaybackControl(iPlaylist), fInstance);
 }
 
-QWidget* TMainForm::CreatePlayerWindow(int, int) {
-    return nullptr;
+QWidget* TMainForm::CreatePlayerWindow(int iPlaylist, int iPlayer) {
+    // Without owner as well: freed before its playlist window.
+    const TRef<IPlaybackControl> control = fEngine->GetPlaybackControl(iPlaylist);
+    return new TOrdinaryPlayerForm(nullptr, control, control->GetPlayer(iPlayer), fInstance);
 }
 
 void TMainForm::FormCreate() {

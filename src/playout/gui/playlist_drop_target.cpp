@@ -6,6 +6,7 @@
 #include "core/base/xml_document.h"
 #include "core/object/factory.h"
 #include "gui/clipboard.h"
+#include "gui/drag_data.h"
 #include "playlist/playlist.h"
 
 namespace korvandi {
@@ -53,6 +54,8 @@ bool TPlaylistDropTarget::eventFilter(QObject* iWatched, QEvent* iEvent) {
     case QEvent::DragMove:
     case QEvent::Drop: {
         auto& event = static_cast<QDropEvent&>(*iEvent);
+        // A drag of the program's own belongs to the window.
+        if (DragDataProviderOf(event.mimeData())) return false;
         bool accepted = false;
         try {
             if (iEvent->type() == QEvent::DragEnter) {

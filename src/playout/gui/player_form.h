@@ -1,0 +1,320 @@
+#pragma once
+
+// TBasePlayerForm: the window of one player. It shows the loaded item's title
+// and artist, the player's name, state word and time, a progress bar, a row of
+// transport buttons and an optional volume slider, and colours its background
+// by the player's state. It takes items dragged from the program's windows and
+// files dragged from elsewhere, and lets the loaded item be dragged out. It
+// never plays anything itself: it calls its player control on the GUI thread,
+// observes it (and the remote controller) through its own queue from its
+// creation to its destruction, and reads it under its brackets.
+//
+// It is a base: a subclass sets the configuration section and the presets,
+// then calls FormCreate, so that the skin sections and the rules it overrides
+// are those of the whole object.
+//
+// Configuration: category "gui", the window's section (the player options, the
+// visible buttons "Show...Button", "ProgressBar...", "Waveform...",
+// "DisplayMode", "RampPrefix", "TimeFormatRemain", "TimeFormatElapsed",
+// "TimeFormatRamp", "ClickCommand") and "General"/"RampSeparator"; category
+// "skin", the subclass's sections (state colours "...Color", the button skins,
+// the progress bar colours, "BorderColor", "RampPrefix", the fonts,
+// "ButtonSize", "ProgressBarHeight", "ProgressBarMargin", "WaveformHeight",
+// "WaveformMargin", "XMLLayout").
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "core/base/enums_player.h"
+#include "core/config/configuration.h"
+#include "gui/drag_data.h"
+#include "gui/form_base.h"
+#include "gui/gui_options.h"
+#include "gui/layout_builder.h"
+#include "gui/progress_bar.h"
+
+class QAbstractButton;
+class QLabel;
+class QMenu;
+class QSlider;
+
+namespace korvandi {
+
+class IMainThreadWindow;
+class IPlayerControl;
+class IPlaylist;
+class IPlaylistItem;
+class IXMLElement;
+class TALButtonSkin;
+class TBasePlayerForm;
+class TAlignLayout;
+class TPlaylistDropTarget;
+
+inline constexpr const char* kPlayerXMLLayoutError = "Error loading XML layout for %s: %s";
+inline constexpr const char* kPlayerSkinValueError = "Invalid skin value %s in [%s]: %s";
+inline constexpr const char* kNegativeMarginError = "Negative margin";
+inline constexpr int kPlayerTimerIntervalMs = 100;
+inline constexpr int kDefaultButtonSize = 38;
+
+// Builds a player window's XML layout (the children of iRoot) onto iPanel
+// with the named parts of iControls and answers the layout's height: the
+// root's "Height", else iDefaultHeight. A negative margin anywhere in the
+// document raises kNegativeMarginError before anything is built.
+int BuildPlayerLayout(QWidget* iPanel, const TLayoutControls& iControls, const TRef<IXMLElement>& iRoot,
+                      int iDefaultHeight);
+
+// The hidden panel that is the source of a drag of the loaded item: it hands
+// the item over as a new playlist holding it.
+class TPlayerDragPanel final : public QWidget, public TSemiInterfacedObject, public IDragDataProvider {
+    Q_OBJECT
+public:
+    TPlayerDragPanel(QWidget* iParent, const TRef<IPlayerControl>& iPlayer,
+                     const TRef<IInstanceData>& iInstance);
+
+    // True for IPlaylist while the player holds an item.
+    bool SupportsDragData(const TGUID& iGUID) override;
+    // A new playlist holding the loaded item; raises "Invalid data type" for
+    // another interface.
+    TRef<IInterface> GetDragData(const TGUID& iGUID) override;
+    int GetDragSourceLevel(const TRef<IInterface>&) override { return -1; }
+
+private:
+    TRef<IPlayerControl> fPlayer;
+    TRef<IInstanceData> fInstance;
+};
+
+// The area at the bottom of the window where the name, the state word and
+// the time are drawn.
+class TPlayerStatusBox final : public QWidget {
+    Q_OBJECT
+public:
+    TPlayerStatusBox(TBasePlayerForm& iForm, QWidget* iParent);
+
+protected:
+    void paintEvent(QPaintEvent* iEvent) override;
+    void mousePressEvent(QMouseEvent* iEvent) override;
+    void mouseReleaseEvent(QMouseEvent* iEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* iEvent) override;
+
+private:
+    TBasePlayerForm& fForm;
+};
+
+class TPlayerProgressBox final : public QWidget {
+    Q_OBJECT
+public:
+    TPlayerProgressBox(TBasePlayerForm& iForm, QWidget* iParent);
+
+protected:
+    void paintEvent(QPaintEvent* iEvent) override;
+
+private:
+    TBasePlayerForm& fForm;
+};
+
+class TBasePlayerForm : public TBaseInstanceForm {
+    Q_OBJECT
+    friend class TPlayerStatusBox;
+    friend class TPlayerProgressBox;
+
+public:
+    static const TClass Class;
+    using TLayoutChangeEvent = std::function<void(TBasePlayerForm&)>;
+
+    ~TBasePlayerForm() override;
+
+    const TRef<IPlayerControl>& PlayerControl() const { return fPlayer; }
+    const std::string& Section() const { return fSection; }
+
+    // The height the window wants: the XML layout's, or the sum of its
+    // visible parts with their margins and the largest status font.
+    int GetPreferredHeight();
+    QSize sizeHint() const override;
+    // Raised when something changed the preferred height.
+    void SetOnLayoutChange(TLayoutChangeEvent iEvent) { fOnLayoutChange = std::move(iEvent); }
+
+    TPlayerOptions GetPlayerOptions() const { return fPlayerOptions; }
+    void SetPlayerOptions(TPlayerOptions iOptions);
+    TProgressBarOptions GetProgressBarOptions() const { return fProgressBarOptions; }
+    void SetProgressBarOptions(TProgressBarOptions iOptions);
+    TWaveformOptions GetWaveformOptions() const { return fWaveformOptions; }
+    // Nothing without a waveform display (the graphical cueing module).
+    void SetWaveformOptions(TWaveformOptions iOptions);
+    TPlayerButtons GetVisibleButtons() const { return fVisibleButtons; }
+    TPlayerButtons GetActiveButtons() const { return fActiveButtons; }
+    TPlayerButtons GetEnabledButtons() const { return fEnabledButtons; }
+    TPlayerDisplayMode GetDisplayMode() const { return fDisplayMode; }
+    void SetDisplayMode(TPlayerDisplayMode iMode);
+    TPlayerCommand GetClickCommand() const { return fClickCommand; }
+    const std::string& GetRampPrefix() const { return fRampPrefix; }
+    TColor GetBackgroundColor() const { return fBackgroundColor; }
+    TColor GetStateColorSetting(TPlayerState iState) const { return fStateColors[iState]; }
+    const TFontDesc& GetFont(TPlayerFontCategory iCategory, TPlayerState iState) const {
+        return fFonts[iCategory][iState];
+    }
+    const TProgressBarColors& GetProgressBarColors() const { return fProgressBarColors; }
+    bool XMLLayoutInUse() const { return fLayoutInUse; }
+
+    // The button of a visible value (none for btnJump and hidden ones).
+    QAbstractButton* Button(TPlayerButton iButton) const { return fButtonWidgets[iButton]; }
+    QLabel* TitleLine() const { return fTitle; }
+    QLabel* ArtistLine() const { return fArtist; }
+    QLabel* NameLine() const { return fName; }
+    QLabel* StateLine() const { return fState; }
+    QLabel* TimeLine() const { return fTime; }
+    QWidget* MainPanel() const { return fMainPanel; }
+    QWidget* StatusBox() const { return fStatusBox; }
+    QWidget* ProgressBox() const { return fProgressBox; }
+    QWidget* WaveformPane() const { return fWaveformPane; }
+    QWidget* ButtonRow() const { return fButtonRow; }
+    QSlider* VolumeSlider() const { return fVolumeSlider; }
+    TPlayerDragPanel* DragPanel() const { return fDragPanel; }
+    // The rectangle of the status box's last time text; all -1 when it drew none.
+    QRect TimeRect() const { return fTimeRect; }
+
+    // The colour, word and time for the player's state (read it inside its bracket).
+    virtual TColor GetStateColor();
+    virtual std::string GetStateText();
+    std::string GetTimeText();
+    std::string GetTitleText();
+
+    // Re-reads the player and shows it all.
+    void UpdateDisplay();
+    // The 100 ms pass: background, time and state, the paint boxes, a new dynamic title.
+    void TimerTick();
+    // A button's action, inside the player's update bracket.
+    void ExecuteButton(TPlayerButton iButton);
+
+    // Drops of the program's own drags (a source offering a playlist); files
+    // and the program's clipboard format from elsewhere go through the drop
+    // target the window makes when it is first shown.
+    bool CanDrop(const QMimeData& iData);
+    void Drop(const QMimeData& iData, Qt::KeyboardModifiers iModifiers = {});
+
+protected:
+    TBasePlayerForm(const TClass& iClass, QWidget* iOwner, const TRef<IPlayerControl>& iPlayer,
+                    const TRef<IInstanceData>& iInstance);
+
+    // The whole construction, after the subclass set the section and the presets.
+    void FormCreate();
+    // The subclass's defaults and its skin (LoadSkin with its sections).
+    virtual void LoadPlayerSkin() = 0;
+    virtual void LoadSkin(const std::vector<std::string>& iSections);
+    virtual void PaintButton(TPlayerButton iButton);
+    virtual void UpdateActiveButtons();
+    virtual void UpdateEnabledButtons();
+    virtual void LoadDroppedPlaylist(const TRef<IPlaylist>& iPlaylist) { (void)iPlaylist; }
+    // Whether a drag of the program's own is taken at all; the base takes every one.
+    virtual bool AcceptsDragSource(IDragDataProvider& iProvider) {
+        (void)iProvider;
+        return true;
+    }
+    // The window's context menu; subclasses add their entries.
+    virtual void FillContextMenu(QMenu& iMenu) { (void)iMenu; }
+
+    void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
+    void RaiseLayoutChange();
+    // Stores the options without showing or hiding the bar.
+    void StoreProgressBarOptions(TProgressBarOptions iOptions) { fProgressBarOptions = iOptions; }
+
+    bool eventFilter(QObject* iObject, QEvent* iEvent) override;
+    void mousePressEvent(QMouseEvent* iEvent) override;
+    void contextMenuEvent(QContextMenuEvent* iEvent) override;
+    void dragEnterEvent(QDragEnterEvent* iEvent) override;
+    void dragMoveEvent(QDragMoveEvent* iEvent) override;
+    void dragLeaveEvent(QDragLeaveEvent* iEvent) override;
+    void dropEvent(QDropEvent* iEvent) override;
+    void showEvent(QShowEvent* iEvent) override;
+
+    // Presets a subclass sets before FormCreate.
+    std::string fSection;
+    TPlayerOptions fPlayerOptions;
+    TPlayerButtons fVisibleButtons;
+    TWaveformOptions fWaveformOptions;
+    TPlayerButtons fActiveButtons;
+    TPlayerButtons fEnabledButtons;
+    // The state the display shows: PFL, Next or the player's state.
+    TPlayerState fDisplayState = psEmpty;
+    // The keys held at the drop being handled.
+    Qt::KeyboardModifiers fDropModifiers;
+
+private:
+    struct TDisplayCopy;
+    void BuildPanels();
+    void BuildButtons();
+    void BuildXMLLayout();
+    void Restack();
+    void SetBackgroundColor(TColor iColor);
+    void ApplyFonts(TPlayerState iState);
+    void PaintStatus(QPainter& iPainter, const QRect& iRect);
+    void PaintProgress(QPainter& iPainter, const QRect& iRect);
+    // The press on the window: the click command, else a drag of the item.
+    void WindowPress(Qt::KeyboardModifiers iModifiers);
+    bool StatusPress(const QPoint& iPoint, Qt::KeyboardModifiers iModifiers);
+    void StatusClick();
+    void StatusDoubleClick();
+    TRef<IAudioSource> DisplaySource();
+    TPlayerState FontState();
+    void SkinError(const std::string& iKey, const std::string& iSection, const std::string& iText);
+
+    TRef<IPlayerControl> fPlayer;
+    TLayoutChangeEvent fOnLayoutChange;
+    bool fCreated = false;
+
+    TProgressBarOptions fProgressBarOptions;
+    TProgressBarColors fProgressBarColors;
+    TPlayerDisplayMode fDisplayMode = dmRemain;
+    std::string fTimeFormatRemain = "nn:ss";
+    std::string fTimeFormatElapsed = "nn:ss";
+    std::string fTimeFormatRamp = "ss";
+    std::string fRampPrefix = "R ";
+    std::string fRampSeparator = "/";
+    TPlayerCommand fClickCommand = pcNone;
+    std::array<TColor, EnumCount<TPlayerState>> fStateColors{};
+    std::array<std::array<TFontDesc, EnumCount<TPlayerState>>, EnumCount<TPlayerFontCategory>> fFonts;
+    std::array<std::unique_ptr<TALButtonSkin>, EnumCount<TPlayerButton>> fSkins;
+    std::array<QAbstractButton*, EnumCount<TPlayerButton>> fButtonWidgets{};
+    std::vector<QImage> fGlyphs;
+    std::vector<QImage> fDisabledGlyphs;
+    TColor fBorderColor = 0;
+    TColor fBackgroundColor = -1;
+
+    std::string fXMLLayout;
+    bool fLayoutInUse = false;
+    int fLayoutHeight = 0;
+    std::string fDynamicTitle;
+    QRect fTimeRect{QPoint(-1, -1), QPoint(-1, -1)};
+    bool fTimeToggleArmed = false;
+
+    QWidget* fMainPanel = nullptr;
+    QWidget* fInnerPanel = nullptr;
+    QLabel* fTitle = nullptr;
+    QLabel* fArtist = nullptr;
+    QLabel* fName = nullptr;
+    QLabel* fState = nullptr;
+    QLabel* fTime = nullptr;
+    TPlayerStatusBox* fStatusBox = nullptr;
+    TPlayerProgressBox* fProgressBox = nullptr;
+    QWidget* fWaveformPane = nullptr;
+    QWidget* fButtonRow = nullptr;
+    QSlider* fVolumeSlider = nullptr;
+    TPlayerDragPanel* fDragPanel = nullptr;
+    int fButtonSize = kDefaultButtonSize;
+    int fProgressBarMargin = 2;
+    int fWaveformMargin = 2;
+    bool fSettingVolume = false;
+
+    // A drag of the program's own in progress over the window: what it would load.
+    bool fDragAccepted = false;
+    TRef<IPlaylist> fDraggedPlaylist;
+    TPlaylistDropTarget* fDropTarget = nullptr;
+
+    std::unique_ptr<IMainThreadWindow> fTimer;
+};
+
+} // namespace korvandi
