@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
 
 #include <algorithm>
 #include <unordered_map>
@@ -1040,6 +1041,59 @@ void TConfigObjectListTreeView::NodeChecked(TListTreeNode* iNode, bool iChecked)
 void TConfigObjectListTreeView::ItemChanged(const TRef<IInterface>& iItem, TListTreeNode* iNode) {
     // The check box reads the object's state, so the repaint shows it.
     TObservableListTreeView::ItemChanged(iItem, iNode);
+}
+
+// ---- Drop position and mark -------------------------------------------------
+
+TDropMode TBaseListTreeView::DropModeAt(const QPoint& iPosition, TListTreeNode*& oNode) {
+    const QModelIndex index = indexAt(iPosition);
+    oNode = Model().NodeOf(index);
+    if (!oNode) return TDropMode::dmNowhere;
+    const QRect rect = visualRect(index);
+    const int offset = iPosition.y() - rect.top();
+    const int quarter = rect.height() / 4;
+    if (offset < quarter) return TDropMode::dmAbove;
+    if (offset >= rect.height() - quarter) return TDropMode::dmBelow;
+    return TDropMode::dmOnNode;
+}
+
+bool TBaseListTreeView::IsNodeOrAncestorSelected(TListTreeNode* iNode) {
+    if (!selectionModel()) return false;
+    for (TListTreeNode* node = iNode; node && node != Model().Root(); node = node->Parent)
+        if (selectionModel()->isRowSelected(node->Row, Model().IndexOf(node->Parent))) return true;
+    return false;
+}
+
+void TBaseListTreeView::ShowDropMark(TListTreeNode* iNode, TDropMode iMode) {
+    QRect mark;
+    if (iNode && iMode != TDropMode::dmNowhere) {
+        const QRect row = visualRect(Model().IndexOf(iNode));
+        const QRect line(0, row.top(), viewport()->width(), row.height());
+        if (iMode == TDropMode::dmAbove)
+            mark = QRect(line.left(), line.top() - 1, line.width(), 2);
+        else if (iMode == TDropMode::dmBelow)
+            mark = QRect(line.left(), line.bottom(), line.width(), 2);
+        else
+            mark = line.adjusted(0, 0, -1, -1);
+    }
+    if (mark == fDropMark && iMode == fDropMarkMode) return;
+    const QRect old = fDropMark.adjusted(-1, -1, 1, 1);
+    fDropMark = mark;
+    fDropMarkMode = iMode;
+    viewport()->update(old);
+    viewport()->update(mark.adjusted(-1, -1, 1, 1));
+}
+
+void TBaseListTreeView::PaintDropMark(QPainter& iPainter) {
+    if (fDropMark.isEmpty()) return;
+    const QColor color = palette().color(QPalette::Active, QPalette::Highlight);
+    if (fDropMarkMode == TDropMode::dmOnNode) {
+        iPainter.setPen(QPen(color, 1));
+        iPainter.setBrush(Qt::NoBrush);
+        iPainter.drawRect(fDropMark);
+    } else {
+        iPainter.fillRect(fDropMark, color);
+    }
 }
 
 } // namespace korvandi

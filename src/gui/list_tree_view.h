@@ -32,6 +32,8 @@
 #include "core/object/instance_data.h"
 #include "core/object/observable_list.h"
 
+class QPainter;
+
 namespace korvandi {
 
 class TVCLMessageQueue;
@@ -246,7 +248,20 @@ public:
     // Before the focused row, or at the end.
     virtual bool GetInsertPosition(int& oIndex, TRef<IBaseList>& oList);
 
+    // The row under a point of the viewport (null: none) and where on it a
+    // drop goes: the upper and lower quarters of a row are above and below it.
+    TDropMode DropModeAt(const QPoint& iPosition, TListTreeNode*& oNode);
+
 protected:
+    // Whether the row or one of the rows above it is selected: the rows
+    // that a move inside the view takes along.
+    bool IsNodeOrAncestorSelected(TListTreeNode* iNode);
+    // The drop mark: a line above or below the row, or a frame around it;
+    // none for dmNowhere or without a row.
+    void ShowDropMark(TListTreeNode* iNode, TDropMode iMode);
+    bool HasDropMark() const { return !fDropMark.isEmpty(); }
+    // Draws the drop mark on the viewport, after the rows are painted.
+    void PaintDropMark(QPainter& iPainter);
     virtual void HandleListMessage(const TRef<IBaseMessage>& iMessage);
     virtual void AssignList(const TRef<IBaseList>& iList);
     // Called by the constructor; a subclass adds its commands in its own constructor.
@@ -263,6 +278,9 @@ protected:
 private:
     TRef<IInstanceData> fInstance;
     TListTreeModel* fModel;
+    // Where the drop mark is drawn (viewport coordinates); none when empty.
+    QRect fDropMark;
+    TDropMode fDropMarkMode = TDropMode::dmNowhere;
     std::unique_ptr<TVCLMessageQueue> fQueue;
     std::string fListChangeType = kMsgListChange;
     TRef<IBaseList> fList;

@@ -216,24 +216,6 @@ int TPersistentListTreeView::GetDragSourceLevel(const TRef<IInterface>& iObject)
 // ---------------------------------------------------------------------------
 // Drag and drop
 
-TDropMode TPersistentListTreeView::DropModeAt(const QPoint& iPosition, TListTreeNode*& oNode) {
-    const QModelIndex index = indexAt(iPosition);
-    oNode = Model().NodeOf(index);
-    if (!oNode) return TDropMode::dmNowhere;
-    const QRect rect = visualRect(index);
-    const int offset = iPosition.y() - rect.top();
-    const int quarter = rect.height() / 4;
-    if (offset < quarter) return TDropMode::dmAbove;
-    if (offset >= rect.height() - quarter) return TDropMode::dmBelow;
-    return TDropMode::dmOnNode;
-}
-
-bool TPersistentListTreeView::IsNodeOrAncestorSelected(TListTreeNode* iNode) {
-    for (TListTreeNode* node = iNode; node && node != Model().Root(); node = node->Parent)
-        if (selectionModel()->isRowSelected(node->Row, Model().IndexOf(node->Parent))) return true;
-    return false;
-}
-
 bool TPersistentListTreeView::DragOverForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode) {
     return fOnDragOver && fOnDragOver(iData, iNode, iMode);
 }
@@ -366,38 +348,11 @@ void TPersistentListTreeView::MoveSelection(const TRef<IBaseList>& iTarget, int 
         iTarget->InsertList(newIndex, moved, true);
 }
 
-void TPersistentListTreeView::ShowDropMark(TListTreeNode* iNode, TDropMode iMode) {
-    QRect mark;
-    if (iNode && iMode != TDropMode::dmNowhere) {
-        const QRect row = visualRect(Model().IndexOf(iNode));
-        const QRect line(0, row.top(), viewport()->width(), row.height());
-        if (iMode == TDropMode::dmAbove)
-            mark = QRect(line.left(), line.top() - 1, line.width(), 2);
-        else if (iMode == TDropMode::dmBelow)
-            mark = QRect(line.left(), line.bottom(), line.width(), 2);
-        else
-            mark = line.adjusted(0, 0, -1, -1);
-    }
-    if (mark == fDropMark && iMode == fDropMarkMode) return;
-    const QRect old = fDropMark.adjusted(-1, -1, 1, 1);
-    fDropMark = mark;
-    fDropMarkMode = iMode;
-    viewport()->update(old);
-    viewport()->update(mark.adjusted(-1, -1, 1, 1));
-}
-
 void TPersistentListTreeView::paintEvent(QPaintEvent* iEvent) {
     QTreeView::paintEvent(iEvent);
-    if (fDropMark.isEmpty()) return;
+    if (!HasDropMark()) return;
     QPainter painter(viewport());
-    const QColor color = palette().color(QPalette::Active, QPalette::Highlight);
-    if (fDropMarkMode == TDropMode::dmOnNode) {
-        painter.setPen(QPen(color, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(fDropMark);
-    } else {
-        painter.fillRect(fDropMark, color);
-    }
+    PaintDropMark(painter);
 }
 
 // ---------------------------------------------------------------------------

@@ -61,8 +61,6 @@ public:
     bool GetHideSelection() const { return fHideSelection; }
     void SetHideSelection(bool iValue);
 
-    // The row under a point of the viewport (null: none) and where on it a drop goes.
-    TDropMode DropModeAt(const QPoint& iPosition, TListTreeNode*& oNode);
 
     // The owner's decision over data from elsewhere than the program's own
     // drag sources (and from sources that cannot give this view's kind of
@@ -106,9 +104,7 @@ private:
     void Drop(QDropEvent& iEvent);
     // Moves the selected items to iIndex of iTarget (a drop inside the view).
     void MoveSelection(const TRef<IBaseList>& iTarget, int iIndex);
-    void ShowDropMark(TListTreeNode* iNode, TDropMode iMode);
     TListTreeNode* FirstSelectedNode(TListTreeNode* iParent);
-    bool IsNodeOrAncestorSelected(TListTreeNode* iNode);
 
     TRef<IPersistentList> fPersistentList;
     uint16_t fClipboardFormat = 0;
@@ -117,10 +113,7 @@ private:
     QAction* fPasteAction = nullptr;
     TDragOverHandler fOnDragOver;
     TDragDropHandler fOnDragDrop;
-    // Where the drop mark is drawn (viewport coordinates); none when empty.
     bool fHideSelection = false;
-    QRect fDropMark;
-    TDropMode fDropMarkMode = TDropMode::dmNowhere;
 };
 
 // The local files of a drop, one entry each, in drop order.

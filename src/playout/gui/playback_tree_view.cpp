@@ -1256,18 +1256,9 @@ void TPlaybackTreeView::TimerTick() {
 
 void TPlaybackTreeView::paintEvent(QPaintEvent* iEvent) {
     TBaseListTreeView::paintEvent(iEvent);
-    if (fOverlayText.isEmpty() && fDropMark.isEmpty()) return;
+    if (fOverlayText.isEmpty() && !HasDropMark()) return;
     QPainter painter(viewport());
-    if (!fDropMark.isEmpty()) {
-        const QColor color = palette().color(QPalette::Active, QPalette::Highlight);
-        if (fDropMarkMode == TDropMode::dmOnNode) {
-            painter.setPen(QPen(color, 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(fDropMark);
-        } else {
-            painter.fillRect(fDropMark, color);
-        }
-    }
+    PaintDropMark(painter);
     if (!fOverlayText.isEmpty()) PaintOverlay(painter);
 }
 

@@ -160,11 +160,6 @@ public:
     // go: a playlist and the index before which they are inserted. False
     // where nothing can be dropped.
     bool GetDropTarget(TListTreeNode* iNode, TDropMode iMode, TRef<IPlaylist>& oPlaylist, int& oIndex);
-    // The row under a point of the viewport (null: none) and where on it a drop goes.
-    TDropMode DropModeAt(const QPoint& iPosition, TListTreeNode*& oNode);
-    // Whether the row or one of the rows above it is selected: the rows
-    // that a move inside the view takes along.
-    bool IsNodeOrAncestorSelected(TListTreeNode* iNode);
     // The selected items moved to iIndex of iTarget inside its bracket. When
     // the insertion fails the items go back where they stood and the
     // failure passes on.
@@ -286,7 +281,6 @@ private:
     void BuildInput();
     bool AcceptsDrop(QDropEvent& iEvent);
     void Drop(QDropEvent& iEvent);
-    void ShowDropMark(TListTreeNode* iNode, TDropMode iMode);
     std::vector<TListTreeNode*> SelectedNodes();
     void MoveFocusTo(TListTreeNode* iNode);
     void RebuildRows();
@@ -368,8 +362,6 @@ private:
 
     // The point of the last mouse-down (viewport pixels).
     QPoint fClickPoint;
-    QRect fDropMark;
-    TDropMode fDropMarkMode = TDropMode::dmNowhere;
     QAction* fCopyAction = nullptr;
     QAction* fCutAction = nullptr;
     QAction* fPasteAction = nullptr;

@@ -98,9 +98,9 @@ void TPlaybackTreeView::BuildInput() {
         if (fOnMixEditorRequest && iItems && iItems->GetCount() > 0) fOnMixEditorRequest(*this, iItems);
     };
     fMixPreviousAction =
-        add(menu, "Mix Editor (this and previous)", [=] { mixEditor(GetThisAndPrevious()); });
-    fMixSelectionAction = add(menu, "Mix Editor (selection)", [=] { mixEditor(GetPlaylistSelection()); });
-    fMixNextAction = add(menu, "Mix Editor (this and next)", [=] { mixEditor(GetThisAndNext()); });
+        add(menu, "Mix Editor (this and previous)", [=, this] { mixEditor(GetThisAndPrevious()); });
+    fMixSelectionAction = add(menu, "Mix Editor (selection)", [=, this] { mixEditor(GetPlaylistSelection()); });
+    fMixNextAction = add(menu, "Mix Editor (this and next)", [=, this] { mixEditor(GetThisAndNext()); });
     menu.addSeparator();
 
     fCreateContainerAction = add(menu, "Create Container", [this] {
@@ -488,25 +488,6 @@ bool TPlaybackTreeView::GetDropTarget(TListTreeNode* iNode, TDropMode iMode, TRe
     }
 }
 
-TDropMode TPlaybackTreeView::DropModeAt(const QPoint& iPosition, TListTreeNode*& oNode) {
-    const QModelIndex index = indexAt(iPosition);
-    oNode = Model().NodeOf(index);
-    if (!oNode) return TDropMode::dmNowhere;
-    const QRect rect = visualRect(index);
-    const int offset = iPosition.y() - rect.top();
-    const int quarter = rect.height() / 4;
-    if (offset < quarter) return TDropMode::dmAbove;
-    if (offset >= rect.height() - quarter) return TDropMode::dmBelow;
-    return TDropMode::dmOnNode;
-}
-
-bool TPlaybackTreeView::IsNodeOrAncestorSelected(TListTreeNode* iNode) {
-    if (!selectionModel()) return false;
-    for (TListTreeNode* node = iNode; node && node != Model().Root(); node = node->Parent)
-        if (selectionModel()->isRowSelected(node->Row, Model().IndexOf(node->Parent))) return true;
-    return false;
-}
-
 void TPlaybackTreeView::MoveSelection(const TRef<IPlaylist>& iTarget, int iIndex) {
     if (!iTarget) return;
     const TRef<IPlaylist> selection = GetPlaylistSelection();
@@ -707,26 +688,6 @@ void TPlaybackTreeView::Drop(QDropEvent& iEvent) {
         dropped = ImportDroppedFiles(GetInstance(), data);
     }
     if (dropped && dropped->GetCount() > 0) InsertDroppedList(target, index, dropped, container);
-}
-
-void TPlaybackTreeView::ShowDropMark(TListTreeNode* iNode, TDropMode iMode) {
-    QRect mark;
-    if (iNode && iMode != TDropMode::dmNowhere) {
-        const QRect row = visualRect(Model().IndexOf(iNode));
-        const QRect line(0, row.top(), viewport()->width(), row.height());
-        if (iMode == TDropMode::dmAbove)
-            mark = QRect(line.left(), line.top() - 1, line.width(), 2);
-        else if (iMode == TDropMode::dmBelow)
-            mark = QRect(line.left(), line.bottom(), line.width(), 2);
-        else
-            mark = line.adjusted(0, 0, -1, -1);
-    }
-    if (mark == fDropMark && iMode == fDropMarkMode) return;
-    const QRect old = fDropMark.adjusted(-1, -1, 1, 1);
-    fDropMark = mark;
-    fDropMarkMode = iMode;
-    viewport()->update(old);
-    viewport()->update(mark.adjusted(-1, -1, 1, 1));
 }
 
 } // namespace korvandi
