@@ -973,16 +973,7 @@ TRef<IPlaylist> TPlaybackTreeView::GetNodeParentPlaylist(TListTreeNode* iNode) {
 }
 
 TRef<IPlaylist> TPlaybackTreeView::GetSelectionParentPlaylist() {
-    if (!selectionModel()) return nullptr;
-    std::vector<TListTreeNode*> nodes;
-    std::function<void(TListTreeNode*)> walk = [&](TListTreeNode* iParent) {
-        const QModelIndex parent = Model().IndexOf(iParent);
-        for (const auto& child : iParent->Children) {
-            if (selectionModel()->isRowSelected(child->Row, parent)) nodes.push_back(child.get());
-            walk(child.get());
-        }
-    };
-    walk(Model().Root());
+    const std::vector<TListTreeNode*> nodes = SelectedNodes();
     return nodes.empty() ? nullptr : GetNodeParentPlaylist(nodes.front());
 }
 
