@@ -4,29 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "audio/sound/decoding_stream.h"
 #include "audio/sound/push_stream.h"
 #include "audio/sound/wave_writer.h"
 #include "sound_rig.h"
+#include "support/replaced_allocation.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 thread_local bool tCounting = false;
 thread_local long tAllocations = 0;
-
-void* Allocate(std::size_t iSize, std::size_t iAlignment = 0) {
-    if (tCounting) ++tAllocations;
-    if (iSize == 0) iSize = 1;
-    void* memory = iAlignment > alignof(std::max_align_t)
-                       ? std::aligned_alloc(iAlignment, (iSize + iAlignment - 1) / iAlignment * iAlignment)
-                       : std::malloc(iSize);
-    if (!memory) throw std::bad_alloc();
-    return memory;
-}
 
 // Counts the allocations made by the calling thread in its lifetime.
 class TAllocationCounter {
@@ -41,55 +29,8 @@ public:
 
 } // namespace
 
-void* operator new(std::size_t iSize) {
-    return Allocate(iSize);
-}
-void* operator new[](std::size_t iSize) {
-    return Allocate(iSize);
-}
-void* operator new(std::size_t iSize, std::align_val_t iAlign) {
-    return Allocate(iSize, static_cast<std::size_t>(iAlign));
-}
-void* operator new[](std::size_t iSize, std::align_val_t iAlign) {
-    return Allocate(iSize, static_cast<std::size_t>(iAlign));
-}
-void* operator new(std::size_t iSize, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(iSize);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t iSize, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(iSize);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* iMemory) noexcept {
-    std::free(iMemory);
-}
-void operator delete[](void* iMemory) noexcept {
-    std::free(iMemory);
-}
-void operator delete(void* iMemory, std::size_t) noexcept {
-    std::free(iMemory);
-}
-void operator delete[](void* iMemory, std::size_t) noexcept {
-    std::free(iMemory);
-}
-void operator delete(void* iMemory, std::align_val_t) noexcept {
-    std::free(iMemory);
-}
-void operator delete[](void* iMemory, std::align_val_t) noexcept {
-    std::free(iMemory);
-}
-void operator delete(void* iMemory, std::size_t, std::align_val_t) noexcept {
-    std::free(iMemory);
-}
-void operator delete[](void* iMemory, std::size_t, std::align_val_t) noexcept {
-    std::free(iMemory);
+void korvandi::test::OnAllocation() {
+    if (tCounting) ++tAllocations;
 }
 
 using namespace korvandi;

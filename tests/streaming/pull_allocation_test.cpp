@@ -7,12 +7,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/platform.h"
 #include "streaming_fixture.h"
+#include "support/replaced_allocation.h"
 
 namespace {
 
@@ -24,47 +23,10 @@ bool OnPullThread() {
            std::strcmp(name, "EncoderConnectionPullThread") == 0;
 }
 
-void* Allocate(std::size_t iSize, std::size_t iAlignment = 0) {
-    if (OnPullThread()) gPullAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (iSize == 0) iSize = 1;
-    void* memory = iAlignment > alignof(std::max_align_t)
-                       ? std::aligned_alloc(iAlignment, (iSize + iAlignment - 1) / iAlignment * iAlignment)
-                       : std::malloc(iSize);
-    if (!memory) throw std::bad_alloc();
-    return memory;
-}
-
 } // namespace
 
-void* operator new(std::size_t iSize) {
-    return Allocate(iSize);
-}
-void* operator new[](std::size_t iSize) {
-    return Allocate(iSize);
-}
-void* operator new(std::size_t iSize, std::align_val_t iAlign) {
-    return Allocate(iSize, static_cast<std::size_t>(iAlign));
-}
-void* operator new[](std::size_t iSize, std::align_val_t iAlign) {
-    return Allocate(iSize, static_cast<std::size_t>(iAlign));
-}
-void operator delete(void* iMemory, std::align_val_t) noexcept {
-    std::free(iMemory);
-}
-void operator delete[](void* iMemory, std::align_val_t) noexcept {
-    std::free(iMemory);
-}
-void operator delete(void* iMemory) noexcept {
-    std::free(iMemory);
-}
-void operator delete[](void* iMemory) noexcept {
-    std::free(iMemory);
-}
-void operator delete(void* iMemory, std::size_t) noexcept {
-    std::free(iMemory);
-}
-void operator delete[](void* iMemory, std::size_t) noexcept {
-    std::free(iMemory);
+void korvandi::test::OnAllocation() {
+    if (OnPullThread()) gPullAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 namespace korvandi::test {
