@@ -225,7 +225,9 @@ int RandomPort() {
 // WAV files split every minute, all carrying the tone, for iSeconds of wall
 // time on a real Icecast on loopback, with a libcurl listener on the first
 // mount. Reports the CPU of the program's process (without the listener; it
-// includes the audio layer's null card) and of its streaming threads, and
+// includes the audio layer's null card), of the same process before the
+// encoder was made (the audio layer alone, 10 s), the difference (what
+// streaming adds to the process) and of its streaming threads, and
 // that of the encoder programs apart, each in percent of one core;
 // reconnects, errors and warnings logged, frames dropped at a full encoder
 // pipe, and gaps in what the listener decoded.
@@ -276,6 +278,13 @@ void RunStreaming(benchmark::State& state, int iSeconds) {
         cards.OpenInput = [](const TSoundCard&) { return std::shared_ptr<ISampleSource>(); };
         module->SetSoundCards(cards);
         module->Initialize();
+        // The audio layer alone first (its null card and the sync relay): what
+        // the process spends without streaming.
+        const double baseBefore = ProcessCPUSeconds();
+        const auto baseStart = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double baseline = (ProcessCPUSeconds() - baseBefore) /
+                                std::chrono::duration<double>(std::chrono::steady_clock::now() - baseStart).count();
         TRef<TBassStreamingEncoder> encoder = TBassStreamingEncoder::Create(data);
         auto tone = encoder->GetChannel()->AddChannel(std::make_shared<TToneSource>());
         tone->SetSpeakerPair(1);
@@ -363,6 +372,8 @@ void RunStreaming(benchmark::State& state, int iSeconds) {
         const TToneCheck heardTone = CheckTone(heard);
 
         state.counters["process_cpu_pct"] = 100 * process / wall;
+        state.counters["audio_layer_alone_cpu_pct"] = 100 * baseline;
+        state.counters["streaming_added_cpu_pct"] = 100 * (process / wall - baseline);
         state.counters["streaming_threads_cpu_pct"] = 100 * threads / wall;
         state.counters["encoder_programs_cpu_pct"] = 100 * children / wall;
         state.counters["reconnects"] = reconnects;
