@@ -193,6 +193,10 @@ public:
         }
         engine->SaveDesktopAs(Desktop());
         engine->Finalize();
+        // The objects go on the instance's dispatcher: let it finish before
+        // the instance (and that thread) goes.
+        engine.Reset();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
     }
     std::string Path() const { return fFolder.Path(); }
     std::string Desktop() const { return fFolder.Path() + "bench.kvd"; }

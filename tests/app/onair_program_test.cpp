@@ -120,6 +120,10 @@ TEST(OnAirProgram, PlaysTheDesktopInOrderFromTheControlBarAndAsksBeforeClosing) 
         }
         engine->SaveDesktopAs(desktop);
         engine->Finalize();
+        // The objects go on the instance's dispatcher: let it finish before
+        // the instance (and that thread) goes.
+        engine.Reset();
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
     }
 
     std::vector<std::string> argv = {"korvandi", "-rootfolder", root, "-o", desktop};
