@@ -884,7 +884,12 @@ void TBasePlayerForm::TimerTick() {
         SetLabelText(*fTime, time);
         SetLabelText(*fState, stateText);
         fProgressBox->update();
-        fStatusBox->update();
+        // The status box shows whole seconds: drawn again only when its texts change.
+        if (time != fTickedTime || stateText != fTickedState) {
+            fTickedTime = time;
+            fTickedState = stateText;
+            fStatusBox->update();
+        }
     }
     if (newTitle) SetLabelText(*fTitle, title);
 }

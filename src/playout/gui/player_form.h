@@ -288,6 +288,8 @@ private:
     bool fLayoutInUse = false;
     int fLayoutHeight = 0;
     std::string fDynamicTitle;
+    // The time and state texts of the last timer tick.
+    std::string fTickedTime, fTickedState;
     QRect fTimeRect{QPoint(-1, -1), QPoint(-1, -1)};
     bool fTimeToggleArmed = false;
 
