@@ -192,9 +192,29 @@ bool ExecuteSavePlaylistDialog(const TRef<IInstanceData>& iInstance, const TRef<
 }
 
 TRef<IPlaylist> ImportFilesWithProgress(const TRef<IInstanceData>& iInstance, const TRef<IStrings>& iFiles) {
-    TRef<IPlaylist> playlist = iInstance->GetFactory()->CreateTemporaryPlaylist();
-    playlist->InsertFilesEx(0, iFiles, MakeRef<TProgressFormWrapper>());
-    return playlist;
+    const TRef<IPlaylist> imported = iInstance->GetFactory()->CreateTemporaryPlaylist();
+    const int count = iFiles ? iFiles->GetCount() : 0;
+    const TRef<TProgressFormWrapper> progress = MakeRef<TProgressFormWrapper>();
+    progress->SetMax(count);
+    progress->StartProgress();
+    try {
+        // One file at a time, so no list is locked while the progress window
+        // lets events run (and the windows paint other lists meanwhile).
+        for (int i = 0; i < count; ++i) {
+            const std::string file = iFiles->GetItem(i);
+            progress->SetCurrentItem(file);
+            const TRef<TStringsAdapter> one = TStringsAdapter::CreateEmpty();
+            one->Add(file);
+            imported->InsertFiles(imported->GetCount(), one);
+            progress->StepIt();
+            if (progress->WasCanceled()) break;
+        }
+    } catch (...) {
+        progress->StopProgress();
+        throw;
+    }
+    progress->StopProgress();
+    return imported;
 }
 
 } // namespace korvandi

@@ -70,7 +70,10 @@ bool ExecuteSavePlaylistDialog(const TRef<IInstanceData>& iInstance, const TRef<
                                const std::string& iTitle, TRef<IProgressIndicator> iProgress,
                                std::string& ioFileName);
 
-// A new temporary playlist holding the files, imported with a progress window.
+// A new temporary playlist holding the files (and the audio files of
+// folders), read one after the other while a progress window shows how far it
+// got. No list is locked while the window lets events run. Cancelling keeps
+// the files read so far.
 TRef<IPlaylist> ImportFilesWithProgress(const TRef<IInstanceData>& iInstance, const TRef<IStrings>& iFiles);
 
 } // namespace korvandi

@@ -73,34 +73,6 @@ QString Tr(const char* iText) {
     return QString::fromStdString(_(iText));
 }
 
-// The files in a new list of their own, read one after the other while a
-// progress window shows how far it got. The progress window lets the event
-// loop run between files, and no list's lock is held meanwhile: each file is
-// read inside the new list's bracket alone, and the on-air playlist is locked
-// only for the one insertion of the whole list afterwards. Cancelling keeps
-// the files read so far.
-TRef<IPlaylist> ImportFiles(IInstanceData& iInstance, const std::vector<std::string>& iFiles) {
-    const TRef<IPlaylist> imported = iInstance.GetFactory()->CreateTemporaryPlaylist();
-    const TRef<TProgressFormWrapper> progress = MakeRef<TProgressFormWrapper>();
-    progress->SetMax(static_cast<int>(iFiles.size()));
-    progress->StartProgress();
-    try {
-        for (const std::string& file : iFiles) {
-            progress->SetCurrentItem(file);
-            TRef<TStringsAdapter> one = TStringsAdapter::CreateEmpty();
-            one->Add(file);
-            imported->InsertFiles(imported->GetCount(), one);
-            progress->StepIt();
-            if (progress->WasCanceled()) break;
-        }
-    } catch (...) {
-        progress->StopProgress();
-        throw;
-    }
-    progress->StopProgress();
-    return imported;
-}
-
 } // namespace
 
 const std::vector<QImage>& ToolbarImages(bool iSmall) {
@@ -531,7 +503,12 @@ void TMainForm::InsertFilesExecute() {
     request.MultiSelect = true;
     const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
     if (!answer || answer->Files.empty()) return;
-    const TRef<IPlaylist> imported = ImportFiles(*fInstance, answer->Files);
+    const TRef<TStringsAdapter> files = TStringsAdapter::CreateEmpty();
+    for (const std::string& file : answer->Files)
+        files->Add(file);
+    // Read into a list of its own first; the on-air playlist is locked only
+    // for the one insertion of the whole list.
+    const TRef<IPlaylist> imported = ImportFilesWithProgress(fInstance, files);
     if (imported->GetCount() > 0) target->InsertList(std::min(index, target->GetCount()), imported, true);
 }
 

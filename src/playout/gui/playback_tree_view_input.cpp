@@ -504,10 +504,13 @@ void TPlaybackTreeView::MoveSelection(const TRef<IPlaylist>& iTarget, int iIndex
         TRef<IInterface> Metadata;
     };
     std::vector<TPlace> places;
+    // The selection's items first: its lock is not taken inside the owner's.
+    std::vector<TRef<IInterface>> selected;
+    for (int i = 0; i < selection->GetCount(); ++i)
+        selected.emplace_back(selection->GetItem(i).Get());
     {
         TReadBracket read(*owner);
-        for (int i = 0; i < selection->GetCount(); ++i) {
-            const TRef<IInterface> item(selection->GetItem(i).Get());
+        for (const TRef<IInterface>& item : selected) {
             const int index = owner->IndexOf(item);
             if (index >= 0) places.push_back({index, item, owner->GetListItemMetadata(index)});
         }
