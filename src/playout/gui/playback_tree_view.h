@@ -282,6 +282,7 @@ private:
     bool AcceptsDrop(QDropEvent& iEvent);
     void Drop(QDropEvent& iEvent);
     std::vector<TListTreeNode*> SelectedNodes();
+    std::vector<TRef<IPlaylistItem>> SelectedItems();
     void MoveFocusTo(TListTreeNode* iNode);
     void RebuildRows();
     void ContainerPass(TListTreeNode* iParent);

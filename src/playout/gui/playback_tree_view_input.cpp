@@ -378,18 +378,28 @@ std::vector<TListTreeNode*> TPlaybackTreeView::SelectedNodes() {
     return nodes;
 }
 
+std::vector<TRef<IPlaylistItem>> TPlaybackTreeView::SelectedItems() {
+    // The rows' own items, without a list of copies whose lock the playlist
+    // brackets that follow would nest.
+    std::vector<TRef<IPlaylistItem>> items;
+    for (TListTreeNode* node : SelectedNodes())
+        if (node->Kind == kListNodeKind)
+            if (TRef<IPlaylistItem> item = Supports<IPlaylistItem>(node->Item)) items.push_back(item);
+    return items;
+}
+
 void TPlaybackTreeView::MarkSelectionAsPlayed() {
-    const TRef<IPlaylist> selection = GetPlaylistSelection();
+    const std::vector<TRef<IPlaylistItem>> selection = SelectedItems();
     TUpdateBracket update(*fControl);
-    for (int i = 0; i < selection->GetCount(); ++i)
-        fControl->MoveToHistory(selection->GetItem(i));
+    for (const TRef<IPlaylistItem>& item : selection)
+        fControl->MoveToHistory(item);
 }
 
 void TPlaybackTreeView::RecycleSelection() {
-    const TRef<IPlaylist> selection = GetPlaylistSelection();
+    const std::vector<TRef<IPlaylistItem>> selection = SelectedItems();
     TUpdateBracket update(*fControl);
-    for (int i = 0; i < selection->GetCount(); ++i)
-        fControl->RecycleFromHistory(selection->GetItem(i));
+    for (const TRef<IPlaylistItem>& item : selection)
+        fControl->RecycleFromHistory(item);
 }
 
 void TPlaybackTreeView::RecycleAll() {
