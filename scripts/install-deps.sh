@@ -10,6 +10,8 @@ PACKAGES=(
     clang libclang-rt-14-dev
     # GUI
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6sql6-sqlite
+    # fonts of the metrics of the skins' Arial and Arial Narrow (Liberation Sans, Sans Narrow)
+    fonts-liberation
     # audio decoding, output, processing and encoding
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
     portaudio19-dev libjack-jackd2-dev libsoundtouch-dev libmp3lame-dev
