@@ -1,3 +1,4 @@
+#include "gui/qt_text.h"
 #include "gui/text_playlist_view.h"
 
 #include <QHeaderView>
@@ -34,10 +35,6 @@ constexpr const char* kUnderrunTimeFormat = "tt";
 constexpr uint32_t kStaleFlag = 0x1;
 
 const int kColumnWidths[tpcCount] = {24, 64, 100, 100, 54};
-
-QString Text(const std::string& iText) {
-    return QString::fromStdString(iText);
-}
 
 TRef<IPlaylistItemMetadata> MetadataOf(TListTreeNode* iNode) {
     return iNode ? Supports<IPlaylistItemMetadata>(iNode->Metadata) : nullptr;

@@ -29,6 +29,7 @@
 #include "gui/modal_prompts.h"
 #include "gui/playlist_dialogs.h"
 #include "gui/progress_window.h"
+#include "gui/qt_text.h"
 #include "gui/window_helpers.h"
 #include "platform/crash_reporter.h"
 #include "platform/platform.h"
@@ -69,10 +70,6 @@ std::string LargeImageName(std::string iName) {
     return iName;
 }
 
-QString Tr(const char* iText) {
-    return QString::fromStdString(_(iText));
-}
-
 } // namespace
 
 const std::vector<QImage>& ToolbarImages(bool iSmall) {
@@ -103,7 +100,7 @@ QMenu* TMainForm::PopupMenu(const char* iName) const {
 
 QAction* TMainForm::AddAction(const char* iName, const char* iCaption, int iImage,
                               const QKeySequence& iShortcut, void (TMainForm::*iHandler)()) {
-    auto* action = new QAction(Tr(iCaption), this);
+    auto* action = new QAction(Translated(iCaption), this);
     action->setObjectName(iName);
     action->setShortcut(iShortcut);
     action->setShortcutContext(Qt::WindowShortcut);
@@ -121,7 +118,7 @@ QAction* TMainForm::AddToolbarEntry(const char* iName, const char* iCaption, int
     if (iCaption && iCaption[0] == '\0') {
         entry = fToolbar->addSeparator();
     } else {
-        entry = new QAction(iCaption ? Tr(iCaption) : iAction->text(), this);
+        entry = new QAction(iCaption ? Translated(iCaption) : iAction->text(), this);
         entry->setProperty("imageIndex", iImage >= 0 ? iImage : iAction->property("imageIndex").toInt());
         if (iMenu) entry->setMenu(iMenu);
         fToolbar->addAction(entry);
@@ -183,7 +180,7 @@ void TMainForm::CreateActions() {
     separator(open, "N1");
     open->addAction(Command("acRunScript"));
     QMenu* save = menu("mnuSave");
-    auto* saveDesktop = new QAction(Tr("Save desktop"), this);
+    auto* saveDesktop = new QAction(Translated("Save desktop"), this);
     saveDesktop->setObjectName("miSave");
     connect(saveDesktop, &QAction::triggered, Command("acSaveDesktop"), &QAction::trigger);
     save->addAction(saveDesktop);

@@ -25,6 +25,7 @@
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
+#include "gui/qt_text.h"
 #include "platform/clock.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist.h"
@@ -86,10 +87,6 @@ const std::vector<QImage>& DisabledControlBarGlyphs() {
 const std::vector<QImage>& DisabledTimingGlyphs() {
     static const std::vector<QImage> glyphs = Greyed(TimingGlyphs(22));
     return glyphs;
-}
-
-QString Text(const std::string& iText) {
-    return QString::fromStdString(iText);
 }
 
 // iText with each "%d" and "%s" in turn replaced by the next argument.

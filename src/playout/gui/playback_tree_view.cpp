@@ -24,6 +24,7 @@
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
+#include "gui/qt_text.h"
 #include "gui/window_helpers.h"
 #include "playlist/items/inline_data.h"
 #include "playlist/items/playlist_item.h"
@@ -37,10 +38,6 @@ constexpr const char* kSkin = "skin";
 constexpr const char* kGuiCategory = "gui";
 constexpr const char* kGeneralSection = "General";
 constexpr int kMaxRegions = 256;
-
-QString Text(const std::string& iText) {
-    return QString::fromStdString(iText);
-}
 
 std::string PlaylistSection(int iIndex) {
     return "Playlist" + std::to_string(iIndex);

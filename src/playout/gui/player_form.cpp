@@ -32,6 +32,7 @@
 #include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
 #include "gui/layout_builder.h"
+#include "gui/qt_text.h"
 #include "playout/gui/button_skin.h"
 #include "playout/gui/playlist_drop_target.h"
 #include "playout/player_control.h"
@@ -52,10 +53,6 @@ constexpr int kDefaultWaveformHeight = 60;
 constexpr int kVolumeSliderWidth = 22;
 constexpr const char* kSkinCategory = "skin";
 constexpr const char* kGuiCategory = "gui";
-
-QString Text(const std::string& iText) {
-    return QString::fromStdString(iText);
-}
 
 IObservable* Observable(IInterface* iObject) {
     return dynamic_cast<IObservable*>(iObject);

@@ -14,6 +14,7 @@
 #include "core/object/observable.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
+#include "gui/qt_text.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist.h"
 #include "playout/playback_control.h"
@@ -23,10 +24,6 @@
 namespace korvandi {
 
 namespace {
-
-QString Text(const std::string& iText) {
-    return QString::fromStdString(iText);
-}
 
 IObservable* Observable(IInterface* iObject) {
     return dynamic_cast<IObservable*>(iObject);

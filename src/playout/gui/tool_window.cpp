@@ -22,6 +22,7 @@
 #include "core/object/message_queue.h"
 #include "core/object/observable.h"
 #include "gui/colors.h"
+#include "gui/qt_text.h"
 
 namespace korvandi {
 
@@ -35,10 +36,6 @@ constexpr const char* kRemoteIDKey = "RemoteID";
 constexpr const char* kAlignTop = "Top";
 constexpr const char* kAlignBottom = "Bottom";
 constexpr const char* kExecuteMessage = "EXECUTE";
-
-QString Translated(const char* iText) {
-    return QString::fromStdString(_(iText));
-}
 
 IObservable* RemoteController(const TRef<IInstanceData>& iInstance) {
     if (!iInstance) return nullptr;

@@ -23,6 +23,7 @@
 #include "core/object/factory.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
+#include "gui/qt_text.h"
 #include "gui/window_helpers.h"
 #include "platform/exception.h"
 #include "remote/rest_plugin.h"
@@ -30,18 +31,6 @@
 #include "remote/serial_remote.h"
 
 namespace korvandi {
-
-namespace {
-
-QString Text(const std::string& iText) {
-    return QString::fromStdString(iText);
-}
-
-QString Translated(const char* iText) {
-    return Text(_(iText));
-}
-
-} // namespace
 
 // --- TRESTEditUserAccountForm ------------------------------------------------
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "gui/qt_text.h"
 #include "audio/bass_audio_module.h"
 #include "audio/tools/dsp_plugin.h"
 #include "core/base/strings_adapter.h"
@@ -31,10 +32,6 @@ constexpr int kServerColumn = 0;
 constexpr int kStatusColumn = 1;
 constexpr int kListenersColumn = 2;
 constexpr int kSpeakerFactor = 65536;
-
-QString Translated(const char* iText) {
-    return QString::fromStdString(_(iText));
-}
 
 // Draws its column's texts right-aligned.
 class TRightAlignedDelegate final : public QStyledItemDelegate {

@@ -20,20 +20,13 @@
 #include "core/object/base_list.h"
 #include "gui/gui_exceptions.h"
 #include "gui/gui_options.h"
+#include "gui/qt_text.h"
 #include "gui/window_helpers.h"
 #include "streaming/gui/encoder_config_pages.h"
 
 namespace korvandi {
 
 namespace {
-
-QString Translated(const char* iText) {
-    return QString::fromStdString(_(iText));
-}
-
-QString Text(const std::string& iText) {
-    return QString::fromStdString(iText);
-}
 
 QSpinBox* NewUpDown(int iMin, int iMax) {
     auto* box = new QSpinBox;

@@ -23,6 +23,7 @@
 #include "gui/gui_exceptions.h"
 #include "gui/gui_options.h"
 #include "gui/image_store.h"
+#include "gui/qt_text.h"
 #include "streaming/streaming_module.h"
 
 namespace korvandi {
@@ -34,10 +35,6 @@ constexpr const char* kDisconnectedImage = "encoder_state_disconnected";
 constexpr TColor kRed = 255;
 constexpr TColor kWhite = 0xFFFFFF;
 constexpr int kLevelRange = 6000;
-
-QString Translated(const char* iText) {
-    return QString::fromStdString(_(iText));
-}
 
 IObservable* Observable(IInterface* iObject) {
     return dynamic_cast<IObservable*>(iObject);

@@ -25,20 +25,13 @@
 #include "gui/gui_exceptions.h"
 #include "gui/gui_options.h"
 #include "gui/modal_prompts.h"
+#include "gui/qt_text.h"
 #include "streaming/http_play_log.h"
 #include "streaming/play_log.h"
 
 namespace korvandi {
 
 namespace {
-
-QString Text(const std::string& iText) {
-    return QString::fromStdString(iText);
-}
-
-QString Translated(const char* iText) {
-    return Text(_(iText));
-}
 
 std::string Value(const QLineEdit* iEdit) {
     return iEdit->text().toStdString();
