@@ -248,4 +248,21 @@ void DrawStutterMarker(QPainter& iCanvas, QPoint iCentre, int iSize, int iPhase)
     iCanvas.restore();
 }
 
+TProgressBarColors DefaultOnAirProgressBarColors() {
+    constexpr TColor clBtnFace = clSystemColor | 15;
+    constexpr TColor clGray = 0x808080;
+    TProgressBarColors colors;
+    colors.Idle = clBtnFace;
+    colors.Border = 0;
+    colors.IdleBorder = clGray;
+    colors.Elapsed = clGray;
+    colors.Remain = 0x00FF00;
+    colors.Outro = 0x008000;
+    colors.Ramp1 = 0x0000FF;
+    colors.Ramp2 = 0x0066FF;
+    colors.Ramp3 = 0x00FFFF;
+    colors.ElapsedRamp = clGray;
+    return colors;
+}
+
 } // namespace korvandi

@@ -37,6 +37,11 @@ struct TProgressBarColors {
     TColor ElapsedRamp = 0;
 };
 
+// The on-air windows' progress bar colours before a skin changes them: button
+// face when idle, black and grey borders, grey elapsed, lime remaining, green
+// outro, red, orange and yellow ramps.
+TProgressBarColors DefaultOnAirProgressBarColors();
+
 // Each colour from the key "ProgressBar" + its name + "Color" of the section;
 // a key the section lacks keeps the colour in ioColors.
 void ReadProgressBarColorsFromSection(IConfiguration& iConfig, std::string_view iCategory,

@@ -160,7 +160,9 @@ TEST(ProgramInstance, UnmappedPlayersPlayOnTheDefaultOutputOrTheNullOutputWithOn
     } else {
         EXPECT_EQ(first->GetID(), "BASS:null:0");
         ASSERT_EQ(warnings.size(), 1u);
-        if (defaultCard.empty()) EXPECT_EQ(warnings[0], kNoDefaultOutput);
+        if (defaultCard.empty()) {
+            EXPECT_EQ(warnings[0], kNoDefaultOutput);
+        }
     }
     adapter->Finalize();
 }

@@ -187,8 +187,9 @@ TEST_F(MainCommandsTest, EditCommandsFollowTheFocusedPlaylistView) {
         for (const char* command : commands)
             EXPECT_EQ(fForm->Command(command)->isEnabled(), c.Enabled) << command;
         for (QAction* entry : fForm->PopupMenu("mnuInsert")->actions())
-            if (entry->isVisible() && !entry->isSeparator())
+            if (entry->isVisible() && !entry->isSeparator()) {
                 EXPECT_EQ(entry->isEnabled(), c.Enabled) << entry->text().toStdString();
+            }
     }
     // The Insert button's menu, dropped down from a focused view, keeps its entries enabled.
     QMenu* insert = fForm->PopupMenu("mnuInsert");

@@ -108,8 +108,9 @@ TEST_F(PlaybackFormTest, ControlBarShowsTheButtonsItsOptionsAndTheModeAllow) {
                                          &form.StopButton(), &form.PlayButton(), &form.NextButton()})
             visible += button->isVisibleTo(&form) ? '1' : '0';
         EXPECT_EQ(visible, c.Visible);
-        if (!c.Separate)
+        if (!c.Separate) {
             EXPECT_EQ(form.AssistAutoButton().text().toStdString(), c.Automation ? "AUTO" : "ASSIST");
+        }
     }
 }
 
@@ -255,7 +256,9 @@ TEST_F(PlaybackFormEditBarTest, EditBarHoldsTheOneSelectedItemWhileShown) {
         EXPECT_EQ(fForm->EditedItem() ? fForm->EditedItem()->GetTitle() : "", c.Edited);
         EXPECT_EQ(EditBarEnabled(), c.Enabled);
         EXPECT_EQ(fForm->TimingGlyph(), c.Edited.empty() ? -1 : c.Edited == "A" ? timHard : timNormal);
-        if (c.Edited == "X") EXPECT_EQ(fForm->EditedPlaylist().Get(), fBox->GetPlaylist().Get());
+        if (c.Edited == "X") {
+            EXPECT_EQ(fForm->EditedPlaylist().Get(), fBox->GetPlaylist().Get());
+        }
         // Without a graphical cueing module the waveform pane never shows.
         EXPECT_FALSE(fForm->WaveformPane().isVisibleTo(fForm.get()));
     }

@@ -99,7 +99,6 @@ std::string WithoutPrefix(const std::string& iName) {
     return start < iName.size() ? iName.substr(start) : iName;
 }
 
-constexpr TColor clBtnFace = clSystemColor | 15;
 
 bool ParseInt(const std::string& iText, int& oValue) {
     int32_t value = 0;
@@ -140,17 +139,7 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
       fOptions(kDefaultPlaylistGUIOptions) {
     SetListChangeType(kMsgPlaylistChange);
     if (TRef<IInstanceData> instance = GetInstance()) fRegionNames = instance->GetRegions();
-    fProgressBarColors = TProgressBarColors{};
-    fProgressBarColors.Idle = clBtnFace;
-    fProgressBarColors.Border = 0;
-    fProgressBarColors.IdleBorder = 0x808080;
-    fProgressBarColors.Elapsed = 0x808080;
-    fProgressBarColors.Remain = 0x00FF00;
-    fProgressBarColors.Outro = 0x008000;
-    fProgressBarColors.Ramp1 = 0x0000FF;
-    fProgressBarColors.Ramp2 = 0x0066FF;
-    fProgressBarColors.Ramp3 = 0x00FFFF;
-    fProgressBarColors.ElapsedRamp = 0x808080;
+    fProgressBarColors = DefaultOnAirProgressBarColors();
 
     const int index = fControl ? fControl->GetIndex() : 0;
     setAccessibleName(Text(Fill(_("Playlist %d"), std::to_string(index + 1))));

@@ -220,8 +220,7 @@ void TBasePlayerForm::FormCreate() {
     fRampSeparator = config.ReadString(kGuiCategory, "General", "RampSeparator", fRampSeparator);
 
     // The look before the skin.
-    fProgressBarColors = {clBtnFace, clBlack,  clGray,   clGray,   0x00FF00,
-                          0x008000,  0x0000FF, 0x0066FF, 0x00FFFF, clGray};
+    fProgressBarColors = DefaultOnAirProgressBarColors();
     const TColor playerColor = fPlayer->GetColor();
     for (int s = 0; s < EnumCount<TPlayerState>; ++s) {
         const auto state = static_cast<TPlayerState>(s);

@@ -21,28 +21,12 @@ namespace {
 
 constexpr const char* kGui = "gui";
 constexpr const char* kSkin = "skin";
-constexpr TColor clBtnFace = clSystemColor | 15;
-
-TProgressBarColors DefaultColors() {
-    TProgressBarColors colors;
-    colors.Idle = clBtnFace;
-    colors.Border = 0;
-    colors.IdleBorder = 0x808080;
-    colors.Elapsed = 0x808080;
-    colors.Remain = 0x00FF00;
-    colors.Outro = 0x008000;
-    colors.Ramp1 = 0x0000FF;
-    colors.Ramp2 = 0x0066FF;
-    colors.Ramp3 = 0x00FFFF;
-    colors.ElapsedRamp = 0x808080;
-    return colors;
-}
 
 } // namespace
 
 TProgressPanel::TProgressPanel(QWidget* iOwner, const TRef<IEngine>& iEngine,
                                const TRef<IInstanceData>& iInstance)
-    : QWidget(iOwner), fEngine(iEngine), fInstance(iInstance), fColors(DefaultColors()) {
+    : QWidget(iOwner), fEngine(iEngine), fInstance(iInstance), fColors(DefaultOnAirProgressBarColors()) {
     setObjectName("TProgressPanel");
     // Everything is painted from the copy of the last pass.
     setAttribute(Qt::WA_OpaquePaintEvent);
