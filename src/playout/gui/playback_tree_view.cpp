@@ -965,16 +965,7 @@ TRef<IPlaylist> TPlaybackTreeView::GetSelectionParentPlaylist() {
 
 void TPlaybackTreeView::DeletePlaylistSelection(TRef<IPlaylist>& oRemoved) {
     oRemoved = GetInstance()->GetFactory()->CreateTemporaryPlaylist();
-    if (!selectionModel()) return;
-    std::vector<TListTreeNode*> nodes;
-    std::function<void(TListTreeNode*)> walk = [&](TListTreeNode* iParent) {
-        const QModelIndex parent = Model().IndexOf(iParent);
-        for (const auto& child : iParent->Children) {
-            if (selectionModel()->isRowSelected(child->Row, parent)) nodes.push_back(child.get());
-            walk(child.get());
-        }
-    };
-    walk(Model().Root());
+    const std::vector<TListTreeNode*> nodes = SelectedNodes();
     TRef<IPlaylist> owner;
     for (TListTreeNode* node : nodes)
         if ((owner = GetNodeParentPlaylist(node))) break;
