@@ -1,6 +1,6 @@
 # Korvandi: the few commands a developer and CI need.
-#   make run       install what is missing, build, start korvandi (ARGS="-mode config" ...)
-#   make test      the same set-up, then every test through CTest
+#   make run       install what is missing, build the program alone, start korvandi (ARGS="-mode config" ...)
+#   make test      the same set-up, build everything (tests and benchmarks too), then every test through CTest
 #   make bench     build with optimisation and run the benchmarks
 #   make sanitize  the tests under ASan+UBSan and under TSan, each in its own build folder
 #   make fuzz      build the libFuzzer targets with clang and run each for FUZZ_SECONDS
@@ -12,7 +12,7 @@ CMAKE_ARGS ?=
 ARGS     ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench sanitize sanitize-address sanitize-thread fuzz clean
+.PHONY: all deps configure build program run test bench sanitize sanitize-address sanitize-thread fuzz clean
 
 all: build
 
@@ -25,7 +25,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program and the libraries it links, without the test and benchmark targets.
+program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target korvandi
+
+run: program
 	./$(BUILD)/korvandi $(ARGS)
 
 test: build
