@@ -1,5 +1,6 @@
 #include "remote/rest_server.h"
 
+#include <fcntl.h>
 #include <fmt/printf.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -203,6 +204,7 @@ public:
         fHttp.set_keep_alive_timeout(kRESTKeepAliveTimeoutSec);
         fHttp.set_payload_max_length(kRESTMaxBodyLength);
         fHttp.set_socket_options([](int iSocket) {
+            fcntl(iSocket, F_SETFD, FD_CLOEXEC);
             const int yes = 1;
             setsockopt(iSocket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
             // One socket for IPv4 and IPv6 alike.

@@ -5,7 +5,6 @@
 #include <shout/shout.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +26,10 @@ namespace korvandi {
 namespace {
 
 // The pipe to the program holds about this many bytes; what the program does
-// not take in time is dropped rather than waited for.
+// not take in time waits in the stream's queue.
 constexpr int kPipeBytes = 64 * 1024;
+// The most frames converted in one step.
+constexpr size_t kConvertFrames = 4096;
 // More than this queued in libshout means the server does not take the stream.
 constexpr ssize_t kMaxQueued = 1024 * 1024;
 
@@ -72,7 +73,7 @@ std::vector<std::string> SplitCommandLine(const std::string& iText) {
     return words;
 }
 
-TCastStream::TCastStream() : fPCM(static_cast<size_t>(4096) * 2) {
+TCastStream::TCastStream() : fPCM(kConvertFrames * 2) {
     Prepare();
 }
 
@@ -80,8 +81,9 @@ TCastStream::~TCastStream() {
     Stop();
 }
 
-void TCastStream::StartEncoder(const std::vector<std::string>& iArgs) {
+void TCastStream::StartEncoder(const std::vector<std::string>& iArgs, int iSampleRate) {
     if (iArgs.empty()) throw Exception("No program");
+    if (iSampleRate <= 0) throw Exception("No sample rate");
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0) throw Exception(ErrnoText(errno));
@@ -96,6 +98,9 @@ void TCastStream::StartEncoder(const std::vector<std::string>& iArgs) {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The program's files, sockets and other programs' pipes are none of its
+    // business: a socket it kept would hold a dropped server connection open.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::vector<char*> argv;
     for (const std::string& arg : iArgs)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -115,13 +120,18 @@ void TCastStream::StartEncoder(const std::vector<std::string>& iArgs) {
     fStdout = out[0];
     fcntl(fStdin, F_SETFL, fcntl(fStdin, F_GETFL) | O_NONBLOCK);
     fcntl(fStdin, F_SETPIPE_SZ, kPipeBytes);
-    fPipeSize = fcntl(fStdin, F_GETPIPE_SZ);
+    fQueue.assign(static_cast<size_t>(iSampleRate) * kQueueSeconds * kFrameBytes, 0);
+    fHead = 0;
+    fQueued = 0;
     fExited = false;
     fFailed = false;
     fCode = 1;
 }
 
-void TCastStream::Connect(const TCastSettings& iSettings, const std::function<bool()>& iAbort) {
+void TCastStream::Connect(const TCastSettings& iSettings, const std::function<bool()>& iAbort,
+                          std::function<void()> iStreaming) {
+    fOnStreaming = std::move(iStreaming);
+    fStreamingBytes = static_cast<uint64_t>(std::max(iSettings.Bitrate, 1)) * 1000 / 8;
     fShout = shout_new();
     if (!fShout) throw Exception("Out of memory");
     const auto check = [&](int iResult) {
@@ -138,8 +148,10 @@ void TCastStream::Connect(const TCastSettings& iSettings, const std::function<bo
     check(shout_set_tls(fShout, SHOUT_TLS_DISABLED));
     check(shout_set_content_format(fShout, iSettings.Ogg ? SHOUT_FORMAT_OGG : SHOUT_FORMAT_MP3,
                                    SHOUT_USAGE_AUDIO, nullptr));
+    // Every field goes out as set, an empty one empty: left unset, libshout
+    // would announce its own name, home page and genre for the station.
     const auto meta = [&](const char* iName, const std::string& iValue) {
-        if (!iValue.empty()) check(shout_set_meta(fShout, iName, iValue.c_str()));
+        check(shout_set_meta(fShout, iName, iValue.c_str()));
     };
     meta(SHOUT_META_NAME, iSettings.Name);
     meta(SHOUT_META_URL, iSettings.URL);
@@ -164,7 +176,8 @@ void TCastStream::Connect(const TCastSettings& iSettings, const std::function<bo
             state = shout_get_connected(fShout);
         }
     }
-    if (state != SHOUTERR_SUCCESS && state != SHOUTERR_CONNECTED) throw Exception(shout_get_error(fShout));
+    if (state != SHOUTERR_SUCCESS && state != SHOUTERR_CONNECTED)
+        throw ECastRefused(state, shout_get_error(fShout));
     fSender = std::make_unique<TSimpleThread>(
         true, [this] { SendLoop(); }, "EncoderCastThread", "TCastStream");
     fSender->Start();
@@ -223,36 +236,54 @@ void TCastStream::SendLoop() {
             fCode = shout_get_errno(fShout);
             fFailed = true;
         }
+        // The server has the stream once libshout handed it a second of the
+        // program's output: the first bytes may be headers only (Ogg).
+        if (!fFailed && !fStreaming && fSent >= fStreamingBytes && shout_queuelen(fShout) == 0) {
+            fStreaming = true;
+            if (fOnStreaming) fOnStreaming();
+        }
         CheckChild();
     }
 }
 
+void TCastStream::Flush() {
+    while (fQueued > 0) {
+        const size_t piece = std::min(fQueued, fQueue.size() - fHead);
+        const ssize_t written = write(fStdin, fQueue.data() + fHead, piece);
+        if (written < 0 && errno == EINTR) continue;
+        // A full pipe (EAGAIN) keeps the rest for the next block; a program
+        // that is gone makes the sender thread end the stream.
+        if (written <= 0) return;
+        fHead = (fHead + static_cast<size_t>(written)) % fQueue.size();
+        fQueued -= static_cast<size_t>(written);
+    }
+    fHead = 0;
+}
+
 void TCastStream::Write(const float* iSamples, int iFrames) {
-    if (fStdin < 0 || fFailed) return;
-    const size_t count = static_cast<size_t>(iFrames) * 2;
-    if (fPCM.size() < count) return;
-    for (size_t i = 0; i < count; ++i) {
-        const float v = std::clamp(iSamples[i], -1.0f, 1.0f) * 32767.0f;
-        fPCM[i] = static_cast<int16_t>(std::lrint(v));
+    if (fStdin < 0 || fFailed || fQueue.empty()) return;
+    Flush();
+    // Whole frames into the queue, behind what waits there; the frames a full
+    // queue cannot take are dropped.
+    const size_t frames = static_cast<size_t>(std::max(iFrames, 0));
+    const size_t room = (fQueue.size() - fQueued) / kFrameBytes;
+    const size_t taken = std::min(frames, room);
+    for (size_t done = 0; done < taken;) {
+        const size_t step = std::min(taken - done, kConvertFrames);
+        const float* from = iSamples + 2 * done;
+        for (size_t i = 0; i < 2 * step; ++i)
+            fPCM[i] = static_cast<int16_t>(std::lrint(std::clamp(from[i], -1.0f, 1.0f) * 32767.0f));
+        const auto* bytes = reinterpret_cast<const unsigned char*>(fPCM.data());
+        const size_t count = step * kFrameBytes;
+        const size_t tail = (fHead + fQueued) % fQueue.size();
+        const size_t first = std::min(count, fQueue.size() - tail);
+        std::memcpy(fQueue.data() + tail, bytes, first);
+        std::memcpy(fQueue.data(), bytes + first, count - first);
+        fQueued += count;
+        done += step;
     }
-    // Whole frames only, so a full pipe never shifts the channels: as many
-    // as the pipe has room for, the rest is dropped.
-    const size_t bytes = count * sizeof(int16_t);
-    int used = 0;
-    ioctl(fStdin, FIONREAD, &used);
-    const size_t room = fPipeSize > used ? static_cast<size_t>(fPipeSize - used) & ~size_t{3} : 0;
-    const size_t wanted = std::min(bytes, room);
-    size_t done = 0;
-    for (int attempt = 0; done < wanted && attempt < 100; ++attempt) {
-        const ssize_t written =
-            write(fStdin, reinterpret_cast<const char*>(fPCM.data()) + done, wanted - done);
-        if (written > 0)
-            done += static_cast<size_t>(written);
-        else if (written < 0 && errno != EAGAIN && errno != EINTR)
-            break;
-        if (done % 4 == 0 && written <= 0) break;
-    }
-    if (done < bytes) fDropped += (bytes - done) / 4;
+    if (taken < frames) fDropped += frames - taken;
+    Flush();
 }
 
 void TCastStream::Stop() {

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <climits>
 
+#include <shout/shout.h>
+
 #include "core/base/http_client_settings.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
@@ -57,9 +59,11 @@ int32_t FindNumber(const std::string& iText, const std::string& iTag, const char
 }
 
 std::string Get(const std::string& iURL, const std::string& iUser, const std::string& iPassword) {
+    // The servers' admin pages take basic authentication only.
     TIdHTTPEx http;
     http.SetUserName(iUser);
     http.SetPassword(iPassword);
+    http.SetBasicAuthentication();
     return http.Get(iURL);
 }
 
@@ -251,16 +255,20 @@ void TBaseShoutcastEncoderConnection::ConnectStep() {
             SystemLog(lcInfo, fmt::sprintf(Translate(kEncoderConnecting), address));
             cast = std::make_shared<TCastStream>();
             try {
-                cast->StartEncoder(SplitCommandLine(commandLine));
+                cast->StartEncoder(SplitCommandLine(commandLine), rate);
             } catch (const std::exception& e) {
                 failure = fmt::sprintf(Translate(kErrorStartingEncodingProcess), commandLine,
                                        std::string(e.what()));
             }
             if (failure.empty()) {
                 try {
-                    cast->Connect(settings, [&] {
-                        return fGeneration.load() != generation || fConnectThread->Terminated();
-                    });
+                    cast->Connect(
+                        settings,
+                        [&] { return fGeneration.load() != generation || fConnectThread->Terminated(); },
+                        [this] { fTitleThread->WakeUp(); });
+                } catch (const ECastRefused& e) {
+                    const std::string why = e.Code() == SHOUTERR_NOLOGIN ? WhyLoginFailed() : e.what();
+                    failure = fmt::sprintf(Translate(kErrorConnectingToServer), address, why);
                 } catch (const std::exception& e) {
                     failure =
                         fmt::sprintf(Translate(kErrorConnectingToServer), address, std::string(e.what()));
@@ -293,11 +301,15 @@ void TBaseShoutcastEncoderConnection::ConnectStep() {
     SystemLog(lcInfo, fmt::sprintf(Translate(kEncoderEstablished), address));
 }
 
+std::string TBaseShoutcastEncoderConnection::WhyLoginFailed() {
+    return Translate(kLoginFailed);
+}
+
 void TBaseShoutcastEncoderConnection::QueueTitle(const std::string& iTitle) {
-    const std::string url = GetTitleURL(iTitle);
+    TTitleRequest request{GetTitleURL(iTitle), GetServerAddress(), fCast};
     {
         std::lock_guard lock(fTitleMutex);
-        fTitles.emplace_back(url, GetServerAddress());
+        fTitles.push_back(std::move(request));
         fTitleUser = IsIcecast() ? "source" : "admin";
     }
     fTitleThread->WakeUp();
@@ -305,26 +317,33 @@ void TBaseShoutcastEncoderConnection::QueueTitle(const std::string& iTitle) {
 
 void TBaseShoutcastEncoderConnection::TitleLoop() {
     while (!fTitleThread->Terminated()) {
-        std::pair<std::string, std::string> next;
+        TTitleRequest next;
         std::string user;
+        bool waiting = false;
         {
             std::lock_guard lock(fTitleMutex);
             if (!fTitles.empty()) {
-                next = std::move(fTitles.front());
-                fTitles.pop_front();
-                user = fTitleUser;
+                const std::shared_ptr<TCastStream>& cast = fTitles.front().Cast;
+                // A server drops the title of a stream it has not received yet.
+                waiting = cast && !cast->HasEnded() && !cast->IsStreaming();
+                if (!waiting) {
+                    next = std::move(fTitles.front());
+                    fTitles.pop_front();
+                    user = fTitleUser;
+                }
             }
         }
-        if (next.first.empty()) {
+        if (waiting || next.URL.empty()) {
             fTitleThread->Sleep(10'000);
             continue;
         }
+        if (next.Cast && next.Cast->HasEnded()) continue;
         try {
-            Get(next.first, user, GetPassword());
+            Get(next.URL, user, GetPassword());
             ++fSentTitles;
         } catch (const std::exception& e) {
             SystemLog(lcWarning,
-                      fmt::sprintf(Translate(kErrorSendingTitle), next.second, std::string(e.what())));
+                      fmt::sprintf(Translate(kErrorSendingTitle), next.Address, std::string(e.what())));
         }
     }
 }
@@ -455,6 +474,20 @@ int32_t TIcecastEncoderConnection::FetchListeners() {
     const std::string url = fmt::format("http://{}:{}/admin/listclients?mount={}", GetHostname(), GetPort(),
                                         PercentEncode(GetMountPath()));
     return FindNumber(Get(url, "source", GetPassword()), "Listeners", kNoListeners);
+}
+
+std::string TIcecastEncoderConnection::WhyLoginFailed() {
+    // Icecast refuses a source alike for a wrong password and for a mount
+    // that has a source already. Its mount page tells them apart: it takes
+    // the source's credentials, and answers only for a mount in use.
+    try {
+        FetchListeners();
+        return Translate(kLoginFailedMountInUse);
+    } catch (const EHTTPProtocolError& e) {
+        if (e.Code() == 401) return Translate(kLoginFailedPassword);
+    } catch (const std::exception&) {
+    }
+    return TBaseShoutcastEncoderConnection::WhyLoginFailed();
 }
 
 void TIcecastEncoderConnection::DoLoadConfig(const std::string& iCategory, const std::string& iSection) {

@@ -40,6 +40,10 @@ inline constexpr const char* kLostEncoderConnection =
 inline constexpr const char* kErrorFetchingListeners = "Error fetching listener data for %s: %s";
 inline constexpr const char* kNoCurrentListeners = "Cannot find CURRENTLISTENERS node in XML: %s";
 inline constexpr const char* kNoListeners = "Cannot find Listeners node in XML: %s";
+// Why the server refused the source's login, as far as it can be told.
+inline constexpr const char* kLoginFailed = "Login failed";
+inline constexpr const char* kLoginFailedPassword = "Login failed: wrong user or password";
+inline constexpr const char* kLoginFailedMountInUse = "Login failed: the mount point is in use by another source";
 inline constexpr const char* kErrorSendingTitle = "Error sending stream title to %s: %s";
 
 // The listener count on a server's admin page: the digits between the first
@@ -197,6 +201,9 @@ protected:
     virtual bool IsOgg() { return false; }
     virtual std::string GetMountPath() { return {}; }
     virtual int32_t FetchListeners() = 0;
+    // The text for a login the server refused; asks the server when it can
+    // tell why. Runs outside the connection's lock.
+    virtual std::string WhyLoginFailed();
 
     std::string fHostname;
     int32_t fPort = 8000;
@@ -235,8 +242,16 @@ private:
     std::atomic<uint64_t> fGeneration{0};
     std::unique_ptr<TSimpleThread> fConnectThread;
 
+    // A title's request, for the stream that was running when it was given:
+    // it waits until that stream's server has the stream, and goes when the
+    // stream ended before.
+    struct TTitleRequest {
+        std::string URL;
+        std::string Address;
+        std::shared_ptr<TCastStream> Cast;
+    };
     std::mutex fTitleMutex;
-    std::deque<std::pair<std::string, std::string>> fTitles; // URL, server address
+    std::deque<TTitleRequest> fTitles;
     std::string fTitleUser;
     std::unique_ptr<TSimpleThread> fTitleThread;
     std::atomic<uint64_t> fSentTitles{0};
@@ -275,6 +290,7 @@ protected:
     bool IsOgg() override { return fFormat == sfOggVorbis; }
     std::string GetMountPath() override;
     int32_t FetchListeners() override;
+    std::string WhyLoginFailed() override;
 
 private:
     std::string fMount;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "audio/sound/decoder.h"
 #include "audio/tools/file_encoder_settings.h"
 #include "streaming/aircheck_connection.h"
 #include "streaming_fixture.h"
@@ -132,6 +133,53 @@ TEST_F(Aircheck, AnEncoderThatFailsWithinASecondIsDeadAndLogsOneError) {
     EXPECT_EQ(errors.fEntries.Items(), std::vector<std::string>{"Aircheck: Encoder process died"});
     EXPECT_EQ(connection->GetState(), ecsConnected);
     EXPECT_EQ(connection->GetFileName(), "");
+}
+
+// A program killed while it records leaves a WAVE file whose header gives
+// the sizes of all but its last second: read while the recording runs, as
+// after a crash, the header and the file agree and a decoder plays it.
+TEST_F(Aircheck, AWaveRecordingKeepsItsHeaderUpToDateWhileItGrows) {
+    StartEncoder();
+    TRef<TAircheckEncoderConnection> connection = AddAircheck("grow", "Grow", 0);
+    auto tone = PlayInRegion(0, 20'000, [](TFrames i, int) { return static_cast<float>(i % 100) / 200.0f; });
+    fEncoder->Connect(true);
+    RunUntilIdle();
+    const std::string file = connection->GetFileName();
+    const auto riffSize = [&] {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        uint32_t riff = 0;
+        std::memcpy(&riff, bytes.data() + 4, 4);
+        return riff;
+    };
+    for (const int seconds : {3, 7}) {
+        fClock.Step(seconds == 3 ? 3'000 : 4'000);
+        RunUntilIdle();
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 100u);
+        uint32_t riff = 0;
+        std::memcpy(&riff, bytes.data() + 4, 4);
+        const std::string data = WaveData(file);
+        // 8 bytes a frame (two 32-bit samples) at 1000 frames a second.
+        EXPECT_GE(data.size(), static_cast<size_t>(seconds - 1) * 8'000) << seconds;
+        EXPECT_EQ(data.size() % 8, 0u);
+        EXPECT_EQ(riff, bytes.find("data") + 8 + data.size() - 8) << seconds;
+        std::unique_ptr<TDecoder> decoder = TDecoder::OpenFile(file);
+        std::vector<float> block(2 * 1000);
+        TFrames decoded = 0;
+        for (int got; (got = decoder->Read(block.data(), 1000)) > 0;)
+            decoded += got;
+        EXPECT_EQ(decoded, static_cast<TFrames>(data.size() / 8)) << seconds;
+    }
+    // An orderly stop completes the file to its last frame.
+    const size_t before = WaveData(file).size();
+    fEncoder->Disconnect();
+    RunUntilIdle();
+    const size_t all = WaveData(file).size();
+    EXPECT_GE(all, 7'000u * 8);
+    EXPECT_GE(all, before);
+    EXPECT_EQ(riffSize(), std::filesystem::file_size(file) - 8);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ public:
             << fFolder << R"(/log</logdir>
     <webroot>/usr/share/icecast2/web</webroot><adminroot>/usr/share/icecast2/admin</adminroot>
   </paths>
-  <logging><errorlog>error.log</errorlog><loglevel>3</loglevel></logging>
+  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>3</loglevel></logging>
   <security><chroot>0</chroot><changeowner><user>icecast2</user><group>icecast</group></changeowner></security>
 </icecast>
 )";
@@ -91,8 +91,14 @@ public:
         TIdHTTPEx http;
         http.SetUserName("admin");
         http.SetPassword("adminpw");
+        http.SetBasicAuthentication();
         http.SetReadTimeout(2000);
         return http.Get("http://127.0.0.1:" + std::to_string(fPort) + iPath);
+    }
+    // The server's log of requests so far.
+    std::string AccessLog() const {
+        std::ifstream in(fFolder + "/log/access.log", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     int Port() const { return fPort; }
     std::string Location() const {

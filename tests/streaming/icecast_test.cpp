@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "audio/sound/decoder.h"
@@ -77,6 +78,13 @@ std::vector<std::string> ProgramArguments(pid_t iPid) {
     if (!words.empty()) words.erase(words.begin());
     return words;
 }
+
+class TTitleItem final : public TPlaylistItem {
+public:
+    static const TClassInfo ClassInfo;
+    using TPlaylistItem::TPlaylistItem;
+};
+const TClassInfo TTitleItem::ClassInfo = PlaylistItemClassInfo<TTitleItem>("TTitleItem", "Song", "Song");
 
 // The encoder programs are the installed lame and oggenc.
 class IcecastSource : public StreamingTest {
@@ -341,6 +349,99 @@ TEST_F(IcecastSource, AWrongPasswordAndASecondSourceOnOneMountAreRefusedAndRetri
     EXPECT_EQ(wrong->GetState(), ecsConnecting);
     EXPECT_EQ(second->GetState(), ecsConnecting);
     EXPECT_EQ(first->GetState(), ecsConnected);
+    // The server refuses both alike; the log says which is which.
+    EXPECT_TRUE(log.Has(prefix + "/shared: Login failed: the mount point is in use by another source"))
+        << log.All();
+    EXPECT_TRUE(log.Has(prefix + "/wrong: Login failed: wrong user or password")) << log.All();
+}
+
+// The server's log of requests: the admin requests (listener counts, titles)
+// carry their credentials from the first, so none is refused.
+TEST_F(IcecastSource, AdminRequestsCarryTheirCredentialsAtOnce) {
+    TRef<TIcecastEncoderConnection> connection = AddIcecast("auth", TIcecastServer::kSourcePassword);
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected && MountListed("/auth"); }));
+    fEncoder->GetConnections()->SetStreamTitle("Auth title", true);
+    ASSERT_TRUE(WaitFor([&] { return connection->SentTitles() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return fServer->AccessLog().find("/admin/listclients") != std::string::npos &&
+               fServer->AccessLog().find("/admin/metadata") != std::string::npos;
+    }));
+    // (libshout's own handshake asks for the challenge first: not ours.)
+    const std::string log = fServer->AccessLog();
+    std::istringstream lines(log);
+    int admin = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"GET /admin/") == std::string::npos) continue;
+        ++admin;
+        EXPECT_EQ(line.find("\" 401 "), std::string::npos) << line;
+    }
+    EXPECT_GE(admin, 2) << log;
+}
+
+// Empty stream details go out empty, not as the streaming library's own
+// name, home page and genre; over HTTP (Icecast) and ICY (Shoutcast) alike.
+TEST_F(IcecastSource, EmptyNameURLAndGenreGoOutEmpty) {
+    TRef<TIcecastEncoderConnection> icecast = AddIcecast("plain", TIcecastServer::kSourcePassword);
+    icecast->SetTitle("");
+    TRef<TShoutcastEncoderConnection> shoutcast = CreateObject<TShoutcastEncoderConnection>(Instance());
+    shoutcast->SetHostname("127.0.0.1");
+    shoutcast->SetPort(fPort);
+    shoutcast->SetPassword(TIcecastServer::kSourcePassword);
+    shoutcast->SetConnectDelay(1);
+    shoutcast->SetCountListeners(false);
+    fEncoder->GetConnections()->Add(TRef<IInterface>(static_cast<IEncoderConnection*>(shoutcast.Get())));
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] { return MountListed("/plain") && MountListed("/sc"); }));
+    const std::string stats = fServer->AdminGet("/admin/stats");
+    EXPECT_EQ(stats.find("no name"), std::string::npos) << stats;
+    EXPECT_EQ(stats.find("www.icecast.org"), std::string::npos) << stats;
+    EXPECT_EQ(stats.find("<genre>icecast</genre>"), std::string::npos) << stats;
+}
+
+// The current title is what a new connection starts with: after the server
+// came back, an Ogg mount and a Shoutcast mount carry it again, without a
+// new item.
+TEST_F(IcecastSource, AfterAReconnectionTheMountsCarryTheCurrentTitleAgain) {
+    TAllLog log;
+    auto tone = PlayInRegion(0, 60 * 44100, [](TFrames i, int) {
+        return 0.5f *
+               static_cast<float>(std::sin(2 * 3.14159265358979 * 440.0 * static_cast<double>(i) / 44100));
+    });
+    TRef<TIcecastEncoderConnection> ogg = AddIcecast("ogg", TIcecastServer::kSourcePassword);
+    ogg->SetAudioFormat(sfOggVorbis);
+    TRef<TShoutcastEncoderConnection> shoutcast = CreateObject<TShoutcastEncoderConnection>(Instance());
+    shoutcast->SetHostname("127.0.0.1");
+    shoutcast->SetPort(fPort);
+    shoutcast->SetPassword(TIcecastServer::kSourcePassword);
+    shoutcast->SetConnectDelay(1);
+    shoutcast->SetReconnectDelay(1);
+    shoutcast->SetCountListeners(false);
+    fEncoder->GetConnections()->Add(TRef<IInterface>(static_cast<IEncoderConnection*>(shoutcast.Get())));
+    fEncoder->Connect(true);
+    ASSERT_TRUE(WaitFor([&] {
+        return ogg->GetState() == ecsConnected && shoutcast->GetState() == ecsConnected;
+    })) << log.All();
+    TRef<TTitleItem> item = CreateObject<TTitleItem>(Instance());
+    item->SetTitle("Before");
+    item->GetArtists()->Add("Artist");
+    item->SetItemType(pitMusic);
+    fEncoder->GetConnections()->ItemStarted(TRef<IPlaylistItem>(item), 0);
+    const auto titled = [&](const std::string& iMount) {
+        // The title element that follows the mount's opening tag.
+        const std::string stats = fServer->AdminGet("/admin/stats");
+        const size_t at = stats.find("mount=\"" + iMount + "\"");
+        const size_t end = stats.find("</source>", at);
+        return at != std::string::npos &&
+               stats.substr(at, end - at).find("<title>Artist - Before</title>") != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor([&] { return titled("/ogg") && titled("/sc"); }))
+        << log.All();
+
+    fServer->Stop();
+    ASSERT_TRUE(WaitFor([&] { return log.Count("Lost encoder connection: error code ") >= 2; }));
+    ASSERT_TRUE(fServer->Start());
+    EXPECT_TRUE(WaitFor([&] { return titled("/ogg") && titled("/sc"); }, 20)) << log.All();
 }
 
 TEST_F(IcecastSource, AServerKilledAndRestartedIsReconnected) {
@@ -408,13 +509,6 @@ TEST_F(IcecastSource, EncoderOptionsReachTheProgramAsPlainWords) {
                                         "$(touch " + fFolder.Path() + "pwned)", "--tc", ";", "-"}));
     EXPECT_FALSE(std::filesystem::exists(fFolder.Path() + "pwned"));
 }
-
-class TTitleItem final : public TPlaylistItem {
-public:
-    static const TClassInfo ClassInfo;
-    using TPlaylistItem::TPlaylistItem;
-};
-const TClassInfo TTitleItem::ClassInfo = PlaylistItemClassInfo<TTitleItem>("TTitleItem", "Song", "Song");
 
 // The stream-title play log sets the title of a stream it does not make.
 TEST_F(IcecastSource, TheIcecast2PlayLogSetsTheTitleOfARunningMount) {

@@ -132,10 +132,21 @@ TEST_F(EncoderWindows, TheStateFollowsTheEncoderAndItsConnections) {
         EXPECT_EQ(window.StatePanel()->toolTip().toStdString(), c.Hint);
     }
 
+    // At the window's own size and narrower, as it stands in a side
+    // panel, the whole state shows, the listener count too.
     window.show();
-    RunGuiUntilIdle();
-    SaveScreenshot(window, "encoder_tool_window_connected");
-    EXPECT_EQ(LayoutProblems(window), std::vector<std::string>{});
+    for (const int width : {305, 200}) {
+        window.resize(width, window.GetDefaultHeight());
+        RunGuiUntilIdle();
+        SaveScreenshot(window, "encoder_tool_window_connected_" + std::to_string(width));
+        EXPECT_EQ(LayoutProblems(window), std::vector<std::string>{}) << width;
+        QLabel& label = *window.StateLabel();
+        EXPECT_LE(label.heightForWidth(label.width()), label.height()) << width;
+        const QRect needed = label.fontMetrics().boundingRect(QRect(0, 0, label.contentsRect().width(), 1000),
+                                                              Qt::TextWordWrap, label.text());
+        EXPECT_LE(needed.width(), label.contentsRect().width()) << width;
+        EXPECT_LE(needed.height(), label.contentsRect().height()) << width;
+    }
 
     QTest::mouseClick(window.ConnectButton(), Qt::LeftButton);
     RunGuiUntilIdle();

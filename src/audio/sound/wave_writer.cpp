@@ -1,6 +1,7 @@
 #include "audio/sound/wave_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -20,17 +21,30 @@ constexpr int kConvertFrames = 4096;
 // holds its place in files that stay below 4 GiB.
 constexpr uint32_t kDs64Bytes = 28;
 
-void Put16(std::vector<uint8_t>& ioBytes, uint16_t iValue) {
+// A header's bytes, in place: the header is written again while the file
+// grows, from the thread that renders into it.
+class THeaderBytes {
+public:
+    void push_back(uint8_t iByte) { fBytes.at(fSize++) = iByte; }
+    const uint8_t* data() const { return fBytes.data(); }
+    size_t size() const { return fSize; }
+
+private:
+    std::array<uint8_t, 128> fBytes{};
+    size_t fSize = 0;
+};
+
+void Put16(THeaderBytes& ioBytes, uint16_t iValue) {
     ioBytes.push_back(static_cast<uint8_t>(iValue));
     ioBytes.push_back(static_cast<uint8_t>(iValue >> 8));
 }
 
-void Put32(std::vector<uint8_t>& ioBytes, uint32_t iValue) {
+void Put32(THeaderBytes& ioBytes, uint32_t iValue) {
     for (int shift = 0; shift < 32; shift += 8)
         ioBytes.push_back(static_cast<uint8_t>(iValue >> shift));
 }
 
-void Put64(std::vector<uint8_t>& ioBytes, uint64_t iValue) {
+void Put64(THeaderBytes& ioBytes, uint64_t iValue) {
     Put32(ioBytes, static_cast<uint32_t>(iValue));
     Put32(ioBytes, static_cast<uint32_t>(iValue >> 32));
 }
@@ -52,8 +66,9 @@ template <class T> void ConvertSamples(const float* iFrom, size_t iCount, uint8_
     }
 }
 
-void PutTag(std::vector<uint8_t>& ioBytes, const char* iTag) {
-    ioBytes.insert(ioBytes.end(), iTag, iTag + 4);
+void PutTag(THeaderBytes& ioBytes, const char* iTag) {
+    for (int i = 0; i < 4; ++i)
+        ioBytes.push_back(static_cast<uint8_t>(iTag[i]));
 }
 
 } // namespace
@@ -63,12 +78,13 @@ TWaveWriter::TWaveWriter(const std::string& iFileName, TAudioFormat iFormat, TWa
     : fFileName(iFileName), fFormat(iFormat), fSampleFormat(iSampleFormat), fAllowRF64(iAllowRF64) {
     if (fFormat.SampleRate <= 0 || fFormat.Channels < 1 || fFormat.Channels > kMaxChannels)
         throw ESoundError("Invalid format for \"" + iFileName + "\"", secFormat);
-    fFile = std::fopen(iFileName.c_str(), "wb");
+    fFile = std::fopen(iFileName.c_str(), "wbe");
     if (!fFile) throw ESoundError("Cannot create \"" + iFileName + "\": " + std::strerror(errno), secCreate);
     if (fSampleFormat != TWaveSampleFormat::Float32)
         fConverted.resize(static_cast<size_t>(kConvertFrames) * fFormat.Channels *
                           BytesPerSample(fSampleFormat));
     WriteHeader();
+    fNextHeaderUpdate = fFormat.SampleRate;
 }
 
 TWaveWriter::~TWaveWriter() {
@@ -98,7 +114,7 @@ void TWaveWriter::WriteHeader() {
     // reserved room they cannot be told, and readers go by the file's end.
     const bool rf64 = fAllowRF64 && riffBytes > UINT32_MAX;
 
-    std::vector<uint8_t> header;
+    THeaderBytes header;
     PutTag(header, rf64 ? "RF64" : "RIFF");
     Put32(header, rf64 ? UINT32_MAX : static_cast<uint32_t>(std::min<uint64_t>(riffBytes, UINT32_MAX)));
     PutTag(header, "WAVE");
@@ -150,6 +166,17 @@ void TWaveWriter::Write(const float* iSamples, int iFrames) {
         }
     }
     fFrames += iFrames;
+    if (fFrames >= fNextHeaderUpdate) {
+        UpdateHeader();
+        fNextHeaderUpdate = fFrames + fFormat.SampleRate;
+    }
+}
+
+void TWaveWriter::UpdateHeader() {
+    // Seeking hands the buffered sound to the system, and the header after it.
+    Check(std::fseek(fFile, 0, SEEK_SET) == 0, "write");
+    WriteHeader();
+    Check(std::fseek(fFile, 0, SEEK_END) == 0, "write");
 }
 
 void TWaveWriter::Close() {

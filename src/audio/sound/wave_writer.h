@@ -3,6 +3,10 @@
 // Writes float frames to a RIFF WAVE file, as 32-bit float or 16- or 32-bit
 // PCM. On request the header reserves room for a ds64 chunk (a JUNK chunk),
 // so that a file that outgrows 4 GiB is closed as RF64 with its true sizes.
+// The header follows the file as it grows: after each second of sound it
+// holds the sizes so far and the file's bytes are handed to the system, so
+// a file whose writer never closed it (a killed program) still opens with
+// all but its last second.
 
 #include <cstdio>
 #include <string>
@@ -34,6 +38,8 @@ public:
 
 private:
     void WriteHeader();
+    // Writes the header with the present sizes and goes back to the end.
+    void UpdateHeader();
     void Check(bool iOk, const char* iWhat);
 
     std::string fFileName;
@@ -42,6 +48,7 @@ private:
     bool fAllowRF64;
     std::FILE* fFile = nullptr;
     TFrames fFrames = 0;
+    TFrames fNextHeaderUpdate = 0;
     std::vector<uint8_t> fConverted;
 };
 

@@ -45,7 +45,7 @@ bool TagText(const std::string& iText, std::string& oLatin1, std::u16string& oUT
 
 // Readable as well: LAME reads its first frame back to fill in the info tag.
 std::FILE* CreateFile(const std::string& iFileName) {
-    std::FILE* file = std::fopen(iFileName.c_str(), "w+b");
+    std::FILE* file = std::fopen(iFileName.c_str(), "w+be");
     if (!file) throw ESoundError(std::strerror(errno), secCreate);
     return file;
 }

@@ -31,6 +31,7 @@ struct TIdHTTPEx::TImpl {
     int64_t ReadTimeoutMs = kHttpReadTimeoutMs;
     int32_t ResponseCode = 0;
     const std::atomic<bool>* CancelFlag = nullptr;
+    bool Basic = false;
 
     std::string Perform(const std::string& iURL, const std::string* iBody, const std::string& iContentType) {
         InitCurl();
@@ -56,8 +57,9 @@ struct TIdHTTPEx::TImpl {
             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         }
         if (!UserName.empty() || !Password.empty()) {
-            // The challenge is answered by the client: basic or digest, as the server asks.
-            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+            // The challenge is answered by the client: basic or digest, as the
+            // server asks; basic alone goes with the first request.
+            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, Basic ? CURLAUTH_BASIC : CURLAUTH_ANY);
             curl_easy_setopt(curl, CURLOPT_USERNAME, UserName.c_str());
             curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
         }
@@ -90,6 +92,9 @@ void TIdHTTPEx::SetUserName(const std::string& iValue) {
 }
 void TIdHTTPEx::SetPassword(const std::string& iValue) {
     fImpl->Password = iValue;
+}
+void TIdHTTPEx::SetBasicAuthentication() {
+    fImpl->Basic = true;
 }
 void TIdHTTPEx::SetReadTimeout(int64_t iMilliseconds) {
     fImpl->ReadTimeoutMs = iMilliseconds;

@@ -46,6 +46,10 @@ public:
     // Credentials answered to an authentication challenge (basic or digest).
     void SetUserName(const std::string& iValue);
     void SetPassword(const std::string& iValue);
+    // The credentials go as basic authentication with the request itself,
+    // for a server known to ask for it: no request goes out without them
+    // first to fetch the challenge.
+    void SetBasicAuthentication();
     // For tests of the time-out only; every client starts with kHttpReadTimeoutMs.
     void SetReadTimeout(int64_t iMilliseconds);
     // A request under way gives up (EHTTPError) soon after the flag is set,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -217,11 +218,13 @@ void TStringList::LoadFromFile(const std::string& iFileName) {
 }
 
 void TStringList::SaveToFile(const std::string& iFileName) const {
-    std::ofstream file(iFileName, std::ios::binary | std::ios::trunc);
+    std::FILE* file = std::fopen(iFileName.c_str(), "wbe");
     if (!file) throw EStringListError("Cannot create file \"" + iFileName + "\". " + std::strerror(errno));
-    file << Text();
-    file.flush();
-    if (!file) throw EStringListError("Cannot write file \"" + iFileName + "\". " + std::strerror(errno));
+    const std::string text = Text();
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int error = errno;
+    if (std::fclose(file) != 0 || !written)
+        throw EStringListError("Cannot write file \"" + iFileName + "\". " + std::strerror(written ? errno : error));
 }
 
 } // namespace korvandi

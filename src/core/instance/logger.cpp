@@ -202,7 +202,7 @@ void TLogger::WriteFileLine(const std::string& iFileName, const std::string& iNa
     try {
         const std::string line =
             DateTimeToISOStr(Now()) + '\t' + LogCategoryToDisplayName(iCategory) + '\t' + iMessage + "\r\n";
-        std::FILE* file = fileName.empty() ? nullptr : std::fopen(fileName.c_str(), "ab");
+        std::FILE* file = fileName.empty() ? nullptr : std::fopen(fileName.c_str(), "abe");
         if (!file) return report(std::strerror(fileName.empty() ? ENOENT : errno));
         const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
         const int writeError = errno;

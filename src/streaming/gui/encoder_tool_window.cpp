@@ -119,7 +119,10 @@ TBassStreamingToolWindowForm::TBassStreamingToolWindowForm(const TClass& iClass,
     state->addWidget(fStateImage);
     fStateLabel = new QLabel(Translated("Disconnected"));
     fStateLabel->setObjectName(QStringLiteral("lblState"));
+    // A narrow window breaks the state into lines rather than cutting off
+    // its end (the listener count).
     fStateLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    fStateLabel->setWordWrap(true);
     fStateLabel->installEventFilter(this);
     state->addWidget(fStateLabel, 1);
     fConnectButton = new QPushButton(Translated("Connect"));

@@ -1,0 +1,144 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "audio/tools/file_encoder_settings.h"
+#include "streaming/aircheck_connection.h"
+#include "streaming/cast_stream.h"
+#include "streaming_fixture.h"
+
+namespace korvandi::test {
+namespace {
+
+// Real time: the encoder program is a real process.
+bool WaitFor(const std::function<bool()>& iDone, int iSeconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (iDone()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return iDone();
+}
+
+std::string FileBytes(const std::string& iFile) {
+    std::ifstream in(iFile, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Frame i of a stereo block: a value that differs from frame to frame.
+float Sample(size_t iIndex) {
+    return static_cast<float>(static_cast<int>(iIndex % 4001) - 2000) / 2048.0f;
+}
+
+// A program that takes nothing for a second, as lame on a loaded machine
+// may, and then everything: each frame reaches it once, in order.
+TEST(CastStream, AProgramThatStallsForASecondLosesNothing) {
+    TTempFolder folder;
+    const std::string out = folder.Path() + "received.raw";
+    constexpr int kRate = 44100;
+    constexpr int kBlock = 441;
+    constexpr int kBlocks = 200;
+    TCastStream stream;
+    stream.StartEncoder({"sh", "-c", "sleep 1; exec cat > '" + out + "'"}, kRate);
+    std::vector<float> block(2 * kBlock);
+    std::string expected;
+    // Two seconds of sound at the pace of the mix: a second of it, about
+    // three times what the pipe holds, comes while the program sleeps.
+    for (int b = 0; b < kBlocks; ++b) {
+        for (size_t i = 0; i < block.size(); ++i) {
+            block[i] = Sample(static_cast<size_t>(b) * block.size() + i);
+            const auto v = static_cast<int16_t>(std::lrint(block[i] * 32767.0f));
+            expected.append(reinterpret_cast<const char*>(&v), sizeof(v));
+        }
+        stream.Write(block.data(), kBlock);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The queue goes out with the next blocks, here empty ones.
+    EXPECT_TRUE(WaitFor([&] {
+        stream.Write(block.data(), 0);
+        return std::filesystem::exists(out) && std::filesystem::file_size(out) >= expected.size();
+    }));
+    stream.Stop();
+    EXPECT_EQ(stream.DroppedFrames(), 0u);
+    const std::string received = FileBytes(out);
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected) << "the program got other bytes than it was given";
+}
+
+// A program that never reads: the pipe and the queue fill, and only what
+// comes after that is dropped.
+TEST(CastStream, OnlyWhatTheFullQueueCannotTakeIsDropped) {
+    constexpr int kRate = 1000;
+    TCastStream stream;
+    stream.StartEncoder({"sleep", "30"}, kRate);
+    EXPECT_EQ(stream.QueueFrames(), static_cast<size_t>(TCastStream::kQueueSeconds * kRate));
+    std::vector<float> block(2 * 100, 0.25f);
+    constexpr uint64_t kTotal = 40'000;
+    for (uint64_t done = 0; done < kTotal; done += 100)
+        stream.Write(block.data(), 100);
+    // The pipe holds up to 64 KiB of 4-byte frames, a little less as the
+    // system packs the writes into its pages.
+    const uint64_t heldByPipeAndQueue = kTotal - stream.DroppedFrames() - stream.QueueFrames();
+    EXPECT_LE(heldByPipeAndQueue, 65536u / 4);
+    EXPECT_GE(heldByPipeAndQueue, 60000u / 4);
+    stream.Stop();
+}
+
+// The descriptors a process has open, by number.
+std::vector<std::string> OpenDescriptors(pid_t iPid) {
+    std::vector<std::string> numbers;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(iPid) + "/fd"))
+        numbers.push_back(entry.path().filename().string());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+class CastStreamChild : public StreamingTest {};
+
+// With an aircheck recording and a socket open in the program, an encoder
+// program has only its standard input, output and error; and the program
+// opened the aircheck file close-on-exec.
+TEST_F(CastStreamChild, AnEncoderProgramGetsOnlyItsPipes) {
+    StartEncoder();
+    TRef<TAircheckEncoderConnection> aircheck = CreateObject<TAircheckEncoderConnection>(Instance());
+    aircheck->SetDirectory(fFolder.Path() + "air");
+    aircheck->SetFilenameFormat("Air");
+    aircheck->GetEncoderSettings()->SetAudioFormat(effWAV16);
+    fEncoder->GetConnections()->Add(TRef<IInterface>(static_cast<IEncoderConnection*>(aircheck.Get())));
+    fEncoder->Connect(true);
+    RunUntilIdle();
+    const std::string file = aircheck->GetFileName();
+    ASSERT_EQ(file, fFolder.Path() + "air/Air.wav");
+    // Without close-on-exec, as a library may open one.
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+
+    int aircheckDescriptor = -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == file)
+            aircheckDescriptor = std::stoi(entry.path().filename().string());
+    }
+    ASSERT_GE(aircheckDescriptor, 0);
+    EXPECT_TRUE(fcntl(aircheckDescriptor, F_GETFD) & FD_CLOEXEC);
+
+    TCastStream stream;
+    stream.StartEncoder({"sleep", "30"}, 1000);
+    EXPECT_EQ(OpenDescriptors(stream.ChildPid()), (std::vector<std::string>{"0", "1", "2"}));
+    stream.Stop();
+    close(socket);
+    fEncoder->Disconnect();
+    RunUntilIdle();
+}
+
+} // namespace
+} // namespace korvandi::test
