@@ -116,6 +116,12 @@ std::string TKorvandiDB::DoGetStorageLocation(int iIndex) {
     return index < 0 ? std::string() : fStorageLocations.ValueFromIndex(index);
 }
 
+std::optional<std::string> TKorvandiDB::PathInStorage(const std::string& iLocation,
+                                                      const std::string& iRelative) {
+    if (iLocation.empty()) return std::nullopt;
+    return WithTrailingSeparator(iLocation) + iRelative;
+}
+
 int TKorvandiDB::FindStorageOfFile(const std::string& iFilename, std::string& oRelative) {
     TUpdateBracket bracket(*this);
     for (int i = 0; i < fStorageNames.Count(); ++i) {

@@ -8,6 +8,7 @@
 // and the settings kept in the database are here.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ inline constexpr const char* kInvalidFilename = "Invalid filename: %s";
 inline constexpr const char* kDeleteInvalidDatabase = "DeleteItem: Invalid database";
 inline constexpr const char* kItemContainsItself = "Item %s contains itself";
 inline constexpr const char* kErrorWritingLogEntry = "Error writing log entry into database %s: %s";
+inline constexpr const char* kItemNoLongerStored =
+    "Item %s is no longer in the database: the changes were not saved.";
+inline constexpr const char* kStorageMissingOnLoad =
+    "Storage %d of item %s does not exist: the item keeps its relative file name %s";
+inline constexpr const char* kStorageMissingOnDelete =
+    "Storage %d of item %d does not exist: its file %s is not named for deletion";
 // The stored form of a storage's location: "$STORAGE\" and its number and "\".
 inline constexpr const char* kStoragePrefixFormat = "$STORAGE%s%s%s";
 
@@ -243,6 +250,11 @@ private:
     void LoadCueData(const TRef<IPlaylistItem>& iItem, int64_t iRow);
     TRef<IPlaylist> LoadStoredPlaylist(const std::vector<TStoredRow>& iRows);
     std::vector<TStoredRow> ReadStoredRows(const TRef<ISQLResultSet>& iRows);
+    // A stored relative name under the location of its storage; nothing when
+    // the storage is gone, where the relative name alone would read as a path
+    // from the root.
+    static std::optional<std::string> PathInStorage(const std::string& iLocation,
+                                                    const std::string& iRelative);
     // "$STORAGE\n\" to location (iToStored false), or the other way round.
     TRef<IStrings> StoragePrefixes(bool iToStored);
     TRef<IPlaylist> LoadHourPlaylist(uint32_t iStation, int iCategory, TDateTime iSlot);

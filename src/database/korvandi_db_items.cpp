@@ -198,11 +198,14 @@ TRef<IPlaylistItem> TKorvandiDB::LoadItem(const std::string& iID, bool iExternal
             const std::string location = DoGetStorageLocation(static_cast<int>(storage));
             static const std::regex server(R"(^(dbserver://\S+:\S+@\S+:\d+(\/\S+)?)$)");
             std::smatch match;
-            if (std::regex_match(location, match, server))
+            if (std::regex_match(location, match, server)) {
                 file->SetFilename(match[1].str() + "/" + idx);
-            else
-                file->SetFilename((location.empty() || location.back() != '/' ? location + "/" : location) +
-                                  filename);
+            } else if (const std::optional<std::string> path = PathInStorage(location, filename)) {
+                file->SetFilename(*path);
+            } else {
+                SystemLog(lcWarning, fmt::sprintf(_(kStorageMissingOnLoad), storage, idx, filename));
+                file->SetFilename(filename);
+            }
         }
     }
 
@@ -354,7 +357,7 @@ TStoredReference StoredReferenceOf(const TRef<IPlaylistItem>& iItem,
         result.XML = copy->GetFilteredXML({});
         return result;
     }
-    result.Row = StrToInt64Safe(iItem->GetDatabaseID());
+    result.Row = StrToInt(iItem->GetDatabaseID());
     if (iMetadata && iMetadata->GetFlags().Contains(pifCustomized))
         result.XML = iItem->GetFilteredXML(kCustomizedData);
     return result;
@@ -370,7 +373,7 @@ void TKorvandiDB::SaveItem(const TRef<IPlaylistItem>& iItem, TDBSaveOptions iOpt
         if (!iOptions.Contains(soAddItem)) throw EInvalidItem(_(kInvalidItem));
         isNew = true;
     } else {
-        row = StrToInt64Safe(iItem->GetDatabaseID());
+        row = StrToInt(iItem->GetDatabaseID());
     }
 
     auto file = Supports<IFilePlaylistItem>(iItem);
@@ -445,7 +448,10 @@ void TKorvandiDB::SaveItem(const TRef<IPlaylistItem>& iItem, TDBSaveOptions iOpt
             row = ExecuteInsertStatement(statement);
         } else {
             statement->SetInt(at++, row);
-            statement->ExecuteUpdate();
+            // Another program may have deleted the row since the item was
+            // loaded: nothing may then be written for it.
+            if (statement->ExecuteUpdate() == 0)
+                throw EInvalidItem(fmt::sprintf(_(kItemNoLongerStored), iItem->GetDatabaseID()));
         }
 
         const auto byItem = [&](const char* iSQL) {
@@ -617,21 +623,31 @@ void TKorvandiDB::DeleteItemsByID(const std::vector<int>& iIDs, TRef<IStrings>& 
             insert->SetInt(1, id);
             insert->ExecuteUpdate();
         }
-        std::vector<std::pair<std::optional<int64_t>, std::string>> files;
+        struct TStoredFile {
+            int64_t Item;
+            std::optional<int64_t> Storage;
+            std::string Name;
+        };
+        std::vector<TStoredFile> files;
         TRef<ISQLResultSet> rows = fConnection->CreateStatement()->ExecuteQuery(
-            "SELECT storage, filename FROM item_filenames WHERE item IN (SELECT idx FROM " + table + ")");
+            "SELECT item, storage, filename FROM item_filenames WHERE item IN (SELECT idx FROM " + table +
+            ")");
         while (rows->Next())
-            files.emplace_back(rows->IsNull(1) ? std::nullopt : std::optional<int64_t>(rows->GetLong(1)),
-                               rows->GetString(2));
+            files.push_back({rows->GetLong(1),
+                             rows->IsNull(2) ? std::nullopt : std::optional<int64_t>(rows->GetLong(2)),
+                             rows->GetString(3)});
         rows.Reset();
-        for (const auto& [storage, name] : files) {
-            if (!storage) {
-                oFilenames->Add(name);
+        for (const TStoredFile& file : files) {
+            if (!file.Storage) {
+                oFilenames->Add(file.Name);
                 continue;
             }
-            std::string location = DoGetStorageLocation(static_cast<int>(*storage));
-            if (location.empty() || location.back() != '/') location += '/';
-            oFilenames->Add(location + name);
+            const int storage = static_cast<int>(*file.Storage);
+            if (const std::optional<std::string> path =
+                    PathInStorage(DoGetStorageLocation(storage), file.Name))
+                oFilenames->Add(*path);
+            else
+                SystemLog(lcWarning, fmt::sprintf(_(kStorageMissingOnDelete), storage, file.Item, file.Name));
         }
         const std::string in = " IN (SELECT idx FROM " + table + ")";
         InTransaction([&] {
@@ -790,7 +806,8 @@ void TKorvandiDB::HandleMessage(const TRef<IBaseMessage>& iMessage) {
 
 void TKorvandiDB::WriteHistory(const TRef<IBaseMessage>& iMessage) {
     auto item = Supports<IPlaylistItem>(iMessage->GetData(0).AsInterface());
-    const int64_t row = StrToInt64Safe(item->GetDatabaseID());
+    // An id that is no number names no row: the play is not written.
+    const int64_t row = StrToInt(item->GetDatabaseID());
     const std::string uniqueID = iMessage->GetData(2).AsString();
     InTransaction([&] {
         if (iMessage->GetMessageType() == kMsgItemStart) {

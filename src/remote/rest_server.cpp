@@ -211,10 +211,15 @@ public:
             const int no = 0;
             setsockopt(iSocket, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof(no));
         });
-        // Everything but POST is answered before the library routes it (it
-        // would hand HEAD to GET handlers); POST once its body is read.
+        // Everything but a POST with a body is answered before the library
+        // routes it (it would hand HEAD to GET handlers); such a POST once its
+        // body is read. A request says that a body follows by its length or its
+        // transfer coding; without either its body is empty (HTTP/1.1), where
+        // the library would wait for the client to close the connection.
         fHttp.set_pre_routing_handler([this](const httplib::Request& iRequest, httplib::Response& oResponse) {
-            if (iRequest.method == "POST") return httplib::Server::HandlerResponse::Unhandled;
+            if (iRequest.method == "POST" &&
+                (iRequest.has_header("Content-Length") || iRequest.has_header("Transfer-Encoding")))
+                return httplib::Server::HandlerResponse::Unhandled;
             Serve(iRequest, oResponse);
             return httplib::Server::HandlerResponse::Handled;
         });
@@ -264,6 +269,9 @@ private:
         request.Path = iRequest.path;
         for (const auto& [name, value] : iRequest.params)
             request.Parameters.emplace_back(name, value);
+        // The fields of a multipart form count as those of a URL-encoded one.
+        for (const auto& [name, field] : iRequest.files)
+            request.Parameters.emplace_back(name, field.content);
         request.Body = iRequest.body;
         request.Accept = iRequest.get_header_value("Accept");
         request.Authorization = iRequest.get_header_value("Authorization");

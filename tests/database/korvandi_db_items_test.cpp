@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/strings_adapter.h"
+#include "core/base/value_conversions.h"
 #include "core/instance/logger.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
@@ -55,6 +56,12 @@ protected:
     std::string Filename(const TRef<IPlaylistItem>& iItem) {
         auto file = Supports<IFilePlaylistItem>(iItem);
         return file ? file->GetFilename() : "<no file>";
+    }
+    // The system log's lines from the iFirst-th on, once every message came.
+    std::vector<std::string> LogFrom(size_t iFirst) {
+        RunUntilIdle();
+        const std::vector<std::string> lines = fLog.Items();
+        return {lines.begin() + static_cast<ptrdiff_t>(std::min(iFirst, lines.size())), lines.end()};
     }
     std::vector<std::string> Titles(const TRef<IPlaylist>& iList) {
         std::vector<std::string> titles;
@@ -188,6 +195,64 @@ TEST_F(KorvandiDBItemsTest, SavingNeedsTheItemsOwnRowOrLeaveToAdd) {
     } catch (const EInvalidItem& e) {
         EXPECT_STREQ(e.what(), "Invalid item ID: 999");
     }
+}
+
+// Program B deletes the item that program A has loaded; A's save of its edit
+// fails, and no row of a side table is left pointing at the missing item.
+TEST_F(KorvandiDBItemsTest, SavingAnItemAnotherProgramDeletedFailsAndWritesNothing) {
+    TRef<IPlaylistItem> song = FileItem("/audio/music/song.mp3", "Song");
+    song->GetArtists()->Add("Artist");
+    song->GetAttributes()->Add("Mood=up");
+    const std::string id = std::to_string(Add(song));
+    TRef<IPlaylistItem> edited = fDatabase->CreatePlaylistItem(id);
+
+    TRef<TKorvandiDBLite> other = NewDatabase(fDatabase->GetFilename());
+    other->SetActiveSync();
+    other->DeleteItemByID(std::stoi(id));
+    other->SetActive(false);
+
+    edited->SetCuePosition(ptCueIn, 2);
+    TRef<TTrackCueDataItem> track = CreateObject<TTrackCueDataItem>(fInstance);
+    track->SetPosition(5);
+    edited->GetCueData()->Add(TRef<IInterface>(static_cast<ICueDataItem*>(track.Get())));
+    try {
+        fDatabase->SavePlaylistItem(edited);
+        ADD_FAILURE() << "saved";
+    } catch (const EInvalidItem& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Item " + id + " is no longer in the database: the changes were not saved.");
+    }
+    for (const char* table : {"items WHERE idx", "item_artists WHERE item", "item_attributes WHERE item",
+                              "item_cuemarkers WHERE item", "item_cuedata WHERE item",
+                              "item_filenames WHERE item", "item_containercontent WHERE item"})
+        EXPECT_EQ(Query(std::string("SELECT COUNT(*) FROM ") + table + "=" + id), "0") << table;
+
+    // Nothing of the failed save stays open: the connection goes on.
+    Add(FileItem("/audio/music/next.mp3", "Next"));
+    EXPECT_EQ(Query("SELECT COUNT(*) || ' ' || title FROM items"), "1 Next");
+}
+
+// Storage 1 is gone: its file names are relative names that must not turn
+// into paths from the root, which "delete the files" would then remove.
+TEST_F(KorvandiDBItemsTest, AFileWhoseStorageIsGoneKeepsItsRelativeNameAndIsNotNamedForDeletion) {
+    const int lost = Add(FileItem("/audio/music/etc/important.conf", "Lost"));
+    const int kept = Add(FileItem("/audio/jingles/id.wav", "Kept"));
+    Run("DELETE FROM storages WHERE idx=1");
+    fDatabase->UpdateStorages();
+    const size_t logged = LogFrom(0).size();
+
+    EXPECT_EQ(Filename(fDatabase->CreatePlaylistItem(std::to_string(lost))), "etc/important.conf");
+    TRef<IStrings> files;
+    fDatabase->DeleteItemsByID({lost, kept}, files);
+    EXPECT_EQ(files->GetText(), "/audio/jingles/id.wav\r\n");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM items"), "0");
+    const std::string item = std::to_string(lost);
+    EXPECT_EQ(LogFrom(logged),
+              (std::vector<std::string>{
+                  "Storage 1 of item " + item +
+                      " does not exist: the item keeps its relative file name etc/important.conf",
+                  "Storage 1 of item " + item +
+                      " does not exist: its file etc/important.conf is not named for deletion"}));
 }
 
 TEST_F(KorvandiDBItemsTest, ContainerContentKeepsItsThreeKindsOfEntries) {
@@ -388,6 +453,35 @@ TEST_F(KorvandiDBItemsTest, ThePlayHistoryFollowsTheLoggersStartsAndStops) {
     logger->StartLog(song, 0, "play-3");
     RunUntilIdle();
     EXPECT_EQ(Query("SELECT COUNT(*) FROM playlistlog"), "2");
+}
+
+// An item of this database whose id is no number names no row: its play is
+// not written as item 0, the failure is logged, and an hour playlist holding
+// it is not stored.
+TEST_F(KorvandiDBItemsTest, AnItemWhoseIdIsNoNumberIsNeitherLoggedNorStoredAsItemZero) {
+    fInstance->SetOnAir(true);
+    TRef<IPlaylistItem> odd =
+        fDatabase->CreatePlaylistItem(std::to_string(Add(FileItem("/audio/music/a.mp3", "A"))));
+    odd->SetDatabaseID("A7");
+    const size_t logged = LogFrom(0).size();
+    TRef<ILogger> logger = fInstance->GetLogger();
+    logger->StartLog(odd, 0, "play-1");
+    RunUntilIdle();
+    logger->StopLog(odd, 0, "play-1", 10);
+    RunUntilIdle();
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM playlistlog"), "0");
+    const std::string line = "Error writing log entry into database " + fDatabase->GetCaption() +
+                             ": 'A7' is not a valid integer value";
+    EXPECT_EQ(LogFrom(logged), (std::vector<std::string>{"Start: /audio/music/a.mp3", line,
+                                                         "Stop: /audio/music/a.mp3 (10 seconds)", line}));
+
+    const TDateTime slot = *TryEncodeDateTime(2026, 12, 12, 14);
+    TRef<IPlaylist> hour = fInstance->GetFactory()->CreatePlaylist();
+    hour->Add(TRef<IInterface>(FileItem("/audio/music/b.mp3", "B")));
+    fDatabase->SavePlaylist(slot, 0, hour);
+    hour->Add(TRef<IInterface>(odd));
+    EXPECT_THROW(fDatabase->SavePlaylist(slot, 0, hour), EConvertError);
+    EXPECT_EQ(Query("SELECT COUNT(*) || ' ' || ifnull(item, 'x') FROM playlist"), "1 x");
 }
 
 } // namespace

@@ -237,6 +237,11 @@ TEST_P(SQLLayerTest, AResultSetStartsBeforeItsFirstRowAndFirstFindsNothingInAnEm
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(rows->GetInt(1), 3);
     EXPECT_EQ(fConnection->CreateStatement()->ExecuteUpdate("UPDATE probe SET name='x' WHERE id<3"), 2);
+    // A prepared update that matches no row counts none (right after one that changed rows).
+    TRef<ISQLPreparedStatement> update = fConnection->PrepareStatement("UPDATE probe SET name=? WHERE id=?");
+    update->SetString(1, "y");
+    update->SetInt(2, 99);
+    EXPECT_EQ(update->ExecuteUpdate(), 0);
 }
 
 TEST_P(SQLLayerTest, WithAutoCommitOffOnlyAnIsolationLevelStartsTransactions) {

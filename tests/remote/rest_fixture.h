@@ -100,37 +100,29 @@ struct THttpReply {
     std::string Error;
 };
 
-// One request over a connection of its own. iUserPassword "user:password"
-// is sent as Basic credentials.
-inline THttpReply HttpRequest(const std::string& iMethod, const std::string& iURL, const std::string& iBody = {},
-                              std::vector<std::string> iHeaders = {}, const std::string& iUserPassword = {}) {
+// Sends the request set up on iCurl (its method and body) over a connection
+// of its own and cleans iCurl up. iUserPassword "user:password" is sent as
+// Basic credentials.
+inline THttpReply PerformRequest(CURL* iCurl, const std::string& iURL, const std::vector<std::string>& iHeaders,
+                                 const std::string& iUserPassword) {
     THttpReply reply;
-    CURL* curl = curl_easy_init();
     curl_slist* headers = nullptr;
     for (const std::string& header : iHeaders)
         headers = curl_slist_append(headers, header.c_str());
-    curl_easy_setopt(curl, CURLOPT_URL, iURL.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    if (iMethod == "HEAD")
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    else if (iMethod == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, iBody.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(iBody.size()));
-    } else if (iMethod != "GET")
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, iMethod.c_str());
+    curl_easy_setopt(iCurl, CURLOPT_URL, iURL.c_str());
+    curl_easy_setopt(iCurl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(iCurl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(iCurl, CURLOPT_HTTPHEADER, headers);
     if (!iUserPassword.empty()) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-        curl_easy_setopt(curl, CURLOPT_USERPWD, iUserPassword.c_str());
+        curl_easy_setopt(iCurl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl_easy_setopt(iCurl, CURLOPT_USERPWD, iUserPassword.c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* iData, size_t iSize, size_t iCount, void* iTarget) {
+    curl_easy_setopt(iCurl, CURLOPT_WRITEFUNCTION, +[](char* iData, size_t iSize, size_t iCount, void* iTarget) {
         static_cast<std::string*>(iTarget)->append(iData, iSize * iCount);
         return iSize * iCount;
     });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.Body);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, +[](char* iData, size_t iSize, size_t iCount, void* iTarget) {
+    curl_easy_setopt(iCurl, CURLOPT_WRITEDATA, &reply.Body);
+    curl_easy_setopt(iCurl, CURLOPT_HEADERFUNCTION, +[](char* iData, size_t iSize, size_t iCount, void* iTarget) {
         const std::string line(iData, iSize * iCount);
         const size_t colon = line.find(':');
         if (colon != std::string::npos) {
@@ -141,12 +133,51 @@ inline THttpReply HttpRequest(const std::string& iMethod, const std::string& iUR
         }
         return iSize * iCount;
     });
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.Headers);
-    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_setopt(iCurl, CURLOPT_HEADERDATA, &reply.Headers);
+    const CURLcode result = curl_easy_perform(iCurl);
     if (result != CURLE_OK) reply.Error = curl_easy_strerror(result);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.Status);
+    curl_easy_getinfo(iCurl, CURLINFO_RESPONSE_CODE, &reply.Status);
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    curl_easy_cleanup(iCurl);
+    return reply;
+}
+
+// One request over a connection of its own; a POST sends iBody with its length.
+inline THttpReply HttpRequest(const std::string& iMethod, const std::string& iURL, const std::string& iBody = {},
+                              std::vector<std::string> iHeaders = {}, const std::string& iUserPassword = {}) {
+    CURL* curl = curl_easy_init();
+    if (iMethod == "HEAD")
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    else if (iMethod == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, iBody.c_str());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(iBody.size()));
+    } else if (iMethod != "GET")
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, iMethod.c_str());
+    return PerformRequest(curl, iURL, iHeaders, iUserPassword);
+}
+
+// A POST as `curl -X POST` sends it: no body and no Content-Length.
+inline THttpReply HttpPostWithoutBody(const std::string& iURL, const std::string& iUserPassword) {
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "POST");
+    return PerformRequest(curl, iURL, {}, iUserPassword);
+}
+
+// A multipart/form-data form as `curl -F name=value ...` posts it.
+inline THttpReply HttpPostMultipart(const std::string& iURL,
+                                    const std::vector<std::pair<std::string, std::string>>& iFields,
+                                    const std::string& iUserPassword) {
+    CURL* curl = curl_easy_init();
+    curl_mime* form = curl_mime_init(curl);
+    for (const auto& [name, value] : iFields) {
+        curl_mimepart* field = curl_mime_addpart(form);
+        curl_mime_name(field, name.c_str());
+        curl_mime_data(field, value.c_str(), value.size());
+    }
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+    THttpReply reply = PerformRequest(curl, iURL, {}, iUserPassword);
+    curl_mime_free(form);
     return reply;
 }
 

@@ -135,6 +135,18 @@ TEST_F(RESTRoutesTest, ExecuteHandsTheCommandToTheControllerAndAnswersOk) {
     EXPECT_EQ(Commands(), (std::vector<std::string>{"PLAYER 1-1 START", "A 1", "B 2"}));
 }
 
+// As `curl -X POST ".../execute?command=..."` and `curl -F command=...` send it.
+TEST_F(RESTRoutesTest, ExecuteRunsACommandPostedWithoutBodyOrAsAMultipartForm) {
+    StartRemote();
+    const THttpReply bare = HttpPostWithoutBody(URL("/execute?command=PLAYER%201-1%20START"), "admin:secret");
+    EXPECT_EQ(bare.Status, 200);
+    EXPECT_EQ(bare.Body, "ok");
+    const THttpReply form = HttpPostMultipart(URL("/execute"), {{"command", "PLAYER 1-2 START"}}, "admin:secret");
+    EXPECT_EQ(form.Status, 200);
+    EXPECT_EQ(form.Body, "ok");
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"PLAYER 1-1 START", "PLAYER 1-2 START"}));
+}
+
 TEST_F(RESTRoutesTest, OnAirAnswersTheInstancesSwitch) {
     StartRemote();
     THttpReply reply = Get("/status/onair");

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 
@@ -316,6 +317,18 @@ public:
             text += c;
         return text;
     }
+    // One answer: its head, then as many bytes as its Content-Length says.
+    std::string Answer() {
+        std::string text;
+        char c = 0;
+        while (text.find("\r\n\r\n") == std::string::npos && recv(fSocket, &c, 1, 0) == 1)
+            text += c;
+        const size_t length = text.find("Content-Length: ");
+        size_t left = length == std::string::npos ? 0 : std::stoul(text.substr(length + 16));
+        for (; left > 0 && recv(fSocket, &c, 1, 0) == 1; --left)
+            text += c;
+        return text;
+    }
 
 private:
     int fSocket;
@@ -345,6 +358,44 @@ TEST_F(RESTServerTest, BadClientsHoldUpNoOtherClient) {
     const std::string refused = oversized.StatusLine();
     EXPECT_TRUE(refused.empty() || refused.rfind("HTTP/1.1 4", 0) == 0) << refused;
     EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:secret").Status, 201);
+}
+
+// A POST that sends neither a length nor a transfer coding has an empty body:
+// it is served at once, and what follows on the connection is the next request.
+TEST_F(RESTServerTest, APostWithoutLengthHasNoBodyAndIsServedAtOnce) {
+    StartRemote();
+    const auto start = std::chrono::steady_clock::now();
+    const THttpReply bare = HttpPostWithoutBody(URL("/echo?command=A%201"), "admin:secret");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kRESTReadTimeoutSec));
+    EXPECT_EQ(bare.Status, 201);
+    EXPECT_EQ(bare.Body, "POST /echo /echo none [command=A 1]");
+
+    // The connection goes on with the next request.
+    TRawClient client(fRemote->GetListeningPort());
+    const std::string credentials = "Authorization: " + Basic("admin:secret") + "\r\n\r\n";
+    client.Send("POST /echo?first=1 HTTP/1.1\r\nHost: x\r\n" + credentials);
+    const std::string first = client.Answer();
+    EXPECT_EQ(first.rfind("HTTP/1.1 201 Created\r\n", 0), 0u) << first;
+    EXPECT_TRUE(first.ends_with("\r\n\r\nPOST /echo /echo none [first=1]")) << first;
+    client.Send("POST /echo?second=2 HTTP/1.1\r\nHost: x\r\n" + credentials);
+    EXPECT_TRUE(client.Answer().ends_with("\r\n\r\nPOST /echo /echo none [second=2]"));
+
+    // A body sent in chunks is still read.
+    EXPECT_EQ(HttpRequest("POST", URL("/echo"), "a=1&b=2",
+                          {"Content-Type: application/x-www-form-urlencoded", "Transfer-Encoding: chunked"},
+                          "admin:secret")
+                  .Body,
+              "POST /echo /echo none [a=1] [b=2]");
+}
+
+// A multipart form's fields are parameters like those of a URL-encoded form,
+// after those of the query.
+TEST_F(RESTServerTest, AMultipartFormsFieldsAreParameters) {
+    StartRemote();
+    const THttpReply reply = HttpPostMultipart(
+        URL("/echo?q=1"), {{"command", "PLAYER 1-1 START"}, {"note", "two words; \"quoted\""}}, "admin:secret");
+    EXPECT_EQ(reply.Status, 201);
+    EXPECT_EQ(reply.Body, "POST /echo /echo none [q=1] [command=PLAYER 1-1 START] [note=two words; \"quoted\"]");
 }
 
 } // namespace
