@@ -31,6 +31,7 @@
 #include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/headless_engine.h"
+#include "support/message_catalogue.h"
 #include "support/temp_folder.h"
 #include "support/xvfb.h"
 // Last: Xlib's macros.
@@ -65,7 +66,7 @@ public:
         SaveHeadlessDesktop(Desktop(), [&](THeadlessInstance& iMaker, TPlaybackEngine& iEngine) {
             TRef<IPlaybackControl> control = iEngine.GetPlaybackControl(0);
             TUpdateBracket bracket(*control);
-            for (const auto& [file, seconds] : {std::pair{fFolder.Path() + "A.wav", 1}, {SecondItem(), 60}}) {
+            for (const auto& [file, seconds] : {std::pair{FirstItem(), 1}, {SecondItem(), 60}}) {
                 TWaveWriter writer(file, TAudioFormat{44100, 2}, TWaveSampleFormat::Int16);
                 std::vector<float> samples(static_cast<size_t>(44100 * 2 * seconds), 0.25f);
                 writer.Write(samples.data(), static_cast<int>(samples.size() / 2));
@@ -82,7 +83,8 @@ public:
     std::string RuntimeFolder() const { return fFolder.Path() + "run/"; }
     std::string LogFile() const { return fFolder.Path() + "system.log"; }
     std::string Desktop() const { return fFolder.Path() + "show.kvd"; }
-    // The file of the second item, as the play log names it.
+    // The files of the items, as the play log names them.
+    std::string FirstItem() const { return fFolder.Path() + "A.wav"; }
     std::string SecondItem() const { return fFolder.Path() + "B.wav"; }
     int Port() const { return fPort; }
     // The main window's caption for the desktop.
@@ -106,13 +108,11 @@ class TOnAirProcess {
 public:
     TOnAirProcess(const TStation& iStation, const std::string& iDisplay)
         : fBase("http://127.0.0.1:" + std::to_string(iStation.Port())) {
-        if (iDisplay.empty()) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        } else {
-            setenv("DISPLAY", iDisplay.c_str(), 1);
-            setenv("QT_QPA_PLATFORM", "xcb", 1);
-        }
-        setenv("XDG_RUNTIME_DIR", iStation.RuntimeFolder().c_str(), 1);
+        // The child's environment; this process keeps its own.
+        const TScopedEnv platform("QT_QPA_PLATFORM", iDisplay.empty() ? "offscreen" : "xcb");
+        std::optional<TScopedEnv> display;
+        if (!iDisplay.empty()) display.emplace("DISPLAY", iDisplay.c_str());
+        const TScopedEnv runtime("XDG_RUNTIME_DIR", iStation.RuntimeFolder().c_str());
         fStarted = Spawn({KORVANDI_BINARY, "-rootfolder", iStation.DataFolder(), "-o", iStation.Desktop()},
                          &fChild) == 0;
         fClient.SetUserName(kUser);
@@ -145,14 +145,24 @@ public:
     }
     // Automation plays the desktop; true once the log says the second item
     // started: a player plays, and the first item's end changed the desktop.
+    // The remote answers before the window has opened the desktop, so the
+    // commands go again until the first item starts.
     bool Play(const TStation& iStation) {
-        Execute("AUTOMATION 1 ON");
-        Execute("AUTOMATION 1 PLAY");
-        for (auto giveUp = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < giveUp;
-             std::this_thread::sleep_for(50ms))
-            if (ReadWholeFile(iStation.LogFile()).find("Start: " + iStation.SecondItem()) != std::string::npos)
-                return true;
-        return false;
+        const auto logged = [&](const std::string& iFile) {
+            return ReadWholeFile(iStation.LogFile()).find("Start: " + iFile) != std::string::npos;
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        for (auto again = std::chrono::steady_clock::now(); !logged(iStation.FirstItem());
+             std::this_thread::sleep_for(50ms)) {
+            if (std::chrono::steady_clock::now() >= giveUp) return false;
+            if (std::chrono::steady_clock::now() < again) continue;
+            Execute("AUTOMATION 1 ON");
+            Execute("AUTOMATION 1 PLAY");
+            again = std::chrono::steady_clock::now() + 2s;
+        }
+        for (; !logged(iStation.SecondItem()); std::this_thread::sleep_for(50ms))
+            if (std::chrono::steady_clock::now() >= giveUp) return false;
+        return true;
     }
     void Signal(int iSignal) { kill(fChild, iSignal); }
     // The exit status once the process has ended (within iLimit), or -1
@@ -186,6 +196,9 @@ void ExpectOrderlyEnd(const TStation& iStation) {
 // Each close goes through the questions a user answers with the keyboard:
 // the program ends, and only a Yes to saving writes the desktop.
 TEST(OnAirProcess, EndsThroughTheWholeShutdownWhenTheUserLetsTheCloseGoOn) {
+#ifdef KORVANDI_SANITIZED
+    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
+#endif
     TXvfb x;
     TXWindows windows(x.Display());
     struct TCase {

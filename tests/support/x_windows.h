@@ -55,9 +55,20 @@ public:
         XFlush(x);
     }
 
-    // Presses and releases each key (X key symbols) in the window.
+    // Presses and releases each key (X key symbols) in the window, once it
+    // has the keyboard focus (within a few seconds).
     void TypeKeys(Window iWindow, const std::vector<KeySym>& iKeys) {
         ::Display* x = Connection();
+        for (auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+             std::chrono::steady_clock::now() < giveUp;) {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(x, &focus, &revert);
+            if (focus == iWindow) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        // The window's own focus widget settles after the window's.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         for (KeySym key : iKeys)
             for (int type : {KeyPress, KeyRelease}) {
                 XEvent event{};
