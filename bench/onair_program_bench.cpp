@@ -46,8 +46,10 @@
 #include "playout/playback_engine.h"
 #include "remote/rest_server.h"
 #include "support/child_process.h"
+#include "support/free_port.h"
 #include "support/headless_engine.h"
 #include "support/jack_server.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -58,40 +60,6 @@ constexpr int kPeriod = 256;
 constexpr int kRate = 48000;
 constexpr int kPlaylists = 4;
 constexpr int kPlayersPerPlaylist = 4;
-
-// A free TCP port on loopback (closed again; the program binds it next).
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
-
-// An X server of our own for the program's windows.
-class TXvfb {
-public:
-    TXvfb() : fDisplay(":" + std::to_string(50 + getpid() % 40)) {
-        fServer = SpawnDyingWithCaller({"Xvfb", fDisplay, "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-        const std::string socket = "/tmp/.X11-unix/X" + fDisplay.substr(1);
-        for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (fServer < 0 || access(socket.c_str(), F_OK) != 0) throw std::runtime_error("Xvfb did not start");
-    }
-    ~TXvfb() {
-        kill(fServer, SIGTERM);
-        waitpid(fServer, nullptr, 0);
-    }
-    const std::string& Display() const { return fDisplay; }
-
-private:
-    std::string fDisplay;
-    pid_t fServer = -1;
-};
 
 // Listens to one port and notes, without allocating or locking, the first
 // frame of every rise of its value.
@@ -176,27 +144,22 @@ public:
         remote.close();
 
         // The desktop, saved by an engine of our own with the same shape.
-        THeadlessInstance::Prepare();
-        auto instance = MakeRef<THeadlessInstance>();
-        instance->fConfig->WriteInteger(ccMain, "General", "PlaylistCount", kPlaylists);
-        TRef<TPlaybackEngine> engine = TPlaybackEngine::Create(instance);
-        engine->Initialize();
-        for (size_t p = 0; p < iPlaylists.size(); ++p) {
-            TRef<IPlaybackControl> control = engine->GetPlaybackControl(static_cast<int>(p));
-            TUpdateBracket bracket(*control);
-            for (const TItemSpec& spec : iPlaylists[p]) {
-                TRef<IFilePlaylistItem> item = instance->GetFactory()->CreateFilePlaylistItem(spec.File, {});
-                item->SetDuration(spec.Seconds);
-                if (spec.StartNext > 0) item->SetCuePosition(ptStartNext, spec.StartNext);
-                control->Add(item);
-            }
-        }
-        engine->SaveDesktopAs(Desktop());
-        engine->Finalize();
-        // The objects go on the instance's dispatcher: let it finish before
-        // the instance (and that thread) goes.
-        engine.Reset();
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
+        SaveHeadlessDesktop(
+            Desktop(),
+            [&](THeadlessInstance& iInstance, TPlaybackEngine& iEngine) {
+                for (size_t p = 0; p < iPlaylists.size(); ++p) {
+                    TRef<IPlaybackControl> control = iEngine.GetPlaybackControl(static_cast<int>(p));
+                    TUpdateBracket bracket(*control);
+                    for (const TItemSpec& spec : iPlaylists[p]) {
+                        TRef<IFilePlaylistItem> item =
+                            iInstance.GetFactory()->CreateFilePlaylistItem(spec.File, {});
+                        item->SetDuration(spec.Seconds);
+                        if (spec.StartNext > 0) item->SetCuePosition(ptStartNext, spec.StartNext);
+                        control->Add(item);
+                    }
+                }
+            },
+            [](IConfiguration& iConfig) { iConfig.WriteInteger(ccMain, "General", "PlaylistCount", kPlaylists); });
     }
     std::string Path() const { return fFolder.Path(); }
     std::string Desktop() const { return fFolder.Path() + "bench.kvd"; }

@@ -1,14 +1,22 @@
 #include "gui/base_main_window_class.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QWidget>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include "core/base/translate.h"
@@ -40,9 +48,10 @@ int gArgc = 1;
 std::string gProgramName;
 char* gArgv[] = {nullptr, nullptr};
 
-// Ends the run once the main form has closed or is gone. Whether a close
-// went through is looked at after it has run, so a form that refused it
-// stays open.
+// Ends the run once the main form has closed or is gone. The form's close is
+// handed to the form from here, so its answer is known when the form has
+// decided: a form that asks first (a question with its own event loop) is
+// followed to its answer, and one that refused stays open.
 class TMainFormWatcher final : public QObject {
 public:
     TMainFormWatcher(QWidget& iForm, QEventLoop& iLoop) : fForm(&iForm), fLoop(iLoop) {
@@ -52,22 +61,120 @@ public:
     }
 
     bool Closed() const { return !fForm || !fForm->isVisible(); }
+    bool Stopping() const { return fStopping; }
+
+    // Ends the run without asking the form: every modal window open now or
+    // opened from here on is refused, so the questions of a close in progress
+    // answer no and nothing waits for the user.
+    void Stop() {
+        if (!fStopping) {
+            fStopping = true;
+            QCoreApplication::instance()->installEventFilter(this);
+        }
+        for (QWidget* modal = QApplication::activeModalWidget(); modal;) {
+            Refuse(*modal);
+            QWidget* next = QApplication::activeModalWidget();
+            if (next == modal) break;
+            modal = next;
+        }
+        fLoop.quit();
+    }
 
 protected:
     bool eventFilter(QObject* iWatched, QEvent* iEvent) override {
-        if (iWatched == fForm && iEvent->type() == QEvent::Close)
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (Closed()) fLoop.quit();
-                },
-                Qt::QueuedConnection);
-        return false;
+        if (fStopping && iEvent->type() == QEvent::Show) {
+            if (auto* window = qobject_cast<QWidget*>(iWatched);
+                window && window->isWindow() && window->isModal())
+                QMetaObject::invokeMethod(
+                    window, [window] { Refuse(*window); }, Qt::QueuedConnection);
+            return false;
+        }
+        if (iWatched != fForm || iEvent->type() != QEvent::Close) return false;
+        // QObject::event is public; the form's own handler runs, questions and all.
+        static_cast<QObject*>(fForm.data())->event(iEvent);
+        if (!fForm || iEvent->isAccepted()) fLoop.quit();
+        // Handled: Qt goes on from the event's accepted state.
+        return true;
     }
 
 private:
+    static void Refuse(QWidget& iWindow) {
+        if (auto* dialog = qobject_cast<QDialog*>(&iWindow))
+            dialog->reject();
+        else
+            iWindow.close();
+    }
+
     QPointer<QWidget> fForm;
     QEventLoop& fLoop;
+    bool fStopping = false;
+};
+
+// SIGTERM (a service manager's stop) and SIGINT (Ctrl+C) during a run: the
+// handler only writes a byte to a pipe; the run reads it on the GUI thread
+// and ends as a close would, without the form's questions.
+std::atomic<int> gStopSignalPipe{-1};
+
+void OnStopSignal(int) {
+    const int savedErrno = errno;
+    const int pipe = gStopSignalPipe.load(std::memory_order_relaxed);
+    if (pipe >= 0) {
+        const char signalled = 1;
+        [[maybe_unused]] const ssize_t written = write(pipe, &signalled, 1);
+    }
+    errno = savedErrno;
+}
+
+class TStopSignals final {
+public:
+    // What a signal does; nothing while it is empty.
+    std::function<void()> OnStop;
+
+    TStopSignals() {
+        int ends[2];
+        if (gStopSignalPipe.load() >= 0 || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        fRead = ends[0];
+        fWrite = ends[1];
+        gStopSignalPipe.store(fWrite);
+        fNotifier = std::make_unique<QSocketNotifier>(fRead, QSocketNotifier::Read);
+        QObject::connect(fNotifier.get(), &QSocketNotifier::activated, [this] {
+            char drained[16];
+            while (read(fRead, drained, sizeof drained) > 0) {
+            }
+            fSignalled = true;
+            if (OnStop) OnStop();
+        });
+        struct sigaction action {};
+        action.sa_handler = &OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &action, &fPrevious[i]);
+    }
+
+    ~TStopSignals() {
+        if (fWrite < 0) return;
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &fPrevious[i], nullptr);
+        gStopSignalPipe.store(-1);
+        fNotifier.reset();
+        close(fRead);
+        close(fWrite);
+    }
+
+    // Whether a signal came.
+    bool Signalled() const { return fSignalled; }
+
+    TStopSignals(const TStopSignals&) = delete;
+    TStopSignals& operator=(const TStopSignals&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGTERM, SIGINT};
+    int fRead = -1;
+    int fWrite = -1;
+    bool fSignalled = false;
+    std::unique_ptr<QSocketNotifier> fNotifier;
+    struct sigaction fPrevious[std::size(kSignals)] {};
 };
 
 // What a run sets up, taken down in reverse order however the run ends.
@@ -88,14 +195,17 @@ public:
         StartGuiApplication();
 
         fOldIcon = QApplication::windowIcon();
-        fOldTitle = QGuiApplication::applicationDisplayName();
+        fOldTitle = ApplicationTitle();
         fOldQuitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
         // Only the main form ends the run.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         if (!iIconName.empty())
             if (const QImage& icon = GetImage(iIconName); !icon.isNull())
                 QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-        QGuiApplication::setApplicationDisplayName(QString::fromStdString(iTitle));
+        SetApplicationTitle(iTitle);
+        // Until the run is taken down: a stop asked for while the form goes
+        // does not end the process halfway through its shutdown.
+        fStopSignals = std::make_unique<TStopSignals>();
     }
 
     ~TMainFormRun() {
@@ -104,8 +214,9 @@ public:
         for (QWidget* window : QApplication::topLevelWidgets())
             if (!window->parentWidget() && !WasThereBefore(window)) window->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fStopSignals.reset();
 
-        QGuiApplication::setApplicationDisplayName(fOldTitle);
+        SetApplicationTitle(fOldTitle);
         QApplication::setWindowIcon(fOldIcon);
         QGuiApplication::setQuitOnLastWindowClosed(fOldQuitOnLastWindowClosed);
         fLoopGuard.reset();
@@ -116,6 +227,7 @@ public:
     TMainFormRun& operator=(const TMainFormRun&) = delete;
 
     void SetMainForm(QWidget* iForm) { fMainForm = iForm; }
+    TStopSignals& StopSignals() { return *fStopSignals; }
 
 private:
     bool WasThereBefore(QWidget* iWindow) const {
@@ -126,10 +238,11 @@ private:
 
     std::unique_ptr<QApplication> fOwnApplication;
     std::unique_ptr<TQtMainThreadLoopGuard> fLoopGuard;
+    std::unique_ptr<TStopSignals> fStopSignals;
     std::vector<QPointer<QWidget>> fWindowsBefore;
     QPointer<QWidget> fMainForm;
     QIcon fOldIcon;
-    QString fOldTitle;
+    std::string fOldTitle;
     bool fOldQuitOnLastWindowClosed = true;
 };
 
@@ -143,9 +256,17 @@ void TBaseMainWindowClass::RunMainForm(const TMainForm& iForm) {
 
     QEventLoop loop;
     TMainFormWatcher watcher(*form, loop);
+    run.StopSignals().OnStop = [&watcher] { watcher.Stop(); };
+    struct TForget {
+        TStopSignals& Signals;
+        ~TForget() { Signals.OnStop = nullptr; }
+    } forget{run.StopSignals()};
+    // A stop that came while the form was made ends the run at once.
+    if (run.StopSignals().Signalled()) return;
     form->show();
-    // A form that closed while it was being shown needs no loop.
-    if (!watcher.Closed()) loop.exec();
+    // A form that closed or was stopped while it was being shown needs no
+    // loop (a loop that starts forgets an earlier quit).
+    if (!watcher.Closed() && !watcher.Stopping()) loop.exec();
 }
 
 } // namespace korvandi

@@ -7,11 +7,27 @@
 
 namespace korvandi {
 
+namespace {
+
+std::string gApplicationTitle;
+
+} // namespace
+
 void StartGuiApplication() {
     AssertGuiThread();
     QCoreApplication* application = QCoreApplication::instance();
     if (application->findChild<TGettextTranslator*>(QString(), Qt::FindDirectChildrenOnly)) return;
     QCoreApplication::installTranslator(new TGettextTranslator(application));
+}
+
+std::string ApplicationTitle() {
+    AssertGuiThread();
+    return gApplicationTitle;
+}
+
+void SetApplicationTitle(const std::string& iTitle) {
+    AssertGuiThread();
+    gApplicationTitle = iTitle;
 }
 
 } // namespace korvandi

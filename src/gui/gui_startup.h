@@ -2,7 +2,9 @@
 
 // What the GUI modes do once their Qt application exists, before the first
 // window: the program's texts for Qt (one translator over the program's
-// catalogue, see gui_translator.h).
+// catalogue, see gui_translator.h), and the application's title.
+
+#include <string>
 
 namespace korvandi {
 
@@ -10,5 +12,12 @@ namespace korvandi {
 // per application; later calls change nothing. The translator lives as long
 // as the application.
 void StartGuiApplication();
+
+// The application's title: the caption of custom messages and the name the
+// main window kinds give the program. Kept apart from Qt's application
+// display name, which the platform would append to every window title.
+// GUI thread.
+std::string ApplicationTitle();
+void SetApplicationTitle(const std::string& iTitle);
 
 } // namespace korvandi

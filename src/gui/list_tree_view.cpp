@@ -1,6 +1,8 @@
 #include "gui/list_tree_view.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -701,6 +703,16 @@ TBaseListTreeView::TBaseListTreeView(QWidget* iOwner, TRef<IInstanceData> iInsta
     fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TBaseListTreeView");
     fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleListMessage(iMessage); });
     BuildPopupMenu();
+    // The edit commands, and with them their shortcuts, follow the selection,
+    // the focused row and the clipboard whenever they change, not only when
+    // the menu opens.
+    const auto update = [this] { UpdateEditCommands(); };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, update);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, update);
+    connect(fModel, &QAbstractItemModel::modelReset, this, update);
+    connect(fModel, &QAbstractItemModel::rowsRemoved, this, update);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, update);
+    UpdateEditCommands();
 }
 
 TBaseListTreeView::~TBaseListTreeView() {
@@ -953,6 +965,10 @@ void TBaseListTreeView::BuildPopupMenu() {
 }
 
 void TBaseListTreeView::UpdatePopupMenu() {
+    UpdateEditCommands();
+}
+
+void TBaseListTreeView::UpdateEditCommands() {
     fDeleteAction->setVisible(!fReadOnly);
     fDeleteAction->setEnabled(selectionModel() && selectionModel()->hasSelection());
 }

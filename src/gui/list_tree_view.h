@@ -209,7 +209,10 @@ public:
     bool IsListNode(TListTreeNode* iNode) override;
 
     bool GetReadOnly() const { return fReadOnly; }
-    void SetReadOnly(bool iValue) { fReadOnly = iValue; }
+    void SetReadOnly(bool iValue) {
+        fReadOnly = iValue;
+        UpdateEditCommands();
+    }
     // Sorting follows the header: a click on a column sorts by it ascending,
     // a second click reverses. Without auto-sort the view keeps list order.
     void SetAutoSort(bool iValue);
@@ -266,7 +269,11 @@ protected:
     virtual void AssignList(const TRef<IBaseList>& iList);
     // Called by the constructor; a subclass adds its commands in its own constructor.
     virtual void BuildPopupMenu();
+    // When the menu opens: the entries as they apply now (the edit commands among them).
     virtual void UpdatePopupMenu();
+    // Cut, copy, paste and delete as the selection, the focused row and the
+    // clipboard are now; run whenever one of them changes.
+    virtual void UpdateEditCommands();
     virtual void RebuildNodes();
 
     void SetListChangeType(std::string iValue) { fListChangeType = std::move(iValue); }

@@ -11,6 +11,7 @@
 #include <QStyle>
 
 #include "gui/form_base.h"
+#include "gui/gui_startup.h"
 
 namespace korvandi {
 
@@ -93,8 +94,7 @@ TMessageForm::TMessageForm(const std::string& iMessage, TMsgDlgType iType, const
         iWidget->setGeometry(mirrored ? clientWidth - iX - iWidth : iX, iY, iWidth, iHeight);
     };
 
-    setWindowTitle(iType == TMsgDlgType::mtCustom ? QApplication::applicationDisplayName()
-                                                  : QString::fromStdString(iCaption));
+    setWindowTitle(QString::fromStdString(iType == TMsgDlgType::mtCustom ? ApplicationTitle() : iCaption));
     int textLeft = horzMargin;
     if (withIcon) {
         fImage = new QLabel(this);

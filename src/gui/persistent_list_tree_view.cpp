@@ -65,24 +65,20 @@ TPersistentListTreeView::TPersistentListTreeView(QWidget* iOwner, TRef<IInstance
     connect(fCopyAction, &QAction::triggered, this, GuardedSlot([this](bool) { CopySelection(); }));
     connect(fCutAction, &QAction::triggered, this, GuardedSlot([this](bool) { CutSelection(); }));
     connect(fPasteAction, &QAction::triggered, this, GuardedSlot([this](bool) { PasteClipboard(); }));
-    // The menu shows what applies now; the shortcuts stay on and the commands
-    // check for themselves, since the clipboard changes behind the view's back.
-    connect(&menu, &QMenu::aboutToHide, this, [this] {
-        for (QAction* action : {fCopyAction, fCutAction, fPasteAction}) {
-            action->setVisible(true);
-            action->setEnabled(true);
-        }
-    });
+    UpdateEditCommands();
 }
 
 void TPersistentListTreeView::AssignList(const TRef<IBaseList>& iList) {
     TObservableListTreeView::AssignList(iList);
     fPersistentList = Supports<IPersistentList>(iList);
     fClipboardFormat = fPersistentList ? GetClipboardFormatID(fPersistentList->GetClipboardFormatName()) : 0;
+    UpdateEditCommands();
 }
 
-void TPersistentListTreeView::UpdatePopupMenu() {
-    TObservableListTreeView::UpdatePopupMenu();
+void TPersistentListTreeView::UpdateEditCommands() {
+    TObservableListTreeView::UpdateEditCommands();
+    // Made before the commands are.
+    if (!fPasteAction) return;
     const bool selected = selectionModel() && selectionModel()->hasSelection();
     fCopyAction->setEnabled(selected && fClipboardFormat != 0);
     fCutAction->setVisible(!GetReadOnly());

@@ -73,7 +73,7 @@ public:
 
 protected:
     void AssignList(const TRef<IBaseList>& iList) override;
-    void UpdatePopupMenu() override;
+    void UpdateEditCommands() override;
 
     // Puts a list on the opened and emptied clipboard: its XML (indented,
     // without metadata) under the list's format and as plain text.

@@ -134,11 +134,13 @@ void TSystemLogTreeView::AddCopyCommand() {
     connect(fCopyAction, &QAction::triggered, this, [this] { CopySelection(); });
     PopupMenu()->insertAction(DeleteAction(), fCopyAction);
     PopupMenu()->insertSeparator(DeleteAction());
+    UpdateEditCommands();
 }
 
-void TSystemLogTreeView::UpdatePopupMenu() {
-    TBaseListTreeView::UpdatePopupMenu();
-    fCopyAction->setEnabled(selectionModel() && selectionModel()->hasSelection());
+void TSystemLogTreeView::UpdateEditCommands() {
+    TBaseListTreeView::UpdateEditCommands();
+    // Made after the base's first call.
+    if (fCopyAction) fCopyAction->setEnabled(selectionModel() && selectionModel()->hasSelection());
 }
 
 void TSystemLogTreeView::CopySelection() {

@@ -48,7 +48,7 @@ public:
                      const TRef<IInterface>& iMetadata) override;
 
 protected:
-    void UpdatePopupMenu() override;
+    void UpdateEditCommands() override;
 
 private:
     // "Copy" and a separator before the base's "Delete".

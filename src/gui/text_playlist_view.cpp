@@ -530,10 +530,14 @@ void TTextPlaylistTreeView::ShowProperties() {
     fShowPropertiesHook(item, playlist->GetMetadataOfItem(item), GetReadOnly());
 }
 
+void TTextPlaylistTreeView::UpdateEditCommands() {
+    TPersistentListTreeView::UpdateEditCommands();
+    // Files from other programs are pasted too.
+    if (PasteAction() && GetList() && !GetReadOnly() && ClipboardHasFiles()) PasteAction()->setEnabled(true);
+}
+
 void TTextPlaylistTreeView::UpdatePopupMenu() {
     TPersistentListTreeView::UpdatePopupMenu();
-    // Files from other programs are pasted too.
-    if (GetList() && !GetReadOnly() && ClipboardHasFiles()) PasteAction()->setEnabled(true);
     // The item properties dialog comes with the item editor; until it is
     // connected through SetShowPropertiesHook the command stays hidden.
     fPropertiesAction->setVisible(static_cast<bool>(fShowPropertiesHook));

@@ -107,6 +107,7 @@ public:
 protected:
     void AssignList(const TRef<IBaseList>& iList) override;
     void UpdatePopupMenu() override;
+    void UpdateEditCommands() override;
     // The playlist format with the items' metadata, the same as plain text
     // and the files of the file items as a file list.
     void CopyToClipboard(const TRef<IPersistentList>& iList) override;

@@ -98,33 +98,21 @@ TEST(OnAirProgram, PlaysTheDesktopInOrderFromTheControlBarAndAsksBeforeClosing) 
     // The desktop, saved by an engine of the same shape.
     const std::string desktop = data.Path() + "show.kvd";
     const TDateTime fixed = 46368.375 + 20.0 / 86400;
-    {
-        THeadlessInstance::Prepare();
-        auto maker = MakeRef<THeadlessInstance>();
-        TRef<TPlaybackEngine> engine = TPlaybackEngine::Create(maker);
-        engine->Initialize();
-        TRef<IPlaybackControl> control = engine->GetPlaybackControl(0);
-        {
-            TUpdateBracket bracket(*control);
-            for (const char* title : {"A", "B", "C", "D"}) {
-                TRef<IFilePlaylistItem> item = maker->GetFactory()->CreateFilePlaylistItem(
-                    WriteTone(data.Path() + title + ".wav", 3), {});
-                item->SetTitle(title);
-                item->SetDuration(3);
-                if (std::string(title) == "D") {
-                    item->SetTiming(timHard);
-                    item->SetFixTime(fixed - std::floor(fixed));
-                }
-                control->Add(item);
+    SaveHeadlessDesktop(desktop, [&](THeadlessInstance& iMaker, TPlaybackEngine& iEngine) {
+        TRef<IPlaybackControl> control = iEngine.GetPlaybackControl(0);
+        TUpdateBracket bracket(*control);
+        for (const char* title : {"A", "B", "C", "D"}) {
+            TRef<IFilePlaylistItem> item = iMaker.GetFactory()->CreateFilePlaylistItem(
+                WriteTone(data.Path() + title + ".wav", 3), {});
+            item->SetTitle(title);
+            item->SetDuration(3);
+            if (std::string(title) == "D") {
+                item->SetTiming(timHard);
+                item->SetFixTime(fixed - std::floor(fixed));
             }
+            control->Add(item);
         }
-        engine->SaveDesktopAs(desktop);
-        engine->Finalize();
-        // The objects go on the instance's dispatcher: let it finish before
-        // the instance (and that thread) goes.
-        engine.Reset();
-        WaitUntilIdle(TVirtualClock::kIdleLimit);
-    }
+    });
 
     std::vector<std::string> argv = {"korvandi", "-rootfolder", root, "-o", desktop};
     std::vector<char*> args;

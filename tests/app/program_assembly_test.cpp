@@ -33,6 +33,7 @@
 #include "gui/gui_library.h"
 #include "playlist/formats/mp3_file_type_handler.h"
 #include "playlist/formats/playlist_storage.h"
+#include "playlist/item_helpers.h"
 #include "playlist/playlist_library.h"
 #include "playout/gui/playout_gui_library.h"
 #include "playout/playout_library.h"
@@ -63,7 +64,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
                                              "BassASIO", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS",
                                              "HTTP", "AudioFileTypes", "Regions", "REST",
-                                             "PlaylistExport", "Events", "MixEditor", "MultiInstance"}));
+                                             "PlaylistExport", "Events", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
             if (modules->GetItem(i)->GetID() == iID) return modules->GetItem(i);
@@ -76,7 +77,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(Supports<IMixdownModule>(module("Mixdown")));
     EXPECT_TRUE(Supports<IBassStreamingModule>(module("BassStreaming")));
     EXPECT_TRUE(Supports<IEventsModule>(module("Events")));
-    EXPECT_TRUE(Supports<IMixEditorModule>(module("MixEditor")));
+    // No mix editor yet: nothing offers it, so its entries stay hidden.
+    EXPECT_EQ(FindModuleByInterface(*instance, IMixEditorModule::IID, false), nullptr);
     EXPECT_TRUE(Supports<IMultiInstanceModule>(module("MultiInstance")));
 
     IFactory& factory = *instance->GetFactory();

@@ -302,7 +302,7 @@ TEST(Program, LogsItsStartAndModulesToTheSystemLogFile) {
     ASSERT_NE(starting, std::string::npos) << text;
     EXPECT_NE(text.find(" is starting...\r\n", starting), std::string::npos);
     size_t previous = starting;
-    for (const char* module : {"CoreGUI", "BassAudio", "Events", "MixEditor", "MultiInstance"}) {
+    for (const char* module : {"CoreGUI", "BassAudio", "Events", "MultiInstance"}) {
         const size_t line = text.find(std::string("\tStatus\tLoading module ") + module + "...\r\n");
         ASSERT_NE(line, std::string::npos) << module;
         EXPECT_GT(line, previous) << module;

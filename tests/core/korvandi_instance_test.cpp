@@ -201,10 +201,10 @@ TEST_F(InstanceTest, WithoutConfigurationEverythingHasItsDefault) {
                                 std::to_string(version::kBuild);
     // The product's modules follow the start line, in their order.
     EXPECT_EQ(LogLines(), (Texts{"Information: Korvandi Version " + version + " is starting...",
-                                 "Status: Loading module Events...", "Status: Loading module MixEditor...",
+                                 "Status: Loading module Events...",
                                  "Status: Loading module MultiInstance..."}));
-    EXPECT_EQ(instance->GetModules()->GetCount(), 3);
-    EXPECT_TRUE(Supports<IMixEditorModule>(instance->GetModules()->GetItem(1)));
+    EXPECT_EQ(instance->GetModules()->GetCount(), 2);
+    EXPECT_TRUE(Supports<IMultiInstanceModule>(instance->GetModules()->GetItem(1)));
     Finish(std::move(instance));
 }
 

@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
+#include <csignal>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/base/main_thread.h"
+#include "gui/gui_startup.h"
 #include "gui/qt_main_thread.h"
 #include "platform/clock.h"
 #include "support/error_text.h"
@@ -42,11 +48,11 @@ class MainWindowKindRun : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(InstalledQtMainThreadLoop(), nullptr);
-        QGuiApplication::setApplicationDisplayName("Tests");
+        SetApplicationTitle("Tests");
     }
     void TearDown() override {
         EXPECT_EQ(InstalledQtMainThreadLoop(), nullptr);
-        EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Tests");
+        EXPECT_EQ(ApplicationTitle(), "Tests");
         EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
         EXPECT_EQ(fKind->Form, nullptr);
         test::RunGuiUntilIdle();
@@ -70,7 +76,9 @@ TEST_F(MainWindowKindRun, TheFormRunsOnTheQtQueueUntilItHasClosed) {
     fKind->Script = [&](TProbeForm& iForm) {
         EXPECT_NE(InstalledQtMainThreadLoop(), nullptr);
         EXPECT_EQ(&MainThreadLoop(), InstalledQtMainThreadLoop());
-        EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Probe");
+        EXPECT_EQ(ApplicationTitle(), "Probe");
+        // Qt's own display name stays unset: the platform would append it to every caption.
+        EXPECT_NE(QGuiApplication::applicationDisplayName(), "Probe");
         EXPECT_FALSE(QApplication::windowIcon().isNull());
         EXPECT_TRUE(iForm.isVisible());
         iForm.OnMessage = [&](const TRef<IBaseMessage>& m) {
@@ -150,6 +158,62 @@ TEST_F(MainWindowKindRun, AFormFreedWithMessagesPendingNeverSeesThem) {
     test::PostFromThreads(Dispatcher(), handle, 1, 10);
     ASSERT_TRUE(test::RunGuiUntilIdle());
     EXPECT_EQ(handled, 20);
+}
+
+// A close that asks first runs its question in a loop of its own: the run
+// follows the question to its answer.
+TEST_F(MainWindowKindRun, ACloseThatAsksFirstEndsTheRunWhenTheAnswerLetsItGoOn) {
+    // Ends a run that would otherwise never end, and says so.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the run did not end";
+        QCoreApplication::exit();
+    });
+    stuck.start(20000);
+    std::vector<int> answers;
+    fKind->Script = [&](TProbeForm& iForm) {
+        iForm.CloseQuery = [&] {
+            QDialog question(&iForm);
+            // The first close is refused, the second goes on.
+            const int answer = answers.empty() ? QDialog::Rejected : QDialog::Accepted;
+            QTimer::singleShot(0, &question, [&question, answer] { question.done(answer); });
+            answers.push_back(question.exec());
+            return answers.back() == QDialog::Accepted;
+        };
+        iForm.close();
+        EXPECT_TRUE(iForm.isVisible());
+        QTimer::singleShot(0, &iForm, [&] { iForm.close(); });
+    };
+    fKind->Run(fInstance);
+    EXPECT_EQ(answers, (std::vector<int>{QDialog::Rejected, QDialog::Accepted}));
+    EXPECT_TRUE(stuck.isActive());
+}
+
+// SIGTERM and SIGINT end the run as a close would, without the form's
+// questions; a question open at that moment is refused. Afterwards the
+// signals do what they did before.
+TEST_F(MainWindowKindRun, StopSignalsEndTheRunWithoutAskingAndRefuseAnOpenQuestion) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        struct sigaction before {};
+        sigaction(signal, nullptr, &before);
+        bool asked = false;
+        int question = -1;
+        fKind->Script = [&](TProbeForm& iForm) {
+            iForm.CloseQuery = [&] { return asked = true; };
+            QDialog dialog(&iForm);
+            dialog.setModal(true);
+            QTimer::singleShot(0, &dialog, [signal] { raise(signal); });
+            question = dialog.exec();
+        };
+        fKind->Run(fInstance);
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(question, QDialog::Rejected);
+        struct sigaction after {};
+        sigaction(signal, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
 }
 
 TEST_F(MainWindowKindRun, AFormThatCannotBeMadeLeavesRunWithEverythingTakenDown) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "gui/form_base.h"
+#include "gui/gui_startup.h"
 #include "gui/message_dialog.h"
 #include "gui/window_helpers.h"
 #include "support/widget_check.h"
@@ -87,8 +88,8 @@ TEST_F(MessageDialogTest, CtrlCCopiesCaptionMessageAndButtons) {
 }
 
 TEST_F(MessageDialogTest, IconFollowsTheTypeAndTheCustomTypeTakesTheApplicationTitle) {
-    const QString title = QApplication::applicationDisplayName();
-    QApplication::setApplicationDisplayName("Korvandi Test");
+    const std::string title = ApplicationTitle();
+    SetApplicationTitle("Korvandi Test");
     for (TMsgDlgType type : {TMsgDlgType::mtWarning, TMsgDlgType::mtError, TMsgDlgType::mtInformation,
                              TMsgDlgType::mtConfirmation}) {
         TDialog dialog(CreateMessageDialog("Text", type, "Caption", 0, 0, {"OK"}));
@@ -99,7 +100,7 @@ TEST_F(MessageDialogTest, IconFollowsTheTypeAndTheCustomTypeTakesTheApplicationT
     TDialog custom(CreateMessageDialog("Text", TMsgDlgType::mtCustom, "Caption", 0, 0, {"OK"}));
     EXPECT_EQ(custom->Image(), nullptr);
     EXPECT_EQ(custom->windowTitle(), "Korvandi Test");
-    QApplication::setApplicationDisplayName(title);
+    SetApplicationTitle(title);
 }
 
 // Every control lies inside the dialog and none overlaps another.

@@ -151,13 +151,12 @@ protected:
         test::RunGuiUntilIdle();
         return accepted;
     }
-    // The commands' states while the menu shows.
+    // The commands' states: they follow the selection, the clipboard and the
+    // list at all times, so the menu need not open for them.
     static std::string MenuState(TTitleView& iView) {
-        emit iView.PopupMenu()->aboutToShow();
         std::string result;
         for (QAction* action : {iView.CopyAction(), iView.CutAction(), iView.PasteAction()})
             result += !action->isVisible() ? "-" : action->isEnabled() ? "E" : "d";
-        emit iView.PopupMenu()->aboutToHide();
         return result;
     }
 

@@ -116,7 +116,6 @@ const TClassInfo TDevice::ClassInfo = TClassInfo::Of<TDevice>("TDevice");
     std::filesystem::create_directory(data.Path() + "config");
     TRef<TKorvandiInstance> instance = TKorvandiInstance::Create(data.Path());
     const std::pair<TGUID, const char*> modules[] = {{IEventsModule::IID, "Events"},
-                                                     {IMixEditorModule::IID, "MixEditor"},
                                                      {IMultiInstanceModule::IID, "MultiInstance"}};
     for (const auto& [iid, id] : modules) {
         const TRef<IModule> module = FindModuleByInterface(*instance, iid, false);

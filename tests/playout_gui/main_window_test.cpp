@@ -20,6 +20,7 @@
 #include "core/object/log_entry.h"
 #include "core/object/message_dispatcher.h"
 #include "core/object/module.h"
+#include "gui/gui_startup.h"
 #include "gui/system_log_viewer.h"
 #include "on_air_fixture.h"
 #include "playlist/items/file_playlist_item.h"
@@ -129,7 +130,7 @@ TEST_F(MainWindowTest, RunStartsTheEngineAndTheWindowAndTakesThemDown) {
         EXPECT_EQ(form->PlayerForms()[0].size(), 3u);
         EXPECT_EQ(form->PlayerForms()[1].size(), 1u);
         EXPECT_EQ(form->windowTitle().toStdString(), "Korvandi - (untitled)");
-        EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "Korvandi");
+        EXPECT_EQ(ApplicationTitle(), "Korvandi");
         EXPECT_TRUE(form->InstanceServer()->IsListening());
         // The instance's own start-up message (with the run mode), then the
         // main window's broadcast without data.
@@ -201,9 +202,16 @@ TEST_F(MainWindowTest, OpensTheDocumentOfTheCommandLineAndNamesItInTheCaption) {
 
 TEST_F(MainWindowTest, StatusBarShowsTheClockAndTheChosenLogCategories) {
     MakeInstance();
+    // Logged before the window listens (as the missing sound card is): the
+    // newest line of the shown categories is there at start, with its time.
+    const std::string logged = FormatDateTime("tt", fInstance->FakeNow());
+    fInstance->GetLogger()->SystemLog(lcWarning, "No sound card found");
+    fInstance->GetLogger()->SystemLog(lcDebug, "detail");
+    fClock.Step(2000);
     TAutoMainForm form(fInstance);
     form.show();
     ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(form.StatusBar()->LogPanel()->text().toStdString(), logged + ": No sound card found");
     fClock.Step(250);
     ASSERT_TRUE(RunGuiUntilIdle());
     const std::string now = FormatDateTime("tt", fInstance->FakeNow());

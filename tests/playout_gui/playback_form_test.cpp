@@ -316,6 +316,47 @@ TEST_F(PlaybackFormEditBarTest, FieldsWriteToTheItemAndRefreshesNeverWriteBack) 
     EXPECT_EQ(fA->GetEndType(), "S");
 }
 
+// An item made hard or soft without a fixed time yet keeps its place: its
+// fixed time becomes its calculated start, from the edit bar and from the
+// view's menu alike. An item with a fixed time keeps that time.
+TEST_F(PlaybackFormEditBarTest, HardOrSoftTimingWithoutAFixedTimeKeepsTheCalculatedStart) {
+    QTest::mouseClick(&fForm->Button(cbbEditBar), Qt::LeftButton);
+    const auto start = [&](const TRef<IPlaylistItem>& iItem) {
+        return FormatDateTime("hh:nn:ss.zzz", Control().GetMetadataOfItem(iItem)->GetStartTime(sttCalculated));
+    };
+    const auto fixTime = [](const TRef<IPlaylistItem>& iItem) {
+        return FormatDateTime("hh:nn:ss.zzz", iItem->GetFixTime());
+    };
+    const std::string aFixTime = fixTime(fA);
+    const std::string bStart = start(fB), boxStart = start(fBox);
+    ASSERT_EQ(fB->GetFixTime(), 0);
+    ASSERT_NE(bStart, "00:00:00.000");
+
+    Select({fB});
+    fForm->TimingMenu().actions().at(timHard)->trigger();
+    Idle();
+    EXPECT_EQ(fB->GetTiming(), timHard);
+    EXPECT_EQ(fixTime(fB), bStart);
+    EXPECT_EQ(start(fB), bStart);
+    EXPECT_EQ(fForm->FixTimeEdit().time().toString("hh:mm:ss").toStdString(), bStart.substr(0, 8));
+
+    Select({fA});
+    fForm->TimingMenu().actions().at(timSoft)->trigger();
+    Idle();
+    EXPECT_EQ(fixTime(fA), aFixTime);
+
+    Select({fBox});
+    QMenu* timing = nullptr;
+    for (QAction* entry : fForm->View().PopupMenu()->actions())
+        if (entry->menu() && entry->text().toStdString() == "Timing") timing = entry->menu();
+    ASSERT_NE(timing, nullptr);
+    timing->actions().at(timSoft)->trigger();
+    Idle();
+    EXPECT_EQ(fBox->GetTiming(), timSoft);
+    EXPECT_EQ(fixTime(fBox), boxStart);
+    EXPECT_EQ(start(fBox), boxStart);
+}
+
 TEST_F(PlaybackFormEditBarTest, MoveButtonsMoveTheItemWithinItsPlaylist) {
     struct TCase {
         std::string Name;

@@ -335,6 +335,51 @@ TEST_F(PlaybackViewInputTest, CutCopyAndPasteGoThroughTheClipboard) {
     EXPECT_THAT(Titles(), ElementsAre("A", "B", "A", "C"));
 }
 
+// Cut, copy, paste and delete follow the focused row and the clipboard as
+// they change, menu or not: a menu opened on an empty clipboard leaves Paste
+// working once something is copied.
+TEST_F(PlaybackViewInputTest, TheEditCommandsFollowTheFocusedRowAndTheClipboardWithoutTheMenu) {
+    MakeEngine();
+    Fill({File("A", 10), File("B", 10), File("C", 10)});
+    TPlaybackTreeView& view = ShowView();
+    QGuiApplication::clipboard()->clear();
+    const auto command = [&](const QKeySequence& iKey) -> QAction* {
+        for (QAction* action : view.actions())
+            if (action->shortcut() == iKey) return action;
+        ADD_FAILURE() << iKey.toString().toStdString();
+        return nullptr;
+    };
+    QAction* copy = command(QKeySequence(Qt::CTRL | Qt::Key_C));
+    QAction* cut = command(QKeySequence(Qt::CTRL | Qt::Key_X));
+    QAction* paste = command(QKeySequence(Qt::CTRL | Qt::Key_V));
+    QAction* remove = view.DeleteAction();
+    ASSERT_TRUE(copy && cut && paste);
+    const auto states = [&] {
+        std::string shown;
+        for (QAction* action : {copy, cut, paste, remove})
+            shown += (action->isVisible() && action->isEnabled()) ? "1" : "0";
+        return shown;
+    };
+    view.selectionModel()->clear();
+    QMetaObject::invokeMethod(view.PopupMenu(), "aboutToShow");
+    EXPECT_EQ(states(), "0000");
+
+    Select({Node(0)});
+    EXPECT_EQ(states(), "1101");
+    copy->trigger();
+    Idle();
+    EXPECT_EQ(states(), "1111");
+    Select({Node(2)});
+    paste->trigger();
+    Idle();
+    EXPECT_THAT(Titles(), ElementsAre("A", "B", "A", "C"));
+    view.selectionModel()->clear();
+    EXPECT_EQ(states(), "0010");
+    QGuiApplication::clipboard()->clear();
+    Idle();
+    EXPECT_EQ(states(), "0000");
+}
+
 TEST_F(PlaybackViewInputTest, ThePlaylistCommandsWorkTheViewOfTheirPlaylistOnly) {
     Config().WriteOnOff(ccMain, "Playlist0", "CleanUpHistory", false);
     MakeEngine();

@@ -6,6 +6,9 @@
 // every player that plays any file as silence of its item's length. Callers
 // write the configuration's keys before they make the engine.
 
+#include <functional>
+#include <string>
+
 #include "audio/silence_source.h"
 #include "core/base/system_log.h"
 #include "core/config/ini_file_configuration.h"
@@ -17,6 +20,7 @@
 #include "playlist/items/file_playlist_item.h"
 #include "playlist/items/playlist_item_classes.h"
 #include "playlist/playlist.h"
+#include "playout/playback_engine.h"
 #include "stub_audio.h"
 #include "temp_folder.h"
 
@@ -60,5 +64,26 @@ public:
     TRef<IAudioDeviceConfig> fDevices = MakeRef<TOneDeviceConfig<THeadlessDevice>>(this);
     TRef<IModuleList> fModules = MakeRef<TModuleList>();
 };
+
+// Saves as iFile the desktop of an engine on a headless instance, once iFill
+// has filled its playback controls; iConfigure writes the instance's
+// configuration first (the engine's shape). For a program that opens the
+// desktop in a process of its own.
+inline void SaveHeadlessDesktop(const std::string& iFile,
+                                const std::function<void(THeadlessInstance&, TPlaybackEngine&)>& iFill,
+                                const std::function<void(IConfiguration&)>& iConfigure = {}) {
+    THeadlessInstance::Prepare();
+    auto instance = MakeRef<THeadlessInstance>();
+    if (iConfigure) iConfigure(*instance->fConfig);
+    TRef<TPlaybackEngine> engine = TPlaybackEngine::Create(instance);
+    engine->Initialize();
+    iFill(*instance, *engine);
+    engine->SaveDesktopAs(iFile);
+    engine->Finalize();
+    // The objects go on the instance's dispatcher: let it finish before
+    // the instance (and that thread) goes.
+    engine.Reset();
+    WaitUntilIdle(TVirtualClock::kIdleLimit);
+}
 
 } // namespace korvandi::test

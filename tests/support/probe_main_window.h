@@ -36,13 +36,16 @@ public:
     std::function<void(const TRef<IBaseMessage>&)> OnMessage;
     // The form refuses to close while set.
     bool RefuseClose = false;
+    // Asked when the form is to close (it may ask the user, in a loop of its
+    // own); the close goes on when it returns true.
+    std::function<bool()> CloseQuery;
 
 protected:
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override {
         if (OnMessage) OnMessage(iMessage);
     }
     void closeEvent(QCloseEvent* iEvent) override {
-        if (RefuseClose)
+        if (RefuseClose || (CloseQuery && !CloseQuery()))
             iEvent->ignore();
         else
             iEvent->accept();

@@ -190,7 +190,6 @@ void RegisterCoreLibrary() {
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TEventsModule>("TEventsModule");
-        RegisterModule<TMixEditorModule>("TMixEditorModule");
         RegisterModule<TMultiInstanceModule>("TMultiInstanceModule");
     });
 }

@@ -36,6 +36,14 @@ int TLogEntryList::GetEntryCount(TLogCategory iCategory) {
     return iCategory < fCounts.size() ? fCounts[iCategory] : 0;
 }
 
+TRef<ILogEntry> NewestLogEntry(ILogEntryList& iEntries, TLogCategories iCategories) {
+    TReadBracket read(iEntries);
+    for (int i = iEntries.GetCount() - 1; i >= 0; --i)
+        if (TRef<ILogEntry> entry = iEntries.GetItem(i); entry && iCategories.Contains(entry->GetCategory()))
+            return entry;
+    return nullptr;
+}
+
 // Counted as entries come and go, inside the list's bracket: a recount over
 // the whole list after every entry would cost the writer of a full log
 // thousands of steps per line, for the same counts.

@@ -51,6 +51,10 @@ public:
     virtual int GetEntryCount(TLogCategory iCategory) = 0;
 };
 
+// The newest entry of the list whose category is one of iCategories, read
+// under the list's read lock; none when there is none.
+TRef<ILogEntry> NewestLogEntry(ILogEntryList& iEntries, TLogCategories iCategories);
+
 // Oldest first. The per-category counters follow every entry added or
 // removed, so between updates they agree with the entries.
 class TLogEntryList final : public TBaseList, public virtual ILogEntryList {

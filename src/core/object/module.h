@@ -24,7 +24,6 @@ inline constexpr const char* kCannotDetermineModuleID = "Cannot determine module
 inline constexpr const char* kBuiltInVersion = "built-in";
 inline constexpr const char* kModuleAuthor = "The Korvandi developers";
 inline constexpr const char* kEventsModuleDescription = "Event Scheduler";
-inline constexpr const char* kMixEditorModuleDescription = "Mix Editor";
 inline constexpr const char* kMultiInstanceModuleDescription = "Multiple playout instances";
 
 class IModule : public virtual IUpdateObject {
@@ -93,6 +92,8 @@ public:
     static constexpr TGUID IID = GUID("{EFE60756-17D9-48FD-AC28-1E712D8102E7}");
 };
 
+// Offered by the mix editor's module, which this program does not have yet:
+// the mix editor's entries stay hidden while no module offers it.
 class IMixEditorModule : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{7AC1B7B3-BE28-49F0-9331-8229D4C7B895}");
@@ -107,13 +108,6 @@ class TEventsModule final : public TBaseModule, public IEventsModule {
 public:
     static const TClassInfo ClassInfo;
     explicit TEventsModule(const TCreateArgs& iArgs) : TBaseModule(iArgs) {}
-    std::string GetDescription() override;
-};
-
-class TMixEditorModule final : public TBaseModule, public IMixEditorModule {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TMixEditorModule(const TCreateArgs& iArgs) : TBaseModule(iArgs) {}
     std::string GetDescription() override;
 };
 

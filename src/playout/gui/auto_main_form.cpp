@@ -38,7 +38,7 @@ TAutoMainForm::TAutoMainForm(const TRef<IInstanceData>& iInstance) : TAutoMainFo
 
 TAutoMainForm::TAutoMainForm(const TRef<IInstanceData>& iInstance, TDeferred) : TMainForm(iInstance) {
     setObjectName("TAutoMainForm");
-    resize(994, height());
+    // The main window's default size (992 x 681) holds for the automatic arrangement too.
     auto* root = new TAlignLayout(this);
 
     fLeftRight = new QSplitter(Qt::Horizontal, this);

@@ -33,6 +33,7 @@
 #include "gui/colors.h"
 #include "gui/form_base.h"
 #include "gui/gui_exceptions.h"
+#include "gui/gui_startup.h"
 #include "gui/image_store.h"
 #include "gui/modal_prompts.h"
 #include "gui/system_log_viewer.h"
@@ -157,8 +158,8 @@ void TMainForm::FormCreate() {
                                              {mfoRememberPosition, mfoStatusBar, mfoSaveConfirmation});
     fConfigPassword = config.ReadPassword(kPasswordsCategory, kPasswordsSection, kConfigPasswordKey, "");
     fControlPanelLocked = !fConfigPassword.empty();
-    QGuiApplication::setApplicationDisplayName(QString::fromStdString(
-        config.ReadString(kGuiCategory, kOptionsSection, kApplicationTitleKey, kPlayoutApplicationTitle)));
+    SetApplicationTitle(
+        config.ReadString(kGuiCategory, kOptionsSection, kApplicationTitleKey, kPlayoutApplicationTitle));
     fClockFormat = config.ReadStringSafe(kGuiCategory, kGeneralSection, kClockFormatKey, kDefaultClockFormat);
     fStatusBarLogCategories =
         ReadLogCategories(config, kGuiCategory, kLogStatusbarSection, {lcInfo, lcError, lcWarning});
@@ -226,6 +227,11 @@ void TMainForm::FormCreate() {
     fQueue->Subscribe(Observable(fInstance->GetRemoteController().Get()));
     fQueue->Subscribe(Observable(fInstance->GetLogger().Get()));
     fQueue->Subscribe(Observable(fInstance->GetDatabases().Get()));
+    // What was logged before the window listened (a missing sound card, a
+    // failed connection) shows at once: the newest line the status bar shows.
+    if (const TRef<ILogger> logger = fInstance->GetLogger())
+        if (const TRef<ILogEntry> entry = NewestLogEntry(*logger->GetEntries(), fStatusBarLogCategories))
+            ShowLogLine(entry->GetTime(), entry->GetMessage());
 
     // A second start of the installation finds this window through the server.
     fInstanceServer = new TInstanceServer(
@@ -413,12 +419,15 @@ void TMainForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     } else if (type == kMsgLoggerSystemLog) {
         const auto category = static_cast<TLogCategory>(iMessage->GetData(0).AsInteger());
         if (fStatusBarLogCategories.Contains(category))
-            fStatusBar->LogPanel()->setText(QString::fromStdString(
-                FormatDateTime(fClockFormat, fInstance->FakeNow()) + ": " + iMessage->GetData(1).AsString()));
+            ShowLogLine(fInstance->FakeNow(), iMessage->GetData(1).AsString());
     } else if (type == kMsgExecute && iMessage->GetDataCount() > 0 &&
                iMessage->GetData(0).AsString() == kBugReportCommand) {
         BugReportExecute();
     }
+}
+
+void TMainForm::ShowLogLine(TDateTime iTime, const std::string& iText) {
+    fStatusBar->LogPanel()->setText(QString::fromStdString(FormatDateTime(fClockFormat, iTime) + ": " + iText));
 }
 
 void TMainForm::OpenDesktop(const std::string& iFileName) {
@@ -466,7 +475,7 @@ bool TMainForm::QuerySaveDesktop() {
         file.empty() ? _(kDesktopModifiedQuestion) : fmt::sprintf(_(kSaveChangesQuestion), file);
     const int answer = ModalPrompts().ShowMessage({question,
                                                    TPromptType::Custom,
-                                                   QGuiApplication::applicationDisplayName().toStdString(),
+                                                   ApplicationTitle(),
                                                    2,
                                                    0,
                                                    {_("Yes"), _("No"), _("Cancel")}});

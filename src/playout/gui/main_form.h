@@ -226,6 +226,8 @@ protected:
     // Arranges the status bar's panels; subclasses extend it.
     virtual void FormResize();
     void HandleMessage(const TRef<IBaseMessage>& iMessage);
+    // Status bar panel 0: the time in the clock's format, ": " and the text.
+    void ShowLogLine(TDateTime iTime, const std::string& iText);
 
     void showEvent(QShowEvent* iEvent) override;
     void closeEvent(QCloseEvent* iEvent) override;

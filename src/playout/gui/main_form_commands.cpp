@@ -25,6 +25,7 @@
 #include "gui/about_form.h"
 #include "gui/form_base.h"
 #include "gui/gui_exceptions.h"
+#include "gui/gui_startup.h"
 #include "gui/image_store.h"
 #include "gui/modal_prompts.h"
 #include "gui/playlist_dialogs.h"
@@ -555,7 +556,7 @@ void TMainForm::BugReportExecute() {
     SaveBugReport(_(kBugReportText));
     ModalPrompts().ShowMessage({fmt::format(fmt::runtime(_(kBugReportSavedAs)), GetBugReportFile()),
                                 TPromptType::Information,
-                                QGuiApplication::applicationDisplayName().toStdString(),
+                                ApplicationTitle(),
                                 0,
                                 0,
                                 {_("OK")}});

@@ -327,7 +327,8 @@ void TPlaybackForm::BuildEditBar(QWidget* iParent) {
         if (timing < static_cast<int>(TimingGlyphs(16).size()))
             action->setIcon(QIcon(QPixmap::fromImage(TimingGlyphs(16)[timing])));
         connect(action, &QAction::triggered, this, GuardedSlot([this, timing](bool) {
-                    if (fEditedItem) fEditedItem->SetTiming(static_cast<TTiming>(timing));
+                    if (fEditedItem)
+                        SetItemTiming(*fEditedItem, fEditedMetadata.Get(), static_cast<TTiming>(timing));
                 }));
     }
     connect(fTimingMenu, &QMenu::aboutToShow, this, [this] {

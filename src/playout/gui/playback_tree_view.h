@@ -276,6 +276,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* iEvent) override;
     void dropEvent(QDropEvent* iEvent) override;
     void UpdatePopupMenu() override;
+    void UpdateEditCommands() override;
 
 private:
     void BuildInput();
@@ -403,5 +404,11 @@ private:
 };
 
 QFont ToQFont(const TPlaybackFont& iFont);
+
+// Gives the item the timing. An item that becomes hard or soft without a
+// fixed time yet (00:00:00, which would be today's midnight, long passed)
+// first gets its calculated start as its fixed time (iMetadata: its metadata
+// in the playback control), so nothing moves until the user picks a time.
+void SetItemTiming(IPlaylistItem& iItem, IPlaylistItemMetadata* iMetadata, TTiming iTiming);
 
 } // namespace korvandi

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "core/base/enum_text.h"
 #include "core/base/korvandi_reg_expr.h"
@@ -53,6 +54,15 @@ template <class S> bool Switch(S& ioSet, int iValue, const std::string& iSwitch)
 }
 
 } // namespace
+
+void SetItemTiming(IPlaylistItem& iItem, IPlaylistItemMetadata* iMetadata, TTiming iTiming) {
+    if ((iTiming == timHard || iTiming == timSoft) && iItem.GetTiming() != iTiming && iItem.GetFixTime() == 0 &&
+        iMetadata) {
+        const TDateTime start = iMetadata->GetStartTime(sttCalculated);
+        if (start > 0) iItem.SetFixTime(start - std::floor(start));
+    }
+    iItem.SetTiming(iTiming);
+}
 
 void TPlaybackTreeView::MoveFocusTo(TListTreeNode* iNode) {
     if (!iNode || !selectionModel()) return;

@@ -251,16 +251,18 @@ void TPlaybackTreeView::BuildInput() {
         timings->addAction(action);
         connect(action, &QAction::triggered, this, GuardedSlot([this, timing](bool) {
                     const TRef<IPlaylist> selection = GetPlaylistSelection();
-                    if (selection->GetCount() > 0) selection->GetItem(0)->SetTiming(timing);
+                    if (selection->GetCount() == 0) return;
+                    const TRef<IPlaylistItem> item = selection->GetItem(0);
+                    SetItemTiming(*item, fControl->GetMetadataOfItem(item).Get(), timing);
                 }));
     }
+    UpdateEditCommands();
 }
 
 void TPlaybackTreeView::UpdatePopupMenu() {
     TBaseListTreeView::UpdatePopupMenu();
     const TRef<IPlaylist> selection = GetPlaylistSelection();
     const int count = selection->GetCount();
-    const bool focused = GetFocusedPlaylistItem() != nullptr;
     const TKorvandiFeatures features = GetInstance()->GetFeatures();
     const bool runtimeOptions = features.Contains(kfRuntimePlaylistOptions);
     int played = 0;
@@ -289,12 +291,6 @@ void TPlaybackTreeView::UpdatePopupMenu() {
             fProgressBarOptions.Contains(static_cast<TProgressBarOption>(i)));
     fAutomationAction->setVisible(controlOptions.Contains(plcoAllowAutomation));
     fAutomationAction->setChecked(fControl->GetAutomation());
-    fCopyAction->setEnabled(focused);
-    fCutAction->setEnabled(focused);
-    fPasteAction->setEnabled(ClipboardHasFormat(GetClipboardFormatID(kPlaylistClipboardFormat)) ||
-                             ClipboardHasFiles());
-    DeleteAction()->setVisible(focused);
-    DeleteAction()->setEnabled(true);
     fMarkPlayedAction->setVisible(count > played);
     fSkipAction->setVisible(count == 1);
     fRecycleAction->setVisible(played > 0);
@@ -309,6 +305,18 @@ void TPlaybackTreeView::UpdatePopupMenu() {
         const int timing = item->GetTiming();
         if (timing < fTimingMenu->actions().size()) fTimingMenu->actions()[timing]->setChecked(true);
     }
+}
+
+void TPlaybackTreeView::UpdateEditCommands() {
+    // Made after the base's first call.
+    if (!fPasteAction) return;
+    const bool focused = GetFocusedPlaylistItem() != nullptr;
+    fCopyAction->setEnabled(focused);
+    fCutAction->setEnabled(focused);
+    fPasteAction->setEnabled(ClipboardHasFormat(GetClipboardFormatID(kPlaylistClipboardFormat)) ||
+                             ClipboardHasFiles());
+    DeleteAction()->setVisible(focused);
+    DeleteAction()->setEnabled(true);
 }
 
 // ---- Keys and clicks ------------------------------------------------------------

@@ -1,7 +1,9 @@
 #include "playout/gui/single_instance.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 
 #include "platform/platform.h"
 
@@ -12,6 +14,15 @@ namespace {
 // How long a start waits for the first program to answer; the first program
 // answers from its event loop.
 constexpr int kConnectTimeoutMs = 2000;
+
+// The socket's file: in the user's runtime folder where there is one (it is
+// the user's own and emptied at logout), else where Qt puts a bare name (the
+// temporary folder).
+QString SocketPath(const std::string& iName) {
+    const QString name = QString::fromStdString(iName);
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
+}
 
 } // namespace
 
@@ -31,7 +42,7 @@ std::string InstanceServerName(const std::string& iDataFolder) {
 
 bool RestoreRunningInstance(const std::string& iName) {
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(iName));
+    socket.connectToServer(SocketPath(iName));
     if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
     socket.write(kRestoreRequest);
     socket.flush();
@@ -43,7 +54,7 @@ bool RestoreRunningInstance(const std::string& iName) {
 
 TInstanceServer::TInstanceServer(const std::string& iName, std::function<void()> iOnRestore, QObject* iParent)
     : QObject(iParent), fServer(new QLocalServer(this)), fOnRestore(std::move(iOnRestore)) {
-    const QString name = QString::fromStdString(iName);
+    const QString name = SocketPath(iName);
     fServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (!fServer->listen(name)) {
         // Nobody answers on a socket file left behind: take it over.
@@ -58,6 +69,7 @@ TInstanceServer::TInstanceServer(const std::string& iName, std::function<void()>
 }
 
 TInstanceServer::~TInstanceServer() {
+    // Closing removes the socket's file.
     fServer->close();
 }
 

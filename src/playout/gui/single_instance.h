@@ -4,6 +4,8 @@
 // socket named "Korvandi " followed by the installation number, a number
 // every program of the installation derives alike from its data folder; a
 // second start connects to it, asks the first to restore its window and ends.
+// The socket's file lies in the user's runtime folder (XDG_RUNTIME_DIR) where
+// there is one, else in the temporary folder, and goes when the server does.
 
 #include <cstdint>
 #include <functional>

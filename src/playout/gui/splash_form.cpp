@@ -76,13 +76,8 @@ TSplashForm::TSplashForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance)
 
     // The newest status line kept so far.
     if (const TRef<ILogger> logger = fInstance->GetLogger()) {
-        const TRef<ILogEntryList> entries = logger->GetEntries();
-        TReadBracket read(*entries);
-        for (int i = entries->GetCount() - 1; i >= 0; --i)
-            if (const TRef<ILogEntry> entry = entries->GetItem(i); entry->GetCategory() == lcStatus) {
-                fStatus->setText(QString::fromStdString(entry->GetMessage()));
-                break;
-            }
+        if (const TRef<ILogEntry> entry = NewestLogEntry(*logger->GetEntries(), {lcStatus}))
+            fStatus->setText(QString::fromStdString(entry->GetMessage()));
     }
 
     fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TSplashForm");

@@ -1,0 +1,267 @@
+// The on-air program as its own process, the korvandi binary a station runs:
+// it ends, through its whole shutdown, whenever a close goes on, whether the
+// user answered its questions on an X server (Xvfb) or a service manager
+// stopped it with SIGTERM. The waits are on real time: the program is a real
+// process playing on its null output at the speed of the clock.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/sound/wave_writer.h"
+#include "core/base/http_client_settings.h"
+#include "core/config/ini_file_configuration.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playout/gui/password_form.h"
+#include "playout/gui/single_instance.h"
+#include "playout/playback_engine.h"
+#include "remote/rest_server.h"
+#include "support/child_process.h"
+#include "support/free_port.h"
+#include "support/headless_engine.h"
+#include "support/message_catalogue.h"
+#include "support/temp_folder.h"
+#include "support/xvfb.h"
+// Last: Xlib's macros.
+#include "support/x_windows.h"
+
+namespace korvandi {
+namespace {
+
+using namespace korvandi::test;
+using namespace std::chrono_literals;
+
+constexpr const char* kUser = "test";
+constexpr const char* kPassword = "pw";
+
+// A station's data folder: two players on the null output, a REST remote, the
+// system log in a file, and a desktop of two tones, of 1 and 60 seconds.
+class TStation {
+public:
+    TStation() : fPort(FreePort()) {
+        std::filesystem::create_directories(ConfigFolder());
+        std::filesystem::create_directories(RuntimeFolder());
+        chmod(RuntimeFolder().c_str(), 0700);
+        fFolder.WriteFile("data/config/Korvandi.ini", "[SystemLogFile]\nFilename=" + LogFile() + "\n");
+        std::string devices;
+        for (int player = 0; player < 2; ++player)
+            devices += "[Player_0_" + std::to_string(player) + "_0]\nPlayback=BASS:null:0\n";
+        fFolder.WriteFile("data/config/devices.ini", devices);
+        fFolder.WriteFile("data/config/remote.ini", "[Remote0]\nType=REST\nPort=" + std::to_string(fPort) +
+                                                        "\nUser0=" + kUser +
+                                                        "\nPassword0=" + RESTPasswordHash(kUser, kPassword) + "\n");
+
+        SaveHeadlessDesktop(Desktop(), [&](THeadlessInstance& iMaker, TPlaybackEngine& iEngine) {
+            TRef<IPlaybackControl> control = iEngine.GetPlaybackControl(0);
+            TUpdateBracket bracket(*control);
+            for (const auto& [file, seconds] : {std::pair{FirstItem(), 1}, {SecondItem(), 60}}) {
+                TWaveWriter writer(file, TAudioFormat{44100, 2}, TWaveSampleFormat::Int16);
+                std::vector<float> samples(static_cast<size_t>(44100 * 2 * seconds), 0.25f);
+                writer.Write(samples.data(), static_cast<int>(samples.size() / 2));
+                writer.Close();
+                TRef<IFilePlaylistItem> item = iMaker.GetFactory()->CreateFilePlaylistItem(file, {});
+                item->SetDuration(seconds);
+                control->Add(item);
+            }
+        });
+    }
+
+    std::string DataFolder() const { return fFolder.Path() + "data/"; }
+    std::string ConfigFolder() const { return DataFolder() + "config/"; }
+    std::string RuntimeFolder() const { return fFolder.Path() + "run/"; }
+    std::string LogFile() const { return fFolder.Path() + "system.log"; }
+    std::string Desktop() const { return fFolder.Path() + "show.kvd"; }
+    // The files of the items, as the play log names them.
+    std::string FirstItem() const { return fFolder.Path() + "A.wav"; }
+    std::string SecondItem() const { return fFolder.Path() + "B.wav"; }
+    int Port() const { return fPort; }
+    // The main window's caption for the desktop.
+    std::string Caption() const { return "Korvandi - " + Desktop(); }
+    // The file of the program's single-instance socket in the runtime folder.
+    std::string SocketFile() const { return RuntimeFolder() + InstanceServerName(DataFolder()); }
+
+    void WriteConfig(const std::function<void(IConfiguration&)>& iWrite) const {
+        const TRef<TIniFileConfiguration> config = MakeRef<TIniFileConfiguration>(ConfigFolder());
+        iWrite(*config);
+        config->Flush();
+    }
+
+private:
+    TTempFolder fFolder;
+    int fPort;
+};
+
+// The program running on the station, on a display or on the offscreen platform.
+class TOnAirProcess {
+public:
+    TOnAirProcess(const TStation& iStation, const std::string& iDisplay)
+        : fBase("http://127.0.0.1:" + std::to_string(iStation.Port())) {
+        // The child's environment; this process keeps its own.
+        const TScopedEnv platform("QT_QPA_PLATFORM", iDisplay.empty() ? "offscreen" : "xcb");
+        std::optional<TScopedEnv> display;
+        if (!iDisplay.empty()) display.emplace("DISPLAY", iDisplay.c_str());
+        const TScopedEnv runtime("XDG_RUNTIME_DIR", iStation.RuntimeFolder().c_str());
+        fStarted = Spawn({KORVANDI_BINARY, "-rootfolder", iStation.DataFolder(), "-o", iStation.Desktop()},
+                         &fChild) == 0;
+        fClient.SetUserName(kUser);
+        fClient.SetPassword(kPassword);
+    }
+    ~TOnAirProcess() {
+        if (fChild > 0 && !fExit) {
+            kill(fChild, SIGKILL);
+            waitpid(fChild, nullptr, 0);
+        }
+    }
+
+    // Until the REST remote answers: the window is up and the engine runs.
+    bool WaitForRemote() {
+        for (auto giveUp = std::chrono::steady_clock::now() + 60s;
+             fStarted && std::chrono::steady_clock::now() < giveUp; std::this_thread::sleep_for(100ms)) {
+            try {
+                fClient.Get(fBase + "/status/onair");
+                return true;
+            } catch (const std::exception&) {
+            }
+        }
+        return false;
+    }
+    void Execute(const std::string& iCommand) {
+        std::string encoded;
+        for (char c : iCommand)
+            encoded += c == ' ' ? std::string("%20") : std::string(1, c);
+        fClient.Post(fBase + "/execute", "command=" + encoded, "application/x-www-form-urlencoded");
+    }
+    // Automation plays the desktop; true once the log says the second item
+    // started: a player plays, and the first item's end changed the desktop.
+    // The remote answers before the window has opened the desktop, so the
+    // commands go again until the first item starts.
+    bool Play(const TStation& iStation) {
+        const auto logged = [&](const std::string& iFile) {
+            return ReadWholeFile(iStation.LogFile()).find("Start: " + iFile) != std::string::npos;
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        for (auto again = std::chrono::steady_clock::now(); !logged(iStation.FirstItem());
+             std::this_thread::sleep_for(50ms)) {
+            if (std::chrono::steady_clock::now() >= giveUp) return false;
+            if (std::chrono::steady_clock::now() < again) continue;
+            Execute("AUTOMATION 1 ON");
+            Execute("AUTOMATION 1 PLAY");
+            again = std::chrono::steady_clock::now() + 2s;
+        }
+        for (; !logged(iStation.SecondItem()); std::this_thread::sleep_for(50ms))
+            if (std::chrono::steady_clock::now() >= giveUp) return false;
+        return true;
+    }
+    void Signal(int iSignal) { kill(fChild, iSignal); }
+    // The exit status once the process has ended (within iLimit), or -1
+    // when it did not end or did not exit normally.
+    int WaitForExit(std::chrono::seconds iLimit = 30s) {
+        for (auto giveUp = std::chrono::steady_clock::now() + iLimit; !fExit; std::this_thread::sleep_for(50ms)) {
+            int status = 0;
+            if (waitpid(fChild, &status, WNOHANG) == fChild) fExit = status;
+            if (!fExit && std::chrono::steady_clock::now() >= giveUp) return -1;
+        }
+        return WIFEXITED(*fExit) ? WEXITSTATUS(*fExit) : -1;
+    }
+
+private:
+    std::string fBase;
+    pid_t fChild = -1;
+    bool fStarted = false;
+    std::optional<int> fExit;
+    TIdHTTPEx fClient;
+};
+
+// What the whole shutdown leaves: the main window's position written (on a
+// first start the default size, under the maximised window), the socket gone.
+void ExpectOrderlyEnd(const TStation& iStation) {
+    const TRef<TIniFileConfiguration> config = MakeRef<TIniFileConfiguration>(iStation.ConfigFolder());
+    EXPECT_EQ(config->ReadInteger("position", "MainWindow", "Width", 0), 992);
+    EXPECT_EQ(config->ReadInteger("position", "MainWindow", "Height", 0), 681);
+    EXPECT_FALSE(std::filesystem::exists(iStation.SocketFile()));
+}
+
+// Each close goes through the questions a user answers with the keyboard:
+// the program ends, and only a Yes to saving writes the desktop.
+TEST(OnAirProcess, EndsThroughTheWholeShutdownWhenTheUserLetsTheCloseGoOn) {
+#ifdef KORVANDI_SANITIZED
+    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
+#endif
+    TXvfb x;
+    TXWindows windows(x.Display());
+    struct TCase {
+        const char* Name;
+        bool Play;
+        const char* Password;
+        // The windows that come up in turn (by title; "" for the desktop's
+        // question, captioned with the application title) and the keys for each.
+        std::vector<std::pair<std::string, std::vector<KeySym>>> Answers;
+        bool Saved;
+    };
+    const TCase cases[] = {
+        {"playing: Yes, save: No", true, nullptr,
+         {{"Confirmation", {XK_Tab, XK_space}}, {"Korvandi", {XK_Tab, XK_space}}}, false},
+        {"playing: Yes, save: Yes", true, nullptr,
+         {{"Confirmation", {XK_Tab, XK_space}}, {"Korvandi", {XK_space}}}, true},
+        {"the shutdown password", false, "s3",
+         {{kEnterPasswordCaption, {XK_s, XK_3, XK_Return}}}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStation station;
+        if (c.Password)
+            station.WriteConfig([&](IConfiguration& iConfig) {
+                iConfig.WritePassword(kPasswordsCategory, kPasswordsSection, kShutdownPasswordKey, c.Password);
+            });
+        const std::string desktop = ReadWholeFile(station.Desktop());
+        TOnAirProcess program(station, x.Display());
+        ASSERT_TRUE(program.WaitForRemote());
+        if (c.Play) ASSERT_TRUE(program.Play(station));
+        const std::optional<Window> main = windows.WaitForWindow(station.Caption());
+        ASSERT_TRUE(main);
+        EXPECT_TRUE(std::filesystem::exists(station.SocketFile()));
+        windows.RequestClose(*main);
+        for (const auto& [title, keys] : c.Answers) {
+            const std::optional<Window> question = windows.WaitForWindow(title);
+            ASSERT_TRUE(question) << title;
+            windows.TypeKeys(*question, keys);
+        }
+        ASSERT_EQ(program.WaitForExit(), 0);
+        ExpectOrderlyEnd(station);
+        EXPECT_EQ(ReadWholeFile(station.Desktop()) != desktop, c.Saved);
+    }
+}
+
+// A service manager's stop (SIGTERM) and Ctrl+C (SIGINT) while a player
+// plays: the program ends at once through the whole shutdown, asks nothing
+// and does not save the changed desktop.
+TEST(OnAirProcess, SigtermAndSigintRunTheShutdownWithoutQuestions) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        TStation station;
+        const std::string desktop = ReadWholeFile(station.Desktop());
+        TOnAirProcess program(station, "");
+        ASSERT_TRUE(program.WaitForRemote());
+        ASSERT_TRUE(program.Play(station));
+        EXPECT_TRUE(std::filesystem::exists(station.SocketFile()));
+        program.Signal(signal);
+        ASSERT_EQ(program.WaitForExit(), 0);
+        ExpectOrderlyEnd(station);
+        EXPECT_EQ(ReadWholeFile(station.Desktop()), desktop);
+    }
+}
+
+} // namespace
+} // namespace korvandi
