@@ -189,8 +189,9 @@ public:
             throw std::runtime_error("cannot start " + ProgramBinary());
         fClient.SetUserName("bench");
         fClient.SetPassword("pw");
-        // Until the remote answers: the window is up and the engine runs.
-        for (int i = 0; i < 300; ++i) {
+        // Until the remote answers: the window is up and the engine runs (a
+        // minute at most, for a loaded machine).
+        for (int i = 0; i < 600; ++i) {
             try {
                 fClient.Get(fBase + "/status/onair");
                 return;
