@@ -20,40 +20,26 @@
 #include <benchmark/benchmark.h>
 
 #include <jack/jack.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/sound/wave_writer.h"
-#include "core/base/http_client_settings.h"
-#include "playlist/items/file_playlist_item.h"
-#include "playout/playback_engine.h"
-#include "remote/rest_server.h"
-#include "support/child_process.h"
-#include "support/free_port.h"
-#include "support/headless_engine.h"
+#include "program_rig.h"
 #include "support/jack_server.h"
-#include "support/xvfb.h"
 
 namespace {
 
 using namespace korvandi;
+using namespace korvandi::bench;
 using namespace korvandi::test;
 
 constexpr int kPeriod = 256;
@@ -115,112 +101,6 @@ private:
     float fLast = 0;
 };
 
-struct TItemSpec {
-    std::string File;
-    double Seconds = 0;
-    double StartNext = 0;
-};
-
-// A data folder for the program: its configuration (playlists, players on
-// the JACK pair, the REST remote) and a desktop with the given items per playlist.
-class TProgramFolder {
-public:
-    TProgramFolder(int iPort, const std::vector<std::vector<TItemSpec>>& iPlaylists) {
-        const std::string config = fFolder.Path() + "config/";
-        std::filesystem::create_directories(config);
-        std::ofstream main(config + "Korvandi.ini");
-        main << "[General]\nPlaylistCount=" << kPlaylists << "\n";
-        for (int p = 0; p < kPlaylists; ++p)
-            main << "[Playlist" << p << "]\nPlayerCount=" << kPlayersPerPlaylist << "\n";
-        main.close();
-        std::ofstream devices(config + "devices.ini");
-        for (int p = 0; p < kPlaylists; ++p)
-            for (int i = 0; i < kPlayersPerPlaylist; ++i)
-                devices << "[Player_" << p << "_" << i << "_0]\nPlayback=BASSASIO:0:0\n";
-        devices.close();
-        std::ofstream remote(config + "remote.ini");
-        remote << "[Remote0]\nType=REST\nPort=" << iPort << "\nUser0=bench\nPassword0="
-               << RESTPasswordHash("bench", "pw") << "\n";
-        remote.close();
-
-        // The desktop, saved by an engine of our own with the same shape.
-        SaveHeadlessDesktop(
-            Desktop(),
-            [&](THeadlessInstance& iInstance, TPlaybackEngine& iEngine) {
-                for (size_t p = 0; p < iPlaylists.size(); ++p) {
-                    TRef<IPlaybackControl> control = iEngine.GetPlaybackControl(static_cast<int>(p));
-                    TUpdateBracket bracket(*control);
-                    for (const TItemSpec& spec : iPlaylists[p]) {
-                        TRef<IFilePlaylistItem> item =
-                            iInstance.GetFactory()->CreateFilePlaylistItem(spec.File, {});
-                        item->SetDuration(spec.Seconds);
-                        if (spec.StartNext > 0) item->SetCuePosition(ptStartNext, spec.StartNext);
-                        control->Add(item);
-                    }
-                }
-            },
-            [](IConfiguration& iConfig) { iConfig.WriteInteger(ccMain, "General", "PlaylistCount", kPlaylists); });
-    }
-    std::string Path() const { return fFolder.Path(); }
-    std::string Desktop() const { return fFolder.Path() + "bench.kvd"; }
-
-private:
-    TTempFolder fFolder;
-};
-
-// The program running on the folder, on the X server, until it is killed.
-class TProgram {
-public:
-    TProgram(const TProgramFolder& iFolder, const TXvfb& iX, int iPort)
-        : fBase("http://127.0.0.1:" + std::to_string(iPort)) {
-        setenv("DISPLAY", iX.Display().c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        if (Spawn({KORVANDI_BINARY, "-rootfolder", iFolder.Path(), "-o", iFolder.Desktop()}, &fChild) != 0)
-            throw std::runtime_error("cannot start " KORVANDI_BINARY);
-        fClient.SetUserName("bench");
-        fClient.SetPassword("pw");
-        // Until the remote answers: the window is up and the engine runs.
-        for (int i = 0; i < 300; ++i) {
-            try {
-                fClient.Get(fBase + "/status/onair");
-                return;
-            } catch (const std::exception&) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        }
-        throw std::runtime_error("the program's REST remote never answered");
-    }
-    ~TProgram() {
-        kill(fChild, SIGKILL);
-        waitpid(fChild, nullptr, 0);
-    }
-    std::string Get(const std::string& iPath) { return fClient.Get(fBase + iPath); }
-    void Execute(const std::string& iCommand) {
-        std::string encoded;
-        for (char c : iCommand)
-            encoded += c == ' ' ? std::string("%20") : std::string(1, c);
-        fClient.Post(fBase + "/execute", "command=" + encoded, "application/x-www-form-urlencoded");
-    }
-    // User and system time of the process so far, in seconds.
-    double CpuSeconds() const {
-        std::ifstream stat("/proc/" + std::to_string(fChild) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::string field;
-        double utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14) utime = std::stod(field);
-            if (i == 15) stime = std::stod(field);
-        }
-        return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-
-private:
-    std::string fBase;
-    pid_t fChild = -1;
-    TIdHTTPEx fClient;
-};
-
 double At(std::vector<double> iSorted, double iShare) {
     std::sort(iSorted.begin(), iSorted.end());
     return iSorted[std::min(iSorted.size() - 1, static_cast<size_t>(iSorted.size() * iShare))];
@@ -247,7 +127,7 @@ void BM_OnAirProgram_TransitionLateness(benchmark::State& state) {
         const std::string a = tone("x.wav", 0.25f), b = tone("y.wav", 0.5f);
         for (int i = 0; i < kItems; ++i)
             playlists[0].push_back({i % 2 ? b : a, 0.16, 0.12});
-        TProgramFolder folder(port, playlists);
+        TProgramFolder folder(port, {kPlaylists, kPlayersPerPlaylist, "BASSASIO:0:0", playlists, {}});
         TProgram program(folder, x, port);
         TJackListener listener;
         const double cpu0 = program.CpuSeconds();
@@ -305,7 +185,7 @@ void RunCpu(benchmark::State& state, bool iPlaying) {
             writer.Close();
             playlists.assign(kPlaylists, {{name, kSeconds + 30.0, 0}});
         }
-        TProgramFolder folder(port, playlists);
+        TProgramFolder folder(port, {kPlaylists, kPlayersPerPlaylist, "BASSASIO:0:0", playlists, {}});
         TProgram program(folder, x, port);
         if (iPlaying)
             for (int p = 1; p <= kPlaylists; ++p) {

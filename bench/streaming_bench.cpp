@@ -28,6 +28,7 @@
 #include "core/config/ini_file_configuration.h"
 #include "core/instance/audio_device_list.h"
 #include "core/object/client_list.h"
+#include "program_rig.h"
 #include "platform/platform.h"
 #include "streaming/aircheck_connection.h"
 #include "streaming/cast_stream.h"
@@ -146,20 +147,7 @@ double ProcessCPUSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// User and system time of a process or task from its stat file.
-double StatCPUSeconds(const std::string& iStatFile) {
-    std::ifstream file(iStatFile);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    // After the name: state is field 3, utime 14 and stime 15.
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i >= 14) ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+using bench::StatCpuSeconds;
 
 // CPU time of this process's threads that stream: the encoder's pull thread
 // and its connections' pull, cast, connect and title threads, found by the
@@ -177,7 +165,7 @@ double StreamingThreadsCPUSeconds() {
         const std::string task = std::string("/proc/self/task/") + entry->d_name;
         std::string name;
         std::getline(std::ifstream(task + "/comm"), name);
-        if (names.count(name)) total += StatCPUSeconds(task + "/stat");
+        if (names.count(name)) total += StatCpuSeconds(task + "/stat");
     }
     closedir(tasks);
     return total;
@@ -347,7 +335,7 @@ void RunStreaming(benchmark::State& state, int iSeconds) {
         std::vector<double> childrenBefore;
         for (const auto& cast : casts)
             childrenBefore.push_back(
-                StatCPUSeconds("/proc/" + std::to_string(cast->GetCastStream()->ChildPid()) + "/stat"));
+                StatCpuSeconds("/proc/" + std::to_string(cast->GetCastStream()->ChildPid()) + "/stat"));
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state)
             std::this_thread::sleep_for(std::chrono::seconds(iSeconds));
@@ -358,7 +346,7 @@ void RunStreaming(benchmark::State& state, int iSeconds) {
             std::shared_ptr<TCastStream> stream = casts[i]->GetCastStream();
             if (!stream) continue;
             children +=
-                StatCPUSeconds("/proc/" + std::to_string(stream->ChildPid()) + "/stat") - childrenBefore[i];
+                StatCpuSeconds("/proc/" + std::to_string(stream->ChildPid()) + "/stat") - childrenBefore[i];
             dropped += stream->DroppedFrames();
         }
         const double threads = StreamingThreadsCPUSeconds() - threadsBefore;

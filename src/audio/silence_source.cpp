@@ -53,9 +53,17 @@ void TSilenceAudioSource::Setup(const TRef<IPlaylistItem>& iItem, TTimeValue iDu
     fClockThread = std::make_unique<TSimpleThread>(
         true,
         [this] {
+            // Steps keep to one grid of kStepMs from the clock's start, also
+            // across the sleeps of a source that does not play.
+            const uint64_t origin = TickCount();
             while (!fClockThread->Terminated() && !IsDestroying()) {
-                ClockStep();
-                fClockThread->Sleep(kStepMs);
+                // Nothing moves until a start (DoStart wakes the clock).
+                if (!ClockStep()) fClockThread->SleepUntil(kNoDeadline);
+                const uint64_t now = TickCount();
+                const uint64_t next = origin + ((now - origin) / kStepMs + 1) * kStepMs;
+                // A wake-up meanwhile (a start) does not move the step.
+                while (!fClockThread->Terminated() && TickCount() < next)
+                    fClockThread->SleepUntil(next);
             }
         },
         "SilenceClock", "TSilenceAudioSource");
@@ -69,7 +77,8 @@ void TSilenceAudioSource::BeforeDestruction() {
     TBaseAudioSource::BeforeDestruction();
 }
 
-void TSilenceAudioSource::ClockStep() {
+bool TSilenceAudioSource::ClockStep() {
+    bool playing = false;
     BeginUpdate();
     try {
         if (IsPlayingFlag() && !IsDestroying()) {
@@ -91,16 +100,21 @@ void TSilenceAudioSource::ClockStep() {
             }
             fLastPosition = fPosition;
         }
+        playing = IsPlayingFlag() && !IsDestroying();
     } catch (const std::exception& e) {
         // A failing step must not end the clock; the next step tries again.
         SystemLogError(e.what());
+        playing = true;
     }
     EndUpdate();
+    return playing;
 }
 
 void TSilenceAudioSource::DoStart() {
     fStartTick = NowTicks() - Millis(fPosition);
     fFadeEnd = -1;
+    // The flag goes up after this, under the same bracket the step takes.
+    if (fClockThread) fClockThread->WakeUp();
 }
 
 void TSilenceAudioSource::DoFadeOut(TTimeValue iDuration) {

@@ -3,9 +3,10 @@
 // Sources that make no sound of their own. A silence source plays "nothing"
 // for a duration: a clock thread advances its position in steps of 5 ms,
 // reports its cue points, ends its fades and reports its end like any other
-// source. A slave source is a silence source whose transport the inner sources
-// follow (a live stream played for an item's duration): its own clock alone
-// decides the position, the cue points and the end. An infinite silence
+// source; while the source does not play, the clock sleeps until a start. A
+// slave source is a silence source whose transport the inner sources follow
+// (a live stream played for an item's duration): its own clock alone decides
+// the position, the cue points and the end. An infinite silence
 // source plays until it is stopped or a fade-out has run.
 
 #include <memory>
@@ -49,7 +50,8 @@ protected:
     void BeforeDestruction() override;
 
 private:
-    void ClockStep();
+    // One step of the clock; whether the source plays on after it.
+    bool ClockStep();
 
     TTimeValue fDuration = 0;
     TTimeValue fPosition = 0;

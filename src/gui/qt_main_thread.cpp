@@ -20,6 +20,11 @@ namespace {
 
 const QEvent::Type kPostsEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// How late the poll timer may run a window, so that windows due close
+// together run in one wake-up of the GUI thread: a quarter of the window's
+// interval, at most this.
+constexpr uint64_t kMaxPollSlackMs = 25;
+
 TQtMainThreadLoop* gInstalled = nullptr;
 
 } // namespace
@@ -32,6 +37,8 @@ struct TQtWindowState {
     uint64_t NextPoll = 0;
     std::atomic<int> Pending{0};
     bool Alive = true; // GUI thread only
+
+    uint64_t Slack() const { return std::min(PollingIntervalMs / 4, kMaxPollSlackMs); }
 };
 
 // What the loop and its windows share. Loop is set while the loop lives and
@@ -97,6 +104,7 @@ TQtMainThreadLoop::TQtMainThreadLoop(TSlice iSlice)
     AssertGuiThread();
     fShared->Loop = this;
     fPollTimer->setSingleShot(true);
+    // Its slack is ours (ArmPollTimer); Qt adds none.
     fPollTimer->setTimerType(Qt::PreciseTimer);
     connect(fPollTimer, &QTimer::timeout, this, [this] { RunDuePolls(); });
 }
@@ -182,7 +190,9 @@ int TQtMainThreadLoop::RunDuePolls() {
     std::vector<std::shared_ptr<TQtWindowState>> due;
     for (auto& window : fPolled) {
         if (window->NextPoll > now) continue;
-        window->NextPoll = now + window->PollingIntervalMs;
+        // On the window's own beat, unless it fell a whole interval behind.
+        const uint64_t next = window->NextPoll + window->PollingIntervalMs;
+        window->NextPoll = next > now ? next : now + window->PollingIntervalMs;
         due.push_back(window);
     }
     int calls = 0;
@@ -201,9 +211,11 @@ void TQtMainThreadLoop::ArmPollTimer() {
         fPollTimer->stop();
         return;
     }
+    // The latest moment that keeps every window within its slack: the
+    // windows due by then run together.
     uint64_t next = UINT64_MAX;
     for (auto& window : fPolled)
-        next = std::min(next, window->NextPoll);
+        next = std::min(next, window->NextPoll + window->Slack());
     const uint64_t now = TickCount();
     fPollTimer->start(static_cast<int>(std::min<uint64_t>(next > now ? next - now : 0, INT32_MAX)));
 }

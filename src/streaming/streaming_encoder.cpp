@@ -242,6 +242,7 @@ TFrames TBassStreamingEncoder::RenderedFrames() const {
 
 void TBassStreamingEncoder::PullLoop() {
     const int rate = fMixer->Format().SampleRate;
+    const uint64_t startTicks = fStartMicros / 1000;
     while (!fPullThread->Terminated()) {
         // Every frame due by the clock, in blocks; the taps hand them on.
         const uint64_t elapsed = MicroTickCount() - fStartMicros;
@@ -255,7 +256,11 @@ void TBassStreamingEncoder::PullLoop() {
             fRendered.store(rendered, std::memory_order_release);
         }
         if (any) fConnections->WakeConnections();
-        fPullThread->Sleep(10);
+        // The next pass on one grid from the start; a local monitor, which
+        // plays what is rendered as it comes, gets short passes.
+        const uint64_t period = fHasLocalOutput.load() ? kMonitorPullMs : kPullMs;
+        const uint64_t now = TickCount();
+        fPullThread->SleepUntil(startTicks + ((now - startTicks) / period + 1) * period);
     }
 }
 

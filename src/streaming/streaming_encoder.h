@@ -151,6 +151,10 @@ public:
     int GetRegionCount() const { return fRegionCount; }
     // Frames the pull thread rendered so far.
     TFrames RenderedFrames() const;
+    // How often the pull thread renders what is due and hands it on, and how
+    // often while a local monitor plays.
+    static constexpr uint64_t kPullMs = 100;
+    static constexpr uint64_t kMonitorPullMs = 10;
     // Whether a local monitor output plays now.
     bool HasLocalOutput();
 

@@ -7,6 +7,7 @@
 #include "audio/sound/sound_error.h"
 #include "platform/clock.h"
 #include "sound_rig.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -207,6 +208,32 @@ TEST(Mixer, PositionSyncsFireAtExactFramesAgainAfterSeekingBack) {
     EXPECT_EQ(log.Frames("every"), (std::vector<TFrames>{35, 55}));
     EXPECT_EQ(log.Frames("once"), (std::vector<TFrames>{35}));
     EXPECT_TRUE(log.Frames("behind").empty());
+}
+
+TEST(Mixer, ABlockThatPostsWakesTheRelayWhichOtherwiseSleeps) {
+    // Pulled on this thread, as a sound server's callback pulls: nobody but
+    // the mixer itself tells the relay, and no time passes.
+    TVirtualClock clock;
+    TScopedClock scoped(clock);
+    TSyncLog log;
+    auto mixer = TMixer::Create(kMilliFormat);
+    auto channel = mixer->AddChannel(Staircase(100));
+    channel->SetSync(TSyncKind::Position, 30, log.Callback("position"));
+    channel->SetSync(TSyncKind::End, 0, log.Callback("end"));
+    channel->Play();
+    std::vector<float> out(2 * 64);
+    mixer->Render(out.data(), 20);
+    RunUntilIdle();
+    EXPECT_TRUE(WaitsForWorkOnly("snd relay"));
+    EXPECT_TRUE(log.Events().empty());
+    mixer->Render(out.data(), 20);
+    RunUntilIdle();
+    EXPECT_EQ(log.Frames("position"), (std::vector<TFrames>{30}));
+    for (int i = 0; i < 4; ++i)
+        mixer->Render(out.data(), 20);
+    RunUntilIdle();
+    EXPECT_EQ(log.Frames("end"), (std::vector<TFrames>{100}));
+    EXPECT_TRUE(WaitsForWorkOnly("snd relay"));
 }
 
 TEST(Mixer, MixerPlaysAsAChannelOfAnotherAndEndsWhenEmpty) {

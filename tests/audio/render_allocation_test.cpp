@@ -51,6 +51,9 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsSubMixersAndRoutingA
         writer.Write(samples.data(), 3000);
     }
     auto decoded = std::make_shared<TDecodingStream>(TDecoder::OpenFile(folder.File("a.wav")));
+    // A ring of four blocks of 64 frames: the reads free room and wake its worker.
+    auto refilled = std::make_shared<TDecodingStream>(TDecoder::OpenFile(folder.File("a.wav")),
+                                                      TDecodingStreamOptions{.BufferFrames = 256, .BlockFrames = 64});
     auto pushed = std::make_shared<TPushStream>(kMilliFormat, 0, 4000);
     const auto pushedSamples = StaircaseSamples(300);
     pushed->Put(pushedSamples.data(), 300);
@@ -63,6 +66,8 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsSubMixersAndRoutingA
     auto removed = mixer->AddChannel(Constant(1000, 0.5f));
     auto decodedChannel = mixer->AddChannel(decoded);
     auto pushedChannel = mixer->AddChannel(pushed);
+    auto refilledChannel = mixer->AddChannel(refilled);
+    refilledChannel->Play();
     decodedChannel->Play();
     pushedChannel->Play();
 
@@ -114,6 +119,7 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsSubMixersAndRoutingA
     moved->MoveTo(mixer);
     auto lateTap = mixer->AddTap(10);
     decoded->WaitReady();
+    refilled->WaitReady();
     long allocations;
     {
         TAllocationCounter counter;

@@ -114,6 +114,43 @@ TEST(DecodingStream, ASeekWakesTheWorkerAtOnce) {
     EXPECT_EQ(out[0] * 32768.0f, 30000.0f);
 }
 
+TEST(DecodingStream, SleepsWhileItsRingIsFullAndTheRendererWakesItOnceHalfIsFree) {
+    TVirtualClock clock;
+    TScopedClock scoped(clock);
+    TTempFolder folder;
+    // A ring of eight blocks of 512 frames; the file is longer.
+    auto stream = StaircaseStream(folder, 48000, {48000, 2}, {.BufferFrames = 4096, .BlockFrames = 512});
+    stream->WaitReady();
+    RunUntilIdle();
+    // A full ring: no time that passes wakes the worker.
+    EXPECT_TRUE(WaitsForWorkOnly("snd decoder"));
+    clock.Step(10'000);
+    EXPECT_TRUE(WaitsForWorkOnly("snd decoder"));
+
+    std::vector<float> out(2 * 8192);
+    int at = 0;
+    auto read = [&](int iFrames) {
+        const TReadResult got = stream->Read(out.data(), iFrames);
+        for (int i = 0; i < got.Frames; ++i)
+            EXPECT_EQ(out[2 * i] * 32768.0f, static_cast<float>(at + i)) << "frame " << at + i;
+        at += got.Frames;
+        return got.Frames;
+    };
+    // Three blocks free: less than half, so the worker sleeps on and what
+    // is left is the five blocks it had.
+    EXPECT_EQ(read(3 * 512), 3 * 512);
+    RunUntilIdle();
+    EXPECT_TRUE(WaitsForWorkOnly("snd decoder"));
+    EXPECT_EQ(read(8192), 5 * 512);
+    // The renderer's read freed the rest: it woke the worker, which filled the
+    // whole ring again with no time passing.
+    RunUntilIdle();
+    EXPECT_EQ(read(8192), 8 * 512);
+    RunUntilIdle();
+    EXPECT_EQ(read(8192), 8 * 512);
+    EXPECT_EQ(at, 24 * 512);
+}
+
 TEST(PushStream, PlaysWhatIsPutUnderrunsWhenDryAndEndsAfterPutEnd) {
     TSyncLog log;
     TNullRig rig;

@@ -209,6 +209,20 @@ TEST_F(QtMainThreadTest, APollingWindowRunsEverySecondOfTheProcessClock) {
     EXPECT_EQ(polls.size(), 2u);
 }
 
+// A window run late keeps its beat, so windows that share an interval and
+// are run together by one wake-up stay together.
+TEST_F(QtMainThreadTest, APollingWindowRunLateKeepsItsBeat) {
+    std::vector<uint64_t> polls;
+    auto window = Loop().CreateWindow([&] { polls.push_back(TickCount()); }, 100);
+    const uint64_t start = TickCount();
+    for (uint64_t step : {120, 80, 100, 250, 100}) {
+        fClock.Step(step);
+        ASSERT_TRUE(RunGuiUntilIdle());
+    }
+    // Late by 20 ms, then on the beat; a whole interval behind, a new beat.
+    EXPECT_EQ(polls, (std::vector<uint64_t>{start + 120, start + 200, start + 300, start + 550, start + 650}));
+}
+
 // The switch decides whether a GUI queue made afterwards also drains every second.
 TEST_F(QtMainThreadTest, MessageQueuePollingGivesAQueueItsSecondTimer) {
     for (const bool polling : {true, false}) {

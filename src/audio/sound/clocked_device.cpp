@@ -67,7 +67,6 @@ void TClockedDevice::Run() {
     std::unique_lock lock(fMutex);
     while (!fStopping) {
         const TFrames due = DueFrames(Clock().Ticks());
-        const bool rendered = fRendered < due;
         while (fRendered < due && !fStopping) {
             const int frames = static_cast<int>(std::min<TFrames>(due - fRendered, fOptions.BlockFrames));
             // The block's own time on the clock that drives us: frame n is due
@@ -82,11 +81,6 @@ void TClockedDevice::Run() {
             fRendered += frames;
         }
         fRenderedChanged.notify_all();
-        if (rendered) {
-            lock.unlock();
-            fMixer->Relay().Kick(); // not the render path: the device's own thread, between blocks
-            lock.lock();
-        }
         if (fStopping) break;
         // Wake when the next block is due (rounded up to a whole tick), or when asked.
         const uint64_t next =

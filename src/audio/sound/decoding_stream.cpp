@@ -36,11 +36,10 @@ struct TDecodingStream::TStretch {
 TDecodingStream::TDecodingStream(std::unique_ptr<TDecoder> iDecoder, TDecodingStreamOptions iOptions)
     : fDecoder(std::move(iDecoder)), fFormat(fDecoder->Format()),
       fBlockFrames(std::max(iOptions.BlockFrames, 64)), fCanSeek(fDecoder->CanSeek()),
-      fRing(BlockCount(*fDecoder, iOptions, fBlockFrames)),
+      fRing(BlockCount(*fDecoder, iOptions, fBlockFrames)), fRefillBlocks(fRing.Capacity() / 2),
       fData(fRing.Capacity() * static_cast<size_t>(fBlockFrames) * fFormat.Channels),
-      fLength(fDecoder->Length()),
-      fRecord(std::make_shared<TThreadRecord>("snd decoder", "TDecodingStream")) {
-    fThread = StartRegisteredThread(fRecord, [this] { Run(); });
+      fLength(fDecoder->Length()), fWake(std::make_shared<TThreadRecord>("snd decoder", "TDecodingStream")) {
+    fThread = StartRegisteredThread(fWake.Record(), [this] { Run(); });
 }
 
 TDecodingStream::~TDecodingStream() {
@@ -49,9 +48,8 @@ TDecodingStream::~TDecodingStream() {
     {
         std::lock_guard lock(fMutex);
         fStopping = true;
-        fRecord->Wake();
-        fWake.notify_all();
     }
+    fWake.Wake();
     fThread.join();
 }
 
@@ -86,18 +84,30 @@ void TDecodingStream::Run() {
         ++fIdleCount;
         fIdleGeneration = fWorkGeneration;
         fIdle.notify_all();
-        IClock& clock = Clock();
-        // A seek from the renderer wakes us without taking our mutex (it never
-        // waits for us), so its request is part of what we wait for; a wake
-        // that comes just before we sleep is missed and the poll finds it.
-        clock.WaitUntil(fWake, lock, clock.Ticks() + kPollMs, [this] {
-            // Acquire pairs with Seek's release.
-            return fStopping || fWakeRequested ||
-                   fRequestGeneration.load(std::memory_order_acquire) != fWorkGeneration;
-        });
+        lock.unlock();
+        // Until a renderer frees half the ring, seeks, or a control thread
+        // asks: nothing to look at before.
+        fWake.WaitFor([this] { return HasWork(); });
+        fWantsRoom.store(false, std::memory_order_relaxed);
+        lock.lock();
         fWakeRequested = false;
     }
     fIdle.notify_all();
+}
+
+bool TDecodingStream::HasWork() {
+    if (!fWorkEnded) {
+        // The wish for room is stored before the room is looked at, and the
+        // renderer frees room before it looks at the wish: with a full fence
+        // on both sides, one of the two sees the other.
+        fWantsRoom.store(true, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (fRing.Free() >= fRefillBlocks) return true;
+    }
+    // Acquire pairs with Seek's release.
+    if (fRequestGeneration.load(std::memory_order_acquire) != fWorkGeneration) return true;
+    std::lock_guard lock(fMutex);
+    return fStopping || fWakeRequested;
 }
 
 bool TDecodingStream::Work() {
@@ -171,8 +181,7 @@ void TDecodingStream::WaitReady() {
     std::unique_lock lock(fMutex);
     const uint64_t wanted = fIdleCount + 1;
     fWakeRequested = true;
-    fRecord->Wake();
-    fWake.notify_all();
+    fWake.Wake();
     fIdle.wait(lock, [&] {
         return fStopping || (fIdleCount >= wanted && static_cast<int32_t>(fIdleGeneration - generation) >= 0);
     });
@@ -185,11 +194,13 @@ TReadResult TDecodingStream::Read(float* oSamples, int iFrames) {
     const size_t channels = static_cast<size_t>(fFormat.Channels);
     TReadResult result;
     result.SourceFrames = 0;
+    bool freed = false;
     while (result.Frames < iFrames && !fReadEnded) {
         TBlock* block = fRing.Front();
         if (!block) break;                          // not decoded yet
         if (block->Generation != fReadGeneration) { // audio of an older position
             fRing.PopFront();
+            freed = true;
             fReadOffset = 0;
             continue;
         }
@@ -209,11 +220,23 @@ TReadResult TDecodingStream::Read(float* oSamples, int iFrames) {
         if (fReadOffset == block->Frames) {
             fReadEnded = block->End;
             fRing.PopFront();
+            freed = true;
             fReadOffset = 0;
         }
     }
+    if (freed) NoteRoom();
     result.Ended = fReadEnded;
     return result;
+}
+
+void TDecodingStream::NoteRoom() {
+    // See HasWork: the room freed before the wish is looked at.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!fWantsRoom.load(std::memory_order_relaxed)) return;
+    // Our count of the blocks may be stale by blocks the worker added since,
+    // which only shows more room: the worker looks again itself.
+    if (fRing.Capacity() - fRing.SizeApprox() < fRefillBlocks) return;
+    if (fWantsRoom.exchange(false, std::memory_order_relaxed)) fWake.Wake();
 }
 
 bool TDecodingStream::Seek(TFrames iFrame) {
@@ -230,10 +253,9 @@ bool TDecodingStream::Seek(TFrames iFrame) {
     }
     fReadOffset = 0;
     fReadEnded = false;
-    // The worker starts on the new place now rather than at its next look,
-    // and counts as busy from here (atomics only: no lock, no allocation).
-    fRecord->Wake();
-    fWake.notify_one();
+    // The worker starts on the new place now, and counts as busy from here
+    // (no lock, no allocation).
+    fWake.Wake();
     return true;
 }
 

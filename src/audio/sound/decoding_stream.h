@@ -2,9 +2,11 @@
 
 // A decoder playing as a sample source: a worker thread decodes ahead into a
 // preallocated lock-free ring of blocks, which the renderer reads without
-// waiting. A seek from the renderer is a request that wakes the worker (which
-// also polls); until data for the new position arrives the renderer gets
-// none and counts an underrun. Control threads prebuffer with WaitReady.
+// waiting. The worker sleeps while the ring is full; the renderer wakes it
+// once half the ring is free again, so it decodes in bursts of half a ring.
+// A seek from the renderer is a request that wakes the worker; until data for
+// the new position arrives the renderer gets none and counts an underrun.
+// Control threads prebuffer with WaitReady.
 // At another tempo or pitch the worker runs the audio through SoundTouch;
 // at tempo 0 and pitch 0 it is passed on untouched.
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "audio/sound/decoder.h"
+#include "audio/sound/render_wake.h"
 #include "audio/sound/sample_source.h"
 #include "audio/sound/spsc_ring.h"
 
@@ -52,10 +55,6 @@ public:
     // Why decoding stopped early (a read failure); empty when it did not.
     std::string Error() const;
 
-    // How often the worker looks for room (and for a request whose wake it
-    // missed) when nobody wakes it.
-    static constexpr uint64_t kPollMs = 5;
-
 private:
     struct TBlock {
         uint32_t Generation; // the seek request the block answers
@@ -68,6 +67,12 @@ private:
     void Run();
     // Worker: one step of work; false when there is nothing to do.
     bool Work();
+    // Worker, about to sleep: whether there is work after all (room, a seek,
+    // a prebuffer or the end).
+    bool HasWork();
+    // Renderer, after freeing blocks: wakes a worker that waits for room once
+    // there is enough of it.
+    void NoteRoom();
     // Worker: fills a block at another tempo or pitch; returns its frames.
     int Stretch(float* oSamples);
     float* BlockData(const TBlock* iBlock) {
@@ -79,6 +84,8 @@ private:
     const int fBlockFrames;
     const bool fCanSeek;
     TSpscRing<TBlock> fRing;
+    // Free blocks that wake a worker waiting for room: half the ring.
+    const size_t fRefillBlocks;
     std::vector<float> fData;
 
     // Seek requests, renderer to worker. The frame is stored before the
@@ -92,6 +99,9 @@ private:
     std::atomic<double> fRequestPitch{0.0};
     // Relaxed: a value on its own, read by any thread.
     std::atomic<TFrames> fLength;
+    // The worker sleeps until the ring has room (set before it looks at the
+    // room, taken by the renderer that wakes it).
+    std::atomic<bool> fWantsRoom{false};
 
     // Renderer only.
     uint32_t fReadGeneration = 0;
@@ -106,18 +116,17 @@ private:
     TFrames fWorkStart = 0;             // the frame the present request started at
     TFrames fWorkOutput = 0;            // frames given out since
 
-    // The worker's sleep, wake-ups and idle reports.
+    // The worker's wake-ups and idle reports.
     mutable std::mutex fMutex;
-    std::condition_variable fWake;
     std::condition_variable fIdle;
     bool fWakeRequested = false;
     bool fStopping = false;
     uint64_t fIdleCount = 0;
     uint32_t fIdleGeneration = 0; // the request the worker had served when it last went idle
     std::string fError;
-    // The worker's entry in the thread registry: a seek, a prebuffer or the
-    // end marks it busy at once.
-    const std::shared_ptr<TThreadRecord> fRecord;
+    // The worker's sleep; its thread record makes a seek, a refill, a
+    // prebuffer or the end mark it busy at once.
+    TRenderWake fWake;
     std::thread fThread;
 };
 

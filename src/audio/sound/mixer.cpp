@@ -119,9 +119,10 @@ bool TMixer::DrainHere() {
     // Acquire: we see all the renderer did before it left the gate.
     if (fRenderGate.exchange(true, std::memory_order_acquire)) return false;
     DrainCommands();
-    fOutbox.Publish();
+    const bool news = fOutbox.Publish();
     // Release: the next renderer sees what we applied.
     fRenderGate.store(false, std::memory_order_release);
+    if (news) fRelay->Kick();
     return true;
 }
 
@@ -446,6 +447,7 @@ TReadResult TMixer::Read(float* oSamples, int iFrames) {
     // The time of this read's first frame, from the device or the parent
     // mixer that reads us; restored for the caller when we leave.
     const uint64_t readMicros = render::tReadMicros;
+    bool news = false; // for the relay
     while (result.Frames < iFrames) {
         const int frames = std::min(iFrames - result.Frames, kMaxBlock);
         float* out = oSamples + static_cast<size_t>(result.Frames) * fFormat.Channels;
@@ -453,12 +455,12 @@ TReadResult TMixer::Read(float* oSamples, int iFrames) {
         if (fBlockMicros) fReference.Store({fRendered, fBlockMicros, frames});
         DrainCommands();
         if (fOptions.EndWhenEmpty && !AnyActive()) {
-            fOutbox.Publish();
+            news |= fOutbox.Publish();
             result.Ended = true;
             break;
         }
         const int activeUntil = RenderBlock(out, frames);
-        fOutbox.Publish();
+        news |= fOutbox.Publish();
         if (fOptions.EndWhenEmpty && activeUntil < frames && !AnyActive()) {
             result.Frames += activeUntil;
             result.Ended = true;
@@ -473,6 +475,8 @@ TReadResult TMixer::Read(float* oSamples, int iFrames) {
     render::tReadMicros = readMicros;
     // Release: the next holder of the gate sees what this block did.
     fRenderGate.store(false, std::memory_order_release);
+    // The relay sleeps until there is something for it: a lock-free wake.
+    if (news) fRelay->Kick();
     return result;
 }
 

@@ -9,9 +9,7 @@ TOfflineRenderer::TOfflineRenderer(std::shared_ptr<TMixer> iMixer)
 }
 
 TReadResult TOfflineRenderer::Pull(float* oSamples, int iFrames) {
-    const TReadResult result = fMixer->Read(oSamples, iFrames);
-    fMixer->Relay().Kick();
-    return result;
+    return fMixer->Read(oSamples, iFrames);
 }
 
 TFrames TOfflineRenderer::RenderTo(TWaveWriter& ioWriter, TFrames iMaxFrames) {

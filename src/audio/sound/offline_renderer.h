@@ -2,7 +2,7 @@
 
 // The offline path: a mixer pulled on the calling thread as fast as it goes,
 // for analysis, mixdown and outputs that pull (JACK). Syncs still travel
-// through the relay, which is woken after every pull.
+// through the relay, which the mixer wakes when a pull posted any.
 
 #include <memory>
 #include <vector>

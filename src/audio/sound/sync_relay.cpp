@@ -7,9 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "audio/sound/render_wake.h"
 #include "core/base/system_log.h"
-#include "platform/clock.h"
-#include "platform/thread_registry.h"
 
 namespace korvandi {
 
@@ -37,7 +36,10 @@ TRenderOutbox::~TRenderOutbox() {
 }
 
 void TRenderOutbox::Post(const TSyncEvent& iEvent) {
-    if (fStagedCount == kStageCapacity) Publish();
+    if (fStagedCount == kStageCapacity) {
+        Publish();
+        fNews = true; // for the Publish the renderer makes
+    }
     // Insertion keeps the stage sorted by frame, equal frames in posting order.
     int i = fStagedCount++;
     for (; i > 0 && fStaged[i - 1].MixerFrame > iEvent.MixerFrame; --i)
@@ -45,13 +47,17 @@ void TRenderOutbox::Post(const TSyncEvent& iEvent) {
     fStaged[i] = iEvent;
 }
 
-void TRenderOutbox::Publish() {
+bool TRenderOutbox::Publish() {
     for (int i = 0; i < fStagedCount; ++i)
         if (!fEvents.Push(fStaged[i])) fDropped.fetch_add(1, std::memory_order_relaxed);
+    const bool news = fNews || fStagedCount > 0;
     fStagedCount = 0;
+    fNews = false;
+    return news;
 }
 
 void TRenderOutbox::Retire(TRetired* iObject) {
+    fNews = true;
     // Relaxed load: the value only seeds the compare-exchange, which re-reads it.
     TRetired* head = fRetired.load(std::memory_order_relaxed);
     do {
@@ -79,18 +85,17 @@ struct TSyncRelay::TCore {
         bool OneShot = false;
     };
 
-    std::mutex Mutex; // the outbox list, the wake flag and the pass counters
-    std::condition_variable Wake;
+    std::mutex Mutex; // the outbox list, the end and the pass counters
     std::condition_variable Passed;
-    bool WakeRequested = false;
     bool Terminated = false;
     bool Exited = false;
     uint64_t PassesStarted = 0;
     uint64_t PassesDone = 0;
     std::vector<TRenderOutbox*> Outboxes;
     std::thread::id ThreadID;
-    // The relay thread's entry in the thread registry; woken with the wake flag.
-    std::shared_ptr<TThreadRecord> Record = std::make_shared<TThreadRecord>("snd relay", "TSyncRelay");
+    // The relay thread's sleep, and whether a pass is asked for.
+    TRenderWake Wake{std::make_shared<TThreadRecord>("snd relay", "TSyncRelay")};
+    std::atomic<bool> Kicked{false};
 
     // Held while a callback runs, so RemoveCallback waits for it; re-entrant so
     // a callback may add or remove handles.
@@ -115,9 +120,14 @@ void TSyncRelay::TCore::Run() {
         ++PassesDone;
         Passed.notify_all();
         if (Terminated) break;
-        IClock& clock = Clock();
-        clock.WaitUntil(Wake, lock, clock.Ticks() + kPollMs, [this] { return WakeRequested || Terminated; });
-        WakeRequested = false;
+        lock.unlock();
+        Wake.WaitFor([this] {
+            // Acquire pairs with Kick's release: what was posted before it is seen.
+            if (Kicked.exchange(false, std::memory_order_acquire)) return true;
+            std::lock_guard guard(Mutex);
+            return Terminated;
+        });
+        lock.lock();
     }
     Exited = true;
     Passed.notify_all();
@@ -179,7 +189,7 @@ std::shared_ptr<TSyncRelay> TSyncRelay::Shared() {
 
 TSyncRelay::TSyncRelay() : fCore(std::make_shared<TCore>()) {
     std::lock_guard lock(fCore->Mutex);
-    std::thread thread = StartRegisteredThread(fCore->Record, [core = fCore] { core->Run(); });
+    std::thread thread = StartRegisteredThread(fCore->Wake.Record(), [core = fCore] { core->Run(); });
     fCore->ThreadID = thread.get_id();
     thread.detach(); // the destructor waits for Exited instead, unless it runs on this thread
 }
@@ -187,8 +197,7 @@ TSyncRelay::TSyncRelay() : fCore(std::make_shared<TCore>()) {
 TSyncRelay::~TSyncRelay() {
     std::unique_lock lock(fCore->Mutex);
     fCore->Terminated = true;
-    fCore->Record->Wake();
-    fCore->Wake.notify_all();
+    fCore->Wake.Wake();
     if (fCore->ThreadID == std::this_thread::get_id()) return;
     // After Exited the thread touches nothing but its own core, which it keeps
     // alive; in particular it no longer waits on the clock.
@@ -219,10 +228,9 @@ void TSyncRelay::Detach(TRenderOutbox* iOutbox) {
 }
 
 void TSyncRelay::Kick() {
-    std::lock_guard lock(fCore->Mutex);
-    fCore->WakeRequested = true;
-    fCore->Record->Wake();
-    fCore->Wake.notify_all();
+    // Release: what the caller posted is seen by the pass the kick asks for.
+    fCore->Kicked.store(true, std::memory_order_release);
+    fCore->Wake.Wake();
 }
 
 void TSyncRelay::Flush() {
@@ -230,9 +238,7 @@ void TSyncRelay::Flush() {
     if (fCore->ThreadID == std::this_thread::get_id()) return;
     // The next pass to start begins after this call, so it sees all that was posted before.
     const uint64_t wanted = fCore->PassesStarted + 1;
-    fCore->WakeRequested = true;
-    fCore->Record->Wake();
-    fCore->Wake.notify_all();
+    Kick();
     fCore->Passed.wait(lock, [&] { return fCore->PassesDone >= wanted || fCore->Terminated; });
 }
 

@@ -52,7 +52,9 @@ public:
     // (the renderer visits channel by channel, not frame by frame). A full
     // ring drops an event and counts it.
     void Post(const TSyncEvent& iEvent);
-    void Publish();
+    // True when events or retired objects were handed over since the last
+    // call: the relay has work.
+    bool Publish();
     void Retire(TRetired* iObject);
 
     // Relay side.
@@ -64,6 +66,7 @@ private:
     static constexpr int kStageCapacity = 256;
     TSyncEvent fStaged[kStageCapacity];
     int fStagedCount = 0;
+    bool fNews = false; // render side: something was handed over since Publish
     TSpscRing<TSyncEvent> fEvents;
     // A lock-free stack: the renderer pushes, the relay takes the whole list at once
     // (so no element is ever popped alone, and ABA cannot arise).
@@ -73,7 +76,8 @@ private:
 };
 
 // The relay thread. Mixers share one while any of them lives (Shared); the
-// thread ends with the last of them.
+// thread ends with the last of them. It sleeps until it is kicked: by a
+// mixer whose block handed it events or retired objects, or by Flush.
 class TSyncRelay {
 public:
     static std::shared_ptr<TSyncRelay> Shared();
@@ -96,16 +100,12 @@ public:
     // After this returns the relay no longer touches the outbox.
     void Detach(TRenderOutbox* iOutbox);
 
-    // Wakes the relay now instead of at its next poll.
+    // Wakes the relay for a pass over the outboxes. Never locks or
+    // allocates: a renderer calls it (a sound card's callback too).
     void Kick();
     // Waits until everything posted before the call has been delivered and
     // deleted. Does nothing on the relay thread.
     void Flush();
-
-    // How often the relay looks at the outboxes when nobody kicks it (a sound
-    // card's callback may not): well within the shortest period we open, so
-    // a sync reaches its callback before the next period is rendered.
-    static constexpr uint64_t kPollMs = 2;
 
 private:
     struct TCore;

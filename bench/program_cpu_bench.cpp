@@ -1,0 +1,236 @@
+// CPU time of the `korvandi` executable as a station runs it: on an X server
+// (Xvfb, started here) on the null output (no sound card and no JACK server,
+// so the program plays to its own clocked null device), four playlists of four
+// players, twenty items of a four-minute MP3 (five per playlist). Each figure
+// is the user + system time of the process over 60 s of wall time after a
+// start of 5 s, in percent of one core. The busiest threads of the run go to
+// standard error.
+//
+// BM_ProgramCpu_Idle: nothing plays. Target: at most 1 %.
+// BM_ProgramCpu_AutomationPlaying: automation plays the first playlist.
+// Target: at most 3 %.
+// BM_ProgramCpu_StreamingMP3: the first playlist plays on the encoder, which
+// streams one 128 kbit/s MP3 (lame) to a real Icecast on loopback; the
+// program's and its encoder child's time together, beside what ffmpeg
+// (decoding the same MP3, encoding with libmp3lame at 128 kbit/s, -re) and
+// Liquidsoap (the same, when installed) spend streaming it to the same server,
+// each as CPU seconds per stream-hour. Target: the program with its child at
+// most the lower of the two.
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/config/ini_file_configuration.h"
+#include "four_minute_mp3.h"
+#include "program_rig.h"
+#include "streaming/icecast_server.h"
+
+namespace {
+
+using namespace korvandi;
+using namespace korvandi::bench;
+
+constexpr int kSeconds = 60;
+constexpr int kSettleSeconds = 5;
+constexpr const char* kMount = "program";
+
+std::vector<std::vector<TItemSpec>> TwentyItems() {
+    std::vector<std::vector<TItemSpec>> items(4);
+    for (auto& playlist : items)
+        for (int i = 0; i < 5; ++i)
+            playlist.push_back({FourMinuteMP3(), kMP3Seconds, 0});
+    return items;
+}
+
+// CPU time per thread name of a process so far.
+std::map<std::string, double> ThreadCpuSeconds(pid_t iPid) {
+    std::map<std::string, double> threads;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(iPid) + "/task", error)) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        threads[name] += StatCpuSeconds((task.path() / "stat").string());
+    }
+    return threads;
+}
+
+// Writes the threads that used the most time between two readings.
+void ReportThreads(const std::string& iRun, const std::map<std::string, double>& iBefore,
+                   const std::map<std::string, double>& iAfter, double iWall) {
+    std::vector<std::pair<double, std::string>> used;
+    for (const auto& [name, seconds] : iAfter) {
+        const auto before = iBefore.find(name);
+        used.emplace_back(seconds - (before == iBefore.end() ? 0.0 : before->second), name);
+    }
+    std::sort(used.rbegin(), used.rend());
+    std::fprintf(stderr, "%s, threads by CPU (%% of one core):", iRun.c_str());
+    for (size_t i = 0; i < std::min<size_t>(used.size(), 8); ++i)
+        std::fprintf(stderr, " %s %.2f;", used[i].second.c_str(), 100.0 * used[i].first / iWall);
+    std::fprintf(stderr, "\n");
+}
+
+// Process time of iPid and of its children over iSeconds of wall time, in
+// seconds per second.
+struct TCpuShare {
+    double Program = 0;
+    double Children = 0;
+};
+TCpuShare MeasureCpu(pid_t iPid, const std::string& iRun) {
+    const auto children = [&] {
+        double total = 0;
+        for (pid_t child : ChildrenOf(iPid))
+            total += ProcessCpuSeconds(child);
+        return total;
+    };
+    const std::map<std::string, double> threads0 = ThreadCpuSeconds(iPid);
+    const double cpu0 = ProcessCpuSeconds(iPid);
+    const double children0 = children();
+    const auto wall0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    const double cpu = ProcessCpuSeconds(iPid) - cpu0;
+    const double childCpu = children() - children0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    ReportThreads(iRun, threads0, ThreadCpuSeconds(iPid), wall);
+    return {cpu / wall, childCpu / wall};
+}
+
+void RunNullOutput(benchmark::State& state, bool iPlaying) {
+    for (auto _ : state) {
+        TXvfb x;
+        const int port = FreePort();
+        TProgramFolder folder(port, {4, 4, "", TwentyItems(), {}});
+        TProgram program(folder, x, port);
+        if (iPlaying) {
+            program.Execute("AUTOMATION 1 ON");
+            program.Execute("AUTOMATION 1 PLAY");
+        }
+        // Past the start: the splash, the first layout and the prebuffering.
+        std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
+        const TCpuShare share = MeasureCpu(program.Pid(), iPlaying ? "playing" : "idle");
+        std::fprintf(stderr, "on air: %.300s\n", program.Get("/status/onair").c_str());
+        state.counters["cpu_percent"] = 100.0 * share.Program;
+    }
+}
+
+void BM_ProgramCpu_Idle(benchmark::State& state) {
+    RunNullOutput(state, false);
+}
+BENCHMARK(BM_ProgramCpu_Idle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ProgramCpu_AutomationPlaying(benchmark::State& state) {
+    RunNullOutput(state, true);
+}
+BENCHMARK(BM_ProgramCpu_AutomationPlaying)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A reference streamer run for the measured time: its CPU seconds per second
+// (its own and its children's), 0 when it could not run.
+double ReferenceCpu(const std::vector<std::string>& iCommand, const std::string& iName) {
+    pid_t child = -1;
+    if (test::Spawn(iCommand, &child) != 0 || child <= 0) return 0;
+    std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
+    const TCpuShare share = MeasureCpu(child, iName);
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return share.Program + share.Children;
+}
+
+bool OnPath(const std::string& iProgram) {
+    return std::system(("command -v " + iProgram + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+void BM_ProgramCpu_StreamingMP3(benchmark::State& state) {
+    for (auto _ : state) {
+        test::TTempFolder folder;
+        // The server drops root for its own user, who has to reach its folder.
+        std::filesystem::permissions(folder.Path(), std::filesystem::perms::all);
+        std::unique_ptr<test::TIcecastServer> server;
+        for (int attempt = 0; attempt < 5 && !server; ++attempt) {
+            server = std::make_unique<test::TIcecastServer>(folder.Path() + "icecast", FreePort());
+            if (!server->Start()) server.reset();
+        }
+        if (!server) {
+            state.SkipWithError("Icecast did not start");
+            return;
+        }
+        const int serverPort = server->Port();
+        const std::string mp3 = FourMinuteMP3();
+
+        TXvfb x;
+        const int port = FreePort();
+        TProgramSetup setup{4, 4, "Encoder", TwentyItems(), {}};
+        setup.Configure = [&](const std::string& iConfig) {
+            const TRef<TIniFileConfiguration> store = MakeRef<TIniFileConfiguration>(iConfig);
+            TIniFileConfiguration& config = *store;
+            const char* section = "Connection0";
+            config.WriteString("encoder", section, "Type", "Icecast");
+            config.WriteString("encoder", section, "Hostname", "127.0.0.1");
+            config.WriteInteger("encoder", section, "Port", serverPort);
+            config.WritePassword("encoder", section, "Password", test::TIcecastServer::kSourcePassword);
+            config.WriteString("encoder", section, "Mount", kMount);
+            config.WriteString("encoder", section, "Format", "mp3");
+            config.WriteInteger("encoder", section, "Bitrate", 128);
+            config.WriteString("encoder", section, "Mode", "jointstereo");
+            config.WriteInteger("encoder", section, "ConnectDelay", 1);
+            config.Flush();
+        };
+        TProgramFolder programFolder(port, setup);
+        TCpuShare program;
+        {
+            TProgram korvandi(programFolder, x, port);
+            korvandi.Execute("ENCODER CONNECT");
+            korvandi.Execute("AUTOMATION 1 ON");
+            korvandi.Execute("AUTOMATION 1 PLAY");
+            std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
+            if (ChildrenOf(korvandi.Pid()).empty()) {
+                state.SkipWithError("the program started no encoder");
+                return;
+            }
+            program = MeasureCpu(korvandi.Pid(), "streaming");
+            std::fprintf(stderr, "on air: %.300s\n", korvandi.Get("/status/onair").c_str());
+        }
+        const std::string target = "icecast://source:" + std::string(test::TIcecastServer::kSourcePassword) +
+                                   "@127.0.0.1:" + std::to_string(serverPort) + "/";
+        const double ffmpeg =
+            OnPath("ffmpeg") ? ReferenceCpu({"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-i", mp3, "-c:a",
+                                             "libmp3lame", "-b:a", "128k", "-content_type", "audio/mpeg", "-f",
+                                             "mp3", target + "ffmpeg"},
+                                            "ffmpeg")
+                             : 0;
+        double liquidsoap = 0;
+        if (OnPath("liquidsoap")) {
+            const std::string script =
+                "settings.log.stdout.set(false)\nsettings.log.file.set(false)\n"
+                "settings.init.allow_root.set(true)\n"
+                "output.icecast(%mp3(bitrate=128), host=\"127.0.0.1\", port=" +
+                std::to_string(serverPort) + ", password=\"" + test::TIcecastServer::kSourcePassword +
+                "\", mount=\"liquidsoap\", fallible=true, single(\"" + mp3 + "\"))\n";
+            const std::string file = folder.Path() + "stream.liq";
+            std::ofstream(file) << script;
+            liquidsoap = ReferenceCpu({"liquidsoap", file}, "liquidsoap");
+        }
+        constexpr double kHour = 3600;
+        state.counters["program_s_per_hour"] = kHour * program.Program;
+        state.counters["encoder_child_s_per_hour"] = kHour * program.Children;
+        state.counters["program_and_child_s_per_hour"] = kHour * (program.Program + program.Children);
+        state.counters["ffmpeg_s_per_hour"] = kHour * ffmpeg;
+        state.counters["liquidsoap_s_per_hour"] = kHour * liquidsoap;
+    }
+}
+BENCHMARK(BM_ProgramCpu_StreamingMP3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
