@@ -27,13 +27,6 @@ namespace {
 
 using TClock = THTTPServer::TClock;
 
-std::string_view TrimBlanks(std::string_view iText) {
-    const size_t first = iText.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const size_t last = iText.find_last_not_of(" \t");
-    return iText.substr(first, last - first + 1);
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -95,7 +88,7 @@ std::optional<std::string> HeaderParameter(std::string_view iValue, std::string_
             if (close == std::string_view::npos) return std::nullopt;
             return std::string(rest.substr(1, close - 1));
         }
-        return std::string(TrimBlanks(rest.substr(0, rest.find(';'))));
+        return std::string(TrimControl(rest.substr(0, rest.find(';'))));
     }
     return std::nullopt;
 }
@@ -131,7 +124,7 @@ bool ParseMultipart(const std::string& iBody, const std::string& iBoundary,
             const std::string_view line = headers.substr(0, end);
             const size_t colon = line.find(':');
             if (colon != std::string_view::npos &&
-                SameText(std::string(TrimBlanks(line.substr(0, colon))), "Content-Disposition"))
+                SameText(std::string(TrimControl(line.substr(0, colon))), "Content-Disposition"))
                 name = HeaderParameter(line.substr(colon + 1), "name");
             headers.remove_prefix(end == std::string_view::npos ? headers.size() : end + 2);
         }
@@ -312,6 +305,11 @@ struct THead {
             if (name.size() == iName.size() && SameText(name, std::string(iName))) values.push_back(value);
         return values;
     }
+    // Whether a body follows the head.
+    bool DeclaresBody() const {
+        const auto lengths = Values("Content-Length");
+        return !Values("Transfer-Encoding").empty() || (!lengths.empty() && lengths.front() != "0");
+    }
     std::string Value(std::string_view iName) const {
         const auto values = Values(iName);
         return values.empty() ? std::string() : std::string(values.front());
@@ -339,11 +337,18 @@ bool ReadHead(TReader& ioReader, THead& oHead, int& oStatus) {
         oStatus = 400;
         return false;
     }
-    const std::string target = line.substr(first + 1, second - first - 1);
     const std::string version = line.substr(second + 1);
     if (version != "HTTP/1.1" && version != "HTTP/1.0") {
         oStatus = version.rfind("HTTP/", 0) == 0 ? 505 : 400;
         return false;
+    }
+    // A target in absolute form ("http://host/path") stands for its path.
+    std::string target = line.substr(first + 1, second - first - 1);
+    if (const size_t scheme = target.find("://");
+        scheme != std::string::npos && target.find('/') > scheme &&
+        (SameText(target.substr(0, scheme), "http") || SameText(target.substr(0, scheme), "https"))) {
+        const size_t path = target.find('/', scheme + 3);
+        target = path == std::string::npos ? "/" : target.substr(path);
     }
     if (target.empty() || target[0] != '/') {
         oStatus = 400;
@@ -365,7 +370,7 @@ bool ReadHead(TReader& ioReader, THead& oHead, int& oStatus) {
             oStatus = 400;
             return false;
         }
-        oHead.Fields.emplace_back(line.substr(0, colon), std::string(TrimBlanks(std::string_view(line).substr(colon + 1))));
+        oHead.Fields.emplace_back(line.substr(0, colon), std::string(TrimControl(std::string_view(line).substr(colon + 1))));
     }
     const size_t question = target.find('?');
     oHead.Request.Path = DecodePercent(std::string_view(target).substr(0, question), false);
@@ -384,7 +389,7 @@ bool ReadHead(TReader& ioReader, THead& oHead, int& oStatus) {
 int ReadBody(TReader& ioReader, THead& ioHead, int iSocket) {
     THTTPRequest& request = ioHead.Request;
     const auto lengths = ioHead.Values("Content-Length");
-    const std::string coding = LowerCase(std::string(TrimBlanks(ioHead.Value("Transfer-Encoding"))));
+    const std::string coding = LowerCase(std::string(TrimControl(ioHead.Value("Transfer-Encoding"))));
     const bool chunked = !ioHead.Values("Transfer-Encoding").empty();
     if (chunked && (coding != "chunked" || !lengths.empty())) return coding == "chunked" ? 400 : 501;
     size_t length = 0;
@@ -397,7 +402,7 @@ int ReadBody(TReader& ioReader, THead& ioHead, int iSocket) {
         if (length > kHTTPMaxBodyLength) return 413;
     }
     if (!chunked && length == 0) return -1;
-    if (SameText(std::string(TrimBlanks(ioHead.Value("Expect"))), "100-continue") &&
+    if (SameText(std::string(TrimControl(ioHead.Value("Expect"))), "100-continue") &&
         !SendAll(iSocket, "HTTP/1.1 100 Continue\r\n\r\n"))
         return 0;
     ioReader.SetTimeoutPerRead();
@@ -406,7 +411,7 @@ int ReadBody(TReader& ioReader, THead& ioHead, int iSocket) {
     for (;;) {
         size_t budget = 1024;
         if (const TRead read = ioReader.Line(line, budget); read != TRead::Ok) return read == TRead::TooLong ? 400 : 0;
-        const std::string_view size = TrimBlanks(std::string_view(line).substr(0, line.find(';')));
+        const std::string_view size = TrimControl(std::string_view(line).substr(0, line.find(';')));
         if (size.empty() || size.size() > 8 || size.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
             return 400;
         const size_t chunk = std::stoul(std::string(size), nullptr, 16);
@@ -723,9 +728,12 @@ void THTTPServer::Run(TSlot& ioSlot, TConnection iConnection) {
         const bool isHead = head.Request.Method == "HEAD";
         THTTPAnswer refusal;
         if (!fHandler.Admit(head.Request, refusal)) {
-            // Refused before its body: the connection ends with the body unread.
-            SendAnswer(socket, refusal, isHead, false, head.HTTP10);
-            break;
+            // Refused before its body: a connection with a body to come ends
+            // with the body unread.
+            const bool keepAlive = head.KeepAlive && !head.DeclaresBody();
+            if (!SendAnswer(socket, refusal, isHead, keepAlive, head.HTTP10) || !keepAlive) break;
+            reader.Compact();
+            continue;
         }
         if (const int status = ReadBody(reader, head, socket); status >= 0) {
             if (status) SendRefusal(socket, status);

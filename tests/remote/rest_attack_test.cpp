@@ -97,6 +97,17 @@ TEST_F(RESTAttackTest, OnlyAnAdmittedRequestIsAskedForItsBody) {
     EXPECT_TRUE(admitted.Answer().ends_with("\r\n\r\nPOST /echo /echo none [a=1]"));
 }
 
+// A refused request without a body leaves its connection open for the next
+// one, which may name its target in absolute form.
+TEST_F(RESTAttackTest, ARefusalWithoutABodyKeepsTheConnection) {
+    StartRemote();
+    TRawClient client(fRemote->GetListeningPort());
+    client.Send("GET /echo HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(client.Answer().rfind("HTTP/1.1 401 Unauthorized\r\n", 0), 0u);
+    client.Send("GET http://x/echo?a=1 HTTP/1.1\r\n" + Credentials() + "\r\n");
+    EXPECT_TRUE(client.Answer().ends_with("\r\n\r\nGET /echo /echo none [a=1]"));
+}
+
 // 600 clients that send a byte a second hold every connection place; a client
 // with credentials is still answered at once, and the slow ones are let go
 // when their time for a head is up.
