@@ -484,6 +484,19 @@ std::string AddressText(const sockaddr_storage& iAddress) {
     return text;
 }
 
+// Whether iBuffer holds a whole head: an empty line after the first line
+// that is not empty.
+bool HeadComplete(std::string_view iBuffer) {
+    const size_t start = iBuffer.find_first_not_of("\r\n");
+    if (start == std::string_view::npos) return false;
+    for (size_t end = iBuffer.find('\n', start); end != std::string_view::npos; end = iBuffer.find('\n', end + 1)) {
+        const size_t next = end + 1;
+        if (next < iBuffer.size() && iBuffer[next] == '\n') return true;
+        if (next + 1 < iBuffer.size() && iBuffer[next] == '\r' && iBuffer[next + 1] == '\n') return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // --- connections -----------------------------------------------------------------
@@ -494,15 +507,14 @@ struct THTTPServer::TConnection {
     int Socket = -1;
     std::string Address;
     std::string Buffer;
+    // When the head of its next request must be complete.
+    TClock::time_point HeadDeadline;
     std::shared_ptr<THead> Pending;
 };
 
 struct THTTPServer::TSlot {
     // -1 once the thread let its socket go.
     int Socket = -1;
-    bool WaitingForHead = false;
-    bool Evicted = false;
-    TClock::time_point WaitingSince;
     std::thread Thread;
 };
 
@@ -564,6 +576,9 @@ THTTPServer::~THTTPServer() {
     for (TDelayed& delayed : fDelayed)
         close(delayed.Connection.Socket);
     fDelayed.clear();
+    for (TConnection& connection : fReturned)
+        close(connection.Socket);
+    fReturned.clear();
     lock.unlock();
     close(fSocket);
     close(fWake);
@@ -575,71 +590,116 @@ void THTTPServer::Wake() {
 }
 
 void THTTPServer::Listen() {
+    // Connections waiting for a request's head: read here, without a thread,
+    // until the head is complete.
+    std::vector<TConnection> waiting;
+    const auto closeAll = [&] {
+        for (TConnection& connection : waiting)
+            close(connection.Socket);
+    };
+    std::vector<pollfd> entries;
     for (;;) {
-        std::vector<TConnection> due;
-        int wait = -1;
+        std::vector<TConnection> ready;
         {
             std::lock_guard lock(fLock);
-            if (fStopping) return;
+            if (fStopping) return closeAll();
             const TClock::time_point now = TClock::now();
             for (auto delayed = fDelayed.begin(); delayed != fDelayed.end();) {
                 if (delayed->Due <= now) {
-                    due.push_back(std::move(delayed->Connection));
+                    ready.push_back(std::move(delayed->Connection));
                     delayed = fDelayed.erase(delayed);
                 } else {
-                    const int left = std::max(MillisecondsUntil(delayed->Due), 1);
-                    wait = wait < 0 ? left : std::min(wait, left);
                     ++delayed;
                 }
             }
+            for (TConnection& connection : fReturned)
+                waiting.push_back(std::move(connection));
+            fReturned.clear();
         }
-        for (TConnection& connection : due)
+        // Complete heads go to a thread; heads out of time get 408.
+        const TClock::time_point now = TClock::now();
+        std::erase_if(waiting, [&](TConnection& ioConnection) {
+            if (HeadComplete(ioConnection.Buffer) || ioConnection.Buffer.size() >= kHTTPMaxHeadLength) {
+                ready.push_back(std::move(ioConnection));
+                return true;
+            }
+            if (ioConnection.HeadDeadline > now) return false;
+            if (!ioConnection.Buffer.empty()) SendRefusal(ioConnection.Socket, 408);
+            close(ioConnection.Socket);
+            return true;
+        });
+        for (TConnection& connection : ready)
             Start(std::move(connection));
-        if (!due.empty()) continue;
-        pollfd entries[2] = {{fSocket, POLLIN, 0}, {fWake, POLLIN, 0}};
-        if (poll(entries, 2, wait) < 0 && errno != EINTR) return;
+        if (!ready.empty()) continue;
+
+        TClock::time_point next = TClock::time_point::max();
+        {
+            std::lock_guard lock(fLock);
+            for (const TDelayed& delayed : fDelayed)
+                next = std::min(next, delayed.Due);
+        }
+        for (const TConnection& connection : waiting)
+            next = std::min(next, connection.HeadDeadline);
+        const int wait = next == TClock::time_point::max() ? -1 : std::max(MillisecondsUntil(next), 1);
+        entries.assign({{fSocket, POLLIN, 0}, {fWake, POLLIN, 0}});
+        for (const TConnection& connection : waiting)
+            entries.push_back({connection.Socket, POLLIN, 0});
+        if (poll(entries.data(), entries.size(), wait) < 0 && errno != EINTR) return closeAll();
         if (entries[1].revents & POLLIN) {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t read = ::read(fWake, &count, sizeof(count));
+        }
+        for (size_t i = waiting.size(); i-- > 0;) {
+            if (!entries[i + 2].revents) continue;
+            TConnection& connection = waiting[i];
+            char chunk[4096];
+            const ssize_t received = recv(connection.Socket, chunk, sizeof(chunk), MSG_DONTWAIT);
+            if (received > 0) {
+                connection.Buffer.append(chunk, static_cast<size_t>(received));
+            } else if (received == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                close(connection.Socket);
+                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+            }
         }
         if (!(entries[0].revents & POLLIN)) continue;
         sockaddr_storage address{};
         socklen_t length = sizeof(address);
         const int client = accept4(fSocket, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
         if (client < 0) {
-            // Out of descriptors: wait until a connection ends.
+            // Out of descriptors: the connection that waited longest for its
+            // head makes room, else wait until a connection ends.
             if (errno == EMFILE || errno == ENFILE) {
-                std::unique_lock lock(fLock);
-                fPlaceFree.wait_for(lock, std::chrono::seconds(1));
+                if (!waiting.empty()) {
+                    close(waiting.front().Socket);
+                    waiting.erase(waiting.begin());
+                } else {
+                    std::unique_lock lock(fLock);
+                    fPlaceFree.wait_for(lock, std::chrono::seconds(1));
+                }
             }
             continue;
         }
         const int yes = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+        // A full table makes room by closing the connection that waited longest.
+        if (waiting.size() >= kHTTPMaxWaitingConnections) {
+            const auto oldest = std::min_element(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) {
+                return a.HeadDeadline < b.HeadDeadline;
+            });
+            close(oldest->Socket);
+            waiting.erase(oldest);
+        }
         TConnection connection;
         connection.Socket = client;
         connection.Address = AddressText(address);
-        Start(std::move(connection));
+        connection.HeadDeadline = TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec);
+        waiting.push_back(std::move(connection));
     }
 }
 
 void THTTPServer::Start(TConnection iConnection) {
     std::unique_lock lock(fLock);
     JoinFinished(lock);
-    if (fRunning >= kHTTPMaxConnections) {
-        // All places taken: the connection that has waited longest for a
-        // request's head gives its place up, unless one is giving it up.
-        const bool leaving = std::any_of(fSlots.begin(), fSlots.end(), [](const TSlot& s) { return s.Evicted; });
-        TSlot* oldest = nullptr;
-        for (TSlot& slot : fSlots)
-            if (slot.WaitingForHead && !slot.Evicted && slot.Socket >= 0 &&
-                (!oldest || slot.WaitingSince < oldest->WaitingSince))
-                oldest = &slot;
-        if (oldest && !leaving) {
-            oldest->Evicted = true;
-            shutdown(oldest->Socket, SHUT_RDWR);
-        }
-    }
     fPlaceFree.wait(lock, [&] { return fRunning < kHTTPMaxConnections || fStopping; });
     if (fStopping) {
         close(iConnection.Socket);
@@ -660,7 +720,6 @@ void THTTPServer::Start(TConnection iConnection) {
         }
         std::lock_guard done(fLock);
         --fRunning;
-        slot->Evicted = false;
         fFinished.push_back(slot);
         fPlaceFree.notify_all();
     });
@@ -685,21 +744,9 @@ void THTTPServer::Run(TSlot& ioSlot, TConnection iConnection) {
             head = std::move(*iConnection.Pending);
             iConnection.Pending.reset();
         } else {
-            {
-                std::lock_guard lock(fLock);
-                if (fStopping || ioSlot.Evicted) break;
-                ioSlot.WaitingForHead = true;
-                ioSlot.WaitingSince = TClock::now();
-            }
-            reader.SetDeadline(TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec));
+            reader.SetDeadline(iConnection.HeadDeadline);
             int status = 0;
-            const bool read = ReadHead(reader, head, status);
-            {
-                std::lock_guard lock(fLock);
-                ioSlot.WaitingForHead = false;
-                if (ioSlot.Evicted) break;
-            }
-            if (!read) {
+            if (!ReadHead(reader, head, status)) {
                 if (status) SendRefusal(socket, status);
                 break;
             }
@@ -733,6 +780,7 @@ void THTTPServer::Run(TSlot& ioSlot, TConnection iConnection) {
             const bool keepAlive = head.KeepAlive && !head.DeclaresBody();
             if (!SendAnswer(socket, refusal, isHead, keepAlive, head.HTTP10) || !keepAlive) break;
             reader.Compact();
+        if (HandBack(ioSlot, iConnection)) return;
             continue;
         }
         if (const int status = ReadBody(reader, head, socket); status >= 0) {
@@ -750,8 +798,23 @@ void THTTPServer::Run(TSlot& ioSlot, TConnection iConnection) {
         }
         if (!SendAnswer(socket, answer, isHead, head.KeepAlive, head.HTTP10) || !head.KeepAlive) break;
         reader.Compact();
+        if (HandBack(ioSlot, iConnection)) return;
     }
     Release(ioSlot);
+}
+
+bool THTTPServer::HandBack(TSlot& ioSlot, TConnection& ioConnection) {
+    ioConnection.HeadDeadline = TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec);
+    // A next request sent along is served at once.
+    if (HeadComplete(ioConnection.Buffer)) return false;
+    {
+        std::lock_guard lock(fLock);
+        if (fStopping) return false;
+        ioSlot.Socket = -1;
+        fReturned.push_back(std::move(ioConnection));
+    }
+    Wake();
+    return true;
 }
 
 void THTTPServer::JoinFinished(std::unique_lock<std::mutex>& ioLock) {

@@ -11,12 +11,15 @@
 //   answered and its connection closed with the body unread;
 // - a body, by length or in chunks, is at most kHTTPMaxBodyLength bytes; a
 //   chunk's size line is bounded like the head.
-// Connections: one thread each ("REST connection", nice 19), at most
-// kHTTPMaxConnections at once. When all are taken, a new connection takes the
-// place of the one that has waited longest for a request's head, so clients
-// that hold connections without sending a request never lock out one that
-// sends it. A request told to wait (THandler::Delay) gives its thread up and
-// waits with the listener until its time comes.
+// Threads: the listener ("REST listener") accepts connections and reads
+// their heads, at most kHTTPMaxWaitingConnections at once, without a thread
+// each, so clients that hold connections without completing a request take
+// nothing from one that sends it. A complete head goes to a thread of its own
+// ("REST connection", nice 19, at most kHTTPMaxConnections at once) that
+// checks it, reads the body, serves it and, when the connection is kept
+// alive, gives the connection back to the listener. A request told to wait
+// (THandler::Delay) gives its thread up and waits with the listener until its
+// time comes.
 
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +44,9 @@ inline constexpr int kHTTPWriteTimeoutSec = 5;
 inline constexpr size_t kHTTPMaxHeadLength = 16 * 1024;
 inline constexpr size_t kHTTPMaxHeaderCount = 100;
 inline constexpr size_t kHTTPMaxBodyLength = 1024 * 1024;
+// Connections waiting for a request's head at most; beyond, the one that has
+// waited longest is closed.
+inline constexpr size_t kHTTPMaxWaitingConnections = 4096;
 // Requests waiting for their turn with the listener at most.
 inline constexpr size_t kHTTPMaxDelayedRequests = 256;
 
@@ -105,6 +111,9 @@ private:
     void Listen();
     void Start(TConnection iConnection);
     void Run(TSlot& ioSlot, TConnection iConnection);
+    // After a kept-alive answer: gives the connection back to the listener
+    // to wait for its next head, unless that came along (false).
+    bool HandBack(TSlot& ioSlot, TConnection& ioConnection);
     void Release(TSlot& ioSlot);
     void JoinFinished(std::unique_lock<std::mutex>& ioLock);
     void Wake();
@@ -121,6 +130,8 @@ private:
     std::list<TSlot> fSlots;
     std::vector<std::list<TSlot>::iterator> fFinished;
     std::vector<TDelayed> fDelayed;
+    // Kept-alive connections handed back to the listener.
+    std::vector<TConnection> fReturned;
     int fRunning = 0;
     bool fStopping = false;
 };

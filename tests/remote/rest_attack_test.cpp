@@ -108,19 +108,37 @@ TEST_F(RESTAttackTest, ARefusalWithoutABodyKeepsTheConnection) {
     EXPECT_TRUE(client.Answer().ends_with("\r\n\r\nGET /echo /echo none [a=1]"));
 }
 
-// 600 clients that send a byte a second hold every connection place; a client
-// with credentials is still answered at once, and the slow ones are let go
-// when their time for a head is up.
+// Waits until iCount of the clients polled by ioEntries were closed by the
+// server (readable: an end or a 408), until iDeadline; how many were.
+size_t WaitForClosed(std::vector<pollfd>& ioEntries, size_t iCount, TClock::time_point iDeadline) {
+    size_t closed = 0;
+    while (closed < iCount) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(iDeadline - TClock::now()).count();
+        if (left <= 0 || poll(ioEntries.data(), ioEntries.size(), static_cast<int>(left)) <= 0) break;
+        for (pollfd& entry : ioEntries)
+            if (entry.fd >= 0 && entry.revents) {
+                entry.fd = -1;
+                ++closed;
+            }
+    }
+    return closed;
+}
+
+// 600 clients that send a byte a second, more than there are connection
+// threads: a client with credentials is still answered at once, and the slow
+// ones are let go when their time for a head is up.
 TEST_F(RESTAttackTest, SlowClientsLockOutNoRequestWithCredentials) {
     StartRemote();
     const uint16_t port = fRemote->GetListeningPort();
-    const TClock::time_point start = TClock::now();
     std::vector<std::unique_ptr<TRawClient>> slow;
+    std::vector<pollfd> entries;
     for (int i = 0; i < 600; ++i) {
         slow.push_back(std::make_unique<TRawClient>(port));
         ASSERT_TRUE(slow.back()->Connected());
         slow.back()->TrySend("G");
+        entries.push_back({slow.back()->Socket(), POLLIN, 0});
     }
+    const TClock::time_point connected = TClock::now();
     std::mutex lock;
     std::condition_variable stop;
     bool stopping = false;
@@ -137,16 +155,9 @@ TEST_F(RESTAttackTest, SlowClientsLockOutNoRequestWithCredentials) {
         EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:secret").Status, 201);
         EXPECT_LT(TClock::now() - asked, 1s);
     }
-    // Each slow client is closed (given a place to make room, or with 408 once
-    // its time is up) within the time a head may take.
-    size_t closed = 0;
-    for (const auto& client : slow) {
-        pollfd entry{client->Socket(), POLLIN, 0};
-        const auto left = start + std::chrono::seconds(kHTTPHeadTimeoutSec + 3) - TClock::now();
-        poll(&entry, 1, static_cast<int>(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count())));
-        if (entry.revents && client->ClosedByServer()) ++closed;
-    }
-    EXPECT_EQ(closed, slow.size());
+    // Each of them is closed once its time for a head is up.
+    EXPECT_EQ(WaitForClosed(entries, slow.size(), connected + std::chrono::seconds(kHTTPHeadTimeoutSec + 2)),
+              slow.size());
     {
         std::lock_guard held(lock);
         stopping = true;
