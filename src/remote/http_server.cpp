@@ -63,8 +63,9 @@ void ParseQuery(std::string_view iText, std::vector<std::pair<std::string, std::
         if (!entry.empty()) {
             const size_t equal = entry.find('=');
             ioParameters.emplace_back(DecodePercent(entry.substr(0, equal), true),
-                                      equal == std::string_view::npos ? std::string()
-                                                                      : DecodePercent(entry.substr(equal + 1), true));
+                                      equal == std::string_view::npos
+                                          ? std::string()
+                                          : DecodePercent(entry.substr(equal + 1), true));
         }
         if (amp == std::string_view::npos) break;
         iText.remove_prefix(amp + 1);
@@ -79,7 +80,8 @@ std::optional<std::string> HeaderParameter(std::string_view iValue, std::string_
         ++pos;
         std::string_view rest = iValue.substr(pos);
         rest.remove_prefix(std::min(rest.find_first_not_of(" \t"), rest.size()));
-        if (rest.size() <= iName.size() || !SameText(std::string(rest.substr(0, iName.size())), std::string(iName)) ||
+        if (rest.size() <= iName.size() ||
+            !SameText(std::string(rest.substr(0, iName.size())), std::string(iName)) ||
             rest[iName.size()] != '=')
             continue;
         rest.remove_prefix(iName.size() + 1);
@@ -136,31 +138,56 @@ bool ParseMultipart(const std::string& iBody, const std::string& iBoundary,
 
 const char* ReasonPhrase(int iStatus) {
     switch (iStatus) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return iStatus < 300 ? "OK" : iStatus < 500 ? "Client Error" : "Server Error";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    case 505:
+        return "HTTP Version Not Supported";
+    default:
+        return iStatus < 300 ? "OK" : iStatus < 500 ? "Client Error" : "Server Error";
     }
 }
 
@@ -370,7 +397,8 @@ bool ReadHead(TReader& ioReader, THead& oHead, int& oStatus) {
             oStatus = 400;
             return false;
         }
-        oHead.Fields.emplace_back(line.substr(0, colon), std::string(TrimControl(std::string_view(line).substr(colon + 1))));
+        oHead.Fields.emplace_back(line.substr(0, colon),
+                                  std::string(TrimControl(std::string_view(line).substr(colon + 1))));
     }
     const size_t question = target.find('?');
     oHead.Request.Path = DecodePercent(std::string_view(target).substr(0, question), false);
@@ -410,9 +438,11 @@ int ReadBody(TReader& ioReader, THead& ioHead, int iSocket) {
     std::string line;
     for (;;) {
         size_t budget = 1024;
-        if (const TRead read = ioReader.Line(line, budget); read != TRead::Ok) return read == TRead::TooLong ? 400 : 0;
+        if (const TRead read = ioReader.Line(line, budget); read != TRead::Ok)
+            return read == TRead::TooLong ? 400 : 0;
         const std::string_view size = TrimControl(std::string_view(line).substr(0, line.find(';')));
-        if (size.empty() || size.size() > 8 || size.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+        if (size.empty() || size.size() > 8 ||
+            size.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
             return 400;
         const size_t chunk = std::stoul(std::string(size), nullptr, 16);
         if (chunk == 0) break;
@@ -425,7 +455,8 @@ int ReadBody(TReader& ioReader, THead& ioHead, int iSocket) {
     // Trailer fields, passed over.
     size_t budget = kHTTPMaxHeadLength;
     do {
-        if (const TRead read = ioReader.Line(line, budget); read != TRead::Ok) return read == TRead::TooLong ? 431 : 0;
+        if (const TRead read = ioReader.Line(line, budget); read != TRead::Ok)
+            return read == TRead::TooLong ? 431 : 0;
     } while (!line.empty());
     return -1;
 }
@@ -489,7 +520,8 @@ std::string AddressText(const sockaddr_storage& iAddress) {
 bool HeadComplete(std::string_view iBuffer) {
     const size_t start = iBuffer.find_first_not_of("\r\n");
     if (start == std::string_view::npos) return false;
-    for (size_t end = iBuffer.find('\n', start); end != std::string_view::npos; end = iBuffer.find('\n', end + 1)) {
+    for (size_t end = iBuffer.find('\n', start); end != std::string_view::npos;
+         end = iBuffer.find('\n', end + 1)) {
         const size_t next = end + 1;
         if (next < iBuffer.size() && iBuffer[next] == '\n') return true;
         if (next + 1 < iBuffer.size() && iBuffer[next] == '\r' && iBuffer[next + 1] == '\n') return true;
@@ -523,7 +555,8 @@ struct THTTPServer::TDelayed {
     TConnection Connection;
 };
 
-THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHandler) : fHandler(std::move(iHandler)) {
+THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHandler)
+    : fHandler(std::move(iHandler)) {
     const auto fail = [&](int iError) {
         if (fSocket >= 0) close(fSocket);
         throw Exception(fmt::sprintf("Could not bind socket to port %d: %s", iPort, std::strerror(iError)));
@@ -545,7 +578,8 @@ THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHan
         const int no = 0;
         setsockopt(fSocket, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof(no));
     }
-    if (bind(fSocket, found->ai_addr, found->ai_addrlen) != 0 || listen(fSocket, kHTTPListenBacklog) != 0) fail(errno);
+    if (bind(fSocket, found->ai_addr, found->ai_addrlen) != 0 || listen(fSocket, kHTTPListenBacklog) != 0)
+        fail(errno);
     sockaddr_storage bound{};
     socklen_t length = sizeof(bound);
     getsockname(fSocket, reinterpret_cast<sockaddr*>(&bound), &length);
@@ -683,9 +717,10 @@ void THTTPServer::Listen() {
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
         // A full table makes room by closing the connection that waited longest.
         if (waiting.size() >= kHTTPMaxWaitingConnections) {
-            const auto oldest = std::min_element(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) {
-                return a.HeadDeadline < b.HeadDeadline;
-            });
+            const auto oldest =
+                std::min_element(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) {
+                    return a.HeadDeadline < b.HeadDeadline;
+                });
             close(oldest->Socket);
             waiting.erase(oldest);
         }
@@ -780,7 +815,7 @@ void THTTPServer::Run(TSlot& ioSlot, TConnection iConnection) {
             const bool keepAlive = head.KeepAlive && !head.DeclaresBody();
             if (!SendAnswer(socket, refusal, isHead, keepAlive, head.HTTP10) || !keepAlive) break;
             reader.Compact();
-        if (HandBack(ioSlot, iConnection)) return;
+            if (HandBack(ioSlot, iConnection)) return;
             continue;
         }
         if (const int status = ReadBody(reader, head, socket); status >= 0) {

@@ -11,7 +11,7 @@ TLoginGuard::TClock::duration TLoginGuard::DelayAfter(int iFailures) {
 }
 
 std::optional<TLoginGuard::TClock::time_point> TLoginGuard::TakeTurn(const std::string& iAddress,
-                                                                      TClock::time_point iNow) {
+                                                                     TClock::time_point iNow) {
     std::lock_guard lock(fLock);
     const auto found = fEntries.find(iAddress);
     if (found == fEntries.end()) return iNow;
@@ -51,11 +51,14 @@ void TLoginGuard::Passed(const std::string& iAddress) {
 }
 
 void TLoginGuard::Forget(TClock::time_point iNow) {
-    std::erase_if(fEntries, [&](const auto& iEntry) { return iNow - iEntry.second.LastFailure >= kRESTLoginFailureMemory; });
-    if (fEntries.size() < kRESTMaxGuardedAddresses) return;
-    const auto quietest = std::min_element(fEntries.begin(), fEntries.end(), [](const auto& a, const auto& b) {
-        return a.second.LastFailure < b.second.LastFailure;
+    std::erase_if(fEntries, [&](const auto& iEntry) {
+        return iNow - iEntry.second.LastFailure >= kRESTLoginFailureMemory;
     });
+    if (fEntries.size() < kRESTMaxGuardedAddresses) return;
+    const auto quietest =
+        std::min_element(fEntries.begin(), fEntries.end(), [](const auto& a, const auto& b) {
+            return a.second.LastFailure < b.second.LastFailure;
+        });
     fEntries.erase(quietest);
 }
 

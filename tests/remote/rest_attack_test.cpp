@@ -25,7 +25,9 @@ using TClock = std::chrono::steady_clock;
 class RESTAttackTest : public RESTTest {
 protected:
     RESTAttackTest() { RegisterPlugins({&TEchoRESTPlugin::ClassInfo}); }
-    static std::string Credentials() { return "Authorization: Basic " + EncodeBase64("admin:secret") + "\r\n"; }
+    static std::string Credentials() {
+        return "Authorization: Basic " + EncodeBase64("admin:secret") + "\r\n";
+    }
 };
 
 // The client sends a head, then endless filler: the server answers and closes
@@ -44,20 +46,26 @@ TEST_F(RESTAttackTest, NothingUnboundedIsReadAndNoBodyBeforeTheCredentials) {
         {"request line without end", "GET /", std::string(4096, 'a'), "HTTP/1.1 414 URI Too Long"},
         {"header line without end", "GET /echo HTTP/1.1\r\nX-Long: ", std::string(4096, 'a'),
          "HTTP/1.1 431 Request Header Fields Too Large"},
-        {"endless header lines", "GET /echo HTTP/1.1\r\n", "X-Many: 1\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"endless header lines", "GET /echo HTTP/1.1\r\n", "X-Many: 1\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
         {"empty lines before the request", "", "\r\n", "HTTP/1.1 414 URI Too Long"},
-        {"long body without credentials", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 209715200\r\n\r\n",
-         std::string(4096, 'a'), "HTTP/1.1 401 Unauthorized"},
-        {"chunked body without credentials", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
-         chunk, "HTTP/1.1 401 Unauthorized"},
-        {"wrong credentials", "POST /echo HTTP/1.1\r\nAuthorization: Basic " + EncodeBase64("admin:x") +
-                                  "\r\nContent-Length: 209715200\r\n\r\n",
+        {"long body without credentials",
+         "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 209715200\r\n\r\n", std::string(4096, 'a'),
+         "HTTP/1.1 401 Unauthorized"},
+        {"chunked body without credentials",
+         "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", chunk,
+         "HTTP/1.1 401 Unauthorized"},
+        {"wrong credentials",
+         "POST /echo HTTP/1.1\r\nAuthorization: Basic " + EncodeBase64("admin:x") +
+             "\r\nContent-Length: 209715200\r\n\r\n",
          std::string(4096, 'a'), "HTTP/1.1 401 Unauthorized"},
         {"long body", "POST /echo HTTP/1.1\r\n" + Credentials() + "Content-Length: 209715200\r\n\r\n",
          std::string(4096, 'a'), "HTTP/1.1 413 Payload Too Large"},
-        {"chunked body over the cap", "POST /echo HTTP/1.1\r\n" + Credentials() + "Transfer-Encoding: chunked\r\n\r\n",
-         chunk, "HTTP/1.1 413 Payload Too Large"},
-        {"chunk size without end", "POST /echo HTTP/1.1\r\n" + Credentials() + "Transfer-Encoding: chunked\r\n\r\n",
+        {"chunked body over the cap",
+         "POST /echo HTTP/1.1\r\n" + Credentials() + "Transfer-Encoding: chunked\r\n\r\n", chunk,
+         "HTTP/1.1 413 Payload Too Large"},
+        {"chunk size without end",
+         "POST /echo HTTP/1.1\r\n" + Credentials() + "Transfer-Encoding: chunked\r\n\r\n",
          std::string(4096, '0'), "HTTP/1.1 400 Bad Request"},
         {"trailer without end",
          "POST /echo HTTP/1.1\r\n" + Credentials() + "Transfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\nX: ",
@@ -79,7 +87,8 @@ TEST_F(RESTAttackTest, NothingUnboundedIsReadAndNoBodyBeforeTheCredentials) {
     // A chunked body under the cap is read whole.
     TRawClient client(fRemote->GetListeningPort());
     client.Send("POST /echo HTTP/1.1\r\n" + Credentials() +
-                "Transfer-Encoding: chunked\r\nContent-Type: text/plain\r\n\r\n3;x=y\r\na=1\r\n4\r\n&b=2\r\n0\r\nX-Trailer: 1\r\n\r\n");
+                "Transfer-Encoding: chunked\r\nContent-Type: "
+                "text/plain\r\n\r\n3;x=y\r\na=1\r\n4\r\n&b=2\r\n0\r\nX-Trailer: 1\r\n\r\n");
     EXPECT_TRUE(client.Answer().ends_with("\r\n\r\nPOST /echo /echo none [a=1] [b=2]"));
 }
 
@@ -91,7 +100,8 @@ TEST_F(RESTAttackTest, OnlyAnAdmittedRequestIsAskedForItsBody) {
     refused.Send("POST /echo HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n");
     EXPECT_EQ(refused.StatusLine(), "HTTP/1.1 401 Unauthorized");
     TRawClient admitted(fRemote->GetListeningPort());
-    admitted.Send("POST /echo HTTP/1.1\r\n" + Credentials() + "Expect: 100-continue\r\nContent-Length: 3\r\n\r\n");
+    admitted.Send("POST /echo HTTP/1.1\r\n" + Credentials() +
+                  "Expect: 100-continue\r\nContent-Length: 3\r\n\r\n");
     EXPECT_EQ(admitted.Answer(), "HTTP/1.1 100 Continue\r\n\r\n");
     admitted.Send("a=1");
     EXPECT_TRUE(admitted.Answer().ends_with("\r\n\r\nPOST /echo /echo none [a=1]"));
@@ -189,7 +199,8 @@ TEST_F(RESTAttackTest, FailedLoginsAreLoggedAndSlowDownTheirAddressOnly) {
     EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:wrong").Status, 401);
     other.join();
     EXPECT_EQ(parallel.Status, 401);
-    EXPECT_GE(TClock::now() - asked, kRESTFirstLoginDelay + TLoginGuard::DelayAfter(kRESTFreeLoginFailures) - 100ms);
+    EXPECT_GE(TClock::now() - asked,
+              kRESTFirstLoginDelay + TLoginGuard::DelayAfter(kRESTFreeLoginFailures) - 100ms);
     // Requests without credentials guess nothing and wait for nothing.
     asked = TClock::now();
     EXPECT_EQ(HttpRequest("GET", URL("/echo")).Status, 401);
@@ -207,9 +218,13 @@ TEST(RESTLoginGuard, AnAddressWaitsForItsTurnAfterTheFreeFailuresAndIsForgottenW
         int Failures;
         std::chrono::seconds Delay;
     };
-    for (const TDelayCase& c : {TDelayCase{0, 0s}, {kRESTFreeLoginFailures - 1, 0s}, {kRESTFreeLoginFailures, 1s},
-                                {kRESTFreeLoginFailures + 1, 2s}, {kRESTFreeLoginFailures + 4, 16s},
-                                {kRESTFreeLoginFailures + 5, 30s}, {1000000, 30s}})
+    for (const TDelayCase& c : {TDelayCase{0, 0s},
+                                {kRESTFreeLoginFailures - 1, 0s},
+                                {kRESTFreeLoginFailures, 1s},
+                                {kRESTFreeLoginFailures + 1, 2s},
+                                {kRESTFreeLoginFailures + 4, 16s},
+                                {kRESTFreeLoginFailures + 5, 30s},
+                                {1000000, 30s}})
         EXPECT_EQ(TLoginGuard::DelayAfter(c.Failures), c.Delay) << c.Failures;
 
     TLoginGuard guard;
