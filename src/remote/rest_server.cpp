@@ -1,22 +1,13 @@
 #include "remote/rest_server.h"
 
-#include <fcntl.h>
 #include <fmt/printf.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
-#include <list>
 #include <sstream>
 
 #include "core/base/system_log.h"
@@ -27,7 +18,6 @@
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "platform/exception.h"
-#include "platform/thread_registry.h"
 
 namespace korvandi {
 
@@ -105,210 +95,60 @@ std::string ContentTypeOfFile(const std::string& iFileName) {
     return "application/octet-stream";
 }
 
+THTTPAnswer FailureAnswer(const std::exception& iError) {
+    THTTPAnswer answer;
+    answer.Status = 500;
+    answer.ContentType = "text/plain";
+    answer.Body = iError.what();
+    return answer;
+}
+
 std::string BaseName(const std::string& iPath) {
     const size_t slash = iPath.find_last_of("/\\");
     return slash == std::string::npos ? iPath : iPath.substr(slash + 1);
 }
 
-// The connection thread's wait for the network, which it leaves while it
-// handles a request.
-thread_local std::optional<TOutsideWait>* tNetworkWait = nullptr;
-
-class TBusyWhileHandling {
-public:
-    TBusyWhileHandling() {
-        if (tNetworkWait) tNetworkWait->reset();
-    }
-    ~TBusyWhileHandling() {
-        if (tNetworkWait) tNetworkWait->emplace();
-    }
-    TBusyWhileHandling(const TBusyWhileHandling&) = delete;
-    TBusyWhileHandling& operator=(const TBusyWhileHandling&) = delete;
-};
-
-void SetLowestPriority() {
-    // Per thread on Linux: the nice value of this thread alone.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+// A name as it may go into the log: control characters shown as "?", long
+// names cut.
+std::string LoggableName(std::string_view iName) {
+    constexpr size_t kMaxLength = 64;
+    std::string name;
+    for (const char c : iName.substr(0, kMaxLength))
+        name += static_cast<unsigned char>(c) < ' ' || c == '\x7f' ? '?' : c;
+    if (iName.size() > kMaxLength) name += "...";
+    return name;
 }
-
-// One thread per connection, at most kMaxConnections at once: the listener
-// waits for a free place before it takes the next connection.
-class TConnectionThreads final : public httplib::TaskQueue {
-public:
-    void enqueue(std::function<void()> iWork) override {
-        std::unique_lock lock(fLock);
-        JoinFinished(lock);
-        fPlaceFree.wait(lock, [&] { return fRunning < kMaxConnections || fShutdown; });
-        ++fRunning;
-        auto record = std::make_shared<TThreadRecord>("REST connection", "TRESTRemote");
-        auto entry = fThreads.emplace(fThreads.end());
-        *entry = StartRegisteredThread(record, [this, entry, work = std::move(iWork)] {
-            SetLowestPriority();
-            {
-                std::optional<TOutsideWait> wait;
-                wait.emplace();
-                tNetworkWait = &wait;
-                work();
-                tNetworkWait = nullptr;
-            }
-            std::lock_guard done(fLock);
-            --fRunning;
-            fFinished.push_back(entry);
-            fPlaceFree.notify_all();
-        });
-    }
-
-    void shutdown() override {
-        std::unique_lock lock(fLock);
-        fShutdown = true;
-        fPlaceFree.notify_all();
-        fPlaceFree.wait(lock, [&] { return fRunning == 0; });
-        JoinFinished(lock);
-    }
-
-private:
-    using TThreads = std::list<std::thread>;
-
-    void JoinFinished(std::unique_lock<std::mutex>& ioLock) {
-        std::vector<std::thread> finished;
-        for (TThreads::iterator entry : fFinished) {
-            finished.push_back(std::move(*entry));
-            fThreads.erase(entry);
-        }
-        fFinished.clear();
-        ioLock.unlock();
-        for (std::thread& thread : finished)
-            thread.join();
-        ioLock.lock();
-    }
-
-    std::mutex fLock;
-    std::condition_variable fPlaceFree;
-    TThreads fThreads;
-    std::vector<TThreads::iterator> fFinished;
-    int fRunning = 0;
-    bool fShutdown = false;
-};
 
 } // namespace
 
 // --- the HTTP layer ------------------------------------------------------------
 
-class TRESTRemote::TServer {
-public:
-    TServer(TRESTRemote& iOwner, const std::string& iHost, uint16_t iPort) : fOwner(iOwner) {
-        fHttp.new_task_queue = [] { return new TConnectionThreads; };
-        fHttp.set_tcp_nodelay(true);
-        fHttp.set_read_timeout(kRESTReadTimeoutSec, 0);
-        fHttp.set_write_timeout(kRESTWriteTimeoutSec, 0);
-        fHttp.set_keep_alive_timeout(kRESTKeepAliveTimeoutSec);
-        fHttp.set_payload_max_length(kRESTMaxBodyLength);
-        fHttp.set_socket_options([](int iSocket) {
-            fcntl(iSocket, F_SETFD, FD_CLOEXEC);
-            const int yes = 1;
-            setsockopt(iSocket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-            // One socket for IPv4 and IPv6 alike.
-            const int no = 0;
-            setsockopt(iSocket, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof(no));
-        });
-        // Everything but a POST with a body is answered before the library
-        // routes it (it would hand HEAD to GET handlers); such a POST once its
-        // body is read. A request says that a body follows by its length or its
-        // transfer coding; without either its body is empty (HTTP/1.1), where
-        // the library would wait for the client to close the connection.
-        fHttp.set_pre_routing_handler([this](const httplib::Request& iRequest, httplib::Response& oResponse) {
-            if (iRequest.method == "POST" &&
-                (iRequest.has_header("Content-Length") || iRequest.has_header("Transfer-Encoding")))
-                return httplib::Server::HandlerResponse::Unhandled;
-            Serve(iRequest, oResponse);
-            return httplib::Server::HandlerResponse::Handled;
-        });
-        fHttp.Post(".*", [this](const httplib::Request& iRequest, httplib::Response& oResponse) {
-            Serve(iRequest, oResponse);
-        });
-        int port = iPort;
-        if (iPort == 0) {
-            port = fHttp.bind_to_any_port(iHost);
-        } else if (!fHttp.bind_to_port(iHost, iPort)) {
-            port = -1;
+namespace {
+
+// An answer as it goes out: a 401 with its challenge, a file as the body.
+THTTPAnswer ToWire(THTTPAnswer iAnswer) {
+    if (iAnswer.Status == 401) {
+        iAnswer.Headers.emplace_back("WWW-Authenticate", "Basic realm=\"" + iAnswer.Realm + "\"");
+        iAnswer.ContentType = "text/plain";
+        iAnswer.Body = kUnauthorizedText;
+    } else if (!iAnswer.FileName.empty()) {
+        std::ifstream file(iAnswer.FileName, std::ios::binary);
+        std::ostringstream content;
+        content << file.rdbuf();
+        if (!file) {
+            THTTPAnswer failed;
+            failed.Status = 500;
+            failed.ContentType = "text/plain";
+            failed.Body = "File not found";
+            return failed;
         }
-        if (port <= 0)
-            throw Exception(fmt::sprintf("Could not bind socket to port %d: %s", iPort, std::strerror(errno)));
-        fPort = static_cast<uint16_t>(port);
-        fHttp.RaiseBacklog();
-        auto record = std::make_shared<TThreadRecord>("REST listener", "TRESTRemote");
-        fListener = StartRegisteredThread(record, [this] {
-            TOutsideWait wait;
-            fHttp.listen_after_bind();
-            fListenerDone.store(true, std::memory_order_release);
-        });
-        // The library's stop does nothing before its loop runs.
-        while (!fHttp.is_running() && !fListenerDone.load(std::memory_order_acquire))
-            std::this_thread::yield();
+        iAnswer.ContentType = ContentTypeOfFile(iAnswer.FileName);
+        iAnswer.Body = content.str();
     }
+    return iAnswer;
+}
 
-    ~TServer() {
-        fHttp.stop();
-        if (fListener.joinable()) fListener.join();
-    }
-
-    uint16_t Port() const { return fPort; }
-
-private:
-    class THttp final : public httplib::Server {
-    public:
-        // The library listens with a backlog of 5: a burst of connections
-        // would wait for SYN retries. Listening again changes the backlog.
-        void RaiseBacklog() { ::listen(svr_sock_, kListenBacklog); }
-    };
-
-    void Serve(const httplib::Request& iRequest, httplib::Response& oResponse) {
-        TBusyWhileHandling busy;
-        THTTPRequest request;
-        request.Method = iRequest.method;
-        request.Path = iRequest.path;
-        for (const auto& [name, value] : iRequest.params)
-            request.Parameters.emplace_back(name, value);
-        // The fields of a multipart form count as those of a URL-encoded one.
-        for (const auto& [name, field] : iRequest.files)
-            request.Parameters.emplace_back(name, field.content);
-        request.Body = iRequest.body;
-        request.Accept = iRequest.get_header_value("Accept");
-        request.Authorization = iRequest.get_header_value("Authorization");
-        THTTPAnswer answer = fOwner.HandleRequest(request);
-        oResponse.status = answer.Status;
-        for (const auto& [name, value] : answer.Headers)
-            oResponse.set_header(name, value);
-        if (answer.Status == 401) {
-            oResponse.set_header("WWW-Authenticate", "Basic realm=\"" + answer.Realm + "\"");
-            oResponse.set_content(kUnauthorizedText, "text/plain");
-            return;
-        }
-        if (!answer.FileName.empty()) {
-            std::ifstream file(answer.FileName, std::ios::binary);
-            std::ostringstream content;
-            content << file.rdbuf();
-            if (!file) {
-                oResponse.status = 500;
-                oResponse.set_content("File not found", "text/plain");
-                return;
-            }
-            oResponse.set_content(content.str(), ContentTypeOfFile(answer.FileName).c_str());
-            return;
-        }
-        // The library adds a content type only when it is given one.
-        if (answer.ContentType.empty())
-            oResponse.body = std::move(answer.Body);
-        else
-            oResponse.set_content(answer.Body, answer.ContentType.c_str());
-    }
-
-    TRESTRemote& fOwner;
-    THttp fHttp;
-    uint16_t fPort = 0;
-    std::atomic<bool> fListenerDone{false};
-    std::thread fListener;
-};
+} // namespace
 
 // --- helpers -------------------------------------------------------------------------
 
@@ -466,7 +306,23 @@ void TRESTRemote::DoActivate() {
         host = fBindAddress;
     }
     StopServer();
-    fServer = std::make_unique<TServer>(*this, host, GetPort());
+    THTTPServer::THandler handler;
+    handler.Delay = [this](const THTTPRequest& iRequest) { return LoginTurn(iRequest); };
+    handler.Admit = [this](const THTTPRequest& iRequest, THTTPAnswer& oAnswer) {
+        const bool admitted = Authenticate(iRequest, oAnswer);
+        if (!admitted) oAnswer = ToWire(std::move(oAnswer));
+        return admitted;
+    };
+    handler.Serve = [this](const THTTPRequest& iRequest) {
+        THTTPAnswer answer;
+        try {
+            Dispatch(iRequest, answer);
+        } catch (const std::exception& e) {
+            answer = FailureAnswer(e);
+        }
+        return ToWire(std::move(answer));
+    };
+    fServer = std::make_unique<THTTPServer>(host, GetPort(), std::move(handler));
     fListeningPort.store(fServer->Port(), std::memory_order_release);
     if (GetAnonymousAccess()) SystemLog(lcWarning, fmt::sprintf(_(kAnonymousAccessWarning), GetPort()));
 }
@@ -487,6 +343,7 @@ void TRESTRemote::BeforeDestruction() {
 
 bool TRESTRemote::Authenticate(const THTTPRequest& iRequest, THTTPAnswer& oAnswer) {
     bool passed = false;
+    std::string user;
     if (iRequest.Authorization.empty()) {
         passed = GetAnonymousAccess();
     } else {
@@ -497,7 +354,7 @@ bool TRESTRemote::Authenticate(const THTTPRequest& iRequest, THTTPAnswer& oAnswe
             const std::string decoded = DecodeBase64(TrimBlanks(header.substr(blank + 1)));
             const size_t colon = decoded.find(':');
             if (colon != std::string::npos) {
-                const std::string user = decoded.substr(0, colon);
+                user = decoded.substr(0, colon);
                 const std::string sent = RESTPasswordHash(user, decoded.substr(colon + 1));
                 const int index = fUsers->IndexOfName(user);
                 // Compared whether or not the account exists.
@@ -506,11 +363,19 @@ bool TRESTRemote::Authenticate(const THTTPRequest& iRequest, THTTPAnswer& oAnswe
             }
         }
     }
+    const uint16_t listening = GetListeningPort();
+    const int port = listening ? listening : GetPort();
+    if (!iRequest.Authorization.empty()) {
+        if (passed) {
+            fLoginGuard.Passed(iRequest.Address);
+        } else {
+            fLoginGuard.Failed(iRequest.Address, std::chrono::steady_clock::now());
+            SystemLog(lcWarning, fmt::sprintf(_(kFailedLoginMessage), port, LoggableName(user), iRequest.Address));
+        }
+    }
     if (!passed) {
         oAnswer.Status = 401;
-        const uint16_t listening = GetListeningPort();
-        oAnswer.Realm =
-            fmt::sprintf(kRESTRealmFormat, GetInstance()->GetProductName(), listening ? listening : GetPort());
+        oAnswer.Realm = fmt::sprintf(kRESTRealmFormat, GetInstance()->GetProductName(), port);
     }
     return passed;
 }
@@ -521,12 +386,16 @@ THTTPAnswer TRESTRemote::HandleRequest(const THTTPRequest& iRequest) {
         if (!Authenticate(iRequest, answer)) return answer;
         Dispatch(iRequest, answer);
     } catch (const std::exception& e) {
-        answer = THTTPAnswer();
-        answer.Status = 500;
-        answer.ContentType = "text/plain";
-        answer.Body = e.what();
+        answer = FailureAnswer(e);
     }
     return answer;
+}
+
+std::optional<std::chrono::steady_clock::time_point> TRESTRemote::LoginTurn(const THTTPRequest& iRequest) {
+    const auto now = std::chrono::steady_clock::now();
+    // Only a request that sends credentials can guess a password.
+    if (iRequest.Authorization.empty()) return now;
+    return fLoginGuard.TakeTurn(iRequest.Address, now);
 }
 
 void TRESTRemote::Dispatch(const THTTPRequest& iRequest, THTTPAnswer& oAnswer) {

@@ -10,17 +10,18 @@
 // constant time; credentials, when sent, are always checked, and without
 // AnonymousAccess (off by default) nothing is served to a request without
 // valid ones. Basic over plain HTTP: a trusted network or a TLS proxy in
-// front. Passwords, Authorization headers and bodies are never logged.
+// front. Passwords, Authorization headers and bodies are never logged; a
+// failed login is, with the name and the client's address, and an address that
+// fails repeatedly is slowed down (login_guard.h). The HTTP layer
+// (http_server.h) bounds what it reads before the credentials are checked.
 //
-// Threads: a listener ("REST listener") and one thread per connection ("REST
-// connection") at the lowest priority (nice 19), at most kMaxConnections at
-// once (further connections wait in the listen backlog), each with read and
-// write time-outs and a cap on the body. A connection thread counts as
-// waiting while it waits for the network, and busy while it handles a request.
-// Requests never take the remote's lock: Port and AnonymousAccess are atomics,
-// the account and plug-in lists have locks of their own.
+// Threads: those of the HTTP layer, a listener ("REST listener") and one
+// thread per connection ("REST connection"). Requests never take the remote's
+// lock: Port and AnonymousAccess are atomics, the account and plug-in lists
+// and the login guard have locks of their own.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,17 +31,15 @@
 #include <vector>
 
 #include "remote/base_remote.h"
+#include "remote/http_server.h"
+#include "remote/login_guard.h"
 #include "remote/rest_plugin.h"
 
 namespace korvandi {
 
 inline constexpr uint16_t kDefaultRESTPort = 9300;
-inline constexpr int kMaxConnections = 512;
-inline constexpr int kListenBacklog = 1024;
-inline constexpr time_t kRESTReadTimeoutSec = 5;
-inline constexpr time_t kRESTWriteTimeoutSec = 5;
-inline constexpr time_t kRESTKeepAliveTimeoutSec = 5;
-inline constexpr size_t kRESTMaxBodyLength = 1024 * 1024;
+inline constexpr time_t kRESTReadTimeoutSec = kHTTPReadTimeoutSec;
+inline constexpr size_t kRESTMaxBodyLength = kHTTPMaxBodyLength;
 
 inline constexpr const char* kRESTRemoteDescription = "REST Remote Access";
 inline constexpr const char* kRESTRealmFormat = "%s at port %d";
@@ -49,6 +48,7 @@ inline constexpr const char* kUnauthorizedText = "401 - unauthorized";
 inline constexpr const char* kAnonymousAccessWarning =
     "REST remote at port %d serves requests without credentials (anonymous access is on)";
 inline constexpr const char* kPasswordSalt = "Korvandi";
+inline constexpr const char* kFailedLoginMessage = "REST remote at port %d: failed login of \"%s\" from %s";
 
 // Configuration keys of the remote's section.
 inline constexpr const char* kRESTPortKey = "Port";
@@ -75,32 +75,6 @@ public:
 // MD5 of iUser + "Korvandi" + iPassword, 32 lower-case hexadecimal digits.
 std::string RESTPasswordHash(const std::string& iUser, const std::string& iPassword);
 
-// A request as the HTTP layer received it.
-struct THTTPRequest {
-    std::string Method;
-    // Decoded, without the query.
-    std::string Path;
-    // Decoded query and form parameters in their order.
-    std::vector<std::pair<std::string, std::string>> Parameters;
-    std::string Body;
-    std::string Accept;
-    // The Authorization header as sent; empty when there is none.
-    std::string Authorization;
-};
-
-// What goes back to the HTTP layer.
-struct THTTPAnswer {
-    int Status = 200;
-    // Empty: none of its own.
-    std::string ContentType;
-    std::string Body;
-    // Set for 401: the realm of the Basic challenge.
-    std::string Realm;
-    std::vector<std::pair<std::string, std::string>> Headers;
-    // A file to send as the body.
-    std::string FileName;
-};
-
 // The format a path asks for by its extension (the text from its last "."),
 // and the path without it.
 TRESTFormat FormatFromPath(const std::string& iPath, std::string& oResource);
@@ -125,6 +99,10 @@ public:
 
     // Serves one request: called on a connection thread, several at once.
     THTTPAnswer HandleRequest(const THTTPRequest& iRequest);
+    // When a request may have its credentials checked: at once, unless its
+    // address failed too often (login_guard.h); nothing when it must be
+    // refused unchecked.
+    std::optional<std::chrono::steady_clock::time_point> LoginTurn(const THTTPRequest& iRequest);
 
     // Where the server listens: "::" (every interface, IPv4 and IPv6) unless
     // a test names a loopback address. Read at activation.
@@ -143,8 +121,6 @@ protected:
     void BeforeDestruction() override;
 
 private:
-    class TServer;
-
     // Whether the request may be served; false fills the 401 answer.
     bool Authenticate(const THTTPRequest& iRequest, THTTPAnswer& oAnswer);
     void Dispatch(const THTTPRequest& iRequest, THTTPAnswer& oAnswer);
@@ -159,7 +135,8 @@ private:
     std::mutex fPluginsLock;
     std::vector<TRef<IRESTPlugin>> fPlugins;
     std::string fBindAddress = "::";
-    std::unique_ptr<TServer> fServer;
+    TLoginGuard fLoginGuard;
+    std::unique_ptr<THTTPServer> fServer;
 };
 
 } // namespace korvandi

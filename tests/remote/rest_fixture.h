@@ -5,8 +5,13 @@
 // given; a REST remote listening on a loopback address at a port the system
 // chose; and a libcurl client that asks it over the network.
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -180,6 +185,80 @@ inline THttpReply HttpPostMultipart(const std::string& iURL,
     curl_mime_free(form);
     return reply;
 }
+
+// One request from the local address iSource ("127.0.0.2").
+inline THttpReply HttpGetFrom(const std::string& iSource, const std::string& iURL, const std::string& iUserPassword) {
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_INTERFACE, iSource.c_str());
+    return PerformRequest(curl, iURL, {}, iUserPassword);
+}
+
+// A raw connection to the server from a loopback address, for clients that
+// do not behave. Its waits end after 20 s, so a server that never answers
+// fails the test instead of hanging it.
+class TRawClient {
+public:
+    explicit TRawClient(uint16_t iPort, const char* iSource = "127.0.0.1") : fSocket(socket(AF_INET, SOCK_STREAM, 0)) {
+        const timeval timeout{20, 0};
+        setsockopt(fSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        setsockopt(fSocket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        inet_pton(AF_INET, iSource, &address.sin_addr);
+        bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        address.sin_port = htons(iPort);
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        fConnected = connect(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~TRawClient() { close(fSocket); }
+    TRawClient(const TRawClient&) = delete;
+    TRawClient& operator=(const TRawClient&) = delete;
+    bool Connected() const { return fConnected; }
+    int Socket() const { return fSocket; }
+    void Send(const std::string& iText) { EXPECT_TRUE(TrySend(iText)); }
+    bool TrySend(const std::string& iText) {
+        return send(fSocket, iText.data(), iText.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(iText.size());
+    }
+    // Whether an answer (or the end) is there to read.
+    bool Readable() {
+        pollfd entry{fSocket, POLLIN, 0};
+        return poll(&entry, 1, 0) == 1;
+    }
+    // The status line of the answer, read until the server closes or a line ends.
+    std::string StatusLine() {
+        std::string text;
+        char c = 0;
+        while (recv(fSocket, &c, 1, 0) == 1 && c != '\r')
+            text += c;
+        return text;
+    }
+    // One answer: its head, then as many bytes as its Content-Length says.
+    std::string Answer() {
+        std::string text;
+        char c = 0;
+        while (text.find("\r\n\r\n") == std::string::npos && recv(fSocket, &c, 1, 0) == 1)
+            text += c;
+        const size_t length = text.find("Content-Length: ");
+        size_t left = length == std::string::npos ? 0 : std::stoul(text.substr(length + 16));
+        for (; left > 0 && recv(fSocket, &c, 1, 0) == 1; --left)
+            text += c;
+        return text;
+    }
+    // Whether the server closed the connection: what it still sends is read
+    // and dropped until the end, which must come before the time-out.
+    bool ClosedByServer() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t received = recv(fSocket, buffer, sizeof(buffer), 0);
+            if (received == 0 || (received < 0 && errno == ECONNRESET)) return true;
+            if (received < 0) return false;
+        }
+    }
+
+private:
+    int fSocket;
+    bool fConnected = false;
+};
 
 class RESTTest : public testing::Test {
 protected:

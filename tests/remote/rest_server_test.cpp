@@ -296,45 +296,6 @@ TEST(RESTPath, TheExtensionRunsFromTheLastDot) {
 namespace korvandi::test {
 namespace {
 
-// A raw connection to the server, for clients that do not behave.
-class TRawClient {
-public:
-    explicit TRawClient(uint16_t iPort) : fSocket(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(iPort);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        fConnected = connect(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    }
-    ~TRawClient() { close(fSocket); }
-    bool Connected() const { return fConnected; }
-    void Send(const std::string& iText) { EXPECT_EQ(send(fSocket, iText.data(), iText.size(), MSG_NOSIGNAL), static_cast<ssize_t>(iText.size())); }
-    // The status line of the answer, read until the server closes or a line ends.
-    std::string StatusLine() {
-        std::string text;
-        char c = 0;
-        while (recv(fSocket, &c, 1, 0) == 1 && c != '\r')
-            text += c;
-        return text;
-    }
-    // One answer: its head, then as many bytes as its Content-Length says.
-    std::string Answer() {
-        std::string text;
-        char c = 0;
-        while (text.find("\r\n\r\n") == std::string::npos && recv(fSocket, &c, 1, 0) == 1)
-            text += c;
-        const size_t length = text.find("Content-Length: ");
-        size_t left = length == std::string::npos ? 0 : std::stoul(text.substr(length + 16));
-        for (; left > 0 && recv(fSocket, &c, 1, 0) == 1; --left)
-            text += c;
-        return text;
-    }
-
-private:
-    int fSocket;
-    bool fConnected = false;
-};
-
 TEST_F(RESTServerTest, BadClientsHoldUpNoOtherClient) {
     StartRemote();
     const uint16_t port = fRemote->GetListeningPort();

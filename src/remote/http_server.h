@@ -1,0 +1,139 @@
+#pragma once
+
+// THTTPServer: the REST remote's HTTP/1.1 server. It reads what a client
+// sends within fixed bounds, so that nobody can make it hold memory or
+// threads for long before the credentials are checked:
+// - a request's head (request line and header fields) is at most
+//   kHTTPMaxHeadLength bytes and kHTTPMaxHeaderCount fields, and must be
+//   complete kHTTPHeadTimeoutSec after the server began to wait for it, however
+//   slowly it trickles in;
+// - the credentials are checked before any body is read: a refused request is
+//   answered and its connection closed with the body unread;
+// - a body, by length or in chunks, is at most kHTTPMaxBodyLength bytes; a
+//   chunk's size line is bounded like the head.
+// Threads: the listener ("REST listener") accepts connections and reads
+// their heads, at most kHTTPMaxWaitingConnections at once, without a thread
+// each, so clients that hold connections without completing a request take
+// nothing from one that sends it. A complete head goes to a thread of its own
+// ("REST connection", nice 19, at most kHTTPMaxConnections at once) that
+// checks it, reads the body, serves it and, when the connection is kept
+// alive, gives the connection back to the listener. A request told to wait
+// (THandler::Delay) gives its thread up and waits with the listener until its
+// time comes.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace korvandi {
+
+inline constexpr int kHTTPMaxConnections = 512;
+inline constexpr int kHTTPListenBacklog = 1024;
+inline constexpr int kHTTPHeadTimeoutSec = 5;
+inline constexpr int kHTTPReadTimeoutSec = 5;
+inline constexpr int kHTTPWriteTimeoutSec = 5;
+inline constexpr size_t kHTTPMaxHeadLength = 16 * 1024;
+inline constexpr size_t kHTTPMaxHeaderCount = 100;
+inline constexpr size_t kHTTPMaxBodyLength = 1024 * 1024;
+// Connections waiting for a request's head at most; beyond, the one that has
+// waited longest is closed.
+inline constexpr size_t kHTTPMaxWaitingConnections = 4096;
+// Requests waiting for their turn with the listener at most.
+inline constexpr size_t kHTTPMaxDelayedRequests = 256;
+
+// A request as the HTTP layer received it.
+struct THTTPRequest {
+    std::string Method;
+    // Decoded, without the query.
+    std::string Path;
+    // Decoded query and form parameters in their order.
+    std::vector<std::pair<std::string, std::string>> Parameters;
+    std::string Body;
+    std::string Accept;
+    // The Authorization header as sent; empty when there is none.
+    std::string Authorization;
+    // The client's address ("127.0.0.1", "::1").
+    std::string Address;
+};
+
+// What goes back to the HTTP layer.
+struct THTTPAnswer {
+    int Status = 200;
+    // Empty: none of its own.
+    std::string ContentType;
+    std::string Body;
+    // Set for 401: the realm of the Basic challenge.
+    std::string Realm;
+    std::vector<std::pair<std::string, std::string>> Headers;
+    // A file to send as the body.
+    std::string FileName;
+};
+
+class THTTPServer {
+public:
+    using TClock = std::chrono::steady_clock;
+    // Called on connection threads, several at once. Each request's head
+    // (without parameters of the body) goes to Delay, then Admit; its body is
+    // read and Serve called only when Admit lets it in.
+    struct THandler {
+        // When the request may be checked: now or later; nothing refuses it
+        // with 429 unchecked.
+        std::function<std::optional<TClock::time_point>(const THTTPRequest&)> Delay;
+        // Whether the request may be served; false fills the answer.
+        std::function<bool(const THTTPRequest&, THTTPAnswer&)> Admit;
+        std::function<THTTPAnswer(const THTTPRequest&)> Serve;
+    };
+
+    // Listens at iHost ("::" for every interface, IPv4 and IPv6) and iPort (0:
+    // a free one); throws when it cannot.
+    THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHandler);
+    // Closes every connection and waits for its thread.
+    ~THTTPServer();
+    THTTPServer(const THTTPServer&) = delete;
+    THTTPServer& operator=(const THTTPServer&) = delete;
+
+    uint16_t Port() const { return fPort; }
+
+private:
+    struct TConnection;
+    struct TSlot;
+    struct TDelayed;
+
+    void Listen();
+    void Start(TConnection iConnection);
+    void Run(TSlot& ioSlot, TConnection iConnection);
+    // After a kept-alive answer: gives the connection back to the listener
+    // to wait for its next head, unless that came along (false).
+    bool HandBack(TSlot& ioSlot, TConnection& ioConnection);
+    void Release(TSlot& ioSlot);
+    void JoinFinished(std::unique_lock<std::mutex>& ioLock);
+    void Wake();
+
+    THandler fHandler;
+    int fSocket = -1;
+    int fWake = -1;
+    uint16_t fPort = 0;
+    std::thread fListener;
+
+    // A leaf lock over what follows.
+    std::mutex fLock;
+    std::condition_variable fPlaceFree;
+    std::list<TSlot> fSlots;
+    std::vector<std::list<TSlot>::iterator> fFinished;
+    std::vector<TDelayed> fDelayed;
+    // Kept-alive connections handed back to the listener.
+    std::vector<TConnection> fReturned;
+    int fRunning = 0;
+    bool fStopping = false;
+};
+
+} // namespace korvandi
