@@ -186,8 +186,10 @@ void WriteFileAtomic(const std::string& iFileName, std::string_view iBytes) {
         if (file.fd < 0) continue;
         // Locked for as long as the save runs, so another save's clean-up
         // leaves it alone; one that took the new file for stale in the
-        // moment before the lock removed it, and another name is tried.
-        if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0 || !SameFile(file.fd, temporary)) {
+        // moment before the lock removes it, and another name is tried. A
+        // file system without locks saves unlocked, and cleans up nothing.
+        const int lockError = ::flock(file.fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        if (lockError == EWOULDBLOCK || (lockError == 0 && !SameFile(file.fd, temporary))) {
             if (attempt >= 100) RaiseOSError(kCannotCreate, iFileName, EBUSY);
             ::close(file.fd);
             file.fd = -1;
