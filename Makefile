@@ -2,7 +2,7 @@
 #   make run       install what is missing, build the program alone, start korvandi (ARGS="-mode config" ...)
 #   make test      the same set-up, build everything (tests and benchmarks too), then every test through CTest
 #   make bench     build with optimisation and run the benchmarks
-#   make sanitize  the tests under ASan+UBSan and under TSan, each in its own build folder
+#   make sanitize  the tests under ASan+UBSan and under TSan, each in its own build folder; both run
 #   make fuzz      build the libFuzzer targets with clang and run each for FUZZ_SECONDS
 
 JOBS     ?= $(shell nproc)
@@ -39,7 +39,14 @@ bench:
 	@$(MAKE) --no-print-directory build BUILD=build-release CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release -DKORVANDI_BUILD_TESTS=OFF"
 	./build-release/bench/korvandi_bench
 
-sanitize: sanitize-address sanitize-thread
+# Both halves run even when the first fails; each says how it went, and the
+# run fails when either did.
+sanitize:
+	@address=passed; thread=passed; \
+	$(MAKE) --no-print-directory sanitize-address || address=FAILED; \
+	$(MAKE) --no-print-directory sanitize-thread || thread=FAILED; \
+	echo "== make sanitize: AddressSanitizer+UBSan $$address, ThreadSanitizer $$thread"; \
+	[ $$address = passed ] && [ $$thread = passed ]
 
 sanitize-address:
 	@$(MAKE) --no-print-directory test BUILD=build-asan CMAKE_ARGS="-DKORVANDI_SANITIZE=address,undefined -DKORVANDI_BUILD_BENCH=OFF"

@@ -137,7 +137,7 @@ TRef<IStrings> TBassAudioModule::GetCommandList() {
 }
 
 void TBassAudioModule::Initialize() {
-    std::lock_guard lock(fMutex);
+    std::unique_lock lock(fMutex);
     const TRef<IInstanceData> instance = GetInstance();
     const TRef<IConfiguration> config = instance->GetConfig();
     if (config) ApplyGeneralConfig(config);
@@ -177,14 +177,15 @@ void TBassAudioModule::Initialize() {
     for (int d = 0; d < static_cast<int>(fCards.size()); ++d)
         if (d != defaultCard) order.push_back(d);
     if (defaultCard >= 0) order.insert(order.begin(), defaultCard);
-    const TRef<IAudioDeviceList> devices = instance->GetAudioDevices();
+    struct TOutput {
+        int Device, Pair;
+        std::string CardName, Name;
+    };
+    std::vector<TOutput> outputs;
     for (const int d : order) {
         const TCard& card = fCards[d];
         for (int pair = 0; pair <= card.Speakers / 2; ++pair)
-            if (devices)
-                devices->Add(TRef<IInterface>(
-                    TBassNativeAudioDevice::Create(instance, TRef<IBassManager>(this), d, pair,
-                                                   card.Info.Name, OutputName(card.Info, pair))));
+            outputs.push_back({d, pair, card.Info.Name, OutputName(card.Info, pair)});
     }
     // The module's own list stays in card order.
     for (int d = 0; d < static_cast<int>(fCards.size()); ++d)
@@ -210,6 +211,16 @@ void TBassAudioModule::Initialize() {
 
     // The null output stays open for the life of the module.
     if (!fCards.empty()) AcquireDevice(0, 0);
+
+    // The outputs join the instance's device list once the module's lock is
+    // let go: the list takes its own lock and those of the devices in it (an
+    // encoder's among them, which calls the module under its lock).
+    lock.unlock();
+    if (const TRef<IAudioDeviceList> devices = instance->GetAudioDevices())
+        for (const TOutput& output : outputs)
+            devices->Add(TRef<IInterface>(TBassNativeAudioDevice::Create(instance, TRef<IBassManager>(this),
+                                                                         output.Device, output.Pair,
+                                                                         output.CardName, output.Name)));
 }
 
 int TBassAudioModule::ChooseDefaultCard() {

@@ -376,7 +376,13 @@ void TPlaybackEngine::SaveDesktop() {
 void TPlaybackEngine::SaveDesktopAs(const std::string& iFilename) {
     TRef<IXMLDocument> document = GetInstance()->GetFactory()->CreateXMLDocument();
     document->SetDocumentElement(SaveAsXML(document, IsTemplateFile(iFilename)));
-    SaveXMLToFile(document, iFilename, ofIndent);
+    try {
+        SaveXMLToFile(document, iFilename, ofIndent);
+    } catch (...) {
+        // The window may only say so while it is open; the log keeps it.
+        SystemLogError(fmt::sprintf(kErrorSavingDesktop, iFilename, FailureText()));
+        throw;
+    }
     std::string content = DesktopContent();
     TUpdateBracket bracket(*this);
     fDesktopFilename = iFilename;

@@ -43,6 +43,7 @@ inline constexpr const char* kInitializingPlayers = "Initializing Players...";
 inline constexpr const char* kInitializingCartwall = "Initializing Cartwall...";
 inline constexpr const char* kErrorSavingEventList = "Error saving event list to %s: %s";
 inline constexpr const char* kErrorOpeningDesktop = "Error opening %s: %s";
+inline constexpr const char* kErrorSavingDesktop = "Error saving desktop to %s: %s";
 inline constexpr const char* kDesktopFilenameNotSet = "Desktop filename is not set.";
 inline constexpr const char* kCartPlayerCountAtRuntime = "CartPlayerCount cannot be set at runtime.";
 inline constexpr const char* kInvalidSender = "Invalid sender";
@@ -88,6 +89,8 @@ public:
     void LoadDesktop(const std::string& iFilename) override;
     // Raises kDesktopFilenameNotSet without a file name.
     void SaveDesktop() override;
+    // A file that cannot be written raises, and writes kErrorSavingDesktop
+    // to the system log.
     void SaveDesktopAs(const std::string& iFilename) override;
     void NewDesktop() override;
     TRef<IXMLElement> SaveAsXML(const TRef<IXMLDocument>& iDocument, bool iAsTemplate) override;

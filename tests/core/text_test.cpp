@@ -61,5 +61,26 @@ TEST(Text, IgnoringCase) {
     EXPECT_EQ(TrimControl(" \x01 "), "");
 }
 
+TEST(Text, ControlCharactersAreEscapedOntoOneLine) {
+    const struct {
+        std::string text, escaped;
+    } cases[] = {
+        {"K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x8E\xB5 C:\\Music\\a.mp3", // printable UTF-8 and backslashes
+         "K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x8E\xB5 C:\\Music\\a.mp3"},
+        {"ok\r\n2026-03-04 05:06:07\tError\tforged", "ok\\r\\n2026-03-04 05:06:07\\tError\\tforged"},
+        {std::string("cut\0here", 8), "cut\\x00here"},
+        {"\x1B]0;title\x07\x1B[2J\x1B[31mred", "\\x1b]0;title\\x07\\x1b[2J\\x1b[31mred"},
+        {"bs\b\x7F del", "bs\\x08\\x7f del"},
+        {"csi \xC2\x9B"
+         "2J nel \xC2\x85",
+         "csi \\u009b2J nel \\u0085"},
+        {"ls \xE2\x80\xA8 ps \xE2\x80\xA9", "ls \\u2028 ps \\u2029"},
+        {"latin \xE9 \x9B lone \xC3", "latin \\xe9 \\x9b lone \\xc3"},
+        {"overlong \xC0\x8A", "overlong \\xc0\\x8a"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeControlCharacters(c.text), c.escaped) << c.escaped;
+}
+
 } // namespace
 } // namespace korvandi

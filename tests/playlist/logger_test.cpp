@@ -264,6 +264,25 @@ TEST_F(LoggerTest, URLsAreKeptAnnouncedAndWrittenWithoutCredentials) {
     EXPECT_EQ(file.find("secret"), std::string::npos) << file;
 }
 
+TEST_F(LoggerTest, ControlCharactersCannotForgeLinesOrReachATerminal) {
+    Config().WriteString(ccMain, kLogFileSection, kLogFileNameKey, LogFile());
+    fClock.SetNow(*TryEncodeDateTime(2026, 3, 4, 5, 6, 7));
+    // As a remote's "SYSTEMLOG" hands it on: a forged line, a NUL, a terminal's title and colours.
+    const char kHostile[] = "ok\r\n2026-03-04 05:06:07\tError\tforged\0\x1B]0;x\x07\x1B[31m";
+    const std::string hostile(kHostile, sizeof(kHostile) - 1);
+    const std::string escaped = "ok\\r\\n2026-03-04 05:06:07\\tError\\tforged\\x00\\x1b]0;x\\x07\\x1b[31m";
+    Logger();
+    SystemLog(lcInfo, hostile);
+    EXPECT_EQ(Entries(), std::vector<std::string>{escaped});
+    EXPECT_EQ(fHeard.Items().at(0), "LOGGER_SYSTEMLOG 0 " + escaped);
+    EXPECT_EQ(ReadFile(LogFile()), "2026-03-04 05:06:07\tInformation\t" + escaped + "\r\n");
+    // Without a logger the text goes to standard error, just as escaped.
+    fLogger.Reset();
+    testing::internal::CaptureStderr();
+    SystemLog(lcWarning, hostile);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: " + escaped + "\n");
+}
+
 TEST_F(LoggerTest, ADatedFileNameStartsANewFileWhenTheDateChanges) {
     Config().WriteString(ccMain, kLogFileSection, kLogFileNameKey, fFolder.Path() + "log-%Y%M%D.txt");
     // The name follows the instance clock, a day ahead of the local one here.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -7,7 +9,9 @@
 #include "core/base/xml_document.h"
 #include "core/config/enum_config.h"
 #include "engine_fixture.h"
+#include "platform/exception.h"
 #include "playlist/formats/playlist_storage.h"
+#include "support/file_size_limit.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -199,6 +203,33 @@ TEST_F(EngineTest, ALoadedDesktopIsNotModifiedByWhatItsPartsReportAfterwards) {
         Run(20);
         EXPECT_TRUE(engine->GetModified());
     }
+}
+
+TEST_F(EngineTest, ADesktopThatCannotBeSavedStaysModifiedAndIsLoggedOnce) {
+    ManualPlayers();
+    TPlaybackEngine& engine = Engine();
+    const std::string file = Path("show.kvd");
+    engine.SaveDesktopAs(file);
+    const std::string saved = Read(file);
+    Control()->Add(Named("a"));
+    RunUntilIdle();
+    ASSERT_TRUE(engine.GetModified());
+
+    const size_t before = fLogLines.Count();
+    {
+        // As on a full disk: no file may grow past 16 bytes.
+        TFileSizeLimit full(16);
+        EXPECT_THROW(engine.SaveDesktop(), EOSError);
+    }
+    const std::vector<std::string> lines = fLogLines.Items();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
+              std::vector<std::string>{"E: Error saving desktop to " + file + ": Cannot create file \"" +
+                                       file + "\". " + std::strerror(EFBIG)});
+    EXPECT_TRUE(engine.GetModified());
+    EXPECT_EQ(engine.GetDesktopFilename(), file);
+    EXPECT_EQ(Read(file), saved);
+    for (const auto& entry : std::filesystem::directory_iterator(Path("")))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 TEST_F(EngineTest, DesktopRoundTripKeepsHistoryEventsAndCarts) {

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "core/base/text.h"
+
 namespace korvandi {
 
 namespace {
@@ -12,11 +14,12 @@ namespace {
 std::mutex gMutex;
 std::shared_ptr<const TSystemLogProc> gProc;
 
+// One line each, with no control character reaching the terminal.
 void WriteToStandardError(TLogCategory iCategory, const std::string& iText) {
     if (iCategory == lcError)
-        std::fprintf(stderr, "Error: %s\n", iText.c_str());
+        std::fprintf(stderr, "Error: %s\n", EscapeControlCharacters(iText).c_str());
     else if (iCategory == lcWarning)
-        std::fprintf(stderr, "Warning: %s\n", iText.c_str());
+        std::fprintf(stderr, "Warning: %s\n", EscapeControlCharacters(iText).c_str());
 }
 
 } // namespace

@@ -255,4 +255,37 @@ std::string_view TrimControl(std::string_view iText) {
     return iText.substr(begin, end - begin);
 }
 
+std::string EscapeControlCharacters(std::string_view iText) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string result;
+    result.reserve(iText.size());
+    for (size_t pos = 0; pos < iText.size();) {
+        const auto c = static_cast<unsigned char>(iText[pos]);
+        const size_t length = ValidSequenceLength(iText, pos);
+        if (length == 0 || c < 0x20 || c == 0x7F) {
+            if (c == '\r')
+                result += "\\r";
+            else if (c == '\n')
+                result += "\\n";
+            else if (c == '\t')
+                result += "\\t";
+            else
+                result.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 15]);
+            ++pos;
+            continue;
+        }
+        size_t next = pos;
+        const char32_t code = NextCodePoint(iText, next);
+        if ((code >= 0x80 && code <= 0x9F) || code == 0x2028 || code == 0x2029) {
+            result += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                result += kHex[(code >> shift) & 15];
+        } else {
+            result.append(iText.substr(pos, length));
+        }
+        pos = next;
+    }
+    return result;
+}
+
 } // namespace korvandi

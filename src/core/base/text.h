@@ -70,4 +70,11 @@ struct TTextIgnoreCaseEqual {
 // The text without leading and trailing characters of code 32 or below.
 std::string_view TrimControl(std::string_view iText);
 
+// The text on one line, with nothing a terminal or a log reader would act
+// on: CR, LF and tab become "\r", "\n" and "\t", other control bytes
+// (NUL, ESC, DEL ...) and bytes that are not UTF-8 become "\x" and two hex
+// digits, and the C1 controls and the line and paragraph separators become
+// "\u" and four. Printable UTF-8 and backslashes stay as they are.
+std::string EscapeControlCharacters(std::string_view iText);
+
 } // namespace korvandi

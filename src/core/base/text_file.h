@@ -25,7 +25,9 @@ std::optional<std::string> ReadTextFileIfExists(const std::string& iFileName);
 // file, never a mix: the bytes go to a temporary file in the same folder, which
 // is synced and renamed over the old one. An existing file keeps its mode (and,
 // where allowed, its owner); a symbolic link keeps pointing at its target,
-// whose content is replaced. Raises EOSError when the file cannot be written.
+// whose content is replaced. Temporary files that earlier saves of the same
+// file left when they were killed go first; those of saves still running stay.
+// Raises EOSError when the file cannot be written.
 void WriteFileAtomic(const std::string& iFileName, std::string_view iBytes);
 
 } // namespace korvandi

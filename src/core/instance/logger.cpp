@@ -10,6 +10,7 @@
 
 #include "core/base/date_time_format.h"
 #include "core/base/system_log.h"
+#include "core/base/text.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
 #include "core/config/configuration.h"
@@ -63,13 +64,15 @@ public:
             if (previous)
                 previous(iCategory, iText);
             else if (iCategory == lcError || iCategory == lcWarning)
-                std::fprintf(stderr, "%s: %s\n", LogCategoryToStr(iCategory).c_str(), iText.c_str());
+                std::fprintf(stderr, "%s: %s\n", LogCategoryToStr(iCategory).c_str(),
+                             EscapeControlCharacters(iText).c_str());
             return;
         }
         try {
             logger->SystemLog(iCategory, iText);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "Error: %s (%s)\n", iText.c_str(), e.what());
+            std::fprintf(stderr, "Error: %s (%s)\n", EscapeControlCharacters(iText).c_str(),
+                         EscapeControlCharacters(e.what()).c_str());
         }
         std::lock_guard lock(fMutex);
         if (--fCalls == 0) fIdle.notify_all();
@@ -163,8 +166,10 @@ TDateTime TLogger::InstanceNow() {
 
 void TLogger::SystemLog(TLogCategory iCategory, const std::string& iMessage) {
     // Whatever names a URL here (a command's file, a stream's address) is
-    // kept, shown and written without its user name and password.
-    const std::string message = HideURLCredentials(iMessage);
+    // kept, shown and written without its user name and password. The text
+    // may come from outside (a remote's "SYSTEMLOG"): it stays one line of
+    // the file and shows no control character to a terminal or a reader.
+    const std::string message = EscapeControlCharacters(HideURLCredentials(iMessage));
     // The file's name is expanded before the logger's lock is taken: the
     // expansion may read the instance under its lock, and the instance logs
     // while it holds that lock.
