@@ -218,7 +218,7 @@ TEST_F(EncoderREST, StreamTitleGoesToEveryConnectionAndAnswersOkEvenWhenNoneIsCo
                   (std::vector<std::string>{"Artist - Song (now)", "Later (delayed)", "Missing (delayed)",
                                             "Yes (delayed)", huge + " (now)"}));
     // A form beyond the server's limit is refused before any plug-in sees it.
-    const std::string tooLong = "title=" + std::string(100'000, 'y');
+    const std::string tooLong = "title=" + std::string(kRESTMaxBodyLength, 'y');
     EXPECT_EQ(HttpRequest("POST", URL("/encoder/streamtitle"), tooLong,
                           {"Content-Type: application/x-www-form-urlencoded"})
                   .Status,
