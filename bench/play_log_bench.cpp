@@ -10,10 +10,10 @@
 #include "core/base/system_log.h"
 #include "database/sql_connection.h"
 #include "database/sql_play_log.h"
+#include "logging/http_play_log.h"
+#include "logging/play_log.h"
 #include "platform/clock.h"
 #include "playlist/items/playlist_item.h"
-#include "streaming/http_play_log.h"
-#include "streaming/play_log.h"
 #include "support/fake_instance.h"
 #include "support/temp_folder.h"
 

@@ -36,13 +36,14 @@ set(KORVANDI_PCH_HEADERS
     <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view>
     <thread> <unordered_map> <utility> <vector>)
 
-# The layer check: every file under src/ may include headers of its own layer
-# and of the layers below it only (scripts/check-layers.py holds the order).
-# It runs before any library is compiled and again whenever a source changes;
+# The layer check: every file under src/ may include headers of its own library
+# and of the libraries it links, directly or through others (scripts/check-layers.py
+# reads the links from the CMakeLists.txt files under src/). It runs before any
+# library is compiled and again whenever a source or one of those files changes;
 # a wrong-way include stops the build with its file and line.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 file(GLOB_RECURSE KORVANDI_LAYERED_SOURCES CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp)
+    ${PROJECT_SOURCE_DIR}/src/*.h ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*CMakeLists.txt)
 add_custom_command(
     OUTPUT ${PROJECT_BINARY_DIR}/layers.stamp
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check-layers.py ${PROJECT_SOURCE_DIR}/src

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Fails when a file under src/ includes a header of a layer above its own.
+"""Fails when a file under src/ includes a header of a library its own does not link.
 
-The layers, lowest first; a file belongs to the layer of the longest folder
-that holds it and may include headers of its own layer and of those below.
-A folder under src/ that is in no layer is an error too, so that a new
-library is placed in the order when it is added.
+The libraries and what they may use come from the CMakeLists.txt files under
+src/: each folder whose CMakeLists.txt makes a library (korvandi_library(),
+with the folders its SUBDIRS names, or add_library()) belongs to it, and the
+korvandi_* libraries of its target_link_libraries() are the ones it uses.
+A file may include headers of its own library and of every library that
+library links, directly or through the libraries it links (a graph, not a
+line, and one without cycles). A file in a folder that belongs to no library is an error too, so
+that a new folder is given its library (and its links) when it is added.
 
 Usage: check-layers.py <src folder> [<stamp file>]
 """
@@ -13,67 +17,102 @@ import os
 import re
 import sys
 
-LAYERS = [
-    "platform",
-    "core/base",
-    "core/object",
-    "core/config",
-    "core/contracts",
-    "core/instance",
-    "playlist",
-    "audio/sound",
-    "audio",
-    "audio/tools",
-    "playout",
-    "streaming",
-    "database",
-    "remote",
-    "gui",
-    "playout/gui",
-    "remote/gui",
-    "streaming/gui",
-    "app",
-]
-RANK = {layer: rank for rank, layer in enumerate(LAYERS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+CALL = re.compile(r"\b(korvandi_library|add_library|target_link_libraries)\s*\(([^)]*)\)", re.S)
+LIBRARY = re.compile(r"^korvandi_\w+$")
+SOURCE_ENDINGS = (".h", ".cpp", ".h.in")
 
 
-def layer_of(path):
-    """The layer of a path relative to src/ (a file or an include), or None."""
-    folder = os.path.dirname(path)
-    while folder:
-        if folder in RANK:
-            return folder
-        folder = os.path.dirname(folder)
-    return None
-
-
-def main():
-    src = sys.argv[1]
-    errors = []
+def read_libraries(src):
+    """Folder (relative to src) -> library, and library -> the korvandi_* libraries it links."""
+    folders = {}
+    links = {}
     for folder, _, names in os.walk(src):
+        if "CMakeLists.txt" not in names:
+            continue
+        relative = os.path.relpath(folder, src)
+        with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as text:
+            body = "\n".join(line.split("#", 1)[0] for line in text)
+        for call, arguments in CALL.findall(body):
+            words = arguments.split()
+            if not words or not LIBRARY.match(words[0]):
+                continue
+            name = words[0]
+            if call == "target_link_libraries":
+                links.setdefault(name, set()).update(
+                    word for word in words[1:] if LIBRARY.match(word) and word != name)
+                continue
+            links.setdefault(name, set())
+            folders[relative] = name
+            if call == "korvandi_library" and "SUBDIRS" in words:
+                for word in words[words.index("SUBDIRS") + 1:]:
+                    if word.isupper():
+                        break
+                    folders[os.path.normpath(os.path.join(relative, word))] = name
+    return folders, links
+
+
+def reachable(links):
+    """Library -> every library it links, directly or through another."""
+    closure = {}
+    for library in links:
+        seen = set()
+        pending = list(links[library])
+        while pending:
+            used = pending.pop()
+            if used not in seen:
+                seen.add(used)
+                pending.extend(links.get(used, ()))
+        closure[library] = seen
+    return closure
+
+
+def check(src):
+    """The error lines for the sources under src, in file order."""
+    folders, links = read_libraries(src)
+    closure = reachable(links)
+    # A cycle would let each library of it include the others: the graph must have none.
+    errors = [f"{os.path.join(src, folder, 'CMakeLists.txt')}:1: error: {library} links itself through "
+              f"{' '.join(sorted(used for used in links[library] if library in closure.get(used, ())))}"
+              for folder, library in sorted(folders.items())
+              if library in closure[library] and os.path.exists(os.path.join(src, folder, "CMakeLists.txt"))]
+    for folder, subfolders, names in os.walk(src):
+        subfolders.sort()
         for name in sorted(names):
-            if not name.endswith((".h", ".cpp", ".h.in")):
+            if not name.endswith(SOURCE_ENDINGS):
                 continue
             path = os.path.join(folder, name)
             relative = os.path.relpath(path, src)
-            own = layer_of(relative)
+            own_folder = os.path.dirname(relative)
+            own = folders.get(own_folder)
             if own is None:
-                errors.append(f"{path}:1: error: {relative} lies in no layer; add its folder to {__file__}")
+                errors.append(f"{path}:1: error: {relative} lies in no library; give its folder a CMakeLists.txt "
+                              f"or name it in the SUBDIRS of its parent's library")
                 continue
             with open(path, encoding="utf-8", errors="replace") as text:
                 for number, line in enumerate(text, 1):
                     match = INCLUDE.match(line)
                     if not match:
                         continue
-                    included = layer_of(match.group(1))
-                    if included is not None and RANK[included] > RANK[own]:
-                        errors.append(
-                            f"{path}:{number}: error: wrong-way include: {own} may not include "
-                            f"\"{match.group(1)}\" of the higher layer {included}")
+                    included_folder = os.path.dirname(match.group(1))
+                    included = folders.get(included_folder)
+                    if included is None or included == own or included in closure[own]:
+                        continue
+                    errors.append(
+                        f"{path}:{number}: error: wrong-way include: {own_folder} may not include "
+                        f"\"{match.group(1)}\" of {included_folder}: {own} does not link {included}")
+    return errors, links
+
+
+def main():
+    src = sys.argv[1]
+    errors, links = check(src)
     if errors:
         print("\n".join(errors), file=sys.stderr)
-        print(f"layer order (lowest first): {' < '.join(LAYERS)}", file=sys.stderr)
+        print("each library may include what its target_link_libraries names, directly or through those:",
+              file=sys.stderr)
+        for library in sorted(links):
+            print(f"  {library}: {' '.join(sorted(links[library])) or '-'}", file=sys.stderr)
         return 1
     if len(sys.argv) > 2:
         with open(sys.argv[2], "w") as stamp:

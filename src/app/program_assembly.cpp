@@ -7,6 +7,8 @@
 #include "core/instance/core_library.h"
 #include "database/database_library.h"
 #include "gui/gui_library.h"
+#include "logging/gui/logging_gui_library.h"
+#include "logging/logging_library.h"
 #include "playlist/playlist_library.h"
 #include "playout/gui/playout_gui_library.h"
 #include "playout/gui/playout_main_window_class.h"
@@ -20,6 +22,7 @@ namespace korvandi {
 
 void RegisterProgram() {
     RegisterCoreLibrary();
+    RegisterLoggingLibrary();
     RegisterPlaylistLibrary();
     RegisterAudioLibrary();
     RegisterAudioToolsLibrary();
@@ -31,6 +34,7 @@ void RegisterProgram() {
     RegisterPlayoutGuiLibrary();
     RegisterRemoteGuiLibrary();
     RegisterStreamingGuiLibrary();
+    RegisterLoggingGuiLibrary();
     // The on-air main window reads the documents to open from the command line.
     SetPlayoutParameterSource([] {
         std::vector<std::string> params;

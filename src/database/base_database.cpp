@@ -228,8 +228,15 @@ TRef<IPlaylistItem> TBaseDatabase::ReverseLookup(const std::string& iFilename) {
     TUpdateBracket bracket(*this);
     if (fState != dsConnected) return nullptr;
     try {
-        return DoReverseLookup(iFilename);
-    } catch (const std::exception&) {
+        TRef<IPlaylistItem> item = DoReverseLookup(iFilename);
+        fLookupError.clear();
+        return item;
+    } catch (const std::exception& e) {
+        // The caller takes the file as not in the database; the log says why.
+        if (e.what() != fLookupError) {
+            fLookupError = e.what();
+            SystemLogError(fmt::sprintf(_(kErrorLookingUpFile), iFilename, CaptionForLog(), e.what()));
+        }
         return nullptr;
     }
 }

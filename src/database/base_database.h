@@ -37,6 +37,8 @@ inline constexpr const char* kErrorConnectingTo = "Error connecting to %s: %s";
 inline constexpr const char* kLostConnectionTo = "Lost connection to %s: %s";
 inline constexpr const char* kConnectionLost = "connection lost";
 inline constexpr const char* kErrorSearchingDatabase = "Error searching database %s: %s";
+// The file name, the database, then the error's text.
+inline constexpr const char* kErrorLookingUpFile = "Error looking up %s in %s: %s";
 
 class TBaseDatabase : public TConfigObject, public virtual IDatabase {
 public:
@@ -111,6 +113,9 @@ private:
 
     std::string fCustomCaption;
     std::string fErrorMessage;
+    // The cause of the last reverse lookup that failed, logged once: a lookup
+    // that fails for the same cause again is not logged until one succeeds.
+    std::string fLookupError;
     TDatabaseState fState = dsDisconnected;
     std::unique_ptr<TSimpleThread> fConnectThread;
 };

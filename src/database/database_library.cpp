@@ -11,8 +11,8 @@
 #include "database/sql_connection.h"
 #include "database/sql_database.h"
 #include "database/sql_play_log.h"
+#include "logging/logging_library.h"
 #include "playout/playout_library.h"
-#include "streaming/streaming_library.h"
 
 namespace korvandi {
 
@@ -48,7 +48,8 @@ std::span<const TInterfaceEntry> DatabaseInterfaces() {
 }
 
 void RegisterDatabaseLibrary() {
-    RegisterStreamingLibrary();
+    RegisterPlayoutLibrary();
+    RegisterLoggingLibrary();
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);

@@ -8,8 +8,8 @@
 
 namespace korvandi {
 
-// Registers the streaming library (and the libraries below it), then enters the
-// music database's interfaces, supplies the maker of its local-mode module and
+// Registers the playout engine and the play-log library (and the libraries
+// below them), then enters the music database's interfaces, supplies the maker of its local-mode module and
 // registers the SQL play log with each instance after its modules.
 // Only the first call registers; later ones change nothing.
 void RegisterDatabaseLibrary();

@@ -244,6 +244,9 @@ private:
     // A statement kept for the connection's life (dropped on disconnect).
     TRef<ISQLPreparedStatement> Prepared(const std::string& iSQL);
     TRef<IPlaylistItem> LoadItem(const std::string& iID, bool iExternal);
+    struct TItemSnapshot;
+    // What SaveItem writes for the item, read from it; the caller holds the item's lock.
+    TItemSnapshot SnapshotItem(const TRef<IPlaylistItem>& iItem, bool iNew);
     void SaveItem(const TRef<IPlaylistItem>& iItem, TDBSaveOptions iOptions, int iDefaultFolder);
     // The item of a class id with its defaults.
     TRef<IPlaylistItem> CreateItemOfClass(const std::string& iClassID);

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <random>
+#include <functional>
+#include <optional>
 #include <regex>
 
 #include "core/base/date_time_format.h"
+#include "core/base/random.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
@@ -365,93 +367,196 @@ TStoredReference StoredReferenceOf(const TRef<IPlaylistItem>& iItem,
 
 } // namespace
 
-void TKorvandiDB::SaveItem(const TRef<IPlaylistItem>& iItem, TDBSaveOptions iOptions, int iDefaultFolder) {
-    TUpdateBracket itemBracket(*iItem);
-    bool isNew = false;
-    int64_t row = 0;
-    if (iItem->GetDatabase() != GetUniqueID() || iItem->GetDatabaseID().empty()) {
-        if (!iOptions.Contains(soAddItem)) throw EInvalidItem(_(kInvalidItem));
-        isNew = true;
-    } else {
-        row = StrToInt(iItem->GetDatabaseID());
-    }
+namespace {
 
-    auto file = Supports<IFilePlaylistItem>(iItem);
-    TFileKind kind = TFileKind::fkLocal;
-    std::string filename, relative;
-    int storage = -1;
-    if (file) {
-        filename = file->GetFilename();
-        kind = FileKindOf(filename);
-        if (kind == TFileKind::fkDBServer && isNew)
-            throw EInvalidItem(fmt::sprintf(_(kInvalidFilename), filename));
-        if (kind == TFileKind::fkLocal) {
-            storage = FindStorageOfFile(filename, relative);
-            if (storage < 0) throw EStorageNotFound(filename);
-        }
-    }
+// One column of an item's row in "items": its name and how its value, copied
+// from the item, is bound. One table feeds both the INSERT and the UPDATE.
+struct TItemColumn {
+    const char* Name;
+    std::function<void(ISQLPreparedStatement& iStatement, int iIndex)> Bind;
+};
 
+} // namespace
+
+// What a save writes, copied from the item under its lock so that the SQL
+// transaction runs without it.
+struct TKorvandiDB::TItemSnapshot {
+    std::string DatabaseID;
+    std::vector<TItemColumn> Columns;
+    std::vector<std::string> Artists;
+    std::vector<std::pair<std::string, std::string>> Attributes;
+    bool Cueable = false;
+    std::vector<std::pair<std::string, float>> CueMarkers;
+    // Class and XML of each cue point.
+    std::vector<std::pair<std::string, std::string>> CuePoints;
+    bool Container = false;
+    std::vector<TStoredReference> Content;
+};
+
+namespace {
+
+TItemColumn TextColumn(const char* iName, std::string iText) {
+    return {iName, [text = std::move(iText)](ISQLPreparedStatement& s, int i) { s.SetString(i, text); }};
+}
+
+// NULL for an empty text.
+TItemColumn TextOrNullColumn(const char* iName, std::string iText) {
+    return {iName, [text = std::move(iText)](ISQLPreparedStatement& s, int i) { BindText(s, i, text); }};
+}
+
+TItemColumn FloatColumn(const char* iName, double iValue) {
+    return {iName, [iValue](ISQLPreparedStatement& s, int i) { s.SetFloat(i, static_cast<float>(iValue)); }};
+}
+
+// NULL unless iStored.
+TItemColumn FloatOrNullColumn(const char* iName, bool iStored, double iValue) {
+    return {iName, [iStored, iValue](ISQLPreparedStatement& s, int i) { BindFloatOrNull(s, i, iStored, iValue); }};
+}
+
+// The columns of "items" in their order; "created" only for a new row.
+std::vector<TItemColumn> ItemColumns(IPlaylistItem& iItem, const std::optional<std::string>& iXMLData,
+                                     std::optional<TDateTime> iCreated) {
+    const bool playable = iItem.IsPlayable();
+    const bool cueable = iItem.IsCueable();
+    std::vector<TItemColumn> columns;
+    columns.push_back(TextColumn("title", iItem.GetTitle()));
+    columns.push_back(FloatColumn("duration", iItem.GetEffectivePlaybackDuration()));
+    columns.push_back(FloatColumn("totalduration", iItem.GetDuration()));
+    columns.push_back(TextColumn("comment", iItem.GetComment()));
+    columns.push_back(TextColumn("xmltype", iItem.GetXMLNodeName()));
+    columns.push_back({"xmldata", [iXMLData](ISQLPreparedStatement& s, int i) {
+                           if (iXMLData)
+                               s.SetString(i, *iXMLData);
+                           else
+                               s.SetNull(i, stString);
+                       }});
+    columns.push_back(TextColumn("artists", iItem.GetArtistsString()));
+    const TPlaylistItemType type = iItem.GetItemType();
+    columns.push_back({"type", [type](ISQLPreparedStatement& s, int i) {
+                           if (type == pitUnknown)
+                               s.SetNull(i, stString);
+                           else
+                               s.SetString(i, PlaylistItemTypeToStr(type));
+                       }});
+    if (iCreated)
+        columns.push_back(
+            {"created", [created = *iCreated](ISQLPreparedStatement& s, int i) { s.SetTimestamp(i, created); }});
+    const TTimeValue fade = playable ? iItem.GetFadeDuration() : 0;
+    columns.push_back(FloatOrNullColumn("fadeduration", fade > 0, fade));
+    columns.push_back(TextColumn("endtype", iItem.GetEndType()));
+    columns.push_back(
+        TextOrNullColumn("color", iItem.GetColored() ? ColorToHTMLStr(iItem.GetColor()) : std::string()));
+    columns.push_back(TextOrNullColumn("iconfilename", iItem.GetIconFilename()));
+    TRef<IInlineData> icon = iItem.GetIconData();
+    columns.push_back(TextOrNullColumn(
+        "icondata", !iItem.GetIconFilename().empty() && icon && icon->HasData() ? icon->GetBase64String() : ""));
+    const float amplification = playable ? iItem.GetAmplification() : 0;
+    const float pitch = cueable ? iItem.GetPitch() : 0;
+    const float tempo = cueable ? iItem.GetTempo() : 0;
+    columns.push_back(FloatOrNullColumn("amplification", amplification != 0, amplification));
+    columns.push_back(FloatOrNullColumn("pitch", pitch != 0, pitch));
+    columns.push_back(FloatOrNullColumn("tempo", tempo != 0, tempo));
+    columns.push_back(TextOrNullColumn("externalid", iItem.GetExternalID()));
+    return columns;
+}
+
+} // namespace
+
+TKorvandiDB::TItemSnapshot TKorvandiDB::SnapshotItem(const TRef<IPlaylistItem>& iItem, bool iNew) {
     TRef<IXMLDocument> document = GetInstance()->GetFactory()->CreateXMLDocument();
     TRef<IXMLElement> element = iItem->SaveAsFilteredXML(document, kColumnData);
     std::optional<std::string> xmlData;
     if (element && HasChildElements(element)) xmlData = element->GetXML();
 
-    const bool playable = iItem->IsPlayable();
-    const bool cueable = iItem->IsCueable();
-    InTransaction([&] {
-        TRef<ISQLPreparedStatement> statement;
-        int at = 1;
-        if (isNew) {
-            statement = PrepareInsertStatement(
-                "idx",
-                "INSERT INTO items (title, duration, totalduration, comment, xmltype, xmldata, artists, "
-                "type, "
-                "created, fadeduration, endtype, color, iconfilename, icondata, amplification, pitch, tempo, "
-                "externalid ) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        } else {
-            statement =
-                Prepared("UPDATE items SET title=?, duration=?, totalduration=?, comment=?, xmltype=?, "
-                         "xmldata=?, artists=?, type=?, fadeduration=?, endtype=?, color=?, iconfilename=?, "
-                         "icondata=?, amplification=?, pitch=?, tempo=?, externalid=? WHERE idx=?");
+    TItemSnapshot result;
+    result.DatabaseID = iItem->GetDatabaseID();
+    result.Columns = ItemColumns(*iItem, xmlData, iNew ? std::optional<TDateTime>(Now()) : std::nullopt);
+    TRef<IStrings> artists = iItem->GetArtists();
+    for (int i = 0; i < artists->GetCount(); ++i)
+        result.Artists.push_back(artists->GetItem(i));
+    TRef<IStrings> attributes = iItem->GetAttributes();
+    for (int i = 0; i < attributes->GetCount(); ++i)
+        result.Attributes.emplace_back(attributes->GetName(i), attributes->GetValueFromIndex(i));
+    result.Cueable = iItem->IsCueable();
+    if (result.Cueable) {
+        for (int type = 0; type < EnumCount<TCuePositionType>; ++type) {
+            const TTimeValue position = iItem->GetCuePosition(static_cast<TCuePositionType>(type));
+            if (position <= 0) continue;
+            result.CueMarkers.emplace_back(CuePositionTypeToStr(static_cast<TCuePositionType>(type)),
+                                           static_cast<float>(position));
         }
-        statement->SetString(at++, iItem->GetTitle());
-        statement->SetFloat(at++, static_cast<float>(iItem->GetEffectivePlaybackDuration()));
-        statement->SetFloat(at++, static_cast<float>(iItem->GetDuration()));
-        statement->SetString(at++, iItem->GetComment());
-        statement->SetString(at++, iItem->GetXMLNodeName());
-        if (xmlData)
-            statement->SetString(at++, *xmlData);
-        else
-            statement->SetNull(at++, stString);
-        statement->SetString(at++, iItem->GetArtistsString());
-        if (iItem->GetItemType() == pitUnknown)
-            statement->SetNull(at++, stString);
-        else
-            statement->SetString(at++, PlaylistItemTypeToStr(iItem->GetItemType()));
-        if (isNew) statement->SetTimestamp(at++, Now());
-        const TTimeValue fade = playable ? iItem->GetFadeDuration() : 0;
-        BindFloatOrNull(*statement, at++, fade > 0, fade);
-        statement->SetString(at++, iItem->GetEndType());
-        BindText(*statement, at++, iItem->GetColored() ? ColorToHTMLStr(iItem->GetColor()) : std::string());
-        BindText(*statement, at++, iItem->GetIconFilename());
-        TRef<IInlineData> icon = iItem->GetIconData();
-        BindText(*statement, at++,
-                 !iItem->GetIconFilename().empty() && icon && icon->HasData() ? icon->GetBase64String() : "");
-        const float amplification = playable ? iItem->GetAmplification() : 0;
-        const float pitch = cueable ? iItem->GetPitch() : 0;
-        const float tempo = cueable ? iItem->GetTempo() : 0;
-        BindFloatOrNull(*statement, at++, amplification != 0, amplification);
-        BindFloatOrNull(*statement, at++, pitch != 0, pitch);
-        BindFloatOrNull(*statement, at++, tempo != 0, tempo);
-        BindText(*statement, at++, iItem->GetExternalID());
+        TRef<ICueData> cueData = iItem->GetCueData();
+        TReadBracket cueBracket(*cueData);
+        for (int i = 0; i < cueData->GetCount(); ++i) {
+            TRef<ICueDataItem> point = cueData->GetItem(i);
+            result.CuePoints.emplace_back(point->GetObjectClassID(), point->GetXMLUTF8(ofNone));
+        }
+    }
+    if (auto container = Supports<IContainerPlaylistItem>(iItem)) {
+        result.Container = true;
+        TRef<IPlaylist> inner = container->GetPlaylist();
+        TReadBracket innerBracket(*inner);
+        TRef<IStrings> toStored = StoragePrefixes(true);
+        for (int i = 0; i < inner->GetCount(); ++i)
+            result.Content.push_back(
+                StoredReferenceOf(inner->GetItem(i), inner->GetMetadata(i), GetUniqueID(), *toStored));
+    }
+    return result;
+}
+
+void TKorvandiDB::SaveItem(const TRef<IPlaylistItem>& iItem, TDBSaveOptions iOptions, int iDefaultFolder) {
+    bool isNew = false;
+    int64_t row = 0;
+    auto file = Supports<IFilePlaylistItem>(iItem);
+    TFileKind kind = TFileKind::fkLocal;
+    std::string filename, relative;
+    int storage = -1;
+    TItemSnapshot item;
+    {
+        // The item is read under its lock, which is given back before the
+        // transaction: the SQL may wait on the network.
+        TUpdateBracket itemBracket(*iItem);
+        if (iItem->GetDatabase() != GetUniqueID() || iItem->GetDatabaseID().empty()) {
+            if (!iOptions.Contains(soAddItem)) throw EInvalidItem(_(kInvalidItem));
+            isNew = true;
+        } else {
+            row = StrToInt(iItem->GetDatabaseID());
+        }
+        if (file) {
+            filename = file->GetFilename();
+            kind = FileKindOf(filename);
+            if (kind == TFileKind::fkDBServer && isNew)
+                throw EInvalidItem(fmt::sprintf(_(kInvalidFilename), filename));
+            if (kind == TFileKind::fkLocal) {
+                storage = FindStorageOfFile(filename, relative);
+                if (storage < 0) throw EStorageNotFound(filename);
+            }
+        }
+        item = SnapshotItem(iItem, isNew);
+    }
+
+    InTransaction([&] {
+        std::string names, marks, assignments;
+        for (const TItemColumn& column : item.Columns) {
+            const char* separator = names.empty() ? "" : ", ";
+            names += separator + std::string(column.Name);
+            marks += separator + std::string("?");
+            assignments += separator + std::string(column.Name) + "=?";
+        }
+        TRef<ISQLPreparedStatement> statement =
+            isNew ? PrepareInsertStatement("idx", "INSERT INTO items (" + names + ") VALUES (" + marks + ")")
+                  : Prepared("UPDATE items SET " + assignments + " WHERE idx=?");
+        int at = 1;
+        for (const TItemColumn& column : item.Columns)
+            column.Bind(*statement, at++);
         if (isNew) {
             row = ExecuteInsertStatement(statement);
         } else {
-            statement->SetInt(at++, row);
+            statement->SetInt(at, row);
             // Another program may have deleted the row since the item was
             // loaded: nothing may then be written for it.
             if (statement->ExecuteUpdate() == 0)
-                throw EInvalidItem(fmt::sprintf(_(kItemNoLongerStored), iItem->GetDatabaseID()));
+                throw EInvalidItem(fmt::sprintf(_(kItemNoLongerStored), item.DatabaseID));
         }
 
         const auto byItem = [&](const char* iSQL) {
@@ -460,13 +565,12 @@ void TKorvandiDB::SaveItem(const TRef<IPlaylistItem>& iItem, TDBSaveOptions iOpt
             remove->ExecuteUpdate();
         };
         byItem("DELETE FROM item_artists WHERE item=?");
-        TRef<IStrings> artists = iItem->GetArtists();
         TRef<ISQLPreparedStatement> addArtist =
             Prepared("INSERT INTO item_artists (item, pos, artist) VALUES (?,?,?)");
-        for (int i = 0; i < artists->GetCount(); ++i) {
+        for (size_t i = 0; i < item.Artists.size(); ++i) {
             addArtist->SetInt(1, row);
-            addArtist->SetInt(2, i);
-            addArtist->SetString(3, artists->GetItem(i));
+            addArtist->SetInt(2, static_cast<int64_t>(i));
+            addArtist->SetString(3, item.Artists[i]);
             addArtist->ExecuteUpdate();
         }
         if (kind != TFileKind::fkDBServer) byItem("DELETE FROM item_filenames WHERE item=?");
@@ -491,51 +595,41 @@ void TKorvandiDB::SaveItem(const TRef<IPlaylistItem>& iItem, TDBSaveOptions iOpt
             addFolder->ExecuteUpdate();
         }
         byItem("DELETE FROM item_attributes WHERE item=?");
-        TRef<IStrings> attributes = iItem->GetAttributes();
         TRef<ISQLPreparedStatement> addAttribute =
             Prepared("INSERT INTO item_attributes (item, name, value) VALUES(?,?,?)");
-        for (int i = 0; i < attributes->GetCount(); ++i) {
+        for (const auto& [name, value] : item.Attributes) {
             addAttribute->SetInt(1, row);
-            addAttribute->SetString(2, attributes->GetName(i));
-            addAttribute->SetString(3, attributes->GetValueFromIndex(i));
+            addAttribute->SetString(2, name);
+            addAttribute->SetString(3, value);
             addAttribute->ExecuteUpdate();
         }
         byItem("DELETE FROM item_cuemarkers WHERE item=?");
         byItem("DELETE FROM item_cuedata WHERE item=?");
-        if (cueable) {
+        if (item.Cueable) {
             TRef<ISQLPreparedStatement> addMarker =
                 Prepared("INSERT INTO item_cuemarkers (item, type, value) VALUES(?,?,?)");
-            for (int type = 0; type < EnumCount<TCuePositionType>; ++type) {
-                const TTimeValue position = iItem->GetCuePosition(static_cast<TCuePositionType>(type));
-                if (position <= 0) continue;
+            for (const auto& [type, position] : item.CueMarkers) {
                 addMarker->SetInt(1, row);
-                addMarker->SetString(2, CuePositionTypeToStr(static_cast<TCuePositionType>(type)));
-                addMarker->SetFloat(3, static_cast<float>(position));
+                addMarker->SetString(2, type);
+                addMarker->SetFloat(3, position);
                 addMarker->ExecuteUpdate();
             }
-            TRef<ICueData> cueData = iItem->GetCueData();
-            TReadBracket cueBracket(*cueData);
             TRef<ISQLPreparedStatement> addPoint =
                 Prepared("INSERT INTO item_cuedata (item, class, xmldata) VALUES(?,?,?)");
-            for (int i = 0; i < cueData->GetCount(); ++i) {
-                TRef<ICueDataItem> point = cueData->GetItem(i);
+            for (const auto& [pointClass, xml] : item.CuePoints) {
                 addPoint->SetInt(1, row);
-                addPoint->SetString(2, point->GetObjectClassID());
-                addPoint->SetString(3, point->GetXMLUTF8(ofNone));
+                addPoint->SetString(2, pointClass);
+                addPoint->SetString(3, xml);
                 addPoint->ExecuteUpdate();
             }
         }
-        if (auto container = Supports<IContainerPlaylistItem>(iItem)) {
-            TRef<IPlaylist> inner = container->GetPlaylist();
-            TReadBracket innerBracket(*inner);
-            TRef<IStrings> toStored = StoragePrefixes(true);
+        if (item.Container) {
             TRef<ISQLPreparedStatement> addContent =
                 Prepared("INSERT INTO item_containercontent (item, pos, subitem, xmldata) VALUES (?,?,?,?)");
-            for (int i = 0; i < inner->GetCount(); ++i) {
-                const TStoredReference reference =
-                    StoredReferenceOf(inner->GetItem(i), inner->GetMetadata(i), GetUniqueID(), *toStored);
+            for (size_t i = 0; i < item.Content.size(); ++i) {
+                const TStoredReference& reference = item.Content[i];
                 addContent->SetInt(1, row);
-                addContent->SetInt(2, i);
+                addContent->SetInt(2, static_cast<int64_t>(i));
                 if (reference.Row)
                     addContent->SetInt(3, *reference.Row);
                 else
@@ -603,9 +697,7 @@ void TKorvandiDB::DeleteItemByID(int iID) {
 }
 
 std::string TKorvandiDB::CreateIDTable() {
-    static std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<uint32_t> below(0, 0x7FFFFFFF);
-    const std::string name = fmt::format("temp{:08X}{:08X}", below(random), below(random));
+    const std::string name = fmt::format("temp{:08X}{:08X}", RandomBelow(0x80000000u), RandomBelow(0x80000000u));
     fConnection->CreateStatement()->Execute("CREATE TEMPORARY TABLE " + name + " (idx INT PRIMARY KEY)");
     return name;
 }

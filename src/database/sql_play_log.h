@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "streaming/play_log.h"
+#include "logging/play_log.h"
 
 namespace korvandi {
 

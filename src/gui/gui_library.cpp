@@ -6,7 +6,7 @@
 #include "gui/core_gui_module.h"
 #include "gui/drag_data.h"
 #include "gui/form_base.h"
-#include "playout/playout_library.h"
+#include "playlist/playlist_library.h"
 
 namespace korvandi {
 
@@ -30,7 +30,7 @@ std::span<const TInterfaceEntry> GuiInterfaces() {
 }
 
 void RegisterGuiLibrary() {
-    RegisterPlayoutLibrary();
+    RegisterPlaylistLibrary();
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(GuiInterfaces());

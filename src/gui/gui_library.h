@@ -8,7 +8,7 @@
 
 namespace korvandi {
 
-// Registers the playout engine (and the libraries below it), then enters the
+// Registers the playlist model (and the libraries below it), then enters the
 // GUI foundation's interfaces and supplies the maker of the core GUI module.
 // Only the first call registers; later ones change nothing.
 void RegisterGuiLibrary();

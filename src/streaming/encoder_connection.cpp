@@ -33,26 +33,6 @@ std::vector<float> RegionMatrix(int iInputChannels, const TRegions& iRegions) {
     return gains;
 }
 
-TRegions ReadRegionsText(const std::string& iText) {
-    TByteSet bits;
-    try {
-        StrToByteSet(iText, bits);
-    } catch (const std::exception&) {
-        return TRegions{0};
-    }
-    TRegions result;
-    for (size_t i = 0; i < bits.size(); ++i)
-        if (bits.test(i)) result.insert(static_cast<TRegion>(i));
-    return result;
-}
-
-std::string RegionsText(const TRegions& iRegions) {
-    TByteSet bits;
-    for (TRegion region : iRegions)
-        bits.set(region);
-    return ByteSetToStr(bits);
-}
-
 // ---- TBaseEncoderConnection ------------------------------------------------
 
 TBaseEncoderConnection::TBaseEncoderConnection(const TCreateArgs& iArgs)

@@ -21,6 +21,7 @@
 #include "core/base/simple_thread.h"
 #include "core/config/config_object_list.h"
 #include "core/contracts/playlist_contracts.h"
+#include "core/instance/log_interface.h"
 #include "streaming/streaming_types.h"
 
 namespace korvandi {
@@ -82,10 +83,6 @@ public:
 // per input channel: the left and right channel of each carried region that
 // exists go to the left and right output at unity gain.
 std::vector<float> RegionMatrix(int iInputChannels, const TRegions& iRegions);
-
-// Regions as stored: "0", "1,2", "0-3"; a text that does not parse gives {0}.
-TRegions ReadRegionsText(const std::string& iText);
-std::string RegionsText(const TRegions& iRegions);
 
 class TBaseEncoderConnection : public TConfigObject, public virtual IEncoderConnection {
 public:

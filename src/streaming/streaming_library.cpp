@@ -7,8 +7,6 @@
 #include "playout/playout_library.h"
 #include "streaming/aircheck_connection.h"
 #include "streaming/encoder_connection.h"
-#include "streaming/http_play_log.h"
-#include "streaming/play_log.h"
 #include "streaming/shoutcast_connection.h"
 #include "streaming/streaming_encoder.h"
 #include "streaming/streaming_module.h"
@@ -23,14 +21,6 @@ constexpr TInterfaceEntry kInterfaces[] = {
     // streaming/encoder_connection.h
     InterfaceEntry<IEncoderConnection>(),
     InterfaceEntry<IEncoderConnectionList>(),
-    // streaming/http_play_log.h
-    InterfaceEntry<IHTTPLogInterface>(),
-    InterfaceEntry<IStreamingLogInterface>(),
-    InterfaceEntry<IShoutcastLogInterface>(),
-    InterfaceEntry<IIcecast2LogInterface>(),
-    // streaming/play_log.h
-    InterfaceEntry<IBaseFileLogInterface>(),
-    InterfaceEntry<IFileLogInterface>(),
     // streaming/shoutcast_connection.h
     InterfaceEntry<IBaseShoutcastEncoderConnection>(),
     InterfaceEntry<IShoutcastEncoderConnection>(),
@@ -53,9 +43,7 @@ void RegisterStreamingLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
-        RegisterModule<TCoreLoggingModule>("TCoreLoggingModule");
         RegisterModule<TBassStreamingModule>("TBassStreamingModule");
-        RegisterModule<THTTPModule>("THTTPModule");
     });
 }
 

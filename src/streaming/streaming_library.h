@@ -9,11 +9,8 @@
 namespace korvandi {
 
 // Registers the audio tools and the playout library (and the libraries below
-// them), then enters the
-// streaming interfaces and supplies the makers of the streaming module, the
-// core logging module (the file play log) and the HTTP module (the HTTP and
-// stream-title play logs). Only
-// the first call registers; later ones change nothing.
+// them), then enters the streaming interfaces and supplies the maker of the
+// streaming module. Only the first call registers; later ones change nothing.
 void RegisterStreamingLibrary();
 
 // The interfaces the streaming library declares.

@@ -31,6 +31,7 @@
 #include "database/database_library.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_library.h"
+#include "logging/logging_library.h"
 #include "playlist/formats/mp3_file_type_handler.h"
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/item_helpers.h"
@@ -250,6 +251,8 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
     // By folder under src/; the most specific folder wins. A folder without a
     // list declares no interface.
     const std::map<std::string, TList> lists = {{"core", &CoreInterfaces},
+                                                {"logging", &LoggingInterfaces},
+                                                {"logging/gui", nullptr},
                                                 {"playlist", &PlaylistInterfaces},
                                                 {"audio", &AudioInterfaces},
                                                 {"audio/sound", nullptr},

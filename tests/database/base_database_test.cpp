@@ -22,6 +22,8 @@ public:
     std::string GetUniqueID() override { return "switched"; }
     std::atomic<bool> fServerUp{false};
     std::atomic<int> fIdleCalls{0};
+    // What a reverse lookup raises; nothing when empty.
+    std::string fLookupFailure;
 
 protected:
     bool CheckConnection() override { return fServerUp; }
@@ -30,6 +32,10 @@ protected:
     }
     void DoDisconnect() override {}
     void DoIdle() override { ++fIdleCalls; }
+    TRef<IPlaylistItem> DoReverseLookup(const std::string&) override {
+        if (!fLookupFailure.empty()) throw EMessage(fLookupFailure);
+        return nullptr;
+    }
 };
 const TClassInfo TSwitchedDatabase::ClassInfo =
     TClassInfo::Of<TSwitchedDatabase>("TSwitchedDatabase").Description("Switched");
@@ -167,6 +173,30 @@ TEST_F(BaseDatabaseTest, DataOperationsNeedTheConnectedStateButReverseLookupNeve
     ASSERT_EQ(categories->GetCount(), 1);
     EXPECT_EQ(categories->GetItem(0), "Master Playlist");
     EXPECT_EQ(categories->GetData(0), 3600u);
+}
+
+// A failing lookup is "not found" to its caller; its cause goes to the log
+// once, and again only after a lookup succeeded or the cause changed.
+TEST_F(BaseDatabaseTest, AFailedReverseLookupLogsItsCauseOnce) {
+    TSwitchedDatabase& db = Switched();
+    db.fServerUp = true;
+    db.SetActiveSync();
+    NewLog();
+    db.fLookupFailure = "disk I/O error";
+    EXPECT_EQ(db.ReverseLookup("/music/a.mp3"), nullptr);
+    EXPECT_EQ(db.ReverseLookup("/music/b.mp3"), nullptr);
+    db.fLookupFailure = "database is locked";
+    EXPECT_EQ(db.ReverseLookup("/music/c.mp3"), nullptr);
+    db.fLookupFailure.clear();
+    EXPECT_EQ(db.ReverseLookup("/music/d.mp3"), nullptr);
+    db.fLookupFailure = "database is locked";
+    EXPECT_EQ(db.ReverseLookup("/music/e.mp3"), nullptr);
+    RunUntilIdle();
+    EXPECT_EQ(NewLog(), (std::vector<std::string>{
+                            "Error looking up /music/a.mp3 in Switched: disk I/O error",
+                            "Error looking up /music/c.mp3 in Switched: database is locked",
+                            "Error looking up /music/e.mp3 in Switched: database is locked",
+                        }));
 }
 
 TEST_F(BaseDatabaseTest, TheCustomCaptionIsStoredOnlyWhenSetAndNamesTheConnection) {

@@ -130,6 +130,50 @@ TEST_F(KorvandiDBItemsTest, EveryItemKindComesBackAsItWasSaved) {
               "1:rock/File.mp3");
 }
 
+// A saved item loaded, changed in every column of its row and saved again
+// (the UPDATE): loaded once more, it is the changed item; a field set back
+// to nothing becomes NULL again.
+TEST_F(KorvandiDBItemsTest, ASecondSaveWritesEveryColumnOfTheRow) {
+    TRef<IPlaylistItem> song = FileItem("/audio/music/song.mp3", "Song");
+    song->SetExternalID("EXT-1");
+    song->SetIconFilename("/icons/a.png");
+    song->GetIconData()->SetBase64String("aWNvbg==");
+    song->SetAmplification(-2.0f);
+    const std::string id = std::to_string(Add(song));
+    const std::string created = Query("SELECT created FROM items WHERE idx=" + id);
+
+    TRef<IPlaylistItem> edited = fDatabase->CreatePlaylistItem(id);
+    {
+        TUpdateBracket bracket(*edited);
+        edited->SetTitle("Changed");
+        edited->GetArtists()->Add("New Artist");
+        edited->SetComment("Now with a comment");
+        edited->SetItemType(pitJingle);
+        edited->SetColored(true);
+        edited->SetColor(0x112233);
+        edited->SetDuration(200.5);
+        edited->SetEndType("Fade");
+        edited->SetExternalID("EXT-2");
+        edited->SetIconFilename("/icons/b.png");
+        edited->SetFadeDuration(1.5);
+        edited->SetAmplification(0);
+        edited->SetPitch(2.5f);
+        edited->SetTempo(-1.5f);
+        edited->SetCuePosition(ptCueIn, 3.25);
+    }
+    fDatabase->SavePlaylistItem(edited);
+
+    TRef<IPlaylistItem> loaded = fDatabase->CreatePlaylistItem(id);
+    EXPECT_EQ(loaded->GetFilteredXML({pidDatabaseLink}), edited->GetFilteredXML({pidDatabaseLink}));
+    EXPECT_EQ(Query("SELECT title || '|' || artists || '|' || type || '|' || color || '|' || externalid || '|' || "
+                    "COALESCE(iconfilename, 'null') || '|' || COALESCE(icondata, 'null') || '|' || "
+                    "COALESCE(amplification, 'null') || '|' || pitch || '|' || tempo FROM items WHERE idx=" +
+                    id),
+              "Changed|New Artist|Jingle|#332211|EXT-2|/icons/b.png|aWNvbg==|null|2.5|-1.5");
+    // The UPDATE leaves the row's creation time alone.
+    EXPECT_EQ(Query("SELECT created FROM items WHERE idx=" + id), created);
+}
+
 TEST_F(KorvandiDBItemsTest, AnItemWithoutArtistsAndFileHasOnlyItsOwnRow) {
     TRef<IPlaylistItem> dummy = NewItem("Dummy");
     dummy->SetTitle("Plain");

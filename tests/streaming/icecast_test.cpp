@@ -12,9 +12,9 @@
 
 #include "audio/sound/decoder.h"
 #include "icecast_server.h"
+#include "logging/http_play_log.h"
 #include "playlist/items/playlist_item.h"
 #include "streaming/cast_stream.h"
-#include "streaming/http_play_log.h"
 #include "streaming/shoutcast_connection.h"
 #include "streaming_fixture.h"
 

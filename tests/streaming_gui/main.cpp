@@ -4,7 +4,7 @@
 
 #include "streaming/gui/streaming_gui_library.h"
 
-// The streaming and play-log windows' tests run with their assembly and the libraries
+// The streaming windows' tests run with their assembly and the libraries
 // below it, in a QApplication on the offscreen platform unless the caller
 // chose another (the run under Xvfb).
 int main(int argc, char** argv) {

@@ -147,41 +147,41 @@ void TInstanceData::Release(TRef<TInstanceData> iInstance) {
 
 void TInstanceData::Construct() {
     const TRef<IInstanceData> self(this);
-    // 1. The data folder is stored by the constructor, with its trailing separator.
-    // 2. The configuration store. GUI queues read their polling switch from here.
+    // The data folder is stored by the constructor, with its trailing separator.
+    // The configuration store. GUI queues read their polling switch from here.
     fConfig = CreateConfiguration();
     SetMessageQueuePolling(
         fConfig->ReadOnOff(ccMain, kMessageQueuePollingSection, kMessageQueuePollingKey, false));
-    // 3. The instance lock: made with the object.
-    // 4. The dispatcher with its DispatchThread and DelayThread.
+    // The instance lock is made with the object.
+    // The dispatcher with its DispatchThread and DelayThread.
     fDispatcher = std::make_unique<TMessageDispatcher>();
-    // 5. The default queue, then the thread queue, started once its handler is set.
+    // The default queue, then the thread queue, started once its handler is set.
     CreateMessageQueue();
     auto threadQueue = std::make_unique<TThreadMessageQueue>(self, GetClassName(), true);
     threadQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleThreadMessage(iMessage); });
     threadQueue->Start();
     WriteField(fThreadQueue, std::move(threadQueue));
-    // 6. The observer adapter; the time correction starts at 0.
+    // The observer adapter; the time correction starts at 0.
     WriteField(fObserveAdapter, TRef<IObserveAdapter>(CreateObject<TObserveAdapter>(self)));
-    // 7.
+    // The serial port manager.
     WriteField(fSerialPortManager, TRef<ISerialPortManager>(CreateObject<TSerialPortManager>(self)));
-    // 8. The process priority (an index outside 0..5 raises a range error).
+    // The process priority (an index outside 0..5 raises a range error).
     std::string refusal;
     if (!SetProcessPriority(
             fConfig->ReadInteger(ccMain, kOptionsSection, kPriorityClassKey, kDefaultPriorityClass),
             &refusal))
         WriteSystemLog(lcWarning, fmt::sprintf(Translate(kPriorityRefusedText), refusal));
-    // 9. to 13. Name, description, options, KMD folder, durations, on-air flag, language.
+    // Name, description, options, KMD folder, durations, on-air flag, language.
     ReadOptions();
-    // 14.
+    // The factory the modules register their classes with.
     {
         auto factory = std::make_unique<TFactory>(this, fConfig.Get());
         TWriteLock lock(*fLock);
         fFactory = std::move(factory);
     }
-    // 15.
+    // The extra file extensions of the options.
     FillSupportedFileExtensions();
-    // 16. The lists and services, in this order. The regions and the runtime
+    // The lists and services, in this order. The regions and the runtime
     // data are lists of the instance's own.
     WriteField(fClients, TRef<IClientList>(MakeRef<TClientList>()));
     WriteField(fModules, TRef<IModuleList>(MakeRef<TModuleList>()));
@@ -196,13 +196,13 @@ void TInstanceData::Construct() {
         fAudioDevices = std::move(audioDevices);
     }
     WriteField(fDeviceConfig, TRef<IAudioDeviceConfig>(CreateObject<TAudioDeviceConfig>(self)));
-    // 17.
+    // The regions: "Common" and the configured ones.
     FillRegions();
-    // 18.
+    // The enabled features.
     WriteField(fFeatures, ReadFeatures(*fConfig, ccMain, kEnabledFeaturesSection, kDefaultFeatures));
-    // 19.
+    // The system log's start line.
     LogStarting();
-    // 20. Every module is created, added and initialised here, so module
+    // Every module is created, added and initialised here, so module
     // classes are registered with the factory before Initialize runs.
     CreateModules();
 }
@@ -327,11 +327,11 @@ void TInstanceData::Finalize() {
     }
     TRef<ILogInterfaceList> logInterfaces = logger ? logger->GetLogInterfaces() : nullptr;
 
-    // 1. Deactivate the databases, the remotes and the play-log back ends.
+    // Deactivate the databases, the remotes and the play-log back ends.
     if (databases) databases->SetActive(false);
     if (remotes) remotes->SetActive(false);
     if (logInterfaces) logInterfaces->SetActive(false);
-    // 2. No instance message is handled after this; the message thread ends.
+    // No instance message is handled after this; the message thread ends.
     {
         TWriteLock lock(*fLock);
         defaultQueue = std::move(fDefaultQueue);
@@ -340,21 +340,21 @@ void TInstanceData::Finalize() {
     if (defaultQueue && remotes) defaultQueue->Unsubscribe(remotes.Get());
     defaultQueue.reset();
     threadQueue.reset();
-    // 3.
+    // Empty the database, remote and play-log lists.
     if (databases) databases->Clear();
     if (remotes) remotes->Clear();
     if (logInterfaces) logInterfaces->Clear();
-    // 4.
+    // Release the audio device configuration, then take the modules.
     {
         TWriteLock lock(*fLock);
         deviceConfig = std::move(fDeviceConfig);
         modules = std::move(fModules);
     }
     deviceConfig.Reset();
-    // 5. The modules, last first.
+    // The modules, last first.
     if (modules) FinalizeModules(modules);
     modules.Reset();
-    // 6. The rest, released in this order; the configuration store writes
+    // The rest, released in this order; the configuration store writes
     // every changed category when it goes.
     {
         TWriteLock lock(*fLock);

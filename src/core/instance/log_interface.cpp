@@ -4,8 +4,29 @@
 
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
+#include "core/base/value_conversions.h"
 
 namespace korvandi {
+
+TRegions ReadRegionsText(const std::string& iText) {
+    TByteSet bits;
+    try {
+        StrToByteSet(iText, bits);
+    } catch (const std::exception&) {
+        return TRegions{0};
+    }
+    TRegions result;
+    for (size_t i = 0; i < bits.size(); ++i)
+        if (bits.test(i)) result.insert(static_cast<TRegion>(i));
+    return result;
+}
+
+std::string RegionsText(const TRegions& iRegions) {
+    TByteSet bits;
+    for (TRegion region : iRegions)
+        bits.set(region);
+    return ByteSetToStr(bits);
+}
 
 const TClassInfo TLogInterfaceList::ClassInfo = ListClassInfo<TLogInterfaceList>("TLogInterfaceList");
 

@@ -18,6 +18,11 @@ namespace korvandi {
 // Shown translated: the back end's caption, then the error's text.
 inline constexpr const char* kLoggingError = "Logging error ({}): {}";
 
+// Regions as stored (a back end's and an encoder connection's "Regions"):
+// "0", "1,2", "0-3"; a text that does not parse gives {0}.
+TRegions ReadRegionsText(const std::string& iText);
+std::string RegionsText(const TRegions& iRegions);
+
 // One play-log back end. It checks its own enabled flag, item types and
 // regions before it logs, and raises its errors to the caller.
 class ILogInterface : public virtual IConfigObject {

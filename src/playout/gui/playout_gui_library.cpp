@@ -6,6 +6,7 @@
 #include "gui/gui_library.h"
 #include "playout/gui/playout_module.h"
 #include "playout/gui/tool_window.h"
+#include "playout/playout_library.h"
 
 namespace korvandi {
 
@@ -23,6 +24,7 @@ std::span<const TInterfaceEntry> PlayoutGuiInterfaces() {
 }
 
 void RegisterPlayoutGuiLibrary() {
+    RegisterPlayoutLibrary();
     RegisterGuiLibrary();
     static std::once_flag once;
     std::call_once(once, [] {

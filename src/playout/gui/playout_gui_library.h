@@ -8,7 +8,8 @@
 
 namespace korvandi {
 
-// Registers the GUI foundation (and the libraries below it), then enters the
+// Registers the playout engine and the GUI foundation (and the libraries below
+// them), then enters the
 // on-air windows' interfaces and what they add to the modules. Only the first
 // call registers; later ones change nothing.
 void RegisterPlayoutGuiLibrary();

@@ -5,12 +5,10 @@
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
-#include "database/database_library.h"
 #include "playout/gui/playout_gui_library.h"
 #include "streaming/gui/encoder_config_pages.h"
 #include "streaming/gui/encoder_connection_dialogs.h"
 #include "streaming/gui/encoder_tool_window.h"
-#include "streaming/gui/play_log_dialogs.h"
 #include "streaming/streaming_library.h"
 
 namespace korvandi {
@@ -40,20 +38,11 @@ void RegisterEncoderWindows(IFactory& iFactory) {
         iFactory.RegisterClass(kConfigFormCategory, dialog->GetFactoryClass(), 0);
 }
 
-// The streaming and play-log windows, registered with the instance's factory.
+// The streaming windows, registered with the instance's factory.
 void RegisterStreamingWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
     RegisterEncoderWindows(*factory);
-    // The play-log dialogs: the file dialog belongs to the core logging module, the SQL one to the
-    // SQL databases module, the HTTP and stream-title ones to the HTTP module; those modules sit
-    // below the windows, so their dialogs are registered here.
-    factory->RegisterClass(kConfigFormCategory, TFileLogInterfaceConfigForm::Class.GetFactoryClass(), 0);
-    factory->RegisterClass(kConfigFormCategory, TDatabaseLogInterfaceConfigForm::Class.GetFactoryClass(), 0);
-    factory->RegisterClass(kConfigFormCategory, TBaseStreamingLogInterfaceConfigForm::Class.GetFactoryClass(),
-                           0);
-    factory->RegisterClass(kConfigFormCategory, TIcecast2LogInterfaceConfigForm::Class.GetFactoryClass(), 0);
-    factory->RegisterClass(kConfigFormCategory, THTTPLogInterfaceConfigForm::Class.GetFactoryClass(), 0);
 }
 
 } // namespace
@@ -65,7 +54,6 @@ std::span<const TInterfaceEntry> StreamingGuiInterfaces() {
 void RegisterStreamingGuiLibrary() {
     RegisterPlayoutGuiLibrary();
     RegisterStreamingLibrary();
-    RegisterDatabaseLibrary();
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The windows of streaming and play logging in the program's assembly (see core/instance/core_library.h).
+// The windows of streaming in the program's assembly (see core/instance/core_library.h).
 
 #include <span>
 
@@ -8,13 +8,12 @@
 
 namespace korvandi {
 
-// Registers the on-air windows, streaming and the database (and the libraries
-// below them), then hands the instance the hook that registers the streaming
-// and play-log windows with its factory once its modules are made. Only the
-// first call registers.
+// Registers the on-air windows and streaming (and the libraries below them),
+// then hands the instance the hook that registers the streaming windows with
+// its factory once its modules are made. Only the first call registers.
 void RegisterStreamingGuiLibrary();
 
-// The interfaces the streaming and play-log windows declare.
+// The interfaces the streaming windows declare.
 std::span<const TInterfaceEntry> StreamingGuiInterfaces();
 
 } // namespace korvandi

@@ -1,4 +1,4 @@
-#include "streaming/play_log.h"
+#include "logging/play_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +14,6 @@
 #include "core/instance/placeholders.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
-#include "streaming/encoder_connection.h"
 
 namespace korvandi {
 

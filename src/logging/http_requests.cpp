@@ -1,4 +1,4 @@
-#include "streaming/http_requests.h"
+#include "logging/http_requests.h"
 
 #include <curl/curl.h>
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "core/base/strings_adapter.h"
-#include "streaming/http_requests.h"
-#include "streaming/play_log.h"
+#include "logging/http_requests.h"
+#include "logging/play_log.h"
 
 namespace korvandi {
 

@@ -1,4 +1,4 @@
-#include "streaming/http_play_log.h"
+#include "logging/http_play_log.h"
 
 #include <curl/curl.h>
 

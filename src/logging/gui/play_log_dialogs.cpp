@@ -1,4 +1,4 @@
-#include "streaming/gui/play_log_dialogs.h"
+#include "logging/gui/play_log_dialogs.h"
 
 #include <filesystem>
 
@@ -26,8 +26,8 @@
 #include "gui/gui_options.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
-#include "streaming/http_play_log.h"
-#include "streaming/play_log.h"
+#include "logging/http_play_log.h"
+#include "logging/play_log.h"
 
 namespace korvandi {
 

@@ -12,10 +12,10 @@
 #include "database/sql_connection.h"
 #include "database/sql_play_log.h"
 #include "gui/window_helpers.h"
+#include "logging/gui/play_log_dialogs.h"
+#include "logging/http_play_log.h"
+#include "logging/play_log.h"
 #include "playout_gui/on_air_fixture.h"
-#include "streaming/gui/play_log_dialogs.h"
-#include "streaming/http_play_log.h"
-#include "streaming/play_log.h"
 #include "support/widget_check.h"
 
 namespace korvandi::test {
