@@ -282,6 +282,7 @@ TEST_F(PlaybackViewTest, ThePassRunsOnlyWhileAPlayerPlays) {
     Control().AutomationPlay();
     RunGuiUntilIdle();
     EXPECT_TRUE(view.IsPolling());
+    test::SaveScreenshot(view, "playback_view_playing");
     fClock.Step(11000);
     RunGuiUntilIdle();
     ASSERT_FALSE(Control().IsPlaying());
