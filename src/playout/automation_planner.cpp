@@ -7,14 +7,14 @@
 
 namespace korvandi {
 
-namespace {
-
-// Milliseconds from iNow until iMoment, rounded up. The difference of two
-// dates near today carries an error of about a nanosecond, so it is rounded
-// to whole microseconds first: 2970 ms ahead must not read as 2971.
+// The difference of two dates near today carries an error of about a
+// nanosecond, so it is rounded to whole microseconds first: 2970 ms ahead
+// must not read as 2971.
 double WholeMsUntil(TDateTime iMoment, TDateTime iNow) {
     return std::ceil(static_cast<double>(std::llround((iMoment - iNow) * kMicrosecondsPerDay)) / 1000.0);
 }
+
+namespace {
 
 // A fixed-time item this close waits for its moment; further ahead it waits
 // behind an endless silence that the fixed-time jump ends.
@@ -219,18 +219,17 @@ TFixedTimeStep TAutomationPlanner::FixedTimeStep(const TAutomationState& iState,
 
 uint64_t TAutomationPlanner::WakeUpIn(const TAutomationState& iState, const TFixedTime& iFixed,
                                       TDateTime iNow) const {
-    if (!iState.On) return kUpdateIntervalMs;
-    uint64_t result = kUpdateIntervalMs;
-    // A short fixed-time wait ends at its own moment.
+    uint64_t result = kUpdateIdleMs;
+    // A short fixed-time wait ends at its own moment, in assist too.
     if (iState.WaitUntil >= 0) {
         const double ms = WholeMsUntil(iState.WaitUntil, iNow);
         result = ms <= 0 ? 0 : std::min<uint64_t>(result, static_cast<uint64_t>(ms));
     }
-    if (!iFixed.Handle || !iFixed.HasItem) return result;
+    if (!iState.On || !iFixed.Handle || !iFixed.HasItem) return result;
     // The jump is made a lead time ahead, its start scheduled for the fixed time.
     const double ms = WholeMsUntil(iFixed.Due, iNow) - static_cast<double>(kFixedStartLeadMs);
     // Due already: the jump ran or failed this cycle; try again at the interval.
-    if (ms <= 0) return result;
+    if (ms <= 0) return std::min(result, kUpdateIntervalMs);
     return std::min<uint64_t>(result, static_cast<uint64_t>(ms));
 }
 

@@ -18,6 +18,12 @@
 namespace korvandi {
 
 inline constexpr uint64_t kUpdateIntervalMs = 100;
+// The longest the update thread sleeps with no step ahead: time corrections
+// and steps of the system's clock come without a message.
+inline constexpr uint64_t kUpdateIdleMs = 1000;
+
+// Milliseconds from iNow until iMoment, rounded up (0 or less when passed).
+double WholeMsUntil(TDateTime iMoment, TDateTime iNow);
 // How long before a fixed start time the update thread wakes to start the
 // item, scheduled for the exact frame of its time. It covers the thread's
 // wake-up delay and one card block for the command to reach the renderer

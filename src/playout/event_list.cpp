@@ -1,12 +1,16 @@
 #include "playout/event_list.h"
 
+#include <algorithm>
+
 #include "core/base/date_time_stamp.h"
 #include "core/base/simple_thread.h"
 #include "core/instance/logger.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
+#include "platform/clock.h"
 #include "playlist/xml_helpers.h"
 #include "playout/action_list.h"
+#include "playout/automation_planner.h"
 
 namespace korvandi {
 
@@ -313,31 +317,45 @@ void TEventList::IncUpdateState() {
             automation = next;
         }
     });
+    if (fThread && !fThread->IsCurrentThread()) fThread->WakeUp();
 }
 
 void TEventList::ExecuteLoop() {
+    // The clock's tick before which no event fires (one pass after the last).
+    uint64_t notBefore = 0;
     while (!fThread->Terminated()) {
-        try {
-            ExecutePass();
-        } catch (const std::exception& e) {
-            // The scheduler must keep running; the next pass tries again.
-            InstanceLog(*GetInstance(), lcError, e.what());
+        if (Clock().Ticks() >= notBefore) {
+            try {
+                if (ExecutePass()) notBefore = Clock().Ticks() + kEventListPassInterval;
+            } catch (const std::exception& e) {
+                // The scheduler must keep running; the next pass tries again.
+                InstanceLog(*GetInstance(), lcError, e.what());
+            }
         }
-        fThread->Sleep(kEventListPollInterval);
+        const uint64_t now = Clock().Ticks();
+        fThread->Sleep(std::max(WaitMs(), notBefore > now ? notBefore - now : 0));
     }
 }
 
-void TEventList::ExecutePass() {
+uint64_t TEventList::WaitMs() {
+    TReadLock lock(*fLock);
+    if (!fNextItem) return kEventListIdleWait;
+    const double ms = WholeMsUntil(fNextExecution, GetInstance()->FakeNow());
+    return ms <= 0 ? 0 : std::min<uint64_t>(kEventListIdleWait, static_cast<uint64_t>(ms));
+}
+
+bool TEventList::ExecutePass() {
     TUpdateBracket bracket(*this);
-    if (!fNextItem) return;
+    if (!fNextItem) return false;
     const TDateTime now = GetInstance()->FakeNow();
-    if (now < fNextExecution) return;
+    if (now < fNextExecution) return false;
     const TRef<IEventListItem> event = fNextItem;
     NotifyWithData(kMsgEventListEvent, {TVariant(event->GetObjectID()), TVariant(false)});
     event->SetLastExecution(now);
     // Moves the event on even when the time written equals the last one.
     event->Invalidate();
     Invalidate();
+    return true;
 }
 
 TRef<IEventList> CreateEventList(const TRef<IInstanceData>& iInstance) {

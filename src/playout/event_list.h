@@ -19,8 +19,12 @@ inline constexpr const char* kEventListNodeName = "EventList";
 inline constexpr const char* kEventNodeName = "Event";
 inline constexpr const char* kMsgEventListEvent = "EVENTLIST_EVENT";
 inline constexpr const char* kEventListThreadName = "EventList ExecuteThread";
-// How often the thread looks at the clock, in milliseconds.
-inline constexpr uint64_t kEventListPollInterval = 100;
+// The longest the thread sleeps before its next event, in milliseconds: a
+// time correction and a step of the system's clock come without a message.
+inline constexpr uint64_t kEventListIdleWait = 1000;
+// After an event fired, the next one fires no sooner than this: events due
+// in the same second fire in list order, one pass apart.
+inline constexpr uint64_t kEventListPassInterval = 100;
 // How far ahead, in days, a matching day is searched.
 inline constexpr int kEventSearchDays = 36525;
 inline constexpr TDateTime kNoExecution = -1;
@@ -131,13 +135,17 @@ protected:
     // Every child element is an event, whatever its name.
     TRef<IPersistentListItem> CreateItem(const std::vector<TRef<IFactoryClass>>& iClasses,
                                          const std::string& iClassName) override;
-    // Every change (an event added, removed, read or changed) moves the next event.
+    // Every change (an event added, removed, read or changed) moves the next
+    // event, and wakes the thread for it.
     void IncUpdateState() override;
 
 private:
     void ExecuteLoop();
-    // One look at the clock: announces the next event when it is due.
-    void ExecutePass();
+    // One look at the clock: announces the next event when it is due; true
+    // when it did.
+    bool ExecutePass();
+    // Milliseconds until the next event is due, at most kEventListIdleWait.
+    uint64_t WaitMs();
 
     bool fEnabled = true;
     TDateTime fNextExecution = kNoExecution;

@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/printf.h>
 
@@ -16,6 +17,7 @@
 #include "core/object/base_message.h"
 #include "core/object/factory.h"
 #include "core/object/message_dispatcher.h"
+#include "platform/clock.h"
 #include "platform/exception.h"
 
 namespace korvandi {
@@ -29,7 +31,8 @@ inline constexpr const char* kUpdateThreadName = "TPlaybackControl UpdateThread 
 // To the object's own queue: run the "playlist empty" action list there,
 // outside the bracket that found the list empty.
 inline constexpr const char* kMsgRunPlaylistEmpty = "PLAYBACKCONTROL_RUNPLAYLISTEMPTY";
-inline constexpr int kLiveBacktimingCycles = 10;
+// Live backtiming moves the start times on once a second.
+inline constexpr uint64_t kLiveBacktimingMs = 1000;
 
 // Playlist message threads run just below normal priority, so the audio and
 // dispatch threads win over a long recalculation.
@@ -317,8 +320,13 @@ void TPlaybackControl::IncUpdateState() {
 
 uint64_t TPlaybackControl::UpdateWaitMs() {
     TReadLock lock(*GetLock());
-    if (!GetAutomation()) return kUpdateIntervalMs;
-    return fAutomationPlanner.WakeUpIn(AutomationState(), FixedTime(), GetInstance()->FakeNow());
+    uint64_t wait = fAutomationPlanner.WakeUpIn(AutomationState(), FixedTime(), GetInstance()->FakeNow());
+    if (GetOptions().Contains(plcoLiveBacktiming)) {
+        const uint64_t now = Clock().Ticks();
+        const uint64_t next = fNextBacktiming.load(std::memory_order_relaxed);
+        wait = std::min(wait, next > now ? next - now : 0);
+    }
+    return wait;
 }
 
 void TPlaybackControl::UpdateLoop() {
@@ -346,8 +354,15 @@ void TPlaybackControl::UpdateLoop() {
                 }
             }
             if (options.Contains(plcoLiveBacktiming)) {
-                fBacktimingCycle = (fBacktimingCycle + 1) % kLiveBacktimingCycles;
-                if (fBacktimingCycle == 0) Invalidate();
+                const uint64_t now = Clock().Ticks();
+                const uint64_t next = fNextBacktiming.load(std::memory_order_relaxed);
+                if (now >= next) {
+                    // The first pass with the option only sets the beat.
+                    if (next != 0) Invalidate();
+                    fNextBacktiming.store(now + kLiveBacktimingMs, std::memory_order_relaxed);
+                }
+            } else {
+                fNextBacktiming.store(0, std::memory_order_relaxed);
             }
         } catch (const std::exception& e) {
             SystemLogError(e.what());

@@ -392,7 +392,9 @@ private:
     TMessageHandle fRemoteHandle = 0;
     std::unique_ptr<TSimpleThread> fUpdateThread;
     TDateTime fLastCorrection = 0;
-    int fBacktimingCycle = 0;
+    // Written by the update thread: the clock's tick of the next live
+    // backtiming pass; 0 while the option is off. Relaxed: a value of its own.
+    std::atomic<uint64_t> fNextBacktiming{0};
 };
 
 } // namespace korvandi

@@ -308,21 +308,23 @@ TEST(AutomationPlannerTest, TheUpdateThreadEndsWaitsJumpsALeadAheadAndWakesInTim
     const TFixedTime none{true, false, false, -1};
     auto due = [](TDateTime iDue, bool iJumpItem = false) { return TFixedTime{true, true, iJumpItem, iDue}; };
     const std::vector<TCase> cases = {
-        {"idle", true, -1, none, {}, kUpdateIntervalMs},
-        {"assist", false, -1, due(Days(p22)), {}, kUpdateIntervalMs},
+        {"idle", true, -1, none, {}, kUpdateIdleMs},
+        {"assist", false, -1, due(Days(p22)), {}, kUpdateIdleMs},
         {"a wait ends", true, Days(-p20), none, {FM::ftmEndWait}, 0},
-        {"a wait ends in assist", false, Days(-p20), none, {FM::ftmEndWait}, kUpdateIntervalMs},
+        {"a wait ends in assist", false, Days(-p20), none, {FM::ftmEndWait}, 0},
         {"a wait goes on", true, Days(p20), none, {}, 83},
+        {"a wait goes on in assist", false, Days(p20), due(Days(p21)), {}, 83},
         {"a wait before a jump", true, Days(p20), due(Days(p21)), {}, 12},
         {"the jump is far ahead", true, -1, due(Days(p20)), {}, 83 - kFixedStartLeadMs},
-        {"the jump is further ahead", true, -1, due(Days(2 * p20)), {}, kUpdateIntervalMs},
+        {"the jump is further ahead", true, -1, due(Days(2 * p20)), {}, 165 - kFixedStartLeadMs},
+        {"the jump is seconds ahead", true, -1, due(Days(64 * p20)), {}, kUpdateIdleMs},
         {"the jump within the lead", true, -1, due(Days(p22)), {FM::ftmJump, Days(p22)}, kUpdateIntervalMs},
         {"the jump at its time", true, -1, due(kNow), {FM::ftmJump, -1}, kUpdateIntervalMs},
         {"the jump late", true, -1, due(Days(-p20)), {FM::ftmJump, -1}, kUpdateIntervalMs},
         {"jumped, waiting for its time", true, -1, due(Days(p22), true), {}, kUpdateIntervalMs},
         {"jumped, its time passed", true, -1, due(Days(-p22), true), {FM::ftmJump, -1}, kUpdateIntervalMs},
-        {"no fixed-time jump", true, -1, {false, true, false, Days(p22)}, {}, kUpdateIntervalMs},
-        {"no fixed item", true, -1, {true, false, false, Days(p22)}, {}, kUpdateIntervalMs},
+        {"no fixed-time jump", true, -1, {false, true, false, Days(p22)}, {}, kUpdateIdleMs},
+        {"no fixed item", true, -1, {true, false, false, Days(p22)}, {}, kUpdateIdleMs},
     };
     for (const TCase& c : cases) {
         TAutomationState state = Running();

@@ -374,10 +374,11 @@ TEST_F(AutomationTest, FailedRecalculationOnTheUpdateThreadIsLoggedAndTheThreadG
     TLogRecorder log;
     TSyncedPlaybackControl& control = Make();
     for (int i = 1; i <= 2; ++i) {
-        // A new clock correction is the update thread's to pass on.
+        // A new clock correction is the update thread's to pass on, at its
+        // next look.
         control.fFailNext = true;
         fInstance->SetTimeCorrection(i / 86400.0);
-        Step(200);
+        Step(kUpdateIdleMs);
         EXPECT_FALSE(control.fFailNext);
     }
     EXPECT_EQ(log.Lines("Recalculation failed").size(), 2u);

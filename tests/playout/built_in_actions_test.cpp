@@ -189,8 +189,8 @@ TEST_F(BuiltInActionsTest, EventsRunTheirActionsOnTheEngine) {
                           a + "</Filename></Action></ActionList>")
             ->GetDocumentElement());
     control->GetEventList()->Add(event);
-    // The event is due two seconds on; the list looks every poll interval.
-    fClock.Step(2000 + kEventListPollInterval);
+    // The event is due two seconds on; the list's thread wakes for it then.
+    fClock.Step(2000);
     ASSERT_TRUE(control->IsPlaying());
     EXPECT_TRUE(control->GetAutomation());
     TRef<IPlaylistItem> item = control->GetPlayer(0)->GetItem();

@@ -204,8 +204,9 @@ TEST_F(EventListTest, EventsFireOnTheClock) {
     };
     ASSERT_TRUE(runUntil(2));
     EXPECT_GE(first->GetLastExecution(), Date(2026, 12, 12, 12));
-    // One event per pass: the second fires a poll interval after the first.
-    EXPECT_GE(std::llround((second->GetLastExecution() - first->GetLastExecution()) * 86400000), 100);
+    // One event per pass: the second fires a pass after the first.
+    EXPECT_GE(std::llround((second->GetLastExecution() - first->GetLastExecution()) * 86400000),
+              static_cast<long long>(kEventListPassInterval));
     RunUntilIdle();
     ASSERT_GE(fRuns.Count(), 1u);
     EXPECT_EQ(fRuns.Items(), Texts{"run 1 0"});

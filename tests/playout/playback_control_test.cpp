@@ -352,7 +352,9 @@ TEST_F(PlaybackControlTest, UpdateThreadWakesForTheNextFixedTime) {
     control.Add(Tone(60));
     control.Add(fixed);
     ASSERT_EQ(control.GetNextFixItem(), TRef<IPlaylistItem>(fixed));
-    EXPECT_EQ(control.UpdateWaitMs(), 100u);
+    // Once the thread has had its pass (which sets the backtiming beat).
+    RunUntilIdle();
+    EXPECT_NEAR(control.UpdateWaitMs(), 250 - kFixedStartLeadMs, 1);
     fClock.Advance(170);
     // The jump is made a lead time ahead of the fixed time.
     EXPECT_NEAR(control.UpdateWaitMs(), 80 - kFixedStartLeadMs, 1);

@@ -267,3 +267,26 @@ TEST_F(PlaybackViewTest, TheProgressBarOfAnOnAirRowLiesBesideItsIcon) {
 }
 
 } // namespace
+
+namespace {
+
+// The 50 ms pass runs only while something moves; the players' change
+// messages start and stop it, with no pass run by the test in between.
+TEST_F(PlaybackViewTest, ThePassRunsOnlyWhileAPlayerPlays) {
+    MakeEngine();
+    Control().Add(File("A", 10));
+    TPlaybackTreeView& view = MakeView();
+    RunGuiUntilIdle();
+    EXPECT_FALSE(view.IsPolling());
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    RunGuiUntilIdle();
+    EXPECT_TRUE(view.IsPolling());
+    test::SaveScreenshot(view, "playback_view_playing");
+    fClock.Step(11000);
+    RunGuiUntilIdle();
+    ASSERT_FALSE(Control().IsPlaying());
+    EXPECT_FALSE(view.IsPolling());
+}
+
+} // namespace

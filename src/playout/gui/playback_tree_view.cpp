@@ -213,8 +213,9 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
         CopyPlayers();
     }
     BuildInput();
+    fTimer.setInterval(50);
     connect(&fTimer, &QTimer::timeout, this, [this] { GuardGuiCall([this] { TimerTick(); }); });
-    fTimer.start(50);
+    TimerTick();
 }
 
 TPlaybackTreeView::~TPlaybackTreeView() {
@@ -1111,6 +1112,9 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
                 (current && child->Item.Get() == static_cast<IInterface*>(current.Get())))
                 ReinitializeRow(child.get());
         }
+        // A start, stop, pause or end: the moving cells and the overlay
+        // follow at once, and the pass runs on while something plays.
+        TimerTick();
     } else if (type == kMsgPlayerControlStart) {
         if (fOptions.Contains(plgoScrollIntoView)) {
             for (const auto& player : fObservedPlayers) {
@@ -1218,6 +1222,15 @@ void TPlaybackTreeView::TimerTick() {
         fOverlayText = overlay;
         viewport()->update();
     }
+    // Positions move only while a player plays, fades or pre-listens; a
+    // change of that comes as a player change message.
+    const bool moving = std::any_of(fPlayers.begin(), fPlayers.end(), [](const TPlaybackPlayerCopy& iPlayer) {
+        return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
+    });
+    if (moving && !fTimer.isActive())
+        fTimer.start();
+    else if (!moving && fTimer.isActive())
+        fTimer.stop();
 }
 
 // ---- Painting --------------------------------------------------------------

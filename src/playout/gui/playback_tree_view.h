@@ -223,8 +223,10 @@ public:
     QString FormatDuration(TDateTime iSpan) const;
 
     // The 50 ms pass: copies the players, repaints the moving cells and
-    // builds the overlay text.
+    // builds the overlay text. Its timer runs only while a player plays,
+    // fades or pre-listens; otherwise the view changes on change messages.
     void TimerTick();
+    bool IsPolling() const { return fTimer.isActive(); }
     // The part of the pass that holds the playback control's bracket: the
     // players' state, items, sources and positions copied for painting.
     void CopyPlayers();
