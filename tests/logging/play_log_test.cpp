@@ -22,6 +22,7 @@
 #include "support/services_instance.h"
 #include "support/temp_folder.h"
 #include "support/test_recorder.h"
+#include "support/real_time_wait.h"
 
 namespace korvandi::test {
 namespace {
@@ -52,16 +53,6 @@ protected:
 };
 const TClassInfo TRecordingLogInterface::ClassInfo =
     TClassInfo::Of<TRecordingLogInterface>("TRecordingLogInterface");
-
-// Real time: the web server and the request threads are real.
-bool WaitFor(const std::function<bool()>& iDone, int iSeconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (iDone()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return iDone();
-}
 
 std::string ReadFile(const std::string& iName) {
     std::ifstream file(iName, std::ios::binary);

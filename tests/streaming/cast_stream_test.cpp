@@ -15,19 +15,10 @@
 #include "streaming/aircheck_connection.h"
 #include "streaming/cast_stream.h"
 #include "streaming_fixture.h"
+#include "support/real_time_wait.h"
 
 namespace korvandi::test {
 namespace {
-
-// Real time: the encoder program is a real process.
-bool WaitFor(const std::function<bool()>& iDone, int iSeconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (iDone()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return iDone();
-}
 
 std::string FileBytes(const std::string& iFile) {
     std::ifstream in(iFile, std::ios::binary);

@@ -21,6 +21,7 @@
 #include "streaming/shoutcast_connection.h"
 #include "streaming/streaming_module.h"
 #include "streaming_fixture.h"
+#include "support/real_time_wait.h"
 
 namespace korvandi::test {
 namespace {
@@ -240,16 +241,6 @@ TEST_F(EncoderREST, ThePlugInIsRegisteredOnlyWithTheStreamingModule) {
             EXPECT_EQ(plugin->GetClassDescription(), "Encoder status");
         }
     EXPECT_EQ(found, 1);
-}
-
-// Real time: the Icecast server and the encoder program are real processes.
-bool WaitFor(const std::function<bool()>& iDone, int iSeconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (iDone()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return iDone();
 }
 
 // The routes against a real Icecast server with one MP3 source connection.

@@ -17,19 +17,10 @@
 #include "streaming/cast_stream.h"
 #include "streaming/shoutcast_connection.h"
 #include "streaming_fixture.h"
+#include "support/real_time_wait.h"
 
 namespace korvandi::test {
 namespace {
-
-// Real time: the server and the encoder program are real processes.
-bool WaitFor(const std::function<bool()>& iDone, int iSeconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (iDone()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return iDone();
-}
 
 // Collects the system log's texts of every category.
 class TAllLog {

@@ -10,18 +10,10 @@
 #include "core/base/system_log.h"
 #include "streaming/shoutcast_connection.h"
 #include "streaming_fixture.h"
+#include "support/real_time_wait.h"
 
 namespace korvandi::test {
 namespace {
-
-bool WaitFor(const std::function<bool()>& iDone, int iSeconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (iDone()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return iDone();
-}
 
 // A Shoutcast server's admin page on loopback: the listener XML for the user
 // "admin" with the source password, 401 otherwise. Real time, as the server is.
