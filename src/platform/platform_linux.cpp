@@ -24,6 +24,7 @@
 
 #include "platform/clock.h"
 #include "platform/exception.h"
+#include "platform/save_temporary.h"
 #include "platform/platform_linux.h"
 #include "platform/version.h"
 
@@ -232,15 +233,12 @@ void CopyFileChecked(const std::string& iSource, const std::string& iDest, bool 
 
     // The copy goes to a temporary file beside the destination and is renamed
     // over it only when complete, so a failure never leaves a truncated or
-    // half-written destination.
-    const fs::path destPath(iDest);
-    const fs::path folder = destPath.has_parent_path() ? destPath.parent_path() : fs::path(".");
-    std::string tempName = destPath.filename().string();
-    tempName.insert(0, 1, '.');
-    tempName += ".XXXXXX";
-    std::string temp = (folder / tempName).string();
-    TFileDescriptor target(mkostemp(temp.data(), O_CLOEXEC));
+    // half-written destination, and what a killed copy left goes on the next.
+    std::string temp;
+    TFileDescriptor target(CreateSaveTemporary(iDest, 0600, temp));
     if (target.Get() < 0) RaiseOSError(errno);
+    // Keeps the lock past the close below, until the rename is done.
+    const TFileDescriptor lock(dup(target.Get()));
     try {
         CopyContents(source.Get(), target.Get());
         if (fchmod(target.Get(), sourceStat.st_mode & 07777) != 0) RaiseOSError(errno);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -124,6 +125,29 @@ TEST_F(CopyFile, FailuresLeaveTheDestinationUntouched) {
     EXPECT_THROW(CopyFileChecked(Path("folder"), Path("b.txt"), true), EOSError);
     EXPECT_EQ(Read(Path("b.txt")), "old");
     EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(CopyFile, ACopyRemovesWhatKilledCopiesToTheSameFileLeft) {
+    Write(Path("a.txt"), "new");
+    // Left by copies killed half-way: nobody holds them any more.
+    Write(Path(".b.txt.0123456789ab.tmp"), "half a copy");
+    Write(Path(".b.txt.fedcba987654.tmp"), "");
+    // Another destination's temporary stays.
+    Write(Path(".c.txt.0123456789ab.tmp"), "kept");
+    // A copy in progress holds the lock on its own.
+    Write(Path(".b.txt.00000000cafe.tmp"), "being written");
+    const int held = open(Path(".b.txt.00000000cafe.tmp").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+    CopyFileChecked(Path("a.txt"), Path("b.txt"), false);
+    EXPECT_EQ(Read(Path("b.txt")), "new");
+    EXPECT_FALSE(fs::exists(Path(".b.txt.0123456789ab.tmp")));
+    EXPECT_FALSE(fs::exists(Path(".b.txt.fedcba987654.tmp")));
+    EXPECT_TRUE(fs::exists(Path(".c.txt.0123456789ab.tmp")));
+    EXPECT_TRUE(fs::exists(Path(".b.txt.00000000cafe.tmp")));
+    EXPECT_EQ(EntryCount(), 4u);
+    close(held);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,21 +1,17 @@
 #include "core/base/text_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <random>
-#include <vector>
 
 #include <fmt/format.h>
 
 #include "core/base/text.h"
 #include "platform/exception.h"
+#include "platform/save_temporary.h"
 
 namespace korvandi {
 
@@ -57,67 +53,6 @@ std::string ResolveLinks(const std::string& iFileName) {
         path = (target.starts_with('/') ? target : FolderOf(path) + "/" + target);
     }
     RaiseOSError(kCannotCreate, iFileName, ELOOP);
-}
-
-// A save writes ".<name>.<12 hex digits>.tmp" beside the file and holds an
-// exclusive flock on it until the rename is done.
-constexpr size_t kTemporaryDigits = 12;
-constexpr std::string_view kTemporaryExtension = ".tmp";
-
-std::string TemporaryPrefix(const std::string& iTarget) {
-    const size_t slash = iTarget.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : iTarget.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? iTarget : iTarget.substr(slash + 1);
-    return folder + "." + name + ".";
-}
-
-std::string TemporaryNameBeside(const std::string& iTarget) {
-    static std::atomic<uint32_t> counter{0};
-    thread_local std::mt19937 random{std::random_device{}()};
-    return fmt::format("{}{:08x}{:04x}{}", TemporaryPrefix(iTarget), static_cast<uint32_t>(random()),
-                       counter.fetch_add(1, std::memory_order_relaxed) & 0xFFFF, kTemporaryExtension);
-}
-
-bool IsTemporaryName(std::string_view iName, std::string_view iPrefix) {
-    if (iName.size() != iPrefix.size() + kTemporaryDigits + kTemporaryExtension.size() ||
-        !iName.starts_with(iPrefix) || !iName.ends_with(kTemporaryExtension))
-        return false;
-    const std::string_view digits = iName.substr(iPrefix.size(), kTemporaryDigits);
-    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-bool SameFile(int iDescriptor, const std::string& iPath) {
-    struct stat open, named;
-    return ::fstat(iDescriptor, &open) == 0 && ::lstat(iPath.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-// Removes the temporary files that earlier saves of the file left behind when
-// they were killed. A save in progress (in this process or another) holds
-// the lock on its temporary file, so only files nobody writes any more go.
-// Best effort: whatever cannot be looked at or removed stays.
-void RemoveStaleTemporaries(const std::string& iTarget) {
-    const std::string prefix = TemporaryPrefix(iTarget);
-    const size_t slash = prefix.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
-    const std::string namePrefix = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory) return;
-    std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(directory))
-        if (IsTemporaryName(entry->d_name, namePrefix))
-            stale.push_back(prefix.substr(0, slash + 1) + entry->d_name);
-    ::closedir(directory);
-    for (const std::string& path : stale) {
-        TFileDescriptor file;
-        file.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (file.fd < 0) continue;
-        struct stat info;
-        if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0) continue;
-        // Still the file that was locked, not one renamed away and replaced.
-        if (SameFile(file.fd, path)) ::unlink(path.c_str());
-    }
 }
 
 std::optional<std::string> ReadBytesIfExists(const std::string& iFileName, bool iRegularOnly) {
@@ -175,26 +110,11 @@ void WriteFileAtomic(const std::string& iFileName, std::string_view iBytes) {
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) RaiseOSError(kCannotCreate, iFileName, EISDIR);
 
-    RemoveStaleTemporaries(target);
     std::string temporary;
     TFileDescriptor file;
-    for (int attempt = 0; file.fd < 0; ++attempt) {
-        temporary = TemporaryNameBeside(target);
-        // 0666 lets the umask decide the mode of a new file, as for any other.
-        file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file.fd < 0 && (errno != EEXIST || attempt >= 100)) RaiseOSError(kCannotCreate, iFileName, errno);
-        if (file.fd < 0) continue;
-        // Locked for as long as the save runs, so another save's clean-up
-        // leaves it alone; one that took the new file for stale in the
-        // moment before the lock removes it, and another name is tried. A
-        // file system without locks saves unlocked, and cleans up nothing.
-        const int lockError = ::flock(file.fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-        if (lockError == EWOULDBLOCK || (lockError == 0 && !SameFile(file.fd, temporary))) {
-            if (attempt >= 100) RaiseOSError(kCannotCreate, iFileName, EBUSY);
-            ::close(file.fd);
-            file.fd = -1;
-        }
-    }
+    // 0666 lets the umask decide the mode of a new file, as for any other.
+    file.fd = CreateSaveTemporary(target, 0666, temporary);
+    if (file.fd < 0) RaiseOSError(kCannotCreate, iFileName, errno);
     // The lock lasts until the last descriptor of the open file goes: this
     // one keeps it past the close, which reports write errors, to the rename.
     TFileDescriptor lock;
