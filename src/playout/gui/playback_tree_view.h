@@ -43,6 +43,7 @@ namespace korvandi {
 
 class TVCLMessageQueue;
 class IAudioSource;
+enum class TViewCommandKind : uint8_t;
 
 // Row kinds beside the item rows (kListNodeKind).
 inline constexpr uint32_t kPlaybackUnderrunKind = 2;
@@ -287,6 +288,11 @@ private:
     std::vector<TListTreeNode*> SelectedNodes();
     std::vector<TRef<IPlaylistItem>> SelectedItems();
     void MoveFocusTo(TListTreeNode* iNode);
+    // Where CURSOR UP and CURSOR DOWN move the focus from iFocused (none: no row).
+    TListTreeNode* RowAbove(TListTreeNode* iFocused);
+    TListTreeNode* RowBelow(TListTreeNode* iFocused);
+    // The mix editor with the selection or a pair; false without the editor's module or a handler.
+    bool RequestMixEditor(TViewCommandKind iKind);
     void RebuildRows();
     void ContainerPass(TListTreeNode* iParent);
     void UnderrunPass();
