@@ -31,14 +31,11 @@
 #include "playlist/items/playlist_item.h"
 #include "playlist/playlist.h"
 #include "playout/gui/playback_tree_view.h"
+#include "playout/gui/playback_view_parts.h"
 
 namespace korvandi {
 
 namespace {
-
-TRef<IPlaylistItem> ItemOfNode(TListTreeNode* iNode) {
-    return iNode ? Supports<IPlaylistItem>(iNode->Item) : nullptr;
-}
 
 bool SameObject(IInterface* iA, IInterface* iB) {
     if (!iA || !iB) return false;
@@ -360,7 +357,7 @@ void TPlaybackTreeView::ColumnClick() {
     const int left = columnViewportPosition(pcLink);
     if (isColumnHidden(pcLink) || fClickPoint.x() < left || fClickPoint.x() >= left + columnWidth(pcLink))
         return;
-    const TRef<IPlaylistItem> item = ItemOfNode(node);
+    const TRef<IPlaylistItem> item = playback_view::ItemOf(node);
     if (!item) return;
     TPlaylistItemOptions options = item->GetOptions();
     if (options.Contains(pioLinked))
