@@ -21,6 +21,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QKeySequence>
 #include <QTimer>
 
 #include <array>
@@ -321,7 +322,15 @@ protected:
     void UpdateEditCommands() override;
 
 private:
+    // The context menu and the shortcuts, in its three parts.
     void BuildInput();
+    void BuildPlaylistCommands(QMenu& iMenu);
+    void BuildOptionMenus(QMenu& iMenu);
+    void BuildItemCommands(QMenu& iMenu);
+    QAction* AddCommand(QMenu& iMenu, const char* iCaption, std::function<void()> iHandler);
+    void AddShortcut(QAction* iAction, QKeySequence iKey);
+    // A container (a hook container with iHook) of the selected items, inserted before the first of them.
+    void InsertContainerOfSelection(bool iHook);
     bool AcceptsDrop(QDropEvent& iEvent);
     void Drop(QDropEvent& iEvent);
     std::vector<TListTreeNode*> SelectedNodes();
