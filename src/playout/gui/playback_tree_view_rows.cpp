@@ -18,6 +18,7 @@
 #include "gui/colors.h"
 #include "gui/qt_text.h"
 #include "playlist/items/inline_data.h"
+#include "playlist/item_helpers.h"
 #include "playlist/items/playlist_item.h"
 #include "playout/gui/playback_tree_view.h"
 #include "playout/gui/playback_view_parts.h"
@@ -37,17 +38,6 @@ TPlaylistItemCategory CategoryOf(const TRef<IPlaylistItem>& iItem) {
     if (Supports<IContainerPlaylistItem>(iItem)) return picContainer;
     if (Supports<IDummyPlaylistItem>(iItem)) return picDummy;
     return picOther;
-}
-
-// The cue points and display end of an item, and where its source stands.
-TRampTimeSource ItemRamps(IPlaylistItem& iItem) {
-    TRampTimeSource result;
-    result.Cueable = iItem.IsCueable();
-    if (result.Cueable)
-        for (int type = 0; type < EnumCount<TCuePositionType>; ++type)
-            result.CuePositions[type] = iItem.GetCuePosition(static_cast<TCuePositionType>(type));
-    result.EffectiveDisplayEnd = iItem.GetEffectiveDisplayEnd();
-    return result;
 }
 
 // The ramps of a row: its player's while the player holds the row's item,
@@ -92,7 +82,7 @@ void TPlaybackTreeView::CopyItem(TListTreeNode* iNode) {
     copy.Color = item->GetColor();
     copy.Linked = item->GetOptions().Contains(pioLinked);
     copy.DisplayDuration = item->GetEffectiveDisplayDuration();
-    copy.Ramps = ItemRamps(*item);
+    copy.Ramps = RampSourceOf(*item);
     // The icon's data is decoded again only when it changed.
     const std::string filename = item->GetIconFilename();
     if (TRef<IInlineData> inline_ = Supports<IInlineData>(item->GetIconData())) {
@@ -225,11 +215,9 @@ void TPlaybackTreeView::CopyPlayers() {
         TRef<IPlaylistItem> item = player->GetItem();
         if (item.Get() != copy.Item.Get()) {
             copy.Item = item;
-            copy.ItemCueable = item && item->IsCueable();
-            copy.CuePositions = {};
-            if (copy.ItemCueable)
-                for (int type = 0; type < EnumCount<TCuePositionType>; ++type)
-                    copy.CuePositions[type] = item->GetCuePosition(static_cast<TCuePositionType>(type));
+            const TRampTimeSource ramps = item ? RampSourceOf(*item) : TRampTimeSource{};
+            copy.ItemCueable = item && ramps.Cueable;
+            copy.CuePositions = ramps.CuePositions;
         }
         copy.DisplayEnd = item ? item->GetEffectiveDisplayEnd() : 0;
         copy.SourceCueable = copy.Source && copy.Source->IsCueable();
