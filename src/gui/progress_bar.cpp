@@ -72,18 +72,9 @@ private:
     int fHeight;
 };
 
-struct TBarTimes {
-    TTimeValue Position = 0;
-    TTimeValue Start = 0;
-    TTimeValue End = 0;
-    TTimeValue CueIn = 0;
-    TTimeValue Outro = 0;
-    std::array<TTimeValue, 3> Ramps{};
-};
-
-TBarTimes ReadBarTimes(IPlaylistItem& iItem, IInstanceData* iInstance, IAudioSource& iSource,
-                       bool iHookMode) {
-    TBarTimes times;
+TProgressBarTimes ReadBarTimes(IPlaylistItem& iItem, IInstanceData* iInstance, IAudioSource& iSource,
+                               bool iHookMode) {
+    TProgressBarTimes times;
     times.Position = iSource.GetPosition();
     if (iHookMode) {
         times.Start = iItem.GetCuePosition(ptHookIn);
@@ -105,7 +96,7 @@ TBarTimes ReadBarTimes(IPlaylistItem& iItem, IInstanceData* iInstance, IAudioSou
     return times;
 }
 
-void PaintBar(const TBarTimes& iTimes, TProgressBarOptions iOptions, const TProgressBarColors& iColors,
+void PaintBar(const TProgressBarTimes& iTimes, TProgressBarOptions iOptions, const TProgressBarColors& iColors,
               int iWidth, int iHeight, QPainter& iPainter) {
     TBarPainter bar(iPainter, iWidth, iHeight);
     const std::array<TColor, 3> rampColors = {iColors.Ramp1, iColors.Ramp2, iColors.Ramp3};
@@ -201,31 +192,43 @@ TProgressBarColors ReadProgressBarColors(IConfiguration& iConfig, std::string_vi
     return colors;
 }
 
+std::optional<TProgressBarTimes> ReadProgressBarTimes(const TRef<IPlaylistItem>& iItem, IInstanceData* iInstance,
+                                                      const TRef<IAudioSource>& iSource, bool iHookMode) {
+    if (!iItem || !iItem->IsCueable() || !iSource || !iSource->IsCueable()) return std::nullopt;
+    return ReadBarTimes(*iItem, iInstance, *iSource, iHookMode);
+}
+
 void DrawProgressBar(const TRef<IPlaylistItem>& iItem, IInstanceData* iInstance,
                      const TRef<IAudioSource>& iSource, bool iUseBitmap, bool iHookMode,
                      TProgressBarOptions iOptions, const TProgressBarColors& iColors, const QRect& iRect,
                      QPainter& iCanvas) {
     if (iRect.width() <= 0 || iRect.height() <= 0) return;
+    DrawProgressBar(ReadProgressBarTimes(iItem, iInstance, iSource, iHookMode), iUseBitmap, iOptions, iColors,
+                    iRect, iCanvas);
+}
+
+void DrawProgressBar(const std::optional<TProgressBarTimes>& iTimes, bool iUseBitmap, TProgressBarOptions iOptions,
+                     const TProgressBarColors& iColors, const QRect& iRect, QPainter& iCanvas) {
+    if (iRect.width() <= 0 || iRect.height() <= 0) return;
     const int width = iRect.width(), height = iRect.height();
-    if (!iItem || !iItem->IsCueable() || !iSource || !iSource->IsCueable()) {
+    if (!iTimes) {
         iCanvas.save();
         iCanvas.translate(iRect.topLeft());
         TBarPainter(iCanvas, width, height).Frame(0, 0, width, height, iColors.IdleBorder, iColors.Idle);
         iCanvas.restore();
         return;
     }
-    const TBarTimes times = ReadBarTimes(*iItem, iInstance, *iSource, iHookMode);
     if (iUseBitmap) {
         QImage bitmap(width, height, QImage::Format_RGB32);
         {
             QPainter painter(&bitmap);
-            PaintBar(times, iOptions, iColors, width, height, painter);
+            PaintBar(*iTimes, iOptions, iColors, width, height, painter);
         }
         iCanvas.drawImage(iRect.topLeft(), bitmap);
     } else {
         iCanvas.save();
         iCanvas.translate(iRect.topLeft());
-        PaintBar(times, iOptions, iColors, width, height, iCanvas);
+        PaintBar(*iTimes, iOptions, iColors, width, height, iCanvas);
         iCanvas.restore();
     }
 }

@@ -4,6 +4,8 @@
 // countdown) in the colours of the skin, and the spinning marker of the
 // stutter cue mode. The on-air windows call these from their paint handlers.
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <QRect>
 
 #include "core/base/interface.h"
+#include "core/base/time_value.h"
 #include "core/base/value_conversions.h"
 #include "gui/progress_bar_options.h"
 
@@ -50,6 +53,29 @@ void ReadProgressBarColorsFromSection(IConfiguration& iConfig, std::string_view 
 TProgressBarColors ReadProgressBarColors(IConfiguration& iConfig, std::string_view iCategory,
                                          const std::vector<std::string>& iSections,
                                          const TProgressBarColors& iDefaults);
+
+// What the bar of an item playing from a source shows, read from both.
+struct TProgressBarTimes {
+    TTimeValue Position = 0;
+    TTimeValue Start = 0;
+    TTimeValue End = 0;
+    TTimeValue CueIn = 0;
+    TTimeValue Outro = 0;
+    std::array<TTimeValue, 3> Ramps{};
+
+    bool operator==(const TProgressBarTimes&) const = default;
+};
+
+// The times of iItem playing from iSource, under their own locks; none
+// without a cueable item and a cueable source (the bar is then idle).
+// iInstance gives the global options (none when null).
+std::optional<TProgressBarTimes> ReadProgressBarTimes(const TRef<IPlaylistItem>& iItem, IInstanceData* iInstance,
+                                                      const TRef<IAudioSource>& iSource, bool iHookMode);
+
+// Paints the bar from times read before: a window that copies what it shows
+// paints from its copy and takes no lock.
+void DrawProgressBar(const std::optional<TProgressBarTimes>& iTimes, bool iUseBitmap, TProgressBarOptions iOptions,
+                     const TProgressBarColors& iColors, const QRect& iRect, QPainter& iCanvas);
 
 // Paints the bar of iItem playing from iSource into iRect. Without a cueable
 // item and a cueable source the bar is idle (a framed Idle rectangle). With

@@ -230,4 +230,14 @@ void LogBugReportSaved(IInstanceData& iInstance) {
     SaveBugReport(text);
 }
 
+TRampTimeSource RampSourceOf(IPlaylistItem& iItem) {
+    TRampTimeSource result;
+    result.Cueable = iItem.IsCueable();
+    if (result.Cueable)
+        for (int type = 0; type < EnumCount<TCuePositionType>; ++type)
+            result.CuePositions[type] = iItem.GetCuePosition(static_cast<TCuePositionType>(type));
+    result.EffectiveDisplayEnd = iItem.GetEffectiveDisplayEnd();
+    return result;
+}
+
 } // namespace korvandi

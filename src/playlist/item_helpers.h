@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/item_time.h"
 #include "core/object/factory_class.h"
 #include "core/object/instance_data.h"
 
@@ -72,6 +73,10 @@ TRef<IContainerPlaylistItem> CreateContainerItem(IInstanceData& iInstance, const
 // closer, each repository item only when configured. Titled with the items'
 // titles joined by ", ", with the artist "Hook Container", never logged.
 TRef<IContainerPlaylistItem> CreateHookContainer(IInstanceData& iInstance, const TRef<IPlaylist>& iList);
+
+// The item's cue points (when it is cueable) and display end, for the ramp
+// texts counted from its Cue In; read under the item's own lock.
+TRampTimeSource RampSourceOf(IPlaylistItem& iItem);
 
 // In debug mode: logs "Bug report saved as %s" as an error and saves a report
 // of the present state to the bug report file. Otherwise nothing.

@@ -51,6 +51,10 @@ int PlayerIndexOf(const std::string& iDigits) {
 
 } // namespace
 
+TOptionSwitch OptionSwitchOf(const std::string& iWord) {
+    return iWord == kWordOn ? TOptionSwitch::osOn : iWord == kWordOff ? TOptionSwitch::osOff : TOptionSwitch::osOnOff;
+}
+
 TPlaybackCommand TPlaybackCommandParser::Parse(const std::string& iCommand) const {
     TKorvandiRegExpr re;
     const std::string prefix = fmt::sprintf(kPlaylistPrefix, fNumber);
@@ -82,10 +86,7 @@ TPlaybackCommand TPlaybackCommandParser::Parse(const std::string& iCommand) cons
     if (playlist(kOptionPattern)) {
         result.Kind = TPlaybackCommandKind::pckOption;
         const std::string name = re.Match(1);
-        const std::string action = re.Match(2);
-        result.Switch = action == kWordOn    ? TOptionSwitch::osOn
-                        : action == kWordOff ? TOptionSwitch::osOff
-                                             : TOptionSwitch::osOnOff;
+        result.Switch = OptionSwitchOf(re.Match(2));
         // Automation itself cannot be allowed or forbidden by command.
         for (int o = plcoAutomationSinglePlayer; o < EnumCount<TPlaybackControlOption>; ++o) {
             const auto option = static_cast<TPlaybackControlOption>(o);
@@ -114,15 +115,6 @@ TPlaybackCommand TPlaybackCommandParser::Parse(const std::string& iCommand) cons
         return result;
     }
     return result;
-}
-
-TPlaybackControlOptions TPlaybackCommandParser::Switched(TPlaybackControlOptions iOptions,
-                                                         TPlaybackControlOption iOption,
-                                                         TOptionSwitch iSwitch) {
-    const bool on =
-        iSwitch == TOptionSwitch::osOn || (iSwitch == TOptionSwitch::osOnOff && !iOptions.Contains(iOption));
-    on ? iOptions.Include(iOption) : iOptions.Exclude(iOption);
-    return iOptions;
 }
 
 } // namespace korvandi

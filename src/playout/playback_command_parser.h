@@ -57,6 +57,10 @@ struct TPlaybackCommand {
     bool operator==(const TPlaybackCommand&) const = default;
 };
 
+// The switch word of an option command: "ON", "OFF" or "ON/OFF" (the
+// patterns let no other word through).
+TOptionSwitch OptionSwitchOf(const std::string& iWord);
+
 class TPlaybackCommandParser {
 public:
     // The commands of the playlist with index iIndex (from 0); commands
@@ -65,9 +69,13 @@ public:
 
     TPlaybackCommand Parse(const std::string& iCommand) const;
 
-    // The options after switching iOption as iSwitch asks.
-    static TPlaybackControlOptions Switched(TPlaybackControlOptions iOptions, TPlaybackControlOption iOption,
-                                            TOptionSwitch iSwitch);
+    // The set after switching iOption as iSwitch asks.
+    template <class S> static S Switched(S iOptions, typename S::TValue iOption, TOptionSwitch iSwitch) {
+        const bool on = iSwitch == TOptionSwitch::osOn ||
+                        (iSwitch == TOptionSwitch::osOnOff && !iOptions.Contains(iOption));
+        on ? iOptions.Include(iOption) : iOptions.Exclude(iOption);
+        return iOptions;
+    }
 
 private:
     int fNumber;

@@ -440,6 +440,42 @@ TEST_F(PlaybackFormTest, AutoFlashesWhileAutomationPlays) {
     EXPECT_TRUE(steady.IsButtonActive(cbbAuto));
 }
 
+// The tick runs only while what it shows moves with the clock: AUTO
+// flashing while automation plays, or the remaining time to a known end.
+TEST_F(PlaybackFormTest, TheTickRunsOnlyWhileAutoFlashesOrATimeCountsDown) {
+    MakeEngine();
+    {
+        TUpdateBracket bracket(Control());
+        Control().SetBaseTime(fClock.Now());
+        Control().Add(File("A", 60));
+    }
+    TPlaybackForm& form = MakeForm();
+    Idle();
+    EXPECT_FALSE(form.IsTicking());
+    Control().SetAutomation(true);
+    Idle();
+    EXPECT_FALSE(form.IsTicking());
+    Control().AutomationPlay();
+    Idle();
+    EXPECT_TRUE(form.IsTicking());
+    Control().AutomationStop();
+    Idle();
+    EXPECT_FALSE(form.IsTicking());
+    Control().SetAutomation(false);
+    Idle();
+
+    // Remaining time: counts down while the end is known; the total does not.
+    QTest::mouseClick(&form.StatusBox(), Qt::LeftButton);
+    ASSERT_EQ(form.StatusMode(), psmRemaining);
+    EXPECT_TRUE(form.IsTicking());
+    const std::string before = form.StatusBox().text().toStdString();
+    Step(1000);
+    EXPECT_NE(form.StatusBox().text().toStdString(), before);
+    QTest::mouseClick(&form.StatusBox(), Qt::LeftButton);
+    ASSERT_EQ(form.StatusMode(), psmTotal);
+    EXPECT_FALSE(form.IsTicking());
+}
+
 // Each case writes skin keys, makes a new window and reads the skins' colours.
 TEST_F(PlaybackFormTest, ButtonSkinsLoadFromTheCommonAndThePlaylistSection) {
     constexpr TColor face = clSystemColor | 15;

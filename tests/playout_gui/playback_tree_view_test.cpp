@@ -6,6 +6,8 @@
 #include <QHeaderView>
 
 #include <cmath>
+#include <latch>
+#include <thread>
 
 #include "core/base/date_time_format.h"
 #include "playback_view_fixture.h"
@@ -269,6 +271,46 @@ TEST_F(PlaybackViewTest, TheProgressBarOfAnOnAirRowLiesBesideItsIcon) {
 } // namespace
 
 namespace {
+
+// Painting reads only the rows' and players' copies: while the engine holds
+// the playlist's write lock (and an item's) on another thread, the view
+// paints the same picture as before, and it does not wait for the lock.
+TEST_F(PlaybackViewTest, TheViewPaintsFromItsCopiesWhileThePlaylistIsWriteLocked) {
+    MakeEngine();
+    TRef<IFilePlaylistItem> next = File("Next", 60, "Other");
+    next->SetComment("A comment");
+    {
+        TUpdateBracket bracket(Control());
+        Control().Add(File("On air", 60, "Artist"));
+        Control().Add(next);
+    }
+    TPlaybackTreeView& view = MakeView();
+    view.show();
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    Step(1000);
+    ASSERT_TRUE(view.IsPolling());
+    const QImage before = view.viewport()->grab().toImage();
+
+    std::latch held(1);
+    std::latch release(1);
+    std::thread engine([&] {
+        TUpdateBracket playlist(Control());
+        TUpdateBracket item(*next);
+        held.count_down();
+        release.wait();
+    });
+    held.wait();
+    // Rows measured again, and painted again, under the engine's locks.
+    for (const auto& child : Root()->Children)
+        view.DataOf(child.get()).Height = -1;
+    view.doItemsLayout();
+    const QImage locked = view.viewport()->grab().toImage();
+    release.count_down();
+    engine.join();
+    Idle();
+    EXPECT_EQ(locked, before);
+}
 
 // The 50 ms pass runs only while something moves; the players' change
 // messages start and stop it, with no pass run by the test in between.

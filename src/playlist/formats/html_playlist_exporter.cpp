@@ -94,16 +94,6 @@ std::string PageTitle(IPlaylist& iPlaylist) {
     return Translate(kUntitledPlaylist);
 }
 
-TRampTimeSource RampSourceOf(IPlaylistItem& iItem) {
-    TRampTimeSource result;
-    result.Cueable = iItem.IsCueable();
-    if (result.Cueable)
-        for (int type = 0; type < EnumCount<TCuePositionType>; ++type)
-            result.CuePositions[type] = iItem.GetCuePosition(static_cast<TCuePositionType>(type));
-    result.EffectiveDisplayEnd = iItem.GetEffectiveDisplayEnd();
-    return result;
-}
-
 void WriteRow(IPlaylistItem& iItem, int iNumber, std::string& ioText) {
     const std::string duration = FormatTimeValue("hh:nn:ss", true, iItem.GetEffectivePlaybackDuration());
     const std::string ramp = FormatPlayerRampTime(RampSourceOf(iItem), "nn:ss", "/", false, true, false);

@@ -230,6 +230,7 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
     connect(fButtons[cbbEndTime], &TALGraphicButton::clicked, this, GuardedSlot([this](bool) {
                 fStatusMode = static_cast<TPlaybackStatusMode>((fStatusMode + 1) % 3);
                 UpdateStatus();
+                UpdateTick();
             }));
     connect(fButtons[cbbHidePlayedItems], &TALGraphicButton::clicked, this, GuardedSlot([this](bool) {
                 TPlaylistGUIOptions options = fView->GUIOptions();
@@ -268,7 +269,31 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
     UpdateStatus();
     UpdateNextEvent();
     SetEditedItem(nullptr, nullptr, nullptr);
-    // AUTO's flashing and the status box follow the process clock.
+    UpdateTick();
+}
+
+bool TPlaybackForm::NeedsTick() {
+    bool automation = false;
+    bool playing = false;
+    TDateTime end = -1;
+    {
+        TReadBracket read(*fControl);
+        automation = fControl->GetAutomation();
+        playing = fControl->GetAutomationPlaying();
+        end = fControl->GetEndTime();
+    }
+    return (automation && playing && fOptions.Contains(cboAutomationFlash)) ||
+           (fStatusMode == psmRemaining && end != -1);
+}
+
+void TPlaybackForm::UpdateTick() {
+    const bool wanted = NeedsTick();
+    if (!wanted) {
+        fTick.reset();
+        return;
+    }
+    if (fTick) return;
+    // AUTO's flashing and the status box's remaining time follow the process clock.
     fTick = MainThreadLoop().CreateWindow(
         [this] {
             GuardGuiCall([this] {
@@ -377,6 +402,7 @@ void TPlaybackForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         PaintButtons();
         UpdateControlBar();
         UpdateStatus();
+        UpdateTick();
         UpdateNextEvent();
         SyncEditBar();
     } else if (type == kMsgListChange) {

@@ -76,6 +76,8 @@ public:
     TRef<IPlaybackControl> GetPlaybackControl() const { return fControl; }
     TControlBarOptions ControlBarOptions() const { return fOptions; }
     TPlaybackStatusMode StatusMode() const { return fStatusMode; }
+    // Whether the 500 ms tick runs (only while AUTO flashes or a remaining time counts down).
+    bool IsTicking() const { return fTick != nullptr; }
     void SetOnMixEditorRequest(TMixEditorRequestEvent iEvent) { fOnMixEditorRequest = std::move(iEvent); }
 
     TALGraphicButton& Button(TControlBarButton iButton) { return *fButtons[iButton]; }
@@ -156,8 +158,14 @@ private:
     TControlBarOptions fOptions = kDefaultControlBarOptions;
     TPlaybackStatusMode fStatusMode = psmEndTime;
     bool fNextShift = false;
-    // AUTO's flashing and the status box, every 500 ms.
+    // AUTO's flashing and the status box, every 500 ms, only while something
+    // they show moves with the clock: AUTO flashes while automation plays,
+    // or the status box counts the remaining time down to a known end.
     std::unique_ptr<IMainThreadWindow> fTick;
+    bool NeedsTick();
+    // Starts or stops the tick as NeedsTick says; called on every change
+    // message and mode switch, never from the tick itself.
+    void UpdateTick();
     QWidget* fControlBar = nullptr;
     std::array<TALGraphicButton*, EnumCount<TControlBarButton>> fButtons{};
     std::array<TALButtonSkin, EnumCount<TControlBarButton>> fSkins;

@@ -29,8 +29,12 @@
 #include "playlist/items/inline_data.h"
 #include "playlist/items/playlist_item.h"
 #include "playlist/playlist.h"
+#include "playout/gui/playback_item_delegate.h"
+#include "playout/gui/playback_view_parts.h"
 
 namespace korvandi {
+
+using namespace playback_view;
 
 namespace {
 
@@ -42,63 +46,6 @@ constexpr int kMaxRegions = 256;
 std::string PlaylistSection(int iIndex) {
     return "Playlist" + std::to_string(iIndex);
 }
-
-TRef<IPlaylistItem> ItemOf(TListTreeNode* iNode) {
-    return iNode ? Supports<IPlaylistItem>(iNode->Item) : nullptr;
-}
-
-TRef<IPlaylistItemMetadata> MetadataOf(TListTreeNode* iNode) {
-    return iNode ? Supports<IPlaylistItemMetadata>(iNode->Metadata) : nullptr;
-}
-
-TPlaylistItemCategory CategoryOf(const TRef<IPlaylistItem>& iItem) {
-    if (!iItem) return picOther;
-    if (Supports<IFilePlaylistItem>(iItem)) return picFile;
-    if (Supports<IStreamPlaylistItem>(iItem)) return picStream;
-    if (Supports<IBreakPlaylistItem>(iItem)) return picBreak;
-    if (Supports<ICommandPlaylistItem>(iItem)) return picCommand;
-    if (Supports<IContainerPlaylistItem>(iItem)) return picContainer;
-    if (Supports<IDummyPlaylistItem>(iItem)) return picDummy;
-    return picOther;
-}
-
-TRampTimeSource RampSource(const TPlaybackPlayerCopy* iPlayer, const TRef<IPlaylistItem>& iItem) {
-    TRampTimeSource result;
-    if (iPlayer && iPlayer->Item.Get() == iItem.Get()) {
-        result.Cueable = iPlayer->ItemCueable;
-        result.CuePositions = iPlayer->CuePositions;
-        result.EffectiveDisplayEnd = iPlayer->DisplayEnd;
-        if (iPlayer->SourceCueable) result.SourcePosition = iPlayer->Position;
-        return result;
-    }
-    result.Cueable = iItem->IsCueable();
-    if (result.Cueable)
-        for (int type = 0; type < EnumCount<TCuePositionType>; ++type)
-            result.CuePositions[type] = iItem->GetCuePosition(static_cast<TCuePositionType>(type));
-    result.EffectiveDisplayEnd = iItem->GetEffectiveDisplayEnd();
-    return result;
-}
-
-// The text with its first "%d" or "%s" replaced by iArgument.
-std::string Fill(std::string iText, const std::string& iArgument) {
-    size_t at = iText.find("%d");
-    if (at == std::string::npos) at = iText.find("%s");
-    if (at != std::string::npos) iText.replace(at, 2, iArgument);
-    return iText;
-}
-
-std::string Fill(std::string iText, const std::string& iFirst, const std::string& iSecond) {
-    return Fill(Fill(std::move(iText), iFirst), iSecond);
-}
-
-// An enumeration value's name without its lower-case prefix, if it has one.
-std::string WithoutPrefix(const std::string& iName) {
-    size_t start = 0;
-    while (start < iName.size() && iName[start] >= 'a' && iName[start] <= 'z')
-        ++start;
-    return start < iName.size() ? iName.substr(start) : iName;
-}
-
 
 bool ParseInt(const std::string& iText, int& oValue) {
     int32_t value = 0;
@@ -418,6 +365,7 @@ void TPlaybackTreeView::SetNodeData(TListTreeNode* iNode, const TRef<IInterface>
     if (!iMetadata) throw Exception(kPlaybackNodeWithoutMetadata);
     TBaseListTreeView::SetNodeData(iNode, iItem, iMetadata);
     iNode->Data = std::make_unique<TPlaybackNodeData>();
+    CopyRow(iNode);
     InitializeRow(iNode);
 }
 
@@ -458,6 +406,8 @@ void TPlaybackTreeView::RebuildRows() {
         TReadBracket read(*fControl);
         RebuildNodes();
     }
+    // Rows that stayed take what changed in them (their place, an inner list's rows).
+    RecopyAllRows();
     if (fOptions.Contains(plgoExpandContainers)) expandAll();
 }
 
@@ -513,8 +463,7 @@ void TPlaybackTreeView::UnderrunPass() {
         for (size_t i = 0; i < root->Children.size(); ++i) {
             TListTreeNode* node = root->Children[i].get();
             if (node->Kind != kListNodeKind) continue;
-            const TRef<IPlaylistItemMetadata> metadata = MetadataOf(node);
-            if (!metadata || metadata->GetCalculatedDuration(cdtUnderrun) <= 0) continue;
+            if (!MetadataOf(node) || DataOf(node).Copy.Underrun <= 0) continue;
             TListTreeNode* above = i > 0 ? root->Children[i - 1].get() : nullptr;
             if (!above || above->Kind != kPlaybackUnderrunKind) {
                 above = Model().InsertNodes(root, static_cast<int>(i), 1);
@@ -525,6 +474,7 @@ void TPlaybackTreeView::UnderrunPass() {
             above->Item = node->Item;
             above->Metadata = node->Metadata;
             TPlaybackNodeData& data = DataOf(above);
+            data.Copy = DataOf(node).Copy;
             data.PendingDelete = false;
             data.ColorValid = false;
             data.Fonts = {};
@@ -546,8 +496,7 @@ void TPlaybackTreeView::ApplyHidePlayedItems() {
     for (const auto& child : root->Children) {
         bool visible = true;
         if (hide) {
-            const TRef<IPlaylistItemMetadata> metadata = MetadataOf(child.get());
-            visible = keepShowing || !metadata || metadata->GetState() != pisHistory;
+            visible = keepShowing || !MetadataOf(child.get()) || DataOf(child.get()).Copy.ItemState != pisHistory;
             if (visible && onlyTop) keepShowing = true;
         }
         if (isRowHidden(child->Row, QModelIndex()) == visible)
@@ -558,9 +507,7 @@ void TPlaybackTreeView::ApplyHidePlayedItems() {
 void TPlaybackTreeView::InitializeRow(TListTreeNode* iNode) {
     TPlaybackNodeData& data = DataOf(iNode);
     if (iNode->Kind == kListNodeKind) {
-        data.StateValid = false;
-        const TRef<IPlaylistItem> item = ItemOf(iNode);
-        const bool hasComment = item && !item->GetComment().empty();
+        const bool hasComment = !data.Copy.Comment.empty();
         if (!data.HasCommentButton && hasComment) {
             data.HasCommentButton = true;
             data.CommentChecked = fOptions.Contains(plgoExpandComments);
@@ -586,6 +533,7 @@ void TPlaybackTreeView::ReinitializeAll() {
 }
 
 void TPlaybackTreeView::ReinitializeRow(TListTreeNode* iNode) {
+    CopyRow(iNode);
     InitializeRow(iNode);
     RepaintRow(iNode);
 }
@@ -607,318 +555,6 @@ void TPlaybackTreeView::RepaintColumn(int iColumn) {
 void TPlaybackTreeView::Refresh() {
     RebuildRows();
     ApplyHidePlayedItems();
-}
-
-// ---- State -----------------------------------------------------------------
-
-void TPlaybackTreeView::UpdateNodeState(TListTreeNode* iNode) {
-    TPlaybackNodeData& data = DataOf(iNode);
-    if (data.StateValid) return;
-    if (iNode->Kind == kPlaybackUnderrunKind) {
-        data.State = psUnderrun;
-    } else if (iNode->Kind == kPlaybackRegionKind) {
-        data.State = psRegion;
-    } else if (iNode->Parent != Model().Root()) {
-        const TRef<IPlaylistItemMetadata> top = MetadataOf(TopLevelAncestor(iNode));
-        data.State = top && top->GetState() == pisHistory ? psHistory : psEmpty;
-        data.PlayerIndex = -1;
-    } else if (fControl) {
-        const TRef<IPlaylistItem> item = ItemOf(iNode);
-        const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
-        TReadBracket read(*fControl);
-        const int index = fControl->IndexOf(item);
-        data.Odd = index >= 0 && index % 2 == 1;
-        if (index < 0) {
-            data.State = psEmpty;
-            data.PlayerIndex = -1;
-        } else {
-            data.PlayerIndex = fControl->GetPlayerOfItem(item);
-            TRef<IPlaylistPlayerControl> player =
-                data.PlayerIndex >= 0 && data.PlayerIndex < fControl->GetPlayerCount()
-                    ? fControl->GetPlayer(data.PlayerIndex)
-                    : nullptr;
-            if (metadata && metadata->GetState() == pisHistory) {
-                data.State = psHistory;
-            } else if (!player) {
-                const TPlaylistItemStatusFlags flags =
-                    metadata ? metadata->GetStatusFlags() : TPlaylistItemStatusFlags{};
-                data.State = flags.Contains(pisfError) || flags.Contains(pisfPrebufferError) ? psError
-                             : flags.Contains(pisfOverflow)                                  ? psOverflow
-                                                                                             : psEmpty;
-            } else {
-                data.State = player->GetState();
-                if (player->GetIsNext()) data.State = psNext;
-                if (player->GetPFL()) data.State = psPFL;
-            }
-        }
-    }
-    data.StateValid = true;
-}
-
-TPlayerState TPlaybackTreeView::GetNodeState(TListTreeNode* iNode) {
-    UpdateNodeState(iNode);
-    return DataOf(iNode).State;
-}
-
-int TPlaybackTreeView::GetNodePlayerIndex(TListTreeNode* iNode) {
-    UpdateNodeState(iNode);
-    return DataOf(iNode).PlayerIndex;
-}
-
-TColor TPlaybackTreeView::GetNodeColor(TListTreeNode* iNode) {
-    TPlaybackNodeData& data = DataOf(iNode);
-    if (iNode->Kind == kPlaybackRegionKind || iNode->Kind == kPlaybackUnderrunKind) {
-        const bool region = iNode->Kind == kPlaybackRegionKind;
-        TPlaybackStyleInputs inputs;
-        inputs.State = region ? psRegion : psUnderrun;
-        return ResolveRowColor(fRules, region ? 0xFFFFFF : 0x0000C0, inputs);
-    }
-    if (data.ColorValid) return data.Color;
-    const TRef<IPlaylistItem> item = ItemOf(iNode);
-    const bool colored = item && item->GetColored();
-    TColor color = colored ? item->GetColor() : 0xFFFFFF;
-    if (!(colored && fOptions.Contains(plgoFixedItemColors))) {
-        TPlaybackStyleInputs inputs;
-        inputs.State = GetNodeState(iNode);
-        inputs.Odd = data.Odd;
-        inputs.Level = NodeLevel(iNode);
-        inputs.FontCategory = plfcTitle;
-        inputs.Category = CategoryOf(item);
-        inputs.ItemType = item ? item->GetItemType() : pitUnknown;
-        color = ResolveRowColor(fRules, color, inputs);
-    }
-    data.Color = color;
-    data.ColorValid = true;
-    return color;
-}
-
-TPlaybackFont TPlaybackTreeView::GetDefaultFont(const TRef<IPlaylistItem>& iItem, int iLevel,
-                                                TPlaylistFontCategory iCategory, TPlayerState iState) {
-    bool odd = false;
-    if (iItem && fControl) {
-        TReadBracket read(*fControl);
-        const int index = fControl->IndexOf(iItem);
-        odd = index >= 0 && index % 2 == 1;
-    }
-    return DefaultFont(iItem, odd, iLevel, iCategory, iState);
-}
-
-TPlaybackFont TPlaybackTreeView::DefaultFont(const TRef<IPlaylistItem>& iItem, bool iOdd, int iLevel,
-                                             TPlaylistFontCategory iCategory, TPlayerState iState) {
-    TPlaybackStyleInputs inputs;
-    inputs.Odd = iOdd;
-    inputs.State = iState;
-    inputs.Level = iLevel;
-    inputs.FontCategory = iCategory;
-    inputs.Category = CategoryOf(iItem);
-    inputs.ItemType = iItem ? iItem->GetItemType() : pitUnknown;
-    return ResolveDefaultFont(fRules, inputs);
-}
-
-TPlaybackFont TPlaybackTreeView::GetNodeFont(TListTreeNode* iNode, TPlaylistFontCategory iCategory,
-                                             bool iApplySelection) {
-    TPlaybackFont font;
-    if (!iNode) {
-        font = GetDefaultFont(nullptr, 0, iCategory, psEmpty);
-    } else if (iNode->Kind == kPlaybackRegionKind || iNode->Kind == kPlaybackUnderrunKind) {
-        font = DefaultFont(nullptr, false, 0, iCategory,
-                           iNode->Kind == kPlaybackRegionKind ? psRegion : psUnderrun);
-    } else {
-        const TPlayerState state = GetNodeState(iNode);
-        TPlaybackNodeData& data = DataOf(iNode);
-        if (!data.Fonts[iCategory])
-            data.Fonts[iCategory] = DefaultFont(ItemOf(iNode), data.Odd, NodeLevel(iNode), iCategory, state);
-        font = *data.Fonts[iCategory];
-    }
-    if (iApplySelection && iNode && hasFocus() && selectionModel() &&
-        selectionModel()->isRowSelected(iNode->Row, Model().IndexOf(iNode->Parent)))
-        font.Color = fSelectedFontColor;
-    return font;
-}
-
-int TPlaybackTreeView::GetNodeFontHeight(TListTreeNode* iNode, TPlaylistFontCategory iCategory) {
-    return QFontMetrics(ToQFont(GetNodeFont(iNode, iCategory, false))).height();
-}
-
-// ---- Texts -----------------------------------------------------------------
-
-TDateTime TPlaybackTreeView::GetDisplayStartTime(TListTreeNode* iNode) {
-    if (!iNode || !iNode->Parent) return kDisplayTimeUnknown;
-    if (iNode->Parent != Model().Root()) {
-        TDateTime time = GetDisplayStartTime(iNode->Parent);
-        if (time >= 0 && iNode->Kind == kListNodeKind) {
-            const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
-            const TDateTime offset = metadata ? metadata->GetStartTime(sttCalculated) : kDisplayTimeUnknown;
-            time = offset >= 0 ? time + offset : kDisplayTimeUnknown;
-        }
-        return time;
-    }
-    const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
-    if (!metadata) return kDisplayTimeUnknown;
-    if (metadata->GetStatusFlags().Contains(pisfOverflow)) return kDisplayTimeOverflow;
-    const TDateTime start = metadata->GetStartTime(sttCalculated);
-    return start >= 0 ? start : kDisplayTimeUnknown;
-}
-
-QString TPlaybackTreeView::DisplayStartTimeText(TListTreeNode* iNode) {
-    const TDateTime time = GetDisplayStartTime(iNode);
-    if (time == kDisplayTimeOverflow) return QStringLiteral("-");
-    if (time < 0) return QStringLiteral("?");
-    return Text(FormatDateTime(fClockFormat, time));
-}
-
-const TPlaybackPlayerCopy* TPlaybackTreeView::PlayerCopy(int iIndex) const {
-    return iIndex >= 0 && iIndex < static_cast<int>(fPlayers.size()) ? &fPlayers[iIndex] : nullptr;
-}
-
-QString TPlaybackTreeView::StateWord(TListTreeNode* iNode) {
-    const TRef<IPlaylistItem> item = ItemOf(iNode);
-    if (Supports<IBreakPlaylistItem>(item)) return QStringLiteral("BREAK");
-    if (Supports<ICommandPlaylistItem>(item)) return QStringLiteral("COMMAND");
-    const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode));
-    if (!player) return {};
-    QString word;
-    switch (player->State) {
-    case psEmpty:
-        word = QStringLiteral("EMPTY");
-        break;
-    case psLoading:
-        word = QStringLiteral("LOAD");
-        break;
-    case psLoaded:
-        if (player->PFL)
-            word = QStringLiteral("PFL");
-        else if (player->IsNext)
-            word = QStringLiteral("NEXT");
-        else if (fAutomation)
-            word = QStringLiteral("AUTO");
-        else
-            return Text(player->Caption);
-        break;
-    case psPlaying:
-        word = QStringLiteral("ON AIR");
-        break;
-    case psFading:
-        word = QStringLiteral("FADE");
-        break;
-    case psEOF:
-        word = QStringLiteral("EOF");
-        break;
-    case psError:
-        word = QStringLiteral("ERROR");
-        break;
-    case psPaused:
-        word = QStringLiteral("PAUSE");
-        break;
-    case psStopped:
-        word = QStringLiteral("STOP");
-        break;
-    default:
-        word = QStringLiteral("???");
-        break;
-    }
-    if (fOptions.Contains(plgoPlayerName)) word += QStringLiteral(" - ") + Text(player->Caption);
-    return word;
-}
-
-QString TPlaybackTreeView::FormatDuration(TDateTime iSpan) const {
-    return Text(FormatTimeValue(fTimeFormatDuration, fOptions.Contains(plgoTruncateTime), iSpan * 86400.0));
-}
-
-QString TPlaybackTreeView::DurationText(TListTreeNode* iNode, bool& oBold) {
-    oBold = false;
-    const TRef<IPlaylistItem> item = ItemOf(iNode);
-    if (!item) return {};
-    const bool truncate = fOptions.Contains(plgoTruncateTime);
-    if (Supports<IBreakPlaylistItem>(item)) {
-        if (!fOptions.Contains(plgoBreakDuration)) return {};
-        const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
-        if (!metadata) return {};
-        oBold = true;
-        return FormatDuration(metadata->GetStartTime(sttSinceLastBreak));
-    }
-    const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode));
-    if (fOptions.Contains(plgoShowPosition) && player && player->SourceCueable &&
-        player->Item.Get() == item.Get())
-        return Text(FormatTimeValue(fTimeFormatDuration, truncate, player->DisplayEnd - player->Position));
-    const TTimeValue duration = item->GetEffectiveDisplayDuration();
-    if (duration > 0) return Text(FormatTimeValue(fTimeFormatDuration, truncate, duration));
-    if (fOptions.Contains(plgoAlwaysShowDuration))
-        return Text(FormatTimeValue(fTimeFormatDuration, truncate, 0));
-    return {};
-}
-
-QString TPlaybackTreeView::RampText(TListTreeNode* iNode) {
-    const TRef<IPlaylistItem> item = ItemOf(iNode);
-    if (!item) return {};
-    const TPlaybackPlayerCopy* player =
-        fOptions.Contains(plgoShowPosition) ? PlayerCopy(GetNodePlayerIndex(iNode)) : nullptr;
-    return Text(FormatPlayerRampTime(
-        RampSource(player, item), fTimeFormatRamp, fRampSeparator, fOptions.Contains(plgoAlwaysShowRamp),
-        fOptions.Contains(plgoTruncateTime), fOptions.Contains(plgoNearestRamp)));
-}
-
-const std::string& TPlaybackTreeView::UnderrunDurationText(TListTreeNode* iNode) {
-    const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
-    fScratch =
-        metadata ? FormatDuration(metadata->GetCalculatedDuration(cdtUnderrun) / 86400.0).toStdString() : "";
-    return fScratch;
-}
-
-QString TPlaybackTreeView::RegionName(TListTreeNode* iNode) {
-    if (!fRegionNames || iNode->Number >= static_cast<uint32_t>(fRegionNames->GetCount())) return {};
-    return Text(fRegionNames->GetItem(static_cast<int>(iNode->Number)));
-}
-
-QString TPlaybackTreeView::GetNodeText(TListTreeNode* iNode, int iColumn) {
-    switch (iNode->Kind) {
-    case kPlaybackUnderrunKind: {
-        if (iColumn == pcTitle) return Text(_("Underrun"));
-        const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
-        if (!metadata) return {};
-        const TTimeValue underrun = metadata->GetCalculatedDuration(cdtUnderrun);
-        if (iColumn == pcDuration) return Text(UnderrunDurationText(iNode));
-        if (iColumn == pcTime) {
-            TDateTime start = metadata->GetStartTime(sttCalculated);
-            if (metadata->GetStatusFlags().Contains(pisfFixedStartWait)) start -= underrun / 86400.0;
-            return Text(FormatDateTime("tt", start));
-        }
-        return {};
-    }
-    case kPlaybackRegionKind:
-        return iColumn == pcTitle ? RegionName(iNode) : QString();
-    case kListNodeKind: {
-        const TRef<IPlaylistItem> item = ItemOf(iNode);
-        if (!item) return {};
-        switch (iColumn) {
-        case pcTime: {
-            const QString word = StateWord(iNode);
-            const QString time = fOptions.Contains(plgoBacktiming) ? DisplayStartTimeText(iNode) : QString();
-            if (word.isEmpty()) return time;
-            if (time.isEmpty()) return word;
-            return word + QLatin1Char('\n') + time;
-        }
-        case pcTitle: {
-            QString first = Text(item->GetTitle());
-            QString second = Text(item->GetArtistsString());
-            if (fOptions.Contains(plgoSwapArtistTitle)) std::swap(first, second);
-            return second.isEmpty() ? first : first + QLatin1Char('\n') + second;
-        }
-        case pcDuration: {
-            bool bold = false;
-            return DurationText(iNode, bold);
-        }
-        case pcRamp:
-            return RampText(iNode);
-        case pcEnd:
-            return Text(item->GetEndType());
-        default:
-            return {};
-        }
-    }
-    default:
-        return {};
-    }
 }
 
 // ---- Selection and positions ---------------------------------------------
@@ -1090,11 +726,15 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
     };
     if (type == kMsgPlaylistChange) {
         const int64_t flags = dataInt(0);
+        // New start times: the rows whose times changed take them.
         if (flags == static_cast<int64_t>(cdPLBacktiming)) {
-            RepaintColumn(pcTime);
+            RecopyAllRows();
             return;
         }
-        if (flags >= 0 && (flags & cdBLContent) != 0) RebuildRows();
+        if (flags >= 0 && (flags & cdBLContent) != 0)
+            RebuildRows();
+        else
+            RecopyAllRows();
         RepaintColumn(pcTime);
         ApplyHidePlayedItems();
         UnderrunPass();
@@ -1108,7 +748,7 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
         for (const auto& child : Model().Root()->Children) {
             if (child->Kind != kListNodeKind) continue;
             TPlaybackNodeData& data = DataOf(child.get());
-            if ((data.StateValid && data.PlayerIndex == player) ||
+            if (data.PlayerIndex == player ||
                 (current && child->Item.Get() == static_cast<IInterface*>(current.Get())))
                 ReinitializeRow(child.get());
         }
@@ -1129,7 +769,8 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
         const int64_t flags = dataInt(1);
         TListTreeNode* node = FindNodeOfItemID(id);
         if (!node) return;
-        if (flags >= 0 && (flags & (cdPIComment | cdPIColor | cdPIMetadata | cdPIIcon)) != 0)
+        // A change the row's look depends on initialises it again.
+        if (!RecopyRow(node) && flags >= 0 && (flags & (cdPIComment | cdPIColor | cdPIMetadata | cdPIIcon)) != 0)
             InitializeRow(node);
         RepaintRow(node);
         const TRef<IPlaylistItem> item = ItemOf(node);
@@ -1137,573 +778,12 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
             RebuildRows();
     } else if (type == kMsgPlaylistMetadataChange) {
         if (TListTreeNode* node = FindNodeOfItemID(dataInt(0))) {
+            CopyRow(node);
             InitializeRow(node);
             fDirtyFirst = fDirtyFirst < 0 ? node->Row : std::min(fDirtyFirst, node->Row);
             fDirtyLast = std::max(fDirtyLast, node->Row);
         }
         ScheduleRowPass();
-    }
-}
-
-// ---- The 50 ms pass ------------------------------------------------------
-
-void TPlaybackTreeView::CopyPlayers() {
-    if (!fControl) return;
-    TReadBracket read(*fControl);
-    fAutomation = fControl->GetAutomation();
-    const int count = fControl->GetPlayerCount();
-    fPlayers.resize(count);
-    for (int index = 0; index < count; ++index) {
-        TPlaybackPlayerCopy& copy = fPlayers[index];
-        const TRef<IPlaylistPlayerControl> player = fControl->GetPlayer(index);
-        copy.State = player->GetState();
-        copy.IsNext = player->GetIsNext();
-        copy.PFL = player->GetPFL();
-        copy.HookMode = player->GetHookMode();
-        copy.Caption = player->GetCaption();
-        copy.Color = player->GetColor();
-        copy.EOFWarning = player->GetEOFWarning();
-        copy.Source = player->GetSource();
-        copy.PFLSource = copy.PFL ? player->GetPFLSource() : nullptr;
-        TRef<IPlaylistItem> item = player->GetItem();
-        if (item.Get() != copy.Item.Get()) {
-            copy.Item = item;
-            copy.ItemCueable = item && item->IsCueable();
-            copy.CuePositions = {};
-            if (copy.ItemCueable)
-                for (int type = 0; type < EnumCount<TCuePositionType>; ++type)
-                    copy.CuePositions[type] = item->GetCuePosition(static_cast<TCuePositionType>(type));
-        }
-        copy.DisplayEnd = item ? item->GetEffectiveDisplayEnd() : 0;
-        copy.SourceCueable = copy.Source && copy.Source->IsCueable();
-        copy.Position = copy.SourceCueable ? copy.Source->GetPosition() : 0;
-    }
-}
-
-void TPlaybackTreeView::TimerTick() {
-    if (!fControl) return;
-    CopyPlayers();
-    QStringList parts;
-    const bool truncate = fOptions.Contains(plgoTruncateTime);
-    const bool enabled = fProgressBarOptions.Contains(pboEnabled);
-    if (enabled || fOptions.Contains(plgoShowPosition) || fOptions.Contains(plgoRampOverlay) ||
-        fOptions.Contains(plgoEOFWarningOverlay)) {
-        for (const TPlaybackPlayerCopy& player : fPlayers) {
-            TListTreeNode* node = player.Item ? FindNodeOfItem(player.Item) : nullptr;
-            if (fOptions.Contains(plgoEOFWarningOverlay) && player.State == psEOF) {
-                parts << QStringLiteral("EOF");
-            } else if (player.State == psPlaying || player.State == psFading) {
-                if (fOptions.Contains(plgoRampOverlay) && player.SourceCueable && player.Item) {
-                    const std::string ramp = FormatPlayerRampTime(
-                        RampSource(&player, player.Item), fTimeFormatRampOverlay, fRampSeparator, false,
-                        truncate, fOptions.Contains(plgoNearestRamp));
-                    if (!ramp.empty()) parts << Text(ramp);
-                }
-                if (fOptions.Contains(plgoEOFWarningOverlay) && player.EOFWarning > 0 &&
-                    player.SourceCueable && player.Position > player.DisplayEnd - player.EOFWarning) {
-                    if (player.Position <= player.DisplayEnd)
-                        parts << QStringLiteral("-") +
-                                     Text(FormatTimeValue(fTimeFormatEOFWarningOverlay, truncate,
-                                                          player.DisplayEnd - player.Position));
-                    else
-                        parts << QStringLiteral("EOF");
-                }
-                if (fOptions.Contains(plgoShowPosition) && player.ItemCueable && node) {
-                    RepaintCell(node, pcDuration);
-                    if (player.CuePositions[ptRamp1] > 0) RepaintCell(node, pcRamp);
-                }
-            }
-            if (enabled && node && (player.PFL || player.State == psPlaying || player.State == psFading))
-                RepaintCell(node, pcTitle);
-        }
-    }
-    const QString overlay = parts.join(QStringLiteral(" / "));
-    if (overlay != fOverlayText) {
-        fOverlayText = overlay;
-        viewport()->update();
-    }
-    // Positions move only while a player plays, fades or pre-listens; a
-    // change of that comes as a player change message.
-    const bool moving = std::any_of(fPlayers.begin(), fPlayers.end(), [](const TPlaybackPlayerCopy& iPlayer) {
-        return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
-    });
-    if (moving && !fTimer.isActive())
-        fTimer.start();
-    else if (!moving && fTimer.isActive())
-        fTimer.stop();
-}
-
-// ---- Painting --------------------------------------------------------------
-
-void TPlaybackTreeView::paintEvent(QPaintEvent* iEvent) {
-    TBaseListTreeView::paintEvent(iEvent);
-    if (fOverlayText.isEmpty() && !HasDropMark()) return;
-    QPainter painter(viewport());
-    PaintDropMark(painter);
-    if (!fOverlayText.isEmpty()) PaintOverlay(painter);
-}
-
-void TPlaybackTreeView::scrollContentsBy(int iDx, int iDy) {
-    TBaseListTreeView::scrollContentsBy(iDx, iDy);
-    if (!fOverlayText.isEmpty()) viewport()->update();
-}
-
-void TPlaybackTreeView::drawBranches(QPainter* iPainter, const QRect& iRect,
-                                     const QModelIndex& iIndex) const {
-    if (TListTreeNode* node = const_cast<TPlaybackTreeView*>(this)->Model().NodeOf(iIndex)) {
-        auto& self = const_cast<TPlaybackTreeView&>(*this);
-        iPainter->fillRect(iRect, ToQColor(self.GetNodeColor(node)));
-    }
-    TBaseListTreeView::drawBranches(iPainter, iRect, iIndex);
-}
-
-void TPlaybackTreeView::PaintOverlay(QPainter& iPainter) {
-    QFont font(Text(fOverlayFont.Name));
-    font.setPointSize(std::max(1, fOverlayFont.Size));
-    font.setBold((fOverlayFont.Style & kStyleBold) != 0);
-    font.setItalic((fOverlayFont.Style & kStyleItalic) != 0);
-    const QFontMetrics metrics(font);
-    const QRect area = viewport()->rect();
-    const int width = metrics.horizontalAdvance(fOverlayText);
-    const int height = metrics.height();
-    const QString position = Text(fOverlayPosition);
-    const int x = position.contains(QLatin1Char('W'))   ? fOverlayPaddingX
-                  : position.contains(QLatin1Char('E')) ? area.width() - width - fOverlayPaddingX
-                                                        : (area.width() - width) / 2;
-    const int y = position.contains(QLatin1Char('N'))   ? fOverlayPaddingY
-                  : position.contains(QLatin1Char('S')) ? area.height() - height - fOverlayPaddingY
-                                                        : (area.height() - height) / 2;
-    iPainter.setRenderHint(QPainter::Antialiasing);
-    if (fOverlayBackground) {
-        iPainter.fillRect(QRect(x, y, width, height), ToQColor(*fOverlayBackground));
-        iPainter.setFont(font);
-        iPainter.setPen(ToQColor(fOverlayFont.Color));
-        iPainter.drawText(QRect(x, y, width, height), Qt::AlignLeft | Qt::AlignTop, fOverlayText);
-        return;
-    }
-    QPainterPath path;
-    path.addText(x, y + metrics.ascent(), font, fOverlayText);
-    iPainter.setPen(QPen(ToQColor(fOverlayOutlineColor), fOverlayOutlineWidth));
-    iPainter.setBrush(ToQColor(fOverlayFont.Color));
-    iPainter.drawPath(path);
-}
-
-void TPlaybackTreeView::LoadItemIcon(TListTreeNode* iNode, int iSize) {
-    TPlaybackNodeData& data = DataOf(iNode);
-    if (data.IconValid) return;
-    data.IconValid = true;
-    const TRef<IPlaylistItem> item = ItemOf(iNode);
-    if (iSize <= 0 || !item) {
-        data.OwnIcon = {};
-        return;
-    }
-    std::string filename;
-    std::string hash;
-    QByteArray bytes;
-    {
-        TReadBracket read(*item);
-        filename = item->GetIconFilename();
-        if (TRef<IInlineData> inline_ = Supports<IInlineData>(item->GetIconData())) {
-            hash = inline_->GetHash();
-            if (inline_->HasData())
-                bytes = QByteArray::fromBase64(QByteArray::fromStdString(inline_->GetBase64String()));
-        }
-    }
-    if (filename.empty()) {
-        data.OwnIcon = {};
-        return;
-    }
-    if (filename == data.IconFilename && hash == data.IconDataHash && iSize == data.IconCachedSize) return;
-    QImage image;
-    const QByteArray format = QFileInfo(Text(filename)).suffix().toLower().toLatin1();
-    const bool loaded =
-        bytes.isEmpty() ? image.load(Text(filename)) : image.loadFromData(bytes, format.constData());
-    if (!loaded || image.isNull()) {
-        image = {};
-    } else if (image.height() != iSize) {
-        image = image.scaled(
-            static_cast<int>(std::trunc(static_cast<double>(iSize) / image.height() * image.width())), iSize,
-            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    data.OwnIcon = image;
-    data.IconFilename = filename;
-    data.IconDataHash = hash;
-    data.IconCachedSize = iSize;
-}
-
-int TPlaybackTreeView::MeasureRow(TListTreeNode* iNode) {
-    TPlaybackNodeData& cached = DataOf(iNode);
-    if (cached.Height < 0) cached.Height = MeasureRowNow(iNode);
-    return cached.Height;
-}
-
-int TPlaybackTreeView::MeasureRowNow(TListTreeNode* iNode) {
-    const int titleHeight = GetNodeFontHeight(iNode, plfcTitle);
-    if (iNode->Kind != kListNodeKind) return titleHeight + 8;
-    const int artistHeight = GetNodeFontHeight(iNode, plfcArtist);
-    int height = fOptions.Contains(plgoExtended) ? titleHeight + artistHeight + 10
-                                                 : std::max(titleHeight, artistHeight) + 8;
-    TPlaybackNodeData& data = DataOf(iNode);
-    data.IconSize = fIconSize > 0 ? fIconSize : std::min(height / 8 * 8, 64);
-    if (fProgressBarOptions.Contains(pboEnabled)) {
-        if (const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode))) {
-            if (player->Item.Get() == static_cast<IInterface*>(iNode->Item.Get()) &&
-                (player->PFL || player->State == psPlaying || player->State == psFading ||
-                 player->State == psEOF))
-                height += fProgressBarHeight + 4;
-        }
-    }
-    if (data.HasCommentButton && data.CommentChecked) {
-        const TRef<IPlaylistItem> item = ItemOf(iNode);
-        int width = columnWidth(pcTitle) - 9;
-        if (fOptions.Contains(plgoExpandContainers)) width -= indentation() * (NodeLevel(iNode) + 1);
-        if (fOptions.Contains(plgoCommentButtons)) width -= indentation();
-        if (fOptions.Contains(plgoIcons)) width -= data.IconSize + 8;
-        const QFontMetrics metrics(ToQFont(GetNodeFont(iNode, plfcComment, false)));
-        height += metrics
-                      .boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap,
-                                    Text(item ? item->GetComment() : std::string()))
-                      .height() +
-                  4;
-    }
-    const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
-    if (metadata && metadata->GetCalculatedDuration(cdtUnderrun) > 0 && !fOptions.Contains(plgoUnderruns))
-        height += GetNodeFontHeight(iNode, plfcWarning) + 8;
-    return height;
-}
-
-void TPlaybackTreeView::SetCommentChecked(TListTreeNode* iNode, bool iChecked) {
-    TPlaybackNodeData& data = DataOf(iNode);
-    if (!data.HasCommentButton || data.CommentChecked == iChecked) return;
-    data.CommentChecked = iChecked;
-    data.Height = -1;
-    RepaintRow(iNode);
-}
-
-// ---------------------------------------------------------------------------
-// TPlaybackItemDelegate
-
-TPlaybackItemDelegate::TPlaybackItemDelegate(TPlaybackTreeView& iView)
-    : QStyledItemDelegate(&iView), fView(iView) {}
-
-QSize TPlaybackItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& iIndex) const {
-    TListTreeNode* node = fView.Model().NodeOf(iIndex);
-    if (!node) return {};
-    const int height = fView.MeasureRow(node);
-    fView.DataOf(node).LaidOutHeight = height;
-    return QSize(fView.columnWidth(iIndex.column()), height);
-}
-
-bool TPlaybackItemDelegate::editorEvent(QEvent* iEvent, QAbstractItemModel*,
-                                        const QStyleOptionViewItem& iOption, const QModelIndex& iIndex) {
-    if (iEvent->type() != QEvent::MouseButtonRelease || iIndex.column() != pcTitle) return false;
-    TListTreeNode* node = fView.Model().NodeOf(iIndex);
-    if (!node || node->Kind != kListNodeKind || !fView.GUIOptions().Contains(plgoCommentButtons))
-        return false;
-    TPlaybackNodeData& data = fView.DataOf(node);
-    if (!data.HasCommentButton) return false;
-    const auto* mouse = static_cast<QMouseEvent*>(iEvent);
-    if (mouse->position().x() >= iOption.rect.left() + 18) return false;
-    fView.SetCommentChecked(node, !data.CommentChecked);
-    return true;
-}
-
-void TPlaybackItemDelegate::paint(QPainter* iPainter, const QStyleOptionViewItem& iOption,
-                                  const QModelIndex& iIndex) const {
-    TListTreeNode* node = fView.Model().NodeOf(iIndex);
-    if (!node) return;
-    GuardGuiCall([&] {
-        QPainter& painter = *iPainter;
-        painter.save();
-        const bool selected = (iOption.state & QStyle::State_Selected) != 0;
-        const bool focused = fView.hasFocus();
-        // The row colour; a selected row shows the selection unless the view
-        // has no focus and the skin hides the selection.
-        if (selected && (focused || !fView.HideSelectionSkin()))
-            painter.fillRect(
-                iOption.rect,
-                iOption.palette.brush(focused ? QPalette::Active : QPalette::Inactive, QPalette::Highlight));
-        else
-            painter.fillRect(iOption.rect, ToQColor(fView.GetNodeColor(node)));
-        painter.setPen(QPen(fView.GetTreeColors().GridLineColor, 0,
-                            fView.GridLinesSolid() ? Qt::SolidLine : Qt::DotLine));
-        if (fView.GridLines()) painter.drawLine(iOption.rect.bottomLeft(), iOption.rect.bottomRight());
-        if (fView.VertGridLines()) painter.drawLine(iOption.rect.topRight(), iOption.rect.bottomRight());
-        const QRect rect = iOption.rect;
-        const int column = iIndex.column();
-        const auto setFont = [&](TPlaylistFontCategory iCategory, bool iApplySelection) {
-            const TPlaybackFont font = fView.GetNodeFont(node, iCategory, iApplySelection);
-            painter.setFont(ToQFont(font));
-            painter.setPen(ToQColor(font.Color));
-            return font;
-        };
-        if (node->Kind == kPlaybackUnderrunKind) {
-            if (column == pcTime) {
-                const TPlaybackFont font = setFont(plfcBacktiming, false);
-                const QImage& icon = GetImage("timing_warning", QFontMetrics(ToQFont(font)).height());
-                PaintStartBlock(painter, rect, fView.GetNodeText(node, pcTime), QStringLiteral("22:22:22"),
-                                &icon, font, true);
-            } else if (column == pcTitle) {
-                setFont(plfcTitle, true);
-                painter.drawText(rect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                                 fView.GetNodeText(node, pcTitle));
-            } else if (column == pcDuration) {
-                setFont(plfcDuration, true);
-                painter.drawText(rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
-                                 fView.GetNodeText(node, pcDuration));
-            }
-        } else if (node->Kind == kPlaybackRegionKind) {
-            if (column == pcTitle) {
-                setFont(plfcTitle, true);
-                painter.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                                 fView.RegionName(node));
-            }
-        } else {
-            switch (column) {
-            case pcTime:
-                PaintTime(painter, node, rect, selected);
-                break;
-            case pcTitle:
-                PaintTitle(painter, node, rect, selected);
-                break;
-            case pcDuration: {
-                setFont(plfcDuration, true);
-                bool bold = false;
-                const QString text = fView.DurationText(node, bold);
-                if (bold) {
-                    QFont font = painter.font();
-                    font.setBold(true);
-                    painter.setFont(font);
-                }
-                painter.drawText(rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
-                break;
-            }
-            case pcRamp:
-                setFont(plfcRamp, true);
-                painter.drawText(rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
-                                 fView.RampText(node));
-                break;
-            case pcEnd:
-                setFont(plfcEnding, true);
-                painter.drawText(rect, Qt::AlignCenter, fView.GetNodeText(node, pcEnd));
-                break;
-            case pcLink: {
-                if (node->Parent != fView.Model().Root()) break;
-                const TRef<IPlaylistItem> item = ItemOf(node);
-                const TRef<IPlaylistItemMetadata> metadata = MetadataOf(node);
-                const char* name = item && item->GetOptions().Contains(pioLinked) ? "icon_linked"
-                                   : metadata && metadata->GetStatusFlags().Contains(pisfInLinkChain)
-                                       ? "icon_endofchain"
-                                       : "icon_notlinked";
-                const int size = std::min(rect.height(), fView.columnWidth(pcLink));
-                const QImage& image = GetImage(name, size);
-                painter.drawImage(QPoint(rect.left() + (rect.width() - image.width()) / 2,
-                                         rect.top() + (rect.height() - image.height()) / 2),
-                                  image);
-                break;
-            }
-            default:
-                break;
-            }
-        }
-        painter.restore();
-    });
-}
-
-void TPlaybackItemDelegate::PaintStartBlock(QPainter& iPainter, QRect iRect, const QString& iText,
-                                            const QString& iSample, const QImage* iIcon,
-                                            const TPlaybackFont& iFont, bool iHasIcon) const {
-    const QFontMetrics metrics(ToQFont(iFont));
-    const int h = metrics.height();
-    const int w = metrics.horizontalAdvance(iSample);
-    const int blockWidth = h + 4 + w;
-    const int left = iRect.left() + (iRect.width() - blockWidth) / 2;
-    const int top = iRect.top() + (iRect.height() - h) / 2;
-    iPainter.drawText(
-        QPoint(left + h + 4 + (w - metrics.horizontalAdvance(iText)) / 2, top + metrics.ascent()), iText);
-    if (iHasIcon && iIcon && !iIcon->isNull()) iPainter.drawImage(QRect(left, top, h, h), *iIcon);
-}
-
-void TPlaybackItemDelegate::PaintTime(QPainter& iPainter, TListTreeNode* iNode, const QRect& iRect,
-                                      bool) const {
-    const TPlaylistGUIOptions options = fView.GUIOptions();
-    const TRef<IPlaylistItem> item = ItemOf(iNode);
-    const TPlaybackFont nameFont =
-        fView.GetNodeFont(iNode, plfcPlayerName, !options.Contains(plgoPlayerColors));
-    iPainter.setFont(ToQFont(nameFont));
-    iPainter.setPen(ToQColor(nameFont.Color));
-    QRect work = iRect.adjusted(2, 2, -2, -2);
-    const QString word = fView.StateWord(iNode);
-    const int playerIndex = fView.GetNodePlayerIndex(iNode);
-    const TPlaybackPlayerCopy* player = fView.PlayerCopy(playerIndex);
-    const bool special = Supports<IBreakPlaylistItem>(item) || Supports<ICommandPlaylistItem>(item);
-    if (player && !special && options.Contains(plgoPlayerColors)) {
-        const bool filled = IsOneOf(player->State, {psLoaded, psPlaying, psFading, psPaused});
-        iPainter.setRenderHint(QPainter::Antialiasing);
-        iPainter.setBrush(filled ? ToQColor(player->Color) : ToQColor(fView.GetNodeColor(iNode)));
-        iPainter.setPen(filled ? QColor(Qt::black) : ToQColor(player->Color));
-        iPainter.drawRoundedRect(QRectF(iRect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-        iPainter.setBrush(Qt::NoBrush);
-        iPainter.setPen(filled ? ToQColor(nameFont.Color) : ToQColor(player->Color));
-    }
-    const QString time = options.Contains(plgoBacktiming) ? fView.DisplayStartTimeText(iNode) : QString();
-    if (time.isEmpty()) {
-        iPainter.drawText(work, Qt::AlignCenter, word);
-        return;
-    }
-    if (options.Contains(plgoExtended) && !word.isEmpty()) {
-        const QFontMetrics metrics(iPainter.font());
-        iPainter.drawText(QRect(work.left(), work.top() + 2, work.width(), metrics.height()),
-                          Qt::AlignHCenter, word);
-        work.setTop(work.top() + metrics.height());
-    }
-    const TPlaybackFont timeFont =
-        fView.GetNodeFont(iNode, plfcBacktiming, playerIndex < 0 || !options.Contains(plgoPlayerColors));
-    iPainter.setFont(ToQFont(timeFont));
-    iPainter.setPen(ToQColor(timeFont.Color));
-    const bool topLevel = iNode->Parent == fView.Model().Root();
-    const QImage* icon = nullptr;
-    if (topLevel && item) {
-        const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
-        const bool overflow = metadata && metadata->GetStatusFlags().Contains(pisfOverflow);
-        std::string name = WithoutPrefix(EnumToStr(item->GetTiming()));
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        icon = &GetImage("timing_" + name, QFontMetrics(ToQFont(timeFont)).height(), false, overflow);
-    }
-    PaintStartBlock(
-        iPainter, work, time,
-        Text(FormatDateTime(fView.ClockFormat(), fView.GetInstance() ? fView.GetInstance()->FakeNow() : 0.5)),
-        icon, timeFont, topLevel);
-}
-
-void TPlaybackItemDelegate::PaintTitle(QPainter& iPainter, TListTreeNode* iNode, const QRect& iRect,
-                                       bool) const {
-    const TPlaylistGUIOptions options = fView.GUIOptions();
-    const TRef<IPlaylistItem> item = ItemOf(iNode);
-    const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
-    if (!item) return;
-    TPlaybackNodeData& data = fView.DataOf(iNode);
-    QRect content = iRect;
-    if (options.Contains(plgoCommentButtons)) {
-        if (data.HasCommentButton) {
-            const QRect box(content.left() + 2, content.top() + 4, 12, 12);
-            iPainter.setPen(QColor(Qt::darkGray));
-            iPainter.setBrush(QColor(Qt::white));
-            iPainter.drawRect(box);
-            iPainter.drawLine(box.left() + 3, box.center().y(), box.right() - 3, box.center().y());
-            if (!data.CommentChecked)
-                iPainter.drawLine(box.center().x(), box.top() + 3, box.center().x(), box.bottom() - 3);
-            iPainter.setBrush(Qt::NoBrush);
-        }
-        content.setLeft(content.left() + 18);
-    }
-    if (options.Contains(plgoIcons)) {
-        fView.LoadItemIcon(iNode, data.IconSize);
-        const QImage* icon = nullptr;
-        if (metadata && metadata->GetState() == pisHistory)
-            icon = &GetImage("icon_history", data.IconSize);
-        else if (metadata && metadata->GetStatusFlags().Contains(pisfError))
-            icon = &GetImage("icon_error", data.IconSize);
-        else if (!data.OwnIcon.isNull())
-            icon = &data.OwnIcon;
-        else
-            icon = &GetImage("itemtype_" + WithoutPrefix(EnumToStr(item->GetItemType())), data.IconSize);
-        const QSize size = icon->isNull() ? QSize(data.IconSize, data.IconSize) : icon->size();
-        const QRect iconRect(content.left() + 2, content.top() + (content.height() - size.height()) / 2,
-                             size.width(), size.height());
-        if (!icon->isNull()) iPainter.drawImage(iconRect.topLeft(), *icon);
-        data.IconRect = iconRect.translated(0, -iRect.top());
-        const int s = std::min(size.width(), size.height()) / 3;
-        const char* badge = nullptr;
-        if (metadata) {
-            const TPlaylistItemStatusFlags flags = metadata->GetStatusFlags();
-            if (metadata->GetState() == pisHistory && flags.Contains(pisfError))
-                badge = "icon_error";
-            else if (flags.Contains(pisfPrebufferError))
-                badge = "prebuffer_error";
-            else if (flags.Contains(pisfPrebuffering))
-                badge = "prebuffer_running";
-            else if (TRef<IActivePlaylistItemMetadata> active =
-                         Supports<IActivePlaylistItemMetadata>(metadata);
-                     active && active->GetSourceControl())
-                badge = "prebuffer_ok";
-        }
-        if (badge && s > 0)
-            iPainter.drawImage(QPoint(iconRect.right() - s + 1, iconRect.bottom() - s + 1),
-                               GetImage(badge, s));
-        content.setLeft(content.left() + size.width() + 8);
-    }
-    QRect work = content.adjusted(2, 2, -2, 0);
-    if (metadata && metadata->GetCalculatedDuration(cdtUnderrun) > 0 && !options.Contains(plgoUnderruns)) {
-        const TPlaybackFont font = fView.GetNodeFont(iNode, plfcWarning, true);
-        iPainter.setFont(ToQFont(font));
-        iPainter.setPen(ToQColor(font.Color));
-        const int m = QFontMetrics(iPainter.font()).height();
-        const QString text =
-            Text(Fill(_("Underrun: %s"),
-                      FormatTimeValue("hh:n!n:ss", true, metadata->GetCalculatedDuration(cdtUnderrun))));
-        iPainter.drawText(QRect(work.left() + m + 4, work.top(), work.width() - m - 4, m), Qt::AlignLeft,
-                          text);
-        iPainter.drawImage(QRect(work.left(), work.top(), m, m), GetImage("timing_warning", m));
-        work.setTop(work.top() + m + 8);
-    }
-    QString first = Text(item->GetTitle());
-    QString second = Text(item->GetArtistsString());
-    TPlaylistFontCategory firstCategory = plfcTitle;
-    TPlaylistFontCategory secondCategory = plfcArtist;
-    if (options.Contains(plgoSwapArtistTitle)) {
-        std::swap(first, second);
-        std::swap(firstCategory, secondCategory);
-    }
-    const TPlaybackFont firstFont = fView.GetNodeFont(iNode, firstCategory, true);
-    const TPlaybackFont secondFont = fView.GetNodeFont(iNode, secondCategory, true);
-    const QFontMetrics firstMetrics(ToQFont(firstFont));
-    const QFontMetrics secondMetrics(ToQFont(secondFont));
-    const auto draw = [&](const TPlaybackFont& iFont, const QRect& iArea, const QString& iText) {
-        iPainter.setFont(ToQFont(iFont));
-        iPainter.setPen(ToQColor(iFont.Color));
-        const QFontMetrics metrics(iPainter.font());
-        iPainter.drawText(iArea, Qt::AlignLeft | Qt::AlignTop,
-                          metrics.elidedText(iText, Qt::ElideRight, iArea.width()));
-    };
-    if (options.Contains(plgoExtended)) {
-        draw(firstFont, QRect(work.left(), work.top(), work.width(), firstMetrics.height()), first);
-        work.setTop(work.top() + firstMetrics.height());
-        draw(secondFont, QRect(work.left(), work.top(), work.width(), secondMetrics.height()), second);
-        work.setTop(work.top() + secondMetrics.height());
-    } else {
-        const int height = std::max(firstMetrics.height(), secondMetrics.height());
-        if (!second.isEmpty()) {
-            const int split =
-                static_cast<int>(std::trunc(work.width() * fView.TitlePercentage() / 100.0 + work.left()));
-            draw(firstFont, QRect(work.left(), work.top(), split - 2 - work.left(), height), first);
-            draw(secondFont, QRect(split + 2, work.top(), work.right() - split - 2, height), second);
-        } else {
-            draw(firstFont, QRect(work.left(), work.top(), work.width(), height), first);
-        }
-        work.setTop(work.top() + height);
-    }
-    if (data.HasCommentButton && data.CommentChecked) {
-        const TPlaybackFont font = fView.GetNodeFont(iNode, plfcComment, true);
-        iPainter.setFont(ToQFont(font));
-        iPainter.setPen(ToQColor(font.Color));
-        QRect area = work;
-        area.setRight(content.right() - 3);
-        iPainter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Text(item->GetComment()));
-    }
-    data.ProgressRect = QRect();
-    const TPlaybackPlayerCopy* player = fView.PlayerCopy(fView.GetNodePlayerIndex(iNode));
-    if (player && fView.ProgressBarOptions().Contains(pboEnabled) && player->Item.Get() == item.Get() &&
-        (player->PFL || player->State == psPlaying || player->State == psFading || player->State == psEOF)) {
-        const bool onAir = player->State == psPlaying || player->State == psFading || player->State == psEOF;
-        // Right of the comment button and the icon, as the title lines.
-        const QRect bar(content.left() + 3, iRect.bottom() + 1 - fView.ProgressBarHeight(),
-                        content.width() - 6, fView.ProgressBarHeight() - 3);
-        data.ProgressRect = bar.translated(0, -iRect.top());
-        DrawProgressBar(item, fView.GetInstance().Get(), onAir ? player->Source : player->PFLSource, false,
-                        player->HookMode, fView.ProgressBarOptions(), fView.ProgressBarColors(), bar,
-                        iPainter);
     }
 }
 

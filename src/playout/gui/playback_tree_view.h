@@ -9,15 +9,19 @@
 // its fixed time gets a row of its own, and played rows at the top disappear.
 //
 // The rows are the nodes of the list tree model, kept equal to the playlist
-// by SyncTreeChildren; every node carries a TPlaybackNodeData with the row's
-// cached state, colour, fonts and icon. The view reads the engine under the
-// playback control's read bracket and copies what it needs; painting works on
-// the copies. A 50 ms pass copies the players' state, repaints the cells of
-// rows whose player moves on and builds the countdown overlay drawn over the
-// whole view.
+// by SyncTreeChildren; every node carries a TPlaybackNodeData with a copy of
+// what the row shows (TPlaybackRowCopy) and the row's cached state, colour,
+// fonts and icon. The copy is taken when the engine reports a change of the
+// row (the change messages name the item, or the whole list changed), under
+// the engine's own locks; the delegate (playback_item_delegate.h) paints
+// only from the copies and takes no engine lock. A 50 ms pass, running only
+// while a player plays, fades or pre-listens, copies the players' state and
+// positions, repaints the cells of rows whose player moves on and builds the
+// countdown overlay drawn over the whole view.
 
+#include <QByteArray>
 #include <QImage>
-#include <QStyledItemDelegate>
+#include <QKeySequence>
 #include <QTimer>
 
 #include <array>
@@ -43,6 +47,7 @@ namespace korvandi {
 
 class TVCLMessageQueue;
 class IAudioSource;
+enum class TViewCommandKind : uint8_t;
 
 // Row kinds beside the item rows (kListNodeKind).
 inline constexpr uint32_t kPlaybackUnderrunKind = 2;
@@ -66,10 +71,43 @@ inline constexpr TPlaylistGUIOptions kDefaultPlaylistGUIOptions{
     plgoUnderruns,      plgoExpandContainers};
 inline constexpr TProgressBarOptions kDefaultPlaylistProgressBarOptions{pboEnabled, pboRamp, pboSplit};
 
+// What a row shows of its item and metadata, copied when the engine reports
+// a change of the row. Painting and measuring read only this.
+struct TPlaybackRowCopy {
+    // Of the item.
+    std::string Title;
+    std::string Artists;
+    std::string Comment;
+    std::string EndType;
+    TPlaylistItemCategory Category = picOther;
+    TPlaylistItemType ItemType = pitUnknown;
+    TTiming Timing = timNormal;
+    bool Colored = false;
+    TColor Color = 0;
+    bool Linked = false;
+    TTimeValue DisplayDuration = 0;
+    // Its cue points, display end and whether it is cueable (no source position).
+    TRampTimeSource Ramps;
+    // The own icon: file name, the hash of the inline data and the data (decoded).
+    std::string IconFilename;
+    std::string IconDataHash;
+    QByteArray IconData;
+    // Of the metadata.
+    TPlaylistItemState ItemState = pisNormal;
+    TPlaylistItemStatusFlags Flags;
+    TDateTime Start = -1;
+    TDateTime SinceLastBreak = 0;
+    TTimeValue Underrun = 0;
+    // The active metadata holds a source control (the item is prebuffered).
+    bool Prebuffered = false;
+};
+
 // The row record of every node.
 struct TPlaybackNodeData final : TListTreeNodeData {
+    TPlaybackRowCopy Copy;
     bool PendingDelete = false;
-    bool StateValid = false;
+    // Of a top-level item row, copied with the row: its player state or
+    // psHistory, psError, psOverflow, psEmpty.
     TPlayerState State = psEmpty;
     // The item stands at an odd index of the playback control (with the state).
     bool Odd = false;
@@ -84,6 +122,7 @@ struct TPlaybackNodeData final : TListTreeNodeData {
     bool IconValid = false;
     int IconCachedSize = 0;
     QImage OwnIcon;
+    // What the own icon was made from.
     std::string IconFilename;
     std::string IconDataHash;
     // The comment button: shown on rows whose item has a comment; checked shows the comment.
@@ -114,6 +153,8 @@ struct TPlaybackPlayerCopy {
     bool ItemCueable = false;
     TTimeValue DisplayEnd = 0;
     TCuePositionArray CuePositions{};
+    // The progress bar of the source that plays (or pre-listens) the item.
+    std::optional<TProgressBarTimes> Bar;
 };
 
 class TPlaybackTreeView : public TBaseListTreeView, public TSemiInterfacedObject, public IDragDataProvider {
@@ -201,7 +242,7 @@ public:
     // goes to the system log with its key; the rest loads.
     void LoadAppearance(const std::vector<std::string>& iSections);
 
-    // Row state, colour and fonts (the caches fill on first use).
+    // Row state, colour and fonts, from the row's copy (the caches fill on first use).
     TPlayerState GetNodeState(TListTreeNode* iNode);
     int GetNodePlayerIndex(TListTreeNode* iNode);
     TColor GetNodeColor(TListTreeNode* iNode);
@@ -281,12 +322,25 @@ protected:
     void UpdateEditCommands() override;
 
 private:
+    // The context menu and the shortcuts, in its three parts.
     void BuildInput();
+    void BuildPlaylistCommands(QMenu& iMenu);
+    void BuildOptionMenus(QMenu& iMenu);
+    void BuildItemCommands(QMenu& iMenu);
+    QAction* AddCommand(QMenu& iMenu, const char* iCaption, std::function<void()> iHandler);
+    void AddShortcut(QAction* iAction, QKeySequence iKey);
+    // A container (a hook container with iHook) of the selected items, inserted before the first of them.
+    void InsertContainerOfSelection(bool iHook);
     bool AcceptsDrop(QDropEvent& iEvent);
     void Drop(QDropEvent& iEvent);
     std::vector<TListTreeNode*> SelectedNodes();
     std::vector<TRef<IPlaylistItem>> SelectedItems();
     void MoveFocusTo(TListTreeNode* iNode);
+    // Where CURSOR UP and CURSOR DOWN move the focus from iFocused (none: no row).
+    TListTreeNode* RowAbove(TListTreeNode* iFocused);
+    TListTreeNode* RowBelow(TListTreeNode* iFocused);
+    // The mix editor with the selection or a pair; false without the editor's module or a handler.
+    bool RequestMixEditor(TViewCommandKind iKind);
     void RebuildRows();
     void ContainerPass(TListTreeNode* iParent);
     void UnderrunPass();
@@ -298,14 +352,25 @@ private:
     void RepaintRow(TListTreeNode* iNode);
     void RepaintCell(TListTreeNode* iNode, int iColumn);
     void RepaintColumn(int iColumn);
-    void UpdateNodeState(TListTreeNode* iNode);
+    // The copies of a row (playback_tree_view_rows.cpp): the item's fields
+    // under its read bracket, the metadata's, and the state of a top-level
+    // row under the playback control's.
+    void CopyItem(TListTreeNode* iNode);
+    void CopyMetadata(TListTreeNode* iNode);
+    void CopyState(TListTreeNode* iNode);
+    void CopyRow(TListTreeNode* iNode);
+    // Copies the row again: re-initialises and repaints it when its look
+    // changed, and answers whether its times changed.
+    bool RecopyRow(TListTreeNode* iNode);
+    // Every row copied again; the Time and Duration columns repainted when times moved.
+    void RecopyAllRows();
     void ReadOptionsAndTexts();
     void ApplyColumnLayout(IConfiguration& iConfig, const std::vector<std::string>& iSections);
     void TimeColumnWidth();
     void PaintOverlay(QPainter& iPainter);
     TListTreeNode* TopLevelAncestor(TListTreeNode* iNode) const;
-    TPlaybackFont DefaultFont(const TRef<IPlaylistItem>& iItem, bool iOdd, int iLevel,
-                              TPlaylistFontCategory iCategory, TPlayerState iState);
+    TPlaybackFont DefaultFont(TPlaylistItemCategory iItemCategory, TPlaylistItemType iItemType, bool iOdd,
+                              int iLevel, TPlaylistFontCategory iCategory, TPlayerState iState);
     void SkinError(const std::string& iKey, const std::string& iValue);
 
     TRef<IPlaybackControl> fControl;
@@ -383,26 +448,6 @@ private:
     QMenu* fGUIOptionsMenu = nullptr;
     QMenu* fProgressBarMenu = nullptr;
     QMenu* fControlOptionsMenu = nullptr;
-};
-
-// Paints the cells of the on-air playlist view and measures its rows.
-class TPlaybackItemDelegate final : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    explicit TPlaybackItemDelegate(TPlaybackTreeView& iView);
-    void paint(QPainter* iPainter, const QStyleOptionViewItem& iOption,
-               const QModelIndex& iIndex) const override;
-    QSize sizeHint(const QStyleOptionViewItem& iOption, const QModelIndex& iIndex) const override;
-    bool editorEvent(QEvent* iEvent, QAbstractItemModel* iModel, const QStyleOptionViewItem& iOption,
-                     const QModelIndex& iIndex) override;
-
-private:
-    void PaintTime(QPainter& iPainter, TListTreeNode* iNode, const QRect& iRect, bool iSelected) const;
-    void PaintTitle(QPainter& iPainter, TListTreeNode* iNode, const QRect& iRect, bool iSelected) const;
-    void PaintStartBlock(QPainter& iPainter, QRect iRect, const QString& iText, const QString& iSample,
-                         const QImage* iIcon, const TPlaybackFont& iFont, bool iHasIcon) const;
-
-    TPlaybackTreeView& fView;
 };
 
 QFont ToQFont(const TPlaybackFont& iFont);

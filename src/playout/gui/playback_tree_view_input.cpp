@@ -31,14 +31,12 @@
 #include "playlist/items/playlist_item.h"
 #include "playlist/playlist.h"
 #include "playout/gui/playback_tree_view.h"
+#include "playout/gui/playback_view_parts.h"
+#include "playout/playback_command_parser.h"
 
 namespace korvandi {
 
 namespace {
-
-TRef<IPlaylistItem> ItemOfNode(TListTreeNode* iNode) {
-    return iNode ? Supports<IPlaylistItem>(iNode->Item) : nullptr;
-}
 
 bool SameObject(IInterface* iA, IInterface* iB) {
     if (!iA || !iB) return false;
@@ -73,6 +71,29 @@ QString Caption(const char* iText) {
 
 // ---- Building the menu and the shortcuts ------------------------------------
 
+QAction* TPlaybackTreeView::AddCommand(QMenu& iMenu, const char* iCaption, std::function<void()> iHandler) {
+    QAction* action = iMenu.addAction(Caption(iCaption));
+    connect(action, &QAction::triggered, this,
+            GuardedSlot([handler = std::move(iHandler)](bool) { handler(); }));
+    return action;
+}
+
+void TPlaybackTreeView::AddShortcut(QAction* iAction, QKeySequence iKey) {
+    iAction->setShortcut(iKey);
+    iAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(iAction);
+}
+
+void TPlaybackTreeView::InsertContainerOfSelection(bool iHook) {
+    const TRef<IPlaylist> selection = GetPlaylistSelection();
+    const TRef<IContainerPlaylistItem> container = iHook ? CreateHookContainer(*GetInstance(), selection)
+                                                         : CreateContainerItem(*GetInstance(), selection, true);
+    int index = fControl->GetCount();
+    for (int i = 0; i < selection->GetCount(); ++i)
+        if (const int at = fControl->IndexOf(selection->GetItem(i)); at >= 0) index = std::min(index, at);
+    fControl->Insert(index, TRef<IInterface>(static_cast<IPlaylistItem*>(container.Get())));
+}
+
 void TPlaybackTreeView::BuildInput() {
     setDragEnabled(true);
     setAcceptDrops(true);
@@ -83,49 +104,32 @@ void TPlaybackTreeView::BuildInput() {
 
     QMenu& menu = *PopupMenu();
     menu.clear();
-    const auto add = [&](QMenu& iMenu, const char* iCaption, auto iHandler) {
-        QAction* action = iMenu.addAction(Caption(iCaption));
-        connect(action, &QAction::triggered, this, GuardedSlot([this, iHandler](bool) { iHandler(); }));
-        return action;
-    };
-    const auto shortcut = [this](QAction* iAction, QKeySequence iKey) {
-        iAction->setShortcut(iKey);
-        iAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(iAction);
-    };
+    BuildPlaylistCommands(menu);
+    BuildOptionMenus(menu);
+    BuildItemCommands(menu);
+    UpdateEditCommands();
+}
 
+void TPlaybackTreeView::BuildPlaylistCommands(QMenu& iMenu) {
     const auto mixEditor = [this](const TRef<IPlaylist>& iItems) {
         if (fOnMixEditorRequest && iItems && iItems->GetCount() > 0) fOnMixEditorRequest(*this, iItems);
     };
     fMixPreviousAction =
-        add(menu, "Mix Editor (this and previous)", [=, this] { mixEditor(GetThisAndPrevious()); });
-    fMixSelectionAction = add(menu, "Mix Editor (selection)", [=, this] { mixEditor(GetPlaylistSelection()); });
-    fMixNextAction = add(menu, "Mix Editor (this and next)", [=, this] { mixEditor(GetThisAndNext()); });
-    menu.addSeparator();
+        AddCommand(iMenu, "Mix Editor (this and previous)", [=, this] { mixEditor(GetThisAndPrevious()); });
+    fMixSelectionAction =
+        AddCommand(iMenu, "Mix Editor (selection)", [=, this] { mixEditor(GetPlaylistSelection()); });
+    fMixNextAction = AddCommand(iMenu, "Mix Editor (this and next)", [=, this] { mixEditor(GetThisAndNext()); });
+    iMenu.addSeparator();
 
-    fCreateContainerAction = add(menu, "Create Container", [this] {
-        const TRef<IPlaylist> selection = GetPlaylistSelection();
-        const TRef<IContainerPlaylistItem> container = CreateContainerItem(*GetInstance(), selection, true);
-        int index = fControl->GetCount();
-        for (int i = 0; i < selection->GetCount(); ++i)
-            if (const int at = fControl->IndexOf(selection->GetItem(i)); at >= 0) index = std::min(index, at);
-        fControl->Insert(index, TRef<IInterface>(static_cast<IPlaylistItem*>(container.Get())));
-    });
-    fCreateHookAction = add(menu, "Create Hook Container", [this] {
-        const TRef<IPlaylist> selection = GetPlaylistSelection();
-        const TRef<IContainerPlaylistItem> container = CreateHookContainer(*GetInstance(), selection);
-        int index = fControl->GetCount();
-        for (int i = 0; i < selection->GetCount(); ++i)
-            if (const int at = fControl->IndexOf(selection->GetItem(i)); at >= 0) index = std::min(index, at);
-        fControl->Insert(index, TRef<IInterface>(static_cast<IPlaylistItem*>(container.Get())));
-    });
-    menu.addSeparator();
+    fCreateContainerAction = AddCommand(iMenu, "Create Container", [this] { InsertContainerOfSelection(false); });
+    fCreateHookAction = AddCommand(iMenu, "Create Hook Container", [this] { InsertContainerOfSelection(true); });
+    iMenu.addSeparator();
 
-    QMenu* playlist = menu.addMenu(Caption("This Playlist..."));
-    add(*playlist, "Load...", [this] {
+    QMenu* playlist = iMenu.addMenu(Caption("This Playlist..."));
+    AddCommand(*playlist, "Load...", [this] {
         OpenPlaylistWithProgress(GetInstance(), fControl, _("Load Playlist"), nullptr, nullptr, true);
     });
-    add(*playlist, "Insert...", [this] {
+    AddCommand(*playlist, "Insert...", [this] {
         const TRef<IPlaylist> loaded = GetInstance()->GetFactory()->CreatePlaylist();
         int index = 0;
         TRef<IBaseList> target;
@@ -133,98 +137,87 @@ void TPlaybackTreeView::BuildInput() {
         if (LoadPlaylistFiles(GetInstance(), loaded, _("Insert playlist"), nullptr, nullptr, nullptr, true))
             target->InsertList(index, loaded, true);
     });
-    add(*playlist, "Append...", [this] {
+    AddCommand(*playlist, "Append...", [this] {
         const TRef<IPlaylist> loaded = GetInstance()->GetFactory()->CreatePlaylist();
         if (LoadPlaylistFiles(GetInstance(), loaded, _("Append playlist"), nullptr, nullptr, nullptr, true))
             fControl->Append(loaded, true);
     });
-    add(*playlist, "Save...", [this] {
+    AddCommand(*playlist, "Save...", [this] {
         std::string name;
         ExecuteSavePlaylistDialog(GetInstance(), fControl, _("Save playlist"), nullptr, name);
     });
     playlist->addSeparator();
-    add(*playlist, "Check for errors", [this] {
+    AddCommand(*playlist, "Check for errors", [this] {
         TMessagePrompt prompt;
         prompt.Text = fControl->ErrorCheck() ? _("No errors found.") : _("Some items caused errors.");
         prompt.Buttons = {_("OK")};
         ModalPrompts().ShowMessage(prompt);
     });
-    menu.addSeparator();
+    iMenu.addSeparator();
+}
 
-    fControlOptionsMenu = menu.addMenu(Caption("Options"));
+void TPlaybackTreeView::BuildOptionMenus(QMenu& iMenu) {
+    const auto on = [](bool iChecked) { return iChecked ? TOptionSwitch::osOn : TOptionSwitch::osOff; };
+    fControlOptionsMenu = iMenu.addMenu(Caption("Options"));
     for (int value = 0; value < EnumCount<TPlaybackControlOption>; ++value) {
         const auto option = static_cast<TPlaybackControlOption>(value);
         if (option == plcoAllowAutomation) continue;
         QAction* action = fControlOptionsMenu->addAction(
             QString::fromStdString(PlaybackControlOptionToDisplayName(option)));
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, GuardedSlot([this, option](bool iChecked) {
-                    TPlaybackControlOptions options = fControl->GetOptions();
-                    if (iChecked)
-                        options.Include(option);
-                    else
-                        options.Exclude(option);
-                    fControl->SetOptions(options);
+        connect(action, &QAction::triggered, this, GuardedSlot([this, option, on](bool iChecked) {
+                    fControl->SetOptions(TPlaybackCommandParser::Switched(fControl->GetOptions(), option, on(iChecked)));
                     ApplyGUIOptions();
                 }));
     }
-    fGUIOptionsMenu = menu.addMenu(Caption("GUI Options"));
+    fGUIOptionsMenu = iMenu.addMenu(Caption("GUI Options"));
     for (int value = 0; value < EnumCount<TPlaylistGUIOption>; ++value) {
         const auto option = static_cast<TPlaylistGUIOption>(value);
-        QAction* action =
-            fGUIOptionsMenu->addAction(QString::fromStdString(PlaylistGUIOptionCaption(option)));
+        QAction* action = fGUIOptionsMenu->addAction(QString::fromStdString(PlaylistGUIOptionCaption(option)));
         action->setCheckable(true);
-        if (option == plgoExtended) shortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
-        if (option == plgoBacktiming) shortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
-        if (option == plgoExpandComments) shortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+        if (option == plgoExtended) AddShortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+        if (option == plgoBacktiming) AddShortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
+        if (option == plgoExpandComments) AddShortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C));
+        // A shortcut reaches the entry without the menu: the options decide.
         connect(action, &QAction::triggered, this, GuardedSlot([this, option](bool) {
-                    // A shortcut reaches the entry without the menu: the options decide.
-                    TPlaylistGUIOptions options = fOptions;
-                    if (options.Contains(option))
-                        options.Exclude(option);
-                    else
-                        options.Include(option);
-                    SetGUIOptions(options);
+                    SetGUIOptions(TPlaybackCommandParser::Switched(fOptions, option, TOptionSwitch::osOnOff));
                 }));
     }
-    fProgressBarMenu = menu.addMenu(Caption("Progress Bar"));
+    fProgressBarMenu = iMenu.addMenu(Caption("Progress Bar"));
     for (int value = 0; value < EnumCount<TProgressBarOption>; ++value) {
         const auto option = static_cast<TProgressBarOption>(value);
-        QAction* action =
-            fProgressBarMenu->addAction(QString::fromStdString(ProgressBarOptionCaption(option)));
+        QAction* action = fProgressBarMenu->addAction(QString::fromStdString(ProgressBarOptionCaption(option)));
         action->setCheckable(true);
-        if (option == pboEnabled) shortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+        if (option == pboEnabled) AddShortcut(action, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
         connect(action, &QAction::triggered, this, GuardedSlot([this, option](bool) {
-                    TProgressBarOptions options = fProgressBarOptions;
-                    if (options.Contains(option))
-                        options.Exclude(option);
-                    else
-                        options.Include(option);
-                    SetProgressBarOptions(options);
+                    SetProgressBarOptions(
+                        TPlaybackCommandParser::Switched(fProgressBarOptions, option, TOptionSwitch::osOnOff));
                 }));
     }
-    menu.addSeparator();
-    fAutomationAction = menu.addAction(Caption("Automation"));
+    iMenu.addSeparator();
+    fAutomationAction = iMenu.addAction(Caption("Automation"));
     fAutomationAction->setCheckable(true);
     connect(fAutomationAction, &QAction::triggered, this,
             GuardedSlot([this](bool iChecked) { fControl->SetAutomation(iChecked); }));
-    menu.addSeparator();
+    iMenu.addSeparator();
+}
 
-    fCopyAction = add(menu, "Copy", [this] { CopyToClipboard(); });
-    shortcut(fCopyAction, QKeySequence(Qt::CTRL | Qt::Key_C));
-    fCutAction = add(menu, "Cut", [this] { CutToClipboard(); });
-    shortcut(fCutAction, QKeySequence(Qt::CTRL | Qt::Key_X));
-    fPasteAction = add(menu, "Paste", [this] { PasteFromClipboard(); });
-    shortcut(fPasteAction, QKeySequence(Qt::CTRL | Qt::Key_V));
-    menu.addSeparator();
+void TPlaybackTreeView::BuildItemCommands(QMenu& iMenu) {
+    fCopyAction = AddCommand(iMenu, "Copy", [this] { CopyToClipboard(); });
+    AddShortcut(fCopyAction, QKeySequence(Qt::CTRL | Qt::Key_C));
+    fCutAction = AddCommand(iMenu, "Cut", [this] { CutToClipboard(); });
+    AddShortcut(fCutAction, QKeySequence(Qt::CTRL | Qt::Key_X));
+    fPasteAction = AddCommand(iMenu, "Paste", [this] { PasteFromClipboard(); });
+    AddShortcut(fPasteAction, QKeySequence(Qt::CTRL | Qt::Key_V));
+    iMenu.addSeparator();
     // The base's Delete (Del) removes the selected items from their playlist.
-    menu.addAction(DeleteAction());
-    fMarkPlayedAction = add(menu, "Mark as Played", [this] { MarkSelectionAsPlayed(); });
-    fSkipAction = add(menu, "Skip to here", [this] { SkipToSelection(); });
-    fRecycleAction = add(menu, "Recycle", [this] { RecycleSelection(); });
-    menu.addSeparator();
+    iMenu.addAction(DeleteAction());
+    fMarkPlayedAction = AddCommand(iMenu, "Mark as Played", [this] { MarkSelectionAsPlayed(); });
+    fSkipAction = AddCommand(iMenu, "Skip to here", [this] { SkipToSelection(); });
+    fRecycleAction = AddCommand(iMenu, "Recycle", [this] { RecycleSelection(); });
+    iMenu.addSeparator();
 
-    fItemOptionsMenu = menu.addMenu(Caption("Item Options"));
+    fItemOptionsMenu = iMenu.addMenu(Caption("Item Options"));
     for (int value = 0; value < EnumCount<TPlaylistItemOption>; ++value) {
         const auto option = static_cast<TPlaylistItemOption>(value);
         QAction* action =
@@ -234,15 +227,11 @@ void TPlaybackTreeView::BuildInput() {
                     const TRef<IPlaylist> selection = GetPlaylistSelection();
                     if (selection->GetCount() == 0) return;
                     const TRef<IPlaylistItem> item = selection->GetItem(0);
-                    TPlaylistItemOptions options = item->GetOptions();
-                    if (iChecked)
-                        options.Include(option);
-                    else
-                        options.Exclude(option);
-                    item->SetOptions(options);
+                    item->SetOptions(TPlaybackCommandParser::Switched(
+                        item->GetOptions(), option, iChecked ? TOptionSwitch::osOn : TOptionSwitch::osOff));
                 }));
     }
-    fTimingMenu = menu.addMenu(Caption("Timing"));
+    fTimingMenu = iMenu.addMenu(Caption("Timing"));
     auto* timings = new QActionGroup(fTimingMenu);
     for (int value = 0; value < EnumCount<TTiming>; ++value) {
         const auto timing = static_cast<TTiming>(value);
@@ -256,7 +245,6 @@ void TPlaybackTreeView::BuildInput() {
                     SetItemTiming(*item, fControl->GetMetadataOfItem(item).Get(), timing);
                 }));
     }
-    UpdateEditCommands();
 }
 
 void TPlaybackTreeView::UpdatePopupMenu() {
@@ -360,7 +348,7 @@ void TPlaybackTreeView::ColumnClick() {
     const int left = columnViewportPosition(pcLink);
     if (isColumnHidden(pcLink) || fClickPoint.x() < left || fClickPoint.x() >= left + columnWidth(pcLink))
         return;
-    const TRef<IPlaylistItem> item = ItemOfNode(node);
+    const TRef<IPlaylistItem> item = playback_view::ItemOf(node);
     if (!item) return;
     TPlaylistItemOptions options = item->GetOptions();
     if (options.Contains(pioLinked))

@@ -1,0 +1,687 @@
+// The rows of the on-air playlist view: the copies of what each row shows,
+// taken when the engine reports a change, and everything read from them
+// (state, colour, fonts, texts, heights, own icons); the players' copies of
+// the 50 ms pass and the overlay.
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/base/date_time_format.h"
+#include "core/base/text.h"
+#include "core/base/time_value.h"
+#include "core/base/translate.h"
+#include "gui/colors.h"
+#include "gui/qt_text.h"
+#include "playlist/items/inline_data.h"
+#include "playlist/item_helpers.h"
+#include "playlist/items/playlist_item.h"
+#include "playout/gui/playback_tree_view.h"
+#include "playout/gui/playback_view_parts.h"
+
+namespace korvandi {
+
+using namespace playback_view;
+
+namespace {
+
+TPlaylistItemCategory CategoryOf(const TRef<IPlaylistItem>& iItem) {
+    if (!iItem) return picOther;
+    if (Supports<IFilePlaylistItem>(iItem)) return picFile;
+    if (Supports<IStreamPlaylistItem>(iItem)) return picStream;
+    if (Supports<IBreakPlaylistItem>(iItem)) return picBreak;
+    if (Supports<ICommandPlaylistItem>(iItem)) return picCommand;
+    if (Supports<IContainerPlaylistItem>(iItem)) return picContainer;
+    if (Supports<IDummyPlaylistItem>(iItem)) return picDummy;
+    return picOther;
+}
+
+// The ramps of a row: its player's while the player holds the row's item,
+// else the row's own copy.
+TRampTimeSource RampSource(const TPlaybackPlayerCopy* iPlayer, const IInterface* iItem,
+                           const TRampTimeSource& iOwn) {
+    if (!iPlayer || !iPlayer->Item || static_cast<const IInterface*>(iPlayer->Item.Get()) != iItem) return iOwn;
+    TRampTimeSource result;
+    result.Cueable = iPlayer->ItemCueable;
+    result.CuePositions = iPlayer->CuePositions;
+    result.EffectiveDisplayEnd = iPlayer->DisplayEnd;
+    if (iPlayer->SourceCueable) result.SourcePosition = iPlayer->Position;
+    return result;
+}
+
+bool OnAir(TPlayerState iState) {
+    return iState == psPlaying || iState == psFading || iState == psEOF;
+}
+
+} // namespace
+
+// ---- Copies ----------------------------------------------------------------
+
+void TPlaybackTreeView::CopyItem(TListTreeNode* iNode) {
+    TPlaybackRowCopy& copy = DataOf(iNode).Copy;
+    const TRef<IPlaylistItem> item = ItemOf(iNode);
+    if (!item) {
+        copy = {};
+        return;
+    }
+    std::string iconHash;
+    TRef<IInlineData> iconData;
+    TReadBracket read(*item);
+    copy.Title = item->GetTitle();
+    copy.Artists = item->GetArtistsString();
+    copy.Comment = item->GetComment();
+    copy.EndType = item->GetEndType();
+    copy.Category = CategoryOf(item);
+    copy.ItemType = item->GetItemType();
+    copy.Timing = item->GetTiming();
+    copy.Colored = item->GetColored();
+    copy.Color = item->GetColor();
+    copy.Linked = item->GetOptions().Contains(pioLinked);
+    copy.DisplayDuration = item->GetEffectiveDisplayDuration();
+    copy.Ramps = RampSourceOf(*item);
+    // The icon's data is decoded again only when it changed.
+    const std::string filename = item->GetIconFilename();
+    if (TRef<IInlineData> inline_ = Supports<IInlineData>(item->GetIconData())) {
+        iconHash = inline_->GetHash();
+        if (filename != copy.IconFilename || iconHash != copy.IconDataHash || copy.IconData.isEmpty())
+            copy.IconData = inline_->HasData()
+                                ? QByteArray::fromBase64(QByteArray::fromStdString(inline_->GetBase64String()))
+                                : QByteArray();
+    } else {
+        copy.IconData.clear();
+    }
+    copy.IconFilename = filename;
+    copy.IconDataHash = iconHash;
+}
+
+void TPlaybackTreeView::CopyMetadata(TListTreeNode* iNode) {
+    TPlaybackRowCopy& copy = DataOf(iNode).Copy;
+    const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
+    if (!metadata) {
+        copy.ItemState = pisNormal;
+        copy.Flags = {};
+        copy.Start = -1;
+        copy.SinceLastBreak = 0;
+        copy.Underrun = 0;
+        copy.Prebuffered = false;
+        return;
+    }
+    copy.ItemState = metadata->GetState();
+    copy.Flags = metadata->GetStatusFlags();
+    copy.Start = metadata->GetStartTime(sttCalculated);
+    copy.SinceLastBreak = metadata->GetStartTime(sttSinceLastBreak);
+    copy.Underrun = metadata->GetCalculatedDuration(cdtUnderrun);
+    const TRef<IActivePlaylistItemMetadata> active = Supports<IActivePlaylistItemMetadata>(metadata);
+    copy.Prebuffered = active && active->GetSourceControl();
+}
+
+void TPlaybackTreeView::CopyState(TListTreeNode* iNode) {
+    TPlaybackNodeData& data = DataOf(iNode);
+    if (iNode->Kind != kListNodeKind || iNode->Parent != Model().Root() || !fControl) return;
+    const TRef<IPlaylistItem> item = ItemOf(iNode);
+    TReadBracket read(*fControl);
+    const int index = fControl->IndexOf(item);
+    data.Odd = index >= 0 && index % 2 == 1;
+    data.PlayerIndex = -1;
+    data.State = psEmpty;
+    if (index < 0) return;
+    data.PlayerIndex = fControl->GetPlayerOfItem(item);
+    const TRef<IPlaylistPlayerControl> player = data.PlayerIndex >= 0 && data.PlayerIndex < fControl->GetPlayerCount()
+                                                    ? fControl->GetPlayer(data.PlayerIndex)
+                                                    : nullptr;
+    const TPlaylistItemStatusFlags flags = data.Copy.Flags;
+    if (data.Copy.ItemState == pisHistory) {
+        data.State = psHistory;
+    } else if (!player) {
+        data.State = flags.Contains(pisfError) || flags.Contains(pisfPrebufferError) ? psError
+                     : flags.Contains(pisfOverflow)                                  ? psOverflow
+                                                                                     : psEmpty;
+    } else {
+        data.State = player->GetState();
+        if (player->GetIsNext()) data.State = psNext;
+        if (player->GetPFL()) data.State = psPFL;
+    }
+}
+
+void TPlaybackTreeView::CopyRow(TListTreeNode* iNode) {
+    // The item under its own bracket first, then the metadata (its list's
+    // lock) and the player: a list's lock is never taken inside an item's.
+    CopyItem(iNode);
+    CopyMetadata(iNode);
+    CopyState(iNode);
+}
+
+bool TPlaybackTreeView::RecopyRow(TListTreeNode* iNode) {
+    const TPlaybackNodeData& data = DataOf(iNode);
+    const TPlaybackRowCopy before = data.Copy;
+    const TPlayerState state = data.State;
+    const int player = data.PlayerIndex;
+    const bool odd = data.Odd;
+    CopyRow(iNode);
+    const TPlaybackRowCopy& after = data.Copy;
+    if (after.Title != before.Title || after.Artists != before.Artists || after.Comment != before.Comment ||
+        after.EndType != before.EndType || after.ItemType != before.ItemType || after.Timing != before.Timing ||
+        after.Colored != before.Colored || after.Color != before.Color || after.Linked != before.Linked ||
+        after.IconFilename != before.IconFilename || after.IconDataHash != before.IconDataHash ||
+        after.ItemState != before.ItemState || !(after.Flags == before.Flags) || after.Underrun != before.Underrun ||
+        after.Prebuffered != before.Prebuffered || data.State != state || data.PlayerIndex != player ||
+        data.Odd != odd) {
+        InitializeRow(iNode);
+        RepaintRow(iNode);
+        return true;
+    }
+    return after.Start != before.Start || after.SinceLastBreak != before.SinceLastBreak ||
+           after.DisplayDuration != before.DisplayDuration;
+}
+
+void TPlaybackTreeView::RecopyAllRows() {
+    bool times = false;
+    std::function<void(TListTreeNode*)> walk = [&](TListTreeNode* iParent) {
+        for (const auto& child : iParent->Children) {
+            if (child->Kind != kPlaybackRegionKind && RecopyRow(child.get())) times = true;
+            walk(child.get());
+        }
+    };
+    walk(Model().Root());
+    // Start times and durations stand in the Time and Duration columns only.
+    if (times) {
+        RepaintColumn(pcTime);
+        RepaintColumn(pcDuration);
+    }
+}
+
+void TPlaybackTreeView::CopyPlayers() {
+    if (!fControl) return;
+    TReadBracket read(*fControl);
+    fAutomation = fControl->GetAutomation();
+    const int count = fControl->GetPlayerCount();
+    fPlayers.resize(count);
+    for (int index = 0; index < count; ++index) {
+        TPlaybackPlayerCopy& copy = fPlayers[index];
+        const TRef<IPlaylistPlayerControl> player = fControl->GetPlayer(index);
+        copy.State = player->GetState();
+        copy.IsNext = player->GetIsNext();
+        copy.PFL = player->GetPFL();
+        copy.HookMode = player->GetHookMode();
+        copy.Caption = player->GetCaption();
+        copy.Color = player->GetColor();
+        copy.EOFWarning = player->GetEOFWarning();
+        copy.Source = player->GetSource();
+        copy.PFLSource = copy.PFL ? player->GetPFLSource() : nullptr;
+        TRef<IPlaylistItem> item = player->GetItem();
+        if (item.Get() != copy.Item.Get()) {
+            copy.Item = item;
+            const TRampTimeSource ramps = item ? RampSourceOf(*item) : TRampTimeSource{};
+            copy.ItemCueable = item && ramps.Cueable;
+            copy.CuePositions = ramps.CuePositions;
+        }
+        copy.DisplayEnd = item ? item->GetEffectiveDisplayEnd() : 0;
+        copy.SourceCueable = copy.Source && copy.Source->IsCueable();
+        copy.Position = copy.SourceCueable ? copy.Source->GetPosition() : 0;
+        copy.Bar.reset();
+        if (fProgressBarOptions.Contains(pboEnabled) && (copy.PFL || OnAir(copy.State)))
+            copy.Bar = ReadProgressBarTimes(item, GetInstance().Get(), OnAir(copy.State) ? copy.Source : copy.PFLSource,
+                                            copy.HookMode);
+    }
+}
+
+// ---- State, colour and fonts -------------------------------------------------
+
+TPlayerState TPlaybackTreeView::GetNodeState(TListTreeNode* iNode) {
+    if (iNode->Kind == kPlaybackUnderrunKind) return psUnderrun;
+    if (iNode->Kind == kPlaybackRegionKind) return psRegion;
+    if (iNode->Parent && iNode->Parent != Model().Root())
+        return DataOf(TopLevelAncestor(iNode)).Copy.ItemState == pisHistory ? psHistory : psEmpty;
+    return DataOf(iNode).State;
+}
+
+int TPlaybackTreeView::GetNodePlayerIndex(TListTreeNode* iNode) {
+    if (iNode->Kind != kListNodeKind || (iNode->Parent && iNode->Parent != Model().Root())) return -1;
+    return DataOf(iNode).PlayerIndex;
+}
+
+TColor TPlaybackTreeView::GetNodeColor(TListTreeNode* iNode) {
+    TPlaybackNodeData& data = DataOf(iNode);
+    if (iNode->Kind == kPlaybackRegionKind || iNode->Kind == kPlaybackUnderrunKind) {
+        const bool region = iNode->Kind == kPlaybackRegionKind;
+        TPlaybackStyleInputs inputs;
+        inputs.State = region ? psRegion : psUnderrun;
+        return ResolveRowColor(fRules, region ? 0xFFFFFF : 0x0000C0, inputs);
+    }
+    if (data.ColorValid) return data.Color;
+    const TPlaybackRowCopy& copy = data.Copy;
+    TColor color = copy.Colored ? copy.Color : 0xFFFFFF;
+    if (!(copy.Colored && fOptions.Contains(plgoFixedItemColors))) {
+        TPlaybackStyleInputs inputs;
+        inputs.State = GetNodeState(iNode);
+        inputs.Odd = data.Odd;
+        inputs.Level = NodeLevel(iNode);
+        inputs.FontCategory = plfcTitle;
+        inputs.Category = copy.Category;
+        inputs.ItemType = copy.ItemType;
+        color = ResolveRowColor(fRules, color, inputs);
+    }
+    data.Color = color;
+    data.ColorValid = true;
+    return color;
+}
+
+TPlaybackFont TPlaybackTreeView::GetDefaultFont(const TRef<IPlaylistItem>& iItem, int iLevel,
+                                                TPlaylistFontCategory iCategory, TPlayerState iState) {
+    bool odd = false;
+    if (iItem && fControl) {
+        TReadBracket read(*fControl);
+        const int index = fControl->IndexOf(iItem);
+        odd = index >= 0 && index % 2 == 1;
+    }
+    return DefaultFont(CategoryOf(iItem), iItem ? iItem->GetItemType() : pitUnknown, odd, iLevel, iCategory,
+                       iState);
+}
+
+TPlaybackFont TPlaybackTreeView::DefaultFont(TPlaylistItemCategory iItemCategory, TPlaylistItemType iItemType,
+                                             bool iOdd, int iLevel, TPlaylistFontCategory iCategory,
+                                             TPlayerState iState) {
+    TPlaybackStyleInputs inputs;
+    inputs.Odd = iOdd;
+    inputs.State = iState;
+    inputs.Level = iLevel;
+    inputs.FontCategory = iCategory;
+    inputs.Category = iItemCategory;
+    inputs.ItemType = iItemType;
+    return ResolveDefaultFont(fRules, inputs);
+}
+
+TPlaybackFont TPlaybackTreeView::GetNodeFont(TListTreeNode* iNode, TPlaylistFontCategory iCategory,
+                                             bool iApplySelection) {
+    TPlaybackFont font;
+    if (!iNode) {
+        font = GetDefaultFont(nullptr, 0, iCategory, psEmpty);
+    } else if (iNode->Kind == kPlaybackRegionKind || iNode->Kind == kPlaybackUnderrunKind) {
+        font = DefaultFont(picOther, pitUnknown, false, 0, iCategory,
+                           iNode->Kind == kPlaybackRegionKind ? psRegion : psUnderrun);
+    } else {
+        const TPlayerState state = GetNodeState(iNode);
+        TPlaybackNodeData& data = DataOf(iNode);
+        if (!data.Fonts[iCategory])
+            data.Fonts[iCategory] =
+                DefaultFont(data.Copy.Category, data.Copy.ItemType, data.Odd, NodeLevel(iNode), iCategory, state);
+        font = *data.Fonts[iCategory];
+    }
+    if (iApplySelection && iNode && hasFocus() && selectionModel() &&
+        selectionModel()->isRowSelected(iNode->Row, Model().IndexOf(iNode->Parent)))
+        font.Color = fSelectedFontColor;
+    return font;
+}
+
+int TPlaybackTreeView::GetNodeFontHeight(TListTreeNode* iNode, TPlaylistFontCategory iCategory) {
+    return QFontMetrics(ToQFont(GetNodeFont(iNode, iCategory, false))).height();
+}
+
+// ---- Texts -----------------------------------------------------------------
+
+TDateTime TPlaybackTreeView::GetDisplayStartTime(TListTreeNode* iNode) {
+    if (!iNode || !iNode->Parent) return kDisplayTimeUnknown;
+    if (iNode->Parent != Model().Root()) {
+        TDateTime time = GetDisplayStartTime(iNode->Parent);
+        if (time >= 0 && iNode->Kind == kListNodeKind) {
+            const TDateTime offset = MetadataOf(iNode) ? DataOf(iNode).Copy.Start : kDisplayTimeUnknown;
+            time = offset >= 0 ? time + offset : kDisplayTimeUnknown;
+        }
+        return time;
+    }
+    if (!MetadataOf(iNode)) return kDisplayTimeUnknown;
+    const TPlaybackRowCopy& copy = DataOf(iNode).Copy;
+    if (copy.Flags.Contains(pisfOverflow)) return kDisplayTimeOverflow;
+    const TDateTime start = copy.Start;
+    return start >= 0 ? start : kDisplayTimeUnknown;
+}
+
+QString TPlaybackTreeView::DisplayStartTimeText(TListTreeNode* iNode) {
+    const TDateTime time = GetDisplayStartTime(iNode);
+    if (time == kDisplayTimeOverflow) return QStringLiteral("-");
+    if (time < 0) return QStringLiteral("?");
+    return Text(FormatDateTime(fClockFormat, time));
+}
+
+const TPlaybackPlayerCopy* TPlaybackTreeView::PlayerCopy(int iIndex) const {
+    return iIndex >= 0 && iIndex < static_cast<int>(fPlayers.size()) ? &fPlayers[iIndex] : nullptr;
+}
+
+QString TPlaybackTreeView::StateWord(TListTreeNode* iNode) {
+    const TPlaylistItemCategory category = DataOf(iNode).Copy.Category;
+    if (category == picBreak) return QStringLiteral("BREAK");
+    if (category == picCommand) return QStringLiteral("COMMAND");
+    const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode));
+    if (!player) return {};
+    QString word;
+    switch (player->State) {
+    case psEmpty:
+        word = QStringLiteral("EMPTY");
+        break;
+    case psLoading:
+        word = QStringLiteral("LOAD");
+        break;
+    case psLoaded:
+        if (player->PFL)
+            word = QStringLiteral("PFL");
+        else if (player->IsNext)
+            word = QStringLiteral("NEXT");
+        else if (fAutomation)
+            word = QStringLiteral("AUTO");
+        else
+            return Text(player->Caption);
+        break;
+    case psPlaying:
+        word = QStringLiteral("ON AIR");
+        break;
+    case psFading:
+        word = QStringLiteral("FADE");
+        break;
+    case psEOF:
+        word = QStringLiteral("EOF");
+        break;
+    case psError:
+        word = QStringLiteral("ERROR");
+        break;
+    case psPaused:
+        word = QStringLiteral("PAUSE");
+        break;
+    case psStopped:
+        word = QStringLiteral("STOP");
+        break;
+    default:
+        word = QStringLiteral("???");
+        break;
+    }
+    if (fOptions.Contains(plgoPlayerName)) word += QStringLiteral(" - ") + Text(player->Caption);
+    return word;
+}
+
+QString TPlaybackTreeView::FormatDuration(TDateTime iSpan) const {
+    return Text(FormatTimeValue(fTimeFormatDuration, fOptions.Contains(plgoTruncateTime), iSpan * 86400.0));
+}
+
+QString TPlaybackTreeView::DurationText(TListTreeNode* iNode, bool& oBold) {
+    oBold = false;
+    const TRef<IPlaylistItem> item = ItemOf(iNode);
+    if (!item) return {};
+    const TPlaybackRowCopy& copy = DataOf(iNode).Copy;
+    const bool truncate = fOptions.Contains(plgoTruncateTime);
+    if (copy.Category == picBreak) {
+        if (!fOptions.Contains(plgoBreakDuration) || !MetadataOf(iNode)) return {};
+        oBold = true;
+        return FormatDuration(copy.SinceLastBreak);
+    }
+    const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode));
+    if (fOptions.Contains(plgoShowPosition) && player && player->SourceCueable &&
+        player->Item.Get() == item.Get())
+        return Text(FormatTimeValue(fTimeFormatDuration, truncate, player->DisplayEnd - player->Position));
+    const TTimeValue duration = copy.DisplayDuration;
+    if (duration > 0) return Text(FormatTimeValue(fTimeFormatDuration, truncate, duration));
+    if (fOptions.Contains(plgoAlwaysShowDuration))
+        return Text(FormatTimeValue(fTimeFormatDuration, truncate, 0));
+    return {};
+}
+
+QString TPlaybackTreeView::RampText(TListTreeNode* iNode) {
+    const TRef<IPlaylistItem> item = ItemOf(iNode);
+    if (!item) return {};
+    const TPlaybackPlayerCopy* player =
+        fOptions.Contains(plgoShowPosition) ? PlayerCopy(GetNodePlayerIndex(iNode)) : nullptr;
+    return Text(FormatPlayerRampTime(
+        RampSource(player, item.Get(), DataOf(iNode).Copy.Ramps), fTimeFormatRamp, fRampSeparator, fOptions.Contains(plgoAlwaysShowRamp),
+        fOptions.Contains(plgoTruncateTime), fOptions.Contains(plgoNearestRamp)));
+}
+
+const std::string& TPlaybackTreeView::UnderrunDurationText(TListTreeNode* iNode) {
+    fScratch = MetadataOf(iNode) ? FormatDuration(DataOf(iNode).Copy.Underrun / 86400.0).toStdString() : "";
+    return fScratch;
+}
+
+QString TPlaybackTreeView::RegionName(TListTreeNode* iNode) {
+    if (!fRegionNames || iNode->Number >= static_cast<uint32_t>(fRegionNames->GetCount())) return {};
+    return Text(fRegionNames->GetItem(static_cast<int>(iNode->Number)));
+}
+
+QString TPlaybackTreeView::GetNodeText(TListTreeNode* iNode, int iColumn) {
+    switch (iNode->Kind) {
+    case kPlaybackUnderrunKind: {
+        if (iColumn == pcTitle) return Text(_("Underrun"));
+        if (!MetadataOf(iNode)) return {};
+        const TPlaybackRowCopy& copy = DataOf(iNode).Copy;
+        if (iColumn == pcDuration) return Text(UnderrunDurationText(iNode));
+        if (iColumn == pcTime) {
+            TDateTime start = copy.Start;
+            if (copy.Flags.Contains(pisfFixedStartWait)) start -= copy.Underrun / 86400.0;
+            return Text(FormatDateTime("tt", start));
+        }
+        return {};
+    }
+    case kPlaybackRegionKind:
+        return iColumn == pcTitle ? RegionName(iNode) : QString();
+    case kListNodeKind: {
+        if (!ItemOf(iNode)) return {};
+        const TPlaybackRowCopy& copy = DataOf(iNode).Copy;
+        switch (iColumn) {
+        case pcTime: {
+            const QString word = StateWord(iNode);
+            const QString time = fOptions.Contains(plgoBacktiming) ? DisplayStartTimeText(iNode) : QString();
+            if (word.isEmpty()) return time;
+            if (time.isEmpty()) return word;
+            return word + QLatin1Char('\n') + time;
+        }
+        case pcTitle: {
+            QString first = Text(copy.Title);
+            QString second = Text(copy.Artists);
+            if (fOptions.Contains(plgoSwapArtistTitle)) std::swap(first, second);
+            return second.isEmpty() ? first : first + QLatin1Char('\n') + second;
+        }
+        case pcDuration: {
+            bool bold = false;
+            return DurationText(iNode, bold);
+        }
+        case pcRamp:
+            return RampText(iNode);
+        case pcEnd:
+            return Text(copy.EndType);
+        default:
+            return {};
+        }
+    }
+    default:
+        return {};
+    }
+}
+
+
+// ---- The 50 ms pass and the overlay -------------------------------------------
+
+void TPlaybackTreeView::TimerTick() {
+    if (!fControl) return;
+    CopyPlayers();
+    QStringList parts;
+    const bool truncate = fOptions.Contains(plgoTruncateTime);
+    const bool enabled = fProgressBarOptions.Contains(pboEnabled);
+    if (enabled || fOptions.Contains(plgoShowPosition) || fOptions.Contains(plgoRampOverlay) ||
+        fOptions.Contains(plgoEOFWarningOverlay)) {
+        for (const TPlaybackPlayerCopy& player : fPlayers) {
+            TListTreeNode* node = player.Item ? FindNodeOfItem(player.Item) : nullptr;
+            if (fOptions.Contains(plgoEOFWarningOverlay) && player.State == psEOF) {
+                parts << QStringLiteral("EOF");
+            } else if (player.State == psPlaying || player.State == psFading) {
+                if (fOptions.Contains(plgoRampOverlay) && player.SourceCueable && player.Item) {
+                    const std::string ramp = FormatPlayerRampTime(
+                        RampSource(&player, player.Item.Get(), {}), fTimeFormatRampOverlay, fRampSeparator, false,
+                        truncate, fOptions.Contains(plgoNearestRamp));
+                    if (!ramp.empty()) parts << Text(ramp);
+                }
+                if (fOptions.Contains(plgoEOFWarningOverlay) && player.EOFWarning > 0 &&
+                    player.SourceCueable && player.Position > player.DisplayEnd - player.EOFWarning) {
+                    if (player.Position <= player.DisplayEnd)
+                        parts << QStringLiteral("-") +
+                                     Text(FormatTimeValue(fTimeFormatEOFWarningOverlay, truncate,
+                                                          player.DisplayEnd - player.Position));
+                    else
+                        parts << QStringLiteral("EOF");
+                }
+                if (fOptions.Contains(plgoShowPosition) && player.ItemCueable && node) {
+                    RepaintCell(node, pcDuration);
+                    if (player.CuePositions[ptRamp1] > 0) RepaintCell(node, pcRamp);
+                }
+            }
+            if (enabled && node && (player.PFL || player.State == psPlaying || player.State == psFading))
+                RepaintCell(node, pcTitle);
+        }
+    }
+    const QString overlay = parts.join(QStringLiteral(" / "));
+    if (overlay != fOverlayText) {
+        fOverlayText = overlay;
+        viewport()->update();
+    }
+    // Positions move only while a player plays, fades or pre-listens; a
+    // change of that comes as a player change message.
+    const bool moving = std::any_of(fPlayers.begin(), fPlayers.end(), [](const TPlaybackPlayerCopy& iPlayer) {
+        return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
+    });
+    if (moving && !fTimer.isActive())
+        fTimer.start();
+    else if (!moving && fTimer.isActive())
+        fTimer.stop();
+}
+
+// ---- Painting --------------------------------------------------------------
+
+void TPlaybackTreeView::paintEvent(QPaintEvent* iEvent) {
+    TBaseListTreeView::paintEvent(iEvent);
+    if (fOverlayText.isEmpty() && !HasDropMark()) return;
+    QPainter painter(viewport());
+    PaintDropMark(painter);
+    if (!fOverlayText.isEmpty()) PaintOverlay(painter);
+}
+
+void TPlaybackTreeView::scrollContentsBy(int iDx, int iDy) {
+    TBaseListTreeView::scrollContentsBy(iDx, iDy);
+    if (!fOverlayText.isEmpty()) viewport()->update();
+}
+
+void TPlaybackTreeView::drawBranches(QPainter* iPainter, const QRect& iRect,
+                                     const QModelIndex& iIndex) const {
+    if (TListTreeNode* node = const_cast<TPlaybackTreeView*>(this)->Model().NodeOf(iIndex)) {
+        auto& self = const_cast<TPlaybackTreeView&>(*this);
+        iPainter->fillRect(iRect, ToQColor(self.GetNodeColor(node)));
+    }
+    TBaseListTreeView::drawBranches(iPainter, iRect, iIndex);
+}
+
+void TPlaybackTreeView::PaintOverlay(QPainter& iPainter) {
+    QFont font(Text(fOverlayFont.Name));
+    font.setPointSize(std::max(1, fOverlayFont.Size));
+    font.setBold((fOverlayFont.Style & kStyleBold) != 0);
+    font.setItalic((fOverlayFont.Style & kStyleItalic) != 0);
+    const QFontMetrics metrics(font);
+    const QRect area = viewport()->rect();
+    const int width = metrics.horizontalAdvance(fOverlayText);
+    const int height = metrics.height();
+    const QString position = Text(fOverlayPosition);
+    const int x = position.contains(QLatin1Char('W'))   ? fOverlayPaddingX
+                  : position.contains(QLatin1Char('E')) ? area.width() - width - fOverlayPaddingX
+                                                        : (area.width() - width) / 2;
+    const int y = position.contains(QLatin1Char('N'))   ? fOverlayPaddingY
+                  : position.contains(QLatin1Char('S')) ? area.height() - height - fOverlayPaddingY
+                                                        : (area.height() - height) / 2;
+    iPainter.setRenderHint(QPainter::Antialiasing);
+    if (fOverlayBackground) {
+        iPainter.fillRect(QRect(x, y, width, height), ToQColor(*fOverlayBackground));
+        iPainter.setFont(font);
+        iPainter.setPen(ToQColor(fOverlayFont.Color));
+        iPainter.drawText(QRect(x, y, width, height), Qt::AlignLeft | Qt::AlignTop, fOverlayText);
+        return;
+    }
+    QPainterPath path;
+    path.addText(x, y + metrics.ascent(), font, fOverlayText);
+    iPainter.setPen(QPen(ToQColor(fOverlayOutlineColor), fOverlayOutlineWidth));
+    iPainter.setBrush(ToQColor(fOverlayFont.Color));
+    iPainter.drawPath(path);
+}
+
+void TPlaybackTreeView::LoadItemIcon(TListTreeNode* iNode, int iSize) {
+    TPlaybackNodeData& data = DataOf(iNode);
+    if (data.IconValid) return;
+    data.IconValid = true;
+    const TPlaybackRowCopy& copy = data.Copy;
+    if (iSize <= 0 || !ItemOf(iNode) || copy.IconFilename.empty()) {
+        data.OwnIcon = {};
+        return;
+    }
+    if (copy.IconFilename == data.IconFilename && copy.IconDataHash == data.IconDataHash &&
+        iSize == data.IconCachedSize)
+        return;
+    QImage image;
+    const QByteArray format = QFileInfo(Text(copy.IconFilename)).suffix().toLower().toLatin1();
+    const bool loaded = copy.IconData.isEmpty() ? image.load(Text(copy.IconFilename))
+                                                : image.loadFromData(copy.IconData, format.constData());
+    if (!loaded || image.isNull()) {
+        image = {};
+    } else if (image.height() != iSize) {
+        image = image.scaled(
+            static_cast<int>(std::trunc(static_cast<double>(iSize) / image.height() * image.width())), iSize,
+            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    data.OwnIcon = image;
+    data.IconFilename = copy.IconFilename;
+    data.IconDataHash = copy.IconDataHash;
+    data.IconCachedSize = iSize;
+}
+
+int TPlaybackTreeView::MeasureRow(TListTreeNode* iNode) {
+    TPlaybackNodeData& cached = DataOf(iNode);
+    if (cached.Height < 0) cached.Height = MeasureRowNow(iNode);
+    return cached.Height;
+}
+
+int TPlaybackTreeView::MeasureRowNow(TListTreeNode* iNode) {
+    const int titleHeight = GetNodeFontHeight(iNode, plfcTitle);
+    if (iNode->Kind != kListNodeKind) return titleHeight + 8;
+    const int artistHeight = GetNodeFontHeight(iNode, plfcArtist);
+    int height = fOptions.Contains(plgoExtended) ? titleHeight + artistHeight + 10
+                                                 : std::max(titleHeight, artistHeight) + 8;
+    TPlaybackNodeData& data = DataOf(iNode);
+    data.IconSize = fIconSize > 0 ? fIconSize : std::min(height / 8 * 8, 64);
+    if (fProgressBarOptions.Contains(pboEnabled)) {
+        if (const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode))) {
+            if (player->Item.Get() == static_cast<IInterface*>(iNode->Item.Get()) &&
+                (player->PFL || player->State == psPlaying || player->State == psFading ||
+                 player->State == psEOF))
+                height += fProgressBarHeight + 4;
+        }
+    }
+    if (data.HasCommentButton && data.CommentChecked) {
+        int width = columnWidth(pcTitle) - 9;
+        if (fOptions.Contains(plgoExpandContainers)) width -= indentation() * (NodeLevel(iNode) + 1);
+        if (fOptions.Contains(plgoCommentButtons)) width -= indentation();
+        if (fOptions.Contains(plgoIcons)) width -= data.IconSize + 8;
+        const QFontMetrics metrics(ToQFont(GetNodeFont(iNode, plfcComment, false)));
+        height += metrics
+                      .boundingRect(QRect(0, 0, std::max(width, 1), 100000), Qt::TextWordWrap,
+                                    Text(data.Copy.Comment))
+                      .height() +
+                  4;
+    }
+    if (MetadataOf(iNode) && data.Copy.Underrun > 0 && !fOptions.Contains(plgoUnderruns))
+        height += GetNodeFontHeight(iNode, plfcWarning) + 8;
+    return height;
+}
+
+void TPlaybackTreeView::SetCommentChecked(TListTreeNode* iNode, bool iChecked) {
+    TPlaybackNodeData& data = DataOf(iNode);
+    if (!data.HasCommentButton || data.CommentChecked == iChecked) return;
+    data.CommentChecked = iChecked;
+    data.Height = -1;
+    RepaintRow(iNode);
+}
+
+} // namespace korvandi

@@ -1,0 +1,41 @@
+#pragma once
+
+// Small helpers the files of the on-air playlist view share (the view,
+// its rows and copies, its input and its delegate).
+
+#include <string>
+
+#include "gui/list_tree_view.h"
+#include "playlist/playlist_item_metadata.h"
+
+namespace korvandi::playback_view {
+
+inline TRef<IPlaylistItem> ItemOf(TListTreeNode* iNode) {
+    return iNode ? Supports<IPlaylistItem>(iNode->Item) : nullptr;
+}
+
+inline TRef<IPlaylistItemMetadata> MetadataOf(TListTreeNode* iNode) {
+    return iNode ? Supports<IPlaylistItemMetadata>(iNode->Metadata) : nullptr;
+}
+
+// The text with its first "%d" or "%s" replaced by iArgument.
+inline std::string Fill(std::string iText, const std::string& iArgument) {
+    size_t at = iText.find("%d");
+    if (at == std::string::npos) at = iText.find("%s");
+    if (at != std::string::npos) iText.replace(at, 2, iArgument);
+    return iText;
+}
+
+inline std::string Fill(std::string iText, const std::string& iFirst, const std::string& iSecond) {
+    return Fill(Fill(std::move(iText), iFirst), iSecond);
+}
+
+// An enumeration value's name without its lower-case prefix, if it has one.
+inline std::string WithoutPrefix(const std::string& iName) {
+    size_t start = 0;
+    while (start < iName.size() && iName[start] >= 'a' && iName[start] <= 'z')
+        ++start;
+    return start < iName.size() ? iName.substr(start) : iName;
+}
+
+} // namespace korvandi::playback_view
