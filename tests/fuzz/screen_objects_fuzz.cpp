@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../support/headless_engine.h"
+#include "core/base/text.h"
 #include "fuzz_support.h"
 #include "line_starts.h"
 #include "playout/gui/tool_window.h"
@@ -53,7 +54,8 @@ TSections Read(IConfiguration& iConfig) {
             const size_t separator = line.find('=');
             if (separator == std::string::npos) continue;
             const std::string key = line.substr(0, separator);
-            keys[key] = iConfig.ReadStringSafe(kScreenObjectsCategory, section, key, "");
+            // Keys are found regardless of letter case.
+            keys[LowerCase(key)] = iConfig.ReadStringSafe(kScreenObjectsCategory, section, key, "");
         }
         if (!keys.empty()) sections.push_back(std::move(keys));
     }
