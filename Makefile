@@ -3,7 +3,9 @@
 #   make test      the same set-up, build everything (tests and benchmarks too), then every test through CTest
 #   make bench     build with optimisation and run the benchmarks
 #   make sanitize  the tests under ASan+UBSan and under TSan, each in its own build folder; both run
-#   make fuzz      build the libFuzzer targets with clang and run each for FUZZ_SECONDS
+#   make fuzz      build the libFuzzer targets with clang and run each for FUZZ_SECONDS (FUZZ_TARGETS=
+#                  names: only those); fails when any target found a crash, sanitizer report,
+#                  time-out, out-of-memory or leak
 
 JOBS     ?= $(shell nproc)
 BUILD    ?= build
@@ -11,6 +13,7 @@ GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 CMAKE_ARGS ?=
 ARGS     ?=
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 
 .PHONY: all deps configure build program run test bench sanitize sanitize-address sanitize-thread fuzz clean
 
@@ -59,11 +62,7 @@ fuzz: deps
 		-DKORVANDI_SANITIZE=fuzzer-no-link,address,undefined -DKORVANDI_BUILD_TESTS=OFF \
 		-DKORVANDI_BUILD_BENCH=OFF -DKORVANDI_BUILD_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
-	@set -e; for target in build-fuzz/tests/fuzz/*_fuzz; do \
-		corpus=build-fuzz/corpus/$$(basename $$target); mkdir -p $$corpus; \
-		echo "== $$target ($(FUZZ_SECONDS) s)"; \
-		$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$corpus 2>&1 | grep -E '^(stat::number_of_executed_units|INFO: Done|==[0-9]+==ERROR)' ; \
-	done
+	@scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build build-release build-asan build-tsan build-fuzz

@@ -31,8 +31,9 @@ TRef<IDBTemplate> TKorvandiDB::LoadTemplate(int iID) {
     result->SetName(rows->GetString(1));
     result->SetDescription(rows->GetString(2));
     const std::string xml = rows->GetString(3);
-    // A row written without slots holds no document.
-    if (!xml.empty()) result->LoadFromXML(LoadXMLFromString(xml)->GetDocumentElement());
+    // A row written without slots holds no document, or one without an element.
+    if (!xml.empty())
+        if (const TRef<IXMLElement> root = LoadXMLFromString(xml)->GetDocumentElement()) result->LoadFromXML(root);
     return result;
 }
 

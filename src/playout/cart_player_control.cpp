@@ -429,6 +429,9 @@ void TCartPlayerControl::LoadFromXML(const TRef<IXMLNode>& iNode) {
     if (IsCartOnAir(StateValue())) return;
     TUpdateBracket stackBracket(*fStack);
     fStack->Clear();
+    // A cart still busy with its item (loading it) keeps it, as one on air
+    // does: the slot's content would come after it and doubles on every load.
+    if (fStack->GetCount() > 0) return;
     IFactory& factory = *GetInstance()->GetFactory();
     const std::string name = iNode->GetNodeName();
     if (name == kCartSlotNodeName) {

@@ -247,7 +247,8 @@ bool SendAll(int iSocket, std::string_view iData) {
 enum class TRead { Ok, Closed, TimedOut, TooLong };
 
 // Reads a connection through its buffer: until a deadline for the whole of a
-// request's head, or with a time-out for each wait while a body comes.
+// request's head, or with a time-out for each wait while a body comes. Without
+// a socket (-1) it reads the buffer alone.
 class TReader {
 public:
     TReader(int iSocket, std::string& ioBuffer) : fSocket(iSocket), fBuffer(ioBuffer) {}
@@ -297,6 +298,7 @@ public:
 
 private:
     TRead Fill() {
+        if (fSocket < 0) return TRead::Closed;
         const TClock::time_point deadline =
             fDeadline ? *fDeadline : TClock::now() + std::chrono::seconds(kHTTPReadTimeoutSec);
         for (;;) {
@@ -430,7 +432,7 @@ int ReadBody(TReader& ioReader, THead& ioHead, int iSocket) {
         if (length > kHTTPMaxBodyLength) return 413;
     }
     if (!chunked && length == 0) return -1;
-    if (SameText(std::string(TrimControl(ioHead.Value("Expect"))), "100-continue") &&
+    if (iSocket >= 0 && SameText(std::string(TrimControl(ioHead.Value("Expect"))), "100-continue") &&
         !SendAll(iSocket, "HTTP/1.1 100 Continue\r\n\r\n"))
         return 0;
     ioReader.SetTimeoutPerRead();
@@ -530,6 +532,18 @@ bool HeadComplete(std::string_view iBuffer) {
 }
 
 } // namespace
+
+int ParseHTTPRequest(std::string_view iText, THTTPRequest& oRequest) {
+    std::string buffer(iText);
+    TReader reader(-1, buffer);
+    THead head;
+    int status = 0;
+    if (!ReadHead(reader, head, status)) return status;
+    if (const int body = ReadBody(reader, head, -1); body >= 0) return body;
+    if (!AddFormParameters(head)) return 400;
+    oRequest = std::move(head.Request);
+    return -1;
+}
 
 // --- connections -----------------------------------------------------------------
 

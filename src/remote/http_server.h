@@ -30,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -77,6 +78,14 @@ struct THTTPAnswer {
     // A file to send as the body.
     std::string FileName;
 };
+
+// One request read out of iText as the server reads it from a connection
+// whose client sent iText and then nothing more: its head, its body when it
+// declares one, and its form parameters. -1 when the request was read whole
+// into oRequest; else the status the server refuses it with, 0 when it would
+// close the connection without an answer. The server's credential check
+// between head and body is left out.
+int ParseHTTPRequest(std::string_view iText, THTTPRequest& oRequest);
 
 class THTTPServer {
 public:

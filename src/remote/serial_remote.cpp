@@ -56,27 +56,33 @@ std::string TBaseComPortRemote::DoGetCaption() {
 
 // --- TSerialRemote --------------------------------------------------------------
 
-void TSerialRemote::DataReceived(const std::string& iData) {
-    std::string_view rest = iData;
-    while (!rest.empty()) {
-        const size_t end = rest.find('\r');
-        const std::string_view piece = rest.substr(0, end);
+void TSerialLineFramer::Add(std::string_view iChunk, const std::function<void(const std::string&)>& iLine,
+                            const std::function<void()>& iDropped) {
+    while (!iChunk.empty()) {
+        const size_t end = iChunk.find('\r');
+        const std::string_view piece = iChunk.substr(0, end);
         if (!fDropping) {
-            fLineBuffer.append(piece);
-            if (fLineBuffer.size() > kMaxSerialLineLength) {
-                fLineBuffer.clear();
+            fLine.append(piece);
+            if (fLine.size() > kMaxSerialLineLength) {
+                fLine.clear();
                 fDropping = true;
-                SystemLog(lcWarning, fmt::sprintf(_(kSerialLineDropped), GetCaption(), kMaxSerialLineLength));
+                iDropped();
             }
         }
         if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
-        std::string line = std::move(fLineBuffer);
-        fLineBuffer.clear();
+        iChunk.remove_prefix(end + 1);
+        std::string line = std::move(fLine);
+        fLine.clear();
         const bool dropped = fDropping;
         fDropping = false;
-        if (!dropped) ExecuteCommand(line);
+        if (!dropped) iLine(line);
     }
+}
+
+void TSerialRemote::DataReceived(const std::string& iData) {
+    fFramer.Add(
+        iData, [this](const std::string& iLine) { ExecuteCommand(iLine); },
+        [this] { SystemLog(lcWarning, fmt::sprintf(_(kSerialLineDropped), GetCaption(), kMaxSerialLineLength)); });
 }
 
 // --- TCoreRemoteModule -----------------------------------------------------------

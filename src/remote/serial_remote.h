@@ -10,7 +10,9 @@
 // The core remote module ("Core Remote Mechanisms") registers the remotes
 // that need no special hardware.
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/instance/serial_port_manager.h"
 #include "core/object/module.h"
@@ -25,6 +27,24 @@ inline constexpr const char* kRemoteCaptionFormat = "%s (%s)";
 // A line longer than this without a carriage return is dropped whole.
 inline constexpr size_t kMaxSerialLineLength = 4096;
 inline constexpr const char* kSerialLineDropped = "%s: a line longer than %d characters was dropped";
+
+// Cuts what a serial device sends into lines, each ended by a carriage
+// return, whatever chunks it arrives in. A line longer than
+// kMaxSerialLineLength is dropped whole, up to its carriage return.
+class TSerialLineFramer {
+public:
+    // Hands each line iChunk completes to iLine, in order; iDropped is called
+    // once for each line that begins to be dropped, when it does.
+    void Add(std::string_view iChunk, const std::function<void(const std::string&)>& iLine,
+             const std::function<void()>& iDropped);
+    // The characters after the last carriage return (none of a line being dropped).
+    const std::string& Pending() const { return fLine; }
+
+private:
+    std::string fLine;
+    // The rest of an over-long line is being dropped up to its carriage return.
+    bool fDropping = false;
+};
 
 class IBaseComPortRemote : public virtual IInterface {
 public:
@@ -65,16 +85,14 @@ public:
     static const TClassInfo ClassInfo;
     explicit TSerialRemote(const TCreateArgs& iArgs) : TBaseComPortRemote(iArgs) {}
     // The characters after the last carriage return.
-    std::string GetLineBuffer() { return GetStringLocked(fLineBuffer); }
+    std::string GetLineBuffer() { return GetLocked(fFramer.Pending()); }
 
 protected:
     void DataReceived(const std::string& iData) override;
 
 private:
     // Touched on the DispatchThread only, inside the remote's bracket.
-    std::string fLineBuffer;
-    // The rest of an over-long line is being dropped up to its carriage return.
-    bool fDropping = false;
+    TSerialLineFramer fFramer;
 };
 
 class TCoreRemoteModule final : public TBaseModule {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/base/errors.h"
 #include "core/config/config_object_list.h"
 #include "core/config/configuration.h"
+#include "core/config/ini_file_configuration.h"
 #include "support/error_text.h"
 #include "support/idle.h"
 #include "support/log_capture.h"
@@ -368,6 +371,24 @@ TEST_F(ConfigObjectTest, SectionsThatDoNotLoadSurviveASave) {
     EXPECT_EQ(again->GetCount(), 2);
     again->SaveConfig("remote2", kPattern);
     EXPECT_EQ(Config().ReadSectionValues("remote2", "Remote3"), expected[3]);
+}
+
+// A section that holds no key (only a stray line left by hand) keeps no
+// number on a save: as an empty section it would end the list on the next
+// load and lose the sections after it.
+TEST_F(ConfigObjectTest, ASectionWithoutKeysLosesNoSectionAfterIt) {
+    std::ofstream(dynamic_cast<TIniFileConfiguration&>(Config()).GetConfigFolder() + "remote.ini")
+        << "[Remote0]\nType=TMidiRemote\n[Remote1]\nstray words\n[Remote2]\nType=TSerialRemote\nPort=3\n";
+    const std::vector<std::string> serial = {"Type=TSerialRemote", "Port=3"};
+    auto list = NewList();
+    list->LoadConfig(kCategory, kPattern);
+    list->SaveConfig(kCategory, kPattern);
+    EXPECT_EQ(Config().ReadSectionValues(kCategory, "Remote1"), serial);
+    EXPECT_FALSE(Config().SectionExists(kCategory, "Remote2"));
+    auto again = NewList();
+    again->LoadConfig(kCategory, kPattern);
+    again->SaveConfig("remote2", kPattern);
+    EXPECT_EQ(Config().ReadSectionValues("remote2", "Remote1"), serial);
 }
 
 // Members take the list's switch when they join, after their settings were

@@ -174,6 +174,11 @@ TEST_F(DBTemplateTest, TemplatesAreStoredAndLoadedByTheirRow) {
               "INSERT INTO templates (idx, name, xmldata) VALUES (50, 'Broken', '<DBTemplate>')");
     EXPECT_ANY_THROW(db.LoadTemplate(50));
     EXPECT_EQ(db.LoadTemplate(id)->GetCount(), 2);
+    // A document without an element holds no slots, like an empty row.
+    RunSQLite(db.GetFilename(), "INSERT INTO templates (idx, name, xmldata) VALUES (51, 'Blank', ' '), "
+                                "(52, 'Note', '<!-- later -->')");
+    for (const int blank : {51, 52})
+        EXPECT_EQ(db.LoadTemplate(blank)->GetCount(), 0) << blank;
 }
 
 } // namespace

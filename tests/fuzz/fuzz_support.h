@@ -1,8 +1,13 @@
 #pragma once
 
-// What several fuzz targets share: the one instance of a run and the
-// document element of the bytes fed in.
+// What several fuzz targets share: the one instance of a run, the document
+// element of the bytes fed in, a folder for the files a target reads, and
+// the report of a broken rule.
 
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "core/base/xml_document.h"
@@ -31,6 +36,30 @@ inline TRef<IXMLElement> DocumentRoot(std::string_view iBytes, TRef<IXMLDocument
         return nullptr;
     }
     return oDocument->GetDocumentElement();
+}
+
+// A folder of the run's own, made on first use, with "/" at its end.
+inline const std::string& RunFolder() {
+    static const std::string folder = [] {
+        char name[] = "/tmp/korvandi-fuzz-XXXXXX";
+        if (!mkdtemp(name)) abort();
+        return std::string(name) + "/";
+    }();
+    return folder;
+}
+
+// iBytes as the file iPath, written whole.
+inline void WriteBytes(const std::string& iPath, std::string_view iBytes) {
+    std::FILE* file = std::fopen(iPath.c_str(), "wb");
+    if (!file || std::fwrite(iBytes.data(), 1, iBytes.size(), file) != iBytes.size()) abort();
+    std::fclose(file);
+}
+
+// Stops the run at a broken rule, with what broke it and the text it broke on.
+[[noreturn]] inline void Fail(std::string_view iWhat, std::string_view iText) {
+    std::fprintf(stderr, "%.*s:\n%.*s\n", static_cast<int>(iWhat.size()), iWhat.data(),
+                 static_cast<int>(iText.size()), iText.data());
+    abort();
 }
 
 } // namespace korvandi::test

@@ -15,11 +15,7 @@
 
 #include "core/base/date_time_format.h"
 #include "core/object/factory.h"
-#include "database/korvandi_db_lite.h"
-#include "fuzz_support.h"
-#include "playlist/items/cue_data.h"
-#include "playlist/items/playlist_item_classes.h"
-#include "support/music_database.h"
+#include "fuzz_database.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -31,25 +27,10 @@ constexpr TDateTime kSlot = 46368.5; // 2026-12-12 12:00
 // The connection of the run: a database file with a storage, a file item
 // (row 1) and a container (row 2) whose content the input becomes as well.
 TKorvandiDBLite& Database() {
-    static TKorvandiDBLite* database = [] {
-        TFakeInstance& instance = OneInstance([](TFakeInstance& iInstance) {
-            RegisterPlaylistItemClasses(*iInstance.GetFactory());
-            RegisterCueDataItemClasses(*iInstance.GetFactory());
-        });
-        char folder[] = "/tmp/korvandi-fuzz-XXXXXX";
-        if (!mkdtemp(folder)) abort();
-        TRef<TKorvandiDBLite> made =
-            ConnectMusicDatabase(TRef<IInstanceData>(&instance), std::string(folder) + "/music.db");
-        TRef<ISQLStatement> statement = made->GetConnection()->CreateStatement();
-        statement->Execute(
-            "INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '/audio/music')");
-        statement->Execute("INSERT INTO items (idx, title, xmltype) VALUES (1, 'Song', 'File'), (2, 'Block', "
-                           "'Container')");
-        statement->Execute("INSERT INTO item_filenames VALUES (1, 1, 'song.mp3')");
-        made->UpdateStorages();
-        return made.Detach();
-    }();
-    return *database;
+    return FuzzDatabase({"INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '/audio/music')",
+                         "INSERT INTO items (idx, title, xmltype) VALUES (1, 'Song', 'File'), (2, 'Block', "
+                         "'Container')",
+                         "INSERT INTO item_filenames VALUES (1, 1, 'song.mp3')"});
 }
 
 std::vector<std::vector<std::string>> Rows(std::string_view iInput) {

@@ -192,6 +192,19 @@ TEST_F(MP3HandlerTest, ItemDataRoundTripsThroughTheTag) {
     EXPECT_FALSE(MakeItem(path)->GetFilteredXML({}).empty());
 }
 
+// An item data frame that holds no element (blank, a comment only, or text
+// the tag reader could not decode) gives no item data; the item stays as it was.
+TEST_F(MP3HandlerTest, AnItemDataFrameWithoutAnElementLeavesTheItem) {
+    for (const char* value : {"", "  \n", "<!-- none -->", "<?xml version=\"1.0\"?>"}) {
+        TRef<TFilePlaylistItem> item = Tagged("empty-data.mp3", [&](ID3v2::Tag& v2, ID3v1::Tag&) {
+            AddUserText(v2, "Korvandi", value);
+        });
+        item->SetTitle("Kept");
+        EXPECT_FALSE(item->GetFileTypeHandler()->ReadTags()) << value;
+        EXPECT_EQ(item->GetTitle(), "Kept");
+    }
+}
+
 TEST_F(MP3HandlerTest, TagDataByFrameAndDescription) {
     TRef<TFilePlaylistItem> item = Tagged("song.mp3", [](ID3v2::Tag& v2, ID3v1::Tag&) {
         AddText(v2, "TIT2", U("Title"));

@@ -206,6 +206,23 @@ TEST_F(CartWallTest, LoadingFillsAsManyCartsAsBothHaveAndSparesCartsOnAir) {
     EXPECT_EQ(wall->GetPlayer(0)->GetItem(), playing);
 }
 
+// A wall loaded again while a cart still loads the item of the first load
+// (a desktop opened twice in a row): the cart keeps that item, once.
+TEST_F(CartWallTest, ALoadWhileACartLoadsDoesNotDoubleItsStack) {
+    TRef<TCartWallControl> wall = Wall();
+    const std::string walls = "<CartWall><CartSlot><Stack><PlaylistItem Class=\"File\"/></Stack></CartSlot></CartWall>";
+    Load(*wall, walls);
+    ASSERT_EQ(wall->GetPlayer(0)->GetState(), psLoading);
+    Load(*wall, walls);
+    ASSERT_TRUE(WaitForLoads(*wall));
+    EXPECT_EQ(wall->GetPlayer(0)->GetStack()->GetCount(), 1);
+    EXPECT_EQ(wall->GetPlayer(0)->GetState(), psLoaded);
+    // Once loaded, the next load replaces the content as usual.
+    Load(*wall, walls);
+    ASSERT_TRUE(WaitForLoads(*wall));
+    EXPECT_EQ(wall->GetPlayer(0)->GetStack()->GetCount(), 1);
+}
+
 TEST_F(CartWallTest, ReadsTheOlderFormsAndIgnoresTriggersOutsideTheWall) {
     // The instance counts 6 carts by default; this wall has 3 and sizes its triggers by that.
     TRef<TCartWallControl> wall = Wall();

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "audio/sound/sound_error.h"
+#include "audio/sound/stream_title.h"
 #include "core/base/text.h"
 #include "platform/clock.h"
 
@@ -50,8 +51,8 @@ std::string IcyText(std::string_view iText) {
     return IsValidUTF8(iText) ? std::string(iText) : Windows1252ToUTF8(iText);
 }
 
-// "StreamTitle='Artist - Song';StreamUrl='';" -> "Artist - Song". The title
-// may itself hold quotes; it ends at the quote before ";" or the end.
+} // namespace
+
 bool ParseStreamTitle(std::string_view iPacket, std::string& oTitle) {
     const size_t start = iPacket.find(kStreamTitleKey);
     if (start == std::string_view::npos) return false;
@@ -64,6 +65,8 @@ bool ParseStreamTitle(std::string_view iPacket, std::string& oTitle) {
     oTitle = IcyText(rest.substr(0, end));
     return true;
 }
+
+namespace {
 
 // FFmpeg would write its own complaints to standard error; ours are the
 // exceptions and the decoder's error text.

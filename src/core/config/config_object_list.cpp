@@ -121,6 +121,9 @@ void TConfigObjectList::SaveConfig(const std::string& iCategory, const std::stri
         member->SaveConfig(iCategory, section);
     });
     for (const TKeys& keys : fKeptSections) {
+        // A section without keys keeps nothing and no number: an empty
+        // section would end the list on the next load, losing those after it.
+        if (keys.empty()) continue;
         const std::string section = FormatSectionName(iSectionPattern, number++);
         config.EraseSection(iCategory, section);
         for (const auto& [key, value] : keys)

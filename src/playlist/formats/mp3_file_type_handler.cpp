@@ -220,7 +220,10 @@ bool TMP3FileTypeHandler::ReadTags() {
         const std::string kept = item->GetFilename();
         try {
             TRef<IXMLDocument> document = LoadXMLFromString(value);
-            item->LoadFromXML(document->GetDocumentElement());
+            // A frame without an element (blank, a comment) holds no item data.
+            const TRef<IXMLElement> root = document->GetDocumentElement();
+            if (!root) continue;
+            item->LoadFromXML(root);
         } catch (...) {
             item->SetFilename(kept);
             throw;
