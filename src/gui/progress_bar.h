@@ -10,6 +10,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include "core/base/interface.h"
 #include "core/base/value_conversions.h"
@@ -50,6 +51,21 @@ void ReadProgressBarColorsFromSection(IConfiguration& iConfig, std::string_view 
 TProgressBarColors ReadProgressBarColors(IConfiguration& iConfig, std::string_view iCategory,
                                          const std::vector<std::string>& iSections,
                                          const TProgressBarColors& iDefaults);
+
+// One rectangle of a bar, in the bar's own coordinates, and its colour.
+struct TProgressBarFill {
+    QRect Rect;
+    TColor Color = 0;
+    bool operator==(const TProgressBarFill&) const = default;
+};
+
+// The rectangles DrawProgressBar fills, in order, for a bar of iSize: two bars
+// with the same fills look the same, so a window compares them to learn
+// whether its bar needs painting.
+std::vector<TProgressBarFill> ProgressBarFills(const TRef<IPlaylistItem>& iItem, IInstanceData* iInstance,
+                                               const TRef<IAudioSource>& iSource, bool iHookMode,
+                                               TProgressBarOptions iOptions, const TProgressBarColors& iColors,
+                                               QSize iSize);
 
 // Paints the bar of iItem playing from iSource into iRect. Without a cueable
 // item and a cueable source the bar is idle (a framed Idle rectangle). With
