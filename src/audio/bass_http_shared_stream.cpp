@@ -1,11 +1,9 @@
 #include "audio/bass_http_shared_stream.h"
 
 #include <fmt/format.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -57,15 +55,6 @@ struct TSharedStreamList {
 TSharedStreamList& SharedStreams() {
     static TSharedStreamList list;
     return list;
-}
-
-// Runs the calling thread below the others of the process.
-void LowerThreadPriority() {
-    const auto thread = static_cast<id_t>(CurrentThreadID());
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, thread);
-    if (nice == -1 && errno != 0) return;
-    setpriority(PRIO_PROCESS, thread, std::min(nice + 2, 19)); // a refusal leaves it as it was
 }
 
 class TBassHTTPSharedStream final : public TUpdateObject, public virtual IBassHTTPSharedStream {
@@ -229,7 +218,8 @@ void TBassHTTPSharedStream::Send(const char* iType, TVariantArray iData) {
 }
 
 void TBassHTTPSharedStream::PullThreadExecute() {
-    LowerThreadPriority();
+    // Below the others of the process.
+    LowerThreadPriority(2);
     std::vector<float> buffer(static_cast<size_t>(fBufferFrames) * fFormat.Channels);
     // The first pass waits a pause too, so the creator's client, registered
     // right after the connection, hears the burst a server sends first.

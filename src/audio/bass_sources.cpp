@@ -476,6 +476,27 @@ void MoveDirectChannel(const TRef<IInstanceData>& iInstance, TChannel& ioChannel
     ioSpeakers = s;
 }
 
+bool CanMoveMixChannel(const TRef<IAudioDevice>& iDevice) {
+    TRef<IBassAudioDevice> device = Supports<IBassAudioDevice>(iDevice);
+    return device && device->UseMixer();
+}
+
+void MoveMixChannel(TChannel& ioChannel, const TRef<IAudioDevice>& iDevice, TRef<IBassMixer>& ioMixer) {
+    TRef<IBassAudioDevice> device = Supports<IBassAudioDevice>(iDevice);
+    if (!device) throw Exception(kChangeDeviceNotSupported);
+    TRef<IBassMixer> mixer = device->GetMixer();
+    // One mixer for the whole card (multichannel software mixing): the
+    // device's pair routes the channel there.
+    const int speakers = device->GetMixerSpeakers();
+    if (mixer->GetChannel() == ioMixer->GetChannel() && speakers == ioChannel.SpeakerPair()) return;
+    try {
+        ioChannel.MoveTo(mixer->GetChannel(), speakers);
+    } catch (const ESoundError& e) {
+        throw BassError(e, secFormat);
+    }
+    ioMixer = mixer;
+}
+
 bool TBassNativeCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
                                                const TRef<IAudioDeviceList>& iRegionDevices) {
     return CanMoveDirectChannel(iDevice);
@@ -508,26 +529,13 @@ TRef<IAudioSource> TBassMixCueableSource::Create(const TRef<IInstanceData>& iIns
 
 bool TBassMixCueableSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
                                             const TRef<IAudioDeviceList>& iRegionDevices) {
-    TRef<IBassAudioDevice> device = Supports<IBassAudioDevice>(iDevice);
-    return device && device->UseMixer();
+    return CanMoveMixChannel(iDevice);
 }
 
 void TBassMixCueableSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
                                          const TRef<IAudioDeviceList>& iRegionDevices) {
-    TRef<IBassAudioDevice> device = Supports<IBassAudioDevice>(iDevice);
-    if (!device) throw Exception(kChangeDeviceNotSupported);
     TUpdateBracket bracket(*this);
-    TRef<IBassMixer> mixer = device->GetMixer();
-    // One mixer for the whole card (multichannel software mixing): the
-    // device's pair routes the channel there.
-    const int speakers = device->GetMixerSpeakers();
-    if (mixer->GetChannel() == fMixer->GetChannel() && speakers == fChannel->SpeakerPair()) return;
-    try {
-        fChannel->MoveTo(mixer->GetChannel(), speakers);
-    } catch (const ESoundError& e) {
-        throw BassError(e, secFormat);
-    }
-    fMixer = mixer;
+    MoveMixChannel(*fChannel, iDevice, fMixer);
 }
 
 } // namespace korvandi

@@ -189,6 +189,13 @@ bool CanMoveDirectChannel(const TRef<IAudioDevice>& iDevice);
 void MoveDirectChannel(const TRef<IInstanceData>& iInstance, TChannel& ioChannel,
                        const TRef<IAudioDevice>& iDevice, TRef<IDeviceLocker>& ioLock, int& ioDevice,
                        int& ioSpeakers);
+// Whether a channel that plays in a card's software mixer can move to iDevice:
+// a card with one.
+bool CanMoveMixChannel(const TRef<IAudioDevice>& iDevice);
+// Moves such a channel, playing or not, into the mixer and speaker pair of
+// iDevice, which then becomes ioMixer. Nothing happens when both are the
+// present ones.
+void MoveMixChannel(TChannel& ioChannel, const TRef<IAudioDevice>& iDevice, TRef<IBassMixer>& ioMixer);
 
 // A source that plays directly in the mixer of a card, which it holds open.
 class TBassNativeCueableSource : public TBaseBassCueableSource {

@@ -110,24 +110,13 @@ TRef<IAudioSource> TBassMixURLSource::Create(const TRef<IInstanceData>& iInstanc
 
 bool TBassMixURLSource::CanChangeDevice(const TRef<IAudioDevice>& iDevice,
                                         const TRef<IAudioDeviceList>& iRegionDevices) {
-    TRef<IBassAudioDevice> device = Supports<IBassAudioDevice>(iDevice);
-    return device && device->UseMixer();
+    return CanMoveMixChannel(iDevice);
 }
 
 void TBassMixURLSource::ChangeDevice(const TRef<IAudioDevice>& iDevice,
                                      const TRef<IAudioDeviceList>& iRegionDevices) {
-    TRef<IBassAudioDevice> device = Supports<IBassAudioDevice>(iDevice);
-    if (!device) throw Exception(kChangeDeviceNotSupported);
     TUpdateBracket bracket(*this);
-    TRef<IBassMixer> mixer = device->GetMixer();
-    const int speakers = device->GetMixerSpeakers();
-    if (mixer->GetChannel() == fMixer->GetChannel() && speakers == fChannel->SpeakerPair()) return;
-    try {
-        fChannel->MoveTo(mixer->GetChannel(), speakers);
-    } catch (const ESoundError& e) {
-        throw BassError(e, secFormat);
-    }
-    fMixer = mixer;
+    MoveMixChannel(*fChannel, iDevice, fMixer);
 }
 
 TRef<IAudioSource> TBassNativeURLSource::Create(const TRef<IInstanceData>& iInstance,

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include <fmt/printf.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "core/base/errors.h"
@@ -16,6 +14,7 @@
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
 #include "platform/clock.h"
+#include "platform/platform.h"
 
 namespace korvandi {
 
@@ -293,7 +292,7 @@ void TSQLDatabaseSearchHandler::BeforeDestruction() {
 
 void TSQLDatabaseSearchHandler::ThreadExecute() {
     // The lowest priority of the process's threads.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+    LowerThreadPriority(kThreadPriorityRange);
     try {
         TRef<IPlaylist> buffer = GetInstance()->GetFactory()->CreateTemporaryPlaylist();
         // Every append makes the result list work out its start times over

@@ -137,6 +137,18 @@ protected:
     ~IListTreeAdapter() = default;
 };
 
+// Begins a tree update of the adapter for the scope.
+class TTreeUpdateBracket {
+public:
+    explicit TTreeUpdateBracket(IListTreeAdapter& iAdapter) : fAdapter(iAdapter) { fAdapter.BeginTreeUpdate(); }
+    ~TTreeUpdateBracket() { fAdapter.EndTreeUpdate(); }
+    TTreeUpdateBracket(const TTreeUpdateBracket&) = delete;
+    TTreeUpdateBracket& operator=(const TTreeUpdateBracket&) = delete;
+
+private:
+    IListTreeAdapter& fAdapter;
+};
+
 // Makes the list rows among the children of iParent show the items of iList
 // in list order (or, in a sorted view, the view's order), reusing the rows of
 // items that stay and leaving rows of other kinds where they are. A focused

@@ -45,12 +45,12 @@ int TruncWithin(double iValue, int iLow, int iHigh) {
     return static_cast<int>(std::trunc(iValue));
 }
 
-// Painting in the bar's own coordinates (0, 0, width, height), right and
+// The fills of a bar in its own coordinates (0, 0, width, height), right and
 // bottom exclusive; every fill is kept inside the bar.
 class TBarPainter {
 public:
-    TBarPainter(QPainter& iPainter, int iWidth, int iHeight)
-        : fPainter(iPainter), fWidth(iWidth), fHeight(iHeight) {}
+    TBarPainter(std::vector<TProgressBarFill>& oFills, int iWidth, int iHeight)
+        : fFills(oFills), fWidth(iWidth), fHeight(iHeight) {}
 
     void Fill(int iLeft, int iTop, int iRight, int iBottom, TColor iColor) {
         iLeft = std::clamp(iLeft, 0, fWidth);
@@ -58,7 +58,7 @@ public:
         iTop = std::clamp(iTop, 0, fHeight);
         iBottom = std::clamp(iBottom, 0, fHeight);
         if (iRight <= iLeft || iBottom <= iTop) return;
-        fPainter.fillRect(QRect(iLeft, iTop, iRight - iLeft, iBottom - iTop), ToQColor(iColor));
+        fFills.push_back({QRect(iLeft, iTop, iRight - iLeft, iBottom - iTop), iColor});
     }
     // A one-pixel outline in iPen filled with iBrush.
     void Frame(int iLeft, int iTop, int iRight, int iBottom, TColor iPen, TColor iBrush) {
@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    QPainter& fPainter;
+    std::vector<TProgressBarFill>& fFills;
     int fWidth;
     int fHeight;
 };
@@ -96,9 +96,9 @@ TProgressBarTimes ReadBarTimes(IPlaylistItem& iItem, IInstanceData* iInstance, I
     return times;
 }
 
-void PaintBar(const TProgressBarTimes& iTimes, TProgressBarOptions iOptions, const TProgressBarColors& iColors,
-              int iWidth, int iHeight, QPainter& iPainter) {
-    TBarPainter bar(iPainter, iWidth, iHeight);
+void FillBar(const TProgressBarTimes& iTimes, TProgressBarOptions iOptions, const TProgressBarColors& iColors,
+              int iWidth, int iHeight, std::vector<TProgressBarFill>& oFills) {
+    TBarPainter bar(oFills, iWidth, iHeight);
     const std::array<TColor, 3> rampColors = {iColors.Ramp1, iColors.Ramp2, iColors.Ramp3};
     const TTimeValue position = iTimes.Position;
     bool drawMain = true;
@@ -175,6 +175,11 @@ void PaintBar(const TProgressBarTimes& iTimes, TProgressBarOptions iOptions, con
                  innerBottom, iColors.Elapsed);
 }
 
+void FillAll(const std::vector<TProgressBarFill>& iFills, QPainter& iPainter) {
+    for (const TProgressBarFill& fill : iFills)
+        iPainter.fillRect(fill.Rect, ToQColor(fill.Color));
+}
+
 } // namespace
 
 void ReadProgressBarColorsFromSection(IConfiguration& iConfig, std::string_view iCategory,
@@ -198,11 +203,31 @@ std::optional<TProgressBarTimes> ReadProgressBarTimes(const TRef<IPlaylistItem>&
     return ReadBarTimes(*iItem, iInstance, *iSource, iHookMode);
 }
 
+std::vector<TProgressBarFill> ProgressBarFills(const std::optional<TProgressBarTimes>& iTimes,
+                                               TProgressBarOptions iOptions, const TProgressBarColors& iColors,
+                                               QSize iSize) {
+    std::vector<TProgressBarFill> fills;
+    const int width = iSize.width(), height = iSize.height();
+    if (width <= 0 || height <= 0) return fills;
+    if (!iTimes) {
+        TBarPainter(fills, width, height).Frame(0, 0, width, height, iColors.IdleBorder, iColors.Idle);
+        return fills;
+    }
+    FillBar(*iTimes, iOptions, iColors, width, height, fills);
+    return fills;
+}
+
+std::vector<TProgressBarFill> ProgressBarFills(const TRef<IPlaylistItem>& iItem, IInstanceData* iInstance,
+                                               const TRef<IAudioSource>& iSource, bool iHookMode,
+                                               TProgressBarOptions iOptions, const TProgressBarColors& iColors,
+                                               QSize iSize) {
+    return ProgressBarFills(ReadProgressBarTimes(iItem, iInstance, iSource, iHookMode), iOptions, iColors, iSize);
+}
+
 void DrawProgressBar(const TRef<IPlaylistItem>& iItem, IInstanceData* iInstance,
                      const TRef<IAudioSource>& iSource, bool iUseBitmap, bool iHookMode,
                      TProgressBarOptions iOptions, const TProgressBarColors& iColors, const QRect& iRect,
                      QPainter& iCanvas) {
-    if (iRect.width() <= 0 || iRect.height() <= 0) return;
     DrawProgressBar(ReadProgressBarTimes(iItem, iInstance, iSource, iHookMode), iUseBitmap, iOptions, iColors,
                     iRect, iCanvas);
 }
@@ -210,25 +235,18 @@ void DrawProgressBar(const TRef<IPlaylistItem>& iItem, IInstanceData* iInstance,
 void DrawProgressBar(const std::optional<TProgressBarTimes>& iTimes, bool iUseBitmap, TProgressBarOptions iOptions,
                      const TProgressBarColors& iColors, const QRect& iRect, QPainter& iCanvas) {
     if (iRect.width() <= 0 || iRect.height() <= 0) return;
-    const int width = iRect.width(), height = iRect.height();
-    if (!iTimes) {
-        iCanvas.save();
-        iCanvas.translate(iRect.topLeft());
-        TBarPainter(iCanvas, width, height).Frame(0, 0, width, height, iColors.IdleBorder, iColors.Idle);
-        iCanvas.restore();
-        return;
-    }
-    if (iUseBitmap) {
-        QImage bitmap(width, height, QImage::Format_RGB32);
+    const std::vector<TProgressBarFill> fills = ProgressBarFills(iTimes, iOptions, iColors, iRect.size());
+    if (iUseBitmap && iTimes) {
+        QImage bitmap(iRect.size(), QImage::Format_RGB32);
         {
             QPainter painter(&bitmap);
-            PaintBar(*iTimes, iOptions, iColors, width, height, painter);
+            FillAll(fills, painter);
         }
         iCanvas.drawImage(iRect.topLeft(), bitmap);
     } else {
         iCanvas.save();
         iCanvas.translate(iRect.topLeft());
-        PaintBar(*iTimes, iOptions, iColors, width, height, iCanvas);
+        FillAll(fills, iCanvas);
         iCanvas.restore();
     }
 }

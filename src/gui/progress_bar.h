@@ -12,6 +12,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include "core/base/interface.h"
 #include "core/base/time_value.h"
@@ -76,6 +77,24 @@ std::optional<TProgressBarTimes> ReadProgressBarTimes(const TRef<IPlaylistItem>&
 // paints from its copy and takes no lock.
 void DrawProgressBar(const std::optional<TProgressBarTimes>& iTimes, bool iUseBitmap, TProgressBarOptions iOptions,
                      const TProgressBarColors& iColors, const QRect& iRect, QPainter& iCanvas);
+
+// One rectangle of a bar, in the bar's own coordinates, and its colour.
+struct TProgressBarFill {
+    QRect Rect;
+    TColor Color = 0;
+    bool operator==(const TProgressBarFill&) const = default;
+};
+
+// The rectangles DrawProgressBar fills, in order, for a bar of iSize: two bars
+// with the same fills look the same, so a window compares them to learn
+// whether its bar needs painting.
+std::vector<TProgressBarFill> ProgressBarFills(const std::optional<TProgressBarTimes>& iTimes,
+                                               TProgressBarOptions iOptions, const TProgressBarColors& iColors,
+                                               QSize iSize);
+std::vector<TProgressBarFill> ProgressBarFills(const TRef<IPlaylistItem>& iItem, IInstanceData* iInstance,
+                                               const TRef<IAudioSource>& iSource, bool iHookMode,
+                                               TProgressBarOptions iOptions, const TProgressBarColors& iColors,
+                                               QSize iSize);
 
 // Paints the bar of iItem playing from iSource into iRect. Without a cueable
 // item and a cueable source the bar is idle (a framed Idle rectangle). With

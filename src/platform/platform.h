@@ -99,6 +99,14 @@ int GetProcessPriority();
 // outside 0..5; returns false with oError set when the system refuses.
 bool SetProcessPriority(int iIndex, std::string* oError = nullptr);
 
+// How many nice levels lie between the highest priority and the lowest:
+// lowering a thread by this many takes it to the lowest.
+inline constexpr int kThreadPriorityRange = 39;
+// Lowers the calling thread's priority by iSteps nice levels, to the lowest at
+// most; the process's other threads keep theirs (Linux keeps the nice value
+// per thread). Answers false, leaving it as it was, when the system refuses.
+bool LowerThreadPriority(int iSteps);
+
 // The program's version as compiled in; returns whether it could be read.
 bool GetProgramFileVersion(int& oMajor, int& oMinor, int& oRelease, int& oBuild);
 

@@ -504,6 +504,16 @@ bool SetProcessPriority(int iIndex, std::string* oError) {
     return false;
 }
 
+bool LowerThreadPriority(int iSteps) {
+    if (iSteps <= 0) return true;
+    const auto thread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, thread);
+    if (nice == -1 && errno != 0) return false;
+    const int lowest = kNiceOfPriority[std::size(kNiceOfPriority) - 1];
+    return setpriority(PRIO_PROCESS, thread, std::min(nice + std::min(iSteps, kThreadPriorityRange), lowest)) == 0;
+}
+
 bool GetProgramFileVersion(int& oMajor, int& oMinor, int& oRelease, int& oBuild) {
     oMajor = version::kMajor;
     oMinor = version::kMinor;

@@ -1,7 +1,5 @@
 #include "playout/playback_control.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include "core/object/message_dispatcher.h"
 #include "platform/clock.h"
 #include "platform/exception.h"
+#include "platform/platform.h"
 
 namespace korvandi {
 
@@ -40,10 +39,7 @@ void LowerCurrentThreadPriority() {
     thread_local bool lowered = false;
     if (lowered) return;
     lowered = true;
-    const id_t tid = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, tid);
-    if (errno == 0) setpriority(PRIO_PROCESS, tid, nice + 1);
+    LowerThreadPriority(1);
 }
 
 } // namespace

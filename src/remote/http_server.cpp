@@ -7,9 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 
 #include "core/base/text.h"
 #include "platform/exception.h"
+#include "platform/platform.h"
 #include "platform/thread_registry.h"
 
 namespace korvandi {
@@ -206,11 +205,6 @@ public:
     TBusyWhileHandling(const TBusyWhileHandling&) = delete;
     TBusyWhileHandling& operator=(const TBusyWhileHandling&) = delete;
 };
-
-void SetLowestPriority() {
-    // Per thread on Linux: the nice value of this thread alone.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
-}
 
 int MillisecondsUntil(TClock::time_point iDeadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(iDeadline - TClock::now()).count();
@@ -759,7 +753,7 @@ void THTTPServer::Start(TConnection iConnection) {
     slot->Socket = iConnection.Socket;
     auto record = std::make_shared<TThreadRecord>("REST connection", "TRESTRemote");
     slot->Thread = StartRegisteredThread(record, [this, slot, connection = std::move(iConnection)]() mutable {
-        SetLowestPriority();
+        LowerThreadPriority(kThreadPriorityRange);
         {
             std::optional<TOutsideWait> wait;
             wait.emplace();

@@ -323,30 +323,58 @@ bool TBassStreamingEncoder::GetLiveFeedEnabled() {
 }
 
 void TBassStreamingEncoder::SetLiveFeedEnabled(bool iValue) {
-    TUpdateBracket bracket(*this);
-    if (iValue && !fRecord && fRecordDevice >= 0) {
-        const int device = fRecordDevice;
-        bool acquired = false;
+    int device = -1;
+    uint64_t delay = 0;
+    uint64_t start = 0;
+    std::shared_ptr<ISampleSource> input;
+    bool acquired = false;
+    // Raises the start's failure with the device, which it lets go.
+    const auto fail = [&](const std::exception& iError) {
+        if (acquired) fManager->ReleaseRecordDevice(device);
+        throw EBassAudio(fmt::sprintf(kErrorRecordStart, device, std::string(iError.what())));
+    };
+    {
+        TUpdateBracket bracket(*this);
+        if (!iValue) {
+            fLiveFeedStart = 0;
+            if (!fRecord) return;
+            fRecord.reset();
+            fManager->ReleaseRecordDevice(fRecordingDevice);
+            fRecordingDevice = -1;
+            AddChangeFlags(cdEncSettings);
+            return;
+        }
+        if (fRecord || fLiveFeedStart != 0 || fRecordDevice < 0) return;
+        device = fRecordDevice;
         try {
             fManager->AcquireRecordDevice(device);
             acquired = true;
-            std::shared_ptr<ISampleSource> input = fManager->GetRecordInput(device);
-            if (fRecordDelay > 0) Clock().Sleep(static_cast<uint64_t>(fRecordDelay));
-            std::shared_ptr<TChannel> channel = fMixer->AddChannel(input);
-            channel->Play();
-            fRecord = std::move(channel);
-            fRecordingDevice = device;
+            input = fManager->GetRecordInput(device);
         } catch (const std::exception& e) {
-            if (acquired) fManager->ReleaseRecordDevice(device);
-            throw EBassAudio(fmt::sprintf(kErrorRecordStart, device, std::string(e.what())));
+            fail(e);
         }
-        AddChangeFlags(cdEncSettings);
-    } else if (!iValue && fRecord) {
-        fRecord.reset();
-        fManager->ReleaseRecordDevice(fRecordingDevice);
-        fRecordingDevice = -1;
-        AddChangeFlags(cdEncSettings);
+        delay = static_cast<uint64_t>(std::max(fRecordDelay, 0));
+        start = fLiveFeedStart = ++fLiveFeedStarts;
     }
+    // The device settles ("ExtraSleep") outside the bracket, whose lock the
+    // connection and plug-in lists share.
+    if (delay > 0) Clock().Sleep(delay);
+    TUpdateBracket bracket(*this);
+    // A stop meanwhile (and maybe another start) ends this start.
+    if (fLiveFeedStart != start) {
+        fManager->ReleaseRecordDevice(device);
+        return;
+    }
+    fLiveFeedStart = 0;
+    try {
+        std::shared_ptr<TChannel> channel = fMixer->AddChannel(input);
+        channel->Play();
+        fRecord = std::move(channel);
+        fRecordingDevice = device;
+    } catch (const std::exception& e) {
+        fail(e);
+    }
+    AddChangeFlags(cdEncSettings);
 }
 
 void TBassStreamingEncoder::Connect(bool) {

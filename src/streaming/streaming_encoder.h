@@ -203,6 +203,10 @@ private:
     // The live input: a recording device's capture in the mix.
     std::shared_ptr<TChannel> fRecord;
     int fRecordingDevice = -1;
+    // A start of the live input waiting for its device to settle: its number
+    // (0 for none), which a stop clears. Starts are numbered from 1.
+    uint64_t fLiveFeedStart = 0;
+    uint64_t fLiveFeedStarts = 0;
 
     // Written by the level meter on the render side, read by GetLevel.
     struct TPeaks {

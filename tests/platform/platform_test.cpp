@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -390,4 +391,28 @@ TEST(ProcessPriority, SetAndReadBackInAChild) {
     EXPECT_THROW(SetProcessPriority(6), ERangeError);
     EXPECT_THROW(SetProcessPriority(-1), ERangeError);
     EXPECT_EXIT(CheckPriorityInChild(), ::testing::ExitedWithCode(0), "");
+}
+
+// A thread's nice value only ever goes up here, and the thread ends with it.
+TEST(ThreadPriority, LowersTheCallingThreadAloneByItsStepsDownToTheLowest) {
+    const int mainBefore = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    std::vector<std::string> failures;
+    std::thread([&] {
+        const auto self = static_cast<id_t>(gettid());
+        const int start = getpriority(PRIO_PROCESS, self);
+        struct TCase {
+            int Steps;
+            int Nice;
+        };
+        const TCase cases[] = {{0, start},  {-3, start},  {1, std::min(start + 1, 19)},
+                               {2, std::min(start + 3, 19)}, {kThreadPriorityRange, 19}, {1, 19}};
+        for (const TCase& c : cases) {
+            const bool done = LowerThreadPriority(c.Steps);
+            const int nice = getpriority(PRIO_PROCESS, self);
+            if (!done || nice != c.Nice)
+                failures.push_back(std::to_string(c.Steps) + " steps: " + std::to_string(nice));
+        }
+    }).join();
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mainBefore);
 }

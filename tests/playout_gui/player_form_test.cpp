@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <map>
+
 #include "core/base/date_time_format.h"
 #include "core/object/observable.h"
 #include "gui/clipboard.h"
@@ -45,6 +47,36 @@ public:
 private:
     TRef<IPlaylist> fPlaylist;
     int fLevel;
+};
+
+// Counts the paint events of the widgets it watches, by widget.
+class TPaintCounter final : public QObject {
+public:
+    explicit TPaintCounter(std::vector<QWidget*> iWidgets) : fWidgets(std::move(iWidgets)) {
+        for (QWidget* widget : fWidgets)
+            widget->installEventFilter(this);
+    }
+    // "name=count" for each watched widget painted since the last call.
+    std::string Take() {
+        std::string text;
+        for (QWidget* widget : fWidgets)
+            if (const int count = fCounts[widget]) {
+                if (!text.empty()) text += " ";
+                text += widget->objectName().toStdString() + "=" + std::to_string(count);
+            }
+        fCounts.clear();
+        return text;
+    }
+
+protected:
+    bool eventFilter(QObject* iObject, QEvent* iEvent) override {
+        if (iEvent->type() == QEvent::Paint) ++fCounts[iObject];
+        return false;
+    }
+
+private:
+    std::vector<QWidget*> fWidgets;
+    std::map<QObject*, int> fCounts;
 };
 
 class PlayerFormTest : public PlaybackViewTest {
@@ -523,6 +555,56 @@ TEST_F(PlayerFormTest, MenusTickTheCurrentValuesAndChangeThem) {
     EXPECT_EQ(types->actions()[1]->isChecked(), wasOn);
     types->actions()[1]->trigger();
     EXPECT_EQ(Player().GetAutoLoadItemTypes().Contains(static_cast<TPlaylistItemType>(1)), !wasOn);
+}
+
+
+TEST_F(PlayerFormTest, TheWindowPollsOnlyWhileItsDisplayMovesAndDrawsOnlyWhatChanged) {
+    MakeEngine();
+    Control().Add(File("Long", 3600));
+    Control().Add(File("Second", 10));
+    TOrdinaryPlayerForm& form = MakeForm();
+    std::vector<QWidget*> watched = {form.StatusBox(), form.ProgressBox(), form.TitleLine()};
+    for (QAbstractButton* button : form.ButtonRow()->findChildren<QAbstractButton*>())
+        watched.push_back(button);
+    TPaintCounter paints(watched);
+
+    // Loaded and standing still: no pass runs and nothing is drawn.
+    EXPECT_FALSE(form.Polling());
+    Step(10'000);
+    EXPECT_EQ(paints.Take(), "");
+
+    // Playing: the time text changes once a second, the hour-long bar by one
+    // pixel every 3600 / (width - 2) seconds; nothing else is drawn.
+    Press(btnStart);
+    EXPECT_TRUE(form.Polling());
+    paints.Take();
+    for (int tick = 0; tick < 150; ++tick)
+        Step(kPlayerTimerIntervalMs);
+    const int pixels = 15 * (form.ProgressBox()->width() - 2) / 3600;
+    ASSERT_GE(pixels, 1);
+    EXPECT_EQ(paints.Take(), "pbStatus=15 pbProgress=" + std::to_string(pixels));
+
+    // A change of the list that leaves the player as it was draws nothing.
+    Control().Add(File("Third", 10));
+    Idle();
+    EXPECT_EQ(paints.Take(), "");
+
+    // Paused: the window takes its paused look once, then the pass stops.
+    Press(btnPause);
+    EXPECT_FALSE(form.Polling());
+    paints.Take();
+    Step(10'000);
+    EXPECT_EQ(paints.Take(), "");
+
+    // A back-time follows the clock, so it polls while paused too: the
+    // status box shows the new mode, then each new second.
+    form.SetDisplayMode(dmBacktime);
+    EXPECT_TRUE(form.Polling());
+    for (int tick = 0; tick < 20; ++tick)
+        Step(kPlayerTimerIntervalMs);
+    EXPECT_EQ(paints.Take(), "pbStatus=3");
+    form.SetDisplayMode(dmRemain);
+    EXPECT_FALSE(form.Polling());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "streaming_fixture.h"
+#include "support/registered_task.h"
 
 namespace korvandi::test {
 namespace {
@@ -177,6 +178,46 @@ TEST_F(EncoderMix, TheLiveInputJoinsRegionZeroOfTheMixAndLeavesAgain) {
     RunUntilIdle();
     EXPECT_EQ(first->fSink->Samples().back(), 0.0f);
     EXPECT_GT(first->fSink->Samples().size(), before);
+}
+
+TEST_F(EncoderMix, TheLiveInputSettlesOutsideTheEncodersLockAndAStopMeanwhileCancelsIt) {
+    fInstance->fConfig->WriteInteger(kEncoderCategory, "Record", "ExtraSleep", 500);
+    fInputs = {{"Line", 2, kRate}};
+    StartEncoder();
+    {
+        TRegisteredTask live([&] { fEncoder->SetLiveFeedEnabled(true); }, "live on");
+        RunUntilIdle();
+        ASSERT_FALSE(live.Done());
+        EXPECT_EQ(fModule->GetRecordDeviceUsers(0), 1);
+        // While the device settles, a setting under the encoder's lock goes through at once.
+        TRegisteredTask setting([&] { fEncoder->SetLocalOutputEnabled(false); }, "setting");
+        const bool free = RunUntilIdle(std::chrono::seconds(5));
+        EXPECT_TRUE(setting.Done());
+        if (!free) fClock.Advance(500); // so that a failing run ends
+        fClock.Step(499);
+        EXPECT_FALSE(live.Done());
+        EXPECT_FALSE(fEncoder->GetLiveFeedEnabled());
+        fClock.Step(1);
+        RunUntilIdle();
+        ASSERT_TRUE(live.Done());
+        live.Get();
+        EXPECT_TRUE(fEncoder->GetLiveFeedEnabled());
+    }
+    fEncoder->SetLiveFeedEnabled(false);
+    EXPECT_EQ(fModule->GetRecordDeviceUsers(0), 0);
+
+    // A stop while the device settles: the start ends without the input and lets the device go.
+    {
+        TRegisteredTask live([&] { fEncoder->SetLiveFeedEnabled(true); }, "live on");
+        RunUntilIdle();
+        fEncoder->SetLiveFeedEnabled(false);
+        fClock.Step(500);
+        RunUntilIdle();
+        ASSERT_TRUE(live.Done());
+        live.Get();
+    }
+    EXPECT_FALSE(fEncoder->GetLiveFeedEnabled());
+    EXPECT_EQ(fModule->GetRecordDeviceUsers(0), 0);
 }
 
 TEST_F(EncoderMix, TheLocalOutputPlaysTheMixOnItsCardAndMutingKeepsTheStreamGoing) {

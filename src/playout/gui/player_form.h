@@ -25,6 +25,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,10 +184,16 @@ public:
     std::string GetTimeText();
     std::string GetTitleText();
 
-    // Re-reads the player and shows it all.
+    // Re-reads the player and shows what changed.
     void UpdateDisplay();
-    // The 100 ms pass: background, time and state, the paint boxes, a new dynamic title.
+    // The 100 ms pass while the display moves by itself (a position that runs,
+    // a back-time that follows the clock): background, time and state, the
+    // paint boxes, a new dynamic title, each drawn again only when it changed.
+    // It stops when the display stands still; the player's change message
+    // starts it again.
     void TimerTick();
+    // Whether the 100 ms pass runs.
+    bool Polling() const { return fTimer != nullptr; }
     // A button's action, inside the player's update bracket.
     void ExecuteButton(TPlayerButton iButton);
 
@@ -244,7 +251,12 @@ protected:
     Qt::KeyboardModifiers fDropModifiers;
 
 private:
-    struct TDisplayCopy;
+    // What the status box shows, copied inside the player's bracket.
+    struct TStatusCopy {
+        std::string Caption, StateText, Time;
+        TPlayerState FontState = psEmpty;
+        bool operator==(const TStatusCopy&) const = default;
+    };
     void BuildPanels();
     void BuildButtons();
     void BuildXMLLayout();
@@ -260,6 +272,17 @@ private:
     void StatusDoubleClick();
     TRef<IAudioSource> DisplaySource();
     TPlayerState FontState();
+    // Inside the player's bracket: whether the display moves by itself; the
+    // status box's and the progress bar's copies; the source's dynamic title
+    // taken over, answering whether it changed.
+    bool DisplayMoves();
+    TStatusCopy CopyStatus();
+    std::vector<TProgressBarFill> CopyProgress();
+    bool CopyDynamicTitle();
+    // Outside it: the boxes drawn again when their copies changed.
+    void ShowStatus(TStatusCopy iStatus);
+    void ShowProgress(std::vector<TProgressBarFill> iFills);
+    void SetPolling(bool iOn);
     void SkinError(const std::string& iKey, const std::string& iSection, const std::string& iText);
 
     TRef<IPlayerControl> fPlayer;
@@ -288,8 +311,10 @@ private:
     bool fLayoutInUse = false;
     int fLayoutHeight = 0;
     std::string fDynamicTitle;
-    // The time and state texts of the last timer tick.
-    std::string fTickedTime, fTickedState;
+    // What the boxes and the buttons show, as last drawn.
+    std::optional<TStatusCopy> fShownStatus;
+    std::optional<std::vector<TProgressBarFill>> fShownProgress;
+    std::optional<std::pair<TPlayerButtons, TPlayerButtons>> fShownButtons;
     QRect fTimeRect{QPoint(-1, -1), QPoint(-1, -1)};
     bool fTimeToggleArmed = false;
 

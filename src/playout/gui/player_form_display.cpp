@@ -1,0 +1,455 @@
+// The player window's display: the texts, colours and button states read from
+// the player, the 100 ms pass while the player moves, and the painting of the
+// status and progress boxes.
+
+#include "playout/gui/player_form.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPainter>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/base/date_time_format.h"
+#include "core/base/item_time.h"
+#include "core/base/main_thread.h"
+#include "core/object/message_queue.h"
+#include "gui/colors.h"
+#include "gui/gui_exceptions.h"
+#include "gui/qt_text.h"
+#include "playout/gui/button_skin.h"
+#include "playout/player_control.h"
+
+namespace korvandi {
+
+namespace {
+
+void SetLabelFont(QLabel& iLabel, const TFontDesc& iFont) {
+    const QFont font = ToQFont(iFont);
+    if (iLabel.font() != font) iLabel.setFont(font);
+    QPalette palette = iLabel.palette();
+    const QColor color = ToQColor(iFont.Color);
+    if (palette.color(QPalette::WindowText) != color) {
+        palette.setColor(QPalette::WindowText, color);
+        iLabel.setPalette(palette);
+    }
+}
+
+void SetLabelText(QLabel& iLabel, const std::string& iText) {
+    const QString text = Text(iText);
+    if (iLabel.text() != text) iLabel.setText(text);
+}
+
+} // namespace
+
+// ---- Paint boxes ------------------------------------------------------------
+
+TPlayerStatusBox::TPlayerStatusBox(TBasePlayerForm& iForm, QWidget* iParent)
+    : QWidget(iParent), fForm(iForm) {
+    setObjectName("pbStatus");
+}
+
+void TPlayerStatusBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    GuardGuiCall([&] { fForm.PaintStatus(painter, rect()); });
+}
+
+TPlayerProgressBox::TPlayerProgressBox(TBasePlayerForm& iForm, QWidget* iParent)
+    : QWidget(iParent), fForm(iForm) {
+    setObjectName("pbProgress");
+}
+
+void TPlayerProgressBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    GuardGuiCall([&] { fForm.PaintProgress(painter, rect()); });
+}
+
+TRef<IAudioSource> TBasePlayerForm::DisplaySource() {
+    if (fPlayer->GetPFL()) {
+        try {
+            return fPlayer->GetPFLSource();
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    return fPlayer->GetSource();
+}
+
+TColor TBasePlayerForm::GetStateColor() {
+    const TPlayerState state = fPlayer->GetState();
+    TColor color = fStateColors[state];
+    const TRef<IPlaylistItem> item = fPlayer->GetItem();
+    if (fPlayerOptions.Contains(poItemColor) && IsOneOf(state, {psLoaded, psPaused}) && item &&
+        item->GetColored())
+        color = item->GetColor();
+    else if (state == psLoaded && fPlayer->GetIsNext())
+        color = fStateColors[psNext];
+    const bool pfl = fPlayer->GetPFL();
+    if (pfl) color = fStateColors[psPFL];
+    if (fPlayerOptions.Contains(poFlashEOFWarning) && item) {
+        TRef<ISourceControl> control;
+        if (IsOneOf(state, {psPlaying, psFading}))
+            control = fPlayer->GetOnAirSourceControl();
+        else if (pfl)
+            control = fPlayer->GetPFLSourceControl();
+        if (control && control->IsCueable()) {
+            const TTimeValue position = control->GetPosition();
+            if (position > item->GetEffectivePlaybackEnd() - control->GetEOFWarning() &&
+                static_cast<int64_t>(std::floor(position * 2)) % 2 == 0)
+                color = fStateColors[psFlashEOF];
+        }
+    }
+    return color;
+}
+
+std::string TBasePlayerForm::GetStateText() {
+    std::string text;
+    switch (fPlayer->GetState()) {
+    case psLoading:
+        text = "LOADING";
+        break;
+    case psLoaded: {
+        if (fPlayer->GetIsNext()) text = "NEXT ";
+        const TRef<IPlaylistItem> item = fPlayer->GetItem();
+        if (fPlayer->GetOptions().Contains(poHookMode))
+            text += "HOOK ";
+        else if (item && item->IsCueable() && item->GetCuePosition(ptCueIn) > 0)
+            text += "CUE ";
+        break;
+    }
+    case psPlaying:
+        text = fPlayer->GetHookMode() ? "HOOK ON AIR" : "ON AIR";
+        break;
+    case psFading:
+        text = "FADE";
+        break;
+    case psEOF:
+        text = "EOF";
+        break;
+    case psError:
+        text = "ERROR";
+        break;
+    case psPaused:
+        text = "PAUSE";
+        break;
+    default:
+        break;
+    }
+    if (fPlayer->GetPFL()) text = "PFL " + text;
+    return text;
+}
+
+std::string TBasePlayerForm::GetTitleText() {
+    const TRef<IPlaylistItem> item = fPlayer->GetItem();
+    if (!item) return {};
+    if (fPlayer->GetState() == psError) return fPlayer->GetErrorMessage();
+    if (!fDynamicTitle.empty()) return fDynamicTitle + " [" + item->GetTitle() + "]";
+    return item->GetTitle();
+}
+
+std::string TBasePlayerForm::GetTimeText() {
+    const TRef<IPlaylistItem> item = fPlayer->GetItem();
+    if (!item || !item->IsCueable()) return {};
+    const bool pfl = fPlayer->GetPFL();
+    const TRef<IAudioSource> source = DisplaySource();
+    if (!source || !source->IsCueable()) return {};
+    const TPlayerState state = fPlayer->GetState();
+    const bool truncate = fPlayerOptions.Contains(poTruncateTime);
+    const TTimeValue position = source->GetPosition();
+    if (pfl || fPlayerOptions.Contains(poShowRampWhenIdle) || IsOneOf(state, {psPlaying, psFading})) {
+        TRampTimeSource ramp;
+        ramp.Cueable = true;
+        for (int type = 0; type < EnumCount<TCuePositionType>; ++type)
+            ramp.CuePositions[type] = item->GetCuePosition(static_cast<TCuePositionType>(type));
+        ramp.EffectiveDisplayEnd = item->GetEffectiveDisplayEnd();
+        ramp.SourcePosition = position;
+        const std::string countdown = FormatPlayerRampTime(ramp, fTimeFormatRamp, fRampSeparator, false,
+                                                           truncate, fPlayerOptions.Contains(poNearestRamp));
+        if (!countdown.empty()) return fRampPrefix + countdown;
+    }
+    TTimeValue end = 0;
+    TPlayerDisplayMode mode = fDisplayMode;
+    if (pfl) {
+        end = source->GetDuration();
+        if (mode == dmBacktime) mode = dmRemain;
+    } else if (fPlayer->GetHookMode()) {
+        end = item->GetDuration();
+        const TTimeValue hookOut = item->GetCuePosition(ptHookOut);
+        if (hookOut > 0 && hookOut < end) end = hookOut;
+        const TTimeValue hookFade = item->GetCuePosition(ptHookFade);
+        if (hookFade > 0 && hookFade < end) end = hookFade;
+    } else {
+        end = item->GetEffectiveDisplayEnd();
+    }
+    switch (mode) {
+    case dmElapsed:
+        return "+" + FormatTimeValue(fTimeFormatElapsed, truncate, position);
+    case dmRemain:
+        return "-" + FormatTimeValue(fTimeFormatRemain, truncate, end - position);
+    case dmBoth:
+        return FormatTimeValue(fTimeFormatElapsed, truncate, position) + " / " +
+               FormatTimeValue(fTimeFormatRemain, truncate, end - position);
+    case dmBacktime:
+        return FormatDateTime("hh:nn:ss", Instance()->FakeNow() + (end - position) / 86400.0);
+    }
+    return {};
+}
+
+void TBasePlayerForm::UpdateActiveButtons() {
+    const TPlayerState state = fPlayer->GetState();
+    const TPlayerControlOptions options = fPlayer->GetOptions();
+    const bool pfl = fPlayer->GetPFL();
+    const bool transport = options.Contains(poIndependentPFL) || !pfl;
+    const bool loaded = !IsOneOf(state, {psEmpty, psError});
+    TPlayerButtons active;
+    if (state == psPlaying) active.Include(btnStart);
+    if (state == psLoaded && transport) active.Include(btnStop);
+    if (state == psPaused && transport) active.Include(btnPause);
+    if (pfl) active.Include(btnPFL);
+    if (options.Contains(poLoopAudio) && loaded) active.Include(btnLoop);
+    if (options.Contains(poHookMode) && loaded) active.Include(btnHook);
+    if (state == psFading) active.Include(btnFadeOut);
+    fActiveButtons = active;
+}
+
+void TBasePlayerForm::UpdateEnabledButtons() {
+    const TPlayerState state = fPlayer->GetState();
+    const TPlayerControlOptions options = fPlayer->GetOptions();
+    const bool independent = options.Contains(poIndependentPFL);
+    const bool transport = independent || !fPlayer->GetPFL();
+    const bool loaded = !IsOneOf(state, {psEmpty, psError});
+    TPlayerButtons enabled;
+    if (loaded && transport) enabled |= TPlayerButtons{btnStart, btnStop, btnPause, btnFadeOut};
+    if (!IsOneOf(state, {psEmpty, psPlaying, psFading})) enabled.Include(btnClose);
+    if (loaded && (independent || IsOneOf(state, {psLoaded, psEOF, psPaused}))) enabled.Include(btnPFL);
+    if (loaded) enabled |= TPlayerButtons{btnLoop, btnHook};
+    if (!IsOneOf(state, {psEmpty, psPlaying, psFading, psError}) && transport) enabled.Include(btnReset);
+    fEnabledButtons = enabled;
+}
+
+void TBasePlayerForm::PaintButton(TPlayerButton iButton) {
+    auto* button = static_cast<TALGraphicButton*>(fButtonWidgets[iButton]);
+    if (!button) return;
+    const bool enabled = fEnabledButtons.Contains(iButton);
+    if (button->isEnabled() != enabled) {
+        const QSignalBlocker quiet(button);
+        button->setEnabled(enabled);
+    }
+    fSkins[iButton]->ApplyToButton(*button, fActiveButtons.Contains(iButton), &fGlyphs, &fDisabledGlyphs);
+    button->update();
+}
+
+TPlayerState TBasePlayerForm::FontState() {
+    const TPlayerState state = fPlayer->GetState();
+    if (state == psLoaded) {
+        if (fPlayer->GetPFL()) return psPFL;
+        if (fPlayer->GetIsNext()) return psNext;
+    }
+    return state;
+}
+
+void TBasePlayerForm::ApplyFonts(TPlayerState iState) {
+    SetLabelFont(*fTitle, fFonts[pfcTitle][iState]);
+    SetLabelFont(*fArtist, fFonts[pfcArtist][iState]);
+    SetLabelFont(*fName, fFonts[pfcName][iState]);
+    SetLabelFont(*fState, fFonts[pfcState][iState]);
+    SetLabelFont(*fTime, fFonts[pfcTime][iState]);
+}
+
+void TBasePlayerForm::UpdateDisplay() {
+    std::string artists, title;
+    float volume = 0;
+    TColor color = 0;
+    TStatusCopy status;
+    std::vector<TProgressBarFill> progress;
+    bool moves = false;
+    {
+        TUpdateBracket bracket(*fPlayer);
+        const TPlayerState state = fPlayer->GetState();
+        fDisplayState = fPlayer->GetPFL()                           ? psPFL
+                        : state == psLoaded && fPlayer->GetIsNext() ? psNext
+                                                                    : state;
+        const TRef<IPlaylistItem> item = fPlayer->GetItem();
+        artists = item ? item->GetArtistsString() : std::string();
+        volume = fPlayer->GetVolume();
+        CopyDynamicTitle();
+        title = GetTitleText();
+        status = CopyStatus();
+        color = GetStateColor();
+        progress = CopyProgress();
+        moves = DisplayMoves();
+        UpdateActiveButtons();
+        UpdateEnabledButtons();
+    }
+    SetBackgroundColor(color);
+    ApplyFonts(fDisplayState);
+    SetLabelText(*fTitle, title);
+    SetLabelText(*fArtist, artists);
+    SetLabelText(*fName, status.Caption);
+    SetLabelText(*fState, status.StateText);
+    SetLabelText(*fTime, status.Time);
+    const std::pair buttons(fActiveButtons, fEnabledButtons);
+    if (fShownButtons != buttons) {
+        fShownButtons = buttons;
+        for (int b = 0; b < EnumCount<TPlayerButton>; ++b)
+            PaintButton(static_cast<TPlayerButton>(b));
+    }
+    ShowProgress(std::move(progress));
+    fSettingVolume = true;
+    fVolumeSlider->setValue(std::clamp(static_cast<int>(std::lround(-volume)), 0, 60));
+    fSettingVolume = false;
+    ShowStatus(std::move(status));
+    if (fCreated) SetPolling(moves);
+}
+
+void TBasePlayerForm::TimerTick() {
+    bool moves = false;
+    bool newTitle = false;
+    TColor color = 0;
+    TStatusCopy status;
+    std::vector<TProgressBarFill> progress;
+    std::string title;
+    {
+        TReadBracket read(*fPlayer);
+        moves = DisplayMoves();
+        if (moves) {
+            color = GetStateColor();
+            status = CopyStatus();
+            progress = CopyProgress();
+        }
+        newTitle = CopyDynamicTitle();
+        if (newTitle) title = GetTitleText();
+    }
+    if (moves) {
+        SetBackgroundColor(color);
+        SetLabelText(*fTime, status.Time);
+        SetLabelText(*fState, status.StateText);
+        ShowProgress(std::move(progress));
+        ShowStatus(std::move(status));
+    }
+    if (newTitle) SetLabelText(*fTitle, title);
+    SetPolling(moves);
+}
+
+bool TBasePlayerForm::DisplayMoves() {
+    const TRef<IAudioSource> source = DisplaySource();
+    return source && (fPlayer->GetPFL() || source->GetIsPlaying() ||
+                      IsOneOf(fPlayer->GetState(), {psPlaying, psFading}) || fDisplayMode == dmBacktime);
+}
+
+TBasePlayerForm::TStatusCopy TBasePlayerForm::CopyStatus() {
+    return {fPlayer->GetCaption(), GetStateText(), GetTimeText(), FontState()};
+}
+
+std::vector<TProgressBarFill> TBasePlayerForm::CopyProgress() {
+    return ProgressBarFills(fPlayer->GetItem(), Instance().Get(), fPlayer->GetSource(), fPlayer->GetHookMode(),
+                            fProgressBarOptions, fProgressBarColors, fProgressBox->size());
+}
+
+bool TBasePlayerForm::CopyDynamicTitle() {
+    const TRef<IAudioSource> source = DisplaySource();
+    std::string dynamic =
+        source && source->GetCapabilities().Contains(ascDynamicTitle) ? source->GetDynamicTitle() : "";
+    if (dynamic == fDynamicTitle) return false;
+    fDynamicTitle = std::move(dynamic);
+    return true;
+}
+
+void TBasePlayerForm::ShowStatus(TStatusCopy iStatus) {
+    if (fShownStatus == iStatus) return;
+    fShownStatus = std::move(iStatus);
+    fStatusBox->update();
+}
+
+void TBasePlayerForm::ShowProgress(std::vector<TProgressBarFill> iFills) {
+    if (fShownProgress == iFills) return;
+    fShownProgress = std::move(iFills);
+    fProgressBox->update();
+}
+
+void TBasePlayerForm::SetPolling(bool iOn) {
+    if (iOn == (fTimer != nullptr)) return;
+    if (iOn)
+        fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); },
+                                               kPlayerTimerIntervalMs);
+    else
+        fTimer.reset();
+}
+
+void TBasePlayerForm::SetBackgroundColor(TColor iColor) {
+    if (iColor == fBackgroundColor) return;
+    fBackgroundColor = iColor;
+    QPalette palette = fMainPanel->palette();
+    palette.setColor(QPalette::Window, ToQColor(iColor));
+    fMainPanel->setPalette(palette);
+}
+
+void TBasePlayerForm::PaintStatus(QPainter& iPainter, const QRect& iRect) {
+    std::string caption, stateText, time;
+    TPlayerState state = psEmpty;
+    {
+        TReadBracket read(*fPlayer);
+        caption = fPlayer->GetCaption();
+        stateText = GetStateText();
+        time = GetTimeText();
+        state = FontState();
+    }
+    const int baseline = iRect.bottom() + 1 - 4;
+    int x = 2;
+    const TFontDesc& nameFont = fFonts[pfcName][state];
+    if (fName->isHidden() && nameFont.Size >= 1) {
+        const QFont font = ToQFont(nameFont);
+        iPainter.setFont(font);
+        iPainter.setPen(ToQColor(nameFont.Color));
+        iPainter.drawText(QPoint(2, baseline), Text(caption));
+        x = QFontMetrics(font).horizontalAdvance(Text(caption)) + 16;
+    }
+    // The time first: the state word gives way to it where they would meet.
+    fTimeRect = QRect(QPoint(-1, -1), QPoint(-1, -1));
+    const TFontDesc& timeFont = fFonts[pfcTime][state];
+    int right = iRect.right() + 1;
+    if (timeFont.Size >= 1 && !time.empty()) {
+        const QFont font = ToQFont(timeFont);
+        const QFontMetrics metrics(font);
+        const int width = metrics.horizontalAdvance(Text(time));
+        const int left = iRect.right() + 1 - 4 - width;
+        iPainter.setFont(font);
+        iPainter.setPen(ToQColor(timeFont.Color));
+        iPainter.drawText(QPoint(left, baseline), Text(time));
+        fTimeRect = QRect(left, baseline - metrics.ascent(), width, metrics.height());
+        right = left - 4;
+    }
+    const TFontDesc& stateFont = fFonts[pfcState][state];
+    if (stateFont.Size > 0 && right > x) {
+        const QFont font = ToQFont(stateFont);
+        iPainter.save();
+        iPainter.setClipRect(QRect(x, iRect.top(), right - x, iRect.height()));
+        iPainter.setFont(font);
+        iPainter.setPen(ToQColor(stateFont.Color));
+        iPainter.drawText(QPoint(x, baseline), Text(stateText));
+        iPainter.restore();
+    }
+}
+
+void TBasePlayerForm::PaintProgress(QPainter& iPainter, const QRect& iRect) {
+    TRef<IPlaylistItem> item;
+    TRef<IAudioSource> source;
+    bool hook = false;
+    {
+        TReadBracket read(*fPlayer);
+        item = fPlayer->GetItem();
+        source = fPlayer->GetSource();
+        hook = fPlayer->GetHookMode();
+    }
+    DrawProgressBar(item, Instance().Get(), source, true, hook, fProgressBarOptions, fProgressBarColors,
+                    iRect, iPainter);
+}
+
+void TBasePlayerForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
+    const std::string& type = iMessage->GetMessageType();
+    if (type == kMsgPlayerControlChange || type == kMsgPlayerControlItemChange) UpdateDisplay();
+}
+
+} // namespace korvandi
