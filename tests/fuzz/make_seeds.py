@@ -154,6 +154,15 @@ def new_target_seeds():
           "\x00PLAYLIST 1 LOAD /music/hour.m3u\rPLAYLIST 1 SWAP 1 2\rPLAYLIST 1 OPTION AutoMix ON/OFF\r"
           "PLAYLIST 1 CHECK\rPLAYLIST 1 NEXT\rPLAYLIST 1 INSERTFILE \"/music/a b.mp3\"\r")
     write("command_fuzz", "automation", "\x0bAUTOMATION 2 FORCENEXT\rAUTOMATION 2 ON/OFF\rALL PLAYERS STOP\r")
+    # The on-air playlist view's words, as the table test of its parser reads them.
+    write("command_fuzz", "view",
+          "\x00PLAYLIST 1 MOVE DOWN\rPLAYLIST 1 CURSOR UP\rPLAYLIST 1 RECYCLE ALL\rPLAYLIST 1 SKIPTOHERE\r"
+          "PLAYLIST 1 GUIOPTION backtiming OFF\rPLAYLIST 1 GUIOPTION\tIcons\tON\r"
+          "PLAYLIST 1 PROGRESSBAR ignorecartwall ON/OFF\rPLAYLIST 1 MIXEDITOR PREVIOUS\rPLAYER 1-9 LOAD\r"
+          "PLAYER 1-2 LOAD now\r")
+    write("command_fuzz", "view-3",
+          "\x10PLAYLIST 3 DELETE\rPLAYLIST 3 MARKASPLAYED\rPLAYLIST 3 GUIOPTION EXPANDCONTAINERS ON/OFF\r"
+          "PLAYER 3-0 LOAD\rPLAYLIST 3 MIXEDITOR SELECTION\r")
     write("command_fuzz", "system", "\x13SYSTEMLOG Studio door open\rON AIR\rOFF AIR\rPLAYER 1-1 START\rPART")
     write("core_text_fuzz", "guid", "\x00{FF9C4732-55DE-418E-82fd-A7F02AA21A75}")
     write("core_text_fuzz", "iso-date", "\x012026-12-12 12:00:00")
