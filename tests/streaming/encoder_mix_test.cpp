@@ -88,6 +88,9 @@ TEST_F(EncoderMix, ThePullThreadRendersExactlyTheFramesDueAndConnectionsTakeEach
 // connection that comes finds the mix's time where the clock is.
 TEST_F(EncoderMix, ThePullThreadSleepsWhileNobodyTakesTheMixAndNothingPlaysIntoIt) {
     StartEncoder();
+    // Its first pass takes what the start queued (the meter, the inserts).
+    fClock.Step(100);
+    RunUntilIdle();
     EXPECT_TRUE(WaitsForWorkOnly("EncoderPullThread"));
     const TFrames start = fEncoder->RenderedFrames();
     auto tone = PlayInRegion(0, 500, [](TFrames, int) { return 0.5f; });
