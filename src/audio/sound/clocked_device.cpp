@@ -111,9 +111,12 @@ void TClockedDevice::Run() {
 }
 
 void TClockedDevice::SleepParked(std::unique_lock<std::mutex>& iLock, uint32_t iSeen) {
+    fSleeping = true;
+    fSleepSeen = iSeen;
     iLock.unlock();
     fParkWake->WaitPast(iSeen);
     iLock.lock();
+    fSleeping = false;
     // The frames due when the wake came were silence: the mixer's time
     // moves over them at once, and rendering goes on from there as usual (a
     // command that woke us is taken at the next block, as a running device
@@ -141,6 +144,8 @@ void TClockedDevice::CatchUp() {
 
 TFrames TClockedDevice::RenderedFrames() const {
     std::lock_guard lock(fMutex);
+    // Asleep and not woken since: nothing but silence came up to now.
+    if (fSleeping && fParkWake->Count() == fSleepSeen) return std::max(fRendered, DueFrames(Clock().Ticks()));
     return fRendered;
 }
 
@@ -175,8 +180,11 @@ void TNullDevice::DeliverSilence(TFrames iFrames) {
 }
 
 std::vector<float> TNullDevice::Captured() const {
-    // Acquire pairs with Deliver's release.
-    const size_t count = fCaptured.load(std::memory_order_acquire);
+    // Acquire pairs with Deliver's release. Frames slept through are silence,
+    // as the kept frames beyond the count are.
+    const size_t count =
+        std::max(fCaptured.load(std::memory_order_acquire),
+                 std::min(fCapture.size(), static_cast<size_t>(RenderedFrames()) * Format().Channels));
     return std::vector<float>(fCapture.begin(), fCapture.begin() + static_cast<std::ptrdiff_t>(count));
 }
 

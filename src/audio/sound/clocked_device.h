@@ -53,6 +53,8 @@ public:
     // Renders all frames due at the clock's present time before returning;
     // the tests' step after advancing a virtual clock.
     void CatchUp();
+    // Frames rendered so far; while the device sleeps through silence, the
+    // frames due by the clock count as rendered.
     TFrames RenderedFrames() const;
 
 protected:
@@ -85,6 +87,9 @@ private:
     bool fRunning = false;
     bool fStopping = false;
     bool fWakeRequested = false;
+    // Sleeping with the mixer parked, and no wake since the count fSleepSeen.
+    bool fSleeping = false;
+    uint32_t fSleepSeen = 0;
     uint64_t fStartTicks = 0;
     TFrames fRendered = 0;
     // The device thread's entry in the thread registry, while it runs.
