@@ -270,8 +270,9 @@ void TEncoderConnectionList::WakeConnections() {
 
 bool TEncoderConnectionList::AnyConsumer() {
     std::lock_guard lock(fWakeMutex);
-    return std::any_of(fWake.begin(), fWake.end(),
-                       [](const TRef<TBaseEncoderConnection>& iConnection) { return iConnection->fHasSink.load(); });
+    return std::any_of(fWake.begin(), fWake.end(), [](const TRef<TBaseEncoderConnection>& iConnection) {
+        return iConnection->fHasSink.load();
+    });
 }
 
 void TEncoderConnectionList::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata,

@@ -275,7 +275,8 @@ void TBassStreamingEncoder::PullLoop() {
             const uint64_t now = MicroTickCount();
             const uint64_t woken = std::clamp(first == kNoDeadline ? now : first * 1000, fStartMicros, now);
             const TFrames silent = std::max<TFrames>(
-                static_cast<TFrames>((woken - fStartMicros) * static_cast<uint64_t>(rate) / 1'000'000) - rendered,
+                static_cast<TFrames>((woken - fStartMicros) * static_cast<uint64_t>(rate) / 1'000'000) -
+                    rendered,
                 0);
             fMixer->Resume(silent, 0);
             fRendered.store(rendered + silent, std::memory_order_release);

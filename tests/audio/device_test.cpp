@@ -67,8 +67,8 @@ TEST(ClockedDevice, SleepsThroughSilenceWithItsTimelineExact) {
     rig.Run(1000);
     RunUntilIdle();
     EXPECT_TRUE(WaitsForWorkOnly("snd clock"));
-    for (TFrames frames : {rig.Device().RenderedFrames(), rig.Mixer().RenderedFrames(), pair->RenderedFrames(),
-                           link->Position()})
+    for (TFrames frames : {rig.Device().RenderedFrames(), rig.Mixer().RenderedFrames(),
+                           pair->RenderedFrames(), link->Position()})
         EXPECT_EQ(frames, 1020);
 
     // Reckoned while it sleeps, queued to the inner mixer: it wakes and
