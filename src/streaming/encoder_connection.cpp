@@ -137,22 +137,22 @@ void TBaseEncoderConnection::SetListeners(int32_t iValue) {
 }
 
 void TBaseEncoderConnection::SetSink(std::shared_ptr<IEncoderSink> iSink) {
-    std::shared_ptr<IEncoderSink> old;
-    {
-        std::lock_guard lock(fPullMutex);
-        old = std::move(fSink);
-        fSink = std::move(iSink);
-    }
+    ReplaceSink([&](const std::shared_ptr<IEncoderSink>&) { return std::move(iSink); });
 }
 
 void TBaseEncoderConnection::ReplaceSink(
     const std::function<std::shared_ptr<IEncoderSink>(std::shared_ptr<IEncoderSink>)>& iMake) {
     std::shared_ptr<IEncoderSink> old;
+    std::shared_ptr<TMixer> mix;
     {
         std::lock_guard lock(fPullMutex);
         old = fSink;
         fSink = iMake(old);
+        fHasSink.store(fSink != nullptr);
+        if (fSink && fTap) mix = fTap->Mixer();
     }
+    // The encoder's pull thread sleeps while nobody takes its mix.
+    if (mix) mix->WakeRenderer();
 }
 
 void TBaseEncoderConnection::WakePull() {
@@ -268,6 +268,13 @@ void TEncoderConnectionList::WakeConnections() {
         connection->WakePull();
 }
 
+bool TEncoderConnectionList::AnyConsumer() {
+    std::lock_guard lock(fWakeMutex);
+    return std::any_of(fWake.begin(), fWake.end(), [](const TRef<TBaseEncoderConnection>& iConnection) {
+        return iConnection->fHasSink.load();
+    });
+}
+
 void TEncoderConnectionList::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata,
                                        int iIndex) {
     // The mix first, then the list's switch: a connection added while the
@@ -277,8 +284,12 @@ void TEncoderConnectionList::ItemAdded(const TRef<IInterface>& iItem, const TRef
     TConfigObjectList::ItemAdded(iItem, iMetadata, iIndex);
     if (!connection) return;
     if (auto* base = dynamic_cast<TBaseEncoderConnection*>(connection.Get())) {
-        std::lock_guard lock(fWakeMutex);
-        fWake.emplace_back(base);
+        {
+            std::lock_guard lock(fWakeMutex);
+            fWake.emplace_back(base);
+        }
+        // One that has its sink already takes the mix from now on.
+        if (fEncoderStream) fEncoderStream->WakeRenderer();
     }
 }
 

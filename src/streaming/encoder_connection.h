@@ -160,6 +160,8 @@ private:
     std::mutex fPullMutex;
     std::shared_ptr<TMixer> fDownmix;
     std::shared_ptr<IEncoderSink> fSink;
+    // Whether fSink is set: the encoder renders for this connection only then.
+    std::atomic<bool> fHasSink{false};
     std::vector<float> fBlock;
     std::atomic<TFrames> fPulled{0};
     int fLastError = 0;
@@ -182,6 +184,9 @@ public:
     // Wakes every connection's pull thread; the encoder calls it after each
     // block it rendered. Takes only a leaf lock.
     void WakeConnections();
+    // Whether a connection takes the mix now (it has a stream or a file to
+    // write to); the encoder's pull thread sleeps while none does.
+    bool AnyConsumer();
 
 protected:
     void ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;

@@ -10,6 +10,7 @@
 #include "audio/multi_audio_source.h"
 #include "audio/sound/channel.h"
 #include "audio/sound/mixer.h"
+#include "audio/sound/render_wake.h"
 #include "audio/stream_multiplexer.h"
 #include "audio/tools/dsp_plugin.h"
 #include "audio/tools/mixdown.h"
@@ -106,13 +107,18 @@ void TBassStreamingEncoder::AfterConstruction() {
     Subscribe(true);
     fPullThread = std::make_unique<TSimpleThread>(
         true, [this] { PullLoop(); }, "EncoderPullThread", "TBassStreamingEncoder");
+    fParkWake = std::make_shared<TParkWake>(fPullThread->Record());
     fPullThread->Start();
     OpenLocalOutput();
 }
 
 void TBassStreamingEncoder::BeforeDestruction() {
     fDestroying = true;
-    if (fPullThread) fPullThread->TerminateAndWait();
+    if (fPullThread) {
+        fPullThread->Terminate();
+        fParkWake->Wake();
+        fPullThread->TerminateAndWait();
+    }
     Subscribe(false);
     if (fDSPPlugins) fDSPPlugins->Detach();
     TRef<TEncoderConnectionList> connections;
@@ -256,6 +262,26 @@ void TBassStreamingEncoder::PullLoop() {
             fRendered.store(rendered, std::memory_order_release);
         }
         if (any) fConnections->WakeConnections();
+        // Nobody takes the mix (no connection with a stream or file, no
+        // monitor) and nothing plays into it: sleep until either changes,
+        // then move the mix's time over the frames slept through. Looking
+        // for a consumer again after parking pairs with the wake a new one
+        // gives (TMixer::WakeRenderer).
+        fParkWake->TakeFirstTicks();
+        if (const uint32_t seen = fParkWake->Count(); !HasConsumer() && fMixer->ParkUnheard(fParkWake, 0)) {
+            if (!HasConsumer() && !fPullThread->Terminated()) fParkWake->WaitPast(seen);
+            // Silence up to when the wake came; what is due since is rendered.
+            const uint64_t first = fParkWake->TakeFirstTicks();
+            const uint64_t now = MicroTickCount();
+            const uint64_t woken = std::clamp(first == kNoDeadline ? now : first * 1000, fStartMicros, now);
+            const TFrames silent = std::max<TFrames>(
+                static_cast<TFrames>((woken - fStartMicros) * static_cast<uint64_t>(rate) / 1'000'000) -
+                    rendered,
+                0);
+            fMixer->Resume(silent, 0);
+            fRendered.store(rendered + silent, std::memory_order_release);
+            continue;
+        }
         // The next pass on one grid from the start; a local monitor, which
         // plays what is rendered as it comes, gets short passes.
         const uint64_t period = fHasLocalOutput.load() ? kMonitorPullMs : kPullMs;
@@ -266,6 +292,10 @@ void TBassStreamingEncoder::PullLoop() {
 
 bool TBassStreamingEncoder::HasLocalOutput() {
     return fHasLocalOutput.load();
+}
+
+bool TBassStreamingEncoder::HasConsumer() {
+    return fHasLocalOutput.load() || fConnections->AnyConsumer();
 }
 
 void TBassStreamingEncoder::CloseLocalOutput() {

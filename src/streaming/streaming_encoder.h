@@ -22,6 +22,8 @@
 
 namespace korvandi {
 
+class TParkWake;
+
 class IBassDSPPluginList;
 class TChannel;
 class TDSPInsert;
@@ -169,6 +171,8 @@ protected:
 
 private:
     void PullLoop();
+    // Whether anything takes the mix: a connection's stream or file, a monitor.
+    bool HasConsumer();
     void OpenLocalOutput();
     void CloseLocalOutput();
     void Subscribe(bool iOn);
@@ -219,6 +223,8 @@ private:
     std::atomic<TFrames> fRendered{0};
     std::vector<float> fBlock;
     std::unique_ptr<TSimpleThread> fPullThread;
+    // The pull thread's wake while it sleeps with the mix parked.
+    std::shared_ptr<TParkWake> fParkWake;
     std::atomic<bool> fDestroying{false};
 };
 

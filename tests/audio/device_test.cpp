@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "audio/sound/offline_renderer.h"
 #include "audio/sound/sound_error.h"
 #include "sound_rig.h"
+#include "support/idle.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;
@@ -45,6 +47,102 @@ TEST(ClockedDevice, RendersExactlyTheFramesOfTheTimeThatPassed) {
     EXPECT_EQ(device.Mixer()->RenderedFrames(), device.RenderedFrames());
     device.Stop();
     EXPECT_FALSE(device.IsRunning());
+}
+
+// With nothing but silence to come the null device sleeps without a
+// deadline; the frames slept through count as rendered silence, so the
+// output's timeline, the positions and a start on a frame stay exact.
+TEST(ClockedDevice, SleepsThroughSilenceWithItsTimelineExact) {
+    TNullRig rig({kMilliFormat, 10, 0});
+    const uint64_t t0 = MicroTickCount();
+    // As the program plays: a mixer per speaker pair, for good in the device's.
+    auto pair = TMixer::Create(kMilliFormat);
+    auto link = rig.Add(pair);
+    link->Play();
+    auto jingle = pair->AddChannel(Constant(5, 1.0f));
+    jingle->Play();
+    rig.Run(20);
+    RunUntilIdle();
+    EXPECT_TRUE(WaitsForWorkOnly("snd clock"));
+    rig.Run(1000);
+    RunUntilIdle();
+    EXPECT_TRUE(WaitsForWorkOnly("snd clock"));
+    for (TFrames frames : {rig.Device().RenderedFrames(), rig.Mixer().RenderedFrames(),
+                           pair->RenderedFrames(), link->Position()})
+        EXPECT_EQ(frames, 1020);
+
+    // Reckoned while it sleeps, queued to the inner mixer: it wakes and
+    // starts the channel on that very frame.
+    EXPECT_EQ(pair->FrameAt(t0 + 1'500'000), 1500);
+    auto song = pair->AddChannel(Constant(100, 2.0f));
+    song->PlayAt(pair->FrameAt(t0 + 1'500'000));
+    rig.Run(600);
+    RunUntilIdle();
+    EXPECT_EQ(rig.Left(0, 1620),
+              Join(Join(Join(Repeat(1.0f, 5), Repeat(0.0f, 1495)), Repeat(2.0f, 100)), Repeat(0.0f, 20)));
+    EXPECT_EQ(song->Position(), 100);
+    EXPECT_TRUE(WaitsForWorkOnly("snd clock"));
+
+    // A play queued while it sleeps starts at the frame due when it was queued.
+    rig.Run(380);
+    song->SetPosition(0);
+    song->Play();
+    rig.Run(50);
+    EXPECT_EQ(rig.Left(1995, 2005), Join(Repeat(0.0f, 5), Repeat(2.0f, 5)));
+    EXPECT_EQ(rig.Device().RenderedFrames(), rig.Mixer().RenderedFrames());
+}
+
+TEST(ClockedDevice, StaysAwakeWhileAnythingNeedsItsBlocks) {
+    struct TCase {
+        const char* What;
+        // Sets the need up; returns what ends it.
+        std::function<std::function<void()>(TNullRig&)> Need;
+    };
+    const TCase cases[] = {
+        {"a start delay",
+         [](TNullRig& iRig) {
+             auto channel = iRig.Add(Constant(10, 1.0f));
+             channel->Play(300);
+             return std::function<void()>([channel] { channel->Stop(); });
+         }},
+        {"a fade of a stopped channel",
+         [](TNullRig& iRig) {
+             auto channel = iRig.Add(Constant(10, 1.0f));
+             channel->SlideVolume(0.0f, 1000);
+             return std::function<void()>([channel] { channel->SetVolume(0.0f); });
+         }},
+        {"a tap",
+         [](TNullRig& iRig) {
+             auto tap = iRig.Mixer().AddTap(100);
+             return std::function<void()>([tap]() mutable { tap.reset(); });
+         }},
+        {"an insert",
+         [](TNullRig& iRig) {
+             const uint64_t dsp = iRig.Mixer().AddDsp([](float*, int, int) {});
+             return std::function<void()>([&iRig, dsp] { iRig.Mixer().RemoveDsp(dsp); });
+         }},
+        {"an inner mixer that plays",
+         [](TNullRig& iRig) {
+             auto pair = TMixer::Create(kMilliFormat);
+             auto link = iRig.Add(pair);
+             link->Play();
+             auto song = pair->AddChannel(Constant(100'000, 1.0f));
+             song->Play();
+             return std::function<void()>([link, song] { song->Stop(); });
+         }},
+    };
+    for (const TCase& c : cases) {
+        TNullRig rig({kMilliFormat, 10, 0});
+        const std::function<void()> end = c.Need(rig);
+        rig.Run(50);
+        RunUntilIdle();
+        EXPECT_FALSE(WaitsForWorkOnly("snd clock")) << c.What;
+        end();
+        rig.Run(50);
+        RunUntilIdle();
+        EXPECT_TRUE(WaitsForWorkOnly("snd clock")) << c.What;
+        EXPECT_EQ(rig.Mixer().RenderedFrames(), 100) << c.What;
+    }
 }
 
 TEST(WaveFileDevice, WritesWhatItRendersAsFloatOr16Bit) {

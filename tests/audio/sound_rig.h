@@ -16,6 +16,7 @@
 #include "audio/sound/mixer.h"
 #include "platform/clock.h"
 #include "platform/thread_registry.h"
+#include "support/idle.h"
 
 namespace korvandi::test {
 
@@ -89,21 +90,6 @@ private:
     TScopedClock fScoped{fClock};
     TNullDevice fDevice;
 };
-
-// Whether every registered thread of that name waits for work only: asleep
-// with no deadline, so no time that passes wakes it.
-inline ::testing::AssertionResult WaitsForWorkOnly(const std::string& iName) {
-    int found = 0;
-    for (const TThreadInfo& thread : RegisteredThreads()) {
-        if (thread.Name != iName) continue;
-        ++found;
-        if (!thread.Waiting) return ::testing::AssertionFailure() << iName << " is busy";
-        if (thread.Deadline != kNoDeadline)
-            return ::testing::AssertionFailure() << iName << " waits until tick " << thread.Deadline;
-    }
-    if (found == 0) return ::testing::AssertionFailure() << "no thread " << iName;
-    return ::testing::AssertionSuccess();
-}
 
 // Expected samples: the values iFrom .. iTo - 1 of a staircase.
 inline std::vector<float> Steps(TFrames iFrom, TFrames iTo) {

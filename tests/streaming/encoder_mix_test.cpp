@@ -84,6 +84,36 @@ TEST_F(EncoderMix, ThePullThreadRendersExactlyTheFramesDueAndConnectionsTakeEach
     EXPECT_EQ(right, -999.0f);
 }
 
+// Nobody takes the mix and nothing plays into it: the pull thread sleeps
+// without a deadline. What plays into the mix still moves on in time, and a
+// connection that comes finds the mix's time where the clock is.
+TEST_F(EncoderMix, ThePullThreadSleepsWhileNobodyTakesTheMixAndNothingPlaysIntoIt) {
+    StartEncoder();
+    // Its first pass takes what the start queued (the meter, the inserts).
+    fClock.Step(100);
+    RunUntilIdle();
+    EXPECT_TRUE(WaitsForWorkOnly("EncoderPullThread"));
+    const TFrames start = fEncoder->RenderedFrames();
+    auto tone = PlayInRegion(0, 500, [](TFrames, int) { return 0.5f; });
+    fClock.Step(300);
+    RunUntilIdle();
+    EXPECT_EQ(tone->Position(), 300);
+    EXPECT_EQ(fEncoder->RenderedFrames() - start, 300);
+    fClock.Step(10'000);
+    RunUntilIdle();
+    EXPECT_EQ(tone->State(), TChannelState::Ended);
+    EXPECT_TRUE(WaitsForWorkOnly("EncoderPullThread"));
+
+    TRef<TTestConnection> connection = AddTestConnection({0});
+    RunUntilIdle();
+    EXPECT_EQ(fEncoder->RenderedFrames() - start, 10'300);
+    EXPECT_FALSE(WaitsForWorkOnly("EncoderPullThread"));
+    fClock.Step(1'000);
+    RunUntilIdle();
+    EXPECT_EQ(connection->PulledFrames(), 1'000);
+    EXPECT_EQ(fEncoder->RenderedFrames() - start, 11'300);
+}
+
 TEST(EncoderRegions, MatrixAndStoredText) {
     EXPECT_EQ(RegionMatrix(6, {1, 2}), (std::vector<float>{0, 0, 1, 0, 1, 0, /**/ 0, 0, 0, 1, 0, 1}));
     EXPECT_EQ(RegionMatrix(2, {0}), (std::vector<float>{1, 0, 0, 1}));

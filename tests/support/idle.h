@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "core/base/main_thread.h"
 #include "platform/clock.h"
@@ -35,6 +36,21 @@ inline bool RunMainThreadUntilIdle(std::chrono::milliseconds iLimit = TVirtualCl
         if (!RunUntilIdle(iLimit)) return false;
         if (ProcessMainThreadMessages() == 0) return true;
     }
+}
+
+// Whether every registered thread of that name waits for work only: asleep
+// with no deadline, so no time that passes wakes it.
+inline ::testing::AssertionResult WaitsForWorkOnly(const std::string& iName) {
+    int found = 0;
+    for (const TThreadInfo& thread : RegisteredThreads()) {
+        if (thread.Name != iName) continue;
+        ++found;
+        if (!thread.Waiting) return ::testing::AssertionFailure() << iName << " is busy";
+        if (thread.Deadline != kNoDeadline)
+            return ::testing::AssertionFailure() << iName << " waits until tick " << thread.Deadline;
+    }
+    if (found == 0) return ::testing::AssertionFailure() << "no thread " << iName;
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace korvandi::test

@@ -32,6 +32,7 @@ void TClockedDevice::Start() {
     fStartTicks = Clock().Ticks();
     fRendered = 0;
     fRecord = std::make_shared<TThreadRecord>("snd clock", fName);
+    fParkWake = std::make_shared<TParkWake>(fRecord);
     fThread = StartRegisteredThread(fRecord, [this] { Run(); });
 }
 
@@ -43,6 +44,7 @@ void TClockedDevice::Stop() {
         fStopping = true;
         fRecord->Wake();
         fWake.notify_all();
+        fParkWake->Wake();
         thread = std::move(fThread);
     }
     thread.join();
@@ -62,6 +64,12 @@ TFrames TClockedDevice::DueFrames(uint64_t iTicks) const {
                                 1000);
 }
 
+uint64_t TClockedDevice::FrameMicros(TFrames iFrame) const {
+    // Frame n is due n / rate seconds after the start.
+    return fStartTicks * 1000 +
+           static_cast<uint64_t>(iFrame) * 1'000'000ULL / static_cast<uint64_t>(fOptions.Format.SampleRate);
+}
+
 void TClockedDevice::Run() {
     const int rate = fOptions.Format.SampleRate;
     std::unique_lock lock(fMutex);
@@ -69,10 +77,8 @@ void TClockedDevice::Run() {
         const TFrames due = DueFrames(Clock().Ticks());
         while (fRendered < due && !fStopping) {
             const int frames = static_cast<int>(std::min<TFrames>(due - fRendered, fOptions.BlockFrames));
-            // The block's own time on the clock that drives us: frame n is due
-            // n / rate seconds after the start.
-            const uint64_t micros = fStartTicks * 1000 + static_cast<uint64_t>(fRendered) * 1'000'000ULL /
-                                                             static_cast<uint64_t>(rate);
+            // The block's own time on the clock that drives us.
+            const uint64_t micros = FrameMicros(fRendered);
             lock.unlock();
             render::TReadTimeScope time(micros);
             fMixer->Render(fBuffer.data(), frames);
@@ -82,6 +88,19 @@ void TClockedDevice::Run() {
         }
         fRenderedChanged.notify_all();
         if (fStopping) break;
+        if (fWakeRequested) {
+            // A CatchUp while we rendered: its frames may be due by now.
+            fWakeRequested = false;
+            continue;
+        }
+        // Nothing to render but silence: sleep until something changes. A
+        // wake from here on (a command, CatchUp, Stop) ends the sleep.
+        fParkWake->TakeFirstTicks();
+        if (const uint32_t seen = fParkWake->Count();
+            SkipsSilence() && fMixer->Park(fParkWake, FrameMicros(fRendered))) {
+            SleepParked(lock, seen);
+            continue;
+        }
         // Wake when the next block is due (rounded up to a whole tick), or when asked.
         const uint64_t next =
             fStartTicks +
@@ -91,6 +110,27 @@ void TClockedDevice::Run() {
     }
 }
 
+void TClockedDevice::SleepParked(std::unique_lock<std::mutex>& iLock, uint32_t iSeen) {
+    fSleeping = true;
+    fSleepSeen = iSeen;
+    iLock.unlock();
+    fParkWake->WaitPast(iSeen);
+    iLock.lock();
+    fSleeping = false;
+    // The frames due when the wake came were silence: the mixer's time
+    // moves over them at once, and rendering goes on from there as usual (a
+    // command that woke us is taken at the next block, as a running device
+    // would take it).
+    const uint64_t woken = std::min(fParkWake->TakeFirstTicks(), Clock().Ticks());
+    const TFrames silent = std::max<TFrames>(DueFrames(woken) - fRendered, 0);
+    const uint64_t micros = FrameMicros(fRendered + silent);
+    iLock.unlock();
+    fMixer->Resume(silent, micros);
+    DeliverSilence(silent);
+    iLock.lock();
+    fRendered += silent;
+}
+
 void TClockedDevice::CatchUp() {
     std::unique_lock lock(fMutex);
     if (!fRunning) return;
@@ -98,11 +138,14 @@ void TClockedDevice::CatchUp() {
     fWakeRequested = true;
     fRecord->Wake();
     fWake.notify_all();
+    fParkWake->Wake();
     fRenderedChanged.wait(lock, [&] { return fRendered >= due || !fRunning || fStopping; });
 }
 
 TFrames TClockedDevice::RenderedFrames() const {
     std::lock_guard lock(fMutex);
+    // Asleep and not woken since: nothing but silence came up to now.
+    if (fSleeping && fParkWake->Count() == fSleepSeen) return std::max(fRendered, DueFrames(Clock().Ticks()));
     return fRendered;
 }
 
@@ -127,9 +170,21 @@ void TNullDevice::Deliver(const float* iSamples, int iFrames) {
     fCaptured.store(done + count, std::memory_order_release);
 }
 
+void TNullDevice::DeliverSilence(TFrames iFrames) {
+    // The kept frames start as zeros: silence only moves the count on.
+    const size_t done = fCaptured.load(std::memory_order_relaxed);
+    const size_t count = std::min(fCapture.size() - done, static_cast<size_t>(iFrames) * Format().Channels);
+    if (count == 0) return;
+    // Release: as in Deliver.
+    fCaptured.store(done + count, std::memory_order_release);
+}
+
 std::vector<float> TNullDevice::Captured() const {
-    // Acquire pairs with Deliver's release.
-    const size_t count = fCaptured.load(std::memory_order_acquire);
+    // Acquire pairs with Deliver's release. Frames slept through are silence,
+    // as the kept frames beyond the count are.
+    const size_t count =
+        std::max(fCaptured.load(std::memory_order_acquire),
+                 std::min(fCapture.size(), static_cast<size_t>(RenderedFrames()) * Format().Channels));
     return std::vector<float>(fCapture.begin(), fCapture.begin() + static_cast<std::ptrdiff_t>(count));
 }
 

@@ -5,7 +5,11 @@
 // and the device renders exactly the frames of that time, so long scenarios
 // run in a fraction of their duration and produce the same samples each run.
 // The thread is a registered thread like any other: it waits on the clock
-// for its next block, so a test's idle point comes after the block.
+// for its next block, so a test's idle point comes after the block. While
+// the mixer would render nothing but silence, a device that may skip it
+// parks the mixer and sleeps until a command is queued (TMixer::Park); it
+// then moves the mixer's time on over the frames slept through, as if it had
+// rendered them, and renders on from there.
 
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +22,7 @@
 
 #include "audio/sound/mixer.h"
 #include "audio/sound/output_device.h"
+#include "audio/sound/render_wake.h"
 #include "audio/sound/wave_writer.h"
 
 namespace korvandi {
@@ -48,6 +53,8 @@ public:
     // Renders all frames due at the clock's present time before returning;
     // the tests' step after advancing a virtual clock.
     void CatchUp();
+    // Frames rendered so far; while the device sleeps through silence, the
+    // frames due by the clock count as rendered.
     TFrames RenderedFrames() const;
 
 protected:
@@ -55,10 +62,19 @@ protected:
     // Each rendered block, on the device thread. A final class's destructor
     // must Stop before its own members go.
     virtual void Deliver(const float* iSamples, int iFrames) = 0;
+    // Whether the device may sleep through silence, and takes the frames
+    // slept through here instead of block by block (on the device thread).
+    virtual bool SkipsSilence() const { return false; }
+    virtual void DeliverSilence(TFrames /*iFrames*/) {}
 
 private:
     void Run();
     TFrames DueFrames(uint64_t iTicks) const;
+    // The clock's time of output frame iFrame, in microseconds.
+    uint64_t FrameMicros(TFrames iFrame) const;
+    // With the mixer parked: sleeps until woken, then moves on over the
+    // silence due by then. Called and returns with iLock held.
+    void SleepParked(std::unique_lock<std::mutex>& iLock, uint32_t iSeen);
 
     const std::string fName;
     const TClockedDeviceOptions fOptions;
@@ -71,10 +87,16 @@ private:
     bool fRunning = false;
     bool fStopping = false;
     bool fWakeRequested = false;
+    // Sleeping with the mixer parked, and no wake since the count fSleepSeen.
+    bool fSleeping = false;
+    uint32_t fSleepSeen = 0;
     uint64_t fStartTicks = 0;
     TFrames fRendered = 0;
     // The device thread's entry in the thread registry, while it runs.
     std::shared_ptr<TThreadRecord> fRecord;
+    // Its wake while it sleeps with the mixer parked: a command queued, a
+    // CatchUp, the Stop.
+    std::shared_ptr<TParkWake> fParkWake;
     std::thread fThread;
 };
 
@@ -93,6 +115,9 @@ public:
 
 protected:
     void Deliver(const float* iSamples, int iFrames) override;
+    // Nobody hears it: silence need not be rendered.
+    bool SkipsSilence() const override { return true; }
+    void DeliverSilence(TFrames iFrames) override;
 
 private:
     std::vector<float> fCapture;

@@ -101,18 +101,102 @@ std::shared_ptr<TChannel> TMixer::AddChannel(std::shared_ptr<ISampleSource> iSou
 }
 
 void TMixer::Send(const TCommand& iCommand) {
-    std::lock_guard lock(fSendMutex);
-    while (!fCommands.Push(iCommand)) {
-        // Full: nobody renders, or a burst outran the renderer. Apply the
-        // queue here; a renderer that comes meanwhile waits briefly or skips
-        // a block.
-        if (!DrainHere()) std::this_thread::yield();
+    {
+        std::lock_guard lock(fSendMutex);
+        while (!fCommands.Push(iCommand)) {
+            // Full: nobody renders, or a burst outran the renderer. Apply the
+            // queue here; a renderer that comes meanwhile waits briefly or
+            // skips a block. A parked one is woken to take it.
+            if (!DrainHere()) {
+                WakeRenderer();
+                std::this_thread::yield();
+            }
+        }
     }
+    WakeRenderer();
+}
+
+void TMixer::WakeRenderer() {
+    // Pairs with the fence in ParkHere: either the renderer sees what was
+    // stored before this call, or this sees the mixer parked.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (fParked.load(std::memory_order_relaxed)) fParkWake->Wake();
 }
 
 void TMixer::ApplyCommands() {
-    while (!DrainHere())
+    while (!DrainHere()) {
+        // A parked mixer has nothing of its own to apply; what was queued
+        // since has woken its renderer, which takes it at its next block.
+        if (fParked.load(std::memory_order_acquire) && fCommands.SizeApprox() == 0) return;
         std::this_thread::yield();
+    }
+}
+
+bool TMixer::ParkHere(const std::shared_ptr<TParkWake>& iWake, uint64_t iMicros, bool iUnheard) {
+    // A mixer that ends when empty ends rather than stays silent.
+    if (fOptions.EndWhenEmpty) return false;
+    // Acquire: as for a block; a control thread that drains keeps it rendering.
+    if (fRenderGate.exchange(true, std::memory_order_acquire)) return false;
+    if (fCommands.Available() > 0 || (!iUnheard && (fDsps || fTaps)) || !ParkChannels(iWake, iMicros)) {
+        fRenderGate.store(false, std::memory_order_release);
+        return false;
+    }
+    if (fParkWake != iWake) fParkWake = iWake;
+    fParked.store(true, std::memory_order_relaxed);
+    // Pairs with the fence in WakeRenderer: a command queued from here on
+    // either shows below or finds the mixer parked and wakes the renderer.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (fCommands.Available() > 0) {
+        Unpark(0, 0);
+        return false;
+    }
+    const TTimeReference reference = fReference.Load();
+    if (reference.Frame != kNoFrame && iMicros) fReference.Store({fRendered, iMicros, 0, true});
+    return true;
+}
+
+bool TMixer::ParkChannels(const std::shared_ptr<TParkWake>& iWake, uint64_t iMicros) {
+    auto still = [](const TChannelNode& iNode) { return !iNode.Volume.Active() && !iNode.Pan.Active(); };
+    TChannelNode* node = fChannels;
+    for (; node; node = node->Next) {
+        if (!still(*node) || node->ChainFrame != kNoFrame || node->State == TChannelState::Waiting) break;
+        if (node->State != TChannelState::Playing) continue;
+        // Playing: only a mixer that parks too, with nothing that happens on
+        // the way (the loop, the end frame, syncs, inserts, kept frames).
+        if (node->Syncs || node->Dsps || node->EndAt != kNoFrame || node->LoopArmed ||
+            node->SourcePosition != node->Position || node->Source->SourceRate() != 1.0 ||
+            !node->Source->Park(iWake, iMicros))
+            break;
+    }
+    if (!node) return true;
+    for (TChannelNode* parked = fChannels; parked != node; parked = parked->Next)
+        if (parked->State == TChannelState::Playing) parked->Source->Resume(0, 0);
+    return false;
+}
+
+void TMixer::Resume(TFrames iFrames, uint64_t iMicros) {
+    Unpark(std::max<TFrames>(iFrames, 0), iMicros);
+}
+
+void TMixer::Unpark(TFrames iFrames, uint64_t iMicros) {
+    for (TChannelNode* node = fChannels; node; node = node->Next) {
+        if (node->State == TChannelState::Playing) {
+            node->Source->Resume(iFrames, iMicros);
+            node->Position += iFrames;
+            node->SourcePosition += iFrames;
+        }
+        if (iFrames > 0)
+            node->PositionCell.Store({node->SegmentMixerFrame, node->SegmentPosition, fRendered + iFrames,
+                                      node->Position, node->Source->SourceRate()});
+    }
+    fRendered += iFrames;
+    // Relaxed: as after a block.
+    fPublishedRendered.store(fRendered, std::memory_order_relaxed);
+    if (iMicros && (iFrames > 0 || fReference.Load().Frame != kNoFrame))
+        fReference.Store({fRendered, iMicros, 0, false});
+    fParked.store(false, std::memory_order_relaxed);
+    // Release: the next holder of the gate sees the moved time.
+    fRenderGate.store(false, std::memory_order_release);
 }
 
 bool TMixer::DrainHere() {
@@ -492,7 +576,8 @@ TFrames TMixer::FrameAt(uint64_t iMicros) const {
     // mixer playing in a channel that ended or waits): its frames no longer
     // keep pace with the clock, and reckoning from it would start far too late.
     const uint64_t block = static_cast<uint64_t>(reference.Frames) * 1'000'000ULL / fFormat.SampleRate;
-    if (MicroTickCount() > reference.Micros + 2 * block + kReferenceSlackMicros) return kNoFrame;
+    if (!reference.Parked && MicroTickCount() > reference.Micros + 2 * block + kReferenceSlackMicros)
+        return kNoFrame;
     const double seconds = (static_cast<double>(iMicros) - static_cast<double>(reference.Micros)) / 1e6;
     return reference.Frame + SecondsToFrames(seconds, fFormat.SampleRate);
 }

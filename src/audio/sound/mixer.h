@@ -17,6 +17,7 @@
 
 #include "audio/sound/dsp.h"
 #include "audio/sound/published.h"
+#include "audio/sound/render_wake.h"
 #include "audio/sound/sample_source.h"
 #include "audio/sound/spsc_ring.h"
 #include "audio/sound/sync_relay.h"
@@ -62,6 +63,36 @@ public:
     // A mixer has no position of its own to move; the channel that plays it
     // counts from the new frame.
     bool Seek(TFrames) override { return true; }
+
+    // Parking -------------------------------------------------------------
+    // A renderer that nobody listens to in real time (a clocked device, the
+    // encoder's pull thread) need not render silence block by block. Between
+    // blocks it may park the mixer when nothing would change but its time: no
+    // channel plays, waits to start, slides or is about to follow a chain, no
+    // command is queued, no insert or tap takes the mix, and every playing
+    // channel plays a mixer that parks as well (without a sync, end frame,
+    // loop or insert of its own). A parked mixer stays held as during a
+    // block, so control threads wait for the renderer to take their
+    // commands; the first command queued to it or to a mixer it plays wakes
+    // iWake, and so does WakeRenderer. iMicros: the clock's time of the next
+    // frame (0: unknown); FrameAt reckons on from it while the mixer is
+    // parked. True when parked: the renderer must Resume before it renders.
+    bool Park(const std::shared_ptr<TParkWake>& iWake, uint64_t iMicros) override {
+        return ParkHere(iWake, iMicros, false);
+    }
+    // The same for a renderer whose mix nobody takes now (no consumer behind
+    // the taps): inserts and taps do not keep it from parking.
+    bool ParkUnheard(const std::shared_ptr<TParkWake>& iWake, uint64_t iMicros) {
+        return ParkHere(iWake, iMicros, true);
+    }
+    // Moves the parked mixer's time on by iFrames frames of silence, as
+    // rendering them would have (its frame count, the positions of playing
+    // channels, the mixers they play), and lets it go. iMicros: the clock's
+    // time of the frame after them (0: unknown).
+    void Resume(TFrames iFrames, uint64_t iMicros) override;
+    // Any thread: a renderer that parked the mixer looks at it again, as
+    // when a command was queued (a consumer of its mix appeared).
+    void WakeRenderer();
 
     // Any thread -------------------------------------------------------------
     // Applies the queued commands on this thread, so that seeks reach the
@@ -118,6 +149,12 @@ private:
     // Queues a command. When the ring is full (nobody renders, or a burst)
     // the caller drains it itself while holding the render gate.
     void Send(const TCommand& iCommand);
+    bool ParkHere(const std::shared_ptr<TParkWake>& iWake, uint64_t iMicros, bool iUnheard);
+    // Whether the channels change nothing over silence; parks the mixers
+    // that playing ones play (and lets them go again when one cannot).
+    bool ParkChannels(const std::shared_ptr<TParkWake>& iWake, uint64_t iMicros);
+    // Lets the mixer go after iFrames frames of silence (render side).
+    void Unpark(TFrames iFrames, uint64_t iMicros);
     // Render side (or a control thread holding the gate).
     void DrainCommands();
     void Apply(const TCommand& iCommand);
@@ -153,6 +190,12 @@ private:
     TFrames fRendered = 0;
     // The process clock's time of the block being rendered; 0: unknown.
     uint64_t fBlockMicros = 0;
+    // The renderer's wake while parked. Written by the render side before
+    // fParked is set, and only when another renderer parks the mixer.
+    std::shared_ptr<TParkWake> fParkWake;
+    // Set by the render side while it sleeps with the mixer held; senders
+    // look at it after queueing (seq_cst fences on both sides).
+    std::atomic<bool> fParked{false};
 
     // Published. Relaxed: plain values that order nothing else.
     std::atomic<TFrames> fPublishedRendered{0};

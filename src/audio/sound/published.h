@@ -89,6 +89,9 @@ struct TTimeReference {
     TFrames Frame = kNoFrame;
     uint64_t Micros = 0;
     int Frames = 0;
+    // The renderer sleeps with the mixer parked (TMixer::Park): its frames go
+    // on keeping pace with the clock from Frame at Micros, unrendered.
+    bool Parked = false;
 };
 
 using TTimeReferenceCell = TSeqLockCell<TTimeReference>;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/clock.h"
 #include "platform/thread_registry.h"
 
 namespace korvandi {
@@ -48,9 +49,55 @@ public:
         }
     }
 
+    // For a sleeper whose work is looked at elsewhere: the wakes so far, read
+    // before that look ...
+    uint32_t Count() const {
+        // Acquire pairs with Wake's release.
+        return fCount.load(std::memory_order_acquire);
+    }
+    // ... and, when it found nothing, the sleep until the next wake after
+    // iSeen was read (none at once when one came meanwhile).
+    void WaitPast(uint32_t iSeen) {
+        for (;;) {
+            const uint64_t ticket = fRecord->Ticket();
+            if (Count() != iSeen) return;
+            if (!fRecord->BeginWait(ticket, kNoDeadline)) continue; // woken since the look
+            fCount.wait(iSeen, std::memory_order_acquire);
+            fRecord->EndWait();
+        }
+    }
+
 private:
     const std::shared_ptr<TThreadRecord> fRecord;
     std::atomic<uint32_t> fCount{0};
+};
+
+// The wake of a renderer that parked a mixer (TMixer::Park) and sleeps.
+// Besides waking it, it notes the clock's tick of the first wake since the
+// renderer last asked, so that the renderer reckons the silence it slept
+// through up to the moment the news came, not up to when it got to run.
+// Control threads only: the wake reads the clock.
+class TParkWake {
+public:
+    explicit TParkWake(std::shared_ptr<TThreadRecord> iRecord) : fWake(std::move(iRecord)) {}
+    TParkWake(const TParkWake&) = delete;
+    TParkWake& operator=(const TParkWake&) = delete;
+
+    void Wake() {
+        uint64_t none = kNoDeadline;
+        // Relaxed: the tick travels with the count, whose release orders it.
+        fFirstTicks.compare_exchange_strong(none, Clock().Ticks(), std::memory_order_relaxed);
+        fWake.Wake();
+    }
+    uint32_t Count() const { return fWake.Count(); }
+    void WaitPast(uint32_t iSeen) { fWake.WaitPast(iSeen); }
+    // The renderer: the tick of the first wake since the last call
+    // (kNoDeadline: none), forgotten as it is read.
+    uint64_t TakeFirstTicks() { return fFirstTicks.exchange(kNoDeadline, std::memory_order_relaxed); }
+
+private:
+    TRenderWake fWake;
+    std::atomic<uint64_t> fFirstTicks{kNoDeadline};
 };
 
 } // namespace korvandi

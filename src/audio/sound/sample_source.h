@@ -4,9 +4,13 @@
 // mixer's format. Decoding streams, push streams, memory sources and mixers
 // themselves are sample sources.
 
+#include <memory>
+
 #include "audio/sound/sound_types.h"
 
 namespace korvandi {
+
+class TParkWake;
 
 struct TReadResult {
     // Frames written, at most the number asked for.
@@ -41,6 +45,17 @@ public:
     // false when the source cannot. Audio already prepared keeps the old
     // tempo until the next Seek, which the caller makes.
     virtual bool SetTempo(double iTempoPercent, double iPitchSemitones) { return false; }
+
+    // A renderer that sleeps while its output is silent (TMixer::Park) asks
+    // the sources of playing channels whether they give nothing but silence
+    // and change nothing until iWake is woken; true parks the source, and the
+    // renderer calls Resume before it reads again. iMicros: the clock's time
+    // of the next frame (0: unknown). Most sources play something: no.
+    virtual bool Park(const std::shared_ptr<TParkWake>& iWake, uint64_t iMicros) { return false; }
+    // Moves a parked source on over iFrames frames of silence, as reading
+    // them would have, and ends its parking; iMicros: the clock's time of the
+    // frame after them.
+    virtual void Resume(TFrames iFrames, uint64_t iMicros) {}
 };
 
 } // namespace korvandi

@@ -52,6 +52,9 @@ public:
     void TerminateAndWait();
     // Whether the caller runs on this thread.
     bool IsCurrentThread() const;
+    // The thread's entry in the thread registry, for a wake of its own
+    // (TRenderWake) that the loop sleeps on besides Sleep.
+    const std::shared_ptr<TThreadRecord>& Record() const { return fRecord; }
 
 private:
     TProc fProc;
