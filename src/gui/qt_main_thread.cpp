@@ -14,9 +14,28 @@
 #include "gui/gui_exceptions.h"
 #include "platform/clock.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace korvandi {
 
 namespace {
+
+// Qt hands a posted event to the GUI thread through its own futex-based
+// locks, which ThreadSanitizer cannot see (Qt is not built with it): the
+// thread that posts the loop's event and the GUI thread that reads it tell
+// it of the hand-over themselves.
+void HandOverEvent([[maybe_unused]] QEvent* iEvent) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(iEvent);
+#endif
+}
+void TakeOverEvent([[maybe_unused]] QEvent* iEvent) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(iEvent);
+#endif
+}
 
 const QEvent::Type kPostsEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -53,7 +72,9 @@ struct TQtLoopShared {
     void EnsureEventLocked() {
         if (EventPosted || Posts.empty() || !Loop) return;
         EventPosted = true;
-        QCoreApplication::postEvent(Loop, new QEvent(kPostsEvent));
+        auto* event = new QEvent(kPostsEvent);
+        HandOverEvent(event);
+        QCoreApplication::postEvent(Loop, event);
     }
     // Any thread.
     void Post(const std::shared_ptr<TQtWindowState>& iWindow) {
@@ -146,6 +167,7 @@ bool TQtMainThreadLoop::HasPosts() {
 }
 
 bool TQtMainThreadLoop::event(QEvent* iEvent) {
+    TakeOverEvent(iEvent);
     if (iEvent->type() != kPostsEvent) return QObject::event(iEvent);
     HandlePosts();
     return true;

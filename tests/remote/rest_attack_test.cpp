@@ -180,8 +180,13 @@ TEST_F(RESTAttackTest, FailedLoginsAreLoggedAndSlowDownTheirAddressOnly) {
     StartRemote();
     const std::string port = std::to_string(fRemote->GetListeningPort());
     TClock::time_point asked = TClock::now();
-    for (int i = 0; i < kRESTFreeLoginFailures; ++i)
+    // The turns count from the last free failure, which the server notes
+    // after this point.
+    TClock::time_point lastGuess = asked;
+    for (int i = 0; i < kRESTFreeLoginFailures; ++i) {
+        lastGuess = TClock::now();
         EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:wrong" + std::to_string(i)).Status, 401);
+    }
     EXPECT_LT(TClock::now() - asked, kRESTFirstLoginDelay);
     ASSERT_EQ(Log().size(), static_cast<size_t>(kRESTFreeLoginFailures));
     EXPECT_EQ(Log()[0], "W: REST remote at port " + port + ": failed login of \"admin\" from 127.0.0.1");
@@ -199,8 +204,7 @@ TEST_F(RESTAttackTest, FailedLoginsAreLoggedAndSlowDownTheirAddressOnly) {
     EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:wrong").Status, 401);
     other.join();
     EXPECT_EQ(parallel.Status, 401);
-    EXPECT_GE(TClock::now() - asked,
-              kRESTFirstLoginDelay + TLoginGuard::DelayAfter(kRESTFreeLoginFailures) - 100ms);
+    EXPECT_GE(TClock::now() - lastGuess, kRESTFirstLoginDelay + TLoginGuard::DelayAfter(kRESTFreeLoginFailures));
     // Requests without credentials guess nothing and wait for nothing.
     asked = TClock::now();
     EXPECT_EQ(HttpRequest("GET", URL("/echo")).Status, 401);
