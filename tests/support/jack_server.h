@@ -31,7 +31,7 @@ public:
         if (fLock >= 0) flock(fLock, LOCK_EX);
         setenv("JACK_DEFAULT_SERVER", fName.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        fServer = SpawnDyingWithCaller({"jackd", "-n", fName, "-d", "dummy", "-r", std::to_string(iRate),
+        fServer = SpawnDyingWithCaller({"jackd", "-n", fName, "-t", "5000", "-d", "dummy", "-r", std::to_string(iRate),
                                         "-p", std::to_string(iPeriod), "-P", std::to_string(iPlaybackPorts)});
         if (fServer < 0) return;
         // jack_wait gives up at once when the server's socket is not there yet,
