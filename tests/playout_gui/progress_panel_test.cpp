@@ -89,6 +89,28 @@ TEST_F(ProgressPanelTest, FollowsThePlayerStartedLast) {
     EXPECT_TRUE(fPanel->isVisible());
 }
 
+// An idle bar is not painted again until a player starts; a playing one is
+// painted as its position moves.
+TEST_F(ProgressPanelTest, OnlyAMovingBarIsPaintedAgain) {
+    MakePanel();
+    fPanel->setObjectName("bar");
+    TPaintCounter paints({fPanel.get()});
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    EXPECT_EQ(paints.Take(), "");
+    Play(0);
+    EXPECT_EQ(paints.Take(), "bar=1");
+    fClock.Step(1000);
+    Tick();
+    EXPECT_NE(paints.Take(), "");
+    fEngine->GetPlaybackControl(0)->AutomationStop();
+    Tick();
+    EXPECT_EQ(paints.Take(), "bar=1");
+    for (int i = 0; i < 20; ++i)
+        Tick();
+    EXPECT_EQ(paints.Take(), "");
+}
+
 TEST_F(ProgressPanelTest, SettingsOfTheBar) {
     const struct { int Configured, Interval; } intervals[] = {{0, 1}, {-5, 1}, {250, 250}};
     for (const auto& c : intervals) {

@@ -10,16 +10,48 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QWidget>
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace korvandi::test {
+
+// Counts the paint events of the widgets it watches, by widget.
+class TPaintCounter final : public QObject {
+public:
+    explicit TPaintCounter(std::vector<QWidget*> iWidgets) : fWidgets(std::move(iWidgets)) {
+        for (QWidget* widget : fWidgets)
+            widget->installEventFilter(this);
+    }
+    // "name=count" for each watched widget painted since the last call.
+    std::string Take() {
+        std::string text;
+        for (QWidget* widget : fWidgets)
+            if (const int count = fCounts[widget]) {
+                if (!text.empty()) text += " ";
+                text += widget->objectName().toStdString() + "=" + std::to_string(count);
+            }
+        fCounts.clear();
+        return text;
+    }
+
+protected:
+    bool eventFilter(QObject* iObject, QEvent* iEvent) override {
+        if (iEvent->type() == QEvent::Paint) ++fCounts[iObject];
+        return false;
+    }
+
+private:
+    std::vector<QWidget*> fWidgets;
+    std::map<QObject*, int> fCounts;
+};
 
 // The folder screenshots go to, empty when none was asked for.
 inline std::string ScreenshotFolder() {

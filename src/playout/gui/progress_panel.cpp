@@ -66,14 +66,20 @@ void TProgressPanel::TimerTick() {
         fSource = fPlayer->GetSource();
         fHookMode = fPlayer->GetHookMode();
     }
-    if (isVisible()) update();
+    // Painted again only when what it shows moved: an idle bar costs nothing.
+    std::optional<TProgressBarTimes> times;
+    if (fPlayer) times = ReadProgressBarTimes(fItem, fInstance.Get(), fSource, fHookMode);
+    const bool changed = times != fTimes || (fPlayer != nullptr) != fShowsPlayer;
+    fTimes = times;
+    fShowsPlayer = fPlayer != nullptr;
+    if (changed && isVisible()) update();
 }
 
 void TProgressPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect area = rect();
-    if (fPlayer) {
-        DrawProgressBar(fItem, fInstance.Get(), fSource, true, fHookMode, fOptions, fColors, area, painter);
+    if (fShowsPlayer) {
+        DrawProgressBar(fTimes, true, fOptions, fColors, area, painter);
         return;
     }
     // Idle: the idle colour framed in the border colour.

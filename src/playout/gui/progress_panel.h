@@ -10,6 +10,7 @@
 // "IgnoreCartwall"); the colours from "skin"/"ProgressBar".
 
 #include <memory>
+#include <optional>
 
 #include <QWidget>
 
@@ -63,6 +64,9 @@ private:
     TRef<IPlaylistItem> fItem;
     TRef<IAudioSource> fSource;
     bool fHookMode = false;
+    // What the last pass read, which painting shows.
+    std::optional<TProgressBarTimes> fTimes;
+    bool fShowsPlayer = false;
     std::unique_ptr<IMainThreadWindow> fTimer;
 };
 
