@@ -4,6 +4,7 @@
 
 #include "audio/audio_library.h"
 #include "audio/tools/audio_tools_library.h"
+#include "config_gui/config_gui_library.h"
 #include "core/instance/core_library.h"
 #include "database/database_library.h"
 #include "gui/gui_library.h"
@@ -35,6 +36,7 @@ void RegisterProgram() {
     RegisterRemoteGuiLibrary();
     RegisterStreamingGuiLibrary();
     RegisterLoggingGuiLibrary();
+    RegisterConfigGuiLibrary();
     // The on-air main window reads the documents to open from the command line.
     SetPlayoutParameterSource([] {
         std::vector<std::string> params;

@@ -1,0 +1,32 @@
+#include "config_gui/config_gui_library.h"
+
+#include <mutex>
+
+#include "audio/audio_library.h"
+#include "core/object/factory.h"
+#include "core/object/instance_data.h"
+#include "core/object/module_registry.h"
+#include "gui/gui_library.h"
+#include "playout/playout_library.h"
+
+namespace korvandi {
+
+namespace {
+
+// The configuration windows' classes, under their factory categories.
+void RegisterConfigWindows(IInstanceData& iInstance) {
+    IFactory* factory = iInstance.GetFactory();
+    if (!factory) return;
+}
+
+} // namespace
+
+void RegisterConfigGuiLibrary() {
+    RegisterGuiLibrary();
+    RegisterAudioLibrary();
+    RegisterPlayoutLibrary();
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterAfterModulesHook(&RegisterConfigWindows); });
+}
+
+} // namespace korvandi
