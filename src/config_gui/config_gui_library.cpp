@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "audio/audio_library.h"
+#include "config_gui/action_config_forms.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
@@ -17,6 +18,8 @@ namespace {
 void RegisterConfigWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
+    // The action dialogs, which every editor of an action list finds.
+    RegisterActionConfigForms(*factory);
 }
 
 } // namespace

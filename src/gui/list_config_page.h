@@ -72,7 +72,7 @@ public:
     void acRemoveExecute();
     void acConfigureExecute();
     // Remove and Configure are enabled when the view shows a list and has a focused row.
-    void alToolbarUpdate();
+    virtual void alToolbarUpdate();
 
 protected:
     // Puts iListView (made with the page as owner) into the page and builds

@@ -256,7 +256,7 @@ int TListTreeModel::columnCount(const QModelIndex&) const {
 QVariant TListTreeModel::data(const QModelIndex& iIndex, int iRole) const {
     TListTreeNode* node = NodeOf(iIndex);
     if (!node) return {};
-    if (iRole == Qt::DisplayRole) return fView.GetNodeText(node, iIndex.column());
+    if (iRole == Qt::DisplayRole || iRole == Qt::EditRole) return fView.GetNodeText(node, iIndex.column());
     if (iRole == Qt::DecorationRole) return fView.GetNodeImage(node, iIndex.column());
     if (iRole == Qt::CheckStateRole && iIndex.column() == 0) {
         bool hasCheck = false;
@@ -268,6 +268,11 @@ QVariant TListTreeModel::data(const QModelIndex& iIndex, int iRole) const {
 
 bool TListTreeModel::setData(const QModelIndex& iIndex, const QVariant& iValue, int iRole) {
     TListTreeNode* node = NodeOf(iIndex);
+    if (node && iRole == Qt::EditRole && fView.CanEditNode(node, iIndex.column())) {
+        fView.NodeTextEdited(node, iIndex.column(), iValue.toString());
+        RowsChanged(node->Parent, node->Row, node->Row);
+        return true;
+    }
     if (!node || iRole != Qt::CheckStateRole || iIndex.column() != 0) return false;
     bool hasCheck = false;
     fView.GetNodeCheckState(node, hasCheck);
@@ -288,6 +293,7 @@ Qt::ItemFlags TListTreeModel::flags(const QModelIndex& iIndex) const {
     if (!node) return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (fView.dragEnabled()) result |= Qt::ItemIsDragEnabled;
+    if (fView.CanEditNode(node, iIndex.column())) result |= Qt::ItemIsEditable;
     if (iIndex.column() == 0) {
         bool hasCheck = false;
         fView.GetNodeCheckState(node, hasCheck);

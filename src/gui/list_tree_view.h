@@ -248,6 +248,10 @@ public:
     // The picture shown in a cell; none here.
     virtual QVariant GetNodeImage(TListTreeNode*, int) { return {}; }
     virtual void NodeChecked(TListTreeNode* iNode, bool iChecked) {}
+    // In-place editing of a cell's text: whether the cell may be edited
+    // (none here), and the text the user entered.
+    virtual bool CanEditNode(TListTreeNode*, int) { return false; }
+    virtual void NodeTextEdited(TListTreeNode*, int, const QString&) {}
     virtual int CompareNodes(TListTreeNode* iA, TListTreeNode* iB, int iColumn);
     virtual void GetNodeSearchText(TListTreeNode* iNode, QString& oText);
 
