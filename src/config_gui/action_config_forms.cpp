@@ -27,19 +27,12 @@
 #include "core/object/factory.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
+#include "gui/qt_text.h"
 #include "platform/day_constants.h"
 
 namespace korvandi {
 
 namespace {
-
-QString Tr(const char* iText) {
-    return QString::fromStdString(_(iText));
-}
-
-QString Q(const std::string& iText) {
-    return QString::fromStdString(iText);
-}
 
 std::string S(const QString& iText) {
     return iText.toStdString();
@@ -47,7 +40,7 @@ std::string S(const QString& iText) {
 
 // A group box with a vertical layout, added to iLayout.
 QGroupBox* AddGroup(QBoxLayout& iLayout, const char* iCaption, const char* iName) {
-    auto* group = new QGroupBox(Tr(iCaption));
+    auto* group = new QGroupBox(Translated(iCaption));
     group->setObjectName(iName);
     new QVBoxLayout(group);
     iLayout.addWidget(group);
@@ -61,6 +54,18 @@ std::string DurationToText(int64_t iSeconds) {
     return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
+QComboBox* NewCommandCombo(QWidget* iParent, IInstanceData& iInstance) {
+    auto* combo = new QComboBox(iParent);
+    combo->setObjectName("cbCommand");
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaxVisibleItems(20);
+    if (TRef<IStrings> commands = iInstance.GetCommandList())
+        for (int i = 0; i < commands->GetCount(); ++i)
+            combo->addItem(Text(commands->GetItem(i)));
+    return combo;
+}
+
 // ---- TBaseActionConfigForm ----------------------------------------------------
 
 const TActionConfigFormClass<TBaseActionConfigForm, IAction, 1> TBaseActionConfigForm::Class("TBaseActionConfigForm");
@@ -70,7 +75,7 @@ TBaseActionConfigForm::TBaseActionConfigForm(const TClass& iClass, QWidget* iOwn
                                              void* iParams)
     : TBaseConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams),
       fAction(Supports<IAction>(ConfiguredObject())) {
-    setWindowTitle(Tr(kConfigureActionCaption));
+    setWindowTitle(Translated(kConfigureActionCaption));
     auto* layout = new QVBoxLayout(MainPanel());
     layout->setContentsMargins(0, 0, 0, 0);
     fPages = new QTabWidget(MainPanel());
@@ -80,7 +85,7 @@ TBaseActionConfigForm::TBaseActionConfigForm(const TClass& iClass, QWidget* iOwn
     fOptionsPage = new QWidget();
     fOptionsPage->setObjectName("tsOptions");
     auto* options = new QVBoxLayout(fOptionsPage);
-    fPages->addTab(fOptionsPage, Tr("Options"));
+    fPages->addTab(fOptionsPage, Translated("Options"));
 
     QGroupBox* title = AddGroup(*options, "Custom Title", "gbTitle");
     fTitle = new QLineEdit(title);
@@ -88,22 +93,22 @@ TBaseActionConfigForm::TBaseActionConfigForm(const TClass& iClass, QWidget* iOwn
     title->layout()->addWidget(fTitle);
 
     QGroupBox* flags = AddGroup(*options, "Options", "gbOptions");
-    fUseVariables = new QCheckBox(Tr("Enable substitution of variables"), flags);
+    fUseVariables = new QCheckBox(Translated("Enable substitution of variables"), flags);
     fUseVariables->setObjectName("cbUseVariables");
     flags->layout()->addWidget(fUseVariables);
 
     QGroupBox* time = AddGroup(*options, "Time Adjustment", "gbTimeOffset");
-    auto* timeLabel = new QLabel(Tr("While executing the action, adjust the internal clock by"), time);
+    auto* timeLabel = new QLabel(Translated("While executing the action, adjust the internal clock by"), time);
     timeLabel->setWordWrap(true);
     time->layout()->addWidget(timeLabel);
     auto* timeRow = new QHBoxLayout();
     fTimeOffset = new QTimeEdit(time);
     fTimeOffset->setObjectName("dtkTimeOffset");
     fTimeOffset->setDisplayFormat("HH:mm:ss");
-    fForward = new QRadioButton(Tr("forward"), time);
+    fForward = new QRadioButton(Translated("forward"), time);
     fForward->setObjectName("rbTimeOffsetForward");
     fForward->setChecked(true);
-    fBackward = new QRadioButton(Tr("backward"), time);
+    fBackward = new QRadioButton(Translated("backward"), time);
     fBackward->setObjectName("rbTimeOffsetBackward");
     timeRow->addWidget(fTimeOffset);
     timeRow->addWidget(fForward);
@@ -121,21 +126,21 @@ TBaseActionConfigForm::TBaseActionConfigForm(const TClass& iClass, QWidget* iOwn
 QWidget* TBaseActionConfigForm::AddPage(const char* iCaption, const char* iName) {
     auto* page = new QWidget();
     page->setObjectName(iName);
-    fPages->insertTab(fPages->indexOf(fOptionsPage), page, Tr(iCaption));
+    fPages->insertTab(fPages->indexOf(fOptionsPage), page, Translated(iCaption));
     fPages->setCurrentIndex(0);
     return page;
 }
 
 void TBaseActionConfigForm::LoadFromObject() {
     fPlaylist->clear();
-    fPlaylist->addItem(Tr(kDefaultPlaylistText));
+    fPlaylist->addItem(Translated(kDefaultPlaylistText));
     const TRef<IEngineInfo> engine = Instance()->GetEngineInfo();
     const int count = engine ? engine->GetPlaybackControlCount() : 0;
     for (int i = 1; i <= count; ++i)
-        fPlaylist->addItem(Q(fmt::sprintf(_(kPlaylistNumberText), i)));
+        fPlaylist->addItem(Text(fmt::sprintf(_(kPlaylistNumberText), i)));
     if (!fAction) return;
-    setWindowTitle(Q(fmt::sprintf(_(kConfigureActionCaptionFormat), fAction->GetCaption())));
-    fTitle->setText(Q(fAction->GetTitle()));
+    setWindowTitle(Text(fmt::sprintf(_(kConfigureActionCaptionFormat), fAction->GetCaption())));
+    fTitle->setText(Text(fAction->GetTitle()));
     fUseVariables->setChecked(fAction->GetUseVariables());
     const int32_t offset = fAction->GetTimeOffset();
     (offset < 0 ? fBackward : fForward)->setChecked(true);
@@ -183,8 +188,8 @@ TBaseStringActionConfigForm::TBaseStringActionConfigForm(const TClass& iClass, Q
 void TBaseStringActionConfigForm::LoadFromObject() {
     TBaseActionConfigForm::LoadFromObject();
     if (TRef<IStringAction> action = Supports<IStringAction>(ConfiguredObject())) {
-        fDataCaption->setText(Q(action->GetDataCaption() + ":"));
-        fData->setText(Q(action->GetData()));
+        fDataCaption->setText(Text(action->GetDataCaption() + ":"));
+        fData->setText(Text(action->GetData()));
     }
 }
 
@@ -217,7 +222,7 @@ void TBaseFileActionConfigForm::BrowseClick() {
     request.Filter = action->GetFileFilter();
     request.FileName = S(DataEdit()->text());
     if (auto answer = RunFileDialog(request); answer && !answer->Files.empty())
-        DataEdit()->setText(Q(answer->Files.front()));
+        DataEdit()->setText(Text(answer->Files.front()));
 }
 
 // ---- TComPortActionConfigForm -------------------------------------------------
@@ -229,7 +234,7 @@ TComPortActionConfigForm::TComPortActionConfigForm(const TClass& iClass, QWidget
                                                    const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
                                                    void* iParams)
     : TBaseStringActionConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
-    auto* label = new QLabel(Tr("Port:"), ActionPage());
+    auto* label = new QLabel(Translated("Port:"), ActionPage());
     fPort = new QComboBox(ActionPage());
     fPort->setObjectName("cbPort");
     label->setBuddy(fPort);
@@ -243,10 +248,10 @@ void TComPortActionConfigForm::LoadFromObject() {
     if (TRef<ISerialPortManager> ports = Instance()->GetSerialPortManager()) {
         TRef<IStrings> names = ports->GetPortList();
         for (int i = 0; i < names->GetCount(); ++i)
-            fPort->addItem(Q(names->GetItem(i)));
+            fPort->addItem(Text(names->GetItem(i)));
     }
     TRef<IComPortAction> action = Supports<IComPortAction>(ConfiguredObject());
-    const int index = action ? fPort->findText(Q(action->GetPort()), Qt::MatchFixedString) : -1;
+    const int index = action ? fPort->findText(Text(action->GetPort()), Qt::MatchFixedString) : -1;
     fPort->setCurrentIndex(index > 0 ? index : fPort->count() > 0 ? 0 : -1);
 }
 
@@ -268,26 +273,19 @@ TExecuteCommandActionConfigForm::TExecuteCommandActionConfigForm(const TClass& i
     : TBaseActionConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
     QWidget* page = AddPage("Action", "tsAction");
     auto* grid = new QGridLayout(page);
-    auto* label = new QLabel(Tr("Command:"), page);
-    fCommand = new QComboBox(page);
-    fCommand->setObjectName("cbCommand");
-    fCommand->setEditable(true);
-    fCommand->setInsertPolicy(QComboBox::NoInsert);
-    fCommand->setMaxVisibleItems(20);
+    auto* label = new QLabel(Translated("Command:"), page);
+    fCommand = NewCommandCombo(page, *Instance());
     label->setBuddy(fCommand);
     grid->addWidget(label, 0, 0);
     grid->addWidget(fCommand, 0, 1);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(1, 1);
-    if (TRef<IStrings> commands = Instance()->GetCommandList())
-        for (int i = 0; i < commands->GetCount(); ++i)
-            fCommand->addItem(Q(commands->GetItem(i)));
 }
 
 void TExecuteCommandActionConfigForm::LoadFromObject() {
     TBaseActionConfigForm::LoadFromObject();
     if (TRef<IStringAction> action = Supports<IStringAction>(ConfiguredObject()))
-        fCommand->setEditText(Q(action->GetData()));
+        fCommand->setEditText(Text(action->GetData()));
 }
 
 void TExecuteCommandActionConfigForm::SaveToObject() {
@@ -307,11 +305,11 @@ TURLActionConfigForm::TURLActionConfigForm(const TClass& iClass, QWidget* iOwner
     : TBaseActionConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
     fGeneralPage = AddPage("General", "tsGeneral");
     fGrid = new QGridLayout(fGeneralPage);
-    auto* urlLabel = new QLabel(Tr("URL:"), fGeneralPage);
+    auto* urlLabel = new QLabel(Translated("URL:"), fGeneralPage);
     fURL = new QLineEdit(fGeneralPage);
     fURL->setObjectName("edURL");
     urlLabel->setBuddy(fURL);
-    auto* titleLabel = new QLabel(Tr("Title:"), fGeneralPage);
+    auto* titleLabel = new QLabel(Translated("Title:"), fGeneralPage);
     fStreamTitle = new QLineEdit(fGeneralPage);
     fStreamTitle->setObjectName("edStreamTitle");
     titleLabel->setBuddy(fStreamTitle);
@@ -326,8 +324,8 @@ TURLActionConfigForm::TURLActionConfigForm(const TClass& iClass, QWidget* iOwner
 void TURLActionConfigForm::LoadFromObject() {
     TBaseActionConfigForm::LoadFromObject();
     if (TRef<IURLAction> action = Supports<IURLAction>(ConfiguredObject())) {
-        fURL->setText(Q(action->GetURL()));
-        fStreamTitle->setText(Q(action->GetItemTitle()));
+        fURL->setText(Text(action->GetURL()));
+        fStreamTitle->setText(Text(action->GetItemTitle()));
     }
 }
 
@@ -348,9 +346,9 @@ TStreamActionConfigForm::TStreamActionConfigForm(const TClass& iClass, QWidget* 
                                                  const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
                                                  void* iParams)
     : TURLActionConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
-    auto* label = new QLabel(Tr("Duration:"), GeneralPage());
+    auto* label = new QLabel(Translated("Duration:"), GeneralPage());
     auto* row = new QHBoxLayout();
-    fUnlimited = new QRadioButton(Tr("unlimited"), GeneralPage());
+    fUnlimited = new QRadioButton(Translated("unlimited"), GeneralPage());
     fUnlimited->setObjectName("rbUnlimited");
     fUnlimited->setChecked(true);
     fDurationRadio = new QRadioButton(GeneralPage());
@@ -373,7 +371,7 @@ void TStreamActionConfigForm::LoadFromObject() {
     TRef<IStreamAction> action = Supports<IStreamAction>(ConfiguredObject());
     const TTimeValue duration = action ? action->GetDuration() : 0;
     (duration != 0 ? fDurationRadio : fUnlimited)->setChecked(true);
-    fDuration->setText(duration != 0 ? Q(DurationToText(std::llround(duration))) : QString());
+    fDuration->setText(duration != 0 ? Text(DurationToText(std::llround(duration))) : QString());
 }
 
 void TStreamActionConfigForm::SaveToObject() {

@@ -52,6 +52,10 @@ public:
 // StrToSeconds reads back.
 std::string DurationToText(int64_t iSeconds);
 
+// The editable drop-down list of commands (20 lines when dropped down) that
+// offers the instance's command list; the text stays free.
+QComboBox* NewCommandCombo(QWidget* iParent, IInstanceData& iInstance);
+
 class TBaseActionConfigForm : public TBaseConfigForm {
     Q_OBJECT
 public:

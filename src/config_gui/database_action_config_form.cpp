@@ -9,6 +9,7 @@
 #include "core/base/translate.h"
 #include "core/contracts/database_contracts.h"
 #include "core/instance/database_list.h"
+#include "gui/qt_text.h"
 
 namespace korvandi {
 
@@ -21,13 +22,13 @@ TDatabaseActionConfigForm::TDatabaseActionConfigForm(const TClass& iClass, QWidg
     : TBaseActionConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
     fDatabasePage = AddPage("Database", "tsDatabase");
     auto* layout = new QVBoxLayout(fDatabasePage);
-    auto* connection = new QGroupBox(QString::fromStdString(_("Database Connection")), fDatabasePage);
+    auto* connection = new QGroupBox(Translated(("Database Connection")), fDatabasePage);
     connection->setObjectName("gbDatabase");
     fDatabase = new QComboBox(connection);
     fDatabase->setObjectName("cbDatabase");
     (new QVBoxLayout(connection))->addWidget(fDatabase);
     layout->addWidget(connection);
-    fCategoryGroup = new QGroupBox(QString::fromStdString(_("Playlist Category")), fDatabasePage);
+    fCategoryGroup = new QGroupBox(Translated(("Playlist Category")), fDatabasePage);
     fCategoryGroup->setObjectName("gbCategory");
     fCategory = new QComboBox(fCategoryGroup);
     fCategory->setObjectName("cbCategory");
@@ -44,7 +45,7 @@ void TDatabaseActionConfigForm::FillCategories(int iSelect) {
     if (index >= 0 && index < static_cast<int>(fDatabases.size()))
         if (TRef<IStrings> names = fDatabases[index]->GetPlaylistCategories())
             for (int i = 0; i < names->GetCount(); ++i)
-                fCategory->addItem(QString::fromStdString(names->GetItem(i)));
+                fCategory->addItem(Text(names->GetItem(i)));
     fCategory->setCurrentIndex(iSelect >= 0 && iSelect < fCategory->count() ? iSelect : -1);
     fCategoryGroup->setVisible(fCategory->count() > 1);
 }
@@ -63,7 +64,7 @@ void TDatabaseActionConfigForm::LoadFromObject() {
             if (action && selected < 0 && database->GetUniqueID() == action->GetDatabaseID())
                 selected = static_cast<int>(fDatabases.size());
             fDatabases.push_back(database);
-            fDatabase->addItem(QString::fromStdString(database->GetCaption()));
+            fDatabase->addItem(Text(database->GetCaption()));
         }
     }
     fDatabase->setCurrentIndex(selected);
@@ -89,7 +90,7 @@ TDatabasePlaylistActionConfigForm::TDatabasePlaylistActionConfigForm(const TClas
                                                                      TRef<IInterface> iObject, void* iParams)
     : TDatabaseActionConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
     auto* layout = static_cast<QVBoxLayout*>(DatabasePage()->layout());
-    auto* group = new QGroupBox(QString::fromStdString(_("Playlist Options")), DatabasePage());
+    auto* group = new QGroupBox(Translated(("Playlist Options")), DatabasePage());
     group->setObjectName("gbPlaylistOptions");
     fOptions = new QListWidget(group);
     fOptions->setObjectName("clbDatabasePlaylistOptions");
@@ -105,7 +106,7 @@ void TDatabasePlaylistActionConfigForm::LoadFromObject() {
     TRef<IDatabasePlaylistAction> action = Supports<IDatabasePlaylistAction>(ConfiguredObject());
     const TPlaylistActionOptions options = action ? action->GetPlaylistOptions() : TPlaylistActionOptions();
     for (int i = 0; i < EnumCount<TPlaylistActionOption>; ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(_(kPlaylistActionOptionTexts[i])), fOptions);
+        auto* item = new QListWidgetItem(Translated((kPlaylistActionOptionTexts[i])), fOptions);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(options.Contains(static_cast<TPlaylistActionOption>(i)) ? Qt::Checked : Qt::Unchecked);
     }

@@ -9,6 +9,7 @@
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "gui/form_base.h"
+#include "gui/window_helpers.h"
 #include "playlist/playlist.h"
 #include "playout/action_list.h"
 #include "playout/core_module.h"
@@ -57,6 +58,24 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
                                "TBaseStreamingLogInterfaceConfigForm", "TIcecast2LogInterfaceConfigForm",
                                "THTTPLogInterfaceConfigForm"})
         EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), dialog), dialogs.end()) << dialog;
+    // Every action of the program opens a dialog of its own kind, found as
+    // the action list editor finds it.
+    for (const auto& [action, dialog] : std::vector<std::pair<std::string, std::string>>{
+             {"ComPortSend", "TComPortActionConfigForm"},
+             {"ActionContainer", "TActionListActionConfigForm"},
+             {"PlayFile", "TBaseFileActionConfigForm"},
+             {"PlayStream", "TStreamActionConfigForm"},
+             {"AutomationNext", "TBaseActionConfigForm"},
+             {"DatabaseLoadPlaylist", "TDatabasePlaylistActionConfigForm"},
+             {"RESTExecuteCommand", "TRESTExecuteCommandActionConfigForm"}}) {
+        const auto classes = factory.GetClasses(IAction::IID);
+        const auto found = std::find_if(classes.begin(), classes.end(),
+                                        [&](const TRef<IFactoryClass>& c) { return c->GetClassID() == action; });
+        ASSERT_NE(found, classes.end()) << action;
+        const TRef<IConfigFormAdapter> form = FindConfigForm(instance, (*found)->CreateInstance(instance));
+        ASSERT_TRUE(form) << action;
+        EXPECT_EQ(form->GetClassID(), dialog) << action;
+    }
     // The core module's eight (no "Silence"), then the regions module's one.
     EXPECT_EQ(ids(IDBAddablePlaylistItem::IID),
               (std::vector<std::string>{"Stream", "InfiniteStream", "NetworkFile", "Break", "Dummy",

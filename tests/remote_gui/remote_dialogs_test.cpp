@@ -9,6 +9,7 @@
 
 #include "core/base/strings_adapter.h"
 #include "core/object/factory.h"
+#include "gui/window_helpers.h"
 #include "remote/gui/remote_dialogs.h"
 #include "remote/rest_routes.h"
 #include "remote/rest_server.h"
@@ -184,6 +185,45 @@ TEST_F(RemoteDialogsTest, TheSerialPortDialogOffersTheListedPorts) {
     EXPECT_EQ(TBaseComPortRemoteConfigForm::Class.SupportsObject(TRef<IInterface>(fRemote)), 0);
     EXPECT_EQ(TRESTRemoteConfigForm::Class.SupportsObject(TRef<IInterface>(fRemote)), 1);
     remote.Reset();
+}
+
+TEST_F(RemoteDialogsTest, TheRESTCommandActionOpensItsDialogWhichKeepsAPortThatIsNoNumber) {
+    IFactory& factory = *fInstance->GetFactory();
+    RegisterActionConfigForms(factory);
+    factory.RegisterClass(kConfigFormCategory, TBaseRESTActionConfigForm::Class.GetFactoryClass(), 0);
+    factory.RegisterClass(kConfigFormCategory, TRESTExecuteCommandActionConfigForm::Class.GetFactoryClass(), 0);
+    TRef<TRESTExecuteCommandAction> action = CreateObject<TRESTExecuteCommandAction>(Instance());
+    const TRef<IInterface> object(static_cast<IAction*>(action.Get()));
+    action->SetHostname("studio2");
+    action->SetPort(9400);
+    action->SetUser("admin");
+    action->SetPassword("secret");
+    action->SetCommand("AUTOMATION ON");
+    TRef<IConfigFormAdapter> adapter = FindConfigForm(Instance(), object);
+    ASSERT_TRUE(adapter);
+    EXPECT_EQ(adapter->GetClassID(), "TRESTExecuteCommandActionConfigForm");
+
+    TFormPtr<TBaseConfigForm> dialog(
+        TRESTExecuteCommandActionConfigForm::Class.CreateConfigForm(nullptr, Instance(), object, nullptr));
+    auto& form = static_cast<TRESTExecuteCommandActionConfigForm&>(*dialog);
+    EXPECT_EQ(form.HostEdit()->text(), "studio2");
+    EXPECT_EQ(form.PortEdit()->text(), "9400");
+    EXPECT_EQ(form.PasswordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form.CommandCombo()->currentText(), "AUTOMATION ON");
+    form.show();
+    EXPECT_EQ(LayoutProblems(form), std::vector<std::string>{});
+    SaveScreenshot(form, "rest_command_action_dialog");
+
+    form.PortEdit()->setText("nine");
+    form.UserEdit()->setText("studio");
+    form.CommandCombo()->setEditText("PLAYLIST 1 NEXT");
+    form.Apply();
+    EXPECT_EQ(action->GetPort(), 9400);
+    EXPECT_EQ(action->GetUser(), "studio");
+    EXPECT_EQ(action->GetCommand(), "PLAYLIST 1 NEXT");
+    form.PortEdit()->setText(" 9401");
+    form.Apply();
+    EXPECT_EQ(action->GetPort(), 9401);
 }
 
 } // namespace

@@ -288,4 +288,84 @@ void TBaseComPortRemoteConfigForm::SaveToObject() {
     if (remote && fPorts->currentIndex() >= 0) remote->SetPort(fPorts->currentText().toStdString());
 }
 
+// ---- TBaseRESTActionConfigForm --------------------------------------------
+
+const TActionConfigFormClass<TBaseRESTActionConfigForm, IBaseRESTAction, 2> TBaseRESTActionConfigForm::Class(
+    "TBaseRESTActionConfigForm");
+
+TBaseRESTActionConfigForm::TBaseRESTActionConfigForm(const TClass& iClass, QWidget* iOwner,
+                                                     const TRef<IInstanceData>& iInstance,
+                                                     TRef<IInterface> iObject, void* iParams)
+    : TBaseActionConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
+    fActionPage = AddPage("Action", "tsAction");
+    auto* layout = new QVBoxLayout(fActionPage);
+    auto* server = new QGroupBox(Translated("REST Server"), fActionPage);
+    server->setObjectName("gbServer");
+    auto* form = new QFormLayout(server);
+    fHost = new QLineEdit(server);
+    fHost->setObjectName("edHostname");
+    fPort = new QLineEdit(server);
+    fPort->setObjectName("edPort");
+    fUser = new QLineEdit(server);
+    fUser->setObjectName("edUser");
+    fPassword = new QLineEdit(server);
+    fPassword->setObjectName("edPassword");
+    fPassword->setEchoMode(QLineEdit::Password);
+    form->addRow(Translated("Host name or IP:"), fHost);
+    form->addRow(Translated("Port:"), fPort);
+    form->addRow(Translated("User:"), fUser);
+    form->addRow(Translated("Password:"), fPassword);
+    layout->addWidget(server);
+    layout->addStretch();
+}
+
+void TBaseRESTActionConfigForm::LoadFromObject() {
+    TBaseActionConfigForm::LoadFromObject();
+    const TRef<IBaseRESTAction> action = Supports<IBaseRESTAction>(ConfiguredObject());
+    if (!action) return;
+    fHost->setText(Text(action->GetHostname()));
+    fPort->setText(QString::number(action->GetPort()));
+    fUser->setText(Text(action->GetUser()));
+    fPassword->setText(Text(action->GetPassword()));
+}
+
+void TBaseRESTActionConfigForm::SaveToObject() {
+    TBaseActionConfigForm::SaveToObject();
+    const TRef<IBaseRESTAction> action = Supports<IBaseRESTAction>(ConfiguredObject());
+    if (!action) return;
+    action->SetHostname(fHost->text().toStdString());
+    if (int32_t port = 0; TryStrToInt(fPort->text().trimmed().toStdString(), port)) action->SetPort(port);
+    action->SetUser(fUser->text().toStdString());
+    action->SetPassword(fPassword->text().toStdString());
+}
+
+// ---- TRESTExecuteCommandActionConfigForm ----------------------------------
+
+const TActionConfigFormClass<TRESTExecuteCommandActionConfigForm, IRESTExecuteCommandAction, 3>
+    TRESTExecuteCommandActionConfigForm::Class("TRESTExecuteCommandActionConfigForm");
+
+TRESTExecuteCommandActionConfigForm::TRESTExecuteCommandActionConfigForm(const TClass& iClass, QWidget* iOwner,
+                                                                         const TRef<IInstanceData>& iInstance,
+                                                                         TRef<IInterface> iObject, void* iParams)
+    : TBaseRESTActionConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
+    auto* layout = static_cast<QVBoxLayout*>(ActionPage()->layout());
+    auto* group = new QGroupBox(Translated("Command"), ActionPage());
+    group->setObjectName("gbCommand");
+    fCommand = NewCommandCombo(group, *iInstance);
+    (new QVBoxLayout(group))->addWidget(fCommand);
+    layout->insertWidget(layout->count() - 1, group);
+}
+
+void TRESTExecuteCommandActionConfigForm::LoadFromObject() {
+    TBaseRESTActionConfigForm::LoadFromObject();
+    if (const auto action = Supports<IRESTExecuteCommandAction>(ConfiguredObject()))
+        fCommand->setEditText(Text(action->GetCommand()));
+}
+
+void TRESTExecuteCommandActionConfigForm::SaveToObject() {
+    TBaseRESTActionConfigForm::SaveToObject();
+    if (const auto action = Supports<IRESTExecuteCommandAction>(ConfiguredObject()))
+        action->SetCommand(fCommand->currentText().toStdString());
+}
+
 } // namespace korvandi

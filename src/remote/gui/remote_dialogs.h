@@ -10,8 +10,10 @@
 
 #include <QDialog>
 
+#include "config_gui/action_config_forms.h"
 #include "core/base/string_list.h"
 #include "gui/form_base.h"
+#include "remote/rest_routes.h"
 
 class QCheckBox;
 class QComboBox;
@@ -129,6 +131,53 @@ public:
 
 private:
     QComboBox* fPorts;
+};
+
+// The actions that talk to another instance's REST server: its host, port,
+// user and password (masked) on the page "Action".
+class TBaseRESTActionConfigForm : public TBaseActionConfigForm {
+    Q_OBJECT
+
+public:
+    static const TActionConfigFormClass<TBaseRESTActionConfigForm, IBaseRESTAction, 2> Class;
+
+    TBaseRESTActionConfigForm(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance,
+                              TRef<IInterface> iObject, void* iParams);
+    void LoadFromObject() override;
+    // A port that is no number keeps the action's port.
+    void SaveToObject() override;
+    QLineEdit* HostEdit() const { return fHost; }
+    QLineEdit* PortEdit() const { return fPort; }
+    QLineEdit* UserEdit() const { return fUser; }
+    QLineEdit* PasswordEdit() const { return fPassword; }
+
+protected:
+    QWidget* ActionPage() const { return fActionPage; }
+
+private:
+    QWidget* fActionPage;
+    QLineEdit* fHost;
+    QLineEdit* fPort;
+    QLineEdit* fUser;
+    QLineEdit* fPassword;
+};
+
+// The command the other instance runs: typed, or picked from the commands
+// this instance's modules offer.
+class TRESTExecuteCommandActionConfigForm : public TBaseRESTActionConfigForm {
+    Q_OBJECT
+
+public:
+    static const TActionConfigFormClass<TRESTExecuteCommandActionConfigForm, IRESTExecuteCommandAction, 3> Class;
+
+    TRESTExecuteCommandActionConfigForm(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance,
+                                        TRef<IInterface> iObject, void* iParams);
+    void LoadFromObject() override;
+    void SaveToObject() override;
+    QComboBox* CommandCombo() const { return fCommand; }
+
+private:
+    QComboBox* fCommand;
 };
 
 } // namespace korvandi

@@ -5,6 +5,7 @@
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
+#include "config_gui/config_gui_library.h"
 #include "gui/gui_library.h"
 #include "remote/gui/remote_dialogs.h"
 #include "remote/remote_library.h"
@@ -13,11 +14,14 @@ namespace korvandi {
 
 namespace {
 
-// The dialogs of the REST and serial remotes, under the configuration dialog category.
+// The dialogs of the REST and serial remotes and of the REST actions, under
+// the configuration dialog category.
 void RegisterRemoteDialogs(IInstanceData& iInstance) {
     if (IFactory* factory = iInstance.GetFactory()) {
         factory->RegisterClass(kConfigFormCategory, TRESTRemoteConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TBaseComPortRemoteConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TBaseRESTActionConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TRESTExecuteCommandActionConfigForm::Class.GetFactoryClass(), 0);
     }
 }
 
@@ -25,6 +29,7 @@ void RegisterRemoteDialogs(IInstanceData& iInstance) {
 
 void RegisterRemoteGuiLibrary() {
     RegisterGuiLibrary();
+    RegisterConfigGuiLibrary();
     RegisterRemoteLibrary();
     static std::once_flag once;
     std::call_once(once, [] { RegisterAfterModulesHook(&RegisterRemoteDialogs); });
