@@ -23,11 +23,11 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/time_value.h"
 #include "core/base/translate.h"
-#include "core/instance/serial_port_manager.h"
 #include "core/object/factory.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
+#include "gui/window_helpers.h"
 #include "platform/day_constants.h"
 
 namespace korvandi {
@@ -244,15 +244,8 @@ TComPortActionConfigForm::TComPortActionConfigForm(const TClass& iClass, QWidget
 
 void TComPortActionConfigForm::LoadFromObject() {
     TBaseStringActionConfigForm::LoadFromObject();
-    fPort->clear();
-    if (TRef<ISerialPortManager> ports = Instance()->GetSerialPortManager()) {
-        TRef<IStrings> names = ports->GetPortList();
-        for (int i = 0; i < names->GetCount(); ++i)
-            fPort->addItem(Text(names->GetItem(i)));
-    }
     TRef<IComPortAction> action = Supports<IComPortAction>(ConfiguredObject());
-    const int index = action ? fPort->findText(Text(action->GetPort()), Qt::MatchFixedString) : -1;
-    fPort->setCurrentIndex(index > 0 ? index : fPort->count() > 0 ? 0 : -1);
+    FillSerialPorts(*fPort, *Instance(), action ? action->GetPort() : std::string());
 }
 
 void TComPortActionConfigForm::SaveToObject() {

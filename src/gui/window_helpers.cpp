@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <charconv>
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QWidget>
 
+#include "core/base/strings_adapter.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
 #include "core/object/base_list.h"
+#include "core/instance/serial_port_manager.h"
 #include "core/object/factory.h"
 #include "gui/colors.h"
 #include "gui/form_base.h"
@@ -215,6 +218,17 @@ void SetGroupEnabled(QGroupBox& iGroup, bool iEnabled) {
     palette.setColor(QPalette::Inactive, QPalette::WindowText, caption);
     palette.setColor(QPalette::Disabled, QPalette::WindowText, caption);
     iGroup.setPalette(palette);
+}
+
+void FillSerialPorts(QComboBox& ioCombo, IInstanceData& iInstance, const std::string& iPort) {
+    ioCombo.clear();
+    if (const TRef<ISerialPortManager> manager = iInstance.GetSerialPortManager()) {
+        const TRef<IStrings> ports = manager->GetPortList();
+        for (int i = 0; i < ports->GetCount(); ++i)
+            ioCombo.addItem(QString::fromStdString(ports->GetItem(i)));
+    }
+    const int index = ioCombo.findText(QString::fromStdString(iPort), Qt::MatchFixedString);
+    ioCombo.setCurrentIndex(index >= 0 ? index : ioCombo.count() > 0 ? 0 : -1);
 }
 
 } // namespace korvandi

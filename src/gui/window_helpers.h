@@ -10,6 +10,7 @@
 #include "core/base/interfaced_object.h"
 #include "core/object/instance_data.h"
 
+class QComboBox;
 class QGroupBox;
 class QHeaderView;
 class QWidget;
@@ -64,6 +65,11 @@ void ApplyTreeColors(IConfiguration& iConfig, const std::vector<std::string>& iS
 // The same on a view's colours, which it then draws with.
 void ApplyTreeColors(IConfiguration& iConfig, const std::vector<std::string>& iSections,
                      TBaseListTreeView& iView);
+
+// Fills the drop-down list with the computer's serial ports (none without a
+// port manager) and selects iPort (letter case does not count), else the
+// first port.
+void FillSerialPorts(QComboBox& ioCombo, IInstanceData& iInstance, const std::string& iPort);
 
 // Enables or disables the group box; its caption is black when enabled,
 // grey when not.

@@ -19,7 +19,6 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
-#include "core/instance/serial_port_manager.h"
 #include "core/object/factory.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
@@ -268,19 +267,13 @@ TBaseComPortRemoteConfigForm::TBaseComPortRemoteConfigForm(const TClass& iClass,
     pageLayout->addStretch();
     pages->addTab(page, Translated("Serial Port Setup"));
     layout->addWidget(pages);
-    if (const TRef<ISerialPortManager> manager = Instance()->GetSerialPortManager()) {
-        const TRef<IStrings> ports = manager->GetPortList();
-        for (int i = 0; i < ports->GetCount(); ++i)
-            fPorts->addItem(Text(ports->GetItem(i)));
-    }
     resize(340, 200);
 }
 
 void TBaseComPortRemoteConfigForm::LoadFromObject() {
     const TRef<IBaseComPortRemote> remote = Supports<IBaseComPortRemote>(ConfiguredObject());
     if (!remote) return;
-    const int index = fPorts->findText(Text(remote->GetPort()));
-    fPorts->setCurrentIndex(index >= 0 ? index : (fPorts->count() > 0 ? 0 : -1));
+    FillSerialPorts(*fPorts, *Instance(), remote->GetPort());
 }
 
 void TBaseComPortRemoteConfigForm::SaveToObject() {
