@@ -45,11 +45,12 @@ public:
     QAction* CutAction() { return fCutAction; }
     QAction* PasteAction() { return fPasteAction; }
 
-    // The commands. Failures to open the clipboard are shown as
-    // kCannotOpenClipboard; a Cut that cannot open it keeps the items.
-    void CopySelection();
-    void CutSelection();
-    void PasteClipboard();
+    // The commands of CopyAction, CutAction and PasteAction. Failures to open
+    // the clipboard are shown as kCannotOpenClipboard; a Cut that cannot open
+    // it keeps the items. A view with clipboard rules of its own puts them here.
+    virtual void CopySelection();
+    virtual void CutSelection();
+    virtual void PasteClipboard();
 
     // IDragDataProvider: the selection of the view, when its list supports iGUID.
     bool SupportsDragData(const TGUID& iGUID) override;
@@ -91,6 +92,9 @@ protected:
     virtual void DropForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode,
                              Qt::KeyboardModifiers iShift);
 
+    // Moves the selected items to iIndex of iTarget (a drop inside the view).
+    virtual void MoveSelection(const TRef<IBaseList>& iTarget, int iIndex);
+
     void startDrag(Qt::DropActions iSupportedActions) override;
     void dragEnterEvent(QDragEnterEvent* iEvent) override;
     void dragMoveEvent(QDragMoveEvent* iEvent) override;
@@ -102,8 +106,6 @@ private:
     // Whether the drop is accepted where it is; the drop mark follows.
     bool AcceptsDrop(QDropEvent& iEvent);
     void Drop(QDropEvent& iEvent);
-    // Moves the selected items to iIndex of iTarget (a drop inside the view).
-    void MoveSelection(const TRef<IBaseList>& iTarget, int iIndex);
     TListTreeNode* FirstSelectedNode(TListTreeNode* iParent);
 
     TRef<IPersistentList> fPersistentList;

@@ -241,6 +241,12 @@ TEST_F(PlaybackViewTest, EndWarningOverlayCountsDownTheLastSeconds) {
 namespace {
 
 TEST_F(PlaybackViewTest, TheProgressBarOfAnOnAirRowLiesBesideItsIcon) {
+    // The players load nothing of their own: a player that loads an item
+    // before the prebuffer thread has built its source builds its own, and
+    // the row shows no prebuffered mark. So the items are built first, and
+    // automation plays them from their prebuffered sources.
+    for (int player = 0; player < 4; ++player)
+        Config().WriteString(ccMain, "Player0_" + std::to_string(player), "AutoLoadItemTypes", "");
     MakeEngine();
     {
         TUpdateBracket bracket(Control());
@@ -249,10 +255,12 @@ TEST_F(PlaybackViewTest, TheProgressBarOfAnOnAirRowLiesBesideItsIcon) {
     }
     TPlaybackTreeView& view = MakeView();
     view.show();
+    Idle();
     Control().SetAutomation(true);
     Control().AutomationPlay();
     Step(1000);
     TListTreeNode* node = Root()->Children.at(0).get();
+    ASSERT_TRUE(view.DataOf(node).Copy.Prebuffered);
     const QRect row = view.visualRect(view.Model().IndexOf(node, pcTitle));
     const QImage picture =
         view.viewport()->grab(QRect(0, row.top(), view.viewport()->width(), row.height() + 1)).toImage();

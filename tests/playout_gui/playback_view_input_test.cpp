@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
+
 #include "gui/clipboard.h"
 #include "gui/drag_data.h"
 #include "playback_view_fixture.h"
@@ -333,6 +335,45 @@ TEST_F(PlaybackViewInputTest, CutCopyAndPasteGoThroughTheClipboard) {
     (*cut)->trigger();
     Idle();
     EXPECT_THAT(Titles(), ElementsAre("A", "B", "A", "C"));
+}
+
+// The keys reach the view's one Copy, Cut and Paste (a second command on
+// the same key would leave the key to neither). While the clipboard cannot
+// be opened each says so in the system log, and Cut keeps the items.
+TEST_F(PlaybackViewInputTest, CtrlCXAndVWorkTheClipboardAndACutThatCannotOpenItKeepsTheItems) {
+    MakeEngine();
+    Fill({File("A", 10), File("B", 10), File("C", 10)});
+    TPlaybackTreeView& view = ShowView();
+    QGuiApplication::clipboard()->clear();
+    const auto press = [&](Qt::Key iKey) {
+        QTest::keyClick(&view, iKey, Qt::ControlModifier);
+        Idle();
+    };
+    Select({Node(1)});
+    press(Qt::Key_X);
+    EXPECT_THAT(Titles(), ElementsAre("A", "C"));
+    Select({Node(0)});
+    press(Qt::Key_V);
+    EXPECT_THAT(Titles(), ElementsAre("B", "A", "C"));
+    Select({Node(2)});
+    press(Qt::Key_C);
+    Select({Node(0)});
+    press(Qt::Key_V);
+    EXPECT_THAT(Titles(), ElementsAre("C", "B", "A", "C"));
+
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_C, Qt::Key_V}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        Select({Node(1)});
+        const size_t logged = fLog.Count();
+        {
+            TClipboardReadGuard busy;
+            press(key);
+        }
+        const std::vector<std::string> lines = fLog.Items();
+        EXPECT_THAT(std::vector<std::string>(lines.begin() + logged, lines.end()),
+                    ElementsAre("E: Cannot open clipboard: error " + std::to_string(EBUSY)));
+        EXPECT_THAT(Titles(), ElementsAre("C", "B", "A", "C"));
+    }
 }
 
 // Cut, copy, paste and delete follow the focused row and the clipboard as

@@ -82,9 +82,11 @@ QFont ToQFont(const TPlaybackFont& iFont) {
 
 TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackControl>& iControl,
                                      TRef<IInstanceData> iInstance)
-    : TBaseListTreeView(iOwner, std::move(iInstance)), fControl(iControl),
+    : TPersistentListTreeView(iOwner, std::move(iInstance)), fControl(iControl),
       fOptions(kDefaultPlaylistGUIOptions) {
     SetListChangeType(kMsgPlaylistChange);
+    // The skin's HideSelection decides in the delegate; the palette keeps the selection's colours.
+    SetHideSelection(false);
     if (TRef<IInstanceData> instance = GetInstance()) fRegionNames = instance->GetRegions();
     fProgressBarColors = DefaultOnAirProgressBarColors();
 
@@ -363,7 +365,7 @@ TListTreeNode* TPlaybackTreeView::TopLevelAncestor(TListTreeNode* iNode) const {
 void TPlaybackTreeView::SetNodeData(TListTreeNode* iNode, const TRef<IInterface>& iItem,
                                     const TRef<IInterface>& iMetadata) {
     if (!iMetadata) throw Exception(kPlaybackNodeWithoutMetadata);
-    TBaseListTreeView::SetNodeData(iNode, iItem, iMetadata);
+    TPersistentListTreeView::SetNodeData(iNode, iItem, iMetadata);
     iNode->Data = std::make_unique<TPlaybackNodeData>();
     CopyRow(iNode);
     InitializeRow(iNode);
@@ -375,7 +377,7 @@ TRef<IBaseList> TPlaybackTreeView::GetNodeList(TListTreeNode* iNode) {
 
 void TPlaybackTreeView::BeginTreeUpdate() {
     ++fTreeUpdateLevel;
-    TBaseListTreeView::BeginTreeUpdate();
+    TPersistentListTreeView::BeginTreeUpdate();
 }
 
 void TPlaybackTreeView::EndTreeUpdate() {
@@ -384,12 +386,12 @@ void TPlaybackTreeView::EndTreeUpdate() {
             UnderrunPass();
         } catch (...) {
             --fTreeUpdateLevel;
-            TBaseListTreeView::EndTreeUpdate();
+            TPersistentListTreeView::EndTreeUpdate();
             throw;
         }
     }
     --fTreeUpdateLevel;
-    TBaseListTreeView::EndTreeUpdate();
+    TPersistentListTreeView::EndTreeUpdate();
 }
 
 void TPlaybackTreeView::RebuildNodes() {

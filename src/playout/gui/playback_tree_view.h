@@ -36,9 +36,8 @@
 #include "core/base/enums_player.h"
 #include "core/base/item_time.h"
 #include "core/config/configuration.h"
-#include "gui/drag_data.h"
 #include "gui/gui_options.h"
-#include "gui/list_tree_view.h"
+#include "gui/persistent_list_tree_view.h"
 #include "gui/progress_bar.h"
 #include "playout/gui/playback_styles.h"
 #include "playout/playback_control.h"
@@ -157,7 +156,10 @@ struct TPlaybackPlayerCopy {
     std::optional<TProgressBarTimes> Bar;
 };
 
-class TPlaybackTreeView : public TBaseListTreeView, public TSemiInterfacedObject, public IDragDataProvider {
+// A view of a persistent list: the base's drag and drop carries the drags
+// inside the view, from the program's other windows and from other programs
+// to the hooks below, and its Copy, Cut and Paste commands run the view's own.
+class TPlaybackTreeView : public TPersistentListTreeView {
     Q_OBJECT
 public:
     using TGUIOptionsChangeEvent = std::function<void(TPlaybackTreeView&)>;
@@ -201,6 +203,8 @@ public:
     // go: a playlist and the index before which they are inserted. False
     // where nothing can be dropped.
     bool GetDropTarget(TListTreeNode* iNode, TDropMode iMode, TRef<IPlaylist>& oPlaylist, int& oIndex);
+    // GetDropTarget for the base's drops and inserts.
+    bool GetDropPosition(TListTreeNode* iNode, TDropMode iMode, int& oIndex, TRef<IBaseList>& oList) override;
     // The selected items moved to iIndex of iTarget inside its bracket. When
     // the insertion fails the items go back where they stood and the
     // failure passes on.
@@ -209,12 +213,19 @@ public:
     // with iAsContainer one container item holding the copy instead.
     void InsertDroppedList(const TRef<IPlaylist>& iTarget, int iIndex, const TRef<IPlaylist>& iList,
                            bool iAsContainer);
+    // The selected items on the clipboard; Cut removes them from their
+    // playlist. Both raise kCannotOpenClipboard when the clipboard cannot be
+    // opened, and Cut then keeps the items.
     void CopyToClipboard();
     void CutToClipboard();
     // Inserts the clipboard's playlist (or its files) before the focused row,
     // or at the end without one. Raises kCannotOpenClipboard when the
     // clipboard cannot be opened.
     void PasteFromClipboard();
+    // The base's commands (CopyAction, CutAction, PasteAction) run the three above.
+    void CopySelection() override { CopyToClipboard(); }
+    void CutSelection() override { CutToClipboard(); }
+    void PasteClipboard() override { PasteFromClipboard(); }
     // Inside the playback control's bracket: MoveToHistory or
     // RecycleFromHistory for every selected item.
     void MarkSelectionAsPlayed();
@@ -313,11 +324,18 @@ protected:
     void keyPressEvent(QKeyEvent* iEvent) override;
     void mousePressEvent(QMouseEvent* iEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* iEvent) override;
+    // Drags start on item rows only, and move.
     void startDrag(Qt::DropActions iSupportedActions) override;
-    void dragEnterEvent(QDragEnterEvent* iEvent) override;
-    void dragMoveEvent(QDragMoveEvent* iEvent) override;
-    void dragLeaveEvent(QDragLeaveEvent* iEvent) override;
-    void dropEvent(QDropEvent* iEvent) override;
+    // The drop hooks of the base: a move inside the view, a playlist another
+    // window offers (InsertDroppedList, Shift: as one container), and from
+    // other programs the program's playlist format or files; a window of the
+    // program that offers no playlist is refused.
+    void MoveSelection(const TRef<IBaseList>& iTarget, int iIndex) override;
+    void DropData(const TRef<IPersistentList>& iTargetList, int iIndex, Qt::KeyboardModifiers iShift,
+                  const TRef<IPersistentList>& iData) override;
+    bool DragOverForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode) override;
+    void DropForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode,
+                     Qt::KeyboardModifiers iShift) override;
     void UpdatePopupMenu() override;
     void UpdateEditCommands() override;
 
@@ -331,8 +349,6 @@ private:
     void AddShortcut(QAction* iAction, QKeySequence iKey);
     // A container (a hook container with iHook) of the selected items, inserted before the first of them.
     void InsertContainerOfSelection(bool iHook);
-    bool AcceptsDrop(QDropEvent& iEvent);
-    void Drop(QDropEvent& iEvent);
     std::vector<TListTreeNode*> SelectedNodes();
     std::vector<TRef<IPlaylistItem>> SelectedItems();
     void MoveFocusTo(TListTreeNode* iNode);
@@ -431,9 +447,6 @@ private:
 
     // The point of the last mouse-down (viewport pixels).
     QPoint fClickPoint;
-    QAction* fCopyAction = nullptr;
-    QAction* fCutAction = nullptr;
-    QAction* fPasteAction = nullptr;
     QAction* fMarkPlayedAction = nullptr;
     QAction* fSkipAction = nullptr;
     QAction* fRecycleAction = nullptr;

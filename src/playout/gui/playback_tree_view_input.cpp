@@ -95,10 +95,6 @@ void TPlaybackTreeView::InsertContainerOfSelection(bool iHook) {
 }
 
 void TPlaybackTreeView::BuildInput() {
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDropIndicatorShown(false);
     connect(this, &QAbstractItemView::clicked, this,
             GuardedSlot([this](const QModelIndex&) { ColumnClick(); }));
 
@@ -203,12 +199,14 @@ void TPlaybackTreeView::BuildOptionMenus(QMenu& iMenu) {
 }
 
 void TPlaybackTreeView::BuildItemCommands(QMenu& iMenu) {
-    fCopyAction = AddCommand(iMenu, "Copy", [this] { CopyToClipboard(); });
-    AddShortcut(fCopyAction, QKeySequence(Qt::CTRL | Qt::Key_C));
-    fCutAction = AddCommand(iMenu, "Cut", [this] { CutToClipboard(); });
-    AddShortcut(fCutAction, QKeySequence(Qt::CTRL | Qt::Key_X));
-    fPasteAction = AddCommand(iMenu, "Paste", [this] { PasteFromClipboard(); });
-    AddShortcut(fPasteAction, QKeySequence(Qt::CTRL | Qt::Key_V));
+    // The base's Copy, Cut and Paste, which are the view's own actions already.
+    const std::pair<QAction*, QKeySequence> edits[] = {{CopyAction(), QKeySequence(Qt::CTRL | Qt::Key_C)},
+                                                       {CutAction(), QKeySequence(Qt::CTRL | Qt::Key_X)},
+                                                       {PasteAction(), QKeySequence(Qt::CTRL | Qt::Key_V)}};
+    for (const auto& [action, key] : edits) {
+        iMenu.addAction(action);
+        action->setShortcut(key);
+    }
     iMenu.addSeparator();
     // The base's Delete (Del) removes the selected items from their playlist.
     iMenu.addAction(DeleteAction());
@@ -248,7 +246,7 @@ void TPlaybackTreeView::BuildItemCommands(QMenu& iMenu) {
 }
 
 void TPlaybackTreeView::UpdatePopupMenu() {
-    TBaseListTreeView::UpdatePopupMenu();
+    TPersistentListTreeView::UpdatePopupMenu();
     const TRef<IPlaylist> selection = GetPlaylistSelection();
     const int count = selection->GetCount();
     const TKorvandiFeatures features = GetInstance()->GetFeatures();
@@ -296,12 +294,10 @@ void TPlaybackTreeView::UpdatePopupMenu() {
 }
 
 void TPlaybackTreeView::UpdateEditCommands() {
-    // Made after the base's first call.
-    if (!fPasteAction) return;
     const bool focused = GetFocusedPlaylistItem() != nullptr;
-    fCopyAction->setEnabled(focused);
-    fCutAction->setEnabled(focused);
-    fPasteAction->setEnabled(ClipboardHasFormat(GetClipboardFormatID(kPlaylistClipboardFormat)) ||
+    CopyAction()->setEnabled(focused);
+    CutAction()->setEnabled(focused);
+    PasteAction()->setEnabled(ClipboardHasFormat(GetClipboardFormatID(kPlaylistClipboardFormat)) ||
                              ClipboardHasFiles());
     DeleteAction()->setVisible(focused);
     DeleteAction()->setEnabled(true);
@@ -329,17 +325,17 @@ void TPlaybackTreeView::keyPressEvent(QKeyEvent* iEvent) {
     if (handled)
         iEvent->accept();
     else
-        TBaseListTreeView::keyPressEvent(iEvent);
+        TPersistentListTreeView::keyPressEvent(iEvent);
 }
 
 void TPlaybackTreeView::mousePressEvent(QMouseEvent* iEvent) {
     fClickPoint = iEvent->position().toPoint();
-    TBaseListTreeView::mousePressEvent(iEvent);
+    TPersistentListTreeView::mousePressEvent(iEvent);
 }
 
 void TPlaybackTreeView::mouseDoubleClickEvent(QMouseEvent* iEvent) {
     fClickPoint = iEvent->position().toPoint();
-    TBaseListTreeView::mouseDoubleClickEvent(iEvent);
+    TPersistentListTreeView::mouseDoubleClickEvent(iEvent);
 }
 
 void TPlaybackTreeView::ColumnClick() {
@@ -411,18 +407,32 @@ void TPlaybackTreeView::SkipToSelection() {
 
 // ---- Clipboard ------------------------------------------------------------------
 
+namespace {
+
+// Opens the clipboard for a bracket of the caller, or raises kCannotOpenClipboard.
+void OpenClipboardOrRaise() {
+    if (!OpenAppClipboard()) throw EMessage(fmt::sprintf(_(kCannotOpenClipboard), ClipboardLastError()));
+}
+
+} // namespace
+
 void TPlaybackTreeView::CopyToClipboard() {
+    OpenClipboardOrRaise();
+    TClipboardBracket close;
     CopyItemsToClipboard(GetPlaylistSelection());
 }
 
 void TPlaybackTreeView::CutToClipboard() {
+    // Opened before anything goes, so items the clipboard cannot take stay.
+    OpenClipboardOrRaise();
+    TClipboardBracket close;
     TRef<IPlaylist> removed;
     DeletePlaylistSelection(removed);
     if (removed && removed->GetCount() > 0) CopyItemsToClipboard(removed);
 }
 
 void TPlaybackTreeView::PasteFromClipboard() {
-    if (!OpenAppClipboard()) throw EMessage(fmt::sprintf(_(kCannotOpenClipboard), ClipboardLastError()));
+    OpenClipboardOrRaise();
     TClipboardBracket close;
     TRef<IPlaylist> target;
     int index = 0;
@@ -613,90 +623,47 @@ void TPlaybackTreeView::startDrag(Qt::DropActions) {
     });
 }
 
-bool TPlaybackTreeView::AcceptsDrop(QDropEvent& iEvent) {
-    TListTreeNode* node = nullptr;
-    const TDropMode mode = DropModeAt(iEvent.position().toPoint(), node);
-    bool accepted = true;
-    Qt::DropAction action = iEvent.proposedAction();
-    if (DragSourceOf(iEvent.mimeData()) == this) {
-        // Not onto the moved rows, nor into a container that moves.
-        accepted = !node || !IsNodeOrAncestorSelected(node);
-        action = Qt::MoveAction;
-    } else if (IDragDataProvider* provider = DragDataProviderOf(iEvent.mimeData())) {
-        accepted = provider->SupportsDragData(IPlaylist::IID);
-    }
-    if (accepted && DragSourceOf(iEvent.mimeData()) != this && (iEvent.possibleActions() & Qt::CopyAction))
-        action = Qt::CopyAction;
-    ShowDropMark(accepted ? node : nullptr, accepted ? mode : TDropMode::dmNowhere);
-    if (accepted) {
-        iEvent.setDropAction(action);
-        iEvent.accept();
-    } else {
-        iEvent.ignore();
-    }
-    return accepted;
+bool TPlaybackTreeView::GetDropPosition(TListTreeNode* iNode, TDropMode iMode, int& oIndex,
+                                        TRef<IBaseList>& oList) {
+    TRef<IPlaylist> target;
+    const bool found = GetDropTarget(iNode, iMode, target, oIndex);
+    oList = target;
+    return found;
 }
 
-void TPlaybackTreeView::dragEnterEvent(QDragEnterEvent* iEvent) {
-    GuardGuiCall([&] {
-        AcceptsDrop(*iEvent);
-        // The moves that follow decide row by row.
-        iEvent->accept();
-        setState(DraggingState);
-    });
+void TPlaybackTreeView::MoveSelection(const TRef<IBaseList>& iTarget, int iIndex) {
+    MoveSelection(Supports<IPlaylist>(iTarget), iIndex);
 }
 
-void TPlaybackTreeView::dragMoveEvent(QDragMoveEvent* iEvent) {
-    // The base scrolls near the edges.
-    TBaseListTreeView::dragMoveEvent(iEvent);
-    GuardGuiCall([&] { AcceptsDrop(*iEvent); });
+void TPlaybackTreeView::DropData(const TRef<IPersistentList>& iTargetList, int iIndex,
+                                 Qt::KeyboardModifiers iShift, const TRef<IPersistentList>& iData) {
+    InsertDroppedList(Supports<IPlaylist>(iTargetList), iIndex, Supports<IPlaylist>(iData),
+                      (iShift & Qt::ShiftModifier) != 0);
 }
 
-void TPlaybackTreeView::dragLeaveEvent(QDragLeaveEvent* iEvent) {
-    TBaseListTreeView::dragLeaveEvent(iEvent);
-    ShowDropMark(nullptr, TDropMode::dmNowhere);
+bool TPlaybackTreeView::DragOverForeign(const QMimeData& iData, TListTreeNode*, TDropMode) {
+    // What comes from outside the program is decided at the drop.
+    return DragDataProviderOf(&iData) == nullptr;
 }
 
-void TPlaybackTreeView::dropEvent(QDropEvent* iEvent) {
-    stopAutoScroll();
-    setState(NoState);
-    ShowDropMark(nullptr, TDropMode::dmNowhere);
-    GuardGuiCall([&] { Drop(*iEvent); });
-}
-
-void TPlaybackTreeView::Drop(QDropEvent& iEvent) {
-    const QMimeData& data = *iEvent.mimeData();
-    TListTreeNode* node = nullptr;
-    const TDropMode mode = DropModeAt(iEvent.position().toPoint(), node);
-    // The source never deletes anything itself, whatever happens here.
-    iEvent.setDropAction(Qt::IgnoreAction);
-    iEvent.accept();
+void TPlaybackTreeView::DropForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode,
+                                    Qt::KeyboardModifiers iShift) {
+    if (DragDataProviderOf(&iData)) return;
     TRef<IPlaylist> target;
     int index = 0;
-    if (!GetDropTarget(node, mode, target, index)) return;
-    const bool container = (iEvent.modifiers() & Qt::ShiftModifier) != 0;
-    if (DragSourceOf(&data) == this) {
-        if (node && IsNodeOrAncestorSelected(node)) return;
-        MoveSelection(target, index);
-        return;
-    }
-    if (IDragDataProvider* provider = DragDataProviderOf(&data)) {
-        if (!provider->SupportsDragData(IPlaylist::IID)) return;
-        InsertDroppedList(target, index, Supports<IPlaylist>(provider->GetDragData(IPlaylist::IID)),
-                          container);
-        return;
-    }
-    // From another program: the program's own playlist format, else files.
+    if (!GetDropTarget(iNode, iMode, target, index)) return;
+    // The program's own playlist format (another copy of it), else files.
     const uint16_t format = GetClipboardFormatID(kPlaylistClipboardFormat);
     TRef<IPlaylist> dropped;
-    if (data.hasFormat(ClipboardFormatMimeType(format))) {
-        const TRef<IXMLDocument> document = ReadMimeDataXML(data, format);
+    if (iData.hasFormat(ClipboardFormatMimeType(format))) {
+        const TRef<IXMLDocument> document = ReadMimeDataXML(iData, format);
         dropped = GetInstance()->GetFactory()->CreateTemporaryPlaylist();
         dropped->LoadFromXML(document->GetDocumentElement());
-    } else if (data.hasUrls()) {
-        dropped = ImportDroppedFiles(GetInstance(), data);
+    } else if (iData.hasUrls()) {
+        dropped = ImportDroppedFiles(GetInstance(), iData);
     }
-    if (dropped && dropped->GetCount() > 0) InsertDroppedList(target, index, dropped, container);
+    if (dropped && dropped->GetCount() > 0)
+        InsertDroppedList(target, index, dropped, (iShift & Qt::ShiftModifier) != 0);
 }
 
 } // namespace korvandi

@@ -556,15 +556,15 @@ void TPlaybackTreeView::TimerTick() {
 // ---- Painting --------------------------------------------------------------
 
 void TPlaybackTreeView::paintEvent(QPaintEvent* iEvent) {
-    TBaseListTreeView::paintEvent(iEvent);
-    if (fOverlayText.isEmpty() && !HasDropMark()) return;
+    // The rows and the base's drop mark, then the overlay over both.
+    TPersistentListTreeView::paintEvent(iEvent);
+    if (fOverlayText.isEmpty()) return;
     QPainter painter(viewport());
-    PaintDropMark(painter);
-    if (!fOverlayText.isEmpty()) PaintOverlay(painter);
+    PaintOverlay(painter);
 }
 
 void TPlaybackTreeView::scrollContentsBy(int iDx, int iDy) {
-    TBaseListTreeView::scrollContentsBy(iDx, iDy);
+    TPersistentListTreeView::scrollContentsBy(iDx, iDy);
     if (!fOverlayText.isEmpty()) viewport()->update();
 }
 
@@ -574,7 +574,7 @@ void TPlaybackTreeView::drawBranches(QPainter* iPainter, const QRect& iRect,
         auto& self = const_cast<TPlaybackTreeView&>(*this);
         iPainter->fillRect(iRect, ToQColor(self.GetNodeColor(node)));
     }
-    TBaseListTreeView::drawBranches(iPainter, iRect, iIndex);
+    TPersistentListTreeView::drawBranches(iPainter, iRect, iIndex);
 }
 
 void TPlaybackTreeView::PaintOverlay(QPainter& iPainter) {
