@@ -6,6 +6,8 @@
 // thread, oggenc's as the kernel counts its process (start-up and reading the
 // WAV file included). Run it pinned to one core (taskset -c 6) so both share
 // the same one.
+// Measured (Release, taskset -c 6): ours 1.13 s, oggenc -b 128 1.19 s, both
+// 121.7 kbit/s; with the bit rate manager on, as before, ours took 4.93 s.
 
 #include <benchmark/benchmark.h>
 
