@@ -1,24 +1,42 @@
 // The REST server under load, over loopback: GET /status/onair with Basic
-// credentials on 16 keep-alive connections and with a new connection per
-// request, the JSON of a 500-item on-air playlist (with the longest wait of
-// the playlist's own writer meanwhile), the time from POST /execute to the
-// "EXECUTE" a default-queue observer handles, and how late a render-like
-// thread wakes with and without that load.
+// credentials on 1, 16 and 64 keep-alive connections and with a new
+// connection per request, the JSON of a 500-item on-air playlist (with the
+// longest wait of the playlist's own writer meanwhile), the time from POST
+// /execute to the "EXECUTE" a default-queue observer handles, and how late a
+// render-like thread wakes with and without that load.
+// For the status load every thread of the server's instance runs on one core,
+// the last the benchmark may use, and the clients on the others; the same
+// clients then ask Python's http.server (HTTP/1.1, kept connections) and
+// nginx, when installed, for the same answer as a file, each whole process
+// pinned to that core with taskset. Run it on a few quiet cores
+// (taskset -c 4-7).
+// Measured in one run (taskset -c 4-7, Release, a shared 8-core machine at a
+// load of about 20, nginx not installed), requests per second at 1 / 16 / 64
+// kept connections: ours 485 / 10,588 / 15,019 (median 0.23 / 0.38 / 1.7 ms,
+// p99 24 / 13 / 16 ms), before the thread pool 229 / 704 / 769; Python's
+// http.server 20 / 320 / 1,045 (it writes head and body apart, so each answer
+// waits for the client's delayed acknowledgement: median 48 ms).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <nlohmann/json.hpp>
 
+#include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,6 +46,8 @@
 #include "percentiles.h"
 #include "remote/rest_routes.h"
 #include "remote/rest_server.h"
+#include "support/child_process.h"
+#include "support/free_port.h"
 #include "support/long_run_rig.h"
 
 namespace {
@@ -60,8 +80,9 @@ const TClassInfo TBenchPlaylistRESTPlugin::ClassInfo =
 struct TServerRig {
     explicit TServerRig(int iItems = 0) : Rig(10) {
         IFactory& factory = *Rig.RigInstance().GetFactory();
-        for (const TClassInfo* info : {&TExecuteCommandRESTPlugin::ClassInfo, &TGeneralReadRESTPlugin::ClassInfo,
-                                       &TBenchPlaylistRESTPlugin::ClassInfo})
+        for (const TClassInfo* info :
+             {&TExecuteCommandRESTPlugin::ClassInfo, &TGeneralReadRESTPlugin::ClassInfo,
+              &TBenchPlaylistRESTPlugin::ClassInfo})
             factory.RegisterClass(IRESTPlugin::IID, info->GetFactoryClass(), 0);
         if (iItems > 0) {
             TUpdateBracket bracket(Rig.Control());
@@ -98,62 +119,219 @@ CURL* NewHandle(const std::string& iURL, std::string& oBody) {
     return curl;
 }
 
-// iConnections threads each make iRequests GETs of iPath, on one kept
-// connection each or a new one per request.
-void GetLoad(benchmark::State& state, const std::string& iPath, int iConnections, int iRequests, bool iKeepAlive,
-             int iItems = 0, const std::function<void(IActivePlaylist*)>& iStarted = {}) {
-    TServerRig server(iItems);
-    if (iStarted) iStarted(&server.Rig.Control());
-    const std::string url = server.URL(iPath);
+// The cores the benchmark may use: the server's (the last) and the clients'.
+struct TCores {
+    TCores() {
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        sched_getaffinity(0, sizeof(all), &all);
+        CPU_ZERO(&Clients);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all)) Server = cpu;
+        for (int cpu = 0; cpu < Server; ++cpu)
+            if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &Clients);
+        if (CPU_COUNT(&Clients) == 0) CPU_SET(Server, &Clients);
+    }
+    int Server = 0;
+    cpu_set_t Clients;
+};
+
+const TCores& Cores() {
+    static const TCores cores;
+    return cores;
+}
+
+// A server rig whose threads all run on the server's core: threads inherit
+// their maker's cores, so every thread the instance starts stays there.
+std::unique_ptr<TServerRig> PinnedServer() {
+    cpu_set_t before, server;
+    sched_getaffinity(0, sizeof(before), &before);
+    CPU_ZERO(&server);
+    CPU_SET(Cores().Server, &server);
+    sched_setaffinity(0, sizeof(server), &server);
+    auto rig = std::make_unique<TServerRig>();
+    sched_setaffinity(0, sizeof(before), &before);
+    return rig;
+}
+
+struct TLoadResult {
+    std::vector<double> Samples;
+    int Failures = 0;
+};
+
+// iConnections threads on the clients' cores each make iRequests GETs of
+// iURL, on one kept connection each or a new one per request.
+TLoadResult Load(const std::string& iURL, int iConnections, int iRequests, bool iKeepAlive) {
+    std::vector<std::vector<double>> perThread(static_cast<size_t>(iConnections));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < iConnections; ++t)
+        threads.emplace_back([&, t] {
+            sched_setaffinity(0, sizeof(cpu_set_t), &Cores().Clients);
+            // The load runs at the server's priority.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+            std::string body;
+            CURL* curl = NewHandle(iURL, body);
+            for (int i = 0; i < iRequests; ++i) {
+                if (!iKeepAlive && i > 0) {
+                    curl_easy_cleanup(curl);
+                    curl = NewHandle(iURL, body);
+                }
+                body.clear();
+                const auto start = std::chrono::steady_clock::now();
+                long code = 0;
+                if (curl_easy_perform(curl) != CURLE_OK) ++failures;
+                curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+                if (code != 200) ++failures;
+                perThread[static_cast<size_t>(t)].push_back(
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                        .count());
+            }
+            curl_easy_cleanup(curl);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    TLoadResult result;
+    result.Failures = failures;
+    for (const auto& list : perThread)
+        result.Samples.insert(result.Samples.end(), list.begin(), list.end());
+    return result;
+}
+
+// The load once per iteration: requests per second and the spread of the
+// requests' times.
+void MeasureLoad(benchmark::State& state, const std::string& iURL, int iConnections, int iRequests,
+                 bool iKeepAlive) {
     std::vector<double> samples;
     int64_t total = 0;
     for (auto _ : state) {
-        std::vector<std::vector<double>> perThread(static_cast<size_t>(iConnections));
-        std::atomic<int> failures{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < iConnections; ++t)
-            threads.emplace_back([&, t] {
-                // The load runs at the server's priority.
-                setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
-                std::string body;
-                CURL* curl = NewHandle(url, body);
-                for (int i = 0; i < iRequests; ++i) {
-                    if (!iKeepAlive && i > 0) {
-                        curl_easy_cleanup(curl);
-                        curl = NewHandle(url, body);
-                    }
-                    body.clear();
-                    const auto start = std::chrono::steady_clock::now();
-                    long code = 0;
-                    if (curl_easy_perform(curl) != CURLE_OK) ++failures;
-                    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-                    if (code != 200) ++failures;
-                    perThread[static_cast<size_t>(t)].push_back(
-                        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-                }
-                curl_easy_cleanup(curl);
-            });
-        for (std::thread& thread : threads)
-            thread.join();
-        if (failures > 0) state.SkipWithError("a request failed");
-        for (const auto& list : perThread)
-            samples.insert(samples.end(), list.begin(), list.end());
+        TLoadResult result = Load(iURL, iConnections, iRequests, iKeepAlive);
+        if (result.Failures > 0) state.SkipWithError("a request failed");
+        samples.insert(samples.end(), result.Samples.begin(), result.Samples.end());
         total += static_cast<int64_t>(iConnections) * iRequests;
     }
     state.SetItemsProcessed(total);
     bench::ReportPercentiles(state, "", samples);
+}
+
+void GetLoad(benchmark::State& state, const std::string& iPath, int iConnections, int iRequests,
+             bool iKeepAlive, int iItems = 0, const std::function<void(IActivePlaylist*)>& iStarted = {}) {
+    TServerRig server(iItems);
+    if (iStarted) iStarted(&server.Rig.Control());
+    MeasureLoad(state, server.URL(iPath), iConnections, iRequests, iKeepAlive);
     if (iStarted) iStarted(nullptr);
 }
 
-void BM_REST_OnAir_16KeepAlive(benchmark::State& state) {
-    GetLoad(state, "/status/onair", 16, 2000, true);
+// 2,000 requests on one connection, 16,000 in all on more.
+int RequestsPerClient(int iClients) {
+    return iClients == 1 ? 2000 : 16000 / iClients;
 }
-BENCHMARK(BM_REST_OnAir_16KeepAlive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// 1, 16 and 64 clients, three runs each.
+void KeepAliveRuns(benchmark::internal::Benchmark* ioBenchmark) {
+    ioBenchmark->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+
+void BM_REST_OnAir_KeepAlive(benchmark::State& state) {
+    const int clients = static_cast<int>(state.range(0));
+    const std::unique_ptr<TServerRig> server = PinnedServer();
+    MeasureLoad(state, server->URL("/status/onair"), clients, RequestsPerClient(clients), true);
+}
+BENCHMARK(BM_REST_OnAir_KeepAlive)->Apply(KeepAliveRuns);
 
 void BM_REST_OnAir_NewConnectionEach(benchmark::State& state) {
-    GetLoad(state, "/status/onair", 16, 300, false);
+    const std::unique_ptr<TServerRig> server = PinnedServer();
+    MeasureLoad(state, server->URL("/status/onair"), 16, 300, false);
 }
 BENCHMARK(BM_REST_OnAir_NewConnectionEach)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A peer program on the server's core, serving our /status/onair answer as a
+// file; stopped when it goes.
+class TPeerServer {
+public:
+    // iCommand: the program's command line for the folder it serves and its port.
+    using TCommand = std::function<std::vector<std::string>(const std::string&, int)>;
+
+    explicit TPeerServer(const TCommand& iCommand) {
+        {
+            const std::unique_ptr<TServerRig> server = PinnedServer();
+            std::string body;
+            CURL* curl = NewHandle(server->URL("/status/onair"), body);
+            curl_easy_perform(curl);
+            curl_easy_cleanup(curl);
+            std::filesystem::create_directories(fFolder / "status");
+            std::ofstream(fFolder / "status" / "onair", std::ios::binary) << body;
+        }
+        fPort = test::FreePort();
+        std::vector<std::string> command = {"taskset", "-c", std::to_string(Cores().Server)};
+        for (std::string& word : iCommand(fFolder.string(), fPort))
+            command.push_back(std::move(word));
+        if (test::Spawn(command, &fChild) != 0) return;
+        // A real process: ask until it answers, for 10 s at most.
+        std::string body;
+        CURL* curl = NewHandle(URL(), body);
+        for (int attempt = 0; attempt < 200 && !fReady; ++attempt) {
+            long code = 0;
+            fReady = curl_easy_perform(curl) == CURLE_OK &&
+                     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code == 200;
+            if (!fReady) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        curl_easy_cleanup(curl);
+    }
+    ~TPeerServer() {
+        if (fChild > 0) {
+            kill(fChild, SIGTERM);
+            waitpid(fChild, nullptr, 0);
+        }
+        std::filesystem::remove_all(fFolder);
+    }
+    TPeerServer(const TPeerServer&) = delete;
+    TPeerServer& operator=(const TPeerServer&) = delete;
+
+    bool Ready() const { return fReady; }
+    std::string URL() const { return "http://127.0.0.1:" + std::to_string(fPort) + "/status/onair"; }
+
+private:
+    const std::filesystem::path fFolder =
+        std::filesystem::temp_directory_path() / ("korvandi-rest-peer-" + std::to_string(getpid()));
+    int fPort = 0;
+    pid_t fChild = -1;
+    bool fReady = false;
+};
+
+void PeerLoad(benchmark::State& state, const std::string& iProgram, const TPeerServer::TCommand& iCommand) {
+    const int clients = static_cast<int>(state.range(0));
+    TPeerServer peer(iCommand);
+    if (!peer.Ready()) {
+        state.SkipWithError((iProgram + " is not installed or did not start").c_str());
+        return;
+    }
+    MeasureLoad(state, peer.URL(), clients, RequestsPerClient(clients), true);
+}
+
+void BM_REST_OnAir_KeepAlive_PythonHTTPServer(benchmark::State& state) {
+    PeerLoad(state, "python3", [](const std::string& iFolder, int iPort) {
+        return std::vector<std::string>{
+            "python3", "-m",        "http.server", "--protocol", "HTTP/1.1",
+            "--bind",  "127.0.0.1", "--directory", iFolder,      std::to_string(iPort)};
+    });
+}
+BENCHMARK(BM_REST_OnAir_KeepAlive_PythonHTTPServer)->Apply(KeepAliveRuns);
+
+// One process without a master, as a comparison on one core asks.
+void BM_REST_OnAir_KeepAlive_Nginx(benchmark::State& state) {
+    PeerLoad(state, "nginx", [](const std::string& iFolder, int iPort) {
+        const std::string config = iFolder + "/nginx.conf";
+        std::ofstream(config) << "daemon off; master_process off; worker_processes 1;\n"
+                              << "pid " << iFolder << "/nginx.pid; error_log /dev/null;\n"
+                              << "events { worker_connections 1024; }\n"
+                              << "http { access_log off; keepalive_requests 1000000;\n"
+                              << "  server { listen 127.0.0.1:" << iPort << "; root " << iFolder
+                              << "; default_type application/json; } }\n";
+        return std::vector<std::string>{"nginx", "-p", iFolder, "-c", config};
+    });
+}
+BENCHMARK(BM_REST_OnAir_KeepAlive_Nginx)->Apply(KeepAliveRuns);
 
 // Also the longest the playlist's writer (what the engine does when an item
 // starts) waits for its lock while the answers are rendered.
@@ -167,7 +345,8 @@ void BM_REST_Playlist500_JSON(benchmark::State& state) {
                 const auto start = std::chrono::steady_clock::now();
                 list->BeginUpdate();
                 const double waited =
-                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                        .count();
                 list->EndUpdate();
                 longest = std::max(longest, waited);
             }
@@ -243,7 +422,8 @@ TProbeRun RenderProbe() {
     auto next = std::chrono::steady_clock::now() + kPeriod;
     for (int i = 0; i < kWakes; ++i) {
         std::this_thread::sleep_until(next);
-        const double late = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - next).count();
+        const double late =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - next).count();
         lateness.push_back(late);
         if (late > static_cast<double>(kPeriod.count())) ++missed;
         next += kPeriod;

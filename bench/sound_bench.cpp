@@ -25,7 +25,7 @@
 #include "audio/sound/decoding_stream.h"
 #include "audio/sound/memory_source.h"
 #include "audio/sound/mixer.h"
-#include "support/child_process.h"
+#include "peer_program.h"
 
 namespace {
 
@@ -34,13 +34,7 @@ using namespace korvandi;
 constexpr int kRate = 44100;
 constexpr int kSeconds = 300;
 
-// Runs a program with its output discarded; returns the child's CPU seconds.
-double RunForCpu(std::vector<std::string> iArguments) {
-    double cpu = 0.0;
-    const std::string program = iArguments.front();
-    if (test::Spawn(std::move(iArguments), nullptr, &cpu) != 0) throw std::runtime_error(program + " failed");
-    return cpu;
-}
+using bench::RunForCpu;
 
 // Five minutes of a stereo tone at 192 kbit/s, made once by the ffmpeg program.
 const std::string& Mp3File() {

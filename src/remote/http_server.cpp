@@ -552,9 +552,11 @@ struct THTTPServer::TConnection {
     std::shared_ptr<THead> Pending;
 };
 
-struct THTTPServer::TSlot {
-    // -1 once the thread let its socket go.
+struct THTTPServer::TWorker {
+    // The socket of the connection it serves; -1 while it serves none.
     int Socket = -1;
+    // It gave a kept connection back and counts as waiting already.
+    bool HandedBack = false;
     std::thread Thread;
 };
 
@@ -606,15 +608,19 @@ THTTPServer::~THTTPServer() {
     {
         std::lock_guard lock(fLock);
         fStopping = true;
-        for (TSlot& slot : fSlots)
-            if (slot.Socket >= 0) shutdown(slot.Socket, SHUT_RDWR);
+        for (TWorker& worker : fWorkers)
+            if (worker.Socket >= 0) shutdown(worker.Socket, SHUT_RDWR);
+        fWork.notify_all();
         fPlaceFree.notify_all();
     }
     Wake();
     if (fListener.joinable()) fListener.join();
     std::unique_lock lock(fLock);
-    fPlaceFree.wait(lock, [&] { return fRunning == 0; });
+    fPlaceFree.wait(lock, [&] { return fFinished.size() == fWorkers.size(); });
     JoinFinished(lock);
+    for (TConnection& connection : fQueue)
+        close(connection.Socket);
+    fQueue.clear();
     for (TDelayed& delayed : fDelayed)
         close(delayed.Connection.Socket);
     fDelayed.clear();
@@ -671,7 +677,7 @@ void THTTPServer::Listen() {
             return true;
         });
         for (TConnection& connection : ready)
-            Start(std::move(connection));
+            Queue(std::move(connection));
         if (!ready.empty()) continue;
 
         TClock::time_point next = TClock::time_point::max();
@@ -740,44 +746,71 @@ void THTTPServer::Listen() {
     }
 }
 
-void THTTPServer::Start(TConnection iConnection) {
+void THTTPServer::Queue(TConnection iConnection) {
     std::unique_lock lock(fLock);
     JoinFinished(lock);
-    fPlaceFree.wait(lock, [&] { return fRunning < kHTTPMaxConnections || fStopping; });
-    if (fStopping) {
+    if (fStopping || fQueue.size() >= kHTTPMaxQueuedRequests) {
+        const bool busy = !fStopping;
+        lock.unlock();
+        if (busy) SendRefusal(iConnection.Socket, 503);
         close(iConnection.Socket);
         return;
     }
-    ++fRunning;
-    auto slot = fSlots.emplace(fSlots.end());
-    slot->Socket = iConnection.Socket;
+    fQueue.push_back(std::move(iConnection));
+    // Each waiting thread takes one; a new one starts while too few wait,
+    // and counts as waiting until it looks for its first.
+    if (fQueue.size() <= fIdle || fWorkers.size() - fFinished.size() >= kHTTPMaxConnections) {
+        fWork.notify_one();
+        return;
+    }
+    ++fIdle;
+    const auto worker = fWorkers.emplace(fWorkers.end());
     auto record = std::make_shared<TThreadRecord>("REST connection", "TRESTRemote");
-    slot->Thread = StartRegisteredThread(record, [this, slot, connection = std::move(iConnection)]() mutable {
-        LowerThreadPriority(kThreadPriorityRange);
-        {
-            std::optional<TOutsideWait> wait;
-            wait.emplace();
-            tNetworkWait = &wait;
-            Run(*slot, std::move(connection));
-            tNetworkWait = nullptr;
-        }
-        std::lock_guard done(fLock);
-        --fRunning;
-        fFinished.push_back(slot);
-        fPlaceFree.notify_all();
-    });
+    worker->Thread = StartRegisteredThread(record, [this, worker] { Work(worker); });
 }
 
-void THTTPServer::Release(TSlot& ioSlot) {
+void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
+    LowerThreadPriority(kThreadPriorityRange);
+    std::unique_lock lock(fLock);
+    --fIdle;
+    {
+        std::optional<TOutsideWait> wait;
+        wait.emplace();
+        tNetworkWait = &wait;
+        while (!fStopping) {
+            if (fQueue.empty()) {
+                ++fIdle;
+                const bool work = fWork.wait_for(lock, std::chrono::seconds(kHTTPIdleThreadSec),
+                                                 [&] { return fStopping || !fQueue.empty(); });
+                --fIdle;
+                if (!work) break;
+                continue;
+            }
+            TConnection connection = std::move(fQueue.front());
+            fQueue.pop_front();
+            iWorker->Socket = connection.Socket;
+            lock.unlock();
+            Run(*iWorker, std::move(connection));
+            lock.lock();
+            if (std::exchange(iWorker->HandedBack, false)) --fIdle;
+        }
+        tNetworkWait = nullptr;
+    }
+    fFinished.push_back(iWorker);
+    fPlaceFree.notify_all();
+}
+
+void THTTPServer::Release(TWorker& ioWorker) {
     int socket = -1;
     {
         std::lock_guard lock(fLock);
-        std::swap(socket, ioSlot.Socket);
+        std::swap(socket, ioWorker.Socket);
     }
     if (socket >= 0) close(socket);
+    fPlaceFree.notify_all();
 }
 
-void THTTPServer::Run(TSlot& ioSlot, TConnection iConnection) {
+void THTTPServer::Run(TWorker& ioWorker, TConnection iConnection) {
     const int socket = iConnection.Socket;
     TReader reader(socket, iConnection.Buffer);
     for (;;) {
@@ -802,7 +835,7 @@ void THTTPServer::Run(TSlot& ioSlot, TConnection iConnection) {
                 reader.Compact();
                 std::unique_lock lock(fLock);
                 if (!fStopping && fDelayed.size() < kHTTPMaxDelayedRequests) {
-                    ioSlot.Socket = -1;
+                    ioWorker.Socket = -1;
                     iConnection.Pending = std::make_shared<THead>(std::move(head));
                     fDelayed.push_back({*due, std::move(iConnection)});
                     lock.unlock();
@@ -823,7 +856,7 @@ void THTTPServer::Run(TSlot& ioSlot, TConnection iConnection) {
             const bool keepAlive = head.KeepAlive && !head.DeclaresBody();
             if (!SendAnswer(socket, refusal, isHead, keepAlive, head.HTTP10) || !keepAlive) break;
             reader.Compact();
-            if (HandBack(ioSlot, iConnection)) return;
+            if (HandBack(ioWorker, iConnection)) return;
             continue;
         }
         if (const int status = ReadBody(reader, head, socket); status >= 0) {
@@ -841,20 +874,24 @@ void THTTPServer::Run(TSlot& ioSlot, TConnection iConnection) {
         }
         if (!SendAnswer(socket, answer, isHead, head.KeepAlive, head.HTTP10) || !head.KeepAlive) break;
         reader.Compact();
-        if (HandBack(ioSlot, iConnection)) return;
+        if (HandBack(ioWorker, iConnection)) return;
     }
-    Release(ioSlot);
+    Release(ioWorker);
 }
 
-bool THTTPServer::HandBack(TSlot& ioSlot, TConnection& ioConnection) {
+bool THTTPServer::HandBack(TWorker& ioWorker, TConnection& ioConnection) {
     ioConnection.HeadDeadline = TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec);
     // A next request sent along is served at once.
     if (HeadComplete(ioConnection.Buffer)) return false;
     {
         std::lock_guard lock(fLock);
         if (fStopping) return false;
-        ioSlot.Socket = -1;
+        ioWorker.Socket = -1;
         fReturned.push_back(std::move(ioConnection));
+        // The client may send its next request before this thread waits
+        // again: it takes that one rather than a new thread.
+        ioWorker.HandedBack = true;
+        ++fIdle;
     }
     Wake();
     return true;
@@ -862,9 +899,9 @@ bool THTTPServer::HandBack(TSlot& ioSlot, TConnection& ioConnection) {
 
 void THTTPServer::JoinFinished(std::unique_lock<std::mutex>& ioLock) {
     std::vector<std::thread> finished;
-    for (const std::list<TSlot>::iterator slot : fFinished) {
-        finished.push_back(std::move(slot->Thread));
-        fSlots.erase(slot);
+    for (const std::list<TWorker>::iterator worker : fFinished) {
+        finished.push_back(std::move(worker->Thread));
+        fWorkers.erase(worker);
     }
     fFinished.clear();
     ioLock.unlock();

@@ -13,11 +13,13 @@
 //   chunk's size line is bounded like the head.
 // Threads: the listener ("REST listener") accepts connections and reads
 // their heads, at most kHTTPMaxWaitingConnections at once, without a thread
-// each, so clients that hold connections without completing a request take
-// nothing from one that sends it. A complete head goes to a thread of its own
-// ("REST connection", nice 19, at most kHTTPMaxConnections at once) that
-// checks it, reads the body, serves it and, when the connection is kept
-// alive, gives the connection back to the listener. A request told to wait
+// each, so clients that hold connections without completing a request, or
+// keep them alive between requests, take nothing from one that sends it. A
+// complete head goes to a pool of threads ("REST connection", nice 19, at
+// most kHTTPMaxConnections, started when every one is busy and ended after
+// kHTTPIdleThreadSec without work): one checks it, reads the body, serves it
+// and, when the connection is kept alive, gives the connection back to the
+// listener, for as many requests as the client sends. A request told to wait
 // (THandler::Delay) gives its thread up and waits with the listener until its
 // time comes.
 
@@ -50,6 +52,11 @@ inline constexpr size_t kHTTPMaxBodyLength = 1024 * 1024;
 inline constexpr size_t kHTTPMaxWaitingConnections = 4096;
 // Requests waiting for their turn with the listener at most.
 inline constexpr size_t kHTTPMaxDelayedRequests = 256;
+// Complete heads waiting for a free thread at most; beyond, a request is
+// answered 503.
+inline constexpr size_t kHTTPMaxQueuedRequests = 1024;
+// A pool thread without work for this long ends.
+inline constexpr int kHTTPIdleThreadSec = 30;
 
 // A request as the HTTP layer received it.
 struct THTTPRequest {
@@ -114,16 +121,18 @@ public:
 
 private:
     struct TConnection;
-    struct TSlot;
+    struct TWorker;
     struct TDelayed;
 
     void Listen();
-    void Start(TConnection iConnection);
-    void Run(TSlot& ioSlot, TConnection iConnection);
+    // Hands a connection with a complete head to the pool.
+    void Queue(TConnection iConnection);
+    void Work(std::list<TWorker>::iterator iWorker);
+    void Run(TWorker& ioWorker, TConnection iConnection);
     // After a kept-alive answer: gives the connection back to the listener
     // to wait for its next head, unless that came along (false).
-    bool HandBack(TSlot& ioSlot, TConnection& ioConnection);
-    void Release(TSlot& ioSlot);
+    bool HandBack(TWorker& ioWorker, TConnection& ioConnection);
+    void Release(TWorker& ioWorker);
     void JoinFinished(std::unique_lock<std::mutex>& ioLock);
     void Wake();
 
@@ -135,13 +144,19 @@ private:
 
     // A leaf lock over what follows.
     std::mutex fLock;
+    // Signalled when a connection is queued and when the server stops.
+    std::condition_variable fWork;
+    // Signalled when a served connection closes and when a pool thread ends.
     std::condition_variable fPlaceFree;
-    std::list<TSlot> fSlots;
-    std::vector<std::list<TSlot>::iterator> fFinished;
+    // Connections with a complete head, for the pool.
+    std::list<TConnection> fQueue;
+    std::list<TWorker> fWorkers;
+    std::vector<std::list<TWorker>::iterator> fFinished;
+    // Pool threads waiting for a connection.
+    size_t fIdle = 0;
     std::vector<TDelayed> fDelayed;
     // Kept-alive connections handed back to the listener.
     std::vector<TConnection> fReturned;
-    int fRunning = 0;
     bool fStopping = false;
 };
 

@@ -2,6 +2,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
 #include <taglib/vorbisfile.h>
+#include <vorbis/vorbisfile.h>
 
 #include <cmath>
 #include <cstring>
@@ -327,4 +328,44 @@ TEST_F(FileEncoderSettingsTest, EveryStoredOptionIsAppliedOrIgnoredWithOneWarnin
         if (c.Check) c.Check(name);
     }
     SetSystemLogProc(nullptr);
+}
+
+// A bit rate alone (the encoder then runs without its bit rate manager), with
+// limits, with the manager asked for, or a quality: the Ogg Vorbis file holds
+// every frame written, in blocks of any size, at the tone's level, as the
+// reference Vorbis decoder reads it (FFmpeg's length of a file this short is
+// off by a block).
+TEST_F(FileEncoderSettingsTest, OggVorbisHoldsTheFramesWrittenAtEveryRateSetting) {
+    const std::vector<float> tone = Tone(44100, 2, 2.5);
+    const int frames = static_cast<int>(tone.size() / 2) - 77;
+    fSettings->SetAudioFormat(effOggVorbis);
+    for (const char* options : {"", "-b 48 --downmix", "-m 96 -M 160", "--managed -b 128", "-q 4"}) {
+        SCOPED_TRACE(options);
+        fSettings->SetEncoderOptions(options);
+        std::string name = fFolder.File("length");
+        auto encoder = fSettings->SetupEncoder({44100, 2}, name, 0);
+        for (int done = 0, block = 1; done < frames; block = block * 3 % 4099) {
+            const int count = std::min(block, frames - done);
+            encoder->Write(tone.data() + static_cast<size_t>(done) * 2, count);
+            done += count;
+        }
+        encoder->Stop();
+        OggVorbis_File file;
+        ASSERT_EQ(ov_fopen(name.c_str(), &file), 0);
+        int64_t decoded = 0;
+        float peak = 0;
+        float** pcm = nullptr;
+        int section = 0;
+        while (const long got = ov_read_float(&file, &pcm, 4096, &section)) {
+            ASSERT_GT(got, 0);
+            for (long i = 0; i < got; ++i)
+                peak = std::max(peak, std::fabs(pcm[0][i]));
+            decoded += got;
+        }
+        EXPECT_EQ(ov_pcm_total(&file, -1), frames);
+        ov_clear(&file);
+        EXPECT_EQ(decoded, frames);
+        EXPECT_NEAR(peak, 0.5, 0.05);
+        std::filesystem::remove(name);
+    }
 }

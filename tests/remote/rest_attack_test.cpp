@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/base/value_conversions.h"
+#include "platform/thread_registry.h"
 #include "remote/login_guard.h"
 #include "rest_fixture.h"
 
@@ -176,6 +181,70 @@ TEST_F(RESTAttackTest, SlowClientsLockOutNoRequestWithCredentials) {
     drip.join();
 }
 
+// Answers GET "/thread" with the system's id of the thread serving it, and
+// counts the different ones.
+class TServingThreadRESTPlugin final : public TBaseRESTPlugin {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TServingThreadRESTPlugin(const TCreateArgs& iArgs) : TBaseRESTPlugin(iArgs) {}
+    static size_t Count() {
+        std::lock_guard lock(sLock);
+        return sThreads.size();
+    }
+
+protected:
+    void DoHandleGET(const TRESTRequest& iRequest, TRESTResponse& ioResponse) override {
+        if (iRequest.Resource != "/thread") return;
+        std::lock_guard lock(sLock);
+        sThreads.insert(syscall(SYS_gettid));
+        SetResponseText(ioResponse, "served", "text/plain");
+    }
+
+private:
+    static inline std::mutex sLock;
+    static inline std::set<long> sThreads;
+};
+const TClassInfo TServingThreadRESTPlugin::ClassInfo =
+    TBaseRESTPlugin::PluginClassInfo<TServingThreadRESTPlugin>("TServingThreadRESTPlugin", "Thread");
+
+// 300 clients, one after the other, each make 6 requests on a connection
+// they keep: a thread or two of the pool serve them all, not one per request
+// or connection.
+// While the 300 connections wait for more, they hold no thread: a new client
+// is answered at once, and each is let go when its idle time is up.
+TEST_F(RESTAttackTest, KeptConnectionsAreServedFromAPoolAndHoldNoThreadWhileIdle) {
+    RegisterPlugins({&TServingThreadRESTPlugin::ClassInfo});
+    StartRemote();
+    const uint16_t port = fRemote->GetListeningPort();
+    const std::string request = "GET /thread HTTP/1.1\r\nHost: x\r\n" + Credentials() + "\r\n";
+    std::vector<std::unique_ptr<TRawClient>> kept;
+    std::vector<pollfd> entries;
+    for (int i = 0; i < 300; ++i) {
+        kept.push_back(std::make_unique<TRawClient>(port));
+        ASSERT_TRUE(kept.back()->Connected());
+        for (int n = 0; n < 6; ++n) {
+            kept.back()->Send(request);
+            const std::string answer = kept.back()->Answer();
+            ASSERT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK") << i << " " << n;
+            ASSERT_EQ(answer.find("Connection: close"), std::string::npos);
+        }
+        entries.push_back({kept.back()->Socket(), POLLIN, 0});
+    }
+    const TClock::time_point idle = TClock::now();
+    // A client may come before the thread that served the one before is done.
+    EXPECT_LE(TServingThreadRESTPlugin::Count(), 2u);
+    const TClock::time_point asked = TClock::now();
+    EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:secret").Status, 201);
+    EXPECT_LT(TClock::now() - asked, 1s);
+    const auto threads = RegisteredThreads();
+    EXPECT_LE(std::count_if(threads.begin(), threads.end(),
+                            [](const TThreadInfo& iThread) { return iThread.Name == "REST connection"; }),
+              2);
+    EXPECT_EQ(WaitForClosed(entries, kept.size(), idle + std::chrono::seconds(kHTTPHeadTimeoutSec + 2)),
+              kept.size());
+    EXPECT_GE(TClock::now() - idle, std::chrono::seconds(kHTTPHeadTimeoutSec) - 100ms);
+}
+
 TEST_F(RESTAttackTest, FailedLoginsAreLoggedAndSlowDownTheirAddressOnly) {
     StartRemote();
     const std::string port = std::to_string(fRemote->GetListeningPort());
@@ -204,7 +273,8 @@ TEST_F(RESTAttackTest, FailedLoginsAreLoggedAndSlowDownTheirAddressOnly) {
     EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:wrong").Status, 401);
     other.join();
     EXPECT_EQ(parallel.Status, 401);
-    EXPECT_GE(TClock::now() - lastGuess, kRESTFirstLoginDelay + TLoginGuard::DelayAfter(kRESTFreeLoginFailures));
+    EXPECT_GE(TClock::now() - lastGuess,
+              kRESTFirstLoginDelay + TLoginGuard::DelayAfter(kRESTFreeLoginFailures));
     // Requests without credentials guess nothing and wait for nothing.
     asked = TClock::now();
     EXPECT_EQ(HttpRequest("GET", URL("/echo")).Status, 401);

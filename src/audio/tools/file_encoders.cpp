@@ -622,6 +622,10 @@ private:
                 : vorbis_encode_setup_managed(
                       &fInfo, channels, rate, choice.Maximum > 0 ? choice.Maximum * 1000 : -1,
                       choice.Nominal * 1000, choice.Minimum > 0 ? choice.Minimum * 1000 : -1);
+        // A bit rate without limits is an average to aim at: the encoder runs
+        // at the quality that gives it, without the costly bit rate manager.
+        if (result == 0 && !choice.Quality && !managed)
+            result = vorbis_encode_ctl(&fInfo, OV_ECTL_RATEMANAGE2_SET, nullptr);
         for (const auto& advanced : choice.Advanced)
             if (result == 0 && !advanced(&fInfo)) result = -1;
         return result == 0 && vorbis_encode_setup_init(&fInfo) == 0;
