@@ -10,9 +10,15 @@ TStmtPtr TCompiler::Statement(const TAst& iStmt)
     switch (iStmt.Kind) {
     case TAstKind::Compound: {
         auto block = std::make_unique<TBlock>();
-        for (const auto& kid : iStmt.Kids)
-            if (kid->Kind != TAstKind::Empty)
+        for (const auto& kid : iStmt.Kids) {
+            if (kid->Kind == TAstKind::Empty)
+                continue;
+            try {
                 block->Items.push_back(Statement(*kid));
+            } catch (const TScriptSyntaxError& error) {
+                Report(error);
+            }
+        }
         result = std::move(block);
         break;
     }
@@ -143,21 +149,35 @@ TStmtPtr TCompiler::Assignment(const TAst& iStmt)
         if (IsSameVariable(*left, targetAst)) {
             auto statement = std::make_unique<TAppendString>();
             statement->Target = std::move(target);
-            for (auto part = parts.rbegin(); part != parts.rend(); ++part)
-                statement->Parts.push_back(Convert(Expr(**part), fTypes.String, (*part)->Pos));
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+                TExprPtr value = Expr(**part);
+                // Characters are appended as they are, without a string of their own.
+                statement->Parts.push_back(value->Type->Kind == TTypeKind::Char ? std::move(value)
+                                                                                : Convert(std::move(value), fTypes.String, (*part)->Pos));
+            }
             return statement;
         }
     }
     TExprPtr value = Convert(Expr(valueAst), type, valueAst.Pos);
-    if (auto* local = dynamic_cast<TLocal*>(target.get()); local && !type->IsManaged() && type->Kind != TTypeKind::Float) {
-        auto statement = std::make_unique<TAssignLocalInt>();
-        statement->Slot = local->Slot;
-        if (type->Kind == TTypeKind::Integer && type->Bits < 64 && value->Type != type) {
+    auto* local = dynamic_cast<TLocal*>(target.get());
+    auto* global = dynamic_cast<TGlobal*>(target.get());
+    if ((local || global) && !type->IsManaged() && type->Kind != TTypeKind::Float) {
+        // Only a value of a wider integer type needs wrapping to the variable's width.
+        if (type->Kind == TTypeKind::Integer && type->Bits < 64 && value->Type != type &&
+            !(value->Type->Kind == TTypeKind::Integer && value->Type->Bits <= type->Bits && value->Type->Signed == type->Signed)) {
             auto wrap = std::make_unique<TWrapInt>();
             wrap->Type = type;
             wrap->A = std::move(value);
             value = std::move(wrap);
         }
+        if (local) {
+            auto statement = std::make_unique<TAssignLocalInt>();
+            statement->Slot = local->Slot;
+            statement->Value = std::move(value);
+            return statement;
+        }
+        auto statement = std::make_unique<TAssignGlobalInt>();
+        statement->Slot = global->Slot;
         statement->Value = std::move(value);
         return statement;
     }

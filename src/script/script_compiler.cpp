@@ -62,35 +62,58 @@ void TCompiler::Declare(const TScriptPos& iPos, const std::string& iLower, TSymb
     scope[iLower] = std::move(iSymbol);
 }
 
-void TCompiler::CompileProgram(const TAst& iProgram)
+void TCompiler::Report(const TScriptSyntaxError& iError)
 {
-    Declarations(iProgram, iProgram.Kids.size() - 1);
-    for (auto& routine : fProgram.Routines)
-        if (!routine->Defined && !routine->External)
-            Fail(routine->Pos, "Unsatisfied forward declaration '" + routine->Name + "'");
-    fProgram.Main = Statement(*iProgram.Kids.back());
+    if (fMessages.size() >= kMaxMessages)
+        throw iError; // enough: the compile ends here
+    fMessages.push_back({iError.Pos, iError.Text});
+}
+
+std::vector<TScriptMessage> TCompiler::CompileProgram(const TAst& iProgram)
+{
+    fMessages.clear();
+    try {
+        Declarations(iProgram, iProgram.Kids.size() - 1);
+        for (auto& routine : fProgram.Routines)
+            if (!routine->Defined && !routine->External)
+                Report({routine->Pos, "Unsatisfied forward declaration '" + routine->Name + "'"});
+        fProgram.Main = Statement(*iProgram.Kids.back());
+    } catch (const TScriptSyntaxError& error) {
+        if (fMessages.size() < kMaxMessages)
+            fMessages.push_back({error.Pos, error.Text});
+    }
+    return std::move(fMessages);
 }
 
 void TCompiler::Declarations(const TAst& iParent, size_t iCount)
 {
     for (size_t i = 0; i < iCount; ++i) {
         const TAst& decl = *iParent.Kids[i];
-        switch (decl.Kind) {
-        case TAstKind::Uses: break; // units are the host's: everything is there already
-        case TAstKind::ConstDecl: ConstDecl(decl); break;
-        case TAstKind::TypeDecl: {
-            TType* type = Type(*decl.Kids[0]);
-            if (decl.Kids[0]->Kind != TAstKind::TypeName && type->Name.empty())
-                type->Name = decl.OrigName;
-            TSymbol symbol{TSymbol::kType};
-            symbol.Type = type;
-            Declare(decl.Pos, decl.Name, symbol);
-            break;
+        try {
+            Declaration(decl);
+        } catch (const TScriptSyntaxError& error) {
+            Report(error);
         }
-        case TAstKind::VarDecl: VarDecl(decl); break;
-        case TAstKind::Routine: RoutineDecl(decl); break;
-        default: Fail(decl.Pos, "Declaration expected");
-        }
+    }
+}
+
+void TCompiler::Declaration(const TAst& iDecl)
+{
+    switch (iDecl.Kind) {
+    case TAstKind::Uses: break; // units are the host's: everything is there already
+    case TAstKind::ConstDecl: ConstDecl(iDecl); break;
+    case TAstKind::TypeDecl: {
+        TType* type = Type(*iDecl.Kids[0]);
+        if (iDecl.Kids[0]->Kind != TAstKind::TypeName && type->Name.empty())
+            type->Name = iDecl.OrigName;
+        TSymbol symbol{TSymbol::kType};
+        symbol.Type = type;
+        Declare(iDecl.Pos, iDecl.Name, symbol);
+        break;
+    }
+    case TAstKind::VarDecl: VarDecl(iDecl); break;
+    case TAstKind::Routine: RoutineDecl(iDecl); break;
+    default: Fail(iDecl.Pos, "Declaration expected");
     }
 }
 
@@ -109,7 +132,7 @@ TCell TCompiler::ConstValue(const TAst& iExpr, TType*& oType)
     oType = expr->Type;
     // Constants fold by running their tree once: it reads no variable and calls nothing with effects.
     TRuntime runtime(TRuntimeLimits{8, 16});
-    TFrame frame{nullptr, &runtime};
+    TFrame frame(nullptr, &runtime);
     TCell value;
     try {
         expr->V(frame, value);
@@ -131,7 +154,7 @@ void TCompiler::ConstDecl(const TAst& iDecl)
         TType* declared = Type(*iDecl.Kids[0]);
         TExprPtr expr = Convert(Expr(valueAst), declared, valueAst.Pos);
         TRuntime runtime(TRuntimeLimits{8, 16});
-        TFrame frame{nullptr, &runtime};
+        TFrame frame(nullptr, &runtime);
         expr->V(frame, symbol.Value);
         symbol.Type = declared;
     } else {
@@ -235,6 +258,14 @@ void TCompiler::RoutineBody(TRoutine& ioRoutine, const TAst& iDecl, const TAst& 
     std::unordered_map<std::string, TSymbol> locals;
     fLocals = &locals;
     fRoutine = &ioRoutine;
+    struct TScopeEnd {
+        TCompiler& Compiler;
+        ~TScopeEnd()
+        {
+            Compiler.fLocals = nullptr;
+            Compiler.fRoutine = nullptr;
+        }
+    } scopeEnd{*this};
     ioRoutine.SlotTypes.clear();
     ioRoutine.InitSlots.clear();
     ioRoutine.Defined = true;
@@ -260,8 +291,6 @@ void TCompiler::RoutineBody(TRoutine& ioRoutine, const TAst& iDecl, const TAst& 
     }
     Declarations(iBody, iBody.Kids.size() - 1);
     ioRoutine.Body = Statement(*iBody.Kids.back());
-    fLocals = nullptr;
-    fRoutine = nullptr;
 }
 
 TType* TCompiler::EnumType(const TAst& iType)

@@ -36,8 +36,10 @@ class TCompiler {
 public:
     TCompiler(TCompiledProgram& ioProgram, const std::vector<std::unique_ptr<TNative>>& iNatives);
 
-    // Raises TScriptSyntaxError at the first error.
-    void CompileProgram(const TAst& iProgram);
+    // Every error of the program in source order (empty when it compiled).
+    // A failed statement or declaration is reported and skipped, so that one
+    // compile names the errors of every statement.
+    std::vector<TScriptMessage> CompileProgram(const TAst& iProgram);
     // The signature of a declaration text's routine header.
     TSignature CompileSignature(const TAst& iRoutine);
 
@@ -48,6 +50,7 @@ private:
 
     // Declarations (script_compiler.cpp)
     void Declarations(const TAst& iParent, size_t iCount);
+    void Declaration(const TAst& iDecl);
     void ConstDecl(const TAst& iDecl);
     void VarDecl(const TAst& iDecl);
     void RoutineDecl(const TAst& iDecl);
@@ -89,7 +92,9 @@ private:
     std::unordered_map<std::string, TSymbol>* fLocals = nullptr;
     TRoutine* fRoutine = nullptr; // the routine being compiled; null in the main block
     int fLoopDepth = 0;
-    std::map<std::pair<const TType*, TTypeKind>, TType*> fDerived;
+    std::vector<TScriptMessage> fMessages;
+    static constexpr size_t kMaxMessages = 100;
+    void Report(const TScriptSyntaxError& iError);
 };
 
 } // namespace korvandi

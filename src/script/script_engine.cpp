@@ -40,7 +40,9 @@ void TScriptEngine::Compile(const std::string& iText)
         TParser parser(preprocessor.Run(fScriptFile, iText));
         TAstPtr ast = parser.ParseProgram();
         TCompiler compiler(*program, fNatives);
-        compiler.CompileProgram(*ast);
+        std::vector<TScriptMessage> messages = compiler.CompileProgram(*ast);
+        if (!messages.empty())
+            throw EScriptCompileError(std::move(messages));
     } catch (const TScriptSyntaxError& error) {
         throw EScriptCompileError({{error.Pos, error.Text}});
     }
@@ -62,7 +64,7 @@ void TScriptEngine::Execute()
     fRuntime->Globals.resize(fProgram->GlobalTypes.size());
     for (size_t i = 0; i < fProgram->GlobalTypes.size(); ++i)
         InitCell(fProgram->GlobalTypes[i], fRuntime->Globals[i]);
-    TFrame frame{nullptr, fRuntime.get()};
+    TFrame frame(nullptr, fRuntime.get());
     try {
         RunStatement(*fProgram->Main, frame);
     } catch (const TScriptThrow& error) {

@@ -73,7 +73,7 @@ void TScriptCall::V(TFrame& f, TCell& oCell)
     }
     for (size_t slot : routine.InitSlots)
         InitCell(routine.SlotTypes[slot], locals[slot]);
-    TFrame frame{locals, &rt};
+    TFrame frame(locals, &rt);
     RunStatement(*routine.Body, frame);
     if (routine.Signature.Result) {
         oCell.I = locals[0].I;
@@ -134,9 +134,14 @@ TFlow TAssign::Exec(TFrame& f)
 
 TFlow TAppendString::Exec(TFrame& f)
 {
+    // The whole right side is evaluated before the target changes, as for any assignment.
     TCell part;
     std::string tail;
     for (TExprPtr& expr : Parts) {
+        if (expr->Type->Kind == TTypeKind::Char) {
+            tail += char(expr->I(f));
+            continue;
+        }
         expr->V(f, part);
         tail += CellString(part);
     }

@@ -13,10 +13,10 @@ void ThrowScript(const TScriptClass& iClass, std::string iMessage)
     throw TScriptThrow{TObjectRef(new TExceptionObject(&iClass, std::move(iMessage))), {}, false};
 }
 
-TFlow RunStatement(TStmt& iStmt, TFrame& f)
+void RethrowAt(const TStmt& iStmt)
 {
     try {
-        return iStmt.Exec(f);
+        throw;
     } catch (TScriptThrow& error) {
         if (!error.Positioned) {
             error.Pos = iStmt.Pos;

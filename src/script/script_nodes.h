@@ -58,8 +58,18 @@ struct TStmt {
 
 using TStmtPtr = std::unique_ptr<TStmt>;
 
+// Gives the failure in flight the statement's position unless it has one, and rethrows it.
+[[noreturn]] void RethrowAt(const TStmt& iStmt);
+
 // Runs a statement; a failure without a position gets this statement's.
-TFlow RunStatement(TStmt& iStmt, TFrame& f);
+inline TFlow RunStatement(TStmt& iStmt, TFrame& f)
+{
+    try {
+        return iStmt.Exec(f);
+    } catch (...) {
+        RethrowAt(iStmt);
+    }
+}
 
 // --- Values and variables -----------------------------------------------------
 
@@ -94,10 +104,10 @@ struct TLocal : TExpr {
 struct TGlobal : TExpr {
     size_t Slot;
     explicit TGlobal(size_t iSlot) : Slot(iSlot) {}
-    int64_t I(TFrame& f) override { return f.RT->Globals[Slot].I; }
-    double D(TFrame& f) override { return Type->Kind == TTypeKind::Float ? f.RT->Globals[Slot].D : double(f.RT->Globals[Slot].I); }
-    void V(TFrame& f, TCell& oCell) override { oCell = f.RT->Globals[Slot]; }
-    TCell* Addr(TFrame& f, TObjectRef*) override { return &f.RT->Globals[Slot]; }
+    int64_t I(TFrame& f) override { return f.G[Slot].I; }
+    double D(TFrame& f) override { return Type->Kind == TTypeKind::Float ? f.G[Slot].D : double(f.G[Slot].I); }
+    void V(TFrame& f, TCell& oCell) override { oCell = f.G[Slot]; }
+    TCell* Addr(TFrame& f, TObjectRef*) override { return &f.G[Slot]; }
     bool IsLValue() const override { return true; }
 };
 

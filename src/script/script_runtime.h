@@ -62,6 +62,7 @@ public:
     size_t Sp = 0;
     int Depth = 0;
     std::vector<TCell> Globals;
+    // The host's cancel flag, shared so that it outlives a run that ends late.
     std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
     // The exceptions whose handlers are running, innermost last ("raise;" re-raises it).
     std::vector<TObjectRef> Handling;
@@ -69,14 +70,16 @@ public:
     void CheckCancel() const
     {
         // relaxed: the flag only asks the run to end; nothing else is published with it.
-        if (Cancel->load(std::memory_order_relaxed))
+        if (Cancel->load(std::memory_order_relaxed)) [[unlikely]]
             throw TScriptAbort{"Script cancelled", {}, false};
     }
 };
 
 struct TFrame {
-    TCell* L;
+    TCell* L;     // the routine's cells
     TRuntime* RT;
+    TCell* G;     // the globals
+    TFrame(TCell* iLocals, TRuntime* iRuntime) : L(iLocals), RT(iRuntime), G(iRuntime->Globals.data()) {}
 };
 
 } // namespace korvandi

@@ -40,6 +40,17 @@ struct TAssignLocalInt : TStmt {
     }
 };
 
+// Integer family, Boolean, Char and enumerations into a global.
+struct TAssignGlobalInt : TStmt {
+    size_t Slot;
+    TExprPtr Value;
+    TFlow Exec(TFrame& f) override
+    {
+        f.G[Slot].I = Value->I(f);
+        return TFlow::Next;
+    }
+};
+
 // Any value into any variable; Kind decides how the value is read.
 struct TAssign : TStmt {
     TExprPtr Target, Value;

@@ -94,6 +94,9 @@ TEST(ScriptInterpreter, CompileErrorsName)
         {"procedure P; forward;\nbegin end.", "[Error] main.pas(1:1): Unsatisfied forward declaration 'P'\n\r"},
         {"begin Break; end.", "[Error] main.pas(1:7): Break outside a loop\n\r"},
         {"var i: Integer; i: string; begin end.", "[Error] main.pas(1:17): Duplicate identifier 'i'\n\r"},
+        {"procedure P;\nbegin\n  x := 1;\nend;\nbegin\n  P;\n  P(2);\n  y;\nend.",
+         "[Error] main.pas(3:3): Unknown identifier 'x'\n\r[Error] main.pas(7:3): Too many actual parameters\n\r"
+         "[Error] main.pas(8:3): Unknown identifier 'y'\n\r"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(RunScript(c.Text), c.Expected) << c.Text;
