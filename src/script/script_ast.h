@@ -60,7 +60,7 @@ enum class TAstKind {
     TypeName,   // Name
     EnumType,   // values as Name nodes
     SetType,    // element type
-    ArrayType,  // index types/ranges..., element type (no index: dynamic; Flag 1: "array of const")
+    ArrayType,  // index types/ranges..., element type (no index: dynamic; Flag kArrayOfConst: "array of const")
     RecordType, // VarDecl fields...
     ProcType,   // Flag = TRoutineFlags (function, of object); ParamList, [result type]
     InterfaceType, // Name = ancestor, Text = GUID; Routine headers... (none: forward)
@@ -73,6 +73,9 @@ enum TRoutineFlags : int {
     kRoutineExternal = 4,
     kRoutineOfObject = 8,
 };
+
+// ArrayType's Flag for "array of const" (apart from the 1 that marks default and initial values).
+constexpr int kArrayOfConst = 2;
 
 enum class TParamMode : int { Value, Var, Out, Const };
 

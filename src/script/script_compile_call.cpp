@@ -36,6 +36,10 @@ TExprPtr TCompiler::Arguments(const TAst& iCall, const TSignature& iSignature, s
     for (size_t i = 0; i < given; ++i) {
         const TAst& argAst = *iCall.Kids[i + 1];
         const TParamInfo& param = iSignature.Params[i];
+        if (param.Type->Kind == TTypeKind::OpenArray && !param.Type->Element) {
+            oArgs.push_back(ConstArray(argAst));
+            continue;
+        }
         TExprPtr arg = Expr(argAst);
         if (param.Mode == TParamMode::Var || param.Mode == TParamMode::Out) {
             if (!arg->IsLValue())
@@ -49,6 +53,42 @@ TExprPtr TCompiler::Arguments(const TAst& iCall, const TSignature& iSignature, s
         oArgs.push_back(std::move(arg));
     }
     return nullptr;
+}
+
+template <class TNode>
+TExprPtr TCompiler::CallNode(const TAst& iCall, const TSignature& iSignature, const std::function<void(TNode&)>& iBind)
+{
+    auto node = std::make_unique<TNode>();
+    iBind(*node);
+    node->Type = iSignature.Result ? iSignature.Result : fTypes.Void;
+    node->Pos = iCall.Pos;
+    Arguments(iCall, iSignature, node->Args);
+    return node;
+}
+
+TExprPtr TCompiler::ConstArray(const TAst& iList)
+{
+    if (iList.Kind != TAstKind::SetCons)
+        Fail(iList.Pos, "'[' expected: an array of values");
+    auto node = std::make_unique<TConstArrayBuilder>();
+    node->Type = fTypes.Make(TTypeKind::OpenArray, "");
+    node->Pos = iList.Pos;
+    for (const auto& item : iList.Kids) {
+        if (item->Kind == TAstKind::Range)
+            Fail(item->Pos, "A value expected, not a range");
+        TExprPtr value = Expr(*item);
+        TConstArg::TKind kind;
+        switch (value->Type->Kind) {
+        case TTypeKind::Integer: kind = TConstArg::Integer; break;
+        case TTypeKind::Float: kind = TConstArg::Float; break;
+        case TTypeKind::String: kind = TConstArg::String; break;
+        case TTypeKind::Char: kind = TConstArg::Char; break;
+        case TTypeKind::Boolean: kind = TConstArg::Boolean; break;
+        default: Fail(item->Pos, "A value of type '" + value->Type->Describe() + "' cannot be passed in an array of const");
+        }
+        node->Items.emplace_back(kind, std::move(value));
+    }
+    return node;
 }
 
 TExprPtr TCompiler::CallExpr(const TAst& iExpr)
@@ -94,22 +134,10 @@ TExprPtr TCompiler::CallExpr(const TAst& iExpr)
     }
     if (symbol->Kind == TSymbol::kType && iExpr.Kind == TAstKind::Call)
         return Cast(iExpr, symbol->Type);
-    if (symbol->Kind == TSymbol::kRoutine) {
-        auto node = std::make_unique<TScriptCall>();
-        node->Routine = symbol->Routine;
-        node->Type = symbol->Routine->Signature.Result ? symbol->Routine->Signature.Result : fTypes.Void;
-        node->Pos = iExpr.Pos;
-        Arguments(iExpr, symbol->Routine->Signature, node->Args);
-        return node;
-    }
-    if (symbol->Kind == TSymbol::kNative) {
-        auto node = std::make_unique<TNativeCall>();
-        node->Native = symbol->Native;
-        node->Type = symbol->Native->Signature.Result ? symbol->Native->Signature.Result : fTypes.Void;
-        node->Pos = iExpr.Pos;
-        Arguments(iExpr, symbol->Native->Signature, node->Args);
-        return node;
-    }
+    if (symbol->Kind == TSymbol::kRoutine)
+        return CallNode<TScriptCall>(iExpr, symbol->Routine->Signature, [&](TScriptCall& node) { node.Routine = symbol->Routine; });
+    if (symbol->Kind == TSymbol::kNative)
+        return CallNode<TNativeCall>(iExpr, symbol->Native->Signature, [&](TNativeCall& node) { node.Native = symbol->Native; });
     if (iExpr.Kind == TAstKind::Call)
         Fail(iExpr.Pos, "'" + callee.OrigName + "' is not a routine");
     return NameExpr(iExpr);

@@ -111,6 +111,15 @@ TStmtPtr TCompiler::Statement(const TAst& iStmt)
     return result;
 }
 
+template <bool IsGlobal>
+static TStmtPtr SlotAssignment(size_t iSlot, TExprPtr iValue)
+{
+    auto statement = std::make_unique<TAssignSlotInt<IsGlobal>>();
+    statement->Slot = iSlot;
+    statement->Value = std::move(iValue);
+    return statement;
+}
+
 static bool IsSameVariable(const TAst& a, const TAst& b)
 {
     return a.Kind == TAstKind::Name && b.Kind == TAstKind::Name && a.Name == b.Name;
@@ -170,16 +179,9 @@ TStmtPtr TCompiler::Assignment(const TAst& iStmt)
             wrap->A = std::move(value);
             value = std::move(wrap);
         }
-        if (local) {
-            auto statement = std::make_unique<TAssignLocalInt>();
-            statement->Slot = local->Slot;
-            statement->Value = std::move(value);
-            return statement;
-        }
-        auto statement = std::make_unique<TAssignGlobalInt>();
-        statement->Slot = global->Slot;
-        statement->Value = std::move(value);
-        return statement;
+        if (local)
+            return SlotAssignment<false>(local->Slot, std::move(value));
+        return SlotAssignment<true>(global->Slot, std::move(value));
     }
     auto statement = std::make_unique<TAssign>();
     statement->Target = std::move(target);

@@ -181,6 +181,8 @@ void TCompiler::VarDecl(const TAst& iDecl)
     bool hasInit = iDecl.Kids.back()->Flag == 1 && iDecl.Kids.size() >= 3;
     size_t typeIndex = iDecl.Kids.size() - (hasInit ? 2 : 1);
     TType* type = Type(*iDecl.Kids[typeIndex]);
+    if (type->Kind == TTypeKind::OpenArray)
+        Fail(iDecl.Kids[typeIndex]->Pos, "'array of const' is allowed for parameters only");
     for (size_t i = 0; i < typeIndex; ++i) {
         TSymbol symbol{TSymbol::kVar};
         symbol.Type = type;
@@ -341,8 +343,8 @@ TType* TCompiler::Type(const TAst& iType)
         return type;
     }
     case TAstKind::ArrayType: {
-        if (iType.Flag == 1)
-            Fail(iType.Pos, "'array of const' is not supported");
+        if (iType.Flag == kArrayOfConst) // values of any simple type, each with its kind, as Format takes them
+            return fTypes.Make(TTypeKind::OpenArray, "");
         TType* element = Type(*iType.Kids.back());
         if (iType.Kids.size() == 1) {
             TType* type = fTypes.Make(TTypeKind::DynArray, "");
@@ -369,6 +371,8 @@ TType* TCompiler::Type(const TAst& iType)
         TType* type = fTypes.Make(TTypeKind::Record, "");
         for (const auto& group : iType.Kids) {
             TType* fieldType = Type(*group->Kids.back());
+            if (fieldType->Kind == TTypeKind::OpenArray)
+                Fail(group->Pos, "'array of const' is allowed for parameters only");
             for (size_t i = 0; i + 1 < group->Kids.size(); ++i) {
                 if (type->FieldIndex(group->Kids[i]->Name) >= 0)
                     Fail(group->Kids[i]->Pos, "Duplicate identifier '" + group->Kids[i]->OrigName + "'");

@@ -74,6 +74,9 @@ private:
     TExprPtr Binary(const TAst& iExpr);
     TExprPtr Unary(const TAst& iExpr);
     TExprPtr CallExpr(const TAst& iExpr);
+    TExprPtr ConstArray(const TAst& iList);
+    template <class TNode>
+    TExprPtr CallNode(const TAst& iCall, const TSignature& iSignature, const std::function<void(TNode&)>& iBind);
     TExprPtr IndexExpr(const TAst& iExpr);
     TExprPtr FieldExpr(const TAst& iExpr);
     TExprPtr SetExpr(const TAst& iExpr, TType* iElement);

@@ -57,6 +57,40 @@ TCell* TElement::Locate(TFrame& f, TObjectRef* oKeep, TCell& ioTemp)
     return &aggregate->Cells[size_t(index)];
 }
 
+void TConstArrayBuilder::V(TFrame& f, TCell& oCell)
+{
+    auto* array = new TAggregateObject(Items.size() * 2);
+    TObjectRef keep(array);
+    for (size_t i = 0; i < Items.size(); ++i) {
+        array->Cells[2 * i].I = Items[i].first;
+        Items[i].second->V(f, array->Cells[2 * i + 1]);
+    }
+    oCell.R = std::move(keep);
+}
+
+std::vector<TConstArg> TNativeArgs::ConstArray(size_t i) const
+{
+    std::vector<TConstArg> values;
+    if (!fArgs[i]->R)
+        return values;
+    const auto& cells = static_cast<const TAggregateObject*>(fArgs[i]->R.Get())->Cells;
+    for (size_t k = 0; k + 1 < cells.size(); k += 2) {
+        TConstArg value;
+        value.Kind = TConstArg::TKind(cells[k].I);
+        const TCell& cell = cells[k + 1];
+        if (value.Kind == TConstArg::Float)
+            value.D = cell.D;
+        else if (value.Kind == TConstArg::String)
+            value.S = CellString(cell);
+        else
+            value.I = cell.I;
+        if (value.Kind == TConstArg::Char)
+            value.S = std::string(1, char(cell.I));
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
 void TStringConcat::V(TFrame& f, TCell& oCell)
 {
     std::string text;

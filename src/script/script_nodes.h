@@ -91,25 +91,21 @@ struct TCellConst : TExpr {
     void V(TFrame&, TCell& oCell) override { oCell = Value; }
 };
 
-struct TLocal : TExpr {
+// A variable in a slot of the routine's frame (TLocal) or of the globals (TGlobal).
+template <bool IsGlobal>
+struct TSlotVariable : TExpr {
     size_t Slot;
-    explicit TLocal(size_t iSlot) : Slot(iSlot) {}
-    int64_t I(TFrame& f) override { return f.L[Slot].I; }
-    double D(TFrame& f) override { return Type->Kind == TTypeKind::Float ? f.L[Slot].D : double(f.L[Slot].I); }
-    void V(TFrame& f, TCell& oCell) override { oCell = f.L[Slot]; }
-    TCell* Addr(TFrame& f, TObjectRef*) override { return &f.L[Slot]; }
+    explicit TSlotVariable(size_t iSlot) : Slot(iSlot) {}
+    static TCell& Cell(TFrame& f, size_t iSlot) { return IsGlobal ? f.G[iSlot] : f.L[iSlot]; }
+    int64_t I(TFrame& f) override { return Cell(f, Slot).I; }
+    double D(TFrame& f) override { return Type->Kind == TTypeKind::Float ? Cell(f, Slot).D : double(Cell(f, Slot).I); }
+    void V(TFrame& f, TCell& oCell) override { oCell = Cell(f, Slot); }
+    TCell* Addr(TFrame& f, TObjectRef*) override { return &Cell(f, Slot); }
     bool IsLValue() const override { return true; }
 };
 
-struct TGlobal : TExpr {
-    size_t Slot;
-    explicit TGlobal(size_t iSlot) : Slot(iSlot) {}
-    int64_t I(TFrame& f) override { return f.G[Slot].I; }
-    double D(TFrame& f) override { return Type->Kind == TTypeKind::Float ? f.G[Slot].D : double(f.G[Slot].I); }
-    void V(TFrame& f, TCell& oCell) override { oCell = f.G[Slot]; }
-    TCell* Addr(TFrame& f, TObjectRef*) override { return &f.G[Slot]; }
-    bool IsLValue() const override { return true; }
-};
+using TLocal = TSlotVariable<false>;
+using TGlobal = TSlotVariable<true>;
 
 // A var, out or const-by-reference parameter: the slot holds the caller's cell.
 struct TRefParam : TExpr {
@@ -381,6 +377,20 @@ struct TScriptCall : TExpr {
     void V(TFrame& f, TCell& oCell) override;
 };
 
+// One value of an "array of const" argument.
+struct TConstArg {
+    enum TKind { Integer, Float, String, Char, Boolean } Kind = Integer;
+    int64_t I = 0;
+    double D = 0;
+    std::string S;
+};
+
+// [a, b, c] given for an "array of const" parameter: pairs of cells, the kind and the value.
+struct TConstArrayBuilder : TExpr {
+    std::vector<std::pair<TConstArg::TKind, TExprPtr>> Items;
+    void V(TFrame& f, TCell& oCell) override;
+};
+
 class TNativeArgs {
 public:
     TNativeArgs(TCell** iArgs, size_t iCount, TCell* iResult, const TSignature& iSignature)
@@ -390,6 +400,7 @@ public:
     double Float(size_t i) const { return fArgs[i]->D; }
     bool Bool(size_t i) const { return fArgs[i]->I != 0; }
     const std::string& Str(size_t i) const { return CellString(*fArgs[i]); }
+    std::vector<TConstArg> ConstArray(size_t i) const;
     TCell& Cell(size_t i) { return *fArgs[i]; }
     const TType* ArgType(size_t i) const { return fSignature.Params[i].Type; }
     void SetInt(size_t i, int64_t v) { fArgs[i]->I = WrapInteger(ArgType(i), v); }

@@ -3,6 +3,7 @@
 // The recursive-descent parser of the dialect: a whole program, or a single
 // routine header or type as the host declares them by text.
 
+#include <initializer_list>
 #include <vector>
 
 #include "script/script_ast.h"
@@ -55,6 +56,8 @@ private:
     TAstPtr ForStatement();
     TAstPtr TryStatement();
 
+    // Operands joined by left-associative operators of one precedence level.
+    TAstPtr OperatorChain(TAstPtr (TParser::*iOperand)(), std::initializer_list<std::string_view> iOperators);
     TAstPtr Expression();
     TAstPtr SimpleExpression();
     TAstPtr Term();

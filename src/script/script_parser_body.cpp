@@ -2,6 +2,8 @@
 
 #include "script/script_parser.h"
 
+#include <algorithm>
+
 namespace korvandi {
 
 static std::string LowerName(std::string iText)
@@ -80,7 +82,7 @@ TAstPtr TParser::ArrayType()
     Expect("of");
     if (Peek().Is("const")) {
         Take();
-        type->Flag = 1;
+        type->Flag = kArrayOfConst;
         return type;
     }
     type->Add(Type());
@@ -379,73 +381,41 @@ TAstPtr TParser::TryStatement()
 
 // --- Expressions ---------------------------------------------------------------
 
-TAstPtr TParser::Expression()
+TAstPtr TParser::OperatorChain(TAstPtr (TParser::*iOperand)(), std::initializer_list<std::string_view> iOperators)
 {
-    TNestingGuard guard(*this);
-    TAstPtr left = SimpleExpression();
+    TAstPtr left = (this->*iOperand)();
     int chain = 0; // each operator of a chain deepens the tree as a nesting level would
-    for (;;) {
-        const TToken& token = Peek();
-        if (!(token.Is("=") || token.Is("<>") || token.Is("<") || token.Is(">") || token.Is("<=") ||
-              token.Is(">=") || token.Is("in") || token.Is("is")))
-        {
-            fNesting -= chain;
-            return left;
-        }
+    auto isOperator = [&] {
+        return std::any_of(iOperators.begin(), iOperators.end(), [&](std::string_view op) { return Peek().Is(op); });
+    };
+    while (isOperator()) {
         if (++fNesting > kMaxNesting)
             Fail("Expression too complex");
         ++chain;
         auto node = Node(TAstKind::Binary);
         node->Name = Take().Lower;
         node->Add(std::move(left));
-        node->Add(SimpleExpression());
+        node->Add((this->*iOperand)());
         left = std::move(node);
     }
+    fNesting -= chain;
+    return left;
+}
+
+TAstPtr TParser::Expression()
+{
+    TNestingGuard guard(*this);
+    return OperatorChain(&TParser::SimpleExpression, {"=", "<>", "<", ">", "<=", ">=", "in", "is"});
 }
 
 TAstPtr TParser::SimpleExpression()
 {
-    TAstPtr left = Term();
-    int chain = 0; // each operator of a chain deepens the tree as a nesting level would
-    for (;;) {
-        const TToken& token = Peek();
-        if (!(token.Is("+") || token.Is("-") || token.Is("or") || token.Is("xor")))
-        {
-            fNesting -= chain;
-            return left;
-        }
-        if (++fNesting > kMaxNesting)
-            Fail("Expression too complex");
-        ++chain;
-        auto node = Node(TAstKind::Binary);
-        node->Name = Take().Lower;
-        node->Add(std::move(left));
-        node->Add(Term());
-        left = std::move(node);
-    }
+    return OperatorChain(&TParser::Term, {"+", "-", "or", "xor"});
 }
 
 TAstPtr TParser::Term()
 {
-    TAstPtr left = Factor();
-    int chain = 0; // each operator of a chain deepens the tree as a nesting level would
-    for (;;) {
-        const TToken& token = Peek();
-        if (!(token.Is("*") || token.Is("/") || token.Is("div") || token.Is("mod") || token.Is("and") ||
-              token.Is("shl") || token.Is("shr") || token.Is("as")))
-        {
-            fNesting -= chain;
-            return left;
-        }
-        if (++fNesting > kMaxNesting)
-            Fail("Expression too complex");
-        ++chain;
-        auto node = Node(TAstKind::Binary);
-        node->Name = Take().Lower;
-        node->Add(std::move(left));
-        node->Add(Factor());
-        left = std::move(node);
-    }
+    return OperatorChain(&TParser::Factor, {"*", "/", "div", "mod", "and", "shl", "shr", "as"});
 }
 
 TAstPtr TParser::Factor()

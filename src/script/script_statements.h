@@ -29,24 +29,14 @@ struct TExprStmt : TStmt {
     }
 };
 
-// Integer family, Boolean, Char and enumerations into a local slot.
-struct TAssignLocalInt : TStmt {
+// Integer family, Boolean, Char and enumerations into a local or global slot.
+template <bool IsGlobal>
+struct TAssignSlotInt : TStmt {
     size_t Slot;
     TExprPtr Value;
     TFlow Exec(TFrame& f) override
     {
-        f.L[Slot].I = Value->I(f);
-        return TFlow::Next;
-    }
-};
-
-// Integer family, Boolean, Char and enumerations into a global.
-struct TAssignGlobalInt : TStmt {
-    size_t Slot;
-    TExprPtr Value;
-    TFlow Exec(TFrame& f) override
-    {
-        f.G[Slot].I = Value->I(f);
+        TSlotVariable<IsGlobal>::Cell(f, Slot).I = Value->I(f);
         return TFlow::Next;
     }
 };

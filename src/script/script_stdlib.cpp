@@ -1,7 +1,11 @@
 // The standard functions of the dialect that scripts expect.
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "core/base/text.h"
 #include "script/script_engine.h"
@@ -66,11 +70,86 @@ bool ParseInteger(const std::string& iText, int64_t& oValue)
     return true;
 }
 
+[[noreturn]] void FormatError(const std::string& iFormat)
+{
+    ConvertError("Invalid argument index in format \"" + iFormat + "\"");
+}
+
+// One "%[-][width][.precision]type" of Format with its value.
+std::string FormatOne(const std::string& iFormat, const std::string& iSpec, char iType, const TConstArg& iValue)
+{
+    char buffer[512];
+    std::string spec = "%" + iSpec;
+    switch (iType) {
+    case 'd':
+    case 'u':
+    case 'x':
+        if (iValue.Kind != TConstArg::Integer)
+            FormatError(iFormat);
+        if (iType == 'x')
+            std::snprintf(buffer, sizeof buffer, (spec + "llX").c_str(), static_cast<unsigned long long>(iValue.I));
+        else if (iType == 'u')
+            std::snprintf(buffer, sizeof buffer, (spec + "llu").c_str(), static_cast<unsigned long long>(uint32_t(iValue.I)));
+        else
+            std::snprintf(buffer, sizeof buffer, (spec + "lld").c_str(), static_cast<long long>(iValue.I));
+        return buffer;
+    case 'f':
+        if (iValue.Kind != TConstArg::Float)
+            FormatError(iFormat);
+        std::snprintf(buffer, sizeof buffer, (spec + (iSpec.find('.') == std::string::npos ? ".2" : "") + "f").c_str(), iValue.D);
+        return buffer;
+    case 's': {
+        if (iValue.Kind != TConstArg::String && iValue.Kind != TConstArg::Char)
+            FormatError(iFormat);
+        std::string text = iValue.S;
+        size_t dot = iSpec.find('.');
+        if (dot != std::string::npos)
+            text = text.substr(0, size_t(std::max(0, std::atoi(iSpec.c_str() + dot + 1))));
+        int width = std::atoi(iSpec.c_str() + (iSpec.empty() || iSpec[0] != '-' ? 0 : 1));
+        if (int(text.size()) < width)
+            text = iSpec[0] == '-' ? text + std::string(size_t(width) - text.size(), ' ') : std::string(size_t(width) - text.size(), ' ') + text;
+        return text;
+    }
+    default:
+        FormatError(iFormat);
+    }
+}
+
+// Format: %d %u %x %f %s with "-", width and precision (each up to 999), and %%.
+std::string FormatText(const std::string& iFormat, const std::vector<TConstArg>& iValues)
+{
+    std::string out;
+    size_t next = 0;
+    for (size_t i = 0; i < iFormat.size(); ++i) {
+        if (iFormat[i] != '%') {
+            out += iFormat[i];
+            continue;
+        }
+        if (i + 1 < iFormat.size() && iFormat[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        size_t start = ++i;
+        while (i < iFormat.size() && (std::isdigit(uint8_t(iFormat[i])) || iFormat[i] == '-' || iFormat[i] == '.'))
+            ++i;
+        std::string spec = iFormat.substr(start, i - start);
+        size_t dot = spec.find('.');
+        bool tooWide = std::abs(std::atoi(spec.c_str())) > 999 || (dot != std::string::npos && std::atoi(spec.c_str() + dot + 1) > 999);
+        if (i >= iFormat.size() || next >= iValues.size() || spec.size() > 8 || tooWide)
+            FormatError(iFormat);
+        out += FormatOne(iFormat, spec, char(std::tolower(iFormat[i])), iValues[next++]);
+    }
+    return out;
+}
+
 } // namespace
 
 void AddStandardLibrary(TScriptEngine& ioEngine)
 {
     auto add = [&](const char* iDeclaration, TNativeFunction iCall) { ioEngine.AddFunction(iDeclaration, std::move(iCall)); };
+    add("function Format(const Fmt: string; const Args: array of const): string",
+        [](TNativeArgs& a) { a.ResultStr(FormatText(a.Str(0), a.ConstArray(1))); });
     add("function IntToStr(Value: Int64): string", [](TNativeArgs& a) { a.ResultStr(std::to_string(a.Int(0))); });
     add("function StrToInt(const S: string): Int64", [](TNativeArgs& a) {
         int64_t value;

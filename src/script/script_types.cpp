@@ -17,7 +17,7 @@ std::string TType::Describe() const
     switch (Kind) {
     case TTypeKind::Set: return "set of " + Element->Describe();
     case TTypeKind::DynArray: return "array of " + Element->Describe();
-    case TTypeKind::OpenArray: return "array of " + Element->Describe();
+    case TTypeKind::OpenArray: return Element ? "array of " + Element->Describe() : "array of const";
     case TTypeKind::StaticArray: return "array[" + std::to_string(Low) + ".." + std::to_string(High) + "] of " + Element->Describe();
     case TTypeKind::Record: return "record";
     case TTypeKind::Enum: return "enumeration";

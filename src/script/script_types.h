@@ -56,7 +56,7 @@ struct TType {
     bool IsManaged() const
     {
         return Kind == TTypeKind::String || Kind == TTypeKind::Set || Kind == TTypeKind::StaticArray ||
-               Kind == TTypeKind::DynArray || Kind == TTypeKind::Record || Kind == TTypeKind::Class;
+               Kind == TTypeKind::DynArray || Kind == TTypeKind::OpenArray || Kind == TTypeKind::Record || Kind == TTypeKind::Class;
     }
     // Static arrays and records are values: assignment copies them.
     bool IsAggregateValue() const { return Kind == TTypeKind::StaticArray || Kind == TTypeKind::Record; }

@@ -74,6 +74,8 @@ TEST(ScriptInterpreter, ProgramsPrintWhatTheLanguageSays)
          "type TP = record X: Integer; end; TA = array of Integer;\n"
          "function MakeP: TP; begin Result.X := 7; end;\nfunction MakeA(n: Integer): TA; begin SetLength(Result, 2); Result[1] := n; end;",
          "74\n"},
+        {"Format refuses widths that would build huge texts", "try WriteLn(Format('%99999s', ['x'])); except on E: EConvertError do WriteLn(E.Message); end;", "",
+         "Invalid argument index in format \"%99999s\"\n"},
         {"case-insensitive names", "MYVAR := 3; writeln(inttostr(myVar));", "var MyVar: Integer;", "3\n"},
     };
     for (const TCase& c : cases) {
