@@ -23,7 +23,7 @@ public:
     TAstPtr ParseTypeText();
 
     // Nesting deeper than this is a compile error, not a stack overflow.
-    static constexpr int kMaxNesting = 2000;
+    static constexpr int kMaxNesting = 500;
 
 private:
     const TToken& Peek(size_t iAhead = 0) const;

@@ -94,15 +94,15 @@ TEST(ScriptParser, ErrorsCarryTheirPosition)
 TEST(ScriptParser, HugeInputIsAnErrorNotAStackOverflow)
 {
     std::string deep = "begin x := " + std::string(100000, '(') + "1" + std::string(100000, ')') + " end.";
-    EXPECT_EQ(Parse(deep), "(1,1011) Nesting too deep");
+    EXPECT_EQ(Parse(deep), "(1,261) Nesting too deep");
     std::string terms = "begin x := 1";
     for (int i = 0; i < 100000; ++i)
         terms += "+1";
-    EXPECT_EQ(Parse(terms + " end."), "(1,4008) Nesting too deep");
+    EXPECT_EQ(Parse(terms + " end."), "(1,1008) Nesting too deep");
     std::string blocks;
     for (int i = 0; i < 100000; ++i)
         blocks += "begin ";
-    EXPECT_EQ(Parse(blocks), "(1,12007) Nesting too deep");
+    EXPECT_EQ(Parse(blocks), "(1,3007) Nesting too deep");
 }
 
 TEST(ScriptParser, RoutineHeadersByText)
