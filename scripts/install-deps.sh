@@ -27,6 +27,8 @@ PACKAGES=(
     librtmidi-dev libhidapi-dev libsdl2-dev libx11-dev libasound2-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the reference compiler the script interpreter's output is compared with
+    fp-compiler
     # the stream encoders the streaming connections start
     lame vorbis-tools
     # servers started by tests

@@ -1,0 +1,83 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "script/script_engine.h"
+#include "script/script_nodes.h"
+
+namespace {
+
+using namespace korvandi;
+
+// The three language figures: an integer loop, calls of a one-line function
+// and a string built by appends. Each runs the compiled script once per
+// iteration. Where python3 is installed, the same program runs under CPython
+// once and its time (measured inside the interpreter, without its start-up)
+// is reported beside ours as the counter "cpython_s" (the loop and the calls,
+// the two figures CPython is the reference for).
+
+const char* kLoopScript = "var i: Integer; total: Int64;\n"
+                          "begin total := 0; for i := 1 to 10000000 do total := total + i; end.";
+const char* kLoopPython = "total = 0\nfor i in range(1, 10000001):\n    total = total + i\n";
+
+const char* kCallScript = "var i, total: Integer;\n"
+                          "function Add(a, b: Integer): Integer; begin Result := a + b; end;\n"
+                          "begin total := 0; for i := 1 to 5000000 do total := Add(total, i); end.";
+const char* kCallPython = "def add(a, b):\n    return a + b\ntotal = 0\nfor i in range(1, 5000001):\n    total = add(total, i)\n";
+
+const char* kAppendScript = "var i: Integer; s: string;\n"
+                            "begin s := ''; for i := 1 to 1000000 do s := s + 'x'; if Length(s) <> 1000000 then raise Exception.Create('length'); end.";
+
+// Seconds CPython takes for the program, or a negative value without python3.
+double CPythonSeconds(const std::string& iProgram)
+{
+    std::string command = "python3 -c \"import time\nt = time.perf_counter()\n" + iProgram +
+                          "print(time.perf_counter() - t)\" 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    double seconds = -1;
+    if (std::fscanf(pipe, "%lf", &seconds) != 1)
+        seconds = -1;
+    pclose(pipe);
+    return seconds;
+}
+
+void RunScriptBench(benchmark::State& state, const char* iScript, const char* iPython)
+{
+    TScriptEngine engine;
+    AddStandardLibrary(engine);
+    engine.Compile(iScript);
+    for (auto _ : state)
+        engine.Execute();
+    double python = iPython ? CPythonSeconds(iPython) : -1;
+    if (python >= 0)
+        state.counters["cpython_s"] = python;
+}
+
+BENCHMARK_CAPTURE(RunScriptBench, integer_loop_10M, kLoopScript, kLoopPython)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScriptBench, calls_5M, kCallScript, kCallPython)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScriptBench, string_appends_1M, kAppendScript, nullptr)->Unit(benchmark::kMillisecond);
+
+// Compiling a script of about 5,000 lines: routines with loops, cases and calls.
+void BM_ScriptCompile5000Lines(benchmark::State& state)
+{
+    std::string text = "var g: Integer; s: string;\n";
+    for (int i = 0; i < 500; ++i) {
+        std::string n = std::to_string(i);
+        text += "function F" + n + "(a: Integer; const t: string): Integer;\nvar i, j: Integer;\nbegin\n"
+                "  Result := 0;\n  for i := 1 to a do\n    case i mod 3 of\n      0: Result := Result + i;\n"
+                "      1: s := t + IntToStr(i);\n    else Inc(j);\n    end;\nend;\n";
+    }
+    text += "begin\n  g := F0(3, 'x');\nend.\n";
+    TScriptEngine engine;
+    AddStandardLibrary(engine);
+    for (auto _ : state)
+        engine.Compile(text);
+    state.counters["lines"] = double(std::count(text.begin(), text.end(), '\n'));
+}
+BENCHMARK(BM_ScriptCompile5000Lines)->Unit(benchmark::kMillisecond);
+
+} // namespace

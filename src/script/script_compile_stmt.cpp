@@ -1,0 +1,281 @@
+// The checker's statements.
+
+#include "script/script_compiler.h"
+
+namespace korvandi {
+
+TStmtPtr TCompiler::Statement(const TAst& iStmt)
+{
+    TStmtPtr result;
+    switch (iStmt.Kind) {
+    case TAstKind::Compound: {
+        auto block = std::make_unique<TBlock>();
+        for (const auto& kid : iStmt.Kids) {
+            if (kid->Kind == TAstKind::Empty)
+                continue;
+            try {
+                block->Items.push_back(Statement(*kid));
+            } catch (const TScriptSyntaxError& error) {
+                Report(error);
+            }
+        }
+        result = std::move(block);
+        break;
+    }
+    case TAstKind::Empty: result = std::make_unique<TBlock>(); break;
+    case TAstKind::Assign: result = Assignment(iStmt); break;
+    case TAstKind::ExprStmt: {
+        auto statement = std::make_unique<TExprStmt>();
+        const TAst& expr = *iStmt.Kids[0];
+        statement->E = expr.Kind == TAstKind::Name || expr.Kind == TAstKind::Field ? CallExpr(expr) : Expr(expr);
+        if (expr.Kind != TAstKind::Call && expr.Kind != TAstKind::Name && expr.Kind != TAstKind::Field)
+            Fail(iStmt.Pos, "Statement expected");
+        result = std::move(statement);
+        break;
+    }
+    case TAstKind::If: {
+        auto statement = std::make_unique<TIf>();
+        statement->Condition = Boolean(*iStmt.Kids[0]);
+        statement->Then = Statement(*iStmt.Kids[1]);
+        if (iStmt.Kids.size() > 2)
+            statement->Else = Statement(*iStmt.Kids[2]);
+        result = std::move(statement);
+        break;
+    }
+    case TAstKind::While:
+    case TAstKind::Repeat: {
+        TExprPtr condition = Boolean(*iStmt.Kids[0]);
+        ++fLoopDepth;
+        TStmtPtr body = Statement(*iStmt.Kids[1]);
+        --fLoopDepth;
+        if (iStmt.Kind == TAstKind::While) {
+            auto loop = std::make_unique<TWhile>();
+            loop->Condition = std::move(condition);
+            loop->Body = std::move(body);
+            result = std::move(loop);
+        } else {
+            auto loop = std::make_unique<TRepeat>();
+            loop->Condition = std::move(condition);
+            loop->Body = std::move(body);
+            result = std::move(loop);
+        }
+        break;
+    }
+    case TAstKind::For: result = ForLoop(iStmt); break;
+    case TAstKind::Case: result = CaseStatement(iStmt); break;
+    case TAstKind::Break:
+    case TAstKind::Continue:
+        if (fLoopDepth == 0)
+            Fail(iStmt.Pos, std::string(iStmt.Kind == TAstKind::Break ? "Break" : "Continue") + " outside a loop");
+        result = std::make_unique<TFlowStmt>(iStmt.Kind == TAstKind::Break ? TFlow::Break : TFlow::Continue);
+        break;
+    case TAstKind::Exit: {
+        auto block = std::make_unique<TBlock>();
+        if (!iStmt.Kids.empty()) {
+            if (!fRoutine || !fRoutine->Signature.Result)
+                Fail(iStmt.Pos, "Exit with a value outside a function");
+            auto assign = std::make_unique<TAssign>();
+            assign->Pos = iStmt.Pos;
+            auto target = std::make_unique<TLocal>(0);
+            target->Type = fRoutine->Signature.Result;
+            assign->Value = Convert(Expr(*iStmt.Kids[0]), target->Type, iStmt.Kids[0]->Pos);
+            assign->Target = std::move(target);
+            block->Items.push_back(std::move(assign));
+        }
+        block->Items.push_back(std::make_unique<TFlowStmt>(TFlow::Exit));
+        result = std::move(block);
+        break;
+    }
+    case TAstKind::TryFinally: {
+        auto statement = std::make_unique<TTryFinally>();
+        statement->Body = Statement(*iStmt.Kids[0]);
+        statement->Finally = Statement(*iStmt.Kids[1]);
+        result = std::move(statement);
+        break;
+    }
+    case TAstKind::TryExcept: result = TryExcept(iStmt); break;
+    case TAstKind::Raise: {
+        auto statement = std::make_unique<TRaise>();
+        if (!iStmt.Kids.empty()) {
+            statement->Exception = Expr(*iStmt.Kids[0]);
+            if (statement->Exception->Type->Kind != TTypeKind::Class)
+                Fail(iStmt.Kids[0]->Pos, "Exception object expected");
+        }
+        result = std::move(statement);
+        break;
+    }
+    case TAstKind::With: Fail(iStmt.Pos, "'with' is not supported yet");
+    default: Fail(iStmt.Pos, "Statement expected");
+    }
+    result->Pos = iStmt.Pos;
+    return result;
+}
+
+template <bool IsGlobal>
+static TStmtPtr SlotAssignment(size_t iSlot, TExprPtr iValue)
+{
+    auto statement = std::make_unique<TAssignSlotInt<IsGlobal>>();
+    statement->Slot = iSlot;
+    statement->Value = std::move(iValue);
+    return statement;
+}
+
+static bool IsSameVariable(const TAst& a, const TAst& b)
+{
+    return a.Kind == TAstKind::Name && b.Kind == TAstKind::Name && a.Name == b.Name;
+}
+
+TStmtPtr TCompiler::Assignment(const TAst& iStmt)
+{
+    const TAst& targetAst = *iStmt.Kids[0];
+    const TAst& valueAst = *iStmt.Kids[1];
+    if (targetAst.Kind == TAstKind::Index && targetAst.Kids.size() == 2) {
+        TExprPtr base = Expr(*targetAst.Kids[0]);
+        if (base->Type->Kind == TTypeKind::String) {
+            if (!base->IsLValue())
+                Fail(targetAst.Pos, "Variable required");
+            auto statement = std::make_unique<TAssignStringChar>();
+            statement->Target = std::move(base);
+            statement->Index = Convert(Expr(*targetAst.Kids[1]), fTypes.Int64, targetAst.Kids[1]->Pos);
+            statement->Value = Convert(Expr(valueAst), fTypes.Char, valueAst.Pos);
+            return statement;
+        }
+    }
+    TExprPtr target = Expr(targetAst);
+    if (!target->IsLValue())
+        Fail(targetAst.Pos, "Variable required");
+    if (iStmt.Name != ":=")
+        Fail(iStmt.Pos, "'" + iStmt.Name + "' is not supported");
+    TType* type = target->Type;
+    // s := s + ... appends in place.
+    if (type->Kind == TTypeKind::String && valueAst.Kind == TAstKind::Binary && valueAst.Name == "+") {
+        std::vector<const TAst*> parts;
+        const TAst* left = &valueAst;
+        while (left->Kind == TAstKind::Binary && left->Name == "+") {
+            parts.push_back(left->Kids[1].get());
+            left = left->Kids[0].get();
+        }
+        if (IsSameVariable(*left, targetAst)) {
+            auto statement = std::make_unique<TAppendString>();
+            statement->Target = std::move(target);
+            for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+                TExprPtr value = Expr(**part);
+                // Characters are appended as they are, without a string of their own.
+                statement->Parts.push_back(value->Type->Kind == TTypeKind::Char ? std::move(value)
+                                                                                : Convert(std::move(value), fTypes.String, (*part)->Pos));
+            }
+            return statement;
+        }
+    }
+    TExprPtr value = Convert(Expr(valueAst), type, valueAst.Pos);
+    auto* local = dynamic_cast<TLocal*>(target.get());
+    auto* global = dynamic_cast<TGlobal*>(target.get());
+    if ((local || global) && !type->IsManaged() && type->Kind != TTypeKind::Float) {
+        // Only a value of a wider integer type needs wrapping to the variable's width.
+        if (type->Kind == TTypeKind::Integer && type->Bits < 64 && value->Type != type &&
+            !(value->Type->Kind == TTypeKind::Integer && value->Type->Bits <= type->Bits && value->Type->Signed == type->Signed)) {
+            auto wrap = std::make_unique<TWrapInt>();
+            wrap->Type = type;
+            wrap->A = std::move(value);
+            value = std::move(wrap);
+        }
+        if (local)
+            return SlotAssignment<false>(local->Slot, std::move(value));
+        return SlotAssignment<true>(global->Slot, std::move(value));
+    }
+    auto statement = std::make_unique<TAssign>();
+    statement->Target = std::move(target);
+    statement->Value = std::move(value);
+    return statement;
+}
+
+TStmtPtr TCompiler::ForLoop(const TAst& iStmt)
+{
+    TSymbol* symbol = Find(iStmt.Name);
+    if (!symbol || symbol->Kind != TSymbol::kVar)
+        Fail(iStmt.Pos, "Unknown identifier '" + iStmt.OrigName + "'");
+    if (!symbol->Type->IsOrdinal())
+        Fail(iStmt.Pos, "Ordinal variable expected");
+    auto loop = std::make_unique<TForInt>();
+    TAst name(TAstKind::Name, iStmt.Pos);
+    name.Name = iStmt.Name;
+    name.OrigName = iStmt.OrigName;
+    loop->Variable = Expr(name);
+    loop->Start = Convert(Expr(*iStmt.Kids[0]), symbol->Type, iStmt.Kids[0]->Pos);
+    loop->End = Convert(Expr(*iStmt.Kids[1]), symbol->Type, iStmt.Kids[1]->Pos);
+    loop->Down = iStmt.Flag == 1;
+    ++fLoopDepth;
+    loop->Body = Statement(*iStmt.Kids[2]);
+    --fLoopDepth;
+    return loop;
+}
+
+TStmtPtr TCompiler::CaseStatement(const TAst& iStmt)
+{
+    auto statement = std::make_unique<TCase>();
+    statement->Selector = Expr(*iStmt.Kids[0]);
+    TType* type = statement->Selector->Type;
+    statement->Strings = type->Kind == TTypeKind::String;
+    if (!statement->Strings && !type->IsOrdinal())
+        Fail(iStmt.Kids[0]->Pos, "Ordinal or string expression expected");
+    for (size_t i = 1; i < iStmt.Kids.size(); ++i) {
+        const TAst& kid = *iStmt.Kids[i];
+        if (kid.Kind == TAstKind::Compound) {
+            statement->Else = Statement(kid);
+            continue;
+        }
+        TCase::TBranch branch;
+        for (size_t j = 0; j + 1 < kid.Kids.size(); ++j) {
+            const TAst& label = *kid.Kids[j];
+            if (label.Kind == TAstKind::Range)
+                branch.Labels.emplace_back(Convert(Expr(*label.Kids[0]), type, label.Pos), Convert(Expr(*label.Kids[1]), type, label.Pos));
+            else
+                branch.Labels.emplace_back(Convert(Expr(label), type, label.Pos), nullptr);
+        }
+        branch.Body = Statement(*kid.Kids.back());
+        statement->Branches.push_back(std::move(branch));
+    }
+    return statement;
+}
+
+TStmtPtr TCompiler::TryExcept(const TAst& iStmt)
+{
+    auto statement = std::make_unique<TTryExcept>();
+    statement->Body = Statement(*iStmt.Kids[0]);
+    for (size_t i = 1; i < iStmt.Kids.size(); ++i) {
+        const TAst& kid = *iStmt.Kids[i];
+        if (kid.Kind == TAstKind::Compound) {
+            statement->Else = Statement(kid);
+            continue;
+        }
+        TSymbol* cls = Find(kid.Text);
+        if (!cls || cls->Kind != TSymbol::kClass)
+            Fail(kid.Pos, "Exception class expected");
+        TTryExcept::THandler handler{cls->Class, SIZE_MAX, fRoutine == nullptr, nullptr};
+        std::unordered_map<std::string, TSymbol> saved;
+        if (!kid.Name.empty()) {
+            // The handler's variable lives in a slot of its own, visible only in the handler.
+            handler.Slot = NewSlot(cls->Type);
+            TSymbol variable{TSymbol::kVar};
+            variable.Type = cls->Type;
+            variable.Slot = handler.Slot;
+            variable.Global = fRoutine == nullptr;
+            auto& scope = fLocals ? *fLocals : fGlobals;
+            auto previous = scope.find(kid.Name);
+            bool hadPrevious = previous != scope.end();
+            TSymbol old = hadPrevious ? previous->second : TSymbol();
+            scope[kid.Name] = variable;
+            handler.Body = Statement(*kid.Kids[0]);
+            if (hadPrevious)
+                scope[kid.Name] = old;
+            else
+                scope.erase(kid.Name);
+        } else {
+            handler.Body = Statement(*kid.Kids[0]);
+        }
+        statement->Handlers.push_back(std::move(handler));
+    }
+    return statement;
+}
+
+} // namespace korvandi

@@ -1,0 +1,389 @@
+#include "script/script_compiler.h"
+
+#include "core/base/text.h"
+
+namespace korvandi {
+
+TCompiler::TCompiler(TCompiledProgram& ioProgram, const std::vector<std::unique_ptr<TNative>>& iNatives)
+    : fProgram(ioProgram), fTypes(ioProgram.Types)
+{
+    for (auto& [name, type] : fTypes.Named) {
+        TSymbol symbol{TSymbol::kType};
+        symbol.Type = type;
+        fGlobals[name] = symbol;
+    }
+    auto constant = [&](const char* iName, TType* iType, int64_t iValue) {
+        TSymbol symbol{TSymbol::kConst};
+        symbol.Type = iType;
+        symbol.Value.I = iValue;
+        fGlobals[iName] = symbol;
+    };
+    constant("true", fTypes.Boolean, 1);
+    constant("false", fTypes.Boolean, 0);
+    constant("maxint", fTypes.Integer, INT32_MAX);
+    constant("maxlongint", fTypes.Integer, INT32_MAX);
+    for (const TScriptClass* cls : StandardClasses().All()) {
+        TSymbol symbol{TSymbol::kClass};
+        symbol.Class = cls;
+        symbol.Type = fTypes.Make(TTypeKind::Class, cls->Name);
+        symbol.Type->Class = cls;
+        fGlobals[LowerCase(cls->Name)] = symbol;
+    }
+    for (const auto& native : iNatives) {
+        TSymbol symbol{TSymbol::kNative};
+        symbol.Native = native.get();
+        fGlobals[LowerCase(native->Name)] = symbol;
+    }
+}
+
+void TCompiler::Fail(const TScriptPos& iPos, const std::string& iText) const
+{
+    throw TScriptSyntaxError{iPos, iText};
+}
+
+TSymbol* TCompiler::Find(const std::string& iLower)
+{
+    if (fLocals) {
+        auto local = fLocals->find(iLower);
+        if (local != fLocals->end())
+            return &local->second;
+    }
+    auto global = fGlobals.find(iLower);
+    return global == fGlobals.end() ? nullptr : &global->second;
+}
+
+void TCompiler::Declare(const TScriptPos& iPos, const std::string& iLower, TSymbol iSymbol)
+{
+    auto& scope = fLocals ? *fLocals : fGlobals;
+    auto existing = scope.find(iLower);
+    if (existing != scope.end() && (fLocals || existing->second.Kind == TSymbol::kVar ||
+                                    existing->second.Kind == TSymbol::kConst || existing->second.Kind == TSymbol::kRoutine))
+        Fail(iPos, "Duplicate identifier '" + iLower + "'");
+    scope[iLower] = std::move(iSymbol);
+}
+
+void TCompiler::Report(const TScriptSyntaxError& iError)
+{
+    if (fMessages.size() >= kMaxMessages)
+        throw iError; // enough: the compile ends here
+    fMessages.push_back({iError.Pos, iError.Text});
+}
+
+std::vector<TScriptMessage> TCompiler::CompileProgram(const TAst& iProgram)
+{
+    fMessages.clear();
+    try {
+        Declarations(iProgram, iProgram.Kids.size() - 1);
+        for (auto& routine : fProgram.Routines)
+            if (!routine->Defined && !routine->External)
+                Report({routine->Pos, "Unsatisfied forward declaration '" + routine->Name + "'"});
+        fProgram.Main = Statement(*iProgram.Kids.back());
+    } catch (const TScriptSyntaxError& error) {
+        if (fMessages.size() < kMaxMessages)
+            fMessages.push_back({error.Pos, error.Text});
+    }
+    return std::move(fMessages);
+}
+
+void TCompiler::Declarations(const TAst& iParent, size_t iCount)
+{
+    for (size_t i = 0; i < iCount; ++i) {
+        const TAst& decl = *iParent.Kids[i];
+        try {
+            Declaration(decl);
+        } catch (const TScriptSyntaxError& error) {
+            Report(error);
+        }
+    }
+}
+
+void TCompiler::Declaration(const TAst& iDecl)
+{
+    switch (iDecl.Kind) {
+    case TAstKind::Uses: break; // units are the host's: everything is there already
+    case TAstKind::ConstDecl: ConstDecl(iDecl); break;
+    case TAstKind::TypeDecl: {
+        TType* type = Type(*iDecl.Kids[0]);
+        if (iDecl.Kids[0]->Kind != TAstKind::TypeName && type->Name.empty())
+            type->Name = iDecl.OrigName;
+        TSymbol symbol{TSymbol::kType};
+        symbol.Type = type;
+        Declare(iDecl.Pos, iDecl.Name, symbol);
+        break;
+    }
+    case TAstKind::VarDecl: VarDecl(iDecl); break;
+    case TAstKind::Routine: RoutineDecl(iDecl); break;
+    default: Fail(iDecl.Pos, "Declaration expected");
+    }
+}
+
+int64_t TCompiler::ConstInt(const TAst& iExpr)
+{
+    TType* type;
+    TCell value = ConstValue(iExpr, type);
+    if (!type->IsOrdinal())
+        Fail(iExpr.Pos, "Ordinal constant expected");
+    return value.I;
+}
+
+TCell TCompiler::ConstValue(const TAst& iExpr, TType*& oType)
+{
+    TExprPtr expr = Expr(iExpr);
+    oType = expr->Type;
+    // Constants fold by running their tree once: it reads no variable and calls nothing with effects.
+    TRuntime runtime(TRuntimeLimits{8, 16});
+    TFrame frame(nullptr, &runtime);
+    TCell value;
+    try {
+        expr->V(frame, value);
+    } catch (const TScriptThrow& error) {
+        Fail(iExpr.Pos, "Constant expression expected: " + static_cast<TExceptionObject*>(error.Exception.Get())->Message);
+    }
+    return value;
+}
+
+void TCompiler::ConstDecl(const TAst& iDecl)
+{
+    TSymbol symbol{TSymbol::kConst};
+    const TAst& valueAst = *iDecl.Kids.back();
+    if (valueAst.Kind != TAstKind::IntLit && valueAst.Kind != TAstKind::FloatLit && valueAst.Kind != TAstKind::StrLit &&
+        valueAst.Kind != TAstKind::Name && valueAst.Kind != TAstKind::Unary && valueAst.Kind != TAstKind::Binary &&
+        valueAst.Kind != TAstKind::SetCons && valueAst.Kind != TAstKind::Call)
+        Fail(valueAst.Pos, "Constant expression expected");
+    if (iDecl.Kids.size() == 2) {
+        TType* declared = Type(*iDecl.Kids[0]);
+        TExprPtr expr = Convert(Expr(valueAst), declared, valueAst.Pos);
+        TRuntime runtime(TRuntimeLimits{8, 16});
+        TFrame frame(nullptr, &runtime);
+        expr->V(frame, symbol.Value);
+        symbol.Type = declared;
+    } else {
+        symbol.Value = ConstValue(valueAst, symbol.Type);
+    }
+    Declare(iDecl.Pos, iDecl.Name, symbol);
+}
+
+size_t TCompiler::NewSlot(TType* iType)
+{
+    if (fRoutine) {
+        fRoutine->SlotTypes.push_back(iType);
+        size_t slot = fRoutine->SlotTypes.size() - 1;
+        if (iType->IsAggregateValue())
+            fRoutine->InitSlots.push_back(slot);
+        return slot;
+    }
+    fProgram.GlobalTypes.push_back(iType);
+    return fProgram.GlobalTypes.size() - 1;
+}
+
+void TCompiler::VarDecl(const TAst& iDecl)
+{
+    bool hasInit = iDecl.Kids.back()->Flag == 1 && iDecl.Kids.size() >= 3;
+    size_t typeIndex = iDecl.Kids.size() - (hasInit ? 2 : 1);
+    TType* type = Type(*iDecl.Kids[typeIndex]);
+    if (type->Kind == TTypeKind::OpenArray)
+        Fail(iDecl.Kids[typeIndex]->Pos, "'array of const' is allowed for parameters only");
+    for (size_t i = 0; i < typeIndex; ++i) {
+        TSymbol symbol{TSymbol::kVar};
+        symbol.Type = type;
+        symbol.Slot = NewSlot(type);
+        symbol.Global = fRoutine == nullptr;
+        Declare(iDecl.Kids[i]->Pos, iDecl.Kids[i]->Name, symbol);
+    }
+    if (hasInit)
+        Fail(iDecl.Kids.back()->Pos, "Initialized variables are not supported");
+}
+
+TSignature TCompiler::CompileSignature(const TAst& iRoutine)
+{
+    TSignature signature;
+    for (const auto& param : iRoutine.Kids[0]->Kids) {
+        bool hasDefault = !param->Kids.empty() && param->Kids.back()->Flag == 1;
+        size_t typeIndex = param->Kids.size() - (hasDefault ? 2 : 1);
+        const TAst* typeAst = param->Kids[typeIndex]->Kind == TAstKind::Name ? nullptr : param->Kids[typeIndex].get();
+        if (!typeAst)
+            Fail(param->Pos, "Untyped parameters are not supported");
+        if (hasDefault)
+            Fail(param->Kids.back()->Pos, "Default parameter values are not supported");
+        TType* type = Type(*typeAst);
+        for (size_t i = 0; i < typeIndex; ++i)
+            signature.Params.push_back({param->Kids[i]->Name, type, TParamMode(param->Flag)});
+    }
+    if (iRoutine.Flag & kRoutineFunction)
+        signature.Result = Type(*iRoutine.Kids[1]);
+    return signature;
+}
+
+static bool SameSignature(const TSignature& a, const TSignature& b)
+{
+    if (a.Result != b.Result || a.Params.size() != b.Params.size())
+        return false;
+    for (size_t i = 0; i < a.Params.size(); ++i)
+        if (a.Params[i].Type != b.Params[i].Type || a.Params[i].Mode != b.Params[i].Mode)
+            return false;
+    return true;
+}
+
+void TCompiler::RoutineDecl(const TAst& iDecl)
+{
+    TSignature signature = CompileSignature(iDecl);
+    TSymbol* existing = Find(iDecl.Name);
+    TRoutine* routine;
+    if (existing && existing->Kind == TSymbol::kRoutine && !existing->Routine->Defined && !existing->Routine->External) {
+        routine = existing->Routine;
+        if (!(iDecl.Kids[0]->Kids.empty() && !(iDecl.Flag & kRoutineFunction)) && !SameSignature(routine->Signature, signature))
+            Fail(iDecl.Pos, "Declaration of '" + iDecl.OrigName + "' differs from previous declaration");
+    } else {
+        fProgram.Routines.push_back(std::make_unique<TRoutine>());
+        routine = fProgram.Routines.back().get();
+        routine->Name = iDecl.OrigName;
+        routine->Pos = iDecl.Pos;
+        routine->Signature = std::move(signature);
+        TSymbol symbol{TSymbol::kRoutine};
+        symbol.Routine = routine;
+        Declare(iDecl.Pos, iDecl.Name, symbol);
+        fProgram.RoutinesByName[iDecl.Name] = routine;
+    }
+    if (iDecl.Flag & kRoutineExternal) {
+        // Library functions compile, but this process loads no foreign code: calling one fails.
+        routine->External = true;
+        routine->ExternalName = iDecl.Kids.back()->Text;
+        return;
+    }
+    if (iDecl.Flag & kRoutineForward)
+        return;
+    RoutineBody(*routine, iDecl, *iDecl.Kids.back());
+}
+
+void TCompiler::RoutineBody(TRoutine& ioRoutine, const TAst& iDecl, const TAst& iBody)
+{
+    std::unordered_map<std::string, TSymbol> locals;
+    fLocals = &locals;
+    fRoutine = &ioRoutine;
+    struct TScopeEnd {
+        TCompiler& Compiler;
+        ~TScopeEnd()
+        {
+            Compiler.fLocals = nullptr;
+            Compiler.fRoutine = nullptr;
+        }
+    } scopeEnd{*this};
+    ioRoutine.SlotTypes.clear();
+    ioRoutine.InitSlots.clear();
+    ioRoutine.Defined = true;
+    if (ioRoutine.Signature.Result) {
+        TSymbol result{TSymbol::kVar};
+        result.Type = ioRoutine.Signature.Result;
+        result.Slot = NewSlot(result.Type);
+        ioRoutine.InitSlots.clear(); // the result starts as a fresh value below if needed
+        if (result.Type->IsAggregateValue())
+            ioRoutine.InitSlots.push_back(0);
+        locals["result"] = result;
+        locals[LowerCase(ioRoutine.Name)] = result;
+    }
+    for (const TParamInfo& param : ioRoutine.Signature.Params) {
+        TSymbol symbol{TSymbol::kVar};
+        symbol.Type = param.Type;
+        symbol.RefParam = param.Mode == TParamMode::Var || param.Mode == TParamMode::Out;
+        fRoutine->SlotTypes.push_back(param.Type);
+        symbol.Slot = fRoutine->SlotTypes.size() - 1;
+        if (locals.count(param.Name) && param.Name != "result")
+            Fail(iDecl.Pos, "Duplicate identifier '" + param.Name + "'");
+        locals[param.Name] = symbol;
+    }
+    Declarations(iBody, iBody.Kids.size() - 1);
+    ioRoutine.Body = Statement(*iBody.Kids.back());
+}
+
+TType* TCompiler::EnumType(const TAst& iType)
+{
+    TType* type = fTypes.Make(TTypeKind::Enum, "");
+    type->High = int64_t(iType.Kids.size()) - 1;
+    for (size_t i = 0; i < iType.Kids.size(); ++i) {
+        type->EnumNames.push_back(iType.Kids[i]->OrigName);
+        TSymbol value{TSymbol::kConst};
+        value.Type = type;
+        value.Value.I = int64_t(i);
+        Declare(iType.Kids[i]->Pos, iType.Kids[i]->Name, value);
+    }
+    return type;
+}
+
+TType* TCompiler::Type(const TAst& iType)
+{
+    switch (iType.Kind) {
+    case TAstKind::TypeName: {
+        TSymbol* symbol = Find(iType.Name);
+        if (!symbol || (symbol->Kind != TSymbol::kType && symbol->Kind != TSymbol::kClass))
+            Fail(iType.Pos, "Unknown type '" + iType.OrigName + "'");
+        return symbol->Type;
+    }
+    case TAstKind::EnumType: return EnumType(iType);
+    case TAstKind::Range: {
+        TType* type = fTypes.Make(TTypeKind::Integer, "");
+        TType* bound;
+        ConstValue(*iType.Kids[0], bound);
+        type->Low = ConstInt(*iType.Kids[0]);
+        type->High = ConstInt(*iType.Kids[1]);
+        if (bound->Kind != TTypeKind::Integer) {
+            type->Kind = bound->Kind;
+            type->EnumNames = bound->EnumNames;
+        }
+        type->Bits = 64;
+        if (type->Low > type->High)
+            Fail(iType.Pos, "Low bound exceeds high bound");
+        return type;
+    }
+    case TAstKind::SetType: {
+        TType* element = Type(*iType.Kids[0]);
+        if (!element->IsOrdinal() || element->Low < 0 || element->High > 255)
+            Fail(iType.Pos, "Set elements must be an ordinal type of at most 256 values");
+        TType* type = fTypes.Make(TTypeKind::Set, "");
+        type->Element = element;
+        return type;
+    }
+    case TAstKind::ArrayType: {
+        if (iType.Flag == kArrayOfConst) // values of any simple type, each with its kind, as Format takes them
+            return fTypes.Make(TTypeKind::OpenArray, "");
+        TType* element = Type(*iType.Kids.back());
+        if (iType.Kids.size() == 1) {
+            TType* type = fTypes.Make(TTypeKind::DynArray, "");
+            type->Element = element;
+            return type;
+        }
+        // array[a, b] of T is array[a] of array[b] of T.
+        for (size_t i = iType.Kids.size() - 1; i-- > 0;) {
+            TType* index = Type(*iType.Kids[i]);
+            if (!index->IsOrdinal())
+                Fail(iType.Kids[i]->Pos, "Ordinal index type expected");
+            TType* type = fTypes.Make(TTypeKind::StaticArray, "");
+            type->Element = element;
+            type->Index = index;
+            type->Low = index->Low;
+            type->High = index->High;
+            if (type->High - type->Low >= (1 << 24))
+                Fail(iType.Pos, "Array too large");
+            element = type;
+        }
+        return element;
+    }
+    case TAstKind::RecordType: {
+        TType* type = fTypes.Make(TTypeKind::Record, "");
+        for (const auto& group : iType.Kids) {
+            TType* fieldType = Type(*group->Kids.back());
+            if (fieldType->Kind == TTypeKind::OpenArray)
+                Fail(group->Pos, "'array of const' is allowed for parameters only");
+            for (size_t i = 0; i + 1 < group->Kids.size(); ++i) {
+                if (type->FieldIndex(group->Kids[i]->Name) >= 0)
+                    Fail(group->Kids[i]->Pos, "Duplicate identifier '" + group->Kids[i]->OrigName + "'");
+                type->Fields.push_back({group->Kids[i]->Name, fieldType});
+            }
+        }
+        return type;
+    }
+    default:
+        Fail(iType.Pos, "This kind of type is not supported yet");
+    }
+}
+
+} // namespace korvandi

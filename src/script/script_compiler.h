@@ -1,0 +1,103 @@
+#pragma once
+
+// The checker: resolves every name, checks types with the dialect's implicit
+// conversions and builds the executable tree of a program.
+
+#include <map>
+#include <unordered_map>
+
+#include "script/script_statements.h"
+
+namespace korvandi {
+
+struct TSymbol {
+    enum TKind { kConst, kType, kVar, kRoutine, kNative, kClass };
+    explicit TSymbol(TKind iKind = kConst) : Kind(iKind) {}
+    TKind Kind;
+    TType* Type = nullptr;
+    TCell Value;           // constants
+    size_t Slot = 0;       // variables
+    bool Global = false;
+    bool RefParam = false; // var/out parameters: the slot holds the caller's cell
+    TRoutine* Routine = nullptr;
+    const TNative* Native = nullptr;
+    const TScriptClass* Class = nullptr;
+};
+
+struct TCompiledProgram {
+    TTypeTable Types;
+    std::vector<std::unique_ptr<TRoutine>> Routines;
+    std::vector<TType*> GlobalTypes;
+    TStmtPtr Main;
+    std::unordered_map<std::string, TRoutine*> RoutinesByName; // lower case
+};
+
+class TCompiler {
+public:
+    TCompiler(TCompiledProgram& ioProgram, const std::vector<std::unique_ptr<TNative>>& iNatives);
+
+    // Every error of the program in source order (empty when it compiled).
+    // A failed statement or declaration is reported and skipped, so that one
+    // compile names the errors of every statement.
+    std::vector<TScriptMessage> CompileProgram(const TAst& iProgram);
+    // The signature of a declaration text's routine header.
+    TSignature CompileSignature(const TAst& iRoutine);
+
+private:
+    [[noreturn]] void Fail(const TScriptPos& iPos, const std::string& iText) const;
+    TSymbol* Find(const std::string& iLower);
+    void Declare(const TScriptPos& iPos, const std::string& iLower, TSymbol iSymbol);
+
+    // Declarations (script_compiler.cpp)
+    void Declarations(const TAst& iParent, size_t iCount);
+    void Declaration(const TAst& iDecl);
+    void ConstDecl(const TAst& iDecl);
+    void VarDecl(const TAst& iDecl);
+    void RoutineDecl(const TAst& iDecl);
+    void RoutineBody(TRoutine& ioRoutine, const TAst& iDecl, const TAst& iBody);
+    size_t NewSlot(TType* iType);
+    TType* Type(const TAst& iType);
+    TType* EnumType(const TAst& iType);
+    TCell ConstValue(const TAst& iExpr, TType*& oType);
+    int64_t ConstInt(const TAst& iExpr);
+
+    // Statements (script_compile_stmt.cpp)
+    TStmtPtr Statement(const TAst& iStmt);
+    TStmtPtr Assignment(const TAst& iStmt);
+    TStmtPtr ForLoop(const TAst& iStmt);
+    TStmtPtr CaseStatement(const TAst& iStmt);
+    TStmtPtr TryExcept(const TAst& iStmt);
+
+    // Expressions (script_compile_expr.cpp)
+    TExprPtr Expr(const TAst& iExpr);
+    TExprPtr NameExpr(const TAst& iExpr);
+    TExprPtr Binary(const TAst& iExpr);
+    TExprPtr Unary(const TAst& iExpr);
+    TExprPtr CallExpr(const TAst& iExpr);
+    TExprPtr ConstArray(const TAst& iList);
+    template <class TNode>
+    TExprPtr CallNode(const TAst& iCall, const TSignature& iSignature, const std::function<void(TNode&)>& iBind);
+    TExprPtr IndexExpr(const TAst& iExpr);
+    TExprPtr FieldExpr(const TAst& iExpr);
+    TExprPtr SetExpr(const TAst& iExpr, TType* iElement);
+    TExprPtr Arguments(const TAst& iCall, const TSignature& iSignature, std::vector<TExprPtr>& oArgs);
+    TExprPtr Intrinsic(const TAst& iCall, const std::string& iName, bool& oFound);
+    TExprPtr Cast(const TAst& iCall, TType* iType);
+    TExprPtr Convert(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos);
+    bool Assignable(const TType* iFrom, const TType* iTo) const;
+    TExprPtr Ordinal(const TAst& iExpr);
+    TExprPtr Boolean(const TAst& iExpr);
+    TType* CommonIntType(const TType* a, const TType* b) const;
+
+    TCompiledProgram& fProgram;
+    TTypeTable& fTypes;
+    std::unordered_map<std::string, TSymbol> fGlobals;
+    std::unordered_map<std::string, TSymbol>* fLocals = nullptr;
+    TRoutine* fRoutine = nullptr; // the routine being compiled; null in the main block
+    int fLoopDepth = 0;
+    std::vector<TScriptMessage> fMessages;
+    static constexpr size_t kMaxMessages = 100;
+    void Report(const TScriptSyntaxError& iError);
+};
+
+} // namespace korvandi

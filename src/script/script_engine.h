@@ -1,0 +1,70 @@
+#pragma once
+
+// A compiled script and the means to run it: the text goes through the
+// preprocessor, the parser and the checker; native functions are added by
+// their declaration text before compiling. One engine runs on one thread at
+// a time; Cancel may be called from any thread and ends a running script at
+// its next loop turn or call.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/script_preprocessor.h"
+#include "script/script_runtime.h"
+
+namespace korvandi {
+
+struct TCompiledProgram;
+struct TNative;
+class TNativeArgs;
+
+using TNativeFunction = std::function<void(TNativeArgs&)>;
+
+class TScriptEngine {
+public:
+    TScriptEngine();
+    ~TScriptEngine();
+    TScriptEngine(const TScriptEngine&) = delete;
+    TScriptEngine& operator=(const TScriptEngine&) = delete;
+
+    // Declares a native routine by its text, such as
+    // "function Foo(A: Integer; var B: string): Boolean;". False when the text
+    // does not compile; the routine is then unknown to scripts.
+    bool AddFunction(const std::string& iDeclaration, TNativeFunction iCall);
+
+    // The main script's file name: the base of relative include names.
+    void SetScriptFile(const std::string& iFile) { fScriptFile = iFile; }
+    // The folder that "$rootfolder\" include names start from.
+    void SetRootFolder(const std::string& iFolder) { fRootFolder = iFolder; }
+    // Replaces the reader of included files (by default FileIncludeReader).
+    void SetIncludeReader(TIncludeReader iReader) { fIncludeReader = std::move(iReader); }
+    void Define(const std::string& iName) { fDefines.push_back(iName); }
+    TPreprocessorLimits PreprocessorLimits;
+    TRuntimeLimits RuntimeLimits;
+
+    // Compiles the text or raises EScriptCompileError.
+    void Compile(const std::string& iText);
+    // Runs the main block or raises EScriptRuntimeError.
+    void Execute();
+    // Ends a running script from any thread; the run raises "Script cancelled".
+    void Cancel();
+    bool Compiled() const { return fProgram != nullptr; }
+
+private:
+    std::unique_ptr<TCompiledProgram> fDeclarations; // the types of native declarations
+    std::vector<std::unique_ptr<TNative>> fNatives;
+    std::unique_ptr<TCompiledProgram> fProgram;
+    std::unique_ptr<TRuntime> fRuntime;
+    std::shared_ptr<std::atomic<bool>> fCancel = std::make_shared<std::atomic<bool>>(false);
+    std::string fScriptFile = "main";
+    std::string fRootFolder;
+    TIncludeReader fIncludeReader;
+    std::vector<std::string> fDefines;
+};
+
+// The standard functions scripts expect (strings, conversions, Format, maths).
+void AddStandardLibrary(TScriptEngine& ioEngine);
+
+} // namespace korvandi

@@ -1,0 +1,300 @@
+// Calls, assignments, loops and exception handling of the executable tree.
+
+#include "script/script_statements.h"
+
+namespace korvandi {
+
+namespace {
+
+// Releases a frame's cells and the depth it took, also when the call fails.
+struct TFrameGuard {
+    TRuntime& RT;
+    size_t Base;
+    size_t Count;
+    ~TFrameGuard()
+    {
+        for (size_t i = Base; i < Base + Count; ++i) {
+            RT.Stack[i].R.Reset();
+            RT.Stack[i].I = 0;
+        }
+        RT.Sp = Base;
+        --RT.Depth;
+    }
+};
+
+void EnterCall(TRuntime& rt)
+{
+    rt.CheckCancel();
+    if (rt.Depth >= rt.Limits.MaxCallDepth)
+        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
+}
+
+// Passes one argument into its parameter cell.
+void PassArgument(TFrame& f, const TParamInfo& iParam, TExpr& iArg, TCell& oCell, TObjectRef& oKeep)
+{
+    if (iParam.Mode == TParamMode::Var || iParam.Mode == TParamMode::Out) {
+        oCell.P = iArg.Addr(f, &oKeep);
+        oCell.R = oKeep;
+        return;
+    }
+    if (iParam.Type->Kind == TTypeKind::Float)
+        oCell.D = iArg.D(f);
+    else if (!iParam.Type->IsManaged())
+        oCell.I = WrapInteger(iParam.Type, iArg.I(f));
+    else if (iParam.Type->IsAggregateValue() && iParam.Mode != TParamMode::Const) {
+        TCell value;
+        iArg.V(f, value);
+        CopyCell(iParam.Type, value, oCell);
+    } else
+        iArg.V(f, oCell);
+}
+
+} // namespace
+
+void TScriptCall::V(TFrame& f, TCell& oCell)
+{
+    TRuntime& rt = *f.RT;
+    EnterCall(rt);
+    TRoutine& routine = *Routine;
+    if (routine.External)
+        ThrowScript(StandardClasses().Exception, "Cannot call external routine '" + routine.Name + "': library functions are not loaded");
+    size_t count = routine.SlotTypes.size();
+    size_t base = rt.Sp;
+    if (base + count > rt.Stack.size())
+        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
+    ++rt.Depth;
+    rt.Sp += count;
+    TFrameGuard guard{rt, base, count};
+    TCell* locals = &rt.Stack[base];
+    size_t first = routine.Signature.Result ? 1 : 0;
+    for (size_t i = 0; i < Args.size(); ++i) {
+        TObjectRef keep;
+        PassArgument(f, routine.Signature.Params[i], *Args[i], locals[first + i], keep);
+    }
+    for (size_t slot : routine.InitSlots)
+        InitCell(routine.SlotTypes[slot], locals[slot]);
+    TFrame frame(locals, &rt);
+    RunStatement(*routine.Body, frame);
+    if (routine.Signature.Result) {
+        oCell.I = locals[0].I;
+        oCell.R = std::move(locals[0].R);
+    }
+}
+
+void TNativeCall::V(TFrame& f, TCell& oCell)
+{
+    const TSignature& signature = Native->Signature;
+    constexpr size_t kInline = 8;
+    TCell inlineCells[kInline];
+    TCell* inlinePointers[kInline];
+    std::vector<TCell> heapCells;
+    std::vector<TCell*> heapPointers;
+    TCell* cells = inlineCells;
+    TCell** pointers = inlinePointers;
+    if (Args.size() > kInline) {
+        heapCells.resize(Args.size());
+        heapPointers.resize(Args.size());
+        cells = heapCells.data();
+        pointers = heapPointers.data();
+    }
+    for (size_t i = 0; i < Args.size(); ++i) {
+        TObjectRef keep;
+        PassArgument(f, signature.Params[i], *Args[i], cells[i], keep);
+        bool byReference = signature.Params[i].Mode == TParamMode::Var || signature.Params[i].Mode == TParamMode::Out;
+        pointers[i] = byReference ? cells[i].P : &cells[i];
+    }
+    f.RT->CheckCancel();
+    TNativeArgs args(pointers, Args.size(), &oCell, signature);
+    Native->Call(args);
+}
+
+TFlow TAssign::Exec(TFrame& f)
+{
+    TObjectRef keep;
+    const TType* type = Target->Type;
+    if (type->Kind == TTypeKind::Float) {
+        double value = Value->D(f);
+        Target->Addr(f, &keep)->D = type->Bits == 32 ? double(float(value)) : value;
+    } else if (!type->IsManaged()) {
+        int64_t value = Value->I(f);
+        Target->Addr(f, &keep)->I = WrapInteger(type, value);
+    } else {
+        TCell value;
+        Value->V(f, value);
+        TCell* target = Target->Addr(f, &keep);
+        if (type->IsAggregateValue())
+            CopyCell(type, value, *target);
+        else {
+            target->I = value.I;
+            target->R = std::move(value.R);
+        }
+    }
+    return TFlow::Next;
+}
+
+TFlow TAppendString::Exec(TFrame& f)
+{
+    // The whole right side is evaluated before the target changes, as for any assignment.
+    TCell part;
+    std::string tail;
+    for (TExprPtr& expr : Parts) {
+        if (expr->Type->Kind == TTypeKind::Char) {
+            tail += char(expr->I(f));
+            continue;
+        }
+        expr->V(f, part);
+        tail += CellString(part);
+    }
+    TObjectRef keep;
+    MutableCellString(*Target->Addr(f, &keep)) += tail;
+    return TFlow::Next;
+}
+
+TFlow TAssignStringChar::Exec(TFrame& f)
+{
+    int64_t index = Index->I(f);
+    int64_t value = Value->I(f);
+    TObjectRef keep;
+    TCell* target = Target->Addr(f, &keep);
+    if (index < 1 || uint64_t(index) > CellString(*target).size())
+        ThrowScript(StandardClasses().ERangeError, "Range check error");
+    MutableCellString(*target)[size_t(index - 1)] = char(value);
+    return TFlow::Next;
+}
+
+TFlow TWhile::Exec(TFrame& f)
+{
+    while (Condition->I(f)) {
+        TFlow flow = RunStatement(*Body, f);
+        if (flow == TFlow::Break)
+            break;
+        if (flow == TFlow::Exit)
+            return flow;
+        f.RT->CheckCancel();
+    }
+    return TFlow::Next;
+}
+
+TFlow TRepeat::Exec(TFrame& f)
+{
+    for (;;) {
+        TFlow flow = RunStatement(*Body, f);
+        if (flow == TFlow::Break)
+            break;
+        if (flow == TFlow::Exit)
+            return flow;
+        if (Condition->I(f))
+            break;
+        f.RT->CheckCancel();
+    }
+    return TFlow::Next;
+}
+
+TFlow TForInt::Exec(TFrame& f)
+{
+    int64_t start = Start->I(f);
+    int64_t end = End->I(f);
+    if (Down ? start < end : start > end)
+        return TFlow::Next;
+    TObjectRef keep;
+    TCell* variable = Variable->Addr(f, &keep);
+    for (int64_t i = start;; Down ? --i : ++i) {
+        variable->I = i;
+        TFlow flow = RunStatement(*Body, f);
+        if (flow == TFlow::Break)
+            break;
+        if (flow == TFlow::Exit)
+            return flow;
+        if (i == end)
+            break;
+        f.RT->CheckCancel();
+    }
+    return TFlow::Next;
+}
+
+TFlow TCase::Exec(TFrame& f)
+{
+    TCell selector;
+    Selector->V(f, selector);
+    for (TBranch& branch : Branches) {
+        for (auto& [low, high] : branch.Labels) {
+            bool match;
+            if (Strings) {
+                TCell label;
+                low->V(f, label);
+                match = CellString(label) == CellString(selector);
+                if (high && !match) {
+                    TCell last;
+                    high->V(f, last);
+                    match = CellString(label) <= CellString(selector) && CellString(selector) <= CellString(last);
+                }
+            } else {
+                match = high ? low->I(f) <= selector.I && selector.I <= high->I(f) : low->I(f) == selector.I;
+            }
+            if (match)
+                return RunStatement(*branch.Body, f);
+        }
+    }
+    return Else ? RunStatement(*Else, f) : TFlow::Next;
+}
+
+TFlow TTryFinally::Exec(TFrame& f)
+{
+    TFlow flow;
+    try {
+        flow = RunStatement(*Body, f);
+    } catch (...) {
+        RunStatement(*Finally, f);
+        throw;
+    }
+    TFlow after = RunStatement(*Finally, f);
+    return after != TFlow::Next ? after : flow;
+}
+
+TFlow TTryExcept::Exec(TFrame& f)
+{
+    TObjectRef caught;
+    TScriptThrow thrown;
+    try {
+        return RunStatement(*Body, f);
+    } catch (TScriptThrow& error) {
+        thrown = error;
+        caught = error.Exception;
+    }
+    auto* exception = static_cast<TExceptionObject*>(caught.Get());
+    TRuntime& rt = *f.RT;
+    struct THandling {
+        TRuntime& RT;
+        ~THandling() { RT.Handling.pop_back(); }
+    };
+    for (THandler& handler : Handlers) {
+        if (!exception->Class->InheritsFrom(handler.Class))
+            continue;
+        rt.Handling.push_back(caught);
+        THandling handling{rt};
+        if (handler.Slot != SIZE_MAX)
+            (handler.Global ? rt.Globals[handler.Slot] : f.L[handler.Slot]).R = caught;
+        return RunStatement(*handler.Body, f);
+    }
+    if (!Else)
+        throw thrown;
+    rt.Handling.push_back(caught);
+    THandling handling{rt};
+    return RunStatement(*Else, f);
+}
+
+TFlow TRaise::Exec(TFrame& f)
+{
+    if (!Exception) {
+        if (f.RT->Handling.empty())
+            ThrowScript(StandardClasses().Exception, "Re-raising an exception only allowed in exception handler");
+        throw TScriptThrow{f.RT->Handling.back(), {}, false};
+    }
+    TCell value;
+    Exception->V(f, value);
+    if (!value.R)
+        ThrowScript(StandardClasses().Exception, "Raising nil");
+    throw TScriptThrow{value.R, {}, false};
+}
+
+} // namespace korvandi

@@ -1,0 +1,177 @@
+#include "script/script_statements.h"
+
+namespace korvandi {
+
+const TStandardClasses& StandardClasses()
+{
+    static const TStandardClasses classes;
+    return classes;
+}
+
+void ThrowScript(const TScriptClass& iClass, std::string iMessage)
+{
+    throw TScriptThrow{TObjectRef(new TExceptionObject(&iClass, std::move(iMessage))), {}, false};
+}
+
+void RethrowAt(const TStmt& iStmt)
+{
+    try {
+        throw;
+    } catch (TScriptThrow& error) {
+        if (!error.Positioned) {
+            error.Pos = iStmt.Pos;
+            error.Positioned = true;
+        }
+        throw;
+    } catch (TScriptAbort& abort) {
+        if (!abort.Positioned) {
+            abort.Pos = iStmt.Pos;
+            abort.Positioned = true;
+        }
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw TScriptThrow{TObjectRef(new TExceptionObject(&StandardClasses().Exception, "Out of memory")), iStmt.Pos, true};
+    } catch (const std::exception& error) {
+        // A failure of native code becomes a script exception at the calling statement.
+        throw TScriptThrow{TObjectRef(new TExceptionObject(&StandardClasses().Exception, error.what())), iStmt.Pos, true};
+    }
+}
+
+TCell* TElement::Locate(TFrame& f, TObjectRef* oKeep, TCell& ioTemp)
+{
+    int64_t index = Index ? Index->I(f) - Offset : Offset;
+    TCell* base;
+    if (Base->IsLValue()) {
+        base = Base->Addr(f, oKeep);
+    } else {
+        Base->V(f, ioTemp);
+        base = &ioTemp;
+    }
+    if (!base->R)
+        ThrowScript(StandardClasses().ERangeError, "Range check error"); // an empty dynamic array
+    auto* aggregate = static_cast<TAggregateObject*>(base->R.Get());
+    if (index < 0 || uint64_t(index) >= aggregate->Cells.size())
+        ThrowScript(StandardClasses().ERangeError, "Range check error");
+    if (oKeep)
+        *oKeep = base->R;
+    return &aggregate->Cells[size_t(index)];
+}
+
+void TConstArrayBuilder::V(TFrame& f, TCell& oCell)
+{
+    auto* array = new TAggregateObject(Items.size() * 2);
+    TObjectRef keep(array);
+    for (size_t i = 0; i < Items.size(); ++i) {
+        array->Cells[2 * i].I = Items[i].first;
+        Items[i].second->V(f, array->Cells[2 * i + 1]);
+    }
+    oCell.R = std::move(keep);
+}
+
+std::vector<TConstArg> TNativeArgs::ConstArray(size_t i) const
+{
+    std::vector<TConstArg> values;
+    if (!fArgs[i]->R)
+        return values;
+    const auto& cells = static_cast<const TAggregateObject*>(fArgs[i]->R.Get())->Cells;
+    for (size_t k = 0; k + 1 < cells.size(); k += 2) {
+        TConstArg value;
+        value.Kind = TConstArg::TKind(cells[k].I);
+        const TCell& cell = cells[k + 1];
+        if (value.Kind == TConstArg::Float)
+            value.D = cell.D;
+        else if (value.Kind == TConstArg::String)
+            value.S = CellString(cell);
+        else
+            value.I = cell.I;
+        if (value.Kind == TConstArg::Char)
+            value.S = std::string(1, char(cell.I));
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+void TStringConcat::V(TFrame& f, TCell& oCell)
+{
+    std::string text;
+    TCell part;
+    for (TExprPtr& expr : Parts) {
+        expr->V(f, part);
+        text += CellString(part);
+    }
+    SetCellString(oCell, std::move(text));
+}
+
+void TSetBinary::V(TFrame& f, TCell& oCell)
+{
+    TCell a, b;
+    A->V(f, a);
+    B->V(f, b);
+    auto* result = new TSetObject;
+    TObjectRef keep(result);
+    std::bitset<256> left = a.R ? static_cast<TSetObject*>(a.R.Get())->Bits : std::bitset<256>();
+    std::bitset<256> right = b.R ? static_cast<TSetObject*>(b.R.Get())->Bits : std::bitset<256>();
+    result->Bits = Op == TSetOp::Union ? (left | right) : Op == TSetOp::Difference ? (left & ~right) : (left & right);
+    oCell.R = std::move(keep);
+}
+
+int64_t TSetCompare::I(TFrame& f)
+{
+    TCell a, b;
+    A->V(f, a);
+    B->V(f, b);
+    std::bitset<256> left = a.R ? static_cast<TSetObject*>(a.R.Get())->Bits : std::bitset<256>();
+    std::bitset<256> right = b.R ? static_cast<TSetObject*>(b.R.Get())->Bits : std::bitset<256>();
+    switch (Op) {
+    case TCompareOp::Eq: return left == right;
+    case TCompareOp::Ne: return left != right;
+    case TCompareOp::Le: return (left & ~right).none();
+    default: return (right & ~left).none();
+    }
+}
+
+int64_t TSetIn::I(TFrame& f)
+{
+    int64_t bit = Element->I(f) - Base;
+    TCell set;
+    Set->V(f, set);
+    if (bit < 0 || bit > 255 || !set.R)
+        return 0;
+    return static_cast<TSetObject*>(set.R.Get())->Bits.test(size_t(bit));
+}
+
+void TSetConstructor::V(TFrame& f, TCell& oCell)
+{
+    auto* result = new TSetObject;
+    TObjectRef keep(result);
+    for (auto& [low, high] : Ranges) {
+        int64_t from = low->I(f) - Base;
+        int64_t to = high ? high->I(f) - Base : from;
+        if (from < 0 || to > 255)
+            ThrowScript(StandardClasses().ERangeError, "Range check error");
+        for (int64_t bit = from; bit <= to; ++bit)
+            result->Bits.set(size_t(bit));
+    }
+    oCell.R = std::move(keep);
+}
+
+int64_t TStringIndex::I(TFrame& f)
+{
+    TCell text;
+    Base->V(f, text);
+    int64_t index = Index->I(f);
+    const std::string& s = CellString(text);
+    if (index < 1 || uint64_t(index) > s.size())
+        ThrowScript(StandardClasses().ERangeError, "Range check error");
+    return uint8_t(s[size_t(index - 1)]);
+}
+
+void TCreateException::V(TFrame& f, TCell& oCell)
+{
+    TCell message;
+    if (Message)
+        Message->V(f, message);
+    oCell.R = TObjectRef(new TExceptionObject(Class, CellString(message)));
+}
+
+} // namespace korvandi

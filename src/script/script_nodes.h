@@ -1,0 +1,442 @@
+#pragma once
+
+// The executable tree the checker builds: every name already resolved to a
+// slot, every operation chosen for its operand types, so that running a
+// script does no look-up. Expressions evaluate as integers (I), doubles (D)
+// or cells (V); variables also give their cell's address (Addr).
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "script/script_runtime.h"
+#include "script/script_types.h"
+
+namespace korvandi {
+
+struct TExpr {
+    TType* Type = nullptr;
+    TScriptPos Pos;
+    virtual ~TExpr() = default;
+    virtual int64_t I(TFrame& f)
+    {
+        TCell cell;
+        V(f, cell);
+        return cell.I;
+    }
+    virtual double D(TFrame& f)
+    {
+        if (Type->Kind == TTypeKind::Float) {
+            TCell cell;
+            V(f, cell);
+            return cell.D;
+        }
+        return double(I(f));
+    }
+    virtual void V(TFrame& f, TCell& oCell)
+    {
+        if (Type->Kind == TTypeKind::Float)
+            oCell.D = D(f);
+        else
+            oCell.I = I(f);
+    }
+    // The cell of a variable; oKeep holds the object the cell lives in, if any.
+    virtual TCell* Addr(TFrame& f, TObjectRef* oKeep) { return nullptr; }
+    virtual bool IsLValue() const { return false; }
+};
+
+using TExprPtr = std::unique_ptr<TExpr>;
+
+enum class TFlow { Next, Break, Continue, Exit };
+
+struct TStmt {
+    TScriptPos Pos;
+    virtual ~TStmt() = default;
+    virtual TFlow Exec(TFrame& f) = 0;
+};
+
+using TStmtPtr = std::unique_ptr<TStmt>;
+
+// Gives the failure in flight the statement's position unless it has one, and rethrows it.
+[[noreturn]] void RethrowAt(const TStmt& iStmt);
+
+// Runs a statement; a failure without a position gets this statement's.
+inline TFlow RunStatement(TStmt& iStmt, TFrame& f)
+{
+    try {
+        return iStmt.Exec(f);
+    } catch (...) {
+        RethrowAt(iStmt);
+    }
+}
+
+// --- Values and variables -----------------------------------------------------
+
+struct TIntConst : TExpr {
+    int64_t Value;
+    explicit TIntConst(int64_t iValue = 0) : Value(iValue) {}
+    int64_t I(TFrame&) override { return Value; }
+};
+
+struct TFloatConst : TExpr {
+    double Value;
+    explicit TFloatConst(double iValue = 0) : Value(iValue) {}
+    double D(TFrame&) override { return Value; }
+};
+
+// A string, set or other managed constant.
+struct TCellConst : TExpr {
+    TCell Value;
+    void V(TFrame&, TCell& oCell) override { oCell = Value; }
+};
+
+// A variable in a slot of the routine's frame (TLocal) or of the globals (TGlobal).
+template <bool IsGlobal>
+struct TSlotVariable : TExpr {
+    size_t Slot;
+    explicit TSlotVariable(size_t iSlot) : Slot(iSlot) {}
+    static TCell& Cell(TFrame& f, size_t iSlot) { return IsGlobal ? f.G[iSlot] : f.L[iSlot]; }
+    int64_t I(TFrame& f) override { return Cell(f, Slot).I; }
+    double D(TFrame& f) override { return Type->Kind == TTypeKind::Float ? Cell(f, Slot).D : double(Cell(f, Slot).I); }
+    void V(TFrame& f, TCell& oCell) override { oCell = Cell(f, Slot); }
+    TCell* Addr(TFrame& f, TObjectRef*) override { return &Cell(f, Slot); }
+    bool IsLValue() const override { return true; }
+};
+
+using TLocal = TSlotVariable<false>;
+using TGlobal = TSlotVariable<true>;
+
+// A var, out or const-by-reference parameter: the slot holds the caller's cell.
+struct TRefParam : TExpr {
+    size_t Slot;
+    explicit TRefParam(size_t iSlot) : Slot(iSlot) {}
+    int64_t I(TFrame& f) override { return f.L[Slot].P->I; }
+    double D(TFrame& f) override { return Type->Kind == TTypeKind::Float ? f.L[Slot].P->D : double(f.L[Slot].P->I); }
+    void V(TFrame& f, TCell& oCell) override { oCell = *f.L[Slot].P; }
+    TCell* Addr(TFrame& f, TObjectRef*) override { return f.L[Slot].P; }
+    bool IsLValue() const override { return true; }
+};
+
+// An element of a static or dynamic array, or a field of a record.
+struct TElement : TExpr {
+    TExprPtr Base;
+    TExprPtr Index; // null for a record field
+    int64_t Offset; // static arrays: the low bound; records: the field index
+    bool Dynamic = false;
+    // The element's cell. The index is evaluated first, so that no script code
+    // runs between finding the container and using the cell. A base that is no
+    // variable is evaluated into ioTemp, which holds its object; oKeep, when
+    // given, receives the object the cell lives in.
+    TCell* Locate(TFrame& f, TObjectRef* oKeep, TCell& ioTemp);
+    int64_t I(TFrame& f) override
+    {
+        TCell temp;
+        return Locate(f, nullptr, temp)->I;
+    }
+    double D(TFrame& f) override
+    {
+        TCell temp;
+        TCell* cell = Locate(f, nullptr, temp);
+        return Type->Kind == TTypeKind::Float ? cell->D : double(cell->I);
+    }
+    void V(TFrame& f, TCell& oCell) override
+    {
+        TCell temp;
+        oCell = *Locate(f, nullptr, temp);
+    }
+    TCell* Addr(TFrame& f, TObjectRef* oKeep) override
+    {
+        TCell temp;
+        return Locate(f, oKeep, temp);
+    }
+    bool IsLValue() const override { return Base->IsLValue(); }
+};
+
+// --- Conversions and operators ----------------------------------------------------
+
+struct TIntToFloat : TExpr {
+    TExprPtr A;
+    double D(TFrame& f) override { return double(A->I(f)); }
+};
+
+struct TCharToString : TExpr {
+    TExprPtr A;
+    void V(TFrame& f, TCell& oCell) override { SetCellString(oCell, std::string(1, char(A->I(f)))); }
+};
+
+// Stores into an integer of a narrower width wrap, as the dialect's integers do.
+struct TWrapInt : TExpr {
+    TExprPtr A;
+    int64_t I(TFrame& f) override { return WrapInteger(Type, A->I(f)); }
+};
+
+// Integer(x), Char(x), Boolean(x), TEnum(x) of an ordinal.
+struct TOrdinalCast : TExpr {
+    TExprPtr A;
+    int64_t I(TFrame& f) override
+    {
+        int64_t value = A->I(f);
+        switch (Type->Kind) {
+        case TTypeKind::Integer: return WrapInteger(Type, value);
+        case TTypeKind::Char: return value & 0xFF;
+        case TTypeKind::Boolean: return value != 0;
+        default: return value;
+        }
+    }
+};
+
+enum class TIntOp { Add, Sub, Mul, Div, Mod, And, Or, Xor, Shl, Shr };
+enum class TCompareOp { Eq, Ne, Lt, Gt, Le, Ge };
+
+// Integer arithmetic in 32 or 64 bits, wrapping.
+template <TIntOp Op, bool Wide>
+struct TIntBinary : TExpr {
+    TExprPtr A, B;
+    int64_t I(TFrame& f) override
+    {
+        int64_t a = A->I(f), b = B->I(f);
+        uint64_t ua = uint64_t(a), ub = uint64_t(b);
+        int64_t r;
+        if constexpr (Op == TIntOp::Add) r = int64_t(ua + ub);
+        else if constexpr (Op == TIntOp::Sub) r = int64_t(ua - ub);
+        else if constexpr (Op == TIntOp::Mul) r = int64_t(ua * ub);
+        else if constexpr (Op == TIntOp::Div || Op == TIntOp::Mod) {
+            if (b == 0)
+                ThrowScript(StandardClasses().EDivByZero, "Division by zero");
+            if (b == -1)
+                r = Op == TIntOp::Div ? int64_t(0 - ua) : 0;
+            else
+                r = Op == TIntOp::Div ? a / b : a % b;
+        } else if constexpr (Op == TIntOp::And) r = a & b;
+        else if constexpr (Op == TIntOp::Or) r = a | b;
+        else if constexpr (Op == TIntOp::Xor) r = a ^ b;
+        else if constexpr (Op == TIntOp::Shl) r = int64_t(ua << (ub & (Wide ? 63 : 31)));
+        else r = Wide ? int64_t(ua >> (ub & 63)) : int64_t(uint32_t(ua) >> (ub & 31));
+        if constexpr (!Wide)
+            r = int64_t(int32_t(r));
+        return r;
+    }
+};
+
+template <TCompareOp Op>
+inline bool Compare(auto a, auto b)
+{
+    if constexpr (Op == TCompareOp::Eq) return a == b;
+    else if constexpr (Op == TCompareOp::Ne) return a != b;
+    else if constexpr (Op == TCompareOp::Lt) return a < b;
+    else if constexpr (Op == TCompareOp::Gt) return a > b;
+    else if constexpr (Op == TCompareOp::Le) return a <= b;
+    else return a >= b;
+}
+
+template <TCompareOp Op>
+struct TIntCompare : TExpr {
+    TExprPtr A, B;
+    int64_t I(TFrame& f) override { return Compare<Op>(A->I(f), B->I(f)); }
+};
+
+template <TCompareOp Op>
+struct TFloatCompare : TExpr {
+    TExprPtr A, B;
+    int64_t I(TFrame& f) override { return Compare<Op>(A->D(f), B->D(f)); }
+};
+
+template <TCompareOp Op>
+struct TStringCompare : TExpr {
+    TExprPtr A, B;
+    int64_t I(TFrame& f) override
+    {
+        TCell a, b;
+        A->V(f, a);
+        B->V(f, b);
+        return Compare<Op>(CellString(a).compare(CellString(b)), 0);
+    }
+};
+
+enum class TFloatOp { Add, Sub, Mul, Div };
+
+template <TFloatOp Op>
+struct TFloatBinary : TExpr {
+    TExprPtr A, B;
+    double D(TFrame& f) override
+    {
+        double a = A->D(f), b = B->D(f);
+        if constexpr (Op == TFloatOp::Add) return a + b;
+        else if constexpr (Op == TFloatOp::Sub) return a - b;
+        else if constexpr (Op == TFloatOp::Mul) return a * b;
+        else {
+            if (b == 0) {
+                if (a == 0 || std::isnan(a))
+                    ThrowScript(StandardClasses().EInvalidOp, "Invalid floating point operation");
+                ThrowScript(StandardClasses().EZeroDivide, "Floating point division by zero");
+            }
+            return a / b;
+        }
+    }
+};
+
+struct TIntNegate : TExpr {
+    TExprPtr A;
+    int64_t I(TFrame& f) override { return WrapInteger(Type, int64_t(0 - uint64_t(A->I(f)))); }
+};
+
+struct TFloatNegate : TExpr {
+    TExprPtr A;
+    double D(TFrame& f) override { return -A->D(f); }
+};
+
+// not of a Boolean; "not" of an integer is TIntNot.
+struct TBoolNot : TExpr {
+    TExprPtr A;
+    int64_t I(TFrame& f) override { return !A->I(f); }
+};
+
+struct TIntNot : TExpr {
+    TExprPtr A;
+    int64_t I(TFrame& f) override { return WrapInteger(Type, ~A->I(f)); }
+};
+
+// and/or of Booleans, short-circuit as the dialect evaluates them.
+template <bool IsAnd>
+struct TBoolLogic : TExpr {
+    TExprPtr A, B;
+    int64_t I(TFrame& f) override
+    {
+        if constexpr (IsAnd)
+            return A->I(f) && B->I(f);
+        else
+            return A->I(f) || B->I(f);
+    }
+};
+
+struct TStringConcat : TExpr {
+    std::vector<TExprPtr> Parts;
+    void V(TFrame& f, TCell& oCell) override;
+};
+
+enum class TSetOp { Union, Difference, Intersection };
+
+struct TSetBinary : TExpr {
+    TSetOp Op;
+    TExprPtr A, B;
+    void V(TFrame& f, TCell& oCell) override;
+};
+
+struct TSetCompare : TExpr {
+    TCompareOp Op; // Eq, Ne, Le (subset), Ge (superset)
+    TExprPtr A, B;
+    int64_t I(TFrame& f) override;
+};
+
+struct TSetIn : TExpr {
+    TExprPtr Element, Set;
+    int64_t Base; // the ordinal of bit 0
+    int64_t I(TFrame& f) override;
+};
+
+struct TSetConstructor : TExpr {
+    std::vector<std::pair<TExprPtr, TExprPtr>> Ranges; // single elements have no second
+    int64_t Base;
+    void V(TFrame& f, TCell& oCell) override;
+};
+
+// s[i] of a string: the byte at 1-based index i, checked.
+struct TStringIndex : TExpr {
+    TExprPtr Base, Index;
+    int64_t I(TFrame& f) override;
+};
+
+// --- Calls ----------------------------------------------------------------------
+
+struct TRoutine;
+class TNativeArgs;
+
+struct TNative {
+    std::string Name;
+    TSignature Signature;
+    std::function<void(TNativeArgs&)> Call;
+};
+
+struct TRoutine {
+    std::string Name;
+    TSignature Signature;
+    TScriptPos Pos;
+    std::vector<TType*> SlotTypes; // slot 0: the result (functions), then parameters, then locals
+    std::vector<size_t> InitSlots; // locals whose type needs an initial object
+    TStmtPtr Body;
+    bool Defined = false;
+    bool External = false;
+    std::string ExternalName;
+};
+
+// A call of a compiled routine: a new frame on the cell stack.
+struct TScriptCall : TExpr {
+    TRoutine* Routine;
+    std::vector<TExprPtr> Args;
+    void V(TFrame& f, TCell& oCell) override;
+};
+
+// One value of an "array of const" argument.
+struct TConstArg {
+    enum TKind { Integer, Float, String, Char, Boolean } Kind = Integer;
+    int64_t I = 0;
+    double D = 0;
+    std::string S;
+};
+
+// [a, b, c] given for an "array of const" parameter: pairs of cells, the kind and the value.
+struct TConstArrayBuilder : TExpr {
+    std::vector<std::pair<TConstArg::TKind, TExprPtr>> Items;
+    void V(TFrame& f, TCell& oCell) override;
+};
+
+class TNativeArgs {
+public:
+    TNativeArgs(TCell** iArgs, size_t iCount, TCell* iResult, const TSignature& iSignature)
+        : fArgs(iArgs), fCount(iCount), fResult(iResult), fSignature(iSignature) {}
+    size_t Count() const { return fCount; }
+    int64_t Int(size_t i) const { return fArgs[i]->I; }
+    double Float(size_t i) const { return fArgs[i]->D; }
+    bool Bool(size_t i) const { return fArgs[i]->I != 0; }
+    const std::string& Str(size_t i) const { return CellString(*fArgs[i]); }
+    std::vector<TConstArg> ConstArray(size_t i) const;
+    TCell& Cell(size_t i) { return *fArgs[i]; }
+    const TType* ArgType(size_t i) const { return fSignature.Params[i].Type; }
+    void SetInt(size_t i, int64_t v) { fArgs[i]->I = WrapInteger(ArgType(i), v); }
+    void SetFloat(size_t i, double v) { fArgs[i]->D = v; }
+    void SetStr(size_t i, std::string v) { SetCellString(*fArgs[i], std::move(v)); }
+    void ResultInt(int64_t v) { fResult->I = WrapInteger(fSignature.Result, v); }
+    void ResultFloat(double v) { fResult->D = v; }
+    void ResultBool(bool v) { fResult->I = v; }
+    void ResultStr(std::string v) { SetCellString(*fResult, std::move(v)); }
+    TCell& Result() { return *fResult; }
+
+private:
+    TCell** fArgs;
+    size_t fCount;
+    TCell* fResult;
+    const TSignature& fSignature;
+};
+
+struct TNativeCall : TExpr {
+    const TNative* Native;
+    std::vector<TExprPtr> Args;
+    void V(TFrame& f, TCell& oCell) override;
+};
+
+// A built-in operation of the checker (Length, Inc, Ord ...) as a lambda over its operands.
+struct TIntrinsic : TExpr {
+    std::vector<TExprPtr> Args;
+    std::function<void(TFrame&, std::vector<TExprPtr>&, TCell&)> Run;
+    void V(TFrame& f, TCell& oCell) override { Run(f, Args, oCell); }
+};
+
+// Creating an exception object: Exception.Create(message).
+struct TCreateException : TExpr {
+    const TScriptClass* Class;
+    TExprPtr Message;
+    void V(TFrame& f, TCell& oCell) override;
+};
+
+} // namespace korvandi

@@ -1,0 +1,82 @@
+#pragma once
+
+// The recursive-descent parser of the dialect: a whole program, or a single
+// routine header or type as the host declares them by text.
+
+#include <initializer_list>
+#include <vector>
+
+#include "script/script_ast.h"
+#include "script/script_lexer.h"
+
+namespace korvandi {
+
+class TParser {
+public:
+    explicit TParser(std::vector<TToken> iTokens) : fTokens(std::move(iTokens)) {}
+
+    // "program X; ... begin ... end." (the program line is optional).
+    TAstPtr ParseProgram();
+    // "function Foo(A: Integer; var B: string): Boolean;" (the last semicolon optional).
+    TAstPtr ParseRoutineHeader();
+    // A type as written after "type X =".
+    TAstPtr ParseTypeText();
+
+    // Nesting deeper than this is a compile error, not a stack overflow.
+    static constexpr int kMaxNesting = 500;
+
+private:
+    const TToken& Peek(size_t iAhead = 0) const;
+    TToken Take();
+    bool Accept(std::string_view iLower);
+    const TToken& Expect(std::string_view iLower);
+    std::string ExpectIdent();
+    [[noreturn]] void Fail(const std::string& iText) const;
+    TAstPtr Node(TAstKind iKind) const { return std::make_unique<TAst>(iKind, Peek().Pos); }
+    bool AtEnd() const { return Peek().Kind == TTokenKind::End; }
+
+    void Declarations(TAst& ioParent, bool iInRoutine);
+    void ConstSection(TAst& ioParent);
+    void TypeSection(TAst& ioParent);
+    void VarSection(TAst& ioParent, bool iField);
+    TAstPtr Routine(bool iHeaderOnly);
+    TAstPtr ParamList();
+    void RoutineDirectives(TAst& ioRoutine);
+    TAstPtr Type();
+    TAstPtr ArrayType();
+    TAstPtr RecordType();
+    TAstPtr ProcType();
+    TAstPtr InterfaceType();
+
+    TAstPtr Compound();
+    TAstPtr Statement();
+    void StatementList(TAst& ioParent, std::string_view iEnd, std::string_view iOtherEnd = {});
+    TAstPtr IfStatement();
+    TAstPtr CaseStatement();
+    TAstPtr ForStatement();
+    TAstPtr TryStatement();
+
+    // Operands joined by left-associative operators of one precedence level.
+    TAstPtr OperatorChain(TAstPtr (TParser::*iOperand)(), std::initializer_list<std::string_view> iOperators);
+    TAstPtr Expression();
+    TAstPtr SimpleExpression();
+    TAstPtr Term();
+    TAstPtr Factor();
+    TAstPtr Postfix(TAstPtr iBase);
+    TAstPtr SetConstructor();
+
+    struct TNestingGuard {
+        TParser& Parser;
+        explicit TNestingGuard(TParser& iParser);
+        ~TNestingGuard() { --Parser.fNesting; }
+    };
+
+    std::vector<TToken> fTokens;
+    size_t fPos = 0;
+    int fNesting = 0;
+};
+
+// Reserved words of the dialect (lower case).
+bool IsReservedWord(std::string_view iLower);
+
+} // namespace korvandi

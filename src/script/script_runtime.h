@@ -1,0 +1,85 @@
+#pragma once
+
+// The run time of a compiled script: the cell stack, the globals, the limits
+// and the cancel flag, and the C++ exceptions that carry script failures.
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "script/script_error.h"
+#include "script/script_value.h"
+
+namespace korvandi {
+
+// A script exception in flight: catchable by try/except in the script.
+struct TScriptThrow {
+    TObjectRef Exception; // a TExceptionObject
+    TScriptPos Pos;
+    bool Positioned = false;
+};
+
+// The end of a run that the script cannot catch: cancelled by its host.
+struct TScriptAbort {
+    std::string Text;
+    TScriptPos Pos;
+    bool Positioned = false;
+};
+
+struct TStandardClasses {
+    TScriptClass Exception{"Exception", nullptr};
+    TScriptClass EMessage{"EMessage", &Exception};
+    TScriptClass EConvertError{"EConvertError", &Exception};
+    TScriptClass EDivByZero{"EDivByZero", &Exception};
+    TScriptClass ERangeError{"ERangeError", &Exception};
+    TScriptClass EIntOverflow{"EIntOverflow", &Exception};
+    TScriptClass EStackOverflow{"EStackOverflow", &Exception};
+    TScriptClass EInvalidOp{"EInvalidOp", &Exception};
+    TScriptClass EZeroDivide{"EZeroDivide", &Exception};
+    TScriptClass EAbort{"EAbort", &Exception};
+    std::vector<const TScriptClass*> All() const
+    {
+        return {&Exception, &EMessage, &EConvertError, &EDivByZero, &ERangeError, &EIntOverflow,
+                &EStackOverflow, &EInvalidOp, &EZeroDivide, &EAbort};
+    }
+};
+
+const TStandardClasses& StandardClasses();
+
+[[noreturn]] void ThrowScript(const TScriptClass& iClass, std::string iMessage);
+
+struct TRuntimeLimits {
+    int MaxCallDepth = 1000;
+    size_t StackCells = 1 << 20;
+};
+
+class TRuntime {
+public:
+    explicit TRuntime(TRuntimeLimits iLimits = {}) : Limits(iLimits), Stack(iLimits.StackCells) {}
+
+    TRuntimeLimits Limits;
+    std::vector<TCell> Stack;
+    size_t Sp = 0;
+    int Depth = 0;
+    std::vector<TCell> Globals;
+    // The host's cancel flag, shared so that it outlives a run that ends late.
+    std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
+    // The exceptions whose handlers are running, innermost last ("raise;" re-raises it).
+    std::vector<TObjectRef> Handling;
+
+    void CheckCancel() const
+    {
+        // relaxed: the flag only asks the run to end; nothing else is published with it.
+        if (Cancel->load(std::memory_order_relaxed)) [[unlikely]]
+            throw TScriptAbort{"Script cancelled", {}, false};
+    }
+};
+
+struct TFrame {
+    TCell* L;     // the routine's cells
+    TRuntime* RT;
+    TCell* G;     // the globals
+    TFrame(TCell* iLocals, TRuntime* iRuntime) : L(iLocals), RT(iRuntime), G(iRuntime->Globals.data()) {}
+};
+
+} // namespace korvandi

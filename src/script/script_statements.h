@@ -1,0 +1,134 @@
+#pragma once
+
+// The executable statements.
+
+#include "script/script_nodes.h"
+
+namespace korvandi {
+
+struct TBlock : TStmt {
+    std::vector<TStmtPtr> Items;
+    TFlow Exec(TFrame& f) override
+    {
+        for (TStmtPtr& item : Items) {
+            TFlow flow = RunStatement(*item, f);
+            if (flow != TFlow::Next)
+                return flow;
+        }
+        return TFlow::Next;
+    }
+};
+
+struct TExprStmt : TStmt {
+    TExprPtr E;
+    TFlow Exec(TFrame& f) override
+    {
+        TCell ignored;
+        E->V(f, ignored);
+        return TFlow::Next;
+    }
+};
+
+// Integer family, Boolean, Char and enumerations into a local or global slot.
+template <bool IsGlobal>
+struct TAssignSlotInt : TStmt {
+    size_t Slot;
+    TExprPtr Value;
+    TFlow Exec(TFrame& f) override
+    {
+        TSlotVariable<IsGlobal>::Cell(f, Slot).I = Value->I(f);
+        return TFlow::Next;
+    }
+};
+
+// Any value into any variable; Kind decides how the value is read.
+struct TAssign : TStmt {
+    TExprPtr Target, Value;
+    TFlow Exec(TFrame& f) override;
+};
+
+// s := s + x, appended in place when the string is not shared.
+struct TAppendString : TStmt {
+    TExprPtr Target;
+    std::vector<TExprPtr> Parts;
+    TFlow Exec(TFrame& f) override;
+};
+
+// s[i] := c
+struct TAssignStringChar : TStmt {
+    TExprPtr Target, Index, Value;
+    TFlow Exec(TFrame& f) override;
+};
+
+struct TIf : TStmt {
+    TExprPtr Condition;
+    TStmtPtr Then, Else;
+    TFlow Exec(TFrame& f) override
+    {
+        if (Condition->I(f))
+            return RunStatement(*Then, f);
+        return Else ? RunStatement(*Else, f) : TFlow::Next;
+    }
+};
+
+struct TWhile : TStmt {
+    TExprPtr Condition;
+    TStmtPtr Body;
+    TFlow Exec(TFrame& f) override;
+};
+
+struct TRepeat : TStmt {
+    TExprPtr Condition;
+    TStmtPtr Body;
+    TFlow Exec(TFrame& f) override;
+};
+
+struct TForInt : TStmt {
+    TExprPtr Variable, Start, End;
+    bool Down = false;
+    TStmtPtr Body;
+    TFlow Exec(TFrame& f) override;
+};
+
+struct TCase : TStmt {
+    struct TBranch {
+        std::vector<std::pair<TExprPtr, TExprPtr>> Labels; // ranges have a second
+        TStmtPtr Body;
+    };
+    TExprPtr Selector;
+    bool Strings = false;
+    std::vector<TBranch> Branches;
+    TStmtPtr Else;
+    TFlow Exec(TFrame& f) override;
+};
+
+struct TFlowStmt : TStmt {
+    TFlow Flow;
+    explicit TFlowStmt(TFlow iFlow) : Flow(iFlow) {}
+    TFlow Exec(TFrame&) override { return Flow; }
+};
+
+struct TTryFinally : TStmt {
+    TStmtPtr Body, Finally;
+    TFlow Exec(TFrame& f) override;
+};
+
+struct TTryExcept : TStmt {
+    struct THandler {
+        const TScriptClass* Class;
+        size_t Slot; // where "on E:" keeps the exception, or SIZE_MAX
+        bool Global;
+        TStmtPtr Body;
+    };
+    TStmtPtr Body;
+    std::vector<THandler> Handlers;
+    TStmtPtr Else; // also the handler of a plain "except ... end"
+    TFlow Exec(TFrame& f) override;
+};
+
+struct TRaise : TStmt {
+    TExprPtr Exception; // null: raise the exception being handled again
+    TFlow Exec(TFrame& f) override;
+};
+
+} // namespace korvandi

@@ -1,0 +1,112 @@
+#pragma once
+
+// The static types the checker gives every expression and variable.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/script_ast.h"
+#include "script/script_value.h"
+
+namespace korvandi {
+
+enum class TTypeKind {
+    Void, Integer, Float, Boolean, Char, String, Enum, Set, StaticArray, DynArray, OpenArray, Record,
+    Class, Interface, Procedure, Variant, Pointer, Nil, TypeRef
+};
+
+struct TType;
+
+struct TField {
+    std::string Name; // lower case
+    TType* Type;
+};
+
+struct TParamInfo {
+    std::string Name;
+    TType* Type;
+    TParamMode Mode;
+};
+
+struct TSignature {
+    std::vector<TParamInfo> Params;
+    TType* Result = nullptr; // null for a procedure
+};
+
+struct TType {
+    TTypeKind Kind;
+    std::string Name;
+    int Bits = 0;         // integer family: 8, 16, 32 or 64; Float: 32 or 64
+    bool Signed = true;
+    int64_t Low = 0;      // ordinal range; static array index range
+    int64_t High = 0;
+    std::vector<std::string> EnumNames; // as declared
+    TType* Element = nullptr;  // set element, array element, index type of a static array
+    TType* Index = nullptr;
+    std::vector<TField> Fields;
+    TSignature Signature;      // procedural types
+    const TScriptClass* Class = nullptr;
+
+    bool IsOrdinal() const
+    {
+        return Kind == TTypeKind::Integer || Kind == TTypeKind::Boolean || Kind == TTypeKind::Char || Kind == TTypeKind::Enum;
+    }
+    bool IsManaged() const
+    {
+        return Kind == TTypeKind::String || Kind == TTypeKind::Set || Kind == TTypeKind::StaticArray ||
+               Kind == TTypeKind::DynArray || Kind == TTypeKind::OpenArray || Kind == TTypeKind::Record || Kind == TTypeKind::Class;
+    }
+    // Static arrays and records are values: assignment copies them.
+    bool IsAggregateValue() const { return Kind == TTypeKind::StaticArray || Kind == TTypeKind::Record; }
+    int FieldIndex(const std::string& iLower) const;
+    std::string Describe() const;
+};
+
+// Keeps every type of a compiled script; the built-in types come first.
+class TTypeTable {
+public:
+    TTypeTable();
+    TTypeTable& operator=(const TTypeTable& iOther)
+    {
+        if (this != &iOther) {
+            Void = iOther.Void; Integer = iOther.Integer; Int64 = iOther.Int64; Cardinal = iOther.Cardinal;
+            Byte = iOther.Byte; ShortInt = iOther.ShortInt; Word = iOther.Word; SmallInt = iOther.SmallInt;
+            Double = iOther.Double; Single = iOther.Single; Boolean = iOther.Boolean; Char = iOther.Char;
+            String = iOther.String; Variant = iOther.Variant; Pointer = iOther.Pointer; Nil = iOther.Nil;
+            ByteSet = iOther.ByteSet; Named = iOther.Named;
+        }
+        return *this;
+    }
+    TType* Add(std::unique_ptr<TType> iType);
+    TType* Make(TTypeKind iKind, std::string iName);
+
+    TType* Void;
+    TType* Integer; TType* Int64; TType* Cardinal; TType* Byte; TType* ShortInt; TType* Word; TType* SmallInt;
+    TType* Double; TType* Single;
+    TType* Boolean;
+    TType* Char;
+    TType* String;
+    TType* Variant;
+    TType* Pointer;
+    TType* Nil;
+    TType* ByteSet; // "set of Byte", the type of untyped set constructors
+
+    // Built-in type names, lower case -> type.
+    std::vector<std::pair<std::string, TType*>> Named;
+
+private:
+    explicit TTypeTable(struct TBuiltinTypes& ioStore);
+    std::vector<std::unique_ptr<TType>> fTypes;
+};
+
+// The value of a cell of the type after a store: the integer family wraps to its width.
+int64_t WrapInteger(const TType* iType, int64_t iValue);
+
+// A new zero value of the type in the cell (aggregates get their object).
+void InitCell(const TType* iType, TCell& oCell);
+// Copies a value of the type: aggregates deep, everything else by reference.
+void CopyCell(const TType* iType, const TCell& iFrom, TCell& oTo);
+
+} // namespace korvandi

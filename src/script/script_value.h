@@ -1,0 +1,134 @@
+#pragma once
+
+// Run-time values. Every variable, parameter and temporary is a cell: a
+// scalar (integer family, Char, Boolean, enumeration and Double in the union)
+// and, for managed types, a counted reference to a heap object: strings
+// (shared until written, then copied), sets, arrays and records (static
+// arrays and records copied on assignment, dynamic arrays shared) and
+// exception objects. A host runs on one thread at a time, so the counts are
+// plain integers.
+
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvandi {
+
+struct TScriptObject {
+    int Refs = 0;
+    virtual ~TScriptObject() = default;
+};
+
+template <class T>
+class TScriptRef {
+public:
+    TScriptRef() = default;
+    explicit TScriptRef(T* iObject) : fObject(iObject) { Retain(); }
+    TScriptRef(const TScriptRef& iOther) : fObject(iOther.fObject) { Retain(); }
+    TScriptRef(TScriptRef&& iOther) noexcept : fObject(std::exchange(iOther.fObject, nullptr)) {}
+    ~TScriptRef() { Release(); }
+    TScriptRef& operator=(const TScriptRef& iOther)
+    {
+        T* old = fObject;
+        fObject = iOther.fObject;
+        Retain();
+        if (old && --old->Refs == 0)
+            delete old;
+        return *this;
+    }
+    TScriptRef& operator=(TScriptRef&& iOther) noexcept
+    {
+        if (this != &iOther) {
+            Release();
+            fObject = std::exchange(iOther.fObject, nullptr);
+        }
+        return *this;
+    }
+    T* Get() const { return fObject; }
+    T* operator->() const { return fObject; }
+    explicit operator bool() const { return fObject != nullptr; }
+    void Reset()
+    {
+        Release();
+        fObject = nullptr;
+    }
+    bool Shared() const { return fObject && fObject->Refs > 1; }
+
+private:
+    void Retain()
+    {
+        if (fObject)
+            ++fObject->Refs;
+    }
+    void Release()
+    {
+        if (fObject && --fObject->Refs == 0)
+            delete fObject;
+    }
+    T* fObject = nullptr;
+};
+
+using TObjectRef = TScriptRef<TScriptObject>;
+
+struct TCell {
+    union {
+        int64_t I = 0;
+        double D;
+        TCell* P; // the referenced cell of a var parameter
+    };
+    TObjectRef R;
+};
+
+struct TStringObject : TScriptObject {
+    std::string S;
+    explicit TStringObject(std::string iText) : S(std::move(iText)) {}
+};
+
+struct TAggregateObject : TScriptObject {
+    std::vector<TCell> Cells;
+    explicit TAggregateObject(size_t iCount) : Cells(iCount) {}
+};
+
+struct TSetObject : TScriptObject {
+    std::bitset<256> Bits;
+};
+
+struct TScriptClass {
+    std::string Name;
+    const TScriptClass* Parent = nullptr;
+    bool InheritsFrom(const TScriptClass* iClass) const
+    {
+        for (const TScriptClass* c = this; c; c = c->Parent)
+            if (c == iClass)
+                return true;
+        return false;
+    }
+};
+
+struct TExceptionObject : TScriptObject {
+    const TScriptClass* Class;
+    std::string Message;
+    TExceptionObject(const TScriptClass* iClass, std::string iMessage) : Class(iClass), Message(std::move(iMessage)) {}
+};
+
+// String cells: an empty string is a cell without an object.
+inline const std::string& CellString(const TCell& iCell)
+{
+    static const std::string kEmpty;
+    return iCell.R ? static_cast<TStringObject*>(iCell.R.Get())->S : kEmpty;
+}
+
+inline void SetCellString(TCell& ioCell, std::string iText)
+{
+    if (iText.empty())
+        ioCell.R.Reset();
+    else
+        ioCell.R = TObjectRef(new TStringObject(std::move(iText)));
+}
+
+// The string of the cell, made unique to it so that it may be written.
+std::string& MutableCellString(TCell& ioCell);
+
+} // namespace korvandi

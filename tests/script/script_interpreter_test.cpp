@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "script/script_engine.h"
+#include "script/script_nodes.h"
+#include "script_run.h"
+
+namespace korvandi {
+namespace {
+
+using test::RunScript;
+
+TEST(ScriptInterpreter, ProgramsPrintWhatTheLanguageSays)
+{
+    struct TCase {
+        const char* Name;
+        const char* Body; // the main block's statements, after the declarations
+        const char* Declarations;
+        const char* Expected;
+    } cases[] = {
+        {"integer wrap", "i := 2147483647; i := i + 1; WriteLn(IntToStr(i)); b := 255; b := b + 1; WriteLn(IntToStr(b));",
+         "var i: Integer; b: Byte;", "-2147483648\n0\n"},
+        {"div and mod signs", "WriteLn(IntToStr(-7 div 2) + ' ' + IntToStr(-7 mod 2) + ' ' + IntToStr(7 mod -2));", "", "-3 -1 1\n"},
+        {"precedence", "WriteLn(IntToStr(2 + 3 * 4 - 10 div 3)); WriteLn(IntToStr(1 shl 4 or 1));", "", "11\n17\n"},
+        {"function result and name", "WriteLn(IntToStr(F(3)) + IntToStr(G(3)));",
+         "function F(n: Integer): Integer; begin Result := n * 2; end;\n"
+         "function G(n: Integer): Integer; begin G := n + 1; if n > 0 then Exit; G := 99; end;",
+         "64\n"},
+        {"recursion", "WriteLn(IntToStr(Fib(20)));",
+         "function Fib(n: Integer): Integer; begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2); end;", "6765\n"},
+        {"var and out parameters", "x := 1; Bump(x, s); WriteLn(IntToStr(x) + s);",
+         "var x: Integer; s: string;\nprocedure Bump(var v: Integer; out t: string); begin v := v + 41; t := '!'; end;", "42!\n"},
+        {"strings are one-based bytes and copied on write", "s := 'abc'; t := s; t[1] := 'X'; WriteLn(s + t + s[3] + IntToStr(Length('h\xC3\xA9')));",
+         "var s, t: string;", "abcXbcc3\n"},
+        {"string appends", "for i := 1 to 5 do s := s + IntToStr(i) + ','; WriteLn(s);", "var s: string; i: Integer;", "1,2,3,4,5,\n"},
+        {"enumerations", "c := Green; WriteLn(IntToStr(Ord(c)) + IntToStr(Ord(Succ(c))) + IntToStr(Ord(High(TColour))));",
+         "type TColour = (Red, Green, Blue); var c: TColour;", "122\n"},
+        {"sets", "s := [Red, Blue]; Include(s, Green); Exclude(s, Red); if (Green in s) and not (Red in s) and (s = [Green..Blue]) then WriteLn('yes');",
+         "type TColour = (Red, Green, Blue); var s: set of TColour;", "yes\n"},
+        {"byte sets", "b := [1, 3..5] + [7] - [4]; for i := 0 to 8 do if i in b then WriteLn(IntToStr(i));", "var b: set of Byte; i: Integer;",
+         "1\n3\n5\n7\n"},
+        {"static arrays are values", "a[1] := 5; c := a; c[1] := 6; WriteLn(IntToStr(a[1]) + IntToStr(c[1]) + IntToStr(Low(a)) + IntToStr(High(a)));",
+         "var a, c: array[1..3] of Integer;", "5613\n"},
+        {"dynamic arrays are shared", "SetLength(d, 3); e := d; e[0] := 9; SetLength(d, 4); d[0] := 1; WriteLn(IntToStr(e[0]) + IntToStr(Length(d)) + IntToStr(High(d)));",
+         "var d, e: array of Integer;", "943\n"},
+        {"records", "p.X := 1; p.Name := 'n'; q := p; q.X := 2; WriteLn(IntToStr(p.X) + IntToStr(q.X) + q.Name);",
+         "type TP = record X: Integer; Name: string; end; var p, q: TP;", "12n\n"},
+        {"case", "for i := 0 to 6 do case i of 0: WriteLn('zero'); 1, 2: WriteLn('small'); 3..4: WriteLn('mid'); else WriteLn('big'); end;",
+         "var i: Integer;", "zero\nsmall\nsmall\nmid\nmid\nbig\nbig\n"},
+        {"case of strings", "case s of 'a': WriteLn('A'); 'bc': WriteLn('BC'); end;", "const s = 'bc';", "BC\n"},
+        {"loops break and continue", "i := 0; while True do begin Inc(i); if i = 2 then Continue; if i > 4 then Break; WriteLn(IntToStr(i)); end; repeat Dec(i) until i < 3; WriteLn(IntToStr(i));",
+         "var i: Integer;", "1\n3\n4\n2\n"},
+        {"for downto and empty ranges", "for i := 3 downto 1 do WriteLn(IntToStr(i)); for i := 1 to 0 do WriteLn('never');", "var i: Integer;", "3\n2\n1\n"},
+        {"floats", "d := 7 / 2; WriteLn(FloatToStr(d) + ' ' + FloatToStr(0.1 + 0.2) + ' ' + IntToStr(Round(2.5)) + IntToStr(Trunc(-2.7)));",
+         "var d: Double;", "3.5 0.3 2-2\n"},
+        {"exceptions and finally order",
+         "try try WriteLn('body'); raise EConvertError.Create('bad'); finally WriteLn('finally'); end; except on E: EDivByZero do WriteLn('no'); on E: Exception do WriteLn(E.ClassName + ': ' + E.Message); end;",
+         "", "body\nfinally\nEConvertError: bad\n"},
+        {"native failures are catchable", "try i := StrToInt('x1'); except on E: EConvertError do WriteLn(E.Message); end; try i := 0; i := 5 div i; except WriteLn('div'); end;",
+         "var i: Integer;", "\"x1\" is an invalid integer\ndiv\n"},
+        {"re-raise", "try try raise Exception.Create('inner') except raise; end; except on E: Exception do WriteLn(E.Message); end;", "", "inner\n"},
+        {"exit runs finally", "P;", "procedure P; begin try Exit; finally WriteLn('cleanup'); end; WriteLn('never'); end;", "cleanup\n"},
+        {"string functions", "WriteLn(Copy('abcdef', 2, 3) + IntToStr(Pos('cd', 'abcdef')) + UpperCase('x') + Trim('  y ') + IntToHex(255, 4));", "",
+         "bcd3Xy00FF\n"},
+        {"char codes", "c := 'A'; WriteLn(Chr(Ord(c) + 1) + #66 + IntToStr(Ord('z')));", "var c: Char;", "BB122\n"},
+        {"forward declarations", "WriteLn(IntToStr(Even(10)));",
+         "function Odd2(n: Integer): Integer; forward;\nfunction Even(n: Integer): Integer; begin if n = 0 then Result := 1 else Result := Odd2(n - 1); end;\n"
+         "function Odd2(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := Even(n - 1); end;",
+         "1\n"},
+        {"a var parameter outlives the array it points into", "SetLength(d, 2); Clear(d[1]); WriteLn(IntToStr(Length(d)));",
+         "var d: array of Integer;\nprocedure Clear(var x: Integer); begin d := nil; x := 5; end;", "0\n"},
+        {"fields and elements of function results", "WriteLn(IntToStr(MakeP.X) + IntToStr(MakeA(4)[1]));",
+         "type TP = record X: Integer; end; TA = array of Integer;\n"
+         "function MakeP: TP; begin Result.X := 7; end;\nfunction MakeA(n: Integer): TA; begin SetLength(Result, 2); Result[1] := n; end;",
+         "74\n"},
+        {"Format refuses widths that would build huge texts", "try WriteLn(Format('%99999s', ['x'])); except on E: EConvertError do WriteLn(E.Message); end;", "",
+         "Invalid argument index in format \"%99999s\"\n"},
+        {"case-insensitive names", "MYVAR := 3; writeln(inttostr(myVar));", "var MyVar: Integer;", "3\n"},
+    };
+    for (const TCase& c : cases) {
+        std::string text = std::string(c.Declarations) + "\nbegin\n" + c.Body + "\nend.";
+        EXPECT_EQ(RunScript(text), c.Expected) << c.Name;
+    }
+}
+
+TEST(ScriptInterpreter, CompileErrorsName)
+{
+    struct TCase {
+        const char* Text;
+        const char* Expected;
+    } cases[] = {
+        {"begin\n  x := 1;\nend.", "[Error] main.pas(2:3): Unknown identifier 'x'\n\r"},
+        {"var s: string;\nbegin s := 1; end.", "[Error] main.pas(2:12): Incompatible types: got 'Integer' expected 'string'\n\r"},
+        {"procedure P(var x: Integer); begin end;\nbegin P(1); end.", "[Error] main.pas(2:9): Variable required\n\r"},
+        {"procedure P; forward;\nbegin end.", "[Error] main.pas(1:1): Unsatisfied forward declaration 'P'\n\r"},
+        {"begin Break; end.", "[Error] main.pas(1:7): Break outside a loop\n\r"},
+        {"var i: Integer; i: string; begin end.", "[Error] main.pas(1:17): Duplicate identifier 'i'\n\r"},
+        {"procedure P;\nbegin\n  x := 1;\nend;\nbegin\n  P;\n  P(2);\n  y;\nend.",
+         "[Error] main.pas(3:3): Unknown identifier 'x'\n\r[Error] main.pas(7:3): Too many actual parameters\n\r"
+         "[Error] main.pas(8:3): Unknown identifier 'y'\n\r"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RunScript(c.Text), c.Expected) << c.Text;
+}
+
+TEST(ScriptInterpreter, RuntimeErrorsNameTheFailingStatement)
+{
+    const char* text = "var a: array[1..2] of Integer; i: Integer;\n"
+                       "procedure Fail(n: Integer);\nbegin\n  if n > 0 then\n    a[n + 5] := 1;\nend;\n"
+                       "begin\n  i := 1;\n  Fail(i);\nend.";
+    EXPECT_EQ(RunScript(text), "Runtime error: (5,5) Range check error");
+    EXPECT_EQ(RunScript("begin\n  raise Exception.Create('stop');\nend."), "Runtime error: (2,3) stop");
+    EXPECT_EQ(RunScript("procedure R; begin R; end;\nbegin\n  R;\nend."), "Runtime error: (1,20) Stack overflow");
+    EXPECT_EQ(RunScript("procedure E(a: Integer); external 'x@lib.dll';\nbegin\n  E(1);\nend."),
+              "Runtime error: (3,3) Cannot call external routine 'E': library functions are not loaded");
+}
+
+TEST(ScriptInterpreter, NativeFunctionsByDeclarationText)
+{
+    TScriptEngine engine;
+    std::string output;
+    test::AddWriteLn(engine, output);
+    EXPECT_TRUE(engine.AddFunction("function Split(const S: string; var Head: string; out N: Integer; F: Double): Boolean;", [](TNativeArgs& a) {
+        a.SetStr(1, a.Str(0).substr(0, 2));
+        a.SetInt(2, int64_t(a.Str(0).size()) + int64_t(a.Float(3)));
+        a.ResultBool(true);
+    }));
+    EXPECT_FALSE(engine.AddFunction("function Broken(A: ): Boolean;", [](TNativeArgs&) {}));
+    EXPECT_FALSE(engine.AddFunction("function Unknown(A: TNoSuchType): Boolean;", [](TNativeArgs&) {}));
+    engine.Compile("var h: string; n: Integer; begin if Split('abcd', h, n, 10) then WriteLn(h + '/' + Chr(48 + n - 10)); end.");
+    engine.Execute();
+    EXPECT_EQ(output, "ab/4\n");
+}
+
+TEST(ScriptInterpreter, CancelEndsARunawayScript)
+{
+    for (const char* loop : {"while True do ;", "repeat until False;", "for i := 0 to MaxInt do Inc(j);", "while True do P;"}) {
+        TScriptEngine engine;
+        engine.Compile(std::string("var i, j: Integer; procedure P; begin end; begin ") + loop + " end.");
+        std::string error;
+        std::thread runner([&] {
+            try {
+                engine.Execute();
+            } catch (const EScriptRuntimeError& e) {
+                error = e.ErrorText();
+            }
+        });
+        engine.Cancel();
+        runner.join();
+        EXPECT_EQ(error, "Script cancelled") << loop;
+    }
+}
+
+} // namespace
+} // namespace korvandi
