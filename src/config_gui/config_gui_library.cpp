@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "audio/audio_library.h"
+#include "config_gui/config_main_window_class.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
@@ -17,6 +18,8 @@ namespace {
 void RegisterConfigWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
+    // The configuration program: the mode "config".
+    factory->RegisterClass(kMainWindowClassCategory, MakeRef<TConfigMainWindowClass>(), 0);
 }
 
 } // namespace
