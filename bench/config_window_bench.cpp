@@ -18,6 +18,7 @@
 #include "config_gui/config_form.h"
 #include "config_gui/device_config_tree.h"
 #include "core/base/main_thread.h"
+#include "core/config/configuration.h"
 #include "core/instance/korvandi_instance.h"
 #include "gui/qt_main_thread.h"
 #include "platform/thread_registry.h"
