@@ -39,7 +39,6 @@ std::string LargeSetup() {
 
 struct TRig {
     explicit TRig(bool iLarge) {
-        bench::GuiApplication();
         std::filesystem::create_directory(folder.Path() + "config");
         if (iLarge) folder.WriteFile("config/Korvandi.ini", LargeSetup());
         instance = TKorvandiInstance::Create(folder.Path());
@@ -65,6 +64,8 @@ struct TRig {
         form->repaint();
     }
 
+    // The application before the loop that runs on it.
+    QApplication& application = bench::GuiApplication();
     std::unique_ptr<TQtMainThreadLoopGuard> loop = InstallQtMainThreadLoop();
     test::TTempFolder folder;
     TRef<TKorvandiInstance> instance;
