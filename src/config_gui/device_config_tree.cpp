@@ -98,8 +98,11 @@ TDeviceConfigTreeView::TDeviceConfigTreeView(QWidget* iOwner, const TRef<IInstan
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegateForColumn(kDeviceColumn, new TDeviceConfigEditLink(*this));
+    // Grid lines between the cells; a style sheet on the items takes over
+    // their whole painting, so the selection's colours are named too.
     setStyleSheet("QTreeView::item { border-right: 1px solid palette(midlight); border-bottom: 1px solid "
-                  "palette(midlight); }");
+                  "palette(midlight); }"
+                  "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }");
     // Choosing a row opens its chooser once the selection has settled.
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* iItem) {
         if (!iItem) return;
