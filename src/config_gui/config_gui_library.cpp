@@ -4,6 +4,7 @@
 
 #include "audio/audio_library.h"
 #include "config_gui/action_config_forms.h"
+#include "config_gui/config_main_window_class.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
@@ -20,6 +21,8 @@ void RegisterConfigWindows(IInstanceData& iInstance) {
     if (!factory) return;
     // The action dialogs, which every editor of an action list finds.
     RegisterActionConfigForms(*factory);
+    // The configuration program: the mode "config".
+    factory->RegisterClass(kMainWindowClassCategory, MakeRef<TConfigMainWindowClass>(), 0);
 }
 
 } // namespace

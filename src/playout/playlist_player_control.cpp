@@ -15,13 +15,12 @@ inline constexpr const char* kKeyName = "Name";
 inline constexpr const char* kKeyColor = "Color";
 inline constexpr const char* kKeyAutoLoadItemTypes = "AutoLoadItemTypes";
 
-// "A" to "Z" for the first 26 players, then the number.
+} // namespace
+
 std::string DefaultPlayerName(int iPlayerIndex) {
     if (iPlayerIndex >= 0 && iPlayerIndex < 26) return std::string(1, static_cast<char>('A' + iPlayerIndex));
     return std::to_string(iPlayerIndex);
 }
-
-} // namespace
 
 void TBaseOrdinaryPlayerControl::Setup(int iPlayerIndex, int iPlaylistIndex) {
     TPlayerControl::Setup(iPlayerIndex);

@@ -15,6 +15,10 @@ inline constexpr const char* kPlayerSectionFormat = "Player%d_%d";
 // Every item type but weather reports (536870895).
 inline constexpr TPlaylistItemTypes kDefaultAutoLoadItemTypes = TPlaylistItemTypes::FromMask(0x1FFFFFEF);
 
+// The caption of a player without a stored name: "A" to "Z" for the first 26
+// players of a playlist, then the number.
+std::string DefaultPlayerName(int iPlayerIndex);
+
 class IPlaylistPlayerControl : public virtual IPlayerControl {
 public:
     static constexpr TGUID IID = GUID("{437343B3-F61A-47B2-BDB0-0F3B42F2D985}");

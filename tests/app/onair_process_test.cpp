@@ -24,7 +24,7 @@
 #include "core/base/http_client_settings.h"
 #include "core/config/ini_file_configuration.h"
 #include "playlist/items/file_playlist_item.h"
-#include "playout/gui/password_form.h"
+#include "gui/password_form.h"
 #include "playout/gui/single_instance.h"
 #include "playout/playback_engine.h"
 #include "remote/rest_server.h"

@@ -176,6 +176,12 @@ TEST_F(AudioDeviceConfigTest, SettingReplacesAndNullRemoves) {
     fMapping->SetDevice(ptOrdinaryPlayer, 5, 0, 0, false, nullptr); // nothing to remove
     EXPECT_EQ(MappedID(ptOrdinaryPlayer, 0, 0, 0, false), "-");
     EXPECT_EQ(MappedID(ptOrdinaryPlayer, 0, 0, 0, true), "A");
+    // A removed mapping loses its key on save, so the next start has none.
+    fMapping->SaveConfig();
+    EXPECT_EQ(Config().ReadSectionValues(kCategory, "Player_0_0_0"), std::vector<std::string>{"PFL=A"});
+    EXPECT_EQ(Config().GetSections(kCategory), std::vector<std::string>{"Player_0_0_0"});
+    fMapping->LoadConfig();
+    EXPECT_EQ(MappedID(ptOrdinaryPlayer, 0, 0, 0, false), "-");
 }
 
 TEST_F(AudioDeviceConfigTest, BuildsOneDevicePerRegionAfterTheMainOutput) {

@@ -12,7 +12,7 @@
 
 #include "on_air_fixture.h"
 #include "playout/gui/adjust_time_form.h"
-#include "playout/gui/password_form.h"
+#include "gui/password_form.h"
 #include "support/widget_check.h"
 
 namespace korvandi {

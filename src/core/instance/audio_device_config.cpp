@@ -79,13 +79,12 @@ void TAudioDeviceConfig::SetDevice(TPlayerType iPlayerType, int32_t iParentIndex
     TDeviceConfigEntry entry{iPlayerType, iParentIndex, iIndex, iRegion, iPFL, iDevice};
     TWriteLock lock(*fLock);
     const auto [found, exists] = FindEntry(fEntries, entry);
-    if (!iDevice) {
-        if (exists) fEntries.erase(found);
-    } else if (exists) {
+    // A removed mapping stays as an entry without device until the next
+    // load, so that its key goes on save.
+    if (exists)
         found->Device = iDevice;
-    } else {
+    else
         fEntries.insert(found, std::move(entry));
-    }
 }
 
 TRef<IAudioDevice> TAudioDeviceConfig::BuildDevice(TPlayerType iPlayerType, int32_t iParentIndex,
@@ -134,7 +133,9 @@ void TAudioDeviceConfig::LoadConfig() {
         for (const bool pfl : {false, true}) {
             const std::string id =
                 config.ReadString(kDevicesCategory, section, pfl ? kPFLDeviceKey : kPlaybackDeviceKey, "");
-            SetDevice(*playerType, parentIndex, index, region, pfl, FindDevice(devices, id));
+            // A device missing today leaves the output unmapped, its key kept.
+            if (TRef<IAudioDevice> device = FindDevice(devices, id))
+                SetDevice(*playerType, parentIndex, index, region, pfl, device);
         }
     }
 }
@@ -142,9 +143,13 @@ void TAudioDeviceConfig::LoadConfig() {
 void TAudioDeviceConfig::SaveConfig() {
     IConfiguration& config = ConfigOf(*GetInstance());
     TReadLock lock(*fLock);
-    for (const TDeviceConfigEntry& entry : fEntries)
-        config.WriteString(kDevicesCategory, SectionName(entry),
-                           entry.PFL ? kPFLDeviceKey : kPlaybackDeviceKey, entry.Device->GetID());
+    for (const TDeviceConfigEntry& entry : fEntries) {
+        const char* key = entry.PFL ? kPFLDeviceKey : kPlaybackDeviceKey;
+        if (entry.Device)
+            config.WriteString(kDevicesCategory, SectionName(entry), key, entry.Device->GetID());
+        else
+            config.DeleteKey(kDevicesCategory, SectionName(entry), key);
+    }
 }
 
 } // namespace korvandi

@@ -41,7 +41,7 @@
 #include "platform/platform.h"
 #include "playlist/item_helpers.h"
 #include "playout/gui/adjust_time_form.h"
-#include "playout/gui/password_form.h"
+#include "gui/password_form.h"
 #include "playout/gui/playback_form.h"
 #include "playout/gui/playlist_player_form.h"
 #include "playout/gui/playout_main_window_class.h"

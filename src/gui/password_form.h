@@ -1,8 +1,9 @@
 #pragma once
 
-// The password prompt that guards closing the on-air program and opening the
-// control panel: the stored password of the configuration is compared with
-// what the user types, case-sensitively, as often as the user tries.
+// The password prompt that guards closing the on-air program, opening the
+// control panel and entering the configuration program: the stored password
+// of the configuration is compared with what the user types, case-sensitively,
+// as often as the user tries.
 
 #include <functional>
 #include <string>

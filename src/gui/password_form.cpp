@@ -1,4 +1,4 @@
-#include "playout/gui/password_form.h"
+#include "gui/password_form.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
