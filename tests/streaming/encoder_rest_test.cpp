@@ -259,7 +259,7 @@ protected:
             fServer = std::make_unique<TIcecastServer>(fFolder.Path() + "icecast", fPort);
             started = fServer->Start();
         }
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(started) << fServer->Failure();
         StartModule();
         fInstance->fModules = MakeRef<TModuleList>();
         fStreaming = CreateObject<TBassStreamingModule>(Instance());

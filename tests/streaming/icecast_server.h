@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "core/base/http_client_settings.h"
 #include "support/child_process.h"
+#include "support/temp_folder.h"
 
 namespace korvandi::test {
 
@@ -59,34 +61,27 @@ public:
 
     static bool Available() { return access("/usr/bin/icecast2", X_OK) == 0; }
 
-    // Starts and waits (real time) until the admin pages answer.
+    // Starts and waits (real time) until the admin pages answer. A server that
+    // ran here before is started again on its port, as one that comes back;
+    // should it end by itself while it starts, it is tried twice more (its
+    // output says why in Failure()).
     bool Start() {
-        fPid = SpawnDyingWithCaller({"icecast2", "-c", fFolder + "/icecast.xml"});
-        if (fPid <= 0) return false;
-        for (int i = 0; i < 500; ++i) {
-            try {
-                // Ours, not another test's server on a port ours could not take.
-                if (AdminGet("/admin/stats").find("<location>" + Location() + "</location>") !=
-                    std::string::npos)
-                    return true;
-            } catch (const std::exception&) {
-                // Gone already: its port was taken.
-                if (waitpid(fPid, nullptr, WNOHANG) == fPid) {
-                    fPid = -1;
-                    return false;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+        for (int attempt = fStarted ? 0 : 2; attempt < 3; ++attempt) {
+            if (StartOnce()) return fStarted = true;
+            if (!fEndedItself) return false;
         }
-        Stop();
         return false;
     }
     void Stop() {
         if (fPid <= 0) return;
         kill(fPid, SIGKILL);
-        waitpid(fPid, nullptr, 0);
+        // Its port is free only once it is gone.
+        while (waitpid(fPid, nullptr, 0) < 0 && errno == EINTR) {
+        }
         fPid = -1;
     }
+    // Why the last start failed: how the server ended and the end of what it wrote.
+    const std::string& Failure() const { return fFailure; }
     std::string AdminGet(const std::string& iPath) {
         TIdHTTPEx http;
         http.SetUserName("admin");
@@ -106,9 +101,46 @@ public:
     }
 
 private:
+    bool StartOnce() {
+        const std::string output = fFolder + "/log/output.log";
+        fEndedItself = false;
+        fPid = SpawnDyingWithCaller({"icecast2", "-c", fFolder + "/icecast.xml"}, output);
+        if (fPid <= 0) {
+            fFailure = "icecast2 could not be started";
+            return false;
+        }
+        for (int i = 0; i < 500; ++i) {
+            try {
+                // Ours, not another test's server on a port ours could not take.
+                if (AdminGet("/admin/stats").find("<location>" + Location() + "</location>") !=
+                    std::string::npos)
+                    return true;
+            } catch (const std::exception&) {
+                int status = 0;
+                if (waitpid(fPid, &status, WNOHANG) == fPid) {
+                    fPid = -1;
+                    fEndedItself = true;
+                    const std::string text = ReadWholeFile(output);
+                    fFailure = "icecast2 on port " + std::to_string(fPort) + " ended while starting (" +
+                               (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                    : "exit status " + std::to_string(WEXITSTATUS(status))) +
+                               "): " + text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        Stop();
+        fFailure = "another server answers on port " + std::to_string(fPort);
+        return false;
+    }
+
     std::string fFolder;
     int fPort;
     pid_t fPid = -1;
+    bool fStarted = false;
+    bool fEndedItself = false; // the last start ended by itself
+    std::string fFailure;
 };
 
 } // namespace korvandi::test

@@ -91,7 +91,7 @@ protected:
             fServer = std::make_unique<TIcecastServer>(fFolder.Path() + "icecast", fPort);
             started = fServer->Start();
         }
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(started) << fServer->Failure();
         StartEncoder();
     }
     void TearDown() override {
@@ -431,7 +431,7 @@ TEST_F(IcecastSource, AfterAReconnectionTheMountsCarryTheCurrentTitleAgain) {
 
     fServer->Stop();
     ASSERT_TRUE(WaitFor([&] { return log.Count("Lost encoder connection: error code ") >= 2; }));
-    ASSERT_TRUE(fServer->Start());
+    ASSERT_TRUE(fServer->Start()) << fServer->Failure();
     EXPECT_TRUE(WaitFor([&] { return titled("/ogg") && titled("/sc"); }, 20)) << log.All();
 }
 
@@ -444,7 +444,7 @@ TEST_F(IcecastSource, AServerKilledAndRestartedIsReconnected) {
     ASSERT_TRUE(WaitFor([&] { return log.Has("Lost encoder connection: error code "); }));
     EXPECT_TRUE(log.Has("Lost encoder connection: error code ") &&
                 log.Count("Lost encoder connection: error code ") == 1);
-    ASSERT_TRUE(fServer->Start());
+    ASSERT_TRUE(fServer->Start()) << fServer->Failure();
     ASSERT_TRUE(WaitFor([&] { return connection->GetState() == ecsConnected && MountListed("/live"); }, 20));
 }
 

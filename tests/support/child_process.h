@@ -52,17 +52,18 @@ inline int Spawn(std::vector<std::string> iArguments, pid_t* oChild = nullptr,
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Starts a program found on the PATH with its output discarded, as a server
-// that must not outlive the test: the kernel sends it SIGTERM as soon as the
-// calling thread ends, also when the process aborts, crashes or is killed
-// before it could stop the server itself. Start it from a thread that lives
-// as long as the server is needed (the test's own). Returns the child, or -1
-// when the program cannot start.
-inline pid_t SpawnDyingWithCaller(std::vector<std::string> iArguments) {
+// Starts a program found on the PATH as a server that must not outlive the
+// test: the kernel sends it SIGTERM as soon as the calling thread ends, also
+// when the process aborts, crashes or is killed before it could stop the
+// server itself. Start it from a thread that lives as long as the server is
+// needed (the test's own). Its output and errors are appended to iOutput
+// (discarded by default). Returns the child, or -1 when the program cannot start.
+inline pid_t SpawnDyingWithCaller(std::vector<std::string> iArguments, const std::string& iOutput = "/dev/null") {
     std::vector<char*> argv;
     for (std::string& argument : iArguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    const char* output = iOutput.c_str();
     // The child reports a failed exec through the pipe; a successful one closes it.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return -1;
@@ -75,8 +76,8 @@ inline pid_t SpawnDyingWithCaller(std::vector<std::string> iArguments) {
         if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) error = errno;
         // The caller may have ended before the signal was asked for.
         if (!error && getppid() != parent) _exit(127);
-        const int null = open("/dev/null", O_WRONLY);
-        if (!error && (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0)) error = errno;
+        const int sink = open(output, O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (!error && (sink < 0 || dup2(sink, 1) < 0 || dup2(sink, 2) < 0)) error = errno;
         if (!error) execvp(argv[0], argv.data());
         if (!error) error = errno;
         (void)!write(report[1], &error, sizeof error);
