@@ -244,11 +244,15 @@ void DrawProgressBar(const std::optional<TProgressBarTimes>& iTimes, bool iUseBi
         }
         iCanvas.drawImage(iRect.topLeft(), bitmap);
     } else {
-        iCanvas.save();
-        iCanvas.translate(iRect.topLeft());
-        FillAll(fills, iCanvas);
-        iCanvas.restore();
+        DrawProgressBar(fills, iRect, iCanvas);
     }
+}
+
+void DrawProgressBar(const std::vector<TProgressBarFill>& iFills, const QRect& iRect, QPainter& iCanvas) {
+    iCanvas.save();
+    iCanvas.translate(iRect.topLeft());
+    FillAll(iFills, iCanvas);
+    iCanvas.restore();
 }
 
 void DrawStutterMarker(QPainter& iCanvas, QPoint iCentre, int iSize, int iPhase) {

@@ -91,6 +91,8 @@ struct TProgressBarFill {
 std::vector<TProgressBarFill> ProgressBarFills(const std::optional<TProgressBarTimes>& iTimes,
                                                TProgressBarOptions iOptions, const TProgressBarColors& iColors,
                                                QSize iSize);
+// Paints fills that ProgressBarFills made for the size of iRect into iRect.
+void DrawProgressBar(const std::vector<TProgressBarFill>& iFills, const QRect& iRect, QPainter& iCanvas);
 std::vector<TProgressBarFill> ProgressBarFills(const TRef<IPlaylistItem>& iItem, IInstanceData* iInstance,
                                                const TRef<IAudioSource>& iSource, bool iHookMode,
                                                TProgressBarOptions iOptions, const TProgressBarColors& iColors,

@@ -46,6 +46,18 @@ constexpr uint64_t kMaxPollSlackMs = 25;
 
 TQtMainThreadLoop* gInstalled = nullptr;
 
+// Windows beat on a grid of the process clock: polls are due only at
+// multiples of the grid step (100 ms, or the interval when shorter), so
+// windows of the usual intervals (50, 100, 500, 1000 ms) come due together
+// and share the GUI thread's wake-ups, whenever each was made.
+constexpr uint64_t kPollGridMs = 100;
+
+// The first grid point of a window of iInterval at or after iTick.
+uint64_t OnGrid(uint64_t iTick, uint64_t iInterval) {
+    const uint64_t step = std::min(iInterval, kPollGridMs);
+    return (iTick + step - 1) / step * step;
+}
+
 } // namespace
 
 // One window; the list of posts shares it, so a post that outlives its window
@@ -149,7 +161,7 @@ std::unique_ptr<IMainThreadWindow> TQtMainThreadLoop::CreateWindow(std::function
     state->Proc = std::move(iWindowProc);
     state->PollingIntervalMs = iPollingIntervalMs;
     if (iPollingIntervalMs > 0) {
-        state->NextPoll = TickCount() + iPollingIntervalMs;
+        state->NextPoll = OnGrid(TickCount() + iPollingIntervalMs, iPollingIntervalMs);
         fPolled.push_back(state);
         ArmPollTimer();
     }
@@ -212,9 +224,9 @@ int TQtMainThreadLoop::RunDuePolls() {
     std::vector<std::shared_ptr<TQtWindowState>> due;
     for (auto& window : fPolled) {
         if (window->NextPoll > now) continue;
-        // On the window's own beat, unless it fell a whole interval behind.
+        // On the window's beat, unless it fell a whole interval behind.
         const uint64_t next = window->NextPoll + window->PollingIntervalMs;
-        window->NextPoll = next > now ? next : now + window->PollingIntervalMs;
+        window->NextPoll = next > now ? next : OnGrid(now + 1, window->PollingIntervalMs);
         due.push_back(window);
     }
     int calls = 0;

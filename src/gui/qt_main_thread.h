@@ -12,10 +12,13 @@
 // instance frees after the mode has ended): from then on its posts are
 // dropped and its procedure is never called.
 //
-// Polling windows are due on the process clock, each on its own beat. A Qt
-// timer wakes the loop in real time when the first of them has waited as long
-// as it may (a quarter of its interval, 25 ms at most), and the wake-up runs
-// every window due by then: windows due close together cost one wake-up.
+// Polling windows are due on the process clock, each on its own beat, first
+// one interval after it was made; every beat lies on a grid of 100 ms (of the
+// interval when shorter), so windows of the usual intervals come due
+// together. A Qt timer wakes the loop in real time when the
+// first of them has waited as long as it may (a quarter of its interval,
+// 25 ms at most), and the wake-up runs every window due by then: windows due
+// close together cost one wake-up.
 // Under a virtual clock, which Qt's timers cannot follow, RunDuePolls runs
 // them at the idle points of a test (tests/support/gui_idle.h).
 

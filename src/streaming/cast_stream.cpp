@@ -5,6 +5,7 @@
 #include <shout/shout.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,12 +74,14 @@ std::vector<std::string> SplitCommandLine(const std::string& iText) {
     return words;
 }
 
-TCastStream::TCastStream() : fPCM(kConvertFrames * 2) {
+TCastStream::TCastStream() : fPCM(kConvertFrames * 2), fWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     Prepare();
+    if (fWake < 0) throw Exception(ErrnoText(errno));
 }
 
 TCastStream::~TCastStream() {
     Stop();
+    close(fWake);
 }
 
 void TCastStream::StartEncoder(const std::vector<std::string>& iArgs, int iSampleRate) {
@@ -205,13 +208,14 @@ int TCastStream::ActiveCode() const {
 void TCastStream::SendLoop() {
     std::vector<unsigned char> buffer(16 * 1024);
     while (!fSender->Terminated() && !fFailed) {
-        pollfd entry{fStdout, POLLIN, 0};
-        int ready;
+        // The program's output, or the stop. What libshout still holds for a
+        // server that did not take it at once is offered again after a while.
+        pollfd entries[2] = {{fStdout, POLLIN, 0}, {fWake, POLLIN, 0}};
         {
             TOutsideWait wait;
-            ready = poll(&entry, 1, 100);
+            poll(entries, 2, shout_queuelen(fShout) > 0 ? kResendMs : -1);
         }
-        if (ready > 0) {
+        if (entries[0].revents != 0) {
             const ssize_t got = read(fStdout, buffer.data(), buffer.size());
             if (got > 0) {
                 const int result = shout_send(fShout, buffer.data(), static_cast<size_t>(got));
@@ -288,6 +292,9 @@ void TCastStream::Write(const float* iSamples, int iFrames) {
 
 void TCastStream::Stop() {
     if (fSender) {
+        fSender->Terminate();
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(fWake, &one, sizeof one);
         fSender->TerminateAndWait();
         fSender.reset();
     }

@@ -108,6 +108,8 @@ public:
 
 private:
     static constexpr size_t kFrameBytes = 2 * sizeof(int16_t);
+    // How soon what libshout could not send at once is offered again.
+    static constexpr int kResendMs = 100;
 
     void SendLoop();
     void CheckChild();
@@ -132,6 +134,8 @@ private:
     std::atomic<uint64_t> fDropped{0};
     std::atomic<uint64_t> fSent{0};
     std::unique_ptr<TSimpleThread> fSender;
+    // Wakes the sender, which waits for the program's output, to stop.
+    int fWake = -1;
 };
 
 } // namespace korvandi

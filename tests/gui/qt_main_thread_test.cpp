@@ -223,6 +223,38 @@ TEST_F(QtMainThreadTest, APollingWindowRunLateKeepsItsBeat) {
     EXPECT_EQ(polls, (std::vector<uint64_t>{start + 120, start + 200, start + 300, start + 550, start + 650}));
 }
 
+// Windows made at odd moments beat on one grid of 100 ms (of 50 ms for a
+// 50 ms window), each first a whole interval after it was made: the GUI
+// thread wakes once for all that are due together.
+TEST_F(QtMainThreadTest, PollingWindowsMadeApartShareTheirBeats) {
+    std::map<uint64_t, std::vector<uint64_t>> polls;
+    const auto make = [&](uint64_t iName, uint64_t iInterval) {
+        return Loop().CreateWindow([&polls, iName] { polls[iName].push_back(TickCount()); }, iInterval);
+    };
+    const uint64_t start = TickCount();
+    ASSERT_EQ(start % 100, 0u);
+    auto first = make(1, 100);
+    fClock.Step(30);
+    auto second = make(2, 100);
+    fClock.Step(40);
+    auto fast = make(3, 50);
+    auto slow = make(4, 1000);
+    while (TickCount() < start + 1100) {
+        fClock.Step(10);
+        ASSERT_TRUE(RunGuiUntilIdle());
+    }
+    EXPECT_EQ(polls[1].front(), start + 100);
+    EXPECT_EQ(polls[2].front(), start + 200);
+    EXPECT_EQ(polls[3].front(), start + 150);
+    EXPECT_EQ(polls[4], (std::vector<uint64_t>{start + 1100}));
+    for (const auto& [name, ticks] : polls)
+        for (uint64_t tick : ticks)
+            EXPECT_EQ((tick - start) % 50, 0u) << name;
+    EXPECT_EQ(polls[1].size(), 11u);
+    EXPECT_EQ(polls[2].size(), 10u);
+    EXPECT_EQ(polls[3].size(), 20u);
+}
+
 // The switch decides whether a GUI queue made afterwards also drains every second.
 TEST_F(QtMainThreadTest, MessageQueuePollingGivesAQueueItsSecondTimer) {
     for (const bool polling : {true, false}) {

@@ -4,6 +4,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QHeaderView>
+#include <QScreen>
 
 #include <cmath>
 #include <latch>
@@ -337,6 +338,52 @@ TEST_F(PlaybackViewTest, ThePassRunsOnlyWhileAPlayerPlays) {
     RunGuiUntilIdle();
     ASSERT_FALSE(Control().IsPlaying());
     EXPECT_FALSE(view.IsPolling());
+}
+
+// The pass paints a moving cell only when it would look different: a few
+// milliseconds move neither the countdown's second nor a pixel of the bar,
+// and paint nothing; a second turns the countdown, and what the row shows
+// afterwards is the player's present position.
+TEST_F(PlaybackViewTest, MovingCellsArePaintedOnlyWhenTheyWouldLookDifferent) {
+    MakeEngine();
+    {
+        TUpdateBracket bracket(Control());
+        Control().Add(File("On air", 60));
+        Control().Add(File("Next", 60));
+    }
+    TPlaybackTreeView& view = MakeView();
+    view.show();
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    // Half way through a second of the countdown.
+    Step(1500);
+    TListTreeNode* node = Root()->Children.at(0).get();
+    const TPlaybackNodeData& data = view.DataOf(node);
+    ASSERT_FALSE(data.ProgressRect.isEmpty());
+    view.viewport()->setObjectName("rows");
+    TPaintCounter paints({view.viewport()});
+    const QString before = data.DurationShown;
+    for (int i = 0; i < 4; ++i)
+        Step(2);
+    EXPECT_EQ(paints.Take(), "");
+    EXPECT_EQ(data.DurationShown, before);
+    Step(1000);
+    EXPECT_EQ(paints.Take(), "rows=1");
+    bool bold = false;
+    EXPECT_NE(data.DurationShown, before);
+    EXPECT_EQ(data.DurationShown, view.DurationText(node, bold));
+    const TPlaybackPlayerCopy* player = view.PlayerCopy(view.GetNodePlayerIndex(node));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(data.ProgressFills, ProgressBarFills(player->Bar, view.ProgressBarOptions(),
+                                                   view.ProgressBarColors(), data.ProgressRect.size()));
+    // What reached the screen in pieces is the picture painted whole.
+    const QPoint at = view.viewport()->mapTo(view.window(), QPoint(0, 0));
+    const QImage screen = view.screen()
+                              ->grabWindow(view.window()->winId(), at.x(), at.y(), view.viewport()->width(),
+                                           view.viewport()->height())
+                              .toImage();
+    const QImage whole = view.viewport()->grab().toImage();
+    EXPECT_EQ(screen.convertToFormat(whole.format()), whole);
 }
 
 } // namespace

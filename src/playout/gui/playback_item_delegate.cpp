@@ -127,6 +127,7 @@ void TPlaybackItemDelegate::PaintItemCell(QPainter& iPainter, TListTreeNode* iNo
         SetFont(iPainter, iNode, plfcDuration, true);
         bool bold = false;
         const QString text = fView.DurationText(iNode, bold);
+        fView.DataOf(iNode).DurationShown = text;
         if (bold) {
             QFont font = iPainter.font();
             font.setBold(true);
@@ -137,7 +138,9 @@ void TPlaybackItemDelegate::PaintItemCell(QPainter& iPainter, TListTreeNode* iNo
     }
     case pcRamp:
         SetFont(iPainter, iNode, plfcRamp, true);
-        iPainter.drawText(iRect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, fView.RampText(iNode));
+        fView.DataOf(iNode).RampShown = fView.RampText(iNode);
+        iPainter.drawText(iRect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          fView.DataOf(iNode).RampShown);
         break;
     case pcEnd:
         SetFont(iPainter, iNode, plfcEnding, true);
@@ -352,7 +355,8 @@ void TPlaybackItemDelegate::PaintProgressBar(QPainter& iPainter, TListTreeNode* 
     const QRect bar(iContent.left() + 3, iRect.bottom() + 1 - fView.ProgressBarHeight(), iContent.width() - 6,
                     fView.ProgressBarHeight() - 3);
     data.ProgressRect = bar.translated(0, -iRect.top());
-    DrawProgressBar(player->Bar, false, fView.ProgressBarOptions(), fView.ProgressBarColors(), bar, iPainter);
+    data.ProgressFills = ProgressBarFills(player->Bar, fView.ProgressBarOptions(), fView.ProgressBarColors(), bar.size());
+    DrawProgressBar(data.ProgressFills, bar, iPainter);
 }
 
 } // namespace korvandi

@@ -162,13 +162,11 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
         CopyPlayers();
     }
     BuildInput();
-    fTimer.setInterval(50);
-    connect(&fTimer, &QTimer::timeout, this, [this] { GuardGuiCall([this] { TimerTick(); }); });
     TimerTick();
 }
 
 TPlaybackTreeView::~TPlaybackTreeView() {
-    fTimer.stop();
+    fTimer.reset();
     if (fObservedRemote) fPlayerQueue->Unsubscribe(fObservedRemote.Get());
     for (const auto& player : fObservedPlayers)
         fPlayerQueue->Unsubscribe(player.Get());

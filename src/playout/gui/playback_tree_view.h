@@ -22,10 +22,10 @@
 #include <QByteArray>
 #include <QImage>
 #include <QKeySequence>
-#include <QTimer>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -35,6 +35,7 @@
 #include "core/base/enums_item.h"
 #include "core/base/enums_player.h"
 #include "core/base/item_time.h"
+#include "core/base/main_thread.h"
 #include "core/config/configuration.h"
 #include "gui/gui_options.h"
 #include "gui/persistent_list_tree_view.h"
@@ -69,6 +70,8 @@ inline constexpr TPlaylistGUIOptions kDefaultPlaylistGUIOptions{
     plgoPlayerColors,   plgoPlayerName,      plgoTruncateTime,       plgoScrollIntoView, plgoBreakDuration,
     plgoUnderruns,      plgoExpandContainers};
 inline constexpr TProgressBarOptions kDefaultPlaylistProgressBarOptions{pboEnabled, pboRamp, pboSplit};
+// How often the moving cells (progress bar, countdowns, overlay) are looked at while a player moves.
+inline constexpr uint64_t kMovingCellsMs = 50;
 
 // What a row shows of its item and metadata, copied when the engine reports
 // a change of the row. Painting and measuring read only this.
@@ -115,6 +118,11 @@ struct TPlaybackNodeData final : TListTreeNodeData {
     QRect IconRect;
     // Where the progress bar was painted last (x in the viewport, y from the row's top); empty when none.
     QRect ProgressRect;
+    // What the moving cells showed when last painted: the view's pass paints
+    // them again only when they would look different.
+    std::vector<TProgressBarFill> ProgressFills;
+    QString DurationShown;
+    QString RampShown;
     TColor Color = 0;
     bool ColorValid = false;
     std::array<std::optional<TPlaybackFont>, EnumCount<TPlaylistFontCategory>> Fonts;
@@ -278,7 +286,7 @@ public:
     // builds the overlay text. Its timer runs only while a player plays,
     // fades or pre-listens; otherwise the view changes on change messages.
     void TimerTick();
-    bool IsPolling() const { return fTimer.isActive(); }
+    bool IsPolling() const { return fTimer != nullptr; }
     // The part of the pass that holds the playback control's bracket: the
     // players' state, items, sources and positions copied for painting.
     void CopyPlayers();
@@ -367,6 +375,8 @@ private:
     void ReinitializeRow(TListTreeNode* iNode);
     void RepaintRow(TListTreeNode* iNode);
     void RepaintCell(TListTreeNode* iNode, int iColumn);
+    // The progress bar of a row whose player moves, when it would look different.
+    void RepaintProgressBar(TListTreeNode* iNode);
     void RepaintColumn(int iColumn);
     // The copies of a row (playback_tree_view_rows.cpp): the item's fields
     // under its read bracket, the metadata's, and the state of a top-level
@@ -424,7 +434,9 @@ private:
     TPlaybackStyleRules fRules;
 
     QString fOverlayText;
-    QTimer fTimer;
+    // The pass over the moving cells, every kMovingCellsMs on the GUI
+    // thread's polling grid while a player moves.
+    std::unique_ptr<IMainThreadWindow> fTimer;
     std::vector<TPlaybackPlayerCopy> fPlayers;
     bool fAutomation = false;
     // The top-level item rows by their item's object id, made again after

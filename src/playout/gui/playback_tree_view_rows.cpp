@@ -16,6 +16,7 @@
 #include "core/base/time_value.h"
 #include "core/base/translate.h"
 #include "gui/colors.h"
+#include "gui/gui_exceptions.h"
 #include "gui/qt_text.h"
 #include "playlist/items/inline_data.h"
 #include "playlist/item_helpers.h"
@@ -528,13 +529,16 @@ void TPlaybackTreeView::TimerTick() {
                     else
                         parts << QStringLiteral("EOF");
                 }
+                // The countdowns move by the second: painted when their text turns.
                 if (fOptions.Contains(plgoShowPosition) && player.ItemCueable && node) {
-                    RepaintCell(node, pcDuration);
-                    if (player.CuePositions[ptRamp1] > 0) RepaintCell(node, pcRamp);
+                    bool bold = false;
+                    if (DurationText(node, bold) != DataOf(node).DurationShown) RepaintCell(node, pcDuration);
+                    if (player.CuePositions[ptRamp1] > 0 && RampText(node) != DataOf(node).RampShown)
+                        RepaintCell(node, pcRamp);
                 }
             }
             if (enabled && node && (player.PFL || player.State == psPlaying || player.State == psFading))
-                RepaintCell(node, pcTitle);
+                RepaintProgressBar(node);
         }
     }
     const QString overlay = parts.join(QStringLiteral(" / "));
@@ -547,13 +551,29 @@ void TPlaybackTreeView::TimerTick() {
     const bool moving = std::any_of(fPlayers.begin(), fPlayers.end(), [](const TPlaybackPlayerCopy& iPlayer) {
         return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
     });
-    if (moving && !fTimer.isActive())
-        fTimer.start();
-    else if (!moving && fTimer.isActive())
-        fTimer.stop();
+    if (moving && !fTimer)
+        fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); }, kMovingCellsMs);
+    else if (!moving)
+        fTimer.reset();
 }
 
 // ---- Painting --------------------------------------------------------------
+
+void TPlaybackTreeView::RepaintProgressBar(TListTreeNode* iNode) {
+    const TPlaybackNodeData& data = DataOf(iNode);
+    const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode));
+    // A bar not painted yet comes with its cell; a painted one only when one
+    // of its pixels would change, which for a song is about once a second.
+    if (data.ProgressRect.isEmpty() || !player) {
+        RepaintCell(iNode, pcTitle);
+        return;
+    }
+    if (ProgressBarFills(player->Bar, fProgressBarOptions, fProgressBarColors, data.ProgressRect.size()) ==
+        data.ProgressFills)
+        return;
+    const QRect cell = visualRect(Model().IndexOf(iNode, pcTitle));
+    viewport()->update(data.ProgressRect.translated(0, cell.top()));
+}
 
 void TPlaybackTreeView::paintEvent(QPaintEvent* iEvent) {
     // The rows and the base's drop mark, then the overlay over both.

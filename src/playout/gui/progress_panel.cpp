@@ -66,11 +66,11 @@ void TProgressPanel::TimerTick() {
         fSource = fPlayer->GetSource();
         fHookMode = fPlayer->GetHookMode();
     }
-    // Painted again only when what it shows moved: an idle bar costs nothing.
-    std::optional<TProgressBarTimes> times;
-    if (fPlayer) times = ReadProgressBarTimes(fItem, fInstance.Get(), fSource, fHookMode);
-    const bool changed = times != fTimes || (fPlayer != nullptr) != fShowsPlayer;
-    fTimes = times;
+    // Painted again only when a pixel of it would change: an idle bar costs
+    // nothing, a playing one about one paint a second for a song.
+    fTimes = fPlayer ? ReadProgressBarTimes(fItem, fInstance.Get(), fSource, fHookMode) : std::nullopt;
+    const bool changed = (fPlayer != nullptr) != fShowsPlayer ||
+                         (fPlayer && ProgressBarFills(fTimes, fOptions, fColors, size()) != fShownFills);
     fShowsPlayer = fPlayer != nullptr;
     if (changed && isVisible()) update();
 }
@@ -78,7 +78,9 @@ void TProgressPanel::TimerTick() {
 void TProgressPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect area = rect();
+    fShownFills.clear();
     if (fShowsPlayer) {
+        fShownFills = ProgressBarFills(fTimes, fOptions, fColors, area.size());
         DrawProgressBar(fTimes, true, fOptions, fColors, area, painter);
         return;
     }

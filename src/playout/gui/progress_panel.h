@@ -67,6 +67,8 @@ private:
     // What the last pass read, which painting shows.
     std::optional<TProgressBarTimes> fTimes;
     bool fShowsPlayer = false;
+    // What the last paint filled.
+    std::vector<TProgressBarFill> fShownFills;
     std::unique_ptr<IMainThreadWindow> fTimer;
 };
 
