@@ -173,7 +173,17 @@ void TBassASIOModule::Initialize() {
         for (int i = 0; i < modules->GetCount() && !fBassAudioModule; ++i)
             fBassAudioModule = Supports<IBassAudioModule>(TRef<IInterface>(modules->GetItem(i)));
     if (!fBassAudioModule) throw Exception(kBassAudioModuleNotFound);
+    fProbe.Open();
+    if (const TRef<IAudioDeviceList> devices = instance->GetAudioDevices())
+        devices->SetFill(this, [module = TRef<TBassASIOModule>(this)] { module->EnsureDevices(); });
+}
 
+void TBassASIOModule::EnsureDevices() {
+    fProbe.Run([this] { ProbeDevices(); });
+}
+
+void TBassASIOModule::ProbeDevices() {
+    const TRef<IInstanceData> instance = GetInstance();
     const TRef<IConfiguration> config = instance->GetConfig();
     {
         std::lock_guard lock(fLock);
@@ -272,6 +282,9 @@ void TBassASIOModule::ListDevice(int iDevice) {
 }
 
 void TBassASIOModule::Finalize() {
+    // A probe under way ends first; none starts after.
+    fProbe.Close();
+    if (const TRef<IAudioDeviceList> devices = GetInstance()->GetAudioDevices()) devices->SetFill(this, {});
     if (fMonitor) fMonitor->TerminateAndWait();
     fMonitor.reset();
     {
@@ -298,14 +311,17 @@ void TBassASIOModule::CheckPair(const TDevice& iDevice, int iPair) {
 }
 
 int TBassASIOModule::GetMaxDevice() {
+    EnsureDevices();
     std::lock_guard lock(fLock);
     return static_cast<int>(fDevices.size()) - 1;
 }
 template <class T> T TBassASIOModule::Get(int iDevice, T TDevice::*iField) {
+    EnsureDevices();
     std::lock_guard lock(fLock);
     return Device(iDevice).*iField;
 }
 template <class T> void TBassASIOModule::Set(int iDevice, T TDevice::*iField, T iValue) {
+    EnsureDevices();
     std::lock_guard lock(fLock);
     Device(iDevice).*iField = iValue;
 }
@@ -330,6 +346,7 @@ void TBassASIOModule::SetDeviceOptions(int iDevice, TBassASIODeviceOptions iValu
 }
 
 void TBassASIOModule::AcquireDevice(int iDevice) {
+    EnsureDevices();
     std::lock_guard lock(fLock);
     TDevice& device = Device(iDevice);
     // Without a connection also when a reconnection failed under the holders.
@@ -346,6 +363,7 @@ void TBassASIOModule::AcquireDevice(int iDevice) {
 }
 
 void TBassASIOModule::ReleaseDevice(int iDevice) {
+    EnsureDevices();
     std::lock_guard lock(fLock);
     TDevice& device = Device(iDevice);
     // A release without an acquisition must not close what others hold.
@@ -354,6 +372,7 @@ void TBassASIOModule::ReleaseDevice(int iDevice) {
 }
 
 std::shared_ptr<TMixer> TBassASIOModule::AcquireMixer(int iDevice, int iPair) {
+    EnsureDevices();
     std::lock_guard lock(fLock);
     TDevice& device = Device(iDevice);
     CheckPair(device, iPair);
@@ -469,6 +488,7 @@ void TBassASIOModule::StopDevice(TDevice& ioDevice) {
 }
 
 void TBassASIOModule::ReleaseMixer(int iDevice, int iPair) {
+    EnsureDevices();
     std::lock_guard lock(fLock);
     if (iDevice < 0 || iDevice >= static_cast<int>(fDevices.size()))
         throw Exception(fmt::sprintf(kInvalidDevice, iDevice));
@@ -480,11 +500,13 @@ void TBassASIOModule::ReleaseMixer(int iDevice, int iPair) {
 }
 
 bool TBassASIOModule::IsDeviceOpen(int iDevice) {
+    EnsureDevices();
     std::lock_guard lock(fLock);
     return Device(iDevice).Client != nullptr;
 }
 
 bool TBassASIOModule::IsDeviceStarted(int iDevice) {
+    EnsureDevices();
     std::lock_guard lock(fLock);
     return Device(iDevice).StartCount > 0;
 }

@@ -12,6 +12,7 @@
 // it, and sources decode at their mixer's rate. "Samplerate" is kept for the
 // configuration page; "BufferSize" asks the server for that period length.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -166,7 +167,18 @@ private:
     void ReconnectDevice(TDevice& ioDevice);
     void StopDevice(TDevice& ioDevice);
 
+    // Connects to the servers once and adds their devices to the instance's
+    // device list: on the first call about a device or the list's
+    // completion, not at Initialize (a server that does not run costs a
+    // connection attempt). Returns at once after that, after Finalize, and on
+    // the thread that probes.
+    void EnsureDevices();
+    void ProbeDevices();
+
     TJackServerProvider fProvider;
+    // Held while the servers are probed and their devices join the list;
+    // taken before fLock.
+    TDeviceProbe fProbe;
     TRef<IBassAudioModule> fBassAudioModule;
     std::recursive_mutex fLock;
     std::vector<std::unique_ptr<TDevice>> fDevices;

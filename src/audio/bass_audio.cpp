@@ -114,6 +114,30 @@ std::string BassDeviceOptionKey(TBassDeviceOption iOption) {
     return kOptionTexts[iOption].Key;
 }
 
+void TDeviceProbe::Run(const std::function<void()>& iProbe) {
+    if (fDone.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(fMutex);
+    if (fDone.load(std::memory_order_relaxed) || fRunning || !fOpen) return;
+    fRunning = true;
+    struct TRunning {
+        bool& Flag;
+        ~TRunning() { Flag = false; }
+    } running{fRunning};
+    iProbe();
+    fDone.store(true, std::memory_order_release);
+}
+
+void TDeviceProbe::Open() {
+    std::lock_guard lock(fMutex);
+    fOpen = true;
+    fDone = false;
+}
+
+void TDeviceProbe::Close() {
+    std::lock_guard lock(fMutex);
+    fOpen = false;
+}
+
 TRef<IBassManager> GetBassManager(const TRef<IInstanceData>& iInstance) {
     if (TRef<IClientList> clients = iInstance->GetClients())
         for (const TRef<IInterface>& client : clients->CloneStrong())

@@ -5,8 +5,11 @@
 // exception of layer failures and the device manager that opens and closes
 // sound cards and the mixers of their outputs, counting their users.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -100,6 +103,24 @@ public:
     // The capture of a recording device, running while the device is
     // acquired (one reader takes what arrives); raises otherwise.
     virtual std::shared_ptr<ISampleSource> GetRecordInput(int iDevice) = 0;
+};
+
+// A module's probe of its devices, run once on their first need: not before
+// Open (Initialize), not after Close (Finalize), which waits for one under
+// way. The thread that probes may call back into its module meanwhile: Run
+// then returns at once.
+class TDeviceProbe {
+public:
+    void Run(const std::function<void()>& iProbe);
+    void Open();
+    void Close();
+
+private:
+    // Held while the probe runs; taken before the module's own lock.
+    std::recursive_mutex fMutex;
+    bool fRunning = false;
+    bool fOpen = false;
+    std::atomic<bool> fDone{false};
 };
 
 // The first client of the instance that is a device manager.

@@ -71,7 +71,7 @@ std::string OutputName(const TSoundCard& iCard, int iPair) {
 TSoundCardProvider DefaultSoundCards() {
     TSoundCardProvider provider;
     provider.List = [] {
-        std::vector<TSoundCard> cards{{kNullCardName, 2}};
+        std::vector<TSoundCard> cards;
         try {
             for (const TOutputDeviceInfo& info : TPortAudioDevice::List())
                 cards.push_back({info.Name, std::clamp(info.Channels, 1, kMaxChannels), 0, info.Default});
@@ -136,91 +136,114 @@ TRef<IStrings> TBassAudioModule::GetCommandList() {
     return TStringsAdapter::CreateEmpty();
 }
 
-void TBassAudioModule::Initialize() {
-    std::unique_lock lock(fMutex);
-    const TRef<IInstanceData> instance = GetInstance();
-    const TRef<IConfiguration> config = instance->GetConfig();
-    if (config) ApplyGeneralConfig(config);
-    fCards.clear();
-    for (const TSoundCard& info : fProvider.List()) {
-        TCard card;
-        card.Info = info;
-        card.Speakers = info.Channels;
-        card.Mixers.resize(static_cast<size_t>(card.Speakers / 2 + 1));
-        const int number = static_cast<int>(fCards.size());
-        if (config) {
-            const std::string section = fmt::sprintf(kDeviceSection, number);
-            card.Samplerate = config->ReadInteger(kBassCategory, section, "Samplerate", kDefaultSamplerate);
-            card.BufferSize = config->ReadInteger(kBassCategory, section, "BufferSize", kDefaultBufferSize);
-            for (int o = 0; o < EnumCount<TBassDeviceOption>; ++o) {
-                const auto option = static_cast<TBassDeviceOption>(o);
-                if (config->ReadOnOff(kBassCategory, section, BassDeviceOptionKey(option),
-                                      option == bdoSampleFloat))
-                    card.Options.Include(option);
-            }
-        } else {
-            card.Options = {bdoSampleFloat};
+TBassAudioModule::TCard TBassAudioModule::ConfiguredCard(const TSoundCard& iInfo, int iNumber,
+                                                          IConfiguration* iConfig) {
+    TCard card;
+    card.Info = iInfo;
+    card.Speakers = iInfo.Channels;
+    card.Mixers.resize(static_cast<size_t>(card.Speakers / 2 + 1));
+    if (iConfig) {
+        const std::string section = fmt::sprintf(kDeviceSection, iNumber);
+        card.Samplerate = iConfig->ReadInteger(kBassCategory, section, "Samplerate", kDefaultSamplerate);
+        card.BufferSize = iConfig->ReadInteger(kBassCategory, section, "BufferSize", kDefaultBufferSize);
+        for (int o = 0; o < EnumCount<TBassDeviceOption>; ++o) {
+            const auto option = static_cast<TBassDeviceOption>(o);
+            if (iConfig->ReadOnOff(kBassCategory, section, BassDeviceOptionKey(option), option == bdoSampleFloat))
+                card.Options.Include(option);
         }
-        if (card.Samplerate <= 0) card.Samplerate = kDefaultSamplerate;
-        if (card.BufferSize <= 0) card.BufferSize = kDefaultBufferSize;
-        fCards.push_back(std::move(card));
+    } else {
+        card.Options = {bdoSampleFloat};
     }
+    if (card.Samplerate <= 0) card.Samplerate = kDefaultSamplerate;
+    if (card.BufferSize <= 0) card.BufferSize = kDefaultBufferSize;
+    return card;
+}
 
-    if (TRef<IClientList> clients = instance->GetClients()) {
-        clients->Add(static_cast<IBassManager*>(this));
-        fPublished = true;
+void TBassAudioModule::Initialize() {
+    const TRef<IInstanceData> instance = GetInstance();
+    {
+        std::lock_guard lock(fMutex);
+        const TRef<IConfiguration> config = instance->GetConfig();
+        if (config) ApplyGeneralConfig(config);
+        fCards.clear();
+        fRecordDevices.clear();
+        fDeviceList->Clear();
+        fCards.push_back(ConfiguredCard({kNullCardName, 2}, 0, config.Get()));
+
+        if (TRef<IClientList> clients = instance->GetClients()) {
+            clients->Add(static_cast<IBassManager*>(this));
+            fPublished = true;
+        }
+
+        // Silence, stream and infinite silence items build their sources through
+        // the maker; file items of any audio format find the file type handler.
+        if (IFactory* factory = instance->GetFactory()) {
+            RegisterItemSourceMaker(*factory);
+            RegisterBassFileTypeHandler(*factory);
+        }
+
+        if (TRef<IStrings> extensions = instance->GetSupportedFileExtensions())
+            for (const char* extension : kExtensions)
+                extensions->Add(extension);
+
+        // The null output stays open for the life of the module.
+        OpenCard(0);
     }
+    fProbe.Open();
+    if (const TRef<IAudioDeviceList> devices = instance->GetAudioDevices())
+        devices->SetFill(this, [module = TRef<TBassAudioModule>(this)] { module->EnsureCards(); });
+}
 
-    // The default card's outputs first, then the others in card order.
-    const int defaultCard = ChooseDefaultCard();
-    std::vector<int> order;
-    for (int d = 0; d < static_cast<int>(fCards.size()); ++d)
-        if (d != defaultCard) order.push_back(d);
-    if (defaultCard >= 0) order.insert(order.begin(), defaultCard);
+void TBassAudioModule::EnsureCards() {
+    fProbe.Run([this] { ProbeCards(); });
+}
+
+void TBassAudioModule::ProbeCards() {
+    // Asked without the module's lock: players of the null output go on meanwhile.
+    const std::vector<TSoundCard> found = fProvider.List();
+    const std::vector<TSoundCard> inputs = fProvider.ListInputs ? fProvider.ListInputs() : std::vector<TSoundCard>{};
+    const TRef<IInstanceData> instance = GetInstance();
     struct TOutput {
         int Device, Pair;
         std::string CardName, Name;
     };
     std::vector<TOutput> outputs;
-    for (const int d : order) {
-        const TCard& card = fCards[d];
-        for (int pair = 0; pair <= card.Speakers / 2; ++pair)
-            outputs.push_back({d, pair, card.Info.Name, OutputName(card.Info, pair)});
-    }
-    // The module's own list stays in card order.
-    for (int d = 0; d < static_cast<int>(fCards.size()); ++d)
-        for (int pair = 0; pair <= fCards[d].Speakers / 2; ++pair)
-            fDeviceList->AddObject(OutputName(fCards[d].Info, pair), static_cast<uint32_t>(d * 65536 + pair));
-
-    // Silence, stream and infinite silence items build their sources through
-    // the maker; file items of any audio format find the file type handler.
-    if (IFactory* factory = instance->GetFactory()) {
-        RegisterItemSourceMaker(*factory);
-        RegisterBassFileTypeHandler(*factory);
-    }
-
-    if (TRef<IStrings> extensions = instance->GetSupportedFileExtensions())
-        for (const char* extension : kExtensions)
-            extensions->Add(extension);
-
-    // The recording devices, numbered from 0.
-    fRecordDevices.clear();
-    if (fProvider.ListInputs)
-        for (const TSoundCard& info : fProvider.ListInputs())
+    {
+        std::lock_guard lock(fMutex);
+        const TRef<IConfiguration> config = instance->GetConfig();
+        for (const TSoundCard& info : found)
+            fCards.push_back(ConfiguredCard(info, static_cast<int>(fCards.size()), config.Get()));
+        for (const TSoundCard& info : inputs)
             fRecordDevices.push_back({info, 0, nullptr});
 
-    // The null output stays open for the life of the module.
-    if (!fCards.empty()) AcquireDevice(0, 0);
+        // The default card's outputs first, then the others in card order.
+        const int defaultCard = ChooseDefaultCard();
+        std::vector<int> order;
+        for (int d = 0; d < static_cast<int>(fCards.size()); ++d)
+            if (d != defaultCard) order.push_back(d);
+        if (defaultCard >= 0) order.insert(order.begin(), defaultCard);
+        for (const int d : order) {
+            const TCard& card = fCards[d];
+            for (int pair = 0; pair <= card.Speakers / 2; ++pair)
+                outputs.push_back({d, pair, card.Info.Name, OutputName(card.Info, pair)});
+        }
+        // The module's own list stays in card order.
+        for (int d = 0; d < static_cast<int>(fCards.size()); ++d)
+            for (int pair = 0; pair <= fCards[d].Speakers / 2; ++pair)
+                fDeviceList->AddObject(OutputName(fCards[d].Info, pair), static_cast<uint32_t>(d * 65536 + pair));
+    }
 
-    // The outputs join the instance's device list once the module's lock is
-    // let go: the list takes its own lock and those of the devices in it (an
-    // encoder's among them, which calls the module under its lock).
-    lock.unlock();
-    if (const TRef<IAudioDeviceList> devices = instance->GetAudioDevices())
+    // The outputs lead the instance's device list, before devices other
+    // modules added meanwhile (the encoder); they join it once the module's
+    // lock is let go: the list takes its own lock and those of the devices in
+    // it (an encoder's among them, which calls the module under its lock).
+    if (const TRef<IAudioDeviceList> devices = instance->GetAudioDevices()) {
+        int at = 0;
         for (const TOutput& output : outputs)
-            devices->Add(TRef<IInterface>(TBassNativeAudioDevice::Create(instance, TRef<IBassManager>(this),
-                                                                         output.Device, output.Pair,
-                                                                         output.CardName, output.Name)));
+            devices->Insert(at++, TRef<IInterface>(TBassNativeAudioDevice::Create(
+                                      instance, TRef<IBassManager>(this), output.Device, output.Pair,
+                                      output.CardName, output.Name)));
+    }
 }
 
 int TBassAudioModule::ChooseDefaultCard() {
@@ -230,8 +253,8 @@ int TBassAudioModule::ChooseDefaultCard() {
         // Opened once and closed: a default the system names but cannot
         // play (no hardware behind it) would fail every player.
         try {
-            AcquireDevice(d, 0);
-            ReleaseDevice(d);
+            OpenCard(d);
+            CloseCard(d);
             return d;
         } catch (const std::exception& e) {
             SystemLog(lcWarning,
@@ -256,6 +279,9 @@ void TBassAudioModule::ApplyGeneralConfig(const TRef<IConfiguration>& iConfig) {
 }
 
 void TBassAudioModule::Finalize() {
+    // A probe under way ends first; none starts after.
+    fProbe.Close();
+    if (const TRef<IAudioDeviceList> devices = GetInstance()->GetAudioDevices()) devices->SetFill(this, {});
     std::lock_guard lock(fMutex);
     if (fPublished)
         if (TRef<IClientList> clients = GetInstance()->GetClients())
@@ -263,7 +289,7 @@ void TBassAudioModule::Finalize() {
     fPublished = false;
     for (TRecordDevice& device : fRecordDevices)
         device.Input.reset();
-    if (!fCards.empty() && fCards[0].Users > 0) ReleaseDevice(0);
+    if (!fCards.empty() && fCards[0].Users > 0) CloseCard(0);
     SetBassLibraryConfig({});
 }
 
@@ -280,31 +306,38 @@ void TBassAudioModule::CheckSpeakers(const TCard& iCard, int iSpeakers) {
 }
 
 int TBassAudioModule::GetMaxDevice() {
+    EnsureCards();
     std::lock_guard lock(fMutex);
     return std::max(static_cast<int>(fCards.size()) - 1, 0);
 }
 
 int TBassAudioModule::GetDeviceSamplerate(int iDevice) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     return Card(iDevice).Samplerate;
 }
 void TBassAudioModule::SetDeviceSamplerate(int iDevice, int iValue) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     Card(iDevice).Samplerate = iValue > 0 ? iValue : kDefaultSamplerate;
 }
 int TBassAudioModule::GetDeviceBufferSize(int iDevice) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     return Card(iDevice).BufferSize;
 }
 void TBassAudioModule::SetDeviceBufferSize(int iDevice, int iValue) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     Card(iDevice).BufferSize = iValue > 0 ? iValue : kDefaultBufferSize;
 }
 TBassNativeDeviceOptions TBassAudioModule::GetDeviceOptions(int iDevice) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     return Card(iDevice).Options;
 }
 void TBassAudioModule::SetDeviceOptions(int iDevice, TBassNativeDeviceOptions iValue) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     Card(iDevice).Options = iValue;
 }
@@ -312,11 +345,22 @@ TRef<IStrings> TBassAudioModule::GetPlugins() {
     return fPlugins;
 }
 TRef<IStrings> TBassAudioModule::GetDeviceList() {
+    EnsureCards();
     std::lock_guard lock(fMutex);
     return fDeviceList->Clone();
 }
 
-void TBassAudioModule::AcquireDevice(int iDevice, uint32_t iExtraFlags) {
+void TBassAudioModule::AcquireDevice(int iDevice, uint32_t /*iExtraFlags*/) {
+    NeedCard(iDevice);
+    OpenCard(iDevice);
+}
+
+void TBassAudioModule::ReleaseDevice(int iDevice) {
+    NeedCard(iDevice);
+    CloseCard(iDevice);
+}
+
+void TBassAudioModule::OpenCard(int iDevice) {
     std::lock_guard lock(fMutex);
     TCard& card = Card(iDevice);
     if (card.Users == 0 && !card.Output) {
@@ -333,7 +377,7 @@ void TBassAudioModule::AcquireDevice(int iDevice, uint32_t iExtraFlags) {
     ++card.Users;
 }
 
-void TBassAudioModule::ReleaseDevice(int iDevice) {
+void TBassAudioModule::CloseCard(int iDevice) {
     std::lock_guard lock(fMutex);
     TCard& card = Card(iDevice);
     // A release without an acquisition must not close a card others hold.
@@ -351,6 +395,7 @@ TBassAudioModule::TRecordDevice& TBassAudioModule::RecordDevice(int iDevice) {
 }
 
 void TBassAudioModule::AcquireRecordDevice(int iDevice) {
+    EnsureCards();
     std::lock_guard lock(fMutex);
     if (iDevice >= static_cast<int>(fRecordDevices.size()))
         throw Exception(fmt::sprintf(kInvalidRecordDevice, iDevice));
@@ -370,6 +415,7 @@ void TBassAudioModule::AcquireRecordDevice(int iDevice) {
 }
 
 void TBassAudioModule::ReleaseRecordDevice(int iDevice) {
+    EnsureCards();
     std::lock_guard lock(fMutex);
     if (iDevice >= static_cast<int>(fRecordDevices.size()))
         throw Exception(fmt::sprintf(kInvalidRecordDevice, iDevice));
@@ -381,6 +427,7 @@ void TBassAudioModule::ReleaseRecordDevice(int iDevice) {
 }
 
 std::shared_ptr<ISampleSource> TBassAudioModule::GetRecordInput(int iDevice) {
+    EnsureCards();
     std::lock_guard lock(fMutex);
     if (iDevice < 0 || !RecordDevice(iDevice).Input)
         throw EBassAudio(fmt::sprintf(kRecordSetDeviceError, static_cast<int>(secInit), iDevice), secInit);
@@ -388,11 +435,13 @@ std::shared_ptr<ISampleSource> TBassAudioModule::GetRecordInput(int iDevice) {
 }
 
 int TBassAudioModule::GetMaxRecordDevice() {
+    EnsureCards();
     std::lock_guard lock(fMutex);
     return static_cast<int>(fRecordDevices.size()) - 1;
 }
 
 TRef<IStrings> TBassAudioModule::GetRecordDeviceList() {
+    EnsureCards();
     std::lock_guard lock(fMutex);
     TRef<IStrings> list = TStringsAdapter::CreateEmpty();
     for (const TRecordDevice& device : fRecordDevices)
@@ -401,17 +450,19 @@ TRef<IStrings> TBassAudioModule::GetRecordDeviceList() {
 }
 
 int TBassAudioModule::GetRecordDeviceUsers(int iDevice) {
+    EnsureCards();
     std::lock_guard lock(fMutex);
     return iDevice < 0 ? 0 : RecordDevice(iDevice).Users;
 }
 
 std::shared_ptr<TMixer> TBassAudioModule::AcquireMixer(int iDevice, int iSpeakers) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     TCard& card = Card(iDevice);
     CheckSpeakers(card, iSpeakers);
     TPairMixer& pair = card.Mixers[static_cast<size_t>(iSpeakers)];
     if (pair.Users == 0) {
-        AcquireDevice(iDevice, 0);
+        OpenCard(iDevice);
         try {
             const std::shared_ptr<TMixer> output = card.Output->Mixer();
             if (!output) throw ESoundError("the output is gone", secInit);
@@ -426,7 +477,7 @@ std::shared_ptr<TMixer> TBassAudioModule::AcquireMixer(int iDevice, int iSpeaker
             pair.Link.reset();
             pair.Mixer.reset();
             // The card opened for this mixer must not stay open without a user.
-            ReleaseDevice(iDevice);
+            CloseCard(iDevice);
             throw EBassAudio(
                 fmt::sprintf(kMixerChannelError, iDevice, iSpeakers, BassErrorText(e, secFormat)),
                 BassErrorCode(e, secFormat));
@@ -437,6 +488,7 @@ std::shared_ptr<TMixer> TBassAudioModule::AcquireMixer(int iDevice, int iSpeaker
 }
 
 void TBassAudioModule::ReleaseMixer(int iDevice, int iSpeakers) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     TCard& card = Card(iDevice);
     CheckSpeakers(card, iSpeakers);
@@ -445,12 +497,13 @@ void TBassAudioModule::ReleaseMixer(int iDevice, int iSpeakers) {
     if (pair.Users == 1) {
         pair.Link.reset();
         pair.Mixer.reset();
-        ReleaseDevice(iDevice);
+        CloseCard(iDevice);
     }
     --pair.Users;
 }
 
 std::shared_ptr<TMixer> TBassAudioModule::GetDeviceMixer(int iDevice) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     TCard& card = Card(iDevice);
     std::shared_ptr<TMixer> mixer = card.Output ? card.Output->Mixer() : nullptr;
@@ -459,16 +512,19 @@ std::shared_ptr<TMixer> TBassAudioModule::GetDeviceMixer(int iDevice) {
 }
 
 int TBassAudioModule::GetDeviceUsers(int iDevice) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     return Card(iDevice).Users;
 }
 int TBassAudioModule::GetMixerUsers(int iDevice, int iSpeakers) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     TCard& card = Card(iDevice);
     CheckSpeakers(card, iSpeakers);
     return card.Mixers[static_cast<size_t>(iSpeakers)].Users;
 }
 bool TBassAudioModule::IsDeviceOpen(int iDevice) {
+    NeedCard(iDevice);
     std::lock_guard lock(fMutex);
     return Card(iDevice).Output != nullptr;
 }

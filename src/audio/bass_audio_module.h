@@ -10,7 +10,15 @@
 // outputs of the default card lead the instance's device list, so that a
 // player without a mapping plays there: the system's default output when it
 // opens, else the null output, with one warning.
+//
+// The null output is there from Initialize on; the other cards are probed
+// (PortAudio with its ALSA and JACK look-ups, which takes tens of
+// milliseconds) on their first need: a call about a card other than the null
+// output, or the instance's device list being completed (a player's device,
+// the device mapping; the on-air program does it at start, beside making its
+// window). An instance that plays nothing probes nothing.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,14 +51,15 @@ struct TSoundCard {
 // mixer); where the recording devices come from and how one is opened: its
 // capture, started, read as a source.
 struct TSoundCardProvider {
+    // The cards besides the null output.
     std::function<std::vector<TSoundCard>()> List;
     std::function<std::unique_ptr<IOutputDevice>(const TSoundCard&, TAudioFormat iFormat, int iBufferMs)>
         Open;
     std::function<std::vector<TSoundCard>()> ListInputs;
     std::function<std::shared_ptr<ISampleSource>(const TSoundCard&)> OpenInput;
 };
-// The null output first, then PortAudio's outputs, its default output
-// marked; PortAudio's inputs. A
+// PortAudio's outputs, its default output marked (the null output is the
+// module's own); PortAudio's inputs. A
 // card renders its mixer every update period of the audio configuration
 // (BassLibraryConfig), or as often as PortAudio chooses without one.
 TSoundCardProvider DefaultSoundCards();
@@ -156,6 +165,19 @@ private:
         std::shared_ptr<ISampleSource> Input;
     };
     TCard& Card(int iDevice);
+    // Probes the cards once and adds their outputs to the instance's device
+    // list; returns at once after that, after Finalize, and on the thread
+    // that probes. Called without the module's lock.
+    void EnsureCards();
+    void ProbeCards();
+    // EnsureCards unless the card is the null output, there from the start.
+    void NeedCard(int iDevice) {
+        if (iDevice != 0) EnsureCards();
+    }
+    // A card as read from its "Device <n>" section.
+    TCard ConfiguredCard(const TSoundCard& iInfo, int iNumber, IConfiguration* iConfig);
+    void OpenCard(int iDevice);
+    void CloseCard(int iDevice);
     TRecordDevice& RecordDevice(int iDevice);
     void CheckSpeakers(const TCard& iCard, int iSpeakers);
     // The "General" section, for the whole sound layer.
@@ -165,6 +187,9 @@ private:
     int ChooseDefaultCard();
 
     TSoundCardProvider fProvider;
+    // Held while the cards are probed and their outputs join the instance's
+    // list; taken before fMutex.
+    TDeviceProbe fProbe;
     std::recursive_mutex fMutex;
     std::vector<TCard> fCards;
     std::vector<TRecordDevice> fRecordDevices;

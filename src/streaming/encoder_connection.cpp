@@ -280,6 +280,7 @@ void TEncoderConnectionList::ItemAdded(const TRef<IInterface>& iItem, const TRef
     // The mix first, then the list's switch: a connection added while the
     // encoder runs starts with the mix in hand, not without a sample rate.
     TRef<IEncoderConnection> connection = Supports<IEncoderConnection>(iItem);
+    if (connection && !fEncoderStream && fOnNeedStream) fOnNeedStream();
     if (connection) connection->SetEncoderStream(fEncoderStream);
     TConfigObjectList::ItemAdded(iItem, iMetadata, iIndex);
     if (!connection) return;

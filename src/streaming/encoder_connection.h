@@ -187,6 +187,10 @@ public:
     // Whether a connection takes the mix now (it has a stream or a file to
     // write to); the encoder's pull thread sleeps while none does.
     bool AnyConsumer();
+    // What a connection added while the list has no mix calls first, under
+    // the list's lock: the encoder makes its mix then, which reaches the new
+    // connection through SetEncoderStream.
+    void SetOnNeedStream(std::function<void()> iNeed) { fOnNeedStream = std::move(iNeed); }
 
 protected:
     void ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
@@ -195,6 +199,7 @@ protected:
 
 private:
     std::shared_ptr<TMixer> fEncoderStream;
+    std::function<void()> fOnNeedStream;
     // The connections whose pull threads the encoder wakes; a leaf lock.
     std::mutex fWakeMutex;
     std::vector<TRef<TBaseEncoderConnection>> fWake;

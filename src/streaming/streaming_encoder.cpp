@@ -55,8 +55,6 @@ TRef<TBassStreamingEncoder> TBassStreamingEncoder::Create(const TRef<IInstanceDa
 void TBassStreamingEncoder::AfterConstruction() {
     TBaseAudioDevice::AfterConstruction();
     const TRef<IInstanceData> instance = GetInstance();
-    // Device 0, the null output, stays open for the encoder's life.
-    fSilentDevice = MakeRef<TBassDeviceLocker>(instance, 0, 0);
     fManager = GetBassManager(instance);
     fConnections = CreateObject<TEncoderConnectionList>(instance);
     fConnections->SetSharedLock(GetLock());
@@ -70,50 +68,81 @@ void TBassStreamingEncoder::AfterConstruction() {
     if (TRef<IStrings> names = instance->GetRegions()) regions = names->GetCount();
     fRegionCount = std::clamp(regions, 1, kMaxRegions);
 
-    try {
-        fMixer = TMixer::Create(TAudioFormat{fSamplerate, 2 * fRegionCount});
-    } catch (const std::exception& e) {
-        throw Exception(fmt::sprintf(kErrorCreatingMixer, e.what()));
-    }
-    fBlock.resize(static_cast<size_t>(TMixer::kMaxBlock) * static_cast<size_t>(2 * fRegionCount));
-
-    // The level meter: the largest left and right sample over the channel
-    // pairs of the block, so over the left and right of every region.
-    fMixer->AddDsp(
-        [peaks = fPeaks](float* ioSamples, int iFrames, int iChannels) {
-            const int pairs = iFrames * iChannels / 2;
-            if (pairs < 1) return;
-            float left = 0.0f;
-            float right = 0.0f;
-            for (int i = 0; i < pairs; ++i) {
-                left = std::max(left, std::fabs(ioSamples[2 * i]));
-                right = std::max(right, std::fabs(ioSamples[2 * i + 1]));
-            }
-            peaks->Left.store(left, std::memory_order_relaxed);
-            peaks->Right.store(right, std::memory_order_relaxed);
-        },
-        -999);
-    fInsert = std::make_shared<TDSPInsert>(fMixer->Format());
-    fMixer->AddDsp([insert = fInsert](float* ioSamples, int iFrames, int iChannels) {
-        insert->Process(ioSamples, iFrames, iChannels);
-    });
-
+    fConnections->SetOnNeedStream([this] { EnsureMix(); });
     fConnections->LoadConfig(kEncoderCategory, kConnectionPattern);
-    fConnections->SetEncoderStream(fMixer);
     fDSPPlugins->LoadConfig(kEncoderCategory, "");
-    fDSPPlugins->Attach(fInsert);
-
-    fStartMicros = MicroTickCount();
     Subscribe(true);
-    fPullThread = std::make_unique<TSimpleThread>(
-        true, [this] { PullLoop(); }, "EncoderPullThread", "TBassStreamingEncoder");
-    fParkWake = std::make_shared<TParkWake>(fPullThread->Record());
-    fPullThread->Start();
+    // The mix renders for a consumer or a player: made now for the
+    // connections and the local monitor configured (OpenLocalOutput makes
+    // it), else on its first need.
+    bool connections = false;
+    {
+        TReadLock lock(*GetLock());
+        connections = fConnections->GetCount() > 0;
+    }
+    if (connections) EnsureMix();
     OpenLocalOutput();
+}
+
+void TBassStreamingEncoder::EnsureMix() {
+    if (fMixReady.load(std::memory_order_acquire)) return;
+    {
+        TWriteLock lock(*GetLock());
+        if (fMixer || fDestroying) return;
+        const TRef<IInstanceData> instance = GetInstance();
+        // Device 0, the null output, stays open while the mix lives.
+        fSilentDevice = MakeRef<TBassDeviceLocker>(instance, 0, 0);
+        std::shared_ptr<TMixer> mixer;
+        try {
+            mixer = TMixer::Create(TAudioFormat{fSamplerate, 2 * fRegionCount});
+        } catch (const std::exception& e) {
+            fSilentDevice.Reset();
+            throw Exception(fmt::sprintf(kErrorCreatingMixer, e.what()));
+        }
+        fBlock.resize(static_cast<size_t>(TMixer::kMaxBlock) * static_cast<size_t>(2 * fRegionCount));
+
+        // The level meter: the largest left and right sample over the channel
+        // pairs of the block, so over the left and right of every region.
+        mixer->AddDsp(
+            [peaks = fPeaks](float* ioSamples, int iFrames, int iChannels) {
+                const int pairs = iFrames * iChannels / 2;
+                if (pairs < 1) return;
+                float left = 0.0f;
+                float right = 0.0f;
+                for (int i = 0; i < pairs; ++i) {
+                    left = std::max(left, std::fabs(ioSamples[2 * i]));
+                    right = std::max(right, std::fabs(ioSamples[2 * i + 1]));
+                }
+                peaks->Left.store(left, std::memory_order_relaxed);
+                peaks->Right.store(right, std::memory_order_relaxed);
+            },
+            -999);
+        fInsert = std::make_shared<TDSPInsert>(mixer->Format());
+        mixer->AddDsp([insert = fInsert](float* ioSamples, int iFrames, int iChannels) {
+            insert->Process(ioSamples, iFrames, iChannels);
+        });
+        fMixer = mixer;
+
+        fConnections->SetEncoderStream(fMixer);
+        fDSPPlugins->Attach(fInsert);
+
+        fStartMicros = MicroTickCount();
+        fPullThread = std::make_unique<TSimpleThread>(
+            true, [this] { PullLoop(); }, "EncoderPullThread", "TBassStreamingEncoder");
+        fParkWake = std::make_shared<TParkWake>(fPullThread->Record());
+        fPullThread->Start();
+        fMixReady.store(true, std::memory_order_release);
+    }
+}
+
+std::shared_ptr<TMixer> TBassStreamingEncoder::GetChannel() {
+    EnsureMix();
+    return fMixer;
 }
 
 void TBassStreamingEncoder::BeforeDestruction() {
     fDestroying = true;
+    if (fConnections) fConnections->SetOnNeedStream(nullptr);
     if (fPullThread) {
         fPullThread->Terminate();
         fParkWake->Wake();
@@ -228,8 +257,8 @@ TRef<IAudioSource> TBassStreamingEncoder::BuildStreamSource(const TRef<IPlaylist
 TRef<IMultiAudioSource> TBassStreamingEncoder::BuildMultiSource(const TRef<IPlaylistItem>& iItem,
                                                                 const TRef<IMultiPlaylist>& iItems,
                                                                 const TRegions& iRegions, bool iFailsafe) {
-    return TBassMultiAudioSource::Create(GetInstance(), iItem, ReadMultiEntries(iItems), iRegions, fMixer, 0,
-                                         GetMixer(), false, iFailsafe);
+    return TBassMultiAudioSource::Create(GetInstance(), iItem, ReadMultiEntries(iItems), iRegions, GetChannel(),
+                                         0, GetMixer(), false, iFailsafe);
 }
 
 TRef<IMultiAudioSource> TBassStreamingEncoder::BuildMultiRegionSource(const TRef<IPlaylistItem>& iItem,
@@ -238,7 +267,7 @@ TRef<IMultiAudioSource> TBassStreamingEncoder::BuildMultiRegionSource(const TRef
     TRegions all;
     for (int r = 0; r < 256; ++r)
         all.insert(static_cast<TRegion>(r));
-    return TBassMultiAudioSource::Create(GetInstance(), iItem, ReadMultiEntries(iItems), all, fMixer, 0,
+    return TBassMultiAudioSource::Create(GetInstance(), iItem, ReadMultiEntries(iItems), all, GetChannel(), 0,
                                          GetMixer(), true, iFailsafe);
 }
 
@@ -313,6 +342,7 @@ void TBassStreamingEncoder::OpenLocalOutput() {
     CloseLocalOutput();
     if (fPlaybackDevice <= 0) return;
     try {
+        EnsureMix();
         if (fPlaybackSpeakers < 0 || fPlaybackSpeakers > 5)
             throw Exception(fmt::format("Invalid speaker pair {}", fPlaybackSpeakers));
         fPlaybackLock = MakeRef<TBassDeviceLocker>(GetInstance(), 0, fPlaybackDevice);
@@ -337,6 +367,13 @@ void TBassStreamingEncoder::IncUpdateState() {
     const bool reopen = (GetChangeFlags() & cdEncPlayback) != 0;
     TBaseAudioDevice::IncUpdateState();
     if (reopen && !fDestroying) OpenLocalOutput();
+}
+
+void TBassStreamingEncoder::SetPlaybackDevice(int iValue) {
+    // The cards are probed before the bracket that opens the monitor on one:
+    // their outputs join the device list, which comes before this device.
+    if (iValue > 0) fManager->GetDeviceList();
+    SetChanged(fPlaybackDevice, iValue, cdEncPlayback);
 }
 
 void TBassStreamingEncoder::SetLocalOutputEnabled(bool iValue) {
@@ -375,6 +412,8 @@ void TBassStreamingEncoder::SetLiveFeedEnabled(bool iValue) {
             return;
         }
         if (fRecord || fLiveFeedStart != 0 || fRecordDevice < 0) return;
+        // The live input plays into the mix.
+        EnsureMix();
         device = fRecordDevice;
         try {
             fManager->AcquireRecordDevice(device);

@@ -116,7 +116,8 @@ public:
     TRef<IBassMixer> GetMixer() override { return TRef<IBassMixer>(this); }
     int GetMixerSpeakers() override { return 0; }
     // IBassMixer
-    std::shared_ptr<TMixer> GetChannel() override { return fMixer; }
+    // The mix, made on its first need.
+    std::shared_ptr<TMixer> GetChannel() override;
     int GetChannelCount() override { return 2 * fRegionCount; }
 
     // IBassStreamingEncoder
@@ -135,7 +136,7 @@ public:
     bool GetLocalOutputEnabled() override { return GetLocked(fLocalOutputEnabled); }
     void SetLocalOutputEnabled(bool iValue) override;
     int GetPlaybackDevice() override { return GetLocked(fPlaybackDevice); }
-    void SetPlaybackDevice(int iValue) override { SetChanged(fPlaybackDevice, iValue, cdEncPlayback); }
+    void SetPlaybackDevice(int iValue) override;
     int GetPlaybackSpeakers() override { return GetLocked(fPlaybackSpeakers); }
     void SetPlaybackSpeakers(int iValue) override { SetChanged(fPlaybackSpeakers, iValue, cdEncPlayback); }
     TEncoderOptions GetOptions() override { return GetLocked(fOptions); }
@@ -170,6 +171,9 @@ protected:
     void IncUpdateState() override;
 
 private:
+    // Makes the mix once, with its level meter and DSP insert, hands it to
+    // the connections, starts its pull thread and opens the local monitor.
+    void EnsureMix();
     void PullLoop();
     // Whether anything takes the mix: a connection's stream or file, a monitor.
     bool HasConsumer();
@@ -189,7 +193,9 @@ private:
     TEncoderState fState = esDisconnected;
     int fRegionCount = 1;
 
+    // Set once by EnsureMix, under the lock; gone only with the encoder.
     std::shared_ptr<TMixer> fMixer;
+    std::atomic<bool> fMixReady{false};
     TRef<IBassManager> fManager;
     TRef<IDeviceLocker> fSilentDevice;
     TRef<TEncoderConnectionList> fConnections;

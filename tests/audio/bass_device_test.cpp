@@ -98,7 +98,7 @@ TEST_F(BassDeviceTest, TheDefaultCardsOutputsLeadTheDeviceList) {
         });
         if (fModule) fModule->Finalize();
         fInstance->fDevices->Clear();
-        fCards = {{"null", 2}, {"Studio", 2}, {"Surround", 6}};
+        fCards = {{"Studio", 2}, {"Surround", 6}};
         for (TSoundCard& card : fCards)
             card.Default = card.Name == c.DefaultCard;
         fRefused = c.Refused;
@@ -116,6 +116,63 @@ TEST_F(BassDeviceTest, TheDefaultCardsOutputsLeadTheDeviceList) {
         EXPECT_FALSE(fModule->IsDeviceOpen(2));
         EXPECT_TRUE(fModule->IsDeviceOpen(0));
     }
+}
+
+// The cards are probed on their first need, once, and their outputs then
+// lead the device list before a device another module added meanwhile; the
+// null output plays without a probe.
+TEST_F(BassDeviceTest, TheCardsAreProbedOnTheirFirstNeedOnce) {
+    struct TCase {
+        std::string Name;
+        std::function<void(TBassAudioModule&, IAudioDeviceList&)> Need;
+    };
+    const std::vector<TCase> cases = {
+        {"the device list completed", [](TBassAudioModule&, IAudioDeviceList& iList) { iList.Complete(); }},
+        {"the number of cards", [](TBassAudioModule& iModule, IAudioDeviceList&) { iModule.GetMaxDevice(); }},
+        {"a card's mixer", [](TBassAudioModule& iModule, IAudioDeviceList&) {
+             iModule.AcquireMixer(2, 1);
+             iModule.ReleaseMixer(2, 1);
+         }},
+        {"the recording devices",
+         [](TBassAudioModule& iModule, IAudioDeviceList&) { iModule.GetRecordDeviceList(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (fModule) fModule->Finalize();
+        fInstance->fDevices->Clear();
+        fListed = 0;
+        fCards = {{"Studio", 2}, {"Surround", 6, 0, true}};
+        Start(false);
+        const TRef<IAudioDevice> other = TBassNativeAudioDevice::Create(
+            Instance(), TRef<IBassManager>(fModule.Get()), 0, 0, "other", "Other");
+        fInstance->fDevices->Add(TRef<IInterface>(other));
+        fModule->AcquireMixer(0, 1);
+        fModule->ReleaseMixer(0, 1);
+        EXPECT_EQ(fListed, 0);
+        EXPECT_EQ(fInstance->fDevices->GetCount(), 1);
+
+        c.Need(*fModule, *fInstance->fDevices);
+        fInstance->fDevices->Complete();
+        EXPECT_EQ(fModule->GetMaxDevice(), 2);
+        EXPECT_EQ(fListed, 1);
+        std::vector<std::string> ids;
+        for (int i = 0; i < fInstance->fDevices->GetCount(); ++i)
+            ids.push_back(fInstance->fDevices->GetItem(i)->GetID());
+        EXPECT_EQ(ids, (std::vector<std::string>{"BASS:Surround:0", "BASS:Surround:1", "BASS:Surround:2",
+                                                 "BASS:Surround:3", "BASS:null:0", "BASS:null:1",
+                                                 "BASS:Studio:0", "BASS:Studio:1", "BASS:other:0"}));
+        EXPECT_EQ(fModule->GetDeviceList()->GetCount(), 8);
+    }
+    // After Finalize nothing is probed.
+    fModule->Finalize();
+    fInstance->fDevices->Clear();
+    fListed = 0;
+    Start(false);
+    fModule->Finalize();
+    fInstance->fDevices->Complete();
+    EXPECT_EQ(fListed, 0);
+    EXPECT_EQ(fInstance->fDevices->GetCount(), 0);
+    fModule.Reset();
 }
 
 TEST_F(BassDeviceTest, OptionsComeFromTheCardsSection) {

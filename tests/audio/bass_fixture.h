@@ -70,10 +70,14 @@ protected:
         // Written back while its folder is still there.
         fInstance->fConfig.Reset();
     }
-    void Start() {
+    // iComplete: the instance's device list is completed, which probes the cards.
+    void Start(bool iComplete = true) {
         fModule = CreateObject<TBassAudioModule>(Instance());
         TSoundCardProvider cards;
-        cards.List = [this] { return fCards; };
+        cards.List = [this] {
+            ++fListed;
+            return fCards;
+        };
         cards.Open = [this](const TSoundCard& iCard, TAudioFormat iFormat,
                             int) -> std::unique_ptr<IOutputDevice> {
             ++fOpened;
@@ -97,6 +101,7 @@ protected:
         };
         fModule->SetSoundCards(cards);
         fModule->Initialize();
+        if (iComplete) fInstance->fDevices->Complete();
     }
     TRef<IAudioDevice> Device(const std::string& iID) {
         for (int i = 0; i < fInstance->fDevices->GetCount(); ++i)
@@ -139,7 +144,9 @@ protected:
     std::map<std::string, TNullDevice*> fOutputs;
     TVanishingOutput* fSurround = nullptr;
     int fOpened = 0;
-    std::vector<TSoundCard> fCards = {{"null", 2}, {"Studio", 2}, {"Surround", 6}};
+    std::vector<TSoundCard> fCards = {{"Studio", 2}, {"Surround", 6}};
+    // Probes of the cards.
+    int fListed = 0;
     // The card whose opening fails.
     std::string fRefused;
     // The recording devices, and how often one was opened.

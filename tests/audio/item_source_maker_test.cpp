@@ -69,7 +69,7 @@ protected:
         RegisterPlaylistItemClasses(*fInstance->GetFactory());
         fModule = CreateObject<TBassAudioModule>(Instance());
         TSoundCardProvider cards;
-        cards.List = [] { return std::vector<TSoundCard>{{"null", 2}}; };
+        cards.List = [] { return std::vector<TSoundCard>{}; };
         cards.Open = [this](const TSoundCard&, TAudioFormat, int) -> std::unique_ptr<IOutputDevice> {
             auto device = std::make_unique<TNullDevice>(TClockedDeviceOptions{{1000, 2}, 100, 0}, 5000);
             device->Start();
@@ -78,6 +78,7 @@ protected:
         };
         fModule->SetSoundCards(cards);
         fModule->Initialize();
+        fInstance->fDevices->Complete();
     }
     ~ItemSourceMakerTest() override {
         fModule->Finalize();

@@ -275,7 +275,7 @@ protected:
     void Start(std::vector<std::string> iServers) {
         fAudio = CreateObject<TBassAudioModule>(Instance());
         TSoundCardProvider cards = DefaultSoundCards();
-        cards.List = [] { return std::vector<TSoundCard>{{"null", 2}}; };
+        cards.List = [] { return std::vector<TSoundCard>{}; };
         fAudio->SetSoundCards(cards);
         fAudio->Initialize();
         fInstance->fModules->Add(TRef<IModule>(fAudio));
@@ -292,6 +292,7 @@ protected:
         };
         fModule->SetServers(servers);
         fModule->Initialize();
+        fInstance->fDevices->Complete();
     }
     TRef<IBassAudioDevice> Device(const std::string& iID) {
         for (int i = 0; i < fInstance->fDevices->GetCount(); ++i)

@@ -101,7 +101,7 @@ protected:
         // The module holds the null card that the sources lock.
         fModule = CreateObject<TBassAudioModule>(Instance());
         TSoundCardProvider cards;
-        cards.List = [] { return std::vector<TSoundCard>{{"null", 2}, {"Studio", 2}}; };
+        cards.List = [] { return std::vector<TSoundCard>{{"Studio", 2}}; };
         cards.Open = [this](const TSoundCard& iCard, TAudioFormat iFormat,
                             int) -> std::unique_ptr<IOutputDevice> {
             auto device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, 10, 0}, 20000);

@@ -89,7 +89,9 @@ TEST_F(EncoderMix, ThePullThreadRendersExactlyTheFramesDueAndConnectionsTakeEach
 // connection that comes finds the mix's time where the clock is.
 TEST_F(EncoderMix, ThePullThreadSleepsWhileNobodyTakesTheMixAndNothingPlaysIntoIt) {
     StartEncoder();
-    // Its first pass takes what the start queued (the meter, the inserts).
+    // The mix is made for the first player; its first pass takes what the
+    // making queued (the meter, the inserts).
+    fEncoder->GetChannel();
     fClock.Step(100);
     RunUntilIdle();
     EXPECT_TRUE(WaitsForWorkOnly("EncoderPullThread"));
@@ -112,6 +114,46 @@ TEST_F(EncoderMix, ThePullThreadSleepsWhileNobodyTakesTheMixAndNothingPlaysIntoI
     RunUntilIdle();
     EXPECT_EQ(connection->PulledFrames(), 1'000);
     EXPECT_EQ(fEncoder->RenderedFrames() - start, 11'300);
+}
+
+// An encoder nobody streams from nor plays into has no mix, no pull thread
+// and no hold on the null output; the first connection or player makes them,
+// and every connection gets the mix.
+TEST_F(EncoderMix, TheMixIsMadeForTheFirstConnectionOrPlayer) {
+    struct TCase {
+        std::string Name;
+        std::function<void()> Need;
+    };
+    const std::vector<TCase> cases = {
+        {"a connection", [this] { AddTestConnection({0}); }},
+        {"a player", [this] { PlayInRegion(0, 10, [](TFrames, int) { return 0.5f; }); }},
+    };
+    const auto pullThreads = [] {
+        int count = 0;
+        for (const TThreadInfo& thread : RegisteredThreads())
+            count += thread.Name == "EncoderPullThread";
+        return count;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartEncoder();
+        EXPECT_EQ(pullThreads(), 0);
+        EXPECT_EQ(fModule->GetDeviceUsers(0), 1);
+        EXPECT_EQ(fEncoder->GetConnections()->GetEncoderStream(), nullptr);
+
+        c.Need();
+        RunUntilIdle();
+        EXPECT_EQ(pullThreads(), 1);
+        EXPECT_EQ(fModule->GetDeviceUsers(0), 2);
+        EXPECT_NE(fEncoder->GetChannel(), nullptr);
+        EXPECT_EQ(fEncoder->GetConnections()->GetEncoderStream(), fEncoder->GetChannel());
+        const TRef<TTestConnection> later = AddTestConnection({0});
+        EXPECT_EQ(later->GetEncoderStream(), fEncoder->GetChannel());
+        fEncoder.Reset();
+        RunUntilIdle();
+        EXPECT_EQ(pullThreads(), 0);
+        EXPECT_EQ(fModule->GetDeviceUsers(0), 1);
+    }
 }
 
 TEST(EncoderRegions, MatrixAndStoredText) {

@@ -134,7 +134,7 @@ protected:
     void StartModule() {
         fModule = CreateObject<TBassAudioModule>(Instance());
         TSoundCardProvider cards;
-        cards.List = [] { return std::vector<TSoundCard>{{"null", 2}, {"Monitor", 2}}; };
+        cards.List = [] { return std::vector<TSoundCard>{{"Monitor", 2}}; };
         cards.Open = [this](const TSoundCard& iCard, TAudioFormat iFormat,
                             int) -> std::unique_ptr<IOutputDevice> {
             auto device = std::make_unique<TNullDevice>(TClockedDeviceOptions{iFormat, 10, 0}, 20000);

@@ -206,7 +206,7 @@ private:
         fInstance->fRemote->AddObserver(fRemoteQueue);
         fModule = CreateObject<TBassAudioModule>(Instance());
         TSoundCardProvider cards;
-        cards.List = [] { return std::vector<TSoundCard>{{"null", 2}}; };
+        cards.List = [] { return std::vector<TSoundCard>{}; };
         cards.Open = [this, iCard](const TSoundCard&, TAudioFormat iFormat,
                                    int) -> std::unique_ptr<IOutputDevice> {
             if (iCard) return iCard(iFormat);

@@ -5,8 +5,10 @@
 #include <memory>
 #include <mutex>
 
+#include "core/base/simple_thread.h"
 #include "core/base/translate.h"
 #include "core/config/remote_controller.h"
+#include "core/instance/audio_device_list.h"
 #include "core/instance/database_list.h"
 #include "core/instance/log_interface.h"
 #include "core/instance/logger.h"
@@ -80,6 +82,16 @@ void TBasePlayoutMainWindowClass::Run(const TRef<IInstanceData>& iInstance) {
     if (SingleInstanceApplies(*iInstance) &&
         RestoreRunningInstance(InstanceServerName(iInstance->GetRootFolder())))
         return;
+
+    // The sound cards are probed beside the making of the window, not before
+    // it: the warning that there is none shows at start, and the players'
+    // first builds find them (or wait for the probe under way).
+    std::unique_ptr<TSimpleThread> probe;
+    if (const TRef<IAudioDeviceList> devices = iInstance->GetAudioDevices()) {
+        probe = std::make_unique<TSimpleThread>(
+            true, [devices] { devices->Complete(); }, "DeviceProbe", "TPlayoutMainWindowClass");
+        probe->Start();
+    }
 
     // Everything with a main-thread queue is made inside the run, once Qt's
     // main-thread loop serves them.
