@@ -129,7 +129,9 @@ public:
     // Every player of every playlist plays on the first card.
     TRef<IAudioDeviceConfig> fDeviceConfig = MakeRef<TOneDeviceConfigBase>([this]() -> TRef<IAudioDevice> {
         const TRef<IAudioDeviceList> devices = Locked(fDevices);
-        return devices ? devices->GetItem(0) : TRef<IAudioDevice>();
+        if (!devices) return TRef<IAudioDevice>();
+        devices->Complete();
+        return devices->GetItem(0);
     });
 
 private:
