@@ -390,6 +390,10 @@ bool TBassStreamingEncoder::GetLiveFeedEnabled() {
 }
 
 void TBassStreamingEncoder::SetLiveFeedEnabled(bool iValue) {
+    // The cards are probed before the bracket that opens the recording device,
+    // as for the monitor: their outputs join the device list, which comes
+    // before this device.
+    if (iValue) fManager->GetDeviceList();
     int device = -1;
     uint64_t delay = 0;
     uint64_t start = 0;

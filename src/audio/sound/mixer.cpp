@@ -120,7 +120,8 @@ void TMixer::WakeRenderer() {
     // Pairs with the fence in ParkHere: either the renderer sees what was
     // stored before this call, or this sees the mixer parked.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (fParked.load(std::memory_order_relaxed)) fParkWake->Wake();
+    // Acquire: the wake stored before the mixer was marked parked.
+    if (fParked.load(std::memory_order_acquire)) fParkWake->Wake();
 }
 
 void TMixer::ApplyCommands() {
@@ -142,7 +143,8 @@ bool TMixer::ParkHere(const std::shared_ptr<TParkWake>& iWake, uint64_t iMicros,
         return false;
     }
     if (fParkWake != iWake) fParkWake = iWake;
-    fParked.store(true, std::memory_order_relaxed);
+    // Release: a thread that finds the mixer parked finds its wake too.
+    fParked.store(true, std::memory_order_release);
     // Pairs with the fence in WakeRenderer: a command queued from here on
     // either shows below or finds the mixer parked and wakes the renderer.
     std::atomic_thread_fence(std::memory_order_seq_cst);
