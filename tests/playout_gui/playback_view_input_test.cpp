@@ -344,6 +344,8 @@ TEST_F(PlaybackViewInputTest, CtrlCXAndVWorkTheClipboardAndACutThatCannotOpenItK
     MakeEngine();
     Fill({File("A", 10), File("B", 10), File("C", 10)});
     TPlaybackTreeView& view = ShowView();
+    // Shortcuts go to the active window; without a window manager nobody else makes it so.
+    QApplication::setActiveWindow(&view);
     QGuiApplication::clipboard()->clear();
     const auto press = [&](Qt::Key iKey) {
         QTest::keyClick(&view, iKey, Qt::ControlModifier);
