@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QTest>
+
 #include "gui/colors.h"
 #include "playback_view_fixture.h"
 #include "playout/cart_player_control.h"
@@ -94,6 +96,9 @@ TEST_F(ProgressPanelTest, FollowsThePlayerStartedLast) {
 TEST_F(ProgressPanelTest, OnlyAMovingBarIsPaintedAgain) {
     MakePanel();
     fPanel->setObjectName("bar");
+    // On a real X server the first paint follows the window's exposure.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fPanel.get()));
+    Tick();
     TPaintCounter paints({fPanel.get()});
     for (int i = 0; i < 20; ++i)
         Tick();

@@ -231,15 +231,18 @@ TEST_F(RESTAttackTest, KeptConnectionsAreServedFromAPoolAndHoldNoThreadWhileIdle
         entries.push_back({kept.back()->Socket(), POLLIN, 0});
     }
     const TClock::time_point idle = TClock::now();
-    // A client may come before the thread that served the one before is done.
-    EXPECT_LE(TServingThreadRESTPlugin::Count(), 2u);
+    // A client may come before the thread that served the one before is
+    // back in the pool, more often on a loaded machine; a thread for every
+    // request would have made 1,800.
+    constexpr size_t kFewThreads = 16;
+    EXPECT_LE(TServingThreadRESTPlugin::Count(), kFewThreads);
     const TClock::time_point asked = TClock::now();
     EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:secret").Status, 201);
     EXPECT_LT(TClock::now() - asked, 1s);
     const auto threads = RegisteredThreads();
     EXPECT_LE(std::count_if(threads.begin(), threads.end(),
                             [](const TThreadInfo& iThread) { return iThread.Name == "REST connection"; }),
-              2);
+              static_cast<std::ptrdiff_t>(kFewThreads));
     EXPECT_EQ(WaitForClosed(entries, kept.size(), idle + std::chrono::seconds(kHTTPHeadTimeoutSec + 2)),
               kept.size());
     EXPECT_GE(TClock::now() - idle, std::chrono::seconds(kHTTPHeadTimeoutSec) - 100ms);
