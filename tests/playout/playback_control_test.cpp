@@ -358,9 +358,15 @@ TEST_F(PlaybackControlTest, UpdateThreadWakesForTheNextFixedTime) {
     fClock.Advance(170);
     // The jump is made a lead time ahead of the fixed time.
     EXPECT_NEAR(control.UpdateWaitMs(), 80 - kFixedStartLeadMs, 1);
-    fClock.Advance(85);
-    // Due: the jump is made at once, then the usual interval.
-    EXPECT_EQ(control.UpdateWaitMs(), 100u);
+    {
+        // Due: the jump is made at once, then the usual interval. The lock
+        // holds the thread's own pass, which the advance makes due, until
+        // the wait is read.
+        TReadLock hold(*control.GetLock());
+        fClock.Advance(85);
+        EXPECT_EQ(control.UpdateWaitMs(), 100u);
+    }
+    RunUntilIdle();
 }
 
 TEST_F(PlaybackControlTest, AutomationModeAndItsMessages) {
