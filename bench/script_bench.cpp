@@ -1,11 +1,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "script/script_engine.h"
-#include "script/script_nodes.h"
+#include "script/script_interfaces.h"
 
 namespace {
 
@@ -79,5 +81,47 @@ void BM_ScriptCompile5000Lines(benchmark::State& state)
     state.counters["lines"] = double(std::count(text.begin(), text.end(), '\n'));
 }
 BENCHMARK(BM_ScriptCompile5000Lines)->Unit(benchmark::kMillisecond);
+
+// Native interface calls: a loop that calls a method of a native object
+// through its interface, beside the same loop without the call. The counter
+// "overhead_ns" is the time per call above the loop's own (argument passing,
+// the nil check, the table's slot and the C++ method).
+class TBenchObject : public TNativeObject {
+public:
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override
+    {
+        static const TScriptMethodTable table("{5B61984A-7526-4FD0-A5A6-2785FDA02A0B}",
+                                              {{"function Next(i: Integer): Integer", [](TNativeObject&, TNativeArgs& a) { a.ResultInt(a.Int(0) + 1); }}});
+        return iGuid == table.Guid() ? &table : nullptr;
+    }
+};
+
+double SecondsPerRun(TScriptEngine& ioEngine, int iRuns)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < iRuns; ++i)
+        ioEngine.Execute();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / iRuns;
+}
+
+void BM_ScriptNativeInterfaceCalls(benchmark::State& state)
+{
+    constexpr int kCalls = 1000000;
+    auto engine = [](const char* iStatement) {
+        auto result = std::make_unique<TScriptEngine>();
+        result->AddInterface("ICounter", "", "{5B61984A-7526-4FD0-A5A6-2785FDA02A0B}");
+        result->AddInterfaceMethod("ICounter", "function Next(i: Integer): Integer");
+        result->AddFunction("function Counter: ICounter", [](TNativeArgs& a) { a.ResultObject(TNativeRef(new TBenchObject)); });
+        result->Compile(std::string("var c: ICounter; i, n: Integer;\nbegin c := Counter; n := 0; for i := 1 to 1000000 do ") + iStatement + " end.");
+        return result;
+    };
+    auto calls = engine("n := c.Next(n);");
+    auto plain = engine("n := n + 1;");
+    for (auto _ : state)
+        calls->Execute();
+    double overhead = SecondsPerRun(*calls, 5) - SecondsPerRun(*plain, 5);
+    state.counters["overhead_ns"] = overhead / kCalls * 1e9;
+}
+BENCHMARK(BM_ScriptNativeInterfaceCalls)->Unit(benchmark::kMillisecond);
 
 } // namespace

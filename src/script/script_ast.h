@@ -63,7 +63,7 @@ enum class TAstKind {
     ArrayType,  // index types/ranges..., element type (no index: dynamic; Flag kArrayOfConst: "array of const")
     RecordType, // VarDecl fields...
     ProcType,   // Flag = TRoutineFlags (function, of object); ParamList, [result type]
-    InterfaceType, // Name = ancestor, Text = GUID; Routine headers... (none: forward)
+    InterfaceType, // Name = ancestor, Text = GUID, Flag 1 unless forward; Routine headers...
     ClassType,  // Name = ancestor; declared by the host only
 };
 

@@ -40,15 +40,17 @@ TExprPtr TCompiler::Arguments(const TAst& iCall, const TSignature& iSignature, s
             oArgs.push_back(ConstArray(argAst));
             continue;
         }
+        if (param.Mode != TParamMode::Var && param.Mode != TParamMode::Out) {
+            oArgs.push_back(ValueFor(argAst, param.Type));
+            continue;
+        }
         TExprPtr arg = Expr(argAst);
-        if (param.Mode == TParamMode::Var || param.Mode == TParamMode::Out) {
+        {
             if (!arg->IsLValue())
                 Fail(argAst.Pos, "Variable required");
             if (arg->Type != param.Type && !(arg->Type->Kind == param.Type->Kind && arg->Type->Kind != TTypeKind::Integer &&
                                              Assignable(arg->Type, param.Type)))
                 Fail(argAst.Pos, "Types of actual and formal var parameters must be identical");
-        } else {
-            arg = Convert(std::move(arg), param.Type, argAst.Pos);
         }
         oArgs.push_back(std::move(arg));
     }
@@ -99,9 +101,15 @@ TExprPtr TCompiler::CallExpr(const TAst& iExpr)
         const TAst& classAst = *callee.Kids[0];
         TSymbol* symbol = classAst.Kind == TAstKind::Name ? Find(classAst.Name) : nullptr;
         if (!symbol || symbol->Kind != TSymbol::kClass) {
-            if (iExpr.Kind == TAstKind::Call)
-                Fail(iExpr.Pos, "Methods are not supported yet");
-            return FieldExpr(iExpr);
+            if (iExpr.Kind != TAstKind::Call)
+                return FieldExpr(iExpr);
+            TExprPtr base = Expr(classAst);
+            if (base->Type->Kind == TTypeKind::Interface)
+                return MethodCall(std::move(base), callee, iExpr);
+            TExprPtr field = FieldExpr(callee);
+            if (field->Type->Kind != TTypeKind::Procedure)
+                Fail(iExpr.Pos, "'" + callee.OrigName + "' is not a routine");
+            return ProcCall(std::move(field), iExpr);
         }
         if (callee.Name != "create")
             Fail(callee.Pos, "Unknown member '" + callee.OrigName + "'");
@@ -116,8 +124,15 @@ TExprPtr TCompiler::CallExpr(const TAst& iExpr)
         }
         return node;
     }
-    if (callee.Kind != TAstKind::Name)
-        Fail(iExpr.Pos, "Procedural values are not supported yet");
+    if (callee.Kind != TAstKind::Name) {
+        TExprPtr proc = Expr(callee);
+        if (proc->Type->Kind != TTypeKind::Procedure)
+            Fail(iExpr.Pos, "Routine expected");
+        return ProcCall(std::move(proc), iExpr);
+    }
+    if (!fWith.empty())
+        if (TExprPtr member = WithMember(callee, iExpr))
+            return member;
     TSymbol* symbol = Find(callee.Name);
     if (symbol && symbol->Kind == TSymbol::kVar && iExpr.Kind == TAstKind::Call && fRoutine) {
         // Inside a function its name is the result; with arguments it is a call of the function.
@@ -138,6 +153,8 @@ TExprPtr TCompiler::CallExpr(const TAst& iExpr)
         return CallNode<TScriptCall>(iExpr, symbol->Routine->Signature, [&](TScriptCall& node) { node.Routine = symbol->Routine; });
     if (symbol->Kind == TSymbol::kNative)
         return CallNode<TNativeCall>(iExpr, symbol->Native->Signature, [&](TNativeCall& node) { node.Native = symbol->Native; });
+    if (symbol->Kind == TSymbol::kVar && symbol->Type->Kind == TTypeKind::Procedure)
+        return ProcCall(NameExpr(callee), iExpr);
     if (iExpr.Kind == TAstKind::Call)
         Fail(iExpr.Pos, "'" + callee.OrigName + "' is not a routine");
     return NameExpr(iExpr);
@@ -182,7 +199,7 @@ TExprPtr TCompiler::Intrinsic(const TAst& iCall, const std::string& iName, bool&
             node->Type = fTypes.Integer;
             return node;
         }
-        if (kind != TTypeKind::String && kind != TTypeKind::DynArray && kind != TTypeKind::Char)
+        if (kind != TTypeKind::String && kind != TTypeKind::DynArray && kind != TTypeKind::Char && kind != TTypeKind::WideString)
             Fail(pos, "Length needs a string or an array");
         args.push_back(std::move(value));
         return MakeIntrinsic(fTypes.Integer, pos, std::move(args), [kind](TFrame& f, TArgs& a, TCell& out) {
@@ -192,7 +209,7 @@ TExprPtr TCompiler::Intrinsic(const TAst& iCall, const std::string& iName, bool&
             }
             TCell value;
             a[0]->V(f, value);
-            out.I = !value.R ? 0 : kind == TTypeKind::String ? int64_t(CellString(value).size())
+            out.I = !value.R ? 0 : kind == TTypeKind::WideString ? WideLength(value) : kind == TTypeKind::String ? int64_t(CellString(value).size())
                                                              : int64_t(static_cast<TAggregateObject*>(value.R.Get())->Cells.size());
         });
     }
@@ -318,6 +335,20 @@ TExprPtr TCompiler::Intrinsic(const TAst& iCall, const std::string& iName, bool&
                 ThrowScript(StandardClasses().ERangeError, "Range check error");
             set->Bits.set(size_t(bit), add);
             cell->R = std::move(keep);
+        });
+    }
+    if (iName == "assigned") {
+        need(1, 1);
+        TExprPtr value = Expr(arg(0));
+        TTypeKind kind = value->Type->Kind;
+        if (kind != TTypeKind::Procedure && kind != TTypeKind::Interface && kind != TTypeKind::Class && kind != TTypeKind::DynArray &&
+            kind != TTypeKind::Pointer)
+            Fail(pos, "Assigned needs a procedural value, an interface, an object or an array");
+        args.push_back(std::move(value));
+        return MakeIntrinsic(fTypes.Boolean, pos, std::move(args), [kind](TFrame& f, TArgs& a, TCell& out) {
+            TCell value;
+            a[0]->V(f, value);
+            out.I = kind == TTypeKind::Procedure || kind == TTypeKind::Pointer ? value.I != 0 : bool(value.R);
         });
     }
     if (iName == "abs" || iName == "sqr") {

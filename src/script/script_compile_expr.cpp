@@ -73,6 +73,9 @@ bool TCompiler::Assignable(const TType* iFrom, const TType* iTo) const
                                                  (iFrom->Element->Kind == iTo->Element->Kind && iFrom->Element->Kind != TTypeKind::Enum));
     case TTypeKind::Class: return iFrom->Kind == TTypeKind::Nil || (iFrom->Kind == TTypeKind::Class && iFrom->Class->InheritsFrom(iTo->Class));
     case TTypeKind::DynArray: return iFrom->Kind == TTypeKind::Nil || (iFrom->Kind == TTypeKind::DynArray && iFrom->Element == iTo->Element);
+    case TTypeKind::Interface: return iFrom->Kind == TTypeKind::Nil || (iFrom->Kind == TTypeKind::Interface && iFrom->InheritsFrom(iTo));
+    case TTypeKind::Procedure:
+        return iFrom->Kind == TTypeKind::Nil || (iFrom->Kind == TTypeKind::Procedure && SameSignature(iFrom->Signature, iTo->Signature));
     default: return iFrom->Kind == iTo->Kind && iFrom->Kind != TTypeKind::Record && iFrom->Kind != TTypeKind::StaticArray &&
                     iFrom->Kind != TTypeKind::Enum;
     }
@@ -80,6 +83,10 @@ bool TCompiler::Assignable(const TType* iFrom, const TType* iTo) const
 
 TExprPtr TCompiler::Convert(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos)
 {
+    bool converted = false;
+    iExpr = ConvertSpecial(std::move(iExpr), iTarget, iPos, converted);
+    if (converted)
+        return iExpr;
     TType* from = iExpr->Type;
     if (!Assignable(from, iTarget))
         Fail(iPos, "Incompatible types: got '" + from->Describe() + "' expected '" + iTarget->Describe() + "'");
@@ -151,6 +158,9 @@ TExprPtr TCompiler::Expr(const TAst& iExpr)
 
 TExprPtr TCompiler::NameExpr(const TAst& iExpr)
 {
+    if (!fWith.empty())
+        if (TExprPtr member = WithMember(iExpr, iExpr))
+            return member;
     TSymbol* symbol = Find(iExpr.Name);
     if (!symbol)
         Fail(iExpr.Pos, "Unknown identifier '" + iExpr.OrigName + "'");
@@ -191,7 +201,7 @@ TExprPtr TCompiler::NameExpr(const TAst& iExpr)
 TExprPtr TCompiler::Unary(const TAst& iExpr)
 {
     if (iExpr.Name == "@")
-        Fail(iExpr.Pos, "Procedural values are not supported yet");
+        return RoutineValue(*iExpr.Kids[0], nullptr);
     TExprPtr operand = Expr(*iExpr.Kids[0]);
     TType* type = operand->Type;
     if (iExpr.Name == "not") {
@@ -238,9 +248,18 @@ TExprPtr TCompiler::Binary(const TAst& iExpr)
         return node;
     }
     if (op == "is" || op == "as")
-        Fail(iExpr.Pos, "'" + op + "' is not supported yet");
+        return TypeTest(iExpr);
     TExprPtr a = Expr(*iExpr.Kids[0]);
     TExprPtr b = Expr(*iExpr.Kids[1]);
+    auto special = [](TTypeKind k) { return k == TTypeKind::Variant || k == TTypeKind::WideString; };
+    if (special(a->Type->Kind) || special(b->Type->Kind))
+        return SpecialBinary(iExpr, std::move(a), std::move(b));
+    return BinaryOf(iExpr, std::move(a), std::move(b));
+}
+
+TExprPtr TCompiler::BinaryOf(const TAst& iExpr, TExprPtr a, TExprPtr b)
+{
+    const std::string& op = iExpr.Name;
     TTypeKind ka = a->Type->Kind, kb = b->Type->Kind;
     bool compare = op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
     auto stringLike = [](TTypeKind k) { return k == TTypeKind::String || k == TTypeKind::Char; };
@@ -303,8 +322,11 @@ TExprPtr TCompiler::Binary(const TAst& iExpr)
             Fail(iExpr.Pos, "Incompatible types: '" + a->Type->Describe() + "' and '" + b->Type->Describe() + "'");
         return MakeCompare<TIntCompare>(op, fTypes.Boolean, iExpr.Pos, std::move(a), std::move(b));
     }
-    if (ka == TTypeKind::Class && compare && (kb == TTypeKind::Nil || kb == TTypeKind::Class))
-        Fail(iExpr.Pos, "Comparing objects is not supported yet");
+    auto reference = [](TTypeKind k) {
+        return k == TTypeKind::Class || k == TTypeKind::Interface || k == TTypeKind::Procedure || k == TTypeKind::Nil;
+    };
+    if (compare && reference(ka) && reference(kb))
+        return ReferenceCompare(iExpr, std::move(a), std::move(b));
     if (ka == TTypeKind::Integer && kb == TTypeKind::Integer) {
         TType* type = CommonIntType(a->Type, b->Type);
         TExprPtr node = type->Bits == 64 ? MakeIntOp<true>(op, type, iExpr.Pos, std::move(a), std::move(b))
@@ -344,6 +366,10 @@ TExprPtr TCompiler::IndexExpr(const TAst& iExpr)
     for (size_t i = 1; i < iExpr.Kids.size(); ++i) {
         TType* type = base->Type;
         const TAst& indexAst = *iExpr.Kids[i];
+        if (type->Kind == TTypeKind::WideString) {
+            base = WideIndex(std::move(base), indexAst);
+            continue;
+        }
         if (type->Kind == TTypeKind::String) {
             auto node = MakeNode<TStringIndex>(fTypes.Char, iExpr.Pos);
             node->Base = std::move(base);
@@ -373,6 +399,8 @@ TExprPtr TCompiler::FieldExpr(const TAst& iExpr)
     }
     TExprPtr base = Expr(baseAst);
     TType* type = base->Type;
+    if (type->Kind == TTypeKind::Interface)
+        return MethodCall(std::move(base), iExpr, iExpr);
     if (type->Kind == TTypeKind::Class) {
         if (iExpr.Name == "message" || iExpr.Name == "classname") {
             bool message = iExpr.Name == "message";

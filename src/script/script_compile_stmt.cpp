@@ -104,7 +104,7 @@ TStmtPtr TCompiler::Statement(const TAst& iStmt)
         result = std::move(statement);
         break;
     }
-    case TAstKind::With: Fail(iStmt.Pos, "'with' is not supported yet");
+    case TAstKind::With: result = WithStatement(iStmt); break;
     default: Fail(iStmt.Pos, "Statement expected");
     }
     result->Pos = iStmt.Pos;
@@ -161,13 +161,14 @@ TStmtPtr TCompiler::Assignment(const TAst& iStmt)
             for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
                 TExprPtr value = Expr(**part);
                 // Characters are appended as they are, without a string of their own.
-                statement->Parts.push_back(value->Type->Kind == TTypeKind::Char ? std::move(value)
+                bool byte = value->Type->Kind == TTypeKind::Char && value->Type->Bits != 16;
+                statement->Parts.push_back(byte ? std::move(value)
                                                                                 : Convert(std::move(value), fTypes.String, (*part)->Pos));
             }
             return statement;
         }
     }
-    TExprPtr value = Convert(Expr(valueAst), type, valueAst.Pos);
+    TExprPtr value = ValueFor(valueAst, type);
     auto* local = dynamic_cast<TLocal*>(target.get());
     auto* global = dynamic_cast<TGlobal*>(target.get());
     if ((local || global) && !type->IsManaged() && type->Kind != TTypeKind::Float) {

@@ -77,6 +77,13 @@ std::vector<TScriptMessage> TCompiler::CompileProgram(const TAst& iProgram)
         for (auto& routine : fProgram.Routines)
             if (!routine->Defined && !routine->External)
                 Report({routine->Pos, "Unsatisfied forward declaration '" + routine->Name + "'"});
+        for (const auto& kid : iProgram.Kids) {
+            TSymbol* symbol = kid->Kind == TAstKind::TypeDecl ? Find(kid->Name) : nullptr;
+            if (symbol && symbol->Kind == TSymbol::kType && symbol->Type->Forward && kid->Kids[0]->Flag == 0) {
+                symbol->Type->Forward = false; // reported once
+                Report({kid->Pos, "Type '" + kid->OrigName + "' is not yet completely defined"});
+            }
+        }
         fProgram.Main = Statement(*iProgram.Kids.back());
     } catch (const TScriptSyntaxError& error) {
         if (fMessages.size() < kMaxMessages)
@@ -103,6 +110,10 @@ void TCompiler::Declaration(const TAst& iDecl)
     case TAstKind::Uses: break; // units are the host's: everything is there already
     case TAstKind::ConstDecl: ConstDecl(iDecl); break;
     case TAstKind::TypeDecl: {
+        if (iDecl.Kids[0]->Kind == TAstKind::InterfaceType) {
+            InterfaceDecl(iDecl);
+            break;
+        }
         TType* type = Type(*iDecl.Kids[0]);
         if (iDecl.Kids[0]->Kind != TAstKind::TypeName && type->Name.empty())
             type->Name = iDecl.OrigName;
@@ -214,7 +225,7 @@ TSignature TCompiler::CompileSignature(const TAst& iRoutine)
     return signature;
 }
 
-static bool SameSignature(const TSignature& a, const TSignature& b)
+bool SameSignature(const TSignature& a, const TSignature& b)
 {
     if (a.Result != b.Result || a.Params.size() != b.Params.size())
         return false;
@@ -381,6 +392,12 @@ TType* TCompiler::Type(const TAst& iType)
         }
         return type;
     }
+    case TAstKind::ProcType: {
+        TType* type = fTypes.Make(TTypeKind::Procedure, "");
+        type->Signature = CompileSignature(iType);
+        return type;
+    }
+    case TAstKind::InterfaceType: Fail(iType.Pos, "Interfaces are declared in a type section under their own name");
     default:
         Fail(iType.Pos, "This kind of type is not supported yet");
     }

@@ -24,6 +24,12 @@ struct TSymbol {
     const TScriptClass* Class = nullptr;
 };
 
+// The number of UTF-16 code units of a WideString cell.
+int64_t WideLength(const TCell& iCell);
+
+// Same parameter types and modes and the same result (names aside).
+bool SameSignature(const TSignature& a, const TSignature& b);
+
 struct TCompiledProgram {
     TTypeTable Types;
     std::vector<std::unique_ptr<TRoutine>> Routines;
@@ -42,6 +48,13 @@ public:
     std::vector<TScriptMessage> CompileProgram(const TAst& iProgram);
     // The signature of a declaration text's routine header.
     TSignature CompileSignature(const TAst& iRoutine);
+    // Makes a type the host declared visible under its lower-case name.
+    void DeclareType(const std::string& iLower, TType* iType);
+    // The host's declarations of types and interfaces (script_interfaces.cpp).
+    TType* HostType(const std::string& iOrigName, const TAst& iType);
+    // Declares an interface, or completes the declaration of the same name and GUID.
+    TType* DeclareInterface(const TScriptPos& iPos, const std::string& iOrigName, const std::string& iAncestor, const std::string& iGuid);
+    void AddInterfaceMethod(TType* ioInterface, const TAst& iHeader);
 
 private:
     [[noreturn]] void Fail(const TScriptPos& iPos, const std::string& iText) const;
@@ -60,6 +73,22 @@ private:
     TType* EnumType(const TAst& iType);
     TCell ConstValue(const TAst& iExpr, TType*& oType);
     int64_t ConstInt(const TAst& iExpr);
+
+    // Interfaces, procedural values, with (script_interfaces.cpp, script_procedural.cpp)
+    void InterfaceDecl(const TAst& iDecl);
+    TExprPtr MethodCall(TExprPtr iSelf, const TAst& iName, const TAst& iCall);
+    TExprPtr TypeTest(const TAst& iExpr);
+    TExprPtr ReferenceCompare(const TAst& iExpr, TExprPtr a, TExprPtr b);
+    TExprPtr RoutineValue(const TAst& iExpr, TType* iType);
+    TExprPtr ValueFor(const TAst& iExpr, TType* iTarget);
+    TExprPtr ProcCall(TExprPtr iProc, const TAst& iCall);
+    TStmtPtr WithStatement(const TAst& iStmt);
+    TExprPtr WithMember(const TAst& iName, const TAst& iCall);
+    // Conversions of Variants, WideStrings and calls of parameterless function values.
+    TExprPtr SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b);
+    TExprPtr BinaryOf(const TAst& iExpr, TExprPtr a, TExprPtr b);
+    TExprPtr WideIndex(TExprPtr iBase, const TAst& iIndex);
+    TExprPtr ConvertSpecial(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos, bool& oConverted);
 
     // Statements (script_compile_stmt.cpp)
     TStmtPtr Statement(const TAst& iStmt);
@@ -95,6 +124,16 @@ private:
     std::unordered_map<std::string, TSymbol>* fLocals = nullptr;
     TRoutine* fRoutine = nullptr; // the routine being compiled; null in the main block
     int fLoopDepth = 0;
+    // The open with statements, innermost last: the type of each object and
+    // the slot that holds it (or, for variables, the reference to it).
+    struct TWithScope {
+        TType* Type;
+        size_t Slot;
+        bool Global;
+        bool Reference;
+    };
+    std::vector<TWithScope> fWith;
+    TExprPtr WithBase(const TWithScope& iScope, const TScriptPos& iPos);
     std::vector<TScriptMessage> fMessages;
     static constexpr size_t kMaxMessages = 100;
     void Report(const TScriptSyntaxError& iError);

@@ -1,6 +1,7 @@
 #include "script/script_engine.h"
 
 #include "script/script_compiler.h"
+#include "core/base/text.h"
 #include "script/script_parser.h"
 
 namespace korvandi {
@@ -8,26 +9,86 @@ namespace korvandi {
 TScriptEngine::TScriptEngine() = default;
 TScriptEngine::~TScriptEngine() = default;
 
-bool TScriptEngine::AddFunction(const std::string& iDeclaration, TNativeFunction iCall)
+namespace {
+
+TAstPtr ParseDeclaration(const std::string& iText, TAstPtr (TParser::*iParse)())
+{
+    TPreprocessor preprocessor(nullptr);
+    TParser parser(preprocessor.Run("declaration", iText));
+    return (parser.*iParse)();
+}
+
+} // namespace
+
+// Declarations are compiled in a program of their own that lives as long as the
+// engine; the built-in types are shared, the host's types are visible by name.
+template <class TDeclare>
+bool TScriptEngine::Declare(TDeclare&& iDeclare)
 {
     try {
-        TPreprocessor preprocessor(nullptr);
-        TParser parser(preprocessor.Run("declaration", iDeclaration));
-        TAstPtr header = parser.ParseRoutineHeader();
-        // The declaration's types live in a program of their own: the built-in types are shared by name.
         if (!fDeclarations)
             fDeclarations = std::make_unique<TCompiledProgram>();
         std::vector<std::unique_ptr<TNative>> none;
         TCompiler compiler(*fDeclarations, none);
-        auto native = std::make_unique<TNative>();
-        native->Name = header->OrigName;
-        native->Signature = compiler.CompileSignature(*header);
-        native->Call = std::move(iCall);
-        fNatives.push_back(std::move(native));
+        for (auto& [name, type] : fTypes)
+            compiler.DeclareType(name, type);
+        iDeclare(compiler);
         return true;
     } catch (const TScriptSyntaxError&) {
         return false;
     }
+}
+
+bool TScriptEngine::AddFunction(const std::string& iDeclaration, TNativeFunction iCall)
+{
+    return Declare([&](TCompiler& ioCompiler) {
+        TAstPtr header = ParseDeclaration(iDeclaration, &TParser::ParseRoutineHeader);
+        auto native = std::make_unique<TNative>();
+        native->Name = header->OrigName;
+        native->Signature = ioCompiler.CompileSignature(*header);
+        native->Call = std::move(iCall);
+        fNatives.push_back(std::move(native));
+    });
+}
+
+bool TScriptEngine::AddType(const std::string& iName, const std::string& iText)
+{
+    return Declare([&](TCompiler& ioCompiler) {
+        TAstPtr ast = ParseDeclaration(iText, &TParser::ParseTypeText);
+        std::string lower = LowerCase(iName);
+        for (auto& [name, type] : fTypes)
+            if (name == lower)
+                throw TScriptSyntaxError{ast->Pos, "Duplicate identifier '" + iName + "'"};
+        fTypes.emplace_back(lower, ioCompiler.HostType(iName, *ast));
+    });
+}
+
+bool TScriptEngine::AddInterface(const std::string& iName, const std::string& iAncestor, const std::string& iGuid)
+{
+    return Declare([&](TCompiler& ioCompiler) {
+        TType* type = ioCompiler.DeclareInterface({"declaration", 1, 1}, iName, LowerCase(iAncestor) == "iunknown" ? "" : iAncestor, iGuid);
+        std::string lower = LowerCase(iName);
+        for (auto& [name, known] : fTypes)
+            if (name == lower) {
+                if (known != type)
+                    throw TScriptSyntaxError{{}, "Duplicate identifier '" + iName + "'"};
+                return;
+            }
+        fTypes.emplace_back(lower, type);
+    });
+}
+
+bool TScriptEngine::AddInterfaceMethod(const std::string& iInterface, const std::string& iDeclaration)
+{
+    return Declare([&](TCompiler& ioCompiler) {
+        std::string lower = LowerCase(iInterface);
+        for (auto& [name, type] : fTypes)
+            if (name == lower && type->Kind == TTypeKind::Interface) {
+                ioCompiler.AddInterfaceMethod(type, *ParseDeclaration(iDeclaration, &TParser::ParseRoutineHeader));
+                return;
+            }
+        throw TScriptSyntaxError{{}, "Unknown interface '" + iInterface + "'"};
+    });
 }
 
 void TScriptEngine::Compile(const std::string& iText)
@@ -40,6 +101,8 @@ void TScriptEngine::Compile(const std::string& iText)
         TParser parser(preprocessor.Run(fScriptFile, iText));
         TAstPtr ast = parser.ParseProgram();
         TCompiler compiler(*program, fNatives);
+        for (auto& [name, type] : fTypes)
+            compiler.DeclareType(name, type);
         std::vector<TScriptMessage> messages = compiler.CompileProgram(*ast);
         if (!messages.empty())
             throw EScriptCompileError(std::move(messages));

@@ -17,6 +17,8 @@
 namespace korvandi {
 
 struct TCompiledProgram;
+struct TType;
+class TCompiler;
 struct TNative;
 class TNativeArgs;
 
@@ -33,6 +35,17 @@ public:
     // "function Foo(A: Integer; var B: string): Boolean;". False when the text
     // does not compile; the routine is then unknown to scripts.
     bool AddFunction(const std::string& iDeclaration, TNativeFunction iCall);
+
+    // Declares a type by its text, such as AddType("TTimeValue", "Double")
+    // or AddType("TMessageProc", "procedure(iMessage: IBaseMessage)").
+    // False when the text does not compile.
+    bool AddType(const std::string& iName, const std::string& iText);
+    // Declares an interface with its ancestor (empty: IUnknown) and GUID, or
+    // completes the earlier declaration of that name and GUID that has no
+    // methods yet (a forward declaration). Its methods follow one by one in
+    // slot order with AddInterfaceMethod ("function GetTitle: string").
+    bool AddInterface(const std::string& iName, const std::string& iAncestor, const std::string& iGuid);
+    bool AddInterfaceMethod(const std::string& iInterface, const std::string& iDeclaration);
 
     // The main script's file name: the base of relative include names.
     void SetScriptFile(const std::string& iFile) { fScriptFile = iFile; }
@@ -55,6 +68,9 @@ public:
 private:
     std::unique_ptr<TCompiledProgram> fDeclarations; // the types of native declarations
     std::vector<std::unique_ptr<TNative>> fNatives;
+    std::vector<std::pair<std::string, TType*>> fTypes; // declared by the host, lower-case names
+    template <class TDeclare>
+    bool Declare(TDeclare&& iDeclare);
     std::unique_ptr<TCompiledProgram> fProgram;
     std::unique_ptr<TRuntime> fRuntime;
     std::shared_ptr<std::atomic<bool>> fCancel = std::make_shared<std::atomic<bool>>(false);
@@ -66,5 +82,7 @@ private:
 
 // The standard functions scripts expect (strings, conversions, Format, maths).
 void AddStandardLibrary(TScriptEngine& ioEngine);
+// Null, Unassigned, VarIsNull, VarIsEmpty, VarToStr.
+void AddVariantLibrary(TScriptEngine& ioEngine);
 
 } // namespace korvandi

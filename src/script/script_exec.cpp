@@ -4,32 +4,6 @@
 
 namespace korvandi {
 
-namespace {
-
-// Releases a frame's cells and the depth it took, also when the call fails.
-struct TFrameGuard {
-    TRuntime& RT;
-    size_t Base;
-    size_t Count;
-    ~TFrameGuard()
-    {
-        for (size_t i = Base; i < Base + Count; ++i) {
-            RT.Stack[i].R.Reset();
-            RT.Stack[i].I = 0;
-        }
-        RT.Sp = Base;
-        --RT.Depth;
-    }
-};
-
-void EnterCall(TRuntime& rt)
-{
-    rt.CheckCancel();
-    if (rt.Depth >= rt.Limits.MaxCallDepth)
-        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
-}
-
-// Passes one argument into its parameter cell.
 void PassArgument(TFrame& f, const TParamInfo& iParam, TExpr& iArg, TCell& oCell, TObjectRef& oKeep)
 {
     if (iParam.Mode == TParamMode::Var || iParam.Mode == TParamMode::Out) {
@@ -49,63 +23,41 @@ void PassArgument(TFrame& f, const TParamInfo& iParam, TExpr& iArg, TCell& oCell
         iArg.V(f, oCell);
 }
 
-} // namespace
-
 void TScriptCall::V(TFrame& f, TCell& oCell)
 {
-    TRuntime& rt = *f.RT;
-    EnterCall(rt);
-    TRoutine& routine = *Routine;
-    if (routine.External)
-        ThrowScript(StandardClasses().Exception, "Cannot call external routine '" + routine.Name + "': library functions are not loaded");
-    size_t count = routine.SlotTypes.size();
-    size_t base = rt.Sp;
-    if (base + count > rt.Stack.size())
-        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
-    ++rt.Depth;
-    rt.Sp += count;
-    TFrameGuard guard{rt, base, count};
-    TCell* locals = &rt.Stack[base];
-    size_t first = routine.Signature.Result ? 1 : 0;
-    for (size_t i = 0; i < Args.size(); ++i) {
-        TObjectRef keep;
-        PassArgument(f, routine.Signature.Params[i], *Args[i], locals[first + i], keep);
-    }
-    for (size_t slot : routine.InitSlots)
-        InitCell(routine.SlotTypes[slot], locals[slot]);
-    TFrame frame(locals, &rt);
-    RunStatement(*routine.Body, frame);
-    if (routine.Signature.Result) {
-        oCell.I = locals[0].I;
-        oCell.R = std::move(locals[0].R);
-    }
+    const TSignature& signature = Routine->Signature;
+    RunRoutine(*f.RT, *Routine, [&](TCell* iParams) {
+        for (size_t i = 0; i < Args.size(); ++i) {
+            TObjectRef keep;
+            PassArgument(f, signature.Params[i], *Args[i], iParams[i], keep);
+        }
+    }, oCell);
 }
 
 void TNativeCall::V(TFrame& f, TCell& oCell)
 {
-    const TSignature& signature = Native->Signature;
-    constexpr size_t kInline = 8;
-    TCell inlineCells[kInline];
-    TCell* inlinePointers[kInline];
-    std::vector<TCell> heapCells;
-    std::vector<TCell*> heapPointers;
-    TCell* cells = inlineCells;
-    TCell** pointers = inlinePointers;
-    if (Args.size() > kInline) {
-        heapCells.resize(Args.size());
-        heapPointers.resize(Args.size());
-        cells = heapCells.data();
-        pointers = heapPointers.data();
-    }
-    for (size_t i = 0; i < Args.size(); ++i) {
-        TObjectRef keep;
-        PassArgument(f, signature.Params[i], *Args[i], cells[i], keep);
-        bool byReference = signature.Params[i].Mode == TParamMode::Var || signature.Params[i].Mode == TParamMode::Out;
-        pointers[i] = byReference ? cells[i].P : &cells[i];
-    }
-    f.RT->CheckCancel();
-    TNativeArgs args(pointers, Args.size(), &oCell, signature);
-    Native->Call(args);
+    CallNative(f, Native->Signature, Args, oCell, [this](TNativeArgs& iArgs) { Native->Call(iArgs); });
+}
+
+void TScriptProcedure::Call(std::vector<TCell>& ioArgs, TCell* oResult) const
+{
+    if (!fRoutine)
+        ThrowScript(StandardClasses().Exception, "Call of a nil procedural value");
+    const TSignature& signature = fRoutine->Signature;
+    if (ioArgs.size() != signature.Params.size())
+        ThrowScript(StandardClasses().Exception, "Wrong number of arguments for '" + fRoutine->Name + "'");
+    TCell ignored;
+    RunRoutine(*fRuntime, *fRoutine, [&](TCell* iParams) {
+        for (size_t i = 0; i < ioArgs.size(); ++i) {
+            const TParamInfo& param = signature.Params[i];
+            if (param.Mode == TParamMode::Var || param.Mode == TParamMode::Out)
+                iParams[i].P = &ioArgs[i];
+            else if (param.Type->IsAggregateValue() && param.Mode != TParamMode::Const)
+                CopyCell(param.Type, ioArgs[i], iParams[i]);
+            else
+                iParams[i] = ioArgs[i];
+        }
+    }, oResult ? *oResult : ignored);
 }
 
 TFlow TAssign::Exec(TFrame& f)
@@ -138,7 +90,7 @@ TFlow TAppendString::Exec(TFrame& f)
     TCell part;
     std::string tail;
     for (TExprPtr& expr : Parts) {
-        if (expr->Type->Kind == TTypeKind::Char) {
+        if (expr->Type->Kind == TTypeKind::Char) { // bytes only: the checker converts WideChars
             tail += char(expr->I(f));
             continue;
         }

@@ -391,10 +391,29 @@ struct TConstArrayBuilder : TExpr {
     void V(TFrame& f, TCell& oCell) override;
 };
 
+// A procedural value as native code receives it: calls the script routine
+// on the run time of its script, on the script's thread (a host that calls
+// back from another thread first takes the host's lock). Failures of the
+// routine pass on as the script's exceptions.
+class TScriptProcedure {
+public:
+    TScriptProcedure() = default;
+    TScriptProcedure(const TRoutine* iRoutine, TRuntime* iRuntime) : fRoutine(iRoutine), fRuntime(iRuntime) {}
+    explicit operator bool() const { return fRoutine != nullptr; }
+    const TRoutine* Routine() const { return fRoutine; }
+    // One cell per parameter of the routine's type; var and out parameters
+    // change their cell. A function's result goes to oResult.
+    void Call(std::vector<TCell>& ioArgs, TCell* oResult = nullptr) const;
+
+private:
+    const TRoutine* fRoutine = nullptr;
+    TRuntime* fRuntime = nullptr;
+};
+
 class TNativeArgs {
 public:
-    TNativeArgs(TCell** iArgs, size_t iCount, TCell* iResult, const TSignature& iSignature)
-        : fArgs(iArgs), fCount(iCount), fResult(iResult), fSignature(iSignature) {}
+    TNativeArgs(TCell** iArgs, size_t iCount, TCell* iResult, const TSignature& iSignature, TRuntime* iRuntime = nullptr)
+        : fArgs(iArgs), fCount(iCount), fResult(iResult), fSignature(iSignature), fRuntime(iRuntime) {}
     size_t Count() const { return fCount; }
     int64_t Int(size_t i) const { return fArgs[i]->I; }
     double Float(size_t i) const { return fArgs[i]->D; }
@@ -412,12 +431,103 @@ public:
     void ResultStr(std::string v) { SetCellString(*fResult, std::move(v)); }
     TCell& Result() { return *fResult; }
 
+    // Interface parameters: the object (null for nil). Storing an object
+    // into an interface parameter or result asks it for that interface;
+    // an object without it is the script's error "Interface not supported".
+    TNativeObject* Object(size_t i) const;
+    void SetObject(size_t i, TNativeRef iObject);
+    void ResultObject(TNativeRef iObject);
+    // Procedural parameters.
+    TScriptProcedure Procedure(size_t i) const;
+    // WideString parameters and results, as UTF-16.
+    const std::u16string& WideStr(size_t i) const;
+    void ResultWideStr(std::u16string v);
+    // Variant parameters and results (null: Unassigned).
+    const TVariantObject* Var(size_t i) const { return static_cast<const TVariantObject*>(fArgs[i]->R.Get()); }
+    void ResultVar(TObjectRef iVariant) { fResult->R = std::move(iVariant); }
+
 private:
     TCell** fArgs;
     size_t fCount;
     TCell* fResult;
     const TSignature& fSignature;
+    TRuntime* fRuntime;
 };
+
+// Passes one argument into its parameter cell; oKeep holds what a var parameter's cell lives in.
+void PassArgument(TFrame& f, const TParamInfo& iParam, TExpr& iArg, TCell& oCell, TObjectRef& oKeep);
+
+// Evaluates the arguments of a native call into cells and calls iInvoke with them.
+template <class TInvoke>
+void CallNative(TFrame& f, const TSignature& iSignature, std::vector<TExprPtr>& iArgs, TCell& oCell, TInvoke&& iInvoke)
+{
+    constexpr size_t kInline = 8;
+    TCell inlineCells[kInline];
+    TCell* inlinePointers[kInline];
+    std::vector<TCell> heapCells;
+    std::vector<TCell*> heapPointers;
+    TCell* cells = inlineCells;
+    TCell** pointers = inlinePointers;
+    if (iArgs.size() > kInline) {
+        heapCells.resize(iArgs.size());
+        heapPointers.resize(iArgs.size());
+        cells = heapCells.data();
+        pointers = heapPointers.data();
+    }
+    for (size_t i = 0; i < iArgs.size(); ++i) {
+        TObjectRef keep;
+        PassArgument(f, iSignature.Params[i], *iArgs[i], cells[i], keep);
+        bool byReference = iSignature.Params[i].Mode == TParamMode::Var || iSignature.Params[i].Mode == TParamMode::Out;
+        pointers[i] = byReference ? cells[i].P : &cells[i];
+    }
+    f.RT->CheckCancel();
+    TNativeArgs args(pointers, iArgs.size(), &oCell, iSignature, f.RT);
+    iInvoke(args);
+}
+
+// Runs a compiled routine in a new frame on the cell stack; iBind fills the
+// parameter cells (after the result's) before the body runs.
+template <class TBind>
+void RunRoutine(TRuntime& rt, const TRoutine& iRoutine, TBind&& iBind, TCell& oCell)
+{
+    // Releases the frame's cells and the depth it took, also when the call fails.
+    struct TFrameGuard {
+        TRuntime& RT;
+        size_t Base;
+        size_t Count;
+        ~TFrameGuard()
+        {
+            for (size_t i = Base; i < Base + Count; ++i) {
+                RT.Stack[i].R.Reset();
+                RT.Stack[i].I = 0;
+            }
+            RT.Sp = Base;
+            --RT.Depth;
+        }
+    };
+    rt.CheckCancel();
+    if (rt.Depth >= rt.Limits.MaxCallDepth)
+        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
+    if (iRoutine.External)
+        ThrowScript(StandardClasses().Exception, "Cannot call external routine '" + iRoutine.Name + "': library functions are not loaded");
+    size_t count = iRoutine.SlotTypes.size();
+    size_t base = rt.Sp;
+    if (base + count > rt.Stack.size())
+        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
+    ++rt.Depth;
+    rt.Sp += count;
+    TFrameGuard guard{rt, base, count};
+    TCell* locals = &rt.Stack[base];
+    iBind(locals + (iRoutine.Signature.Result ? 1 : 0));
+    for (size_t slot : iRoutine.InitSlots)
+        InitCell(iRoutine.SlotTypes[slot], locals[slot]);
+    TFrame frame(locals, &rt);
+    RunStatement(*iRoutine.Body, frame);
+    if (iRoutine.Signature.Result) {
+        oCell.I = locals[0].I;
+        oCell.R = std::move(locals[0].R);
+    }
+}
 
 struct TNativeCall : TExpr {
     const TNative* Native;

@@ -139,6 +139,7 @@ TAstPtr TParser::InterfaceType()
         type->Add(std::move(method));
     }
     Expect("end");
+    type->Flag = 1; // complete, not forward
     return type;
 }
 

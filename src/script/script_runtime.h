@@ -37,10 +37,13 @@ struct TStandardClasses {
     TScriptClass EInvalidOp{"EInvalidOp", &Exception};
     TScriptClass EZeroDivide{"EZeroDivide", &Exception};
     TScriptClass EAbort{"EAbort", &Exception};
+    TScriptClass EIntfCastError{"EIntfCastError", &Exception};
+    TScriptClass EInvalidCast{"EInvalidCast", &Exception};
+    TScriptClass EVariantError{"EVariantError", &Exception};
     std::vector<const TScriptClass*> All() const
     {
         return {&Exception, &EMessage, &EConvertError, &EDivByZero, &ERangeError, &EIntOverflow,
-                &EStackOverflow, &EInvalidOp, &EZeroDivide, &EAbort};
+                &EStackOverflow, &EInvalidOp, &EZeroDivide, &EAbort, &EIntfCastError, &EInvalidCast, &EVariantError};
     }
 };
 

@@ -242,6 +242,7 @@ void AddStandardLibrary(TScriptEngine& ioEngine)
     add("function Sqrt(X: Double): Double", [](TNativeArgs& a) { a.ResultFloat(std::sqrt(a.Float(0))); });
     add("function Frac(X: Double): Double", [](TNativeArgs& a) { a.ResultFloat(a.Float(0) - std::trunc(a.Float(0))); });
     add("function Int(X: Double): Double", [](TNativeArgs& a) { a.ResultFloat(std::trunc(a.Float(0))); });
+    AddVariantLibrary(ioEngine);
 }
 
 } // namespace korvandi

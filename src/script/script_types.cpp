@@ -10,6 +10,33 @@ int TType::FieldIndex(const std::string& iLower) const
     return -1;
 }
 
+size_t TType::SlotCount() const
+{
+    size_t count = 0;
+    for (const TType* type = this; type; type = type->Ancestor)
+        count += type->Methods.size();
+    return count;
+}
+
+const TInterfaceMethod* TType::FindMethod(const std::string& iLower, size_t& oSlot) const
+{
+    for (const TType* type = this; type; type = type->Ancestor)
+        for (size_t i = 0; i < type->Methods.size(); ++i)
+            if (type->Methods[i].Name == iLower) {
+                oSlot = (type->Ancestor ? type->Ancestor->SlotCount() : 0) + i;
+                return &type->Methods[i];
+            }
+    return nullptr;
+}
+
+bool TType::InheritsFrom(const TType* iInterface) const
+{
+    for (const TType* type = this; type; type = type->Ancestor)
+        if (type == iInterface)
+            return true;
+    return false;
+}
+
 std::string TType::Describe() const
 {
     if (!Name.empty())
@@ -77,7 +104,13 @@ TTypeTable::TTypeTable(TBuiltinTypes& ioStore)
     Boolean->High = 1;
     Char = Make(TTypeKind::Char, "Char");
     Char->High = 255;
+    WideChar = Make(TTypeKind::Char, "WideChar");
+    WideChar->Bits = 16;
+    WideChar->High = 0xFFFF;
     String = Make(TTypeKind::String, "string");
+    WideString = Make(TTypeKind::WideString, "WideString");
+    IUnknown = Make(TTypeKind::Interface, "IUnknown");
+    IUnknown->Guid = "{00000000-0000-0000-C000-000000000046}";
     Variant = Make(TTypeKind::Variant, "Variant");
     Pointer = Make(TTypeKind::Pointer, "Pointer");
     Nil = Make(TTypeKind::Nil, "nil");
@@ -89,7 +122,8 @@ TTypeTable::TTypeTable(TBuiltinTypes& ioStore)
              {"word", Word}, {"smallint", SmallInt}, {"double", Double}, {"extended", Double},
              {"real", Double}, {"currency", Double}, {"single", Single}, {"boolean", Boolean},
              {"char", Char}, {"ansichar", Char}, {"string", String}, {"ansistring", String},
-             {"variant", Variant}, {"pointer", Pointer}};
+             {"variant", Variant}, {"pointer", Pointer}, {"widechar", WideChar}, {"widestring", WideString},
+             {"unicodestring", WideString}, {"iunknown", IUnknown}, {"iinterface", IUnknown}};
 }
 
 TType* TTypeTable::Add(std::unique_ptr<TType> iType)

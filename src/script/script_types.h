@@ -14,7 +14,7 @@ namespace korvandi {
 
 enum class TTypeKind {
     Void, Integer, Float, Boolean, Char, String, Enum, Set, StaticArray, DynArray, OpenArray, Record,
-    Class, Interface, Procedure, Variant, Pointer, Nil, TypeRef
+    Class, Interface, Procedure, Variant, Pointer, Nil, TypeRef, WideString
 };
 
 struct TType;
@@ -35,6 +35,15 @@ struct TSignature {
     TType* Result = nullptr; // null for a procedure
 };
 
+// A method of an interface type: its slot is its index after the ancestors' methods.
+struct TInterfaceMethod {
+    std::string Name; // lower case
+    std::string OrigName;
+    TSignature Signature;
+    std::string Shape; // the header without parameter names, as native method tables are checked against
+};
+
+
 struct TType {
     TTypeKind Kind;
     std::string Name;
@@ -48,6 +57,15 @@ struct TType {
     std::vector<TField> Fields;
     TSignature Signature;      // procedural types
     const TScriptClass* Class = nullptr;
+    // Interfaces: the GUID in upper case with braces (empty: none), the
+    // ancestor, the methods this interface adds in slot order, and whether
+    // only its forward declaration has been seen.
+    std::string Guid;
+    TType* Ancestor = nullptr;
+    std::vector<TInterfaceMethod> Methods;
+    bool Forward = false;
+    // Native method tables already checked against this interface.
+    mutable std::vector<uint64_t> CheckedTables;
 
     bool IsOrdinal() const
     {
@@ -56,11 +74,17 @@ struct TType {
     bool IsManaged() const
     {
         return Kind == TTypeKind::String || Kind == TTypeKind::Set || Kind == TTypeKind::StaticArray ||
-               Kind == TTypeKind::DynArray || Kind == TTypeKind::OpenArray || Kind == TTypeKind::Record || Kind == TTypeKind::Class;
+               Kind == TTypeKind::DynArray || Kind == TTypeKind::OpenArray || Kind == TTypeKind::Record || Kind == TTypeKind::Class ||
+               Kind == TTypeKind::Interface || Kind == TTypeKind::Variant || Kind == TTypeKind::WideString;
     }
     // Static arrays and records are values: assignment copies them.
     bool IsAggregateValue() const { return Kind == TTypeKind::StaticArray || Kind == TTypeKind::Record; }
     int FieldIndex(const std::string& iLower) const;
+    // Interfaces: the number of method slots with the ancestors', and the
+    // method of that name with its slot (null when there is none).
+    size_t SlotCount() const;
+    const TInterfaceMethod* FindMethod(const std::string& iLower, size_t& oSlot) const;
+    bool InheritsFrom(const TType* iInterface) const;
     std::string Describe() const;
 };
 
@@ -75,7 +99,8 @@ public:
             Byte = iOther.Byte; ShortInt = iOther.ShortInt; Word = iOther.Word; SmallInt = iOther.SmallInt;
             Double = iOther.Double; Single = iOther.Single; Boolean = iOther.Boolean; Char = iOther.Char;
             String = iOther.String; Variant = iOther.Variant; Pointer = iOther.Pointer; Nil = iOther.Nil;
-            ByteSet = iOther.ByteSet; Named = iOther.Named;
+            ByteSet = iOther.ByteSet; Named = iOther.Named; WideChar = iOther.WideChar;
+            WideString = iOther.WideString; IUnknown = iOther.IUnknown;
         }
         return *this;
     }
@@ -87,7 +112,10 @@ public:
     TType* Double; TType* Single;
     TType* Boolean;
     TType* Char;
+    TType* WideChar;
     TType* String;
+    TType* WideString;
+    TType* IUnknown; // the root of every interface; every native object has it
     TType* Variant;
     TType* Pointer;
     TType* Nil;

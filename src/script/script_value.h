@@ -72,11 +72,16 @@ private:
 
 using TObjectRef = TScriptRef<TScriptObject>;
 
+class TScriptMethodTable;
+struct TRoutine;
+
 struct TCell {
     union {
         int64_t I = 0;
         double D;
-        TCell* P; // the referenced cell of a var parameter
+        TCell* P;                    // the referenced cell of a var parameter
+        const TScriptMethodTable* M; // interfaces: the methods of the object in R
+        const TRoutine* Routine;     // procedural values: the routine, null for nil
     };
     TObjectRef R;
 };
@@ -111,6 +116,35 @@ struct TExceptionObject : TScriptObject {
     const TScriptClass* Class;
     std::string Message;
     TExceptionObject(const TScriptClass* iClass, std::string iMessage) : Class(iClass), Message(std::move(iMessage)) {}
+};
+
+// A native object that scripts hold through interfaces. An interface cell
+// keeps the object in R (so the reference counts keep it alive) and the
+// method table of the interface it is held as in P.
+class TNativeObject : public TScriptObject {
+public:
+    // The methods of the interface with this GUID (upper case, in braces), or
+    // null when the object does not implement it. IUnknown is answered by the
+    // run time: every native object has it.
+    virtual const TScriptMethodTable* FindInterface(const std::string& iGuid) const = 0;
+};
+
+using TNativeRef = TScriptRef<TNativeObject>;
+
+// A WideString's UTF-16 text; an empty WideString is a cell without an object.
+struct TWideStringObject : TScriptObject {
+    std::u16string S;
+    explicit TWideStringObject(std::u16string iText) : S(std::move(iText)) {}
+};
+
+// The value of a Variant: a type tag and the value of that type. A Variant
+// cell without an object is Unassigned. Variant objects are never changed
+// after they are made, so cells share them.
+struct TVariantObject : TScriptObject {
+    enum TKind { Null, Integer, Float, String, Boolean } Kind = Null;
+    int64_t I = 0;
+    double D = 0;
+    std::string S;
 };
 
 // String cells: an empty string is a cell without an object.

@@ -1,0 +1,442 @@
+// Variants and WideStrings: the conversions the dialect makes on assignment
+// and in expressions, and the Variant functions scripts call.
+//
+// A Variant holds an integer, a double, a string, a Boolean, Null or nothing
+// (Unassigned). Values convert into a Variant on assignment and out of it to
+// the type of the target; a conversion that is impossible ("abc" into an
+// Integer, Null into anything but a Variant) raises EVariantError.
+// WideStrings hold UTF-16; they convert to and from the UTF-8 strings on
+// assignment (invalid UTF-8 bytes and lone surrogates become U+FFFD).
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/base/text.h"
+#include "script/script_compiler.h"
+#include "script/script_engine.h"
+
+namespace korvandi {
+
+namespace {
+
+const char* VariantTypeName(const TVariantObject* iValue)
+{
+    if (!iValue)
+        return "Empty";
+    switch (iValue->Kind) {
+    case TVariantObject::Null: return "Null";
+    case TVariantObject::Integer: return "Int64";
+    case TVariantObject::Float: return "Double";
+    case TVariantObject::String: return "String";
+    case TVariantObject::Boolean: return "Boolean";
+    }
+    return "Empty";
+}
+
+[[noreturn]] void CannotConvert(const TVariantObject* iValue, const std::string& iTarget)
+{
+    ThrowScript(StandardClasses().EVariantError,
+                std::string("Could not convert variant of type (") + VariantTypeName(iValue) + ") into type (" + iTarget + ")");
+}
+
+std::string FloatString(double iValue)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15g", iValue);
+    std::string text = buffer;
+    size_t e = text.find('e');
+    if (e == std::string::npos)
+        return text;
+    int exponent = std::atoi(text.c_str() + e + 1);
+    return text.substr(0, e) + "E" + (exponent < 0 ? "-" : "") + std::to_string(std::abs(exponent));
+}
+
+bool ParseNumber(const std::string& iText, double& oValue, bool& oIntegral, int64_t& oInteger)
+{
+    if (iText.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long long integer = std::strtoll(iText.c_str(), &end, 10);
+    if (end == iText.c_str() + iText.size() && errno == 0) {
+        oIntegral = true;
+        oInteger = integer;
+        oValue = double(integer);
+        return true;
+    }
+    double value = std::strtod(iText.c_str(), &end);
+    if (end != iText.c_str() + iText.size() || iText.find_first_of("xXpP") != std::string::npos)
+        return false;
+    oIntegral = false;
+    oValue = value;
+    return true;
+}
+
+std::string VariantToString(const TVariantObject* iValue)
+{
+    if (!iValue)
+        return {};
+    switch (iValue->Kind) {
+    case TVariantObject::Integer: return std::to_string(iValue->I);
+    case TVariantObject::Float: return FloatString(iValue->D);
+    case TVariantObject::String: return iValue->S;
+    case TVariantObject::Boolean: return iValue->I ? "True" : "False";
+    case TVariantObject::Null: CannotConvert(iValue, "String");
+    }
+    return {};
+}
+
+double VariantToFloat(const TVariantObject* iValue)
+{
+    if (!iValue)
+        return 0;
+    switch (iValue->Kind) {
+    case TVariantObject::Integer: return double(iValue->I);
+    case TVariantObject::Float: return iValue->D;
+    case TVariantObject::Boolean: return iValue->I ? -1 : 0;
+    case TVariantObject::String: {
+        double value;
+        bool integral;
+        int64_t integer;
+        if (!ParseNumber(iValue->S, value, integral, integer))
+            CannotConvert(iValue, "Double");
+        return value;
+    }
+    case TVariantObject::Null: break;
+    }
+    CannotConvert(iValue, "Double");
+}
+
+int64_t VariantToInteger(const TVariantObject* iValue, const TType* iTarget)
+{
+    if (!iValue)
+        return 0;
+    switch (iValue->Kind) {
+    case TVariantObject::Integer: return WrapInteger(iTarget, iValue->I);
+    case TVariantObject::Boolean: return WrapInteger(iTarget, iValue->I ? -1 : 0);
+    case TVariantObject::Float:
+    case TVariantObject::String: {
+        double value = iValue->D;
+        bool integral = false;
+        int64_t integer = 0;
+        if (iValue->Kind == TVariantObject::String && !ParseNumber(iValue->S, value, integral, integer))
+            CannotConvert(iValue, iTarget->Name);
+        if (integral)
+            return WrapInteger(iTarget, integer);
+        if (!(value > -9.3e18 && value < 9.3e18))
+            CannotConvert(iValue, iTarget->Name);
+        return WrapInteger(iTarget, int64_t(std::nearbyint(value))); // halves to even, as the dialect rounds
+    }
+    case TVariantObject::Null: break;
+    }
+    CannotConvert(iValue, iTarget->Name);
+}
+
+bool VariantToBoolean(const TVariantObject* iValue)
+{
+    if (!iValue)
+        return false;
+    switch (iValue->Kind) {
+    case TVariantObject::Integer:
+    case TVariantObject::Boolean: return iValue->I != 0;
+    case TVariantObject::Float: return iValue->D != 0;
+    case TVariantObject::String: {
+        std::string lower = LowerCase(iValue->S);
+        if (lower == "true")
+            return true;
+        if (lower == "false")
+            return false;
+        return VariantToFloat(iValue) != 0;
+    }
+    case TVariantObject::Null: break;
+    }
+    CannotConvert(iValue, "Boolean");
+}
+
+TObjectRef MakeVariant(TVariantObject::TKind iKind, int64_t iInt, double iFloat, std::string iText)
+{
+    auto* value = new TVariantObject;
+    value->Kind = iKind;
+    value->I = iInt;
+    value->D = iFloat;
+    value->S = std::move(iText);
+    return TObjectRef(value);
+}
+
+const TVariantObject* VariantOf(const TCell& iCell) { return static_cast<const TVariantObject*>(iCell.R.Get()); }
+
+const std::u16string& CellWide(const TCell& iCell)
+{
+    static const std::u16string kEmpty;
+    return iCell.R ? static_cast<TWideStringObject*>(iCell.R.Get())->S : kEmpty;
+}
+
+void SetCellWide(TCell& oCell, std::u16string iText)
+{
+    if (iText.empty())
+        oCell.R.Reset();
+    else
+        oCell.R = TObjectRef(new TWideStringObject(std::move(iText)));
+}
+
+// A value into a Variant.
+struct TToVariant : TExpr {
+    TExprPtr A;
+    void V(TFrame& f, TCell& oCell) override
+    {
+        const TType* from = A->Type;
+        switch (from->Kind) {
+        case TTypeKind::Integer: oCell.R = MakeVariant(TVariantObject::Integer, A->I(f), 0, {}); break;
+        case TTypeKind::Boolean: oCell.R = MakeVariant(TVariantObject::Boolean, A->I(f) != 0, 0, {}); break;
+        case TTypeKind::Float: oCell.R = MakeVariant(TVariantObject::Float, 0, A->D(f), {}); break;
+        case TTypeKind::Char: {
+            int64_t code = A->I(f);
+            std::string text = from->Bits == 16 ? UTF16ToUTF8(std::u16string(1, char16_t(code))) : std::string(1, char(code));
+            oCell.R = MakeVariant(TVariantObject::String, 0, 0, std::move(text));
+            break;
+        }
+        default: {
+            TCell value;
+            A->V(f, value);
+            std::string text = from->Kind == TTypeKind::WideString ? UTF16ToUTF8(CellWide(value)) : CellString(value);
+            oCell.R = MakeVariant(TVariantObject::String, 0, 0, std::move(text));
+        }
+        }
+    }
+};
+
+// A Variant into a value of the target type.
+struct TFromVariant : TExpr {
+    TExprPtr A;
+    TCell Value(TFrame& f)
+    {
+        TCell cell;
+        A->V(f, cell);
+        return cell;
+    }
+    int64_t I(TFrame& f) override
+    {
+        TCell cell = Value(f);
+        if (Type->Kind == TTypeKind::Boolean)
+            return VariantToBoolean(VariantOf(cell));
+        if (Type->Kind == TTypeKind::Char) {
+            std::string text = VariantToString(VariantOf(cell));
+            if (text.size() != 1)
+                CannotConvert(VariantOf(cell), Type->Name);
+            return uint8_t(text[0]);
+        }
+        return VariantToInteger(VariantOf(cell), Type);
+    }
+    double D(TFrame& f) override
+    {
+        TCell cell = Value(f);
+        return VariantToFloat(VariantOf(cell));
+    }
+    void V(TFrame& f, TCell& oCell) override
+    {
+        if (Type->Kind == TTypeKind::Float) {
+            oCell.D = D(f);
+        } else if (Type->Kind == TTypeKind::String) {
+            TCell cell = Value(f);
+            SetCellString(oCell, VariantToString(VariantOf(cell)));
+        } else if (Type->Kind == TTypeKind::WideString) {
+            TCell cell = Value(f);
+            SetCellWide(oCell, UTF8ToUTF16(VariantToString(VariantOf(cell))));
+        } else {
+            oCell.I = I(f);
+        }
+    }
+};
+
+// string, Char or WideChar into a WideString.
+struct TToWide : TExpr {
+    TExprPtr A;
+    void V(TFrame& f, TCell& oCell) override
+    {
+        if (A->Type->Kind == TTypeKind::Char) {
+            int64_t code = A->I(f);
+            SetCellWide(oCell, A->Type->Bits == 16 ? std::u16string(1, char16_t(code)) : UTF8ToUTF16(std::string(1, char(code))));
+            return;
+        }
+        TCell value;
+        A->V(f, value);
+        SetCellWide(oCell, UTF8ToUTF16(CellString(value)));
+    }
+};
+
+// A WideString or WideChar into a string.
+struct TFromWide : TExpr {
+    TExprPtr A;
+    void V(TFrame& f, TCell& oCell) override
+    {
+        if (A->Type->Kind == TTypeKind::Char) {
+            SetCellString(oCell, UTF16ToUTF8(std::u16string(1, char16_t(A->I(f)))));
+            return;
+        }
+        TCell value;
+        A->V(f, value);
+        SetCellString(oCell, UTF16ToUTF8(CellWide(value)));
+    }
+};
+
+struct TWideConcat : TExpr {
+    TExprPtr A, B;
+    void V(TFrame& f, TCell& oCell) override
+    {
+        TCell a, b;
+        A->V(f, a);
+        B->V(f, b);
+        SetCellWide(oCell, CellWide(a) + CellWide(b));
+    }
+};
+
+template <TCompareOp Op>
+struct TWideCompare : TExpr {
+    TExprPtr A, B;
+    int64_t I(TFrame& f) override
+    {
+        TCell a, b;
+        A->V(f, a);
+        B->V(f, b);
+        return Compare<Op>(CellWide(a).compare(CellWide(b)), 0);
+    }
+};
+
+// ws[i]: the UTF-16 code unit at 1-based index i, checked.
+struct TWideIndex : TExpr {
+    TExprPtr Base, Index;
+    int64_t I(TFrame& f) override
+    {
+        int64_t index = Index->I(f);
+        TCell value;
+        Base->V(f, value);
+        const std::u16string& text = CellWide(value);
+        if (index < 1 || uint64_t(index) > text.size())
+            ThrowScript(StandardClasses().ERangeError, "Range check error");
+        return text[size_t(index - 1)];
+    }
+};
+
+template <class T>
+TExprPtr Wrap(TExprPtr iExpr, TType* iType, const TScriptPos& iPos)
+{
+    auto node = std::make_unique<T>();
+    node->Type = iType;
+    node->Pos = iPos;
+    node->A = std::move(iExpr);
+    return node;
+}
+
+bool Scalar(TTypeKind iKind)
+{
+    return iKind == TTypeKind::Integer || iKind == TTypeKind::Float || iKind == TTypeKind::Boolean || iKind == TTypeKind::Char ||
+           iKind == TTypeKind::String || iKind == TTypeKind::WideString;
+}
+
+} // namespace
+
+TExprPtr TCompiler::ConvertSpecial(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos, bool& oConverted)
+{
+    TType* from = iExpr->Type;
+    oConverted = from != iTarget;
+    if (from->Kind == TTypeKind::Procedure && iTarget->Kind != TTypeKind::Procedure && from->Signature.Result &&
+        from->Signature.Params.empty()) {
+        // A function value where its result is wanted: the call.
+        TAst call(TAstKind::Name, iPos);
+        return Convert(ProcCall(std::move(iExpr), call), iTarget, iPos);
+    }
+    if (iTarget->Kind == TTypeKind::Variant && from->Kind != TTypeKind::Variant) {
+        if (!Scalar(from->Kind))
+            Fail(iPos, "Incompatible types: got '" + from->Describe() + "' expected 'Variant'");
+        return Wrap<TToVariant>(std::move(iExpr), iTarget, iPos);
+    }
+    if (from->Kind == TTypeKind::Variant && iTarget->Kind != TTypeKind::Variant) {
+        if (!Scalar(iTarget->Kind))
+            Fail(iPos, "Incompatible types: got 'Variant' expected '" + iTarget->Describe() + "'");
+        return Wrap<TFromVariant>(std::move(iExpr), iTarget, iPos);
+    }
+    if (iTarget->Kind == TTypeKind::WideString && from->Kind != TTypeKind::WideString) {
+        if (from->Kind != TTypeKind::String && from->Kind != TTypeKind::Char)
+            Fail(iPos, "Incompatible types: got '" + from->Describe() + "' expected 'WideString'");
+        return Wrap<TToWide>(std::move(iExpr), iTarget, iPos);
+    }
+    if (iTarget->Kind == TTypeKind::String && (from->Kind == TTypeKind::WideString || (from->Kind == TTypeKind::Char && from->Bits == 16)))
+        return Wrap<TFromWide>(std::move(iExpr), iTarget, iPos);
+    oConverted = false;
+    return iExpr;
+}
+
+TExprPtr TCompiler::SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b)
+{
+    const std::string& op = iExpr.Name;
+    TTypeKind ka = a->Type->Kind, kb = b->Type->Kind;
+    if (ka == TTypeKind::Variant && kb == TTypeKind::Variant)
+        Fail(iExpr.Pos, "Operator '" + op + "' between two Variants: convert one of them first");
+    if (ka == TTypeKind::Variant || kb == TTypeKind::Variant) {
+        // The Variant takes the type of the other operand.
+        if (ka == TTypeKind::Variant)
+            a = Convert(std::move(a), b->Type->Kind == TTypeKind::Char ? fTypes.String : b->Type, iExpr.Pos);
+        else
+            b = Convert(std::move(b), a->Type->Kind == TTypeKind::Char ? fTypes.String : a->Type, iExpr.Pos);
+        return BinaryOf(iExpr, std::move(a), std::move(b));
+    }
+    // WideString with string or characters: the operation is on UTF-16.
+    a = Convert(std::move(a), fTypes.WideString, iExpr.Kids[0]->Pos);
+    b = Convert(std::move(b), fTypes.WideString, iExpr.Kids[1]->Pos);
+    auto make = [&]<class T>() -> TExprPtr {
+        auto node = std::make_unique<T>();
+        node->Type = std::is_same_v<T, TWideConcat> ? fTypes.WideString : fTypes.Boolean;
+        node->Pos = iExpr.Pos;
+        node->A = std::move(a);
+        node->B = std::move(b);
+        return node;
+    };
+    if (op == "+") return make.template operator()<TWideConcat>();
+    if (op == "=") return make.template operator()<TWideCompare<TCompareOp::Eq>>();
+    if (op == "<>") return make.template operator()<TWideCompare<TCompareOp::Ne>>();
+    if (op == "<") return make.template operator()<TWideCompare<TCompareOp::Lt>>();
+    if (op == ">") return make.template operator()<TWideCompare<TCompareOp::Gt>>();
+    if (op == "<=") return make.template operator()<TWideCompare<TCompareOp::Le>>();
+    if (op == ">=") return make.template operator()<TWideCompare<TCompareOp::Ge>>();
+    Fail(iExpr.Pos, "Operator '" + op + "' not applicable to WideStrings");
+}
+
+TExprPtr TCompiler::WideIndex(TExprPtr iBase, const TAst& iIndex)
+{
+    auto node = std::make_unique<TWideIndex>();
+    node->Type = fTypes.WideChar;
+    node->Pos = iIndex.Pos;
+    node->Base = std::move(iBase);
+    node->Index = Convert(Expr(iIndex), fTypes.Int64, iIndex.Pos);
+    return node;
+}
+
+int64_t WideLength(const TCell& iCell)
+{
+    return int64_t(CellWide(iCell).size());
+}
+
+const std::u16string& TNativeArgs::WideStr(size_t i) const
+{
+    return CellWide(*fArgs[i]);
+}
+
+void TNativeArgs::ResultWideStr(std::u16string v)
+{
+    SetCellWide(*fResult, std::move(v));
+}
+
+void AddVariantLibrary(TScriptEngine& ioEngine)
+{
+    ioEngine.AddFunction("function Null: Variant", [](TNativeArgs& a) { a.ResultVar(MakeVariant(TVariantObject::Null, 0, 0, {})); });
+    ioEngine.AddFunction("function Unassigned: Variant", [](TNativeArgs& a) { a.ResultVar({}); });
+    ioEngine.AddFunction("function VarIsNull(const V: Variant): Boolean",
+                         [](TNativeArgs& a) { a.ResultBool(a.Var(0) && a.Var(0)->Kind == TVariantObject::Null); });
+    ioEngine.AddFunction("function VarIsEmpty(const V: Variant): Boolean", [](TNativeArgs& a) { a.ResultBool(!a.Var(0)); });
+    ioEngine.AddFunction("function VarToStr(const V: Variant): string", [](TNativeArgs& a) {
+        const TVariantObject* value = a.Var(0);
+        a.ResultStr(value && value->Kind == TVariantObject::Null ? std::string() : VariantToString(value));
+    });
+}
+
+} // namespace korvandi
