@@ -65,9 +65,13 @@ for target in "${targets[@]}"; do
         status=127
         echo "$target: no such target" >"$log"
     else
-        "$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb="$rss" \
+        # libFuzzer can hang on its way out (its time-out alarm firing while a
+        # sanitizer still prints a report): the run is bounded from outside too.
+        timeout --kill-after=10 $((seconds + 2 * timeout + 30)) \
+            "$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb="$rss" \
             -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1
         status=$?
+        [ $status -eq 124 ] || [ $status -eq 137 ] && echo "the target did not end by itself (status $status)" >>"$log"
     fi
     # The last coverage figures libFuzzer printed.
     cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | cut -d' ' -f2)

@@ -53,13 +53,15 @@ class FuzzRunner(unittest.TestCase):
         env = {k: v for k, v in os.environ.items() if not k.endswith("SAN_OPTIONS")}
         env.update(TOY_KIND=kind, FUZZ_TIMEOUT=str(timeout), FUZZ_RSS_MB="512")
         return subprocess.run([RUNNER, self.build, "2", *names], env=env, capture_output=True, text=True,
-                              timeout=60)
+                              timeout=120)
 
     def test_each_kind_of_finding_fails_the_run_with_its_report(self):
         # A gigabyte takes the sanitizer's allocator a few seconds: the time-out must not come first.
         cases = [
             ("signal", "deadly signal", 1),
-            ("ubsan", "runtime error:", 1),
+            # The report's stack is symbolized before the run stops: under load that takes
+            # longer than a second, and the time-out must not cut into it.
+            ("ubsan", "runtime error:", 20),
             ("timeout", "libFuzzer: timeout", 1),
             ("oom", "out-of-memory", 20),
             ("leak", "LeakSanitizer", 1),
