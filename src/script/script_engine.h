@@ -18,6 +18,7 @@ namespace korvandi {
 
 struct TCompiledProgram;
 struct TNative;
+struct TRoutine;
 class TNativeArgs;
 
 using TNativeFunction = std::function<void(TNativeArgs&)>;
@@ -43,6 +44,10 @@ public:
     void Define(const std::string& iName) { fDefines.push_back(iName); }
     TPreprocessorLimits PreprocessorLimits;
     TRuntimeLimits RuntimeLimits;
+    // Whether routines declared "external" (functions of libraries) compile.
+    // They never run: library code is not loaded into the process, so calling
+    // one is a run-time error.
+    bool ExternalRoutines = false;
 
     // Compiles the text or raises EScriptCompileError.
     void Compile(const std::string& iText);
@@ -52,7 +57,18 @@ public:
     void Cancel();
     bool Compiled() const { return fProgram != nullptr; }
 
+    // The compiled script's routine of that name (any letter case), or null.
+    const TRoutine* FindRoutine(const std::string& iName) const;
+    // Runs a routine of the compiled script with one cell per parameter, in
+    // order; var and out parameters are written back into their cells. The
+    // globals are those the main block left, or new ones when it has not
+    // run. Raises EScriptRuntimeError. Callable from a native function of
+    // the running script (the call nests).
+    void CallRoutine(const TRoutine& iRoutine, std::vector<TCell>& ioArgs, TCell& oResult);
+
 private:
+    TRuntime& NewRuntime();
+
     std::unique_ptr<TCompiledProgram> fDeclarations; // the types of native declarations
     std::vector<std::unique_ptr<TNative>> fNatives;
     std::unique_ptr<TCompiledProgram> fProgram;
@@ -66,5 +82,7 @@ private:
 
 // The standard functions scripts expect (strings, conversions, Format, maths).
 void AddStandardLibrary(TScriptEngine& ioEngine);
+// The date and time functions (Now, EncodeDate, FormatDateTime, IncDay, DaysBetween ...).
+void AddDateLibrary(TScriptEngine& ioEngine);
 
 } // namespace korvandi

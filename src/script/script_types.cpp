@@ -89,7 +89,8 @@ TTypeTable::TTypeTable(TBuiltinTypes& ioStore)
              {"word", Word}, {"smallint", SmallInt}, {"double", Double}, {"extended", Double},
              {"real", Double}, {"currency", Double}, {"single", Single}, {"boolean", Boolean},
              {"char", Char}, {"ansichar", Char}, {"string", String}, {"ansistring", String},
-             {"variant", Variant}, {"pointer", Pointer}};
+             {"variant", Variant}, {"pointer", Pointer},
+             {"tdatetime", Double}, {"tdate", Double}, {"ttime", Double}};
 }
 
 TType* TTypeTable::Add(std::unique_ptr<TType> iType)
