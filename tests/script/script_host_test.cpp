@@ -6,10 +6,12 @@
 #include <mutex>
 #include <thread>
 
+#include "core/base/date_time_format.h"
 #include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
 #include "script/host/script_host.h"
 #include "script/host/script_plugins.h"
+#include "platform/clock.h"
 #include "support/null_instance.h"
 #include "support/temp_folder.h"
 
@@ -283,6 +285,25 @@ TEST_F(ScriptHost, DestroyingTheHostEndsARunawayScript)
         runner.join();
         EXPECT_EQ(error, "Script cancelled") << loop;
     }
+}
+
+// Now, Date and Time read the process clock (a virtual one here).
+TEST(ScriptDates, ScriptsReadTheProcessClock)
+{
+    TVirtualClock clock(1000, *TryEncodeDateTime(2024, 2, 29, 23, 59, 58, 500));
+    TScopedClock scoped(clock);
+    TScriptEngine engine;
+    AddStandardLibrary(engine);
+    AddDateLibrary(engine);
+    std::string stamp;
+    engine.AddFunction("procedure Put(const S: string)", [&](TNativeArgs& a) { stamp = a.Str(0); });
+    engine.Compile("begin Put(FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', Now) + ' ' + FormatDateTime('yyyy-mm-dd', Date) + ' ' +\n"
+                   "  FormatDateTime('hh:nn:ss', Time) + ' ' + IntToStr(DayOfWeek(Now))); end.");
+    engine.Execute();
+    EXPECT_EQ(stamp, "2024-02-29 23:59:58.500 2024-02-29 23:59:58 5");
+    clock.Step(2000);
+    engine.Execute();
+    EXPECT_EQ(stamp, "2024-03-01 00:00:00.500 2024-03-01 00:00:00 6");
 }
 
 } // namespace
