@@ -6,8 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "script/host/script_host.h"
 #include "script/script_engine.h"
 #include "script/script_interfaces.h"
+#include "script/script_nodes.h"
+#include "support/fake_instance.h"
 
 namespace {
 
@@ -123,5 +126,19 @@ void BM_ScriptNativeInterfaceCalls(benchmark::State& state)
     state.counters["overhead_ns"] = overhead / kCalls * 1e9;
 }
 BENCHMARK(BM_ScriptNativeInterfaceCalls)->Unit(benchmark::kMillisecond);
+// A host made with every script plug-in the program registers (the core
+// plug-in and those of the factory), its script compiled, run and the host
+// destroyed again: what running a small script costs before its own work.
+void BM_ScriptHostWithAllPlugins(benchmark::State& state)
+{
+    TRef<test::TFakeInstance> instance = test::TFakeInstance::Create();
+    for (auto _ : state) {
+        TKorvandiScript host(instance);
+        host.SetScript("var d: TDateTime; begin d := IncDay(EncodeDate(2024, 1, 1), 1); end.");
+        host.CompileOrRaise();
+        host.ExecuteOrRaise();
+    }
+}
+BENCHMARK(BM_ScriptHostWithAllPlugins)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "playout/playout_library.h"
 #include "remote/gui/remote_gui_library.h"
 #include "remote/remote_library.h"
+#include "script/host/script_host_library.h"
 #include "streaming/gui/streaming_gui_library.h"
 #include "streaming/streaming_library.h"
 
@@ -23,6 +24,7 @@ namespace korvandi {
 
 void RegisterProgram() {
     RegisterCoreLibrary();
+    RegisterScriptHostLibrary();
     RegisterLoggingLibrary();
     RegisterPlaylistLibrary();
     RegisterAudioLibrary();

@@ -104,6 +104,10 @@ void TScriptEngine::Compile(const std::string& iText)
         for (auto& [name, type] : fTypes)
             compiler.DeclareType(name, type);
         std::vector<TScriptMessage> messages = compiler.CompileProgram(*ast);
+        if (!ExternalRoutines)
+            for (const auto& routine : program->Routines)
+                if (routine->External)
+                    messages.push_back({routine->Pos, "External routines are not available: '" + routine->Name + "'"});
         if (!messages.empty())
             throw EScriptCompileError(std::move(messages));
     } catch (const TScriptSyntaxError& error) {
@@ -118,16 +122,21 @@ void TScriptEngine::Cancel()
     fCancel->store(true, std::memory_order_relaxed);
 }
 
-void TScriptEngine::Execute()
+TRuntime& TScriptEngine::NewRuntime()
 {
-    if (!fProgram)
-        throw Exception("The script is not compiled");
     fRuntime = std::make_unique<TRuntime>(RuntimeLimits);
     fRuntime->Cancel = fCancel;
     fRuntime->Globals.resize(fProgram->GlobalTypes.size());
     for (size_t i = 0; i < fProgram->GlobalTypes.size(); ++i)
         InitCell(fProgram->GlobalTypes[i], fRuntime->Globals[i]);
-    TFrame frame(nullptr, fRuntime.get());
+    return *fRuntime;
+}
+
+void TScriptEngine::Execute()
+{
+    if (!fProgram)
+        throw Exception("The script is not compiled");
+    TFrame frame(nullptr, &NewRuntime());
     try {
         RunStatement(*fProgram->Main, frame);
     } catch (const TScriptThrow& error) {

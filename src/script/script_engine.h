@@ -20,6 +20,7 @@ struct TCompiledProgram;
 struct TType;
 class TCompiler;
 struct TNative;
+struct TRoutine;
 class TNativeArgs;
 
 using TNativeFunction = std::function<void(TNativeArgs&)>;
@@ -56,6 +57,10 @@ public:
     void Define(const std::string& iName) { fDefines.push_back(iName); }
     TPreprocessorLimits PreprocessorLimits;
     TRuntimeLimits RuntimeLimits;
+    // Whether routines declared "external" (functions of libraries) compile.
+    // They never run: library code is not loaded into the process, so calling
+    // one is a run-time error.
+    bool ExternalRoutines = false;
 
     // Compiles the text or raises EScriptCompileError.
     void Compile(const std::string& iText);
@@ -65,7 +70,18 @@ public:
     void Cancel();
     bool Compiled() const { return fProgram != nullptr; }
 
+    // The compiled script's routine of that name (any letter case), or null.
+    const TRoutine* FindRoutine(const std::string& iName) const;
+    // Runs a routine of the compiled script with one cell per parameter, in
+    // order; var and out parameters are written back into their cells. The
+    // globals are those the main block left, or new ones when it has not
+    // run. Raises EScriptRuntimeError. Callable from a native function of
+    // the running script (the call nests).
+    void CallRoutine(const TRoutine& iRoutine, std::vector<TCell>& ioArgs, TCell& oResult);
+
 private:
+    TRuntime& NewRuntime();
+
     std::unique_ptr<TCompiledProgram> fDeclarations; // the types of native declarations
     std::vector<std::unique_ptr<TNative>> fNatives;
     std::vector<std::pair<std::string, TType*>> fTypes; // declared by the host, lower-case names
@@ -84,5 +100,7 @@ private:
 void AddStandardLibrary(TScriptEngine& ioEngine);
 // Null, Unassigned, VarIsNull, VarIsEmpty, VarToStr.
 void AddVariantLibrary(TScriptEngine& ioEngine);
+// The date and time functions (Now, EncodeDate, FormatDateTime, IncDay, DaysBetween ...).
+void AddDateLibrary(TScriptEngine& ioEngine);
 
 } // namespace korvandi

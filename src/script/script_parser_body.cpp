@@ -472,7 +472,11 @@ TAstPtr TParser::Factor()
 
 TAstPtr TParser::Postfix(TAstPtr iBase)
 {
-    for (;;) {
+    int chain = 0; // each call, index or field deepens the tree as a nesting level would
+    for (;; ++chain) {
+        bool more = Peek().Is("(") || Peek().Is("[") || (Peek().Is(".") && Peek(1).Kind == TTokenKind::Ident);
+        if (more && ++fNesting > kMaxNesting)
+            Fail("Expression too complex");
         if (Peek().Is("(")) {
             auto call = Node(TAstKind::Call);
             call->Pos = iBase->Pos;
@@ -503,6 +507,7 @@ TAstPtr TParser::Postfix(TAstPtr iBase)
             field->Add(std::move(iBase));
             iBase = std::move(field);
         } else {
+            fNesting -= chain;
             return iBase;
         }
     }

@@ -43,6 +43,15 @@ std::string CycleKey(const std::string& iFile)
     return error ? iFile : path.lexically_normal().string();
 }
 
+// The name as a message shows it: control characters (a NUL would end the text) as "?".
+std::string Printable(std::string iName)
+{
+    for (char& c : iName)
+        if (uint8_t(c) < 32)
+            c = '?';
+    return iName;
+}
+
 } // namespace
 
 std::string ResolveIncludeName(const std::string& iName, const std::string& iRootFolder, const std::string& iMainScriptFile)
@@ -54,14 +63,19 @@ std::string ResolveIncludeName(const std::string& iName, const std::string& iRoo
     if (name.is_absolute())
         return name.lexically_normal().string();
     fs::path base = fs::path(iMainScriptFile).parent_path();
+    std::error_code error;
     if (base.is_relative())
-        base = fs::absolute(base);
+        if (fs::path absolute = fs::absolute(base, error); !error)
+            base = absolute;
     return (base / name).lexically_normal().string();
 }
 
 TIncludeReader FileIncludeReader(std::string iRootFolder, std::string iMainScriptFile)
 {
     return [root = std::move(iRootFolder), main = std::move(iMainScriptFile)](const std::string& iName, TIncludedFile& oFile) {
+        // No file has a NUL byte in its name.
+        if (iName.find('\0') != std::string::npos)
+            return false;
         oFile.File = ResolveIncludeName(iName, root, main);
         std::error_code error;
         if (!std::filesystem::is_regular_file(oFile.File, error))
@@ -152,7 +166,7 @@ void TPreprocessor::Include(const TToken& iToken, const std::string& iName, int 
         throw TScriptSyntaxError{iToken.Pos, "Includes nested too deep (more than " + std::to_string(fLimits.MaxIncludeDepth) + ")"};
     TIncludedFile file;
     if (!fReader || !fReader(iName, file))
-        throw TScriptSyntaxError{iToken.Pos, "Unable to read include file '" + iName + "'"};
+        throw TScriptSyntaxError{iToken.Pos, "Unable to read include file '" + Printable(iName) + "'"};
     if (std::find(fOpenFiles.begin(), fOpenFiles.end(), CycleKey(file.File)) != fOpenFiles.end())
         throw TScriptSyntaxError{iToken.Pos, "Include cycle: '" + file.File + "' includes itself"};
     ProcessFile(file.File, file.Text, iDepth + 1);

@@ -54,6 +54,8 @@ const TStandardClasses& StandardClasses();
 struct TRuntimeLimits {
     int MaxCallDepth = 1000;
     size_t StackCells = 1 << 20;
+    // Loop turns and calls a run may make; 0 for no limit.
+    uint64_t MaxSteps = 0;
 };
 
 class TRuntime {
@@ -70,11 +72,16 @@ public:
     // The exceptions whose handlers are running, innermost last ("raise;" re-raises it).
     std::vector<TObjectRef> Handling;
 
-    void CheckCancel() const
+    uint64_t Steps = 0;
+
+    // Called at every loop turn and call.
+    void CheckCancel()
     {
         // relaxed: the flag only asks the run to end; nothing else is published with it.
         if (Cancel->load(std::memory_order_relaxed)) [[unlikely]]
             throw TScriptAbort{"Script cancelled", {}, false};
+        if (Limits.MaxSteps && ++Steps > Limits.MaxSteps) [[unlikely]]
+            throw TScriptAbort{"Step limit reached", {}, false};
     }
 };
 

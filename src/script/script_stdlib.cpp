@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "core/base/text.h"
@@ -32,6 +33,15 @@ std::string FloatText(double iValue)
     std::string mantissa = text.substr(0, e);
     int exponent = std::stoi(text.substr(e + 1));
     return mantissa + "E" + (exponent < 0 ? "-" : "") + std::to_string(std::abs(exponent));
+}
+
+// The dialect's LowerCase: ASCII letters only, every other byte kept.
+std::string AsciiLower(std::string iText)
+{
+    for (char& c : iText)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return iText;
 }
 
 [[noreturn]] void ConvertError(const std::string& iText)
@@ -75,51 +85,125 @@ bool ParseInteger(const std::string& iText, int64_t& oValue)
     ConvertError("Invalid argument index in format \"" + iFormat + "\"");
 }
 
-// One "%[-][width][.precision]type" of Format with its value.
-std::string FormatOne(const std::string& iFormat, const std::string& iSpec, char iType, const TConstArg& iValue)
+// A conversion of Format: "-" for left alignment, the width and the precision (-1 when absent).
+struct TFormatSpec {
+    bool Left = false;
+    int Width = 0;
+    int Precision = -1;
+};
+
+std::string Pad(std::string iText, const TFormatSpec& iSpec)
 {
-    char buffer[512];
-    std::string spec = "%" + iSpec;
+    if (int(iText.size()) >= iSpec.Width)
+        return iText;
+    std::string fill(size_t(iSpec.Width) - iText.size(), ' ');
+    return iSpec.Left ? iText + fill : fill + iText;
+}
+
+// "-1.23E-004": the precision counts the significant digits (15 when absent), the exponent has at least three.
+std::string ScientificText(double iValue, int iPrecision)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*E", std::clamp(iPrecision < 0 ? 15 : iPrecision, 1, 18) - 1, iValue);
+    std::string text = buffer;
+    size_t e = text.find('E');
+    if (e == std::string::npos)
+        return text; // inf, nan
+    std::string digits = text.substr(e + 2);
+    while (digits.size() < 3)
+        digits.insert(0, "0");
+    return text.substr(0, e + 2) + digits;
+}
+
+// "1,234,567.89": fixed with the precision (2 when absent) and thousands separators.
+std::string NumberText(double iValue, int iPrecision)
+{
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", iPrecision < 0 ? 2 : iPrecision, iValue);
+    std::string text = buffer;
+    size_t start = text[0] == '-' ? 1 : 0;
+    size_t point = text.find('.');
+    size_t end = point == std::string::npos ? text.size() : point;
+    for (size_t i = end; i > start + 3; i -= 3)
+        text.insert(i - 3, ",");
+    return text;
+}
+
+// One conversion of Format with its value.
+std::string FormatOne(const std::string& iFormat, const TFormatSpec& iSpec, char iType, const TConstArg& iValue)
+{
+    char buffer[1100];
     switch (iType) {
     case 'd':
     case 'u':
-    case 'x':
+    case 'x': {
         if (iValue.Kind != TConstArg::Integer)
             FormatError(iFormat);
-        if (iType == 'x')
-            std::snprintf(buffer, sizeof buffer, (spec + "llX").c_str(), static_cast<unsigned long long>(iValue.I));
-        else if (iType == 'u')
-            std::snprintf(buffer, sizeof buffer, (spec + "llu").c_str(), static_cast<unsigned long long>(uint32_t(iValue.I)));
-        else
-            std::snprintf(buffer, sizeof buffer, (spec + "lld").c_str(), static_cast<long long>(iValue.I));
-        return buffer;
+        const char* pattern = iType == 'x' ? "%0*llX" : iType == 'u' ? "%0*llu" : "%0*lld";
+        unsigned long long value = iType == 'u' ? uint32_t(iValue.I) : static_cast<unsigned long long>(iValue.I);
+        // The precision is the least number of digits; a minus sign comes before them.
+        int digits = std::max(iSpec.Precision, 1);
+        if (iType == 'd' && iValue.I < 0) {
+            std::snprintf(buffer, sizeof buffer, "-%0*llu", digits, 0 - static_cast<unsigned long long>(iValue.I));
+        } else {
+            std::snprintf(buffer, sizeof buffer, pattern, digits, value);
+        }
+        return Pad(buffer, iSpec);
+    }
     case 'f':
+    case 'e':
+    case 'n':
         if (iValue.Kind != TConstArg::Float)
             FormatError(iFormat);
-        std::snprintf(buffer, sizeof buffer, (spec + (iSpec.find('.') == std::string::npos ? ".2" : "") + "f").c_str(), iValue.D);
-        return buffer;
+        if (iType == 'e')
+            return Pad(ScientificText(iValue.D, iSpec.Precision), iSpec);
+        if (iType == 'n')
+            return Pad(NumberText(iValue.D, iSpec.Precision), iSpec);
+        std::snprintf(buffer, sizeof buffer, "%.*f", iSpec.Precision < 0 ? 2 : iSpec.Precision, iValue.D);
+        return Pad(buffer, iSpec);
     case 's': {
         if (iValue.Kind != TConstArg::String && iValue.Kind != TConstArg::Char)
             FormatError(iFormat);
         std::string text = iValue.S;
-        size_t dot = iSpec.find('.');
-        if (dot != std::string::npos)
-            text = text.substr(0, size_t(std::max(0, std::atoi(iSpec.c_str() + dot + 1))));
-        int width = std::atoi(iSpec.c_str() + (iSpec.empty() || iSpec[0] != '-' ? 0 : 1));
-        if (int(text.size()) < width)
-            text = iSpec[0] == '-' ? text + std::string(size_t(width) - text.size(), ' ') : std::string(size_t(width) - text.size(), ' ') + text;
-        return text;
+        if (iSpec.Precision >= 0 && size_t(iSpec.Precision) < text.size())
+            text.resize(size_t(iSpec.Precision));
+        return Pad(std::move(text), iSpec);
     }
     default:
         FormatError(iFormat);
     }
 }
 
-// Format: %d %u %x %f %s with "-", width and precision (each up to 999), and %%.
+// Format: "%" [index ":"] ["-"] [width] ["." precision] type, with width and
+// precision as digits or "*" (taken from the arguments), types d u x e f n s,
+// and "%%". An index chooses the argument; the next one without index
+// follows it. Widths and precisions above 999 are errors.
 std::string FormatText(const std::string& iFormat, const std::vector<TConstArg>& iValues)
 {
     std::string out;
     size_t next = 0;
+    // Digits or "*": the number, or nothing when neither is there.
+    auto number = [&](size_t& i) -> std::optional<int> {
+        if (i < iFormat.size() && iFormat[i] == '*') {
+            ++i;
+            if (next >= iValues.size() || iValues[next].Kind != TConstArg::Integer)
+                FormatError(iFormat);
+            int64_t value = iValues[next++].I;
+            if (value > 999 || value < -999)
+                FormatError(iFormat);
+            return int(value);
+        }
+        int value = 0;
+        size_t start = i;
+        for (; i < iFormat.size() && std::isdigit(uint8_t(iFormat[i])); ++i) {
+            value = value * 10 + (iFormat[i] - '0');
+            if (value > 999)
+                FormatError(iFormat);
+        }
+        if (i == start)
+            return std::nullopt;
+        return value;
+    };
     for (size_t i = 0; i < iFormat.size(); ++i) {
         if (iFormat[i] != '%') {
             out += iFormat[i];
@@ -130,15 +214,33 @@ std::string FormatText(const std::string& iFormat, const std::vector<TConstArg>&
             ++i;
             continue;
         }
-        size_t start = ++i;
-        while (i < iFormat.size() && (std::isdigit(uint8_t(iFormat[i])) || iFormat[i] == '-' || iFormat[i] == '.'))
+        ++i;
+        TFormatSpec spec;
+        std::optional<int> first = number(i);
+        if (i < iFormat.size() && iFormat[i] == ':') {
+            if (!first || *first < 0)
+                FormatError(iFormat);
+            next = size_t(*first);
             ++i;
-        std::string spec = iFormat.substr(start, i - start);
-        size_t dot = spec.find('.');
-        bool tooWide = std::abs(std::atoi(spec.c_str())) > 999 || (dot != std::string::npos && std::atoi(spec.c_str() + dot + 1) > 999);
-        if (i >= iFormat.size() || next >= iValues.size() || spec.size() > 8 || tooWide)
+            first.reset();
+        }
+        if (!first) {
+            if (i < iFormat.size() && iFormat[i] == '-') {
+                spec.Left = true;
+                ++i;
+            }
+            first = number(i);
+        }
+        // A negative width from "*" aligns left too.
+        spec.Left = spec.Left || first.value_or(0) < 0;
+        spec.Width = std::abs(first.value_or(0));
+        if (i < iFormat.size() && iFormat[i] == '.') {
+            ++i;
+            spec.Precision = std::max(number(i).value_or(0), 0);
+        }
+        if (i >= iFormat.size() || next >= iValues.size())
             FormatError(iFormat);
-        out += FormatOne(iFormat, spec, char(std::tolower(iFormat[i])), iValues[next++]);
+        out += FormatOne(iFormat, spec, char(std::tolower(uint8_t(iFormat[i]))), iValues[next++]);
     }
     return out;
 }
@@ -208,13 +310,7 @@ void AddStandardLibrary(TScriptEngine& ioEngine)
                 c = char(c - 'a' + 'A');
         a.ResultStr(std::move(s));
     });
-    add("function LowerCase(const S: string): string", [](TNativeArgs& a) {
-        std::string s = a.Str(0);
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        a.ResultStr(std::move(s));
-    });
+    add("function LowerCase(const S: string): string", [](TNativeArgs& a) { a.ResultStr(AsciiLower(a.Str(0))); });
     add("function Trim(const S: string): string", [](TNativeArgs& a) {
         const std::string& s = a.Str(0);
         size_t start = 0, end = s.size();
@@ -242,6 +338,78 @@ void AddStandardLibrary(TScriptEngine& ioEngine)
     add("function Sqrt(X: Double): Double", [](TNativeArgs& a) { a.ResultFloat(std::sqrt(a.Float(0))); });
     add("function Frac(X: Double): Double", [](TNativeArgs& a) { a.ResultFloat(a.Float(0) - std::trunc(a.Float(0))); });
     add("function Int(X: Double): Double", [](TNativeArgs& a) { a.ResultFloat(std::trunc(a.Float(0))); });
+    add("function TrimLeft(const S: string): string", [](TNativeArgs& a) {
+        const std::string& s = a.Str(0);
+        size_t start = 0;
+        while (start < s.size() && uint8_t(s[start]) <= ' ')
+            ++start;
+        a.ResultStr(s.substr(start));
+    });
+    add("function TrimRight(const S: string): string", [](TNativeArgs& a) {
+        const std::string& s = a.Str(0);
+        size_t end = s.size();
+        while (end > 0 && uint8_t(s[end - 1]) <= ' ')
+            --end;
+        a.ResultStr(s.substr(0, end));
+    });
+    // Comparisons: below, at or above zero; the Text forms ignore the case of ASCII letters.
+    add("function CompareStr(const S1, S2: string): Integer", [](TNativeArgs& a) { a.ResultInt(a.Str(0).compare(a.Str(1))); });
+    add("function CompareText(const S1, S2: string): Integer",
+        [](TNativeArgs& a) { a.ResultInt(AsciiLower(a.Str(0)).compare(AsciiLower(a.Str(1)))); });
+    add("function SameText(const S1, S2: string): Boolean",
+        [](TNativeArgs& a) { a.ResultBool(AsciiLower(a.Str(0)) == AsciiLower(a.Str(1))); });
+    add("function QuotedStr(const S: string): string", [](TNativeArgs& a) {
+        std::string text = "'";
+        for (char c : a.Str(0))
+            text += c == '\'' ? std::string("''") : std::string(1, c);
+        a.ResultStr(text + "'");
+    });
+    add("function StrToInt64(const S: string): Int64", [](TNativeArgs& a) {
+        int64_t value;
+        if (!ParseInteger(a.Str(0), value))
+            ConvertError("\"" + a.Str(0) + "\" is an invalid integer");
+        a.ResultInt(value);
+    });
+    add("function StrToInt64Def(const S: string; Default: Int64): Int64", [](TNativeArgs& a) {
+        int64_t value;
+        a.ResultInt(ParseInteger(a.Str(0), value) ? value : a.Int(1));
+    });
+    add("function StrToFloatDef(const S: string; Default: Double): Double", [](TNativeArgs& a) {
+        const std::string& text = a.Str(0);
+        char* end = nullptr;
+        double value = std::strtod(text.c_str(), &end);
+        a.ResultFloat(text.empty() || end != text.c_str() + text.size() ? a.Float(1) : value);
+    });
+
+    // Maths. Results outside the domain are NaN or infinite, as the floating point unit gives them.
+    using TUnary = double (*)(double);
+    static const std::pair<const char*, TUnary> kUnary[] = {
+        {"function Exp(X: Double): Double", [](double x) { return std::exp(x); }},
+        {"function Ln(X: Double): Double", [](double x) { return std::log(x); }},
+        {"function Log10(X: Double): Double", [](double x) { return std::log10(x); }},
+        {"function Log2(X: Double): Double", [](double x) { return std::log2(x); }},
+        {"function Sin(X: Double): Double", [](double x) { return std::sin(x); }},
+        {"function Cos(X: Double): Double", [](double x) { return std::cos(x); }},
+        {"function Tan(X: Double): Double", [](double x) { return std::tan(x); }},
+        {"function ArcTan(X: Double): Double", [](double x) { return std::atan(x); }},
+    };
+    for (const auto& [declaration, function] : kUnary)
+        add(declaration, [function = function](TNativeArgs& a) { a.ResultFloat(function(a.Float(0))); });
+    add("function Pi: Double", [](TNativeArgs& a) { a.ResultFloat(3.14159265358979323846); });
+    add("function Power(Base, Exponent: Double): Double", [](TNativeArgs& a) { a.ResultFloat(std::pow(a.Float(0), a.Float(1))); });
+    add("function IntPower(Base: Double; Exponent: Integer): Double",
+        [](TNativeArgs& a) { a.ResultFloat(std::pow(a.Float(0), double(a.Int(1)))); });
+    add("function Hypot(X, Y: Double): Double", [](TNativeArgs& a) { a.ResultFloat(std::hypot(a.Float(0), a.Float(1))); });
+    // Ceil and Floor raise like Trunc for values no integer holds.
+    for (bool ceil : {true, false})
+        add(ceil ? "function Ceil(X: Double): Integer" : "function Floor(X: Double): Integer", [ceil](TNativeArgs& a) {
+            double x = ceil ? std::ceil(a.Float(0)) : std::floor(a.Float(0));
+            if (!(x >= -2147483648.0 && x <= 2147483647.0))
+                ThrowScript(StandardClasses().EInvalidOp, "Invalid floating point operation");
+            a.ResultInt(int64_t(x));
+        });
+    add("function BoolToStr(B: Boolean; UseBoolStrs: Boolean): string",
+        [](TNativeArgs& a) { a.ResultStr(a.Bool(1) ? (a.Bool(0) ? "True" : "False") : (a.Bool(0) ? "-1" : "0")); });
     AddVariantLibrary(ioEngine);
 }
 

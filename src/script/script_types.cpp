@@ -123,7 +123,8 @@ TTypeTable::TTypeTable(TBuiltinTypes& ioStore)
              {"real", Double}, {"currency", Double}, {"single", Single}, {"boolean", Boolean},
              {"char", Char}, {"ansichar", Char}, {"string", String}, {"ansistring", String},
              {"variant", Variant}, {"pointer", Pointer}, {"widechar", WideChar}, {"widestring", WideString},
-             {"unicodestring", WideString}, {"iunknown", IUnknown}, {"iinterface", IUnknown}};
+             {"unicodestring", WideString}, {"iunknown", IUnknown}, {"iinterface", IUnknown},
+             {"tdatetime", Double}, {"tdate", Double}, {"ttime", Double}};
 }
 
 TType* TTypeTable::Add(std::unique_ptr<TType> iType)

@@ -39,6 +39,7 @@
 #include "playout/gui/playout_gui_library.h"
 #include "playout/playout_library.h"
 #include "remote/remote_library.h"
+#include "script/host/script_host_library.h"
 #include "streaming/encoder_connection.h"
 #include "streaming/gui/streaming_gui_library.h"
 #include "streaming/streaming_library.h"
@@ -261,6 +262,8 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"streaming", &StreamingInterfaces},
                                                 {"database", &DatabaseInterfaces},
                                                 {"remote", &RemoteInterfaces},
+                                                {"script", nullptr},
+                                                {"script/host", &ScriptHostInterfaces},
                                                 {"gui", &GuiInterfaces},
                                                 {"playout/gui", &PlayoutGuiInterfaces},
                                                 {"streaming/gui", &StreamingGuiInterfaces},

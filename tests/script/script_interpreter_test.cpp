@@ -112,8 +112,9 @@ TEST(ScriptInterpreter, RuntimeErrorsNameTheFailingStatement)
     EXPECT_EQ(RunScript(text), "Runtime error: (5,5) Range check error");
     EXPECT_EQ(RunScript("begin\n  raise Exception.Create('stop');\nend."), "Runtime error: (2,3) stop");
     EXPECT_EQ(RunScript("procedure R; begin R; end;\nbegin\n  R;\nend."), "Runtime error: (1,20) Stack overflow");
+    // Library functions compile only where the host allows them (its DLL import plug-in).
     EXPECT_EQ(RunScript("procedure E(a: Integer); external 'x@lib.dll';\nbegin\n  E(1);\nend."),
-              "Runtime error: (3,3) Cannot call external routine 'E': library functions are not loaded");
+              "[Error] main.pas(1:1): External routines are not available: 'E'\n\r");
 }
 
 TEST(ScriptInterpreter, NativeFunctionsByDeclarationText)

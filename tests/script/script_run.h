@@ -21,6 +21,7 @@ inline std::string RunScript(const std::string& iText, const std::string& iFile 
     std::string output;
     TScriptEngine engine;
     AddStandardLibrary(engine);
+    AddDateLibrary(engine);
     AddWriteLn(engine, output);
     engine.SetScriptFile(iFile);
     try {

@@ -1,0 +1,224 @@
+#include "script/host/script_host.h"
+
+#include "core/object/factory.h"
+#include "core/object/factory_class.h"
+#include "script/host/script_plugins.h"
+
+namespace korvandi {
+
+TKorvandiScript::TKorvandiScript(TRef<IInstanceData> iInstance) : fInstance(std::move(iInstance))
+{
+    try {
+        RegisterPlugins();
+    } catch (...) {
+        // The plug-ins attached so far are let go as the destructor would.
+        for (const TRef<IScriptPlugin>& plugin : fPlugins)
+            plugin->Detach();
+        throw;
+    }
+}
+
+void TKorvandiScript::RegisterPlugins()
+{
+    auto attach = [this](TRef<IScriptPlugin> iPlugin) {
+        iPlugin->AddImportPlugins(*this);
+        fPlugins.push_back(std::move(iPlugin));
+    };
+    attach(CreateObject<TCoreScriptPlugin>(fInstance));
+    if (IFactory* factory = fInstance ? fInstance->GetFactory() : nullptr)
+        for (const TRef<IFactoryClass>& plugin : factory->GetClasses(IScriptPlugin::IID))
+            attach(Required<IScriptPlugin>(plugin->CreateInstance(fInstance)));
+}
+
+TKorvandiScript::~TKorvandiScript()
+{
+    // A script still running on another thread ends at its next loop turn or
+    // call; its thread lets go of the lock as the run unwinds.
+    fEngine.Cancel();
+    std::lock_guard lock(fLock);
+    while (!fPlugins.empty()) {
+        TRef<IScriptPlugin> plugin = std::move(fPlugins.front());
+        fPlugins.erase(fPlugins.begin());
+        plugin->Detach();
+    }
+    while (!fImportPlugins.empty())
+        fImportPlugins.erase(fImportPlugins.begin());
+}
+
+bool TKorvandiScript::AddMethod(void* iSelf, TNativeMethodPointer iCode, const std::string& iDeclaration)
+{
+    if (!iCode)
+        return false;
+    return AddFunction([iSelf, iCode](TNativeArgs& ioArgs) { iCode(iSelf, ioArgs); }, iDeclaration);
+}
+
+bool TKorvandiScript::AddFunction(TNativeFunction iCode, const std::string& iDeclaration)
+{
+    std::lock_guard lock(fLock);
+    if (!fCompiling || !iCode)
+        return false;
+    return fEngine.AddFunction(iDeclaration, std::move(iCode));
+}
+
+void TKorvandiScript::AddImportPlugin(std::unique_ptr<TScriptImportPlugin> iPlugin)
+{
+    std::lock_guard lock(fLock);
+    if (iPlugin)
+        fImportPlugins.push_back(std::move(iPlugin));
+}
+
+void TKorvandiScript::CompileOrRaise()
+{
+    std::lock_guard lock(fLock);
+    // The natives a compile declares stay with the engine, so a host compiles once.
+    if (fCompileStarted)
+        throw Exception("The script host has already compiled its script");
+    fCompileStarted = true;
+    fEngine.SetScriptFile(fScriptFilename.empty() ? std::string("main") : fScriptFilename);
+    std::string root = fInstance ? fInstance->GetRootFolder() : std::string();
+    if (!root.empty() && root.back() != '/' && root.back() != '\\')
+        root += '/';
+    fEngine.SetRootFolder(root);
+    fCompiling = true;
+    try {
+        AddStandardLibrary(fEngine);
+        for (const auto& import : fImportPlugins)
+            import->CompileImport(fEngine);
+        for (const TRef<IScriptPlugin>& plugin : fPlugins)
+            plugin->RegisterFunctions(*this);
+    } catch (...) {
+        fCompiling = false;
+        throw;
+    }
+    fCompiling = false;
+    fEngine.Compile(fScript);
+}
+
+void TKorvandiScript::ExecuteOrRaise()
+{
+    std::lock_guard lock(fLock);
+    fEngine.Execute();
+}
+
+TScriptProc TKorvandiScript::GetProcMethod(const std::string& iName)
+{
+    std::lock_guard lock(fLock);
+    const TRoutine* routine = fEngine.FindRoutine(iName);
+    return routine && !routine->External ? TScriptProc(this, routine) : TScriptProc();
+}
+
+// --- Calls of script routines -------------------------------------------------------
+
+namespace {
+
+const char* KindName(TScriptProc::TKind iKind)
+{
+    switch (iKind) {
+    case TScriptProc::TKind::Integer: return "an integer";
+    case TScriptProc::TKind::Boolean: return "a Boolean";
+    case TScriptProc::TKind::Float: return "a floating point number";
+    case TScriptProc::TKind::String: return "a string";
+    default: return "nothing";
+    }
+}
+
+// The kind of native value a script type takes; None for types native callers cannot pass.
+TScriptProc::TKind KindOfType(const TType* iType)
+{
+    switch (iType->Kind) {
+    case TTypeKind::Integer:
+    case TTypeKind::Char:
+    case TTypeKind::Enum: return TScriptProc::TKind::Integer;
+    case TTypeKind::Boolean: return TScriptProc::TKind::Boolean;
+    case TTypeKind::Float: return TScriptProc::TKind::Float;
+    case TTypeKind::String: return TScriptProc::TKind::String;
+    default: return TScriptProc::TKind::None;
+    }
+}
+
+// Whether a value of kind iGiven may be passed for a parameter of kind iWanted:
+// integers widen to floating point as in the language.
+bool Passes(TScriptProc::TKind iGiven, TScriptProc::TKind iWanted, bool iByReference)
+{
+    return iGiven == iWanted ||
+           (!iByReference && iGiven == TScriptProc::TKind::Integer && iWanted == TScriptProc::TKind::Float);
+}
+
+void WriteBack(const TScriptProc::TArgument& iArgument, const TCell& iCell)
+{
+    switch (iArgument.Kind) {
+    case TScriptProc::TKind::Boolean: *static_cast<bool*>(iArgument.Target) = iCell.I != 0; break;
+    case TScriptProc::TKind::Float: *static_cast<double*>(iArgument.Target) = iCell.D; break;
+    case TScriptProc::TKind::String: *static_cast<std::string*>(iArgument.Target) = CellString(iCell); break;
+    case TScriptProc::TKind::Integer:
+        if (iArgument.TargetBits == 64)
+            *static_cast<int64_t*>(iArgument.Target) = iCell.I;
+        else if (iArgument.TargetBits == 32)
+            *static_cast<int32_t*>(iArgument.Target) = int32_t(iCell.I);
+        else if (iArgument.TargetBits == 16)
+            *static_cast<int16_t*>(iArgument.Target) = int16_t(iCell.I);
+        else
+            *static_cast<int8_t*>(iArgument.Target) = int8_t(iCell.I);
+        break;
+    default: break;
+    }
+}
+
+} // namespace
+
+const std::string& TScriptProc::GetName() const
+{
+    static const std::string kNone;
+    return fRoutine ? fRoutine->Name : kNone;
+}
+
+const TSignature& TScriptProc::GetSignature() const
+{
+    static const TSignature kNone;
+    return fRoutine ? fRoutine->Signature : kNone;
+}
+
+void TScriptProc::Invoke(std::vector<TArgument>& ioArguments, TKind iResult, TCell& oResult) const
+{
+    if (!fRoutine)
+        throw Exception("Call of a script routine that does not exist");
+    const TSignature& signature = fRoutine->Signature;
+    const std::string& name = fRoutine->Name;
+    if (ioArguments.size() != signature.Params.size())
+        throw Exception("'" + name + "' takes " + std::to_string(signature.Params.size()) + " arguments, not " +
+                        std::to_string(ioArguments.size()));
+    std::vector<TCell> cells(ioArguments.size());
+    for (size_t i = 0; i < ioArguments.size(); ++i) {
+        const TParamInfo& param = signature.Params[i];
+        TArgument& argument = ioArguments[i];
+        bool byReference = param.Mode == TParamMode::Var || param.Mode == TParamMode::Out;
+        TKind wanted = KindOfType(param.Type);
+        std::string where = "Argument " + std::to_string(i + 1) + " of '" + name + "'";
+        if (wanted == TKind::None)
+            throw Exception(where + " is of type " + param.Type->Describe() + ", which native code cannot pass");
+        if (!Passes(argument.Kind, wanted, byReference))
+            throw Exception(where + " must be " + KindName(wanted) + ", not " + KindName(argument.Kind));
+        if (byReference && !argument.Target)
+            throw Exception(where + " is a var parameter: pass a variable");
+        if (!byReference)
+            argument.Target = nullptr; // a value parameter leaves the caller's variable alone
+        if (argument.Kind == TKind::Integer && wanted == TKind::Float)
+            cells[i].D = double(argument.Value.I);
+        else
+            cells[i] = argument.Value;
+    }
+    TKind result = signature.Result ? KindOfType(signature.Result) : TKind::None;
+    if (iResult != TKind::None && !Passes(result, iResult, false))
+        throw Exception("'" + name + "' returns " + KindName(result) + ", not " + KindName(iResult));
+    {
+        std::lock_guard lock(fHost->fLock);
+        fHost->fEngine.CallRoutine(*fRoutine, cells, oResult);
+    }
+    for (size_t i = 0; i < ioArguments.size(); ++i)
+        if (ioArguments[i].Target)
+            WriteBack(ioArguments[i], cells[i]);
+    if (iResult == TKind::Float && result == TKind::Integer)
+        oResult.D = double(oResult.I);
+}
+
+} // namespace korvandi

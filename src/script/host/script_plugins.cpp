@@ -1,0 +1,13 @@
+#include "script/host/script_plugins.h"
+
+namespace korvandi {
+
+const TClassInfo TCoreScriptPlugin::ClassInfo = ScriptPluginClassInfo<TCoreScriptPlugin>("TCoreScriptPlugin");
+
+void TCoreScriptPlugin::AddImportPlugins(IKorvandiScript& iScript)
+{
+    iScript.AddImportPlugin(std::make_unique<TPSDllPlugin>());
+    iScript.AddImportPlugin(std::make_unique<TPSImport_DateUtils>());
+}
+
+} // namespace korvandi

@@ -1,0 +1,54 @@
+#pragma once
+
+// The base of every script plug-in, the core plug-in every host creates first
+// and the import plug-ins the core plug-in attaches.
+
+#include <string>
+
+#include "core/object/update_object.h"
+#include "script/host/script_host.h"
+
+namespace korvandi {
+
+// A script plug-in class's descriptor: its type description, and no message queue.
+template <class T>
+TClassInfo ScriptPluginClassInfo(std::string iClassName)
+{
+    return TClassInfo::Of<T>(std::move(iClassName)).TypeDescription("KorvandiScript extension").Queue(TQueueKind::qkNone);
+}
+
+// Every script plug-in derives from it and implements the three operations of IScriptPlugin.
+class TBaseScriptPlugin : public TUpdateObject, public virtual IScriptPlugin {
+public:
+    explicit TBaseScriptPlugin(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
+};
+
+// The plug-in of the core script API; the host creates it itself, before the
+// plug-ins of the factory. The functions of the core API are declared by the
+// scripting module's API, which is not part of the host.
+class TCoreScriptPlugin final : public TBaseScriptPlugin {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TCoreScriptPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
+    void AddImportPlugins(IKorvandiScript& iScript) override;
+    void RegisterFunctions(IKorvandiScript& iScript) override {}
+    void Detach() override {}
+};
+
+// Lets scripts declare functions of libraries ("external 'name@library'").
+// They compile; calling one is a run-time error, as no library code is
+// loaded into the process.
+class TPSDllPlugin final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSDllPlugin"; }
+    void CompileImport(TScriptEngine& ioEngine) override { ioEngine.ExternalRoutines = true; }
+};
+
+// The date and time functions (Now, EncodeDate, FormatDateTime, IncDay, DaysBetween ...).
+class TPSImport_DateUtils final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_DateUtils"; }
+    void CompileImport(TScriptEngine& ioEngine) override { AddDateLibrary(ioEngine); }
+};
+
+} // namespace korvandi
