@@ -22,7 +22,6 @@
 #include "config_gui/database_action_config_form.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/time_value.h"
-#include "core/base/xml_document.h"
 #include "core/base/translate.h"
 #include "core/object/factory.h"
 #include "gui/gui_exceptions.h"
@@ -393,27 +392,16 @@ TActionListActionConfigForm::TActionListActionConfigForm(const TClass& iClass, Q
     resize(480, 440);
 }
 
-namespace {
-
-// Copies a list through its XML text, so that the two lists' locks are never
-// held together: loading and saving copy in opposite directions.
-void CopyActionList(const TRef<IActionList>& iFrom, const TRef<IActionList>& iTo) {
-    const TRef<IXMLDocument> document = LoadXMLFromString(iFrom->GetXMLUTF8(ofNone, true));
-    iTo->LoadFromXML(document->GetDocumentElement());
-}
-
-} // namespace
-
 void TActionListActionConfigForm::LoadFromObject() {
     TBaseActionConfigForm::LoadFromObject();
     if (TRef<IActionListAction> action = Supports<IActionListAction>(ConfiguredObject()))
-        CopyActionList(action->GetActionList(), fWorkingList);
+        fWorkingList->Copy(action->GetActionList(), true);
 }
 
 void TActionListActionConfigForm::SaveToObject() {
     TBaseActionConfigForm::SaveToObject();
     if (TRef<IActionListAction> action = Supports<IActionListAction>(ConfiguredObject()))
-        CopyActionList(fWorkingList, action->GetActionList());
+        action->GetActionList()->Copy(fWorkingList, true);
 }
 
 // ---- Registration -------------------------------------------------------------

@@ -122,8 +122,6 @@ const TDeviceNode* TDeviceConfigTreeView::NodeOf(const QTreeWidgetItem* iItem) {
 }
 
 void TDeviceConfigTreeView::Rebuild() {
-    // The sound cards are probed on their first need: the chooser lists them all.
-    if (const TRef<IAudioDeviceList> devices = fInstance->GetAudioDevices()) devices->Complete();
     setUpdatesEnabled(false);
     clear();
     const TRef<IEngineInfo> engine = fInstance->GetEngineInfo();

@@ -40,9 +40,15 @@ void TDBTemplate::AssignItems(const TRef<IBaseList>& iSource) {
     CopyNameAndDescription(iSource);
 }
 
-void TDBTemplate::CopyFrom(const TRef<IPersistentList>& iSource, bool iWithMetadata) {
-    TPersistentList::CopyFrom(iSource, iWithMetadata);
-    CopyNameAndDescription(iSource);
+TPersistentList::TCopyStep TDBTemplate::ReadCopy(const TRef<IPersistentList>& iSource, bool iWithMetadata) {
+    TCopyStep fill = TPersistentList::ReadCopy(iSource, iWithMetadata);
+    const auto source = Supports<IDBTemplate>(iSource);
+    if (!source) return fill;
+    return [this, fill = std::move(fill), name = source->GetName(), description = source->GetDescription()] {
+        fill();
+        SetName(name);
+        SetDescription(description);
+    };
 }
 
 std::string TDBTemplate::GetItemClassName(const TRef<IXMLElement>& iElement) {

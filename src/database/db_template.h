@@ -60,7 +60,7 @@ public:
 protected:
     // Name and description come along with the slots; the id stays.
     void AssignItems(const TRef<IBaseList>& iSource) override;
-    void CopyFrom(const TRef<IPersistentList>& iSource, bool iWithMetadata) override;
+    TCopyStep ReadCopy(const TRef<IPersistentList>& iSource, bool iWithMetadata) override;
     // "Random" for an element without a class.
     std::string GetItemClassName(const TRef<IXMLElement>& iElement) override;
 

@@ -364,12 +364,15 @@ void TPlaylist::AssignItems(const TRef<IBaseList>& iSource) {
     }
 }
 
-void TPlaylist::CopyFrom(const TRef<IPersistentList>& iSource, bool iWithMetadata) {
-    TPersistentList::CopyFrom(iSource, iWithMetadata);
-    if (auto source = Supports<IPlaylist>(iSource)) {
-        SetBaseTime(source->GetBaseTime());
-        SetTitle(source->GetTitle());
-    }
+TPersistentList::TCopyStep TPlaylist::ReadCopy(const TRef<IPersistentList>& iSource, bool iWithMetadata) {
+    TCopyStep fill = TPersistentList::ReadCopy(iSource, iWithMetadata);
+    const auto source = Supports<IPlaylist>(iSource);
+    if (!source) return fill;
+    return [this, fill = std::move(fill), baseTime = source->GetBaseTime(), title = source->GetTitle()] {
+        fill();
+        SetBaseTime(baseTime);
+        SetTitle(title);
+    };
 }
 
 // --- the XML element ---------------------------------------------------------

@@ -159,7 +159,7 @@ protected:
                           const TRef<IPersistentListItem>& iItem) override;
     void LoadMetadata(const TRef<IXMLNode>& iItemNode, const TRef<IPersistentListItem>& iItem,
                       const TRef<IPersistentListItemMetadata>& iMetadata) override;
-    void CopyFrom(const TRef<IPersistentList>& iSource, bool iWithMetadata) override;
+    TCopyStep ReadCopy(const TRef<IPersistentList>& iSource, bool iWithMetadata) override;
     void BeforeDestruction() override;
 
 private:

@@ -565,8 +565,8 @@ struct THTTPServer::TDelayed {
     TConnection Connection;
 };
 
-THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHandler)
-    : fHandler(std::move(iHandler)) {
+THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHandler, THTTPServerLimits iLimits)
+    : fHandler(std::move(iHandler)), fLimits(iLimits) {
     const auto fail = [&](int iError) {
         if (fSocket >= 0) close(fSocket);
         throw Exception(fmt::sprintf("Could not bind socket to port %d: %s", iPort, std::strerror(iError)));
@@ -749,7 +749,7 @@ void THTTPServer::Listen() {
 void THTTPServer::Queue(TConnection iConnection) {
     std::unique_lock lock(fLock);
     JoinFinished(lock);
-    if (fStopping || fQueue.size() >= kHTTPMaxQueuedRequests) {
+    if (fStopping || fQueue.size() >= fLimits.MaxQueuedRequests) {
         const bool busy = !fStopping;
         lock.unlock();
         if (busy) SendRefusal(iConnection.Socket, 503);
@@ -759,7 +759,7 @@ void THTTPServer::Queue(TConnection iConnection) {
     fQueue.push_back(std::move(iConnection));
     // Each waiting thread takes one; a new one starts while too few wait,
     // and counts as waiting until it looks for its first.
-    if (fQueue.size() <= fIdle || fWorkers.size() - fFinished.size() >= kHTTPMaxConnections) {
+    if (fQueue.size() <= fIdle || fWorkers.size() - fFinished.size() >= fLimits.MaxConnections) {
         fWork.notify_one();
         return;
     }

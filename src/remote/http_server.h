@@ -58,6 +58,13 @@ inline constexpr size_t kHTTPMaxQueuedRequests = 1024;
 // A pool thread without work for this long ends.
 inline constexpr int kHTTPIdleThreadSec = 30;
 
+// How many pool threads and queued heads a server allows (the REST remote
+// keeps the defaults).
+struct THTTPServerLimits {
+    size_t MaxConnections = kHTTPMaxConnections;
+    size_t MaxQueuedRequests = kHTTPMaxQueuedRequests;
+};
+
 // A request as the HTTP layer received it.
 struct THTTPRequest {
     std::string Method;
@@ -111,7 +118,7 @@ public:
 
     // Listens at iHost ("::" for every interface, IPv4 and IPv6) and iPort (0:
     // a free one); throws when it cannot.
-    THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHandler);
+    THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHandler, THTTPServerLimits iLimits = {});
     // Closes every connection and waits for its thread.
     ~THTTPServer();
     THTTPServer(const THTTPServer&) = delete;
@@ -137,6 +144,7 @@ private:
     void Wake();
 
     THandler fHandler;
+    const THTTPServerLimits fLimits;
     int fSocket = -1;
     int fWake = -1;
     uint16_t fPort = 0;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "audio/bass_audio_module.h"
 #include "audio/bass_devices.h"
 #include "audio/bass_http_shared_stream.h"
@@ -128,6 +131,12 @@ TEST_F(BassDeviceTest, TheCardsAreProbedOnTheirFirstNeedOnce) {
     };
     const std::vector<TCase> cases = {
         {"the device list completed", [](TBassAudioModule&, IAudioDeviceList& iList) { iList.Complete(); }},
+        // A reader of the list never calls Complete: its reads do.
+        {"the number of devices", [](TBassAudioModule&, IAudioDeviceList& iList) { iList.GetCount(); }},
+        {"a bracket of the list", [](TBassAudioModule&, IAudioDeviceList& iList) { TReadBracket read(iList); }},
+        {"a device of the list", [](TBassAudioModule&, IAudioDeviceList& iList) { iList.GetItem(0); }},
+        {"the place of a device",
+         [](TBassAudioModule&, IAudioDeviceList& iList) { iList.IndexOf(TRef<IInterface>()); }},
         {"the number of cards", [](TBassAudioModule& iModule, IAudioDeviceList&) { iModule.GetMaxDevice(); }},
         {"a card's mixer", [](TBassAudioModule& iModule, IAudioDeviceList&) {
              iModule.AcquireMixer(2, 1);
@@ -149,10 +158,9 @@ TEST_F(BassDeviceTest, TheCardsAreProbedOnTheirFirstNeedOnce) {
         fModule->AcquireMixer(0, 1);
         fModule->ReleaseMixer(0, 1);
         EXPECT_EQ(fListed, 0);
-        EXPECT_EQ(fInstance->fDevices->GetCount(), 1);
 
         c.Need(*fModule, *fInstance->fDevices);
-        fInstance->fDevices->Complete();
+        EXPECT_EQ(fListed, 1);
         EXPECT_EQ(fModule->GetMaxDevice(), 2);
         EXPECT_EQ(fListed, 1);
         std::vector<std::string> ids;
@@ -173,6 +181,37 @@ TEST_F(BassDeviceTest, TheCardsAreProbedOnTheirFirstNeedOnce) {
     EXPECT_EQ(fListed, 0);
     EXPECT_EQ(fInstance->fDevices->GetCount(), 0);
     fModule.Reset();
+}
+
+// Readers on several threads, none of which completes the list, all see
+// every output: one probes, the others wait for it, one asks the module about
+// a card meanwhile. Under ThreadSanitizer no lock is taken out of order.
+TEST_F(BassDeviceTest, ReadersOnSeveralThreadsSeeTheProbedOutputs) {
+    Start(false);
+    constexpr int kReaders = 4;
+    std::vector<std::vector<std::string>> seen(kReaders);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kReaders; ++t)
+        threads.emplace_back([this, t, &seen] {
+            IAudioDeviceList& list = *fInstance->fDevices;
+            // In a bracket, as a look-up by id does, and without one.
+            std::optional<TReadBracket> read;
+            if (t % 2 == 0) read.emplace(list);
+            for (int i = 0; i < list.GetCount(); ++i)
+                seen[t].push_back(list.GetItem(i)->GetID());
+        });
+    threads.emplace_back([this] {
+        fModule->AcquireMixer(2, 1);
+        fModule->ReleaseMixer(2, 1);
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    const std::vector<std::string> all = {"BASS:null:0",     "BASS:null:1",     "BASS:Studio:0",
+                                          "BASS:Studio:1",   "BASS:Surround:0", "BASS:Surround:1",
+                                          "BASS:Surround:2", "BASS:Surround:3"};
+    for (int t = 0; t < kReaders; ++t)
+        EXPECT_EQ(seen[t], all) << "reader " << t;
+    EXPECT_EQ(fListed, 1);
 }
 
 TEST_F(BassDeviceTest, OptionsComeFromTheCardsSection) {

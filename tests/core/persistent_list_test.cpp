@@ -163,6 +163,40 @@ TEST_F(PersistentListTest, ClonesAreDeepWithOrWithoutMetadata) {
     EXPECT_EQ(fList->GetCount(), 1);
 }
 
+// Two lists copied onto each other from two threads at once: a copy reads its
+// source before it takes its own lock, so neither waits for the other, and
+// each copy lands whole (every list ends as one of the two, never a mix).
+TEST_F(PersistentListTest, ListsCopiedOntoEachOtherAtOnceNeitherBlockNorMix) {
+    auto other = NewList();
+    AddNote(*fList, "a", 1, 11);
+    AddNote(*fList, "b", 2, 12);
+    AddNote(*other, "x", 7, 17);
+    const auto contents = [](TNoteList& iList) {
+        TReadBracket read(iList);
+        std::vector<std::string> result;
+        for (int i = 0; i < iList.GetCount(); ++i)
+            result.push_back(iList.Note(i)->GetTitle() + ":" + std::to_string(iList.Note(i)->GetNumber()) + ":" +
+                             std::to_string(iList.Mark(i)->GetMark()));
+        return result;
+    };
+    const std::vector<std::string> first = contents(*fList), second = contents(*other);
+    constexpr int kCopies = 200;
+    std::thread forth([&] {
+        for (int i = 0; i < kCopies; ++i)
+            other->Copy(fList, true);
+    });
+    for (int i = 0; i < kCopies; ++i)
+        fList->Copy(other, true);
+    forth.join();
+    for (TNoteList* list : {fList.Get(), other.Get()}) {
+        const std::vector<std::string> now = contents(*list);
+        EXPECT_TRUE(now == first || now == second) << testing::PrintToString(now);
+    }
+    // Copied one way only, the list is its source's exact copy.
+    other->Copy(fList, true);
+    EXPECT_EQ(contents(*other), contents(*fList));
+}
+
 TEST_F(PersistentListTest, AssignAnnouncesEveryFlagOnceAndHashesFollowTheContent) {
     auto a = CreateObject<TNoteItem>(fInstance), b = CreateObject<TNoteItem>(fInstance);
     a->SetTitle("same");

@@ -3,11 +3,16 @@
 // A wake-up that a renderer may give. The woken thread is one of the
 // program's (in the thread registry) that waits for work only; it sleeps on a
 // counter that every wake moves on. A wake, made after the work is stored,
-// moves the counter, marks the thread busy and wakes it through the system:
+// marks the thread busy, moves the counter and wakes it through the system:
 // no lock and no allocation, so a sound server's callback may give it. No
 // wake is lost between the sleeper's last look at its work and its sleep: the
 // sleep compares the counter with the value read before that look and
-// returns at once when it moved. The sleeper has no deadline, so it sleeps
+// returns at once when it moved. The mark comes before the counter moves, so
+// a sleeper that read the new count was marked busy before: its own mark of
+// waiting fails on the ticket the wake moved, or comes after the wake's and
+// stands. (A wake's mark landing after the sleeper's, while the sleeper
+// already read the new count, would leave it asleep on a count that no longer
+// moves, counted busy for good.) The sleeper has no deadline, so it sleeps
 // alike under every clock, and a test's idle point comes once it sleeps.
 
 #include <atomic>
@@ -29,9 +34,10 @@ public:
 
     // Any thread, the renderer included, once the work is stored.
     void Wake() noexcept {
-        // Release: the work stored before is seen by a sleeper that sees the new count.
-        fCount.fetch_add(1, std::memory_order_release);
         fRecord->Wake();
+        // Release: the work stored before, and the mark, are seen by a
+        // sleeper that sees the new count.
+        fCount.fetch_add(1, std::memory_order_release);
         fCount.notify_one();
     }
 

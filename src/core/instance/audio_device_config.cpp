@@ -92,7 +92,6 @@ TRef<IAudioDevice> TAudioDeviceConfig::BuildDevice(TPlayerType iPlayerType, int3
     if (TRef<IAudioDevice> device = GetDevice(iPlayerType, iParentIndex, iIndex, iRegion, iPFL))
         return device;
     if (TRef<IAudioDeviceList> devices = GetInstance()->GetAudioDevices()) {
-        devices->Complete();
         TReadBracket bracket(*devices);
         if (devices->GetCount() > 0) return devices->GetItem(0);
     }
@@ -124,12 +123,9 @@ void TAudioDeviceConfig::LoadConfig() {
     IConfiguration& config = ConfigOf(*GetInstance());
     const TRef<IAudioDeviceList> devices = GetInstance()->GetAudioDevices();
     TKorvandiRegExpr name(kSectionNamePattern);
-    bool completed = false;
+    // The devices are brought in by the first look for a mapped one, not before.
     for (const std::string& section : config.GetSections(kDevicesCategory)) {
         if (!name.Exec(section)) continue;
-        // The devices are brought in for the first mapping there is, not before.
-        if (devices && !completed) devices->Complete();
-        completed = true;
         const auto playerType = FindEnumByName<TPlayerType>(name.Match(1));
         if (!playerType) continue;
         const int32_t parentIndex = IndexOfText(name.Match(2));

@@ -3,8 +3,11 @@
 // The instance's list of output devices, filled by the audio engine; also the
 // form in which a player gets its devices for the regions. Devices whose
 // finding is slow (the sound cards, which are probed) join the list on its
-// first need: their module leaves a fill, and Complete runs it.
+// first need: their module leaves a fill, and the list runs it before its
+// first read (a bracket or a read call) after the fill was left.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -21,13 +24,15 @@ public:
     // raises the list index error past the end.
     virtual TRef<IAudioDevice> GetItem(int iIndex) = 0;
     // Brings every device in: runs the fills the modules left, each of which
-    // adds its devices once. Whoever reads the list for a device calls it
-    // first, holding none of the list's locks nor an object lock the fills
-    // take (a module's, a device's).
+    // adds its devices once. Every read of the list (BeginRead, GetCount,
+    // GetItem, IndexOf ...) does it first, so a reader need not; a caller
+    // calls it only to have the devices in before it takes a lock a fill
+    // takes (a module's, a device's). Inside a bracket of the list, or inside
+    // a fill, it does nothing: the fills take the list's lock.
     virtual void Complete() = 0;
-    // The fill of iOwner's devices, which Complete runs (on every call: a fill
-    // adds its devices once and then returns at once); an empty one takes
-    // iOwner's away. Fills run in the order they were left.
+    // The fill of iOwner's devices, which the next read runs (a fill adds its
+    // devices once and then returns at once); an empty one takes iOwner's
+    // away. Fills run in the order they were left.
     using TFill = std::function<void()>;
     virtual void SetFill(const void* iOwner, TFill iFill) = 0;
 };
@@ -40,6 +45,17 @@ public:
     void Complete() override;
     void SetFill(const void* iOwner, TFill iFill) override;
 
+    // The reads complete the list before they take its lock.
+    void BeginRead() override;
+    void EndRead() override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    int GetCount() override;
+    int IndexOf(const TRef<IInterface>& iItem) override;
+    TRef<IInterface> GetListItem(int iIndex) override;
+    TRef<IInterface> GetListItemMetadata(int iIndex) override;
+    TRef<IInterface> FindItemByGUID(const TGUID& iIID, int iIndex) override;
+
 protected:
     void BeforeDestruction() override;
 
@@ -48,9 +64,18 @@ private:
         const void* Owner;
         TFill Fill;
     };
+    // Whether this thread holds a bracket of this list.
+    bool InBracket() const;
+    void Entered();
+    void Left();
+
     // A leaf lock: the fills are copied and run after it is let go.
     std::mutex fFillsLock;
     std::vector<TOwnedFill> fFills;
+    // Counts every fill left; the list is complete while the count the last
+    // completed run saw is the current one.
+    std::atomic<uint64_t> fFillGeneration{0};
+    std::atomic<uint64_t> fCompletedGeneration{0};
 };
 
 } // namespace korvandi

@@ -44,11 +44,13 @@ std::string TPersistentList::GetClipboardFormatName() {
 // --- copying -----------------------------------------------------------------
 
 void TPersistentList::Copy(const TRef<IPersistentList>& iValue, bool iWithMetadata) {
-    TUpdateBracket bracket(*this);
     // Clearing first would empty the source too.
     if (iValue.Get() == static_cast<IPersistentList*>(this)) return;
-    Clear();
-    CopyFrom(iValue, iWithMetadata);
+    // The source is read before this list's bracket opens: two lists copying
+    // from each other at once never hold both locks.
+    const TCopyStep fill = ReadCopy(iValue, iWithMetadata);
+    TUpdateBracket bracket(*this);
+    fill();
 }
 
 TRef<IPersistentList> TPersistentList::Clone(bool iWithMetadata) {
@@ -57,7 +59,7 @@ TRef<IPersistentList> TPersistentList::Clone(bool iWithMetadata) {
     return result;
 }
 
-void TPersistentList::CopyFrom(const TRef<IPersistentList>& iSource, bool iWithMetadata) {
+TPersistentList::TCopyStep TPersistentList::ReadCopy(const TRef<IPersistentList>& iSource, bool iWithMetadata) {
     std::vector<std::pair<TRef<IPersistentListItem>, TRef<IInterface>>> items;
     {
         TReadBracket read(*iSource);
@@ -67,9 +69,17 @@ void TPersistentList::CopyFrom(const TRef<IPersistentList>& iSource, bool iWithM
             items.emplace_back(iSource->GetPersistentListItem(i)->Clone(),
                                iWithMetadata ? iSource->GetListItemMetadata(i) : nullptr);
     }
-    Clear();
-    for (const auto& [clone, metadata] : items)
-        AddWithMetadata(clone, metadata);
+    // The source's metadata shares its lock and is copied in its own bracket,
+    // after the read bracket: inside it the copy would have to give the read
+    // side up while it waits for the write side, letting a change in midway.
+    for (auto& [clone, metadata] : items)
+        if (const auto persistent = Supports<IPersistentListItemMetadata>(metadata))
+            metadata = persistent->Clone();
+    return [this, items = std::move(items)] {
+        Clear();
+        for (const auto& [clone, metadata] : items)
+            AddWithMetadata(clone, metadata);
+    };
 }
 
 void TPersistentList::AssignMetadata(const TRef<IInterface>& iSource, const TRef<IInterface>& iTarget) {

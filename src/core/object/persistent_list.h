@@ -12,6 +12,7 @@
 //   </ListNodeName>
 // Files never carry metadata.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,8 +131,13 @@ protected:
     // Reads the metadata from the item's first "Metadata" child; without one it keeps its defaults.
     virtual void LoadMetadata(const TRef<IXMLNode>& iItemNode, const TRef<IPersistentListItem>& iItem,
                               const TRef<IPersistentListItemMetadata>& iMetadata);
-    // Fills the list with clones of the source's items.
-    virtual void CopyFrom(const TRef<IPersistentList>& iSource, bool iWithMetadata);
+    // A copy in two steps, so that the source's locks and this list's are not
+    // held together: ReadCopy reads what the copy takes from iSource (clones
+    // of its items and of their metadata) under the source's own locks, and
+    // the step it returns puts that into this list inside its bracket.
+    // Overrides read their own fields and add them to the step.
+    using TCopyStep = std::function<void()>;
+    virtual TCopyStep ReadCopy(const TRef<IPersistentList>& iSource, bool iWithMetadata);
 
     // A removed item's metadata no longer reports to the list.
     void ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,

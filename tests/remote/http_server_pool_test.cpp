@@ -1,0 +1,106 @@
+// The HTTP server's pool at its limits, over loopback: small limits make the
+// full pool and the full queue reachable with a few clients. Bounded in real
+// time against the real server.
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "remote/http_server.h"
+#include "rest_fixture.h"
+
+namespace korvandi::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Request(const std::string& iPath) {
+    return "GET " + iPath + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+}
+
+// Serves each request with its path as the body once the gate is open.
+struct TGatedHandler {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    int Serving = 0;
+    bool Open = false;
+
+    THTTPServer::THandler Handler() {
+        THTTPServer::THandler result;
+        result.Delay = [](const THTTPRequest&) {
+            return std::optional<THTTPServer::TClock::time_point>(THTTPServer::TClock::now());
+        };
+        result.Admit = [](const THTTPRequest&, THTTPAnswer&) { return true; };
+        result.Serve = [this](const THTTPRequest& iRequest) {
+            std::unique_lock lock(Lock);
+            ++Serving;
+            Changed.notify_all();
+            Changed.wait(lock, [this] { return Open; });
+            THTTPAnswer answer;
+            answer.ContentType = "text/plain";
+            answer.Body = iRequest.Path;
+            return answer;
+        };
+        return result;
+    }
+    bool WaitServing(int iCount) {
+        std::unique_lock lock(Lock);
+        return Changed.wait_for(lock, 20s, [&] { return Serving >= iCount; });
+    }
+    void OpenGate() {
+        std::lock_guard lock(Lock);
+        Open = true;
+        Changed.notify_all();
+    }
+};
+
+} // namespace
+
+// One pool thread, room for one head in the queue: while the thread serves
+// and a head waits, the next complete head is answered 503 and its
+// connection closed. Once the thread is free it serves the waiting head, and
+// a new client is served as before.
+TEST(HTTPServerPool, AFullPoolAndQueueAnswer503AndTheServerServesAgainAfterwards) {
+    TGatedHandler gate;
+    THTTPServer server("127.0.0.1", 0, gate.Handler(), {.MaxConnections = 1, .MaxQueuedRequests = 1});
+    TRawClient first(server.Port());
+    first.Send(Request("/first"));
+    ASSERT_TRUE(gate.WaitServing(1));
+
+    // Which of the two the listener queues first is its choice: the other is refused.
+    TRawClient second(server.Port()), third(server.Port());
+    second.Send(Request("/second"));
+    third.Send(Request("/third"));
+    pollfd entries[] = {{second.Socket(), POLLIN, 0}, {third.Socket(), POLLIN, 0}};
+    ASSERT_EQ(poll(entries, 2, 20000), 1);
+    TRawClient& refused = entries[0].revents ? second : third;
+    TRawClient& queued = entries[0].revents ? third : second;
+    const std::string answer = refused.Answer();
+    EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), "Service Unavailable");
+    EXPECT_TRUE(refused.ClosedByServer());
+    EXPECT_FALSE(queued.Readable());
+    EXPECT_FALSE(first.Readable());
+
+    gate.OpenGate();
+    const auto bodyOf = [](TRawClient& iClient) {
+        const std::string text = iClient.Answer();
+        return text.substr(0, text.find("\r\n")) + " " + text.substr(text.find("\r\n\r\n") + 4);
+    };
+    EXPECT_EQ(bodyOf(first), "HTTP/1.1 200 OK /first");
+    const std::string queuedPath = &queued == &second ? "/second" : "/third";
+    EXPECT_EQ(bodyOf(queued), "HTTP/1.1 200 OK " + queuedPath);
+    TRawClient fourth(server.Port());
+    fourth.Send(Request("/fourth"));
+    EXPECT_EQ(bodyOf(fourth), "HTTP/1.1 200 OK /fourth");
+    std::lock_guard lock(gate.Lock);
+    EXPECT_EQ(gate.Serving, 3);
+}
+
+} // namespace korvandi::test
