@@ -4,6 +4,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "audio/sound/jack_client.h"
 #include "audio/sound/mixer.h"
@@ -47,8 +48,8 @@ constexpr uint32_t kSampleFloat = 0x100;
 constexpr uint64_t kMonitorMs = 1000;
 
 constexpr const char* kOptionTexts[] = {
-    "High precision cueing for VBR files (BASS_STREAM_PRESCAN)",
-    "Pitch and tempo adjustment using BASS_FX.DLL",
+    "High precision cueing for VBR files",
+    "Pitch and tempo adjustment using SoundTouch",
 };
 constexpr const char* kOptionKeys[] = {"StreamPrescan", "Pitching"};
 
@@ -497,6 +498,37 @@ void TBassASIOModule::ReleaseMixer(int iDevice, int iPair) {
     if (device.StartCount == 0) return;
     if (device.StartCount == 1) StopDevice(device);
     --device.StartCount;
+}
+
+std::string TBassASIOModule::GetDeviceName(int iDevice) {
+    EnsureDevices();
+    std::lock_guard lock(fLock);
+    return DriverName(Device(iDevice).Server);
+}
+
+TJackDeviceFacts TBassASIOModule::DescribeDevice(int iDevice) {
+    AcquireDevice(iDevice);
+    TJackDeviceFacts facts;
+    bool alive = false;
+    {
+        std::lock_guard lock(fLock);
+        const TDevice& device = Device(iDevice);
+        facts.Server = device.Server;
+        if (facts.Server.empty()) {
+            const char* standard = std::getenv("JACK_DEFAULT_SERVER");
+            facts.Server = standard && *standard ? standard : "default";
+        }
+        // A connection held by players whose server went away tells nothing.
+        alive = device.Client && device.Client->ServerAlive();
+        if (alive) {
+            facts.SampleRate = device.Client->SampleRate();
+            facts.BufferFrames = device.Client->BufferFrames();
+            facts.Outputs = static_cast<int>(device.Client->PlaybackPorts().size());
+        }
+    }
+    ReleaseDevice(iDevice);
+    if (!alive) throw EBassAudio(fmt::sprintf(kServerNotBack, DriverName(facts.Server)));
+    return facts;
 }
 
 bool TBassASIOModule::IsDeviceOpen(int iDevice) {

@@ -111,6 +111,16 @@ private:
     TRef<IBassASIOModule> fModule;
 };
 
+// What a device's server tells, for the configuration page's information.
+struct TJackDeviceFacts {
+    std::string Server;
+    int SampleRate = 0;
+    // The period, in frames.
+    int BufferFrames = 0;
+    // Physical playback ports.
+    int Outputs = 0;
+};
+
 // Where the devices come from: the JACK servers to offer, by name ("" for
 // the default server), and how a connection to one is opened.
 struct TJackServerProvider {
@@ -144,6 +154,11 @@ public:
     std::shared_ptr<TMixer> AcquireMixer(int iDevice, int iPair) override;
     void ReleaseMixer(int iDevice, int iPair) override;
 
+    // "JACK", or "JACK (<server>)" for a server other than the default.
+    std::string GetDeviceName(int iDevice);
+    // Connects to the device's server (or uses the connection open) and asks
+    // it; raises EBassAudio when the server does not answer.
+    TJackDeviceFacts DescribeDevice(int iDevice);
     // For tests and the configuration page.
     bool IsDeviceOpen(int iDevice);
     bool IsDeviceStarted(int iDevice);

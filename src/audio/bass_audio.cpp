@@ -21,12 +21,12 @@ struct TOptionText {
 constexpr TOptionText kOptionTexts[EnumCount<TBassDeviceOption>] = {
     {"ForceMultichannel", "Force multichannel output (requires restart)"},
     {"IgnoreSpeakers", "Ignore speaker assignment (requires restart)"},
-    {"SampleSoftware", "Disable hardware mixing (BASS_SAMPLE_SOFTWARE)"},
+    {"SampleSoftware", "Disable hardware mixing"},
     {"SoftwareMixing", "Use application-level software mixing"},
     {"MultichannelSoftwareMixing", "Use single multichannel link for software mixing"},
-    {"SampleFloat", "Use floating point data (BASS_SAMPLE_FLOAT)"},
-    {"StreamPrescan", "High precision cueing for VBR files (BASS_STREAM_PRESCAN)"},
-    {"Pitching", "Pitch and tempo adjustment using BASS_FX.DLL"},
+    {"SampleFloat", "Use floating point data"},
+    {"StreamPrescan", "High precision cueing for VBR files"},
+    {"Pitching", "Pitch and tempo adjustment using SoundTouch"},
     {"KeepOpen", "Keep device open"},
 };
 

@@ -117,6 +117,10 @@ TSoundCardProvider DefaultSoundCards() {
         input->Start();
         return input;
     };
+    provider.Describe = [](const TSoundCard& iCard) {
+        if (iCard.Name == kNullCardName) return TOutputDeviceFacts{{}, iCard.Channels, kDefaultSamplerate};
+        return TPortAudioDevice::Describe(iCard.Name);
+    };
     return provider;
 }
 
@@ -509,6 +513,24 @@ std::shared_ptr<TMixer> TBassAudioModule::GetDeviceMixer(int iDevice) {
     std::shared_ptr<TMixer> mixer = card.Output ? card.Output->Mixer() : nullptr;
     if (!mixer) throw EBassAudio(fmt::sprintf(kSetDeviceError, static_cast<int>(secInit), iDevice), secInit);
     return mixer;
+}
+
+std::string TBassAudioModule::GetDeviceName(int iDevice) {
+    NeedCard(iDevice);
+    std::lock_guard lock(fMutex);
+    return Card(iDevice).Info.Name;
+}
+
+TOutputDeviceFacts TBassAudioModule::DescribeDevice(int iDevice) {
+    NeedCard(iDevice);
+    TSoundCard card;
+    {
+        std::lock_guard lock(fMutex);
+        card = Card(iDevice).Info;
+    }
+    // The system is asked without the module's lock: players go on meanwhile.
+    if (!fProvider.Describe) throw Exception(Translate(kNotSupported));
+    return fProvider.Describe(card);
 }
 
 int TBassAudioModule::GetDeviceUsers(int iDevice) {

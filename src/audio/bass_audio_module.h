@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "audio/bass_audio.h"
+#include "audio/sound/portaudio_device.h"
 #include "audio/sound/sound_types.h"
 #include "core/object/module.h"
 
@@ -57,6 +58,8 @@ struct TSoundCardProvider {
         Open;
     std::function<std::vector<TSoundCard>()> ListInputs;
     std::function<std::shared_ptr<ISampleSource>(const TSoundCard&)> OpenInput;
+    // What the system tells of a card, without opening it; may be empty.
+    std::function<TOutputDeviceFacts(const TSoundCard&)> Describe;
 };
 // PortAudio's outputs, its default output marked (the null output is the
 // module's own); PortAudio's inputs. A
@@ -137,6 +140,11 @@ public:
     // The highest recording device number, -1 when there is none; their names.
     int GetMaxRecordDevice();
     TRef<IStrings> GetRecordDeviceList();
+    // A card's stable name ("PortAudio:<host API>:<device>"), as this run found it.
+    std::string GetDeviceName(int iDevice);
+    // What the system tells of a card, asked without opening it; raises when
+    // the card is gone or the system tells nothing.
+    TOutputDeviceFacts DescribeDevice(int iDevice);
     // Users of a card, and of one output's mixer; for the configuration pages and tests.
     int GetDeviceUsers(int iDevice);
     int GetMixerUsers(int iDevice, int iSpeakers);

@@ -3,12 +3,16 @@
 #include <mutex>
 
 #include "audio/audio_library.h"
+#include "audio/bass_asio_module.h"
+#include "audio/bass_audio_module.h"
+#include "config_gui/audio_config_pages.h"
 #include "config_gui/action_config_forms.h"
 #include "config_gui/config_main_window_class.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "gui/gui_library.h"
+#include "playlist/item_helpers.h"
 #include "playout/playout_library.h"
 
 namespace korvandi {
@@ -21,6 +25,19 @@ void RegisterConfigWindows(IInstanceData& iInstance) {
     if (!factory) return;
     // The action dialogs, which every editor of an action list finds.
     RegisterActionConfigForms(*factory);
+    // The audio modules' pages "Audio Library" and "Sound Cards" (configuration
+    // program and control panel) and "JACK Audio" (configuration program),
+    // each where its module was made.
+    if (FindModuleByInterface(iInstance, IBassAudioModule::IID, false)) {
+        for (const TBaseConfigPageForm::TClass* page :
+             {static_cast<const TBaseConfigPageForm::TClass*>(&TBassAudioConfigPageForm::Class),
+              static_cast<const TBaseConfigPageForm::TClass*>(&TBassWDMConfigPageForm::Class)}) {
+            factory->RegisterClass(kConfigPageCategory, page->GetFactoryClass(), 0);
+            factory->RegisterClass(kRuntimeConfigPageCategory, page->GetFactoryClass(), 0);
+        }
+    }
+    if (FindModuleByInterface(iInstance, IBassASIOModule::IID, false))
+        factory->RegisterClass(kConfigPageCategory, TBassASIOConfigPageForm::Class.GetFactoryClass(), 0);
     // The configuration program: the mode "config".
     factory->RegisterClass(kMainWindowClassCategory, MakeRef<TConfigMainWindowClass>(), 0);
 }

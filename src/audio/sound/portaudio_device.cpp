@@ -149,6 +149,21 @@ std::vector<TOutputDeviceInfo> TPortAudioDevice::List() {
     return list;
 }
 
+TOutputDeviceFacts TPortAudioDevice::Describe(const std::string& iName) {
+    TSession session;
+    const PaDeviceIndex index = session.Find(iName, false);
+    const PaDeviceInfo* device = Pa_GetDeviceInfo(index);
+    TOutputDeviceFacts facts;
+    if (!device) return facts;
+    if (const PaHostApiInfo* api = Pa_GetHostApiInfo(device->hostApi)) facts.HostApi = api->name;
+    facts.Channels = device->maxOutputChannels;
+    facts.DefaultSampleRate = static_cast<int>(device->defaultSampleRate);
+    facts.LowLatency = device->defaultLowOutputLatency;
+    facts.HighLatency = device->defaultHighOutputLatency;
+    facts.Default = index == Pa_GetDefaultOutputDevice();
+    return facts;
+}
+
 TPortAudioDevice::TPortAudioDevice(const std::string& iName, TAudioFormat iFormat, int iBufferFrames)
     : fName(iName), fFormat(iFormat), fMixer(TMixer::Create(iFormat)), fSession(std::make_unique<TSession>()),
       fStream(std::make_unique<TStream>()) {

@@ -23,10 +23,26 @@ struct TOutputDeviceInfo {
     bool Default = false;
 };
 
+// What PortAudio tells of one output, for the device information of the
+// configuration windows.
+struct TOutputDeviceFacts {
+    std::string HostApi;
+    int Channels = 0;
+    int DefaultSampleRate = 0;
+    // The latencies PortAudio suggests for interactive and for robust
+    // playing, in seconds.
+    double LowLatency = 0;
+    double HighLatency = 0;
+    bool Default = false;
+};
+
 class TPortAudioDevice final : public IOutputDevice {
 public:
     // The outputs PortAudio offers at this moment.
     static std::vector<TOutputDeviceInfo> List();
+    // The facts of a named output, without opening it; raises ESoundError
+    // naming it when PortAudio does not offer it (any more).
+    static TOutputDeviceFacts Describe(const std::string& iName);
 
     // iBufferFrames: frames per callback, 0 for PortAudio's choice. Raises
     // ESoundError naming the device when it is absent or refuses the format.
