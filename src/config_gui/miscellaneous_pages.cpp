@@ -100,6 +100,7 @@ private:
 QSpinBox* NewNumberBox(const char* iName, int iFallback) {
     auto* box = new TFallbackSpinBox(iFallback);
     box->setObjectName(iName);
+    box->setMinimumWidth(120);
     return box;
 }
 
@@ -131,6 +132,7 @@ TSerialPortsConfigPageForm::TSerialPortsConfigPageForm(const TClass& iClass, QWi
     fSettings = new QGroupBox(Translated("Settings"));
     fSettings->setObjectName("gbSettings");
     auto* form = new QFormLayout(fSettings);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     fBaudRate = new QComboBox;
     fBaudRate->setObjectName("cbBaudRate");
     fBaudRate->setEditable(true);
@@ -149,6 +151,8 @@ TSerialPortsConfigPageForm::TSerialPortsConfigPageForm(const TClass& iClass, QWi
     fStopBits->setObjectName("cbStopBits");
     fStopBits->addItems({"1", "1.5", "2"});
     form->addRow(Translated("Stop bits:"), fStopBits);
+    for (QComboBox* box : {fBaudRate, fByteSize, fParity, fStopBits})
+        box->setMinimumWidth(120);
     fRxBuffer = NewNumberBox("edRxBuffer", kBufferFallback);
     form->addRow(Translated("Receive Buffer:"), fRxBuffer);
     fTxBuffer = NewNumberBox("edTxBuffer", kBufferFallback);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <sqlite3.h>
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "config_fixture.h"
+#include "config_gui/default_directories_page.h"
+#include "config_gui/menu_tree.h"
 #include "config_gui/object_list_pages.h"
 #include "config_gui/standard_actions_page.h"
 #include "core/contracts/database_contracts.h"
@@ -205,6 +208,9 @@ TEST_F(ObjectListPagesTest, AnUnreadableActionListIsShownReadOnlyAndNotWrittenBa
 TEST_F(ObjectListPagesTest, PagesLookRightInTheWindow) {
     WriteConfig("serial.ini", "[COM1]\nBaudRate=19200\n");
     WriteConfig("gui.ini", "[Attributes]\nMood=happy;sad\nTempo=slow;fast\n");
+    WriteConfig("MenuActions.kva", "<ActionList>");
+    WriteConfig("Korvandi.ini", "[Repository]\nHookOpener=/srv/audio/jingles/opener.wav\n");
+    WriteDatabaseEntry();
     OpenForm();
     fForm->resize(900, 600);
     fForm->show();
@@ -218,7 +224,13 @@ TEST_F(ObjectListPagesTest, PagesLookRightInTheWindow) {
         const std::string name = page->FormClass().GetClassName();
         if (!ours.contains(name)) continue;
         SCOPED_TRACE(name);
-        fForm->PageStack()->setCurrentWidget(page->parentWidget());
+        // Chosen through its menu node, as the user does.
+        const int index = fForm->PageStack()->indexOf(page->parentWidget());
+        for (QTreeWidgetItemIterator node(fForm->Menu()); *node; ++node)
+            if (MenuPageIndex(**node) == index) fForm->Menu()->setCurrentItem(*node);
+        ASSERT_EQ(fForm->PageStack()->currentIndex(), index);
+        if (auto* directories = dynamic_cast<TDefaultDirectoriesConfigPageForm*>(page))
+            directories->Tree()->setCurrentItem(directories->Tree()->topLevelItem(8), 1);
         RunGuiUntilIdle();
         EXPECT_EQ(LayoutProblems(*page), std::vector<std::string>{});
         SaveScreenshot(*fForm, "config_page_" + name);
