@@ -104,6 +104,18 @@ QSpinBox* NewNumberBox(const char* iName, int iFallback) {
     return box;
 }
 
+// "Select File" starting at the edit's file; the chosen file goes into the edit.
+void ChooseFileInto(QLineEdit& ioEdit, const std::string& iFilter) {
+    TFileDialogRequest request;
+    request.Title = _(kSelectFileTitle);
+    request.Filter = iFilter;
+    const std::string current = ioEdit.text().toStdString();
+    request.FileName = current;
+    if (!current.empty()) request.InitialFolder = std::filesystem::path(current).parent_path().string();
+    const auto answer = RunFileDialog(request);
+    if (answer && !answer->Files.empty()) ioEdit.setText(Text(answer->Files.front()));
+}
+
 } // namespace
 
 // ---- Serial ports ------------------------------------------------------------
@@ -351,14 +363,7 @@ TSystemLogConfigPageForm::TSystemLogConfigPageForm(const TClass& iClass, QWidget
 }
 
 void TSystemLogConfigPageForm::btnBrowseClick() {
-    TFileDialogRequest request;
-    request.Title = _(kSelectFileTitle);
-    request.Filter = _(kAnyFileFilter);
-    const std::string current = fFilename->text().toStdString();
-    request.FileName = current;
-    if (!current.empty()) request.InitialFolder = std::filesystem::path(current).parent_path().string();
-    const auto answer = RunFileDialog(request);
-    if (answer && !answer->Files.empty()) fFilename->setText(Text(answer->Files.front()));
+    ChooseFileInto(*fFilename, _(kAnyFileFilter));
 }
 
 void TSystemLogConfigPageForm::SaveConfig() {
@@ -592,15 +597,7 @@ QLineEdit* TRepositoryConfigPageForm::FileEdit(int iRow) const {
 }
 
 void TRepositoryConfigPageForm::BrowseRow(int iRow) {
-    QLineEdit* edit = FileEdit(iRow);
-    if (!edit) return;
-    TFileDialogRequest request;
-    request.Title = _(kSelectFileTitle);
-    const std::string current = edit->text().toStdString();
-    request.FileName = current;
-    if (!current.empty()) request.InitialFolder = std::filesystem::path(current).parent_path().string();
-    const auto answer = RunFileDialog(request);
-    if (answer && !answer->Files.empty()) edit->setText(Text(answer->Files.front()));
+    if (QLineEdit* edit = FileEdit(iRow)) ChooseFileInto(*edit, {});
 }
 
 void TRepositoryConfigPageForm::SaveConfig() {
