@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "core/base/translate.h"
+#include "core/base/xml_document.h"
+#include "core/contracts/playout_contracts.h"
 #include "core/instance/standard_action_list.h"
 #include "gui/gui_exceptions.h"
 #include "gui/qt_text.h"
@@ -41,6 +43,7 @@ TStandardActionsConfigPageForm::TStandardActionsConfigPageForm(const TClass& iCl
     for (int i = 0; i < EnumCount<TStandardActionList>; ++i) {
         const auto kind = static_cast<TStandardActionList>(i);
         fLists[i] = LoadStandardActionList(*iInstance, kind, &fErrors[i]);
+        fStored[i] = fLists[i]->GetXMLUTF8(ofFlat, false);
         fActionListCombo->addItem(Text(StandardActionListToDisplayName(kind)));
     }
     connect(fActionListCombo, &QComboBox::currentIndexChanged, this,
@@ -80,9 +83,13 @@ void TStandardActionsConfigPageForm::ConfigureSelected() {
 }
 
 void TStandardActionsConfigPageForm::ApplyConfig() {
-    for (int i = 0; i < EnumCount<TStandardActionList>; ++i)
-        if (fLists[i] && fErrors[i].empty())
-            SaveStandardActionList(*Instance(), static_cast<TStandardActionList>(i), *fLists[i]);
+    for (int i = 0; i < EnumCount<TStandardActionList>; ++i) {
+        if (!fLists[i] || !fErrors[i].empty()) continue;
+        std::string content = fLists[i]->GetXMLUTF8(ofFlat, false);
+        if (content == fStored[i]) continue;
+        SaveStandardActionList(*Instance(), static_cast<TStandardActionList>(i), *fLists[i]);
+        fStored[i] = std::move(content);
+    }
 }
 
 } // namespace korvandi

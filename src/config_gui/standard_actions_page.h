@@ -33,7 +33,8 @@ public:
 
     TStandardActionsConfigPageForm(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance);
 
-    // Writes every list that loaded to its file.
+    // Writes every list that loaded to its file; a list that holds what its
+    // file gave (or, without a file, nothing) is left as it stands on disk.
     void ApplyConfig() override;
 
     QComboBox* ActionListCombo() const { return fActionListCombo; }
@@ -53,6 +54,8 @@ private:
 
     std::array<TRef<IActionList>, EnumCount<TStandardActionList>> fLists;
     std::array<std::string, EnumCount<TStandardActionList>> fErrors;
+    // Each list's content as its file last held it.
+    std::array<std::string, EnumCount<TStandardActionList>> fStored;
     QComboBox* fActionListCombo = nullptr;
     QLabel* fLoadError = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "config_gui/standard_actions_page.h"
 #include "core/contracts/database_contracts.h"
 #include "core/instance/database_list.h"
+#include "core/instance/standard_action_list.h"
 #include "core/object/factory.h"
 #include "database/database_resources.h"
 #include "gui/gui_categories.h"
@@ -197,10 +198,14 @@ TEST_F(ObjectListPagesTest, AnUnreadableActionListIsShownReadOnlyAndNotWrittenBa
     EXPECT_FALSE(page->ActionListView()->GetReadOnly());
     EXPECT_TRUE(page->AddAction()->isEnabled());
 
+    // An edited list is written; an untouched one without a file stays without one.
+    ASSERT_FALSE(page->FactoryClasses().empty());
+    page->StandardList(salOffAir)->Add(page->FactoryClasses().front()->CreateInstance(fInstance));
     fForm->Save();
     EXPECT_EQ(fData.Read("config/OnAirActions.kva"), broken);
-    for (const char* written : {"MenuActions.kva", "StartupActions.kva", "OffAirActions.kva", "PFLOffActions.kva"})
-        EXPECT_TRUE(std::filesystem::exists(fData.Path() + "config/" + written)) << written;
+    EXPECT_TRUE(std::filesystem::exists(fData.Path() + "config/OffAirActions.kva"));
+    EXPECT_EQ(LoadStandardActionList(*fInstance, salOffAir)->GetCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(fData.Path() + "config/MenuActions.kva"));
 }
 
 // Every page of this family inside the configuration window, laid out
