@@ -111,8 +111,12 @@ void TActionListTreeView::NodeTextEdited(TListTreeNode* iNode, int, const QStrin
 const TBaseConfigPageForm::TClass TEditActionListForm::Class("TEditActionListForm");
 
 TEditActionListForm::TEditActionListForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance)
-    : TBaseListConfigPageForm(Class, iOwner, iInstance, false) {
-    setObjectName("TEditActionListForm");
+    : TEditActionListForm(Class, iOwner, iInstance) {}
+
+TEditActionListForm::TEditActionListForm(const TBaseConfigPageForm::TClass& iClass, QWidget* iOwner,
+                                         const TRef<IInstanceData>& iInstance)
+    : TBaseListConfigPageForm(iClass, iOwner, iInstance, false) {
+    setObjectName(QString::fromStdString(iClass.GetClassName()));
     fLoadAction = new QAction(EditorIcon(eiLoad), QString::fromStdString(_("Load")), this);
     fLoadAction->setObjectName("acLoad");
     fSaveAction = new QAction(EditorIcon(eiSave), QString::fromStdString(_("Save")), this);

@@ -88,6 +88,11 @@ private:
     TRef<IActionList> fActionList;
     QAction* fLoadAction = nullptr;
     QAction* fSaveAction = nullptr;
+
+protected:
+    // For a page of its own class built on the editor.
+    TEditActionListForm(const TBaseConfigPageForm::TClass& iClass, QWidget* iOwner,
+                        const TRef<IInstanceData>& iInstance);
 };
 
 } // namespace korvandi

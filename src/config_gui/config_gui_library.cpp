@@ -8,11 +8,16 @@
 #include "config_gui/audio_config_pages.h"
 #include "config_gui/action_config_forms.h"
 #include "config_gui/config_main_window_class.h"
+#include "config_gui/default_directories_page.h"
+#include "config_gui/miscellaneous_pages.h"
+#include "config_gui/object_list_pages.h"
+#include "config_gui/standard_actions_page.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "gui/gui_library.h"
 #include "playlist/item_helpers.h"
+#include "playout/gui/playout_gui_library.h"
 #include "playout/playout_library.h"
 
 namespace korvandi {
@@ -40,6 +45,22 @@ void RegisterConfigWindows(IInstanceData& iInstance) {
         factory->RegisterClass(kConfigPageCategory, TBassASIOConfigPageForm::Class.GetFactoryClass(), 0);
     // The configuration program: the mode "config".
     factory->RegisterClass(kMainWindowClassCategory, MakeRef<TConfigMainWindowClass>(), 0);
+    // The object list pages, "Actions" and the pages under "Miscellaneous"
+    // (serial ports, passwords, system log, runtime features, attributes,
+    // file repository, default directories) and "GUI\Custom Screen Objects".
+    // The three live lists are also pages of the control panel.
+    for (const TBaseConfigPageForm::TClass* page : std::initializer_list<const TBaseConfigPageForm::TClass*>{
+             &TDatabasesConfigPageForm::Class, &TRemotesConfigPageForm::Class,
+             &TLogInterfacesConfigPageForm::Class, &TStandardActionsConfigPageForm::Class,
+             &TSerialPortsConfigPageForm::Class, &TPasswordsConfigPageForm::Class,
+             &TSystemLogConfigPageForm::Class, &TFeaturesConfigPageForm::Class,
+             &TAttributesConfigPageForm::Class, &TRepositoryConfigPageForm::Class,
+             &TScreenObjectsConfigPageForm::Class, &TDefaultDirectoriesConfigPageForm::Class})
+        factory->RegisterClass(kConfigPageCategory, page->GetFactoryClass(), 0);
+    for (const TBaseConfigPageForm::TClass* page : std::initializer_list<const TBaseConfigPageForm::TClass*>{
+             &TDatabasesConfigPageForm::Class, &TRemotesConfigPageForm::Class,
+             &TLogInterfacesConfigPageForm::Class})
+        factory->RegisterClass(kRuntimeConfigPageCategory, page->GetFactoryClass(), 0);
 }
 
 } // namespace
@@ -48,6 +69,7 @@ void RegisterConfigGuiLibrary() {
     RegisterGuiLibrary();
     RegisterAudioLibrary();
     RegisterPlayoutLibrary();
+    RegisterPlayoutGuiLibrary();
     static std::once_flag once;
     std::call_once(once, [] { RegisterAfterModulesHook(&RegisterConfigWindows); });
 }

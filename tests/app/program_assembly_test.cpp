@@ -25,12 +25,15 @@
 #include "core/instance/core_library.h"
 #include "core/instance/log_interface.h"
 #include "core/instance/logger.h"
+#include "core/config/remote_controller.h"
 #include "core/object/factory.h"
 #include "core/object/log_entry.h"
 #include "core/object/module.h"
 #include "database/database_library.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_library.h"
+#include "gui/form_base.h"
+#include "gui/window_helpers.h"
 #include "logging/logging_library.h"
 #include "playlist/formats/mp3_file_type_handler.h"
 #include "playlist/formats/playlist_storage.h"
@@ -107,6 +110,22 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(kConfigPageCategory), "TBassStreamingConfigPageForm"));
     EXPECT_TRUE(has(registered(kRuntimeConfigPageCategory), "TBassStreamingConfigPageForm"));
     EXPECT_TRUE(has(registered(kConfigFormCategory), "TAircheckEncoderConnectionConfigForm"));
+    // The configuration program's list pages, "Actions" and the miscellaneous
+    // pages; the three live lists also in the control panel.
+    for (const char* page : {"TDatabasesConfigPageForm", "TRemotesConfigPageForm", "TLogInterfacesConfigPageForm",
+                             "TStandardActionsConfigPageForm", "TSerialPortsConfigPageForm",
+                             "TPasswordsConfigPageForm", "TSystemLogConfigPageForm", "TFeaturesConfigPageForm",
+                             "TAttributesConfigPageForm", "TRepositoryConfigPageForm",
+                             "TScreenObjectsConfigPageForm", "TDefaultDirectoriesConfigPageForm"})
+        EXPECT_TRUE(has(registered(kConfigPageCategory), page)) << page;
+    for (const char* page : {"TDatabasesConfigPageForm", "TRemotesConfigPageForm", "TLogInterfacesConfigPageForm"})
+        EXPECT_TRUE(has(registered(kRuntimeConfigPageCategory), page)) << page;
+    // What those list pages offer to add opens its own dialog on "Configure".
+    for (const TGUID& kind : {IRemote::IID, ILogInterface::IID})
+        for (const TRef<IFactoryClass>& offered : factory.GetClasses(kind)) {
+            const TRef<IInterface> object = offered->CreateInstance(instance);
+            EXPECT_TRUE(FindConfigForm(instance, object)) << offered->GetClassID();
+        }
     EXPECT_EQ(registered(ILogInterface::IID),
               (std::vector<std::string>{"File", "HTTPGET", "HTTPPOST", "Shoutcast", "Icecast2", "Database"}));
     EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "DigASImport"));

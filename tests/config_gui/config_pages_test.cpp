@@ -47,7 +47,7 @@ private:
     const TClass& fClass;
 };
 
-const TRecordingPage::TClass kSerialPage("TSerialPage", "Miscellaneous\\Serial Ports", false);
+const TRecordingPage::TClass kSerialPage("TSerialPage", "Miscellaneous\\Recorder", false);
 const TRecordingPage::TClass kExtraPage("TExtraPage", "Extra", false);
 const TRecordingPage::TClass kFailingPage("TFailingPage", "Miscellaneous\\Broken", true);
 
@@ -56,7 +56,6 @@ protected:
     ConfigPagesTest() { gCalls.clear(); }
     void Register(std::initializer_list<const TRecordingPage::TClass*> iPages) {
         fInstance = MakeInstance();
-        // The program's own pages come first.
         fProgramPages = static_cast<int>(fInstance->GetFactory()->GetClasses(kConfigPageCategory).size());
         for (const TRecordingPage::TClass* page : iPages)
             fInstance->GetFactory()->RegisterClass(kConfigPageCategory, page->GetFactoryClass(), 0);
@@ -65,23 +64,25 @@ protected:
         const QList<QTreeWidgetItem*> found = fForm->Menu()->findItems(iCaption, Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.front();
     }
+    // The pages the program registers itself come first.
     int fProgramPages = 0;
 };
 
 } // namespace
 
-// Module pages follow the fixed sheets in registration order; a page whose
-// path ends on a designed folder takes it over, others are appended.
+// Module pages follow the fixed sheets and the program's own pages in
+// registration order; a path the designed menu lacks is appended under its
+// folder, a new top-level name at the end.
 TEST_F(ConfigPagesTest, ModulePagesHangInTheMenuAndSaveInOrder) {
     Register({&kSerialPage, &kExtraPage});
     OpenForm();
-    ASSERT_EQ(fForm->ModulePages().size(), static_cast<size_t>(fProgramPages) + 2);
+    ASSERT_EQ(fForm->ModulePages().size(), fProgramPages + 2u);
     EXPECT_EQ(fForm->PageStack()->count(), csFirstModulePage + fProgramPages + 2);
     QTreeWidgetItem* misc = TopLevel("Miscellaneous");
     ASSERT_NE(misc, nullptr);
     QTreeWidgetItem* serial = nullptr;
     for (int i = 0; i < misc->childCount(); ++i)
-        if (misc->child(i)->text(0) == "Serial Ports") {
+        if (misc->child(i)->text(0) == "Recorder") {
             EXPECT_EQ(serial, nullptr) << "a second node";
             serial = misc->child(i);
         }

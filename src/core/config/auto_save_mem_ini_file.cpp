@@ -1,6 +1,7 @@
 #include "core/config/auto_save_mem_ini_file.h"
 
 #include "core/base/text_file.h"
+#include "platform/platform.h"
 
 namespace korvandi {
 
@@ -32,7 +33,10 @@ void TAutoSaveMemIniFile::TSection::AddLine(std::string iText) {
 }
 
 TAutoSaveMemIniFile::TAutoSaveMemIniFile(std::string iFileName) : fFileName(std::move(iFileName)) {
-    if (auto text = ReadTextFileIfExists(fFileName)) SetText(*text);
+    if (auto text = ReadTextFileIfExists(fFileName)) {
+        SetText(*text);
+        fDiskText = GetText();
+    }
 }
 
 TAutoSaveMemIniFile::~TAutoSaveMemIniFile() = default;
@@ -173,7 +177,15 @@ std::string TAutoSaveMemIniFile::GetText() const {
 }
 
 void TAutoSaveMemIniFile::UpdateFile() {
-    WriteFileAtomic(fFileName, GetText());
+    std::string text = GetText();
+    // Changes that ended where the file stands (a section erased and written
+    // again with the same lines) leave the file alone.
+    if (fDiskText && *fDiskText == text && FileExists(fFileName)) {
+        fChanged = false;
+        return;
+    }
+    WriteFileAtomic(fFileName, text);
+    fDiskText = std::move(text);
     fChanged = false;
 }
 

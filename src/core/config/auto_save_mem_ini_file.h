@@ -6,6 +6,7 @@
 // line. Not thread-safe: the configuration store serialises all access.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,7 +50,8 @@ public:
     // The content as written to disk: sections with their lines and an empty
     // line after each, CR LF line ends.
     std::string GetText() const;
-    // Writes the file (atomically) and clears the changed flag; raises EOSError.
+    // Writes the file (atomically) unless it already holds this content, and
+    // clears the changed flag; raises EOSError.
     void UpdateFile();
 
 private:
@@ -73,6 +75,8 @@ private:
 
     std::string fFileName;
     bool fChanged = false;
+    // The content as the file held it when it was read or last written.
+    std::optional<std::string> fDiskText;
     std::vector<std::unique_ptr<TSection>> fSections;
     std::unordered_map<std::string, TSection*, TTextIgnoreCaseHash, TTextIgnoreCaseEqual> fSectionIndex;
 };

@@ -11,7 +11,9 @@
 
 namespace korvandi {
 
-TRef<IActionList> LoadStandardActionList(IInstanceData& iInstance, TStandardActionList iKind) {
+TRef<IActionList> LoadStandardActionList(IInstanceData& iInstance, TStandardActionList iKind,
+                                         std::string* oError) {
+    if (oError) oError->clear();
     TRef<IActionList> list = iInstance.GetFactory()->CreateActionList();
     const std::string fileName = StandardActionListFileName(iInstance.GetRootFolder(), iKind);
     if (!FileExists(fileName)) return list;
@@ -20,6 +22,7 @@ TRef<IActionList> LoadStandardActionList(IInstanceData& iInstance, TStandardActi
     } catch (const std::exception& e) {
         const std::string text = fmt::sprintf(Translate(kActionListLoadErrorText), fileName, e.what());
         InstanceLog(iInstance, lcWarning, text);
+        if (oError) *oError = text;
     }
     return list;
 }
