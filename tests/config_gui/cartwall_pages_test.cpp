@@ -24,21 +24,6 @@ using namespace korvandi::test;
 
 namespace {
 
-TIniSection OnOff(std::initializer_list<const char*> iAll, const std::set<std::string>& iOn,
-                  const std::string& iPrefix = "", const std::string& iSuffix = "") {
-    TIniSection keys;
-    for (const char* name : iAll)
-        keys[iPrefix + name + iSuffix] = iOn.contains(name) ? "on" : "off";
-    return keys;
-}
-
-TIniSection Merge(std::initializer_list<TIniSection> iParts) {
-    TIniSection all;
-    for (const TIniSection& part : iParts)
-        all.insert(part.begin(), part.end());
-    return all;
-}
-
 constexpr std::initializer_list<const char*> kControlOptions = {
     "SaveWithDesktop", "SaveWithTemplate", "KeepOpen", "Logging",    "IndependentPFL",
     "IndependentPFLEndMon", "AutoPFLOff", "AutoFadeOut", "ResetLoop", "ResetHook"};
