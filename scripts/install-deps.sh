@@ -27,6 +27,8 @@ PACKAGES=(
     librtmidi-dev libhidapi-dev libsdl2-dev libx11-dev libasound2-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the desktop's file type tools the file extensions page writes for
+    xdg-utils shared-mime-info desktop-file-utils
     # the reference compiler the script interpreter's output is compared with
     fp-compiler
     # the stream encoders the streaming connections start

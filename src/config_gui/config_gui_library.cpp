@@ -7,11 +7,14 @@
 #include "audio/bass_audio_module.h"
 #include "config_gui/audio_config_pages.h"
 #include "config_gui/action_config_forms.h"
+#include "config_gui/cartwall_config_pages.h"
 #include "config_gui/config_main_window_class.h"
 #include "config_gui/default_directories_page.h"
 #include "config_gui/miscellaneous_pages.h"
 #include "config_gui/object_list_pages.h"
 #include "config_gui/standard_actions_page.h"
+#include "config_gui/file_extensions_config_page.h"
+#include "config_gui/regions_config_page.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
@@ -61,6 +64,12 @@ void RegisterConfigWindows(IInstanceData& iInstance) {
              &TDatabasesConfigPageForm::Class, &TRemotesConfigPageForm::Class,
              &TLogInterfacesConfigPageForm::Class})
         factory->RegisterClass(kRuntimeConfigPageCategory, page->GetFactoryClass(), 0);
+    // File Extensions (configuration program and control panel), the four
+    // Cartwall pages, and the regions module's Regionalization page.
+    factory->RegisterClass(kConfigPageCategory, TFileExtensionsConfigPageForm::Class.GetFactoryClass(), 0);
+    RegisterCartwallConfigPages(*factory);
+    factory->RegisterClass(kRuntimeConfigPageCategory, TFileExtensionsConfigPageForm::Class.GetFactoryClass(), 0);
+    RegisterRegionsConfigPage(iInstance);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
+#include "gui/fit_caption.h"
 #include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
 
@@ -50,16 +51,6 @@ std::vector<std::string> SplitLines(const std::string& iText) {
         start = end + 1;
     }
     return lines;
-}
-
-// Wide enough for the whole caption with the style's margins and frame
-// (a push button's own size hint can fall a few pixels short).
-void FitCaption(QPushButton& iButton) {
-    const QStyle* style = iButton.style();
-    const int width =
-        iButton.fontMetrics().horizontalAdvance(iButton.text().remove('&')) +
-        2 * (style->pixelMetric(QStyle::PM_ButtonMargin) + style->pixelMetric(QStyle::PM_DefaultFrameWidth));
-    iButton.setMinimumWidth(std::max(iButton.sizeHint().width(), width));
 }
 
 } // namespace

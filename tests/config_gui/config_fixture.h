@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -42,6 +43,22 @@ inline TIniFile ParseIni(const std::string& iText) {
         if (equals != std::string::npos) file[section][line.substr(0, equals)] = line.substr(equals + 1);
     }
     return file;
+}
+
+// One on/off key per name, "on" for those in iOn, behind iPrefix and iSuffix.
+inline TIniSection OnOff(std::initializer_list<const char*> iAll, const std::set<std::string>& iOn,
+                         const std::string& iPrefix = "", const std::string& iSuffix = "") {
+    TIniSection keys;
+    for (const char* name : iAll)
+        keys[iPrefix + name + iSuffix] = iOn.contains(name) ? "on" : "off";
+    return keys;
+}
+
+inline TIniSection Merge(std::initializer_list<TIniSection> iParts) {
+    TIniSection all;
+    for (const TIniSection& part : iParts)
+        all.insert(part.begin(), part.end());
+    return all;
 }
 
 class ConfigFormFixture : public testing::Test {

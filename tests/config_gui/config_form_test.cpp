@@ -24,22 +24,6 @@ using namespace korvandi::test;
 
 namespace {
 
-// One on/off key per name, "on" for those in iOn, behind iPrefix and iSuffix.
-TIniSection OnOff(std::initializer_list<const char*> iAll, const std::set<std::string>& iOn,
-                  const std::string& iPrefix = "", const std::string& iSuffix = "") {
-    TIniSection keys;
-    for (const char* name : iAll)
-        keys[iPrefix + name + iSuffix] = iOn.contains(name) ? "on" : "off";
-    return keys;
-}
-
-TIniSection Merge(std::initializer_list<TIniSection> iParts) {
-    TIniSection all;
-    for (const TIniSection& part : iParts)
-        all.insert(part.begin(), part.end());
-    return all;
-}
-
 // What a fresh data folder saves for a player of the first playlist.
 TIniSection DefaultPlayerMain(const std::string& iName) {
     return Merge({{{"Name", iName}, {"Color", "#FF0000"}, {"EOFWarning", "10"}},

@@ -256,7 +256,8 @@ void TInstanceData::FillSupportedFileExtensions() {
 
 void TInstanceData::FillRegions() {
     std::vector<std::string> regions{Translate(kCommonRegionText)};
-    for (int n = 1;; ++n) {
+    // Regions are numbered by a byte: names past the 255th have no region.
+    for (int n = 1; n <= 255; ++n) {
         std::string region =
             fConfig->ReadString(ccMain, kRegionsSection, kRegionKeyPrefix + std::to_string(n), "");
         if (region.empty()) break;
