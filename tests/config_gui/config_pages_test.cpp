@@ -72,8 +72,10 @@ protected:
 TEST_F(ConfigPagesTest, ModulePagesHangInTheMenuAndSaveInOrder) {
     Register({&kSerialPage, &kExtraPage});
     OpenForm();
-    ASSERT_EQ(fForm->ModulePages().size(), 2u);
-    EXPECT_EQ(fForm->PageStack()->count(), csFirstModulePage + 2);
+    // The assembly's own pages come first.
+    const int first = static_cast<int>(fForm->ModulePages().size()) - 2;
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(fForm->PageStack()->count(), csFirstModulePage + first + 2);
     QTreeWidgetItem* misc = TopLevel("Miscellaneous");
     ASSERT_NE(misc, nullptr);
     QTreeWidgetItem* serial = nullptr;
@@ -84,12 +86,12 @@ TEST_F(ConfigPagesTest, ModulePagesHangInTheMenuAndSaveInOrder) {
         }
     ASSERT_NE(serial, nullptr);
     fForm->Menu()->setCurrentItem(serial);
-    EXPECT_EQ(fForm->PageStack()->currentIndex(), csFirstModulePage);
+    EXPECT_EQ(fForm->PageStack()->currentIndex(), csFirstModulePage + first);
     QTreeWidgetItem* extra = TopLevel("Extra");
     ASSERT_NE(extra, nullptr);
     EXPECT_EQ(fForm->Menu()->indexOfTopLevelItem(extra), fForm->Menu()->topLevelItemCount() - 1);
     fForm->Menu()->setCurrentItem(extra);
-    EXPECT_EQ(fForm->PageStack()->currentIndex(), csFirstModulePage + 1);
+    EXPECT_EQ(fForm->PageStack()->currentIndex(), csFirstModulePage + first + 1);
 
     fForm->show();
     fForm->SaveButton()->click();
