@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 #include "config_gui/device_config_tree.h"
-#include "config_gui/menu_tree.h"
+#include "gui/menu_tree.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
 #include "core/instance/audio_device_config.h"

@@ -15,6 +15,8 @@
 #include "config_gui/standard_actions_page.h"
 #include "config_gui/file_extensions_config_page.h"
 #include "config_gui/regions_config_page.h"
+#include "config_gui/gui_config_pages.h"
+#include "config_gui/runtime_settings_pages.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
@@ -70,6 +72,21 @@ void RegisterConfigWindows(IInstanceData& iInstance) {
     RegisterCartwallConfigPages(*factory);
     factory->RegisterClass(kRuntimeConfigPageCategory, TFileExtensionsConfigPageForm::Class.GetFactoryClass(), 0);
     RegisterRegionsConfigPage(iInstance);
+    // The runtime settings pages (data folders, file import, file management,
+    // settings, options, modules) in both windows, the GUI pages (general,
+    // progress bar, browser, cue editor) in the configuration program.
+    for (const TBaseConfigPageForm::TClass* page : std::initializer_list<const TBaseConfigPageForm::TClass*>{
+             &TGlobalProgressBarConfigPageForm::Class, &TDataFoldersConfigPageForm::Class,
+             &TFileImportConfigPageForm::Class, &TFileManagementConfigPageForm::Class,
+             &TSettingsConfigPageForm::Class, &TGUIConfigPageForm::Class, &TBrowserConfigPageForm::Class,
+             &TOptionsConfigPageForm::Class, &TModulesConfigPageForm::Class,
+             &TCueEditorConfigPageForm::Class})
+        factory->RegisterClass(kConfigPageCategory, page->GetFactoryClass(), 0);
+    for (const TBaseConfigPageForm::TClass* page : std::initializer_list<const TBaseConfigPageForm::TClass*>{
+             &TDataFoldersConfigPageForm::Class, &TFileImportConfigPageForm::Class,
+             &TFileManagementConfigPageForm::Class, &TSettingsConfigPageForm::Class,
+             &TOptionsConfigPageForm::Class, &TModulesConfigPageForm::Class})
+        factory->RegisterClass(kRuntimeConfigPageCategory, page->GetFactoryClass(), 0);
 }
 
 } // namespace

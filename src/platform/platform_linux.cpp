@@ -488,18 +488,40 @@ bool SetProcessPriority(int iIndex, std::string* oError) {
     if (iIndex < 0 || iIndex >= static_cast<int>(std::size(kNiceOfPriority)))
         throw ERangeError(kRangeCheckError);
     const int nice = kNiceOfPriority[iIndex];
+    const int lowest = kNiceOfPriority[std::size(kNiceOfPriority) - 1];
+    errno = 0;
+    int base = getpriority(PRIO_PROCESS, 0);
+    if (base == -1 && errno != 0) base = kNiceOfPriority[kNormalPriority];
     std::vector<pid_t> threads;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc/self/task", error))
         threads.push_back(static_cast<pid_t>(std::atoll(entry.path().filename().c_str())));
     if (threads.empty()) threads.push_back(gettid());
+    // Threads at the process's level or above take the new level; threads
+    // that lowered themselves below it (LowerThreadPriority) keep their
+    // distance. A refusal puts back the threads already changed.
+    struct TChange {
+        pid_t Thread;
+        int Before;
+    };
+    std::vector<TChange> changed;
     int failure = 0;
     for (pid_t thread : threads) {
-        // A thread that ended since the listing is no failure.
-        if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread), nice) != 0 && errno != ESRCH && !failure)
+        errno = 0;
+        const int before = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+        if (before == -1 && errno != 0) continue; // ended since the listing
+        const int after = before > base ? std::min(before + nice - base, lowest) : nice;
+        if (after == before) continue;
+        if (setpriority(PRIO_PROCESS, static_cast<id_t>(thread), after) == 0) {
+            changed.push_back({thread, before});
+        } else if (errno != ESRCH) {
             failure = errno;
+            break;
+        }
     }
     if (!failure) return true;
+    for (const TChange& change : changed)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(change.Thread), change.Before);
     if (oError) *oError = SystemErrorText(failure);
     return false;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config_gui/menu_tree.h"
+#include "gui/menu_tree.h"
 
 using namespace korvandi;
 

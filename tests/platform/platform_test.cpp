@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -361,16 +362,33 @@ void CheckPriorityInChild() {
     auto check = [&](bool iOk, const char* iWhat) {
         if (!iOk) failures << iWhat << "; ";
     };
+    // A thread that lowered itself below the process keeps its distance.
+    TEvent lowered, done;
+    std::atomic<pid_t> loweredThread{0};
+    std::thread worker([&] {
+        setpriority(PRIO_PROCESS, 0, 9);
+        loweredThread = gettid();
+        lowered.Set();
+        done.WaitFor(TEvent::kInfinite);
+    });
     started.WaitFor(TEvent::kInfinite);
+    lowered.WaitFor(TEvent::kInfinite);
+    const auto workerNice = [&] {
+        return getpriority(PRIO_PROCESS, static_cast<id_t>(loweredThread.load()));
+    };
     check(setpriority(PRIO_PROCESS, 0, 7) == 0 && GetProcessPriority() == 3,
           "other nice values read as normal");
     check(SetProcessPriority(4), "set below normal");
     check(GetProcessPriority() == 4, "read below normal");
+    check(workerNice() == 12, "lowered thread keeps its distance");
     go.Set();
     other.join();
     check(otherPriority == 4, "other thread below normal");
     check(SetProcessPriority(5), "set idle");
     check(GetProcessPriority() == 5, "read idle");
+    check(workerNice() == 19, "lowered thread at the lowest");
+    done.Set();
+    worker.join();
 
     // Without rights, raising the priority is refused with the system's text.
     const rlimit noRaise{0, 0};

@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 
 #include <filesystem>
@@ -15,6 +18,8 @@
 #include "core/config/remote_controller.h"
 #include "core/instance/standard_action_list.h"
 #include "core/object/factory.h"
+#include "gui/control_panel.h"
+#include "gui/password_form.h"
 #include "on_air_fixture.h"
 #include "platform/crash_reporter.h"
 #include "playlist/items/file_playlist_item.h"
@@ -162,8 +167,8 @@ TEST_F(MainCommandsTest, OpenAndSaveMenusListThePlaylists) {
     EXPECT_EQ(Entries("mnuInsert"),
               (std::vector<std::string>{"File(s)...", "Playlist...", "Files as Container... (hidden)", "-"}));
     EXPECT_EQ(Entries("mnuAbout"),
-              (std::vector<std::string>{"Control Panel (hidden)", "Lock Control Panel (hidden)",
-                                        "Generate Bug Report", "-", "About Korvandi..."}));
+              (std::vector<std::string>{"Control Panel", "Lock Control Panel (hidden)", "Generate Bug Report",
+                                        "-", "About Korvandi..."}));
 }
 
 TEST_F(MainCommandsTest, OnePlaylistOpensWithoutNumber) {
@@ -446,6 +451,52 @@ TEST_F(MainCommandsTest, MainWindowPlacesTheGlobalProgressBarUnlessDisabled) {
     fInstance->GetConfig()->WriteOnOff("gui", "ProgressBar", "Enabled", false);
     fForm = std::make_unique<TAutoMainForm>(fInstance);
     EXPECT_EQ(fForm->GlobalProgressBar(), nullptr);
+}
+
+// The control panel opens on the running instance behind the configuration
+// password: a cancelled prompt opens nothing, the right password opens it
+// and unlocks it until "Lock Control Panel".
+TEST_F(MainCommandsTest, ControlPanelOpensAfterTheConfigurationPassword) {
+    MakeInstance("[General]\nPlaylistCount=1\n");
+    fInstance->GetConfig()->WritePassword("passwords", "Passwords", "Config", "secret");
+    fForm = std::make_unique<TAutoMainForm>(fInstance);
+    fForm->show();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_TRUE(Shown("acControlPanel"));
+    EXPECT_TRUE(fForm->ControlPanelLocked());
+
+    std::vector<std::string> shown;
+    // Answers the password prompt with iPassword (none: cancels it), then
+    // closes the control panel that follows.
+    const auto answer = [&](const char* iPassword) {
+        QTimer::singleShot(0, fForm.get(), [&, iPassword] {
+            auto* prompt = qobject_cast<TPasswordCheckForm*>(QApplication::activeModalWidget());
+            if (!prompt) return;
+            shown.push_back("password");
+            if (!iPassword) return prompt->reject();
+            prompt->PasswordEdit()->setText(iPassword);
+            QTimer::singleShot(0, fForm.get(), [&] {
+                auto* panel = qobject_cast<TControlPanelForm*>(QApplication::activeModalWidget());
+                if (!panel) return;
+                shown.push_back(panel->windowTitle().toStdString());
+                EXPECT_EQ(panel->InitialPage, kDefaultControlPanelPage);
+                panel->CancelButton()->click();
+            });
+            prompt->accept();
+        });
+    };
+    answer(nullptr);
+    fForm->Command("acControlPanel")->trigger();
+    EXPECT_EQ(shown, std::vector<std::string>{"password"});
+    EXPECT_TRUE(fForm->ControlPanelLocked());
+
+    answer("secret");
+    fForm->Command("acControlPanel")->trigger();
+    EXPECT_EQ(shown, (std::vector<std::string>{"password", "password", "Control Panel"}));
+    EXPECT_FALSE(fForm->ControlPanelLocked());
+    EXPECT_TRUE(Shown("acLockControlPanel"));
+    fForm->Command("acLockControlPanel")->trigger();
+    EXPECT_TRUE(fForm->ControlPanelLocked());
 }
 
 } // namespace

@@ -205,11 +205,14 @@ void TMainForm::FormCreate() {
     BuildActionsMenu();
     BuildEventsMenu();
     CreateProgressBar();
-    // The screen objects, placed and shown from the last to the first. A
-    // screen object's request for a configuration page finds no control
-    // panel in this program yet.
+    // The screen objects, placed and shown from the last to the first; a
+    // screen object's request for its configuration page opens the control
+    // panel there.
     fScreenObjects->Load();
-    fScreenObjects->Place([this](TBaseToolWindowForm& iWindow) { PlaceScreenObject(&iWindow); }, {});
+    fScreenObjects->Place([this](TBaseToolWindowForm& iWindow) { PlaceScreenObject(&iWindow); },
+                          [this](TBaseToolWindowForm* iWindow, const TGUID& iPage) {
+                              GuardGuiCall([&] { OpenControlPanel(iWindow, iPage); });
+                          });
     ApplyCommandVisibility();
     // The toolbar's style is set before the window first shows, so the first
     // arrangement already has the toolbar's final height.

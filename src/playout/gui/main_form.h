@@ -174,6 +174,11 @@ public:
     void AboutExecute();
     // Appends a report of the present state to the bug report file and says so.
     void BugReportExecute();
+    // The control panel at its default page; OpenControlPanel opens it at the
+    // page implementing iPage (a screen object asks for its own page), after
+    // the configuration password while the control panel is locked.
+    void ControlPanelExecute();
+    void OpenControlPanel(QWidget* iSender, const TGUID& iPage);
     void LockControlPanelExecute();
 
     // True when closing (or replacing the desktop) may go on: nothing to

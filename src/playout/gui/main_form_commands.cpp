@@ -23,11 +23,13 @@
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "gui/about_form.h"
+#include "gui/control_panel.h"
 #include "gui/form_base.h"
 #include "gui/gui_exceptions.h"
 #include "gui/gui_startup.h"
 #include "gui/image_store.h"
 #include "gui/modal_prompts.h"
+#include "gui/password_form.h"
 #include "gui/playlist_dialogs.h"
 #include "gui/progress_window.h"
 #include "gui/qt_text.h"
@@ -158,7 +160,8 @@ void TMainForm::CreateActions() {
     AddAction("acRunScript", "Run script", -1, {}, &TMainForm::RunScriptExecute);
     AddAction("acInsertPlaylist", "Playlist...", -1, {}, &TMainForm::InsertPlaylistExecute);
     AddAction("acInsertContainer", "Files as Container...", -1, {}, nullptr);
-    AddAction("acControlPanel", "Control Panel", -1, QKeySequence("Ctrl+Alt+X"), nullptr);
+    AddAction("acControlPanel", "Control Panel", -1, QKeySequence("Ctrl+Alt+X"),
+              &TMainForm::ControlPanelExecute);
     AddAction("acEvents", "Events", 6, {}, nullptr);
     AddAction("acAbout", "About Korvandi...", 9, {}, &TMainForm::AboutExecute);
     AddAction("acLockControlPanel", "Lock Control Panel", -1, {}, &TMainForm::LockControlPanelExecute);
@@ -267,10 +270,9 @@ void TMainForm::ApplyCommandVisibility() {
     Command("acCartWall")->setEnabled(cartWall);
     // Windows that are not part of the program yet: the item properties
     // window (Edit, and the container, which opens it for the new item), the
-    // event scheduler, the control panel, the mix editor and the database
-    // windows. Their commands stay hidden until those windows exist.
-    for (const char* name :
-         {"acProperties", "acInsertContainer", "acEvents", "acControlPanel", "acMixEditor", "acDatabase"})
+    // event scheduler, the mix editor and the database windows. Their
+    // commands stay hidden until those windows exist.
+    for (const char* name : {"acProperties", "acInsertContainer", "acEvents", "acMixEditor", "acDatabase"})
         Command(name)->setVisible(false);
 
     QAction* sep2 = Command("tbSeparator2");
@@ -560,6 +562,20 @@ void TMainForm::BugReportExecute() {
                                 0,
                                 0,
                                 {_("OK")}});
+}
+
+void TMainForm::ControlPanelExecute() {
+    OpenControlPanel(this, kDefaultControlPanelPage);
+}
+
+void TMainForm::OpenControlPanel(QWidget* iSender, const TGUID& iPage) {
+    (void)iSender;
+    if (fControlPanelLocked && !CheckPassword(fConfigPassword)) return;
+    fControlPanelLocked = false;
+    UpdateActionStates();
+    TFormPtr<TControlPanelForm> panel(new TControlPanelForm(this, fInstance));
+    panel->InitialPage = iPage;
+    RunModal(*panel);
 }
 
 void TMainForm::LockControlPanelExecute() {

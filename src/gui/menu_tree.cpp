@@ -1,4 +1,4 @@
-#include "config_gui/menu_tree.h"
+#include "gui/menu_tree.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
