@@ -229,7 +229,6 @@ TBassVSTPluginConfigForm::TBassVSTPluginConfigForm(const TClass& iClass, QWidget
     : TBaseBassDSPPluginConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams),
       fPlugin(Supports<IBassVSTPlugin>(ConfiguredObject())) {
     setWindowTitle(Translated("LV2 Plugin Configuration"));
-    setSizeGripEnabled(true);
     fEditorPanel = new QWidget;
     fEditorPanel->setObjectName(QStringLiteral("pnlVST"));
     auto* layout = new QVBoxLayout(fEditorPanel);
@@ -279,7 +278,7 @@ void TBassVSTPluginConfigForm::OpenEditor() {
         } catch (const std::exception&) {
         }
     }
-    if (!fPlugin->GetVSTHandle()) return ShowMessage(kErrorLoadingLv2Plugin);
+    if (!fPlugin->GetVSTHandle()) return ShowMessage(kErrorLoadingVSTPlugin);
     const TLv2EditorInfo editor = FindLv2X11Editor(fPlugin->GetFilename());
     // X11 editors need the X11 display our windows are on.
     if (editor.URI.empty() || QGuiApplication::platformName() != QLatin1String("xcb"))

@@ -24,7 +24,6 @@ namespace korvandi {
 class TLv2EditorHost;
 
 inline constexpr const char* kPluginCannotBeEdited = "The plugin cannot be edited.";
-inline constexpr const char* kErrorLoadingLv2Plugin = "Error loading LV2 plugin.";
 
 class TBaseBassDSPPluginConfigForm : public TBaseConfigForm {
     Q_OBJECT

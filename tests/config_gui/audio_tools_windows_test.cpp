@@ -10,6 +10,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -258,7 +260,7 @@ TEST_F(LV2DialogTest, TheDialogSaysWhyThereIsNoEditor) {
         const char* uri;
         const char* message;
     };
-    for (const TCase& c : {TCase{kAmp, kPluginCannotBeEdited}, TCase{"urn:not-installed", kErrorLoadingLv2Plugin}}) {
+    for (const TCase& c : {TCase{kAmp, "The plugin cannot be edited."}, TCase{"urn:not-installed", "Error loading LV2 plugin."}}) {
         SCOPED_TRACE(c.uri);
         const TRef<TBassVSTPlugin> plugin = Plugin(c.uri);
         auto dialog = Dialog<TBassVSTPluginConfigForm>(TRef<IInterface>(plugin));
@@ -286,6 +288,66 @@ TEST_F(LV2DialogTest, TheDialogSaysWhyThereIsNoEditor) {
             EXPECT_FLOAT_EQ(plugin->GetParams()[0], 0.75f);
         }
     }
+}
+
+// Under a real X server (scripts/gui-screenshots.sh) a plug-in with an X11
+// editor shows it inside the dialog, which takes the editor's size; a new
+// priority closes the editor before the effect is re-created and opens it
+// again on the new effect.
+TEST_F(LV2DialogTest, AnX11EditorIsEmbeddedUnderX) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+    constexpr const char* kCompressor = "http://gareus.org/oss/lv2/darc#stereo"; // x42-plugins
+    const TRef<TBassVSTPlugin> plugin = Plugin(kCompressor);
+    auto dialog = Dialog<TBassVSTPluginConfigForm>(TRef<IInterface>(plugin));
+    ASSERT_TRUE(dialog);
+    dialog->show();
+    RunGuiUntilIdle();
+    ASSERT_TRUE(dialog->EditorOpen()) << dialog->EditorMessage()->text().toStdString();
+    EXPECT_FALSE(dialog->EditorMessage()->isVisible());
+    EXPECT_GT(dialog->EditorPanel()->findChild<QWidget*>("pnlEditor")->minimumWidth(), 0);
+    const std::shared_ptr<IDSPEffect> first = plugin->GetVSTHandle();
+    dialog->PriorityEdit()->setValue(4);
+    dialog->ApplySettings();
+    EXPECT_FALSE(dialog->EditorOpen());
+    RunGuiUntilIdle();
+    EXPECT_TRUE(dialog->EditorOpen());
+    EXPECT_NE(plugin->GetVSTHandle(), first);
+    if (const std::string folder = ScreenshotFolder(); !folder.empty()) {
+        // The editor draws in its own idle calls, against the X server: give
+        // it real time for a few frames before the picture.
+        QTest::qWait(500);
+        EXPECT_TRUE(dialog->screen()->grabWindow(dialog->winId()).save(
+            QString::fromStdString(folder + "/lv2_editor_dialog.png")));
+    }
+}
+
+// The windows laid out: nothing clipped or overlapping (pictures under Xvfb).
+TEST_F(LV2DialogTest, TheWindowsLookRight) {
+    const TRef<TBassFileEncoderSettings> settings = CreateObject<TBassFileEncoderSettings>(Instance());
+    auto format = Dialog<TBassFileEncoderSettingsConfigForm>(TRef<IInterface>(settings));
+    ASSERT_TRUE(format);
+    format->show();
+    RunGuiUntilIdle();
+    EXPECT_EQ(LayoutProblems(*format), std::vector<std::string>{});
+    SaveScreenshot(*format, "file_format_dialog");
+
+    auto effect = Dialog<TBassVSTPluginConfigForm>(TRef<IInterface>(Plugin(kAmp)));
+    ASSERT_TRUE(effect);
+    effect->show();
+    RunGuiUntilIdle();
+    EXPECT_EQ(LayoutProblems(*effect), std::vector<std::string>{});
+    SaveScreenshot(*effect, "lv2_dialog_no_editor");
+    effect->Pages()->setCurrentIndex(1);
+    RunGuiUntilIdle();
+    EXPECT_EQ(LayoutProblems(*effect), std::vector<std::string>{});
+    SaveScreenshot(*effect, "lv2_dialog_general");
+
+    OpenForm();
+    fForm->show();
+    ASSERT_NE(SelectPage({"Miscellaneous", "Modules", "Auto Cue"}), nullptr);
+    RunGuiUntilIdle();
+    EXPECT_EQ(LayoutProblems(*fForm), std::vector<std::string>{});
+    SaveScreenshot(*fForm, "config_auto_cue_page");
 }
 
 } // namespace

@@ -56,6 +56,8 @@ protected:
     ConfigPagesTest() { gCalls.clear(); }
     void Register(std::initializer_list<const TRecordingPage::TClass*> iPages) {
         fInstance = MakeInstance();
+        // The program's own module pages come first.
+        fOwnPages = static_cast<int>(fInstance->GetFactory()->GetClasses(kConfigPageCategory).size());
         for (const TRecordingPage::TClass* page : iPages)
             fInstance->GetFactory()->RegisterClass(kConfigPageCategory, page->GetFactoryClass(), 0);
     }
@@ -63,6 +65,7 @@ protected:
         const QList<QTreeWidgetItem*> found = fForm->Menu()->findItems(iCaption, Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.front();
     }
+    int fOwnPages = 0;
 };
 
 } // namespace
@@ -72,8 +75,8 @@ protected:
 TEST_F(ConfigPagesTest, ModulePagesHangInTheMenuAndSaveInOrder) {
     Register({&kSerialPage, &kExtraPage});
     OpenForm();
-    ASSERT_EQ(fForm->ModulePages().size(), 2u);
-    EXPECT_EQ(fForm->PageStack()->count(), csFirstModulePage + 2);
+    ASSERT_EQ(fForm->ModulePages().size(), static_cast<size_t>(fOwnPages) + 2);
+    EXPECT_EQ(fForm->PageStack()->count(), csFirstModulePage + fOwnPages + 2);
     QTreeWidgetItem* misc = TopLevel("Miscellaneous");
     ASSERT_NE(misc, nullptr);
     QTreeWidgetItem* serial = nullptr;
@@ -84,12 +87,12 @@ TEST_F(ConfigPagesTest, ModulePagesHangInTheMenuAndSaveInOrder) {
         }
     ASSERT_NE(serial, nullptr);
     fForm->Menu()->setCurrentItem(serial);
-    EXPECT_EQ(fForm->PageStack()->currentIndex(), csFirstModulePage);
+    EXPECT_EQ(fForm->PageStack()->currentIndex(), csFirstModulePage + fOwnPages);
     QTreeWidgetItem* extra = TopLevel("Extra");
     ASSERT_NE(extra, nullptr);
     EXPECT_EQ(fForm->Menu()->indexOfTopLevelItem(extra), fForm->Menu()->topLevelItemCount() - 1);
     fForm->Menu()->setCurrentItem(extra);
-    EXPECT_EQ(fForm->PageStack()->currentIndex(), csFirstModulePage + 1);
+    EXPECT_EQ(fForm->PageStack()->currentIndex(), csFirstModulePage + fOwnPages + 1);
 
     fForm->show();
     fForm->SaveButton()->click();

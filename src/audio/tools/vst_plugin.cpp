@@ -213,7 +213,7 @@ private:
 };
 
 const TClassInfo TBassVSTPlugin::ClassInfo =
-    TClassInfo::Of<TBassVSTPlugin>("TBassVSTPlugin").ClassID("VST").Description("VST Plugin");
+    TClassInfo::Of<TBassVSTPlugin>("TBassVSTPlugin").ClassID("VST").Description("LV2 Plugin");
 
 TBassVSTPlugin::TBassVSTPlugin(const TCreateArgs& iArgs) : TBaseBassDSPPlugin(iArgs) {}
 

@@ -18,7 +18,7 @@ namespace korvandi {
 
 class TLv2Effect;
 
-inline constexpr const char* kErrorLoadingVSTPlugin = "Error loading VST plugin.";
+inline constexpr const char* kErrorLoadingVSTPlugin = "Error loading LV2 plugin.";
 
 class IBassVSTPlugin : public virtual IBassDSPPlugin {
 public:
