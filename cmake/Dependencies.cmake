@@ -59,6 +59,8 @@ pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
 pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+# Plug-in editors: suil embeds an LV2 plug-in's X11 editor in our windows.
+pkg_check_modules(SUIL REQUIRED IMPORTED_TARGET suil-0)
 
 # PCRE2 is used through its 8-bit API only.
 set_property(TARGET PkgConfig::PCRE2 APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS PCRE2_CODE_UNIT_WIDTH=8)

@@ -16,8 +16,11 @@ PACKAGES=(
     libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
     portaudio19-dev libjack-jackd2-dev libsoundtouch-dev libmp3lame-dev
     libvorbis-dev libogg-dev libflac-dev libshout-dev libtag1-dev libebur128-dev liblilv-dev
-    # LV2 effects that the plug-in host tests run
-    swh-lv2
+    # the LV2 plug-in editors embedded in our dialogs
+    libsuil-dev
+    # LV2 effects that the plug-in host tests run; x42's compressor has an X11
+    # editor for the editor dialog's test under Xvfb
+    swh-lv2 x42-plugins
     # databases
     libsqlite3-dev libpq-dev libsoci-dev libboost-dev
     # formats, text, network

@@ -5,18 +5,24 @@
 #include "audio/audio_library.h"
 #include "audio/bass_asio_module.h"
 #include "audio/bass_audio_module.h"
-#include "config_gui/audio_config_pages.h"
+#include "audio/tools/audio_tools_library.h"
+#include "audio/tools/auto_cue_engine.h"
+#include "audio/tools/vst_plugin.h"
 #include "config_gui/action_config_forms.h"
+#include "config_gui/audio_config_pages.h"
+#include "config_gui/auto_cue_config_page.h"
 #include "config_gui/cartwall_config_pages.h"
 #include "config_gui/config_main_window_class.h"
 #include "config_gui/default_directories_page.h"
+#include "config_gui/dsp_plugin_forms.h"
+#include "config_gui/file_encoder_settings_form.h"
+#include "config_gui/file_extensions_config_page.h"
+#include "config_gui/gui_config_pages.h"
 #include "config_gui/miscellaneous_pages.h"
 #include "config_gui/object_list_pages.h"
-#include "config_gui/standard_actions_page.h"
-#include "config_gui/file_extensions_config_page.h"
 #include "config_gui/regions_config_page.h"
-#include "config_gui/gui_config_pages.h"
 #include "config_gui/runtime_settings_pages.h"
+#include "config_gui/standard_actions_page.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
@@ -28,6 +34,13 @@
 namespace korvandi {
 
 namespace {
+
+template <class T> bool HasModule(IInstanceData& iInstance) {
+    if (TRef<IModuleList> modules = iInstance.GetModules())
+        for (int i = 0; i < modules->GetCount(); ++i)
+            if (Supports<T>(TRef<IInterface>(modules->GetItem(i)))) return true;
+    return false;
+}
 
 // The configuration windows' classes, under their factory categories.
 void RegisterConfigWindows(IInstanceData& iInstance) {
@@ -48,6 +61,14 @@ void RegisterConfigWindows(IInstanceData& iInstance) {
     }
     if (FindModuleByInterface(iInstance, IBassASIOModule::IID, false))
         factory->RegisterClass(kConfigPageCategory, TBassASIOConfigPageForm::Class.GetFactoryClass(), 0);
+    // The audio tools' windows: the output file format dialog, the LV2 effect
+    // dialog with the effect plug-in module, the Auto Cue page with the auto
+    // cue module.
+    factory->RegisterClass(kConfigFormCategory, TBassFileEncoderSettingsConfigForm::Class.GetFactoryClass(), 0);
+    if (HasModule<TBassVSTModule>(iInstance))
+        factory->RegisterClass(kConfigFormCategory, TBassVSTPluginConfigForm::Class.GetFactoryClass(), 0);
+    if (HasModule<IAutoCueModule>(iInstance))
+        factory->RegisterClass(kConfigPageCategory, TAutoCueConfigPageForm::Class.GetFactoryClass(), 0);
     // The configuration program: the mode "config".
     factory->RegisterClass(kMainWindowClassCategory, MakeRef<TConfigMainWindowClass>(), 0);
     // The object list pages, "Actions" and the pages under "Miscellaneous"
@@ -94,6 +115,7 @@ void RegisterConfigWindows(IInstanceData& iInstance) {
 void RegisterConfigGuiLibrary() {
     RegisterGuiLibrary();
     RegisterAudioLibrary();
+    RegisterAudioToolsLibrary();
     RegisterPlayoutLibrary();
     RegisterPlayoutGuiLibrary();
     static std::once_flag once;

@@ -17,6 +17,7 @@
 #include "audio/sound/portaudio_device.h"
 #include "audio/tools/audio_tools_library.h"
 #include "audio/tools/auto_cue_engine.h"
+#include "audio/tools/dsp_plugin.h"
 #include "audio/tools/mixdown.h"
 #include "core/base/guid.h"
 #include "core/contracts/database_contracts.h"
@@ -67,7 +68,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
-                                             "BassASIO", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS",
+                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS",
                                              "HTTP", "AudioFileTypes", "Regions", "REST",
                                              "PlaylistExport", "Events", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
@@ -126,6 +127,11 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
             const TRef<IInterface> object = offered->CreateInstance(instance);
             EXPECT_TRUE(FindConfigForm(instance, object)) << offered->GetClassID();
         }
+    // The audio tools' windows: effects, output file format, Auto Cue.
+    EXPECT_EQ(registered(IBassDSPPlugin::IID), (std::vector<std::string>{"VST"}));
+    EXPECT_TRUE(has(registered(kConfigFormCategory), "TBassVSTPluginConfigForm"));
+    EXPECT_TRUE(has(registered(kConfigFormCategory), "TBassFileEncoderSettingsConfigForm"));
+    EXPECT_TRUE(has(registered(kConfigPageCategory), "TAutoCueConfigPageForm"));
     EXPECT_EQ(registered(ILogInterface::IID),
               (std::vector<std::string>{"File", "HTTPGET", "HTTPPOST", "Shoutcast", "Icecast2", "Database"}));
     EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "DigASImport"));

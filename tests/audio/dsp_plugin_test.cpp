@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 
 #include "audio/tools/vst_plugin.h"
@@ -17,6 +18,12 @@ namespace {
 // from -70 to +70, and one mono audio input and output.
 constexpr const char* kAmp = "http://plugin.org.uk/swh-plugins/amp";
 constexpr const char* kCategory = "encoder";
+
+// A value as the configuration stores it: its shortest decimal text.
+std::string Shortest(float iValue) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, iValue).ptr);
+}
 
 float NormalGain(double iDB) {
     return static_cast<float>((iDB + 70) / 140);
@@ -141,13 +148,17 @@ TEST_F(DSPPluginTest, ListsLoadAndSaveTheirEntries) {
         EXPECT_EQ(log.fEntries.Items()[0], "Error creating DSP plugin 0: Unknown plugin type \"LADSPA\"");
     }
 
-    // Saving two without a section erases the section of a third; only a
-    // running plug-in writes its parameters.
-    fList->Add(TRef<IInterface>(Plugin(kAmp, {NormalGain(0)})));
+    // Saving two without a section erases the section of a third; a plug-in
+    // that is not running writes the values it keeps, and ends its list of
+    // values where an earlier entry's longer list stood.
+    config.WriteString(kCategory, "DSPPlugin1", "Param1", "0.75");
+    const TRef<TBassVSTPlugin> second = Plugin(kAmp, {NormalGain(0)});
+    fList->Add(TRef<IInterface>(second));
     fList->SaveConfig(kCategory, "");
     EXPECT_FALSE(config.SectionExists(kCategory, "DSPPlugin2"));
     EXPECT_EQ(config.ReadString(kCategory, "DSPPlugin1", "Type", ""), "VST");
-    EXPECT_EQ(config.ReadString(kCategory, "DSPPlugin1", "Param0", "none"), "none");
+    EXPECT_EQ(config.ReadString(kCategory, "DSPPlugin1", "Param0", "none"), Shortest(second->GetParams()[0]));
+    EXPECT_EQ(config.ReadString(kCategory, "DSPPlugin1", "Param1", "none"), "none");
     fList->Attach(fInsert);
     fList->SaveConfig(kCategory, "");
     EXPECT_EQ(config.ReadString(kCategory, "DSPPlugin1", "Param0", ""), "0.5");

@@ -43,6 +43,7 @@ void RegisterAudioToolsLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
+        RegisterModule<TBassVSTModule>("TBassVSTModule");
         RegisterModule<TAutoCueModule>("TAutoCueModule");
         RegisterModule<TMixdownModule>("TMixdownModule");
     });

@@ -53,12 +53,6 @@ TTimeValue SampleTime(int64_t iSample, TAudioFormat iFormat) {
     return static_cast<double>(iSample) / (static_cast<double>(iFormat.SampleRate) * iFormat.Channels);
 }
 
-TRef<IAutoCueModule> FindModule(const TRef<IInstanceData>& iInstance) {
-    if (TRef<IModuleList> modules = iInstance->GetModules())
-        for (int i = 0; i < modules->GetCount(); ++i)
-            if (auto module = Supports<IAutoCueModule>(TRef<IInterface>(modules->GetItem(i)))) return module;
-    throw Exception(kAutoCueModuleNotFound);
-}
 
 } // namespace
 
@@ -137,6 +131,13 @@ TAutoCuePoints FindAutoCuePoints(const std::string& iFileName, const TAutoCueSea
 
 // ---- Module ---------------------------------------------------------------
 
+TRef<IAutoCueModule> FindAutoCueModule(const TRef<IInstanceData>& iInstance) {
+    if (TRef<IModuleList> modules = iInstance->GetModules())
+        for (int i = 0; i < modules->GetCount(); ++i)
+            if (auto module = Supports<IAutoCueModule>(TRef<IInterface>(modules->GetItem(i)))) return module;
+    throw Exception(kAutoCueModuleNotFound);
+}
+
 TAutoCueModule::TAutoCueModule(const TCreateArgs& iArgs) : TBaseModule(iArgs) {
     fEnabled.fill(true);
     for (const TSearchedType& each : kSearched)
@@ -199,7 +200,7 @@ void TAutoCueModule::WriteConfig() {
 // ---- Engine ---------------------------------------------------------------
 
 TBassAutoCueEngine::TBassAutoCueEngine(const TCreateArgs& iArgs)
-    : TInstanceObject(iArgs), fModule(FindModule(GetInstance())) {
+    : TInstanceObject(iArgs), fModule(FindAutoCueModule(GetInstance())) {
     if (TRef<IConfiguration> config = GetInstance()->GetConfig()) {
         const int size =
             config->ReadInteger(kAutoCueCategory, kOptionsSection, kBufferSizeKey, kDefaultAutoCueBufferSize);

@@ -60,6 +60,9 @@ struct TAutoCuePoints {
 // All channels count. Raises ESoundError when the file cannot be decoded.
 TAutoCuePoints FindAutoCuePoints(const std::string& iFileName, const TAutoCueSearch& iSearch);
 
+// The instance's auto cue module; raises "Module not found" without one.
+TRef<IAutoCueModule> FindAutoCueModule(const TRef<IInstanceData>& iInstance);
+
 class TAutoCueModule final : public TBaseModule, public virtual IAutoCueModule {
 public:
     static const TClassInfo ClassInfo;

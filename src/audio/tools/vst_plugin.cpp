@@ -4,7 +4,10 @@
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
 
+#include <lv2/ui/ui.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -96,9 +99,12 @@ public:
         else
             throw Exception(fmt::format("\"{}\" has {} inputs and {} outputs for {} channels", iURI,
                                         fAudioIns, fAudioOuts, fChannels));
-        for (size_t i = 0; i < fControls.size(); ++i)
+        fTargets = std::make_unique<std::atomic<float>[]>(fControls.size());
+        for (size_t i = 0; i < fControls.size(); ++i) {
             fControls[i].Value =
                 i < iParams.size() ? FromNormal(fControls[i], iParams[i]) : fControls[i].Default;
+            fTargets[i].store(fControls[i].Value, std::memory_order_relaxed);
+        }
         fBuffers.assign(static_cast<size_t>(fChannels) * 2, std::vector<float>(kRunFrames));
         fControlOuts.assign(ports * static_cast<size_t>(instances), 0.0f);
         for (int n = 0; n < instances; ++n) {
@@ -134,6 +140,9 @@ public:
 
     void Process(float* ioInterleaved, int iFrames, int iChannels) override {
         if (iChannels != fChannels) return; // not the format it was made for: leave the signal alone
+        // The values an editor set since the last block.
+        for (size_t i = 0; i < fControls.size(); ++i)
+            fControls[i].Value = fTargets[i].load(std::memory_order_relaxed);
         for (int done = 0; done < iFrames;) {
             const int frames = std::min(kRunFrames, iFrames - done);
             float* block = ioInterleaved + static_cast<size_t>(done) * iChannels;
@@ -153,9 +162,28 @@ public:
     // The control values as 0..1 over each port's range.
     std::vector<float> GetParams() const {
         std::vector<float> result;
-        for (const TControl& c : fControls)
-            result.push_back(c.Maximum > c.Minimum ? (c.Value - c.Minimum) / (c.Maximum - c.Minimum) : 0.0f);
+        for (size_t i = 0; i < fControls.size(); ++i) {
+            const TControl& c = fControls[i];
+            const float value = fTargets[i].load(std::memory_order_relaxed);
+            result.push_back(c.Maximum > c.Minimum ? (value - c.Minimum) / (c.Maximum - c.Minimum) : 0.0f);
+        }
         return result;
+    }
+    // Control inputs by port index, in the port's own units.
+    std::vector<std::pair<uint32_t, float>> GetPortValues() const {
+        std::vector<std::pair<uint32_t, float>> result;
+        for (uint32_t p = 0; p < fPorts.size(); ++p)
+            if (fPorts[p].Kind == TPort::ControlIn)
+                result.emplace_back(p, fTargets[fPorts[p].Control].load(std::memory_order_relaxed));
+        return result;
+    }
+    // Takes effect with the next block; ports that are no control input are ignored.
+    void SetPortValue(uint32_t iPort, float iValue) {
+        if (iPort >= fPorts.size() || fPorts[iPort].Kind != TPort::ControlIn || std::isnan(iValue)) return;
+        const size_t control = fPorts[iPort].Control;
+        const TControl& c = fControls[control];
+        fTargets[control].store(std::clamp(iValue, std::min(c.Minimum, c.Maximum), std::max(c.Minimum, c.Maximum)),
+                                std::memory_order_relaxed);
     }
     const std::string& Name() const { return fName; }
 
@@ -177,13 +205,15 @@ private:
     std::string fName;
     std::vector<TPort> fPorts;
     std::vector<TControl> fControls;
+    // What the control side set; the render side copies them into fControls.
+    std::unique_ptr<std::atomic<float>[]> fTargets;
     std::vector<std::vector<float>> fBuffers;
     std::vector<float> fControlOuts;
     std::vector<LilvInstance*> fInstances;
 };
 
 const TClassInfo TBassVSTPlugin::ClassInfo =
-    TClassInfo::Of<TBassVSTPlugin>("TBassVSTPlugin").ClassID("VST").Description("VST Plugin");
+    TClassInfo::Of<TBassVSTPlugin>("TBassVSTPlugin").ClassID("VST").Description("LV2 Plugin");
 
 TBassVSTPlugin::TBassVSTPlugin(const TCreateArgs& iArgs) : TBaseBassDSPPlugin(iArgs) {}
 
@@ -196,6 +226,16 @@ std::shared_ptr<IDSPEffect> TBassVSTPlugin::GetVSTHandle() {
 std::vector<float> TBassVSTPlugin::GetParams() {
     TReadLock lock(*fLock);
     return fEffect ? fEffect->GetParams() : fParams;
+}
+
+std::vector<std::pair<uint32_t, float>> TBassVSTPlugin::GetPortValues() {
+    TReadLock lock(*fLock);
+    return fEffect ? fEffect->GetPortValues() : std::vector<std::pair<uint32_t, float>>{};
+}
+
+void TBassVSTPlugin::SetPortValue(uint32_t iPort, float iValue) {
+    TReadLock lock(*fLock);
+    if (fEffect) fEffect->SetPortValue(iPort, iValue);
 }
 
 void TBassVSTPlugin::SetChannel(const std::shared_ptr<TDSPInsert>& iChannel) {
@@ -264,11 +304,15 @@ void TBassVSTPlugin::DoSaveConfig(const std::string& iCategory, const std::strin
     TBaseBassDSPPlugin::DoSaveConfig(iCategory, iSection, iPrefix);
     IConfiguration& config = *GetInstance()->GetConfig();
     config.WriteString(iCategory, iSection, iPrefix + kFilenameKey, fFilename);
-    if (!fEffect) return;
-    const std::vector<float> params = fEffect->GetParams();
+    // A plug-in that is not running writes the values it keeps: otherwise
+    // another plug-in's values, left in keys this entry takes over after a
+    // removal, would be read back as its own.
+    const std::vector<float> params = fEffect ? fEffect->GetParams() : fParams;
     for (size_t n = 0; n < params.size(); ++n)
         config.WriteString(iCategory, iSection, iPrefix + fmt::format(fmt::runtime(kParamKey), n),
                            fmt::format("{}", params[n]));
+    // The list of values ends at the first missing key.
+    config.DeleteKey(iCategory, iSection, iPrefix + fmt::format(fmt::runtime(kParamKey), params.size()));
 }
 
 std::string TBassVSTPlugin::DoGetCaption() {
@@ -283,6 +327,71 @@ void TBassVSTPlugin::BeforeDestruction() {
 
 void RegisterDSPPluginClasses(IFactory& iFactory) {
     iFactory.RegisterClass(IBassDSPPlugin::IID, TBassVSTPlugin::ClassInfo.GetFactoryClass(), 0);
+}
+
+// ---- Module ------------------------------------------------------------------
+
+const TClassInfo TBassVSTModule::ClassInfo = TClassInfo::Of<TBassVSTModule>("TBassVSTModule");
+
+std::string TBassVSTModule::GetDescription() {
+    return _("LV2 plugin support (lilv)");
+}
+
+void TBassVSTModule::Initialize() {
+    TBaseModule::Initialize();
+    if (IFactory* factory = GetInstance()->GetFactory()) RegisterDSPPluginClasses(*factory);
+}
+
+// ---- The installed plug-ins ----------------------------------------------------
+
+std::vector<TLv2PluginInfo> InstalledLv2Plugins() {
+    std::vector<TLv2PluginInfo> result;
+    {
+        std::lock_guard lock(WorldLock());
+        const LilvPlugins* plugins = lilv_world_get_all_plugins(World());
+        LILV_FOREACH (plugins, i, plugins) {
+            const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
+            TLv2PluginInfo info;
+            info.URI = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+            if (LilvNode* name = lilv_plugin_get_name(plugin)) {
+                info.Name = lilv_node_as_string(name);
+                lilv_node_free(name);
+            }
+            if (info.Name.empty()) info.Name = info.URI;
+            result.push_back(std::move(info));
+        }
+    }
+    std::sort(result.begin(), result.end(), [](const TLv2PluginInfo& a, const TLv2PluginInfo& b) {
+        return a.Name != b.Name ? a.Name < b.Name : a.URI < b.URI;
+    });
+    return result;
+}
+
+TLv2EditorInfo FindLv2X11Editor(const std::string& iPluginURI) {
+    std::lock_guard lock(WorldLock());
+    LilvWorld* world = World();
+    TNodeRef uri(lilv_new_uri(world, iPluginURI.c_str()));
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri.Node);
+    if (!plugin) return {};
+    TNodeRef x11(lilv_new_uri(world, LV2_UI__X11UI));
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    TLv2EditorInfo result;
+    LILV_FOREACH (uis, i, uis) {
+        const LilvUI* ui = lilv_uis_get(uis, i);
+        if (!lilv_ui_is_a(ui, x11.Node)) continue;
+        char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_bundle_uri(ui)), nullptr);
+        char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+        if (bundle && binary) {
+            result.URI = lilv_node_as_uri(lilv_ui_get_uri(ui));
+            result.BundlePath = bundle;
+            result.BinaryPath = binary;
+        }
+        lilv_free(bundle);
+        lilv_free(binary);
+        if (!result.URI.empty()) break;
+    }
+    lilv_uis_free(uis);
+    return result;
 }
 
 } // namespace korvandi
