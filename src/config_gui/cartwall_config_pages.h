@@ -27,13 +27,14 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 
+#include "config_gui/folder_chooser.h"
+
 namespace korvandi {
 
 // Window settings of the cart wall (category "gui").
 inline constexpr const char* kCartwallFavoritesSection = "Cartwall Favorites";
 inline constexpr const char* kLoadCartSetTitle = "Load cart set";
 inline constexpr const char* kCartSetFilter = "Korvandi cart set (*.kvc)|*.kvc";
-inline constexpr const char* kAddFolderTitle = "Add folder";
 inline constexpr int kMaxCartwallEOFWarning = 1000;
 // The wall is sized by hand; the upper bound only keeps the product in range.
 inline constexpr int kMaxCartwallSide = 100;

@@ -13,9 +13,10 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 
+#include "config_gui/folder_chooser.h"
+
 namespace korvandi {
 
-inline constexpr const char* kAddFolderTitle = "Add folder";
 inline constexpr const char* kMaximizeOnMonitor = "Maximize on monitor %d";
 inline constexpr const char* kFavoriteMarkersNote =
     "Favorite cue marker types are displayed on a separate page in the Cue Editor for easier access. "

@@ -27,6 +27,8 @@ class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 
+#include "config_gui/folder_chooser.h"
+
 namespace korvandi {
 
 inline constexpr const char* kCentralKMDFolderTitle = "Central KMD folder";
@@ -35,10 +37,6 @@ inline constexpr const char* kPriorityRefusedMessage = "The process priority \"%
 inline constexpr const char* kProcessPriorityTexts[] = {"Realtime", "High",        "AboveNormal",
                                                         "Normal",   "BelowNormal", "Low"};
 
-// Asks for a folder (title, start folder); nothing when the user cancelled.
-using TFolderChooser = std::function<std::optional<std::string>(const std::string&, const std::string&)>;
-// The folder chooser of the desktop, over iParent.
-TFolderChooser DesktopFolderChooser(QWidget* iParent);
 
 // The class of a page of this family: its menu path (one or two names) and
 // its constructor.

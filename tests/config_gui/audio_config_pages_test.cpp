@@ -347,8 +347,11 @@ TEST_F(AudioPagesTest, ThePagesAreReachableInTheProgramAndLookRight) {
     std::vector<std::string> children;
     for (int i = 0; i < modules[0]->childCount(); ++i)
         children.push_back(modules[0]->child(i)->text(0).toStdString());
-    EXPECT_EQ(children, (std::vector<std::string>{"Audio Library", "Sound Cards", "JACK Audio"}));
-    for (int i = 0; i < modules[0]->childCount(); ++i) {
+    // The audio pages first; other modules' pages follow them.
+    ASSERT_GE(children.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(children.begin(), children.begin() + 3),
+              (std::vector<std::string>{"Audio Library", "Sound Cards", "JACK Audio"}));
+    for (int i = 0; i < 3; ++i) {
         fForm->Menu()->setCurrentItem(modules[0]->child(i));
         RunGuiUntilIdle();
         QWidget* sheet = fForm->PageStack()->currentWidget();

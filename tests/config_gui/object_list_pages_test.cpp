@@ -15,7 +15,7 @@
 
 #include "config_fixture.h"
 #include "config_gui/default_directories_page.h"
-#include "config_gui/menu_tree.h"
+#include "gui/menu_tree.h"
 #include "config_gui/object_list_pages.h"
 #include "config_gui/standard_actions_page.h"
 #include "core/contracts/database_contracts.h"
