@@ -226,7 +226,11 @@ protected:
         fPort = fServer.bind_to_any_port("127.0.0.1");
         fThread = std::thread([this] { fServer.listen_after_bind(); });
     }
-    void TearDown() override {
+    void TearDown() override { StopServer(); }
+    // Stops the server once and waits for its thread: a second stop while the
+    // listening thread is still on its way out would find no socket.
+    void StopServer() {
+        if (!fThread.joinable()) return;
         fServer.stop();
         fThread.join();
     }
@@ -310,7 +314,7 @@ TEST_F(HTTPPlayLogTest, POSTSendsAFormBodyKeepsTheQueryAndReportsOnlyMissingAnsw
     // Nobody listens on the port of a server that stopped.
     // The password stays out of the log.
     const std::string gone = "http://user:***@127.0.0.1:" + std::to_string(fPort) + "/post";
-    fServer.stop();
+    StopServer();
     log->SetBaseURL(Base() + "/post");
     log->SetUser("user");
     log->SetPassword("secret");
