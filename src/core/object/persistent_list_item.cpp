@@ -20,7 +20,17 @@ void TPersistentListItem::Assign(const TRef<IPersistentListItem>& iItem) {
 
 TRef<IPersistentListItem> TPersistentListItem::Clone() {
     TRef<IPersistentListItem> result = Supports<IPersistentListItem>(GetClass().Create(GetInstance()));
-    result->Assign(TRef<IPersistentListItem>(this));
+    auto* fresh = dynamic_cast<TPersistentListItem*>(result.Get());
+    if (!fresh) {
+        result->Assign(TRef<IPersistentListItem>(this));
+        return result;
+    }
+    // Nobody sees the new item yet, so this item's bracket is taken first:
+    // a clone's lock always comes after the item it was read from, as
+    // Assign's source comes after its target.
+    TUpdateBracket source(*this);
+    fresh->AssignContent(TRef<IPersistentListItem>(this));
+    fresh->AddChangeFlags(kAllChangeFlags);
     return result;
 }
 
