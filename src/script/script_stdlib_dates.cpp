@@ -79,7 +79,7 @@ double EncodeDate(int64_t y, int64_t m, int64_t d)
     if (y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= 31)
         value = TryEncodeDateTime(int(y), int(m), int(d));
     if (!value)
-        ConvertError(std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d) + " is not a valid date specification");
+        ConvertError(std::to_string(y) + "-" + std::to_string(m) + "-" + std::to_string(d) + " is not a valid date");
     return *value;
 }
 
@@ -87,7 +87,7 @@ double EncodeTime(int64_t h, int64_t n, int64_t s, int64_t ms)
 {
     if (h < 0 || h > 23 || n < 0 || n > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
         ConvertError(std::to_string(h) + ":" + std::to_string(n) + ":" + std::to_string(s) + "." + std::to_string(ms) +
-                     " is not a valid time specification");
+                     " is not a valid time");
     return double(((h * 60 + n) * 60 + s) * 1000 + ms) / 86400000.0;
 }
 

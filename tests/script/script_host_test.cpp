@@ -172,7 +172,7 @@ TEST_F(ScriptHost, CompileAndRunTimeErrorsAsTheHostReportsThem)
         // Library functions compile with the core plug-in and fail when called.
         {"procedure Beep(n: Integer); external 'Beep@kernel32.dll';\nbegin\n  Beep(1);\nend.",
          "Runtime error: (3,3) Cannot call external routine 'Beep': library functions are not loaded"},
-        {"var d: TDateTime;\nbegin\n  d := EncodeDate(2024, 2, 30);\nend.", "Runtime error: (3,3) 2024-2-30 is not a valid date specification"},
+        {"var d: TDateTime;\nbegin\n  d := EncodeDate(2024, 2, 30);\nend.", "Runtime error: (3,3) 2024-2-30 is not a valid date"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Run(c.Text), c.Expected) << c.Text;

@@ -45,12 +45,13 @@ begin
   try
     d := EncodeDate(2023, 2, 29);
   except
-    on E: EConvertError do WriteLn(E.Message);
+    // The class is the contract here; the message's wording is each library's own.
+    on E: EConvertError do WriteLn('no 2023-02-29');
   end;
   try
     d := EncodeTime(24, 0, 0, 0);
   except
-    on E: EConvertError do WriteLn(E.Message);
+    on E: EConvertError do WriteLn('no 24:00');
   end;
   try
     d := EncodeDateTime(2024, 13, 1, 0, 0, 0, 0);
