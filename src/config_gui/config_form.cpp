@@ -588,22 +588,7 @@ void TConfigForm::BuildMenu() {
 }
 
 void TConfigForm::AddModulePages() {
-    IFactory* factory = fInstance->GetFactory();
-    if (!factory) return;
-    for (const TRef<IFactoryClass>& factoryClass : factory->GetClasses(kConfigPageCategory)) {
-        const TRef<IConfigPageAdapter> adapter = Supports<IConfigPageAdapter>(factoryClass);
-        if (!adapter) continue;
-        auto* sheet = new QWidget;
-        sheet->setObjectName(QString::fromStdString("ts" + factoryClass->GetClassID()));
-        auto* sheetLayout = new QVBoxLayout(sheet);
-        sheetLayout->setContentsMargins(0, 0, 0, 0);
-        TBaseConfigPageForm* page = adapter->CreatePage(sheet, fInstance, false);
-        sheetLayout->addWidget(page);
-        page->show();
-        const int index = fPages->addWidget(sheet);
-        fModulePages.push_back(page);
-        HangInMenu(*fMenu, adapter->GetMenuPath(), index);
-    }
+    fModulePages = AddConfigPages(*fMenu, *fPages, fInstance, kConfigPageCategory, false);
 }
 
 void TConfigForm::RebuildPlaylistNodes() {

@@ -77,22 +77,7 @@ TControlPanelForm::~TControlPanelForm() {
 }
 
 void TControlPanelForm::AddPages() {
-    IFactory* factory = fInstance->GetFactory();
-    if (!factory) return;
-    for (const TRef<IFactoryClass>& factoryClass : factory->GetClasses(kRuntimeConfigPageCategory)) {
-        const TRef<IConfigPageAdapter> adapter = Supports<IConfigPageAdapter>(factoryClass);
-        if (!adapter) continue;
-        auto* sheet = new QWidget;
-        sheet->setObjectName(QString::fromStdString("ts" + factoryClass->GetClassID()));
-        auto* sheetLayout = new QVBoxLayout(sheet);
-        sheetLayout->setContentsMargins(0, 0, 0, 0);
-        const int index = fPageStack->addWidget(sheet);
-        TBaseConfigPageForm* page = adapter->CreatePage(sheet, fInstance, true);
-        sheetLayout->addWidget(page);
-        page->show();
-        fPages.push_back(page);
-        HangInMenu(*fMenu, adapter->GetMenuPath(), index);
-    }
+    fPages = AddConfigPages(*fMenu, *fPageStack, fInstance, kRuntimeConfigPageCategory, true);
 }
 
 void TControlPanelForm::MenuChanged(QTreeWidgetItem* iNode) {

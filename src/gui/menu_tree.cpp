@@ -1,6 +1,12 @@
 #include "gui/menu_tree.h"
 
+#include "core/object/factory.h"
+#include "core/object/instance_data.h"
+#include "gui/form_base.h"
+
+#include <QStackedWidget>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QTreeWidgetItemIterator>
 
 #include <vector>
@@ -70,6 +76,29 @@ QTreeWidgetItem* HangInMenu(QTreeWidget& iTree, const std::string& iMenuPath, in
     }
     SetMenuPageIndex(*parent, iPageIndex);
     return parent;
+}
+
+std::vector<TBaseConfigPageForm*> AddConfigPages(QTreeWidget& iTree, QStackedWidget& iStack,
+                                                 const TRef<IInstanceData>& iInstance, const TGUID& iCategory,
+                                                 bool iRuntime) {
+    std::vector<TBaseConfigPageForm*> pages;
+    IFactory* factory = iInstance->GetFactory();
+    if (!factory) return pages;
+    for (const TRef<IFactoryClass>& factoryClass : factory->GetClasses(iCategory)) {
+        const TRef<IConfigPageAdapter> adapter = Supports<IConfigPageAdapter>(factoryClass);
+        if (!adapter) continue;
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QString::fromStdString("ts" + factoryClass->GetClassID()));
+        auto* sheetLayout = new QVBoxLayout(sheet);
+        sheetLayout->setContentsMargins(0, 0, 0, 0);
+        const int index = iStack.addWidget(sheet);
+        TBaseConfigPageForm* page = adapter->CreatePage(sheet, iInstance, iRuntime);
+        sheetLayout->addWidget(page);
+        page->show();
+        pages.push_back(page);
+        HangInMenu(iTree, adapter->GetMenuPath(), index);
+    }
+    return pages;
 }
 
 } // namespace korvandi

@@ -16,11 +16,18 @@
 // with the same full path get two nodes of the same caption.
 
 #include <string>
+#include <vector>
+
+#include "core/base/interface.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
+class QStackedWidget;
 
 namespace korvandi {
+
+class IInstanceData;
+class TBaseConfigPageForm;
 
 inline constexpr int kMenuFolder = -1;
 
@@ -32,5 +39,12 @@ QTreeWidgetItem* AddMenuNode(QTreeWidget& iTree, QTreeWidgetItem* iParent, const
                              int iPageIndex);
 // Hangs the page in by its menu path and answers its node; null for an empty path.
 QTreeWidgetItem* HangInMenu(QTreeWidget& iTree, const std::string& iMenuPath, int iPageIndex);
+
+// Makes a page of every class the factory holds under iCategory, each on a
+// sheet of its own appended to iStack and hung in iTree by its menu path; the
+// pages in the factory's order.
+std::vector<TBaseConfigPageForm*> AddConfigPages(QTreeWidget& iTree, QStackedWidget& iStack,
+                                                 const TRef<IInstanceData>& iInstance, const TGUID& iCategory,
+                                                 bool iRuntime);
 
 } // namespace korvandi
