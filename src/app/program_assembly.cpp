@@ -7,6 +7,7 @@
 #include "config_gui/config_gui_library.h"
 #include "core/instance/core_library.h"
 #include "database/database_library.h"
+#include "editors/editors_library.h"
 #include "gui/gui_library.h"
 #include "logging/gui/logging_gui_library.h"
 #include "logging/logging_library.h"
@@ -39,6 +40,7 @@ void RegisterProgram() {
     RegisterStreamingGuiLibrary();
     RegisterLoggingGuiLibrary();
     RegisterConfigGuiLibrary();
+    RegisterEditorsLibrary();
     // The on-air main window reads the documents to open from the command line.
     SetPlayoutParameterSource([] {
         std::vector<std::string> params;
