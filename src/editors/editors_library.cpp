@@ -6,6 +6,9 @@
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
+#include "editors/cue_data_item_forms.h"
+#include "editors/text_cue_editor.h"
+#include "gui/gui_categories.h"
 
 namespace korvandi {
 
@@ -15,7 +18,12 @@ namespace {
 void RegisterEditorWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
-    (void)factory;
+    // The cue point dialogs (TBaseCueDataItemConfigForm, TTrackCueDataItemConfigForm),
+    // after the action dialogs, and the text cue editor (TTextCueEditorForm)
+    // under the cue editor category, through the plain form adapter.
+    factory->RegisterClass(kConfigFormCategory, TBaseCueDataItemConfigForm::Class.GetFactoryClass(), 0);
+    factory->RegisterClass(kConfigFormCategory, TTrackCueDataItemConfigForm::Class.GetFactoryClass(), 0);
+    factory->RegisterClass(kCueEditorCategory, TTextCueEditorForm::Class.GetFactoryClass(), 0);
 }
 
 } // namespace
