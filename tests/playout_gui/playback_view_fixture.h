@@ -44,6 +44,12 @@ public:
     std::string GetRootFolder() override { return fFolder.Path(); }
     TRef<IRemoteController> GetRemoteController() override { return fRemote; }
     TKorvandiFeatures GetFeatures() override { return fFeatures; }
+    TRef<IEngine> GetEngine() override { return TRef<IEngine>(fFoundEngine); }
+    TDateTime GetTimeCorrection() override { return fTimeCorrection; }
+    void SetTimeCorrection(TDateTime iValue) override { fTimeCorrection = iValue; }
+    TDateTime FakeNow() override { return Now() + fTimeCorrection; }
+    TGlobalOptions GetOptions() override { return fGlobalOptions; }
+    void SetOptions(TGlobalOptions iValue) override { fGlobalOptions = iValue; }
 
     TTempFolder fFolder;
     TMessageDispatcher fDispatcher;
@@ -55,6 +61,10 @@ public:
     // None unless a test sets one before making the view.
     TRef<IRemoteController> fRemote;
     TKorvandiFeatures fFeatures;
+    // The engine the instance answers with; none unless a test sets it.
+    IEngine* fFoundEngine = nullptr;
+    TDateTime fTimeCorrection = 0;
+    TGlobalOptions fGlobalOptions;
 };
 
 class PlaybackViewTest : public testing::Test {

@@ -42,22 +42,27 @@ std::string Upper(std::string_view iText) {
     return text;
 }
 
-// Pixels of a font of iPoints points on the screen (96 dots per inch without one).
+} // namespace
+
+int ClampFontPoints(int iPoints) {
+    // Widened first: the absolute value of the smallest int does not fit an int.
+    return static_cast<int>(std::clamp<int64_t>(std::abs(static_cast<int64_t>(iPoints)), 1, kMaxFontPoints));
+}
+
 int PointsToPixels(int iPoints) {
     double dpi = 96;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         if (const QScreen* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
-    return static_cast<int>(std::lround(std::abs(iPoints) * dpi / 72.0));
+    const int64_t points = std::min<int64_t>(std::abs(static_cast<int64_t>(iPoints)), kMaxFontPoints);
+    return static_cast<int>(std::lround(static_cast<double>(points) * dpi / 72.0));
 }
-
-} // namespace
 
 std::string_view ButtonStateKeyName(TButtonState iState) { return kStateKeyNames[iState]; }
 std::string_view ButtonStateDisplayText(TButtonState iState) { return kStateDisplayTexts[iState]; }
 
 QFont ToQFont(const TFontDesc& iFont) {
     QFont font(QString::fromStdString(iFont.Name));
-    font.setPointSize(std::max(1, std::abs(iFont.Size)));
+    font.setPointSize(ClampFontPoints(iFont.Size));
     font.setBold((iFont.Style & fsBold) != 0);
     font.setItalic((iFont.Style & fsItalic) != 0);
     font.setUnderline((iFont.Style & fsUnderline) != 0);

@@ -27,6 +27,15 @@ std::string_view ButtonStateKeyName(TButtonState iState);
 // "Inactive", "Hover", "Active", "Active+Hover", "Disabled" (translated by the caller).
 std::string_view ButtonStateDisplayText(TButtonState iState);
 
+// The largest font the windows draw, in points; a stored size beyond it (or
+// below 1) is drawn at the nearest end of 1..kMaxFontPoints.
+inline constexpr int kMaxFontPoints = 1000;
+// |iPoints| held to 1..kMaxFontPoints.
+int ClampFontPoints(int iPoints);
+// Pixels of a font of |iPoints| points (at most kMaxFontPoints) on the
+// screen, 96 dots per inch without one.
+int PointsToPixels(int iPoints);
+
 // A font of the store as a Qt font (name, points, style bits); the colour is not part of it.
 QFont ToQFont(const TFontDesc& iFont);
 

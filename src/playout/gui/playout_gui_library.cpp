@@ -2,9 +2,11 @@
 
 #include <mutex>
 
+#include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "gui/gui_library.h"
 #include "playout/gui/playout_module.h"
+#include "playout/gui/screen_object_classes.h"
 #include "playout/gui/tool_window.h"
 #include "playout/playout_library.h"
 
@@ -16,6 +18,13 @@ constexpr TInterfaceEntry kInterfaces[] = {
     // playout/gui/tool_window.h
     InterfaceEntry<IToolWindowWrapper>(),
 };
+
+// The screen objects (clocks, countdowns, LED clock, on-air status and
+// switch) and their dialogs. The core GUI module that offers them lives
+// below these windows, so they are entered once the modules are made.
+void RegisterScreenObjects(IInstanceData& iInstance) {
+    if (IFactory* factory = iInstance.GetFactory()) RegisterScreenObjectClasses(*factory);
+}
 
 } // namespace
 
@@ -32,6 +41,7 @@ void RegisterPlayoutGuiLibrary() {
         // The playout module registers the main window kind "playout"; it
         // lives here so that the engine's library holds no window.
         RegisterModule<TPlayoutModule>("TPlayoutModule");
+        RegisterAfterModulesHook(&RegisterScreenObjects);
     });
 }
 
