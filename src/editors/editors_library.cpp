@@ -6,6 +6,8 @@
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
+#include "editors/edit_playlist_item_form.h"
+#include "editors/item_property_pages.h"
 
 namespace korvandi {
 
@@ -15,7 +17,9 @@ namespace {
 void RegisterEditorWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
-    (void)factory;
+    // The item properties dialog's pages (General, Playback, Cue Editor,
+    // Container Content), which TEditPlaylistItemForm finds here.
+    RegisterItemPropertyPages(*factory);
 }
 
 } // namespace
@@ -23,7 +27,11 @@ void RegisterEditorWindows(IInstanceData& iInstance) {
 void RegisterEditorsLibrary() {
     RegisterConfigGuiLibrary();
     static std::once_flag once;
-    std::call_once(once, [] { RegisterAfterModulesHook(&RegisterEditorWindows); });
+    std::call_once(once, [] {
+        RegisterAfterModulesHook(&RegisterEditorWindows);
+        // The item properties and mass edit dialogs behind gui/item_dialogs.h.
+        InstallEditPlaylistItemDialogs();
+    });
 }
 
 } // namespace korvandi
