@@ -137,10 +137,19 @@ TEST_F(ItemPropertiesTest, PagesAndPlaybackFollowTheItemKind) {
         {container, "General,Playback,Container Content", true, "URL:"},
         {command, "General,Playback", false, "Command:"},
     };
+    int shot = 0;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Item->GetSummary());
         TEditPlaylistItemForm& dialog = Open(c.Item);
         EXPECT_EQ(Tabs(dialog), c.Tabs);
+        // The pages as the user sees them, under Xvfb (scripts/gui-screenshots.sh).
+        for (int tab = 0; tab < dialog.PageControl()->count(); ++tab)
+            if (dialog.PageControl()->isTabVisible(tab)) {
+                dialog.PageControl()->setCurrentIndex(tab);
+                Idle();
+                SaveScreenshot(dialog, "item-" + std::to_string(shot) + "-" + std::to_string(tab));
+            }
+        ++shot;
         EXPECT_EQ(dialog.PlaybackPanel()->isVisibleTo(&dialog), c.Playback);
         EXPECT_EQ(Page<TGeneralEditPlaylistItemPageForm>(dialog).UrlLabel()->text().toStdString(), c.UrlLabel);
         auto& playback = Page<TPlaybackEditPlaylistItemPageForm>(dialog);
@@ -276,6 +285,9 @@ TEST_F(ItemPropertiesTest, MassEditAppliesToTheCopyAndOKAssignsItemByItem) {
     }
 
     TMassEditItemForm form(nullptr, selection, fInstance);
+    form.show();
+    Idle();
+    SaveScreenshot(form, "mass-edit");
     // Differing titles start empty, a shared artist shows.
     EXPECT_EQ(form.TitleEdit()->text().toStdString(), "");
     EXPECT_FALSE(form.OkButton()->isEnabled());
