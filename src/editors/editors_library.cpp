@@ -7,6 +7,8 @@
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "editors/cue_data_item_forms.h"
+#include "editors/edit_playlist_item_form.h"
+#include "editors/item_property_pages.h"
 #include "editors/text_cue_editor.h"
 #include "gui/gui_categories.h"
 
@@ -19,10 +21,14 @@ void RegisterEditorWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
     // The cue point dialogs (TBaseCueDataItemConfigForm, TTrackCueDataItemConfigForm),
-    // after the action dialogs, and the text cue editor (TTextCueEditorForm)
-    // under the cue editor category, through the plain form adapter.
+    // after the action dialogs.
     factory->RegisterClass(kConfigFormCategory, TBaseCueDataItemConfigForm::Class.GetFactoryClass(), 0);
     factory->RegisterClass(kConfigFormCategory, TTrackCueDataItemConfigForm::Class.GetFactoryClass(), 0);
+    // The item properties dialog's pages (General, Playback, Cue Editor,
+    // Container Content), which TEditPlaylistItemForm finds here.
+    RegisterItemPropertyPages(*factory);
+    // The text cue editor (TTextCueEditorForm) under the cue editor category,
+    // through the plain form adapter; the Cue Editor page hosts it.
     factory->RegisterClass(kCueEditorCategory, TTextCueEditorForm::Class.GetFactoryClass(), 0);
 }
 
@@ -31,7 +37,11 @@ void RegisterEditorWindows(IInstanceData& iInstance) {
 void RegisterEditorsLibrary() {
     RegisterConfigGuiLibrary();
     static std::once_flag once;
-    std::call_once(once, [] { RegisterAfterModulesHook(&RegisterEditorWindows); });
+    std::call_once(once, [] {
+        RegisterAfterModulesHook(&RegisterEditorWindows);
+        // The item properties and mass edit dialogs behind gui/item_dialogs.h.
+        InstallEditPlaylistItemDialogs();
+    });
 }
 
 } // namespace korvandi

@@ -4,7 +4,12 @@
 #include <taglib/commentsframe.h>
 #include <taglib/textidentificationframe.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/base/strings_adapter.h"
 #include "file_item_fixture.h"
@@ -190,6 +195,30 @@ TEST_F(MP3HandlerTest, ItemDataRoundTripsThroughTheTag) {
     EXPECT_EQ(reread->GetTitle(), "New");
     EXPECT_EQ(reread->GetTiming(), timNormal);
     EXPECT_FALSE(MakeItem(path)->GetFilteredXML({}).empty());
+}
+
+// A file playing elsewhere is read as it was while its tags are written: the
+// tags go into a copy, with the file's mode, renamed over the file.
+TEST_F(MP3HandlerTest, WritingTagsReplacesTheFileAndLeavesAnOpenReaderTheOldBytes) {
+    TRef<TFilePlaylistItem> item = Tagged("playing.mp3", [](ID3v2::Tag& v2, ID3v1::Tag&) { v2.setTitle("Old"); });
+    const std::string path = item->GetFilename();
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    std::ifstream reader(path, std::ios::binary);
+    item->SetTitle("New");
+    item->GetFileTypeHandler()->WriteTags();
+
+    const std::string old(std::istreambuf_iterator<char>(reader), {});
+    EXPECT_EQ(static_cast<off_t>(old.size()), before.st_size);
+    EXPECT_NE(old.find("Old"), std::string::npos);
+    struct stat after;
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(MPEG::File(path.c_str(), false).ID3v2Tag()->title(), "New");
+    // Nothing is left beside the file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()), {}), 1);
 }
 
 // An item data frame that holds no element (blank, a comment only, or text

@@ -19,9 +19,9 @@ size_t BlockCount(const TDecoder& iDecoder, const TDecodingStreamOptions& iOptio
 }
 
 // SoundTouch takes tempo changes from -95 % and pitch within +-60 semitones.
-constexpr double kMinTempo = -90.0;
-constexpr double kMaxTempo = 400.0;
-constexpr double kMaxPitch = 48.0;
+constexpr double kMinTempo = kMinTempoPercent;
+constexpr double kMaxTempo = kMaxTempoPercent;
+constexpr double kMaxPitch = kMaxPitchSemitones;
 
 } // namespace
 

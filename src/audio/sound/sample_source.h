@@ -10,6 +10,12 @@
 
 namespace korvandi {
 
+// What the time stretcher takes: tempo changes in percent and pitch in
+// semitones beyond these are held at them.
+inline constexpr double kMinTempoPercent = -90.0;
+inline constexpr double kMaxTempoPercent = 400.0;
+inline constexpr double kMaxPitchSemitones = 48.0;
+
 class TParkWake;
 
 struct TReadResult {

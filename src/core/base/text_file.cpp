@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -104,7 +105,13 @@ std::optional<std::string> ReadTextFileIfExists(const std::string& iFileName) {
     return TextFileBytesToUTF8(*bytes);
 }
 
-void WriteFileAtomic(const std::string& iFileName, std::string_view iBytes) {
+namespace {
+
+// Writes what iFill puts into a new temporary beside the file (iFill gets its
+// descriptor and raises errno values), gives it the file's owner and mode,
+// lets iEdit change it by name, syncs it and renames it over the file.
+void ReplaceThroughTemporary(const std::string& iFileName, const std::function<int(int)>& iFill,
+                             const std::function<void(const std::string&)>& iEdit) {
     const std::string target = ResolveLinks(iFileName);
     struct stat existing;
     const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -128,20 +135,21 @@ void WriteFileAtomic(const std::string& iFileName, std::string_view iBytes) {
         ::unlink(temporary.c_str());
         RaiseOSError(kCannotCreate, iFileName, iError);
     };
-    for (size_t done = 0; done < iBytes.size();) {
-        const ssize_t count = ::write(file.fd, iBytes.data() + done, iBytes.size() - done);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<size_t>(count);
-    }
+    if (const int error = iFill(file.fd); error != 0) fail(error);
     if (exists) {
         // Owner first: changing it may clear set-id bits, which the mode then restores.
         if (::fchown(file.fd, existing.st_uid, existing.st_gid) != 0) {
             // Not permitted for other users' files; the file then belongs to us.
         }
         if (::fchmod(file.fd, existing.st_mode & 07777) != 0) fail(errno);
+    }
+    if (iEdit) {
+        try {
+            iEdit(temporary);
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
     }
     if (::fsync(file.fd) != 0) fail(errno);
     if (::close(file.fd) != 0) {
@@ -155,6 +163,47 @@ void WriteFileAtomic(const std::string& iFileName, std::string_view iBytes) {
     TFileDescriptor folder;
     folder.fd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder.fd >= 0) ::fsync(folder.fd);
+}
+
+// Writes all of iBytes; 0, or the errno value of the failure.
+int WriteAll(int iFd, std::string_view iBytes) {
+    for (size_t done = 0; done < iBytes.size();) {
+        const ssize_t count = ::write(iFd, iBytes.data() + done, iBytes.size() - done);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(count);
+    }
+    return 0;
+}
+
+} // namespace
+
+void WriteFileAtomic(const std::string& iFileName, std::string_view iBytes) {
+    ReplaceThroughTemporary(iFileName, [&](int iFd) { return WriteAll(iFd, iBytes); }, nullptr);
+}
+
+void EditFileCopyAtomic(const std::string& iFileName, const std::function<void(const std::string&)>& iEdit) {
+    TFileDescriptor source;
+    source.fd = ::open(iFileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source.fd < 0) RaiseOSError(kCannotOpen, iFileName, errno);
+    ReplaceThroughTemporary(
+        iFileName,
+        [&](int iFd) {
+            char buffer[65536];
+            for (;;) {
+                const ssize_t count = ::read(source.fd, buffer, sizeof buffer);
+                if (count < 0) {
+                    if (errno == EINTR) continue;
+                    return errno;
+                }
+                if (count == 0) return 0;
+                if (const int error = WriteAll(iFd, {buffer, static_cast<size_t>(count)}); error != 0)
+                    return error;
+            }
+        },
+        iEdit);
 }
 
 } // namespace korvandi

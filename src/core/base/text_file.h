@@ -3,6 +3,7 @@
 // Whole-file reads and crash-safe whole-file writes.
 
 #include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,11 @@ std::optional<std::string> ReadTextFileIfExists(const std::string& iFileName);
 // file left when they were killed go first; those of saves still running stay.
 // Raises EOSError when the file cannot be written.
 void WriteFileAtomic(const std::string& iFileName, std::string_view iBytes);
+// Changes a file without touching it in place: a copy is made beside it, with
+// its mode and owner, iEdit changes the copy (given its name), and the copy
+// is synced and renamed over the file. A reader that has the file open keeps
+// reading it as it was. The copy goes when iEdit raises; Raises EOSError when
+// the file cannot be read or the copy written.
+void EditFileCopyAtomic(const std::string& iFileName, const std::function<void(const std::string&)>& iEdit);
 
 } // namespace korvandi

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <memory>
 
+#include "core/base/text_file.h"
+
 #include "core/base/korvandi_reg_expr.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/text.h"
@@ -238,7 +240,17 @@ void TMP3FileTypeHandler::WriteTags() {
     TRef<IFilePlaylistItem> item = Item();
     TUpdateBracket bracket(*item);
     const std::string filename = Filename();
-    auto file = OpenMPEG(filename, false);
+    if (!FileExists(filename))
+        throw Exception(fmt::format(fmt::runtime(kCannotReadFile), HideURLCredentials(filename)));
+    // The tags go into a copy that then replaces the file: a player that has
+    // the file open goes on reading it as it was.
+    EditFileCopyAtomic(filename, [&](const std::string& iCopy) { WriteTagsTo(*item, iCopy, filename); });
+}
+
+void TMP3FileTypeHandler::WriteTagsTo(IFilePlaylistItem& iItem, const std::string& iPath,
+                                      const std::string& iFilename) {
+    IFilePlaylistItem* item = &iItem;
+    auto file = OpenMPEG(iPath, false);
     TagLib::ID3v2::Tag* tag = file->ID3v2Tag(true);
 
     // Every frame ReadTags would load goes, whoever wrote it and in whatever
@@ -280,7 +292,7 @@ void TMP3FileTypeHandler::WriteTags() {
     const auto version = tag->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
     if (!file->save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version,
                     TagLib::File::DoNotDuplicate))
-        throw Exception(fmt::format(fmt::runtime(kCannotWriteFile), HideURLCredentials(filename)));
+        throw Exception(fmt::format(fmt::runtime(kCannotWriteFile), HideURLCredentials(iFilename)));
 }
 
 void TMP3FileTypeHandler::ReadNativeTags() {

@@ -48,6 +48,9 @@ protected:
     std::string Filename();
 
 private:
+    // Writes the item's tags into the file at iPath; iFilename names it in errors.
+    static void WriteTagsTo(IFilePlaylistItem& iItem, const std::string& iPath, const std::string& iFilename);
+
     std::string fFilename;
 };
 

@@ -26,6 +26,7 @@
 #include "gui/control_panel.h"
 #include "gui/form_base.h"
 #include "gui/gui_exceptions.h"
+#include "gui/item_dialogs.h"
 #include "gui/gui_startup.h"
 #include "gui/image_store.h"
 #include "gui/modal_prompts.h"
@@ -154,6 +155,11 @@ void TMainForm::CreateActions() {
             [this] { GuardGuiCall([this] { SaveDesktopAs(); }); });
     AddAction("acDeleteItem", "Delete", 3, QKeySequence("Shift+Del"), &TMainForm::DeleteItemExecute);
     AddAction("acProperties", "Edit", 5, {}, nullptr);
+    connect(Command("acProperties"), &QAction::triggered, this, [this] {
+        GuardGuiCall([this] {
+            if (TPlaybackTreeView* view = GetFocusedPlaylistView()) view->ShowFocusedItemProperties();
+        });
+    });
     AddAction("acOpenDesktop", "Open desktop", 1, QKeySequence("Ctrl+O"), &TMainForm::OpenDesktopExecute);
     AddAction("acCartWall", "Cartwall", 7, {}, nullptr)->setCheckable(true);
     AddAction("acInsertFiles", "File(s)...", 4, {}, &TMainForm::InsertFilesExecute);
@@ -268,11 +274,15 @@ void TMainForm::ApplyCommandVisibility() {
     const bool cartWall = fCartWallForm != nullptr;
     Command("acCartWall")->setVisible(cartWall);
     Command("acCartWall")->setEnabled(cartWall);
-    // Windows that are not part of the program yet: the item properties
-    // window (Edit, and the container, which opens it for the new item), the
-    // event scheduler, the mix editor and the database windows. Their
-    // commands stay hidden until those windows exist.
-    for (const char* name : {"acProperties", "acInsertContainer", "acEvents", "acMixEditor", "acDatabase"})
+    // Edit opens the item properties window, which comes with the editing windows.
+    const bool properties = features.Contains(kfProperties) && ItemDialogsInstalled();
+    Command("acProperties")->setVisible(properties);
+    Command("acProperties")->setEnabled(properties && GetFocusedPlaylistView() != nullptr);
+    // Windows that are not part of the program yet: the container (which
+    // opens the item properties window for the new item), the event
+    // scheduler, the mix editor and the database windows. Their commands
+    // stay hidden until those windows exist.
+    for (const char* name : {"acInsertContainer", "acEvents", "acMixEditor", "acDatabase"})
         Command(name)->setVisible(false);
 
     QAction* sep2 = Command("tbSeparator2");

@@ -41,6 +41,7 @@
 #include "gui/persistent_list_tree_view.h"
 #include "gui/progress_bar.h"
 #include "playout/gui/playback_styles.h"
+#include "playout/playback_command_parser.h"
 #include "playout/playback_control.h"
 
 namespace korvandi {
@@ -204,6 +205,18 @@ public:
 
     void SetOnGUIOptionsChange(TGUIOptionsChangeEvent iEvent) { fOnGUIOptionsChange = std::move(iEvent); }
     void SetOnMixEditorRequest(TMixEditorRequestEvent iEvent) { fOnMixEditorRequest = std::move(iEvent); }
+
+    // ---- The item dialogs (gui/item_dialogs.h) ----
+
+    // The item properties dialog of the focused item and its metadata.
+    void ShowFocusedItemProperties();
+    // Pre-listens in the item properties dialog: one selected item as it is
+    // (its end when it is on air), several as one container "Selection PFL".
+    void PreListenSelection();
+    // The EXTRAPFL commands on the focused item: open (ON), close (OFF) or toggle.
+    void ExtraPFL(TOptionSwitch iSwitch);
+    // The mass edit dialog over the selected items.
+    void MassEditSelection();
 
     // ---- Input: keys, mouse, clipboard, drag and drop ----
 
@@ -468,6 +481,9 @@ private:
     QAction* fCreateContainerAction = nullptr;
     QAction* fCreateHookAction = nullptr;
     QAction* fAutomationAction = nullptr;
+    QAction* fPFLAction = nullptr;
+    QAction* fMassEditAction = nullptr;
+    QAction* fPropertiesAction = nullptr;
     QMenu* fTimingMenu = nullptr;
     QMenu* fItemOptionsMenu = nullptr;
     QMenu* fGUIOptionsMenu = nullptr;

@@ -88,6 +88,14 @@ bool TPlaybackTreeView::ExecuteCommand(const std::string& iCommand) {
         if (!focusedItem || command.Player < 0 || command.Player >= fControl->GetPlayerCount()) return false;
         fControl->GetPlayer(command.Player)->Open(focusedItem, nullptr);
         return true;
+    case TViewCommandKind::vckEdit:
+        if (!focusedItem) return false;
+        ShowFocusedItemProperties();
+        return true;
+    case TViewCommandKind::vckExtraPFL:
+        if (!focusedItem || !GetInstance()->GetFeatures().Contains(kfExtraPFL)) return false;
+        ExtraPFL(command.Switch);
+        return true;
     case TViewCommandKind::vckMixEditorSelection:
     case TViewCommandKind::vckMixEditorPrevious:
     case TViewCommandKind::vckMixEditorNext:

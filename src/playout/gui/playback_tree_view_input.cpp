@@ -24,6 +24,7 @@
 #include "core/object/module.h"
 #include "gui/clipboard.h"
 #include "gui/gui_exceptions.h"
+#include "gui/item_dialogs.h"
 #include "gui/modal_prompts.h"
 #include "gui/persistent_list_tree_view.h"
 #include "gui/playlist_dialogs.h"
@@ -107,6 +108,9 @@ void TPlaybackTreeView::BuildInput() {
 }
 
 void TPlaybackTreeView::BuildPlaylistCommands(QMenu& iMenu) {
+    fPFLAction = AddCommand(iMenu, "PFL", [this] { PreListenSelection(); });
+    AddShortcut(fPFLAction, QKeySequence(Qt::CTRL | Qt::Key_P));
+    iMenu.addSeparator();
     const auto mixEditor = [this](const TRef<IPlaylist>& iItems) {
         if (fOnMixEditorRequest && iItems && iItems->GetCount() > 0) fOnMixEditorRequest(*this, iItems);
     };
@@ -230,6 +234,10 @@ void TPlaybackTreeView::BuildItemCommands(QMenu& iMenu) {
                 }));
     }
     fTimingMenu = iMenu.addMenu(Caption("Timing"));
+    iMenu.addSeparator();
+    fMassEditAction = AddCommand(iMenu, "Mass Edit", [this] { MassEditSelection(); });
+    fPropertiesAction = AddCommand(iMenu, "Properties", [this] { ShowFocusedItemProperties(); });
+    iMenu.setDefaultAction(fPropertiesAction);
     auto* timings = new QActionGroup(fTimingMenu);
     for (int value = 0; value < EnumCount<TTiming>; ++value) {
         const auto timing = static_cast<TTiming>(value);
@@ -260,6 +268,14 @@ void TPlaybackTreeView::UpdatePopupMenu() {
     fMixPreviousAction->setVisible(mixEditor && GetThisAndPrevious()->GetCount() > 0);
     fMixSelectionAction->setVisible(mixEditor && count > 0);
     fMixNextAction->setVisible(mixEditor && GetThisAndNext()->GetCount() > 0);
+    // The item dialogs come with the editing windows.
+    const bool dialogs = ItemDialogsInstalled();
+    const TRef<IPlaylistItem> focused = GetFocusedPlaylistItem();
+    fPFLAction->setText(Caption(count > 1 ? "Selection PFL" : "PFL"));
+    fPFLAction->setVisible(dialogs && features.Contains(kfExtraPFL) &&
+                           (count > 1 || (focused && focused->IsPlayable())));
+    fMassEditAction->setVisible(dialogs && features.Contains(kfProperties) && count > 1);
+    fPropertiesAction->setVisible(dialogs && features.Contains(kfProperties) && count == 1);
     fCreateContainerAction->setVisible(count > 0);
     fCreateHookAction->setVisible(count > 0);
     const TPlaybackControlOptions controlOptions = fControl->GetOptions();
@@ -336,6 +352,63 @@ void TPlaybackTreeView::mousePressEvent(QMouseEvent* iEvent) {
 void TPlaybackTreeView::mouseDoubleClickEvent(QMouseEvent* iEvent) {
     fClickPoint = iEvent->position().toPoint();
     TPersistentListTreeView::mouseDoubleClickEvent(iEvent);
+    if (GetInstance()->GetFeatures().Contains(kfProperties))
+        GuardGuiCall([this] { ShowFocusedItemProperties(); });
+}
+
+// ---- The item dialogs ---------------------------------------------------------------
+
+namespace {
+
+// Whether the item's player plays it now.
+bool ItemOnAir(IPlaybackControl& iControl, const TRef<IPlaylistItem>& iItem) {
+    const int player = iControl.GetPlayerOfItem(iItem);
+    return player >= 0 && iControl.GetPlayer(player)->GetState() == psPlaying;
+}
+
+} // namespace
+
+void TPlaybackTreeView::ShowFocusedItemProperties() {
+    const TRef<IPlaylistItem> item = GetFocusedPlaylistItem();
+    if (!item || !fControl) return;
+    ShowItemProperties(this, GetInstance(), item, fControl->GetMetadataOfItem(item));
+}
+
+void TPlaybackTreeView::ExtraPFL(TOptionSwitch iSwitch) {
+    const TRef<IPlaylistItem> item = GetFocusedPlaylistItem();
+    if (!item || !fControl) return;
+    if (iSwitch == TOptionSwitch::osOff) {
+        CloseItemProperties(item);
+        return;
+    }
+    const bool onAir = ItemOnAir(*fControl, item);
+    const TRef<IPlaylistItemMetadata> metadata = fControl->GetMetadataOfItem(item);
+    if (iSwitch == TOptionSwitch::osOn)
+        ShowItemPropertiesEx(this, GetInstance(), item, onAir, metadata);
+    else
+        ToggleItemPropertiesPFL(this, GetInstance(), item, onAir, metadata);
+}
+
+void TPlaybackTreeView::PreListenSelection() {
+    const TRef<IPlaylist> selection = GetPlaylistSelection();
+    if (selection->GetCount() == 1) {
+        const TRef<IPlaylistItem> item = selection->GetItem(0);
+        ShowItemPropertiesEx(this, GetInstance(), item, ItemOnAir(*fControl, item), fControl->GetMetadataOfItem(item));
+        return;
+    }
+    if (selection->GetCount() == 0) return;
+    // Several items are heard one after the other, as one container.
+    const TRef<IContainerPlaylistItem> container = GetInstance()->GetFactory()->CreateContainerPlaylistItem();
+    container->SetTitle(_("Selection PFL"));
+    container->SetFadeDuration(GetInstance()->GetDefaultFadeDuration());
+    container->SetInnerFadeDuration(GetInstance()->GetDefaultFadeDuration());
+    container->GetPlaylist()->Copy(selection, true);
+    ShowItemPropertiesEx(this, GetInstance(), container, false, nullptr);
+}
+
+void TPlaybackTreeView::MassEditSelection() {
+    const TRef<IPlaylist> selection = GetPlaylistSelection();
+    if (selection->GetCount() > 0) ExecuteMassEdit(this, selection, GetInstance());
 }
 
 void TPlaybackTreeView::ColumnClick() {

@@ -19,17 +19,22 @@ inline constexpr const char* kProgressBarPattern = "PROGRESSBAR\\s+(.*)\\s+(ON|O
 struct TWordEntry {
     const char* Pattern;
     TViewCommandKind Kind;
+    TOptionSwitch Switch = TOptionSwitch::osOn;
 };
 inline constexpr TWordEntry kWords[] = {
     {"MOVE DOWN$", TViewCommandKind::vckMoveDown},
     {"MOVE UP$", TViewCommandKind::vckMoveUp},
     {"CURSOR UP$", TViewCommandKind::vckCursorUp},
     {"CURSOR DOWN$", TViewCommandKind::vckCursorDown},
+    {"EDIT$", TViewCommandKind::vckEdit},
     {"DELETE$", TViewCommandKind::vckDelete},
     {"MARKASPLAYED$", TViewCommandKind::vckMarkAsPlayed},
     {"RECYCLE$", TViewCommandKind::vckRecycle},
     {"RECYCLE ALL$", TViewCommandKind::vckRecycleAll},
     {"SKIPTOHERE$", TViewCommandKind::vckSkipToHere},
+    {"EXTRAPFL ON$", TViewCommandKind::vckExtraPFL, TOptionSwitch::osOn},
+    {"EXTRAPFL OFF$", TViewCommandKind::vckExtraPFL, TOptionSwitch::osOff},
+    {"EXTRAPFL ON/OFF$", TViewCommandKind::vckExtraPFL, TOptionSwitch::osOnOff},
     {"MIXEDITOR SELECTION$", TViewCommandKind::vckMixEditorSelection},
     {"MIXEDITOR PREVIOUS$", TViewCommandKind::vckMixEditorPrevious},
     {"MIXEDITOR NEXT$", TViewCommandKind::vckMixEditorNext},
@@ -58,6 +63,7 @@ TViewCommand TPlaybackViewCommandParser::Parse(const std::string& iCommand) cons
     for (const TWordEntry& entry : kWords) {
         if (!playlist(entry.Pattern)) continue;
         result.Kind = entry.Kind;
+        result.Switch = entry.Switch;
         return result;
     }
     if (playlist(kGUIOptionPattern)) {

@@ -39,6 +39,10 @@ enum class TViewCommandKind : uint8_t {
     // "PLAYLIST <n> PROGRESSBAR <name> ON|OFF|ON/OFF": ProgressBarOption
     // (none for a name no option has) and Switch.
     vckProgressBar,
+    // "PLAYLIST <n> EDIT": the focused item's properties.
+    vckEdit,
+    // "PLAYLIST <n> EXTRAPFL ON|OFF|ON/OFF": Switch.
+    vckExtraPFL,
     // "PLAYER <n>-<d> LOAD": Player, the digit d as an index from 0.
     vckPlayerLoad,
     // "PLAYLIST <n> MIXEDITOR SELECTION|PREVIOUS|NEXT".

@@ -50,6 +50,7 @@ class IMainThreadWindow;
 class IPlayerControl;
 class IPlaylist;
 class IPlaylistItem;
+class IPlaylistItemMetadata;
 class IXMLElement;
 class TALButtonSkin;
 class TBasePlayerForm;
@@ -221,8 +222,12 @@ protected:
         (void)iProvider;
         return true;
     }
-    // The window's context menu; subclasses add their entries.
+    // The window's context menu after "PFL" and "Properties"; subclasses add their entries.
     virtual void FillContextMenu(QMenu& iMenu) { (void)iMenu; }
+    // The loaded item's metadata in its playlist, for the item dialogs; none here.
+    virtual TRef<IPlaylistItemMetadata> LoadedItemMetadata();
+    // "PFL" and "Properties" of the loaded item (gui/item_dialogs.h).
+    void AddItemDialogEntries(QMenu& iMenu);
 
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
     void RaiseLayoutChange();

@@ -11,9 +11,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include "core/base/translate.h"
 #include "core/object/factory.h"
 #include "gui/clipboard.h"
 #include "gui/gui_exceptions.h"
+#include "gui/item_dialogs.h"
+#include "gui/qt_text.h"
+#include "playlist/playlist_item_metadata.h"
 #include "playout/gui/playlist_drop_target.h"
 #include "playout/player_control.h"
 
@@ -177,9 +181,35 @@ void TBasePlayerForm::mousePressEvent(QMouseEvent* iEvent) {
     iEvent->accept();
 }
 
+TRef<IPlaylistItemMetadata> TBasePlayerForm::LoadedItemMetadata() {
+    return nullptr;
+}
+
+void TBasePlayerForm::AddItemDialogEntries(QMenu& iMenu) {
+    // The item dialogs come with the editing windows.
+    if (!ItemDialogsInstalled()) return;
+    const TRef<IPlaylistItem> item = fPlayer->GetItem();
+    QAction* pfl = iMenu.addAction(Text(_("PFL")));
+    pfl->setObjectName("miPFL");
+    pfl->setEnabled(item != nullptr);
+    connect(pfl, &QAction::triggered, this, GuardedSlot([this, item](bool) {
+                ShowItemPropertiesEx(this, Instance(), item, fPlayer->GetState() == psPlaying, LoadedItemMetadata());
+            }));
+    QAction* properties = iMenu.addAction(Text(_("Properties")));
+    properties->setObjectName("miProperties");
+    properties->setEnabled(item != nullptr);
+    connect(properties, &QAction::triggered, this, GuardedSlot([this, item](bool) {
+                ShowItemProperties(this, Instance(), item, LoadedItemMetadata());
+            }));
+    iMenu.addSeparator();
+}
+
 void TBasePlayerForm::contextMenuEvent(QContextMenuEvent* iEvent) {
     QMenu menu(this);
-    GuardGuiCall([&] { FillContextMenu(menu); });
+    GuardGuiCall([&] {
+        AddItemDialogEntries(menu);
+        FillContextMenu(menu);
+    });
     if (!menu.isEmpty()) menu.exec(iEvent->globalPos());
     iEvent->accept();
 }

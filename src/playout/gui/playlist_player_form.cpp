@@ -13,10 +13,12 @@
 #include "core/object/message_queue.h"
 #include "core/object/observable.h"
 #include "gui/gui_exceptions.h"
+#include "gui/item_dialogs.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_item_metadata.h"
 #include "playout/playback_control.h"
 #include "playout/player_control.h"
 #include "playout/playlist_player_control.h"
@@ -164,8 +166,26 @@ void TOrdinaryPlayerForm::FillContextMenu(QMenu& iMenu) {
             });
 }
 
+TRef<IPlaylistItemMetadata> TOrdinaryPlayerForm::LoadedItemMetadata() {
+    const TRef<IPlaylistItem> item = PlayerControl()->GetItem();
+    return item ? fPlaybackControl->GetMetadataOfItem(item) : nullptr;
+}
+
 void TOrdinaryPlayerForm::ExecuteCommand(const std::string& iCommand) {
     const std::string id = PlayerControl()->GetCommandID();
+    // Pre-listening the loaded item in the item properties dialog.
+    if (iCommand == id + " EXTRAPFL ON" || iCommand == id + " EXTRAPFL OFF" || iCommand == id + " EXTRAPFL ON/OFF") {
+        const TRef<IPlaylistItem> item = PlayerControl()->GetItem();
+        if (!item || !Instance()->GetFeatures().Contains(kfExtraPFL)) return;
+        const bool onAir = PlayerControl()->GetState() == psPlaying;
+        if (iCommand == id + " EXTRAPFL ON")
+            ShowItemPropertiesEx(this, Instance(), item, onAir, LoadedItemMetadata());
+        else if (iCommand == id + " EXTRAPFL OFF")
+            CloseItemProperties(item);
+        else
+            ToggleItemPropertiesPFL(this, Instance(), item, onAir, LoadedItemMetadata());
+        return;
+    }
     TKorvandiRegExpr expr;
     if (MatchRegExpr(expr, "^" + id + " GUIOPTION\\s+(.*)\\s+(ON|OFF|ON/OFF)$", iCommand)) {
         const std::string name = expr.Match(1);

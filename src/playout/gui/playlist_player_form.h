@@ -38,6 +38,7 @@ public:
     void LoadDroppedPlaylist(const TRef<IPlaylist>& iPlaylist) override;
 
 protected:
+    TRef<IPlaylistItemMetadata> LoadedItemMetadata() override;
     void LoadPlayerSkin() override;
     void UpdateEnabledButtons() override;
     bool AcceptsDragSource(IDragDataProvider& iProvider) override;
