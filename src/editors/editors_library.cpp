@@ -2,10 +2,12 @@
 
 #include <mutex>
 
+#include "audio/tools/peak_analyzer.h"
 #include "config_gui/config_gui_library.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
+#include "editors/graphical_cueing_module.h"
 
 namespace korvandi {
 
@@ -15,7 +17,9 @@ namespace {
 void RegisterEditorWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
-    (void)factory;
+    // The waveform views (TWaveformDisplay) make their peak analyzer through
+    // the factory; TGraphicalCueingModule gives it its cache.
+    factory->RegisterClass(IPeakAnalyzer::IID, TBassPeakAnalyzer::ClassInfo.GetFactoryClass(), 0);
 }
 
 } // namespace
@@ -23,7 +27,11 @@ void RegisterEditorWindows(IInstanceData& iInstance) {
 void RegisterEditorsLibrary() {
     RegisterConfigGuiLibrary();
     static std::once_flag once;
-    std::call_once(once, [] { RegisterAfterModulesHook(&RegisterEditorWindows); });
+    std::call_once(once, [] {
+        // The waveform peak cache and the cue and mix editors' command words.
+        RegisterModule<TGraphicalCueingModule>("TGraphicalCueingModule");
+        RegisterAfterModulesHook(&RegisterEditorWindows);
+    });
 }
 
 } // namespace korvandi
