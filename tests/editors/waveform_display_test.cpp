@@ -9,6 +9,7 @@
 #include "support/fake_instance.h"
 #include "support/idle.h"
 #include "support/stub_file_item.h"
+#include "support/widget_check.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -152,6 +153,14 @@ TEST_F(WaveformDisplay, ShowsMarkersEnvelopeAndPositionInTheirColours) {
     fDisplay->PositionTick();
     EXPECT_EQ(At(400, Mid() + 3), Pixel(192, 192, 192));
     EXPECT_NE(At(300, Mid() + 3), Pixel(192, 192, 192));
+
+    // The whole control with its scroll bar, zoomed in, for the eye.
+    fItem->SetCuePosition(ptOutro, 70);
+    fItem->SetCuePosition(ptFadeOut, 85);
+    fDisplay->SetOptions(kDefaultWaveformOptions);
+    fDisplay->ZoomIn(700);
+    RunMainThreadUntilIdle();
+    SaveScreenshot(*fDisplay, "waveform_display");
 }
 
 TEST_F(WaveformDisplay, AnItemWithoutLengthIsInactiveAndHitsNothing) {
