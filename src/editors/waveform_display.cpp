@@ -13,6 +13,7 @@
 #include "core/base/main_thread.h"
 #include "core/base/value_conversions.h"
 #include "core/contracts/playlist_contracts.h"
+#include "core/object/base_list.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/message_queue.h"
@@ -30,18 +31,6 @@ namespace {
 
 constexpr const char* kSkinCategory = "skin";
 constexpr const char* kSkinSection = "Waveform";
-
-// Reads the item under its read lock for the life of the guard.
-class TItemRead {
-public:
-    explicit TItemRead(IUpdateObject& iObject) : fObject(iObject) { fObject.BeginRead(); }
-    ~TItemRead() { fObject.EndRead(); }
-    TItemRead(const TItemRead&) = delete;
-    TItemRead& operator=(const TItemRead&) = delete;
-
-private:
-    IUpdateObject& fObject;
-};
 
 } // namespace
 
@@ -402,7 +391,7 @@ TWaveformHitInfo TWaveformDisplay::HitTest(int iX, int iY) const {
     info.X = iX;
     info.Y = iY;
     if (!fItem || !fItem->IsCueable() || !(fItem->GetDuration() > 0)) return info;
-    TItemRead read(*fItem);
+    TReadBracket read(*fItem);
     const TTimeValue duration = fItem->GetDuration();
     info.Time = XToPosition(iX);
     const QPoint point(iX, iY);
@@ -550,7 +539,7 @@ void TWaveformDisplay::MouseDown(int iX, int iY) {
     case hkEnvelopePoint: {
         TRef<IEnvelope> source = fItem->GetVolumeEnvelope();
         if (!source) break;
-        TItemRead read(*source);
+        TReadBracket read(*source);
         fEditedEnvelope = Supports<IEnvelope>(TRef<IInterface>(source->Clone(true)));
         fSourcePoint = fHitInfo.EnvelopePoint;
         const int index = source->IndexOf(TRef<IInterface>(fSourcePoint));

@@ -10,6 +10,7 @@
 #include "core/base/time_value.h"
 #include "core/base/value_conversions.h"
 #include "core/contracts/playlist_contracts.h"
+#include "core/object/base_list.h"
 #include "core/object/instance_data.h"
 #include "gui/colors.h"
 #include "playlist/items/cue_data.h"
@@ -112,11 +113,7 @@ void DrawWaveform(QImage& iImage, const QRect& iRect, const TWaveformDrawing& iD
     const TRef<IPlaylistItem>& item = iDrawing.Item;
     if (!item || !item->IsCueable() || iRect.isEmpty()) return;
     const double pps = iDrawing.PixelsPerSecond;
-    item->BeginRead();
-    struct TEndRead {
-        IPlaylistItem& Item;
-        ~TEndRead() { Item.EndRead(); }
-    } endRead{*item};
+    TReadBracket read(*item);
     const TTimeValue duration = item->GetDuration();
     // A negative length is as empty as none.
     if (!(duration > 0) || !(pps > 0) || !std::isfinite(pps)) return;
