@@ -8,6 +8,7 @@
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "editors/graphical_cueing_module.h"
+#include "editors/waveform_display.h"
 
 namespace korvandi {
 
@@ -30,6 +31,10 @@ void RegisterEditorsLibrary() {
     std::call_once(once, [] {
         // The waveform peak cache and the cue and mix editors' command words.
         RegisterModule<TGraphicalCueingModule>("TGraphicalCueingModule");
+        // The on-air windows' waveform panes show a TWaveformDisplay.
+        SetWaveformViewMaker([](QWidget* iParent, const TRef<IInstanceData>& iInstance) -> IWaveformView* {
+            return new TWaveformDisplay(iParent, iInstance);
+        });
         RegisterAfterModulesHook(&RegisterEditorWindows);
     });
 }

@@ -19,7 +19,11 @@
 #include <functional>
 #include <memory>
 
+#include "core/contracts/playlist_contracts.h"
 #include "editors/waveform_drawing.h"
+#include "playlist/items/cue_data.h"
+#include "playlist/items/envelope.h"
+#include "gui/waveform_view.h"
 #include "playlist/item_helpers.h"
 
 class QScrollBar;
@@ -82,7 +86,7 @@ public:
     void SetCacheData(int, int, const TPeakData&) override {}
 };
 
-class TWaveformDisplay : public QWidget {
+class TWaveformDisplay : public QWidget, public IWaveformView {
 public:
     using TCueMarkerEvent = std::function<void(TWaveformDisplay& iSender, TCuePositionType iType)>;
     using TCueDataItemEvent = std::function<void(TWaveformDisplay& iSender, const TRef<ICueDataItem>& iItem)>;
@@ -93,9 +97,10 @@ public:
     TWaveformDisplay(QWidget* iParent, TRef<IInstanceData> iInstance);
     ~TWaveformDisplay() override;
 
+    QWidget* Widget() override { return this; }
     TRef<IPlaylistItem> GetItem() const { return fItem; }
     // A new item starts at zoom 1 with its own analyzer.
-    void SetItem(const TRef<IPlaylistItem>& iItem);
+    void SetItem(const TRef<IPlaylistItem>& iItem) override;
     TWaveformOptions GetOptions() const { return fOptions; }
     void SetOptions(TWaveformOptions iOptions);
     TWaveformSkin& Skin() { return fSkin; }
