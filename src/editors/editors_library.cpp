@@ -2,14 +2,17 @@
 
 #include <mutex>
 
+#include "audio/tools/peak_analyzer.h"
 #include "config_gui/config_gui_library.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "editors/cue_data_item_forms.h"
 #include "editors/edit_playlist_item_form.h"
+#include "editors/graphical_cueing_module.h"
 #include "editors/item_property_pages.h"
 #include "editors/text_cue_editor.h"
+#include "editors/waveform_display.h"
 #include "gui/gui_categories.h"
 
 namespace korvandi {
@@ -30,6 +33,9 @@ void RegisterEditorWindows(IInstanceData& iInstance) {
     // The text cue editor (TTextCueEditorForm) under the cue editor category,
     // through the plain form adapter; the Cue Editor page hosts it.
     factory->RegisterClass(kCueEditorCategory, TTextCueEditorForm::Class.GetFactoryClass(), 0);
+    // The waveform views (TWaveformDisplay) make their peak analyzer through
+    // the factory; TGraphicalCueingModule gives it its cache.
+    factory->RegisterClass(IPeakAnalyzer::IID, TBassPeakAnalyzer::ClassInfo.GetFactoryClass(), 0);
 }
 
 } // namespace
@@ -38,6 +44,12 @@ void RegisterEditorsLibrary() {
     RegisterConfigGuiLibrary();
     static std::once_flag once;
     std::call_once(once, [] {
+        // The waveform peak cache and the cue and mix editors' command words.
+        RegisterModule<TGraphicalCueingModule>("TGraphicalCueingModule");
+        // The on-air windows' waveform panes show a TWaveformDisplay.
+        SetWaveformViewMaker([](QWidget* iParent, const TRef<IInstanceData>& iInstance) -> IWaveformView* {
+            return new TWaveformDisplay(iParent, iInstance);
+        });
         RegisterAfterModulesHook(&RegisterEditorWindows);
         // The item properties and mass edit dialogs behind gui/item_dialogs.h.
         InstallEditPlaylistItemDialogs();

@@ -70,7 +70,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
                                              "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS",
                                              "HTTP", "AudioFileTypes", "Regions", "REST",
-                                             "PlaylistExport", "Events", "MultiInstance"}));
+                                             "PlaylistExport", "GraphicalCueing", "Events", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
             if (modules->GetItem(i)->GetID() == iID) return modules->GetItem(i);

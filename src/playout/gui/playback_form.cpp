@@ -26,6 +26,7 @@
 #include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
 #include "gui/qt_text.h"
+#include "gui/waveform_view.h"
 #include "platform/clock.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist.h"
@@ -203,6 +204,11 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
     if (fInstance)
         fCueing = Supports<IGraphicalCueingModule>(
             FindModuleByInterface(*fInstance, IGraphicalCueingModule::IID, false));
+    if (fCueing && (fWaveform = MakeWaveformView(fWaveformPane, fInstance))) {
+        auto* waveformLayout = new QVBoxLayout(fWaveformPane);
+        waveformLayout->setContentsMargins(3, 3, 3, 3);
+        waveformLayout->addWidget(fWaveform->Widget());
+    }
 
     fView = new TPlaybackTreeView(this, fControl, fInstance);
     layout->addWidget(fView, 1);
@@ -650,7 +656,7 @@ void TPlaybackForm::SetEditBarShown(bool iShown) {
     fEditBarShown = iShown;
     fEditBar->setVisible(iShown);
     // The waveform pane sits directly below the edit bar and follows it.
-    if (fCueing) fWaveformPane->setVisible(iShown);
+    if (fWaveform) fWaveformPane->setVisible(iShown);
     PaintButton(cbbEditBar);
     SyncEditBar();
 }
@@ -689,6 +695,7 @@ void TPlaybackForm::SetEditedItem(const TRef<IPlaylistItem>& iItem,
     fEditedItem = iItem;
     fEditedMetadata = iMetadata;
     fEditedPlaylist = iPlaylist;
+    if (fWaveform) fWaveform->SetItem(fEditedItem && fEditedMetadata ? fEditedItem : nullptr);
     if (fEditedItem && fEditedMetadata) {
         fButtons[cbbEditTiming]->setEnabled(EditingTopLevel());
         fComment->setEnabled(true);

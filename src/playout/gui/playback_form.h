@@ -30,6 +30,7 @@ namespace korvandi {
 class TVCLMessageQueue;
 class IMainThreadWindow;
 class IGraphicalCueingModule;
+class IWaveformView;
 
 // What the item count and duration box shows.
 enum TPlaybackStatusMode : uint8_t { psmEndTime, psmRemaining, psmTotal };
@@ -179,6 +180,8 @@ private:
     QLineEdit* fEndType = nullptr;
     QMenu* fTimingMenu = nullptr;
     QWidget* fWaveformPane = nullptr;
+    // In the waveform pane while the graphical cueing module is loaded.
+    IWaveformView* fWaveform = nullptr;
     int fTimingGlyph = -1;
     TRef<IPlaylistItem> fEditedItem;
     TRef<IPlaylistItemMetadata> fEditedMetadata;
