@@ -12,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <QObject>
+
 #include "core/base/strings_adapter.h"
+#include "gui/drag_data.h"
 #include "core/base/system_log.h"
 #include "core/config/remote_controller.h"
 #include "platform/clock.h"
@@ -44,6 +47,7 @@ public:
     std::string GetRootFolder() override { return fFolder.Path(); }
     TRef<IRemoteController> GetRemoteController() override { return fRemote; }
     TKorvandiFeatures GetFeatures() override { return fFeatures; }
+    TRef<IEngineInfo> GetEngineInfo() override { return fEngineInfo; }
 
     TTempFolder fFolder;
     TMessageDispatcher fDispatcher;
@@ -55,6 +59,23 @@ public:
     // None unless a test sets one before making the view.
     TRef<IRemoteController> fRemote;
     TKorvandiFeatures fFeatures;
+    // None unless a test sets one (the cart windows read the number of carts from it).
+    TRef<IEngineInfo> fEngineInfo;
+};
+
+// A drag of the program's own: a source handing over a playlist and telling
+// how deep inside a given list the dragged rows lie.
+class TTestDragSource final : public QObject, public TSemiInterfacedObject, public IDragDataProvider {
+public:
+    TTestDragSource(TRef<IPlaylist> iPlaylist, int iLevel)
+        : fPlaylist(std::move(iPlaylist)), fLevel(iLevel) {}
+    bool SupportsDragData(const TGUID& iGUID) override { return iGUID == IPlaylist::IID; }
+    TRef<IInterface> GetDragData(const TGUID&) override { return fPlaylist; }
+    int GetDragSourceLevel(const TRef<IInterface>&) override { return fLevel; }
+
+private:
+    TRef<IPlaylist> fPlaylist;
+    int fLevel;
 };
 
 class PlaybackViewTest : public testing::Test {

@@ -155,7 +155,7 @@ void TMainForm::CreateActions() {
     AddAction("acDeleteItem", "Delete", 3, QKeySequence("Shift+Del"), &TMainForm::DeleteItemExecute);
     AddAction("acProperties", "Edit", 5, {}, nullptr);
     AddAction("acOpenDesktop", "Open desktop", 1, QKeySequence("Ctrl+O"), &TMainForm::OpenDesktopExecute);
-    AddAction("acCartWall", "Cartwall", 7, {}, nullptr)->setCheckable(true);
+    AddAction("acCartWall", "Cartwall", 7, {}, &TMainForm::CartWallExecute)->setCheckable(true);
     AddAction("acInsertFiles", "File(s)...", 4, {}, &TMainForm::InsertFilesExecute);
     AddAction("acRunScript", "Run script", -1, {}, &TMainForm::RunScriptExecute);
     AddAction("acInsertPlaylist", "Playlist...", -1, {}, &TMainForm::InsertPlaylistExecute);
@@ -265,7 +265,8 @@ void TMainForm::ApplyCommandVisibility() {
     Command("acSaveDesktopDefault")->setVisible(features.Contains(kfSaveDefaultDesktop));
     // The cart wall button needs the cart wall window, shown on its own or
     // with the button asked for.
-    const bool cartWall = fCartWallForm != nullptr;
+    const bool cartWall = fCartWallForm != nullptr &&
+                          (fCartWallOwnWindow || fCartWallEmbeddedOptions.Contains(cweoAlwaysShowButton));
     Command("acCartWall")->setVisible(cartWall);
     Command("acCartWall")->setEnabled(cartWall);
     // Windows that are not part of the program yet: the item properties

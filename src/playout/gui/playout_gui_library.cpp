@@ -2,8 +2,11 @@
 
 #include <mutex>
 
+#include "core/object/factory.h"
+#include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "gui/gui_library.h"
+#include "playout/gui/cart_wall_notification_plugin.h"
 #include "playout/gui/playout_module.h"
 #include "playout/gui/tool_window.h"
 #include "playout/playout_library.h"
@@ -16,6 +19,11 @@ constexpr TInterfaceEntry kInterfaces[] = {
     // playout/gui/tool_window.h
     InterfaceEntry<IToolWindowWrapper>(),
 };
+
+// The cart wall's notification script plug-in (TCoreGUINotificationScriptPlugin).
+void RegisterCartWallClasses(IInstanceData& iInstance) {
+    if (IFactory* factory = iInstance.GetFactory()) RegisterCoreGUINotificationScriptPlugin(*factory);
+}
 
 } // namespace
 
@@ -32,6 +40,7 @@ void RegisterPlayoutGuiLibrary() {
         // The playout module registers the main window kind "playout"; it
         // lives here so that the engine's library holds no window.
         RegisterModule<TPlayoutModule>("TPlayoutModule");
+        RegisterAfterModulesHook(&RegisterCartWallClasses);
     });
 }
 
