@@ -107,5 +107,60 @@ TEST_F(CartWallProgramTest, StartsWithTheDefaultSetAndFiresACart) {
     ASSERT_TRUE(RunGuiUntilIdle());
 }
 
+// Embedded or in a window of its own, as the "gui"/"Cartwall" keys say.
+TEST_F(CartWallProgramTest, TheWallIsEmbeddedOrAWindowOfItsOwn) {
+    using TKeys = std::vector<std::pair<const char*, bool>>;
+    const struct {
+        TKeys Keys;
+        int Playlists;
+        bool OwnWindow, Button, Visible, FillsLeftArea;
+    } cases[] = {
+        {{}, 1, false, true, true, false},
+        {{{"AlwaysShowButton", false}, {"VisibleAtStartup", false}}, 1, false, false, false, false},
+        {{{"OwnWindow", true}, {"OpenAtStartup", false}, {"AlwaysShowButton", false}}, 1, true, true, false, false},
+        {{{"OwnWindow", true}, {"AlwaysOnTop", true}}, 1, true, true, true, false},
+        {{{"StandaloneStretch", true}}, 0, false, true, true, true},
+        {{}, 0, false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Keys.size()) + " keys, playlists " + std::to_string(c.Playlists));
+        MakeInstance("[General]\nPlaylistCount=" + std::to_string(c.Playlists) + "\n");
+        bool onTop = false;
+        fInstance->GetConfig()->EraseSection("gui", "Cartwall");
+        for (const auto& [key, value] : c.Keys) {
+            fInstance->GetConfig()->WriteOnOff("gui", "Cartwall", key, value);
+            onTop |= std::string(key) == "AlwaysOnTop";
+        }
+        {
+            auto form = std::make_unique<TAutoMainForm>(fInstance);
+            form->resize(1000, 700);
+            form->show();
+            ASSERT_TRUE(RunGuiUntilIdle());
+            auto* wall = qobject_cast<TCartWallForm*>(form->CartWallForm());
+            ASSERT_NE(wall, nullptr);
+            EXPECT_EQ(form->CartWallOwnWindow(), c.OwnWindow);
+            EXPECT_EQ(wall->isWindow(), c.OwnWindow);
+            EXPECT_EQ(wall->isVisible(), c.Visible);
+            EXPECT_EQ(form->Command("acCartWall")->isVisible(), c.Button);
+            if (c.OwnWindow) {
+                EXPECT_EQ(wall->parentWidget(), nullptr);
+                EXPECT_EQ(wall->testAttribute(Qt::WA_QuitOnClose), false);
+                EXPECT_EQ(wall->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+            } else if (c.Visible) {
+                // Stretched, it takes what the progress bar leaves of the left area.
+                if (c.FillsLeftArea)
+                    EXPECT_GT(wall->height(), wall->parentWidget()->height() / 2);
+                else
+                    EXPECT_EQ(wall->height(), wall->DefaultHeight());
+            }
+            form->hide();
+        }
+        ASSERT_TRUE(RunGuiUntilIdle());
+        fInstance->Finalize();
+        ASSERT_TRUE(RunGuiUntilIdle());
+        TInstanceData::Release(std::move(fInstance));
+    }
+}
+
 } // namespace
 } // namespace korvandi
