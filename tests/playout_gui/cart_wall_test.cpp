@@ -561,6 +561,8 @@ TEST_F(CartWallTest, ToolbarLoadsSavesAndClosesSets) {
     for (QAction* action : wall.Toolbar()->actions())
         captions.push_back(action->isSeparator() ? "|" : action->text().toStdString());
     EXPECT_THAT(captions, ElementsAre("Load set", "Save set", "Close all", "|", "PFL mode"));
+    for (QAction* action : wall.Toolbar()->actions())
+        EXPECT_TRUE(action->isSeparator() || !action->icon().isNull()) << action->text().toStdString();
 }
 
 // A script host's stand-in: the procedures a script has, each counting its calls.
