@@ -28,19 +28,17 @@ class QSpinBox;
 class QTabWidget;
 
 #include "config_gui/folder_chooser.h"
+#include "playout/gui/cart_wall_form.h"
 
 namespace korvandi {
 
 // Window settings of the cart wall (category "gui").
-inline constexpr const char* kCartwallFavoritesSection = "Cartwall Favorites";
-inline constexpr const char* kLoadCartSetTitle = "Load cart set";
 inline constexpr const char* kCartSetFilter = "Korvandi cart set (*.kvc)|*.kvc";
 inline constexpr int kMaxCartwallEOFWarning = 1000;
 // The wall is sized by hand; the upper bound only keeps the product in range.
 inline constexpr int kMaxCartwallSide = 100;
 
 // What the window's pages offer and what they use when keys are absent.
-inline constexpr TCartwallOptions kDefaultCartwallOptions{cwoToolbar, cwoFavoritesTabs};
 inline constexpr TPlayerOptions kDefaultCartPlayerOptions{poFlashEOFWarning, poItemColor, poCueMode, poDragging,
                                                           poVolumeSlider};
 inline constexpr TPlayerButtons kCartPlayerButtonMask = TPlayerButtons::FromMask(0xFFF & ~(1u << btnJump));
@@ -51,9 +49,6 @@ inline constexpr TWaveformOptions kCartWaveformMask{woVisible,      woCurrentPos
                                                     woFadeEnvelope, woScrollbar};
 inline constexpr TWaveformOptions kDefaultCartWaveformOptions{woVisible, woCurrentPositionLine,
                                                               woCurrentPositionColor, woCueData};
-inline constexpr TCartwallEmbeddedOptions kDefaultCartwallEmbeddedOptions{cweoVisibleAtStartup,
-                                                                          cweoAlwaysShowButton};
-inline constexpr TCartwallWindowOptions kDefaultCartwallWindowOptions{cwwoOpenAtStartup, cwwoRememberPosition};
 
 // A check list of the values of a set that a page offers, in the set's order.
 template <class S> QListWidget* NewOptionCheckList(QWidget* iParent, const char* iName, S iMask) {

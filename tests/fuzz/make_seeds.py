@@ -84,6 +84,15 @@ def xml_seeds():
           '<PlaybackControl><Playlist/></PlaybackControl><CartWall><CartSlot><Stack>' + item_xml("Jingle") +
           '</Stack><Triggers><Trigger type="START" player="1"/></Triggers></CartSlot><EmptySlot/>'
           '</CartWall></Korvandi>')
+    write("cart_set_fuzz", "set.kvc",
+          '<KorvandiCartwall Version="2">\n  <CartWall>\n    <CartSlot><Stack>' + item_xml("Jingle") +
+          '</Stack><Triggers><Trigger type="START" player="1"/><Trigger type="FADE" player="2"/></Triggers>'
+          '</CartSlot>\n    <CartSlot><Stack/><Triggers/></CartSlot>\n    <EmptySlot/>\n  </CartWall>\n'
+          '</KorvandiCartwall>\n')
+    write("cart_set_fuzz", "old.kvc",
+          '<Other><Cartwall><CartSlot><Content>' + file_item + '</Content></CartSlot>' + item_xml("Bare") +
+          '</Cartwall></Other>')
+    write("cart_set_fuzz", "broken.kvc", '<KorvandiCartwall><CartWall><CartSlot>')
     write("persistent_list_fuzz", "notes.xml",
           '<?xml version="1.0" encoding="utf-8"?><Notes><Note Class="TNoteItem"><Text>Call back</Text>'
           '</Note></Notes>')

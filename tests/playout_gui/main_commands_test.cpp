@@ -104,12 +104,18 @@ TEST_F(MainCommandsTest, ToolbarEntriesFollowTheSkinAndTheWindowsThereAre) {
         std::vector<const char*> Visible;
     } cases[] = {
         {{},
-         {"tbNew", "tbOpen", "tbSave", "tbSeparator0", "tbInsert", "tbDelete", "tbSeparator1", "tbAbout"}},
+         {"tbNew", "tbOpen", "tbSave", "tbSeparator0", "tbInsert", "tbDelete", "tbSeparator1", "tbCartwall",
+          "tbSeparator2", "tbAbout"}},
         {{{"ShowDelete", false}, {"ShowAbout", false}, {"ShowSeparator0", false}},
-         {"tbNew", "tbOpen", "tbSave", "tbInsert", "tbSeparator1"}},
+         {"tbNew", "tbOpen", "tbSave", "tbInsert", "tbSeparator1", "tbCartwall", "tbSeparator2"}},
         // A key cannot show what the program hides.
         {{{"ShowProperties", true}, {"ShowEvents", true}, {"ShowCartwall", true}, {"ShowActions", true}},
-         {"tbNew", "tbOpen", "tbSave", "tbSeparator0", "tbInsert", "tbDelete", "tbSeparator1", "tbAbout"}},
+         {"tbNew", "tbOpen", "tbSave", "tbSeparator0", "tbInsert", "tbDelete", "tbSeparator1", "tbCartwall",
+          "tbSeparator2", "tbAbout"}},
+        // The cart wall's entry hides by its key; the separator stays for the wall's command.
+        {{{"ShowCartwall", false}},
+         {"tbNew", "tbOpen", "tbSave", "tbSeparator0", "tbInsert", "tbDelete", "tbSeparator1", "tbSeparator2",
+          "tbAbout"}},
     };
     const char* entries[] = {"tbNew",        "tbOpen",      "tbSave",       "tbSeparator0", "tbInsert",
                              "tbProperties", "tbDelete",    "tbSeparator1", "tbEvents",     "tbActions",

@@ -12,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <QObject>
+
 #include "core/base/strings_adapter.h"
+#include "gui/drag_data.h"
 #include "core/base/system_log.h"
 #include "core/config/remote_controller.h"
 #include "platform/clock.h"
@@ -50,6 +53,7 @@ public:
     TDateTime FakeNow() override { return Now() + fTimeCorrection; }
     TGlobalOptions GetOptions() override { return fGlobalOptions; }
     void SetOptions(TGlobalOptions iValue) override { fGlobalOptions = iValue; }
+    TRef<IEngineInfo> GetEngineInfo() override { return fEngineInfo; }
 
     TTempFolder fFolder;
     TMessageDispatcher fDispatcher;
@@ -65,6 +69,23 @@ public:
     IEngine* fFoundEngine = nullptr;
     TDateTime fTimeCorrection = 0;
     TGlobalOptions fGlobalOptions;
+    // None unless a test sets one (the cart windows read the number of carts from it).
+    TRef<IEngineInfo> fEngineInfo;
+};
+
+// A drag of the program's own: a source handing over a playlist and telling
+// how deep inside a given list the dragged rows lie.
+class TTestDragSource final : public QObject, public TSemiInterfacedObject, public IDragDataProvider {
+public:
+    TTestDragSource(TRef<IPlaylist> iPlaylist, int iLevel)
+        : fPlaylist(std::move(iPlaylist)), fLevel(iLevel) {}
+    bool SupportsDragData(const TGUID& iGUID) override { return iGUID == IPlaylist::IID; }
+    TRef<IInterface> GetDragData(const TGUID&) override { return fPlaylist; }
+    int GetDragSourceLevel(const TRef<IInterface>&) override { return fLevel; }
+
+private:
+    TRef<IPlaylist> fPlaylist;
+    int fLevel;
 };
 
 class PlaybackViewTest : public testing::Test {

@@ -34,21 +34,6 @@ constexpr TColor kPlayingColor = 0x00FF00;
 constexpr TColor kPausedColor = 0x0000FF;
 constexpr TColor kLoadedColor = 0x808000;
 
-// A drag of the program's own: a source handing over a playlist and telling
-// how deep inside a given list the dragged rows lie.
-class TTestDragSource final : public QObject, public TSemiInterfacedObject, public IDragDataProvider {
-public:
-    TTestDragSource(TRef<IPlaylist> iPlaylist, int iLevel)
-        : fPlaylist(std::move(iPlaylist)), fLevel(iLevel) {}
-    bool SupportsDragData(const TGUID& iGUID) override { return iGUID == IPlaylist::IID; }
-    TRef<IInterface> GetDragData(const TGUID&) override { return fPlaylist; }
-    int GetDragSourceLevel(const TRef<IInterface>&) override { return fLevel; }
-
-private:
-    TRef<IPlaylist> fPlaylist;
-    int fLevel;
-};
-
 class PlayerFormTest : public PlaybackViewTest {
 protected:
     ~PlayerFormTest() override { fForm.reset(); }

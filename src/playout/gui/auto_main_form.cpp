@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "gui/layout_builder.h"
+#include "playout/gui/cart_wall_form.h"
 #include "playout/gui/playback_form.h"
 #include "playout/gui/player_form.h"
 #include "playout/gui/tool_window.h"
@@ -89,9 +90,27 @@ void TAutoMainForm::Construct() {
     if (TotalPlayerCount() > 0)
         for (int c = 0; c < TotalPlayerCount(); ++c)
             grid->setColumnStretch(c, 1);
+    auto* cartWall = qobject_cast<TCartWallForm*>(fCartWallForm);
+    const bool embedded = cartWall && !CartWallOwnWindow();
+    const bool stretch = embedded && CartWallEmbeddedOptions().Contains(cweoStandaloneStretch);
     if (PlaylistForms().empty()) {
         fPlaylistPanel->hide();
         fPlayerGrid->hide();
+        // The cart wall alone fills the left area or stands at its top.
+        if (embedded) {
+            AlignOf(fLeftPanel).removeWidget(cartWall);
+            AlignOf(fLeftPanel).AddControl(cartWall, stretch ? TLayoutAlign::Client : TLayoutAlign::Top,
+                                           kWindowMargins, false);
+        }
+    }
+    if (embedded) {
+        cartWall->setVisible(CartWallEmbeddedOptions().Contains(cweoVisibleAtStartup));
+        if (PlaylistForms().empty() && stretch) {
+            cartWall->setMinimumHeight(0);
+            cartWall->setMaximumHeight(QWIDGETSIZE_MAX);
+        } else {
+            cartWall->setFixedHeight(cartWall->DefaultHeight());
+        }
     }
     UpdatePlayerGridHeight();
 }

@@ -204,6 +204,7 @@ void TMainForm::FormCreate() {
     CreateActions();
     BuildActionsMenu();
     BuildEventsMenu();
+    CreateCartWall();
     CreateProgressBar();
     // The screen objects, placed and shown from the last to the first; a
     // screen object's request for its configuration page opens the control
@@ -316,6 +317,7 @@ void TMainForm::FormShow() {
     if (TSplashForm* splash = SplashForm()) splash->raise();
     if (fInstance->GetOptions().Contains(goStartOnAir)) fInstance->SetOnAir(true);
 
+    LoadDefaultCartSet();
     // The document of the command line, else the data folder's standard desktop.
     if (const std::optional<std::string> document = DocumentParameter(PlayoutParameters())) {
         if (!document->empty()) OpenDesktop(*document);
@@ -325,7 +327,8 @@ void TMainForm::FormShow() {
         OpenDesktop(standard);
     }
 
-    MoveToMonitor();
+    MoveToMonitor(*this, kMainWindowSection, true);
+    ShowOwnCartWallWindow();
     ConnectEditActions();
     UpdateCaption();
     FormResize();
@@ -353,18 +356,19 @@ void TMainForm::ShowStartupErrors() {
     viewer->exec();
 }
 
-void TMainForm::MoveToMonitor() {
+void TMainForm::MoveToMonitor(QWidget& iWindow, const char* iSection, bool iDefaultMaximized,
+                              const std::function<void()>& iBeforeRestore) {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    const int monitor =
-        ChosenMonitor(fInstance->GetConfig()->ReadInteger(kGuiCategory, kMainWindowSection, kMonitorKey, 0),
-                      static_cast<int>(screens.size()));
+    const int monitor = ChosenMonitor(fInstance->GetConfig()->ReadInteger(kGuiCategory, iSection, kMonitorKey, 0),
+                                      static_cast<int>(screens.size()));
     if (monitor >= 1) {
         const QRect area = screens[monitor - 1]->availableGeometry();
-        if (windowHandle()) windowHandle()->setScreen(screens[monitor - 1]);
-        move(area.left(), area.top());
-        showMaximized();
+        if (iWindow.windowHandle()) iWindow.windowHandle()->setScreen(screens[monitor - 1]);
+        iWindow.move(area.left(), area.top());
+        iWindow.showMaximized();
     } else {
-        ReadWindowPosition(fInstance, kMainWindowSection, *this, true);
+        if (iBeforeRestore) iBeforeRestore();
+        ReadWindowPosition(fInstance, iSection, iWindow, iDefaultMaximized);
     }
 }
 
@@ -525,6 +529,7 @@ void TMainForm::FormDestroy() {
     fInstance->Shutdown();
     if (fMainWindowOptions.Contains(mfoRememberPosition))
         WriteWindowPosition(fInstance, kMainWindowSection, *this);
+    DestroyCartWall();
 
     delete fSystemLogViewer;
     fSystemLogViewer = nullptr;

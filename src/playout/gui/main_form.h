@@ -132,6 +132,11 @@ public:
     const std::vector<QWidget*>& PlaylistForms() const { return fPlaylistForms; }
     // The cart wall, progress bar and browser host windows; none until those windows exist.
     QWidget* CartWallForm() const { return fCartWallForm; }
+    // Cart wall window (TCartWallForm): its own window or embedded, and the options of each way.
+    bool CartWallOwnWindow() const { return fCartWallOwnWindow; }
+    TCartwallWindowOptions CartWallWindowOptions() const { return fCartWallWindowOptions; }
+    TCartwallEmbeddedOptions CartWallEmbeddedOptions() const { return fCartWallEmbeddedOptions; }
+    void CartWallExecute();
     QWidget* ProgressPanel() const { return fProgressPanel; }
     // The screen objects, each owning its window.
     const TRef<TToolWindowList>& ScreenObjects() const { return fScreenObjects; }
@@ -242,6 +247,9 @@ protected:
     QToolBar* fToolbar = nullptr;
     TMainStatusBar* fStatusBar = nullptr;
     QWidget* fCartWallForm = nullptr;
+    bool fCartWallOwnWindow = false;
+    TCartwallWindowOptions fCartWallWindowOptions;
+    TCartwallEmbeddedOptions fCartWallEmbeddedOptions;
     // The global progress bar (a TProgressPanel), when enabled.
     QWidget* fProgressPanel = nullptr;
     QWidget* fBrowserHost = nullptr;
@@ -250,11 +258,19 @@ protected:
 private:
     void FormShow();
     void ShowStartupErrors();
-    void MoveToMonitor();
+    // iWindow to the monitor "gui"/iSection/"Monitor" (maximised), else to
+    // its stored position; iBeforeRestore runs before the stored one is read.
+    void MoveToMonitor(QWidget& iWindow, const char* iSection, bool iDefaultMaximized,
+                       const std::function<void()>& iBeforeRestore = {});
     void FormDestroy();
     void SetupTrayIcon();
     void RunStandardActions(TStandardActionList iKind);
     void CreateProgressBar();
+    // The cart wall window (cart_wall_form.h) and its start-up and shut-down steps.
+    void CreateCartWall();
+    void LoadDefaultCartSet();
+    void ShowOwnCartWallWindow();
+    void DestroyCartWall();
 
     // Commands (main_form_commands.cpp), built at their steps of FormCreate.
     void CreateActions();

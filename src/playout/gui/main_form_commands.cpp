@@ -161,7 +161,7 @@ void TMainForm::CreateActions() {
         });
     });
     AddAction("acOpenDesktop", "Open desktop", 1, QKeySequence("Ctrl+O"), &TMainForm::OpenDesktopExecute);
-    AddAction("acCartWall", "Cartwall", 7, {}, nullptr)->setCheckable(true);
+    AddAction("acCartWall", "Cartwall", 7, {}, &TMainForm::CartWallExecute)->setCheckable(true);
     AddAction("acInsertFiles", "File(s)...", 4, {}, &TMainForm::InsertFilesExecute);
     AddAction("acRunScript", "Run script", -1, {}, &TMainForm::RunScriptExecute);
     AddAction("acInsertPlaylist", "Playlist...", -1, {}, &TMainForm::InsertPlaylistExecute);
@@ -271,7 +271,8 @@ void TMainForm::ApplyCommandVisibility() {
     Command("acSaveDesktopDefault")->setVisible(features.Contains(kfSaveDefaultDesktop));
     // The cart wall button needs the cart wall window, shown on its own or
     // with the button asked for.
-    const bool cartWall = fCartWallForm != nullptr;
+    const bool cartWall = fCartWallForm != nullptr &&
+                          (fCartWallOwnWindow || fCartWallEmbeddedOptions.Contains(cweoAlwaysShowButton));
     Command("acCartWall")->setVisible(cartWall);
     Command("acCartWall")->setEnabled(cartWall);
     // Edit opens the item properties window, which comes with the editing windows.

@@ -378,6 +378,19 @@ void TBasePlayerForm::LoadSkin(const std::vector<std::string>& iSections) {
     RaiseLayoutChange();
 }
 
+void TBasePlayerForm::SetDefaultFont(TPlayerFontCategory iCategory, const std::string& iName, int iSize) {
+    for (TFontDesc& font : fFonts[iCategory]) {
+        font.Name = iName;
+        font.Size = iSize;
+    }
+}
+
+void TBasePlayerForm::SetDefaultHeights(int iButtonSize, int iProgressBarHeight, int iWaveformHeight) {
+    fButtonSize = iButtonSize;
+    fProgressBox->resize(fProgressBox->width(), iProgressBarHeight);
+    fWaveformPane->resize(fWaveformPane->width(), iWaveformHeight);
+}
+
 void TBasePlayerForm::SkinError(const std::string& iKey, const std::string& iSection,
                                 const std::string& iText) {
     InstanceLog(*Instance(), lcError, fmt::sprintf(kPlayerSkinValueError, iKey, iSection, iText));

@@ -233,6 +233,11 @@ protected:
     void RaiseLayoutChange();
     // Stores the options without showing or hiding the bar.
     void StoreProgressBarOptions(TProgressBarOptions iOptions) { fProgressBarOptions = iOptions; }
+    // Defaults a subclass sets in LoadPlayerSkin, before the skin is read:
+    // one font category's face and size in every state (style and colour
+    // stay), and the button row's, progress bar's and waveform pane's heights.
+    void SetDefaultFont(TPlayerFontCategory iCategory, const std::string& iName, int iSize);
+    void SetDefaultHeights(int iButtonSize, int iProgressBarHeight, int iWaveformHeight);
 
     bool eventFilter(QObject* iObject, QEvent* iEvent) override;
     void mousePressEvent(QMouseEvent* iEvent) override;

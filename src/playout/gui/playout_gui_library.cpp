@@ -2,9 +2,11 @@
 
 #include <mutex>
 
+#include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "gui/gui_library.h"
+#include "playout/gui/cart_wall_notification_plugin.h"
 #include "playout/gui/playout_module.h"
 #include "playout/gui/screen_object_classes.h"
 #include "playout/gui/tool_window.h"
@@ -19,11 +21,15 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IToolWindowWrapper>(),
 };
 
-// The screen objects (clocks, countdowns, LED clock, on-air status and
-// switch) and their dialogs. The core GUI module that offers them lives
-// below these windows, so they are entered once the modules are made.
-void RegisterScreenObjects(IInstanceData& iInstance) {
-    if (IFactory* factory = iInstance.GetFactory()) RegisterScreenObjectClasses(*factory);
+// The cart wall's notification script plug-in (TCoreGUINotificationScriptPlugin),
+// then the screen objects (clocks, countdowns, LED clock, on-air status and
+// switch) and their dialogs. The core GUI module that offers them lives below
+// these windows, so they are entered once the modules are made, in its order.
+void RegisterOnAirClasses(IInstanceData& iInstance) {
+    IFactory* factory = iInstance.GetFactory();
+    if (!factory) return;
+    RegisterCoreGUINotificationScriptPlugin(*factory);
+    RegisterScreenObjectClasses(*factory);
 }
 
 } // namespace
@@ -41,7 +47,7 @@ void RegisterPlayoutGuiLibrary() {
         // The playout module registers the main window kind "playout"; it
         // lives here so that the engine's library holds no window.
         RegisterModule<TPlayoutModule>("TPlayoutModule");
-        RegisterAfterModulesHook(&RegisterScreenObjects);
+        RegisterAfterModulesHook(&RegisterOnAirClasses);
     });
 }
 

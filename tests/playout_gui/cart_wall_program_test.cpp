@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "audio/sound/wave_writer.h"
+#include "core/config/configuration.h"
+#include "core/config/remote_controller.h"
+#include "core/object/factory.h"
+#include "on_air_fixture.h"
+#include "playout/cart_wall_control.h"
+#include "playout/gui/auto_main_form.h"
+#include "playout/gui/cart_player_form.h"
+#include "playout/gui/cart_wall_form.h"
+#include "playout/gui/playout_main_window_class.h"
+#include "playout/playback_engine.h"
+#include "support/widget_check.h"
+
+namespace korvandi {
+namespace {
+
+using test::OnAirFixture;
+using test::RunGuiUntilIdle;
+
+class CartWallProgramTest : public OnAirFixture {
+protected:
+    // Two seconds of silence as a WAVE file in the data folder.
+    std::string Wave(const std::string& iName) {
+        const std::string path = fData.Path() + iName;
+        TWaveWriter writer(path, {8000, 1}, TWaveSampleFormat::Int16);
+        const std::vector<float> silence(16000);
+        writer.Write(silence.data(), 16000);
+        writer.Close();
+        return path;
+    }
+};
+
+// The program starts with a cart set in its data folder as the default set,
+// shows the cart wall in its main window and fires a cart by command.
+TEST_F(CartWallProgramTest, StartsWithTheDefaultSetAndFiresACart) {
+    std::filesystem::create_directory(fData.Path() + "sets");
+    const std::string set = fData.Path() + "sets/start.kvc";
+    MakeInstance("[General]\nPlaylistCount=1\n[Cartwall]\nPlayerCountX=4\nPlayerCountY=2\nDefaultSet=" + set + "\n");
+    {
+        // The set is written by a wall of the same shape.
+        const TRef<TCartWallControl> writer = TCartWallControl::Create(fInstance);
+        writer->GetPlayer(1)->GetStack()->Add(
+            fInstance->GetFactory()->CreatePlaylistItemFromFile(Wave("jingle.wav"), TFileImportTasks{fitDuration}));
+        ASSERT_TRUE(RunGuiUntilIdle());
+        SaveCartSetFile(*writer, set);
+    }
+    ASSERT_TRUE(RunGuiUntilIdle());
+
+    // Loading the set changes the desktop: closing asks nothing all the same.
+    fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "SaveConfirmation", false);
+    TPlayoutMainWindowClass kind;
+    bool ran = false;
+    QTimer script;
+    script.setInterval(0);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        TAutoMainForm* form = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<TAutoMainForm*>(window); main && main->isVisible()) form = main;
+        if (!form) return;
+        script.stop();
+        // The window closes however the checks end.
+        const std::unique_ptr<TAutoMainForm, void (*)(TAutoMainForm*)> closer(
+            form, [](TAutoMainForm* iForm) { iForm->close(); });
+        ASSERT_TRUE(RunGuiUntilIdle());
+        ran = true;
+        auto* wall = qobject_cast<TCartWallForm*>(form->CartWallForm());
+        ASSERT_NE(wall, nullptr);
+        EXPECT_FALSE(form->CartWallOwnWindow());
+        EXPECT_TRUE(wall->isVisible());
+        EXPECT_EQ(wall->parentWidget()->window(), form);
+        EXPECT_EQ(wall->height(), wall->DefaultHeight());
+        form->UpdateActionStates();
+        EXPECT_TRUE(form->Command("acCartWall")->isVisible());
+        EXPECT_TRUE(form->Command("acCartWall")->isChecked());
+        ASSERT_EQ(wall->Carts().size(), 8u);
+        const TRef<ICartWallControl> control = form->Engine()->GetCartwallControl();
+        ASSERT_EQ(control->GetPlayer(1)->GetStack()->GetCount(), 1);
+        EXPECT_EQ(control->GetPlayer(1)->GetState(), psLoaded);
+
+        fInstance->GetRemoteController()->ExecuteCommand("CARTWALL 2 START");
+        ASSERT_TRUE(RunGuiUntilIdle());
+        EXPECT_EQ(control->GetPlayer(1)->GetState(), psPlaying);
+        EXPECT_EQ(wall->Carts()[1]->StateLine()->text().toStdString(), "ON AIR");
+        test::SaveScreenshot(*form, "main_window_cart_wall");
+
+        // The tool bar's button hides and shows the wall.
+        form->Command("acCartWall")->trigger();
+        ASSERT_TRUE(RunGuiUntilIdle());
+        EXPECT_FALSE(wall->isVisible());
+        form->Command("acCartWall")->trigger();
+        ASSERT_TRUE(RunGuiUntilIdle());
+        EXPECT_TRUE(wall->isVisible());
+        control->GetPlayer(1)->Stop();
+        ASSERT_TRUE(RunGuiUntilIdle());
+    });
+    script.start();
+    kind.Run(fInstance);
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(RunGuiUntilIdle());
+}
+
+// Embedded or in a window of its own, as the "gui"/"Cartwall" keys say.
+TEST_F(CartWallProgramTest, TheWallIsEmbeddedOrAWindowOfItsOwn) {
+    using TKeys = std::vector<std::pair<const char*, bool>>;
+    const struct {
+        TKeys Keys;
+        int Playlists;
+        bool OwnWindow, Button, Visible, FillsLeftArea;
+    } cases[] = {
+        {{}, 1, false, true, true, false},
+        {{{"AlwaysShowButton", false}, {"VisibleAtStartup", false}}, 1, false, false, false, false},
+        {{{"OwnWindow", true}, {"OpenAtStartup", false}, {"AlwaysShowButton", false}}, 1, true, true, false, false},
+        {{{"OwnWindow", true}, {"AlwaysOnTop", true}}, 1, true, true, true, false},
+        {{{"StandaloneStretch", true}}, 0, false, true, true, true},
+        {{}, 0, false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Keys.size()) + " keys, playlists " + std::to_string(c.Playlists));
+        MakeInstance("[General]\nPlaylistCount=" + std::to_string(c.Playlists) + "\n");
+        bool onTop = false;
+        fInstance->GetConfig()->EraseSection("gui", "Cartwall");
+        for (const auto& [key, value] : c.Keys) {
+            fInstance->GetConfig()->WriteOnOff("gui", "Cartwall", key, value);
+            onTop |= std::string(key) == "AlwaysOnTop";
+        }
+        {
+            auto form = std::make_unique<TAutoMainForm>(fInstance);
+            form->resize(1000, 700);
+            form->show();
+            ASSERT_TRUE(RunGuiUntilIdle());
+            auto* wall = qobject_cast<TCartWallForm*>(form->CartWallForm());
+            ASSERT_NE(wall, nullptr);
+            EXPECT_EQ(form->CartWallOwnWindow(), c.OwnWindow);
+            EXPECT_EQ(wall->isWindow(), c.OwnWindow);
+            EXPECT_EQ(wall->isVisible(), c.Visible);
+            EXPECT_EQ(form->Command("acCartWall")->isVisible(), c.Button);
+            if (c.OwnWindow) {
+                EXPECT_EQ(wall->parentWidget(), nullptr);
+                EXPECT_EQ(wall->testAttribute(Qt::WA_QuitOnClose), false);
+                EXPECT_EQ(wall->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+            } else if (c.Visible) {
+                // Stretched, it takes what the progress bar leaves of the left area.
+                if (c.FillsLeftArea)
+                    EXPECT_GT(wall->height(), wall->parentWidget()->height() / 2);
+                else
+                    EXPECT_EQ(wall->height(), wall->DefaultHeight());
+            }
+            form->hide();
+        }
+        ASSERT_TRUE(RunGuiUntilIdle());
+        fInstance->Finalize();
+        ASSERT_TRUE(RunGuiUntilIdle());
+        TInstanceData::Release(std::move(fInstance));
+    }
+}
+
+} // namespace
+} // namespace korvandi
