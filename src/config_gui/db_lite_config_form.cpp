@@ -23,6 +23,7 @@
 #include "database/database_resources.h"
 #include "database/db_options.h"
 #include "database/sql_connection.h"
+#include "gui/fit_caption.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
@@ -48,6 +49,7 @@ QGroupBox* AddGroup(QBoxLayout& iLayout, const char* iCaption, const char* iName
 QPushButton* NewButton(const char* iCaption, const char* iName) {
     auto* button = new QPushButton(Translated(iCaption));
     button->setObjectName(iName);
+    FitCaption(*button);
     return button;
 }
 
@@ -221,7 +223,7 @@ TDBLiteConfigForm::TDBLiteConfigForm(const TClass& iClass, QWidget* iOwner, cons
     connect(fCreate, &QPushButton::clicked, this, [this] { RunButton(&TDBLiteConfigForm::CreateNewDatabase); });
     connect(fCheck, &QPushButton::clicked, this, [this] { RunButton(&TDBLiteConfigForm::CheckVersion); });
     connect(fVacuum, &QPushButton::clicked, this, [this] { RunButton(&TDBLiteConfigForm::Vacuum); });
-    resize(480, 520);
+    resize(480, 600);
 }
 
 void TDBLiteConfigForm::RunButton(void (TDBLiteConfigForm::*iWork)()) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -322,6 +323,14 @@ TEST_F(ObjectListPagesTest, LocalDatabaseDialogRefusesFilesItCannotUse) {
     ASSERT_EQ(prompts.Messages.size(), 6u);
     EXPECT_EQ(prompts.Messages[4].Text, kVacuumQuestion);
     EXPECT_EQ(prompts.Messages[5].Text, kVacuumCompleted);
+
+    dialog->show();
+    for (int i = 0; i < dialog->Pages()->count(); ++i) {
+        dialog->Pages()->setCurrentIndex(i);
+        RunGuiUntilIdle();
+        EXPECT_EQ(LayoutProblems(*dialog), std::vector<std::string>{}) << i;
+        SaveScreenshot(*dialog, "db_lite_setup_" + dialog->Pages()->widget(i)->objectName().toStdString());
+    }
 }
 
 // Every page of this family inside the configuration window, laid out
