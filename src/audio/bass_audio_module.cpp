@@ -131,7 +131,7 @@ TBassAudioModule::TBassAudioModule(const TCreateArgs& iArgs)
 TBassAudioModule::~TBassAudioModule() = default;
 
 std::string TBassAudioModule::GetDescription() {
-    return Translate("WDM Audio");
+    return Translate("Sound Card Audio");
 }
 std::string TBassAudioModule::GetVersion() {
     return Translate("built-in");

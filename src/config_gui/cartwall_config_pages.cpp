@@ -5,7 +5,6 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -15,10 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "config_gui/time_format_box.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
 #include "core/config/enum_config.h"
@@ -74,13 +73,7 @@ QSpinBox* NewSpin(QWidget* iParent, const char* iName, int iMin, int iMax, int i
 
 // A time format: one of the offered formats or free text.
 QComboBox* NewTimeFormatBox(QWidget* iParent, const char* iName, const std::string& iValue) {
-    auto* box = new QComboBox(iParent);
-    box->setObjectName(iName);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    QStringList formats;
-    FillTimeFormatList(formats);
-    box->addItems(formats);
+    QComboBox* box = korvandi::NewTimeFormatBox(iParent, iName);
     box->setCurrentText(QString::fromStdString(iValue));
     return box;
 }
@@ -458,10 +451,7 @@ TCartwallFavoritesConfigPageForm::TCartwallFavoritesConfigPageForm(const TClass&
     connect(fAddSet, &QPushButton::clicked, this, GuardedSlot([this](bool) { AddSet(); }));
     connect(fAddFolder, &QPushButton::clicked, this, GuardedSlot([this](bool) { AddFolder(); }));
     connect(fRemove, &QPushButton::clicked, this, [this] { RemoveSelected(); });
-    ChooseFolder = [this](const std::string& iTitle, const std::string& iStart) {
-        return QFileDialog::getExistingDirectory(this, QString::fromStdString(iTitle), QString::fromStdString(iStart))
-            .toStdString();
-    };
+    ChooseFolder = DesktopFolderChooser(this);
 
     for (QPushButton* button : {fAddSet, fAddFolder, fRemove})
         FitCaption(*button);
@@ -483,9 +473,9 @@ void TCartwallFavoritesConfigPageForm::AddSet() {
 }
 
 void TCartwallFavoritesConfigPageForm::AddFolder() {
-    const std::string desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
-    const std::string folder = ChooseFolder ? ChooseFolder(_(kAddFolderTitle), desktop) : std::string();
-    if (!folder.empty()) fSets->addItem(QString::fromStdString(folder));
+    if (!ChooseFolder) return;
+    if (const std::optional<std::string> folder = ChooseFolder(_(kAddFolderTitle), {}))
+        fSets->addItem(QString::fromStdString(*folder));
 }
 
 void TCartwallFavoritesConfigPageForm::RemoveSelected() {
@@ -498,15 +488,6 @@ void TCartwallFavoritesConfigPageForm::SaveConfig() {
     config.EraseSection(ccGUI, kCartwallFavoritesSection);
     for (int i = 0; i < fSets->count(); ++i)
         config.WriteString(ccGUI, kCartwallFavoritesSection, ItemKey(i), fSets->item(i)->text().toStdString());
-}
-
-void RegisterCartwallConfigPages(IFactory& iFactory) {
-    for (const TBaseConfigPageForm::TClass* page :
-         {static_cast<const TBaseConfigPageForm::TClass*>(&TCartwallGeneralConfigPageForm::Class),
-          static_cast<const TBaseConfigPageForm::TClass*>(&TCartwallOptionsConfigPageForm::Class),
-          static_cast<const TBaseConfigPageForm::TClass*>(&TCartwallWindowConfigPageForm::Class),
-          static_cast<const TBaseConfigPageForm::TClass*>(&TCartwallFavoritesConfigPageForm::Class)})
-        iFactory.RegisterClass(kConfigPageCategory, page->GetFactoryClass(), 0);
 }
 
 } // namespace korvandi

@@ -209,9 +209,8 @@ public:
     QPushButton* AddFolderButton() const { return fAddFolder; }
     QPushButton* RemoveButton() const { return fRemove; }
 
-    // The folder chooser (title, start folder); an empty answer is a cancel.
-    // A Qt folder dialog unless a test puts its own.
-    std::function<std::string(const std::string&, const std::string&)> ChooseFolder;
+    // The desktop's folder chooser unless a test puts its own.
+    TFolderChooser ChooseFolder;
 
 private:
     void AddSet();
@@ -223,8 +222,5 @@ private:
     QPushButton* fAddFolder;
     QPushButton* fRemove;
 };
-
-// The four pages' classes, in the order they are registered.
-void RegisterCartwallConfigPages(IFactory& iFactory);
 
 } // namespace korvandi

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "config_gui/device_config_tree.h"
+#include "config_gui/time_format_box.h"
 #include "gui/menu_tree.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
@@ -177,13 +178,7 @@ QLineEdit* NewTextEdit(QWidget* iParent, const char* iName, std::function<std::s
 // A time format: one of the offered formats or free text.
 QComboBox* NewTimeFormatBox(QWidget* iParent, const char* iName, std::function<std::string&()> iField,
                             TLoaders& ioLoaders, const bool& iLoading) {
-    auto* box = new QComboBox(iParent);
-    box->setObjectName(iName);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    QStringList formats;
-    FillTimeFormatList(formats);
-    box->addItems(formats);
+    QComboBox* box = korvandi::NewTimeFormatBox(iParent, iName);
     QObject::connect(box, &QComboBox::currentTextChanged, box, [iField, &iLoading](const QString& iText) {
         if (!iLoading) iField() = iText.toStdString();
     });

@@ -13,6 +13,7 @@
 #include "config_gui/auto_cue_config_page.h"
 #include "config_gui/cartwall_config_pages.h"
 #include "config_gui/config_main_window_class.h"
+#include "config_gui/db_lite_config_form.h"
 #include "config_gui/default_directories_page.h"
 #include "config_gui/dsp_plugin_forms.h"
 #include "config_gui/file_encoder_settings_form.h"
@@ -46,68 +47,57 @@ template <class T> bool HasModule(IInstanceData& iInstance) {
 void RegisterConfigWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
+    const auto registerPages = [factory](const TGUID& iCategory,
+                                         std::initializer_list<const TBaseConfigPageForm::TClass*> iPages) {
+        for (const TBaseConfigPageForm::TClass* page : iPages)
+            factory->RegisterClass(iCategory, page->GetFactoryClass(), 0);
+    };
     // The action dialogs, which every editor of an action list finds.
     RegisterActionConfigForms(*factory);
-    // The audio modules' pages "Audio Library" and "Sound Cards" (configuration
-    // program and control panel) and "JACK Audio" (configuration program),
-    // each where its module was made.
+    // The configuration program: the mode "config".
+    factory->RegisterClass(kMainWindowClassCategory, MakeRef<TConfigMainWindowClass>(), 0);
+    // The built-in pages of the configuration program, in the order they are
+    // created and their menu nodes added.
+    registerPages(kConfigPageCategory,
+                  {&TDatabasesConfigPageForm::Class, &TRemotesConfigPageForm::Class,
+                   &TLogInterfacesConfigPageForm::Class, &TStandardActionsConfigPageForm::Class,
+                   &TSerialPortsConfigPageForm::Class, &TPasswordsConfigPageForm::Class,
+                   &TGlobalProgressBarConfigPageForm::Class, &TSystemLogConfigPageForm::Class,
+                   &TDataFoldersConfigPageForm::Class, &TFileImportConfigPageForm::Class,
+                   &TFileManagementConfigPageForm::Class, &TSettingsConfigPageForm::Class,
+                   &TFileExtensionsConfigPageForm::Class, &TCartwallGeneralConfigPageForm::Class,
+                   &TCartwallOptionsConfigPageForm::Class, &TCartwallWindowConfigPageForm::Class,
+                   &TCartwallFavoritesConfigPageForm::Class, &TGUIConfigPageForm::Class,
+                   &TBrowserConfigPageForm::Class, &TOptionsConfigPageForm::Class,
+                   &TFeaturesConfigPageForm::Class, &TModulesConfigPageForm::Class,
+                   &TAttributesConfigPageForm::Class, &TRepositoryConfigPageForm::Class,
+                   &TScreenObjectsConfigPageForm::Class, &TCueEditorConfigPageForm::Class,
+                   &TDefaultDirectoriesConfigPageForm::Class});
+    // The ten pages the running program changes live: the control panel's.
+    registerPages(kRuntimeConfigPageCategory,
+                  {&TDatabasesConfigPageForm::Class, &TRemotesConfigPageForm::Class,
+                   &TLogInterfacesConfigPageForm::Class, &TDataFoldersConfigPageForm::Class,
+                   &TFileImportConfigPageForm::Class, &TFileManagementConfigPageForm::Class,
+                   &TSettingsConfigPageForm::Class, &TFileExtensionsConfigPageForm::Class,
+                   &TOptionsConfigPageForm::Class, &TModulesConfigPageForm::Class});
+    // The pages of the modules made after the core GUI module, each with its
+    // module and in the modules' order: "Audio Library" and "Sound Cards"
+    // (both windows) and "JACK Audio" of the audio modules, the audio tools'
+    // dialogs and Auto Cue page, the local music database's setup dialog, the
+    // regions module's Regionalization page.
     if (FindModuleByInterface(iInstance, IBassAudioModule::IID, false)) {
-        for (const TBaseConfigPageForm::TClass* page :
-             {static_cast<const TBaseConfigPageForm::TClass*>(&TBassAudioConfigPageForm::Class),
-              static_cast<const TBaseConfigPageForm::TClass*>(&TBassWDMConfigPageForm::Class)}) {
-            factory->RegisterClass(kConfigPageCategory, page->GetFactoryClass(), 0);
-            factory->RegisterClass(kRuntimeConfigPageCategory, page->GetFactoryClass(), 0);
-        }
+        registerPages(kConfigPageCategory, {&TBassAudioConfigPageForm::Class, &TBassWDMConfigPageForm::Class});
+        registerPages(kRuntimeConfigPageCategory, {&TBassAudioConfigPageForm::Class, &TBassWDMConfigPageForm::Class});
     }
     if (FindModuleByInterface(iInstance, IBassASIOModule::IID, false))
-        factory->RegisterClass(kConfigPageCategory, TBassASIOConfigPageForm::Class.GetFactoryClass(), 0);
-    // The audio tools' windows: the output file format dialog, the LV2 effect
-    // dialog with the effect plug-in module, the Auto Cue page with the auto
-    // cue module.
+        registerPages(kConfigPageCategory, {&TBassASIOConfigPageForm::Class});
     factory->RegisterClass(kConfigFormCategory, TBassFileEncoderSettingsConfigForm::Class.GetFactoryClass(), 0);
     if (HasModule<TBassVSTModule>(iInstance))
         factory->RegisterClass(kConfigFormCategory, TBassVSTPluginConfigForm::Class.GetFactoryClass(), 0);
-    if (HasModule<IAutoCueModule>(iInstance))
-        factory->RegisterClass(kConfigPageCategory, TAutoCueConfigPageForm::Class.GetFactoryClass(), 0);
-    // The configuration program: the mode "config".
-    factory->RegisterClass(kMainWindowClassCategory, MakeRef<TConfigMainWindowClass>(), 0);
-    // The object list pages, "Actions" and the pages under "Miscellaneous"
-    // (serial ports, passwords, system log, runtime features, attributes,
-    // file repository, default directories) and "GUI\Custom Screen Objects".
-    // The three live lists are also pages of the control panel.
-    for (const TBaseConfigPageForm::TClass* page : std::initializer_list<const TBaseConfigPageForm::TClass*>{
-             &TDatabasesConfigPageForm::Class, &TRemotesConfigPageForm::Class,
-             &TLogInterfacesConfigPageForm::Class, &TStandardActionsConfigPageForm::Class,
-             &TSerialPortsConfigPageForm::Class, &TPasswordsConfigPageForm::Class,
-             &TSystemLogConfigPageForm::Class, &TFeaturesConfigPageForm::Class,
-             &TAttributesConfigPageForm::Class, &TRepositoryConfigPageForm::Class,
-             &TScreenObjectsConfigPageForm::Class, &TDefaultDirectoriesConfigPageForm::Class})
-        factory->RegisterClass(kConfigPageCategory, page->GetFactoryClass(), 0);
-    for (const TBaseConfigPageForm::TClass* page : std::initializer_list<const TBaseConfigPageForm::TClass*>{
-             &TDatabasesConfigPageForm::Class, &TRemotesConfigPageForm::Class,
-             &TLogInterfacesConfigPageForm::Class})
-        factory->RegisterClass(kRuntimeConfigPageCategory, page->GetFactoryClass(), 0);
-    // File Extensions (configuration program and control panel), the four
-    // Cartwall pages, and the regions module's Regionalization page.
-    factory->RegisterClass(kConfigPageCategory, TFileExtensionsConfigPageForm::Class.GetFactoryClass(), 0);
-    RegisterCartwallConfigPages(*factory);
-    factory->RegisterClass(kRuntimeConfigPageCategory, TFileExtensionsConfigPageForm::Class.GetFactoryClass(), 0);
+    if (HasModule<IAutoCueModule>(iInstance)) registerPages(kConfigPageCategory, {&TAutoCueConfigPageForm::Class});
+    if (HasModule<TDBLiteModule>(iInstance))
+        factory->RegisterClass(kConfigFormCategory, TDBLiteConfigForm::Class.GetFactoryClass(), 0);
     RegisterRegionsConfigPage(iInstance);
-    // The runtime settings pages (data folders, file import, file management,
-    // settings, options, modules) in both windows, the GUI pages (general,
-    // progress bar, browser, cue editor) in the configuration program.
-    for (const TBaseConfigPageForm::TClass* page : std::initializer_list<const TBaseConfigPageForm::TClass*>{
-             &TGlobalProgressBarConfigPageForm::Class, &TDataFoldersConfigPageForm::Class,
-             &TFileImportConfigPageForm::Class, &TFileManagementConfigPageForm::Class,
-             &TSettingsConfigPageForm::Class, &TGUIConfigPageForm::Class, &TBrowserConfigPageForm::Class,
-             &TOptionsConfigPageForm::Class, &TModulesConfigPageForm::Class,
-             &TCueEditorConfigPageForm::Class})
-        factory->RegisterClass(kConfigPageCategory, page->GetFactoryClass(), 0);
-    for (const TBaseConfigPageForm::TClass* page : std::initializer_list<const TBaseConfigPageForm::TClass*>{
-             &TDataFoldersConfigPageForm::Class, &TFileImportConfigPageForm::Class,
-             &TFileManagementConfigPageForm::Class, &TSettingsConfigPageForm::Class,
-             &TOptionsConfigPageForm::Class, &TModulesConfigPageForm::Class})
-        factory->RegisterClass(kRuntimeConfigPageCategory, page->GetFactoryClass(), 0);
 }
 
 } // namespace

@@ -1,12 +1,10 @@
 #include "config_gui/default_directories_page.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -63,7 +61,7 @@ private:
 
 TFolderEditLink::TFolderEditLink(
     QWidget* iParent, QString iTitle,
-    std::function<std::optional<std::string>(const std::string&, const std::string&)> iChooseFolder)
+    TFolderChooser iChooseFolder)
     : QFrame(iParent), fTitle(std::move(iTitle)), fChooseFolder(std::move(iChooseFolder)) {
     setObjectName("FolderEditLink");
     setFrameShape(QFrame::NoFrame);
@@ -134,13 +132,7 @@ TDefaultDirectoriesConfigPageForm::TDefaultDirectoriesConfigPageForm(const TClas
                                                                      const TRef<IInstanceData>& iInstance,
                                                                      bool iRuntime)
     : TBaseConfigPageForm(iClass, iOwner, iInstance, iRuntime) {
-    ChooseFolder = [this](const std::string& iTitle, const std::string& iStart) -> std::optional<std::string> {
-        const QString start = iStart.empty() ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
-                                             : Text(iStart);
-        const QString folder = QFileDialog::getExistingDirectory(this, Text(iTitle), start);
-        if (folder.isEmpty()) return std::nullopt;
-        return folder.toStdString();
-    };
+    ChooseFolder = DesktopFolderChooser(this);
 
     auto* layout = new QVBoxLayout(MainPanel());
     layout->setContentsMargins(0, 0, 0, 0);

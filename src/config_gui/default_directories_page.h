@@ -6,13 +6,13 @@
 // "Directory" cell at once.
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include <QFrame>
 #include <QStyledItemDelegate>
 
+#include "config_gui/folder_chooser.h"
 #include "core/base/enums_system.h"
 #include "gui/form_base.h"
 
@@ -28,9 +28,7 @@ namespace korvandi {
 class TFolderEditLink final : public QFrame {
     Q_OBJECT
 public:
-    // iChooseFolder: the folder chooser (title, start folder), nothing on cancel.
-    TFolderEditLink(QWidget* iParent, QString iTitle,
-                    std::function<std::optional<std::string>(const std::string&, const std::string&)> iChooseFolder);
+    TFolderEditLink(QWidget* iParent, QString iTitle, TFolderChooser iChooseFolder);
 
     QLineEdit* Edit() const { return fEdit; }
     QToolButton* BrowseButton() const { return fBrowse; }
@@ -46,7 +44,7 @@ protected:
 
 private:
     QString fTitle;
-    std::function<std::optional<std::string>(const std::string&, const std::string&)> fChooseFolder;
+    TFolderChooser fChooseFolder;
     QLineEdit* fEdit;
     QToolButton* fBrowse;
     bool fChoosing = false;
@@ -74,9 +72,8 @@ public:
     // The open folder editor, or null.
     TFolderEditLink* ActiveEditor() const;
 
-    // The shell's folder chooser (title, start folder); Qt's folder dialog
-    // unless a test answers it.
-    std::function<std::optional<std::string>(const std::string&, const std::string&)> ChooseFolder;
+    // The desktop's folder chooser unless a test answers it.
+    TFolderChooser ChooseFolder;
 
 private:
     void StartEditing();

@@ -17,10 +17,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "config_gui/time_format_box.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
 #include "core/config/enum_config.h"
@@ -121,13 +121,7 @@ TGUIConfigPageForm::TGUIConfigPageForm(const TClass& iClass, QWidget* iOwner,
     fUpdateInterval->setValue(
         config.ReadInteger(kGuiCategory, kProgressBarSection, kUpdateIntervalKey, kDefaultUpdateInterval));
 
-    fClockFormat = new QComboBox(MainPanel());
-    fClockFormat->setObjectName("cbClockFormat");
-    fClockFormat->setEditable(true);
-    fClockFormat->setInsertPolicy(QComboBox::NoInsert);
-    QStringList formats;
-    FillTimeFormatList(formats);
-    fClockFormat->addItems(formats);
+    fClockFormat = NewTimeFormatBox(MainPanel(), "cbClockFormat");
     fClockFormat->setCurrentText(QString::fromStdString(
         config.ReadString(kGuiCategory, kGuiGeneralSection, kClockFormatKey, kDefaultClockFormat)));
 
@@ -220,9 +214,7 @@ TBrowserConfigPageForm::TBrowserConfigPageForm(const TClass& iClass, QWidget* iO
         button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
     connect(fAdd, &QPushButton::clicked, this, [this] {
         if (!ChooseFolder) return;
-        const std::string desktop =
-            QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
-        if (const auto folder = ChooseFolder(kAddFolderTitle, desktop))
+        if (const auto folder = ChooseFolder(_(kAddFolderTitle), {}))
             fFolders->addItem(QString::fromStdString(*folder));
     });
     connect(fRemove, &QPushButton::clicked, this, [this] { qDeleteAll(fFolders->selectedItems()); });

@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -96,15 +95,6 @@ IFactory& FactoryOf(const TRef<IInstanceData>& iInstance) {
 
 } // namespace
 
-TFolderChooser DesktopFolderChooser(QWidget* iParent) {
-    return [iParent](const std::string& iTitle, const std::string& iStart) -> std::optional<std::string> {
-        const QString folder = QFileDialog::getExistingDirectory(
-            iParent, QString::fromStdString(_(iTitle.c_str())), QString::fromStdString(iStart));
-        if (folder.isEmpty()) return std::nullopt;
-        return folder.toStdString();
-    };
-}
-
 // ---- File import ----------------------------------------------------------
 
 const TSettingsPageClass<TFileImportConfigPageForm>
@@ -127,7 +117,7 @@ TFileImportConfigPageForm::TFileImportConfigPageForm(const TClass& iClass, QWidg
     fKMDFolderButton->setFixedWidth(32);
     connect(fKMDFolderButton, &QPushButton::clicked, this, [this] {
         if (!ChooseFolder) return;
-        if (const auto folder = ChooseFolder(kCentralKMDFolderTitle, fKMDFolder->text().toStdString()))
+        if (const auto folder = ChooseFolder(_(kCentralKMDFolderTitle), fKMDFolder->text().toStdString()))
             fKMDFolder->setText(QString::fromStdString(*folder));
     });
     auto* kmdLayout = new QHBoxLayout(kmd);

@@ -344,7 +344,7 @@ TEST_F(ASIOModuleTest, JoinedPairsFormOneDeviceAndAServerThatDoesNotAnswerIsName
     // The ignored server was never asked; the listed ones were let go.
     EXPECT_EQ(fOpened, 2);
     EXPECT_FALSE(fModule->IsDeviceOpen(0));
-    EXPECT_EQ(fModule->GetDescription(), "ASIO Audio");
+    EXPECT_EQ(fModule->GetDescription(), "JACK Audio");
 }
 
 TEST_F(ASIOModuleTest, TheFirstMixerStartsTheServerConnectionAndTheLastStopsItAndLetsGoOfTheMixers) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "answer_modal.h"
 #include "config_gui/action_config_forms.h"
 #include "core/base/strings_adapter.h"
 #include "core/instance/database_list.h"
@@ -152,16 +153,6 @@ protected:
         database->id = iID;
         database->categories = std::move(iCategories);
         fInstance->databases->Add(TRef<IInterface>(static_cast<IDatabase*>(database.Get())));
-    }
-
-    // Runs iWork, which opens a modal dialog; iAnswer acts on that dialog
-    // as soon as it is shown.
-    template <class TAnswer> static void AnswerModal(TAnswer iAnswer) {
-        QTimer::singleShot(0, [iAnswer] {
-            auto* dialog = qobject_cast<TBaseConfigForm*>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog);
-            iAnswer(*dialog);
-        });
     }
 
     TRef<TActionDialogInstance> fInstance = MakeRef<TActionDialogInstance>();

@@ -207,12 +207,15 @@ TEST_F(CartwallPagesTest, FavoritesAreEditedAndRewrittenInListOrder) {
     EXPECT_EQ(prompts.FileRequests[0].Title, "Load cart set");
     EXPECT_EQ(prompts.FileRequests[0].Filter, "Korvandi cart set (*.kvc)|*.kvc");
     std::vector<std::string> asked;
-    favorites->ChooseFolder = [&](const std::string& iTitle, const std::string&) {
+    favorites->ChooseFolder = [&](const std::string& iTitle, const std::string&) -> std::optional<std::string> {
         asked.push_back(iTitle);
-        return std::string("/jingles");
+        if (asked.size() == 1) return std::nullopt;
+        return "/jingles";
     };
     favorites->AddFolderButton()->click();
-    EXPECT_EQ(asked, (std::vector<std::string>{"Add folder"}));
+    EXPECT_EQ(list.count(), 4) << "a cancelled chooser adds nothing";
+    favorites->AddFolderButton()->click();
+    EXPECT_EQ(asked, (std::vector<std::string>{"Add folder", "Add folder"}));
     list.item(1)->setSelected(true);
     list.item(2)->setSelected(true);
     favorites->RemoveButton()->click();

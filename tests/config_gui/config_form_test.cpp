@@ -16,6 +16,8 @@
 #include "config_gui/device_config_tree.h"
 #include "core/instance/audio_device_config.h"
 #include "core/instance/audio_device_list.h"
+#include "core/object/factory.h"
+#include "gui/gui_categories.h"
 #include "playout/playback_control.h"
 #include "playout/playback_engine.h"
 
@@ -349,4 +351,37 @@ TEST_F(ConfigFormTest, TheEngineRunsOnWhatWasSaved) {
     engine->Finalize();
     engine.Reset();
     RunGuiUntilIdle();
+}
+
+// The built-in pages are registered, made and added to the menu in one fixed
+// order per window; the modules' own pages come after them.
+TEST_F(ConfigFormTest, BuiltInPagesAreMadeInTheirFixedOrder) {
+    const std::vector<std::string> program = {
+        "TDatabasesConfigPageForm",         "TRemotesConfigPageForm",          "TLogInterfacesConfigPageForm",
+        "TStandardActionsConfigPageForm",   "TSerialPortsConfigPageForm",      "TPasswordsConfigPageForm",
+        "TGlobalProgressBarConfigPageForm", "TSystemLogConfigPageForm",        "TDataFoldersConfigPageForm",
+        "TFileImportConfigPageForm",        "TFileManagementConfigPageForm",   "TSettingsConfigPageForm",
+        "TFileExtensionsConfigPageForm",    "TCartwallGeneralConfigPageForm",  "TCartwallOptionsConfigPageForm",
+        "TCartwallWindowConfigPageForm",    "TCartwallFavoritesConfigPageForm", "TGUIConfigPageForm",
+        "TBrowserConfigPageForm",           "TOptionsConfigPageForm",          "TFeaturesConfigPageForm",
+        "TModulesConfigPageForm",           "TAttributesConfigPageForm",       "TRepositoryConfigPageForm",
+        "TScreenObjectsConfigPageForm",     "TCueEditorConfigPageForm",        "TDefaultDirectoriesConfigPageForm"};
+    const std::vector<std::string> panel = {
+        "TDatabasesConfigPageForm",  "TRemotesConfigPageForm",        "TLogInterfacesConfigPageForm",
+        "TDataFoldersConfigPageForm", "TFileImportConfigPageForm",    "TFileManagementConfigPageForm",
+        "TSettingsConfigPageForm",   "TFileExtensionsConfigPageForm", "TOptionsConfigPageForm",
+        "TModulesConfigPageForm"};
+    OpenForm();
+    for (const auto& [category, expected] :
+         {std::pair{kConfigPageCategory, program}, std::pair{kRuntimeConfigPageCategory, panel}}) {
+        std::vector<std::string> names;
+        for (const TRef<IFactoryClass>& page : fInstance->GetFactory()->GetClasses(category))
+            names.push_back(page->GetClassID());
+        ASSERT_GE(names.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + expected.size()), expected);
+    }
+    std::vector<std::string> made;
+    for (TBaseConfigPageForm* page : fForm->ModulePages())
+        if (made.size() < program.size()) made.push_back(page->FormClass().GetClassName());
+    EXPECT_EQ(made, program);
 }

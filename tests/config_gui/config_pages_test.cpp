@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config_fixture.h"
+#include "recording_page.h"
 #include "core/config/configuration.h"
 #include "core/object/factory.h"
 #include "gui/form_base.h"
@@ -18,38 +19,9 @@ using namespace korvandi::test;
 
 namespace {
 
-std::vector<std::string> gCalls;
-
-// A module's page: records what it is asked, writes one key, or fails.
-class TRecordingPage final : public TBaseConfigPageForm {
-public:
-    struct TClass : TBaseConfigPageForm::TClass {
-        TClass(const char* iName, const char* iPath, bool iFails)
-            : TBaseConfigPageForm::TClass(iName), fPath(iPath), fFails(iFails) {}
-        std::string GetMenuPath() const override { return fPath; }
-        TBaseConfigPageForm* CreatePage(QWidget* iOwner, const TRef<IInstanceData>& iInstance,
-                                        bool iRuntime) const override {
-            return new TRecordingPage(*this, iOwner, iInstance, iRuntime);
-        }
-        std::string fPath;
-        bool fFails;
-    };
-    TRecordingPage(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance, bool iRuntime)
-        : TBaseConfigPageForm(iClass, iOwner, iInstance, iRuntime), fClass(iClass) {}
-    void ApplyConfig() override { gCalls.push_back(fClass.GetClassName() + ".Apply"); }
-    void SaveConfig() override {
-        gCalls.push_back(fClass.GetClassName() + ".Save");
-        if (fClass.fFails) throw Exception("Disk full");
-        Instance()->GetConfig()->WriteString("Korvandi", "Pages", fClass.GetClassName(), "saved");
-    }
-
-private:
-    const TClass& fClass;
-};
-
-const TRecordingPage::TClass kSerialPage("TSerialPage", "Miscellaneous\\Recorder", false);
-const TRecordingPage::TClass kExtraPage("TExtraPage", "Extra", false);
-const TRecordingPage::TClass kFailingPage("TFailingPage", "Miscellaneous\\Broken", true);
+const TRecordingPage::TClass kSerialPage("TSerialPage", "Miscellaneous\\Recorder");
+const TRecordingPage::TClass kExtraPage("TExtraPage", "Extra");
+const TRecordingPage::TClass kFailingPage("TFailingPage", "Miscellaneous\\Broken", TPageFailure::Save, "Disk full");
 
 class ConfigPagesTest : public ConfigFormFixture {
 protected:

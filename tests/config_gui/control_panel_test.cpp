@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config_fixture.h"
+#include "recording_page.h"
 #include "config_gui/runtime_settings_pages.h"
 #include "core/config/configuration.h"
 #include "core/instance/file_manager.h"
@@ -29,47 +30,10 @@ using namespace korvandi::test;
 
 namespace {
 
-std::vector<std::string> gCalls;
-
-class IMarkedPage : public virtual IInterface {
-public:
-    static constexpr TGUID IID = GUID("{5C0F1E6A-2B7D-4E55-9A0B-77D3B1E2C401}");
-};
-
-// A page of the running program: records what it is asked, writes one key
-// on save, or fails there.
-class TRecordingPage final : public TBaseConfigPageForm, public virtual IMarkedPage {
-public:
-    struct TClass : TBaseConfigPageForm::TClass {
-        TClass(const char* iName, const char* iPath, bool iFails)
-            : TBaseConfigPageForm::TClass(iName), fPath(iPath), fFails(iFails) {}
-        std::string GetMenuPath() const override { return fPath; }
-        TBaseConfigPageForm* CreatePage(QWidget* iOwner, const TRef<IInstanceData>& iInstance,
-                                        bool iRuntime) const override {
-            return new TRecordingPage(*this, iOwner, iInstance, iRuntime);
-        }
-        std::string fPath;
-        bool fFails;
-    };
-    TRecordingPage(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance, bool iRuntime)
-        : TBaseConfigPageForm(iClass, iOwner, iInstance, iRuntime), fClass(iClass) {}
-    void ApplyConfig() override {
-        gCalls.push_back(fClass.GetClassName() + ".Apply");
-        if (fClass.fFails) throw Exception("Device busy");
-    }
-    void SaveConfig() override {
-        gCalls.push_back(fClass.GetClassName() + ".Save");
-        Instance()->GetConfig()->WriteString("Korvandi", "Pages", fClass.GetClassName(), "saved");
-    }
-
-private:
-    const TClass& fClass;
-};
-
 // Its first component names the settings page's node, nested under "Miscellaneous".
-const TRecordingPage::TClass kNestedPage("TNestedPage", "Settings\\Extra", false);
-const TRecordingPage::TClass kFailingPage("TFailingPage", "Broken", true);
-const TRecordingPage::TClass kLastPage("TLastPage", "Last", false);
+const TRecordingPage::TClass kNestedPage("TNestedPage", "Settings\\Extra");
+const TRecordingPage::TClass kFailingPage("TFailingPage", "Broken", TPageFailure::Apply, "Device busy");
+const TRecordingPage::TClass kLastPage("TLastPage", "Last");
 
 class ControlPanelTest : public ConfigFormFixture {
 protected:

@@ -337,3 +337,14 @@ TEST_F(SettingsPagesTest, PagesLookRightInBothWindows) {
     }
     panel.hide();
 }
+
+// The Modules list names the audio modules by what they drive here.
+TEST_F(SettingsPagesTest, ModulesListNamesTheSoundLayersOfThisSystem) {
+    OpenForm();
+    std::map<std::string, std::string> descriptions;
+    QTreeWidget* list = Page<TModulesConfigPageForm>().ModuleList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        descriptions[list->topLevelItem(i)->text(0).toStdString()] = list->topLevelItem(i)->text(1).toStdString();
+    EXPECT_EQ(descriptions["BassAudio"], "Sound Card Audio");
+    EXPECT_EQ(descriptions["BassASIO"], "JACK Audio");
+}
