@@ -5,6 +5,7 @@
 
 #include "core/base/text.h"
 #include "script/script_compiler.h"
+#include "script/script_declaration_cache.h"
 #include "script/script_parser.h"
 #include "script/script_preprocessor.h"
 
@@ -121,10 +122,7 @@ TScriptMethodTable::TScriptMethodTable(const std::string& iGuid, std::vector<std
         throw Exception("Invalid GUID '" + iGuid + "'");
     for (auto& [declaration, call] : iMethods) {
         try {
-            TPreprocessor preprocessor(nullptr);
-            TParser parser(preprocessor.Run("declaration", declaration));
-            TAstPtr header = parser.ParseRoutineHeader();
-            fMethods.push_back({declaration, RoutineShape(*header), std::move(call)});
+            fMethods.push_back({declaration, RoutineShape(*ParsedRoutineHeader(declaration)), std::move(call)});
         } catch (const TScriptSyntaxError& error) {
             throw Exception("Method declaration '" + declaration + "': " + error.Text);
         }
@@ -239,6 +237,14 @@ void TCompiler::DeclareType(const std::string& iLower, TType* iType)
     TSymbol symbol{TSymbol::kType};
     symbol.Type = iType;
     fGlobals[iLower] = symbol;
+    // The value names of the host's enumerations are constants of every script.
+    if (iType->Kind == TTypeKind::Enum)
+        for (size_t i = 0; i < iType->EnumNames.size(); ++i) {
+            TSymbol value{TSymbol::kConst};
+            value.Type = iType;
+            value.Value.I = int64_t(i);
+            fGlobals.emplace(LowerCase(iType->EnumNames[i]), value);
+        }
 }
 
 TType* TCompiler::HostType(const std::string& iOrigName, const TAst& iType)
