@@ -3,7 +3,10 @@
 #include "core/base/guid.h"
 #include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
+#include <thread>
+
 #include "script/bindgen/script_bindgen.h"
+#include "script/script_declaration_cache.h"
 #include "script/host/script_host.h"
 #include "script_bindings/TestAll.h"
 #include "support/null_instance.h"
@@ -309,6 +312,25 @@ TEST(ScriptBindgen, RejectsMalformedDeclarationsWithTheirPosition)
             EXPECT_EQ(where + error.Text, c.Message) << c.Text;
         }
     }
+}
+
+// Hosts on several threads declaring the same texts share one parsed tree;
+// a text that does not parse fails every time.
+TEST(ScriptDeclarationCache, EachTextIsParsedOncePerProcessFromAnyThread)
+{
+    const std::string text = "function CachedOnce(const S: string; var N: Int64): Boolean;";
+    std::vector<const TAst*> trees(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < trees.size(); ++i)
+        threads.emplace_back([&, i] { trees[i] = ParsedRoutineHeader(text).get(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const TAst* tree : trees)
+        EXPECT_EQ(tree, trees[0]);
+    EXPECT_EQ(trees[0]->OrigName, "CachedOnce");
+    EXPECT_EQ(ParsedTypeText("array of TCachedOnce").get(), ParsedTypeText("array of TCachedOnce").get());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(ParsedRoutineHeader("function (;"), TScriptSyntaxError);
 }
 
 } // namespace
