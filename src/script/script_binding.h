@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "core/base/enum_set.h"
+#include "platform/exception.h"
 #include "script/script_engine.h"
 #include "script/script_interfaces.h"
 #include "script/script_nodes.h"
@@ -414,6 +415,8 @@ void MethodThunk(TNativeObject& iSelf, TNativeArgs& ioArgs)
 template <auto Method, class TSignature, class TImpl>
 bool AddFunction(TScriptEngine& ioEngine, const char* iDeclaration, TImpl* iSelf)
 {
+    if (!std::is_void_v<typename TMethodTraits<decltype(Method)>::Class> && !iSelf)
+        throw Exception(std::string("The native function of '") + iDeclaration + "' is a member and needs its object");
     return ioEngine.AddFunction(iDeclaration, [iSelf](TNativeArgs& ioArgs) { Call<Method>(iSelf, ioArgs, static_cast<TSignature*>(nullptr)); });
 }
 

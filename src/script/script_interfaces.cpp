@@ -86,20 +86,26 @@ std::string NormalGuid(const std::string& iText)
     return text;
 }
 
+std::pair<size_t, const TAst*> ParamGroup(const TAst& iParam)
+{
+    const TAst* type = nullptr;
+    size_t names = 0;
+    for (const auto& kid : iParam.Kids) {
+        if (kid->Kind == TAstKind::Name)
+            ++names;
+        else if (!type && kid->Flag != 1)
+            type = kid.get();
+    }
+    return {names, type};
+}
+
 std::string RoutineShape(const TAst& iHeader)
 {
     std::string shape = (iHeader.Flag & kRoutineFunction) ? "function " : "procedure ";
     shape += iHeader.Name + "(";
     bool first = true;
     for (const auto& param : iHeader.Kids[0]->Kids) {
-        const TAst* type = nullptr;
-        size_t names = 0;
-        for (const auto& kid : param->Kids) {
-            if (kid->Kind == TAstKind::Name)
-                ++names;
-            else if (!type && kid->Flag != 1)
-                type = kid.get();
-        }
+        auto [names, type] = ParamGroup(*param);
         static const char* const kModes[] = {"", "var ", "out ", "const "};
         for (size_t i = 0; i < names; ++i) {
             shape += (first ? "" : ";") + std::string(kModes[param->Flag & 3]) + (type ? TypeShape(*type) : "?");

@@ -277,14 +277,7 @@ private:
         std::string out = "b::Signature<";
         out += (iRoutine.Flag & kRoutineFunction) ? Bindable(*iRoutine.Kids[1]) : "void";
         for (const auto& param : iRoutine.Kids[0]->Kids) {
-            const TAst* type = nullptr;
-            size_t names = 0;
-            for (const auto& kid : param->Kids) {
-                if (kid->Kind == TAstKind::Name)
-                    ++names;
-                else if (kid->Flag != 1)
-                    type = kid.get();
-            }
+            auto [names, type] = ParamGroup(*param);
             if (!type)
                 Fail(param->Pos, "Untyped parameters cannot be bound");
             static const char* const kModes[] = {"Value", "Var", "Out", "Const"};
