@@ -10,6 +10,7 @@
 #include "script/script_engine.h"
 #include "script/script_interfaces.h"
 #include "script/script_nodes.h"
+#include "script_bindings/ScriptBench.h"
 #include "support/fake_instance.h"
 
 namespace {
@@ -88,15 +89,16 @@ BENCHMARK(BM_ScriptCompile5000Lines)->Unit(benchmark::kMillisecond);
 // Native interface calls: a loop that calls a method of a native object
 // through its interface, beside the same loop without the call. The counter
 // "overhead_ns" is the time per call above the loop's own (argument passing,
-// the nil check, the table's slot and the C++ method).
+// the nil check, the table's slot, the generated thunk and the C++ method).
 class TBenchObject : public TNativeObject {
 public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override
     {
-        static const TScriptMethodTable table("{5B61984A-7526-4FD0-A5A6-2785FDA02A0B}",
-                                              {{"function Next(i: Integer): Integer", [](TNativeObject&, TNativeArgs& a) { a.ResultInt(a.Int(0) + 1); }}});
-        return iGuid == table.Guid() ? &table : nullptr;
+        return iGuid == bindings::ScriptBench::ICounterGuid ? &bindings::ScriptBench::ICounterTable<TBenchObject>() : nullptr;
     }
+    int Next(int i) { return i + 1; }
+    using ICounterSlots = binding::Slots<&TBenchObject::Next>;
+    static TNativeRef Counter() { return TNativeRef(new TBenchObject); }
 };
 
 double SecondsPerRun(TScriptEngine& ioEngine, int iRuns)
@@ -112,9 +114,7 @@ void BM_ScriptNativeInterfaceCalls(benchmark::State& state)
     constexpr int kCalls = 1000000;
     auto engine = [](const char* iStatement) {
         auto result = std::make_unique<TScriptEngine>();
-        result->AddInterface("ICounter", "", "{5B61984A-7526-4FD0-A5A6-2785FDA02A0B}");
-        result->AddInterfaceMethod("ICounter", "function Next(i: Integer): Integer");
-        result->AddFunction("function Counter: ICounter", [](TNativeArgs& a) { a.ResultObject(TNativeRef(new TBenchObject)); });
+        bindings::ScriptBench::Declare<TBenchObject>(*result);
         result->Compile(std::string("var c: ICounter; i, n: Integer;\nbegin c := Counter; n := 0; for i := 1 to 1000000 do ") + iStatement + " end.");
         return result;
     };

@@ -2,23 +2,13 @@
 
 #include "script/script_compiler.h"
 #include "core/base/text.h"
+#include "script/script_declaration_cache.h"
 #include "script/script_parser.h"
 
 namespace korvandi {
 
 TScriptEngine::TScriptEngine() = default;
 TScriptEngine::~TScriptEngine() = default;
-
-namespace {
-
-TAstPtr ParseDeclaration(const std::string& iText, TAstPtr (TParser::*iParse)())
-{
-    TPreprocessor preprocessor(nullptr);
-    TParser parser(preprocessor.Run("declaration", iText));
-    return (parser.*iParse)();
-}
-
-} // namespace
 
 // Declarations are compiled in a program of their own that lives as long as the
 // engine; the built-in types are shared, the host's types are visible by name.
@@ -42,7 +32,7 @@ bool TScriptEngine::Declare(TDeclare&& iDeclare)
 bool TScriptEngine::AddFunction(const std::string& iDeclaration, TNativeFunction iCall)
 {
     return Declare([&](TCompiler& ioCompiler) {
-        TAstPtr header = ParseDeclaration(iDeclaration, &TParser::ParseRoutineHeader);
+        std::shared_ptr<const TAst> header = ParsedRoutineHeader(iDeclaration);
         auto native = std::make_unique<TNative>();
         native->Name = header->OrigName;
         native->Signature = ioCompiler.CompileSignature(*header);
@@ -54,7 +44,7 @@ bool TScriptEngine::AddFunction(const std::string& iDeclaration, TNativeFunction
 bool TScriptEngine::AddType(const std::string& iName, const std::string& iText)
 {
     return Declare([&](TCompiler& ioCompiler) {
-        TAstPtr ast = ParseDeclaration(iText, &TParser::ParseTypeText);
+        std::shared_ptr<const TAst> ast = ParsedTypeText(iText);
         std::string lower = LowerCase(iName);
         for (auto& [name, type] : fTypes)
             if (name == lower)
@@ -84,7 +74,7 @@ bool TScriptEngine::AddInterfaceMethod(const std::string& iInterface, const std:
         std::string lower = LowerCase(iInterface);
         for (auto& [name, type] : fTypes)
             if (name == lower && type->Kind == TTypeKind::Interface) {
-                ioCompiler.AddInterfaceMethod(type, *ParseDeclaration(iDeclaration, &TParser::ParseRoutineHeader));
+                ioCompiler.AddInterfaceMethod(type, *ParsedRoutineHeader(iDeclaration));
                 return;
             }
         throw TScriptSyntaxError{{}, "Unknown interface '" + iInterface + "'"};

@@ -100,7 +100,5 @@ private:
 void AddStandardLibrary(TScriptEngine& ioEngine);
 // Null, Unassigned, VarIsNull, VarIsEmpty, VarToStr.
 void AddVariantLibrary(TScriptEngine& ioEngine);
-// The date and time functions (Now, EncodeDate, FormatDateTime, IncDay, DaysBetween ...).
-void AddDateLibrary(TScriptEngine& ioEngine);
 
 } // namespace korvandi

@@ -5,6 +5,7 @@
 
 #include "core/base/text.h"
 #include "script/script_compiler.h"
+#include "script/script_declaration_cache.h"
 #include "script/script_parser.h"
 #include "script/script_preprocessor.h"
 
@@ -85,20 +86,26 @@ std::string NormalGuid(const std::string& iText)
     return text;
 }
 
+std::pair<size_t, const TAst*> ParamGroup(const TAst& iParam)
+{
+    const TAst* type = nullptr;
+    size_t names = 0;
+    for (const auto& kid : iParam.Kids) {
+        if (kid->Kind == TAstKind::Name)
+            ++names;
+        else if (!type && kid->Flag != 1)
+            type = kid.get();
+    }
+    return {names, type};
+}
+
 std::string RoutineShape(const TAst& iHeader)
 {
     std::string shape = (iHeader.Flag & kRoutineFunction) ? "function " : "procedure ";
     shape += iHeader.Name + "(";
     bool first = true;
     for (const auto& param : iHeader.Kids[0]->Kids) {
-        const TAst* type = nullptr;
-        size_t names = 0;
-        for (const auto& kid : param->Kids) {
-            if (kid->Kind == TAstKind::Name)
-                ++names;
-            else if (!type && kid->Flag != 1)
-                type = kid.get();
-        }
+        auto [names, type] = ParamGroup(*param);
         static const char* const kModes[] = {"", "var ", "out ", "const "};
         for (size_t i = 0; i < names; ++i) {
             shape += (first ? "" : ";") + std::string(kModes[param->Flag & 3]) + (type ? TypeShape(*type) : "?");
@@ -121,10 +128,7 @@ TScriptMethodTable::TScriptMethodTable(const std::string& iGuid, std::vector<std
         throw Exception("Invalid GUID '" + iGuid + "'");
     for (auto& [declaration, call] : iMethods) {
         try {
-            TPreprocessor preprocessor(nullptr);
-            TParser parser(preprocessor.Run("declaration", declaration));
-            TAstPtr header = parser.ParseRoutineHeader();
-            fMethods.push_back({declaration, RoutineShape(*header), std::move(call)});
+            fMethods.push_back({declaration, RoutineShape(*ParsedRoutineHeader(declaration)), std::move(call)});
         } catch (const TScriptSyntaxError& error) {
             throw Exception("Method declaration '" + declaration + "': " + error.Text);
         }
@@ -239,6 +243,14 @@ void TCompiler::DeclareType(const std::string& iLower, TType* iType)
     TSymbol symbol{TSymbol::kType};
     symbol.Type = iType;
     fGlobals[iLower] = symbol;
+    // The value names of the host's enumerations are constants of every script.
+    if (iType->Kind == TTypeKind::Enum)
+        for (size_t i = 0; i < iType->EnumNames.size(); ++i) {
+            TSymbol value{TSymbol::kConst};
+            value.Type = iType;
+            value.Value.I = int64_t(i);
+            fGlobals.emplace(LowerCase(iType->EnumNames[i]), value);
+        }
 }
 
 TType* TCompiler::HostType(const std::string& iOrigName, const TAst& iType)

@@ -48,6 +48,10 @@ private:
 // when the text is no GUID.
 std::string NormalGuid(const std::string& iText);
 
+// A parameter group of a routine header ("var A, B: Integer"): how many names
+// it declares and its type (null when untyped).
+std::pair<size_t, const TAst*> ParamGroup(const TAst& iParam);
+
 // The header of a routine without parameter names: what a method table entry
 // must match, such as "function gettitle(const string;var integer):string".
 std::string RoutineShape(const TAst& iHeader);

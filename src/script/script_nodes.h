@@ -430,6 +430,7 @@ public:
     void ResultBool(bool v) { fResult->I = v; }
     void ResultStr(std::string v) { SetCellString(*fResult, std::move(v)); }
     TCell& Result() { return *fResult; }
+    const TType* ResultType() const { return fSignature.Result; }
 
     // Interface parameters: the object (null for nil). Storing an object
     // into an interface parameter or result asks it for that interface;

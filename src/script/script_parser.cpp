@@ -300,4 +300,22 @@ TAstPtr TParser::ParseTypeText()
     return type;
 }
 
+TAstPtr TParser::ParseDeclarationFile()
+{
+    auto file = Node(TAstKind::Program);
+    while (!AtEnd()) {
+        if (Peek().Is("type")) {
+            TypeSection(*file);
+        } else if (Peek().Is("procedure") || Peek().Is("function")) {
+            TAstPtr routine = Routine(true);
+            if (routine->Flag & (kRoutineForward | kRoutineExternal))
+                Fail("A declaration file declares native routines: no forward or external");
+            file->Add(std::move(routine));
+        } else {
+            Fail("'type', 'procedure' or 'function' expected but " + Describe(Peek()) + " found");
+        }
+    }
+    return file;
+}
+
 } // namespace korvandi

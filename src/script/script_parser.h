@@ -21,6 +21,9 @@ public:
     TAstPtr ParseRoutineHeader();
     // A type as written after "type X =".
     TAstPtr ParseTypeText();
+    // A declaration file of native bindings: type sections and routine
+    // headers; no bodies, no variables.
+    TAstPtr ParseDeclarationFile();
 
     // Nesting deeper than this is a compile error, not a stack overflow.
     static constexpr int kMaxNesting = 500;

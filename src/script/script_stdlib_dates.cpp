@@ -8,6 +8,7 @@
 
 #include "core/base/date_time_format.h"
 #include "script/script_engine.h"
+#include "script/script_stdlib_dates.h"
 #include "script/script_nodes.h"
 
 namespace korvandi {
@@ -137,145 +138,131 @@ int CompareMilliseconds(double a, double b)
 
 } // namespace
 
-void AddDateLibrary(TScriptEngine& ioEngine)
+// --- The functions scripts call, bound by the declaration file of the date import ---
+
+double TDateUtils::Now() { return korvandi::Now(); }
+double TDateUtils::Date() { return std::trunc(korvandi::Now()); }
+double TDateUtils::Time() { return TimeOfDay(korvandi::Now()); }
+double TDateUtils::EncodeDate(int Year, int Month, int Day) { return korvandi::EncodeDate(Year, Month, Day); }
+double TDateUtils::EncodeTime(int Hour, int Min, int Sec, int MSec) { return korvandi::EncodeTime(Hour, Min, Sec, MSec); }
+
+double TDateUtils::EncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MilliSecond)
 {
-    auto add = [&](const char* iDeclaration, TNativeFunction iCall) { ioEngine.AddFunction(iDeclaration, std::move(iCall)); };
+    double date = 0, time = 0;
+    try {
+        date = korvandi::EncodeDate(Year, Month, Day);
+        time = korvandi::EncodeTime(Hour, Minute, Second, MilliSecond);
+    } catch (const TScriptThrow&) {
+        char text[96];
+        std::snprintf(text, sizeof text, "Invalid date/timestamp : \"%04d-%02d-%02d %02d:%02d:%02d.%03d\"", Year, Month, Day, Hour, Minute,
+                      Second, MilliSecond);
+        ConvertError(text);
+    }
+    return WithTime(date, time);
+}
 
-    add("function Now: TDateTime", [](TNativeArgs& a) { a.ResultFloat(Now()); });
-    add("function Date: TDateTime", [](TNativeArgs& a) { a.ResultFloat(std::trunc(Now())); });
-    add("function Time: TDateTime", [](TNativeArgs& a) { a.ResultFloat(TimeOfDay(Now())); });
+void TDateUtils::DecodeDate(double DateTime, int& Year, int& Month, int& Day)
+{
+    TDateTimeParts parts = Decode(DateTime);
+    Year = parts.Year;
+    Month = parts.Month;
+    Day = parts.Day;
+}
 
-    add("function EncodeDate(Year, Month, Day: Word): TDateTime",
-        [](TNativeArgs& a) { a.ResultFloat(EncodeDate(a.Int(0), a.Int(1), a.Int(2))); });
-    add("function EncodeTime(Hour, Min, Sec, MSec: Word): TDateTime",
-        [](TNativeArgs& a) { a.ResultFloat(EncodeTime(a.Int(0), a.Int(1), a.Int(2), a.Int(3))); });
-    add("function EncodeDateTime(Year, Month, Day, Hour, Minute, Second, MilliSecond: Word): TDateTime", [](TNativeArgs& a) {
-        double date = 0, time = 0;
-        try {
-            date = EncodeDate(a.Int(0), a.Int(1), a.Int(2));
-            time = EncodeTime(a.Int(3), a.Int(4), a.Int(5), a.Int(6));
-        } catch (const TScriptThrow&) {
-            char text[96];
-            std::snprintf(text, sizeof text, "Invalid date/timestamp : \"%04d-%02d-%02d %02d:%02d:%02d.%03d\"", int(a.Int(0)),
-                          int(a.Int(1)), int(a.Int(2)), int(a.Int(3)), int(a.Int(4)), int(a.Int(5)), int(a.Int(6)));
-            ConvertError(text);
-        }
-        a.ResultFloat(WithTime(date, time));
-    });
-    add("procedure DecodeDate(const DateTime: TDateTime; var Year, Month, Day: Word)", [](TNativeArgs& a) {
-        TDateTimeParts parts = Decode(a.Float(0));
-        a.SetInt(1, parts.Year);
-        a.SetInt(2, parts.Month);
-        a.SetInt(3, parts.Day);
-    });
-    add("procedure DecodeTime(const DateTime: TDateTime; var Hour, Min, Sec, MSec: Word)", [](TNativeArgs& a) {
-        TDateTimeParts parts = Decode(a.Float(0));
-        a.SetInt(1, parts.Hour);
-        a.SetInt(2, parts.Minute);
-        a.SetInt(3, parts.Second);
-        a.SetInt(4, parts.Millisecond);
-    });
-    add("procedure DecodeDateTime(const AValue: TDateTime; out Year, Month, Day, Hour, Minute, Second, MilliSecond: Word)",
-        [](TNativeArgs& a) {
-            TDateTimeParts parts = Decode(a.Float(0));
-            int values[] = {parts.Year, parts.Month, parts.Day, parts.Hour, parts.Minute, parts.Second, parts.Millisecond};
-            for (size_t i = 0; i < 7; ++i)
-                a.SetInt(i + 1, values[i]);
-        });
+void TDateUtils::DecodeTime(double DateTime, int& Hour, int& Min, int& Sec, int& MSec)
+{
+    TDateTimeParts parts = Decode(DateTime);
+    Hour = parts.Hour;
+    Min = parts.Minute;
+    Sec = parts.Second;
+    MSec = parts.Millisecond;
+}
 
-    // The parts of a date: 1 (Sunday) to 7 for DayOfWeek, 1 (Monday) to 7 for DayOfTheWeek.
-    using TPart = int (*)(const TDateTimeParts&);
-    static const std::pair<const char*, TPart> kParts[] = {
-        {"function DayOfWeek(const DateTime: TDateTime): Integer", [](const TDateTimeParts& p) { return p.DayOfWeek; }},
-        {"function DayOfTheWeek(const AValue: TDateTime): Word", [](const TDateTimeParts& p) { return (p.DayOfWeek + 5) % 7 + 1; }},
-        {"function YearOf(const AValue: TDateTime): Word", [](const TDateTimeParts& p) { return p.Year; }},
-        {"function MonthOf(const AValue: TDateTime): Word", [](const TDateTimeParts& p) { return p.Month; }},
-        {"function DayOf(const AValue: TDateTime): Word", [](const TDateTimeParts& p) { return p.Day; }},
-        {"function HourOf(const AValue: TDateTime): Word", [](const TDateTimeParts& p) { return p.Hour; }},
-        {"function MinuteOf(const AValue: TDateTime): Word", [](const TDateTimeParts& p) { return p.Minute; }},
-        {"function SecondOf(const AValue: TDateTime): Word", [](const TDateTimeParts& p) { return p.Second; }},
-        {"function MilliSecondOf(const AValue: TDateTime): Word", [](const TDateTimeParts& p) { return p.Millisecond; }},
-        {"function DaysInMonth(const AValue: TDateTime): Word", [](const TDateTimeParts& p) { return DaysInAMonth(p.Year, p.Month); }},
-    };
-    for (const auto& [declaration, part] : kParts)
-        add(declaration, [part = part](TNativeArgs& a) { a.ResultInt(part(Decode(a.Float(0)))); });
-    add("function WeekOf(const AValue: TDateTime): Word", [](TNativeArgs& a) {
-        CheckRange(a.Float(0));
-        a.ResultInt(ISOWeek(a.Float(0)));
-    });
-    add("function IsLeapYear(Year: Word): Boolean", [](TNativeArgs& a) { a.ResultBool(IsLeapYear(a.Int(0))); });
-    add("function DaysInAMonth(const AYear, AMonth: Word): Word", [](TNativeArgs& a) { a.ResultInt(DaysInAMonth(a.Int(0), a.Int(1))); });
-    add("function DateOf(const AValue: TDateTime): TDateTime", [](TNativeArgs& a) { a.ResultFloat(std::trunc(a.Float(0))); });
-    add("function TimeOf(const AValue: TDateTime): TDateTime", [](TNativeArgs& a) { a.ResultFloat(TimeOfDay(a.Float(0))); });
-    add("function StartOfTheDay(const AValue: TDateTime): TDateTime", [](TNativeArgs& a) { a.ResultFloat(std::trunc(a.Float(0))); });
-    add("function EndOfTheDay(const AValue: TDateTime): TDateTime",
-        [](TNativeArgs& a) { a.ResultFloat(WithTime(std::trunc(a.Float(0)), 86399999.0 / 86400000.0)); });
+void TDateUtils::DecodeDateTime(double AValue, int& Year, int& Month, int& Day, int& Hour, int& Minute, int& Second, int& MilliSecond)
+{
+    DecodeDate(AValue, Year, Month, Day);
+    DecodeTime(AValue, Hour, Minute, Second, MilliSecond);
+}
 
-    // Increments.
-    add("function IncMonth(const DateTime: TDateTime; NumberOfMonths: Integer): TDateTime",
-        [](TNativeArgs& a) { a.ResultFloat(IncMonth(a.Float(0), a.Int(1))); });
-    add("function IncYear(const AValue: TDateTime; const ANumberOfYears: Integer): TDateTime",
-        [](TNativeArgs& a) { a.ResultFloat(IncMonth(a.Float(0), a.Int(1) * 12)); });
-    static const std::pair<const char*, double> kIncrements[] = {
-        {"function IncWeek(const AValue: TDateTime; const ANumberOfWeeks: Integer): TDateTime", 1.0 / 7},
-        {"function IncDay(const AValue: TDateTime; const ANumberOfDays: Integer): TDateTime", 1},
-        {"function IncHour(const AValue: TDateTime; const ANumberOfHours: Int64): TDateTime", 24},
-        {"function IncMinute(const AValue: TDateTime; const ANumberOfMinutes: Int64): TDateTime", 1440},
-        {"function IncSecond(const AValue: TDateTime; const ANumberOfSeconds: Int64): TDateTime", 86400},
-        {"function IncMilliSecond(const AValue: TDateTime; const ANumberOfMilliSeconds: Int64): TDateTime", 86400000},
-    };
-    for (const auto& [declaration, perDay] : kIncrements)
-        add(declaration, [perDay = perDay](TNativeArgs& a) { a.ResultFloat(IncTime(a.Float(0), double(a.Int(1)) / perDay)); });
+// Days of the week: 1 (Sunday) to 7 for DayOfWeek, 1 (Monday) to 7 for DayOfTheWeek.
+int TDateUtils::DayOfWeek(double DateTime) { return Decode(DateTime).DayOfWeek; }
+int TDateUtils::DayOfTheWeek(double AValue) { return (Decode(AValue).DayOfWeek + 5) % 7 + 1; }
+int TDateUtils::YearOf(double AValue) { return Decode(AValue).Year; }
+int TDateUtils::MonthOf(double AValue) { return Decode(AValue).Month; }
+int TDateUtils::DayOf(double AValue) { return Decode(AValue).Day; }
+int TDateUtils::HourOf(double AValue) { return Decode(AValue).Hour; }
+int TDateUtils::MinuteOf(double AValue) { return Decode(AValue).Minute; }
+int TDateUtils::SecondOf(double AValue) { return Decode(AValue).Second; }
+int TDateUtils::MilliSecondOf(double AValue) { return Decode(AValue).Millisecond; }
 
-    // Differences: whole units between two times, whichever comes first.
-    static const std::pair<const char*, double> kBetween[] = {
-        {"function YearsBetween(const ANow, AThen: TDateTime): Integer", 1 / kDaysPerYear},
-        {"function MonthsBetween(const ANow, AThen: TDateTime): Integer", 1 / kDaysPerMonth},
-        {"function WeeksBetween(const ANow, AThen: TDateTime): Integer", 1.0 / 7},
-        {"function DaysBetween(const ANow, AThen: TDateTime): Integer", 1},
-        {"function HoursBetween(const ANow, AThen: TDateTime): Int64", 24},
-        {"function MinutesBetween(const ANow, AThen: TDateTime): Int64", 1440},
-        {"function SecondsBetween(const ANow, AThen: TDateTime): Int64", 86400},
-        {"function MilliSecondsBetween(const ANow, AThen: TDateTime): Int64", 86400000},
-    };
-    for (const auto& [declaration, perDay] : kBetween)
-        add(declaration, [perDay = perDay](TNativeArgs& a) { a.ResultInt(UnitsBetween(a.Float(0), a.Float(1), perDay)); });
-    add("function DaySpan(const ANow, AThen: TDateTime): Double", [](TNativeArgs& a) { a.ResultFloat(Span(a.Float(0), a.Float(1))); });
+int TDateUtils::DaysInMonth(double AValue)
+{
+    TDateTimeParts parts = Decode(AValue);
+    return korvandi::DaysInAMonth(parts.Year, parts.Month);
+}
 
-    // Comparisons: -1, 0 or 1.
-    add("function CompareDateTime(const A, B: TDateTime): Integer",
-        [](TNativeArgs& a) { a.ResultInt(CompareMilliseconds(a.Float(0), a.Float(1))); });
-    add("function CompareDate(const A, B: TDateTime): Integer",
-        [](TNativeArgs& a) { a.ResultInt(Sign(std::trunc(a.Float(0)) - std::trunc(a.Float(1)))); });
-    add("function CompareTime(const A, B: TDateTime): Integer",
-        [](TNativeArgs& a) { a.ResultInt(CompareMilliseconds(TimeOfDay(a.Float(0)), TimeOfDay(a.Float(1)))); });
-    add("function SameDate(const A, B: TDateTime): Boolean",
-        [](TNativeArgs& a) { a.ResultBool(std::trunc(a.Float(0)) == std::trunc(a.Float(1))); });
-    add("function SameDateTime(const A, B: TDateTime): Boolean",
-        [](TNativeArgs& a) { a.ResultBool(CompareMilliseconds(a.Float(0), a.Float(1)) == 0); });
+int TDateUtils::WeekOf(double AValue)
+{
+    CheckRange(AValue);
+    return ISOWeek(AValue);
+}
 
-    // Text, in the user's conventions.
-    add("function FormatDateTime(const Format: string; DateTime: TDateTime): string", [](TNativeArgs& a) {
-        CheckRange(a.Float(1));
-        a.ResultStr(FormatDateTime(a.Str(0), a.Float(1)));
-    });
-    static const std::pair<const char*, const char*> kTexts[] = {
-        {"function DateToStr(const DateTime: TDateTime): string", "ddddd"},
-        {"function TimeToStr(const DateTime: TDateTime): string", "tt"},
-        {"function DateTimeToStr(const DateTime: TDateTime): string", "c"},
-    };
-    for (const auto& [declaration, pattern] : kTexts)
-        add(declaration, [pattern = pattern](TNativeArgs& a) {
-            CheckRange(a.Float(0));
-            a.ResultStr(FormatDateTime(pattern, a.Float(0)));
-        });
-    add("function StrToDateTime(const S: string): TDateTime", [](TNativeArgs& a) {
-        try {
-            a.ResultFloat(StrToDateTime(a.Str(0)));
-        } catch (const std::exception& error) {
-            ConvertError(error.what());
-        }
-    });
+bool TDateUtils::IsLeapYear(int Year) { return korvandi::IsLeapYear(Year); }
+int TDateUtils::DaysInAMonth(int AYear, int AMonth) { return korvandi::DaysInAMonth(AYear, AMonth); }
+double TDateUtils::DateOf(double AValue) { return std::trunc(AValue); }
+double TDateUtils::TimeOf(double AValue) { return TimeOfDay(AValue); }
+double TDateUtils::StartOfTheDay(double AValue) { return std::trunc(AValue); }
+double TDateUtils::EndOfTheDay(double AValue) { return WithTime(std::trunc(AValue), 86399999.0 / 86400000.0); }
+
+// Increments.
+double TDateUtils::IncMonth(double DateTime, int NumberOfMonths) { return korvandi::IncMonth(DateTime, NumberOfMonths); }
+double TDateUtils::IncYear(double AValue, int ANumberOfYears) { return korvandi::IncMonth(AValue, int64_t(ANumberOfYears) * 12); }
+double TDateUtils::IncWeek(double AValue, int ANumberOfWeeks) { return IncTime(AValue, double(ANumberOfWeeks) * 7); }
+double TDateUtils::IncDay(double AValue, int ANumberOfDays) { return IncTime(AValue, double(ANumberOfDays)); }
+double TDateUtils::IncHour(double AValue, int64_t ANumberOfHours) { return IncTime(AValue, double(ANumberOfHours) / 24); }
+double TDateUtils::IncMinute(double AValue, int64_t ANumberOfMinutes) { return IncTime(AValue, double(ANumberOfMinutes) / 1440); }
+double TDateUtils::IncSecond(double AValue, int64_t ANumberOfSeconds) { return IncTime(AValue, double(ANumberOfSeconds) / 86400); }
+double TDateUtils::IncMilliSecond(double AValue, int64_t ANumberOfMilliSeconds)
+{
+    return IncTime(AValue, double(ANumberOfMilliSeconds) / 86400000);
+}
+
+// Differences: whole units between two times, whichever comes first.
+int TDateUtils::YearsBetween(double ANow, double AThen) { return int(UnitsBetween(ANow, AThen, 1 / kDaysPerYear)); }
+int TDateUtils::MonthsBetween(double ANow, double AThen) { return int(UnitsBetween(ANow, AThen, 1 / kDaysPerMonth)); }
+int TDateUtils::WeeksBetween(double ANow, double AThen) { return int(UnitsBetween(ANow, AThen, 1.0 / 7)); }
+int TDateUtils::DaysBetween(double ANow, double AThen) { return int(UnitsBetween(ANow, AThen, 1)); }
+int64_t TDateUtils::HoursBetween(double ANow, double AThen) { return UnitsBetween(ANow, AThen, 24); }
+int64_t TDateUtils::MinutesBetween(double ANow, double AThen) { return UnitsBetween(ANow, AThen, 1440); }
+int64_t TDateUtils::SecondsBetween(double ANow, double AThen) { return UnitsBetween(ANow, AThen, 86400); }
+int64_t TDateUtils::MilliSecondsBetween(double ANow, double AThen) { return UnitsBetween(ANow, AThen, 86400000); }
+double TDateUtils::DaySpan(double ANow, double AThen) { return Span(ANow, AThen); }
+
+// Comparisons: -1, 0 or 1.
+int TDateUtils::CompareDateTime(double A, double B) { return CompareMilliseconds(A, B); }
+int TDateUtils::CompareDate(double A, double B) { return Sign(std::trunc(A) - std::trunc(B)); }
+int TDateUtils::CompareTime(double A, double B) { return CompareMilliseconds(TimeOfDay(A), TimeOfDay(B)); }
+bool TDateUtils::SameDate(double A, double B) { return std::trunc(A) == std::trunc(B); }
+bool TDateUtils::SameDateTime(double A, double B) { return CompareMilliseconds(A, B) == 0; }
+
+// Text, in the user's conventions.
+std::string TDateUtils::FormatDateTime(const std::string& Format, double DateTime)
+{
+    CheckRange(DateTime);
+    return korvandi::FormatDateTime(Format, DateTime);
+}
+
+std::string TDateUtils::DateToStr(double DateTime) { return FormatDateTime("ddddd", DateTime); }
+std::string TDateUtils::TimeToStr(double DateTime) { return FormatDateTime("tt", DateTime); }
+std::string TDateUtils::DateTimeToStr(double DateTime) { return FormatDateTime("c", DateTime); }
+
+double TDateUtils::StrToDateTime(const std::string& S)
+{
+    try {
+        return korvandi::StrToDateTime(S);
+    } catch (const std::exception& error) {
+        ConvertError(error.what());
+    }
 }
 
 } // namespace korvandi

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "script/host/script_imports.h"
 #include "script/script_engine.h"
 #include "script/script_error.h"
 

@@ -10,6 +10,7 @@
 #include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
 #include "script/host/script_host.h"
+#include "script/host/script_imports.h"
 #include "script/host/script_plugins.h"
 #include "platform/clock.h"
 #include "support/null_instance.h"

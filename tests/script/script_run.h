@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "script/host/script_imports.h"
 #include "script/script_engine.h"
 #include "script/script_nodes.h"
 

@@ -10,4 +10,9 @@ void TCoreScriptPlugin::AddImportPlugins(IKorvandiScript& iScript)
     iScript.AddImportPlugin(std::make_unique<TPSImport_DateUtils>());
 }
 
+void TPSImport_DateUtils::CompileImport(TScriptEngine& ioEngine)
+{
+    AddDateLibrary(ioEngine);
+}
+
 } // namespace korvandi

@@ -7,6 +7,7 @@
 
 #include "core/object/update_object.h"
 #include "script/host/script_host.h"
+#include "script/host/script_imports.h"
 
 namespace korvandi {
 
@@ -48,7 +49,7 @@ public:
 class TPSImport_DateUtils final : public TScriptImportPlugin {
 public:
     std::string GetName() const override { return "TPSImport_DateUtils"; }
-    void CompileImport(TScriptEngine& ioEngine) override { AddDateLibrary(ioEngine); }
+    void CompileImport(TScriptEngine& ioEngine) override;
 };
 
 } // namespace korvandi

@@ -1,0 +1,442 @@
+#include "script/bindgen/script_bindgen.h"
+
+#include <map>
+#include <sstream>
+
+#include "script/script_engine.h"
+#include "script/script_interfaces.h"
+#include "script/script_parser.h"
+#include "script/script_preprocessor.h"
+
+namespace korvandi {
+
+namespace {
+
+[[noreturn]] void Fail(const TScriptPos& iPos, const std::string& iText)
+{
+    throw TScriptSyntaxError{iPos, iText};
+}
+
+std::string Quoted(const std::string& iText)
+{
+    std::string out = "\"";
+    for (char c : iText) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Where(const TScriptPos& iPos)
+{
+    return iPos.File + ":" + std::to_string(iPos.Row) + ":" + std::to_string(iPos.Col) + ": ";
+}
+
+// --- Declaration texts, written back from the syntax tree --------------------------
+
+std::string ConstantText(const TAst& iExpr)
+{
+    switch (iExpr.Kind) {
+    case TAstKind::IntLit: return std::to_string(iExpr.Int);
+    case TAstKind::Name: return iExpr.OrigName;
+    case TAstKind::StrLit: {
+        std::string out = "'";
+        for (char c : iExpr.Text)
+            out += c == '\'' ? std::string("''") : std::string(1, c);
+        return out + "'";
+    }
+    case TAstKind::Unary:
+        if (iExpr.Name == "-" && iExpr.Kids.size() == 1)
+            return "-" + ConstantText(*iExpr.Kids[0]);
+        break;
+    default: break;
+    }
+    Fail(iExpr.Pos, "A declaration file takes whole numbers, strings and names as constants");
+}
+
+std::string TypeText(const TAst& iType);
+
+std::string ParamsText(const TAst& iList)
+{
+    if (iList.Kids.empty())
+        return {};
+    std::string out = "(";
+    for (size_t p = 0; p < iList.Kids.size(); ++p) {
+        const TAst& param = *iList.Kids[p];
+        static const char* const kModes[] = {"", "var ", "out ", "const "};
+        out += (p ? "; " : "") + std::string(kModes[param.Flag & 3]);
+        bool firstName = true;
+        for (const auto& kid : param.Kids) {
+            if (kid->Kind == TAstKind::Name) {
+                out += (firstName ? "" : ", ") + kid->OrigName;
+                firstName = false;
+            } else if (kid->Flag == 1) {
+                out += " = " + ConstantText(*kid);
+            } else {
+                out += ": " + TypeText(*kid);
+            }
+        }
+    }
+    return out + ")";
+}
+
+std::string TypeText(const TAst& iType)
+{
+    switch (iType.Kind) {
+    case TAstKind::TypeName: return iType.OrigName;
+    case TAstKind::EnumType: {
+        std::string out = "(";
+        for (size_t i = 0; i < iType.Kids.size(); ++i)
+            out += (i ? ", " : "") + iType.Kids[i]->OrigName;
+        return out + ")";
+    }
+    case TAstKind::SetType: return "set of " + TypeText(*iType.Kids[0]);
+    case TAstKind::Range: return ConstantText(*iType.Kids[0]) + ".." + ConstantText(*iType.Kids[1]);
+    case TAstKind::ArrayType: {
+        if (iType.Flag == kArrayOfConst)
+            return "array of const";
+        std::string out = "array";
+        if (iType.Kids.size() > 1) {
+            out += "[";
+            for (size_t i = 0; i + 1 < iType.Kids.size(); ++i)
+                out += (i ? ", " : "") + TypeText(*iType.Kids[i]);
+            out += "]";
+        }
+        return out + " of " + TypeText(*iType.Kids.back());
+    }
+    case TAstKind::RecordType: {
+        std::string out = "record ";
+        for (const auto& field : iType.Kids) {
+            for (size_t i = 0; i + 1 < field->Kids.size(); ++i)
+                out += (i ? ", " : "") + field->Kids[i]->OrigName;
+            out += ": " + TypeText(*field->Kids.back()) + "; ";
+        }
+        return out + "end";
+    }
+    case TAstKind::ProcType: {
+        bool isFunction = iType.Flag & kRoutineFunction;
+        std::string out = std::string(isFunction ? "function" : "procedure") + ParamsText(*iType.Kids[0]);
+        if (isFunction)
+            out += ": " + TypeText(*iType.Kids[1]);
+        return out + ((iType.Flag & kRoutineOfObject) ? " of object" : "");
+    }
+    default: Fail(iType.Pos, "This type cannot be declared in a declaration file");
+    }
+}
+
+std::string HeaderText(const TAst& iRoutine)
+{
+    bool isFunction = iRoutine.Flag & kRoutineFunction;
+    std::string out = std::string(isFunction ? "function " : "procedure ") + iRoutine.OrigName + ParamsText(*iRoutine.Kids[0]);
+    if (isFunction)
+        out += ": " + TypeText(*iRoutine.Kids[1]);
+    return out + ";";
+}
+
+// --- The generator -------------------------------------------------------------------
+
+// What the generated code knows of a type.
+struct TTypeInfo {
+    std::string Binding; // the binding:: description; empty when values of the type cannot be bound
+    enum { Other, Enumeration, Byte, Interface } Kind = Other;
+    int64_t Count = 0; // enumerations: the number of values
+};
+
+struct TInterfaceInfo {
+    std::string Name;
+    const TInterfaceInfo* Ancestor = nullptr;
+    std::vector<const TAst*> Methods;
+    TScriptPos Pos;
+};
+
+class TGenerator {
+public:
+    TGenerator(std::string iName, std::string iFileName) : fName(std::move(iName)), fFileName(std::move(iFileName))
+    {
+        auto add = [this](std::initializer_list<const char*> iNames, std::string iBinding, int iKind = TTypeInfo::Other) {
+            for (const char* name : iNames)
+                fTypes[name] = TTypeInfo{iBinding, decltype(TTypeInfo::Kind)(iKind)};
+        };
+        add({"integer", "longint"}, "b::Int<32, true>");
+        add({"cardinal", "longword", "dword"}, "b::Int<32, false>");
+        add({"int64"}, "b::Int<64, true>");
+        add({"byte"}, "b::Int<8, false>", TTypeInfo::Byte);
+        add({"shortint"}, "b::Int<8, true>");
+        add({"word"}, "b::Int<16, false>");
+        add({"smallint"}, "b::Int<16, true>");
+        add({"double", "extended", "real", "currency", "tdatetime", "tdate", "ttime"}, "b::Float<64>");
+        add({"single"}, "b::Float<32>");
+        add({"boolean"}, "b::Bool");
+        add({"char", "ansichar"}, "b::Char");
+        add({"widechar"}, "b::WideChar");
+        add({"string", "ansistring"}, "b::Str");
+        add({"widestring", "unicodestring"}, "b::WideStr");
+        add({"variant"}, "b::Variant");
+        add({"iunknown", "iinterface"}, "b::Interface", TTypeInfo::Interface);
+        add({"pointer"}, "");
+    }
+
+    std::string Run(const TAst& iFile)
+    {
+        for (const auto& decl : iFile.Kids) {
+            if (decl->Kind == TAstKind::Routine)
+                Function(*decl);
+            else if (decl->Kids[0]->Kind == TAstKind::InterfaceType)
+                Interface(*decl);
+            else
+                TypeDecl(*decl);
+        }
+        std::ostringstream out;
+        out << "// Generated by korvandi_bindgen from " << fFileName << ". Edit the declaration file, not this one.\n"
+            << "#pragma once\n\n#include \"script/script_binding.h\"\n\n"
+            << "namespace korvandi::bindings::" << fName << " {\n\nnamespace b = ::korvandi::binding;\n\n"
+            << fRecords.str() << fTables.str()
+            << "// Declares the types, interfaces and functions of " << fFileName << " in their order. A function\n"
+            << "// calls the C++ function of its name: a static member of TImpl, or a member of iSelf.\n"
+            << "template <class TImpl = void>\nbool Declare(TScriptEngine& ioEngine, [[maybe_unused]] TImpl* iSelf = nullptr)\n{\n"
+            << "    bool ok = true;\n"
+            << fDeclare.str() << "    return ok;\n}\n\n} // namespace korvandi::bindings::" << fName << "\n";
+        return out.str();
+    }
+
+private:
+    // Checks a declaration the way the host will compile it.
+    void Check(bool iCompiles, const TScriptPos& iPos, const std::string& iText)
+    {
+        if (!iCompiles)
+            Fail(iPos, "The declaration does not compile: " + iText);
+    }
+
+    TTypeInfo Info(const TAst& iType, bool iParameter = false)
+    {
+        switch (iType.Kind) {
+        case TAstKind::TypeName: {
+            auto found = fTypes.find(iType.Name);
+            if (found == fTypes.end())
+                Fail(iType.Pos, "Unknown type '" + iType.OrigName + "'");
+            return found->second;
+        }
+        case TAstKind::EnumType: return {"b::Enum<" + std::to_string(iType.Kids.size()) + ">", TTypeInfo::Enumeration, int64_t(iType.Kids.size())};
+        case TAstKind::SetType: {
+            TTypeInfo element = Info(*iType.Kids[0]);
+            if (element.Kind != TTypeInfo::Enumeration && element.Kind != TTypeInfo::Byte)
+                Fail(iType.Kids[0]->Pos, "A set of an enumeration or of Byte expected");
+            return {"b::SetOf<" + element.Binding + ">"};
+        }
+        case TAstKind::ArrayType: {
+            if (iType.Flag == kArrayOfConst)
+                Fail(iType.Pos, "'array of const' cannot be bound");
+            std::string element = Bindable(*iType.Kids.back());
+            if (iType.Kids.size() == 1)
+                return {std::string(iParameter ? "b::OpenArray<" : "b::DynArray<") + element + ">"};
+            if (iType.Kids.size() != 2)
+                Fail(iType.Pos, "An array of a declaration file has one index range");
+            auto [low, high] = Bounds(*iType.Kids[0]);
+            return {"b::StaticArray<" + std::to_string(low) + ", " + std::to_string(high) + ", " + element + ">"};
+        }
+        case TAstKind::RecordType:
+        case TAstKind::InterfaceType: Fail(iType.Pos, "Declare records and interfaces as named types of their own");
+        default: return {};
+        }
+    }
+
+    std::string Bindable(const TAst& iType, bool iParameter = false)
+    {
+        TTypeInfo info = Info(iType, iParameter);
+        if (info.Binding.empty())
+            Fail(iType.Pos, "Values of type '" + TypeText(iType) + "' cannot be bound to C++");
+        return info.Binding;
+    }
+
+    std::pair<int64_t, int64_t> Bounds(const TAst& iIndex)
+    {
+        auto number = [](const TAst& iExpr) -> int64_t {
+            if (iExpr.Kind == TAstKind::IntLit)
+                return iExpr.Int;
+            if (iExpr.Kind == TAstKind::Unary && iExpr.Name == "-" && iExpr.Kids[0]->Kind == TAstKind::IntLit)
+                return -iExpr.Kids[0]->Int;
+            Fail(iExpr.Pos, "An array bound of a declaration file is a whole number");
+        };
+        if (iIndex.Kind == TAstKind::Range) {
+            int64_t low = number(*iIndex.Kids[0]), high = number(*iIndex.Kids[1]);
+            if (high < low || high - low >= 65536)
+                Fail(iIndex.Pos, "Invalid array bounds");
+            return {low, high};
+        }
+        TTypeInfo info = Info(iIndex);
+        if (info.Kind == TTypeInfo::Enumeration)
+            return {0, info.Count - 1};
+        if (info.Kind == TTypeInfo::Byte)
+            return {0, 255};
+        Fail(iIndex.Pos, "An array index of a declaration file is a range, an enumeration or Byte");
+    }
+
+    std::string SignatureOf(const TAst& iRoutine)
+    {
+        std::string out = "b::Signature<";
+        out += (iRoutine.Flag & kRoutineFunction) ? Bindable(*iRoutine.Kids[1]) : "void";
+        for (const auto& param : iRoutine.Kids[0]->Kids) {
+            auto [names, type] = ParamGroup(*param);
+            if (!type)
+                Fail(param->Pos, "Untyped parameters cannot be bound");
+            static const char* const kModes[] = {"Value", "Var", "Out", "Const"};
+            std::string binding = Bindable(*type, true);
+            for (size_t i = 0; i < names; ++i)
+                out += ", b::Param<TParamMode::" + std::string(kModes[param->Flag & 3]) + ", " + binding + ">";
+        }
+        return out + ">";
+    }
+
+    void Declare(const TAst& iDecl)
+    {
+        if (fTypes.count(iDecl.Name) || fInterfaces.count(iDecl.Name))
+            Fail(iDecl.Pos, "Duplicate identifier '" + iDecl.OrigName + "'");
+    }
+
+    void TypeDecl(const TAst& iDecl)
+    {
+        Declare(iDecl);
+        const TAst& type = *iDecl.Kids[0];
+        std::string text = TypeText(type);
+        TTypeInfo info = type.Kind == TAstKind::ProcType || type.Kind == TAstKind::RecordType ? TTypeInfo{} : Info(type);
+        Check(fEngine.AddType(iDecl.OrigName, text), iDecl.Pos, text);
+        fDeclare << "    ok = ioEngine.AddType(" << Quoted(iDecl.OrigName) << ", " << Quoted(text) << ") && ok;\n";
+        if (type.Kind != TAstKind::RecordType) {
+            fTypes[iDecl.Name] = info;
+            return;
+        }
+        // A record: its fields go to the C++ struct's members of the same names.
+        std::ostringstream read, write;
+        size_t index = 0;
+        for (const auto& field : type.Kids) {
+            std::string binding = Bindable(*field->Kids.back());
+            for (size_t i = 0; i + 1 < field->Kids.size(); ++i, ++index) {
+                const std::string& name = field->Kids[i]->OrigName;
+                read << "        b::Read<" << binding << ">(iCells[" << index << "], oValue." << name << ");\n";
+                write << "        b::Write<" << binding << ">(iValue." << name << ", oCells[" << index << "], iType->Fields[" << index
+                      << "].Type);\n";
+            }
+        }
+        std::string fields = iDecl.OrigName + "Fields";
+        fRecords << "// The fields of the record " << iDecl.OrigName << ", in declaration order.\nstruct " << fields << " {\n"
+                 << "    template <class T>\n    static void Read([[maybe_unused]] const TCell* iCells, [[maybe_unused]] T& oValue)\n    {\n"
+                 << read.str() << "    }\n"
+                 << "    template <class T>\n    static void Write([[maybe_unused]] const T& iValue, [[maybe_unused]] TCell* oCells, "
+                    "[[maybe_unused]] const TType* iType)\n    {\n"
+                 << write.str() << "    }\n};\n\n";
+        fTypes[iDecl.Name] = {"b::Record<" + fields + ", " + std::to_string(index) + ">"};
+    }
+
+    void Interface(const TAst& iDecl)
+    {
+        const TAst& type = *iDecl.Kids[0];
+        std::string guid = NormalGuid(type.Text);
+        if (type.Text.empty())
+            Fail(iDecl.Pos, "An interface of a declaration file needs its GUID");
+        if (guid.empty())
+            Fail(iDecl.Pos, "Invalid GUID '" + type.Text + "'");
+        const TInterfaceInfo* ancestor = nullptr;
+        std::string ancestorName = "IUnknown";
+        if (!type.Name.empty() && type.Name != "iunknown" && type.Name != "iinterface") {
+            auto found = fInterfaces.find(type.Name);
+            if (found == fInterfaces.end() || fForward.count(type.Name))
+                Fail(iDecl.Pos, "The ancestor '" + type.Name + "' is not declared before");
+            ancestor = &found->second;
+            ancestorName = found->second.Name;
+        }
+        bool forward = type.Flag == 0;
+        if (fForward.count(iDecl.Name)) {
+            if (forward || fForward[iDecl.Name] != guid)
+                Fail(iDecl.Pos, "Duplicate identifier '" + iDecl.OrigName + "'");
+            fForward.erase(iDecl.Name);
+        } else {
+            Declare(iDecl);
+        }
+        Check(fEngine.AddInterface(iDecl.OrigName, forward ? "IUnknown" : ancestorName, guid), iDecl.Pos, iDecl.OrigName);
+        fDeclare << "    ok = ioEngine.AddInterface(" << Quoted(iDecl.OrigName) << ", " << Quoted(forward ? "IUnknown" : ancestorName)
+                 << ", " << Quoted(guid) << ") && ok;\n";
+        fTypes[iDecl.Name] = {"b::Interface", TTypeInfo::Interface};
+        TInterfaceInfo& info = fInterfaces[iDecl.Name];
+        info = {iDecl.OrigName, ancestor, {}, iDecl.Pos};
+        if (forward) {
+            fForward[iDecl.Name] = guid;
+            return;
+        }
+        for (const auto& method : type.Kids) {
+            std::string text = HeaderText(*method);
+            Check(fEngine.AddInterfaceMethod(iDecl.OrigName, text), method->Pos, text);
+            fDeclare << "    ok = ioEngine.AddInterfaceMethod(" << Quoted(iDecl.OrigName) << ", " << Quoted(text) << ") && ok;\n";
+            info.Methods.push_back(method.get());
+        }
+        Table(info, guid);
+    }
+
+    // The method table of native objects of class T: every slot of the
+    // interface, the ancestors' first, each checked against T's slot order.
+    void Table(const TInterfaceInfo& iInterface, const std::string& iGuid)
+    {
+        std::vector<const TInterfaceInfo*> chain;
+        for (const TInterfaceInfo* i = &iInterface; i; i = i->Ancestor)
+            chain.insert(chain.begin(), i);
+        std::ostringstream checks, entries;
+        for (const TInterfaceInfo* owner : chain) {
+            std::string slots = "typename T::" + owner->Name + "Slots";
+            checks << "    static_assert(requires { typename T::" << owner->Name << "Slots; }, " << Quoted(Where(owner->Pos) + "the C++ class states no slot order for " + owner->Name + " (using " + owner->Name + "Slots = binding::Slots<...>)") << ");\n";
+            for (size_t slot = 0; slot < owner->Methods.size(); ++slot) {
+                const TAst& method = *owner->Methods[slot];
+                const std::string& name = method.OrigName;
+                checks << "    static_assert(requires { &T::" << name << "; }, "
+                       << Quoted(Where(method.Pos) + "'" + name + "' of " + owner->Name + " has no C++ method of that name") << ");\n"
+                       << "    static_assert(b::SlotIs<" << slots << ", " << slot << ", &T::" << name << ">, "
+                       << Quoted(Where(method.Pos) + "slot " + std::to_string(slot + 1) + " of " + owner->Name + " is '" + name +
+                                 "'; the C++ slot order has another method there")
+                       << ");\n";
+                entries << "        {" << Quoted(HeaderText(method)) << ", &b::MethodThunk<T, &T::" << name << ", " << SignatureOf(method)
+                        << ">},\n";
+            }
+            checks << "    static_assert(T::" << owner->Name << "Slots::Count == " << owner->Methods.size() << ", "
+                   << Quoted(Where(owner->Pos) + owner->Name + " declares " + std::to_string(owner->Methods.size()) +
+                             " methods; the C++ slot order has another number")
+                   << ");\n";
+        }
+        const std::string& name = iInterface.Name;
+        fTables << "inline constexpr const char* " << name << "Guid = " << Quoted(iGuid) << ";\n\n"
+                << "// The methods of " << name << " for native objects of class T, in slot order.\ntemplate <class T>\n"
+                << "const TScriptMethodTable& " << name << "Table()\n{\n"
+                << checks.str() << "    static const TScriptMethodTable table(" << name << "Guid, {\n"
+                << entries.str() << "    });\n    return table;\n}\n\n";
+    }
+
+    void Function(const TAst& iRoutine)
+    {
+        std::string text = HeaderText(iRoutine);
+        std::string signature = SignatureOf(iRoutine);
+        Check(fEngine.AddFunction(text, [](TNativeArgs&) {}), iRoutine.Pos, text);
+        const std::string& name = iRoutine.OrigName;
+        fDeclare << "    static_assert(requires { &TImpl::" << name << "; }, "
+                 << Quoted(Where(iRoutine.Pos) + "'" + name + "' has no C++ function of that name") << ");\n"
+                 << "    ok = b::AddFunction<&TImpl::" << name << ", " << signature << ">(ioEngine, " << Quoted(text) << ", iSelf) && ok;\n";
+    }
+
+    std::string fName;
+    std::string fFileName;
+    std::map<std::string, TTypeInfo> fTypes;
+    std::map<std::string, TInterfaceInfo> fInterfaces;
+    std::map<std::string, std::string> fForward; // forward-declared interfaces not yet completed -> GUID
+    std::ostringstream fRecords, fTables, fDeclare;
+    TScriptEngine fEngine; // compiles every declaration as a host will
+};
+
+} // namespace
+
+std::string GenerateScriptBindings(const std::string& iFile, const std::string& iText, const std::string& iName)
+{
+    TPreprocessor preprocessor(nullptr);
+    TParser parser(preprocessor.Run(iFile, iText));
+    TAstPtr file = parser.ParseDeclarationFile();
+    TGenerator generator(iName, iFile.substr(iFile.find_last_of('/') + 1));
+    return generator.Run(*file);
+}
+
+} // namespace korvandi

@@ -1,0 +1,456 @@
+#pragma once
+
+// What the code that korvandi_bindgen generates from a declaration file is
+// made of: descriptions of the declared script types, converters between
+// cells and C++ values chosen by both, and thunks that take the arguments of
+// a native call out of their cells, call the C++ method of the declared name
+// and put the result and the var and out parameters back.
+//
+// A C++ type that does not fit the declared script type, a method with
+// another number of parameters, a var parameter the C++ method takes by
+// value, and an interface whose C++ slot order differs from the declaration
+// do not compile.
+//
+// Declared type        C++ type
+// integer family       any integer type but bool
+// Single, Double       float, double
+// Boolean, Char        bool, char
+// WideChar             char16_t
+// string, WideString   std::string, std::u16string
+// enumeration          an enum (checked against EnumCount when specialised)
+// set of enumeration   TSet<E, Bits>;  set of Byte: std::bitset<256>
+// dynamic, open array  std::vector<T>
+// static array         std::array<T, N> or T[N]
+// record               a struct with fields of the same names
+// interface            TNativeRef
+// Variant              TVariantRef (null: Unassigned)
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/base/enum_set.h"
+#include "platform/exception.h"
+#include "script/script_engine.h"
+#include "script/script_interfaces.h"
+#include "script/script_nodes.h"
+
+namespace korvandi {
+
+using TVariantRef = TScriptRef<TVariantObject>;
+
+namespace binding {
+
+// --- Declared types, as the generator writes them ---------------------------------
+
+template <int Bits, bool Signed>
+struct Int {};
+template <int Bits>
+struct Float {};
+struct Bool {};
+struct Char {};
+struct WideChar {};
+struct Str {};
+struct WideStr {};
+template <int Count>
+struct Enum {};
+template <class Element>
+struct SetOf {};
+template <class Element>
+struct DynArray {};
+template <class Element>
+struct OpenArray {};
+template <int64_t Low, int64_t High, class Element>
+struct StaticArray {};
+// Fields: a class with Read(const TCell* cells, T&) and Write(const T&, TCell* cells, const TType*) templates.
+template <class Fields, size_t Count>
+struct Record {};
+struct Interface {};
+struct Variant {};
+
+template <TParamMode Mode, class Type>
+struct Param {};
+
+// A routine's parameters and result (void for a procedure).
+template <class Result, class... Params>
+struct Signature {};
+
+// --- Converters between cells and C++ values -----------------------------------------
+
+template <class Declared, class T, class = void>
+struct TCodec {
+    static_assert(sizeof(T) == 0, "the C++ type does not fit the declared script type (see script_binding.h)");
+};
+
+template <class Declared, class T>
+inline void Read(const TCell& iCell, T& oValue)
+{
+    TCodec<Declared, T>::Read(iCell, oValue);
+}
+
+template <class Declared, class T>
+inline void Write(const T& iValue, TCell& oCell, const TType* iType)
+{
+    TCodec<Declared, T>::Write(iValue, oCell, iType);
+}
+
+template <int Bits, bool Signed, class T>
+struct TCodec<Int<Bits, Signed>, T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static void Read(const TCell& iCell, T& oValue) { oValue = T(iCell.I); }
+    static void Write(T iValue, TCell& oCell, const TType*)
+    {
+        auto value = int64_t(iValue);
+        if constexpr (Bits == 8)
+            oCell.I = Signed ? int64_t(int8_t(value)) : int64_t(uint8_t(value));
+        else if constexpr (Bits == 16)
+            oCell.I = Signed ? int64_t(int16_t(value)) : int64_t(uint16_t(value));
+        else if constexpr (Bits == 32)
+            oCell.I = Signed ? int64_t(int32_t(value)) : int64_t(uint32_t(value));
+        else
+            oCell.I = value;
+    }
+};
+
+template <int Bits, class T>
+struct TCodec<Float<Bits>, T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static void Read(const TCell& iCell, T& oValue) { oValue = T(iCell.D); }
+    static void Write(T iValue, TCell& oCell, const TType*) { oCell.D = Bits == 32 ? double(float(iValue)) : double(iValue); }
+};
+
+template <>
+struct TCodec<Bool, bool> {
+    static void Read(const TCell& iCell, bool& oValue) { oValue = iCell.I != 0; }
+    static void Write(bool iValue, TCell& oCell, const TType*) { oCell.I = iValue; }
+};
+
+template <>
+struct TCodec<Char, char> {
+    static void Read(const TCell& iCell, char& oValue) { oValue = char(iCell.I); }
+    static void Write(char iValue, TCell& oCell, const TType*) { oCell.I = uint8_t(iValue); }
+};
+
+template <>
+struct TCodec<WideChar, char16_t> {
+    static void Read(const TCell& iCell, char16_t& oValue) { oValue = char16_t(iCell.I); }
+    static void Write(char16_t iValue, TCell& oCell, const TType*) { oCell.I = iValue; }
+};
+
+template <>
+struct TCodec<Str, std::string> {
+    static void Read(const TCell& iCell, std::string& oValue) { oValue = CellString(iCell); }
+    static void Write(const std::string& iValue, TCell& oCell, const TType*) { SetCellString(oCell, iValue); }
+};
+
+template <>
+struct TCodec<WideStr, std::u16string> {
+    static void Read(const TCell& iCell, std::u16string& oValue)
+    {
+        oValue = iCell.R ? static_cast<const TWideStringObject*>(iCell.R.Get())->S : std::u16string();
+    }
+    static void Write(const std::u16string& iValue, TCell& oCell, const TType*)
+    {
+        if (iValue.empty())
+            oCell.R.Reset();
+        else
+            oCell.R = TObjectRef(new TWideStringObject(iValue));
+    }
+};
+
+template <int Count, class T>
+struct TCodec<Enum<Count>, T, std::enable_if_t<std::is_enum_v<T>>> {
+    static_assert(EnumCount<T> == 0 || EnumCount<T> == Count, "the C++ enumeration has another number of values than the declared one");
+    static void Read(const TCell& iCell, T& oValue) { oValue = T(iCell.I); }
+    static void Write(T iValue, TCell& oCell, const TType*) { oCell.I = int64_t(iValue); }
+};
+
+inline TSetObject* NewSet(TCell& oCell)
+{
+    auto* set = new TSetObject;
+    oCell.R = TObjectRef(set);
+    return set;
+}
+
+template <int Count, class E, int Bits>
+struct TCodec<SetOf<Enum<Count>>, TSet<E, Bits>> {
+    static_assert(EnumCount<E> == Count, "the C++ enumeration has another number of values than the declared one");
+    static void Read(const TCell& iCell, TSet<E, Bits>& oValue)
+    {
+        oValue = {};
+        if (const auto* set = static_cast<const TSetObject*>(iCell.R.Get()))
+            for (int i = 0; i < Count; ++i)
+                if (set->Bits.test(size_t(i)))
+                    oValue.Include(E(i));
+    }
+    static void Write(TSet<E, Bits> iValue, TCell& oCell, const TType*)
+    {
+        TSetObject* set = NewSet(oCell);
+        for (int i = 0; i < Count; ++i)
+            set->Bits.set(size_t(i), iValue.Contains(E(i)));
+    }
+};
+
+template <>
+struct TCodec<SetOf<Int<8, false>>, std::bitset<256>> {
+    static void Read(const TCell& iCell, std::bitset<256>& oValue)
+    {
+        const auto* set = static_cast<const TSetObject*>(iCell.R.Get());
+        oValue = set ? set->Bits : std::bitset<256>();
+    }
+    static void Write(const std::bitset<256>& iValue, TCell& oCell, const TType*) { NewSet(oCell)->Bits = iValue; }
+};
+
+inline const std::vector<TCell>* Elements(const TCell& iCell)
+{
+    return iCell.R ? &static_cast<const TAggregateObject*>(iCell.R.Get())->Cells : nullptr;
+}
+
+template <class Element, class T>
+void ReadElements(const TCell& iCell, T* oValues, size_t iCount)
+{
+    const std::vector<TCell>* cells = Elements(iCell);
+    for (size_t i = 0; i < iCount; ++i)
+        if (cells && i < cells->size())
+            Read<Element>((*cells)[i], oValues[i]);
+        else
+            oValues[i] = T{};
+}
+
+// New elements in a new object of the cell: an array keeps no object it shares with another value.
+template <class Element, class T>
+void WriteElements(const T* iValues, size_t iCount, TCell& oCell, const TType* iType)
+{
+    if (iCount == 0 && iType->Kind == TTypeKind::DynArray) {
+        oCell.R.Reset();
+        return;
+    }
+    auto* array = new TAggregateObject(iCount);
+    TObjectRef keep(array);
+    for (size_t i = 0; i < iCount; ++i) {
+        InitCell(iType->Element, array->Cells[i]);
+        Write<Element>(iValues[i], array->Cells[i], iType->Element);
+    }
+    oCell.R = std::move(keep);
+}
+
+template <class Element, class T>
+struct TCodec<DynArray<Element>, std::vector<T>> {
+    static void Read(const TCell& iCell, std::vector<T>& oValue)
+    {
+        const std::vector<TCell>* cells = Elements(iCell);
+        oValue.resize(cells ? cells->size() : 0);
+        ReadElements<Element>(iCell, oValue.data(), oValue.size());
+    }
+    static void Write(const std::vector<T>& iValue, TCell& oCell, const TType* iType)
+    {
+        WriteElements<Element>(iValue.data(), iValue.size(), oCell, iType);
+    }
+};
+
+// An open array is the caller's array: a var open array changes its elements
+// in place and keeps its length.
+template <class Element, class T>
+struct TCodec<OpenArray<Element>, std::vector<T>> {
+    static void Read(const TCell& iCell, std::vector<T>& oValue) { TCodec<DynArray<Element>, std::vector<T>>::Read(iCell, oValue); }
+    static void Write(const std::vector<T>& iValue, TCell& oCell, const TType* iType)
+    {
+        if (!oCell.R)
+            return;
+        auto& cells = static_cast<TAggregateObject*>(oCell.R.Get())->Cells;
+        for (size_t i = 0; i < cells.size() && i < iValue.size(); ++i)
+            binding::Write<Element>(iValue[i], cells[i], iType->Element);
+    }
+};
+
+template <int64_t Low, int64_t High, class Element, class T, size_t N>
+struct TCodec<StaticArray<Low, High, Element>, std::array<T, N>> {
+    static_assert(N == size_t(High - Low + 1), "the C++ array has another length than the declared one");
+    static void Read(const TCell& iCell, std::array<T, N>& oValue) { ReadElements<Element>(iCell, oValue.data(), N); }
+    static void Write(const std::array<T, N>& iValue, TCell& oCell, const TType* iType)
+    {
+        WriteElements<Element>(iValue.data(), N, oCell, iType);
+    }
+};
+
+template <int64_t Low, int64_t High, class Element, class T, size_t N>
+struct TCodec<StaticArray<Low, High, Element>, T[N]> {
+    static_assert(N == size_t(High - Low + 1), "the C++ array has another length than the declared one");
+    static void Read(const TCell& iCell, T (&oValue)[N]) { ReadElements<Element>(iCell, oValue, N); }
+    static void Write(const T (&iValue)[N], TCell& oCell, const TType* iType) { WriteElements<Element>(iValue, N, oCell, iType); }
+};
+
+template <class Fields, size_t Count, class T>
+struct TCodec<Record<Fields, Count>, T, std::enable_if_t<std::is_class_v<T>>> {
+    static void Read(const TCell& iCell, T& oValue)
+    {
+        oValue = T{};
+        const std::vector<TCell>* cells = Elements(iCell);
+        if (cells && cells->size() == Count)
+            Fields::Read(cells->data(), oValue);
+    }
+    static void Write(const T& iValue, TCell& oCell, const TType* iType)
+    {
+        auto* record = new TAggregateObject(Count);
+        TObjectRef keep(record);
+        for (size_t i = 0; i < Count; ++i)
+            InitCell(iType->Fields[i].Type, record->Cells[i]);
+        Fields::Write(iValue, record->Cells.data(), iType);
+        oCell.R = std::move(keep);
+    }
+};
+
+template <>
+struct TCodec<Interface, TNativeRef> {
+    static void Read(const TCell& iCell, TNativeRef& oValue) { oValue = TNativeRef(static_cast<TNativeObject*>(iCell.R.Get())); }
+    static void Write(const TNativeRef& iValue, TCell& oCell, const TType* iType) { StoreInterface(*iType, iValue, oCell); }
+};
+
+template <>
+struct TCodec<Variant, TVariantRef> {
+    static void Read(const TCell& iCell, TVariantRef& oValue) { oValue = TVariantRef(static_cast<TVariantObject*>(iCell.R.Get())); }
+    static void Write(const TVariantRef& iValue, TCell& oCell, const TType*) { oCell.R = TObjectRef(iValue.Get()); }
+};
+
+// --- Calls --------------------------------------------------------------------------
+
+template <class TMethod>
+struct TMethodTraits;
+
+template <class R, class... A>
+struct TMethodTraits<R (*)(A...)> {
+    using Result = R;
+    using Args = std::tuple<A...>;
+    using Class = void;
+};
+
+template <class R, class C, class... A>
+struct TMethodTraits<R (C::*)(A...)> {
+    using Result = R;
+    using Args = std::tuple<A...>;
+    using Class = C;
+};
+
+template <class R, class C, class... A>
+struct TMethodTraits<R (C::*)(A...) const> : TMethodTraits<R (C::*)(A...)> {};
+
+// One argument on its way to the C++ method: read from its cell (unless it
+// is an out parameter) and, for var and out parameters, written back.
+template <class P, class Arg>
+struct TArgument;
+
+template <TParamMode Mode, class Declared, class Arg>
+struct TArgument<Param<Mode, Declared>, Arg> {
+    static constexpr bool ByReference = Mode == TParamMode::Var || Mode == TParamMode::Out;
+    using Value = std::remove_cvref_t<Arg>;
+    static_assert(ByReference == (std::is_lvalue_reference_v<Arg> && !std::is_const_v<std::remove_reference_t<Arg>>),
+                  "var and out parameters are taken by non-const reference, value and const parameters by value or const reference");
+
+    Value Held{};
+    TArgument(TCell& iCell)
+    {
+        if constexpr (Mode != TParamMode::Out)
+            Read<Declared>(iCell, Held);
+    }
+    Value& Get() { return Held; }
+    void WriteBack(TCell& oCell, const TType* iType)
+    {
+        if constexpr (ByReference)
+            Write<Declared>(Held, oCell, iType);
+    }
+};
+
+// Strings taken by const reference are read where they are.
+template <TParamMode Mode>
+struct TArgument<Param<Mode, Str>, const std::string&> {
+    const std::string& Held;
+    TArgument(TCell& iCell) : Held(CellString(iCell)) {}
+    const std::string& Get() { return Held; }
+    void WriteBack(TCell&, const TType*) {}
+};
+
+template <class... Params>
+struct TParamList {};
+
+template <auto Method, class TSelf, class Result, class... Params, size_t... I>
+void Invoke(TSelf* iSelf, TNativeArgs& ioArgs, std::index_sequence<I...>)
+{
+    using Traits = TMethodTraits<decltype(Method)>;
+    using Args = typename Traits::Args;
+    static_assert(std::tuple_size_v<Args> == sizeof...(Params), "the C++ method has another number of parameters than the declaration");
+    std::tuple<TArgument<Params, std::tuple_element_t<I, Args>>...> arguments{TArgument<Params, std::tuple_element_t<I, Args>>(ioArgs.Cell(I))...};
+    auto call = [&]() -> decltype(auto) {
+        if constexpr (std::is_void_v<typename Traits::Class>)
+            return Method(std::get<I>(arguments).Get()...);
+        else
+            return (iSelf->*Method)(std::get<I>(arguments).Get()...);
+    };
+    if constexpr (std::is_void_v<Result>) {
+        static_assert(std::is_void_v<typename Traits::Result>, "a procedure is bound to a C++ method that returns a value");
+        call();
+    } else {
+        static_assert(!std::is_void_v<typename Traits::Result>, "a function is bound to a C++ method that returns nothing");
+        Write<Result>(call(), ioArgs.Result(), ioArgs.ResultType());
+    }
+    (std::get<I>(arguments).WriteBack(ioArgs.Cell(I), ioArgs.ArgType(I)), ...);
+}
+
+template <auto Method, class TSelf, class Result, class... Params>
+void Call(TSelf* iSelf, TNativeArgs& ioArgs, Signature<Result, Params...>*)
+{
+    Invoke<Method, TSelf, Result, Params...>(iSelf, ioArgs, std::index_sequence_for<Params...>());
+}
+
+// The thunk of a method of an interface whose native objects are of class T.
+template <class T, auto Method, class TSignature>
+void MethodThunk(TNativeObject& iSelf, TNativeArgs& ioArgs)
+{
+    Call<Method>(static_cast<T*>(&iSelf), ioArgs, static_cast<TSignature*>(nullptr));
+}
+
+// A function of a declaration file: a static member of TImpl, or a member called on iSelf.
+template <auto Method, class TSignature, class TImpl>
+bool AddFunction(TScriptEngine& ioEngine, const char* iDeclaration, TImpl* iSelf)
+{
+    if (!std::is_void_v<typename TMethodTraits<decltype(Method)>::Class> && !iSelf)
+        throw Exception(std::string("The native function of '") + iDeclaration + "' is a member and needs its object");
+    return ioEngine.AddFunction(iDeclaration, [iSelf](TNativeArgs& ioArgs) { Call<Method>(iSelf, ioArgs, static_cast<TSignature*>(nullptr)); });
+}
+
+// --- Slot order --------------------------------------------------------------------
+
+// A C++ interface states its slot order with
+//   using ScriptSlots = binding::Slots<&IFoo::First, &IFoo::Second, ...>;
+template <auto... Methods>
+struct Slots {
+    static constexpr size_t Count = sizeof...(Methods);
+};
+
+template <auto Method>
+struct Slot {};
+
+template <class TSlots, size_t Index>
+struct TSlotAt {
+    using Type = void;
+};
+
+template <auto First, auto... Rest>
+struct TSlotAt<Slots<First, Rest...>, 0> {
+    using Type = Slot<First>;
+};
+
+template <auto First, auto... Rest, size_t Index>
+    requires(Index > 0)
+struct TSlotAt<Slots<First, Rest...>, Index> {
+    using Type = typename TSlotAt<Slots<Rest...>, Index - 1>::Type;
+};
+
+// Whether slot Index of the C++ interface is the method given.
+template <class TSlots, size_t Index, auto Method>
+inline constexpr bool SlotIs = std::is_same_v<typename TSlotAt<TSlots, Index>::Type, Slot<Method>>;
+
+} // namespace binding
+} // namespace korvandi

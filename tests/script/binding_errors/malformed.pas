@@ -1,0 +1,4 @@
+type
+  IBroken = interface(IUnknown)
+    function F: Integer;
+  end;
