@@ -212,17 +212,17 @@ void AddDateLibrary(TScriptEngine& ioEngine)
         [](TNativeArgs& a) { a.ResultFloat(WithTime(std::trunc(a.Float(0)), 86399999.0 / 86400000.0)); });
 
     // Increments.
-    add("function IncMonth(const DateTime: TDateTime; NumberOfMonths: Integer): TDateTime",
+    add("function IncMonth(const DateTime: TDateTime; NumberOfMonths: Integer = 1): TDateTime",
         [](TNativeArgs& a) { a.ResultFloat(IncMonth(a.Float(0), a.Int(1))); });
-    add("function IncYear(const AValue: TDateTime; const ANumberOfYears: Integer): TDateTime",
+    add("function IncYear(const AValue: TDateTime; const ANumberOfYears: Integer = 1): TDateTime",
         [](TNativeArgs& a) { a.ResultFloat(IncMonth(a.Float(0), a.Int(1) * 12)); });
     static const std::pair<const char*, double> kIncrements[] = {
-        {"function IncWeek(const AValue: TDateTime; const ANumberOfWeeks: Integer): TDateTime", 1.0 / 7},
-        {"function IncDay(const AValue: TDateTime; const ANumberOfDays: Integer): TDateTime", 1},
-        {"function IncHour(const AValue: TDateTime; const ANumberOfHours: Int64): TDateTime", 24},
-        {"function IncMinute(const AValue: TDateTime; const ANumberOfMinutes: Int64): TDateTime", 1440},
-        {"function IncSecond(const AValue: TDateTime; const ANumberOfSeconds: Int64): TDateTime", 86400},
-        {"function IncMilliSecond(const AValue: TDateTime; const ANumberOfMilliSeconds: Int64): TDateTime", 86400000},
+        {"function IncWeek(const AValue: TDateTime; const ANumberOfWeeks: Integer = 1): TDateTime", 1.0 / 7},
+        {"function IncDay(const AValue: TDateTime; const ANumberOfDays: Integer = 1): TDateTime", 1},
+        {"function IncHour(const AValue: TDateTime; const ANumberOfHours: Int64 = 1): TDateTime", 24},
+        {"function IncMinute(const AValue: TDateTime; const ANumberOfMinutes: Int64 = 1): TDateTime", 1440},
+        {"function IncSecond(const AValue: TDateTime; const ANumberOfSeconds: Int64 = 1): TDateTime", 86400},
+        {"function IncMilliSecond(const AValue: TDateTime; const ANumberOfMilliSeconds: Int64 = 1): TDateTime", 86400000},
     };
     for (const auto& [declaration, perDay] : kIncrements)
         add(declaration, [perDay = perDay](TNativeArgs& a) { a.ResultFloat(IncTime(a.Float(0), double(a.Int(1)) / perDay)); });
