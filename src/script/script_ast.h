@@ -79,6 +79,9 @@ constexpr int kArrayOfConst = 2;
 
 enum class TParamMode : int { Value, Var, Out, Const };
 
+// Classes are the program's (exceptions, string lists, streams); scripts use them but declare none.
+constexpr const char* kNoScriptClasses = "Scripts cannot declare classes; they use the classes the program provides";
+
 struct TAst {
     TAstKind Kind;
     TScriptPos Pos;

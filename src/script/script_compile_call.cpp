@@ -31,8 +31,10 @@ TCell* Variable(TFrame& f, TExprPtr& iExpr)
 TExprPtr TCompiler::Arguments(const TAst& iCall, const TSignature& iSignature, std::vector<TExprPtr>& oArgs)
 {
     size_t given = iCall.Kind == TAstKind::Call ? iCall.Kids.size() - 1 : 0;
-    if (given != iSignature.Params.size())
-        Fail(iCall.Pos, given < iSignature.Params.size() ? "Not enough actual parameters" : "Too many actual parameters");
+    if (given > iSignature.Params.size())
+        Fail(iCall.Pos, "Too many actual parameters");
+    if (given < iSignature.Params.size() && !iSignature.Params[given].HasDefault)
+        Fail(iCall.Pos, "Not enough actual parameters");
     for (size_t i = 0; i < given; ++i) {
         const TAst& argAst = *iCall.Kids[i + 1];
         const TParamInfo& param = iSignature.Params[i];
@@ -41,7 +43,8 @@ TExprPtr TCompiler::Arguments(const TAst& iCall, const TSignature& iSignature, s
             continue;
         }
         if (param.Mode != TParamMode::Var && param.Mode != TParamMode::Out) {
-            oArgs.push_back(ValueFor(argAst, param.Type));
+            oArgs.push_back(param.Type->Kind == TTypeKind::DynArray && argAst.Kind == TAstKind::SetCons ? ArrayArgument(argAst, param.Type)
+                                                                                                          : ValueFor(argAst, param.Type));
             continue;
         }
         TExprPtr arg = Expr(argAst);
@@ -54,6 +57,9 @@ TExprPtr TCompiler::Arguments(const TAst& iCall, const TSignature& iSignature, s
         }
         oArgs.push_back(std::move(arg));
     }
+    // The parameters left out have defaults: each after the first left out has one too.
+    for (size_t i = given; i < iSignature.Params.size(); ++i)
+        oArgs.push_back(ConstantExpr(iSignature.Params[i].Type, iSignature.Params[i].Default, iCall.Pos));
     return nullptr;
 }
 
@@ -86,9 +92,23 @@ TExprPtr TCompiler::ConstArray(const TAst& iList)
         case TTypeKind::String: kind = TConstArg::String; break;
         case TTypeKind::Char: kind = TConstArg::Char; break;
         case TTypeKind::Boolean: kind = TConstArg::Boolean; break;
+        case TTypeKind::Variant: kind = TConstArg::String; break; // decided by the value when the array is made
         default: Fail(item->Pos, "A value of type '" + value->Type->Describe() + "' cannot be passed in an array of const");
         }
         node->Items.emplace_back(kind, std::move(value));
+    }
+    return node;
+}
+
+TExprPtr TCompiler::ArrayArgument(const TAst& iList, TType* iType)
+{
+    auto node = std::make_unique<TArrayBuilder>();
+    node->Type = iType;
+    node->Pos = iList.Pos;
+    for (const auto& item : iList.Kids) {
+        if (item->Kind == TAstKind::Range)
+            Fail(item->Pos, "A value expected, not a range");
+        node->Items.push_back(ValueFor(*item, iType->Element));
     }
     return node;
 }
@@ -149,8 +169,11 @@ TExprPtr TCompiler::CallExpr(const TAst& iExpr)
     }
     if (symbol->Kind == TSymbol::kType && iExpr.Kind == TAstKind::Call)
         return Cast(iExpr, symbol->Type);
-    if (symbol->Kind == TSymbol::kRoutine)
+    if (symbol->Kind == TSymbol::kRoutine) {
+        if (fConstant)
+            Fail(iExpr.Pos, "Constant expression expected: '" + callee.OrigName + "' is a routine of the script");
         return CallNode<TScriptCall>(iExpr, symbol->Routine->Signature, [&](TScriptCall& node) { node.Routine = symbol->Routine; });
+    }
     if (symbol->Kind == TSymbol::kNative)
         return CallNode<TNativeCall>(iExpr, symbol->Native->Signature, [&](TNativeCall& node) { node.Native = symbol->Native; });
     if (symbol->Kind == TSymbol::kVar && symbol->Type->Kind == TTypeKind::Procedure)

@@ -165,22 +165,10 @@ TExprPtr TCompiler::NameExpr(const TAst& iExpr)
     if (!symbol)
         Fail(iExpr.Pos, "Unknown identifier '" + iExpr.OrigName + "'");
     switch (symbol->Kind) {
-    case TSymbol::kConst: {
-        if (!symbol->Type->IsManaged()) {
-            if (symbol->Type->Kind == TTypeKind::Float) {
-                auto node = MakeNode<TFloatConst>(symbol->Type, iExpr.Pos);
-                node->Value = symbol->Value.D;
-                return node;
-            }
-            auto node = MakeNode<TIntConst>(symbol->Type, iExpr.Pos);
-            node->Value = symbol->Value.I;
-            return node;
-        }
-        auto node = MakeNode<TCellConst>(symbol->Type, iExpr.Pos);
-        node->Value = symbol->Value;
-        return node;
-    }
+    case TSymbol::kConst: return ConstantExpr(symbol->Type, symbol->Value, iExpr.Pos);
     case TSymbol::kVar: {
+        if (fConstant)
+            Fail(iExpr.Pos, "Constant expression expected: '" + iExpr.OrigName + "' is a variable");
         TExprPtr node;
         if (symbol->Global)
             node = std::make_unique<TGlobal>(symbol->Slot);
@@ -230,6 +218,8 @@ TExprPtr TCompiler::Unary(const TAst& iExpr)
         node->A = std::move(operand);
         return node;
     }
+    if (TExprPtr variant = SpecialUnary(iExpr, std::move(operand)))
+        return variant;
     Fail(iExpr.Pos, "Operator '" + iExpr.Name + "' not applicable to '" + type->Describe() + "'");
 }
 

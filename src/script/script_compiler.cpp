@@ -137,11 +137,20 @@ int64_t TCompiler::ConstInt(const TAst& iExpr)
     return value.I;
 }
 
-TCell TCompiler::ConstValue(const TAst& iExpr, TType*& oType)
+TCell TCompiler::ConstValue(const TAst& iExpr, TType*& oType, TType* iTarget)
 {
-    TExprPtr expr = Expr(iExpr);
+    bool outer = fConstant;
+    fConstant = true;
+    TExprPtr expr;
+    try {
+        expr = iTarget ? Convert(Expr(iExpr), iTarget, iExpr.Pos) : Expr(iExpr);
+    } catch (...) {
+        fConstant = outer;
+        throw;
+    }
+    fConstant = outer;
     oType = expr->Type;
-    // Constants fold by running their tree once: it reads no variable and calls nothing with effects.
+    // Constants fold by running their tree once: it reads no variable and calls no script routine.
     TRuntime runtime(TRuntimeLimits{8, 16});
     TFrame frame(nullptr, &runtime);
     TCell value;
@@ -153,6 +162,23 @@ TCell TCompiler::ConstValue(const TAst& iExpr, TType*& oType)
     return value;
 }
 
+TExprPtr TCompiler::ConstantExpr(TType* iType, const TCell& iValue, const TScriptPos& iPos)
+{
+    TExprPtr node;
+    if (iType->Kind == TTypeKind::Float) {
+        node = std::make_unique<TFloatConst>(iValue.D);
+    } else if (!iType->IsManaged()) {
+        node = std::make_unique<TIntConst>(iValue.I);
+    } else {
+        auto cell = std::make_unique<TCellConst>();
+        cell->Value = iValue;
+        node = std::move(cell);
+    }
+    node->Type = iType;
+    node->Pos = iPos;
+    return node;
+}
+
 void TCompiler::ConstDecl(const TAst& iDecl)
 {
     TSymbol symbol{TSymbol::kConst};
@@ -161,16 +187,8 @@ void TCompiler::ConstDecl(const TAst& iDecl)
         valueAst.Kind != TAstKind::Name && valueAst.Kind != TAstKind::Unary && valueAst.Kind != TAstKind::Binary &&
         valueAst.Kind != TAstKind::SetCons && valueAst.Kind != TAstKind::Call)
         Fail(valueAst.Pos, "Constant expression expected");
-    if (iDecl.Kids.size() == 2) {
-        TType* declared = Type(*iDecl.Kids[0]);
-        TExprPtr expr = Convert(Expr(valueAst), declared, valueAst.Pos);
-        TRuntime runtime(TRuntimeLimits{8, 16});
-        TFrame frame(nullptr, &runtime);
-        expr->V(frame, symbol.Value);
-        symbol.Type = declared;
-    } else {
-        symbol.Value = ConstValue(valueAst, symbol.Type);
-    }
+    TType* declared = iDecl.Kids.size() == 2 ? Type(*iDecl.Kids[0]) : nullptr;
+    symbol.Value = ConstValue(valueAst, symbol.Type, declared);
     Declare(iDecl.Pos, iDecl.Name, symbol);
 }
 
@@ -208,17 +226,32 @@ void TCompiler::VarDecl(const TAst& iDecl)
 TSignature TCompiler::CompileSignature(const TAst& iRoutine)
 {
     TSignature signature;
+    bool defaults = false; // a parameter before has a default value
     for (const auto& param : iRoutine.Kids[0]->Kids) {
         bool hasDefault = !param->Kids.empty() && param->Kids.back()->Flag == 1;
         size_t typeIndex = param->Kids.size() - (hasDefault ? 2 : 1);
         const TAst* typeAst = param->Kids[typeIndex]->Kind == TAstKind::Name ? nullptr : param->Kids[typeIndex].get();
         if (!typeAst)
             Fail(param->Pos, "Untyped parameters are not supported");
-        if (hasDefault)
-            Fail(param->Kids.back()->Pos, "Default parameter values are not supported");
         TType* type = Type(*typeAst);
         for (size_t i = 0; i < typeIndex; ++i)
-            signature.Params.push_back({param->Kids[i]->Name, type, TParamMode(param->Flag)});
+            signature.Params.push_back({param->Kids[i]->Name, type, TParamMode(param->Flag), false, TCell()});
+        if (hasDefault) {
+            const TAst& value = *param->Kids.back();
+            if (typeIndex != 1)
+                Fail(value.Pos, "A default value belongs to one parameter: declare '" + param->Kids[0]->OrigName + "' on its own");
+            if (param->Flag == int(TParamMode::Var) || param->Flag == int(TParamMode::Out))
+                Fail(value.Pos, "A var or out parameter cannot have a default value");
+            if (type->IsAggregateValue() || type->Kind == TTypeKind::OpenArray)
+                Fail(value.Pos, "A parameter of type '" + type->Describe() + "' cannot have a default value");
+            TParamInfo& info = signature.Params.back();
+            TType* valueType;
+            info.Default = ConstValue(value, valueType, type);
+            info.HasDefault = true;
+            defaults = true;
+        } else if (defaults) {
+            Fail(param->Pos, "Parameter '" + param->Kids[0]->OrigName + "' needs a default value: it follows one that has one");
+        }
     }
     if (iRoutine.Flag & kRoutineFunction)
         signature.Result = Type(*iRoutine.Kids[1]);
@@ -235,6 +268,32 @@ bool SameSignature(const TSignature& a, const TSignature& b)
     return true;
 }
 
+namespace {
+
+// The defining declaration of a forward routine may leave out its default
+// values; those it repeats must be the same.
+bool SameDefaults(const TSignature& iForward, const TSignature& iDefinition)
+{
+    for (size_t i = 0; i < iDefinition.Params.size(); ++i) {
+        const TParamInfo& first = iForward.Params[i];
+        const TParamInfo& second = iDefinition.Params[i];
+        if (!second.HasDefault)
+            continue;
+        if (!first.HasDefault)
+            return false;
+        const TType* type = first.Type;
+        bool same = type->Kind == TTypeKind::Float  ? first.Default.D == second.Default.D
+                    : !type->IsManaged()            ? first.Default.I == second.Default.I
+                    : type->Kind == TTypeKind::String ? CellString(first.Default) == CellString(second.Default)
+                                                      : bool(first.Default.R) == bool(second.Default.R);
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TCompiler::RoutineDecl(const TAst& iDecl)
 {
     TSignature signature = CompileSignature(iDecl);
@@ -242,7 +301,8 @@ void TCompiler::RoutineDecl(const TAst& iDecl)
     TRoutine* routine;
     if (existing && existing->Kind == TSymbol::kRoutine && !existing->Routine->Defined && !existing->Routine->External) {
         routine = existing->Routine;
-        if (!(iDecl.Kids[0]->Kids.empty() && !(iDecl.Flag & kRoutineFunction)) && !SameSignature(routine->Signature, signature))
+        bool headerGiven = !(iDecl.Kids[0]->Kids.empty() && !(iDecl.Flag & kRoutineFunction));
+        if (headerGiven && (!SameSignature(routine->Signature, signature) || !SameDefaults(routine->Signature, signature)))
             Fail(iDecl.Pos, "Declaration of '" + iDecl.OrigName + "' differs from previous declaration");
     } else {
         fProgram.Routines.push_back(std::make_unique<TRoutine>());
@@ -398,8 +458,8 @@ TType* TCompiler::Type(const TAst& iType)
         return type;
     }
     case TAstKind::InterfaceType: Fail(iType.Pos, "Interfaces are declared in a type section under their own name");
-    default:
-        Fail(iType.Pos, "This kind of type is not supported yet");
+    case TAstKind::ClassType: Fail(iType.Pos, kNoScriptClasses);
+    default: Fail(iType.Pos, "Type expected");
     }
 }
 

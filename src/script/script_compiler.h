@@ -71,7 +71,10 @@ private:
     size_t NewSlot(TType* iType);
     TType* Type(const TAst& iType);
     TType* EnumType(const TAst& iType);
-    TCell ConstValue(const TAst& iExpr, TType*& oType);
+    // The value of a constant expression; with iTarget, converted to that type.
+    TCell ConstValue(const TAst& iExpr, TType*& oType, TType* iTarget = nullptr);
+    // The expression that yields a constant's value.
+    TExprPtr ConstantExpr(TType* iType, const TCell& iValue, const TScriptPos& iPos);
     int64_t ConstInt(const TAst& iExpr);
 
     // Interfaces, procedural values, with (script_interfaces.cpp, script_procedural.cpp)
@@ -87,6 +90,8 @@ private:
     // Conversions of Variants, WideStrings and calls of parameterless function values.
     TExprPtr SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b);
     TExprPtr BinaryOf(const TAst& iExpr, TExprPtr a, TExprPtr b);
+    // -v and not v of a Variant (null for other types).
+    TExprPtr SpecialUnary(const TAst& iExpr, TExprPtr iOperand);
     TExprPtr WideIndex(TExprPtr iBase, const TAst& iIndex);
     TExprPtr ConvertSpecial(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos, bool& oConverted);
 
@@ -104,6 +109,8 @@ private:
     TExprPtr Unary(const TAst& iExpr);
     TExprPtr CallExpr(const TAst& iExpr);
     TExprPtr ConstArray(const TAst& iList);
+    // [a, b, c] for a parameter "array of T".
+    TExprPtr ArrayArgument(const TAst& iList, TType* iType);
     template <class TNode>
     TExprPtr CallNode(const TAst& iCall, const TSignature& iSignature, const std::function<void(TNode&)>& iBind);
     TExprPtr IndexExpr(const TAst& iExpr);
@@ -124,6 +131,8 @@ private:
     std::unordered_map<std::string, TSymbol>* fLocals = nullptr;
     TRoutine* fRoutine = nullptr; // the routine being compiled; null in the main block
     int fLoopDepth = 0;
+    // Inside a constant expression: variables and script routines are not values yet.
+    bool fConstant = false;
     // The open with statements, innermost last: the type of each object and
     // the slot that holds it (or, for variables, the reference to it).
     struct TWithScope {

@@ -60,27 +60,33 @@ void TScriptProcedure::Call(std::vector<TCell>& ioArgs, TCell* oResult) const
     }, oResult ? *oResult : ignored);
 }
 
-TFlow TAssign::Exec(TFrame& f)
+void StoreValue(TFrame& f, TExpr& iValue, const TType* iType, TCell& ioCell)
 {
-    TObjectRef keep;
-    const TType* type = Target->Type;
-    if (type->Kind == TTypeKind::Float) {
-        double value = Value->D(f);
-        Target->Addr(f, &keep)->D = type->Bits == 32 ? double(float(value)) : value;
-    } else if (!type->IsManaged()) {
-        int64_t value = Value->I(f);
-        Target->Addr(f, &keep)->I = WrapInteger(type, value);
+    if (iType->Kind == TTypeKind::Float) {
+        double value = iValue.D(f);
+        ioCell.D = iType->Bits == 32 ? double(float(value)) : value;
+    } else if (!iType->IsManaged()) {
+        ioCell.I = WrapInteger(iType, iValue.I(f));
     } else {
         TCell value;
-        Value->V(f, value);
-        TCell* target = Target->Addr(f, &keep);
-        if (type->IsAggregateValue())
-            CopyCell(type, value, *target);
+        iValue.V(f, value);
+        if (iType->IsAggregateValue())
+            CopyCell(iType, value, ioCell);
         else {
-            target->I = value.I;
-            target->R = std::move(value.R);
+            ioCell.I = value.I;
+            ioCell.R = std::move(value.R);
         }
     }
+}
+
+TFlow TAssign::Exec(TFrame& f)
+{
+    TCell value;
+    StoreValue(f, *Value, Target->Type, value);
+    TObjectRef keep;
+    TCell* target = Target->Addr(f, &keep);
+    target->I = value.I; // all of the union: doubles too
+    target->R = std::move(value.R);
     return TFlow::Next;
 }
 

@@ -62,9 +62,29 @@ void TConstArrayBuilder::V(TFrame& f, TCell& oCell)
     auto* array = new TAggregateObject(Items.size() * 2);
     TObjectRef keep(array);
     for (size_t i = 0; i < Items.size(); ++i) {
+        TExpr& item = *Items[i].second;
+        if (item.Type->Kind == TTypeKind::Variant) {
+            TCell variant;
+            item.V(f, variant);
+            array->Cells[2 * i].I = ConstArgOfVariant(variant, array->Cells[2 * i + 1]);
+            continue;
+        }
         array->Cells[2 * i].I = Items[i].first;
-        Items[i].second->V(f, array->Cells[2 * i + 1]);
+        item.V(f, array->Cells[2 * i + 1]);
     }
+    oCell.R = std::move(keep);
+}
+
+void TArrayBuilder::V(TFrame& f, TCell& oCell)
+{
+    if (Items.empty()) {
+        oCell.R.Reset();
+        return;
+    }
+    auto* array = new TAggregateObject(Items.size());
+    TObjectRef keep(array);
+    for (size_t i = 0; i < Items.size(); ++i)
+        StoreValue(f, *Items[i], Type->Element, array->Cells[i]);
     oCell.R = std::move(keep);
 }
 

@@ -186,6 +186,16 @@ struct TOrdinalCast : TExpr {
     }
 };
 
+// a div b or a mod b; division by zero raises, the lowest value div -1 wraps.
+inline int64_t IntDivide(int64_t a, int64_t b, bool iModulo)
+{
+    if (b == 0)
+        ThrowScript(StandardClasses().EDivByZero, "Division by zero");
+    if (b == -1)
+        return iModulo ? 0 : int64_t(0 - uint64_t(a));
+    return iModulo ? a % b : a / b;
+}
+
 enum class TIntOp { Add, Sub, Mul, Div, Mod, And, Or, Xor, Shl, Shr };
 enum class TCompareOp { Eq, Ne, Lt, Gt, Le, Ge };
 
@@ -201,14 +211,8 @@ struct TIntBinary : TExpr {
         if constexpr (Op == TIntOp::Add) r = int64_t(ua + ub);
         else if constexpr (Op == TIntOp::Sub) r = int64_t(ua - ub);
         else if constexpr (Op == TIntOp::Mul) r = int64_t(ua * ub);
-        else if constexpr (Op == TIntOp::Div || Op == TIntOp::Mod) {
-            if (b == 0)
-                ThrowScript(StandardClasses().EDivByZero, "Division by zero");
-            if (b == -1)
-                r = Op == TIntOp::Div ? int64_t(0 - ua) : 0;
-            else
-                r = Op == TIntOp::Div ? a / b : a % b;
-        } else if constexpr (Op == TIntOp::And) r = a & b;
+        else if constexpr (Op == TIntOp::Div || Op == TIntOp::Mod) r = IntDivide(a, b, Op == TIntOp::Mod);
+        else if constexpr (Op == TIntOp::And) r = a & b;
         else if constexpr (Op == TIntOp::Or) r = a | b;
         else if constexpr (Op == TIntOp::Xor) r = a ^ b;
         else if constexpr (Op == TIntOp::Shl) r = int64_t(ua << (ub & (Wide ? 63 : 31)));
@@ -386,10 +390,25 @@ struct TConstArg {
 };
 
 // [a, b, c] given for an "array of const" parameter: pairs of cells, the kind and the value.
+// A Variant item takes the kind of the value it holds when the array is made.
 struct TConstArrayBuilder : TExpr {
     std::vector<std::pair<TConstArg::TKind, TExprPtr>> Items;
     void V(TFrame& f, TCell& oCell) override;
 };
+
+// The kind and value of an "array of const" item for a Variant's value;
+// Unassigned is an empty string, Null cannot be passed.
+TConstArg::TKind ConstArgOfVariant(const TCell& iVariant, TCell& oValue);
+
+// [a, b, c] given for an "array of T" parameter: a new array of the items.
+struct TArrayBuilder : TExpr {
+    std::vector<TExprPtr> Items;
+    void V(TFrame& f, TCell& oCell) override;
+};
+
+// Evaluates a value of the type into a cell, as assignment stores it: the
+// integer family wraps to its width, Single rounds, aggregates are copied.
+void StoreValue(TFrame& f, TExpr& iValue, const TType* iType, TCell& ioCell);
 
 // A procedural value as native code receives it: calls the script routine
 // on the run time of its script, on the script's thread (a host that calls
@@ -513,7 +532,7 @@ void RunRoutine(TRuntime& rt, const TRoutine& iRoutine, TBind&& iBind, TCell& oC
         ThrowScript(StandardClasses().Exception, "Cannot call external routine '" + iRoutine.Name + "': library functions are not loaded");
     size_t count = iRoutine.SlotTypes.size();
     size_t base = rt.Sp;
-    if (base + count > rt.Stack.size())
+    if (!rt.Reach(base + count))
         ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
     ++rt.Depth;
     rt.Sp += count;

@@ -93,6 +93,7 @@ static TAstPtr NameNode(const TScriptPos& iPos, const std::string& iName)
 
 TAstPtr TParser::ParseProgram()
 {
+    fInProgram = true;
     auto program = Node(TAstKind::Program);
     if (Accept("program")) {
         program->OrigName = ExpectIdent();

@@ -77,6 +77,7 @@ private:
     std::vector<TToken> fTokens;
     size_t fPos = 0;
     int fNesting = 0;
+    bool fInProgram = false; // a script's text, which declares no classes
 };
 
 // Reserved words of the dialect (lower case).

@@ -48,6 +48,8 @@ TAstPtr TParser::Type()
     if (Peek().Is("interface"))
         return InterfaceType();
     if (Peek().Is("class")) {
+        if (fInProgram)
+            Fail(kNoScriptClasses);
         auto type = Node(TAstKind::ClassType);
         Take();
         if (Accept("(")) {

@@ -42,6 +42,8 @@ TExprPtr TCompiler::ValueFor(const TAst& iExpr, TType* iTarget)
 
 TExprPtr TCompiler::ProcCall(TExprPtr iProc, const TAst& iCall)
 {
+    if (fConstant)
+        Fail(iCall.Pos, "Constant expression expected");
     auto node = std::make_unique<TProcCall>();
     const TSignature& signature = iProc->Type->Signature;
     node->Type = signature.Result ? signature.Result : fTypes.Void;

@@ -60,10 +60,24 @@ struct TRuntimeLimits {
 
 class TRuntime {
 public:
-    explicit TRuntime(TRuntimeLimits iLimits = {}) : Limits(iLimits), Stack(iLimits.StackCells) {}
+    // The stack's room is reserved, not filled: its cells are made as calls
+    // first reach them, so a run pays only for the depth it uses. Growing
+    // within the reserved room never moves a cell, so frames and var
+    // parameters may point into it.
+    explicit TRuntime(TRuntimeLimits iLimits = {}) : Limits(iLimits) { Stack.reserve(iLimits.StackCells); }
 
     TRuntimeLimits Limits;
     std::vector<TCell> Stack;
+    // Makes the cells up to iEnd; false when that is beyond the reserved room.
+    bool Reach(size_t iEnd)
+    {
+        if (iEnd <= Stack.size())
+            return true;
+        if (iEnd > Limits.StackCells)
+            return false;
+        Stack.resize(iEnd);
+        return true;
+    }
     size_t Sp = 0;
     int Depth = 0;
     std::vector<TCell> Globals;

@@ -28,6 +28,10 @@ struct TParamInfo {
     std::string Name;
     TType* Type;
     TParamMode Mode;
+    // A value parameter with a default may be left out of a call, with the
+    // parameters after it (which all have defaults).
+    bool HasDefault = false;
+    TCell Default;
 };
 
 struct TSignature {

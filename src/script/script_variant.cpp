@@ -317,6 +317,186 @@ struct TWideIndex : TExpr {
     }
 };
 
+// --- Operators between two Variants -----------------------------------------------
+//
+// Null in an operation gives Null; Unassigned stands for the empty value of
+// the other operand's kind (0, '' or False). Two strings add as text; a
+// string with a number is read as a number. Integers that overflow go on in
+// floating point. In comparisons Null and Unassigned are equal only to
+// themselves and below every value.
+
+enum class TVariantOp { Add, Sub, Mul, Divide, IntDiv, Mod, And, Or, Xor, Shl, Shr };
+
+const TVariantObject* EmptyOf(TVariantObject::TKind iKind)
+{
+    static const TVariantObject kEmpty[] = {
+        {}, [] { TVariantObject v; v.Kind = TVariantObject::Integer; return v; }(),
+        [] { TVariantObject v; v.Kind = TVariantObject::Float; return v; }(),
+        [] { TVariantObject v; v.Kind = TVariantObject::String; return v; }(),
+        [] { TVariantObject v; v.Kind = TVariantObject::Boolean; return v; }(),
+    };
+    return &kEmpty[iKind];
+}
+
+// Booleans take part in arithmetic as -1 and 0.
+bool IntegerLike(const TVariantObject* iValue)
+{
+    return iValue->Kind == TVariantObject::Integer || iValue->Kind == TVariantObject::Boolean;
+}
+
+// A Boolean with a Boolean or a string: the string is read as a Boolean.
+bool BooleanPair(const TVariantObject* a, const TVariantObject* b)
+{
+    bool aBool = a->Kind == TVariantObject::Boolean, bBool = b->Kind == TVariantObject::Boolean;
+    return (aBool && (bBool || b->Kind == TVariantObject::String)) || (bBool && a->Kind == TVariantObject::String);
+}
+
+int64_t IntegerOf(const TVariantObject* iValue, const TType* iInt64)
+{
+    return iValue->Kind == TVariantObject::Boolean ? -iValue->I : VariantToInteger(iValue, iInt64);
+}
+
+TObjectRef VariantOperation(TVariantOp iOp, const TVariantObject* a, const TVariantObject* b, const TType* iInt64)
+{
+    if ((a && a->Kind == TVariantObject::Null) || (b && b->Kind == TVariantObject::Null))
+        return MakeVariant(TVariantObject::Null, 0, 0, {});
+    if (!a && !b)
+        return {};
+    if (!a)
+        a = EmptyOf(b->Kind);
+    if (!b)
+        b = EmptyOf(a->Kind);
+    bool text = a->Kind == TVariantObject::String || b->Kind == TVariantObject::String;
+    switch (iOp) {
+    case TVariantOp::Add:
+        if (a->Kind == TVariantObject::String && b->Kind == TVariantObject::String)
+            return MakeVariant(TVariantObject::String, 0, 0, a->S + b->S);
+        [[fallthrough]];
+    case TVariantOp::Sub:
+    case TVariantOp::Mul: {
+        if (!text && IntegerLike(a) && IntegerLike(b)) {
+            int64_t x = IntegerOf(a, iInt64), y = IntegerOf(b, iInt64), r;
+            bool overflow = iOp == TVariantOp::Add   ? __builtin_add_overflow(x, y, &r)
+                            : iOp == TVariantOp::Sub ? __builtin_sub_overflow(x, y, &r)
+                                                     : __builtin_mul_overflow(x, y, &r);
+            if (!overflow)
+                return MakeVariant(TVariantObject::Integer, r, 0, {});
+        }
+        double x = VariantToFloat(a), y = VariantToFloat(b);
+        double r = iOp == TVariantOp::Add ? x + y : iOp == TVariantOp::Sub ? x - y : x * y;
+        return MakeVariant(TVariantObject::Float, 0, r, {});
+    }
+    case TVariantOp::Divide: {
+        double x = VariantToFloat(a), y = VariantToFloat(b);
+        if (y == 0) {
+            if (x == 0 || std::isnan(x))
+                ThrowScript(StandardClasses().EInvalidOp, "Invalid floating point operation");
+            ThrowScript(StandardClasses().EZeroDivide, "Floating point division by zero");
+        }
+        return MakeVariant(TVariantObject::Float, 0, x / y, {});
+    }
+    default: break;
+    }
+    bool logic = iOp == TVariantOp::And || iOp == TVariantOp::Or || iOp == TVariantOp::Xor;
+    if (logic && BooleanPair(a, b)) {
+        bool x = VariantToBoolean(a), y = VariantToBoolean(b);
+        bool r = iOp == TVariantOp::And ? x && y : iOp == TVariantOp::Or ? x || y : x != y;
+        return MakeVariant(TVariantObject::Boolean, r, 0, {});
+    }
+    int64_t x = IntegerOf(a, iInt64), y = IntegerOf(b, iInt64);
+    uint64_t ux = uint64_t(x);
+    int64_t r = 0;
+    switch (iOp) {
+    case TVariantOp::IntDiv:
+    case TVariantOp::Mod: r = IntDivide(x, y, iOp == TVariantOp::Mod); break;
+    case TVariantOp::And: r = x & y; break;
+    case TVariantOp::Or: r = x | y; break;
+    case TVariantOp::Xor: r = x ^ y; break;
+    case TVariantOp::Shl: r = int64_t(ux << (uint64_t(y) & 63)); break;
+    default: r = int64_t(ux >> (uint64_t(y) & 63)); break;
+    }
+    return MakeVariant(TVariantObject::Integer, r, 0, {});
+}
+
+// <0, 0 or >0 as a is below, equal to or above b.
+int VariantCompare(const TVariantObject* a, const TVariantObject* b, const TType* iInt64)
+{
+    auto rank = [](const TVariantObject* v) { return !v ? 1 : v->Kind == TVariantObject::Null ? 0 : 2; };
+    if (rank(a) < 2 || rank(b) < 2)
+        return rank(a) - rank(b);
+    auto order = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };
+    if (a->Kind == TVariantObject::String && b->Kind == TVariantObject::String)
+        return order(a->S.compare(b->S), 0);
+    if (BooleanPair(a, b))
+        return order(VariantToBoolean(a), VariantToBoolean(b));
+    if (IntegerLike(a) && IntegerLike(b))
+        return order(IntegerOf(a, iInt64), IntegerOf(b, iInt64));
+    auto number = [](const TVariantObject* v) { return v->Kind == TVariantObject::Boolean ? -double(v->I) : VariantToFloat(v); };
+    double x = number(a), y = number(b);
+    if (std::isnan(x) || std::isnan(y))
+        return 2; // unordered: only <> holds
+    return order(x, y);
+}
+
+struct TVariantBinary : TExpr {
+    TVariantOp Op;
+    TExprPtr A, B;
+    const TType* Int64;
+    void V(TFrame& f, TCell& oCell) override
+    {
+        TCell a, b;
+        A->V(f, a);
+        B->V(f, b);
+        oCell.R = VariantOperation(Op, VariantOf(a), VariantOf(b), Int64);
+    }
+};
+
+template <TCompareOp Op>
+struct TVariantCompare : TExpr {
+    TExprPtr A, B;
+    const TType* Int64;
+    int64_t I(TFrame& f) override
+    {
+        TCell a, b;
+        A->V(f, a);
+        B->V(f, b);
+        int order = VariantCompare(VariantOf(a), VariantOf(b), Int64);
+        if (order == 2)
+            return Op == TCompareOp::Ne;
+        return Compare<Op>(order, 0);
+    }
+};
+
+// -v and not v of a Variant.
+struct TVariantUnary : TExpr {
+    bool Not;
+    TExprPtr A;
+    const TType* Int64;
+    void V(TFrame& f, TCell& oCell) override
+    {
+        TCell value;
+        A->V(f, value);
+        const TVariantObject* v = VariantOf(value);
+        if (!v || v->Kind == TVariantObject::Null) {
+            oCell.R = value.R;
+            return;
+        }
+        if (Not && v->Kind == TVariantObject::Boolean) {
+            oCell.R = MakeVariant(TVariantObject::Boolean, !v->I, 0, {});
+            return;
+        }
+        if (Not) {
+            oCell.R = MakeVariant(TVariantObject::Integer, ~IntegerOf(v, Int64), 0, {});
+            return;
+        }
+        int64_t negated;
+        if (IntegerLike(v) && !__builtin_sub_overflow(int64_t(0), IntegerOf(v, Int64), &negated))
+            oCell.R = MakeVariant(TVariantObject::Integer, negated, 0, {});
+        else
+            oCell.R = MakeVariant(TVariantObject::Float, 0, -(v->Kind == TVariantObject::Boolean ? -double(v->I) : VariantToFloat(v)), {});
+    }
+};
+
 template <class T>
 TExprPtr Wrap(TExprPtr iExpr, TType* iType, const TScriptPos& iPos)
 {
@@ -370,14 +550,50 @@ TExprPtr TCompiler::SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b)
 {
     const std::string& op = iExpr.Name;
     TTypeKind ka = a->Type->Kind, kb = b->Type->Kind;
-    if (ka == TTypeKind::Variant && kb == TTypeKind::Variant)
-        Fail(iExpr.Pos, "Operator '" + op + "' between two Variants: convert one of them first");
+    if (ka == TTypeKind::Variant && kb == TTypeKind::Variant) {
+        static const std::pair<const char*, TVariantOp> kOps[] = {
+            {"+", TVariantOp::Add}, {"-", TVariantOp::Sub}, {"*", TVariantOp::Mul}, {"/", TVariantOp::Divide},
+            {"div", TVariantOp::IntDiv}, {"mod", TVariantOp::Mod}, {"and", TVariantOp::And}, {"or", TVariantOp::Or},
+            {"xor", TVariantOp::Xor}, {"shl", TVariantOp::Shl}, {"shr", TVariantOp::Shr},
+        };
+        for (const auto& [name, variantOp] : kOps)
+            if (op == name) {
+                auto node = std::make_unique<TVariantBinary>();
+                node->Type = fTypes.Variant;
+                node->Pos = iExpr.Pos;
+                node->Op = variantOp;
+                node->A = std::move(a);
+                node->B = std::move(b);
+                node->Int64 = fTypes.Int64;
+                return node;
+            }
+        auto compare = [&]<TCompareOp Op>() -> TExprPtr {
+            auto node = std::make_unique<TVariantCompare<Op>>();
+            node->Type = fTypes.Boolean;
+            node->Pos = iExpr.Pos;
+            node->A = std::move(a);
+            node->B = std::move(b);
+            node->Int64 = fTypes.Int64;
+            return node;
+        };
+        if (op == "=") return compare.template operator()<TCompareOp::Eq>();
+        if (op == "<>") return compare.template operator()<TCompareOp::Ne>();
+        if (op == "<") return compare.template operator()<TCompareOp::Lt>();
+        if (op == ">") return compare.template operator()<TCompareOp::Gt>();
+        if (op == "<=") return compare.template operator()<TCompareOp::Le>();
+        if (op == ">=") return compare.template operator()<TCompareOp::Ge>();
+        Fail(iExpr.Pos, "Operator '" + op + "' not applicable to Variants");
+    }
     if (ka == TTypeKind::Variant || kb == TTypeKind::Variant) {
-        // The Variant takes the type of the other operand.
+        // The Variant takes the type of the other operand; integers in full,
+        // so that a Variant's Int64 is not cut to the other operand's width.
+        auto typeFor = [&](const TType* iOther) {
+            return iOther->Kind == TTypeKind::Char ? fTypes.String : iOther->Kind == TTypeKind::Integer ? fTypes.Int64 : const_cast<TType*>(iOther);
+        };
         if (ka == TTypeKind::Variant)
-            a = Convert(std::move(a), b->Type->Kind == TTypeKind::Char ? fTypes.String : b->Type, iExpr.Pos);
+            a = Convert(std::move(a), typeFor(b->Type), iExpr.Pos);
         else
-            b = Convert(std::move(b), a->Type->Kind == TTypeKind::Char ? fTypes.String : a->Type, iExpr.Pos);
+            b = Convert(std::move(b), typeFor(a->Type), iExpr.Pos);
         return BinaryOf(iExpr, std::move(a), std::move(b));
     }
     // WideString with string or characters: the operation is on UTF-16.
@@ -401,6 +617,19 @@ TExprPtr TCompiler::SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b)
     Fail(iExpr.Pos, "Operator '" + op + "' not applicable to WideStrings");
 }
 
+TExprPtr TCompiler::SpecialUnary(const TAst& iExpr, TExprPtr iOperand)
+{
+    if (iOperand->Type->Kind != TTypeKind::Variant || iExpr.Name == "+")
+        return iOperand->Type->Kind == TTypeKind::Variant ? std::move(iOperand) : nullptr;
+    auto node = std::make_unique<TVariantUnary>();
+    node->Type = fTypes.Variant;
+    node->Pos = iExpr.Pos;
+    node->Not = iExpr.Name == "not";
+    node->A = std::move(iOperand);
+    node->Int64 = fTypes.Int64;
+    return node;
+}
+
 TExprPtr TCompiler::WideIndex(TExprPtr iBase, const TAst& iIndex)
 {
     auto node = std::make_unique<TWideIndex>();
@@ -414,6 +643,21 @@ TExprPtr TCompiler::WideIndex(TExprPtr iBase, const TAst& iIndex)
 int64_t WideLength(const TCell& iCell)
 {
     return int64_t(CellWide(iCell).size());
+}
+
+TConstArg::TKind ConstArgOfVariant(const TCell& iVariant, TCell& oValue)
+{
+    const TVariantObject* value = VariantOf(iVariant);
+    if (!value)
+        return TConstArg::String;
+    switch (value->Kind) {
+    case TVariantObject::Integer: oValue.I = value->I; return TConstArg::Integer;
+    case TVariantObject::Boolean: oValue.I = value->I; return TConstArg::Boolean;
+    case TVariantObject::Float: oValue.D = value->D; return TConstArg::Float;
+    case TVariantObject::String: SetCellString(oValue, value->S); return TConstArg::String;
+    case TVariantObject::Null: break;
+    }
+    CannotConvert(value, "array of const");
 }
 
 const std::u16string& TNativeArgs::WideStr(size_t i) const

@@ -96,6 +96,12 @@ TEST(ScriptInterpreter, CompileErrorsName)
         {"procedure P; forward;\nbegin end.", "[Error] main.pas(1:1): Unsatisfied forward declaration 'P'\n\r"},
         {"begin Break; end.", "[Error] main.pas(1:7): Break outside a loop\n\r"},
         {"var i: Integer; i: string; begin end.", "[Error] main.pas(1:17): Duplicate identifier 'i'\n\r"},
+        // Constants are folded while compiling: no variable or script routine is a value yet.
+        {"var g: Integer;\nconst C = g + 1;\nbegin end.", "[Error] main.pas(2:11): Constant expression expected: 'g' is a variable\n\r"},
+        {"function F: Integer; begin Result := 1; end;\nprocedure P(n: Integer = F); begin end;\nbegin end.",
+         "[Error] main.pas(2:26): Constant expression expected: 'F' is a routine of the script\n\r"},
+        {"type TFoo = class(TObject) F: Integer; end;\nbegin end.",
+         "[Error] main.pas(1:13): Scripts cannot declare classes; they use the classes the program provides\n\r"},
         {"procedure P;\nbegin\n  x := 1;\nend;\nbegin\n  P;\n  P(2);\n  y;\nend.",
          "[Error] main.pas(3:3): Unknown identifier 'x'\n\r[Error] main.pas(7:3): Too many actual parameters\n\r"
          "[Error] main.pas(8:3): Unknown identifier 'y'\n\r"},
@@ -132,6 +138,77 @@ TEST(ScriptInterpreter, NativeFunctionsByDeclarationText)
     engine.Compile("var h: string; n: Integer; begin if Split('abcd', h, n, 10) then WriteLn(h + '/' + Chr(48 + n - 10)); end.");
     engine.Execute();
     EXPECT_EQ(output, "ab/4\n");
+}
+
+TEST(ScriptInterpreter, DefaultParameterValues)
+{
+    struct TCase {
+        const char* Text;
+        const char* Expected;
+    } cases[] = {
+        {"procedure P(a: Integer; b: Integer = 2); begin end;\nbegin P; end.", "[Error] main.pas(2:7): Not enough actual parameters\n\r"},
+        {"procedure P(var a: Integer = 2); begin end;\nbegin end.", "[Error] main.pas(1:30): A var or out parameter cannot have a default value\n\r"},
+        {"procedure P(a, b: Integer = 2); begin end;\nbegin end.",
+         "[Error] main.pas(1:29): A default value belongs to one parameter: declare 'a' on its own\n\r"},
+        {"procedure P(a: Integer = 1; b: Integer); begin end;\nbegin end.",
+         "[Error] main.pas(1:29): Parameter 'b' needs a default value: it follows one that has one\n\r"},
+        {"procedure P(a: string = 1); begin end;\nbegin end.", "[Error] main.pas(1:25): Incompatible types: got 'Integer' expected 'string'\n\r"},
+        {"procedure P(a: Integer = 1); forward;\nprocedure P(a: Integer = 2); begin end;\nbegin end.",
+         "[Error] main.pas(2:1): Declaration of 'P' differs from previous declaration\n\r[Error] main.pas(1:1): Unsatisfied forward declaration 'P'\n\r"},
+        // A Byte default wraps as a stored Byte does; a string default is not changed by the callee.
+        {"procedure P(b: Byte = 300; s: string = 'ab'); begin s[1] := 'x'; WriteLn(IntToStr(b) + s); end;\nbegin P; P; end.", "44xb\n44xb\n"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RunScript(c.Text), c.Expected) << c.Text;
+
+    // Native routines declared by text get the defaults as if the script had written them.
+    TScriptEngine engine;
+    std::string output;
+    test::AddWriteLn(engine, output);
+    ASSERT_TRUE(engine.AddFunction("function Pad(const S: string; Width: Integer = 4; const Fill: string = '.'; F: Double = 0.5): string",
+                                   [](TNativeArgs& a) {
+                                       std::string text = a.Str(0);
+                                       while (int64_t(text.size()) < a.Int(1))
+                                           text += a.Str(2);
+                                       a.ResultStr(text + std::to_string(int(a.Float(3) * 10)));
+                                   }));
+    engine.Compile("begin WriteLn(Pad('a') + ' ' + Pad('a', 2) + ' ' + Pad('a', 3, '-') + ' ' + Pad('a', 0, '', 2)); end.");
+    engine.Execute();
+    EXPECT_EQ(output, "a...5 a.5 a--5 a20\n");
+}
+
+TEST(ScriptInterpreter, OpenArraysFromBrackets)
+{
+    std::string sum = "function Sum(const A: array of Byte): Integer; var i: Integer; begin Result := 0; for i := 0 to High(A) do Result := Result + A[i]; end;\n";
+    EXPECT_EQ(RunScript(sum + "var n: Integer;\nbegin n := 2; WriteLn(IntToStr(Sum([1, n, 300])) + ' ' + IntToStr(Sum([]))); end."), "47 0\n");
+    EXPECT_EQ(RunScript(sum + "begin Sum([1..3]); end."), "[Error] main.pas(2:12): A value expected, not a range\n\r");
+    EXPECT_EQ(RunScript(sum + "begin Sum(['a']); end."), "[Error] main.pas(2:12): Incompatible types: got 'Char' expected 'Byte'\n\r");
+
+    // A native routine receives an array of Variant as cells, each holding its value.
+    TScriptEngine engine;
+    AddStandardLibrary(engine);
+    std::string output;
+    test::AddWriteLn(engine, output);
+    ASSERT_TRUE(engine.AddFunction("function Kinds(const A: array of Variant): string", [](TNativeArgs& a) {
+        std::string kinds;
+        if (a.Cell(0).R)
+            for (const TCell& cell : static_cast<TAggregateObject*>(a.Cell(0).R.Get())->Cells)
+                kinds += cell.R ? std::to_string(static_cast<const TVariantObject*>(cell.R.Get())->Kind) : "E";
+        a.ResultStr(kinds);
+    }));
+    engine.Compile("var v: Variant; begin WriteLn(Kinds([1, 2.5, 'x', True, v, Null]) + '|' + Kinds([])); end.");
+    engine.Execute();
+    EXPECT_EQ(output, "1234E0|\n");
+}
+
+// Frames live on a stack that grows as calls go deeper: a var parameter that
+// points into a shallow frame stays valid while deeper frames are made.
+TEST(ScriptInterpreter, DeepCallsKeepVarParameters)
+{
+    const char* text = "procedure Deep(var x: Integer; n: Integer); var a, b, c: Integer; begin a := n; if n > 0 then Deep(x, n - 1) else x := 42; b := a; c := b; end;\n"
+                       "procedure Start; var local: Integer; begin local := 0; Deep(local, 900); WriteLn(IntToStr(local)); end;\n"
+                       "begin Start; end.";
+    EXPECT_EQ(RunScript(text), "42\n");
 }
 
 TEST(ScriptInterpreter, CancelEndsARunawayScript)

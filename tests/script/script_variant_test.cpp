@@ -40,6 +40,35 @@ TEST(ScriptVariants, ConvertOnAssignmentAndInExpressions)
         EXPECT_EQ(RunScript(std::string(c.Declarations) + "\nbegin\n" + c.Body + "\nend."), c.Expected) << c.Name;
 }
 
+// Operators between two Variants; the cases Free Pascal answers alike are in the corpus (varops.pas).
+TEST(ScriptVariants, OperatorsBetweenTwoVariants)
+{
+    struct TCase {
+        const char* Name;
+        const char* Body;
+        const char* Expected;
+    } cases[] = {
+        {"Unassigned stands for the other operand's empty value", "a := 5; WriteLn(VarToStr(e + a) + ' ' + VarToStr(a - e) + ' ' + VarToStr(e * a));"
+         "a := 'x'; WriteLn(VarToStr(e + a) + ' ' + VarToStr(a + e)); if VarIsEmpty(e + e) then WriteLn('empty');",
+         "5 5 0\nx x\nempty\n"},
+        {"a total that starts Unassigned", "for i := 1 to 4 do e := e + i; WriteLn(VarToStr(e));", "10\n"},
+        {"Null in any operation is Null", "a := Null; b := 1; if VarIsNull(a or b) and VarIsNull(b and a) and VarIsNull(-a) and VarIsNull(not a) then WriteLn('null');",
+         "null\n"},
+        {"integers overflow into floating point", "a := 9223372036854775807; b := 2; WriteLn(VarToStr(a * b) + ' ' + VarToStr(-(b - a - b - a)));",
+         "1.84467440737096E19 1.84467440737096E19\n"},
+        {"a Variant's Int64 is kept beside an Integer", "a := 5000000000; i := 1; WriteLn(VarToStr(a + i) + ' ' + VarToStr(a - 1));", "5000000001 4999999999\n"},
+        {"errors", "a := 'x'; b := 1; try b := a * b; except on E: EVariantError do WriteLn(E.Message); end;"
+         "a := 1; b := 0; try a := a div b; except on E: EDivByZero do WriteLn(E.Message); end;",
+         "Could not convert variant of type (String) into type (Double)\nDivision by zero\n"},
+        {"array of const takes the value a Variant holds", "a := 12; b := 'x'; WriteLn(Format('%d|%s|%s', [a, b, e]));"
+         "a := Null; try Format('%s', [a]); except on E: EVariantError do WriteLn(E.Message); end;",
+         "12|x|\nCould not convert variant of type (Null) into type (array of const)\n"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RunScript(std::string("var a, b, e: Variant; i: Integer;\nbegin\n") + c.Body + "\nend."), c.Expected) << c.Name;
+    EXPECT_EQ(RunScript("var a, b: Variant;\nbegin\n  if a in b then ;\nend."), "[Error] main.pas(3:6): Ordinal expression expected\n\r");
+}
+
 TEST(ScriptVariants, WideStringsHoldUtf16)
 {
     struct TCase {
