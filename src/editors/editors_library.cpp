@@ -8,6 +8,7 @@
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "editors/cue_data_item_forms.h"
+#include "editors/cue_editor_base.h"
 #include "editors/edit_playlist_item_form.h"
 #include "editors/graphical_cueing_module.h"
 #include "editors/item_property_pages.h"
@@ -18,6 +19,14 @@
 namespace korvandi {
 
 namespace {
+
+constexpr TInterfaceEntry kInterfaces[] = {
+    // editors/cue_editor_base.h
+    InterfaceEntry<ICueMarkerView>(),
+    InterfaceEntry<ICueEditor>(),
+    // editors/edit_playlist_item_form.h
+    InterfaceEntry<IEditPlaylistItemPageClass>(),
+};
 
 // The editing windows' classes, under their factory categories.
 void RegisterEditorWindows(IInstanceData& iInstance) {
@@ -40,10 +49,15 @@ void RegisterEditorWindows(IInstanceData& iInstance) {
 
 } // namespace
 
+std::span<const TInterfaceEntry> EditorsInterfaces() {
+    return kInterfaces;
+}
+
 void RegisterEditorsLibrary() {
     RegisterConfigGuiLibrary();
     static std::once_flag once;
     std::call_once(once, [] {
+        RegisterInterfaces(EditorsInterfaces());
         // The waveform peak cache and the cue and mix editors' command words.
         RegisterModule<TGraphicalCueingModule>("TGraphicalCueingModule");
         // The on-air windows' waveform panes show a TWaveformDisplay.

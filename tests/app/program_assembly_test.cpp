@@ -30,6 +30,7 @@
 #include "core/object/factory.h"
 #include "core/object/log_entry.h"
 #include "core/object/module.h"
+#include "editors/editors_library.h"
 #include "database/database_library.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_library.h"
@@ -292,6 +293,7 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"gui", &GuiInterfaces},
                                                 {"playout/gui", &PlayoutGuiInterfaces},
                                                 {"streaming/gui", &StreamingGuiInterfaces},
+                                                {"editors", &EditorsInterfaces},
                                                 {"app", nullptr},
                                                 {"platform", nullptr}};
     const auto listOf = [&](std::string iFolder) -> std::optional<TList> {

@@ -15,6 +15,7 @@
 #include "core/contracts/audio_contracts.h"
 #include "core/contracts/database_contracts.h"
 #include "core/contracts/main_window_class.h"
+#include "core/contracts/notification_script_plugin.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/contracts/playout_contracts.h"
 #include "core/contracts/progress_indicator.h"
@@ -112,6 +113,8 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IMultiInstanceModule>(),
     // core/base/mutex.h
     InterfaceEntry<IMutex>(),
+    // core/contracts/notification_script_plugin.h
+    InterfaceEntry<INotificationScriptPlugin>(),
     // core/object/observable.h
     InterfaceEntry<IObservable>(),
     // core/object/observable_list.h
