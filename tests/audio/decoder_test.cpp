@@ -271,3 +271,35 @@ TEST(Decoder, AnMP3LastsExactlyTheFramesItDecodesTo) {
         }
     }
 }
+
+// An MPEG stream whose channel mode changes half-way (two files spliced, or a
+// damaged frame header) goes on with the new frames: the mono half plays on
+// both channels, and nothing reads a channel the frame does not have.
+TEST(Decoder, AnMPEGStreamThatTurnsMonoMidwayPlaysOnBothChannels) {
+    TTempFolder folder;
+    std::vector<float> stereo(2 * 44100), mono(44100);
+    for (size_t i = 0; i < mono.size(); ++i) {
+        const float value = 0.5f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * i / 44100.0));
+        stereo[2 * i] = stereo[2 * i + 1] = mono[i] = value;
+    }
+    EncodeFile(folder.File("stereo.mp2"), 44100, 2, stereo);
+    EncodeFile(folder.File("mono.mp2"), 44100, 1, mono);
+    folder.Write("spliced.mp2", folder.Read("stereo.mp2") + folder.Read("mono.mp2"));
+
+    auto decoder = TDecoder::OpenFile(folder.File("spliced.mp2"));
+    ASSERT_EQ(decoder->Format().Channels, 2);
+    std::vector<float> out(2 * 4096);
+    TFrames total = 0;
+    double leftEnergy = 0, rightEnergy = 0;
+    while (const int got = decoder->Read(out.data(), 4096)) {
+        for (int i = 0; i < got; ++i)
+            if (total + i > 60000) { // well inside the mono half
+                leftEnergy += out[2 * i] * out[2 * i];
+                rightEnergy += out[2 * i + 1] * out[2 * i + 1];
+            }
+        total += got;
+    }
+    EXPECT_GT(total, 2 * 44100 - 4000);
+    EXPECT_GT(leftEnergy, 1000.0);
+    EXPECT_NEAR(leftEnergy, rightEnergy, leftEnergy * 1e-6);
+}

@@ -99,5 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
     const std::string_view bytes(reinterpret_cast<const char*>(iData), iSize);
     Check(bytes);
     Check(fuzz::WithLineStarts(bytes, kFragments, ""));
+    // A loaded desktop starts its players' loads on threads of their own: they
+    // end before the next input, and before the run's end tears down what
+    // they read.
+    WaitUntilIdle(TVirtualClock::kIdleLimit);
     return 0;
 }

@@ -227,6 +227,8 @@ struct TDecoder::TImpl {
     bool Exhausted = false;
     // Damaged frames skipped one after another; past the limit the data ends.
     static constexpr int kMaxInvalidInARow = 8;
+    // The sample format the resampler takes.
+    int InputFormat = AV_SAMPLE_FMT_NONE;
     int InvalidInARow = 0;
     std::string Error;
 
@@ -614,6 +616,7 @@ struct TDecoder::TImpl {
             av_channel_layout_copy(&out, &in); // the same channels, not remixed
         else
             av_channel_layout_default(&out, Out.Channels);
+        InputFormat = Codec->sample_fmt;
         int ret = swr_alloc_set_opts2(&Resampler, &out, AV_SAMPLE_FMT_FLT, Out.SampleRate, &in,
                                       Codec->sample_fmt, Codec->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&in);
@@ -680,9 +683,19 @@ struct TDecoder::TImpl {
             if (inputFrames == 0) return;
             const int bytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(iFrame->format));
             const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(iFrame->format));
+            const int frameChannels = iFrame->ch_layout.nb_channels;
+            // The resampler was made for the stream's first format. A frame in
+            // another sample format or rate, or one without channels, cannot go
+            // in (a damaged or spliced MPEG stream switches them): it is left
+            // out. A planar frame with another channel count goes in with its
+            // channels, the last one repeated for channels it lacks.
+            if (iFrame->format != InputFormat || iFrame->sample_rate != Source.SampleRate || frameChannels <= 0 ||
+                (!planar && frameChannels != Source.Channels)) {
+                return;
+            }
             const int planes = planar ? std::min(Source.Channels, kMaxInputPlanes) : 1;
             for (int p = 0; p < planes; ++p)
-                input[p] = iFrame->extended_data[p] +
+                input[p] = iFrame->extended_data[std::min(p, frameChannels - 1)] +
                            static_cast<size_t>(skip) * bytes * (planar ? 1 : Source.Channels);
         }
         // The input always goes in, even when it makes no output yet (a short
