@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPointer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,9 +14,12 @@
 
 #include "core/config/remote_controller.h"
 #include "core/object/observable.h"
+#include "editors/cue_editor_base.h"
 #include "editors/edit_playlist_item_form.h"
 #include "editors/item_property_pages.h"
 #include "editors/mass_edit_item_form.h"
+#include "editors/text_cue_editor.h"
+#include "gui/gui_categories.h"
 #include "gui/item_dialogs.h"
 #include "gui/text_playlist_view.h"
 #include "playlist/items/command_playlist_item.h"
@@ -312,6 +316,30 @@ TEST_F(ItemPropertiesTest, MassEditAppliesToTheCopyAndOKAssignsItemByItem) {
     EXPECT_EQ(command->GetTitle(), "");
     command->SetTitle("Cmd");
     EXPECT_EQ(command->GetXMLUTF8(ofNone), commandXML); // no amplification on a command
+}
+
+} // namespace
+
+namespace {
+
+// With a cue editor registered, a cueable item gets the "Cue Editor" page,
+// which holds the editor bound to the dialog's working copy; the page lets
+// the item go when the dialog closes.
+TEST_F(ItemPropertiesTest, TheCueEditorPageHostsTheRegisteredCueEditor) {
+    fInstance->fFactory.RegisterClass(kCueEditorCategory, TTextCueEditorForm::Class.GetFactoryClass(), 0);
+    TEditPlaylistItemForm& dialog = Open(Song());
+    EXPECT_EQ(Tabs(dialog), "General,Playback,Cue Editor");
+    auto& page = Page<TCueEditorEditPlaylistItemPageForm>(dialog);
+    auto* editor = qobject_cast<TBaseCueEditorForm*>(page.Editor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Item().Get(), dialog.WorkingItem().Get());
+    dialog.PageControl()->setCurrentWidget(&page);
+    Idle();
+    SaveScreenshot(dialog, "item-cue-editor");
+    QPointer<TBaseCueEditorForm> guard(editor);
+    dialog.CancelButton()->click();
+    Idle();
+    EXPECT_TRUE(!guard || !guard->Item()); // freed with the dialog, or holding no item
 }
 
 } // namespace
