@@ -176,7 +176,12 @@ QLayoutItem* TAlignLayout::takeAt(int iIndex) {
 }
 
 QSize TAlignLayout::OuterSize(const TEntry& iEntry) const {
-    const QSize inner = iEntry.AutoSize ? iEntry.Item->sizeHint() : iEntry.Size;
+    QSize inner = iEntry.AutoSize ? iEntry.Item->sizeHint() : iEntry.Size;
+    // A height or width fixed after the control was added is its size now.
+    if (const QWidget* widget = iEntry.Item->widget()) {
+        if (widget->minimumHeight() == widget->maximumHeight()) inner.setHeight(widget->minimumHeight());
+        if (widget->minimumWidth() == widget->maximumWidth()) inner.setWidth(widget->minimumWidth());
+    }
     return inner.grownBy(iEntry.Margins);
 }
 

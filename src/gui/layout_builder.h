@@ -37,7 +37,8 @@ enum class TLayoutAlign { None, Top, Bottom, Left, Right, Client };
 // that is left, then the Client controls in the rest. Within each group the
 // order of adding is the visual order (left to right, top to bottom). A Top
 // or Bottom control keeps its height, a Left or Right one its width (an
-// auto-sized control its size hint); each keeps its margins around it.
+// auto-sized control its size hint, a control of fixed size that size); each
+// keeps its margins around it.
 class TAlignLayout final : public QLayout {
 public:
     explicit TAlignLayout(QWidget* iParent);

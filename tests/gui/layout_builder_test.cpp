@@ -70,6 +70,23 @@ TEST_F(LayoutBuilder, AlignsGroupsInDocumentOrder) {
     EXPECT_EQ(fHolder.findChild<QWidget*>("spare")->parentWidget(), &fHolder);
 }
 
+// A bottom control whose height is fixed after it was added (a cart wall sized
+// to its carts) takes that height, and the client gets the rest: no gap
+// stays around the control.
+TEST_F(LayoutBuilder, AHeightFixedLaterIsTheHeightTheControlTakes) {
+    auto* client = new QWidget(&fWindow);
+    auto* bottom = new QWidget(&fWindow);
+    bottom->resize(200, 60);
+    auto* layout = new TAlignLayout(&fWindow);
+    layout->AddControl(client, TLayoutAlign::Client, {}, false);
+    layout->AddControl(bottom, TLayoutAlign::Bottom, {}, false);
+    bottom->setFixedHeight(25);
+    fWindow.show();
+    layout->activate();
+    EXPECT_EQ(bottom->geometry(), QRect(0, 75, 200, 25));
+    EXPECT_EQ(client->geometry(), QRect(0, 0, 200, 75));
+}
+
 TEST_F(LayoutBuilder, ContainersNestAndKeepMargins) {
     Control("title");
     Control("list");
