@@ -190,7 +190,7 @@ TTextLookEditor::TTextLookEditor(QWidget* iParent) : QWidget(iParent), fLook(Def
                                      std::pair{fCenter, TTextAlignment::Center},
                                      std::pair{fRight, TTextAlignment::Right}}) {
         button->setObjectName(QString::fromStdString("rb" + AlignmentToStr(alignment)));
-        connect(button, &QRadioButton::toggled, this, [this, alignment](bool iOn) {
+        connect(button, &QRadioButton::toggled, this, [this, alignment = alignment](bool iOn) {
             if (!iOn || fLook.Alignment == alignment) return;
             fLook.Alignment = alignment;
             Show();
