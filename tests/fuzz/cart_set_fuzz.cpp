@@ -72,7 +72,7 @@ void Check(std::string_view iBytes) {
     TCartWallControl& wall = Wall();
     wall.CloseAll();
     wall.GetPlayer(0)->GetStack()->Add(wall.GetInstance()->GetFactory()->CreatePlaylistItemFromXMLString(
-        "<PlaylistItem Class=\"Break\"><Title>Kept</Title></PlaylistItem>"));
+        "<PlaylistItem Class=\"Silence\"><Title>Kept</Title><Duration>5</Duration></PlaylistItem>"));
     const std::string before = Written(wall);
 
     const std::string file = RunFolder() + "input.kvc";
