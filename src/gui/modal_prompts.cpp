@@ -17,10 +17,6 @@ namespace {
 TQtModalPrompts gQtPrompts;
 std::atomic<IModalPrompts*> gPrompts{nullptr};
 
-QString ToQt(const std::string& iText) {
-    return QString::fromStdString(iText);
-}
-
 std::vector<std::string> SplitAt(const std::string& iText, char iSeparator) {
     std::vector<std::string> result;
     size_t start = 0;

@@ -228,7 +228,9 @@ TEST(OnAirProcess, EndsThroughTheWholeShutdownWhenTheUserLetsTheCloseGoOn) {
         const std::string desktop = ReadWholeFile(station.Desktop());
         TOnAirProcess program(station, x.Display());
         ASSERT_TRUE(program.WaitForRemote());
-        if (c.Play) ASSERT_TRUE(program.Play(station));
+        if (c.Play) {
+            ASSERT_TRUE(program.Play(station));
+        }
         const std::optional<Window> main = windows.WaitForWindow(station.Caption());
         ASSERT_TRUE(main);
         EXPECT_TRUE(std::filesystem::exists(station.SocketFile()));

@@ -230,9 +230,15 @@ TEST_F(WaveformDisplay, HitTestNamesWhatLiesUnderTheMouse) {
     for (const TCase& c : cases) {
         const TWaveformHitInfo hit = fDisplay->HitTest(c.X, c.Y);
         EXPECT_EQ(hit.Kind, c.Kind) << c.X << "," << c.Y;
-        if (hit.Kind == hkCueMarker) EXPECT_EQ(hit.CueType, c.Type) << c.X;
-        if (hit.Kind == hkCueMarker || hit.Kind == hkEnvelopePoint) EXPECT_EQ(hit.GrabOffset, c.Grab) << c.X;
-        if (hit.Kind == hkEnvelopeLine || hit.Kind == hkEnvelopePoint) EXPECT_EQ(hit.LowerHalf, c.Lower) << c.X;
+        if (hit.Kind == hkCueMarker) {
+            EXPECT_EQ(hit.CueType, c.Type) << c.X;
+        }
+        if (hit.Kind == hkCueMarker || hit.Kind == hkEnvelopePoint) {
+            EXPECT_EQ(hit.GrabOffset, c.Grab) << c.X;
+        }
+        if (hit.Kind == hkEnvelopeLine || hit.Kind == hkEnvelopePoint) {
+            EXPECT_EQ(hit.LowerHalf, c.Lower) << c.X;
+        }
     }
     // With the fade-out set the edge grabs the cue-out; with no cue-in the left edge grabs that.
     fItem->SetCuePosition(ptFadeOut, 90);

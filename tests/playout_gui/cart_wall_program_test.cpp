@@ -61,9 +61,7 @@ TEST_F(CartWallProgramTest, StartsWithTheDefaultSetAndFiresACart) {
     QTimer script;
     script.setInterval(0);
     QObject::connect(&script, &QTimer::timeout, [&] {
-        TAutoMainForm* form = nullptr;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* main = qobject_cast<TAutoMainForm*>(window); main && main->isVisible()) form = main;
+        TAutoMainForm* form = test::VisibleMainForm();
         if (!form) return;
         script.stop();
         // The window closes however the checks end.

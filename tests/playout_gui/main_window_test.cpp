@@ -115,9 +115,7 @@ TEST_F(MainWindowTest, RunStartsTheEngineAndTheWindowAndTakesThemDown) {
     QTimer script;
     script.setInterval(0);
     QObject::connect(&script, &QTimer::timeout, [&] {
-        TAutoMainForm* form = nullptr;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* main = qobject_cast<TAutoMainForm*>(window); main && main->isVisible()) form = main;
+        TAutoMainForm* form = test::VisibleMainForm();
         if (!form) return;
         script.stop();
         ASSERT_TRUE(RunGuiUntilIdle());

@@ -16,6 +16,7 @@
 #include "core/instance/logger.h"
 #include "gui/qt_main_thread.h"
 #include "platform/clock.h"
+#include "playout/gui/auto_main_form.h"
 #include "support/gui_idle.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_folder.h"
@@ -49,5 +50,12 @@ protected:
     TTempFolder fData;
     TRef<TKorvandiInstance> fInstance;
 };
+
+// The on-air main window once the program's start has shown it; none before.
+inline TAutoMainForm* VisibleMainForm() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<TAutoMainForm*>(window); main && main->isVisible()) return main;
+    return nullptr;
+}
 
 } // namespace korvandi::test

@@ -49,7 +49,9 @@ TEST(PlaybackStyles, ConditionsStripTheirWordsInOrderCaseSensitively) {
         SCOPED_TRACE(c.Text + (c.FontCategories ? " (fonts)" : ""));
         TPlaybackStyleCondition condition;
         ASSERT_EQ(ParseStyleCondition(c.Text, condition, c.FontCategories), c.Parses);
-        if (c.Parses) EXPECT_EQ(condition, c.Expected);
+        if (c.Parses) {
+            EXPECT_EQ(condition, c.Expected);
+        }
     }
 }
 
