@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "gui_application.h"
+#include "started_instance.h"
 #include <QTreeWidgetItemIterator>
 
 #include <filesystem>
@@ -37,38 +37,15 @@ std::string LargeSetup() {
     return main;
 }
 
-struct TRig {
-    explicit TRig(bool iLarge) {
-        std::filesystem::create_directory(folder.Path() + "config");
-        if (iLarge) folder.WriteFile("config/Korvandi.ini", LargeSetup());
-        instance = TKorvandiInstance::Create(folder.Path());
-        instance->Initialize();
-    }
-    ~TRig() {
-        form.reset();
-        Settle();
-        instance->Finalize();
-        Settle();
-        TInstanceData::Release(std::move(instance));
-    }
-    void Settle() {
-        do
-            WaitUntilAllThreadsWait(std::chrono::seconds(10));
-        while (ProcessMainThreadMessages() > 0);
-        QCoreApplication::processEvents();
-    }
+struct TRig : bench::TStartedInstance {
+    explicit TRig(bool iLarge) : TStartedInstance(iLarge ? LargeSetup() : std::string()) {}
+    ~TRig() override { form.reset(); }
     void Open() {
         form = std::make_unique<TConfigForm>(TRef<IInstanceData>(instance));
         form->resize(1280, 800);
         bench::ShowExposed(*form);
         form->repaint();
     }
-
-    // The application before the loop that runs on it.
-    QApplication& application = bench::GuiApplication();
-    std::unique_ptr<TQtMainThreadLoopGuard> loop = InstallQtMainThreadLoop();
-    test::TTempFolder folder;
-    TRef<TKorvandiInstance> instance;
     std::unique_ptr<TConfigForm> form;
 };
 

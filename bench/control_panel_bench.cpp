@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "gui_application.h"
+#include "started_instance.h"
 
 #include <filesystem>
 #include <memory>
@@ -21,30 +21,8 @@ namespace {
 
 using namespace korvandi;
 
-struct TPanelRig {
-    TPanelRig() {
-        std::filesystem::create_directory(folder.Path() + "config");
-        instance = TKorvandiInstance::Create(folder.Path());
-        instance->Initialize();
-    }
-    ~TPanelRig() {
-        panel.reset();
-        Settle();
-        instance->Finalize();
-        Settle();
-        TInstanceData::Release(std::move(instance));
-    }
-    void Settle() {
-        do
-            WaitUntilAllThreadsWait(std::chrono::seconds(10));
-        while (ProcessMainThreadMessages() > 0);
-        QCoreApplication::processEvents();
-    }
-
-    QApplication& application = bench::GuiApplication();
-    std::unique_ptr<TQtMainThreadLoopGuard> loop = InstallQtMainThreadLoop();
-    test::TTempFolder folder;
-    TRef<TKorvandiInstance> instance;
+struct TPanelRig : bench::TStartedInstance {
+    ~TPanelRig() override { panel.reset(); }
     std::unique_ptr<TControlPanelForm> panel;
 };
 
