@@ -28,6 +28,7 @@
 #include "core/object/message_dispatcher.h"
 #include "playlist/items/stream_playlist_item.h"
 #include "stream_fixture.h"
+#include "support/loopback_http.h"
 #include "support/registered_task.h"
 #include "support/silent_listener.h"
 
@@ -68,8 +69,7 @@ public:
         fServer.Get(".*", [this](const httplib::Request& iRequest, httplib::Response& oResponse) {
             Answer(iRequest, oResponse);
         });
-        fPort = fServer.bind_to_any_port("127.0.0.1");
-        fThread = std::thread([this] { fServer.listen_after_bind(); });
+        fPort = ListenOnLoopback(fServer, fThread);
     }
     ~TRadioServer() {
         {

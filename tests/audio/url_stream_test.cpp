@@ -19,6 +19,7 @@
 #include "audio/sound/sound_error.h"
 #include "platform/clock.h"
 #include "stream_fixture.h"
+#include "support/loopback_http.h"
 #include "support/registered_task.h"
 #include "support/silent_listener.h"
 #include "support/temp_folder.h"
@@ -46,8 +47,7 @@ public:
         fServer.Get("/stall.mp3", [this](const httplib::Request&, httplib::Response& oResponse) {
             Stream(oResponse, fMp3, "audio/mpeg", 48 * 1024);
         });
-        fPort = fServer.bind_to_any_port("127.0.0.1");
-        fThread = std::thread([this] { fServer.listen_after_bind(); });
+        fPort = ListenOnLoopback(fServer, fThread);
     }
     ~TStreamServer() {
         {

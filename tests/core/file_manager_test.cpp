@@ -15,6 +15,7 @@
 #include "support/error_text.h"
 #include "support/idle.h"
 #include "support/log_capture.h"
+#include "support/loopback_http.h"
 #include "support/services_instance.h"
 #include "support/silent_listener.h"
 #include "support/temp_folder.h"
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ErrorText;
+using test::ListenOnLoopback;
 using test::TLogCapture;
 using test::TServicesInstance;
 using test::TSignal;
@@ -260,11 +262,7 @@ public:
             res.status = fHoldStatus;
             res.set_content("held audio", "audio/mpeg");
         });
-        fServer.Get("/ready", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-        fPort = fServer.bind_to_any_port("127.0.0.1");
-        fThread = std::thread([this] { fServer.listen_after_bind(); });
-        // A stop before the loop runs would be missed: the loop's answer tells it runs.
-        EXPECT_TRUE(httplib::Client("127.0.0.1", fPort).Get("/ready"));
+        fPort = ListenOnLoopback(fServer, fThread);
     }
     ~TLoopbackServer() {
         fRelease.Set();

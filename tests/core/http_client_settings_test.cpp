@@ -1,4 +1,5 @@
 #include "core/base/http_client_settings.h"
+#include "support/loopback_http.h"
 #include "support/silent_listener.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 namespace korvandi {
 namespace {
+using test::ListenOnLoopback;
 
 // A loopback server that challenges for basic authentication on /private
 // and echoes posted bodies on /echo.
@@ -27,8 +29,7 @@ protected:
         fServer.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
         });
-        fPort = fServer.bind_to_any_port("127.0.0.1");
-        fThread = std::thread([this] { fServer.listen_after_bind(); });
+        fPort = ListenOnLoopback(fServer, fThread);
     }
     ~HttpClientTest() override {
         fServer.stop();

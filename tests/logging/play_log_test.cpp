@@ -19,6 +19,7 @@
 #include "playlist/items/playlist_item.h"
 #include "support/idle.h"
 #include "support/log_capture.h"
+#include "support/loopback_http.h"
 #include "support/services_instance.h"
 #include "support/temp_folder.h"
 #include "support/test_recorder.h"
@@ -223,8 +224,7 @@ protected:
         };
         fServer.Get(".*", keep);
         fServer.Post(".*", keep);
-        fPort = fServer.bind_to_any_port("127.0.0.1");
-        fThread = std::thread([this] { fServer.listen_after_bind(); });
+        fPort = ListenOnLoopback(fServer, fThread);
     }
     void TearDown() override { StopServer(); }
     // Stops the server once and waits for its thread: a second stop while the

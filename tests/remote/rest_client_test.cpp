@@ -13,6 +13,7 @@
 #include "core/base/xml_document.h"
 #include "core/object/module.h"
 #include "rest_fixture.h"
+#include "support/loopback_http.h"
 
 namespace korvandi::test {
 namespace {
@@ -41,10 +42,7 @@ public:
                                  iRequest.get_header_value("Content-Type"), iRequest.body});
             fArrived.notify_all();
         });
-        fPort = fServer.bind_to_any_port("127.0.0.1");
-        fThread = std::thread([this] { fServer.listen_after_bind(); });
-        while (!fServer.is_running())
-            std::this_thread::yield();
+        fPort = ListenOnLoopback(fServer, fThread);
     }
     ~TRecorder() {
         fServer.stop();

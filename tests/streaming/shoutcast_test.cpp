@@ -10,6 +10,7 @@
 #include "core/base/system_log.h"
 #include "streaming/shoutcast_connection.h"
 #include "streaming_fixture.h"
+#include "support/loopback_http.h"
 #include "support/real_time_wait.h"
 
 namespace korvandi::test {
@@ -32,8 +33,7 @@ protected:
             std::lock_guard lock(fPageMutex);
             oResponse.set_content(fPage, "text/xml");
         });
-        fPort = fServer.bind_to_any_port("127.0.0.1");
-        fThread = std::thread([this] { fServer.listen_after_bind(); });
+        fPort = ListenOnLoopback(fServer, fThread);
         StartEncoder();
     }
     void TearDown() override {
