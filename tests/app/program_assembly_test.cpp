@@ -68,7 +68,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     std::vector<std::string> ids;
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
-    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
+    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
                                              "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS",
                                              "HTTP", "AudioFileTypes", "Regions", "REST",
                                              "PlaylistExport", "GraphicalCueing", "Events", "MultiInstance"}));
@@ -98,8 +98,10 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     const auto has = [](const std::vector<std::string>& iIDs, const std::string& iID) {
         return std::find(iIDs.begin(), iIDs.end(), iID) != iIDs.end();
     };
-    // The on-air program's mode.
+    // The on-air program's modes.
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "playout"));
+    EXPECT_TRUE(has(registered(kMainWindowClassCategory), "layout"));
+    EXPECT_TRUE(has(registered(kMainWindowClassCategory), "designer"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
     EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));

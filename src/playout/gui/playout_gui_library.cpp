@@ -7,6 +7,7 @@
 #include "core/object/module_registry.h"
 #include "gui/gui_library.h"
 #include "playout/gui/cart_wall_notification_plugin.h"
+#include "playout/gui/layout_skin_module.h"
 #include "playout/gui/playout_module.h"
 #include "playout/gui/screen_object_classes.h"
 #include "playout/gui/tool_window.h"
@@ -47,6 +48,8 @@ void RegisterPlayoutGuiLibrary() {
         // The playout module registers the main window kind "playout"; it
         // lives here so that the engine's library holds no window.
         RegisterModule<TPlayoutModule>("TPlayoutModule");
+        // The modes "layout" and "designer" (TLayoutSkinModule).
+        RegisterModule<TLayoutSkinModule>("TLayoutSkinModule");
         RegisterAfterModulesHook(&RegisterOnAirClasses);
     });
 }
