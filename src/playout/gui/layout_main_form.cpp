@@ -1,6 +1,5 @@
 #include "playout/gui/layout_main_form.h"
 
-#include <QCloseEvent>
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
@@ -190,13 +189,8 @@ void TLayoutMainForm::showEvent(QShowEvent* iEvent) {
         GuardGuiCall([this] { LoadControlPosition(kLayoutCartwallSection, fCartWallForm, false); });
 }
 
-void TLayoutMainForm::closeEvent(QCloseEvent* iEvent) {
-    bool close = false;
-    GuardGuiCall([&] { close = FormCloseQuery() && (!fLayoutDesigner || fLayoutDesigner->QuerySave()); });
-    if (close)
-        iEvent->accept();
-    else
-        iEvent->ignore();
+bool TLayoutMainForm::FormCloseQuery() {
+    return TMainForm::FormCloseQuery() && (!fLayoutDesigner || fLayoutDesigner->QuerySave());
 }
 
 } // namespace korvandi

@@ -84,6 +84,8 @@ public:
     // control that does not exist, so the cascade keeps its steps. With
     // iRegister, the designer gets the control.
     void LoadControlPosition(const std::string& iName, QWidget* iControl, bool iRegister);
+    // The main window's checks, then, as designer, the designer's question to save.
+    bool FormCloseQuery() override;
 
 protected:
     void PlacePlaylist(int iPlaylist) override;
@@ -94,7 +96,6 @@ protected:
     void PlaceScreenObject(QWidget* iWindow) override;
 
     void showEvent(QShowEvent* iEvent) override;
-    void closeEvent(QCloseEvent* iEvent) override;
 
 private:
     void LoadBackground();

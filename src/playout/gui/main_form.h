@@ -196,7 +196,7 @@ public:
     bool SaveDesktopAs();
     void UpdateCaption();
     // The checks before closing: playing players, the desktop, the shutdown password.
-    bool FormCloseQuery();
+    virtual bool FormCloseQuery();
     // Brings the window back from the tray or the minimised state, to the front.
     void RestoreFromOutside();
     // The status bar's double click at x: the system log window within panel
