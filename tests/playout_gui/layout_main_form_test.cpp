@@ -149,6 +149,25 @@ TEST_F(LayoutMainFormTest, ObjectsCascadeInPlacementOrderAndTakeTheirStoredRecta
     }
 }
 
+// A cart wall in a window of its own takes its layout rectangle in screen
+// coordinates over the position the main window restored, and the designer
+// does not get it; every other placed object is registered.
+TEST_F(LayoutMainFormTest, ACartWallOfItsOwnIsPlacedLastAndNotRegistered) {
+    MakeInstance(kOnePlaylistTwoPlayers);
+    fInstance->GetConfig()->WriteOnOff("gui", "Cartwall", "OwnWindow", true);
+    fInstance->GetConfig()->WriteOnOff("gui", "ProgressBar", "Enabled", true);
+    WriteConfig("layout.ini", "[Cartwall]\nLeft=300\nTop=200\nWidth=500\nHeight=400\n");
+    WriteConfig("position.ini", "[Cartwall]\nLeft=10\nTop=10\nWidth=100\nHeight=100\n");
+    const std::unique_ptr<TLayoutMainForm> form = ShowForm(true);
+    ASSERT_TRUE(form->CartWallOwnWindow());
+    EXPECT_TRUE(form->CartWallForm()->isWindow());
+    EXPECT_EQ(form->CartWallForm()->geometry(), QRect(300, 200, 500, 400));
+    EXPECT_EQ(Listed(*form->LayoutDesignerForm()),
+              (std::vector<std::string>{"Player0_0", "Player0_1", "Playlist0", "ProgressBar", "Toolbar"}));
+    form->hide();
+    form->CartWallForm()->hide();
+}
+
 // The layout module enters both modes; each runs the on-air start with the
 // layout window, the designer's beside it in its mode only.
 TEST_F(LayoutMainFormTest, TheLayoutModesRunTheLayoutWindow) {
