@@ -190,7 +190,8 @@ TEST_F(LayoutMainFormTest, TheLayoutModesRunTheLayoutWindow) {
         QObject::connect(&script, &QTimer::timeout, [&] {
             TLayoutMainForm* form = nullptr;
             for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* main = qobject_cast<TLayoutMainForm*>(window); main && main->isVisible()) form = main;
+                if (auto* main = qobject_cast<TLayoutMainForm*>(window); main && main->isVisible())
+                    form = main;
             if (!form) return;
             script.stop();
             ASSERT_TRUE(RunGuiUntilIdle());
@@ -256,7 +257,8 @@ TEST_F(LayoutMainFormTest, DesignerDragsHandlesAndSavesOnClose) {
     TScriptedPrompts prompts;
     auto form = ShowForm(true);
     TLayoutDesignerForm& designer = *form->LayoutDesignerForm();
-    EXPECT_EQ(Listed(designer), (std::vector<std::string>{"Cartwall", "Player0_0", "Player0_1", "Playlist0", "Toolbar"}));
+    EXPECT_EQ(Listed(designer),
+              (std::vector<std::string>{"Cartwall", "Player0_0", "Player0_1", "Playlist0", "Toolbar"}));
     TControlPosition& playlist = *designer.FindPosition("Playlist0");
     EXPECT_EQ(playlist.Control(), form->PlaylistForms()[0]);
     EXPECT_FALSE(playlist.Handle(0)->isVisible());
@@ -281,7 +283,8 @@ TEST_F(LayoutMainFormTest, DesignerDragsHandlesAndSavesOnClose) {
     EXPECT_EQ(designer.WidthBox()->value(), 350);
     EXPECT_EQ(designer.HeightBox()->value(), 270);
     EXPECT_EQ(playlist.Handle(0)->palette().color(QPalette::Window), QColor(Qt::red));
-    EXPECT_EQ(designer.FindPosition("Toolbar")->Handle(0)->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(designer.FindPosition("Toolbar")->Handle(0)->palette().color(QPalette::Window),
+              QColor(Qt::black));
 
     // The middle handle moves by the cursor's way, wherever it was pressed.
     DragHandle(playlist, 8, *form, {{275 + 10, 185 - 5}});

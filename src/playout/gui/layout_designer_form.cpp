@@ -38,7 +38,7 @@ struct THandlePlace {
     Qt::CursorShape Cursor;
 };
 constexpr THandlePlace kHandlePlaces[kHandleCount] = {
-    {0, 0, Qt::SizeFDiagCursor}, {1, 0, Qt::SizeVerCursor}, {2, 0, Qt::SizeBDiagCursor},
+    {0, 0, Qt::SizeFDiagCursor}, {1, 0, Qt::SizeVerCursor},   {2, 0, Qt::SizeBDiagCursor},
     {2, 1, Qt::SizeHorCursor},   {2, 2, Qt::SizeFDiagCursor}, {1, 2, Qt::SizeVerCursor},
     {0, 2, Qt::SizeBDiagCursor}, {0, 1, Qt::SizeHorCursor},   {1, 1, Qt::SizeAllCursor},
 };
@@ -134,7 +134,8 @@ QRect TControlPosition::HandleRect(int iNumber, const QRect& iRect) {
             iRect.top() + Offset(place.HeightHalves, iRect.height()) - half, size, size};
 }
 
-QRect TControlPosition::DraggedRect(int iNumber, const QRect& iRect, const QPoint& iCursor, const QPoint& iMoved) {
+QRect TControlPosition::DraggedRect(int iNumber, const QRect& iRect, const QPoint& iCursor,
+                                    const QPoint& iMoved) {
     int left = iRect.left(), top = iRect.top();
     int right = left + iRect.width(), bottom = top + iRect.height();
     if (iNumber == kMoveHandle) {
@@ -192,8 +193,8 @@ void TControlPosition::Drag(TLayoutHandle& iHandle, const QPoint& iGlobal) {
 // ---- TLayoutDesignerForm -----------------------------------------------------
 
 TLayoutDesignerForm::TLayoutDesignerForm(QWidget* iMainWindow, const TRef<IInstanceData>& iInstance)
-    : QWidget(iMainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowMinMaxButtonsHint |
-                               Qt::WindowCloseButtonHint),
+    : QWidget(iMainWindow,
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       fInstance(iInstance), fMainWindow(iMainWindow) {
     setObjectName("TLayoutDesignerForm");
     setWindowTitle(QString::fromStdString(_(kLayoutDesignerCaption)));
@@ -248,8 +249,8 @@ TLayoutDesignerForm::TLayoutDesignerForm(QWidget* iMainWindow, const TRef<IInsta
     connect(fImport, &QPushButton::clicked, this, GuardedSlot([this](bool) { ImportClick(); }));
 
     const QSignalBlocker quiet(fResizing);
-    fResizing->setChecked(
-        fInstance->GetConfig()->ReadOnOff(kPreferencesCategory, kLayoutDesignerSection, kMouseResizingKey, true));
+    fResizing->setChecked(fInstance->GetConfig()->ReadOnOff(kPreferencesCategory, kLayoutDesignerSection,
+                                                            kMouseResizingKey, true));
 }
 
 TLayoutDesignerForm::~TLayoutDesignerForm() {
@@ -267,10 +268,13 @@ void TLayoutDesignerForm::closeEvent(QCloseEvent* iEvent) {
 void TLayoutDesignerForm::AddControl(const std::string& iName, QWidget* iControl) {
     auto position = std::make_unique<TControlPosition>(iName, fMainWindow, iControl);
     position->OnChange = [this](TControlPosition&) { PositionChanged(); };
-    position->OnSelect = [this](TControlPosition& iPosition) { GuardGuiCall([&] { SelectPosition(iPosition); }); };
+    position->OnSelect = [this](TControlPosition& iPosition) {
+        GuardGuiCall([&] { SelectPosition(iPosition); });
+    };
     position->SetHandlesVisible(fResizing->isChecked());
-    const auto at = std::find_if(fPositions.begin(), fPositions.end(),
-                                 [&](const std::unique_ptr<TControlPosition>& p) { return !(p->Name() < iName); });
+    const auto at =
+        std::find_if(fPositions.begin(), fPositions.end(),
+                     [&](const std::unique_ptr<TControlPosition>& p) { return !(p->Name() < iName); });
     const int index = static_cast<int>(at - fPositions.begin());
     fPositions.insert(at, std::move(position));
     const QSignalBlocker quiet(fObjects);
@@ -320,10 +324,18 @@ void TLayoutDesignerForm::ValueChanged(int iField, int iValue) {
     if (!control) return;
     QRect rect = control->geometry();
     switch (iField) {
-    case 0: rect.moveLeft(iValue); break;
-    case 1: rect.moveTop(iValue); break;
-    case 2: rect.setWidth(iValue); break;
-    default: rect.setHeight(iValue); break;
+    case 0:
+        rect.moveLeft(iValue);
+        break;
+    case 1:
+        rect.moveTop(iValue);
+        break;
+    case 2:
+        rect.setWidth(iValue);
+        break;
+    default:
+        rect.setHeight(iValue);
+        break;
     }
     control->setGeometry(rect);
     position.UpdateHandles();
@@ -392,7 +404,8 @@ void TLayoutDesignerForm::ExportClick() {
     request.Filter = _(kLayoutFileFilter);
     request.DefaultExtensions = {"ini"};
     request.Save = true;
-    if (const std::optional<TFileDialogAnswer> answer = RunFileDialog(request); answer && !answer->Files.empty())
+    if (const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
+        answer && !answer->Files.empty())
         ExportLayout(answer->Files.front());
 }
 
@@ -401,7 +414,8 @@ void TLayoutDesignerForm::ImportClick() {
     request.Title = _("Import Layout");
     request.Filter = _(kLayoutImportFilter);
     request.DefaultExtensions = {"ini", ""};
-    if (const std::optional<TFileDialogAnswer> answer = RunFileDialog(request); answer && !answer->Files.empty())
+    if (const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
+        answer && !answer->Files.empty())
         ImportLayout(answer->Files.front());
 }
 
@@ -419,9 +433,9 @@ void TLayoutDesignerForm::ImportLayout(const std::string& iFileName) {
     const TAutoSaveMemIniFile file(iFileName);
     for (const std::unique_ptr<TControlPosition>& position : fPositions)
         if (QWidget* control = position->Control()) {
-            control->setGeometry(LayoutRect(
-                [&](const char* iKey) { return file.ReadString(position->Name(), iKey, ""); },
-                control->geometry()));
+            control->setGeometry(
+                LayoutRect([&](const char* iKey) { return file.ReadString(position->Name(), iKey, ""); },
+                           control->geometry()));
             position->UpdateHandles();
         }
     fModified = true;
