@@ -161,6 +161,9 @@ TEditEventForm::TEditEventForm(QWidget* iOwner, const TRef<IInstanceData>& iInst
     fSeconds = NumberField(timeBox, "edSeconds");
     for (QLineEdit* field : {fHourlyMinutes, fHourlySeconds, fHours, fMinutes, fSeconds})
         connect(field, &QLineEdit::textEdited, this, GuardedSlot([this](const QString&) { UpdateTime(); }));
+    // Room for a few minutes or seconds, such as a quarter-hour pattern.
+    for (QLineEdit* field : {fHourlyMinutes, fHourlySeconds})
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance("0, 15, 30, 45") + 12);
     auto* hourly = new QHBoxLayout;
     hourly->addWidget(fHourlyMinutes);
     hourly->addWidget(new QLabel(Translated("min"), timeBox));

@@ -80,8 +80,12 @@ TEventListView::TEventListView(QWidget* iOwner, TRef<IInstanceData> iInstance)
     setObjectName("TEventListView");
     Model().SetColumns({Translated("Next Execution"), Translated("Last Execution"), Translated("Description"),
                         Translated("Actions")});
-    setColumnWidth(ecNextExecution, 120);
-    setColumnWidth(ecLastExecution, 120);
+    // 120 pixels, or what a time in the user's format needs.
+    const int timeWidth = std::max(
+        120, fontMetrics().horizontalAdvance(
+                 Text(FormatDateTime(kExecutionFormat, *TryEncodeDateTime(2000, 12, 28, 23, 58, 58)))) + 16);
+    setColumnWidth(ecNextExecution, timeWidth);
+    setColumnWidth(ecLastExecution, timeWidth);
     setColumnWidth(ecDescription, 150);
     header()->setStretchLastSection(true);
     setRootIsDecorated(false);
