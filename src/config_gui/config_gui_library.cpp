@@ -15,6 +15,7 @@
 #include "config_gui/config_main_window_class.h"
 #include "config_gui/db_lite_config_form.h"
 #include "config_gui/default_directories_page.h"
+#include "config_gui/edit_event_list_form.h"
 #include "config_gui/dsp_plugin_forms.h"
 #include "config_gui/file_encoder_settings_form.h"
 #include "config_gui/file_extensions_config_page.h"
@@ -109,7 +110,12 @@ void RegisterConfigGuiLibrary() {
     RegisterPlayoutLibrary();
     RegisterPlayoutGuiLibrary();
     static std::once_flag once;
-    std::call_once(once, [] { RegisterAfterModulesHook(&RegisterConfigWindows); });
+    std::call_once(once, [] {
+        RegisterAfterModulesHook(&RegisterConfigWindows);
+        // The event scheduler dialogs (TEditEventListForm, TEditEventForm),
+        // which the on-air windows open.
+        InstallEventSchedulerDialog();
+    });
 }
 
 } // namespace korvandi

@@ -175,6 +175,10 @@ public:
     void InsertPlaylistExecute();
     // Executes entry iIndex of the menu action list.
     void ActionMenuClick(int iIndex);
+    // The event scheduler of the only playlist; EventsMenuClick that of a
+    // playlist chosen from the Events drop-down.
+    void EventsExecute();
+    void EventsMenuClick(int iPlaylist);
     void RunScriptExecute();
     void AboutExecute();
     // Appends a report of the present state to the bug report file and says so.

@@ -40,6 +40,7 @@
 #include "playlist/item_helpers.h"
 #include "playout/built_in_actions.h"
 #include "playout/cart_wall_control.h"
+#include "playout/gui/event_scheduler_hook.h"
 #include "playout/gui/main_form.h"
 #include "playout/gui/playback_form.h"
 #include "playout/gui/playback_tree_view.h"
@@ -168,7 +169,7 @@ void TMainForm::CreateActions() {
     AddAction("acInsertContainer", "Files as Container...", -1, {}, nullptr);
     AddAction("acControlPanel", "Control Panel", -1, QKeySequence("Ctrl+Alt+X"),
               &TMainForm::ControlPanelExecute);
-    AddAction("acEvents", "Events", 6, {}, nullptr);
+    AddAction("acEvents", "Events", 6, {}, &TMainForm::EventsExecute);
     AddAction("acAbout", "About Korvandi...", 9, {}, &TMainForm::AboutExecute);
     AddAction("acLockControlPanel", "Lock Control Panel", -1, {}, &TMainForm::LockControlPanelExecute);
     AddAction("acDatabase", "Database", 10, {}, nullptr);
@@ -256,8 +257,20 @@ void TMainForm::BuildActionsMenu() {
 }
 
 void TMainForm::BuildEventsMenu() {
-    // The event scheduler is not part of the program yet: its button stays
-    // hidden (ApplyCommandVisibility), and so does the drop-down of playlists.
+    // With several playlists the button offers one entry per playlist.
+    const int playlists = fEngine->GetPlaybackControlCount();
+    if (playlists < 2) return;
+    QAction* entry = Command("tbEvents");
+    auto* menu = new QMenu(this);
+    menu->setObjectName("mnuEvents");
+    for (int i = 0; i < playlists; ++i) {
+        QAction* playlist = menu->addAction(QString::fromStdString(fmt::sprintf(_("Playlist %d"), i + 1)));
+        playlist->setData(i);
+        connect(playlist, &QAction::triggered, this, [this, i] { GuardGuiCall([this, i] { EventsMenuClick(i); }); });
+    }
+    entry->setMenu(menu);
+    if (auto* button = qobject_cast<QToolButton*>(fToolbar->widgetForAction(entry)))
+        button->setPopupMode(QToolButton::InstantPopup);
 }
 
 void TMainForm::ApplyCommandVisibility() {
@@ -279,11 +292,13 @@ void TMainForm::ApplyCommandVisibility() {
     const bool properties = features.Contains(kfProperties) && ItemDialogsInstalled();
     Command("acProperties")->setVisible(properties);
     Command("acProperties")->setEnabled(properties && GetFocusedPlaylistView() != nullptr);
+    // The event scheduler needs the events module and its dialog.
+    Command("acEvents")->setVisible(FindModuleByInterface(*fInstance, IEventsModule::IID, false) != nullptr &&
+                                    EventSchedulerInstalled());
     // Windows that are not part of the program yet: the container (which
-    // opens the item properties window for the new item), the event
-    // scheduler, the mix editor and the database windows. Their commands
-    // stay hidden until those windows exist.
-    for (const char* name : {"acInsertContainer", "acEvents", "acMixEditor", "acDatabase"})
+    // opens the item properties window for the new item), the mix editor and
+    // the database windows. Their commands stay hidden until those windows exist.
+    for (const char* name : {"acInsertContainer", "acMixEditor", "acDatabase"})
         Command(name)->setVisible(false);
 
     QAction* sep2 = Command("tbSeparator2");
@@ -541,6 +556,15 @@ void TMainForm::ActionMenuClick(int iIndex) {
     } catch (const std::exception& e) {
         ShowErrorMessage(fmt::sprintf(_(kActionErrorText), e.what()));
     }
+}
+
+void TMainForm::EventsExecute() {
+    if (fEngine->GetPlaybackControlCount() == 1) EventsMenuClick(0);
+}
+
+void TMainForm::EventsMenuClick(int iPlaylist) {
+    const TRef<IPlaybackControl> control = fEngine->GetPlaybackControl(iPlaylist);
+    if (control) ShowEventScheduler(this, iPlaylist, control->GetEventList(), fInstance);
 }
 
 void TMainForm::RunScriptExecute() {

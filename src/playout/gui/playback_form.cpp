@@ -30,6 +30,7 @@
 #include "platform/clock.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist.h"
+#include "playout/gui/event_scheduler_hook.h"
 
 namespace korvandi {
 
@@ -233,6 +234,9 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
     fButtons[cbbNext]->installEventFilter(this);
     connect(fButtons[cbbNext], &TALGraphicButton::clicked, this,
             GuardedSlot([this](bool) { Next(fNextShift); }));
+    connect(fButtons[cbbEvent], &TALGraphicButton::clicked, this, GuardedSlot([this](bool) {
+                ShowEventScheduler(this, fControl->GetIndex(), fControl->GetEventList(), fInstance);
+            }));
     connect(fButtons[cbbEndTime], &TALGraphicButton::clicked, this, GuardedSlot([this](bool) {
                 fStatusMode = static_cast<TPlaybackStatusMode>((fStatusMode + 1) % 3);
                 UpdateStatus();

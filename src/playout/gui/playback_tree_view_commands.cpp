@@ -12,6 +12,7 @@
 #include "core/object/module.h"
 #include "gui/gui_options.h"
 #include "playlist/item_helpers.h"
+#include "playout/gui/event_scheduler_hook.h"
 #include "playout/gui/playback_tree_view.h"
 #include "playout/gui/playback_view_command_parser.h"
 
@@ -92,6 +93,8 @@ bool TPlaybackTreeView::ExecuteCommand(const std::string& iCommand) {
         if (!focusedItem) return false;
         ShowFocusedItemProperties();
         return true;
+    case TViewCommandKind::vckEvents:
+        return focusedItem && ShowEventScheduler(this, fControl->GetIndex(), fControl->GetEventList(), GetInstance());
     case TViewCommandKind::vckExtraPFL:
         if (!focusedItem || !GetInstance()->GetFeatures().Contains(kfExtraPFL)) return false;
         ExtraPFL(command.Switch);

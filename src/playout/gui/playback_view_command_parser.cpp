@@ -27,6 +27,7 @@ inline constexpr TWordEntry kWords[] = {
     {"CURSOR UP$", TViewCommandKind::vckCursorUp},
     {"CURSOR DOWN$", TViewCommandKind::vckCursorDown},
     {"EDIT$", TViewCommandKind::vckEdit},
+    {"EVENTS$", TViewCommandKind::vckEvents},
     {"DELETE$", TViewCommandKind::vckDelete},
     {"MARKASPLAYED$", TViewCommandKind::vckMarkAsPlayed},
     {"RECYCLE$", TViewCommandKind::vckRecycle},

@@ -41,6 +41,8 @@ enum class TViewCommandKind : uint8_t {
     vckProgressBar,
     // "PLAYLIST <n> EDIT": the focused item's properties.
     vckEdit,
+    // "PLAYLIST <n> EVENTS": the playlist's event scheduler.
+    vckEvents,
     // "PLAYLIST <n> EXTRAPFL ON|OFF|ON/OFF": Switch.
     vckExtraPFL,
     // "PLAYER <n>-<d> LOAD": Player, the digit d as an index from 0.
