@@ -48,6 +48,7 @@ namespace korvandi {
 
 class TVCLMessageQueue;
 class IAudioSource;
+class IMixdownModule;
 enum class TViewCommandKind : uint8_t;
 
 // Row kinds beside the item rows (kListNodeKind).
@@ -370,6 +371,10 @@ private:
     void AddShortcut(QAction* iAction, QKeySequence iKey);
     // A container (a hook container with iHook) of the selected items, inserted before the first of them.
     void InsertContainerOfSelection(bool iHook);
+    // The mixdown module, or none when the program has none.
+    TRef<IMixdownModule> MixdownModule();
+    // The mixdown window for the items, when they are any and the module is there.
+    void ShowMixdown(const TRef<IPlaylist>& iItems);
     std::vector<TListTreeNode*> SelectedNodes();
     std::vector<TRef<IPlaylistItem>> SelectedItems();
     void MoveFocusTo(TListTreeNode* iNode);
@@ -478,6 +483,8 @@ private:
     QAction* fMixPreviousAction = nullptr;
     QAction* fMixSelectionAction = nullptr;
     QAction* fMixNextAction = nullptr;
+    QAction* fMixdownSelectionAction = nullptr;
+    QAction* fMixdownPlaylistAction = nullptr;
     QAction* fCreateContainerAction = nullptr;
     QAction* fCreateHookAction = nullptr;
     QAction* fAutomationAction = nullptr;
