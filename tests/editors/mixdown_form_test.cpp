@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -144,6 +145,8 @@ TEST_F(MixdownFormTest, ShowsTheSettingsAndStoresEachClick) {
     EXPECT_TRUE(form.ChangeButton()->isEnabled());
     EXPECT_EQ(LayoutProblems(form), std::vector<std::string>{});
     SaveScreenshot(form, "mixdown_output_file");
+    form.Pages()->setCurrentIndex(2);
+    SaveScreenshot(form, "mixdown_cue_sheet");
 
     form.RegionList()->item(1)->setCheckState(Qt::Checked);
     form.RegionList()->item(0)->setCheckState(Qt::Unchecked);
@@ -221,6 +224,7 @@ TEST_F(MixdownFormTest, CompletesIntoAFileThatDecodes) {
     EXPECT_EQ(form.TitleLabel()->text(), "B");
     EXPECT_EQ(form.PositionLabel()->text(), "0:00:01");
     EXPECT_GE(form.Progress()->value(), kMixdownProgressMax - 1);
+    SaveScreenshot(form, "mixdown_completed");
 
     // The MP3 holds the whole playlist (the encoder's padding aside).
     ASSERT_TRUE(std::filesystem::exists(output));
