@@ -40,6 +40,7 @@
 #include "gui/gui_options.h"
 #include "gui/persistent_list_tree_view.h"
 #include "gui/progress_bar.h"
+#include "gui/tree_view_accessible.h"
 #include "playout/gui/playback_styles.h"
 #include "playout/playback_command_parser.h"
 #include "playout/playback_control.h"
@@ -137,6 +138,8 @@ struct TPlaybackNodeData final : TListTreeNodeData {
     // The comment button: shown on rows whose item has a comment; checked shows the comment.
     bool HasCommentButton = false;
     bool CommentChecked = false;
+    // An item row's accessible object, once a screen reader asked for it.
+    TAccessibleRowSlot Accessible;
     // The row's measured height; -1 until measured after a re-initialisation.
     int Height = -1;
     // The height the view last laid the row out with (-1: none yet).
