@@ -21,18 +21,12 @@
 #include "audio/tools/mixdown.h"
 #include "config_gui/file_encoder_settings_form.h"
 #include "core/base/strings_adapter.h"
-#include "core/config/ini_file_configuration.h"
-#include "core/instance/audio_device_list.h"
-#include "core/object/client_list.h"
 #include "core/object/factory.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_options.h"
-#include "platform/clock.h"
 #include "playlist/items/file_playlist_item.h"
-#include "support/fake_instance.h"
-#include "support/gui_idle.h"
+#include "cue_editor_fixture.h"
 #include "support/scripted_prompts.h"
-#include "support/temp_folder.h"
 #include "support/widget_check.h"
 
 using namespace korvandi;
@@ -42,34 +36,11 @@ namespace {
 
 constexpr TAudioFormat kFormat{kMixdownSampleRate, 2};
 
-class TMixdownInstance final : public TNullInstanceData {
-public:
-    IMessageDispatcher* GetMessageDispatcher() override { return fInner->GetMessageDispatcher(); }
-    IFactory* GetFactory() override { return fInner->GetFactory(); }
-    TRef<IConfiguration> GetConfig() override { return fConfig; }
-    TRef<IClientList> GetClients() override { return fClients; }
-    TRef<IAudioDeviceList> GetAudioDevices() override { return fDevices; }
-    TRef<IStrings> GetSupportedFileExtensions() override { return fExtensions; }
-    TRef<IStrings> GetRegions() override { return fRegions; }
-
-    TRef<TFakeInstance> fInner = TFakeInstance::Create();
-    TRef<IConfiguration> fConfig;
-    TRef<IClientList> fClients;
-    TRef<IAudioDeviceList> fDevices;
-    TRef<IStrings> fExtensions;
-    TRef<IStrings> fRegions;
-};
-
 // The window over a playlist of float WAVE files, with the encoder settings'
 // dialog in the factory; message boxes and file dialogs are scripted.
-class MixdownFormTest : public testing::Test {
+class MixdownFormTest : public CueEditorFixture {
 protected:
     MixdownFormTest() {
-        std::filesystem::create_directories(fFolder.Path() + "config");
-        fInstance->fConfig = MakeRef<TIniFileConfiguration>(fFolder.Path() + "config");
-        fInstance->fClients = TRef<IClientList>(MakeRef<TClientList>());
-        fInstance->fDevices = CreateObject<TAudioDeviceList>(Instance());
-        fInstance->fExtensions = TStringsAdapter::CreateEmpty();
         fInstance->fRegions = TStringsAdapter::CreateEmpty();
         for (const char* name : {"Main", "North", "South"})
             fInstance->fRegions->Add(name);
@@ -80,11 +51,7 @@ protected:
         fForm.reset();
         fMixdown.reset();
         RunGuiUntilIdle();
-        fInstance->fDevices.Reset();
-        fInstance->fClients.Reset();
-        fInstance->fConfig.Reset();
     }
-    TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
 
     // A float WAVE file of iSeconds, every sample iValue; items naming the
     // same iFile share it.
@@ -123,10 +90,6 @@ protected:
         return checks;
     }
 
-    TVirtualClock fClock;
-    TScopedClock fScoped{fClock};
-    TTempFolder fFolder;
-    TRef<TMixdownInstance> fInstance = MakeRef<TMixdownInstance>();
     TScriptedPrompts fPrompts;
     std::unique_ptr<TMixdown> fMixdown;
     std::unique_ptr<TBassMixdownForm> fForm;
