@@ -12,6 +12,7 @@
 #include "editors/edit_playlist_item_form.h"
 #include "editors/graphical_cueing_module.h"
 #include "editors/item_property_pages.h"
+#include "editors/mixdown_form.h"
 #include "editors/text_cue_editor.h"
 #include "editors/waveform_display.h"
 #include "gui/gui_categories.h"
@@ -67,6 +68,8 @@ void RegisterEditorsLibrary() {
         RegisterAfterModulesHook(&RegisterEditorWindows);
         // The item properties and mass edit dialogs behind gui/item_dialogs.h.
         InstallEditPlaylistItemDialogs();
+        // The mixdown window (TBassMixdownForm) that TMixdownModule::ShowMixdown runs.
+        InstallMixdownWindow();
     });
 }
 

@@ -40,6 +40,7 @@ public:
     TRef<IAudioDeviceList> GetAudioDevices() override { return fDevices; }
     TRef<IStrings> GetSupportedFileExtensions() override { return fExtensions; }
     TRef<IRemoteController> GetRemoteController() override { return fRemote; }
+    TRef<IStrings> GetRegions() override { return fRegions; }
 
     TRef<TFakeInstance> fInner = TFakeInstance::Create();
     TRef<IConfiguration> fConfig;
@@ -47,6 +48,8 @@ public:
     TRef<IAudioDeviceList> fDevices;
     TRef<IStrings> fExtensions;
     TRef<IRemoteController> fRemote;
+    // None unless a test sets them.
+    TRef<IStrings> fRegions;
 };
 
 class CueEditorFixture : public testing::Test {

@@ -14,6 +14,8 @@
 
 #include <cerrno>
 
+#include "audio/tools/audio_tools_library.h"
+#include "audio/tools/mixdown.h"
 #include "gui/clipboard.h"
 #include "gui/drag_data.h"
 #include "playback_view_fixture.h"
@@ -554,6 +556,43 @@ TEST_F(PlaybackViewInputTest, TheMenuShowsTheEntriesThatApplyToTheSelection) {
         EXPECT_TRUE(picture.save(QString::fromStdString(folder + "/playlist_view_menu.png")));
         menu.hide();
     }
+}
+
+// The mixdown entries come with the mixdown module and the feature, and open
+// its window for the selection or for the whole playlist.
+TEST_F(PlaybackViewInputTest, TheMixdownEntriesOpenTheModulesWindowForTheirItems) {
+    // The view finds the module by its interface, as the program's assembly enters it.
+    RegisterInterfaces(AudioToolsInterfaces());
+    MakeEngine();
+    Fill({File("A", 10), File("B", 20), File("C", 40)});
+    TPlaybackTreeView& view = ShowView();
+    std::vector<TTimeValue> shown;
+    TMixdownModule::SetShowProc([&](TMixdown& ioMixdown) { shown.push_back(ioMixdown.GetDuration()); });
+    const auto entry = [&](const char* iCaption) -> QAction* {
+        QMetaObject::invokeMethod(view.PopupMenu(), "aboutToShow");
+        for (QMenu* menu : view.PopupMenu()->findChildren<QMenu*>())
+            for (QAction* action : menu->actions())
+                if (action->text() == iCaption) return action;
+        for (QAction* action : view.PopupMenu()->actions())
+            if (action->text() == iCaption) return action;
+        ADD_FAILURE() << iCaption;
+        return nullptr;
+    };
+
+    Select({Node(0), Node(2)});
+    EXPECT_FALSE(entry("Mixdown selection")->isVisible());
+    fInstance->fModules->Add(CreateObject<TMixdownModule>(TRef<IInstanceData>(fInstance)));
+    EXPECT_FALSE(entry("Mixdown...")->isVisible());
+    fInstance->fFeatures = {kfMixdown};
+    ASSERT_TRUE(entry("Mixdown selection")->isVisible());
+    entry("Mixdown selection")->trigger();
+    ASSERT_TRUE(entry("Mixdown...")->isVisible());
+    entry("Mixdown...")->trigger();
+    EXPECT_EQ(shown, (std::vector<TTimeValue>{50, 70}));
+
+    view.selectionModel()->clear();
+    EXPECT_FALSE(entry("Mixdown selection")->isVisible());
+    TMixdownModule::SetShowProc(nullptr);
 }
 
 } // namespace

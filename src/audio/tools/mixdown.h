@@ -79,6 +79,7 @@ public:
     TMixdown(const TMixdown&) = delete;
     TMixdown& operator=(const TMixdown&) = delete;
 
+    const TRef<IInstanceData>& GetInstance() const { return fInstance; }
     // The settings of "preferences" / "Mixdown", encoder settings included.
     void LoadSettings();
     void SaveSettings();

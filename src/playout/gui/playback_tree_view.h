@@ -40,6 +40,7 @@
 #include "gui/gui_options.h"
 #include "gui/persistent_list_tree_view.h"
 #include "gui/progress_bar.h"
+#include "gui/tree_view_accessible.h"
 #include "playout/gui/playback_styles.h"
 #include "playout/playback_command_parser.h"
 #include "playout/playback_control.h"
@@ -48,6 +49,7 @@ namespace korvandi {
 
 class TVCLMessageQueue;
 class IAudioSource;
+class IMixdownModule;
 enum class TViewCommandKind : uint8_t;
 
 // Row kinds beside the item rows (kListNodeKind).
@@ -136,6 +138,8 @@ struct TPlaybackNodeData final : TListTreeNodeData {
     // The comment button: shown on rows whose item has a comment; checked shows the comment.
     bool HasCommentButton = false;
     bool CommentChecked = false;
+    // An item row's accessible object, once a screen reader asked for it.
+    TAccessibleRowSlot Accessible;
     // The row's measured height; -1 until measured after a re-initialisation.
     int Height = -1;
     // The height the view last laid the row out with (-1: none yet).
@@ -370,6 +374,10 @@ private:
     void AddShortcut(QAction* iAction, QKeySequence iKey);
     // A container (a hook container with iHook) of the selected items, inserted before the first of them.
     void InsertContainerOfSelection(bool iHook);
+    // The mixdown module, or none when the program has none.
+    TRef<IMixdownModule> MixdownModule();
+    // The mixdown window for the items, when they are any and the module is there.
+    void ShowMixdown(const TRef<IPlaylist>& iItems);
     std::vector<TListTreeNode*> SelectedNodes();
     std::vector<TRef<IPlaylistItem>> SelectedItems();
     void MoveFocusTo(TListTreeNode* iNode);
@@ -478,6 +486,8 @@ private:
     QAction* fMixPreviousAction = nullptr;
     QAction* fMixSelectionAction = nullptr;
     QAction* fMixNextAction = nullptr;
+    QAction* fMixdownSelectionAction = nullptr;
+    QAction* fMixdownPlaylistAction = nullptr;
     QAction* fCreateContainerAction = nullptr;
     QAction* fCreateHookAction = nullptr;
     QAction* fAutomationAction = nullptr;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "audio/tools/mixdown.h"
 #include "core/base/errors.h"
 #include "core/base/translate.h"
 #include "core/base/xml_document.h"
@@ -85,6 +86,15 @@ void TPlaybackTreeView::AddShortcut(QAction* iAction, QKeySequence iKey) {
     addAction(iAction);
 }
 
+TRef<IMixdownModule> TPlaybackTreeView::MixdownModule() {
+    return Supports<IMixdownModule>(FindModuleByInterface(*GetInstance(), IMixdownModule::IID, false));
+}
+
+void TPlaybackTreeView::ShowMixdown(const TRef<IPlaylist>& iItems) {
+    if (!iItems || iItems->GetCount() == 0) return;
+    if (const TRef<IMixdownModule> module = MixdownModule()) module->ShowMixdown(iItems);
+}
+
 void TPlaybackTreeView::InsertContainerOfSelection(bool iHook) {
     const TRef<IPlaylist> selection = GetPlaylistSelection();
     const TRef<IContainerPlaylistItem> container = iHook ? CreateHookContainer(*GetInstance(), selection)
@@ -120,6 +130,7 @@ void TPlaybackTreeView::BuildPlaylistCommands(QMenu& iMenu) {
         AddCommand(iMenu, "Mix Editor (selection)", [=, this] { mixEditor(GetPlaylistSelection()); });
     fMixNextAction = AddCommand(iMenu, "Mix Editor (this and next)", [=, this] { mixEditor(GetThisAndNext()); });
     iMenu.addSeparator();
+    fMixdownSelectionAction = AddCommand(iMenu, "Mixdown selection", [this] { ShowMixdown(GetPlaylistSelection()); });
 
     fCreateContainerAction = AddCommand(iMenu, "Create Container", [this] { InsertContainerOfSelection(false); });
     fCreateHookAction = AddCommand(iMenu, "Create Hook Container", [this] { InsertContainerOfSelection(true); });
@@ -147,6 +158,8 @@ void TPlaybackTreeView::BuildPlaylistCommands(QMenu& iMenu) {
         ExecuteSavePlaylistDialog(GetInstance(), fControl, _("Save playlist"), nullptr, name);
     });
     playlist->addSeparator();
+    fMixdownPlaylistAction =
+        AddCommand(*playlist, "Mixdown...", [this] { ShowMixdown(TRef<IPlaylist>(fControl)); });
     AddCommand(*playlist, "Check for errors", [this] {
         TMessagePrompt prompt;
         prompt.Text = fControl->ErrorCheck() ? _("No errors found.") : _("Some items caused errors.");
@@ -268,6 +281,9 @@ void TPlaybackTreeView::UpdatePopupMenu() {
     fMixPreviousAction->setVisible(mixEditor && GetThisAndPrevious()->GetCount() > 0);
     fMixSelectionAction->setVisible(mixEditor && count > 0);
     fMixNextAction->setVisible(mixEditor && GetThisAndNext()->GetCount() > 0);
+    const bool mixdown = features.Contains(kfMixdown) && MixdownModule();
+    fMixdownSelectionAction->setVisible(mixdown && count > 0);
+    fMixdownPlaylistAction->setVisible(mixdown && fControl->GetCount() > 0);
     // The item dialogs come with the editing windows.
     const bool dialogs = ItemDialogsInstalled();
     const TRef<IPlaylistItem> focused = GetFocusedPlaylistItem();

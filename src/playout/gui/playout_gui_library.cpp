@@ -2,12 +2,15 @@
 
 #include <mutex>
 
+#include <QAccessible>
+
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "gui/gui_library.h"
 #include "playout/gui/cart_wall_notification_plugin.h"
 #include "playout/gui/layout_skin_module.h"
+#include "playout/gui/playback_tree_view_accessible.h"
 #include "playout/gui/playout_module.h"
 #include "playout/gui/screen_object_classes.h"
 #include "playout/gui/tool_window.h"
@@ -51,6 +54,9 @@ void RegisterPlayoutGuiLibrary() {
         // The modes "layout" and "designer" (TLayoutSkinModule).
         RegisterModule<TLayoutSkinModule>("TLayoutSkinModule");
         RegisterAfterModulesHook(&RegisterOnAirClasses);
+        // Screen readers read the on-air playlist views through
+        // TPlaybackTreeViewAccessible and TPlaybackTreeViewItemAccessible.
+        QAccessible::installFactory(&CreatePlaybackTreeViewAccessible);
     });
 }
 
