@@ -256,62 +256,47 @@ std::string TStandardLibrary::IntToStr(int64_t Value)
     return std::to_string(Value);
 }
 
-int64_t TStandardLibrary::StrToInt(const std::string& S)
-{
-    int64_t value;
-    if (!ParseInteger(S, value) || value < INT32_MIN || value > INT32_MAX)
-        ConvertError("\"" + S + "\" is an invalid integer");
-    return value;
-}
-
-int64_t TStandardLibrary::StrToIntDef(const std::string& S, int64_t Default)
-{
-    int64_t value;
-    return ParseInteger(S, value) && value >= INT32_MIN && value <= INT32_MAX ? value : Default;
-}
-
-int64_t TStandardLibrary::StrToInt64(const std::string& S)
-{
-    int64_t value;
-    if (!ParseInteger(S, value))
-        ConvertError("\"" + S + "\" is an invalid integer");
-    return value;
-}
-
-int64_t TStandardLibrary::StrToInt64Def(const std::string& S, int64_t Default)
-{
-    int64_t value;
-    return ParseInteger(S, value) ? value : Default;
-}
-
-std::string TStandardLibrary::FloatToStr(double Value)
-{
-    return FloatText(Value);
-}
-
 namespace {
 
-bool ParseFloat(const std::string& iText, double& oValue)
+// The text's whole number when it is one that fits iBits bits (32 or 64).
+std::optional<int64_t> IntegerOf(const std::string& iText, int iBits)
+{
+    int64_t value;
+    if (!ParseInteger(iText, value) || (iBits == 32 && (value < INT32_MIN || value > INT32_MAX)))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> FloatOf(const std::string& iText)
 {
     char* end = nullptr;
-    oValue = std::strtod(iText.c_str(), &end);
-    return !iText.empty() && end == iText.c_str() + iText.size();
+    double value = std::strtod(iText.c_str(), &end);
+    if (iText.empty() || end != iText.c_str() + iText.size())
+        return std::nullopt;
+    return value;
+}
+
+// The parsed value, or the script's EConvertError naming the text and what it is not.
+template <class T>
+T ParsedOrRaise(std::optional<T> iValue, const std::string& iText, const char* iWhat)
+{
+    if (!iValue)
+        ConvertError("\"" + iText + "\" is an invalid " + iWhat);
+    return *iValue;
 }
 
 } // namespace
 
-double TStandardLibrary::StrToFloat(const std::string& S)
-{
-    double value;
-    if (!ParseFloat(S, value))
-        ConvertError("\"" + S + "\" is an invalid float");
-    return value;
-}
+int64_t TStandardLibrary::StrToInt(const std::string& S) { return ParsedOrRaise(IntegerOf(S, 32), S, "integer"); }
+int64_t TStandardLibrary::StrToIntDef(const std::string& S, int64_t Default) { return IntegerOf(S, 32).value_or(Default); }
+int64_t TStandardLibrary::StrToInt64(const std::string& S) { return ParsedOrRaise(IntegerOf(S, 64), S, "integer"); }
+int64_t TStandardLibrary::StrToInt64Def(const std::string& S, int64_t Default) { return IntegerOf(S, 64).value_or(Default); }
+double TStandardLibrary::StrToFloat(const std::string& S) { return ParsedOrRaise(FloatOf(S), S, "float"); }
+double TStandardLibrary::StrToFloatDef(const std::string& S, double Default) { return FloatOf(S).value_or(Default); }
 
-double TStandardLibrary::StrToFloatDef(const std::string& S, double Default)
+std::string TStandardLibrary::FloatToStr(double Value)
 {
-    double value;
-    return ParseFloat(S, value) ? value : Default;
+    return FloatText(Value);
 }
 
 std::string TStandardLibrary::IntToHex(int64_t Value, int Digits)
