@@ -7,6 +7,7 @@
 #include <string>
 
 #include "script/host/script_host.h"
+#include "script/host/script_imports.h"
 #include "script/script_engine.h"
 #include "script/script_interfaces.h"
 #include "script/script_nodes.h"
@@ -67,7 +68,10 @@ BENCHMARK_CAPTURE(RunScriptBench, integer_loop_10M, kLoopScript, kLoopPython)->U
 BENCHMARK_CAPTURE(RunScriptBench, calls_5M, kCallScript, kCallPython)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunScriptBench, string_appends_1M, kAppendScript, nullptr)->Unit(benchmark::kMillisecond);
 
-// Compiling a script of about 5,000 lines: routines with loops, cases and calls.
+// Compiling a script of about 5,000 lines: routines with loops, cases and
+// calls, with the whole API a host declares (the core plug-in's imports and
+// those of the factory's plug-ins). A host compiles once, so each run makes
+// a new one outside the timing.
 void BM_ScriptCompile5000Lines(benchmark::State& state)
 {
     std::string text = "var g: Integer; s: string;\n";
@@ -78,10 +82,17 @@ void BM_ScriptCompile5000Lines(benchmark::State& state)
                 "      1: s := t + IntToStr(i);\n    else Inc(j);\n    end;\nend;\n";
     }
     text += "begin\n  g := F0(3, 'x');\nend.\n";
-    TScriptEngine engine;
-    AddStandardLibrary(engine);
-    for (auto _ : state)
-        engine.Compile(text);
+    TRef<test::TFakeInstance> instance = test::TFakeInstance::Create();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto host = std::make_unique<TKorvandiScript>(instance);
+        host->SetScript(text);
+        state.ResumeTiming();
+        host->CompileOrRaise();
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+    }
     state.counters["lines"] = double(std::count(text.begin(), text.end(), '\n'));
 }
 BENCHMARK(BM_ScriptCompile5000Lines)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,9 @@
 // record               a struct with fields of the same names
 // interface            TNativeRef
 // Variant              TVariantRef (null: Unassigned)
+// Pointer              void* (opaque to scripts: they hold and pass it, never read through it)
+// procedural type      TScriptProcedure (value and const parameters only)
+// array of const       std::vector<TConstArg> (value and const parameters only)
 
 #include <array>
 #include <bitset>
@@ -41,8 +44,6 @@
 #include "script/script_nodes.h"
 
 namespace korvandi {
-
-using TVariantRef = TScriptRef<TVariantObject>;
 
 namespace binding {
 
@@ -72,6 +73,9 @@ template <class Fields, size_t Count>
 struct Record {};
 struct Interface {};
 struct Variant {};
+struct Pointer {};
+struct Procedure {};
+struct ConstArray {};
 
 template <TParamMode Mode, class Type>
 struct Param {};
@@ -315,6 +319,18 @@ struct TCodec<Variant, TVariantRef> {
     static void Write(const TVariantRef& iValue, TCell& oCell, const TType*) { oCell.R = TObjectRef(iValue.Get()); }
 };
 
+// Scripts cannot make a pointer of their own: every one they hold came from native code.
+template <>
+struct TCodec<Pointer, void*> {
+    static void Read(const TCell& iCell, void*& oValue) { oValue = reinterpret_cast<void*>(intptr_t(iCell.I)); }
+    static void Write(void* iValue, TCell& oCell, const TType*) { oCell.I = int64_t(reinterpret_cast<intptr_t>(iValue)); }
+};
+
+template <>
+struct TCodec<ConstArray, std::vector<TConstArg>> {
+    static void Read(const TCell& iCell, std::vector<TConstArg>& oValue) { oValue = ConstArrayOf(iCell); }
+};
+
 // --- Calls --------------------------------------------------------------------------
 
 template <class TMethod>
@@ -350,10 +366,10 @@ struct TArgument<Param<Mode, Declared>, Arg> {
                   "var and out parameters are taken by non-const reference, value and const parameters by value or const reference");
 
     Value Held{};
-    TArgument(TCell& iCell)
+    TArgument(TNativeArgs& iArgs, size_t iIndex)
     {
         if constexpr (Mode != TParamMode::Out)
-            Read<Declared>(iCell, Held);
+            Read<Declared>(iArgs.Cell(iIndex), Held);
     }
     Value& Get() { return Held; }
     void WriteBack(TCell& oCell, const TType* iType)
@@ -367,8 +383,21 @@ struct TArgument<Param<Mode, Declared>, Arg> {
 template <TParamMode Mode>
 struct TArgument<Param<Mode, Str>, const std::string&> {
     const std::string& Held;
-    TArgument(TCell& iCell) : Held(CellString(iCell)) {}
+    TArgument(TNativeArgs& iArgs, size_t iIndex) : Held(CellString(iArgs.Cell(iIndex))) {}
     const std::string& Get() { return Held; }
+    void WriteBack(TCell&, const TType*) {}
+};
+
+// A procedural value runs on its script's run time, which the call knows.
+template <TParamMode Mode, class Arg>
+struct TArgument<Param<Mode, Procedure>, Arg> {
+    static_assert(Mode == TParamMode::Value || Mode == TParamMode::Const, "procedural values are value or const parameters");
+    static_assert(std::is_same_v<std::remove_cvref_t<Arg>, TScriptProcedure> && !std::is_rvalue_reference_v<Arg> &&
+                      (!std::is_reference_v<Arg> || std::is_const_v<std::remove_reference_t<Arg>>),
+                  "a procedural parameter is taken as TScriptProcedure by value or const reference");
+    TScriptProcedure Held;
+    TArgument(TNativeArgs& iArgs, size_t iIndex) : Held(iArgs.Procedure(iIndex)) {}
+    const TScriptProcedure& Get() { return Held; }
     void WriteBack(TCell&, const TType*) {}
 };
 
@@ -381,7 +410,7 @@ void Invoke(TSelf* iSelf, TNativeArgs& ioArgs, std::index_sequence<I...>)
     using Traits = TMethodTraits<decltype(Method)>;
     using Args = typename Traits::Args;
     static_assert(std::tuple_size_v<Args> == sizeof...(Params), "the C++ method has another number of parameters than the declaration");
-    std::tuple<TArgument<Params, std::tuple_element_t<I, Args>>...> arguments{TArgument<Params, std::tuple_element_t<I, Args>>(ioArgs.Cell(I))...};
+    std::tuple<TArgument<Params, std::tuple_element_t<I, Args>>...> arguments{TArgument<Params, std::tuple_element_t<I, Args>>(ioArgs, I)...};
     auto call = [&]() -> decltype(auto) {
         if constexpr (std::is_void_v<typename Traits::Class>)
             return Method(std::get<I>(arguments).Get()...);

@@ -76,6 +76,7 @@ bool TCompiler::Assignable(const TType* iFrom, const TType* iTo) const
     case TTypeKind::Interface: return iFrom->Kind == TTypeKind::Nil || (iFrom->Kind == TTypeKind::Interface && iFrom->InheritsFrom(iTo));
     case TTypeKind::Procedure:
         return iFrom->Kind == TTypeKind::Nil || (iFrom->Kind == TTypeKind::Procedure && SameSignature(iFrom->Signature, iTo->Signature));
+    case TTypeKind::Pointer: return iFrom->Kind == TTypeKind::Nil || iFrom->Kind == TTypeKind::Pointer;
     default: return iFrom->Kind == iTo->Kind && iFrom->Kind != TTypeKind::Record && iFrom->Kind != TTypeKind::StaticArray &&
                     iFrom->Kind != TTypeKind::Enum;
     }
@@ -313,7 +314,7 @@ TExprPtr TCompiler::BinaryOf(const TAst& iExpr, TExprPtr a, TExprPtr b)
         return MakeCompare<TIntCompare>(op, fTypes.Boolean, iExpr.Pos, std::move(a), std::move(b));
     }
     auto reference = [](TTypeKind k) {
-        return k == TTypeKind::Class || k == TTypeKind::Interface || k == TTypeKind::Procedure || k == TTypeKind::Nil;
+        return k == TTypeKind::Class || k == TTypeKind::Interface || k == TTypeKind::Procedure || k == TTypeKind::Pointer || k == TTypeKind::Nil;
     };
     if (compare && reference(ka) && reference(kb))
         return ReferenceCompare(iExpr, std::move(a), std::move(b));

@@ -96,9 +96,4 @@ private:
     std::vector<std::string> fDefines;
 };
 
-// The standard functions scripts expect (strings, conversions, Format, maths).
-void AddStandardLibrary(TScriptEngine& ioEngine);
-// Null, Unassigned, VarIsNull, VarIsEmpty, VarToStr.
-void AddVariantLibrary(TScriptEngine& ioEngine);
-
 } // namespace korvandi

@@ -398,7 +398,8 @@ TExprPtr TCompiler::ReferenceCompare(const TAst& iExpr, TExprPtr a, TExprPtr b)
         node->B = std::move(b);
         return node;
     };
-    bool byRoutine = kind == TTypeKind::Procedure;
+    // Procedural values and pointers are the cell's word; the others its object.
+    bool byRoutine = kind == TTypeKind::Procedure || kind == TTypeKind::Pointer;
     if (op == "=")
         return byRoutine ? make.template operator()<true, true>() : make.template operator()<true, false>();
     return byRoutine ? make.template operator()<false, true>() : make.template operator()<false, false>();

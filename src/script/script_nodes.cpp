@@ -90,10 +90,15 @@ void TArrayBuilder::V(TFrame& f, TCell& oCell)
 
 std::vector<TConstArg> TNativeArgs::ConstArray(size_t i) const
 {
+    return ConstArrayOf(*fArgs[i]);
+}
+
+std::vector<TConstArg> ConstArrayOf(const TCell& iCell)
+{
     std::vector<TConstArg> values;
-    if (!fArgs[i]->R)
+    if (!iCell.R)
         return values;
-    const auto& cells = static_cast<const TAggregateObject*>(fArgs[i]->R.Get())->Cells;
+    const auto& cells = static_cast<const TAggregateObject*>(iCell.R.Get())->Cells;
     for (size_t k = 0; k + 1 < cells.size(); k += 2) {
         TConstArg value;
         value.Kind = TConstArg::TKind(cells[k].I);

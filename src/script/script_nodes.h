@@ -396,6 +396,9 @@ struct TConstArrayBuilder : TExpr {
     void V(TFrame& f, TCell& oCell) override;
 };
 
+// The values of an "array of const" argument's cell.
+std::vector<TConstArg> ConstArrayOf(const TCell& iCell);
+
 // The kind and value of an "array of const" item for a Variant's value;
 // Unassigned is an empty string, Null cannot be passed.
 TConstArg::TKind ConstArgOfVariant(const TCell& iVariant, TCell& oValue);

@@ -32,10 +32,12 @@ TExprPtr TCompiler::RoutineValue(const TAst& iExpr, TType* iType)
 
 TExprPtr TCompiler::ValueFor(const TAst& iExpr, TType* iTarget)
 {
-    if (iTarget->Kind == TTypeKind::Procedure && iExpr.Kind == TAstKind::Name) {
-        TSymbol* symbol = fWith.empty() ? Find(iExpr.Name) : nullptr;
+    // A routine, or @ and a routine, given for a procedural type is checked against that type.
+    const TAst* routine = iExpr.Kind == TAstKind::Unary && iExpr.Name == "@" ? iExpr.Kids[0].get() : &iExpr;
+    if (iTarget->Kind == TTypeKind::Procedure && routine->Kind == TAstKind::Name) {
+        TSymbol* symbol = fWith.empty() ? Find(routine->Name) : nullptr;
         if (symbol && symbol->Kind == TSymbol::kRoutine)
-            return RoutineValue(iExpr, iTarget);
+            return RoutineValue(*routine, iTarget);
     }
     return Convert(Expr(iExpr), iTarget, iExpr.Pos);
 }

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "core/base/text.h"
-#include "script/script_engine.h"
-#include "script/script_nodes.h"
+#include "script/script_stdlib.h"
 
 namespace korvandi {
 
@@ -247,170 +246,210 @@ std::string FormatText(const std::string& iFormat, const std::vector<TConstArg>&
 
 } // namespace
 
-void AddStandardLibrary(TScriptEngine& ioEngine)
+std::string TStandardLibrary::Format(const std::string& Fmt, const std::vector<TConstArg>& Args)
 {
-    auto add = [&](const char* iDeclaration, TNativeFunction iCall) { ioEngine.AddFunction(iDeclaration, std::move(iCall)); };
-    add("function Format(const Fmt: string; const Args: array of const): string",
-        [](TNativeArgs& a) { a.ResultStr(FormatText(a.Str(0), a.ConstArray(1))); });
-    add("function IntToStr(Value: Int64): string", [](TNativeArgs& a) { a.ResultStr(std::to_string(a.Int(0))); });
-    add("function StrToInt(const S: string): Int64", [](TNativeArgs& a) {
-        int64_t value;
-        if (!ParseInteger(a.Str(0), value) || value < INT32_MIN || value > INT32_MAX)
-            ConvertError("\"" + a.Str(0) + "\" is an invalid integer");
-        a.ResultInt(value);
-    });
-    add("function StrToIntDef(const S: string; Default: Int64): Int64", [](TNativeArgs& a) {
-        int64_t value;
-        a.ResultInt(ParseInteger(a.Str(0), value) && value >= INT32_MIN && value <= INT32_MAX ? value : a.Int(1));
-    });
-    add("function FloatToStr(Value: Double): string", [](TNativeArgs& a) { a.ResultStr(FloatText(a.Float(0))); });
-    add("function StrToFloat(const S: string): Double", [](TNativeArgs& a) {
-        const std::string& text = a.Str(0);
-        char* end = nullptr;
-        double value = std::strtod(text.c_str(), &end);
-        if (text.empty() || end != text.c_str() + text.size())
-            ConvertError("\"" + text + "\" is an invalid float");
-        a.ResultFloat(value);
-    });
-    add("function IntToHex(Value: Int64; Digits: Integer): string", [](TNativeArgs& a) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%0*llX", int(std::clamp<int64_t>(a.Int(1), 0, 16)), static_cast<unsigned long long>(a.Int(0)));
-        a.ResultStr(buffer);
-    });
-    add("function Copy(const S: string; Index, Count: Int64): string", [](TNativeArgs& a) {
-        const std::string& s = a.Str(0);
-        int64_t index = std::max<int64_t>(a.Int(1), 1);
-        int64_t count = a.Int(2);
-        if (index > int64_t(s.size()) || count <= 0)
-            return a.ResultStr({});
-        a.ResultStr(s.substr(size_t(index - 1), size_t(std::min<int64_t>(count, int64_t(s.size()) - index + 1))));
-    });
-    add("function Pos(const SubStr, S: string): Integer", [](TNativeArgs& a) {
-        size_t at = a.Str(1).find(a.Str(0));
-        a.ResultInt(a.Str(0).empty() || at == std::string::npos ? 0 : int64_t(at) + 1);
-    });
-    add("procedure Delete(var S: string; Index, Count: Int64)", [](TNativeArgs& a) {
-        std::string s = a.Str(0);
-        int64_t index = a.Int(1), count = a.Int(2);
-        if (index < 1 || index > int64_t(s.size()) || count <= 0)
-            return;
-        s.erase(size_t(index - 1), size_t(std::min<int64_t>(count, int64_t(s.size()) - index + 1)));
-        a.SetStr(0, std::move(s));
-    });
-    add("procedure Insert(const Source: string; var S: string; Index: Int64)", [](TNativeArgs& a) {
-        std::string s = a.Str(1);
-        int64_t index = std::clamp<int64_t>(a.Int(2), 1, int64_t(s.size()) + 1);
-        s.insert(size_t(index - 1), a.Str(0));
-        a.SetStr(1, std::move(s));
-    });
-    add("function UpperCase(const S: string): string", [](TNativeArgs& a) {
-        std::string s = a.Str(0);
-        for (char& c : s)
-            if (c >= 'a' && c <= 'z')
-                c = char(c - 'a' + 'A');
-        a.ResultStr(std::move(s));
-    });
-    add("function LowerCase(const S: string): string", [](TNativeArgs& a) { a.ResultStr(AsciiLower(a.Str(0))); });
-    add("function Trim(const S: string): string", [](TNativeArgs& a) {
-        const std::string& s = a.Str(0);
-        size_t start = 0, end = s.size();
-        while (start < end && uint8_t(s[start]) <= ' ')
-            ++start;
-        while (end > start && uint8_t(s[end - 1]) <= ' ')
-            --end;
-        a.ResultStr(s.substr(start, end - start));
-    });
-    add("function StringOfChar(C: Char; Count: Int64): string", [](TNativeArgs& a) {
-        a.ResultStr(std::string(size_t(std::clamp<int64_t>(a.Int(1), 0, int64_t(1) << 30)), char(a.Int(0))));
-    });
-    add("function Trunc(X: Double): Int64", [](TNativeArgs& a) {
-        double x = a.Float(0);
-        if (!(x > -9.3e18 && x < 9.3e18))
-            ThrowScript(StandardClasses().EInvalidOp, "Invalid floating point operation");
-        a.ResultInt(int64_t(x));
-    });
-    add("function Round(X: Double): Int64", [](TNativeArgs& a) {
-        double x = a.Float(0);
-        if (!(x > -9.3e18 && x < 9.3e18))
-            ThrowScript(StandardClasses().EInvalidOp, "Invalid floating point operation");
-        a.ResultInt(int64_t(std::nearbyint(x))); // halves to even, as the dialect rounds
-    });
-    add("function Sqrt(X: Double): Double", [](TNativeArgs& a) { a.ResultFloat(std::sqrt(a.Float(0))); });
-    add("function Frac(X: Double): Double", [](TNativeArgs& a) { a.ResultFloat(a.Float(0) - std::trunc(a.Float(0))); });
-    add("function Int(X: Double): Double", [](TNativeArgs& a) { a.ResultFloat(std::trunc(a.Float(0))); });
-    add("function TrimLeft(const S: string): string", [](TNativeArgs& a) {
-        const std::string& s = a.Str(0);
-        size_t start = 0;
-        while (start < s.size() && uint8_t(s[start]) <= ' ')
-            ++start;
-        a.ResultStr(s.substr(start));
-    });
-    add("function TrimRight(const S: string): string", [](TNativeArgs& a) {
-        const std::string& s = a.Str(0);
-        size_t end = s.size();
-        while (end > 0 && uint8_t(s[end - 1]) <= ' ')
-            --end;
-        a.ResultStr(s.substr(0, end));
-    });
-    // Comparisons: below, at or above zero; the Text forms ignore the case of ASCII letters.
-    add("function CompareStr(const S1, S2: string): Integer", [](TNativeArgs& a) { a.ResultInt(a.Str(0).compare(a.Str(1))); });
-    add("function CompareText(const S1, S2: string): Integer",
-        [](TNativeArgs& a) { a.ResultInt(AsciiLower(a.Str(0)).compare(AsciiLower(a.Str(1)))); });
-    add("function SameText(const S1, S2: string): Boolean",
-        [](TNativeArgs& a) { a.ResultBool(AsciiLower(a.Str(0)) == AsciiLower(a.Str(1))); });
-    add("function QuotedStr(const S: string): string", [](TNativeArgs& a) {
-        std::string text = "'";
-        for (char c : a.Str(0))
-            text += c == '\'' ? std::string("''") : std::string(1, c);
-        a.ResultStr(text + "'");
-    });
-    add("function StrToInt64(const S: string): Int64", [](TNativeArgs& a) {
-        int64_t value;
-        if (!ParseInteger(a.Str(0), value))
-            ConvertError("\"" + a.Str(0) + "\" is an invalid integer");
-        a.ResultInt(value);
-    });
-    add("function StrToInt64Def(const S: string; Default: Int64): Int64", [](TNativeArgs& a) {
-        int64_t value;
-        a.ResultInt(ParseInteger(a.Str(0), value) ? value : a.Int(1));
-    });
-    add("function StrToFloatDef(const S: string; Default: Double): Double", [](TNativeArgs& a) {
-        const std::string& text = a.Str(0);
-        char* end = nullptr;
-        double value = std::strtod(text.c_str(), &end);
-        a.ResultFloat(text.empty() || end != text.c_str() + text.size() ? a.Float(1) : value);
-    });
-
-    // Maths. Results outside the domain are NaN or infinite, as the floating point unit gives them.
-    using TUnary = double (*)(double);
-    static const std::pair<const char*, TUnary> kUnary[] = {
-        {"function Exp(X: Double): Double", [](double x) { return std::exp(x); }},
-        {"function Ln(X: Double): Double", [](double x) { return std::log(x); }},
-        {"function Log10(X: Double): Double", [](double x) { return std::log10(x); }},
-        {"function Log2(X: Double): Double", [](double x) { return std::log2(x); }},
-        {"function Sin(X: Double): Double", [](double x) { return std::sin(x); }},
-        {"function Cos(X: Double): Double", [](double x) { return std::cos(x); }},
-        {"function Tan(X: Double): Double", [](double x) { return std::tan(x); }},
-        {"function ArcTan(X: Double): Double", [](double x) { return std::atan(x); }},
-    };
-    for (const auto& [declaration, function] : kUnary)
-        add(declaration, [function = function](TNativeArgs& a) { a.ResultFloat(function(a.Float(0))); });
-    add("function Pi: Double", [](TNativeArgs& a) { a.ResultFloat(3.14159265358979323846); });
-    add("function Power(Base, Exponent: Double): Double", [](TNativeArgs& a) { a.ResultFloat(std::pow(a.Float(0), a.Float(1))); });
-    add("function IntPower(Base: Double; Exponent: Integer): Double",
-        [](TNativeArgs& a) { a.ResultFloat(std::pow(a.Float(0), double(a.Int(1)))); });
-    add("function Hypot(X, Y: Double): Double", [](TNativeArgs& a) { a.ResultFloat(std::hypot(a.Float(0), a.Float(1))); });
-    // Ceil and Floor raise like Trunc for values no integer holds.
-    for (bool ceil : {true, false})
-        add(ceil ? "function Ceil(X: Double): Integer" : "function Floor(X: Double): Integer", [ceil](TNativeArgs& a) {
-            double x = ceil ? std::ceil(a.Float(0)) : std::floor(a.Float(0));
-            if (!(x >= -2147483648.0 && x <= 2147483647.0))
-                ThrowScript(StandardClasses().EInvalidOp, "Invalid floating point operation");
-            a.ResultInt(int64_t(x));
-        });
-    add("function BoolToStr(B: Boolean; UseBoolStrs: Boolean): string",
-        [](TNativeArgs& a) { a.ResultStr(a.Bool(1) ? (a.Bool(0) ? "True" : "False") : (a.Bool(0) ? "-1" : "0")); });
-    AddVariantLibrary(ioEngine);
+    return FormatText(Fmt, Args);
 }
+
+std::string TStandardLibrary::IntToStr(int64_t Value)
+{
+    return std::to_string(Value);
+}
+
+namespace {
+
+// The text's whole number when it is one that fits iBits bits (32 or 64).
+std::optional<int64_t> IntegerOf(const std::string& iText, int iBits)
+{
+    int64_t value;
+    if (!ParseInteger(iText, value) || (iBits == 32 && (value < INT32_MIN || value > INT32_MAX)))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> FloatOf(const std::string& iText)
+{
+    char* end = nullptr;
+    double value = std::strtod(iText.c_str(), &end);
+    if (iText.empty() || end != iText.c_str() + iText.size())
+        return std::nullopt;
+    return value;
+}
+
+// The parsed value, or the script's EConvertError naming the text and what it is not.
+template <class T>
+T ParsedOrRaise(std::optional<T> iValue, const std::string& iText, const char* iWhat)
+{
+    if (!iValue)
+        ConvertError("\"" + iText + "\" is an invalid " + iWhat);
+    return *iValue;
+}
+
+} // namespace
+
+int64_t TStandardLibrary::StrToInt(const std::string& S) { return ParsedOrRaise(IntegerOf(S, 32), S, "integer"); }
+int64_t TStandardLibrary::StrToIntDef(const std::string& S, int64_t Default) { return IntegerOf(S, 32).value_or(Default); }
+int64_t TStandardLibrary::StrToInt64(const std::string& S) { return ParsedOrRaise(IntegerOf(S, 64), S, "integer"); }
+int64_t TStandardLibrary::StrToInt64Def(const std::string& S, int64_t Default) { return IntegerOf(S, 64).value_or(Default); }
+double TStandardLibrary::StrToFloat(const std::string& S) { return ParsedOrRaise(FloatOf(S), S, "float"); }
+double TStandardLibrary::StrToFloatDef(const std::string& S, double Default) { return FloatOf(S).value_or(Default); }
+
+std::string TStandardLibrary::FloatToStr(double Value)
+{
+    return FloatText(Value);
+}
+
+std::string TStandardLibrary::IntToHex(int64_t Value, int Digits)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%0*llX", std::clamp(Digits, 0, 16), static_cast<unsigned long long>(Value));
+    return buffer;
+}
+
+std::string TStandardLibrary::BoolToStr(bool B, bool UseBoolStrs)
+{
+    return UseBoolStrs ? (B ? "True" : "False") : (B ? "-1" : "0");
+}
+
+std::string TStandardLibrary::Copy(const std::string& S, int64_t Index, int64_t Count)
+{
+    Index = std::max<int64_t>(Index, 1);
+    if (Index > int64_t(S.size()) || Count <= 0)
+        return {};
+    return S.substr(size_t(Index - 1), size_t(std::min<int64_t>(Count, int64_t(S.size()) - Index + 1)));
+}
+
+int TStandardLibrary::Pos(const std::string& SubStr, const std::string& S)
+{
+    size_t at = S.find(SubStr);
+    return SubStr.empty() || at == std::string::npos ? 0 : int(at) + 1;
+}
+
+void TStandardLibrary::Delete(std::string& S, int64_t Index, int64_t Count)
+{
+    if (Index < 1 || Index > int64_t(S.size()) || Count <= 0)
+        return;
+    S.erase(size_t(Index - 1), size_t(std::min<int64_t>(Count, int64_t(S.size()) - Index + 1)));
+}
+
+void TStandardLibrary::Insert(const std::string& Source, std::string& S, int64_t Index)
+{
+    Index = std::clamp<int64_t>(Index, 1, int64_t(S.size()) + 1);
+    S.insert(size_t(Index - 1), Source);
+}
+
+std::string TStandardLibrary::UpperCase(const std::string& S)
+{
+    std::string text = S;
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
+}
+
+std::string TStandardLibrary::LowerCase(const std::string& S)
+{
+    return AsciiLower(S);
+}
+
+std::string TStandardLibrary::Trim(const std::string& S)
+{
+    return TrimLeft(TrimRight(S));
+}
+
+std::string TStandardLibrary::TrimLeft(const std::string& S)
+{
+    size_t start = 0;
+    while (start < S.size() && uint8_t(S[start]) <= ' ')
+        ++start;
+    return S.substr(start);
+}
+
+std::string TStandardLibrary::TrimRight(const std::string& S)
+{
+    size_t end = S.size();
+    while (end > 0 && uint8_t(S[end - 1]) <= ' ')
+        --end;
+    return S.substr(0, end);
+}
+
+std::string TStandardLibrary::StringOfChar(char C, int64_t Count)
+{
+    return std::string(size_t(std::clamp<int64_t>(Count, 0, int64_t(1) << 30)), C);
+}
+
+// Comparisons: below, at or above zero; the Text forms ignore the case of ASCII letters.
+int TStandardLibrary::CompareStr(const std::string& S1, const std::string& S2)
+{
+    return S1.compare(S2);
+}
+
+int TStandardLibrary::CompareText(const std::string& S1, const std::string& S2)
+{
+    return AsciiLower(S1).compare(AsciiLower(S2));
+}
+
+bool TStandardLibrary::SameText(const std::string& S1, const std::string& S2)
+{
+    return AsciiLower(S1) == AsciiLower(S2);
+}
+
+std::string TStandardLibrary::QuotedStr(const std::string& S)
+{
+    std::string text = "'";
+    for (char c : S)
+        text += c == '\'' ? std::string("''") : std::string(1, c);
+    return text + "'";
+}
+
+namespace {
+
+// A whole number from iLow up to below iEnd, or the script's EInvalidOp.
+int64_t Whole(double iValue, double iLow, double iEnd)
+{
+    if (!(iValue >= iLow && iValue < iEnd))
+        ThrowScript(StandardClasses().EInvalidOp, "Invalid floating point operation");
+    return int64_t(iValue);
+}
+
+} // namespace
+
+int64_t TStandardLibrary::Trunc(double X)
+{
+    return Whole(std::trunc(X), -0x1p63, 0x1p63);
+}
+
+int64_t TStandardLibrary::Round(double X)
+{
+    return Whole(std::nearbyint(X), -0x1p63, 0x1p63); // halves to even, as the dialect rounds
+}
+
+// Ceil and Floor raise like Trunc for values no Integer holds.
+int TStandardLibrary::Ceil(double X)
+{
+    return int(Whole(std::ceil(X), -0x1p31, 0x1p31));
+}
+
+int TStandardLibrary::Floor(double X)
+{
+    return int(Whole(std::floor(X), -0x1p31, 0x1p31));
+}
+
+// Maths. Results outside the domain are NaN or infinite, as the floating point unit gives them.
+double TStandardLibrary::Int(double X) { return std::trunc(X); }
+double TStandardLibrary::Frac(double X) { return X - std::trunc(X); }
+double TStandardLibrary::Sqrt(double X) { return std::sqrt(X); }
+double TStandardLibrary::Exp(double X) { return std::exp(X); }
+double TStandardLibrary::Ln(double X) { return std::log(X); }
+double TStandardLibrary::Log10(double X) { return std::log10(X); }
+double TStandardLibrary::Log2(double X) { return std::log2(X); }
+double TStandardLibrary::Sin(double X) { return std::sin(X); }
+double TStandardLibrary::Cos(double X) { return std::cos(X); }
+double TStandardLibrary::Tan(double X) { return std::tan(X); }
+double TStandardLibrary::ArcTan(double X) { return std::atan(X); }
+double TStandardLibrary::Pi() { return 3.14159265358979323846; }
+double TStandardLibrary::Power(double Base, double Exponent) { return std::pow(Base, Exponent); }
+double TStandardLibrary::IntPower(double Base, int Exponent) { return std::pow(Base, double(Exponent)); }
+double TStandardLibrary::Hypot(double X, double Y) { return std::hypot(X, Y); }
 
 } // namespace korvandi

@@ -147,6 +147,8 @@ struct TVariantObject : TScriptObject {
     std::string S;
 };
 
+using TVariantRef = TScriptRef<TVariantObject>;
+
 // String cells: an empty string is a cell without an object.
 inline const std::string& CellString(const TCell& iCell)
 {

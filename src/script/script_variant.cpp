@@ -14,6 +14,7 @@
 #include "core/base/text.h"
 #include "script/script_compiler.h"
 #include "script/script_engine.h"
+#include "script/script_stdlib.h"
 
 namespace korvandi {
 
@@ -670,17 +671,29 @@ void TNativeArgs::ResultWideStr(std::u16string v)
     SetCellWide(*fResult, std::move(v));
 }
 
-void AddVariantLibrary(TScriptEngine& ioEngine)
+TVariantRef TVariantLibrary::Null()
 {
-    ioEngine.AddFunction("function Null: Variant", [](TNativeArgs& a) { a.ResultVar(MakeVariant(TVariantObject::Null, 0, 0, {})); });
-    ioEngine.AddFunction("function Unassigned: Variant", [](TNativeArgs& a) { a.ResultVar({}); });
-    ioEngine.AddFunction("function VarIsNull(const V: Variant): Boolean",
-                         [](TNativeArgs& a) { a.ResultBool(a.Var(0) && a.Var(0)->Kind == TVariantObject::Null); });
-    ioEngine.AddFunction("function VarIsEmpty(const V: Variant): Boolean", [](TNativeArgs& a) { a.ResultBool(!a.Var(0)); });
-    ioEngine.AddFunction("function VarToStr(const V: Variant): string", [](TNativeArgs& a) {
-        const TVariantObject* value = a.Var(0);
-        a.ResultStr(value && value->Kind == TVariantObject::Null ? std::string() : VariantToString(value));
-    });
+    return TVariantRef(new TVariantObject); // a new value is Null
+}
+
+TVariantRef TVariantLibrary::Unassigned()
+{
+    return {};
+}
+
+bool TVariantLibrary::VarIsNull(const TVariantRef& V)
+{
+    return V && V->Kind == TVariantObject::Null;
+}
+
+bool TVariantLibrary::VarIsEmpty(const TVariantRef& V)
+{
+    return !V;
+}
+
+std::string TVariantLibrary::VarToStr(const TVariantRef& V)
+{
+    return VarIsNull(V) ? std::string() : VariantToString(V.Get());
 }
 
 } // namespace korvandi

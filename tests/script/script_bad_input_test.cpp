@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "script/host/script_imports.h"
 #include "script/script_engine.h"
 #include "support/temp_folder.h"
 

@@ -143,12 +143,86 @@ public:
     TGUID Guid{};
 };
 
+std::string JoinValues(const std::string& iSeparator, const std::vector<TConstArg>& iValues)
+{
+    std::string text;
+    for (const TConstArg& value : iValues) {
+        text += text.empty() ? "" : iSeparator;
+        switch (value.Kind) {
+        case TConstArg::Integer: text += std::to_string(value.I); break;
+        case TConstArg::Float: text += std::to_string(value.D); break;
+        case TConstArg::Boolean: text += value.I ? "True" : "False"; break;
+        default: text += value.S + "(" + (value.Kind == TConstArg::Char ? "c" : "s") + ")"; break;
+        }
+    }
+    return text;
+}
+
+// A node of a tree, known to scripts as ITestNode and as its ancestor ITestItem.
+class TTestNode final : public TNativeObject {
+public:
+    TTestNode(TNativeRef iTree, int iDepth) : fTree(std::move(iTree)), fDepth(iDepth) {}
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override
+    {
+        using namespace bindings::TestAll;
+        if (iGuid == ITestNodeGuid)
+            return &ITestNodeTable<TTestNode>();
+        return iGuid == ITestItemGuid ? &ITestItemTable<TTestNode>() : nullptr;
+    }
+    std::string GetName() { return "node" + std::to_string(fDepth); }
+    TNativeRef GetTree() { return fTree; }
+    int GetDepth() { return fDepth; }
+    using ITestItemSlots = binding::Slots<&TTestNode::GetName>;
+    using ITestNodeSlots = binding::Slots<&TTestNode::GetTree, &TTestNode::GetDepth>;
+
+private:
+    TNativeRef fTree;
+    int fDepth;
+};
+
+// Calls the script's procedure for each of its two children; hands out a
+// pointer to its buffer and reads only through a pointer it handed out.
+class TTestTree final : public TNativeObject {
+public:
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override
+    {
+        return iGuid == bindings::TestAll::ITestTreeGuid ? &bindings::TestAll::ITestTreeTable<TTestTree>() : nullptr;
+    }
+    TNativeRef GetRoot() { return TNativeRef(new TTestNode(TNativeRef(this), 1)); }
+    int Visit(const TScriptProcedure& iProc, const std::string& iPrefix)
+    {
+        std::vector<TCell> args(2);
+        for (const char* child : {"a", "b"}) {
+            SetCellString(args[0], iPrefix + child);
+            iProc.Call(args);
+        }
+        return int(args[1].I);
+    }
+    void* GetBuffer() { return fBuffer.data(); }
+    std::string BufferText(void* iBuffer, int iCount)
+    {
+        if (!iBuffer)
+            return {};
+        if (iBuffer != fBuffer.data())
+            ThrowScript(StandardClasses().Exception, "Not a buffer of this tree");
+        return fBuffer.substr(0, size_t(std::clamp(iCount, 0, int(fBuffer.size()))));
+    }
+    std::string Join(const std::string& iSeparator, const std::vector<TConstArg>& iValues) { return JoinValues(iSeparator, iValues); }
+    using ITestTreeSlots = binding::Slots<&TTestTree::GetRoot, &TTestTree::Visit, &TTestTree::GetBuffer, &TTestTree::BufferText,
+                                          &TTestTree::Join>;
+
+private:
+    std::string fBuffer = "buffered text";
+};
+
 // The global functions of the declaration file, bound to this object's members.
 struct TTestFunctions {
     TNativeRef Object{new TTestAll};
     TTestAll& All() { return *static_cast<TTestAll*>(Object.Get()); }
     TNativeRef TestObject() { return Object; }
     TNativeRef TestItem(const std::string& iName) { return TNativeRef(new TTestItem(iName)); }
+    TNativeRef TestTree() { return TNativeRef(new TTestTree); }
+    static std::string JoinAll(const std::vector<TConstArg>& iValues) { return JoinValues(" ", iValues); }
 };
 
 class TTestImport final : public TScriptImportPlugin {
@@ -283,6 +357,61 @@ end.)");
     EXPECT_EQ(fImport->Output, "2024-3-1 1999\n");
 }
 
+TEST_F(ScriptBindingTest, ProceduralValuesPointersAndConstArraysReachNativeCodeThroughForwardDeclaredInterfaces)
+{
+    Run(R"(
+var T: ITestTree; N: ITestNode; I: ITestItem; P: Pointer;
+procedure Count(const Name: string; var Count: Integer);
+begin
+  WriteLn(Name);
+  Count := Count + 10;
+end;
+begin
+  T := TestTree;
+  N := T.GetRoot;
+  I := N;
+  WriteLn(I.GetName + ' ' + IntToStr(N.GetDepth) + ' ' + IntToStr(N.GetTree.GetRoot.GetDepth) + ' ' + (I as ITestNode).GetName);
+  WriteLn(IntToStr(T.Visit(@Count, '>')) + ' ' + IntToStr(T.Visit(Count, '+')));
+  P := nil;
+  if (P = nil) and not Assigned(P) then P := T.GetBuffer;
+  if P <> nil then WriteLn(T.BufferText(P, 8) + '|' + T.BufferText(nil, 3) + '|');
+  WriteLn(T.Join(', ', [1, 2.5, 'three', 'c', True, Int64(-4)]) + ' / ' + JoinAll([]) + ' / ' + JoinAll(['x', 7]));
+end.)");
+    EXPECT_EQ(fImport->Output, "node1 1 1 node1\n"
+                               ">a\n>b\n+a\n+b\n20 20\n"
+                               "buffered||\n"
+                               "1, 2.500000, three(s), c(c), True, -4 /  / x(c) 7\n");
+}
+
+// Bad uses of those kinds: compile messages, and run-time errors at the statement that fails.
+TEST_F(ScriptBindingTest, BadProceduralPointerAndConstArrayUsesNameTheirPosition)
+{
+    struct TCase {
+        const char* Text;
+        const char* Expected;
+    } cases[] = {
+        {"procedure Two(A, B: Integer); begin end;\nbegin\n  TestTree.Visit(@Two, '');\nend.",
+         "[Error] main(3:19): Incompatible types: 'Two' does not match 'TTestVisit'\n\r"},
+        {"var P: Pointer;\nbegin\n  P := 1;\nend.", "[Error] main(3:8): Incompatible types: got 'Integer' expected 'Pointer'\n\r"},
+        {"var P: Pointer;\nbegin\n  if P > nil then;\nend.", "[Error] main(3:8): Operator '>' not applicable to 'Pointer' and 'nil'\n\r"},
+        {"var N: ITestNode;\nbegin\n  N := TestItem('x');\nend.",
+         "[Error] main(3:8): Incompatible types: got 'ITestItem' expected 'ITestNode'\n\r"},
+        {"var T: ITestTree;\nbegin\n  T := TestTree;\n  WriteLn(T.BufferText(TestTree.GetBuffer, 1));\nend.",
+         "Runtime error: (4,3) Not a buffer of this tree"},
+        {"var T: ITestTree;\nbegin\n  T := TestTree;\n  T.Visit(nil, 'x');\nend.", "Runtime error: (4,3) Call of a nil procedural value"},
+        {"var I: ITestItem; N: ITestNode;\nbegin\n  I := TestItem('plain');\n  N := I as ITestNode;\nend.",
+         "Runtime error: (4,3) Interface not supported"},
+    };
+    for (const TCase& c : cases) {
+        try {
+            Run(c.Text);
+            ADD_FAILURE() << c.Text << ": no error";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), c.Expected) << c.Text;
+        }
+    }
+}
+
 // The generator's refusals: each names the declaration's file, row and column.
 TEST(ScriptBindgen, RejectsMalformedDeclarationsWithTheirPosition)
 {
@@ -298,7 +427,15 @@ TEST(ScriptBindgen, RejectsMalformedDeclarationsWithTheirPosition)
         {"function F: Integer;\nbegin end;", "bad.pas:2:1: 'type', 'procedure' or 'function' expected but 'begin' found"},
         {"type T = (a, b);\n  T = Integer;", "bad.pas:2:3: Duplicate identifier 'T'"},
         {"type S = set of Integer;", "bad.pas:1:17: A set of an enumeration or of Byte expected"},
-        {"procedure P(const A: array of const);", "bad.pas:1:22: 'array of const' cannot be bound"},
+        {"procedure P(var A: array of const);", "bad.pas:1:20: Values of type 'array of const' reach native code only as value or const parameters"},
+        {"type T = procedure(X: Integer);\nfunction F: T;", "bad.pas:2:13: Values of type 'T' reach native code only as value or const parameters"},
+        {"type T = procedure(X: Integer);\n  R = record P: T; end;", "bad.pas:2:17: Values of type 'T' reach native code only as value or const parameters"},
+        {"type I = interface(IUnknown) ['{0D6E3A51-7B2C-4E98-B1F0-5C4A9D8E7F44}'];\nfunction F: I;",
+         "bad.pas:1:6: The interface 'I' is declared forward but never completed"},
+        {"type J = interface(IUnknown) ['{0D6E3A51-7B2C-4E98-B1F0-5C4A9D8E7F44}'] end;\n  I = interface(J) ['{1D6E3A51-7B2C-4E98-B1F0-5C4A9D8E7F44}'];",
+         "bad.pas:2:3: A forward declaration of an interface has IUnknown as its ancestor; the completion names the real one"},
+        {"type I = interface(IUnknown) ['{0D6E3A51-7B2C-4E98-B1F0-5C4A9D8E7F44}'];\n  I = interface(IUnknown) ['{1D6E3A51-7B2C-4E98-B1F0-5C4A9D8E7F44}'] end;",
+         "bad.pas:2:3: Duplicate identifier 'I'"},
         {"type I = interface(IMissing) ['{0D6E3A51-7B2C-4E98-B1F0-5C4A9D8E7F44}'] end;", "bad.pas:1:6: The ancestor 'imissing' is not declared before"},
         {"type A = (x, y);\n  B = (y, z);", "bad.pas:2:3: The declaration does not compile: (y, z)"},
     };

@@ -54,6 +54,10 @@ TEST(ScriptInterpreter, ProgramsPrintWhatTheLanguageSays)
         {"for downto and empty ranges", "for i := 3 downto 1 do WriteLn(IntToStr(i)); for i := 1 to 0 do WriteLn('never');", "var i: Integer;", "3\n2\n1\n"},
         {"floats", "d := 7 / 2; WriteLn(FloatToStr(d) + ' ' + FloatToStr(0.1 + 0.2) + ' ' + IntToStr(Round(2.5)) + IntToStr(Trunc(-2.7)));",
          "var d: Double;", "3.5 0.3 2-2\n"},
+        {"float to integer beyond the integer's range raises",
+         "try j := Trunc(9.25e18); except on E: EInvalidOp do WriteLn('trunc'); end; try i := Ceil(2147483647.5); except on E: EInvalidOp do WriteLn('ceil'); end;"
+         " WriteLn(IntToStr(Trunc(-9.2e18)) + ' ' + IntToStr(Floor(-2147483648.0)) + ' ' + IntToStr(Round(-0.5)));",
+         "var i: Integer; j: Int64;", "trunc\nceil\n-9200000000000000000 -2147483648 0\n"},
         {"exceptions and finally order",
          "try try WriteLn('body'); raise EConvertError.Create('bad'); finally WriteLn('finally'); end; except on E: EDivByZero do WriteLn('no'); on E: Exception do WriteLn(E.ClassName + ': ' + E.Message); end;",
          "", "body\nfinally\nEConvertError: bad\n"},

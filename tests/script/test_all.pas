@@ -70,3 +70,25 @@ type
 
 function TestObject: ITestAll;
 function TestItem(const Name: string): ITestItem;
+
+// A tree whose nodes are declared forward: the tree's methods use them before
+// their own declaration completes them with their real ancestor.
+type
+  ITestNode = interface(IUnknown) ['{3F6A9C21-77E4-4D0B-B5A8-1C2E3D4F5A66}'];
+  TTestVisit = procedure(const Name: string; var Count: Integer);
+
+  ITestTree = interface(IUnknown) ['{A7D4E2B9-5C13-4F8E-9B06-D1E2F3A4B577}']
+    function GetRoot: ITestNode;
+    function Visit(Proc: TTestVisit; const Prefix: string): Integer;
+    function GetBuffer: Pointer;
+    function BufferText(Buffer: Pointer; Count: Integer): string;
+    function Join(const Separator: string; const Values: array of const): string;
+  end;
+
+  ITestNode = interface(ITestItem) ['{3F6A9C21-77E4-4D0B-B5A8-1C2E3D4F5A66}']
+    function GetTree: ITestTree;
+    function GetDepth: Integer;
+  end;
+
+function TestTree: ITestTree;
+function JoinAll(const Values: array of const): string;

@@ -13,6 +13,10 @@
 //     order of its C++ interface with "using ISlots = binding::Slots<...>"
 //     (the interface's own methods, after its ancestor's); a missing or
 //     reordered method does not compile.
+// An interface that declarations use before its own may be declared forward
+// ("IFoo = interface(IUnknown) ['{GUID}'];") and completed later in the file
+// with its real ancestor, the same GUID and its methods; one never completed
+// is refused.
 
 #include <string>
 

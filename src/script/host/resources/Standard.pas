@@ -1,0 +1,50 @@
+// The standard functions of the language: conversions, Format, strings and
+// maths. Every script has them, before the imports of its plug-ins. Each is
+// bound to the C++ function of the same name.
+
+function Format(const Fmt: string; const Args: array of const): string;
+function IntToStr(Value: Int64): string;
+function StrToInt(const S: string): Int64;
+function StrToIntDef(const S: string; Default: Int64): Int64;
+function StrToInt64(const S: string): Int64;
+function StrToInt64Def(const S: string; Default: Int64): Int64;
+function FloatToStr(Value: Double): string;
+function StrToFloat(const S: string): Double;
+function StrToFloatDef(const S: string; Default: Double): Double;
+function IntToHex(Value: Int64; Digits: Integer): string;
+function BoolToStr(B: Boolean; UseBoolStrs: Boolean): string;
+
+function Copy(const S: string; Index, Count: Int64): string;
+function Pos(const SubStr, S: string): Integer;
+procedure Delete(var S: string; Index, Count: Int64);
+procedure Insert(const Source: string; var S: string; Index: Int64);
+function UpperCase(const S: string): string;
+function LowerCase(const S: string): string;
+function Trim(const S: string): string;
+function TrimLeft(const S: string): string;
+function TrimRight(const S: string): string;
+function StringOfChar(C: Char; Count: Int64): string;
+function CompareStr(const S1, S2: string): Integer;
+function CompareText(const S1, S2: string): Integer;
+function SameText(const S1, S2: string): Boolean;
+function QuotedStr(const S: string): string;
+
+function Trunc(X: Double): Int64;
+function Round(X: Double): Int64;
+function Ceil(X: Double): Integer;
+function Floor(X: Double): Integer;
+function Int(X: Double): Double;
+function Frac(X: Double): Double;
+function Sqrt(X: Double): Double;
+function Exp(X: Double): Double;
+function Ln(X: Double): Double;
+function Log10(X: Double): Double;
+function Log2(X: Double): Double;
+function Sin(X: Double): Double;
+function Cos(X: Double): Double;
+function Tan(X: Double): Double;
+function ArcTan(X: Double): Double;
+function Pi: Double;
+function Power(Base, Exponent: Double): Double;
+function IntPower(Base: Double; Exponent: Integer): Double;
+function Hypot(X, Y: Double): Double;
