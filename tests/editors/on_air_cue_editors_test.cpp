@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QTabWidget>
-#include <QTimer>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -20,7 +19,6 @@
 #include "playout/gui/playback_form.h"
 #include "playout/gui/playback_tree_view.h"
 #include "playout/gui/player_form.h"
-#include "playout/gui/playout_main_window_class.h"
 #include "playout/playback_engine.h"
 #include "playout_gui/on_air_fixture.h"
 #include "support/widget_check.h"
@@ -47,23 +45,7 @@ protected:
     // Runs iChecks once the program's start has shown the on-air window.
     void WithMainWindow(const std::function<void(TAutoMainForm&)>& iChecks) {
         fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "SaveConfirmation", false);
-        TPlayoutMainWindowClass kind;
-        bool ran = false;
-        QTimer script;
-        script.setInterval(0);
-        QObject::connect(&script, &QTimer::timeout, [&] {
-            TAutoMainForm* form = test::VisibleMainForm();
-            if (!form) return;
-            script.stop();
-            const std::unique_ptr<TAutoMainForm, void (*)(TAutoMainForm*)> closer(
-                form, [](TAutoMainForm* iForm) { iForm->close(); });
-            ASSERT_TRUE(RunGuiUntilIdle());
-            ran = true;
-            iChecks(*form);
-        });
-        script.start();
-        kind.Run(fInstance);
-        ASSERT_TRUE(ran);
+        ASSERT_TRUE(test::RunWithMainWindow(fInstance, iChecks));
         ASSERT_TRUE(RunGuiUntilIdle());
     }
     static TEditPlaylistItemForm* OnlyDialog() {
