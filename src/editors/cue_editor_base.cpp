@@ -538,6 +538,11 @@ void TBaseCueEditorForm::SetSourceControl(const TRef<ISourceControl>& iControl) 
     UpdateButtons();
 }
 
+void TBaseCueEditorForm::BindPFL(const TRef<IPlaylistItem>& iItem, const TRef<ISourceControl>& iControl) {
+    SetItem(iItem);
+    SetSourceControl(iControl);
+}
+
 ISourceControl& TBaseCueEditorForm::GetSourceControl() {
     if (!fSourceControl) {
         if (!OnWantSourceControl) throw Exception(kNoPFLSourceControl);

@@ -34,6 +34,7 @@
 #include "gui/form_base.h"
 #include "gui/gui_options.h"
 #include "playout/gui/button_skin.h"
+#include "playout/gui/pfl_cue_editor.h"
 #include "playout/source_control.h"
 
 class QLabel;
@@ -157,7 +158,7 @@ private:
     std::vector<QImage> fGlyphs;
 };
 
-class TBaseCueEditorForm : public TBaseInstanceForm, public ICueEditor {
+class TBaseCueEditorForm : public TBaseInstanceForm, public ICueEditor, public IPFLCueEditor {
     Q_OBJECT
 public:
     // The class of a cue editor TForm.
@@ -182,6 +183,8 @@ public:
     virtual void ResetPosition() { fStoredPosition = -1.0; }
 
     void SetSourceControl(const TRef<ISourceControl>& iControl);
+    // A player window's binding: SetItem, then SetSourceControl.
+    void BindPFL(const TRef<IPlaylistItem>& iItem, const TRef<ISourceControl>& iControl) override;
     const TRef<ISourceControl>& SourceControl() const { return fSourceControl; }
     const TRef<IAudioSource>& Source() const { return fSource; }
     const TRef<IPlaylistItem>& Item() const { return fItem; }

@@ -10,12 +10,14 @@
 #include "editors/cue_data_item_forms.h"
 #include "editors/cue_editor_base.h"
 #include "editors/edit_playlist_item_form.h"
+#include "editors/graphical_cue_editor.h"
 #include "editors/graphical_cueing_module.h"
 #include "editors/item_property_pages.h"
 #include "editors/mixdown_form.h"
 #include "editors/text_cue_editor.h"
 #include "editors/waveform_display.h"
 #include "gui/gui_categories.h"
+#include "playlist/item_helpers.h"
 
 namespace korvandi {
 
@@ -43,6 +45,11 @@ void RegisterEditorWindows(IInstanceData& iInstance) {
     // The text cue editor (TTextCueEditorForm) under the cue editor category,
     // through the plain form adapter; the Cue Editor page hosts it.
     factory->RegisterClass(kCueEditorCategory, TTextCueEditorForm::Class.GetFactoryClass(), 0);
+    // The graphical cue editor (TGraphicalCueEditorForm) after it, only with
+    // the "Graphical Cueing" module whose peak cache its waveform reads; its
+    // class priority makes the hosts take it over the text cue editor.
+    if (FindModuleByInterface(iInstance, IGraphicalCueingModule::IID, false))
+        factory->RegisterClass(kCueEditorCategory, TGraphicalCueEditorForm::Class.GetFactoryClass(), 0);
     // The waveform views (TWaveformDisplay) make their peak analyzer through
     // the factory; TGraphicalCueingModule gives it its cache.
     factory->RegisterClass(IPeakAnalyzer::IID, TBassPeakAnalyzer::ClassInfo.GetFactoryClass(), 0);

@@ -297,8 +297,9 @@ TRef<IStrings> TGraphicalCueingModule::GetCommandList() {
 
 void TGraphicalCueingModule::Initialize() {
     TBaseModule::Initialize();
-    // The graphical cue editor is filed under the cue editor category here
-    // once it exists; until then the text cue editor is the only one.
+    // The graphical cue editor is filed under the cue editor category once
+    // the instance has made its modules (editors_library.cpp), after the text
+    // cue editor, and only when this module is loaded.
 }
 
 void TGraphicalCueingModule::Finalize() {

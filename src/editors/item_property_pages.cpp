@@ -685,27 +685,24 @@ TCueEditorEditPlaylistItemPageForm::TCueEditorEditPlaylistItemPageForm(QWidget* 
     layout->setContentsMargins(0, 0, 0, 0);
     IFactory* factory = iInstance->GetFactory();
     if (!factory) return;
-    // The cue editor of highest priority: the first of its category.
-    for (const TRef<IFactoryClass>& entry : factory->GetClasses(kCueEditorCategory)) {
-        const TRef<IInstanceFormClass> formClass = Supports<IInstanceFormClass>(entry);
-        if (!formClass) continue;
-        TBaseInstanceForm* editor = formClass->CreateForm(this, iInstance);
-        auto* binding = qobject_cast<TBaseCueEditorForm*>(editor);
-        if (!binding) {
-            delete editor;
-            break;
-        }
-        fEditor = editor;
-        fBinding = binding;
-        fEditor->setWindowFlags(Qt::Widget);
-        fEditor->setMinimumWidth(0);
-        fEditor->setMaximumWidth(QWIDGETSIZE_MAX);
-        layout->addWidget(fEditor);
-        fBinding->OnWantSourceControl = [this](TBaseCueEditorForm&, TRef<ISourceControl>& oControl) {
-            oControl = WantSourceControl();
-        };
-        break;
+    // The cue editor of highest class priority.
+    const TRef<IInstanceFormClass> formClass = PreferredFormClass(*factory, kCueEditorCategory);
+    if (!formClass) return;
+    TBaseInstanceForm* editor = formClass->CreateForm(this, iInstance);
+    auto* binding = qobject_cast<TBaseCueEditorForm*>(editor);
+    if (!binding) {
+        delete editor;
+        return;
     }
+    fEditor = editor;
+    fBinding = binding;
+    fEditor->setWindowFlags(Qt::Widget);
+    fEditor->setMinimumWidth(0);
+    fEditor->setMaximumWidth(QWIDGETSIZE_MAX);
+    layout->addWidget(fEditor);
+    fBinding->OnWantSourceControl = [this](TBaseCueEditorForm&, TRef<ISourceControl>& oControl) {
+        oControl = WantSourceControl();
+    };
 }
 
 bool TCueEditorEditPlaylistItemPageForm::SupportsItem(const TRef<IPlaylistItem>& iItem,

@@ -102,6 +102,22 @@ void TWaveformDisplay::SkinChanged() {
     InvalidateBitmap();
 }
 
+void TWaveformDisplay::LoadSkin(IConfiguration& iConfig, std::string_view iCategory, std::string_view iPrefix,
+                                const std::vector<std::string>& iSections) {
+    fSkin.LoadFromConfig(iConfig, iCategory, iPrefix, iSections);
+    SkinChanged();
+}
+
+void TWaveformDisplay::SetPositionSource(std::function<TTimeValue()> iSource) {
+    // The owner ticks: no timer of the display's own.
+    fPositionTimer.reset();
+    if (iSource)
+        fOnGetPosition = [source = std::move(iSource)](TWaveformDisplay&) { return source(); };
+    else
+        fOnGetPosition = nullptr;
+    InvalidateBitmap();
+}
+
 void TWaveformDisplay::SetOnGetPosition(TGetPositionEvent iEvent) {
     fOnGetPosition = std::move(iEvent);
     // Without a position to follow there is nothing to look at.

@@ -102,7 +102,10 @@ public:
     // A new item starts at zoom 1 with its own analyzer.
     void SetItem(const TRef<IPlaylistItem>& iItem) override;
     TWaveformOptions GetOptions() const { return fOptions; }
-    void SetOptions(TWaveformOptions iOptions);
+    void SetOptions(TWaveformOptions iOptions) override;
+    void LoadSkin(IConfiguration& iConfig, std::string_view iCategory, std::string_view iPrefix,
+                  const std::vector<std::string>& iSections) override;
+    void SetPositionSource(std::function<TTimeValue()> iSource) override;
     TWaveformSkin& Skin() { return fSkin; }
     // After a change of the skin.
     void SkinChanged();
@@ -140,7 +143,7 @@ public:
     TRef<IEnvelope> GetEditedEnvelope() const { return fEditedEnvelope; }
 
     // The 50 ms timer: redraws when the play position moved by a pixel.
-    void PositionTick();
+    void PositionTick() override;
     // The busy timer: repaints the spinner.
     void BusyTick();
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/base/translate.h"
+#include "core/object/factory.h"
 #include "core/object/message_queue.h"
 #include "core/object/update_object.h"
 #include "gui/message_dialog.h"
@@ -28,6 +29,16 @@ std::string JoinMenuPath(std::initializer_list<const char*> iNames) {
 
 int RunModal(QDialog& iDialog) {
     return iDialog.exec();
+}
+
+TRef<IInstanceFormClass> PreferredFormClass(IFactory& iFactory, const TGUID& iCategory) {
+    TRef<IInstanceFormClass> result;
+    for (const TRef<IFactoryClass>& entry : iFactory.GetClasses(iCategory)) {
+        TRef<IInstanceFormClass> formClass = Supports<IInstanceFormClass>(entry);
+        if (formClass && (!result || formClass->GetClassPriority() > result->GetClassPriority()))
+            result = std::move(formClass);
+    }
+    return result;
 }
 
 // ---- TBaseInstanceForm --------------------------------------------------

@@ -49,6 +49,7 @@ class QWidget;
 
 namespace korvandi {
 
+class IFactory;
 class TVCLMessageQueue;
 class TBaseInstanceForm;
 class TBaseConfigPageForm;
@@ -82,6 +83,10 @@ public:
     // A new form of the class through its virtual constructor.
     virtual TBaseInstanceForm* CreateForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance) = 0;
 };
+
+// The form class of highest class priority under iCategory, the earliest
+// registered of equals; none when the category holds no form class.
+TRef<IInstanceFormClass> PreferredFormClass(IFactory& iFactory, const TGUID& iCategory);
 
 class IConfigPageAdapter : public virtual IInstanceFormClass {
 public:

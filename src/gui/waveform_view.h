@@ -6,13 +6,19 @@
 // no waveform view.
 
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/base/interfaced_object.h"
+#include "core/base/time_value.h"
+#include "gui/gui_options.h"
 
 class QWidget;
 
 namespace korvandi {
 
+class IConfiguration;
 class IInstanceData;
 class IPlaylistItem;
 
@@ -23,6 +29,18 @@ public:
     virtual QWidget* Widget() = 0;
     // Shows the item's waveform; none shows nothing.
     virtual void SetItem(const TRef<IPlaylistItem>& iItem) = 0;
+    // What the view draws besides the peaks (woVisible is its owner's).
+    virtual void SetOptions(TWaveformOptions iOptions) = 0;
+    // Colours, fonts and line widths from the keys iPrefix + "NormalColor",
+    // ..., the sections searched in the order given.
+    virtual void LoadSkin(IConfiguration& iConfig, std::string_view iCategory, std::string_view iPrefix,
+                          const std::vector<std::string>& iSections) = 0;
+    // The play position the view shows, in seconds (< 0: none). The view asks
+    // it when it draws and on PositionTick, which its owner calls while the
+    // position moves; none shows no position.
+    virtual void SetPositionSource(std::function<TTimeValue()> iSource) = 0;
+    // Redraws when the position moved by a pixel.
+    virtual void PositionTick() = 0;
 };
 
 // Makes a view as a child of iParent.

@@ -56,19 +56,8 @@ TEST_F(CartWallProgramTest, StartsWithTheDefaultSetAndFiresACart) {
 
     // Loading the set changes the desktop: closing asks nothing all the same.
     fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "SaveConfirmation", false);
-    TPlayoutMainWindowClass kind;
-    bool ran = false;
-    QTimer script;
-    script.setInterval(0);
-    QObject::connect(&script, &QTimer::timeout, [&] {
-        TAutoMainForm* form = test::VisibleMainForm();
-        if (!form) return;
-        script.stop();
-        // The window closes however the checks end.
-        const std::unique_ptr<TAutoMainForm, void (*)(TAutoMainForm*)> closer(
-            form, [](TAutoMainForm* iForm) { iForm->close(); });
-        ASSERT_TRUE(RunGuiUntilIdle());
-        ran = true;
+    ASSERT_TRUE(test::RunWithMainWindow(fInstance, [&](TAutoMainForm& iForm) {
+        TAutoMainForm* form = &iForm;
         auto* wall = qobject_cast<TCartWallForm*>(form->CartWallForm());
         ASSERT_NE(wall, nullptr);
         EXPECT_FALSE(form->CartWallOwnWindow());
@@ -98,10 +87,7 @@ TEST_F(CartWallProgramTest, StartsWithTheDefaultSetAndFiresACart) {
         EXPECT_TRUE(wall->isVisible());
         control->GetPlayer(1)->Stop();
         ASSERT_TRUE(RunGuiUntilIdle());
-    });
-    script.start();
-    kind.Run(fInstance);
-    ASSERT_TRUE(ran);
+    }));
     ASSERT_TRUE(RunGuiUntilIdle());
 }
 

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "gui/qt_main_thread.h"
 #include "platform/clock.h"
 #include "playout/gui/auto_main_form.h"
+#include "playout/gui/playout_main_window_class.h"
 #include "support/gui_idle.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_folder.h"
@@ -56,6 +59,29 @@ inline TAutoMainForm* VisibleMainForm() {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* main = qobject_cast<TAutoMainForm*>(window); main && main->isVisible()) return main;
     return nullptr;
+}
+
+// Runs the program's start (the "playout" main window kind) on the instance
+// and iChecks once it has shown the main window and gone idle; the window
+// closes after them however they end. False when the checks never ran.
+inline bool RunWithMainWindow(const TRef<IInstanceData>& iInstance, const std::function<void(TAutoMainForm&)>& iChecks) {
+    TPlayoutMainWindowClass kind;
+    bool ran = false;
+    QTimer script;
+    script.setInterval(0);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        TAutoMainForm* form = VisibleMainForm();
+        if (!form) return;
+        script.stop();
+        const std::unique_ptr<TAutoMainForm, void (*)(TAutoMainForm*)> closer(
+            form, [](TAutoMainForm* iForm) { iForm->close(); });
+        if (!RunGuiUntilIdle()) return;
+        ran = true;
+        iChecks(*form);
+    });
+    script.start();
+    kind.Run(iInstance);
+    return ran;
 }
 
 } // namespace korvandi::test

@@ -6,6 +6,7 @@
 #include "core/base/translate.h"
 #include "core/object/message_queue.h"
 #include "core/object/observable.h"
+#include "gui/item_dialogs.h"
 #include "gui/qt_text.h"
 #include "playout/cart_player_control.h"
 
@@ -52,6 +53,13 @@ TCartStackTreeView::TCartStackTreeView(QWidget* iOwner, const TRef<ICartPlayerCo
     setItemDelegate(new TCartStackItemDelegate(*this));
     SetList(fCart->GetStack());
     fBoldRow = fCart->GetStackIndex();
+    // "Properties" and a double click open the item properties dialog, once
+    // the editing windows are there to make it.
+    if (ItemDialogsInstalled())
+        SetShowPropertiesHook([this](const TRef<IPlaylistItem>& iItem, const TRef<IPlaylistItemMetadata>& iMetadata,
+                                     bool iReadOnly) {
+            ShowItemProperties(this, GetInstance(), iItem, iMetadata, iReadOnly);
+        });
 
     fCartQueue = std::make_unique<TVCLMessageQueue>(iInstance, "TCartStackTreeView");
     fCartQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) {

@@ -428,13 +428,22 @@ void TPlaybackTreeView::MassEditSelection() {
 }
 
 void TPlaybackTreeView::ColumnClick() {
-    TListTreeNode* node = Model().NodeOf(indexAt(fClickPoint));
-    if (!node || node->Kind != kListNodeKind || node->Parent != Model().Root()) return;
+    const QModelIndex index = indexAt(fClickPoint);
+    TListTreeNode* node = Model().NodeOf(index);
+    if (!node || node->Kind != kListNodeKind) return;
+    const TRef<IPlaylistItem> item = playback_view::ItemOf(node);
+    if (!item) return;
+    // A click on the row's icon pre-listens the item, or ends its pre-listening.
+    if (fControl && GetInstance()->GetFeatures().Contains(kfExtraPFL) && fOptions.Contains(plgoIcons) &&
+        fOptions.Contains(plgoIconClickPFL) &&
+        DataOf(node).IconRect.contains(fClickPoint.x(), fClickPoint.y() - visualRect(index).top())) {
+        ToggleItemPropertiesPFL(this, GetInstance(), item, ItemOnAir(*fControl, item), fControl->GetMetadataOfItem(item));
+        return;
+    }
+    if (node->Parent != Model().Root()) return;
     const int left = columnViewportPosition(pcLink);
     if (isColumnHidden(pcLink) || fClickPoint.x() < left || fClickPoint.x() >= left + columnWidth(pcLink))
         return;
-    const TRef<IPlaylistItem> item = playback_view::ItemOf(node);
-    if (!item) return;
     TPlaylistItemOptions options = item->GetOptions();
     if (options.Contains(pioLinked))
         options.Exclude(pioLinked);

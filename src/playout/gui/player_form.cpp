@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <fmt/printf.h>
 
+#include "audio/tools/peak_analyzer.h"
 #include "core/base/main_thread.h"
 #include "core/base/translate.h"
 #include "core/base/xml_document.h"
@@ -25,6 +27,8 @@
 #include "gui/image_store.h"
 #include "gui/layout_builder.h"
 #include "gui/qt_text.h"
+#include "gui/waveform_view.h"
+#include "playlist/item_helpers.h"
 #include "playout/gui/button_skin.h"
 #include "playout/player_control.h"
 
@@ -101,6 +105,11 @@ TBasePlayerForm::TBasePlayerForm(const TClass& iClass, QWidget* iOwner, const TR
 
 TBasePlayerForm::~TBasePlayerForm() {
     fTimer.reset();
+    if (fWaveform) fWaveform->SetPositionSource(nullptr);
+    if (fCueEditor) {
+        fCueEditor->disconnect(this);
+        delete fCueEditor.data();
+    }
     if (fCreated) {
         Queue().Unsubscribe(Observable(fPlayer.Get()));
         if (TRef<IRemoteController> remote = Instance()->GetRemoteController())
@@ -145,7 +154,15 @@ void TBasePlayerForm::FormCreate() {
     BuildPanels();
 
     // Without the graphical cueing module there is no waveform display.
-    fWaveformPane->hide();
+    if (FindModuleByInterface(*Instance(), IGraphicalCueingModule::IID, false) &&
+        (fWaveform = MakeWaveformView(fWaveformPane, Instance()))) {
+        auto* waveformLayout = new QVBoxLayout(fWaveformPane);
+        waveformLayout->setContentsMargins(0, 0, 0, 0);
+        waveformLayout->addWidget(fWaveform->Widget());
+        fWaveform->SetOptions(fWaveformOptions);
+        fWaveform->SetPositionSource([this] { return WaveformPosition(); });
+    }
+    fWaveformPane->setVisible(fWaveform && fWaveformOptions.Contains(woVisible));
 
     LoadPlayerSkin();
 
@@ -373,6 +390,7 @@ void TBasePlayerForm::LoadSkin(const std::vector<std::string>& iSections) {
     fProgressBarMargin = integer("ProgressBarMargin", fProgressBarMargin, true);
     fWaveformPane->resize(fWaveformPane->width(), integer("WaveformHeight", fWaveformPane->height(), false));
     fWaveformMargin = integer("WaveformMargin", fWaveformMargin, true);
+    if (fWaveform) fWaveform->LoadSkin(config, kSkinCategory, "Waveform", iSections);
     fXMLLayout = config.ReadStringEx(kSkinCategory, iSections, "XMLLayout", fXMLLayout);
     Restack();
     RaiseLayoutChange();
@@ -487,7 +505,14 @@ void TBasePlayerForm::SetProgressBarOptions(TProgressBarOptions iOptions) {
 
 void TBasePlayerForm::SetWaveformOptions(TWaveformOptions iOptions) {
     // Only with a waveform display, which needs the graphical cueing module.
-    (void)iOptions;
+    if (!fWaveform || iOptions == fWaveformOptions) return;
+    const bool wasVisible = fWaveformOptions.Contains(woVisible);
+    fWaveformOptions = iOptions;
+    fWaveform->SetOptions(iOptions);
+    fWaveformPane->setVisible(iOptions.Contains(woVisible));
+    if (wasVisible != iOptions.Contains(woVisible)) Restack();
+    UpdateDisplay();
+    RaiseLayoutChange();
 }
 
 void TBasePlayerForm::SetDisplayMode(TPlayerDisplayMode iMode) {

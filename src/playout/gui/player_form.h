@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "core/base/enums_player.h"
@@ -51,6 +52,7 @@ class IPlayerControl;
 class IPlaylist;
 class IPlaylistItem;
 class IPlaylistItemMetadata;
+class IWaveformView;
 class IXMLElement;
 class TALButtonSkin;
 class TBasePlayerForm;
@@ -147,6 +149,10 @@ public:
     TWaveformOptions GetWaveformOptions() const { return fWaveformOptions; }
     // Nothing without a waveform display (the graphical cueing module).
     void SetWaveformOptions(TWaveformOptions iOptions);
+    // The waveform display; none without the graphical cueing module.
+    IWaveformView* WaveformView() const { return fWaveform; }
+    // The PFL cue editor while one is open.
+    TBaseInstanceForm* CueEditor() const { return fCueEditor; }
     TPlayerButtons GetVisibleButtons() const { return fVisibleButtons; }
     TPlayerButtons GetActiveButtons() const { return fActiveButtons; }
     TPlayerButtons GetEnabledButtons() const { return fEnabledButtons; }
@@ -230,6 +236,11 @@ protected:
     void AddItemDialogEntries(QMenu& iMenu);
 
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
+    // With poCueEditor, the cue editor of highest priority pre-listening the
+    // loaded item on "PLAYERCONTROL_PFLON"; freed on "PLAYERCONTROL_PFLOFF",
+    // its height kept. Closing it switches PFL off.
+    void OpenPFLCueEditor();
+    void ClosePFLCueEditor();
     void RaiseLayoutChange();
     // Stores the options without showing or hiding the bar.
     void StoreProgressBarOptions(TProgressBarOptions iOptions) { fProgressBarOptions = iOptions; }
@@ -281,6 +292,9 @@ private:
     void StatusClick();
     void StatusDoubleClick();
     TRef<IAudioSource> DisplaySource();
+    // The position the waveform shows, read in the player's bracket; -1 when
+    // the source is missing or cannot be cued.
+    TTimeValue WaveformPosition();
     TPlayerState FontState();
     // Inside the player's bracket: whether the display moves by itself; the
     // status box's and the progress bar's copies; the source's dynamic title
@@ -338,6 +352,8 @@ private:
     TPlayerStatusBox* fStatusBox = nullptr;
     TPlayerProgressBox* fProgressBox = nullptr;
     QWidget* fWaveformPane = nullptr;
+    IWaveformView* fWaveform = nullptr;
+    QPointer<TBaseInstanceForm> fCueEditor;
     QWidget* fButtonRow = nullptr;
     QSlider* fVolumeSlider = nullptr;
     TPlayerDragPanel* fDragPanel = nullptr;

@@ -19,6 +19,7 @@
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
 #include "gui/qt_text.h"
+#include "gui/waveform_view.h"
 #include "playout/gui/button_skin.h"
 #include "playout/player_control.h"
 
@@ -75,6 +76,12 @@ TRef<IAudioSource> TBasePlayerForm::DisplaySource() {
         }
     }
     return fPlayer->GetSource();
+}
+
+TTimeValue TBasePlayerForm::WaveformPosition() {
+    TReadBracket read(*fPlayer);
+    const TRef<IAudioSource> source = DisplaySource();
+    return source && source->IsCueable() ? source->GetPosition() : -1;
 }
 
 TColor TBasePlayerForm::GetStateColor() {
@@ -265,6 +272,7 @@ void TBasePlayerForm::UpdateDisplay() {
     TStatusCopy status;
     std::vector<TProgressBarFill> progress;
     bool moves = false;
+    TRef<IPlaylistItem> waveformItem;
     {
         TUpdateBracket bracket(*fPlayer);
         const TPlayerState state = fPlayer->GetState();
@@ -273,6 +281,7 @@ void TBasePlayerForm::UpdateDisplay() {
                                                                     : state;
         const TRef<IPlaylistItem> item = fPlayer->GetItem();
         artists = item ? item->GetArtistsString() : std::string();
+        if (fWaveform && fWaveformOptions.Contains(woVisible) && state != psLoading) waveformItem = item;
         volume = fPlayer->GetVolume();
         CopyDynamicTitle();
         title = GetTitleText();
@@ -295,6 +304,10 @@ void TBasePlayerForm::UpdateDisplay() {
         fShownButtons = buttons;
         for (int b = 0; b < EnumCount<TPlayerButton>; ++b)
             PaintButton(static_cast<TPlayerButton>(b));
+    }
+    if (fWaveform) {
+        fWaveform->SetItem(waveformItem);
+        fWaveform->PositionTick();
     }
     ShowProgress(std::move(progress));
     fSettingVolume = true;
@@ -330,6 +343,7 @@ void TBasePlayerForm::TimerTick() {
         ShowStatus(std::move(status));
     }
     if (newTitle) SetLabelText(*fTitle, title);
+    if (moves && fWaveform) fWaveform->PositionTick();
     SetPolling(moves);
 }
 
@@ -449,7 +463,12 @@ void TBasePlayerForm::PaintProgress(QPainter& iPainter, const QRect& iRect) {
 
 void TBasePlayerForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     const std::string& type = iMessage->GetMessageType();
-    if (type == kMsgPlayerControlChange || type == kMsgPlayerControlItemChange) UpdateDisplay();
+    if (type == kMsgPlayerControlChange || type == kMsgPlayerControlItemChange)
+        UpdateDisplay();
+    else if (type == kMsgPlayerControlPFLOn)
+        OpenPFLCueEditor();
+    else if (type == kMsgPlayerControlPFLOff)
+        ClosePFLCueEditor();
 }
 
 } // namespace korvandi
