@@ -6,12 +6,14 @@
 #include "config_gui/config_gui_library.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
+#include "core/object/module.h"
 #include "core/object/module_registry.h"
 #include "editors/cue_data_item_forms.h"
 #include "editors/cue_editor_base.h"
 #include "editors/edit_playlist_item_form.h"
 #include "editors/graphical_cueing_module.h"
 #include "editors/item_property_pages.h"
+#include "editors/mix_editor_form.h"
 #include "editors/text_cue_editor.h"
 #include "editors/waveform_display.h"
 #include "gui/gui_categories.h"
@@ -67,6 +69,11 @@ void RegisterEditorsLibrary() {
         RegisterAfterModulesHook(&RegisterEditorWindows);
         // The item properties and mass edit dialogs behind gui/item_dialogs.h.
         InstallEditPlaylistItemDialogs();
+        // The mix editor (TMixEditorForm with its TMultiWaveformEditor): its
+        // module shows the on-air windows' entries, which open it through
+        // gui/mix_editor_window.h.
+        RegisterModule<TMixEditorModule>("TMixEditorModule");
+        InstallMixEditorWindow();
     });
 }
 
