@@ -1,31 +1,24 @@
 #include "gui/mix_editor_window.h"
 
-#include <mutex>
+#include "gui/maker_slot.h"
 
 namespace korvandi {
 
 namespace {
 
-std::mutex gMakerLock;
-
-TMixEditorWindowMaker& Maker() {
-    static TMixEditorWindowMaker maker;
+TMakerSlot<TMixEditorWindowMaker>& Maker() {
+    static TMakerSlot<TMixEditorWindowMaker> maker;
     return maker;
 }
 
 } // namespace
 
 void SetMixEditorWindowMaker(TMixEditorWindowMaker iMaker) {
-    std::lock_guard lock(gMakerLock);
-    Maker() = std::move(iMaker);
+    Maker().Set(std::move(iMaker));
 }
 
 IMixEditorWindow* MakeMixEditorWindow(QWidget* iOwner, const TRef<IInstanceData>& iInstance) {
-    TMixEditorWindowMaker maker;
-    {
-        std::lock_guard lock(gMakerLock);
-        maker = Maker();
-    }
+    const TMixEditorWindowMaker maker = Maker().Get();
     return maker ? maker(iOwner, iInstance) : nullptr;
 }
 
