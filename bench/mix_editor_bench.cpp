@@ -19,6 +19,7 @@
 #include "editors/multi_waveform_editor.h"
 #include "gui/qt_main_thread.h"
 #include "gui_application.h"
+#include "peak_cache_instance.h"
 #include "playlist/items/cueable_playlist_item.h"
 #include "playlist/playlist.h"
 #include "support/fake_instance.h"
@@ -29,27 +30,6 @@ namespace {
 
 using namespace korvandi;
 
-class TMixBenchItem final : public test::TStubFileItem<TCueablePlaylistItem> {
-public:
-    static const TClassInfo ClassInfo;
-    using TStubFileItem::TStubFileItem;
-};
-const TClassInfo TMixBenchItem::ClassInfo = PlaylistItemClassInfo<TMixBenchItem>("TMixBenchItem", "File", "File");
-
-class TMixCacheInstance final : public test::TNullInstanceData {
-public:
-    IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }
-    IFactory* GetFactory() override { return &fFactory; }
-    std::string GetRootFolder() override { return Folder.Path(); }
-    TRef<IModuleList> GetModules() override { return Modules; }
-    test::TTempFolder Folder;
-    TRef<TModuleList> Modules = MakeRef<TModuleList>();
-
-private:
-    TMessageDispatcher fDispatcher;
-    TFactory fFactory{this};
-};
-
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1000;
 constexpr int kItems = 20;
@@ -58,7 +38,7 @@ constexpr int kSeconds = 240;
 
 struct TMixRig {
     std::unique_ptr<TQtMainThreadLoopGuard> Loop;
-    TRef<TMixCacheInstance> Instance = MakeRef<TMixCacheInstance>();
+    TRef<bench::TPeakCacheInstance> Instance = MakeRef<bench::TPeakCacheInstance>();
     TRef<TGraphicalCueingModule> Cache;
     std::vector<std::string> Files;
 
@@ -89,7 +69,7 @@ struct TMixRig {
     TRef<IPlaylist> Playlist() {
         TRef<TPlaylist> playlist = CreateObject<TPlaylist>(TRef<IInstanceData>(Instance));
         for (const std::string& file : Files) {
-            auto item = CreateObject<TMixBenchItem>(TRef<IInstanceData>(Instance));
+            auto item = CreateObject<bench::TBenchFileItem>(TRef<IInstanceData>(Instance));
             item->SetFilename(file);
             item->SetDuration(kSeconds);
             item->SetCuePosition(ptStartNext, kSeconds - 10);
