@@ -23,6 +23,7 @@
 #include "editors/waveform_display.h"
 #include "gui/qt_main_thread.h"
 #include "gui_application.h"
+#include "peak_cache_instance.h"
 #include "playlist/items/cueable_playlist_item.h"
 #include "support/fake_instance.h"
 #include "support/stub_file_item.h"
@@ -31,28 +32,6 @@
 namespace {
 
 using namespace korvandi;
-
-class TBenchItem final : public test::TStubFileItem<TCueablePlaylistItem> {
-public:
-    static const TClassInfo ClassInfo;
-    using TStubFileItem::TStubFileItem;
-};
-const TClassInfo TBenchItem::ClassInfo = PlaylistItemClassInfo<TBenchItem>("TBenchItem", "File", "File");
-
-// An instance with a data folder, the peak cache module and the peak analyzer.
-class TCacheInstance final : public test::TNullInstanceData {
-public:
-    IMessageDispatcher* GetMessageDispatcher() override { return &fDispatcher; }
-    IFactory* GetFactory() override { return &fFactory; }
-    std::string GetRootFolder() override { return Folder.Path(); }
-    TRef<IModuleList> GetModules() override { return Modules; }
-    test::TTempFolder Folder;
-    TRef<TModuleList> Modules = MakeRef<TModuleList>();
-
-private:
-    TMessageDispatcher fDispatcher;
-    TFactory fFactory{this};
-};
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 240;
@@ -63,7 +42,7 @@ constexpr int kSeconds = 3600;
 // instance whose cache holds its coarse peaks.
 struct TRig {
     std::unique_ptr<TQtMainThreadLoopGuard> Loop;
-    TRef<TCacheInstance> Instance = MakeRef<TCacheInstance>();
+    TRef<bench::TPeakCacheInstance> Instance = MakeRef<bench::TPeakCacheInstance>();
     TRef<TGraphicalCueingModule> Cache;
     std::string File;
 
@@ -88,7 +67,7 @@ struct TRig {
         WaitForFrame(*display);
     }
     TRef<IPlaylistItem> Item() {
-        auto item = CreateObject<TBenchItem>(TRef<IInstanceData>(Instance));
+        auto item = CreateObject<bench::TBenchFileItem>(TRef<IInstanceData>(Instance));
         item->SetFilename(File);
         item->SetDuration(kSeconds);
         return TRef<IPlaylistItem>(item);

@@ -6,6 +6,7 @@
 #include "config_gui/config_gui_library.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
+#include "core/object/module.h"
 #include "core/object/module_registry.h"
 #include "editors/cue_data_item_forms.h"
 #include "editors/cue_editor_base.h"
@@ -14,6 +15,7 @@
 #include "editors/graphical_cueing_module.h"
 #include "editors/item_property_pages.h"
 #include "editors/mixdown_form.h"
+#include "editors/mix_editor_form.h"
 #include "editors/text_cue_editor.h"
 #include "editors/waveform_display.h"
 #include "gui/gui_categories.h"
@@ -77,6 +79,11 @@ void RegisterEditorsLibrary() {
         InstallEditPlaylistItemDialogs();
         // The mixdown window (TBassMixdownForm) that TMixdownModule::ShowMixdown runs.
         InstallMixdownWindow();
+        // The mix editor (TMixEditorForm with its TMultiWaveformEditor): its
+        // module shows the on-air windows' entries, which open it through
+        // gui/mix_editor_window.h.
+        RegisterModule<TMixEditorModule>("TMixEditorModule");
+        InstallMixEditorWindow();
     });
 }
 

@@ -1,31 +1,24 @@
 #include "gui/waveform_view.h"
 
-#include <mutex>
+#include "gui/maker_slot.h"
 
 namespace korvandi {
 
 namespace {
 
-std::mutex gMakerLock;
-
-TWaveformViewMaker& Maker() {
-    static TWaveformViewMaker maker;
+TMakerSlot<TWaveformViewMaker>& Maker() {
+    static TMakerSlot<TWaveformViewMaker> maker;
     return maker;
 }
 
 } // namespace
 
 void SetWaveformViewMaker(TWaveformViewMaker iMaker) {
-    std::lock_guard lock(gMakerLock);
-    Maker() = std::move(iMaker);
+    Maker().Set(std::move(iMaker));
 }
 
 IWaveformView* MakeWaveformView(QWidget* iParent, const TRef<IInstanceData>& iInstance) {
-    TWaveformViewMaker maker;
-    {
-        std::lock_guard lock(gMakerLock);
-        maker = Maker();
-    }
+    const TWaveformViewMaker maker = Maker().Get();
     return maker ? maker(iParent, iInstance) : nullptr;
 }
 

@@ -55,11 +55,16 @@ TRef<IStrings> TBaseModule::GetCommandList() {
 }
 
 const TClassInfo TEventsModule::ClassInfo = TClassInfo::Of<TEventsModule>("TEventsModule");
+const TClassInfo TMixEditorModule::ClassInfo = TClassInfo::Of<TMixEditorModule>("TMixEditorModule");
 const TClassInfo TMultiInstanceModule::ClassInfo =
     TClassInfo::Of<TMultiInstanceModule>("TMultiInstanceModule");
 
 std::string TEventsModule::GetDescription() {
     return Translate(kEventsModuleDescription);
+}
+
+std::string TMixEditorModule::GetDescription() {
+    return Translate(kMixEditorModuleDescription);
 }
 
 std::string TMultiInstanceModule::GetDescription() {

@@ -25,6 +25,7 @@ inline constexpr const char* kBuiltInVersion = "built-in";
 inline constexpr const char* kModuleAuthor = "The Korvandi developers";
 inline constexpr const char* kEventsModuleDescription = "Event Scheduler";
 inline constexpr const char* kMultiInstanceModuleDescription = "Multiple playout instances";
+inline constexpr const char* kMixEditorModuleDescription = "Mix Editor";
 
 class IModule : public virtual IUpdateObject {
 public:
@@ -92,7 +93,7 @@ public:
     static constexpr TGUID IID = GUID("{EFE60756-17D9-48FD-AC28-1E712D8102E7}");
 };
 
-// Offered by the mix editor's module, which this program does not have yet:
+// Offered by the mix editor's module (the editing windows' library adds it):
 // the mix editor's entries stay hidden while no module offers it.
 class IMixEditorModule : public virtual IInterface {
 public:
@@ -108,6 +109,13 @@ class TEventsModule final : public TBaseModule, public IEventsModule {
 public:
     static const TClassInfo ClassInfo;
     explicit TEventsModule(const TCreateArgs& iArgs) : TBaseModule(iArgs) {}
+    std::string GetDescription() override;
+};
+
+class TMixEditorModule final : public TBaseModule, public IMixEditorModule {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TMixEditorModule(const TCreateArgs& iArgs) : TBaseModule(iArgs) {}
     std::string GetDescription() override;
 };
 

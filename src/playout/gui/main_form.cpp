@@ -35,6 +35,7 @@
 #include "gui/gui_exceptions.h"
 #include "gui/gui_startup.h"
 #include "gui/image_store.h"
+#include "gui/mix_editor_window.h"
 #include "gui/modal_prompts.h"
 #include "gui/system_log_viewer.h"
 #include "gui/window_helpers.h"
@@ -188,6 +189,9 @@ void TMainForm::FormCreate() {
         if (QWidget* window = CreatePlaylistWindow(i)) {
             fPlaylistForms[i] = window;
             PlacePlaylist(i);
+            if (auto* form = dynamic_cast<TPlaybackForm*>(window))
+                form->SetOnMixEditorRequest(
+                    [this](TPlaybackForm&, const TRef<IPlaylist>& iPlaylist) { ShowMixEditor(iPlaylist); });
             window->show();
         }
         const int players = fEngine->GetPlaybackControl(i)->GetPlayerCount();
@@ -530,6 +534,8 @@ void TMainForm::FormDestroy() {
     if (fMainWindowOptions.Contains(mfoRememberPosition))
         WriteWindowPosition(fInstance, kMainWindowSection, *this);
     DestroyCartWall();
+    if (fMixEditor) delete fMixEditor->Widget();
+    fMixEditor = nullptr;
 
     delete fSystemLogViewer;
     fSystemLogViewer = nullptr;

@@ -50,6 +50,7 @@ namespace korvandi {
 
 class IActionList;
 class IMainThreadWindow;
+class IMixEditorWindow;
 class IPlaylist;
 class IScriptingModule;
 class TInstanceServer;
@@ -189,6 +190,13 @@ public:
     void ControlPanelExecute();
     void OpenControlPanel(QWidget* iSender, const TGUID& iPage);
     void LockControlPanelExecute();
+    // The mix editor: shows it with the focused view's selection, or hides
+    // it when it is shown. ShowMixEditor makes it on first use (while the
+    // mix editor's module is loaded), shows it and hands it the playlist.
+    void MixEditorExecute();
+    void ShowMixEditor(const TRef<IPlaylist>& iPlaylist);
+    // None until first used.
+    QWidget* MixEditor() const;
 
     // True when closing (or replacing the desktop) may go on: nothing to
     // save, saved, or the user chose not to save.
@@ -296,6 +304,8 @@ private:
 
     TRef<IInstanceData> fInstance;
     TRef<TPlaybackEngine> fEngine;
+    bool fMixEditorModule = false;
+    IMixEditorWindow* fMixEditor = nullptr;
     std::unique_ptr<TVCLMessageQueue> fQueue;
     bool fCreated = false;
     bool fFirstShow = true;

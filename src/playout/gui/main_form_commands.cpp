@@ -27,6 +27,7 @@
 #include "gui/form_base.h"
 #include "gui/gui_exceptions.h"
 #include "gui/item_dialogs.h"
+#include "gui/mix_editor_window.h"
 #include "gui/gui_startup.h"
 #include "gui/image_store.h"
 #include "gui/modal_prompts.h"
@@ -173,7 +174,7 @@ void TMainForm::CreateActions() {
     AddAction("acAbout", "About Korvandi...", 9, {}, &TMainForm::AboutExecute);
     AddAction("acLockControlPanel", "Lock Control Panel", -1, {}, &TMainForm::LockControlPanelExecute);
     AddAction("acDatabase", "Database", 10, {}, nullptr);
-    AddAction("acMixEditor", "Mix Editor", 11, {}, nullptr)->setCheckable(true);
+    AddAction("acMixEditor", "Mix Editor", 11, {}, &TMainForm::MixEditorExecute)->setCheckable(true);
     AddAction("acBugReport", "Generate Bug Report", -1, {}, &TMainForm::BugReportExecute);
 
     // The pop-up menus with their fixed entries.
@@ -296,10 +297,13 @@ void TMainForm::ApplyCommandVisibility() {
     Command("acEvents")->setVisible(FindModuleByInterface(*fInstance, IEventsModule::IID, false) != nullptr &&
                                     EventSchedulerInstalled());
     // Windows that are not part of the program yet: the container (which
-    // opens the item properties window for the new item), the mix editor and
-    // the database windows. Their commands stay hidden until those windows exist.
-    for (const char* name : {"acInsertContainer", "acMixEditor", "acDatabase"})
+    // opens the item properties window for the new item) and the database
+    // windows. Their commands stay hidden until those windows exist.
+    for (const char* name : {"acInsertContainer", "acDatabase"})
         Command(name)->setVisible(false);
+    // The mix editor shows while its module is loaded.
+    fMixEditorModule = FindModuleByInterface(*fInstance, IMixEditorModule::IID, false) != nullptr;
+    Command("acMixEditor")->setVisible(fMixEditorModule);
 
     QAction* sep2 = Command("tbSeparator2");
     bool actionsVisible = !PopupMenu("mnuActions")->actions().isEmpty();
@@ -435,6 +439,35 @@ void TMainForm::UpdateEditActions() {
 void TMainForm::UpdateActionStates() {
     Command("acLockControlPanel")->setVisible(!fConfigPassword.empty() && !fControlPanelLocked);
     Command("acCartWall")->setChecked(fCartWallForm && fCartWallForm->isVisible());
+    Command("acMixEditor")->setChecked(fMixEditor && fMixEditor->Widget()->isVisible());
+}
+
+QWidget* TMainForm::MixEditor() const {
+    return fMixEditor ? fMixEditor->Widget() : nullptr;
+}
+
+void TMainForm::MixEditorExecute() {
+    TPlaybackTreeView* view = GetFocusedPlaylistView();
+    const TRef<IPlaylist> selection = view ? view->GetPlaylistSelection() : nullptr;
+    if (!fMixEditor) {
+        ShowMixEditor(selection);
+    } else if (fMixEditor->Widget()->isVisible()) {
+        fMixEditor->Widget()->hide();
+    } else {
+        fMixEditor->Widget()->show();
+        if (selection && selection->GetCount() > 0) fMixEditor->SetPlaylist(selection);
+    }
+    UpdateActionStates();
+}
+
+void TMainForm::ShowMixEditor(const TRef<IPlaylist>& iPlaylist) {
+    if (!fMixEditorModule) return;
+    if (!fMixEditor) fMixEditor = MakeMixEditorWindow(this, fInstance);
+    if (!fMixEditor) return;
+    fMixEditor->Widget()->show();
+    fMixEditor->Widget()->raise();
+    fMixEditor->SetPlaylist(iPlaylist);
+    UpdateActionStates();
 }
 
 bool TMainForm::FocusedInsertPoint(TRef<IPlaylist>& oPlaylist, int& oIndex) const {
