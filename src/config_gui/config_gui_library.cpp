@@ -11,6 +11,7 @@
 #include "config_gui/action_config_forms.h"
 #include "config_gui/audio_config_pages.h"
 #include "config_gui/auto_cue_config_page.h"
+#include "config_gui/button_tool_window_config.h"
 #include "config_gui/cartwall_config_pages.h"
 #include "config_gui/config_main_window_class.h"
 #include "config_gui/db_lite_config_form.h"
@@ -55,6 +56,8 @@ void RegisterConfigWindows(IInstanceData& iInstance) {
     };
     // The action dialogs, which every editor of an action list finds.
     RegisterActionConfigForms(*factory);
+    // The dialogs of the button screen objects, which embed the action list editor.
+    RegisterButtonToolWindowConfigForms(*factory);
     // The configuration program: the mode "config".
     factory->RegisterClass(kMainWindowClassCategory, MakeRef<TConfigMainWindowClass>(), 0);
     // The built-in pages of the configuration program, in the order they are

@@ -132,8 +132,10 @@ TEST_F(TextScreenObjectsTest, ScreenObjectClassesAndTheirDialogsAreRegisteredInO
     std::vector<std::string> ids;
     for (const TRef<IFactoryClass>& cls : fInstance->GetFactory()->GetClasses(kToolWindowCategory))
         ids.push_back(cls->GetClassID());
-    const std::vector<std::string> ours = {"Time",         "LEDClock",    "HourCountdown", "EventCountdown",
-                                           "PlayerCountdown", "OnAirStatus", "OnAirSwitch"};
+    const std::vector<std::string> ours = {
+        "Time",        "LEDClock",    "HourCountdown", "EventCountdown", "PlayerCountdown",
+        "CommentViewer", "OnAirStatus", "OnAirSwitch", "Button",         "ExtendedButton",
+        "StaticText",  "Image",       "PFLPlayer"};
     ASSERT_GE(ids.size(), ours.size());
     EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + ours.size()), ours);
 
@@ -144,7 +146,11 @@ TEST_F(TextScreenObjectsTest, ScreenObjectClassesAndTheirDialogsAreRegisteredInO
         {"EventCountdown", "TBaseTimeToolWindowConfigForm"},
         {"PlayerCountdown", "TPlayerCountdownToolWindowConfigForm"},
         {"OnAirStatus", "TOnAirStatusToolWindowConfigForm"},
-        {"OnAirSwitch", "TOnAirStatusToolWindowConfigForm"}};
+        {"OnAirSwitch", "TOnAirStatusToolWindowConfigForm"},
+        {"CommentViewer", "TCommentViewerToolWindowConfigForm"},
+        {"StaticText", "TStaticTextToolWindowConfigForm"},
+        {"Image", "TImageToolWindowConfigForm"},
+        {"PFLPlayer", "TBaseToolWindowConfigForm"}};
     for (const auto& [id, dialog] : dialogs) {
         TRef<IFactoryClass> cls;
         for (const TRef<IFactoryClass>& each : fInstance->GetFactory()->GetClasses(kToolWindowCategory))

@@ -250,32 +250,40 @@ int TALButtonSkin::GetMaxFontHeight() const {
 void TALButtonSkin::ParseSkinLines(std::string_view iText, std::string_view iPrefix) {
     // The prefix is part of the patterns as written, like the state names.
     const std::string prefix(iPrefix);
-    for (int s = 0; s < kButtonStateCount; ++s) {
-        TFontDesc& font = fStates[s].Font;
-        const std::string head = "^" + prefix + Upper(kStateKeyNames[s]);
-        TKorvandiRegExpr name(head + "FONTNAME\\s+(.*)");
-        if (name.Exec(iText)) {
-            font.Name = name.Match(1);
-            continue;
-        }
-        TKorvandiRegExpr size(head + "FONTSIZE\\s+(\\d+)");
-        if (size.Exec(iText)) {
-            font.Size = StrToIntSafe(size.Match(1), font.Size);
-            continue;
-        }
-        TKorvandiRegExpr style(head + "FONTSTYLE\\s+(\\d+)");
-        if (style.Exec(iText)) {
-            font.Style = StrToIntSafe(style.Match(1), font.Style);
-            continue;
-        }
-        TKorvandiRegExpr color(head + "FONTCOLOR\\s+(#[0-9a-fA-F]{6})");
-        if (color.Exec(iText)) {
-            try {
-                font.Color = StrToColorSafe(color.Match(1), font.Color);
-            } catch (const EConvertError&) {
-            }
-        }
+    for (int s = 0; s < kButtonStateCount; ++s)
+        ExecuteFontCommand(iText, prefix + Upper(kStateKeyNames[s]), fStates[s].Font);
+}
+
+bool ExecuteFontCommand(std::string_view iText, std::string_view iHead, TFontDesc& ioFont) {
+    const std::string head = "^" + std::string(iHead);
+    TKorvandiRegExpr name(head + "FONTNAME\\s+(.*)");
+    if (name.Exec(iText)) {
+        ioFont.Name = name.Match(1);
+        return true;
     }
+    TKorvandiRegExpr size(head + "FONTSIZE\\s+(\\d+)");
+    if (size.Exec(iText)) {
+        // All digits: a number too long even for 64 bits is as large as any.
+        int64_t points = 0;
+        if (!TryStrToInt64(size.Match(1), points)) points = kMaxFontPoints;
+        ioFont.Size = static_cast<int>(std::clamp<int64_t>(points, 1, kMaxFontPoints));
+        return true;
+    }
+    TKorvandiRegExpr style(head + "FONTSTYLE\\s+(\\d+)");
+    if (style.Exec(iText)) {
+        int64_t bits = 0;
+        if (TryStrToInt64(style.Match(1), bits)) ioFont.Style = static_cast<int>(bits & (fsBold | fsItalic | fsUnderline | fsStrikeOut));
+        return true;
+    }
+    TKorvandiRegExpr color(head + "FONTCOLOR\\s+(#[0-9a-fA-F]{6})");
+    if (color.Exec(iText)) {
+        try {
+            ioFont.Color = StrToColorSafe(color.Match(1), ioFont.Color);
+        } catch (const EConvertError&) {
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace korvandi

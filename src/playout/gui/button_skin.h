@@ -39,6 +39,14 @@ int PointsToPixels(int iPoints);
 // A font of the store as a Qt font (name, points, style bits); the colour is not part of it.
 QFont ToQFont(const TFontDesc& iFont);
 
+// One font command of a screen object or skin: iHead (anchored at the start,
+// may be empty or a state's name such as "ACTIVE") followed by "FONTNAME"
+// and the name, "FONTSIZE" and points, "FONTSTYLE" and the style bits or
+// "FONTCOLOR" and "#RRGGBB". A size beyond what the windows draw is held to
+// 1..kMaxFontPoints, a style to its four bits; a colour that does not
+// convert keeps the font's. True when one of the four matched.
+bool ExecuteFontCommand(std::string_view iText, std::string_view iHead, TFontDesc& ioFont);
+
 // A button drawn as a filled rectangle with a one-pixel border, an optional
 // glyph from an image list and its caption in its font colour. It tells its
 // owner when the mouse enters or leaves, so the owner can apply its skin again.

@@ -219,25 +219,6 @@ TLEDClockToolWindowConfigForm::TClass::NewWindowForm(QWidget* iOwner, const TRef
     return new TLEDClockToolWindowConfigForm(*this, iOwner, iInstance, iWindow);
 }
 
-namespace {
-
-QFrame* NewSwatch(const char* iName) {
-    auto* swatch = new QFrame;
-    swatch->setObjectName(QString::fromLatin1(iName));
-    swatch->setFrameShape(QFrame::Box);
-    swatch->setFixedSize(40, 20);
-    swatch->setAutoFillBackground(true);
-    return swatch;
-}
-
-void ShowSwatch(QFrame& ioSwatch, TColor iColor) {
-    QPalette colours = ioSwatch.palette();
-    colours.setColor(QPalette::Window, ToQColor(iColor));
-    ioSwatch.setPalette(colours);
-}
-
-} // namespace
-
 TLEDClockToolWindowConfigForm::TLEDClockToolWindowConfigForm(const TClass& iClass, QWidget* iOwner,
                                                              const TRef<IInstanceData>& iInstance,
                                                              TBaseToolWindowForm* iWindow)
@@ -256,7 +237,7 @@ TLEDClockToolWindowConfigForm::TLEDClockToolWindowConfigForm(const TClass& iClas
                          QPushButton*& oButton) {
         colours->addWidget(new QLabel(Translated(iLabel)));
         auto* line = new QHBoxLayout;
-        oSwatch = NewSwatch(iSwatch);
+        oSwatch = NewColorSwatch(iSwatch);
         line->addWidget(oSwatch);
         oButton = new QPushButton(Translated("Select..."));
         oButton->setObjectName(QString::fromLatin1(iButton));
@@ -276,8 +257,8 @@ TLEDClockToolWindowConfigForm::TLEDClockToolWindowConfigForm(const TClass& iClas
 }
 
 void TLEDClockToolWindowConfigForm::ShowSwatches() {
-    ShowSwatch(*fDotSwatch, fPreview->GetDotColor());
-    ShowSwatch(*fBackgroundSwatch, fPreview->GetBackgroundColor());
+    ShowSwatchColor(*fDotSwatch, fPreview->GetDotColor());
+    ShowSwatchColor(*fBackgroundSwatch, fPreview->GetBackgroundColor());
 }
 
 void TLEDClockToolWindowConfigForm::SelectDotColor() {

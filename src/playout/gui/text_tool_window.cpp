@@ -50,6 +50,16 @@ TFontDesc FromQFont(const QFont& iFont, TColor iColor) {
 
 } // namespace
 
+std::optional<TFontDesc> RunFontDialog(QWidget* iParent, const TFontDesc& iStart) {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, ToQFont(iStart), iParent);
+    if (!ok) return std::nullopt;
+    TColor colour = iStart.Color;
+    const QColor chosen = QColorDialog::getColor(ToQColor(iStart.Color), iParent, Translated("Font color"));
+    if (chosen.isValid()) colour = FromQColor(chosen);
+    return FromQFont(font, colour);
+}
+
 TTextLook DefaultTextLook() {
     TTextLook look;
     look.Font = TFontDesc{"Arial", 24, 0, 0};
@@ -148,15 +158,7 @@ void TBaseTextToolWindowForm::SaveToConfig(const std::string& iCategory, const s
 // ---- TTextLookEditor --------------------------------------------------------
 
 TTextLookEditor::TTextLookEditor(QWidget* iParent) : QWidget(iParent), fLook(DefaultTextLook()) {
-    ChooseFont = [this](const TFontDesc& iStart) -> std::optional<TFontDesc> {
-        bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, ToQFont(iStart), this);
-        if (!ok) return std::nullopt;
-        TColor colour = iStart.Color;
-        const QColor chosen = QColorDialog::getColor(ToQColor(iStart.Color), this, Translated("Font color"));
-        if (chosen.isValid()) colour = FromQColor(chosen);
-        return FromQFont(font, colour);
-    };
+    ChooseFont = [this](const TFontDesc& iStart) { return RunFontDialog(this, iStart); };
     ChooseColor = [this](const QColor& iStart) -> std::optional<QColor> {
         const QColor chosen = QColorDialog::getColor(iStart, this);
         if (!chosen.isValid()) return std::nullopt;

@@ -31,6 +31,10 @@ struct TTextLook {
     TTextAlignment Alignment = TTextAlignment::Center;
 };
 
+// Qt's font dialog, then the colour dialog for the font's colour: the
+// chosen font, nothing when the font dialog is cancelled.
+std::optional<TFontDesc> RunFontDialog(QWidget* iParent, const TFontDesc& iStart);
+
 // The default of every text panel: Arial 32 pixels high (24 points at 96 dots
 // per inch), black on the button face colour, centred.
 TTextLook DefaultTextLook();
@@ -147,14 +151,6 @@ public:
 
     void LoadFromObject() override;
     void SaveToObject() override;
-
-protected:
-    // The score of a dialog for windows of iClass and the classes derived
-    // from it: iScore for such a wrapper, 0 otherwise.
-    template <class TWindow> static int ScoreFor(const TRef<IInterface>& iObject, int iScore) {
-        const TRef<IToolWindowWrapper> wrapper = Supports<IToolWindowWrapper>(iObject);
-        return wrapper && dynamic_cast<TWindow*>(wrapper->GetToolWindow()) ? iScore : 0;
-    }
 
 private:
     QWidget* fAppearancePage;

@@ -73,6 +73,21 @@ TTextAlignment StrToAlignment(const std::string& iText, TTextAlignment iDefault)
     return iDefault;
 }
 
+QFrame* NewColorSwatch(const char* iName) {
+    auto* swatch = new QFrame;
+    swatch->setObjectName(QString::fromLatin1(iName));
+    swatch->setFrameShape(QFrame::Box);
+    swatch->setFixedSize(40, 20);
+    swatch->setAutoFillBackground(true);
+    return swatch;
+}
+
+void ShowSwatchColor(QFrame& ioSwatch, TColor iColor) {
+    QPalette colours = ioSwatch.palette();
+    colours.setColor(QPalette::Window, ToQColor(iColor));
+    ioSwatch.setPalette(colours);
+}
+
 // ---- TBaseToolWindowForm ----------------------------------------------------
 
 const TBaseToolWindowForm::TClass TBaseToolWindowForm::Class("TBaseToolWindowForm");
@@ -194,7 +209,7 @@ TRef<IInterface> TToolWindowAdapter::CreateInstance(const TRef<IInstanceData>& i
 
 TRef<IInterface> TToolWindowAdapter::CreateInstanceWithParameters(const TRef<IInstanceData>&,
                                                                   const TVariantArray&) {
-    throw Exception(kNotImplemented);
+    throw Exception(kToolWindowNotImplemented);
 }
 
 // ---- TToolWindowWrapper -----------------------------------------------------
@@ -330,11 +345,7 @@ TBaseToolWindowConfigForm::TBaseToolWindowConfigForm(const TClass& iClass, QWidg
     borderLayout->addWidget(fBorderWidth);
     borderLayout->addSpacing(12);
     borderLayout->addWidget(new QLabel(Translated("Color:")));
-    fBorderColorSwatch = new QFrame;
-    fBorderColorSwatch->setObjectName(QStringLiteral("shBorderColor"));
-    fBorderColorSwatch->setFrameShape(QFrame::Box);
-    fBorderColorSwatch->setFixedSize(40, 20);
-    fBorderColorSwatch->setAutoFillBackground(true);
+    fBorderColorSwatch = NewColorSwatch("shBorderColor");
     borderLayout->addWidget(fBorderColorSwatch);
     fSelectBorderColor = new QPushButton(Translated("Select..."));
     fSelectBorderColor->setObjectName(QStringLiteral("btnSelectBorderColor"));

@@ -29,6 +29,7 @@
 #include <QPointer>
 
 #include "core/base/enum_set.h"
+#include "core/base/value_conversions.h"
 #include "core/config/config_object.h"
 #include "core/config/config_object_list.h"
 #include "gui/form_base.h"
@@ -48,7 +49,7 @@ class TBaseToolWindowForm;
 
 inline constexpr const char* kScreenObjectsCategory = "screenobjects";
 inline constexpr const char* kScreenObjectSectionPattern = "ScreenObject%d";
-inline constexpr const char* kNotImplemented = "Not implemented.";
+inline constexpr const char* kToolWindowNotImplemented = "Not implemented.";
 inline constexpr const char* kToolWindowConfigCaption = "Configure Screen Object";
 
 // What a screen object class can do beyond the base.
@@ -65,6 +66,10 @@ enum class TTextAlignment : uint8_t { Left, Right, Center };
 std::string AlignmentToStr(TTextAlignment iAlignment);
 // The alignment of exactly these texts (case-sensitive), iDefault otherwise.
 TTextAlignment StrToAlignment(const std::string& iText, TTextAlignment iDefault);
+
+// The colour swatch of the screen objects' dialogs: a boxed 40 x 20 field.
+QFrame* NewColorSwatch(const char* iName);
+void ShowSwatchColor(QFrame& ioSwatch, TColor iColor);
 
 class IToolWindowWrapper : public virtual IInterface {
 public:
@@ -259,6 +264,14 @@ public:
     // colour dialog unless a test answers it.
     std::function<std::optional<QColor>(const QColor&)> ChooseColor;
     void btnSelectBorderColorClick();
+
+protected:
+    // The score of a dialog for windows of iClass and the classes derived
+    // from it: iScore for such a wrapper, 0 otherwise.
+    template <class TWindow> static int ScoreFor(const TRef<IInterface>& iObject, int iScore) {
+        const TRef<IToolWindowWrapper> wrapper = Supports<IToolWindowWrapper>(iObject);
+        return wrapper && dynamic_cast<TWindow*>(wrapper->GetToolWindow()) ? iScore : 0;
+    }
 
 private:
     TBaseToolWindowForm* fWindow;
