@@ -38,6 +38,8 @@ int PointsToPixels(int iPoints);
 
 // A font of the store as a Qt font (name, points, style bits); the colour is not part of it.
 QFont ToQFont(const TFontDesc& iFont);
+// A Qt font in the store's terms, with the colour given.
+TFontDesc FromQFont(const QFont& iFont, TColor iColor);
 
 // A button drawn as a filled rectangle with a one-pixel border, an optional
 // glyph from an image list and its caption in its font colour. It tells its
