@@ -39,7 +39,7 @@ QIcon BrowserIcon(int iIndex) {
                                                             "browser_document", "browser_clock",
                                                             "browser_server"};
     if (iIndex < 0 || iIndex >= biCount) return {};
-    return QIcon(QPixmap::fromImage(GetImage(kNames[iIndex], kIconSize, true)));
+    return QIcon(QPixmap::fromImage(GetImage(kNames[iIndex], kIconSize)));
 }
 
 TBrowserOptions LoadBrowserOptions(IInstanceData& iInstance) {
@@ -59,6 +59,7 @@ TBaseBrowserForm::TBaseBrowserForm(const TClass& iClass, QWidget* iOwner, std::s
     : TBaseInstanceForm(iClass, iOwner, iInstance), fCaption(std::move(iCaption)),
       fOptions(LoadBrowserOptions(*iInstance)) {
     setWindowFlags(Qt::Widget);
+    setSizeGripEnabled(false);
     setObjectName(QString::fromStdString(iClass.GetClassName()));
 }
 

@@ -43,7 +43,7 @@ constexpr int kButtonWidth = 45;
 constexpr int kPageButtonHeight = 24;
 
 QIcon ToolbarIcon(const char* iName) {
-    return QIcon(QPixmap::fromImage(GetImage(iName, 16, true)));
+    return QIcon(QPixmap::fromImage(GetImage(iName, 16)));
 }
 
 // A text for a menu entry, button or tab: "&" shown as itself, not taken
@@ -106,6 +106,8 @@ TBaseBrowserHostForm::TBaseBrowserHostForm(QWidget* iOwner, const TRef<IInstance
 
     BuildAddMenu();
     ReadToolbarSkin();
+    // Never narrower than the tool bar and a readable caption.
+    setMinimumWidth(std::max(fToolbar->sizeHint().width() + 4, 160));
     if (const TRef<IRemoteController> remote = fInstance->GetRemoteController())
         fQueue->Subscribe(dynamic_cast<IObservable*>(remote.Get()));
 }
@@ -326,7 +328,9 @@ TOldBrowserHostForm::TOldBrowserHostForm(QWidget* iOwner, const TRef<IInstanceDa
     fPages = new QTabWidget(MainPanel());
     fPages->setObjectName("pcMain");
     fPages->setDocumentMode(true);
-    fPages->setUsesScrollButtons(false);
+    // Tabs that do not fit scroll; long captions are cut with an ellipsis.
+    fPages->setUsesScrollButtons(true);
+    fPages->setElideMode(Qt::ElideRight);
     fPages->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fPages, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& iPos) { HeaderMenu()->popup(fPages->mapToGlobal(iPos)); });
@@ -374,21 +378,29 @@ TBrowserNavigationPane::TBrowserNavigationPane(QWidget* iParent, bool iResizable
     fHeader->setFont(bold);
     fHeader->setAutoFillBackground(true);
     layout->addWidget(fHeader);
-    fSplitter = new QSplitter(Qt::Vertical, this);
-    fSplitter->setObjectName("spButtons");
-    fSplitter->setChildrenCollapsible(iResizable);
-    fStack = new QStackedWidget(fSplitter);
-    fButtonPanel = new QWidget(fSplitter);
+    // The button stack sits under the pages; with "ResizablePanes" a
+    // splitter between them lets it be resized and minimised.
+    QWidget* holder = this;
+    if (iResizable) {
+        fSplitter = new QSplitter(Qt::Vertical, this);
+        fSplitter->setObjectName("spButtons");
+        holder = fSplitter;
+    }
+    fStack = new QStackedWidget(holder);
+    fButtonPanel = new QWidget(holder);
     fButtonPanel->setObjectName("pnlButtons");
     auto* buttons = new QVBoxLayout(fButtonPanel);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(1);
     buttons->addStretch(0);
-    fSplitter->setStretchFactor(0, 1);
-    fSplitter->setStretchFactor(1, 0);
-    fSplitter->setHandleWidth(iResizable ? 5 : 0);
-    fSplitter->handle(1)->setEnabled(iResizable);
-    layout->addWidget(fSplitter, 1);
+    if (fSplitter) {
+        fSplitter->setStretchFactor(0, 1);
+        fSplitter->setStretchFactor(1, 0);
+        layout->addWidget(fSplitter, 1);
+    } else {
+        layout->addWidget(fStack, 1);
+        layout->addWidget(fButtonPanel);
+    }
 }
 
 void TBrowserNavigationPane::AddPage(QWidget* iPage, const QString& iCaption, const QIcon& iIcon,
@@ -412,9 +424,9 @@ void TBrowserNavigationPane::AddPage(QWidget* iPage, const QString& iCaption, co
     fButtons.push_back(button);
     auto* layout = static_cast<QVBoxLayout*>(fButtonPanel->layout());
     layout->insertWidget(layout->count() - 1, button);
-    fButtonPanel->setMinimumHeight(0);
-    fSplitter->setSizes({std::max(0, height() - PageCount() * (kPageButtonHeight + 1)),
-                         PageCount() * (kPageButtonHeight + 1)});
+    if (fSplitter)
+        fSplitter->setSizes({std::max(0, height() - PageCount() * (kPageButtonHeight + 1)),
+                             PageCount() * (kPageButtonHeight + 1)});
     SetActivePage(PageCount() - 1);
 }
 
@@ -481,8 +493,10 @@ void TBrowserNavigationPane::ApplySkin(IConfiguration& iConfig) {
         b->setStyleSheet(fButtonStyle);
     fHeader->setStyleSheet(QStringLiteral("QLabel { background: %1; }")
                                .arg(gradient(color("HeaderColorFrom", button), color("HeaderColorTo", light))));
-    fSplitter->setStyleSheet(QStringLiteral("QSplitter::handle { background: %1; }")
-                                 .arg(gradient(color("SplitterColorFrom", light), color("SplitterColorTo", button))));
+    if (fSplitter)
+        fSplitter->setStyleSheet(
+            QStringLiteral("QSplitter::handle { background: %1; }")
+                .arg(gradient(color("SplitterColorFrom", light), color("SplitterColorTo", button))));
     const QColor frame = color("FrameColor", base.color(QPalette::Dark));
     setStyleSheet(QStringLiteral("#npMain { border: 1px solid %1; }").arg(frame.name()));
 }

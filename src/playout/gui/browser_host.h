@@ -177,7 +177,7 @@ protected:
 private:
     QLabel* fHeader;
     QStackedWidget* fStack;
-    QSplitter* fSplitter;
+    QSplitter* fSplitter = nullptr;
     QWidget* fButtonPanel;
     std::vector<QToolButton*> fButtons;
     int fActive = -1;

@@ -306,7 +306,11 @@ TDirectoryBrowserForm::TDirectoryBrowserForm(QWidget* iOwner, std::string iFolde
     view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     if (fDurations) {
         view->header()->setSectionResizeMode(kDurationColumn, QHeaderView::Interactive);
-        view->header()->resizeSection(kDurationColumn, 54);
+        // 54 pixels, or the header's text where that is wider.
+        const int text = view->header()->fontMetrics().horizontalAdvance(
+                             fDurations->headerData(kDurationColumn, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                         16;
+        view->header()->resizeSection(kDurationColumn, std::max(54, text));
     }
 }
 
