@@ -1,6 +1,7 @@
 #include "gui/modal_prompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 
 #include <algorithm>
 #include <atomic>
@@ -91,8 +92,10 @@ std::optional<TFileDialogAnswer> TQtModalPrompts::ChooseFiles(const TFileDialogR
                                                  QString::fromStdString(iRequest.InitialFolder)));
     dialog->setAcceptMode(iRequest.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(iRequest.Save          ? QFileDialog::AnyFile
+                        : iRequest.Folder      ? QFileDialog::Directory
                         : iRequest.MultiSelect ? QFileDialog::ExistingFiles
                                                : QFileDialog::ExistingFile);
+    if (iRequest.Folder) dialog->setOption(QFileDialog::ShowDirsOnly);
     QStringList filters;
     for (const std::string& filter : FileDialogNameFilters(iRequest.Filter))
         filters << QString::fromStdString(filter);
@@ -132,6 +135,16 @@ bool TQtModalPrompts::RunWithProgress(const std::string& iTitle,
     form.SetTitle(iTitle);
     form.SetOnWork([&](TProgressForm& iForm) { iWork(iForm); });
     return form.ExecuteWork() == QDialog::Accepted && !form.WasCanceled();
+}
+
+std::optional<std::string> TQtModalPrompts::InputText(const std::string& iTitle, const std::string& iPrompt,
+                                                      const std::string& iText) {
+    TFormPtr<QInputDialog> dialog(new QInputDialog(nullptr));
+    dialog->setWindowTitle(QString::fromStdString(iTitle));
+    dialog->setLabelText(QString::fromStdString(iPrompt));
+    dialog->setTextValue(QString::fromStdString(iText));
+    if (RunModal(*dialog) != QDialog::Accepted) return std::nullopt;
+    return dialog->textValue().toStdString();
 }
 
 } // namespace korvandi

@@ -41,6 +41,8 @@ struct TFileDialogRequest {
     std::vector<std::string> DefaultExtensions;
     bool Save = false;
     bool MultiSelect = false;
+    // Chooses one folder in place of files.
+    bool Folder = false;
 };
 struct TFileDialogAnswer {
     // Full paths.
@@ -66,6 +68,13 @@ public:
     // exception of iWork passes to the caller.
     virtual bool RunWithProgress(const std::string& iTitle,
                                  const std::function<void(IProgressIndicator&)>& iWork) = 0;
+    // A line of text asked for under a prompt, prefilled with iText; nothing
+    // when the user cancelled. Prompts that ask no such question cancel.
+    virtual std::optional<std::string> InputText(const std::string& iTitle, const std::string& iPrompt,
+                                                 const std::string& iText) {
+        (void)iTitle, (void)iPrompt, (void)iText;
+        return std::nullopt;
+    }
 };
 
 // The installed prompts, or Qt's dialogs.
@@ -86,6 +95,8 @@ public:
     std::optional<TFileDialogAnswer> ChooseFiles(const TFileDialogRequest& iRequest) override;
     bool RunWithProgress(const std::string& iTitle,
                          const std::function<void(IProgressIndicator&)>& iWork) override;
+    std::optional<std::string> InputText(const std::string& iTitle, const std::string& iPrompt,
+                                         const std::string& iText) override;
 };
 
 } // namespace korvandi

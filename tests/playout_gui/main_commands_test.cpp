@@ -445,6 +445,9 @@ TEST_F(MainCommandsTest, ActionsMenuRunsTheMenuActionsAndBugReportCommand) {
 
 TEST_F(MainCommandsTest, MainWindowPlacesTheGlobalProgressBarUnlessDisabled) {
     MakeForm(1);
+    // Wide enough for the playlist, the players and the browser beside them.
+    fForm->resize(1000, 700);
+    ASSERT_TRUE(RunGuiUntilIdle());
     ASSERT_NE(fForm->GlobalProgressBar(), nullptr);
     EXPECT_TRUE(fForm->GlobalProgressBar()->isVisible());
     EXPECT_EQ(fForm->GlobalProgressBar()->height(), 32);

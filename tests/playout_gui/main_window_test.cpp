@@ -208,6 +208,9 @@ TEST_F(MainWindowTest, StatusBarShowsTheClockAndTheChosenLogCategories) {
     fClock.Step(2000);
     TAutoMainForm form(fInstance);
     form.show();
+    // Wide enough for the playlist, the players and the browser beside them.
+    form.showNormal();
+    form.resize(1000, 700);
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_EQ(form.StatusBar()->LogPanel()->text().toStdString(), logged + ": No sound card found");
     fClock.Step(250);

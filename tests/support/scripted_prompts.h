@@ -44,6 +44,7 @@ public:
         SetModalPrompts(nullptr);
         EXPECT_TRUE(MessageAnswers.empty()) << MessageAnswers.size() << " message answers left unused";
         EXPECT_TRUE(OpenAnswers.empty() && SaveAnswers.empty()) << "file answers left unused";
+        EXPECT_TRUE(TextAnswers.empty()) << TextAnswers.size() << " text answers left unused";
     }
 
     int ShowMessage(const TMessagePrompt& iPrompt) override {
@@ -85,7 +86,21 @@ public:
         return !Progress->WasCanceled();
     }
 
+    // Text questions take their answer from TextAnswers; nothing is a cancel.
+    std::optional<std::string> InputText(const std::string& iTitle, const std::string& iPrompt,
+                                         const std::string& iText) override {
+        TextQuestions.push_back({iTitle, iPrompt, iText});
+        if (TextAnswers.empty()) {
+            ADD_FAILURE() << "Unexpected text question: " << iTitle;
+            return std::nullopt;
+        }
+        std::optional<std::string> answer = std::move(TextAnswers.front());
+        TextAnswers.pop_front();
+        return answer;
+    }
+
     // The answers, taken in order.
+    std::deque<std::optional<std::string>> TextAnswers;
     std::deque<int> MessageAnswers;
     std::deque<std::vector<std::string>> OpenAnswers;
     std::deque<std::string> SaveAnswers;
@@ -94,6 +109,8 @@ public:
     // What was asked.
     std::vector<TMessagePrompt> Messages;
     std::vector<TFileDialogRequest> FileRequests;
+    // Title, prompt and prefilled text of each text question.
+    std::vector<std::vector<std::string>> TextQuestions;
     TRef<TRecordedProgress> Progress;
 
 private:

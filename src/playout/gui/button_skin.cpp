@@ -70,6 +70,16 @@ QFont ToQFont(const TFontDesc& iFont) {
     return font;
 }
 
+TFontDesc FromQFont(const QFont& iFont, TColor iColor) {
+    TFontDesc font;
+    font.Name = iFont.family().toStdString();
+    font.Size = iFont.pointSize() > 0 ? iFont.pointSize() : 1;
+    font.Style = (iFont.bold() ? fsBold : 0) | (iFont.italic() ? fsItalic : 0) |
+                 (iFont.underline() ? fsUnderline : 0) | (iFont.strikeOut() ? fsStrikeOut : 0);
+    font.Color = iColor;
+    return font;
+}
+
 // ---------------------------------------------------------------------------
 // TALGraphicButton
 

@@ -38,6 +38,8 @@ int PointsToPixels(int iPoints);
 
 // A font of the store as a Qt font (name, points, style bits); the colour is not part of it.
 QFont ToQFont(const TFontDesc& iFont);
+// A Qt font in the store's terms, with the colour given.
+TFontDesc FromQFont(const QFont& iFont, TColor iColor);
 
 // One font command of a screen object or skin: iHead (anchored at the start,
 // may be empty or a state's name such as "ACTIVE") followed by "FONTNAME"

@@ -42,6 +42,7 @@
 #include "platform/platform.h"
 #include "playlist/item_helpers.h"
 #include "playout/gui/adjust_time_form.h"
+#include "playout/gui/browser_host.h"
 #include "gui/password_form.h"
 #include "playout/gui/playback_form.h"
 #include "playout/gui/playlist_player_form.h"
@@ -210,6 +211,7 @@ void TMainForm::FormCreate() {
     BuildEventsMenu();
     CreateCartWall();
     CreateProgressBar();
+    CreateBrowserHost();
     // The screen objects, placed and shown from the last to the first; a
     // screen object's request for its configuration page opens the control
     // panel there.
@@ -329,6 +331,9 @@ void TMainForm::FormShow() {
                    IncludeTrailingPathDelimiter(fInstance->GetRootFolder()) + kStandardDesktopFile;
                FileExists(standard)) {
         OpenDesktop(standard);
+    } else if (auto* host = qobject_cast<TBaseBrowserHostForm*>(fBrowserHost);
+               host && host->Options().Contains(boAlwaysShowRecycleBin)) {
+        host->EnsureRecycleBin();
     }
 
     MoveToMonitor(*this, kMainWindowSection, true);
@@ -539,6 +544,7 @@ void TMainForm::FormDestroy() {
 
     delete fSystemLogViewer;
     fSystemLogViewer = nullptr;
+    DestroyBrowserHost();
     // Releasing the list frees the screen objects' windows.
     fScreenObjects.Reset();
     delete fProgressPanel;

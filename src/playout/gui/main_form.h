@@ -174,6 +174,10 @@ public:
     // window) and go into the playlist in one step.
     void InsertFilesExecute();
     void InsertPlaylistExecute();
+    // Items a browser pane handed over (main_form_browser.cpp): always into
+    // playlist 1, by the mode and the keys held (Shift: at the next item,
+    // Ctrl: at playlist 1's insertion point).
+    void InsertBrowserPlaylist(const TRef<IPlaylist>& iPlaylist, uint8_t iMode);
     // Executes entry iIndex of the menu action list.
     void ActionMenuClick(int iIndex);
     // The event scheduler of the only playlist; EventsMenuClick that of a
@@ -283,6 +287,10 @@ private:
     void LoadDefaultCartSet();
     void ShowOwnCartWallWindow();
     void DestroyCartWall();
+    // The browser host (main_form_browser.cpp): made, placed and registered
+    // with the engine as a desktop plug-in; taken out of the engine and freed.
+    void CreateBrowserHost();
+    void DestroyBrowserHost();
 
     // Commands (main_form_commands.cpp), built at their steps of FormCreate.
     void CreateActions();

@@ -8,7 +8,9 @@
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "gui/gui_library.h"
+#include "playout/gui/browser_form.h"
 #include "playout/gui/cart_wall_notification_plugin.h"
+#include "playout/gui/file_browsers.h"
 #include "playout/gui/layout_skin_module.h"
 #include "playout/gui/playback_tree_view_accessible.h"
 #include "playout/gui/playout_module.h"
@@ -23,6 +25,11 @@ namespace {
 constexpr TInterfaceEntry kInterfaces[] = {
     // playout/gui/tool_window.h
     InterfaceEntry<IToolWindowWrapper>(),
+    // playout/gui/browser_form.h, file_browsers.h: the browser panes
+    InterfaceEntry<IBrowser>(),
+    InterfaceEntry<IRecycleBinBrowser>(),
+    InterfaceEntry<IBrowserClass>(),
+    InterfaceEntry<IDirectoryBrowserClass>(),
 };
 
 // The cart wall's notification script plug-in (TCoreGUINotificationScriptPlugin),
@@ -34,6 +41,8 @@ void RegisterOnAirClasses(IInstanceData& iInstance) {
     if (!factory) return;
     RegisterCoreGUINotificationScriptPlugin(*factory);
     RegisterScreenObjectClasses(*factory);
+    // The browser panes (folder, folder tree, playlist file, recycle bin).
+    RegisterBrowserClasses(*factory);
 }
 
 } // namespace
