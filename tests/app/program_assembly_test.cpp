@@ -71,7 +71,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
                                              "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS",
                                              "HTTP", "AudioFileTypes", "Regions", "REST",
-                                             "PlaylistExport", "GraphicalCueing", "Events", "MultiInstance"}));
+                                             "PlaylistExport", "GraphicalCueing", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
             if (modules->GetItem(i)->GetID() == iID) return modules->GetItem(i);
@@ -84,8 +84,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(Supports<IMixdownModule>(module("Mixdown")));
     EXPECT_TRUE(Supports<IBassStreamingModule>(module("BassStreaming")));
     EXPECT_TRUE(Supports<IEventsModule>(module("Events")));
-    // No mix editor yet: nothing offers it, so its entries stay hidden.
-    EXPECT_EQ(FindModuleByInterface(*instance, IMixEditorModule::IID, false), nullptr);
+    EXPECT_TRUE(Supports<IMixEditorModule>(module("MixEditor")));
     EXPECT_TRUE(Supports<IMultiInstanceModule>(module("MultiInstance")));
 
     IFactory& factory = *instance->GetFactory();

@@ -163,7 +163,7 @@ TEST_F(LayoutMainFormTest, ACartWallOfItsOwnIsPlacedLastAndNotRegistered) {
     EXPECT_TRUE(form->CartWallForm()->isWindow());
     EXPECT_EQ(form->CartWallForm()->geometry(), QRect(300, 200, 500, 400));
     EXPECT_EQ(Listed(*form->LayoutDesignerForm()),
-              (std::vector<std::string>{"Player0_0", "Player0_1", "Playlist0", "ProgressBar", "Toolbar"}));
+              (std::vector<std::string>{"Browser", "Player0_0", "Player0_1", "Playlist0", "ProgressBar", "Toolbar"}));
     form->hide();
     form->CartWallForm()->hide();
 }
@@ -258,7 +258,7 @@ TEST_F(LayoutMainFormTest, DesignerDragsHandlesAndSavesOnClose) {
     auto form = ShowForm(true);
     TLayoutDesignerForm& designer = *form->LayoutDesignerForm();
     EXPECT_EQ(Listed(designer),
-              (std::vector<std::string>{"Cartwall", "Player0_0", "Player0_1", "Playlist0", "Toolbar"}));
+              (std::vector<std::string>{"Browser", "Cartwall", "Player0_0", "Player0_1", "Playlist0", "Toolbar"}));
     TControlPosition& playlist = *designer.FindPosition("Playlist0");
     EXPECT_EQ(playlist.Control(), form->PlaylistForms()[0]);
     EXPECT_FALSE(playlist.Handle(0)->isVisible());
