@@ -408,6 +408,10 @@ TEST(ProcessPriority, SetAndReadBackInAChild) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_THROW(SetProcessPriority(6), ERangeError);
     EXPECT_THROW(SetProcessPriority(-1), ERangeError);
+    // The checks count from a process at normal priority; one started under
+    // `nice` is brought back there first, which only a privileged user may do.
+    if (getpriority(PRIO_PROCESS, 0) != 0 && setpriority(PRIO_PROCESS, 0, 0) != 0)
+        GTEST_SKIP() << "the test runs niced and may not raise its priority back to normal";
     EXPECT_EXIT(CheckPriorityInChild(), ::testing::ExitedWithCode(0), "");
 }
 
