@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -442,8 +443,13 @@ TEST_F(BrowserTest, OnAirWindowTakesItemsFromThePanes) {
     bin.Tree()->selectionModel()->select(bin.Tree()->model()->index(0, 0),
                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     TPlaybackTreeView& view = static_cast<TPlaybackForm*>(fForm->PlaylistForms()[0])->View();
+    // Room below the rows to drop on, whatever the fonts make of the window.
+    fForm->PlaylistForms()[0]->resize(fForm->PlaylistForms()[0]->width(), 400);
+    ASSERT_TRUE(RunGuiUntilIdle());
     auto dropOn = [&](QMimeData& iData) {
-        const QPoint point(20, view.viewport()->height() - 4);
+        // Below the last row, whatever height the window manager gave the view.
+        const QRect last = view.visualRect(view.model()->index(view.model()->rowCount() - 1, 0));
+        const QPoint point(20, std::min(view.viewport()->height() - 2, last.bottom() + 4));
         QDragEnterEvent enter(point, Qt::CopyAction, &iData, Qt::LeftButton, {});
         QCoreApplication::sendEvent(view.viewport(), &enter);
         QDragMoveEvent move(point, Qt::CopyAction, &iData, Qt::LeftButton, {});

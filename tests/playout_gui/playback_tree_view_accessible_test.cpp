@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QItemSelectionModel>
 
 #include <cmath>
@@ -95,6 +96,8 @@ TEST_F(PlaybackViewAccessibleTest, TheViewIsAListOfItemRowsNamedAfterTheirTitles
     view.clearFocus();
     EXPECT_FALSE(tree.state().focused);
     EXPECT_EQ(tree.focusChild(), nullptr);
+    // Under a real X server a widget takes the focus only in the active window.
+    QApplication::setActiveWindow(&view);
     view.setFocus();
     ASSERT_TRUE(view.hasFocus());
     EXPECT_TRUE(tree.state().focused);
