@@ -5,6 +5,10 @@
 #include <QAbstractProxyModel>
 #include <QDropEvent>
 #include <QFileSystemModel>
+#include <QLabel>
+#include <QMimeData>
+#include <QTextEdit>
+#include <QUrl>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
@@ -25,12 +29,15 @@
 #include "core/object/factory.h"
 #include "gui/drag_data.h"
 #include "on_air_fixture.h"
+#include "playback_view_fixture.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playlist/playlist_item_metadata.h"
 #include "playout/gui/auto_main_form.h"
 #include "playout/gui/browser_host.h"
+#include "playout/gui/clock_browsers.h"
 #include "playout/gui/directory_duration_model.h"
 #include "playout/gui/file_browsers.h"
+#include "playout/gui/led_clock.h"
 #include "playout/gui/playback_form.h"
 #include "playout/gui/playback_tree_view.h"
 #include "playout/playback_engine.h"
@@ -374,12 +381,13 @@ TEST_F(BrowserTest, AddMenuHotFoldersDefaultClassAndRename) {
     std::vector<std::string> entries;
     for (QAction* action : host.AddMenu()->actions())
         entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
-    EXPECT_EQ(entries, (std::vector<std::string>{"Folder", "Folder Tree", "Playlist", "-", "Recycle Bin", "-",
-                                                 fData.Path() + "tree", fData.Path() + "a&&b"}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"Folder", "Folder Tree", "Playlist", "-", "Clock", "LED Clock",
+                                                 "Comment Viewer", "-", "Recycle Bin", "-", fData.Path() + "tree",
+                                                 fData.Path() + "a&&b"}));
     EXPECT_EQ(host.DefaultClass()->GetClassID(), "DirectoryBrowser");
 
-    host.AddMenu()->actions().at(6)->trigger();
-    host.AddMenu()->actions().at(7)->trigger();
+    host.AddMenu()->actions().at(10)->trigger();
+    host.AddMenu()->actions().at(11)->trigger();
     ASSERT_EQ(host.GetBrowserCount(), 2);
     EXPECT_EQ(host.GetBrowser(0)->BrowserClass().GetClassID(), "DirectoryTreeBrowser");
     EXPECT_EQ(host.GetBrowser(0)->GetCaption(), fData.Path() + "tree");
@@ -412,6 +420,124 @@ TEST_F(BrowserTest, AddMenuHotFoldersDefaultClassAndRename) {
     EXPECT_EQ(host.GetBrowser(1)->GetCaption(), fData.Path() + "a&b");
     const QString button = static_cast<TNewBrowserHostForm&>(host).NavigationPane()->PageButton(1)->text();
     EXPECT_EQ(button.toStdString(), fData.Path() + "a&&b");
+}
+
+// The information panes come from the Add menu: the clock shows the
+// corrected time and follows a new correction at its next tick, the LED
+// clock fills its pane, none hands items over; the panes keep their captions
+// through the desktop.
+TEST_F(BrowserTest, ClockPanesFromTheAddMenuShowTheCorrectedTime) {
+    constexpr double kSecond = 1.0 / 86400;
+    fClock.SetNow(46368 + (9 * 3600 + 5 * 60 + 0.5) * kSecond);
+    TBaseBrowserHostForm& host = MakeHost();
+    const auto add = [&](const std::string& iEntry) {
+        for (QAction* action : host.AddMenu()->actions())
+            if (action->text().toStdString() == iEntry) action->trigger();
+        EXPECT_TRUE(RunGuiUntilIdle());
+        return host.GetBrowser(host.GetBrowserCount() - 1);
+    };
+    TBaseBrowserForm* clock = add("Clock");
+    TBaseBrowserForm* led = add("LED Clock");
+    ASSERT_EQ(host.GetBrowserCount(), 2);
+    EXPECT_EQ(clock->BrowserClass().GetClassID(), "ClockBrowser");
+    EXPECT_EQ(led->BrowserClass().GetClassID(), "LEDClockBrowser");
+    EXPECT_EQ(clock->GetImageIndex(), biClock);
+    EXPECT_EQ(led->GetImageIndex(), biClock);
+
+    QLabel& time = *static_cast<TClockBrowserForm*>(clock)->TimeLabel();
+    EXPECT_EQ(time.text().toStdString(), "09:05:00");
+    EXPECT_EQ(time.alignment(), Qt::AlignCenter);
+    fInstance->SetTimeCorrection(3600 * kSecond);
+    EXPECT_EQ(time.text().toStdString(), "09:05:00");
+    fClock.Step(kClockBrowserInterval);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(time.text().toStdString(), "10:05:00");
+
+    host.SetActiveIndex(1);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    TLEDClock& ledClock = *static_cast<TLEDClockBrowserForm*>(led)->Clock();
+    EXPECT_EQ(ledClock.geometry(), led->rect());
+    EXPECT_EQ(ledClock.LastSecond(), 0);
+    fClock.Step(1000);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(ledClock.LastSecond(), 1);
+
+    // Nothing to hand over, even on a double-click's AddPlaylist.
+    int handed = 0;
+    for (TBaseBrowserForm* pane : {clock, led}) {
+        pane->SetOnAddPlaylist([&](QObject*, const TRef<IPlaylist>&, uint8_t) { ++handed; });
+        pane->ExecuteBrowserCommand(bcCursorDown, "");
+        pane->AddPlaylist(0);
+        EXPECT_EQ(pane->GetSelectedItems()->GetCount(), 0);
+    }
+    EXPECT_EQ(handed, 0);
+
+    led->SetOwnCaption("Studio");
+    TRef<IXMLDocument> document = fInstance->GetFactory()->CreateXMLDocument();
+    const TRef<IXMLElement> saved = host.SaveBrowsers(document);
+    host.LoadBrowsers(saved);
+    ASSERT_EQ(host.GetBrowserCount(), 2);
+    EXPECT_EQ(host.GetBrowser(0)->BrowserClass().GetClassID(), "ClockBrowser");
+    EXPECT_EQ(host.GetBrowser(0)->GetCaption(), "Clock");
+    EXPECT_EQ(host.GetBrowser(1)->BrowserClass().GetClassID(), "LEDClockBrowser");
+    EXPECT_EQ(host.GetBrowser(1)->GetCaption(), "Studio");
+}
+
+// The comment viewer pane takes its look from the skin and shows the comment
+// of the first item of a playlist dropped on it; files from elsewhere are
+// not taken; the typed text stays until the next drop.
+TEST_F(BrowserTest, CommentViewerPaneShowsTheFirstDroppedComment) {
+    MakeInstance();
+    IConfiguration& config = *fInstance->GetConfig();
+    config.WriteString("skin", "CommentViewerBrowser", "FontName", "DejaVu Sans");
+    config.WriteInteger("skin", "CommentViewerBrowser", "FontSize", 11);
+    config.WriteColor("skin", "CommentViewerBrowser", "BackgroundColor", 0x00FFFF);
+    TBaseBrowserHostForm& host = MakeHost();
+    for (QAction* action : host.AddMenu()->actions())
+        if (action->text() == "Comment Viewer") action->trigger();
+    ASSERT_EQ(host.GetBrowserCount(), 1);
+    auto& viewer = static_cast<TCommentViewerBrowserForm&>(*host.GetBrowser(0));
+    EXPECT_EQ(viewer.BrowserClass().GetClassID(), "CommentViewer");
+    EXPECT_EQ(viewer.GetImageIndex(), biDocument);
+    QTextEdit& memo = *viewer.Memo();
+    EXPECT_EQ(memo.font().family().toStdString(), "DejaVu Sans");
+    EXPECT_EQ(memo.font().pointSize(), 11);
+    EXPECT_EQ(memo.palette().color(QPalette::Base), QColor(Qt::yellow));
+
+    const auto drop = [&](QMimeData& iData) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &iData, Qt::LeftButton, {});
+        QApplication::sendEvent(memo.viewport(), &enter);
+        if (enter.isAccepted()) {
+            QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &iData, Qt::LeftButton, {});
+            QApplication::sendEvent(memo.viewport(), &dropped);
+        }
+        EXPECT_TRUE(RunGuiUntilIdle());
+        return enter.isAccepted();
+    };
+    const auto dropItems = [&](const std::vector<std::string>& iComments) {
+        TRef<IPlaylist> playlist = fInstance->GetFactory()->CreatePlaylist();
+        for (const std::string& comment : iComments) {
+            TRef<IPlaylistItem> item = fInstance->GetFactory()->CreateFilePlaylistItem("/music/a.mp3", {});
+            item->SetComment(comment);
+            playlist->Add(item);
+        }
+        test::TTestDragSource source(playlist, -1);
+        TDragSourceMimeData data(&source, &source);
+        return drop(data);
+    };
+    EXPECT_TRUE(dropItems({"Read the weather first", "Second", "Third"}));
+    EXPECT_EQ(memo.toPlainText().toStdString(), "Read the weather first");
+    EXPECT_TRUE(dropItems({""}));
+    EXPECT_EQ(memo.toPlainText().toStdString(), "");
+    memo.setPlainText("typed");
+    EXPECT_FALSE(memo.isReadOnly());
+    EXPECT_TRUE(dropItems({}));
+    EXPECT_EQ(memo.toPlainText().toStdString(), "typed");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(Wave("a.wav")))});
+    EXPECT_FALSE(drop(files));
+    EXPECT_EQ(memo.toPlainText().toStdString(), "typed");
+    EXPECT_EQ(viewer.GetSelectedItems()->GetCount(), 0);
 }
 
 // In the on-air window: a double click in a pane appends to playlist 1

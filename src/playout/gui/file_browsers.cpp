@@ -23,6 +23,7 @@
 #include "gui/text_playlist_view.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist_item_metadata.h"
+#include "playout/gui/clock_browsers.h"
 #include "playout/gui/directory_duration_model.h"
 
 namespace korvandi {
@@ -355,11 +356,12 @@ std::string TDirectoryTreeBrowserForm::GetHint() {
 
 void RegisterBrowserClasses(IFactory& iFactory) {
     // The Add menu's order. The database panes (Database, Database Search,
-    // Database Playlist) come after the first separator, the clock, LED
-    // clock and comment viewer panes in a group of their own before the
-    // recycle bin.
+    // Database Playlist) come after the first separator.
     for (const TBaseBrowserForm::TClass* pane : std::initializer_list<const TBaseBrowserForm::TClass*>{
              &TDirectoryBrowserForm::Class, &TDirectoryTreeBrowserForm::Class, &TPlaylistFileBrowserForm::Class,
+             &TDummyBrowserClass::Class,
+             // The clock, LED clock and comment viewer panes (clock_browsers.h).
+             &TClockBrowserForm::Class, &TLEDClockBrowserForm::Class, &TCommentViewerBrowserForm::Class,
              &TDummyBrowserClass::Class, &TRecycleBinBrowserForm::Class})
         iFactory.RegisterClass(kBrowserCategory, pane->GetFactoryClass(), 0);
     iFactory.RegisterClass(kRecycleBinBrowserCategory, TRecycleBinBrowserForm::Class.GetFactoryClass(), 0);

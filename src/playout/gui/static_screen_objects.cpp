@@ -59,6 +59,8 @@ Qt::Alignment ToQtAlignment(TTextAlignment iAlignment) {
     return Qt::AlignHCenter;
 }
 
+} // namespace
+
 TTextLook DefaultCommentLook() {
     TTextLook look;
     look.Font = TFontDesc{"Arial", kCommentFontPoints, 0, clWindowText};
@@ -66,6 +68,8 @@ TTextLook DefaultCommentLook() {
     look.Alignment = TTextAlignment::Left;
     return look;
 }
+
+namespace {
 
 // A page of the dialog in front of "Advanced".
 QVBoxLayout* InsertPage(TBaseToolWindowConfigForm& iForm, const char* iName, const char* iCaption) {
@@ -109,6 +113,43 @@ void ApplyMemoLook(QTextEdit& ioMemo, const TTextLook& iLook) {
     QTextOption option = ioMemo.document()->defaultTextOption();
     option.setAlignment(ToQtAlignment(iLook.Alignment));
     ioMemo.document()->setDefaultTextOption(option);
+}
+
+bool CanDropComment(const QMimeData& iData) {
+    IDragDataProvider* provider = DragDataProviderOf(&iData);
+    return provider && provider->SupportsDragData(IPlaylist::IID);
+}
+
+void DropComment(QTextEdit& ioMemo, const QMimeData& iData) {
+    if (!CanDropComment(iData)) return;
+    const TRef<IPlaylist> playlist = Supports<IPlaylist>(DragDataProviderOf(&iData)->GetDragData(IPlaylist::IID));
+    if (!playlist || playlist->GetCount() < 1) return;
+    ioMemo.setPlainText(QString::fromStdString(playlist->GetItem(0)->GetComment()));
+}
+
+bool CommentMemoDragEvent(QTextEdit& ioMemo, QEvent& iEvent) {
+    switch (iEvent.type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto& event = static_cast<QDragMoveEvent&>(iEvent);
+        bool accept = false;
+        GuardGuiCall([&] { accept = CanDropComment(*event.mimeData()); });
+        if (!accept) return false; // text from elsewhere goes to the memo
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto& event = static_cast<QDropEvent&>(iEvent);
+        if (!DragDataProviderOf(event.mimeData())) return false;
+        GuardGuiCall([&] { DropComment(ioMemo, *event.mimeData()); });
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 // ---- TStaticTextToolWindowForm ----------------------------------------------
@@ -285,41 +326,16 @@ void TCommentViewerToolWindowForm::SetLook(const TTextLook& iLook) {
 }
 
 bool TCommentViewerToolWindowForm::CanDrop(const QMimeData& iData) {
-    IDragDataProvider* provider = DragDataProviderOf(&iData);
-    return provider && provider->SupportsDragData(IPlaylist::IID);
+    return CanDropComment(iData);
 }
 
 void TCommentViewerToolWindowForm::Drop(const QMimeData& iData) {
-    if (!CanDrop(iData)) return;
-    const TRef<IPlaylist> playlist = Supports<IPlaylist>(DragDataProviderOf(&iData)->GetDragData(IPlaylist::IID));
-    if (!playlist || playlist->GetCount() < 1) return;
-    fMemo->setPlainText(QString::fromStdString(playlist->GetItem(0)->GetComment()));
+    DropComment(*fMemo, iData);
 }
 
 bool TCommentViewerToolWindowForm::eventFilter(QObject* iObject, QEvent* iEvent) {
     if (iObject != fMemo->viewport()) return TBaseToolWindowForm::eventFilter(iObject, iEvent);
-    switch (iEvent->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto& event = static_cast<QDragMoveEvent&>(*iEvent);
-        bool accept = false;
-        GuardGuiCall([&] { accept = CanDrop(*event.mimeData()); });
-        if (!accept) return false; // text from elsewhere goes to the memo
-        event.setDropAction(Qt::CopyAction);
-        event.accept();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto& event = static_cast<QDropEvent&>(*iEvent);
-        if (!DragDataProviderOf(event.mimeData())) return false;
-        GuardGuiCall([&] { Drop(*event.mimeData()); });
-        event.setDropAction(Qt::CopyAction);
-        event.accept();
-        return true;
-    }
-    default:
-        return false;
-    }
+    return CommentMemoDragEvent(*fMemo, *iEvent);
 }
 
 int TCommentViewerToolWindowForm::GetDefaultHeight() {

@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QEvent;
 class QMimeData;
 class QTextEdit;
 
@@ -147,6 +148,18 @@ private:
 
 // Shows a text look on a memo.
 void ApplyMemoLook(QTextEdit& ioMemo, const TTextLook& iLook);
+// A comment memo's look before any configuration: Arial, left aligned, in
+// the window colours.
+TTextLook DefaultCommentLook();
+
+// Comment memos take drags of the program's own that offer a playlist: the
+// first dropped item's comment becomes the memo's text (an empty playlist
+// changes nothing); other drags, text from elsewhere included, go to the
+// memo as usual.
+bool CanDropComment(const QMimeData& iData);
+void DropComment(QTextEdit& ioMemo, const QMimeData& iData);
+// For an event filter on the memo's viewport: true when the drag event was taken.
+bool CommentMemoDragEvent(QTextEdit& ioMemo, QEvent& iEvent);
 
 // The text window's page with "Text:" (the preview follows it) and the
 // group "When Clicked, Execute Command" offering the known commands.
