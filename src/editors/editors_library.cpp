@@ -16,6 +16,7 @@
 #include "editors/item_property_pages.h"
 #include "editors/mixdown_form.h"
 #include "editors/mix_editor_form.h"
+#include "editors/tag_files_form.h"
 #include "editors/text_cue_editor.h"
 #include "editors/waveform_display.h"
 #include "gui/gui_categories.h"
@@ -55,6 +56,8 @@ void RegisterEditorWindows(IInstanceData& iInstance) {
     // The waveform views (TWaveformDisplay) make their peak analyzer through
     // the factory; TGraphicalCueingModule gives it its cache.
     factory->RegisterClass(IPeakAnalyzer::IID, TBassPeakAnalyzer::ClassInfo.GetFactoryClass(), 0);
+    // The tagging tool: the mode "tag" (TTagMainWindowClass running TTagFilesForm).
+    factory->RegisterClass(kMainWindowClassCategory, MakeRef<TTagMainWindowClass>(), 0);
 }
 
 } // namespace

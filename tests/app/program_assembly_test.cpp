@@ -101,6 +101,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "playout"));
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "layout"));
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "designer"));
+    EXPECT_TRUE(has(registered(kMainWindowClassCategory), "tag"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
     EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
