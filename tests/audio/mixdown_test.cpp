@@ -15,6 +15,7 @@
 #include "core/object/factory.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playlist/playlist.h"
+#include "support/constant_wave_item.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;
@@ -37,19 +38,8 @@ protected:
     // is written once and played by every item that names it.
     TRef<IPlaylistItem> File(const std::string& iTitle, TTimeValue iSeconds, float iValue,
                              const std::string& iShared = {}) {
-        const std::string name = fFolder.Path() + (iShared.empty() ? iTitle : iShared) + ".wav";
-        const auto frames = static_cast<TFrames>(iSeconds * kFormat.SampleRate);
-        if (!std::filesystem::exists(name)) {
-            TWaveWriter writer(name, kFormat, TWaveSampleFormat::Float32);
-            std::vector<float> samples(static_cast<size_t>(frames) * 2, iValue);
-            writer.Write(samples.data(), static_cast<int>(frames));
-            writer.Close();
-        }
-        TRef<TFilePlaylistItem> item = CreateObject<TFilePlaylistItem>(Instance());
-        item->SetFilename(name);
-        item->SetTitle(iTitle);
-        item->SetDuration(iSeconds);
-        return TRef<IPlaylistItem>(item);
+        return test::ConstantWaveItem(Instance(), fFolder.Path() + (iShared.empty() ? iTitle : iShared) + ".wav",
+                                      iTitle, iSeconds, iValue, kFormat);
     }
     TRef<IPlaylist> Playlist(const std::vector<TRef<IPlaylistItem>>& iItems) {
         TRef<IPlaylist> list = fInstance->GetFactory()->CreatePlaylist();

@@ -26,6 +26,7 @@
 #include "gui/gui_options.h"
 #include "playlist/items/file_playlist_item.h"
 #include "cue_editor_fixture.h"
+#include "support/constant_wave_item.h"
 #include "support/scripted_prompts.h"
 #include "support/widget_check.h"
 
@@ -57,19 +58,8 @@ protected:
     // same iFile share it.
     TRef<IPlaylistItem> File(const std::string& iTitle, TTimeValue iSeconds, float iValue,
                              const std::string& iFile = {}) {
-        const std::string name = fFolder.Path() + (iFile.empty() ? iTitle : iFile) + ".wav";
-        if (!std::filesystem::exists(name)) {
-            const auto frames = static_cast<TFrames>(iSeconds * kFormat.SampleRate);
-            TWaveWriter writer(name, kFormat, TWaveSampleFormat::Float32);
-            std::vector<float> samples(static_cast<size_t>(frames) * 2, iValue);
-            writer.Write(samples.data(), static_cast<int>(frames));
-            writer.Close();
-        }
-        TRef<TFilePlaylistItem> item = CreateObject<TFilePlaylistItem>(Instance());
-        item->SetFilename(name);
-        item->SetTitle(iTitle);
-        item->SetDuration(iSeconds);
-        return TRef<IPlaylistItem>(item);
+        return test::ConstantWaveItem(Instance(), fFolder.Path() + (iFile.empty() ? iTitle : iFile) + ".wav",
+                                      iTitle, iSeconds, iValue, kFormat);
     }
     // The window as ShowMixdown makes it: settings loaded first.
     TBassMixdownForm& Open(const std::vector<TRef<IPlaylistItem>>& iItems) {
