@@ -844,25 +844,7 @@ void TMultiWaveformEditor::MouseDown(int iX, int iY) {
 
 void TMultiWaveformEditor::MouseMove(int iX, int iY, Qt::KeyboardModifiers iModifiers) {
     if (!fDragging) {
-        Qt::CursorShape shape = Qt::ArrowCursor;
-        switch (HitTest(iX, iY).Kind) {
-        case hkCueMarker:
-        case hkCueDataMarker:
-            shape = Qt::SplitHCursor;
-            break;
-        case hkEnvelopeLine:
-            shape = Qt::SizeVerCursor;
-            break;
-        case hkEnvelopePoint:
-            shape = Qt::SizeAllCursor;
-            break;
-        default:
-            break;
-        }
-        if (shape == Qt::ArrowCursor)
-            unsetCursor();
-        else
-            setCursor(shape);
+        ShowHoverCursor(*this, HitTest(iX, iY).Kind);
         return;
     }
     fLastMouse = QPoint(iX, iY);

@@ -27,6 +27,24 @@
 
 namespace korvandi {
 
+void ShowHoverCursor(QWidget& ioWidget, TWaveformHitKind iKind) {
+    switch (iKind) {
+    case hkCueMarker:
+    case hkCueDataMarker:
+        ioWidget.setCursor(Qt::SplitHCursor);
+        break;
+    case hkEnvelopeLine:
+        ioWidget.setCursor(Qt::SizeVerCursor);
+        break;
+    case hkEnvelopePoint:
+        ioWidget.setCursor(Qt::SizeAllCursor);
+        break;
+    default:
+        ioWidget.unsetCursor();
+        break;
+    }
+}
+
 namespace {
 
 constexpr const char* kSkinCategory = "skin";
@@ -572,25 +590,7 @@ void TWaveformDisplay::MouseDown(int iX, int iY) {
 
 void TWaveformDisplay::MouseMove(int iX, int iY) {
     if (!fDragging) {
-        Qt::CursorShape shape = Qt::ArrowCursor;
-        switch (HitTest(iX, iY).Kind) {
-        case hkCueMarker:
-        case hkCueDataMarker:
-            shape = Qt::SplitHCursor;
-            break;
-        case hkEnvelopeLine:
-            shape = Qt::SizeVerCursor;
-            break;
-        case hkEnvelopePoint:
-            shape = Qt::SizeAllCursor;
-            break;
-        default:
-            break;
-        }
-        if (shape == Qt::ArrowCursor)
-            unsetCursor();
-        else
-            setCursor(shape);
+        ShowHoverCursor(*this, HitTest(iX, iY).Kind);
         return;
     }
     if (!fMoved && iX == fHitInfo.X && iY == fHitInfo.Y) return;

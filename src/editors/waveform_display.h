@@ -54,6 +54,10 @@ enum TWaveformHitKind : uint8_t {
     hkTimeline,
 };
 
+// The cursor over what the mouse hits while nothing is dragged: a marker
+// splits, an envelope line moves up and down, a point anywhere; else the arrow.
+void ShowHoverCursor(QWidget& ioWidget, TWaveformHitKind iKind);
+
 // What a mouse position hits.
 struct TWaveformHitInfo {
     // The item of a view of many (-1 for none); 0 here.
