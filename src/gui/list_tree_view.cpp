@@ -1,5 +1,6 @@
 #include "gui/list_tree_view.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 #include "core/base/translate.h"
 #include "core/config/config_object.h"
 #include "core/object/message_queue.h"
+#include "gui/tree_view_accessible.h"
 
 namespace korvandi {
 
@@ -647,6 +649,52 @@ void TBaseListTreeView::UpdateEditCommands() {
 
 void TBaseListTreeView::contextMenuEvent(QContextMenuEvent* iEvent) {
     fPopupMenu->popup(iEvent->globalPos());
+}
+
+TBaseTreeAccessible* TBaseListTreeView::OwnAccessible() {
+    if (fAccessible || !QAccessible::isActive()) return fAccessible;
+    return dynamic_cast<TBaseTreeAccessible*>(QAccessible::queryAccessibleInterface(this));
+}
+
+void TBaseListTreeView::SendRowAccessibilityEvent(TBaseTreeAccessible& iTree, QAccessible::Event iEvent,
+                                                  const QModelIndex& iIndex) {
+    TListTreeNode* node = iIndex.isValid() ? fModel->NodeOf(iIndex) : nullptr;
+    if (!node || node->Parent != fModel->Root()) return;
+    QAccessibleInterface* row = iTree.child(node->Row);
+    if (!row) return;
+    QAccessibleEvent event(this, iEvent);
+    event.setChild(iTree.indexOfChild(row));
+    TellScreenReaders(&event);
+}
+
+void TBaseListTreeView::currentChanged(const QModelIndex& iCurrent, const QModelIndex& iPrevious) {
+    TBaseTreeAccessible* tree = OwnAccessible();
+    if (!tree) {
+        QTreeView::currentChanged(iCurrent, iPrevious);
+        return;
+    }
+    QAbstractItemView::currentChanged(iCurrent, iPrevious);
+    // The focus frame spans the whole row.
+    for (const QModelIndex& index : {iPrevious, iCurrent}) {
+        if (!index.isValid()) continue;
+        QRect row = visualRect(index);
+        row.setLeft(0);
+        row.setRight(viewport()->width());
+        viewport()->update(row);
+    }
+    if (hasFocus()) SendRowAccessibilityEvent(*tree, QAccessible::Focus, iCurrent);
+}
+
+void TBaseListTreeView::selectionChanged(const QItemSelection& iSelected, const QItemSelection& iDeselected) {
+    TBaseTreeAccessible* tree = OwnAccessible();
+    if (!tree) {
+        QTreeView::selectionChanged(iSelected, iDeselected);
+        return;
+    }
+    QAbstractItemView::selectionChanged(iSelected, iDeselected);
+    if (!iSelected.isEmpty()) SendRowAccessibilityEvent(*tree, QAccessible::SelectionAdd, iSelected.indexes().value(0));
+    if (!iDeselected.isEmpty())
+        SendRowAccessibilityEvent(*tree, QAccessible::SelectionRemove, iDeselected.indexes().value(0));
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 // persistent indexes. The focused row is the selection model's current index.
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QColor>
 #include <QMenu>
 #include <QString>
@@ -70,6 +71,7 @@ struct TListTreeNode {
 };
 
 class TBaseListTreeView;
+class TBaseTreeAccessible;
 
 // The item model of one list tree view. The view answers the texts, check
 // states and the comparison of rows; the model keeps the node tree and turns
@@ -297,10 +299,27 @@ protected:
     void SetLastUpdateState(int32_t iValue) { fLastUpdateState = iValue; }
 
     void contextMenuEvent(QContextMenuEvent* iEvent) override;
+    // Focus and selection changes reach screen readers with the row's index
+    // as the view's own accessible object counts its children (top-level
+    // rows); the tree view's own events count cells and would name another
+    // row. Views without such an object keep the tree view's events. The
+    // object is made when a screen reader first asks for it; until then
+    // nobody listens.
+    void currentChanged(const QModelIndex& iCurrent, const QModelIndex& iPrevious) override;
+    void selectionChanged(const QItemSelection& iSelected, const QItemSelection& iDeselected) override;
 
 private:
+    friend class TBaseTreeAccessible;
+    // The view's accessible object when it is ours: the one made, or while a
+    // screen reader listens the one it gets.
+    TBaseTreeAccessible* OwnAccessible();
+    // Tells screen readers of iEvent for the row of iIndex, when it is one of our objects' children.
+    void SendRowAccessibilityEvent(TBaseTreeAccessible& iTree, QAccessible::Event iEvent, const QModelIndex& iIndex);
+
     TRef<IInstanceData> fInstance;
     TListTreeModel* fModel;
+    // Ours, set while it lives.
+    TBaseTreeAccessible* fAccessible = nullptr;
     // Where the drop mark is drawn (viewport coordinates); none when empty.
     QRect fDropMark;
     TDropMode fDropMarkMode = TDropMode::dmNowhere;

@@ -3,9 +3,23 @@
 #include <QItemSelectionModel>
 #include <QWidget>
 
+#include <utility>
+
 #include "gui/list_tree_view.h"
 
 namespace korvandi {
+
+namespace {
+TAccessibleEventReceiver gEventReceiver = &QAccessible::updateAccessibility;
+}
+
+TAccessibleEventReceiver SetAccessibleEventReceiver(TAccessibleEventReceiver iReceiver) {
+    return std::exchange(gEventReceiver, iReceiver ? iReceiver : &QAccessible::updateAccessibility);
+}
+
+void TellScreenReaders(QAccessibleEvent* iEvent) {
+    gEventReceiver(iEvent);
+}
 
 // ---- TAccessibleRowSlot ------------------------------------------------------
 
@@ -25,7 +39,13 @@ void TAccessibleRowSlot::Detach() {
 // ---- TBaseTreeAccessible -----------------------------------------------------
 
 TBaseTreeAccessible::TBaseTreeAccessible(TBaseListTreeView* iView, QAccessible::Role iRole)
-    : QAccessibleWidget(iView, iRole) {}
+    : QAccessibleWidget(iView, iRole) {
+    iView->fAccessible = this;
+}
+
+TBaseTreeAccessible::~TBaseTreeAccessible() {
+    if (TBaseListTreeView* view = View(); view && view->fAccessible == this) view->fAccessible = nullptr;
+}
 
 TBaseListTreeView* TBaseTreeAccessible::View() const {
     return static_cast<TBaseListTreeView*>(widget());

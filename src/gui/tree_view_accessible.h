@@ -21,6 +21,13 @@ namespace korvandi {
 class TBaseListTreeView;
 struct TListTreeNode;
 
+// Where the list tree views' focus and selection events go: Qt's
+// accessibility (which passes them on only while a screen reader listens),
+// or another receiver set in its place; returns the one before.
+using TAccessibleEventReceiver = void (*)(QAccessibleEvent* iEvent);
+TAccessibleEventReceiver SetAccessibleEventReceiver(TAccessibleEventReceiver iReceiver);
+void TellScreenReaders(QAccessibleEvent* iEvent);
+
 // The row an accessible object stands for; Node is none once the row went.
 struct TAccessibleRowLink {
     TListTreeNode* Node = nullptr;
@@ -48,7 +55,9 @@ private:
 // The whole view: its children are the top-level rows in tree order.
 class TBaseTreeAccessible : public QAccessibleWidget {
 public:
+    // The view tells its focus and selection changes to the object it has.
     TBaseTreeAccessible(TBaseListTreeView* iView, QAccessible::Role iRole);
+    ~TBaseTreeAccessible() override;
 
     TBaseListTreeView* View() const;
     // The row's object, none for a row that has none.

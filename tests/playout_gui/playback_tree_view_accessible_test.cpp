@@ -160,6 +160,47 @@ TEST_F(PlaybackViewAccessibleTest, ARemovedRowsObjectAnswersAsForAMissingItem) {
     EXPECT_EQ(QAccessible::accessibleInterface(gone.back()), nullptr);
 }
 
+// What the view tells screen readers: each event's kind and the name of the child it names.
+std::vector<std::pair<QAccessible::Event, std::string>> gToldEvents;
+
+void RecordEvent(QAccessibleEvent* iEvent) {
+    if (iEvent->type() != QAccessible::Focus && iEvent->type() != QAccessible::SelectionAdd &&
+        iEvent->type() != QAccessible::SelectionRemove)
+        return;
+    QAccessibleInterface* object = iEvent->accessibleInterface();
+    gToldEvents.emplace_back(iEvent->type(),
+                             object ? object->text(QAccessible::Name).toStdString() : std::string("(none)"));
+}
+
+TEST_F(PlaybackViewAccessibleTest, FocusAndSelectionEventsNameTheRowThatChanged) {
+    MakeEngine();
+    fInstance->fFoundEngine = fEngine.Get();
+    for (const char* title : {"A", "B", "C"})
+        Control().Add(File(title, 10));
+    TPlaybackTreeView& view = MakeView();
+    view.show();
+    Idle();
+    // Several columns: an event counting cells would name a row further down, or none.
+    ASSERT_GT(view.Model().columnCount(), 1);
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    ASSERT_TRUE(view.hasFocus());
+
+    // A screen reader asked for the view's object.
+    Tree();
+    gToldEvents.clear();
+    const TAccessibleEventReceiver previous = SetAccessibleEventReceiver(&RecordEvent);
+    view.setCurrentIndex(view.Model().IndexOf(Root()->Children[1].get(), 1));
+    view.setCurrentIndex(view.Model().IndexOf(Root()->Children[2].get(), 2));
+    SetAccessibleEventReceiver(previous);
+
+    using E = QAccessible::Event;
+    const std::vector<std::pair<E, std::string>> told{
+        {QAccessible::SelectionAdd, "B"}, {QAccessible::Focus, "B"},
+        {QAccessible::SelectionAdd, "C"}, {QAccessible::SelectionRemove, "B"}, {QAccessible::Focus, "C"}};
+    EXPECT_EQ(gToldEvents, told);
+}
+
 TEST_F(PlaybackViewAccessibleTest, TheViewOfOneOfSeveralPlaylistsIsNumbered) {
     Config().WriteInteger(ccMain, "General", "PlaylistCount", 2);
     fEngine = TPlaybackEngine::Create(fInstance);
