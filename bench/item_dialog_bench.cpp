@@ -3,7 +3,9 @@
 //                          shown and idle, without pre-listening (its pages,
 //                          the graphical cue editor among them), then freed
 //   BM_MassEditApply       one "Apply" of mass edit (the title) over the copy
-//                          of 1,000 selected items
+//                          of 1,000 selected items, until the copy has
+//                          announced and recalculated it and the dialog's
+//                          view has taken it in
 
 #include <benchmark/benchmark.h>
 
@@ -69,10 +71,11 @@ void BM_MassEditApply(benchmark::State& state) {
     }
     TMassEditItemForm dialog(nullptr, selection, rig.instance);
     int round = 0;
+    rig.Settle();
     for (auto _ : state) {
         dialog.TitleEdit()->setText(QString("Title %1").arg(++round));
         dialog.ApplyTitle();
-        QCoreApplication::processEvents();
+        rig.Settle();
     }
 }
 BENCHMARK(BM_MassEditApply)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -420,7 +420,7 @@ void TMultiWaveformEditor::RenderItem(int iIndex) {
     drawing.Instance = fInstance.Get();
     drawing.Item = info.Item;
     drawing.Data = &info.Data;
-    drawing.Envelope = info.EditedEnvelope;
+    drawing.Envelope = info.Edit.Envelope;
     drawing.PreviewType = info.PreviewType;
     drawing.PreviewPosition = info.PreviewPosition;
     drawing.Focused = hasFocus() && iIndex == fFocusedItem;
@@ -598,15 +598,6 @@ void TMultiWaveformEditor::HandleMessage(const TRef<IBaseMessage>& iMessage) {
 
 // ---- Hits ---------------------------------------------------------------------
 
-float TMultiWaveformEditor::PixelToLevel(const TWaveformInfo& iInfo, int iY, bool iLowerHalf) const {
-    const int h = iInfo.StripRect.height();
-    const int mid = iInfo.StripRect.top() + h / 2;
-    const double half = h / 2.0;
-    if (!(half > 0)) return LinearToDB(0);
-    const double d = std::clamp<double>(iLowerHalf ? iY - mid : mid - iY, 0.0, half);
-    return LinearToDB(static_cast<float>(d / half));
-}
-
 TWaveformHitInfo TMultiWaveformEditor::HitTest(int iX, int iY) const {
     TWaveformHitInfo info;
     info.X = iX;
@@ -628,57 +619,9 @@ TWaveformHitInfo TMultiWaveformEditor::HitTest(int iX, int iY) const {
     TReadBracket read(*item);
     const TTimeValue duration = std::max<TTimeValue>(0, item->GetDuration());
     const auto x = [&](TTimeValue t) { return TimeToX(hit.Start + t); };
-    const int h = hit.StripRect.height();
-    const int mid = hit.StripRect.top() + h / 2;
-    const bool lower = iY >= mid;
-    TRef<IEnvelope> envelope = fOptions.Contains(woVolumeEnvelope) ? item->GetVolumeEnvelope() : nullptr;
-    TRef<ICueData> cueData = fOptions.Contains(woCueData) ? item->GetCueData() : nullptr;
     for (int tolerance = 0; tolerance <= 1; ++tolerance) {
-        if (envelope) {
-            for (int i = 0; i < envelope->GetCount(); ++i) {
-                TRef<IEnvelopePoint> each = envelope->GetItem(i);
-                const int distance = std::abs(x(each->GetPosition()) - iX);
-                if (distance <= tolerance) {
-                    info.Kind = hkEnvelopePoint;
-                    info.EnvelopePoint = each;
-                    info.LowerHalf = lower;
-                    info.GrabOffset = distance;
-                    return info;
-                }
-            }
-            const double gain = std::clamp<double>(
-                DBToLinear(envelope->GetValueAtPosition(info.Time - hit.Start, duration)), 0, 1);
-            const int level = static_cast<int>(std::trunc(h / 2.0 * gain));
-            if (std::abs(iY - (mid - level)) <= tolerance || std::abs(iY - (mid + level)) <= tolerance) {
-                info.Kind = hkEnvelopeLine;
-                info.LowerHalf = lower;
-                return info;
-            }
-        }
-        for (int t = 0; t < EnumCount<TCuePositionType>; ++t) {
-            const auto type = static_cast<TCuePositionType>(t);
-            const TTimeValue position = item->GetCuePosition(type);
-            if (!(position > 0)) continue;
-            const int distance = std::abs(x(position) - iX);
-            if (distance <= tolerance) {
-                info.Kind = hkCueMarker;
-                info.CueType = type;
-                info.GrabOffset = distance;
-                return info;
-            }
-        }
-        if (cueData)
-            for (int i = 0; i < cueData->GetCount(); ++i) {
-                TRef<ICueDataItem> entry = cueData->GetItem(i);
-                if (!entry) continue;
-                const int distance = std::abs(x(entry->GetPosition()) - iX);
-                if (distance <= tolerance) {
-                    info.Kind = hkCueDataMarker;
-                    info.CueDataItem = entry;
-                    info.GrabOffset = distance;
-                    return info;
-                }
-            }
+        if (HitItemMarks(info, *item, fOptions, hit.StripRect, iX, iY, info.Time - hit.Start, duration, x, tolerance))
+            return info;
         // The item's edges grab the cue points that are not set yet.
         if (x(0) == iX - tolerance && !(item->GetCuePosition(ptCueIn) > 0)) {
             info.Kind = hkCueMarker;
@@ -701,12 +644,6 @@ TWaveformHitInfo TMultiWaveformEditor::HitTest(int iX, int iY) const {
 }
 
 // ---- Mouse and keys -------------------------------------------------------------
-
-void TMultiWaveformEditor::ClearEdit(TWaveformInfo& iInfo) {
-    iInfo.EditedEnvelope.Reset();
-    iInfo.EditedPoint.Reset();
-    iInfo.SourcePoint.Reset();
-}
 
 void TMultiWaveformEditor::UndoPoint(const std::string& iDescription) {
     if (fOnUndoPoint) fOnUndoPoint(*this, iDescription);
@@ -767,15 +704,7 @@ void TMultiWaveformEditor::mouseDoubleClickEvent(QMouseEvent* iEvent) {
 }
 
 void TMultiWaveformEditor::wheelEvent(QWheelEvent* iEvent) {
-    const int x = iEvent->position().toPoint().x();
-    const int delta = iEvent->angleDelta().y();
-    GuardGuiCall([this, x, delta] {
-        if (delta > 0)
-            ZoomIn(x);
-        else if (delta < 0)
-            ZoomOut(x);
-    });
-    iEvent->accept();
+    ZoomByWheel(*iEvent, [this](int iX) { ZoomIn(iX); }, [this](int iX) { ZoomOut(iX); });
 }
 
 void TMultiWaveformEditor::keyPressEvent(QKeyEvent* iEvent) {
@@ -815,28 +744,14 @@ void TMultiWaveformEditor::MouseDown(int iX, int iY) {
             InvalidateStrip(fHitInfo.ItemIndex);
         }
         break;
-    case hkEnvelopeLine: {
-        TRef<IEnvelope> source = info.Item->GetVolumeEnvelope();
-        info.EditedEnvelope = source ? Supports<IEnvelope>(TRef<IInterface>(source->Clone(true))) : nullptr;
-        if (info.EditedEnvelope)
-            info.EditedPoint = info.EditedEnvelope->AddPoint(XToTime(iX) - info.Start,
-                                                             PixelToLevel(info, iY, fHitInfo.LowerHalf), std::string());
+    case hkEnvelopeLine:
+        info.Edit.StartOnLine(*info.Item, XToTime(iX) - info.Start,
+                              PixelToLevel(info.StripRect, iY, fHitInfo.LowerHalf));
         InvalidateStrip(fHitInfo.ItemIndex);
         break;
-    }
-    case hkEnvelopePoint: {
-        TRef<IEnvelope> source = info.Item->GetVolumeEnvelope();
-        if (!source) break;
-        TReadBracket read(*source);
-        info.EditedEnvelope = Supports<IEnvelope>(TRef<IInterface>(source->Clone(true)));
-        info.SourcePoint = fHitInfo.EnvelopePoint;
-        const int index = source->IndexOf(TRef<IInterface>(info.SourcePoint));
-        if (info.EditedEnvelope && index >= 0 && index < info.EditedEnvelope->GetCount())
-            info.EditedPoint = info.EditedEnvelope->GetItem(index);
-        else
-            ClearEdit(info);
+    case hkEnvelopePoint:
+        info.Edit.StartOnPoint(*info.Item, fHitInfo.EnvelopePoint);
         break;
-    }
     default:
         break;
     }
@@ -891,26 +806,12 @@ void TMultiWaveformEditor::MouseMove(int iX, int iY, Qt::KeyboardModifiers iModi
                 std::clamp(XToTime(iX + fHitInfo.GrabOffset) - info.Start, 0.0, duration));
         break;
     case hkEnvelopeLine:
-    case hkEnvelopePoint: {
-        if (!info.EditedEnvelope || !info.EditedPoint) break;
-        const int x = std::clamp(iX + fHitInfo.GrabOffset, 0, std::max(0, width() - 1));
-        const int top = info.StripRect.top();
-        const int last = info.StripRect.bottom();
-        int y = iY;
-        if (y < top && y >= top - kEnvelopeSnapPixels) y = top;
-        if (y > last && y <= last + kEnvelopeSnapPixels) y = last;
-        const bool inside = y >= top && y <= last;
-        const int point = info.EditedEnvelope->IndexOf(TRef<IInterface>(info.EditedPoint));
-        if (inside) {
-            if (point < 0) info.EditedEnvelope->Add(TRef<IInterface>(info.EditedPoint));
-            info.EditedPoint->SetPosition(std::clamp(XToTime(x) - info.Start, 0.0, duration));
-            info.EditedPoint->SetValue(PixelToLevel(info, y, fHitInfo.LowerHalf));
-        } else if (point >= 0) {
-            info.EditedEnvelope->Delete(point);
-        }
+    case hkEnvelopePoint:
+        if (!info.Edit.Envelope || !info.Edit.Point) break;
+        info.Edit.Drag(info.StripRect, iX + fHitInfo.GrabOffset, iY, width() - 1, fHitInfo.LowerHalf, duration,
+                       [&](int iColumn) { return XToTime(iColumn) - info.Start; });
         InvalidateStrip(index);
         break;
-    }
     default:
         break;
     }
@@ -960,34 +861,13 @@ void TMultiWaveformEditor::MouseUp(int iX, int) {
         UndoPoint(Described("Set %s", type));
         break;
     }
-    case hkEnvelopePoint: {
-        if (fMoved && info.EditedEnvelope && info.EditedPoint && info.SourcePoint) {
-            if (info.EditedEnvelope->IndexOf(TRef<IInterface>(info.EditedPoint)) < 0) {
-                if (TRef<IEnvelope> envelope = info.Item->GetVolumeEnvelope())
-                    envelope->Remove(TRef<IInterface>(info.SourcePoint));
-                ClearEdit(info);
-                UndoPoint(_("Delete envelope point"));
-            } else {
-                info.SourcePoint->Assign(TRef<IPersistentListItem>(info.EditedPoint));
-                ClearEdit(info);
-                UndoPoint(_("Move envelope point"));
-            }
-        }
-        ClearEdit(info);
-        InvalidateStrip(index);
-        break;
-    }
+    case hkEnvelopePoint:
     case hkEnvelopeLine: {
-        const bool add = fMoved && info.EditedEnvelope && info.EditedPoint &&
-                         info.EditedEnvelope->IndexOf(TRef<IInterface>(info.EditedPoint)) >= 0;
-        const TRef<IEnvelopePoint> point = info.EditedPoint;
-        ClearEdit(info);
+        const TEnvelopeEdit::TResult done = info.Edit.Finish(*info.Item, hit.Kind, fMoved);
         InvalidateStrip(index);
-        if (add)
-            if (TRef<IEnvelope> envelope = info.Item->GetVolumeEnvelope()) {
-                envelope->AddPoint(point->GetPosition(), point->GetValue(), std::string());
-                UndoPoint(_("Add envelope point"));
-            }
+        if (done == TEnvelopeEdit::erDeleted) UndoPoint(_("Delete envelope point"));
+        if (done == TEnvelopeEdit::erMoved) UndoPoint(_("Move envelope point"));
+        if (done == TEnvelopeEdit::erAdded) UndoPoint(_("Add envelope point"));
         break;
     }
     default:

@@ -57,9 +57,7 @@ struct TWaveformInfo {
     // A cue point shown but not yet written; none while the position is < 0.
     TCuePositionType PreviewType = ptCueIn;
     TTimeValue PreviewPosition = -1;
-    TRef<IEnvelope> EditedEnvelope;
-    TRef<IEnvelopePoint> EditedPoint;
-    TRef<IEnvelopePoint> SourcePoint;
+    TEnvelopeEdit Edit;
 };
 
 class TMultiWaveformEditor : public QWidget {
@@ -167,12 +165,10 @@ private:
     void RenderTitles();
     void SetBusyTimer(bool iOn);
     TTimeValue Position();
-    float PixelToLevel(const TWaveformInfo& iInfo, int iY, bool iLowerHalf) const;
     void MouseDown(int iX, int iY);
     void MouseMove(int iX, int iY, Qt::KeyboardModifiers iModifiers);
     void MouseUp(int iX, int iY);
     void UndoPoint(const std::string& iDescription);
-    static void ClearEdit(TWaveformInfo& iInfo);
     // The cue type a drag from a cue button or marker row carries.
     bool DraggedCueType(const QMimeData* iData, TCuePositionType& oType) const;
 

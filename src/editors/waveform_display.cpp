@@ -45,6 +45,153 @@ void ShowHoverCursor(QWidget& ioWidget, TWaveformHitKind iKind) {
     }
 }
 
+void ZoomByWheel(QWheelEvent& iEvent, const std::function<void(int iX)>& iZoomIn,
+                 const std::function<void(int iX)>& iZoomOut) {
+    const int x = iEvent.position().toPoint().x();
+    const int delta = iEvent.angleDelta().y();
+    GuardGuiCall([&] {
+        if (delta > 0)
+            iZoomIn(x);
+        else if (delta < 0)
+            iZoomOut(x);
+    });
+    iEvent.accept();
+}
+
+float PixelToLevel(const QRect& iStrip, int iY, bool iLowerHalf) {
+    const int h = iStrip.height();
+    const int mid = iStrip.top() + h / 2;
+    const double half = h / 2.0;
+    if (!(half > 0)) return LinearToDB(0);
+    const double d = std::clamp<double>(iLowerHalf ? iY - mid : mid - iY, 0.0, half);
+    return LinearToDB(static_cast<float>(d / half));
+}
+
+bool HitItemMarks(TWaveformHitInfo& ioInfo, IPlaylistItem& iItem, TWaveformOptions iOptions, const QRect& iStrip,
+                  int iX, int iY, TTimeValue iTime, TTimeValue iDuration,
+                  const std::function<int(TTimeValue)>& iToX, int iTolerance) {
+    const int h = iStrip.height();
+    const int mid = iStrip.top() + h / 2;
+    const bool lower = iY >= mid;
+    if (iOptions.Contains(woVolumeEnvelope))
+        if (TRef<IEnvelope> envelope = iItem.GetVolumeEnvelope()) {
+            for (int i = 0; i < envelope->GetCount(); ++i) {
+                TRef<IEnvelopePoint> each = envelope->GetItem(i);
+                const int distance = std::abs(iToX(each->GetPosition()) - iX);
+                if (distance <= iTolerance) {
+                    ioInfo.Kind = hkEnvelopePoint;
+                    ioInfo.EnvelopePoint = each;
+                    ioInfo.LowerHalf = lower;
+                    ioInfo.GrabOffset = distance;
+                    return true;
+                }
+            }
+            const double gain = std::clamp<double>(DBToLinear(envelope->GetValueAtPosition(iTime, iDuration)), 0, 1);
+            const int level = static_cast<int>(std::trunc(h / 2.0 * gain));
+            if (std::abs(iY - (mid - level)) <= iTolerance || std::abs(iY - (mid + level)) <= iTolerance) {
+                ioInfo.Kind = hkEnvelopeLine;
+                ioInfo.LowerHalf = lower;
+                return true;
+            }
+        }
+    for (int t = 0; t < EnumCount<TCuePositionType>; ++t) {
+        const auto type = static_cast<TCuePositionType>(t);
+        const TTimeValue position = iItem.GetCuePosition(type);
+        if (!(position > 0)) continue;
+        const int distance = std::abs(iToX(position) - iX);
+        if (distance <= iTolerance) {
+            ioInfo.Kind = hkCueMarker;
+            ioInfo.CueType = type;
+            ioInfo.GrabOffset = distance;
+            return true;
+        }
+    }
+    if (iOptions.Contains(woCueData))
+        if (TRef<ICueData> cueData = iItem.GetCueData())
+            for (int i = 0; i < cueData->GetCount(); ++i) {
+                TRef<ICueDataItem> entry = cueData->GetItem(i);
+                if (!entry) continue;
+                const int distance = std::abs(iToX(entry->GetPosition()) - iX);
+                if (distance <= iTolerance) {
+                    ioInfo.Kind = hkCueDataMarker;
+                    ioInfo.CueDataItem = entry;
+                    ioInfo.GrabOffset = distance;
+                    return true;
+                }
+            }
+    return false;
+}
+
+void TEnvelopeEdit::Clear() {
+    Envelope.Reset();
+    Point.Reset();
+    Source.Reset();
+}
+
+void TEnvelopeEdit::StartOnLine(IPlaylistItem& iItem, TTimeValue iTime, float iLevel) {
+    Clear();
+    TRef<IEnvelope> source = iItem.GetVolumeEnvelope();
+    Envelope = source ? Supports<IEnvelope>(TRef<IInterface>(source->Clone(true))) : nullptr;
+    if (Envelope) Point = Envelope->AddPoint(iTime, iLevel, std::string());
+}
+
+void TEnvelopeEdit::StartOnPoint(IPlaylistItem& iItem, const TRef<IEnvelopePoint>& iHit) {
+    Clear();
+    TRef<IEnvelope> source = iItem.GetVolumeEnvelope();
+    if (!source) return;
+    TReadBracket read(*source);
+    Envelope = Supports<IEnvelope>(TRef<IInterface>(source->Clone(true)));
+    Source = iHit;
+    const int index = source->IndexOf(TRef<IInterface>(Source));
+    if (Envelope && index >= 0 && index < Envelope->GetCount())
+        Point = Envelope->GetItem(index);
+    else
+        Clear();
+}
+
+void TEnvelopeEdit::Drag(const QRect& iStrip, int iX, int iY, int iMaxX, bool iLowerHalf, TTimeValue iDuration,
+                         const std::function<TTimeValue(int)>& iXToTime) {
+    if (!Envelope || !Point) return;
+    const int x = std::clamp(iX, 0, std::max(0, iMaxX));
+    const int top = iStrip.top();
+    const int last = iStrip.bottom();
+    int y = iY;
+    if (y < top && y >= top - kEnvelopeSnapPixels) y = top;
+    if (y > last && y <= last + kEnvelopeSnapPixels) y = last;
+    const int index = Envelope->IndexOf(TRef<IInterface>(Point));
+    if (y >= top && y <= last) {
+        if (index < 0) Envelope->Add(TRef<IInterface>(Point));
+        Point->SetPosition(std::clamp(iXToTime(x), 0.0, iDuration));
+        Point->SetValue(PixelToLevel(iStrip, y, iLowerHalf));
+    } else if (index >= 0) {
+        // Dragged off the top or the bottom: the point goes.
+        Envelope->Delete(index);
+    }
+}
+
+TEnvelopeEdit::TResult TEnvelopeEdit::Finish(IPlaylistItem& iItem, TWaveformHitKind iKind, bool iMoved) {
+    TResult result = erNothing;
+    const bool kept = Envelope && Point && Envelope->IndexOf(TRef<IInterface>(Point)) >= 0;
+    if (iMoved && Envelope && Point) {
+        if (iKind == hkEnvelopePoint && Source) {
+            if (!kept) {
+                if (TRef<IEnvelope> envelope = iItem.GetVolumeEnvelope()) envelope->Remove(TRef<IInterface>(Source));
+                result = erDeleted;
+            } else {
+                Source->Assign(TRef<IPersistentListItem>(Point));
+                result = erMoved;
+            }
+        } else if (iKind == hkEnvelopeLine && kept) {
+            if (TRef<IEnvelope> envelope = iItem.GetVolumeEnvelope()) {
+                envelope->AddPoint(Point->GetPosition(), Point->GetValue(), std::string());
+                result = erAdded;
+            }
+        }
+    }
+    Clear();
+    return result;
+}
+
 namespace {
 
 constexpr const char* kSkinCategory = "skin";
@@ -94,7 +241,7 @@ void TWaveformDisplay::SetItem(const TRef<IPlaylistItem>& iItem) {
     ReleasePeakAnalyzer();
     SetBusyTimer(false);
     fBusy = false;
-    ClearEdit();
+    fEdit.Clear();
     fDragging = false;
     fPreviewPosition = -1;
     fData.assign(static_cast<size_t>(std::max(0, width())), 0.0f);
@@ -336,7 +483,7 @@ void TWaveformDisplay::RenderBitmap() {
         drawing.Instance = fInstance.Get();
         drawing.Item = fItem;
         drawing.Data = &fData;
-        drawing.Envelope = fEditedEnvelope;
+        drawing.Envelope = fEdit.Envelope;
         drawing.PreviewType = fPreviewType;
         drawing.PreviewPosition = fPreviewPosition;
         drawing.Focused = hasFocus();
@@ -410,15 +557,6 @@ TTimeValue TWaveformDisplay::XToPosition(int iX) const {
     return fItem->GetDuration() * (static_cast<double>(iX) + fScroll) / (static_cast<double>(width()) * fZoom);
 }
 
-float TWaveformDisplay::PixelToLevel(int iY, bool iLowerHalf) const {
-    const int h = fWaveformRect.height();
-    const int mid = fWaveformRect.top() + h / 2;
-    const double half = h / 2.0;
-    if (!(half > 0)) return LinearToDB(0);
-    const double d = std::clamp<double>(iLowerHalf ? iY - mid : mid - iY, 0.0, half);
-    return LinearToDB(static_cast<float>(d / half));
-}
-
 TWaveformHitInfo TWaveformDisplay::HitTest(int iX, int iY) const {
     TWaveformHitInfo info;
     info.ItemIndex = 0;
@@ -434,58 +572,10 @@ TWaveformHitInfo TWaveformDisplay::HitTest(int iX, int iY) const {
         return info;
     }
     if (!fWaveformRect.contains(point)) return info;
-    const int h = fWaveformRect.height();
-    const int mid = fWaveformRect.top() + h / 2;
-    const bool lower = iY >= mid;
-    TRef<IEnvelope> envelope = fOptions.Contains(woVolumeEnvelope) ? fItem->GetVolumeEnvelope() : nullptr;
-    TRef<ICueData> cueData = fOptions.Contains(woCueData) ? fItem->GetCueData() : nullptr;
-    for (int tolerance = 0; tolerance <= 1; ++tolerance) {
-        if (envelope) {
-            for (int i = 0; i < envelope->GetCount(); ++i) {
-                TRef<IEnvelopePoint> each = envelope->GetItem(i);
-                const int distance = std::abs(PositionToX(each->GetPosition()) - iX);
-                if (distance <= tolerance) {
-                    info.Kind = hkEnvelopePoint;
-                    info.EnvelopePoint = each;
-                    info.LowerHalf = lower;
-                    info.GrabOffset = distance;
-                    return info;
-                }
-            }
-            const double gain = std::clamp<double>(DBToLinear(envelope->GetValueAtPosition(info.Time, duration)), 0, 1);
-            const int level = static_cast<int>(std::trunc(h / 2.0 * gain));
-            if (std::abs(iY - (mid - level)) <= tolerance || std::abs(iY - (mid + level)) <= tolerance) {
-                info.Kind = hkEnvelopeLine;
-                info.LowerHalf = lower;
-                return info;
-            }
-        }
-        for (int t = 0; t < EnumCount<TCuePositionType>; ++t) {
-            const auto type = static_cast<TCuePositionType>(t);
-            const TTimeValue position = fItem->GetCuePosition(type);
-            if (!(position > 0)) continue;
-            const int distance = std::abs(PositionToX(position) - iX);
-            if (distance <= tolerance) {
-                info.Kind = hkCueMarker;
-                info.CueType = type;
-                info.GrabOffset = distance;
-                return info;
-            }
-        }
-        if (cueData) {
-            for (int i = 0; i < cueData->GetCount(); ++i) {
-                TRef<ICueDataItem> entry = cueData->GetItem(i);
-                if (!entry) continue;
-                const int distance = std::abs(PositionToX(entry->GetPosition()) - iX);
-                if (distance <= tolerance) {
-                    info.Kind = hkCueDataMarker;
-                    info.CueDataItem = entry;
-                    info.GrabOffset = distance;
-                    return info;
-                }
-            }
-        }
-    }
+    const auto toX = [this](TTimeValue iTime) { return PositionToX(iTime); };
+    for (int tolerance = 0; tolerance <= 1; ++tolerance)
+        if (HitItemMarks(info, *fItem, fOptions, fWaveformRect, iX, iY, info.Time, duration, toX, tolerance))
+            return info;
     // The edges grab the cue points that are not set yet.
     if (fScroll == 0 && iX <= 1 && !(fItem->GetCuePosition(ptCueIn) > 0)) {
         info.Kind = hkCueMarker;
@@ -509,12 +599,6 @@ TWaveformHitInfo TWaveformDisplay::HitTest(int iX, int iY) const {
 
 // ---- Mouse --------------------------------------------------------------------
 
-void TWaveformDisplay::ClearEdit() {
-    fEditedEnvelope.Reset();
-    fEditedPoint.Reset();
-    fSourcePoint.Reset();
-}
-
 void TWaveformDisplay::mousePressEvent(QMouseEvent* iEvent) {
     if (iEvent->button() != Qt::LeftButton) return;
     const QPoint at = iEvent->position().toPoint();
@@ -533,15 +617,7 @@ void TWaveformDisplay::mouseReleaseEvent(QMouseEvent* iEvent) {
 }
 
 void TWaveformDisplay::wheelEvent(QWheelEvent* iEvent) {
-    const int x = iEvent->position().toPoint().x();
-    const int delta = iEvent->angleDelta().y();
-    GuardGuiCall([this, x, delta] {
-        if (delta > 0)
-            ZoomIn(x);
-        else if (delta < 0)
-            ZoomOut(x);
-    });
-    iEvent->accept();
+    ZoomByWheel(*iEvent, [this](int iX) { ZoomIn(iX); }, [this](int iX) { ZoomOut(iX); });
 }
 
 void TWaveformDisplay::MouseDown(int iX, int iY) {
@@ -561,28 +637,13 @@ void TWaveformDisplay::MouseDown(int iX, int iY) {
     case hkCueDataMarker:
         if (fOnCueDataItemClick) fOnCueDataItemClick(*this, fHitInfo.CueDataItem);
         break;
-    case hkEnvelopeLine: {
-        TRef<IEnvelope> source = fItem->GetVolumeEnvelope();
-        fEditedEnvelope = source ? Supports<IEnvelope>(TRef<IInterface>(source->Clone(true))) : nullptr;
-        if (fEditedEnvelope)
-            fEditedPoint =
-                fEditedEnvelope->AddPoint(XToPosition(iX), PixelToLevel(iY, fHitInfo.LowerHalf), std::string());
+    case hkEnvelopeLine:
+        fEdit.StartOnLine(*fItem, XToPosition(iX), PixelToLevel(fWaveformRect, iY, fHitInfo.LowerHalf));
         InvalidateBitmap();
         break;
-    }
-    case hkEnvelopePoint: {
-        TRef<IEnvelope> source = fItem->GetVolumeEnvelope();
-        if (!source) break;
-        TReadBracket read(*source);
-        fEditedEnvelope = Supports<IEnvelope>(TRef<IInterface>(source->Clone(true)));
-        fSourcePoint = fHitInfo.EnvelopePoint;
-        const int index = source->IndexOf(TRef<IInterface>(fSourcePoint));
-        if (fEditedEnvelope && index >= 0 && index < fEditedEnvelope->GetCount())
-            fEditedPoint = fEditedEnvelope->GetItem(index);
-        else
-            ClearEdit();
+    case hkEnvelopePoint:
+        fEdit.StartOnPoint(*fItem, fHitInfo.EnvelopePoint);
         break;
-    }
     default:
         break;
     }
@@ -621,27 +682,12 @@ void TWaveformDisplay::MouseMove(int iX, int iY) {
             fHitInfo.CueDataItem->SetPosition(std::clamp(XToPosition(iX + fHitInfo.GrabOffset), 0.0, duration));
         break;
     case hkEnvelopeLine:
-    case hkEnvelopePoint: {
-        if (!fEditedEnvelope || !fEditedPoint) break;
-        const int x = std::clamp(iX + fHitInfo.GrabOffset, 0, std::max(0, width() - 1));
-        const int top = fWaveformRect.top();
-        const int last = fWaveformRect.bottom();
-        int y = iY;
-        if (y < top && y >= top - kEnvelopeSnapPixels) y = top;
-        if (y > last && y <= last + kEnvelopeSnapPixels) y = last;
-        const bool inside = y >= top && y <= last;
-        const int index = fEditedEnvelope->IndexOf(TRef<IInterface>(fEditedPoint));
-        if (inside) {
-            if (index < 0) fEditedEnvelope->Add(TRef<IInterface>(fEditedPoint));
-            fEditedPoint->SetPosition(std::clamp(XToPosition(x), 0.0, duration));
-            fEditedPoint->SetValue(PixelToLevel(y, fHitInfo.LowerHalf));
-        } else if (index >= 0) {
-            // Dragged off the top or the bottom: the point goes.
-            fEditedEnvelope->Delete(index);
-        }
+    case hkEnvelopePoint:
+        if (!fEdit.Envelope || !fEdit.Point) break;
+        fEdit.Drag(fWaveformRect, iX + fHitInfo.GrabOffset, iY, width() - 1, fHitInfo.LowerHalf, duration,
+                   [this](int iColumn) { return XToPosition(iColumn); });
         InvalidateBitmap();
         break;
-    }
     default:
         break;
     }
@@ -659,25 +705,9 @@ void TWaveformDisplay::MouseUp(int iX, int iY) {
         if (fMoved && fItem) fItem->SetCuePosition(fPreviewType, position);
         InvalidateData();
     }
-    if (hit.Kind == hkEnvelopePoint && fEditedEnvelope && fEditedPoint && fSourcePoint) {
-        if (fMoved && fItem) {
-            if (fEditedEnvelope->IndexOf(TRef<IInterface>(fEditedPoint)) < 0) {
-                if (TRef<IEnvelope> envelope = fItem->GetVolumeEnvelope())
-                    envelope->Remove(TRef<IInterface>(fSourcePoint));
-            } else {
-                fSourcePoint->Assign(TRef<IPersistentListItem>(fEditedPoint));
-            }
-        }
-        ClearEdit();
-        InvalidateBitmap();
-        return;
-    }
-    if (hit.Kind == hkEnvelopeLine) {
-        if (fMoved && fItem && fEditedEnvelope && fEditedPoint &&
-            fEditedEnvelope->IndexOf(TRef<IInterface>(fEditedPoint)) >= 0)
-            if (TRef<IEnvelope> envelope = fItem->GetVolumeEnvelope())
-                envelope->AddPoint(fEditedPoint->GetPosition(), fEditedPoint->GetValue(), std::string());
-        ClearEdit();
+    if (hit.Kind == hkEnvelopePoint || hit.Kind == hkEnvelopeLine) {
+        if (fItem) fEdit.Finish(*fItem, hit.Kind, fMoved);
+        fEdit.Clear();
         InvalidateBitmap();
         return;
     }

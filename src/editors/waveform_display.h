@@ -27,6 +27,7 @@
 #include "playlist/item_helpers.h"
 
 class QScrollBar;
+class QWheelEvent;
 
 namespace korvandi {
 
@@ -75,6 +76,54 @@ struct TWaveformHitInfo {
     TRef<IEnvelopePoint> EnvelopePoint;
     // The click lies in the lower half of the waveform.
     bool LowerHalf = false;
+};
+
+// A turn of the wheel: away from the user zooms in about the column under
+// the mouse, towards the user zooms out.
+void ZoomByWheel(QWheelEvent& iEvent, const std::function<void(int iX)>& iZoomIn,
+                 const std::function<void(int iX)>& iZoomOut);
+
+// The level of a row of a waveform drawn in iStrip, in dB: full at the top
+// and bottom rows, silence at the middle; rows beyond the strip count as its edge.
+float PixelToLevel(const QRect& iStrip, int iY, bool iLowerHalf);
+
+// What the mouse at iX, iY hits of one item drawn in iStrip, within iTolerance
+// columns (rows for the envelope line): an envelope point, the envelope line,
+// a cue marker, a cue data marker, in that order. iToX gives the column of a
+// time of the item's own, iTime is the item's time under the mouse and
+// iDuration its duration. Fills ioInfo and answers true on a hit; the caller
+// holds the item's read bracket.
+bool HitItemMarks(TWaveformHitInfo& ioInfo, IPlaylistItem& iItem, TWaveformOptions iOptions, const QRect& iStrip,
+                  int iX, int iY, TTimeValue iTime, TTimeValue iDuration,
+                  const std::function<int(TTimeValue)>& iToX, int iTolerance);
+
+// An envelope edit by the mouse: the drag works on a copy of the item's
+// envelope, which the view draws meanwhile; the release writes the result
+// to the item's own envelope.
+struct TEnvelopeEdit {
+    enum TResult : uint8_t { erNothing, erMoved, erDeleted, erAdded };
+
+    // The copy, the point dragged in it, and the item's point it stands for
+    // (none for a point added on the line).
+    TRef<IEnvelope> Envelope;
+    TRef<IEnvelopePoint> Point;
+    TRef<IEnvelopePoint> Source;
+
+    void Clear();
+    // A new point at iTime and iLevel, pressed on the envelope line.
+    void StartOnLine(IPlaylistItem& iItem, TTimeValue iTime, float iLevel);
+    // The item's point iHit, pressed on; nothing when it is no longer there.
+    void StartOnPoint(IPlaylistItem& iItem, const TRef<IEnvelopePoint>& iHit);
+    // The point dragged to column iX (within 0 and iMaxX) and row iY of
+    // iStrip: rows up to kEnvelopeSnapPixels outside the strip snap to its
+    // edge, rows further out take the point off the copy. iXToTime gives
+    // the item's own time of a column.
+    void Drag(const QRect& iStrip, int iX, int iY, int iMaxX, bool iLowerHalf, TTimeValue iDuration,
+              const std::function<TTimeValue(int)>& iXToTime);
+    // The release of a drag that began on iKind: a moved point is written to
+    // or removed from the item's envelope, a point dragged off the line is
+    // added to it. The edit is cleared; answers what was done.
+    TResult Finish(IPlaylistItem& iItem, TWaveformHitKind iKind, bool iMoved);
 };
 
 // Stands in for a peak analyzer where none can be had: the item shows as a
@@ -144,7 +193,7 @@ public:
     QScrollBar* ScrollBar() const { return fScrollBar; }
     TTimeValue GetPreviewPosition() const { return fPreviewPosition; }
     // The envelope being edited while a point is dragged.
-    TRef<IEnvelope> GetEditedEnvelope() const { return fEditedEnvelope; }
+    TRef<IEnvelope> GetEditedEnvelope() const { return fEdit.Envelope; }
 
     // The 50 ms timer: redraws when the play position moved by a pixel.
     void PositionTick() override;
@@ -178,11 +227,9 @@ private:
     void InvalidateBitmap();
     // The item's duration, or 0 when it has none or cannot be cued.
     TTimeValue Duration() const;
-    float PixelToLevel(int iY, bool iLowerHalf) const;
     void MouseDown(int iX, int iY);
     void MouseMove(int iX, int iY);
     void MouseUp(int iX, int iY);
-    void ClearEdit();
 
     const TRef<IInstanceData> fInstance;
     std::unique_ptr<TVCLMessageQueue> fQueue;
@@ -206,9 +253,7 @@ private:
     bool fBitmapValid = false;
     TCuePositionType fPreviewType = ptCueIn;
     TTimeValue fPreviewPosition = -1;
-    TRef<IEnvelope> fEditedEnvelope;
-    TRef<IEnvelopePoint> fEditedPoint;
-    TRef<IEnvelopePoint> fSourcePoint;
+    TEnvelopeEdit fEdit;
     TWaveformHitInfo fHitInfo;
     bool fDragging = false;
     bool fMoved = false;

@@ -318,7 +318,10 @@ void DrawTimeline(QImage& iImage, const TWaveformSkin& iSkin, int iScroll, TTime
         painter.drawLine(x, 0, x, 3);
         const QString text = QString::fromStdString((tick < 0 ? "-" : "") +
                                                     FormatTimeValue(pattern, true, std::abs(tick)));
-        painter.drawText(QPoint(x - metrics.horizontalAdvance(text) / 2, 4 + metrics.ascent()), text);
+        // Centred under its tick, but kept whole inside the strip at either edge.
+        const int textWidth = metrics.horizontalAdvance(text);
+        const int left = std::max(0, std::min(x - textWidth / 2, width - textWidth));
+        painter.drawText(QPoint(left, 4 + metrics.ascent()), text);
     }
     if (iPosition >= 0) {
         const int x = static_cast<int>(std::trunc(iPixelsPerSecond * iPosition - iScroll));

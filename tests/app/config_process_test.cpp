@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config_gui/config_form.h"
@@ -81,16 +80,7 @@ TEST(ConfigProcess, EndsThroughSaveCancelOrTheCancelledPassword) {
             ASSERT_TRUE(window) << title;
             windows.TypeKeys(*window, keys);
         }
-        std::optional<int> status;
-        for (auto giveUp = std::chrono::steady_clock::now() + 30s;
-             !status && std::chrono::steady_clock::now() < giveUp; std::this_thread::sleep_for(50ms)) {
-            int raw = 0;
-            if (waitpid(child, &raw, WNOHANG) == child) status = raw;
-        }
-        if (!status) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-        }
+        const std::optional<int> status = WaitForExit(child, 30s);
         ASSERT_TRUE(status) << "the program did not end";
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
         const std::string main = ReadWholeFile(config + "Korvandi.ini");

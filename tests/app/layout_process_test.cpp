@@ -90,20 +90,12 @@ TEST(LayoutProcess, TheLayoutModesShowTheLayoutWindowAndEndOnClose) {
                   std::string(mode) == "designer");
 
         windows.RequestClose(*main);
-        int status = -1;
-        for (auto giveUp = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < giveUp;
-             std::this_thread::sleep_for(50ms))
-            if (waitpid(child, &status, WNOHANG) == child) {
-                child = -1;
-                break;
-            }
-        if (child > 0) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
+        const std::optional<int> status = WaitForExit(child, 30s);
+        if (!status) {
             ADD_FAILURE() << "the program did not end";
             continue;
         }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
         // The layout window writes no layout file.
         EXPECT_FALSE(std::filesystem::exists(data + "config/layout.ini"));
     }

@@ -3,6 +3,7 @@
 #include <set>
 #include <thread>
 
+#include "core/object/dispatch_batch.h"
 #include "core/object/message_dispatcher.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -151,6 +152,43 @@ TEST_F(DispatcherTest, ReceiverFailureDoesNotStopTheDispatchThread) {
     fDispatcher.PostMessage(fine, Msg("D")); // the receiver lock was released
     RunUntilIdle();
     EXPECT_GE(got.Count(), 2u);
+}
+
+TEST_F(DispatcherTest, MoreQueuedForTellsWhetherTheBatchHoldsALaterMessageForTheRunningReceiver) {
+    // The first callback holds the DispatchThread until everything else is
+    // posted, so the rest is delivered as one batch.
+    TSignal entered, release;
+    auto blocker = fDispatcher.CreateQueue(
+        [&](const TRef<IBaseMessage>&) {
+            entered.Set();
+            release.Wait();
+        },
+        false);
+    TRecorder<> got;
+    TMessageHandle a = 0, b = 0;
+    auto record = [&](const char* iName) {
+        return [&, iName](const TRef<IBaseMessage>& m) {
+            got.Add(std::string(iName) + m->GetMessageType() + (MoreQueuedFor(a) ? " a" : "") +
+                    (MoreQueuedFor(b) ? " b" : ""));
+        };
+    };
+    a = fDispatcher.CreateQueue(record("a"), false);
+    b = fDispatcher.CreateQueue(record("b"), false);
+    fDispatcher.PostMessage(blocker, Msg("hold"));
+    entered.Wait();
+    for (const auto& [handle, type] : std::vector<std::pair<TMessageHandle, const char*>>{
+             {a, "1"}, {b, "1"}, {a, "2"}, {b, "2"}, {a, "3"}})
+        fDispatcher.PostMessage(handle, Msg(type));
+    release.Set();
+    RunUntilIdle();
+    ASSERT_GE(got.Count(), 5u);
+    EXPECT_EQ(got.Items(), (std::vector<std::string>{"a1 a", "b1 b", "a2 a", "b2", "a3"}));
+    // Outside a callback, and for a message alone in its batch, nothing follows.
+    EXPECT_FALSE(MoreQueuedFor(a));
+    fDispatcher.PostMessage(a, Msg("4"));
+    RunUntilIdle();
+    ASSERT_GE(got.Count(), 6u);
+    EXPECT_EQ(got.Items().back(), "a4");
 }
 
 TEST_F(DispatcherTest, CatchAllReceiversGetBroadcastsInListOrder) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTest>
 
+#include <cmath>
+
+#include "core/base/time_value.h"
 #include "editors/waveform_display.h"
 #include "gui/colors.h"
 #include "playlist/items/cueable_playlist_item.h"
@@ -101,6 +105,44 @@ TEST(WaveformTimeline, StepKeepsLabelsApartOnRoundValues) {
                  {0.1, 60, 900}, {0.01, 60, 10800}, {2, 60, 60}};
     for (const TCase& c : cases)
         EXPECT_DOUBLE_EQ(TimelineStep(c.PixelsPerSecond, c.LabelWidth), c.Step) << c.PixelsPerSecond;
+}
+
+// The labels at either end of the strip stand whole inside it, each exactly
+// as the same text drawn on its own against the strip's edge.
+TEST(WaveformTimeline, LabelsAtTheEdgesStayWholeInsideTheStrip) {
+    const TWaveformSkin skin;
+    const double pixelsPerSecond = 10;
+    QImage timeline(1, 30, QImage::Format_RGB32);
+    QPainter probe(&timeline);
+    probe.setFont(skin.GetQFont(wfTimeline));
+    const QFontMetrics metrics(probe.font());
+    probe.end();
+    const TTimeValue step = TimelineStep(pixelsPerSecond, metrics.horizontalAdvance("00:00:00.000"));
+    // Ticks at column 0 and two columns before the right edge.
+    const int width = static_cast<int>(std::lround(3 * step * pixelsPerSecond)) + 2;
+    timeline = QImage(width, 30, QImage::Format_RGB32);
+    DrawTimeline(timeline, skin, 0, 0, -1, pixelsPerSecond);
+
+    const auto expectAlone = [&](TTimeValue iTick, bool iAtRight) {
+        const QString text = QString::fromStdString(FormatTimeValue("hh:n!n:ss", true, iTick));
+        const int textWidth = metrics.horizontalAdvance(text);
+        const int left = iAtRight ? width - textWidth : 0;
+        QImage alone(width, 30, QImage::Format_RGB32);
+        FillImageRect(alone, alone.rect(), skin.GetColor(wcTimelineBackground));
+        QPainter painter(&alone);
+        painter.setFont(skin.GetQFont(wfTimeline));
+        painter.setPen(QPen(ToQColor(skin.GetColor(wcTimeline)), 1));
+        painter.drawText(QPoint(left, 4 + metrics.ascent()), text);
+        painter.end();
+        int differing = 0;
+        for (int y = 4; y < alone.height(); ++y)
+            for (int x = left; x < left + textWidth; ++x)
+                differing += timeline.pixel(x, y) != alone.pixel(x, y);
+        EXPECT_EQ(differing, 0) << text.toStdString();
+    };
+    ASSERT_GE(step, 1);
+    expectAlone(0, false);
+    expectAlone(3 * step, true);
 }
 
 TEST_F(WaveformDisplay, DrawsPeaksByRegionGainAndFade) {

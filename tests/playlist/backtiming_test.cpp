@@ -1,10 +1,12 @@
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "core/base/date_time_format.h"
 #include "playlist_fixture.h"
 #include "support/idle.h"
 #include "support/test_observer.h"
+#include "support/test_signal.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -399,4 +401,68 @@ TEST_F(PlaylistFixture, ChangesRecalculateAndAnnounceOnce) {
     temporary->SetBaseTime(TimeOfDay(10));
     temporary->Add(File("x", 60));
     EXPECT_EQ(temporary->GetStartTime(0, sttCalculated), kUnknownStartTime);
+}
+
+// A change of every item (a mass edit) reaches the list as a burst of
+// messages in one batch of the dispatcher: the list recalculates and
+// announces once, at the last of them, and ends where a fresh calculation
+// of the same items ends.
+TEST_F(PlaylistFixture, ABurstOfItemChangesRecalculatesOnceLikeAFreshList) {
+    constexpr int kCount = 200;
+    fList->SetBaseTime(TimeOfDay(10));
+    for (int i = 0; i < kCount; ++i)
+        fList->Add(File("item", 60));
+    RunUntilIdle();
+    TTestObserver observer(fInstance->Dispatcher());
+    fList->AddObserver(observer.Handle());
+
+    // Holds the DispatchThread in a callback while iChange posts the burst.
+    auto burst = [&](const std::function<void(IPlaylistItem&, int)>& iChange) {
+        TSignal entered, release;
+        const TMessageHandle holder = fInstance->Dispatcher().CreateQueue(
+            [&](const TRef<IBaseMessage>&) {
+                entered.Set();
+                release.Wait();
+            },
+            false);
+        fInstance->Dispatcher().PostMessage(holder, TBaseMessage::Create("HOLD", 0));
+        entered.Wait();
+        for (int i = 0; i < kCount; ++i)
+            iChange(*fList->GetItem(i), i);
+        release.Set();
+        RunUntilIdle();
+        fInstance->Dispatcher().DeleteQueue(holder);
+    };
+
+    // Titles move no start time: one pass, one item change message per item.
+    const int32_t state = fList->GetUpdateState();
+    burst([](IPlaylistItem& iItem, int i) { iItem.SetTitle("title " + std::to_string(i)); });
+    EXPECT_EQ(fList->GetUpdateState(), state + 1);
+    const auto got = observer.Got();
+    ASSERT_EQ(got.size(), size_t(kCount));
+    EXPECT_EQ(got.front().rfind(std::string(kMsgPlaylistListItemChange) + " " +
+                                    std::to_string(fList->GetItem(0)->GetObjectID()),
+                                0),
+              0u)
+        << got.front();
+
+    // Lengths move every start after the first: the times, flags and totals
+    // equal those of a new list of the same items.
+    burst([](IPlaylistItem& iItem, int i) { iItem.SetDuration(30 + (i * 37) % 90); });
+    auto fresh = NewList();
+    fresh->Copy(fList, false);
+    RunUntilIdle();
+    ASSERT_EQ(fresh->GetCount(), kCount);
+    EXPECT_EQ(fList->GetDuration(), fresh->GetDuration());
+    EXPECT_EQ(fList->GetEndTime(), fresh->GetEndTime());
+    TTimeValue before = 0;
+    for (int i = 0; i < kCount - 1; ++i)
+        before += 30 + (i * 37) % 90;
+    EXPECT_NEAR(fList->GetStartTime(kCount - 1, sttCalculated) - fList->GetStartTime(0, sttCalculated),
+                before / 86400.0, 1e-9);
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(fList->GetStartTime(i, sttCalculated), fresh->GetStartTime(i, sttCalculated)) << i;
+        ASSERT_EQ(fList->GetMetadata(i)->GetStatusFlags(), fresh->GetMetadata(i)->GetStatusFlags()) << i;
+    }
+    fList->RemoveObserver(observer.Handle());
 }

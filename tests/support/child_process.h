@@ -4,8 +4,10 @@
 // benchmarks that need a server or a reference tool.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 
 #include <cerrno>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +102,29 @@ inline pid_t SpawnDyingWithCaller(std::vector<std::string> iArguments, const std
         return -1;
     }
     return child;
+}
+
+// The wait status of iChild once it ends, waiting up to iLimit of real time
+// (it is another process) on its process descriptor. A child still running
+// then is killed and reaped, and the answer is none.
+inline std::optional<int> WaitForExit(pid_t iChild, std::chrono::milliseconds iLimit) {
+    const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, iChild, 0));
+    if (descriptor >= 0) {
+        const auto giveUp = std::chrono::steady_clock::now() + iLimit;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                giveUp - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd ended{descriptor, POLLIN, 0};
+            if (poll(&ended, 1, static_cast<int>(left.count())) >= 0 || errno != EINTR) break;
+        }
+        close(descriptor);
+    }
+    int status = 0;
+    if (waitpid(iChild, &status, WNOHANG) == iChild) return status;
+    kill(iChild, SIGKILL);
+    waitpid(iChild, nullptr, 0);
+    return std::nullopt;
 }
 
 } // namespace korvandi::test

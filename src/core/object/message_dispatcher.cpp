@@ -1,6 +1,9 @@
 #include "core/object/message_dispatcher.h"
 
+#include "core/object/dispatch_batch.h"
+
 #include <algorithm>
+#include <utility>
 
 #include "core/base/random.h"
 #include "platform/clock.h"
@@ -15,6 +18,10 @@ constexpr uint64_t kDelayIdleMs = 1000;
 constexpr uint32_t kHandleRange = 2147483646;
 
 thread_local int tDispatchCallbackDepth = 0;
+// The handle whose callback the DispatchThread runs on this thread, 0 when
+// none, and whether a later message for it waits in the batch.
+thread_local TMessageHandle tRunningHandle = 0;
+thread_local bool tRunningMoreFollow = false;
 
 // Catch-all receivers of all dispatchers; changed under each dispatcher's receiver lock.
 std::atomic<int> gCatchAllCount{0};
@@ -24,6 +31,28 @@ std::atomic<int> gCatchAllCount{0};
 bool InDispatchCallback() {
     return tDispatchCallbackDepth > 0;
 }
+
+bool MoreQueuedFor(TMessageHandle iHandle) {
+    return iHandle != 0 && tRunningHandle == iHandle && tRunningMoreFollow;
+}
+
+namespace {
+
+// Marks each entry of iBatch that a later entry for its handle follows.
+template <class TEntry>
+void MarkFollowed(const std::vector<TEntry>& iBatch, std::vector<uint8_t>& oFollowed,
+                  std::vector<std::pair<TMessageHandle, size_t>>& ioSorted) {
+    oFollowed.assign(iBatch.size(), 0);
+    if (iBatch.size() < 2) return;
+    ioSorted.clear();
+    for (size_t i = 0; i < iBatch.size(); ++i)
+        ioSorted.emplace_back(iBatch[i].Handle, i);
+    std::sort(ioSorted.begin(), ioSorted.end());
+    for (size_t i = 0; i + 1 < ioSorted.size(); ++i)
+        if (ioSorted[i].first == ioSorted[i + 1].first) oFollowed[ioSorted[i].second] = 1;
+}
+
+} // namespace
 
 bool AnyCatchAllReceivers() {
     return gCatchAllCount.load() > 0;
@@ -279,6 +308,10 @@ void TMessageDispatcher::CallReceiver(const TDispatchQueueEntry& iEntry) {
 void TMessageDispatcher::DispatchLoop() {
     std::vector<TDispatchQueueEntry> batch;
     std::vector<std::function<void()>> tasks;
+    // Which entries of the batch a later entry for their handle follows, and
+    // the scratch of marking them; both keep their capacity.
+    std::vector<uint8_t> followed;
+    std::vector<std::pair<TMessageHandle, size_t>> sorted;
     while (!fDispatchThread->Terminated()) {
         {
             std::lock_guard lock(fDispatchQueueLock);
@@ -289,10 +322,15 @@ void TMessageDispatcher::DispatchLoop() {
             fDispatchThread->Sleep(kDispatchIdleMs);
             continue;
         }
-        for (const auto& entry : batch) {
+        MarkFollowed(batch, followed, sorted);
+        for (size_t i = 0; i < batch.size(); ++i) {
             if (fDispatchThread->Terminated()) break;
-            CallReceiver(entry);
+            tRunningHandle = batch[i].Handle;
+            tRunningMoreFollow = followed[i] != 0;
+            CallReceiver(batch[i]);
         }
+        tRunningHandle = 0;
+        tRunningMoreFollow = false;
         batch.clear();
         RunTasks(tasks);
     }

@@ -1,6 +1,22 @@
 #include "core/object/observable_list.h"
 
+#include "core/object/dispatch_batch.h"
+#include "core/object/message_queue.h"
+
 namespace korvandi {
+
+namespace {
+
+// A close with nothing of its own to announce (iChangeFlags), inside the
+// handling of a message after which the DispatchThread's batch holds more for
+// the list, keeps what it gathered for the last of them: a burst of item
+// changes (a change made to every item at once) makes one announcement and
+// one recalculation. Any other close announces all that waits.
+bool HoldsBurst(uint32_t iChangeFlags, const TMessageQueue* iQueue) {
+    return iChangeFlags == 0 && iQueue && MoreQueuedFor(iQueue->GetHandle());
+}
+
+} // namespace
 
 // --- TPendingChanges ---------------------------------------------------------
 
@@ -77,12 +93,12 @@ void TObservableList::HandleMetadataChange(uint32_t iFlags, TObjectID iSender) {
 
 void TObservableList::HasChanges(bool& ioChanged) {
     TBaseList::HasChanges(ioChanged);
-    if (!fPendingItemChanges.Empty()) ioChanged = true;
+    if (!fPendingItemChanges.Empty() && !HoldsBurst(GetChangeFlags(), ExistingMessageQueue())) ioChanged = true;
 }
 
 void TObservableList::NotifyChange() {
     TBaseList::NotifyChange();
-    // Taken before sending: changes that come in while sending wait for the next close.
+    if (HoldsBurst(GetChangeFlags(), ExistingMessageQueue())) return;
     for (const auto& [id, flags] : fPendingItemChanges.Take())
         NotifyWithData(fListItemChangeType, {TVariant(id), TVariant(flags)});
     for (const auto& [id, flags] : fPendingMetadataChanges.Take())
