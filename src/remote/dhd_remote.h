@@ -26,6 +26,7 @@
 #include "core/instance/serial_port_manager.h"
 #include "core/object/module.h"
 #include "remote/base_remote.h"
+#include "remote/console_frames.h"
 
 namespace korvandi {
 
@@ -35,31 +36,6 @@ inline constexpr const char* kDHDModuleDescription = "Remote interface for DHD m
 
 inline constexpr const char* kMsgRM4200DReceive = "RM4200D_RECEIVE";
 inline constexpr const char* kMsgRM4200DSend = "RM4200D_SEND";
-
-// Packet IDs.
-inline constexpr uint32_t kRM4200DMonitorChannelID = 0x11000000;
-inline constexpr uint32_t kRM4200DPFLID = 0x11160000;
-inline constexpr uint32_t kRM4200DFaderOnID = 0x11020000;
-inline constexpr uint32_t kRM4200DLogicID = 0x110E0000;
-inline constexpr uint32_t kRM4200DIDMask = 0x1FFFFFFF;
-
-inline constexpr int kRM4200DMaxAddress = 4095;
-inline constexpr size_t kRM4200DMaxData = 8;
-inline constexpr uint16_t kRM4200DDefaultTCPPort = 2008;
-inline constexpr const char* kRM4200DDefaultSerialPort = "COM1";
-inline constexpr uint64_t kRM4200DConnectTimeout = 10000;
-inline constexpr uint64_t kRM4200DConnectionPass = 10000;
-inline constexpr uint64_t kRM4200DReaderPass = 10;
-
-// Serial framing bytes and answers.
-inline constexpr char kRM4200DStart = 0x02;
-inline constexpr char kRM4200DEnd = 0x08;
-inline constexpr char kRM4200DEscape = 0x0A;
-inline constexpr char kRM4200DAck = 0x06;
-inline constexpr char kRM4200DNak = 0x05;
-// The longest serial frame: start, a body of 5 + 8 bytes all escaped, checksum, end.
-inline constexpr size_t kRM4200DMaxSerialFrame = 29;
-inline constexpr size_t kRM4200DTCPFrameSize = 16;
 
 // Configuration keys.
 inline constexpr const char* kRM4200DModeKey = "CommunicationMode";
@@ -89,53 +65,6 @@ inline constexpr const char* kRM4200DDisconnected = "Disconnected.";
 inline constexpr const char* kRM4200DConnectionLost = "Connection lost.";
 
 enum TCommunicationMode : uint8_t { cmSerial, cmTCP };
-
-// --- frame codecs --------------------------------------------------------------------
-
-// The checksum of an unescaped serial body.
-uint8_t RM4200DChecksum(std::string_view iBody);
-// LEN, the four ID bytes (ID masked to 29 bits) and the data, unescaped.
-std::string RM4200DBody(uint32_t iID, std::string_view iData);
-// 02h, the escaped body, the checksum unescaped, 08h.
-std::string RM4200DSerialFrame(uint32_t iID, std::string_view iData);
-// The 16-byte frame of the TCP link.
-std::string RM4200DTCPFrame(uint32_t iID, std::string_view iData);
-// The bytes as space-separated upper-case hex pairs ("02 0A 23").
-std::string RM4200DHexText(std::string_view iData);
-
-using TRM4200DPacketProc = std::function<void(uint32_t iID, const std::string& iData)>;
-
-// Cuts the serial byte stream into frames. Each frame that passes the tests is
-// answered 06h and handed on; one that fails the length or checksum test is
-// answered 05h; a frame too short or ending in 0Ah is dropped without an
-// answer; bytes outside a frame are dropped. A checksum that happens to be 08h
-// is told from the end byte by the frame's length. The buffer holds at most
-// one frame's worth: beyond that the oldest bytes go (iOverflow is told how
-// many).
-class TRM4200DSerialFramer {
-public:
-    // Consumes iChunk. A packet handler that raises ends the call; the bytes
-    // after that frame stay for the next call.
-    void Add(std::string_view iChunk, const std::function<void(char)>& iAnswer, const TRM4200DPacketProc& iPacket,
-             const std::function<void(size_t)>& iOverflow);
-    const std::string& Pending() const { return fBuffer; }
-    void Clear() { fBuffer.clear(); }
-
-private:
-    std::string fBuffer;
-};
-
-// Cuts the TCP byte stream into consecutive 16-byte frames; a frame whose LEN
-// exceeds 8 is dropped. At most 15 bytes wait between calls.
-class TRM4200DTCPCutter {
-public:
-    void Add(std::string_view iChunk, const TRM4200DPacketProc& iPacket);
-    const std::string& Pending() const { return fBuffer; }
-    void Clear() { fBuffer.clear(); }
-
-private:
-    std::string fBuffer;
-};
 
 // --- the remote -----------------------------------------------------------------------
 

@@ -1,7 +1,5 @@
 #include "remote/dmax_remote.h"
 
-#include <bit>
-
 #include <fmt/printf.h>
 
 #include "core/base/system_log.h"
@@ -20,57 +18,6 @@ namespace korvandi {
 const TClassInfo TDMAXRemote::ClassInfo =
     TBaseRemote::RemoteClassInfo<TDMAXRemote>("TDMAXRemote", kDMAXClassID, kDMAXDescription);
 const TClassInfo TDMAXModule::ClassInfo = TClassInfo::Of<TDMAXModule>("TDMAXModule");
-
-// --- framing ---------------------------------------------------------------------------
-
-int DMAXMessageDataLength(uint8_t iType, uint8_t iFirst) {
-    switch (iType) {
-    case 'N': return 1;
-    case 'M': return 2;
-    case 'K': return 5;
-    case 0x01: return 6;
-    case '3': return 5;
-    case 'I': return 5;
-    case '?': return 1;
-    case '!': return std::popcount(iFirst);
-    default: return -1;
-    }
-}
-
-void TDMAXFramer::Add(std::string_view iChunk, const std::function<void(const std::string&)>& iMessage,
-                      const std::function<void(size_t)>& iOverflow) {
-    fBuffer.append(iChunk);
-    while (!fBuffer.empty() && fBuffer.find(kDMAXEnd) != std::string::npos) {
-        const size_t start = fBuffer.find(kDMAXStart);
-        if (start == std::string::npos) {
-            fBuffer.clear();
-            break;
-        }
-        fBuffer.erase(0, start);
-        if (fBuffer.size() < 2) break;
-        const uint8_t type = static_cast<uint8_t>(fBuffer[1]);
-        // The length of "!" is in its first data byte.
-        if (type == '!' && fBuffer.size() < 3) break;
-        const int length = DMAXMessageDataLength(type, fBuffer.size() > 2 ? static_cast<uint8_t>(fBuffer[2]) : 0);
-        size_t end = std::string::npos;
-        if (length >= 0) {
-            const size_t expected = static_cast<size_t>(length) + 2;
-            if (fBuffer.size() < expected + 1) break;
-            end = fBuffer[expected] == kDMAXEnd ? expected : fBuffer.find(kDMAXEnd, 1);
-        } else {
-            end = fBuffer.find(kDMAXEnd, 1);
-        }
-        if (end == std::string::npos) break;
-        const std::string message = fBuffer.substr(1, end - 1);
-        fBuffer.erase(0, end + 1);
-        iMessage(message);
-    }
-    if (fBuffer.size() > kDMAXMaxBuffer) {
-        const size_t dropped = fBuffer.size() - kDMAXMaxBuffer;
-        fBuffer.erase(0, dropped);
-        iOverflow(dropped);
-    }
-}
 
 // --- the remote -----------------------------------------------------------------------------
 

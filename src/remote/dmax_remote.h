@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/object/module.h"
+#include "remote/console_frames.h"
 #include "remote/serial_remote.h"
 
 namespace korvandi {
@@ -26,11 +27,6 @@ inline constexpr int kDMAXInputMin = 1;
 inline constexpr int kDMAXInputMax = 32;
 // Between two requests for a fader's channel at activation.
 inline constexpr int kDMAXRequestGap = 10;
-// Received characters waiting for their message's end; beyond that the oldest go.
-inline constexpr size_t kDMAXMaxBuffer = 256;
-
-inline constexpr char kDMAXStart = 0x02;
-inline constexpr char kDMAXEnd = 0x03;
 
 // "%s%s%d": key name, "on" or "off", channel.
 inline constexpr const char* kDMAXCommandKey = "%s%s%d";
@@ -41,26 +37,6 @@ inline constexpr const char* kMsgDMAXRequest = "DMAX_REQUEST";
 
 enum TDMAXKey : uint8_t { dkFader, dkPFL, dkNext };
 inline constexpr const char* kDMAXKeyNames[] = {"Fader", "PFL", "Next"};
-
-// Cuts the console's characters into messages; each message (type and data,
-// without 02h and 03h) goes to iMessage. The buffer keeps at most
-// kDMAXMaxBuffer characters; iOverflow is told how many went beyond that.
-class TDMAXFramer {
-public:
-    // A message handler that raises ends the call; the message is gone from
-    // the buffer all the same.
-    void Add(std::string_view iChunk, const std::function<void(const std::string&)>& iMessage,
-             const std::function<void(size_t)>& iOverflow);
-    const std::string& Pending() const { return fBuffer; }
-
-private:
-    std::string fBuffer;
-};
-
-// The number of data bytes of a message type as the console sends it; -1 for
-// a type without a length (it ends at the first 03h). iFirst is the first data
-// byte, which gives the length of "!".
-int DMAXMessageDataLength(uint8_t iType, uint8_t iFirst);
 
 class IDMAXRemote : public virtual IBaseComPortRemote {
 public:

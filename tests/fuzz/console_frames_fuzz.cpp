@@ -13,8 +13,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "remote/dhd_remote.h"
-#include "remote/dmax_remote.h"
+#include "remote/console_frames.h"
 
 using namespace korvandi;
 using korvandi::test::Fail;
