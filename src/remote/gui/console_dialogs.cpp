@@ -81,47 +81,6 @@ void EditOnRowChange(QTreeView& iView) {
 
 } // namespace
 
-// ---- TBaseRemoteActionConfigForm --------------------------------------------------------------
-
-TBaseRemoteActionConfigForm::TBaseRemoteActionConfigForm(const TClass& iClass, QWidget* iOwner,
-                                                         const TRef<IInstanceData>& iInstance,
-                                                         TRef<IInterface> iObject, void* iParams,
-                                                         const TGUID& iRemoteInterface)
-    : TBaseActionConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
-    auto* options = Pages()->findChild<QWidget*>("tsOptions");
-    QGroupBox* group = NewGroup(options, "Remote", "gbRemote");
-    auto* groupLayout = new QVBoxLayout(group);
-    fRemote = new QComboBox(group);
-    fRemote->setObjectName("cbRemote");
-    groupLayout->addWidget(fRemote);
-    auto* layout = static_cast<QVBoxLayout*>(options->layout());
-    // Above the stretch at the end.
-    layout->insertWidget(layout->count() - 1, group);
-
-    if (const TRef<IRemoteController> controller = Instance()->GetRemoteController()) {
-        TReadBracket lock(*controller);
-        for (int i = 0; i < controller->GetCount(); ++i) {
-            const TRef<IRemote> remote = controller->GetItem(i);
-            if (!remote || !SupportsGUID(remote.Get(), iRemoteInterface)) continue;
-            fRemotes.push_back(remote);
-            fRemote->addItem(Text(fmt::sprintf(_(kRemoteNumberText), static_cast<int>(fRemotes.size()))));
-        }
-    }
-    if (fRemotes.empty()) fRemote->addItem(Translated(kDefaultRemoteText));
-}
-
-void TBaseRemoteActionConfigForm::LoadFromObject() {
-    TBaseActionConfigForm::LoadFromObject();
-    if (const TRef<IRemoteAction> action = Supports<IRemoteAction>(ConfiguredObject()))
-        fRemote->setCurrentIndex(std::clamp(action->GetRemoteID(), 0, fRemote->count() - 1));
-}
-
-void TBaseRemoteActionConfigForm::SaveToObject() {
-    TBaseActionConfigForm::SaveToObject();
-    if (const TRef<IRemoteAction> action = Supports<IRemoteAction>(ConfiguredObject()))
-        action->SetRemoteID(std::max(fRemote->currentIndex(), 0));
-}
-
 // ---- TBaseRM4200DRemoteConfigForm ---------------------------------------------------------------
 
 // The logic grid over the dialog's working copy: address, on and off command.

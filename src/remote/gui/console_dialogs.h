@@ -1,9 +1,8 @@
 #pragma once
 
-// The configuration dialogs of the mixing consoles: the remote choice that
-// every console action's dialog shares, the DHD RM4200D remote with its logic
-// commands and receive monitor, the RM4200D actions, and the Barth D.MAX
-// remote's command pages.
+// The configuration dialogs of the mixing consoles: the DHD RM4200D remote
+// with its logic commands and receive monitor, the RM4200D actions (on the
+// console actions' remote choice), and the Barth D.MAX remote's command pages.
 
 #include <array>
 #include <string>
@@ -14,6 +13,7 @@
 #include "remote/dhd_actions.h"
 #include "remote/dhd_remote.h"
 #include "remote/dmax_remote.h"
+#include "remote/gui/remote_action_dialog.h"
 #include "remote/gui/remote_dialogs.h"
 
 class QCheckBox;
@@ -27,8 +27,6 @@ class QTreeWidget;
 
 namespace korvandi {
 
-inline constexpr const char* kRemoteNumberText = "Remote %d";
-inline constexpr const char* kDefaultRemoteText = "Default remote";
 inline constexpr const char* kRM4200DRemoteFormCaption = "Configure DHD Remote Control";
 inline constexpr const char* kRM4200DAutoMuteCaption = "Auto Mute (switch off PFL for all other channels)";
 inline constexpr const char* kRM4200DMonitorLine = "receive: %8X %s (%s)";
@@ -37,28 +35,6 @@ inline constexpr const char* kRM4200DSetLogicText = "SETLOGIC %d %d";
 inline constexpr int kRM4200DMonitorLines = 50;
 inline constexpr const char* kDMAXRemoteFormCaption = "D.MAX Interface Configuration";
 inline constexpr int kDMAXCommandRows = 16;
-
-// The actions that drive a console through one of the remotes of its family:
-// the group "Remote" on the page "Options" lists those remotes, "Remote 1",
-// "Remote 2" ..., in the remote controller's order ("Default remote" when
-// there is none); the index chosen is the action's RemoteID.
-class TBaseRemoteActionConfigForm : public TBaseActionConfigForm {
-    Q_OBJECT
-
-public:
-    TBaseRemoteActionConfigForm(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance,
-                                TRef<IInterface> iObject, void* iParams, const TGUID& iRemoteInterface);
-    // A RemoteID beyond the last entry selects the last, a negative one the first.
-    void LoadFromObject() override;
-    void SaveToObject() override;
-    QComboBox* RemoteCombo() const { return fRemote; }
-    // The listed remotes, in the order of the entries.
-    const std::vector<TRef<IRemote>>& Remotes() const { return fRemotes; }
-
-private:
-    QComboBox* fRemote;
-    std::vector<TRef<IRemote>> fRemotes;
-};
 
 // --- DHD RM4200D ----------------------------------------------------------------------------
 
