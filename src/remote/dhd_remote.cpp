@@ -92,10 +92,11 @@ public:
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(fCancel, &one, sizeof one);
     }
-    // Whatever has arrived; false when the peer closed or the link failed.
-    bool ReadAvailable(std::string& oData) {
+    // Whatever has arrived, up to iMax bytes (a console that floods the link
+    // is read on in the next pass); false when the peer closed or the link failed.
+    bool ReadAvailable(std::string& oData, size_t iMax) {
         char buffer[4096];
-        for (;;) {
+        while (oData.size() < iMax) {
             const ssize_t n = ::recv(fSocket, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0) {
                 oData.append(buffer, static_cast<size_t>(n));
@@ -104,6 +105,7 @@ public:
             if (n < 0 && errno == EINTR) continue;
             return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
+        return true;
     }
     void Write(const std::string& iData) {
         size_t sent = 0;
@@ -430,7 +432,7 @@ void TBaseRM4200DRemote::ReceiveThreadProc() {
             connected = fClient->Connected();
             if (connected) {
                 std::string received;
-                lost = !fClient->ReadAvailable(received);
+                lost = !fClient->ReadAvailable(received, kRM4200DMaxReadPerPass);
                 // Cut under the client lock, so bytes of a link that is being
                 // replaced never reach the buffer of the next one.
                 std::lock_guard buffer(fBufferLock);

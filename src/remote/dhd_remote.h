@@ -37,6 +37,9 @@ inline constexpr const char* kDHDModuleDescription = "Remote interface for DHD m
 inline constexpr const char* kMsgRM4200DReceive = "RM4200D_RECEIVE";
 inline constexpr const char* kMsgRM4200DSend = "RM4200D_SEND";
 
+// What the TCP reader takes from the link in one pass at most: 4096 frames.
+inline constexpr size_t kRM4200DMaxReadPerPass = 4096 * 16;
+
 // Configuration keys.
 inline constexpr const char* kRM4200DModeKey = "CommunicationMode";
 inline constexpr const char* kRM4200DSerialPortKey = "SerialPort";
