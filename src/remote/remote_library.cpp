@@ -7,6 +7,8 @@
 #include "core/object/module_registry.h"
 #include "playout/playout_library.h"
 #include "remote/base_remote.h"
+#include "remote/dhd_actions.h"
+#include "remote/dmax_remote.h"
 #include "remote/encoder_rest_plugin.h"
 #include "remote/remote_action.h"
 #include "remote/rest_plugin.h"
@@ -31,6 +33,15 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IRESTRemote>(),
     // remote/serial_remote.h
     InterfaceEntry<IBaseComPortRemote>(),
+    // remote/dhd_remote.h, remote/dhd_actions.h, remote/dmax_remote.h
+    InterfaceEntry<IRM4200DRemote>(),
+    InterfaceEntry<IRM4200DAction>(),
+    InterfaceEntry<IRM4200DChannelValueAction>(),
+    InterfaceEntry<IRM4200DSetPFLAction>(),
+    InterfaceEntry<IRM4200DSetAllPFLOffAction>(),
+    InterfaceEntry<IRM4200DSetFaderOnAction>(),
+    InterfaceEntry<IRM4200DSetLogicAction>(),
+    InterfaceEntry<IDMAXRemote>(),
 };
 
 // The instance registers the playlist route itself, after its last module.
@@ -53,6 +64,8 @@ void RegisterRemoteLibrary() {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TCoreRemoteModule>("TCoreRemoteModule");
         RegisterModule<TRESTModule>("TRESTModule");
+        RegisterModule<TDMAXModule>("TDMAXModule");
+        RegisterModule<TDHDModule>("TDHDModule");
         RegisterAfterModulesHook(&RegisterPlaylistReadPlugin);
         RegisterAfterModulesHook(&RegisterEncoderRESTPlugin);
     });

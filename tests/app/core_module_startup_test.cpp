@@ -37,22 +37,25 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
     };
     const std::vector<std::string> actions = ids(IAction::IID);
     // The core module's 26, the streaming module's six, the local database
-    // module's one, then the REST module's one.
-    ASSERT_EQ(actions.size(), 34u);
+    // module's one, the DHD module's four, then the REST module's one.
+    ASSERT_EQ(actions.size(), 38u);
     EXPECT_EQ(actions.front(), "ComPortSend");
     EXPECT_EQ(actions[25], "DatabaseAppendPlaylist");
     EXPECT_EQ(actions[31], "EncoderLocalOutputDisable");
     EXPECT_EQ(actions[32], "DatabaseGeneratePlaylists");
+    EXPECT_EQ(actions[33], "RM4200DSetPFL");
     EXPECT_EQ(actions.back(), "RESTExecuteCommand");
     // The REST module's routes, then the playlist route and the encoder's
     // status routes the instance itself registers after the last module.
     EXPECT_EQ(ids(IRESTPlugin::IID),
               (std::vector<std::string>{"ExecuteCommand", "GeneralRead", "PlaylistRead", "Encoder"}));
-    EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Serial", "REST"}));
+    EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Serial", "DMAX", "RM4200D", "REST"}));
     // The remotes' configuration dialogs, registered with the playlist route after the last module.
     const std::vector<std::string> dialogs = ids(kConfigFormCategory);
     EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TRESTRemoteConfigForm"), dialogs.end());
     EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TBaseComPortRemoteConfigForm"), dialogs.end());
+    for (const char* dialog : {"TBaseRM4200DRemoteConfigForm", "TRM4200DSetPFLActionConfigForm", "TDMAXRemoteConfigForm"})
+        EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), dialog), dialogs.end()) << dialog;
     // The play-log dialogs, registered by the streaming windows after the last module.
     for (const char* dialog : {"TFileLogInterfaceConfigForm", "TDatabaseLogInterfaceConfigForm",
                                "TBaseStreamingLogInterfaceConfigForm", "TIcecast2LogInterfaceConfigForm",

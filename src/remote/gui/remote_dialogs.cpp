@@ -255,7 +255,7 @@ TBaseComPortRemoteConfigForm::TBaseComPortRemoteConfigForm(const TClass& iClass,
     : TBaseConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
     setWindowTitle(Translated(kComPortFormCaption));
     auto* layout = new QVBoxLayout(MainPanel());
-    auto* pages = new QTabWidget;
+    auto* pages = fPages = new QTabWidget;
     auto* page = new QWidget;
     auto* pageLayout = new QVBoxLayout(page);
     auto* settings = new QGroupBox(Translated("Settings"));

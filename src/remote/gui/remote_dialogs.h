@@ -20,6 +20,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTabWidget;
 class QTreeWidget;
 
 namespace korvandi {
@@ -107,13 +108,14 @@ private:
     TStringList fAccounts;
 };
 
-class TBaseComPortRemoteConfigForm final : public TBaseConfigForm {
+class TBaseComPortRemoteConfigForm : public TBaseConfigForm {
     Q_OBJECT
 
 public:
     class TClass : public TBaseConfigForm::TClass {
     public:
         TClass() : TBaseConfigForm::TClass("TBaseComPortRemoteConfigForm") {}
+        explicit TClass(const char* iName) : TBaseConfigForm::TClass(iName) {}
         // 1 for every remote on a serial port.
         int SupportsObject(const TRef<IInterface>& iObject) const override;
         TBaseConfigForm* NewForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance,
@@ -128,8 +130,11 @@ public:
     void LoadFromObject() override;
     void SaveToObject() override;
     QComboBox* Ports() const { return fPorts; }
+    // The port page first; dialogs of particular remotes add theirs after it.
+    QTabWidget* Pages() const { return fPages; }
 
 private:
+    QTabWidget* fPages;
     QComboBox* fPorts;
 };
 

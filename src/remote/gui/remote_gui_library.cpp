@@ -7,6 +7,7 @@
 #include "core/object/module_registry.h"
 #include "config_gui/config_gui_library.h"
 #include "gui/gui_library.h"
+#include "remote/gui/console_dialogs.h"
 #include "remote/gui/remote_dialogs.h"
 #include "remote/remote_library.h"
 
@@ -22,6 +23,13 @@ void RegisterRemoteDialogs(IInstanceData& iInstance) {
         factory->RegisterClass(kConfigFormCategory, TBaseComPortRemoteConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TBaseRESTActionConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TRESTExecuteCommandActionConfigForm::Class.GetFactoryClass(), 0);
+        // The consoles' dialogs.
+        for (const TBaseConfigForm::TClass* form :
+             std::initializer_list<const TBaseConfigForm::TClass*>{
+                 &TBaseRM4200DRemoteConfigForm::Class, &TBaseRM4200DActionConfigForm::Class,
+                 &TBaseRM4200DChannelValueActionConfigForm::Class, &TRM4200DSetPFLActionConfigForm::Class,
+                 &TRM4200DSetLogicActionConfigForm::Class, &TDMAXRemoteConfigForm::Class})
+            factory->RegisterClass(kConfigFormCategory, form->GetFactoryClass(), 0);
     }
 }
 
