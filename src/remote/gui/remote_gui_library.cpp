@@ -8,6 +8,7 @@
 #include "config_gui/config_gui_library.h"
 #include "gui/gui_library.h"
 #include "remote/gui/remote_dialogs.h"
+#include "remote/gui/sas_dialogs.h"
 #include "remote/remote_library.h"
 
 namespace korvandi {
@@ -22,6 +23,7 @@ void RegisterRemoteDialogs(IInstanceData& iInstance) {
         factory->RegisterClass(kConfigFormCategory, TBaseComPortRemoteConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TBaseRESTActionConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TRESTExecuteCommandActionConfigForm::Class.GetFactoryClass(), 0);
+        RegisterSASDialogs(*factory);
     }
 }
 
