@@ -42,17 +42,36 @@ const TClassInfo TSASSetFaderLevelAction::ClassInfo =
     SASActionClassInfo<TSASSetFaderLevelAction>("TSASSetFaderLevelAction", "Set fader level");
 const TClassInfo TSASSetFaderInputGainAction::ClassInfo =
     SASActionClassInfo<TSASSetFaderInputGainAction>("TSASSetFaderInputGainAction", "Set fader input gain");
-const TClassInfo TSASSetPFLOnAction::ClassInfo =
+template <> const TClassInfo TSASSetPFLOnAction::ClassInfo =
     SASActionClassInfo<TSASSetPFLOnAction>("TSASSetPFLOnAction", "Turn on PFL");
-const TClassInfo TSASSetPFLOffAction::ClassInfo =
+template <> const TClassInfo TSASSetPFLOffAction::ClassInfo =
     SASActionClassInfo<TSASSetPFLOffAction>("TSASSetPFLOffAction", "Turn off PFL");
-const TClassInfo TSASSetFaderStartOnAction::ClassInfo =
+template <> const TClassInfo TSASSetFaderStartOnAction::ClassInfo =
     SASActionClassInfo<TSASSetFaderStartOnAction>("TSASSetFaderStartOnAction", "Turn on fader start button light");
-const TClassInfo TSASSetFaderStartOffAction::ClassInfo =
+template <> const TClassInfo TSASSetFaderStartOffAction::ClassInfo =
     SASActionClassInfo<TSASSetFaderStartOffAction>("TSASSetFaderStartOffAction", "Turn off fader start button light");
-const TClassInfo TSASSetGPIOnAction::ClassInfo = SASActionClassInfo<TSASSetGPIOnAction>("TSASSetGPIOnAction", "Turn on GPI");
-const TClassInfo TSASSetGPIOffAction::ClassInfo =
+template <> const TClassInfo TSASSetGPIOnAction::ClassInfo = SASActionClassInfo<TSASSetGPIOnAction>("TSASSetGPIOnAction", "Turn on GPI");
+template <> const TClassInfo TSASSetGPIOffAction::ClassInfo =
     SASActionClassInfo<TSASSetGPIOffAction>("TSASSetGPIOffAction", "Turn off GPI");
+
+template <> void TSASSetPFLOnAction::DoExecute(int, int) {
+    GetRemote()->SetPrelisten1On(GetSourceName());
+}
+template <> void TSASSetPFLOffAction::DoExecute(int, int) {
+    GetRemote()->SetPrelisten1Off(GetSourceName());
+}
+template <> void TSASSetFaderStartOnAction::DoExecute(int, int) {
+    GetRemote()->SetFaderStart(GetSourceName(), 1);
+}
+template <> void TSASSetFaderStartOffAction::DoExecute(int, int) {
+    GetRemote()->SetFaderStart(GetSourceName(), 0);
+}
+template <> void TSASSetGPIOnAction::DoExecute(int, int) {
+    GetRemote()->SetGPI(GetNumber(), 1);
+}
+template <> void TSASSetGPIOffAction::DoExecute(int, int) {
+    GetRemote()->SetGPI(GetNumber(), 0);
+}
 
 void TBaseSASSourceAction::AssignContent(const TRef<IPersistentListItem>& iItem) {
     TBaseSASAction::AssignContent(iItem);

@@ -143,38 +143,16 @@ protected:
     void DoExecute(int iPlaylist, int iTimeOffset) override;
 };
 
-// The four source actions that differ only in the remote call.
-class TSASSetPFLOnAction final : public TBaseSASSourceAction, public virtual ISASSetPFLOnAction {
+// The source actions and the GPI actions whose work is one call on the remote:
+// each kind is its leaf interface, with its class descriptor and its call
+// specialised in sas_actions.cpp.
+template <class TBase, class I> class TSASCallAction final : public TBase, public virtual I {
 public:
     static const TClassInfo ClassInfo;
-    explicit TSASSetPFLOnAction(const TCreateArgs& iArgs) : TBaseSASSourceAction(iArgs) {}
+    explicit TSASCallAction(const TCreateArgs& iArgs) : TBase(iArgs) {}
 
 protected:
-    void DoExecute(int, int) override { GetRemote()->SetPrelisten1On(GetSourceName()); }
-};
-class TSASSetPFLOffAction final : public TBaseSASSourceAction, public virtual ISASSetPFLOffAction {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TSASSetPFLOffAction(const TCreateArgs& iArgs) : TBaseSASSourceAction(iArgs) {}
-
-protected:
-    void DoExecute(int, int) override { GetRemote()->SetPrelisten1Off(GetSourceName()); }
-};
-class TSASSetFaderStartOnAction final : public TBaseSASSourceAction, public virtual ISASSetFaderStartOnAction {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TSASSetFaderStartOnAction(const TCreateArgs& iArgs) : TBaseSASSourceAction(iArgs) {}
-
-protected:
-    void DoExecute(int, int) override { GetRemote()->SetFaderStart(GetSourceName(), 1); }
-};
-class TSASSetFaderStartOffAction final : public TBaseSASSourceAction, public virtual ISASSetFaderStartOffAction {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TSASSetFaderStartOffAction(const TCreateArgs& iArgs) : TBaseSASSourceAction(iArgs) {}
-
-protected:
-    void DoExecute(int, int) override { GetRemote()->SetFaderStart(GetSourceName(), 0); }
+    void DoExecute(int iPlaylist, int iTimeOffset) override;
 };
 
 class TBaseSASSetGPIAction : public TBaseSASAction, public virtual ISASSetGPIAction {
@@ -192,21 +170,18 @@ private:
     uint8_t fNumber = 0;
 };
 
-class TSASSetGPIOnAction final : public TBaseSASSetGPIAction, public virtual ISASSetGPIOnAction {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TSASSetGPIOnAction(const TCreateArgs& iArgs) : TBaseSASSetGPIAction(iArgs) {}
+using TSASSetPFLOnAction = TSASCallAction<TBaseSASSourceAction, ISASSetPFLOnAction>;
+using TSASSetPFLOffAction = TSASCallAction<TBaseSASSourceAction, ISASSetPFLOffAction>;
+using TSASSetFaderStartOnAction = TSASCallAction<TBaseSASSourceAction, ISASSetFaderStartOnAction>;
+using TSASSetFaderStartOffAction = TSASCallAction<TBaseSASSourceAction, ISASSetFaderStartOffAction>;
+using TSASSetGPIOnAction = TSASCallAction<TBaseSASSetGPIAction, ISASSetGPIOnAction>;
+using TSASSetGPIOffAction = TSASCallAction<TBaseSASSetGPIAction, ISASSetGPIOffAction>;
 
-protected:
-    void DoExecute(int, int) override { GetRemote()->SetGPI(GetNumber(), 1); }
-};
-class TSASSetGPIOffAction final : public TBaseSASSetGPIAction, public virtual ISASSetGPIOffAction {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TSASSetGPIOffAction(const TCreateArgs& iArgs) : TBaseSASSetGPIAction(iArgs) {}
-
-protected:
-    void DoExecute(int, int) override { GetRemote()->SetGPI(GetNumber(), 0); }
-};
+template <> const TClassInfo TSASSetPFLOnAction::ClassInfo;
+template <> const TClassInfo TSASSetPFLOffAction::ClassInfo;
+template <> const TClassInfo TSASSetFaderStartOnAction::ClassInfo;
+template <> const TClassInfo TSASSetFaderStartOffAction::ClassInfo;
+template <> const TClassInfo TSASSetGPIOnAction::ClassInfo;
+template <> const TClassInfo TSASSetGPIOffAction::ClassInfo;
 
 } // namespace korvandi

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "platform/clock.h"
+
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
@@ -103,12 +105,11 @@ void TIPSASRemote::AfterConstruction() {
         true,
         [this] {
             while (!fReaderThread->Terminated()) {
+                // Passes keep a 100 ms beat, whatever a pass takes.
+                const uint64_t due = Clock().Ticks() + kSASReadPassMs;
                 ReaderPass();
                 // Without a link there is nothing to take: the link's coming up wakes it.
-                if (GetConnected())
-                    fReaderThread->Sleep(kSASReadPassMs);
-                else
-                    fReaderThread->SleepUntil(std::numeric_limits<uint64_t>::max());
+                fReaderThread->SleepUntil(GetConnected() ? due : std::numeric_limits<uint64_t>::max());
             }
         },
         "SAS reader", owner);

@@ -35,11 +35,11 @@ public:
         close(fListener);
     }
     int Port() const { return fPort; }
-    // Takes the connection the remote made; false when none is waiting.
-    bool Accept() {
+    // Takes the connection the remote made; false when none came within iTimeoutMs.
+    bool Accept(int iTimeoutMs = 0) {
         Drop();
         pollfd fd{fListener, POLLIN, 0};
-        if (poll(&fd, 1, 0) <= 0) return false;
+        if (poll(&fd, 1, iTimeoutMs) <= 0) return false;
         fConnection = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
         return fConnection >= 0;
     }
