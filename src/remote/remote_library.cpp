@@ -14,6 +14,8 @@
 #include "remote/rest_plugin.h"
 #include "remote/rest_routes.h"
 #include "remote/rest_server.h"
+#include "remote/sas_actions.h"
+#include "remote/sas_transports.h"
 #include "remote/serial_remote.h"
 #include "streaming/streaming_library.h"
 
@@ -42,6 +44,22 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IRM4200DSetFaderOnAction>(),
     InterfaceEntry<IRM4200DSetLogicAction>(),
     InterfaceEntry<IDMAXRemote>(),
+    // remote/sas_remote.h, sas_transports.h, sas_actions.h
+    InterfaceEntry<ISASRemote>(),
+    InterfaceEntry<ISerialSASRemote>(),
+    InterfaceEntry<IIPSASRemote>(),
+    InterfaceEntry<ISASAction>(),
+    InterfaceEntry<ISASSourceAction>(),
+    InterfaceEntry<ISASSourceLevelAction>(),
+    InterfaceEntry<ISASSetFaderLevelAction>(),
+    InterfaceEntry<ISASSetFaderInputGainAction>(),
+    InterfaceEntry<ISASSetPFLOnAction>(),
+    InterfaceEntry<ISASSetPFLOffAction>(),
+    InterfaceEntry<ISASSetFaderStartOnAction>(),
+    InterfaceEntry<ISASSetFaderStartOffAction>(),
+    InterfaceEntry<ISASSetGPIAction>(),
+    InterfaceEntry<ISASSetGPIOnAction>(),
+    InterfaceEntry<ISASSetGPIOffAction>(),
 };
 
 // The instance registers the playlist route itself, after its last module.
@@ -63,6 +81,7 @@ void RegisterRemoteLibrary() {
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TCoreRemoteModule>("TCoreRemoteModule");
+        RegisterModule<TSASModule>("TSASModule");
         RegisterModule<TRESTModule>("TRESTModule");
         RegisterModule<TDMAXModule>("TDMAXModule");
         RegisterModule<TDHDModule>("TDHDModule");

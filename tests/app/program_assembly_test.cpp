@@ -22,6 +22,7 @@
 #include "core/base/guid.h"
 #include "core/contracts/database_contracts.h"
 #include "core/contracts/main_window_class.h"
+#include "core/contracts/notification_script_plugin.h"
 #include "core/instance/audio_device_config.h"
 #include "core/instance/core_library.h"
 #include "core/instance/log_interface.h"
@@ -69,8 +70,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
-                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS", "DMAX",
-                                             "HTTP", "AudioFileTypes", "Regions", "DHD", "REST",
+                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS",
+                                             "SAS", "DMAX", "HTTP", "AudioFileTypes", "Regions", "DHD", "REST",
                                              "PlaylistExport", "GraphicalCueing", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
@@ -107,6 +108,11 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
     EXPECT_TRUE(has(registered(IAction::IID), "EncoderConnect"));
+    // The SAS consoles: both links, the actions, the script events.
+    EXPECT_TRUE(has(registered(IRemote::IID), "SerialSAS"));
+    EXPECT_TRUE(has(registered(IRemote::IID), "IPSAS"));
+    EXPECT_TRUE(has(registered(IAction::IID), "SASSetFaderLevel"));
+    EXPECT_TRUE(has(registered(INotificationScriptPlugin::IID), "TSASNotificationScriptPlugin"));
     EXPECT_TRUE(has(registered(IEncoderConnection::IID), "Icecast"));
     EXPECT_TRUE(has(registered(IEncoderConnection::IID), "Aircheck"));
     // The encoder's windows, entered by the streaming windows' library.

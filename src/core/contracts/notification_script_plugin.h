@@ -12,6 +12,7 @@
 
 #include "core/base/guid.h"
 #include "core/base/interface.h"
+#include "core/base/variant.h"
 #include "core/object/base_message.h"
 
 namespace korvandi {
@@ -24,6 +25,12 @@ public:
     // call on the thread the script receives its messages on; empty when the
     // script has none.
     virtual std::function<void()> GetEventProcedure(const std::string& iName) = 0;
+    // The same for a procedure that takes arguments, called with them in
+    // order; empty when the script has none or the host binds no arguments.
+    virtual std::function<void(const TVariantArray&)> GetEventRoutine(const std::string& iName) {
+        (void)iName;
+        return {};
+    }
 };
 
 class INotificationScriptPlugin : public virtual IInterface {

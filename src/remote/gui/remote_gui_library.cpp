@@ -9,6 +9,7 @@
 #include "gui/gui_library.h"
 #include "remote/gui/console_dialogs.h"
 #include "remote/gui/remote_dialogs.h"
+#include "remote/gui/sas_dialogs.h"
 #include "remote/remote_library.h"
 
 namespace korvandi {
@@ -30,6 +31,7 @@ void RegisterRemoteDialogs(IInstanceData& iInstance) {
                  &TBaseRM4200DChannelValueActionConfigForm::Class, &TRM4200DSetPFLActionConfigForm::Class,
                  &TRM4200DSetLogicActionConfigForm::Class, &TDMAXRemoteConfigForm::Class})
             factory->RegisterClass(kConfigFormCategory, form->GetFactoryClass(), 0);
+        RegisterSASDialogs(*factory);
     }
 }
 

@@ -1,0 +1,239 @@
+#include "remote/sas_transports.h"
+
+#include <fmt/printf.h>
+
+#include <limits>
+
+#include "platform/clock.h"
+
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/config/configuration.h"
+#include "core/instance/serial_port_manager.h"
+#include "core/object/instance_data.h"
+#include "platform/exception.h"
+#include "remote/serial_remote.h"
+
+namespace korvandi {
+
+const TClassInfo TSerialSASRemote::ClassInfo =
+    TBaseRemote::RemoteClassInfo<TSerialSASRemote>("TSerialSASRemote", "SerialSAS", kSerialSASDescription);
+const TClassInfo TIPSASRemote::ClassInfo =
+    TBaseRemote::RemoteClassInfo<TIPSASRemote>("TIPSASRemote", "IPSAS", kIPSASDescription);
+
+// --- TSerialSASRemote ------------------------------------------------------------
+
+void TSerialSASRemote::HandleMessage(const TRef<IBaseMessage>& iMessage) {
+    TBaseSASRemote::HandleMessage(iMessage);
+    if (iMessage->GetMessageType() != kMsgComPortData || iMessage->GetDataCount() < 2) return;
+    // Chunks that were on their way when the port was let go are not taken.
+    if (!GetLocked(fPort)) return;
+    ReceiveData(iMessage->GetData(1).AsString());
+}
+
+void TSerialSASRemote::DoLoadConfig(const std::string& iCategory, const std::string& iSection) {
+    TBaseSASRemote::DoLoadConfig(iCategory, iSection);
+    fPortName = Config().ReadString(iCategory, iSection, kComPortKey, "");
+}
+
+void TSerialSASRemote::DoSaveConfig(const std::string& iCategory, const std::string& iSection) {
+    TBaseSASRemote::DoSaveConfig(iCategory, iSection);
+    Config().WriteString(iCategory, iSection, kComPortKey, fPortName);
+}
+
+void TSerialSASRemote::DoActivate() {
+    TBaseSASRemote::DoActivate();
+    try {
+        const TRef<ISerialPortManager> manager = GetInstance()->GetSerialPortManager();
+        if (!manager) throw Exception("No serial port manager");
+        TRef<IComPort> port = manager->GetPort(fPortName);
+        port->Open();
+        port->AddObserver(GetMessageHandle());
+        fPort = std::move(port);
+    } catch (...) {
+        TBaseSASRemote::DoDeactivate();
+        throw;
+    }
+    ResetConsole();
+}
+
+void TSerialSASRemote::DoDeactivate() {
+    if (TRef<IComPort> port = fPort) {
+        try {
+            SendReset();
+        } catch (const std::exception& e) {
+            SystemLog(lcError, fmt::sprintf(kSASLogFormat, e.what()));
+        }
+        ClearFaders();
+        fPort.Reset();
+        port->RemoveObserver(GetMessageHandle());
+        port->Close();
+    }
+    TBaseSASRemote::DoDeactivate();
+}
+
+void TSerialSASRemote::SendData(const std::string& iBytes) {
+    const TRef<IComPort> port = GetLocked(fPort);
+    if (!port) throw Exception(kSASPortNotOpen);
+    port->SendStr(iBytes);
+}
+
+// --- TIPSASRemote ----------------------------------------------------------------
+
+TIPSASRemote::TIPSASRemote(const TCreateArgs& iArgs) : TBaseSASRemote(iArgs) {}
+
+TIPSASRemote::~TIPSASRemote() {
+    StopThreads();
+}
+
+void TIPSASRemote::AfterConstruction() {
+    TBaseSASRemote::AfterConstruction();
+    const std::string owner = ClassInfo.GetClassName();
+    // Made suspended: the loops read their own pointer.
+    fConnectionThread = std::make_unique<TSimpleThread>(
+        true,
+        [this] {
+            // A pass is due when woken (activation, a change of the link) or 10 s after the last.
+            for (;;) {
+                fConnectionThread->Sleep(kSASConnectionPassMs);
+                if (fConnectionThread->Terminated()) break;
+                ConnectionPass();
+            }
+        },
+        "SAS connection", owner);
+    fReaderThread = std::make_unique<TSimpleThread>(
+        true,
+        [this] {
+            while (!fReaderThread->Terminated()) {
+                // Passes keep a 100 ms beat, whatever a pass takes.
+                const uint64_t due = Clock().Ticks() + kSASReadPassMs;
+                ReaderPass();
+                // Without a link there is nothing to take: the link's coming up wakes it.
+                fReaderThread->SleepUntil(GetConnected() ? due : std::numeric_limits<uint64_t>::max());
+            }
+        },
+        "SAS reader", owner);
+    fConnectionThread->Start();
+    fReaderThread->Start();
+}
+
+void TIPSASRemote::StopThreads() {
+    if (fConnectionThread) fConnectionThread->TerminateAndWait();
+    if (fReaderThread) fReaderThread->TerminateAndWait();
+}
+
+void TIPSASRemote::BeforeDestruction() {
+    // The threads end first: neither may start a pass on a remote going away.
+    // The link is then given up as a deactivation would.
+    StopThreads();
+    {
+        std::lock_guard lock(fSocketLock);
+        if (fLink.Connected()) {
+            try {
+                SendReset();
+            } catch (const std::exception&) {
+            }
+            fLink.Close();
+            StatusChanged(false, "Disconnected.");
+        }
+    }
+    TBaseSASRemote::BeforeDestruction();
+}
+
+void TIPSASRemote::DoLoadConfig(const std::string& iCategory, const std::string& iSection) {
+    TBaseSASRemote::DoLoadConfig(iCategory, iSection);
+    fHost = Config().ReadString(iCategory, iSection, kSASHostKey, "");
+    fPort = Config().ReadInteger(iCategory, iSection, kComPortKey, fPort);
+}
+
+void TIPSASRemote::DoSaveConfig(const std::string& iCategory, const std::string& iSection) {
+    TBaseSASRemote::DoSaveConfig(iCategory, iSection);
+    Config().WriteString(iCategory, iSection, kSASHostKey, fHost);
+    Config().WriteInteger(iCategory, iSection, kComPortKey, fPort);
+}
+
+void TIPSASRemote::DoActivate() {
+    TBaseSASRemote::DoActivate();
+    if (fConnectionThread) fConnectionThread->WakeUp();
+}
+
+void TIPSASRemote::DoDeactivate() {
+    TBaseSASRemote::DoDeactivate();
+    if (fConnectionThread) fConnectionThread->WakeUp();
+}
+
+void TIPSASRemote::ConnectionPass() {
+    const bool wanted = GetEnabled() && GetActive();
+    std::string host;
+    int32_t port;
+    {
+        TReadBracket lock(*this);
+        host = fHost;
+        port = fPort;
+    }
+    std::lock_guard lock(fSocketLock);
+    try {
+        if (!wanted && fLink.Connected()) {
+            try {
+                SendReset();
+            } catch (const std::exception&) {
+                // The link is going anyway.
+            }
+            fLink.Close();
+            StatusChanged(false, "Disconnected.");
+        }
+        if (wanted && !fLink.Connected()) {
+            // Blocks for up to the time-out; senders and the reader wait meanwhile.
+            // Each frame goes out at once: answers and keep-alives are a few bytes.
+            fLink.Connect(host, port, kSASConnectTimeoutMs, true);
+            StatusChanged(true, fmt::format("Connected to {}:{}.", host, port));
+        }
+        if (fLink.Connected()) SendFrame(sas::SAS_GET_DEVSTATUS, {});
+    } catch (const std::exception& e) {
+        SystemLog(lcError, fmt::sprintf(kSASLogFormat, e.what()));
+        if (!fLink.Connected() && GetConnected()) StatusChanged(false, "Disconnected.");
+    }
+}
+
+void TIPSASRemote::ReaderPass() {
+    std::string bytes;
+    try {
+        {
+            std::lock_guard lock(fSocketLock);
+            if (!fLink.Connected()) return;
+            bool lost = false;
+            bytes = fLink.ReadAvailable(lost);
+            if (lost) StatusChanged(false, "Disconnected.");
+        }
+        if (!bytes.empty()) ReceiveData(bytes);
+    } catch (const std::exception& e) {
+        SystemLog(lcError, fmt::sprintf(_(kSASReceiveError), e.what()));
+    }
+}
+
+void TIPSASRemote::StatusChanged(bool iConnected, const std::string& iText) {
+    std::lock_guard lock(fSocketLock);
+    SystemLog(lcInfo, fmt::sprintf(kSASLogFormat, iText));
+    fConnected.store(iConnected, std::memory_order_release);
+    if (iConnected) {
+        ResetConsole();
+        if (fReaderThread) fReaderThread->WakeUp();
+    } else {
+        ClearFaders();
+    }
+    if (fConnectionThread && !fConnectionThread->IsCurrentThread()) fConnectionThread->WakeUp();
+}
+
+void TIPSASRemote::SendData(const std::string& iBytes) {
+    if (!GetConnected()) throw Exception(kSASNotConnected);
+    std::lock_guard lock(fSocketLock);
+    if (!fLink.Connected()) return;
+    try {
+        fLink.Write(iBytes);
+    } catch (...) {
+        StatusChanged(false, "Disconnected.");
+        throw;
+    }
+}
+
+} // namespace korvandi

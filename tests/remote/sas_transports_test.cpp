@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include "core/instance/serial_port_manager.h"
+#include "playout/engine_fixture.h"
+#include "remote/remote_library.h"
+#include "remote/sas_actions.h"
+#include "remote/sas_script.h"
+#include "remote/sas_transports.h"
+#include "remote/serial_remote.h"
+#include "rest_fixture.h"
+#include "sas_console.h"
+#include "sas_test_support.h"
+#include "support/pty_pair.h"
+#include "support/real_time_wait.h"
+
+namespace korvandi::test {
+namespace {
+
+using namespace sas;
+using Texts = std::vector<std::string>;
+
+std::string Frame(uint8_t iCommand, const std::string& iData = {}) {
+    return BuildFrame(iCommand, iData);
+}
+
+const std::string kReset = Frame(SAS_RESET);
+const std::string kKeepAlive = Frame(SAS_GET_DEVSTATUS);
+
+std::string Selection(const std::string& iName) {
+    return Frame(SAS_SELECT_SOURCE, PaddedSourceName(iName));
+}
+
+std::string Selected(const std::string& iName, uint8_t iFader) {
+    return Frame(SAS_SOURCE_SELECTED, PaddedSourceName(iName) + static_cast<char>(iFader));
+}
+
+// The TCP remote against a console on loopback, on the engine's virtual clock.
+class IPSASRemoteTest : public EngineTest {
+protected:
+    IPSASRemoteTest() {
+        RegisterInterfaces(RemoteInterfaces());
+        Engine();
+        fRemote = CreateObject<TIPSASRemote>(Instance());
+        fRemote->SetPlayerSourceName(0, 1, "MIC1");
+        TRef<IStrings> others = TStringsAdapter::CreateEmpty();
+        others->Add("PHONE");
+        fRemote->SetOtherSources(others.Get());
+    }
+    ~IPSASRemoteTest() override {
+        fInstance->fRemote->Clear();
+        fRemote.Reset();
+        RunUntilIdle();
+    }
+    void Connect() {
+        fRemote->SetHost("127.0.0.1");
+        fRemote->SetPort(fConsole.Port());
+        fRemote->SetActive(true);
+        RunUntilIdle();
+        ASSERT_TRUE(fConsole.Accept());
+        ASSERT_TRUE(fRemote->GetConnected());
+    }
+    // The console's bytes arrive; the reader's next pass takes them.
+    void ConsoleSends(const std::string& iBytes) {
+        fConsole.Send(iBytes);
+        fClock.Step(kSASReadPassMs);
+        RunUntilIdle();
+    }
+
+    TSASConsole fConsole;
+    TRef<TIPSASRemote> fRemote;
+};
+
+TEST_F(IPSASRemoteTest, WithoutAHostEachPassLogsOneFailure) {
+    fRemote->SetActive(true);
+    RunUntilIdle();
+    EXPECT_EQ(Log("E: "), (Texts{"E: SAS: No host name given"}));
+    fClock.Step(kSASConnectionPassMs - 1);
+    RunUntilIdle();
+    EXPECT_EQ(Log("E: ").size(), 1u);
+    fClock.Step(1);
+    RunUntilIdle();
+    EXPECT_EQ(Log("E: ").size(), 2u);
+    EXPECT_FALSE(fRemote->GetConnected());
+    try {
+        fRemote->SetGPI(1, 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), kSASNotConnected);
+    }
+}
+
+TEST_F(IPSASRemoteTest, AConnectionResetsTheConsoleAndKeepsItAlive) {
+    Connect();
+    EXPECT_EQ(Hex(fConsole.Take()), Hex(kReset + Selection("MIC1") + Selection("PHONE") + kKeepAlive));
+    EXPECT_EQ(Log("I: "), (Texts{"I: SAS: Connected to 127.0.0.1:" + std::to_string(fConsole.Port()) + "."}));
+    // An answer cut in two, 100 ms apart, is handled once whole.
+    const std::string answer = Selected("MIC1", 3);
+    ConsoleSends(answer.substr(0, 5));
+    EXPECT_EQ(fConsole.Take(), "");
+    ConsoleSends(answer.substr(5));
+    EXPECT_EQ(Hex(fConsole.Take()), Hex("\x06" + Frame(SAS_GET_FADER_LEVEL, "\x03") + Frame(SAS_GET_FADER_INPUT_GAIN, "\x03")));
+    EXPECT_EQ(fRemote->GetFader("MIC1"), 3);
+    fClock.Step(kSASConnectionPassMs);
+    RunUntilIdle();
+    EXPECT_EQ(Hex(fConsole.Take()), Hex(kKeepAlive));
+    // Deactivated: reset, hang up, no faders.
+    fRemote->SetActive(false);
+    RunUntilIdle();
+    bool closed = false;
+    EXPECT_EQ(Hex(fConsole.Take(&closed)), Hex(kReset));
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(fRemote->GetConnected());
+    EXPECT_EQ(fRemote->GetFader("MIC1"), 0);
+}
+
+TEST_F(IPSASRemoteTest, ALostLinkEmptiesTheTableAndHalfAFrameAndConnectsAgain) {
+    Connect();
+    fConsole.Take();
+    ConsoleSends(Selected("MIC1", 3) + Selected("PHONE", 4).substr(0, 6));
+    fConsole.Take();
+    EXPECT_EQ(fRemote->PendingBytes().size(), 6u);
+    fConsole.Drop();
+    fClock.Step(kSASReadPassMs);
+    RunUntilIdle();
+    // Reconnected at once: the new link starts clean.
+    ASSERT_TRUE(fConsole.Accept());
+    EXPECT_TRUE(fRemote->GetConnected());
+    EXPECT_EQ(fRemote->GetFader("MIC1"), 0);
+    EXPECT_EQ(fRemote->PendingBytes(), "");
+    EXPECT_EQ(Hex(fConsole.Take()), Hex(kReset + Selection("MIC1") + Selection("PHONE") + kKeepAlive));
+    ConsoleSends(Selected("PHONE", 9));
+    EXPECT_EQ(fRemote->GetFader("PHONE"), 9);
+    EXPECT_EQ(Log("I: ").size(), 3u);
+}
+
+TEST_F(IPSASRemoteTest, ARefusingConsoleIsTriedAgainEveryPassAndActionsFail) {
+    fConsole.Refuse();
+    fRemote->SetHost("127.0.0.1");
+    fRemote->SetPort(fConsole.Port());
+    fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(fRemote.Get())));
+    fRemote->SetActive(true);
+    RunUntilIdle();
+    ASSERT_EQ(Log("E: ").size(), 1u);
+    EXPECT_NE(Log("E: ")[0].find("Connection refused"), std::string::npos) << Log("E: ")[0];
+    TRef<TSASSetGPIOnAction> action = CreateObject<TSASSetGPIOnAction>(Instance());
+    action->SetNumber(1);
+    EXPECT_THROW(action->Execute(0, 0), Exception);
+    fClock.Step(kSASConnectionPassMs);
+    RunUntilIdle();
+    EXPECT_EQ(Log("E: ").size(), 2u);
+}
+
+TEST_F(IPSASRemoteTest, HostAndPortAreStoredWithTheirDefaults) {
+    EXPECT_EQ(fRemote->GetPort(), 18512);
+    fRemote->SetHost("console.local");
+    fRemote->SaveConfig("remote", "Remote0");
+    const Texts saved = Config().ReadSectionValues("remote", "Remote0");
+    EXPECT_EQ(saved.back(), "Port=18512");
+    EXPECT_EQ(saved[saved.size() - 2], "Host=console.local");
+    TRef<TIPSASRemote> loaded = CreateObject<TIPSASRemote>(Instance());
+    Config().WriteInteger("remote", "Remote1", "Port", 4000);
+    loaded->LoadConfig("remote", "Remote1");
+    EXPECT_EQ(loaded->GetHost(), "");
+    EXPECT_EQ(loaded->GetPort(), 4000);
+    EXPECT_EQ(loaded->GetCaption(), "SAS over IP");
+}
+
+// The serial link on a pty: the console's side is the pty's primary end.
+class SerialSASRemoteTest : public RESTTest {
+protected:
+    SerialSASRemoteTest() {
+        fInstance->fSerial = CreateObject<TSerialPortManager>(Instance());
+        fInstance->fConfig->WriteString(kSerialCategory, "COM7", kSerialDeviceKey, fPty.Path());
+    }
+    ~SerialSASRemoteTest() override {
+        if (fSerialRemote) {
+            fSerialRemote->SetActive(false);
+            fSerialRemote.Reset();
+        }
+        RunUntilIdle();
+    }
+    TPtyPair fPty;
+    TRef<TSerialSASRemote> fSerialRemote;
+};
+
+TEST_F(SerialSASRemoteTest, ActivationResetsAndSelectsAndTheConsoleIsAnswered) {
+    fSerialRemote = CreateObject<TSerialSASRemote>(Instance());
+    fSerialRemote->SetPort("COM7");
+    TRef<IStrings> others = TStringsAdapter::CreateEmpty();
+    others->Add("PHONE");
+    fSerialRemote->SetOtherSources(others.Get());
+    fSerialRemote->SetActive(true);
+    ASSERT_TRUE(fSerialRemote->GetActive());
+    // The port writes on the main thread.
+    RunMainThreadUntilIdle();
+    const std::string expected = kReset + Selection("PHONE");
+    EXPECT_EQ(Hex(fPty.Read(expected.size())), Hex(expected));
+    ASSERT_TRUE(fPty.Write(Selected("PHONE", 2)));
+    EXPECT_TRUE(WaitFor([&] { return fSerialRemote->GetFader("PHONE") == 2; }));
+    RunMainThreadUntilIdle();
+    const std::string answer = "\x06" + Frame(SAS_GET_FADER_LEVEL, "\x02") + Frame(SAS_GET_FADER_INPUT_GAIN, "\x02");
+    EXPECT_EQ(Hex(fPty.Read(answer.size())), Hex(answer));
+    // The port writes after the remote let it go: a second user keeps the line open for the reset.
+    const TRef<IComPort> port = fInstance->fSerial->GetPort("COM7");
+    port->Open();
+    fSerialRemote->SetActive(false);
+    RunMainThreadUntilIdle();
+    EXPECT_EQ(Hex(fPty.Read(kReset.size())), Hex(kReset));
+    EXPECT_EQ(fSerialRemote->GetFader("PHONE"), 0);
+    EXPECT_THROW(fSerialRemote->SetGPI(1, 1), Exception);
+    port->Close();
+}
+
+} // namespace
+} // namespace korvandi::test
+
+namespace korvandi::test {
+namespace {
+
+// A notification script that declares only the GPI-on procedure.
+class TGPIOnScript final : public INotificationScript {
+public:
+    std::function<void()> GetEventProcedure(const std::string&) override { return {}; }
+    std::function<void(const TVariantArray&)> GetEventRoutine(const std::string& iName) override {
+        if (iName != kOnSASGPIOn) return {};
+        return [this](const TVariantArray& iArguments) { fCalls.push_back(iArguments); };
+    }
+    std::vector<TVariantArray> fCalls;
+};
+
+class SASScriptTest : public RESTTest {
+protected:
+    SASScriptTest() {
+        RegisterInterfaces(RemoteInterfaces());
+        fIP = CreateObject<TIPSASRemote>(Instance());
+        fSerial = CreateObject<TSerialSASRemote>(Instance());
+        fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(CreateObject<TSerialRemote>(Instance()).Get())));
+        fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(fIP.Get())));
+        fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(fSerial.Get())));
+    }
+    ~SASScriptTest() override {
+        fInstance->fRemote->Clear();
+        fIP.Reset();
+        fSerial.Reset();
+        RunUntilIdle();
+    }
+    TRef<TIPSASRemote> fIP;
+    TRef<TSerialSASRemote> fSerial;
+};
+
+TEST_F(SASScriptTest, SASRemoteCountsOnlyTheSASRemotes) {
+    EXPECT_EQ(SASRemote(*Instance(), 0).Get(), static_cast<ISASRemote*>(fIP.Get()));
+    EXPECT_EQ(SASRemote(*Instance(), 1).Get(), static_cast<ISASRemote*>(fSerial.Get()));
+    try {
+        SASRemote(*Instance(), 2);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "No such remote (2).");
+    }
+}
+
+TEST_F(SASScriptTest, ANotificationScriptGetsOnlyTheEventsItDeclares) {
+    TRef<TSASNotificationScriptPlugin> plugin = CreateObject<TSASNotificationScriptPlugin>(Instance());
+    TGPIOnScript script;
+    plugin->BindEvents(script);
+    const TObjectID sender = fSerial->GetObjectID();
+    plugin->ReceiveMessage(TBaseMessage::CreateWithData(kMsgSASGPIOn, {TVariant(int32_t(1))}, sender));
+    plugin->ReceiveMessage(TBaseMessage::CreateWithData(kMsgSASGPIOff, {TVariant(int32_t(1))}, sender));
+    plugin->ReceiveMessage(
+        TBaseMessage::CreateWithData(kMsgSASCommand, {TVariant(int32_t(SAS_FADERSTATUS)), TVariant("x")}, sender));
+    ASSERT_EQ(script.fCalls.size(), 1u);
+    EXPECT_EQ(script.fCalls[0][0].AsInterface().Get(), static_cast<IInterface*>(static_cast<ISASRemote*>(fSerial.Get())));
+    EXPECT_EQ(script.fCalls[0][1].AsInteger(), 1);
+    // The command event's arguments: the remote, the code, the data.
+    const std::optional<TSASScriptEvent> command = SASScriptEvent(
+        *Instance(), TBaseMessage::CreateWithData(kMsgSASCommand, {TVariant(int32_t(4)), TVariant("ab")}, 12345));
+    ASSERT_TRUE(command);
+    EXPECT_STREQ(command->Procedure, kOnSASCommand);
+    EXPECT_EQ(command->Arguments[0].AsInterface().Get(), nullptr);
+    EXPECT_EQ(command->Arguments[1].AsInteger(), 4);
+    EXPECT_EQ(command->Arguments[2].AsString(), "ab");
+    EXPECT_FALSE(SASScriptEvent(*Instance(), TBaseMessage::Create(kMsgSASFaderStatus, sender)));
+}
+
+TEST(SASScriptDeclarations, ConstantsAndInterfacesAreDeclaredInOnePlace) {
+    const std::string types = SASTypesDeclaration();
+    EXPECT_NE(types.find("const SAS_FADERSTATUS: LongWord = 4;\n"), std::string::npos);
+    EXPECT_NE(types.find("const SAS_OUTPUT_KS: LongWord = 129;\n"), std::string::npos);
+    EXPECT_NE(types.find("const DefaultSASPlayerOptions: LongInt = 1;\n"), std::string::npos);
+    EXPECT_EQ(CommandNames().size(), 57u);
+    const auto& interfaces = SASInterfaceDeclarations();
+    ASSERT_EQ(interfaces.size(), 15u);
+    EXPECT_EQ(interfaces[0].Methods.size(), 25u);
+    EXPECT_STREQ(interfaces[0].Methods[16], "Procedure SetFaderLevel( iSourceName : string; iLevel : ShortInt; iFadeTime : word)");
+}
+
+} // namespace
+} // namespace korvandi::test
