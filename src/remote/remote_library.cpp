@@ -8,11 +8,14 @@
 #include "playout/playout_library.h"
 #include "remote/base_remote.h"
 #include "remote/encoder_rest_plugin.h"
+#include "remote/hotkey_remote.h"
+#include "remote/joystick_remote.h"
 #include "remote/remote_action.h"
 #include "remote/rest_plugin.h"
 #include "remote/rest_routes.h"
 #include "remote/rest_server.h"
 #include "remote/serial_remote.h"
+#include "remote/wm_client_remote.h"
 #include "streaming/streaming_library.h"
 
 namespace korvandi {
@@ -31,6 +34,10 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IRESTRemote>(),
     // remote/serial_remote.h
     InterfaceEntry<IBaseComPortRemote>(),
+    // remote/hotkey_remote.h, wm_client_remote.h, joystick_remote.h
+    InterfaceEntry<IBaseHotkeyRemote>(),
+    InterfaceEntry<IWMClientRemote>(),
+    InterfaceEntry<IJoystickRemote>(),
 };
 
 // The instance registers the playlist route itself, after its last module.
@@ -52,6 +59,8 @@ void RegisterRemoteLibrary() {
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TCoreRemoteModule>("TCoreRemoteModule");
+        RegisterModule<TWindowsJoystickModule>("TWindowsJoystickModule");
+        RegisterModule<TWMClientModule>("TWMClientModule");
         RegisterModule<TRESTModule>("TRESTModule");
         RegisterAfterModulesHook(&RegisterPlaylistReadPlugin);
         RegisterAfterModulesHook(&RegisterEncoderRESTPlugin);
