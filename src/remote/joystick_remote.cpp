@@ -14,6 +14,7 @@
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "platform/exception.h"
+#include "remote/serial_remote.h"
 
 namespace korvandi {
 
@@ -163,7 +164,7 @@ void TJoystickRemote::DoDeactivate() {
 }
 
 std::string TJoystickRemote::DoGetCaption() {
-    return fmt::sprintf("%s (%s)", GetObjectClassDescription(), fProductName);
+    return fmt::sprintf(kRemoteCaptionFormat, GetObjectClassDescription(), fProductName);
 }
 
 // --- TWindowsJoystickModule ------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "core/object/instance_data.h"
 #include "core/object/message_dispatcher.h"
 #include "platform/exception.h"
+#include "remote/serial_remote.h"
 
 namespace korvandi {
 
@@ -155,7 +156,7 @@ void TWMClientRemote::DoDeactivate() {
 }
 
 std::string TWMClientRemote::DoGetCaption() {
-    return fmt::sprintf("%s (%s)", GetObjectClassDescription(), fWindowName);
+    return fmt::sprintf(kRemoteCaptionFormat, GetObjectClassDescription(), fWindowName);
 }
 
 // --- Script side -------------------------------------------------------------------

@@ -6,7 +6,7 @@
 // the server sends numbered inputs with a value, and each input and value
 // ("%d_%d") is looked up in the remote's table of commands; scripts set the
 // server's numbered outputs through SetOutput. The three message names are
-// settings: each becomes an atom of the window system. docs/remote-control.md
+// settings: each becomes an atom of the window system. docs/desktop-remotes.md
 // gives the events' layout that partner programs follow.
 //
 // The windows' side installs the platform (IWindowMessagePlatform) on the

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -174,6 +175,9 @@ TEST_F(HardwareRemoteGuiTest, TheWMClientDialogAddsMessagesOnlyWithInputAndValue
     dialog->show();
     EXPECT_EQ(LayoutProblems(*dialog), std::vector<std::string>{});
     SaveScreenshot(*dialog, "wm_client_remote_dialog");
+    dialog->findChild<QTabWidget*>()->setCurrentIndex(1);
+    EXPECT_EQ(LayoutProblems(*dialog), std::vector<std::string>{});
+    SaveScreenshot(*dialog, "wm_client_remote_settings");
     dialog->SaveToObject();
     // A row that is not digits joined by "_" is kept, though loading will not read it back.
     EXPECT_EQ(remote->GetMessages()->GetText(), "2_5=PLAYER 1-1 START\r\n2_on=\r\n");
