@@ -106,7 +106,9 @@ BENCHMARK(BM_Remote_XTestHotkeyToExecute)->Iterations(300)->UseRealTime()->Unit(
 class TBenchPad final : public IJoystickBackend, public IJoystickDevice {
 public:
     void Initialize() override {}
-    std::vector<TJoystickData> ListDevices() override { return {{"{00000000000000000000000000000001}", "Pad", "Pad"}}; }
+    std::vector<TJoystickData> ListDevices() override {
+        return {{"{00000000000000000000000000000001}", "Pad", "Pad"}};
+    }
     std::unique_ptr<IJoystickDevice> Open(const TJoystickData&) override {
         struct TView final : IJoystickDevice {
             explicit TView(TBenchPad& iPad) : Pad(iPad) {}

@@ -191,10 +191,8 @@ void TSysHotKey::Register(TEntry& ioEntry, int iIndex) {
     IHotkeyPlatform* platform = HotkeyPlatform();
     if (!platform) return;
     ioEntry.Id = gNextGrabId.fetch_add(1);
-    ioEntry.Registered =
-        platform->GrabHotkey(ioEntry.Id, ioEntry.Key, [onHotKey = fOnHotKey, iIndex, id = ioEntry.Id] {
-            onHotKey(iIndex, id);
-        });
+    ioEntry.Registered = platform->GrabHotkey(
+        ioEntry.Id, ioEntry.Key, [onHotKey = fOnHotKey, iIndex, id = ioEntry.Id] { onHotKey(iIndex, id); });
 }
 
 void TSysHotKey::Unregister(TEntry& ioEntry) {
@@ -214,8 +212,9 @@ std::function<void(int, int64_t)> TSystemHotkeyRemote::Poster(int iSet) {
     // Holds the instance, not the remote: a press may come while the remote goes.
     return [instance = GetInstance(), handle = GetMessageHandle(), iSet](int iIndex, int64_t iId) {
         if (IMessageDispatcher* dispatcher = instance->GetMessageDispatcher())
-            dispatcher->PostMessage(handle, TBaseMessage::CreateWithData(
-                                                kMsgSystemHotkey, {TVariant(iSet), TVariant(iIndex), TVariant(iId)}, 0));
+            dispatcher->PostMessage(
+                handle, TBaseMessage::CreateWithData(kMsgSystemHotkey,
+                                                     {TVariant(iSet), TVariant(iIndex), TVariant(iId)}, 0));
     };
 }
 

@@ -136,7 +136,8 @@ protected:
 // owning remote's lock; a press calls OnHotKey from the platform's thread.
 class TSysHotKey {
 public:
-    explicit TSysHotKey(std::function<void(int iIndex, int64_t iId)> iOnHotKey) : fOnHotKey(std::move(iOnHotKey)) {}
+    explicit TSysHotKey(std::function<void(int iIndex, int64_t iId)> iOnHotKey)
+        : fOnHotKey(std::move(iOnHotKey)) {}
     ~TSysHotKey() { SetActive(false); }
     TSysHotKey(const TSysHotKey&) = delete;
     TSysHotKey& operator=(const TSysHotKey&) = delete;

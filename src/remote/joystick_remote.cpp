@@ -41,7 +41,8 @@ void SetJoystickBackend(IJoystickBackend* iBackend) {
 bool IsJoystickID(const std::string& iText) {
     // "{" 32 hexadecimal digits "}", perhaps "#" and a number.
     if (iText.size() < 34 || iText[0] != '{' || iText[33] != '}') return false;
-    if (!std::all_of(iText.begin() + 1, iText.begin() + 33, [](unsigned char c) { return std::isxdigit(c) != 0; }))
+    if (!std::all_of(iText.begin() + 1, iText.begin() + 33,
+                     [](unsigned char c) { return std::isxdigit(c) != 0; }))
         return false;
     if (iText.size() == 34) return true;
     return iText[34] == '#' && iText.size() > 35 &&
@@ -115,7 +116,8 @@ void TDirectJoystick::Poll() {
 // --- TJoystickRemote -----------------------------------------------------------
 
 TJoystickRemote::TJoystickRemote(const TCreateArgs& iArgs)
-    : TBaseRemote(iArgs), fUpCommands(TStringsAdapter::CreateEmpty()), fDownCommands(TStringsAdapter::CreateEmpty()) {}
+    : TBaseRemote(iArgs), fUpCommands(TStringsAdapter::CreateEmpty()),
+      fDownCommands(TStringsAdapter::CreateEmpty()) {}
 
 TJoystickRemote::~TJoystickRemote() = default;
 

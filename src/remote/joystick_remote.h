@@ -132,7 +132,9 @@ public:
     ~TJoystickRemote() override;
 
     std::string GetJoystickID() override { return GetStringLocked(fJoystickID); }
-    void SetJoystickID(const std::string& iValue) override { SetStringChanged(fJoystickID, iValue, cdRemoteSetting); }
+    void SetJoystickID(const std::string& iValue) override {
+        SetStringChanged(fJoystickID, iValue, cdRemoteSetting);
+    }
     std::string GetProductName() override { return GetStringLocked(fProductName); }
     void SetProductName(const std::string& iValue) override {
         SetStringChanged(fProductName, iValue, cdRemoteSetting);

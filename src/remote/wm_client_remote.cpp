@@ -46,7 +46,8 @@ std::string InputName(std::string_view iLine, std::string& oCommand) {
 
 IWindowMessagePlatform& RequirePlatform() {
     IWindowMessagePlatform* platform = WindowMessagePlatform();
-    const std::string why = platform ? platform->Unavailable() : std::string("the program runs without windows");
+    const std::string why =
+        platform ? platform->Unavailable() : std::string("the program runs without windows");
     if (!why.empty()) throw Exception(fmt::sprintf(_(kWMNoPlatform), why));
     return *platform;
 }
@@ -81,7 +82,8 @@ void TWMClientRemote::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TBaseRemote::HandleMessage(iMessage);
     if (iMessage->GetMessageType() != kMsgWMClientInput || iMessage->GetDataCount() < 3) return;
     // Inputs that reached a window closed meanwhile are not taken.
-    if (fClientWindow == 0 || static_cast<uint64_t>(iMessage->GetData(0).AsInteger()) != fClientWindow) return;
+    if (fClientWindow == 0 || static_cast<uint64_t>(iMessage->GetData(0).AsInteger()) != fClientWindow)
+        return;
     ExecuteCommand(CommandOf(static_cast<int32_t>(iMessage->GetData(1).AsInteger()),
                              static_cast<int32_t>(iMessage->GetData(2).AsInteger())));
 }
@@ -90,7 +92,8 @@ void TWMClientRemote::DoLoadConfig(const std::string& iCategory, const std::stri
     TBaseRemote::DoLoadConfig(iCategory, iSection);
     fWindowName = Config().ReadString(iCategory, iSection, kWMWindowNameKey, fWindowName);
     fRegisterMessage = Config().ReadString(iCategory, iSection, kWMRegisterMessageKey, fRegisterMessage);
-    fUnregisterMessage = Config().ReadString(iCategory, iSection, kWMUnregisterMessageKey, fUnregisterMessage);
+    fUnregisterMessage =
+        Config().ReadString(iCategory, iSection, kWMUnregisterMessageKey, fUnregisterMessage);
     fSetOutputMessage = Config().ReadString(iCategory, iSection, kWMSetOutputMessageKey, fSetOutputMessage);
     for (const std::string& line : Config().ReadSectionValues(iCategory, iSection)) {
         std::string command;
@@ -124,15 +127,15 @@ void TWMClientRemote::DoActivate() {
     fServerWindow.store(server, std::memory_order_release);
     // The window hands its inputs to this remote's queue; it holds the
     // instance, not the remote, which may go before a late input.
-    fClientWindow = platform.CreateClientWindow(
-        registerAtom,
-        [instance = GetInstance(), handle = GetMessageHandle()](uint64_t iWindow, int32_t iInput, int32_t iValue) {
+    fClientWindow =
+        platform.CreateClientWindow(registerAtom, [instance = GetInstance(), handle = GetMessageHandle()](
+                                                      uint64_t iWindow, int32_t iInput, int32_t iValue) {
             if (IMessageDispatcher* dispatcher = instance->GetMessageDispatcher())
-                dispatcher->PostMessage(handle, TBaseMessage::CreateWithData(
-                                                    kMsgWMClientInput,
-                                                    {TVariant(static_cast<int64_t>(iWindow)), TVariant(iInput),
-                                                     TVariant(iValue)},
-                                                    0));
+                dispatcher->PostMessage(handle,
+                                        TBaseMessage::CreateWithData(kMsgWMClientInput,
+                                                                     {TVariant(static_cast<int64_t>(iWindow)),
+                                                                      TVariant(iInput), TVariant(iValue)},
+                                                                     0));
         });
     platform.PostMessage(server, registerAtom, static_cast<int64_t>(fClientWindow), kWMClientInputMessage);
 }
@@ -143,7 +146,8 @@ void TWMClientRemote::DoDeactivate() {
         IWindowMessagePlatform* platform = WindowMessagePlatform();
         try {
             int error = 0;
-            const uint32_t unregisterAtom = platform ? platform->RegisterMessage(fUnregisterMessage, error) : 0;
+            const uint32_t unregisterAtom =
+                platform ? platform->RegisterMessage(fUnregisterMessage, error) : 0;
             if (unregisterAtom == 0) throw Exception(fmt::sprintf(_(kWMUnregisterError), error));
             platform->PostMessage(fServerWindow.load(), unregisterAtom, static_cast<int64_t>(window), 0);
         } catch (...) {

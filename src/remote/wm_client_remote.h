@@ -16,10 +16,10 @@
 #include <functional>
 #include <string>
 
-#include <atomic>
 #include "core/base/strings_adapter.h"
 #include "core/object/module.h"
 #include "remote/base_remote.h"
+#include <atomic>
 
 namespace korvandi {
 
@@ -57,8 +57,9 @@ public:
     // A hidden window of the program; iInput runs on the GUI thread for every
     // input message (iInputMessage, kWMClientInput) the window receives, with
     // the window, the input and its value.
-    virtual uint64_t CreateClientWindow(uint32_t iInputMessage,
-                                        std::function<void(uint64_t iWindow, int32_t iInput, int32_t iValue)> iInput) = 0;
+    virtual uint64_t
+    CreateClientWindow(uint32_t iInputMessage,
+                       std::function<void(uint64_t iWindow, int32_t iInput, int32_t iValue)> iInput) = 0;
     virtual void DestroyClientWindow(uint64_t iWindow) = 0;
     // Posts the message with its two parameters to the window; any thread.
     virtual void PostMessage(uint64_t iWindow, uint32_t iMessage, int64_t iFirst, int64_t iSecond) = 0;

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "core/base/value_conversions.h"
-#include "core/object/base_message.h"
 #include "core/instance/korvandi_instance.h"
+#include "core/object/base_message.h"
 #include "remote/hotkey_remote.h"
 #include "remote/joystick_remote.h"
 #include "remote/serial_remote.h"
@@ -56,9 +56,11 @@ protected:
 };
 
 TEST_F(HardwareRemoteTest, EveryActiveLocalRemoteHearsTheKeysAndPFLCommandsWaitForAPreListening) {
-    TRef<THotkeyRemote> first =
-        MakeHotkeys<THotkeyRemote>({{kF1, "A ONE"}, {kF1 | kShortcutCtrl, "A CTRL"}, {kF1, "A TWO"},
-                                    {kF2, "PFL LOAD 1"}, {kF2 | kShortcutShift, ""}});
+    TRef<THotkeyRemote> first = MakeHotkeys<THotkeyRemote>({{kF1, "A ONE"},
+                                                            {kF1 | kShortcutCtrl, "A CTRL"},
+                                                            {kF1, "A TWO"},
+                                                            {kF2, "PFL LOAD 1"},
+                                                            {kF2 | kShortcutShift, ""}});
     TRef<THotkeyRemote> second = MakeHotkeys<THotkeyRemote>({{kF1, "B ONE"}});
     first->SetActive(true);
     second->SetActive(true);
@@ -93,7 +95,8 @@ TEST_F(HardwareRemoteTest, TheHotkeyTableLoadsSavesAndRefusesBadCodes) {
     };
     const TCase cases[] = {
         {"-1", "E: Error (de-)activating object \"Hotkeys (local)\": Shortcut -1 is out of range (0..65535)"},
-        {"65536", "E: Error (de-)activating object \"Hotkeys (local)\": Shortcut 65536 is out of range (0..65535)"},
+        {"65536",
+         "E: Error (de-)activating object \"Hotkeys (local)\": Shortcut 65536 is out of range (0..65535)"},
         {"65535", ""},
     };
     for (const TCase& c : cases) {
@@ -112,8 +115,8 @@ TEST_F(HardwareRemoteTest, TheHotkeyTableLoadsSavesAndRefusesBadCodes) {
     EXPECT_THROW(broken->LoadConfig("remote", "Remote1"), EConvertError);
 
     // "Action%d" missing gives an empty command; the first empty "Key%d" ends the table.
-    fInstance->fConfig->WriteSectionValues("remote", "Remote2",
-                                           {"Key0=16496", "Action0=PLAYER 1-1 START", "Key1=113", "Key3=114"});
+    fInstance->fConfig->WriteSectionValues(
+        "remote", "Remote2", {"Key0=16496", "Action0=PLAYER 1-1 START", "Key1=113", "Key3=114"});
     TRef<TSystemHotkeyRemote> loaded = Make<TSystemHotkeyRemote>();
     loaded->LoadConfig("remote", "Remote2");
     EXPECT_EQ(loaded->Entries(),
@@ -200,9 +203,10 @@ TEST_F(SystemHotkeyTest, WithoutTheWindowSystemOnlyAnEmptyTableActivates) {
     TRef<TSystemHotkeyRemote> remote = MakeHotkeys<TSystemHotkeyRemote>({{kF1, "NEXT"}});
     remote->SetActive(true);
     EXPECT_FALSE(remote->GetActive());
-    EXPECT_EQ(Log(), (std::vector<std::string>{"E: Error (de-)activating object \"Hotkeys (system-wide)\": System-wide "
-                                               "hot keys are not available: the window system \"wayland\" is no X11 "
-                                               "display"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "E: Error (de-)activating object \"Hotkeys (system-wide)\": System-wide "
+                         "hot keys are not available: the window system \"wayland\" is no X11 "
+                         "display"}));
 }
 
 // Game controllers whose buttons the test sets between polls.
@@ -224,7 +228,9 @@ public:
     std::vector<TJoystickData> ListDevices() override {
         return {{kPad, "Studio Pad", "USB Pad"}, {std::string(kPad) + "#2", "Studio Pad 2", "USB Pad"}};
     }
-    std::unique_ptr<IJoystickDevice> Open(const TJoystickData&) override { return std::make_unique<TDevice>(*this); }
+    std::unique_ptr<IJoystickDevice> Open(const TJoystickData&) override {
+        return std::make_unique<TDevice>(*this);
+    }
     static constexpr const char* kPad = "{030000005e0400008e02000014010000}";
     TJoystickButtons fButtons{};
     bool fUnplugged = false;
@@ -249,10 +255,10 @@ protected:
         RunMainThreadUntilIdle();
     }
     TRef<TJoystickRemote> Pad(const std::string& iID) {
-        fInstance->fConfig->WriteSectionValues(
-            "remote", "Remote0",
-            {"JoystickID=" + iID, "ProductName=Studio Pad", "Down1=FIRST DOWN", "Down3=THIRD DOWN", "Up3=THIRD UP",
-             "Down32=LAST"});
+        fInstance->fConfig->WriteSectionValues("remote", "Remote0",
+                                               {"JoystickID=" + iID, "ProductName=Studio Pad",
+                                                "Down1=FIRST DOWN", "Down3=THIRD DOWN", "Up3=THIRD UP",
+                                                "Down32=LAST"});
         TRef<TJoystickRemote> remote = Make<TJoystickRemote>();
         remote->LoadConfig("remote", "Remote0");
         remote->SetActive(true);
@@ -311,7 +317,8 @@ TEST_F(JoystickTest, AnIDThatNamesNoListedDeviceFailsTheActivation) {
     for (const auto& [id, error] : cases) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(Pad(id)->GetActive());
-        EXPECT_EQ(Log().back(), "E: Error (de-)activating object \"Joystick/Gamepad (Studio Pad)\": " + error);
+        EXPECT_EQ(Log().back(),
+                  "E: Error (de-)activating object \"Joystick/Gamepad (Studio Pad)\": " + error);
     }
     EXPECT_TRUE(Pad(std::string(TFakeJoystickBackend::kPad) + "#2")->GetActive());
 }
@@ -362,9 +369,9 @@ protected:
     TRef<TWMClientRemote> Client(const std::string& iWindow) {
         fInstance->fConfig->WriteSectionValues(
             "remote", "Remote0",
-            {"WindowName=" + iWindow, "RegisterMessage=STUDIO_REGISTER", "UnregisterMessage=STUDIO_UNREGISTER",
-             "SetOutputMessage=STUDIO_OUTPUT", "Input2_5=PLAYER 1-1 START", "Inputx_5=NOT READ", "Input3_=NO",
-             "Input12_0=PLAYER 1-1 STOP"});
+            {"WindowName=" + iWindow, "RegisterMessage=STUDIO_REGISTER",
+             "UnregisterMessage=STUDIO_UNREGISTER", "SetOutputMessage=STUDIO_OUTPUT",
+             "Input2_5=PLAYER 1-1 START", "Inputx_5=NOT READ", "Input3_=NO", "Input12_0=PLAYER 1-1 STOP"});
         TRef<TWMClientRemote> remote = Make<TWMClientRemote>();
         remote->LoadConfig("remote", "Remote0");
         return remote;
@@ -402,8 +409,9 @@ TEST_F(WMClientTest, RegistersTakesInputsSetsOutputsAndUnregisters) {
     fPlatform.fInput(1001, 2, 5);
     EXPECT_TRUE(TakeCommands().empty());
     remote->SetOutput(4, 0);
-    EXPECT_EQ(fPlatform.fPosts, (std::vector<std::string>{"77 STUDIO_REGISTER 1001 1024", "77 STUDIO_OUTPUT 4 -1",
-                                                           "77 STUDIO_UNREGISTER 1001 0", "77 STUDIO_OUTPUT 4 0"}));
+    EXPECT_EQ(fPlatform.fPosts,
+              (std::vector<std::string>{"77 STUDIO_REGISTER 1001 1024", "77 STUDIO_OUTPUT 4 -1",
+                                        "77 STUDIO_UNREGISTER 1001 0", "77 STUDIO_OUTPUT 4 0"}));
     EXPECT_EQ(fPlatform.fDestroyed, (std::vector<uint64_t>{1001}));
 }
 
@@ -419,12 +427,15 @@ TEST_F(WMClientTest, EachFailingActivationStepSaysWhich) {
     EXPECT_FALSE(remote->GetActive());
     const std::vector<std::string> log = Log();
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[0], "E: Error (de-)activating object \"Window Message Client (Nobody)\": Error determining window "
-                      "handle: 0");
-    EXPECT_EQ(log[1], "E: Error (de-)activating object \"Window Message Client (Studio Server)\": Error determining "
-                      "Register message: 2");
-    EXPECT_EQ(log[2], "E: Error (de-)activating object \"Window Message Client (Studio Server)\": Error determining "
-                      "SetOutput message: 2");
+    EXPECT_EQ(log[0],
+              "E: Error (de-)activating object \"Window Message Client (Nobody)\": Error determining window "
+              "handle: 0");
+    EXPECT_EQ(log[1],
+              "E: Error (de-)activating object \"Window Message Client (Studio Server)\": Error determining "
+              "Register message: 2");
+    EXPECT_EQ(log[2],
+              "E: Error (de-)activating object \"Window Message Client (Studio Server)\": Error determining "
+              "SetOutput message: 2");
 }
 
 TEST_F(WMClientTest, ScriptsFindClientsByTheirPlaceAmongTheRemotes) {
@@ -433,8 +444,10 @@ TEST_F(WMClientTest, ScriptsFindClientsByTheirPlaceAmongTheRemotes) {
     fInstance->fConfig->WriteSectionValues("remote", "Remote2", {"Type=Hotkeys", "Enabled=off"});
     fInstance->fConfig->WriteSectionValues("remote", "Remote3",
                                            {"Type=WMClient", "WindowName=Studio Server",
-                                            "RegisterMessage=STUDIO_REGISTER", "SetOutputMessage=STUDIO_OUTPUT"});
-    for (const TClassInfo* info : {&TSerialRemote::ClassInfo, &TWMClientRemote::ClassInfo, &THotkeyRemote::ClassInfo})
+                                            "RegisterMessage=STUDIO_REGISTER",
+                                            "SetOutputMessage=STUDIO_OUTPUT"});
+    for (const TClassInfo* info :
+         {&TSerialRemote::ClassInfo, &TWMClientRemote::ClassInfo, &THotkeyRemote::ClassInfo})
         Factory().RegisterClass(IRemote::IID, info->GetFactoryClass(), 0);
     fInstance->fRemote->LoadConfig("remote", "Remote%d");
     ASSERT_EQ(fInstance->fRemote->GetCount(), 4);

@@ -80,8 +80,11 @@ protected:
 
 TEST_F(HardwareRemoteGuiTest, KeysInTheProgramsWindowsReachEveryActiveLocalRemote) {
     constexpr int32_t kF1 = 0x70;
-    THotkeyRemote& first = Local({{kF1, "FIRST"}, {kF1, "SECOND"}, {0x41, "PFL LOAD 1"},
-                                  {0x31 | kShortcutShift, "SHIFTED ONE"}, {0x61, "KEYPAD ONE"}});
+    THotkeyRemote& first = Local({{kF1, "FIRST"},
+                                  {kF1, "SECOND"},
+                                  {0x41, "PFL LOAD 1"},
+                                  {0x31 | kShortcutShift, "SHIFTED ONE"},
+                                  {0x61, "KEYPAD ONE"}});
     Local({{kF1, "OTHER"}});
     QWidget window;
     auto* edit = new QLineEdit(&window);
@@ -109,9 +112,12 @@ TEST_F(HardwareRemoteGuiTest, KeysInTheProgramsWindowsReachEveryActiveLocalRemot
 
 TEST_F(HardwareRemoteGuiTest, TheKeyTableNamesKeysAsThePlatformWritesThem) {
     const std::pair<int32_t, std::string> cases[] = {
-        {0x70 | kShortcutCtrl, "Ctrl+F1"}, {0x41 | kShortcutShift | kShortcutAlt, "Alt+Shift+A"},
-        {0x61, "Num+1"},                   {0xBA, ";"},
-        {0x07, "7"},                       {0x70 | 0x10000, "65648"},
+        {0x70 | kShortcutCtrl, "Ctrl+F1"},
+        {0x41 | kShortcutShift | kShortcutAlt, "Alt+Shift+A"},
+        {0x61, "Num+1"},
+        {0xBA, ";"},
+        {0x07, "7"},
+        {0x70 | 0x10000, "65648"},
     };
     for (const auto& [code, text] : cases) {
         SCOPED_TRACE(code);
@@ -150,8 +156,9 @@ TEST_F(HardwareRemoteGuiTest, TheHotkeyDialogCapturesKeysAndKeepsTheTableInOrder
     EXPECT_EQ(LayoutProblems(*dialog), std::vector<std::string>{});
     SaveScreenshot(*dialog, "hotkey_remote_dialog");
     dialog->SaveToObject();
-    EXPECT_EQ(remote.Entries(), (std::vector<TBaseHotkeyRemote::TEntry>{{"PFL LOAD 1", 0x71 | kShortcutCtrl},
-                                                                        {"PLAYER 1-1 STOP", 0x20 | kShortcutAlt}}));
+    EXPECT_EQ(remote.Entries(),
+              (std::vector<TBaseHotkeyRemote::TEntry>{{"PFL LOAD 1", 0x71 | kShortcutCtrl},
+                                                      {"PLAYER 1-1 STOP", 0x20 | kShortcutAlt}}));
 }
 
 TEST_F(HardwareRemoteGuiTest, TheWMClientDialogAddsMessagesOnlyWithInputAndValue) {
@@ -195,7 +202,9 @@ public:
     std::vector<TJoystickData> ListDevices() override {
         return {{"{030000005e0400008e02000014010000}", "Studio Pad", "USB Pad"}};
     }
-    std::unique_ptr<IJoystickDevice> Open(const TJoystickData&) override { return std::make_unique<TDevice>(); }
+    std::unique_ptr<IJoystickDevice> Open(const TJoystickData&) override {
+        return std::make_unique<TDevice>();
+    }
 };
 
 TEST_F(HardwareRemoteGuiTest, TheJoystickDialogShowsOneRowPerButtonOfTheDevice) {

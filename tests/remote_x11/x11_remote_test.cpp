@@ -130,7 +130,8 @@ TEST_F(X11RemoteTest, DesktopWideKeysRunTheirCommandsAndAKeyHeldElsewhereIsLeftA
 
 TEST_F(X11RemoteTest, TheClientRegistersTakesInputsSetsOutputsAndUnregisters) {
     TOtherClient server;
-    const Window window = XCreateSimpleWindow(server.X(), DefaultRootWindow(server.X()), 0, 0, 10, 10, 0, 0, 0);
+    const Window window =
+        XCreateSimpleWindow(server.X(), DefaultRootWindow(server.X()), 0, 0, 10, 10, 0, 0, 0);
     XStoreName(server.X(), window, "Studio Server");
     XSync(server.X(), False);
     const Atom registerAtom = server.AtomOf("STUDIO_REGISTER");

@@ -32,14 +32,16 @@ namespace {
 // The command cells: the instance's commands to pick from, any text to type.
 class TCommandDelegate final : public QStyledItemDelegate {
 public:
-    TCommandDelegate(QObject* iParent, IInstanceData& iInstance) : QStyledItemDelegate(iParent), fInstance(iInstance) {}
+    TCommandDelegate(QObject* iParent, IInstanceData& iInstance)
+        : QStyledItemDelegate(iParent), fInstance(iInstance) {}
     QWidget* createEditor(QWidget* iParent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         return NewCommandCombo(iParent, fInstance);
     }
     void setEditorData(QWidget* iEditor, const QModelIndex& iIndex) const override {
         static_cast<QComboBox*>(iEditor)->setEditText(iIndex.data(Qt::EditRole).toString());
     }
-    void setModelData(QWidget* iEditor, QAbstractItemModel* iModel, const QModelIndex& iIndex) const override {
+    void setModelData(QWidget* iEditor, QAbstractItemModel* iModel,
+                      const QModelIndex& iIndex) const override {
         iModel->setData(iIndex, static_cast<QComboBox*>(iEditor)->currentText(), Qt::EditRole);
     }
 
@@ -63,7 +65,8 @@ QGroupBox* TableGroup(const char* iCaption, TRemoteCommandTable* iTable) {
     buttons->addWidget(remove);
     buttons->addStretch();
     layout->addLayout(buttons);
-    QObject::connect(remove, &QPushButton::clicked, iTable, GuardedSlot([iTable](bool) { iTable->DeleteCurrent(); }));
+    QObject::connect(remove, &QPushButton::clicked, iTable,
+                     GuardedSlot([iTable](bool) { iTable->DeleteCurrent(); }));
     return group;
 }
 
@@ -71,7 +74,8 @@ QGroupBox* TableGroup(const char* iCaption, TRemoteCommandTable* iTable) {
 
 // --- TRemoteCommandTable -------------------------------------------------------
 
-TRemoteCommandTable::TRemoteCommandTable(QWidget* iParent, IInstanceData& iInstance, const QString& iInputCaption)
+TRemoteCommandTable::TRemoteCommandTable(QWidget* iParent, IInstanceData& iInstance,
+                                         const QString& iInputCaption)
     : QTreeWidget(iParent) {
     setHeaderLabels({iInputCaption, Translated("Command")});
     setRootIsDecorated(false);
@@ -137,7 +141,8 @@ void TShortcutCaptureEdit::SetShortcut(int32_t iCode) {
 
 void TShortcutCaptureEdit::keyPressEvent(QKeyEvent* iEvent) {
     // A modifier alone is no key yet.
-    if (const uint16_t code = ShortcutOfKeyEvent(iEvent->key(), iEvent->modifiers()); code != 0) SetShortcut(code);
+    if (const uint16_t code = ShortcutOfKeyEvent(iEvent->key(), iEvent->modifiers()); code != 0)
+        SetShortcut(code);
     iEvent->accept();
 }
 
@@ -149,8 +154,10 @@ int TBaseHotkeyRemoteConfigForm::TClass::SupportsObject(const TRef<IInterface>& 
     return Supports<IBaseHotkeyRemote>(iObject) ? 1 : 0;
 }
 
-TBaseConfigForm* TBaseHotkeyRemoteConfigForm::TClass::NewForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance,
-                                                              const TRef<IInterface>& iObject, void* iParams) const {
+TBaseConfigForm* TBaseHotkeyRemoteConfigForm::TClass::NewForm(QWidget* iOwner,
+                                                              const TRef<IInstanceData>& iInstance,
+                                                              const TRef<IInterface>& iObject,
+                                                              void* iParams) const {
     return new TBaseHotkeyRemoteConfigForm(*this, iOwner, iInstance, iObject, iParams);
 }
 
@@ -212,14 +219,16 @@ int TWMClientRemoteConfigForm::TClass::SupportsObject(const TRef<IInterface>& iO
     return Supports<IWMClientRemote>(iObject) ? 1 : 0;
 }
 
-TBaseConfigForm* TWMClientRemoteConfigForm::TClass::NewForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance,
-                                                            const TRef<IInterface>& iObject, void* iParams) const {
+TBaseConfigForm* TWMClientRemoteConfigForm::TClass::NewForm(QWidget* iOwner,
+                                                            const TRef<IInstanceData>& iInstance,
+                                                            const TRef<IInterface>& iObject,
+                                                            void* iParams) const {
     return new TWMClientRemoteConfigForm(*this, iOwner, iInstance, iObject, iParams);
 }
 
 TWMClientRemoteConfigForm::TWMClientRemoteConfigForm(const TClass& iClass, QWidget* iOwner,
-                                                     const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
-                                                     void* iParams)
+                                                     const TRef<IInstanceData>& iInstance,
+                                                     TRef<IInterface> iObject, void* iParams)
     : TBaseConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
     setWindowTitle(Translated(kWMClientFormCaption));
     auto* pages = new QTabWidget;
@@ -263,9 +272,8 @@ TWMClientRemoteConfigForm::TWMClientRemoteConfigForm(const TClass& iClass, QWidg
     settingsLayout->addStretch();
     pages->addTab(settings, Translated("Settings"));
 
-    const auto update = GuardedSlot([this](const QString&) {
-        fAdd->setEnabled(!fInput->text().isEmpty() && !fValue->text().isEmpty());
-    });
+    const auto update = GuardedSlot(
+        [this](const QString&) { fAdd->setEnabled(!fInput->text().isEmpty() && !fValue->text().isEmpty()); });
     connect(fInput, &QLineEdit::textChanged, this, update);
     connect(fValue, &QLineEdit::textChanged, this, update);
     connect(fAdd, &QPushButton::clicked, this, GuardedSlot([this](bool) { AddClick(); }));
@@ -300,7 +308,8 @@ void TWMClientRemoteConfigForm::SaveToObject() {
 
 void TWMClientRemoteConfigForm::AddClick() {
     if (fInput->text().isEmpty() || fValue->text().isEmpty()) return;
-    fTable->SelectOrAppend(fmt::format("{}_{}", fInput->text().toStdString(), fValue->text().toStdString()), 0);
+    fTable->SelectOrAppend(fmt::format("{}_{}", fInput->text().toStdString(), fValue->text().toStdString()),
+                           0);
 }
 
 // --- TJoystickRemoteConfigForm ------------------------------------------------------
@@ -311,14 +320,16 @@ int TJoystickRemoteConfigForm::TClass::SupportsObject(const TRef<IInterface>& iO
     return Supports<IJoystickRemote>(iObject) ? 1 : 0;
 }
 
-TBaseConfigForm* TJoystickRemoteConfigForm::TClass::NewForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance,
-                                                            const TRef<IInterface>& iObject, void* iParams) const {
+TBaseConfigForm* TJoystickRemoteConfigForm::TClass::NewForm(QWidget* iOwner,
+                                                            const TRef<IInstanceData>& iInstance,
+                                                            const TRef<IInterface>& iObject,
+                                                            void* iParams) const {
     return new TJoystickRemoteConfigForm(*this, iOwner, iInstance, iObject, iParams);
 }
 
 TJoystickRemoteConfigForm::TJoystickRemoteConfigForm(const TClass& iClass, QWidget* iOwner,
-                                                     const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
-                                                     void* iParams)
+                                                     const TRef<IInstanceData>& iInstance,
+                                                     TRef<IInterface> iObject, void* iParams)
     : TBaseConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
     setWindowTitle(Translated(kJoystickFormCaption));
     auto* layout = new QVBoxLayout(MainPanel());
@@ -357,8 +368,9 @@ void TJoystickRemoteConfigForm::DeviceChanged() {
     if (fDevices->currentIndex() >= 0 &&
         TJoystickList::Global().Find(fDevices->currentData().toString().toStdString(), device))
         buttons = std::min(JoystickBackend().Open(device)->ButtonCount(), kJoystickButtons);
-    for (auto [table, commands] : {std::pair{fPressed, remote ? remote->GetDownCommands() : TRef<IStrings>()},
-                                   std::pair{fReleased, remote ? remote->GetUpCommands() : TRef<IStrings>()}}) {
+    for (auto [table, commands] :
+         {std::pair{fPressed, remote ? remote->GetDownCommands() : TRef<IStrings>()},
+          std::pair{fReleased, remote ? remote->GetUpCommands() : TRef<IStrings>()}}) {
         table->Truncate(buttons);
         for (int n = table->topLevelItemCount(); n < buttons; ++n)
             table->AddRow(std::to_string(n + 1), n + 1,
@@ -370,8 +382,9 @@ void TJoystickRemoteConfigForm::SaveToObject() {
     const TRef<IJoystickRemote> remote = Supports<IJoystickRemote>(ConfiguredObject());
     if (!remote) return;
     TJoystickData device;
-    const bool chosen = fDevices->currentIndex() >= 0 &&
-                        TJoystickList::Global().Find(fDevices->currentData().toString().toStdString(), device);
+    const bool chosen =
+        fDevices->currentIndex() >= 0 &&
+        TJoystickList::Global().Find(fDevices->currentData().toString().toStdString(), device);
     remote->SetJoystickID(chosen ? device.GUID : std::string());
     remote->SetProductName(chosen ? device.InstanceName : std::string());
     for (auto [table, commands] :

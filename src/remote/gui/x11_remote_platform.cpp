@@ -82,7 +82,8 @@ void TX11RemotePlatform::WatchLocalKeys() {
         fWatchingLocalKeys = true;
     }
     OnGuiThread([this] {
-        if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(this);
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->installEventFilter(this);
     });
 }
 
@@ -109,9 +110,11 @@ uint32_t TX11RemotePlatform::Root() {
 }
 
 std::string TX11RemotePlatform::Unavailable() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return "the program runs without windows";
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return "the program runs without windows";
     if (!X11())
-        return fmt::format("the window system \"{}\" is no X11 display", QGuiApplication::platformName().toStdString());
+        return fmt::format("the window system \"{}\" is no X11 display",
+                           QGuiApplication::platformName().toStdString());
     return {};
 }
 
@@ -136,8 +139,9 @@ bool TX11RemotePlatform::GrabHotkey(int64_t iId, const TShortcutKey& iKey, std::
         std::vector<uint16_t> made;
         for (uint16_t ignored : kIgnoredModifiers) {
             // Reported to the root window whichever window has the focus.
-            if (RequestError(connection, xcb_grab_key_checked(connection, 0, root, modifiers | ignored, keyCode,
-                                                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)) != 0) {
+            if (RequestError(connection,
+                             xcb_grab_key_checked(connection, 0, root, modifiers | ignored, keyCode,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)) != 0) {
                 // Another client holds the key (BadAccess): it stays unregistered.
                 for (uint16_t undo : made)
                     xcb_ungrab_key(connection, keyCode, root, modifiers | undo);
@@ -175,9 +179,9 @@ uint32_t TX11RemotePlatform::RegisterMessage(const std::string& iName, int& oErr
     if (!connection || iName.empty()) return 0;
     xcb_generic_error_t* error = nullptr;
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 0, static_cast<uint16_t>(iName.size()), iName.data()),
-                              &error),
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(iName.size()), iName.data()),
+            &error),
         &std::free);
     if (error) {
         oError = error->error_code;
@@ -274,9 +278,10 @@ bool TX11RemotePlatform::nativeEventFilter(const QByteArray& iEventType, void* i
         if (found == fClientWindows.end()) return false;
         if (message->format == 32 && message->type == found->second.InputMessage &&
             static_cast<int32_t>(message->data.data32[2]) == kWMClientInputMessage)
-            calls.push_back([input = found->second.Input, window = message->window,
-                             number = static_cast<int32_t>(message->data.data32[0]),
-                             value = static_cast<int32_t>(message->data.data32[1])] { input(window, number, value); });
+            calls.push_back(
+                [input = found->second.Input, window = message->window,
+                 number = static_cast<int32_t>(message->data.data32[0]),
+                 value = static_cast<int32_t>(message->data.data32[1])] { input(window, number, value); });
     } else {
         return false;
     }

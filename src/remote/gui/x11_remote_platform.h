@@ -36,7 +36,8 @@ public:
     std::string Unavailable() override;
     uint32_t RegisterMessage(const std::string& iName, int& oError) override;
     uint64_t FindWindow(const std::string& iTitle, int& oError) override;
-    uint64_t CreateClientWindow(uint32_t iInputMessage, std::function<void(uint64_t, int32_t, int32_t)> iInput) override;
+    uint64_t CreateClientWindow(uint32_t iInputMessage,
+                                std::function<void(uint64_t, int32_t, int32_t)> iInput) override;
     void DestroyClientWindow(uint64_t iWindow) override;
     void PostMessage(uint64_t iWindow, uint32_t iMessage, int64_t iFirst, int64_t iSecond) override;
 
