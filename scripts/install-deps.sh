@@ -28,8 +28,8 @@ PACKAGES=(
     libcpp-httplib-dev libssl-dev zlib1g-dev libjpeg-dev
     # hardware and desktop
     librtmidi-dev libhidapi-dev libsdl2-dev libx11-dev libasound2-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev
+    # tests and benchmarks (XTest and xdotool type keys on Xvfb)
+    libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev xdotool
     # the desktop's file type tools the file extensions page writes for
     xdg-utils shared-mime-info desktop-file-utils
     # the reference compiler the script interpreter's output is compared with

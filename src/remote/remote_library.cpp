@@ -10,6 +10,8 @@
 #include "remote/dhd_actions.h"
 #include "remote/dmax_remote.h"
 #include "remote/encoder_rest_plugin.h"
+#include "remote/hotkey_remote.h"
+#include "remote/joystick_remote.h"
 #include "remote/remote_action.h"
 #include "remote/rest_plugin.h"
 #include "remote/rest_routes.h"
@@ -17,6 +19,7 @@
 #include "remote/sas_actions.h"
 #include "remote/sas_transports.h"
 #include "remote/serial_remote.h"
+#include "remote/wm_client_remote.h"
 #include "streaming/streaming_library.h"
 
 namespace korvandi {
@@ -60,6 +63,10 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<ISASSetGPIAction>(),
     InterfaceEntry<ISASSetGPIOnAction>(),
     InterfaceEntry<ISASSetGPIOffAction>(),
+    // remote/hotkey_remote.h, wm_client_remote.h, joystick_remote.h
+    InterfaceEntry<IBaseHotkeyRemote>(),
+    InterfaceEntry<IWMClientRemote>(),
+    InterfaceEntry<IJoystickRemote>(),
 };
 
 // The instance registers the playlist route itself, after its last module.
@@ -82,6 +89,8 @@ void RegisterRemoteLibrary() {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TCoreRemoteModule>("TCoreRemoteModule");
         RegisterModule<TSASModule>("TSASModule");
+        RegisterModule<TWindowsJoystickModule>("TWindowsJoystickModule");
+        RegisterModule<TWMClientModule>("TWMClientModule");
         RegisterModule<TRESTModule>("TRESTModule");
         RegisterModule<TDMAXModule>("TDMAXModule");
         RegisterModule<TDHDModule>("TDHDModule");

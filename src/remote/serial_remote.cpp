@@ -8,6 +8,7 @@
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "platform/exception.h"
+#include "remote/hotkey_remote.h"
 
 namespace korvandi {
 
@@ -93,7 +94,9 @@ std::string TCoreRemoteModule::GetDescription() {
 
 void TCoreRemoteModule::Initialize() {
     TBaseModule::Initialize();
-    GetInstance()->GetFactory()->RegisterClass(IRemote::IID, TSerialRemote::ClassInfo.GetFactoryClass(), 0);
+    IFactory* factory = GetInstance()->GetFactory();
+    for (const TClassInfo* remote : {&THotkeyRemote::ClassInfo, &TSystemHotkeyRemote::ClassInfo, &TSerialRemote::ClassInfo})
+        factory->RegisterClass(IRemote::IID, remote->GetFactoryClass(), 0);
 }
 
 } // namespace korvandi

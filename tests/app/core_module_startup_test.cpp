@@ -51,12 +51,14 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
     // status routes the instance itself registers after the last module.
     EXPECT_EQ(ids(IRESTPlugin::IID),
               (std::vector<std::string>{"ExecuteCommand", "GeneralRead", "PlaylistRead", "Encoder"}));
-    EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Serial", "SerialSAS", "IPSAS", "DMAX", "RM4200D", "REST"}));
+    EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Hotkeys", "SystemHotkeys", "Serial", "Joystick", "SerialSAS",
+                                                           "IPSAS", "WMClient", "DMAX", "RM4200D", "REST"}));
     // The remotes' configuration dialogs, registered with the playlist route after the last module.
     const std::vector<std::string> dialogs = ids(kConfigFormCategory);
     EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TRESTRemoteConfigForm"), dialogs.end());
-    EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TBaseComPortRemoteConfigForm"), dialogs.end());
-    for (const char* dialog : {"TBaseRM4200DRemoteConfigForm", "TRM4200DSetPFLActionConfigForm", "TDMAXRemoteConfigForm"})
+    for (const char* dialog : {"TBaseComPortRemoteConfigForm", "TBaseHotkeyRemoteConfigForm", "TJoystickRemoteConfigForm",
+                               "TWMClientRemoteConfigForm", "TBaseRM4200DRemoteConfigForm",
+                               "TRM4200DSetPFLActionConfigForm", "TDMAXRemoteConfigForm"})
         EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), dialog), dialogs.end()) << dialog;
     // The play-log dialogs, registered by the streaming windows after the last module.
     for (const char* dialog : {"TFileLogInterfaceConfigForm", "TDatabaseLogInterfaceConfigForm",

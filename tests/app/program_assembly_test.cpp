@@ -70,8 +70,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
-                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DigAS",
-                                             "SAS", "DMAX", "HTTP", "AudioFileTypes", "Regions", "DHD", "REST",
+                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "WindowsJoystick",
+                                             "DigAS", "SAS", "WMClient", "DMAX", "HTTP", "AudioFileTypes", "Regions", "DHD", "REST",
                                              "PlaylistExport", "GraphicalCueing", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)

@@ -10,18 +10,23 @@
 #include "remote/gui/console_dialogs.h"
 #include "remote/gui/remote_dialogs.h"
 #include "remote/gui/sas_dialogs.h"
+#include "remote/gui/hardware_remote_dialogs.h"
+#include "remote/gui/x11_remote_platform.h"
 #include "remote/remote_library.h"
 
 namespace korvandi {
 
 namespace {
 
-// The dialogs of the REST and serial remotes and of the REST actions, under
-// the configuration dialog category.
+// The dialogs of the remotes and of the REST actions, under the
+// configuration dialog category.
 void RegisterRemoteDialogs(IInstanceData& iInstance) {
     if (IFactory* factory = iInstance.GetFactory()) {
         factory->RegisterClass(kConfigFormCategory, TRESTRemoteConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TBaseComPortRemoteConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TBaseHotkeyRemoteConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TJoystickRemoteConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TWMClientRemoteConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TBaseRESTActionConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TRESTExecuteCommandActionConfigForm::Class.GetFactoryClass(), 0);
         // The consoles' dialogs.
@@ -42,7 +47,12 @@ void RegisterRemoteGuiLibrary() {
     RegisterConfigGuiLibrary();
     RegisterRemoteLibrary();
     static std::once_flag once;
-    std::call_once(once, [] { RegisterAfterModulesHook(&RegisterRemoteDialogs); });
+    std::call_once(once, [] {
+        RegisterAfterModulesHook(&RegisterRemoteDialogs);
+        // Keys and window messages go through the GUI thread's X connection.
+        SetHotkeyPlatform(&TX11RemotePlatform::Instance());
+        SetWindowMessagePlatform(&TX11RemotePlatform::Instance());
+    });
 }
 
 } // namespace korvandi

@@ -5,9 +5,10 @@
 namespace korvandi {
 
 // Registers the GUI foundation and remote control (and the libraries below
-// them), then hands the instance the hook that registers the remotes'
-// configuration dialogs with its factory once its modules are made. Only the
-// first call registers.
+// them), installs the window system's part of hot keys and window messages,
+// then hands the instance the hook that registers the remotes' configuration
+// dialogs with its factory once its modules are made. Only the first call
+// registers.
 void RegisterRemoteGuiLibrary();
 
 } // namespace korvandi

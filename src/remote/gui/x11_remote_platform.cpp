@@ -1,0 +1,317 @@
+#include "remote/gui/x11_remote_platform.h"
+
+#include <fmt/format.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+// Xlib's event names clash with Qt's.
+#undef KeyPress
+#undef KeyRelease
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "remote/gui/hotkey_keys.h"
+
+namespace korvandi {
+
+namespace {
+
+// The modifiers a grab is made with: Caps Lock and Num Lock (Mod2) on or off
+// do not change a hot key.
+constexpr uint16_t kIgnoredModifiers[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                          XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr uint16_t kHotkeyModifierMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+
+QNativeInterface::QX11Application* X11() {
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
+uint16_t XModifiers(uint32_t iModifiers) {
+    uint16_t modifiers = 0;
+    if (iModifiers & kHotkeyModShift) modifiers |= XCB_MOD_MASK_SHIFT;
+    if (iModifiers & kHotkeyModCtrl) modifiers |= XCB_MOD_MASK_CONTROL;
+    if (iModifiers & kHotkeyModAlt) modifiers |= XCB_MOD_MASK_1;
+    return modifiers;
+}
+
+// The error of a checked request, 0 when it succeeded.
+int RequestError(xcb_connection_t* iConnection, xcb_void_cookie_t iCookie) {
+    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(iConnection, iCookie),
+                                                                     &std::free);
+    return error ? error->error_code : 0;
+}
+
+std::string WindowTitle(xcb_connection_t* iConnection, xcb_window_t iWindow, xcb_atom_t iProperty) {
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(iConnection, 0, iWindow, iProperty, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(iConnection, cookie, nullptr), &std::free);
+    if (!reply || reply->format != 8) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       static_cast<size_t>(xcb_get_property_value_length(reply.get())));
+}
+
+} // namespace
+
+TX11RemotePlatform& TX11RemotePlatform::Instance() {
+    static TX11RemotePlatform* platform = new TX11RemotePlatform;
+    return *platform;
+}
+
+void TX11RemotePlatform::OnGuiThread(std::function<void()> iWork) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    if (QThread::currentThread() == application->thread())
+        iWork();
+    else
+        QMetaObject::invokeMethod(application, std::move(iWork), Qt::QueuedConnection);
+}
+
+void TX11RemotePlatform::WatchLocalKeys() {
+    {
+        std::lock_guard lock(fMutex);
+        if (fWatchingLocalKeys) return;
+        fWatchingLocalKeys = true;
+    }
+    OnGuiThread([this] {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->installEventFilter(this);
+    });
+}
+
+void TX11RemotePlatform::WatchNativeEvents() {
+    {
+        std::lock_guard lock(fMutex);
+        if (fWatchingNativeEvents) return;
+        fWatchingNativeEvents = true;
+    }
+    OnGuiThread([this] {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->installNativeEventFilter(this);
+    });
+}
+
+void* TX11RemotePlatform::Connection() {
+    QNativeInterface::QX11Application* x11 = X11();
+    return x11 ? x11->connection() : nullptr;
+}
+
+uint32_t TX11RemotePlatform::Root() {
+    auto* connection = static_cast<xcb_connection_t*>(Connection());
+    return connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root : 0;
+}
+
+std::string TX11RemotePlatform::Unavailable() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return "the program runs without windows";
+    if (!X11())
+        return fmt::format("the window system \"{}\" is no X11 display",
+                           QGuiApplication::platformName().toStdString());
+    return {};
+}
+
+// --- Desktop-wide hot keys -------------------------------------------------------
+
+bool TX11RemotePlatform::GrabHotkey(int64_t iId, const TShortcutKey& iKey, std::function<void()> iPressed) {
+    QNativeInterface::QX11Application* x11 = X11();
+    const unsigned long keySym = KeySymOfVirtualKey(iKey.VirtualKey);
+    if (!x11 || keySym == 0) return false;
+    auto* connection = static_cast<xcb_connection_t*>(x11->connection());
+    const auto keyCode = static_cast<uint8_t>(XKeysymToKeycode(x11->display(), keySym));
+    if (keyCode == 0) return false;
+    const uint16_t modifiers = XModifiers(iKey.Modifiers);
+    WatchNativeEvents();
+    std::lock_guard lock(fMutex);
+    // A key this program holds already is shared, and released with its last user.
+    bool held = false;
+    for (const auto& [id, grab] : fGrabs)
+        held = held || (grab.KeyCode == keyCode && grab.Modifiers == modifiers);
+    if (!held) {
+        const xcb_window_t root = Root();
+        std::vector<uint16_t> made;
+        for (uint16_t ignored : kIgnoredModifiers) {
+            // Reported to the root window whichever window has the focus.
+            if (RequestError(connection,
+                             xcb_grab_key_checked(connection, 0, root, modifiers | ignored, keyCode,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)) != 0) {
+                // Another client holds the key (BadAccess): it stays unregistered.
+                for (uint16_t undo : made)
+                    xcb_ungrab_key(connection, keyCode, root, modifiers | undo);
+                xcb_flush(connection);
+                return false;
+            }
+            made.push_back(ignored);
+        }
+    }
+    fGrabs[iId] = {keyCode, modifiers, std::move(iPressed)};
+    return true;
+}
+
+void TX11RemotePlatform::UngrabHotkey(int64_t iId) {
+    std::lock_guard lock(fMutex);
+    const auto found = fGrabs.find(iId);
+    if (found == fGrabs.end()) return;
+    const TGrab grab = std::move(found->second);
+    fGrabs.erase(found);
+    for (const auto& [id, other] : fGrabs)
+        if (other.KeyCode == grab.KeyCode && other.Modifiers == grab.Modifiers) return;
+    if (auto* connection = static_cast<xcb_connection_t*>(Connection())) {
+        const xcb_window_t root = Root();
+        for (uint16_t ignored : kIgnoredModifiers)
+            xcb_ungrab_key(connection, grab.KeyCode, root, grab.Modifiers | ignored);
+        xcb_flush(connection);
+    }
+}
+
+// --- Client messages ------------------------------------------------------------------
+
+uint32_t TX11RemotePlatform::RegisterMessage(const std::string& iName, int& oError) {
+    oError = 0;
+    auto* connection = static_cast<xcb_connection_t*>(Connection());
+    if (!connection || iName.empty()) return 0;
+    xcb_generic_error_t* error = nullptr;
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(iName.size()), iName.data()),
+            &error),
+        &std::free);
+    if (error) {
+        oError = error->error_code;
+        std::free(error);
+    }
+    return reply ? reply->atom : 0;
+}
+
+uint64_t TX11RemotePlatform::FindWindow(const std::string& iTitle, int& oError) {
+    oError = 0;
+    auto* connection = static_cast<xcb_connection_t*>(Connection());
+    if (!connection) return 0;
+    int ignored = 0;
+    const xcb_atom_t netName = RegisterMessage("_NET_WM_NAME", ignored);
+    // The top-level windows: the root's children and, under a window manager, its frames' children.
+    std::vector<xcb_window_t> level{Root()};
+    for (int depth = 0; depth < 2; ++depth) {
+        std::vector<xcb_window_t> next;
+        for (xcb_window_t parent : level) {
+            std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr), &std::free);
+            if (!tree) continue;
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+                if (WindowTitle(connection, children[i], netName) == iTitle ||
+                    WindowTitle(connection, children[i], XCB_ATOM_WM_NAME) == iTitle)
+                    return children[i];
+                next.push_back(children[i]);
+            }
+        }
+        level = std::move(next);
+    }
+    return 0;
+}
+
+uint64_t TX11RemotePlatform::CreateClientWindow(uint32_t iInputMessage,
+                                                std::function<void(uint64_t, int32_t, int32_t)> iInput) {
+    auto* connection = static_cast<xcb_connection_t*>(Connection());
+    if (!connection) return 0;
+    WatchNativeEvents();
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, Root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_flush(connection);
+    std::lock_guard lock(fMutex);
+    fClientWindows[window] = {iInputMessage, std::move(iInput)};
+    return window;
+}
+
+void TX11RemotePlatform::DestroyClientWindow(uint64_t iWindow) {
+    {
+        std::lock_guard lock(fMutex);
+        fClientWindows.erase(iWindow);
+    }
+    if (auto* connection = static_cast<xcb_connection_t*>(Connection())) {
+        xcb_destroy_window(connection, static_cast<xcb_window_t>(iWindow));
+        xcb_flush(connection);
+    }
+}
+
+void TX11RemotePlatform::PostMessage(uint64_t iWindow, uint32_t iMessage, int64_t iFirst, int64_t iSecond) {
+    auto* connection = static_cast<xcb_connection_t*>(Connection());
+    if (!connection) return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(iWindow);
+    event.type = iMessage;
+    event.data.data32[0] = static_cast<uint32_t>(iFirst);
+    event.data.data32[1] = static_cast<uint32_t>(iSecond);
+    xcb_send_event(connection, 0, static_cast<xcb_window_t>(iWindow), XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+}
+
+// --- Events (GUI thread) -----------------------------------------------------------------
+
+bool TX11RemotePlatform::nativeEventFilter(const QByteArray& iEventType, void* iMessage, qintptr*) {
+    if (iEventType != "xcb_generic_event_t") return false;
+    auto* event = static_cast<xcb_generic_event_t*>(iMessage);
+    const uint8_t type = event->response_type & ~0x80;
+    std::vector<std::function<void()>> calls;
+    if (type == XCB_KEY_PRESS) {
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+        if (key->event != Root()) return false;
+        const uint16_t modifiers = key->state & kHotkeyModifierMask;
+        std::lock_guard lock(fMutex);
+        for (const auto& [id, grab] : fGrabs)
+            if (grab.KeyCode == key->detail && grab.Modifiers == modifiers) calls.push_back(grab.Pressed);
+    } else if (type == XCB_CLIENT_MESSAGE) {
+        auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+        std::lock_guard lock(fMutex);
+        const auto found = fClientWindows.find(message->window);
+        if (found == fClientWindows.end()) return false;
+        if (message->format == 32 && message->type == found->second.InputMessage &&
+            static_cast<int32_t>(message->data.data32[2]) == kWMClientInputMessage)
+            calls.push_back(
+                [input = found->second.Input, window = message->window,
+                 number = static_cast<int32_t>(message->data.data32[0]),
+                 value = static_cast<int32_t>(message->data.data32[1])] { input(window, number, value); });
+    } else {
+        return false;
+    }
+    for (const std::function<void()>& call : calls)
+        call();
+    return !calls.empty();
+}
+
+bool TX11RemotePlatform::eventFilter(QObject*, QEvent* iEvent) {
+    const QEvent::Type type = iEvent->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(iEvent);
+    const uint16_t shortcut = ShortcutOfKeyEvent(key->key(), key->modifiers());
+    if (shortcut == 0) return false;
+    if (type == QEvent::KeyPress && fOverridePending) {
+        fOverridePending = false;
+        // The press of a key whose override ran the commands already.
+        if (fOverrideShortcut == shortcut && fOverrideTimestamp == key->timestamp()) {
+            key->accept();
+            return true;
+        }
+    }
+    if (!DispatchLocalHotkey(shortcut)) return false;
+    key->accept();
+    if (type == QEvent::ShortcutOverride) {
+        fOverridePending = true;
+        fOverrideShortcut = shortcut;
+        fOverrideTimestamp = key->timestamp();
+    }
+    return true;
+}
+
+} // namespace korvandi
