@@ -8,6 +8,7 @@
 #include "playout/playout_library.h"
 #include "remote/base_remote.h"
 #include "remote/encoder_rest_plugin.h"
+#include "remote/midi_remote.h"
 #include "remote/remote_action.h"
 #include "remote/rest_plugin.h"
 #include "remote/rest_routes.h"
@@ -31,6 +32,8 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IRESTRemote>(),
     // remote/serial_remote.h
     InterfaceEntry<IBaseComPortRemote>(),
+    // remote/midi_remote.h
+    InterfaceEntry<IMidiRemote>(),
 };
 
 // The instance registers the playlist route itself, after its last module.
@@ -52,6 +55,7 @@ void RegisterRemoteLibrary() {
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TCoreRemoteModule>("TCoreRemoteModule");
+        RegisterModule<TWindowsMidiModule>("TWindowsMidiModule");
         RegisterModule<TRESTModule>("TRESTModule");
         RegisterAfterModulesHook(&RegisterPlaylistReadPlugin);
         RegisterAfterModulesHook(&RegisterEncoderRESTPlugin);
