@@ -8,6 +8,7 @@
 #include "playout/playout_library.h"
 #include "remote/base_remote.h"
 #include "remote/encoder_rest_plugin.h"
+#include "remote/iowarrior_remote.h"
 #include "remote/midi_remote.h"
 #include "remote/remote_action.h"
 #include "remote/rest_plugin.h"
@@ -34,6 +35,8 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IBaseComPortRemote>(),
     // remote/midi_remote.h
     InterfaceEntry<IMidiRemote>(),
+    // remote/iowarrior_remote.h
+    InterfaceEntry<IIOWarriorRemote>(),
 };
 
 // The instance registers the playlist route itself, after its last module.
@@ -56,6 +59,7 @@ void RegisterRemoteLibrary() {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TCoreRemoteModule>("TCoreRemoteModule");
         RegisterModule<TWindowsMidiModule>("TWindowsMidiModule");
+        RegisterModule<TIOWarriorModule>("TIOWarriorModule");
         RegisterModule<TRESTModule>("TRESTModule");
         RegisterAfterModulesHook(&RegisterPlaylistReadPlugin);
         RegisterAfterModulesHook(&RegisterEncoderRESTPlugin);
