@@ -10,6 +10,8 @@
 #include "remote/encoder_rest_plugin.h"
 #include "remote/iowarrior_remote.h"
 #include "remote/midi_remote.h"
+#include "remote/mixer_actions.h"
+#include "remote/parallel_port.h"
 #include "remote/remote_action.h"
 #include "remote/rest_plugin.h"
 #include "remote/rest_routes.h"
@@ -37,6 +39,11 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IMidiRemote>(),
     // remote/iowarrior_remote.h
     InterfaceEntry<IIOWarriorRemote>(),
+    // remote/mixer_actions.h
+    InterfaceEntry<IBaseMixerAction>(),
+    InterfaceEntry<IMixer>(),
+    // remote/parallel_port.h
+    InterfaceEntry<IIOPort>(),
 };
 
 // The instance registers the playlist route itself, after its last module.
@@ -58,6 +65,7 @@ void RegisterRemoteLibrary() {
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TCoreRemoteModule>("TCoreRemoteModule");
+        RegisterModule<TWindowsMixerModule>("TWindowsMixerModule");
         RegisterModule<TWindowsMidiModule>("TWindowsMidiModule");
         RegisterModule<TIOWarriorModule>("TIOWarriorModule");
         RegisterModule<TRESTModule>("TRESTModule");

@@ -6,6 +6,7 @@
 #include "core/object/base_message.h"
 #include "platform/thread_registry.h"
 #include "remote/iowarrior_remote.h"
+#include "remote/serial_remote.h"
 #include "rest_fixture.h"
 
 namespace korvandi::test {
@@ -214,16 +215,22 @@ TEST_F(IOWarriorRemoteTest, OnlyCommandsThatAreSetAreSavedAndLoadingGivesAllPins
 }
 
 TEST_F(IOWarriorRemoteTest, ScriptsFindTheRemotesByTheirPlaceAmongIOWarriorRemotes) {
-    EXPECT_THROW(
-        {
-            try {
-                IOWarriorRemote(*Instance(), 0);
-            } catch (const Exception& e) {
-                EXPECT_STREQ(e.what(), "No such remote (0).");
-                throw;
-            }
-        },
-        Exception);
+    TRef<TIOWarriorRemote> first = CreateObject<TIOWarriorRemote>(Instance());
+    TRef<TIOWarriorRemote> second = CreateObject<TIOWarriorRemote>(Instance());
+    second->SetSerial("SECOND");
+    fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(first.Get())));
+    fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(CreateObject<TSerialRemote>(Instance()).Get())));
+    fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(second.Get())));
+    EXPECT_EQ(IOWarriorRemote(*Instance(), 1)->GetSerial(), "SECOND");
+    for (int index : {2, -1}) {
+        try {
+            IOWarriorRemote(*Instance(), index);
+            ADD_FAILURE() << index;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "No such remote (" + std::to_string(index) + ").");
+        }
+    }
+    fInstance->fRemote->Clear();
 }
 
 TEST(HidReportLengthsTest, TheLongestReportOfEachKindCountsWithItsIDByte) {
