@@ -249,17 +249,18 @@ public:
     std::unique_ptr<IMainThreadWindow> CreateWindow(std::function<void()> iWindowProc, uint64_t) override {
         return std::make_unique<TWindow>(*this, std::move(iWindowProc));
     }
-    // Runs what is posted until iDone holds; false when 10 s pass first.
-    bool RunUntil(const std::function<bool()>& iDone) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::unique_lock lock(fLock);
+    // Runs what is posted until iDone holds; false when iLimit passes first.
+    bool RunUntil(const std::function<bool()>& iDone, std::chrono::seconds iLimit) {
+        const auto limit = std::chrono::steady_clock::now() + iLimit;
         while (!iDone()) {
-            if (!fPosted.wait_until(lock, limit, [&] { return !fPending.empty(); })) return false;
-            std::function<void()> proc = fPending.front();
-            fPending.pop_front();
-            lock.unlock();
+            std::function<void()> proc;
+            {
+                std::unique_lock lock(fLock);
+                if (!fPosted.wait_until(lock, limit, [&] { return !fPending.empty(); })) return false;
+                proc = fPending.front();
+                fPending.pop_front();
+            }
             proc();
-            lock.lock();
         }
         return true;
     }
@@ -318,10 +319,16 @@ TEST_F(RESTTest, MidiTravelsThroughJackBothWays) {
     remote->AddObserver(fInstance->fRemote->GetMessageHandle());
     remote->SetActive(true);
     ASSERT_TRUE(remote->GetActive());
+    // A connection JACK made takes effect in one of the next cycles: a
+    // message sent before that is not delivered, so it is sent again until one is.
     const unsigned char note[3] = {0x90, 0x3C, 0x70};
-    controller.sendMessage(note, 3);
-    ASSERT_TRUE(loop.RunUntil([&] { return !Commands().empty(); }));
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"LOUD 112"}));
+    bool delivered = false;
+    for (int attempt = 0; attempt < 5 && !delivered; ++attempt) {
+        controller.sendMessage(note, 3);
+        delivered = loop.RunUntil([&] { return !Commands().empty(); }, std::chrono::seconds(2));
+    }
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(Commands().front(), "LOUD 112");
     remote->SetActive(false);
 
     const std::vector<std::string> outputs = MidiPorts().OutputNames();
@@ -329,9 +336,13 @@ TEST_F(RESTTest, MidiTravelsThroughJackBothWays) {
     ASSERT_NE(in, outputs.end());
     TMidiOutputTable& table = TMidiOutputTable::Instance();
     table.Open(int32_t(in - outputs.begin()));
-    table.Out(int32_t(in - outputs.begin()), 0xB0, 7, 99);
     std::unique_lock lock(received.Lock);
-    received.Came.wait_for(lock, std::chrono::seconds(10), [&] { return !received.Bytes.empty(); });
+    for (int attempt = 0; attempt < 5 && received.Bytes.empty(); ++attempt) {
+        lock.unlock();
+        table.Out(int32_t(in - outputs.begin()), 0xB0, 7, 99);
+        lock.lock();
+        received.Came.wait_for(lock, std::chrono::seconds(2), [&] { return !received.Bytes.empty(); });
+    }
     EXPECT_EQ(received.Bytes, (std::vector<unsigned char>{0xB0, 7, 99}));
     lock.unlock();
     table.Clear();
