@@ -100,30 +100,29 @@ std::string TIOWarriorRemote::OutputReport() const {
     return report;
 }
 
-void TIOWarriorRemote::HandleInputReport(const std::string& iData) {
-    std::vector<int> falling, rising;
-    {
-        std::lock_guard lock(fPinLock);
-        const size_t count = std::min({iData.size(), fOutputMask.size(), size_t(kIOWarriorMaxDataBytes)});
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t now = uint8_t(iData[i]);
-            const uint8_t was = fLevels[i];
-            if (now == was) continue;
-            fLevels[i] = now;
-            for (int j = 0; j < 8; ++j) {
-                const uint8_t bit = uint8_t(1u << j);
-                if ((was & bit) == (now & bit)) continue;
-                ((now & bit) ? rising : falling).push_back(int(i) * 8 + j);
-            }
+std::vector<std::pair<int, bool>> ApplyIOWarriorReport(TIOWarriorLevels& ioLevels, size_t iDataBytes,
+                                                       std::string_view iReport) {
+    std::vector<std::pair<int, bool>> changes;
+    const size_t count = std::min({iReport.size(), iDataBytes, ioLevels.size()});
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t now = uint8_t(iReport[i]);
+        const uint8_t was = ioLevels[i];
+        if (now == was) continue;
+        ioLevels[i] = now;
+        for (int j = 0; j < 8; ++j) {
+            const uint8_t bit = uint8_t(1u << j);
+            if ((was & bit) != (now & bit)) changes.emplace_back(int(i) * 8 + j, (now & bit) == 0);
         }
     }
-    // Both kinds in ascending pin order, as the bits come.
+    return changes;
+}
+
+void TIOWarriorRemote::HandleInputReport(const std::string& iData) {
     std::vector<std::pair<int, bool>> changes;
-    for (int pin : falling)
-        changes.emplace_back(pin, true);
-    for (int pin : rising)
-        changes.emplace_back(pin, false);
-    std::sort(changes.begin(), changes.end());
+    {
+        std::lock_guard lock(fPinLock);
+        changes = ApplyIOWarriorReport(fLevels, fOutputMask.size(), iData);
+    }
     for (const auto& [pin, on] : changes) {
         const std::string& command = on ? fOn[size_t(pin)] : fOff[size_t(pin)];
         if (!command.empty()) ExecuteCommand(command);

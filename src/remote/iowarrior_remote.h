@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,13 @@ inline constexpr const char* kIOWarriorDialogEntry = "IO-Warrior%d (%s)";
 inline constexpr const char* kNoSuchRemote = "No such remote (%d).";
 inline constexpr int kIOWarriorPins = 56;
 inline constexpr int kIOWarriorMaxDataBytes = 7;
+
+// Takes an input report (data bytes) into the levels of a board with
+// iDataBytes data bytes: the pins that changed, in ascending order, each with
+// true when it went low. Bytes beyond the board's are not looked at.
+using TIOWarriorLevels = std::array<uint8_t, kIOWarriorMaxDataBytes>;
+std::vector<std::pair<int, bool>> ApplyIOWarriorReport(TIOWarriorLevels& ioLevels, size_t iDataBytes,
+                                                       std::string_view iReport);
 
 // Whether a HID device is an IO-Warrior board the remote takes.
 bool IsIOWarriorBoard(const THidDeviceInfo& iDevice);
@@ -102,7 +110,7 @@ private:
     std::shared_ptr<IHidDevice> fBoard;
     int fOutputReportLength = 0;
     std::vector<uint8_t> fOutputMask;
-    std::array<uint8_t, kIOWarriorMaxDataBytes> fLevels{};
+    TIOWarriorLevels fLevels{};
 
     std::shared_ptr<TThreadRecord> fReaderRecord;
     std::thread fReader;
