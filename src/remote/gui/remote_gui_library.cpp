@@ -7,6 +7,7 @@
 #include "core/object/module_registry.h"
 #include "config_gui/config_gui_library.h"
 #include "gui/gui_library.h"
+#include "remote/gui/hardware_dialogs.h"
 #include "remote/gui/remote_dialogs.h"
 #include "remote/remote_library.h"
 
@@ -22,6 +23,9 @@ void RegisterRemoteDialogs(IInstanceData& iInstance) {
         factory->RegisterClass(kConfigFormCategory, TBaseComPortRemoteConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TBaseRESTActionConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TRESTExecuteCommandActionConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TMixerActionConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TMidiRemoteConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TIOWarriorRemoteConfigForm::Class.GetFactoryClass(), 0);
     }
 }
 
