@@ -37,18 +37,20 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
     };
     const std::vector<std::string> actions = ids(IAction::IID);
     // The core module's 26, the streaming module's six, the local database
-    // module's one, then the REST module's one.
-    ASSERT_EQ(actions.size(), 34u);
+    // module's one, the mixer module's two, then the REST module's one.
+    ASSERT_EQ(actions.size(), 36u);
     EXPECT_EQ(actions.front(), "ComPortSend");
     EXPECT_EQ(actions[25], "DatabaseAppendPlaylist");
     EXPECT_EQ(actions[31], "EncoderLocalOutputDisable");
     EXPECT_EQ(actions[32], "DatabaseGeneratePlaylists");
+    EXPECT_EQ(actions[33], "MuteMixer");
+    EXPECT_EQ(actions[34], "UnmuteMixer");
     EXPECT_EQ(actions.back(), "RESTExecuteCommand");
     // The REST module's routes, then the playlist route and the encoder's
     // status routes the instance itself registers after the last module.
     EXPECT_EQ(ids(IRESTPlugin::IID),
               (std::vector<std::string>{"ExecuteCommand", "GeneralRead", "PlaylistRead", "Encoder"}));
-    EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Serial", "REST"}));
+    EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Serial", "MIDI", "IOWarrior", "REST"}));
     // The remotes' configuration dialogs, registered with the playlist route after the last module.
     const std::vector<std::string> dialogs = ids(kConfigFormCategory);
     EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TRESTRemoteConfigForm"), dialogs.end());
