@@ -12,6 +12,10 @@
 #include "remote/encoder_rest_plugin.h"
 #include "remote/hotkey_remote.h"
 #include "remote/joystick_remote.h"
+#include "remote/iowarrior_remote.h"
+#include "remote/midi_remote.h"
+#include "remote/mixer_actions.h"
+#include "remote/parallel_port.h"
 #include "remote/remote_action.h"
 #include "remote/rest_plugin.h"
 #include "remote/rest_routes.h"
@@ -67,6 +71,15 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IBaseHotkeyRemote>(),
     InterfaceEntry<IWMClientRemote>(),
     InterfaceEntry<IJoystickRemote>(),
+    // remote/midi_remote.h
+    InterfaceEntry<IMidiRemote>(),
+    // remote/iowarrior_remote.h
+    InterfaceEntry<IIOWarriorRemote>(),
+    // remote/mixer_actions.h
+    InterfaceEntry<IBaseMixerAction>(),
+    InterfaceEntry<IMixer>(),
+    // remote/parallel_port.h
+    InterfaceEntry<IIOPort>(),
 };
 
 // The instance registers the playlist route itself, after its last module.
@@ -91,6 +104,9 @@ void RegisterRemoteLibrary() {
         RegisterModule<TSASModule>("TSASModule");
         RegisterModule<TWindowsJoystickModule>("TWindowsJoystickModule");
         RegisterModule<TWMClientModule>("TWMClientModule");
+        RegisterModule<TWindowsMixerModule>("TWindowsMixerModule");
+        RegisterModule<TWindowsMidiModule>("TWindowsMidiModule");
+        RegisterModule<TIOWarriorModule>("TIOWarriorModule");
         RegisterModule<TRESTModule>("TRESTModule");
         RegisterModule<TDMAXModule>("TDMAXModule");
         RegisterModule<TDHDModule>("TDHDModule");

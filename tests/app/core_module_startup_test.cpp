@@ -37,22 +37,24 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
     };
     const std::vector<std::string> actions = ids(IAction::IID);
     // The core module's 26, the streaming module's six, the local database
-    // module's one, the SAS module's eight, the DHD module's four, then the REST module's one.
-    ASSERT_EQ(actions.size(), 46u);
+    // module's one, the mixer module's two, the SAS module's eight, the DHD module's four, then the REST module's one.
+    ASSERT_EQ(actions.size(), 48u);
     EXPECT_EQ(actions.front(), "ComPortSend");
     EXPECT_EQ(actions[25], "DatabaseAppendPlaylist");
     EXPECT_EQ(actions[31], "EncoderLocalOutputDisable");
     EXPECT_EQ(actions[32], "DatabaseGeneratePlaylists");
-    EXPECT_EQ(actions[33], "SASSetFaderLevel");
-    EXPECT_EQ(actions[40], "SASSetGPIOff");
-    EXPECT_EQ(actions[41], "RM4200DSetPFL");
+    EXPECT_EQ(actions[33], "MuteMixer");
+    EXPECT_EQ(actions[34], "UnmuteMixer");
+    EXPECT_EQ(actions[35], "SASSetFaderLevel");
+    EXPECT_EQ(actions[42], "SASSetGPIOff");
+    EXPECT_EQ(actions[43], "RM4200DSetPFL");
     EXPECT_EQ(actions.back(), "RESTExecuteCommand");
     // The REST module's routes, then the playlist route and the encoder's
     // status routes the instance itself registers after the last module.
     EXPECT_EQ(ids(IRESTPlugin::IID),
               (std::vector<std::string>{"ExecuteCommand", "GeneralRead", "PlaylistRead", "Encoder"}));
-    EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Hotkeys", "SystemHotkeys", "Serial", "Joystick", "SerialSAS",
-                                                           "IPSAS", "WMClient", "DMAX", "RM4200D", "REST"}));
+    EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Hotkeys", "SystemHotkeys", "Serial", "MIDI", "Joystick", "IOWarrior",
+                                                           "SerialSAS", "IPSAS", "WMClient", "DMAX", "RM4200D", "REST"}));
     // The remotes' configuration dialogs, registered with the playlist route after the last module.
     const std::vector<std::string> dialogs = ids(kConfigFormCategory);
     EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), "TRESTRemoteConfigForm"), dialogs.end());

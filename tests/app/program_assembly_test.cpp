@@ -70,8 +70,9 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
-                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "WindowsJoystick",
-                                             "DigAS", "SAS", "WMClient", "DMAX", "HTTP", "AudioFileTypes", "Regions", "DHD", "REST",
+                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "WindowsMixer",
+                                             "WindowsMidi", "WindowsJoystick", "IOWarrior", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
+                                             "AudioFileTypes", "Regions", "DHD", "REST",
                                              "PlaylistExport", "GraphicalCueing", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
@@ -115,6 +116,14 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(INotificationScriptPlugin::IID), "TSASNotificationScriptPlugin"));
     EXPECT_TRUE(has(registered(IEncoderConnection::IID), "Icecast"));
     EXPECT_TRUE(has(registered(IEncoderConnection::IID), "Aircheck"));
+    // The hardware remotes in the order of their modules, and the mixer actions.
+    const std::vector<std::string> remotes = registered(IRemote::IID);
+    EXPECT_LT(std::find(remotes.begin(), remotes.end(), "Serial"), std::find(remotes.begin(), remotes.end(), "MIDI"));
+    EXPECT_LT(std::find(remotes.begin(), remotes.end(), "MIDI"), std::find(remotes.begin(), remotes.end(), "IOWarrior"));
+    EXPECT_LT(std::find(remotes.begin(), remotes.end(), "IOWarrior"), std::find(remotes.begin(), remotes.end(), "REST"));
+    EXPECT_TRUE(has(registered(IAction::IID), "MuteMixer"));
+    EXPECT_TRUE(has(registered(IAction::IID), "UnmuteMixer"));
+    EXPECT_TRUE(has(registered(kConfigFormCategory), "TMixerActionConfigForm"));
     // The encoder's windows, entered by the streaming windows' library.
     EXPECT_TRUE(has(registered(kToolWindowCategory), "BassStreamingStatus"));
     EXPECT_TRUE(has(registered(kConfigPageCategory), "TBassStreamingConfigPageForm"));

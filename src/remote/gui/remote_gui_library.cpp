@@ -8,6 +8,7 @@
 #include "config_gui/config_gui_library.h"
 #include "gui/gui_library.h"
 #include "remote/gui/console_dialogs.h"
+#include "remote/gui/hardware_dialogs.h"
 #include "remote/gui/remote_dialogs.h"
 #include "remote/gui/sas_dialogs.h"
 #include "remote/gui/hardware_remote_dialogs.h"
@@ -37,6 +38,9 @@ void RegisterRemoteDialogs(IInstanceData& iInstance) {
                  &TRM4200DSetLogicActionConfigForm::Class, &TDMAXRemoteConfigForm::Class})
             factory->RegisterClass(kConfigFormCategory, form->GetFactoryClass(), 0);
         RegisterSASDialogs(*factory);
+        factory->RegisterClass(kConfigFormCategory, TMixerActionConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TMidiRemoteConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TIOWarriorRemoteConfigForm::Class.GetFactoryClass(), 0);
     }
 }
 
