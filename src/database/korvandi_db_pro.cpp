@@ -220,6 +220,7 @@ void TKorvandiDBPro::DoIdle() {
 }
 
 void TKorvandiDBPro::RefreshPlaylistCache() {
+    TUpdateBracket bracket(*this);
     SystemLog(lcDebug, fmt::sprintf(_(kCachingPlaylists), CaptionForLog()));
     const TDateTime currentHour = TruncToHour(Now());
     for (int i = 0; i < fPlaylistCacheHours; ++i) {

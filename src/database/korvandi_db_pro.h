@@ -108,6 +108,9 @@ public:
     TRef<IPlaylist> GetPlaylist(TDateTime iSlot, int iCategory) override;
     // The cache file of this connection's station for the hour of iSlot.
     std::string PlaylistCacheFile(TDateTime iSlot);
+    // Writes the cache files of the coming hours and deletes those of past
+    // hours now (the connect thread does it once per cache interval).
+    void RefreshPlaylistCache();
 
 protected:
     using TKorvandiDB::TKorvandiDB;
@@ -125,7 +128,6 @@ protected:
     void DoSaveConfig(const std::string& iCategory, const std::string& iSection) override;
 
 private:
-    void RefreshPlaylistCache();
     void DeleteOldCacheFiles(const std::string& iFolder, TDateTime iCurrentHour);
     std::string OverrideSection();
     void WriteOverrides();

@@ -18,7 +18,7 @@
 #include "database/korvandi_db_pro.h"
 #include "music_db_fixture.h"
 #include "playlist/items/file_playlist_item.h"
-#include "postgres_cluster.h"
+#include "support/postgres_cluster.h"
 #include "support/music_database.h"
 
 using namespace korvandi;
@@ -247,6 +247,50 @@ TEST_F(KorvandiDBProTest, ASerializationConflictFailsTheSecondWriterAfterItsRoll
     EXPECT_EQ(second->GetConfigValue("a", ""), "0");
     EXPECT_EQ(second->GetConfigValue("b", ""), "1");
     EXPECT_EQ(second->CreateFolder(0, "next"), 1);
+}
+
+// A connection the server dropped is made again in the connect thread's next
+// cycle, and the statements it prepared on the old session are not reused.
+TEST_F(KorvandiDBProTest, ADroppedSessionReconnectsWithStatementsOfTheNewSession) {
+    ASSERT_TRUE(fCluster.Running());
+    const std::string name = CreateMusicDatabase(fCluster);
+    TRef<TKorvandiDBProPG> db = NewPG(name);
+    RunUntilIdle();
+    db->SetActive(true);
+    fClock.Step(TBaseDatabase::kConnectCycleMs);
+    ASSERT_EQ(db->GetState(), dsConnected);
+    const TDateTime slot = *TryEncodeDateTime(2026, 12, 12, 10);
+    StoreHour(*db, fInstance, slot, 0, {"Before"});
+    EXPECT_EQ(Titles(db->GetPlaylist(slot, 0)), (std::vector<std::string>{"Before"}));
+    RunSQL(fCluster.Connect(name), "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname='" + name +
+                                       "' AND pid<>pg_backend_pid()");
+    fClock.Step(TBaseDatabase::kConnectCycleMs);
+    EXPECT_EQ(db->GetState(), dsConnected);
+    EXPECT_EQ(Titles(db->GetPlaylist(slot, 0)), (std::vector<std::string>{"Before"}));
+    StoreHour(*db, fInstance, slot, 0, {"After"});
+    EXPECT_EQ(Titles(db->GetPlaylist(slot, 0)), (std::vector<std::string>{"After"}));
+    RunUntilIdle();
+    const std::vector<std::string> log = fLog.Items();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const std::string& iLine) { return iLine.starts_with("Lost connection to Database: "); }));
+    db->SetActive(false);
+    RunUntilIdle();
+}
+
+// The database program's login: a failure is kept as the error message and
+// leaves the connection disconnected; a good login connects without
+// activating the connection.
+TEST_F(KorvandiDBProTest, ConnectWithLoginConnectsNowOrKeepsTheError) {
+    ASSERT_TRUE(fCluster.Running());
+    const std::string name = CreateMusicDatabase(fCluster);
+    TRef<TKorvandiDBProPG> db = NewPG(name, "nobody");
+    EXPECT_THROW(db->ConnectWithLogin("no_such_user", "x"), ESQLError);
+    EXPECT_EQ(db->GetState(), dsDisconnected);
+    EXPECT_NE(db->GetErrorMessage().find("no_such_user"), std::string::npos) << db->GetErrorMessage();
+    db->ConnectWithLogin("postgres", "");
+    EXPECT_EQ(db->GetState(), dsConnected);
+    EXPECT_FALSE(db->GetActive());
+    EXPECT_EQ(db->GetConfigValue("dbid", ""), kTestDatabaseID);
 }
 
 // A storage override changes the files of items on this computer only: the

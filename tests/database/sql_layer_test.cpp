@@ -18,7 +18,7 @@
 #include "database/sql_values.h"
 #include "platform/clock.h"
 #include "playlist/items/playlist_item.h"
-#include "postgres_cluster.h"
+#include "support/postgres_cluster.h"
 #include "support/child_process.h"
 #include "support/services_instance.h"
 #include "support/temp_folder.h"
