@@ -39,32 +39,13 @@ std::string Query(const TRef<ISQLConnection>& iConnection, const std::string& iS
     return rows->Next() ? rows->GetString(1) : "<none>";
 }
 
-// A new database of the current schema on the cluster, with its id; its name.
-std::string CreateMusicDatabase(const TPostgresCluster& iCluster) {
-    static int counter = 0;
-    const std::string name = "music" + std::to_string(++counter);
-    RunSQL(iCluster.Connect(), "DROP DATABASE IF EXISTS " + name);
-    RunSQL(iCluster.Connect(), "CREATE DATABASE " + name);
-    TRef<ISQLConnection> connection = iCluster.Connect(name);
-    RunSQL(connection, std::string(*FindDatabaseResource(kSchemaProResource)));
-    RunSQL(connection, "INSERT INTO config (name, value) VALUES ('schemaversion', '18')");
-    RunSQL(connection, std::string("INSERT INTO config (name, value) VALUES ('dbid', '") + kTestDatabaseID + "')");
-    return name;
-}
-
 class KorvandiDBProTest : public MusicDBFixture {
 protected:
     KorvandiDBProTest() { EXPECT_TRUE(fCluster.Running()) << "the PostgreSQL cluster did not start"; }
 
     TRef<TKorvandiDBProPG> NewPG(const std::string& iDatabase, const std::string& iUser = "postgres",
                                  const TPostgresCluster* iCluster = nullptr) {
-        TRef<TKorvandiDBProPG> database = CreateObject<TKorvandiDBProPG>(fInstance);
-        database->SetHost((iCluster ? *iCluster : fCluster).Host());
-        database->SetDatabase(iDatabase);
-        database->SetUser(iUser);
-        database->SetDatabaseID(kTestDatabaseID);
-        database->AddObserver(fMessageQueue);
-        return database;
+        return NewPostgresDatabase(iDatabase, iUser, iCluster ? *iCluster : fCluster);
     }
     std::vector<std::string> Titles(const TRef<IPlaylist>& iList) {
         std::vector<std::string> titles;
@@ -84,7 +65,7 @@ protected:
 
 TEST_F(KorvandiDBProTest, TheStationsConfigurationMakesAPostgreSQLConnectionThroughTheModule) {
     ASSERT_TRUE(fCluster.Running());
-    const std::string name = CreateMusicDatabase(fCluster);
+    const std::string name = CreatePostgresMusicDatabase(fCluster);
     IConfiguration& config = *fInstance->GetConfig();
     config.WriteString("database", "Database0", "Type", "KorvandiDBPro");
     config.WriteString("database", "Database0", "Host", fCluster.Host());
@@ -124,7 +105,7 @@ TEST_F(KorvandiDBProTest, TheStationsConfigurationMakesAPostgreSQLConnectionThro
 
 TEST_F(KorvandiDBProTest, TheDialectNumbersRowsSearchesCaseInsensitivelyAndWritesConfigRowsPortably) {
     ASSERT_TRUE(fCluster.Running());
-    const std::string name = CreateMusicDatabase(fCluster);
+    const std::string name = CreatePostgresMusicDatabase(fCluster);
     RunSQL(fCluster.Connect(name), "INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Audio', '/audio')");
     TRef<TKorvandiDBProPG> db = NewPG(name);
     db->SetActiveSync();
@@ -176,7 +157,7 @@ TEST_F(KorvandiDBProTest, TheUserLevelIsTheHighestRoleAndTheServerRefusesAReadOn
         EXPECT_EQ(UserLevelFromRoles(c.Roles), c.Level) << ::testing::PrintToString(c.Roles);
 
     ASSERT_TRUE(fCluster.Running());
-    const std::string name = CreateMusicDatabase(fCluster);
+    const std::string name = CreatePostgresMusicDatabase(fCluster);
     TRef<ISQLConnection> admin = fCluster.Connect(name);
     for (int level = ulReadOnly; level <= ulAdmin; ++level)
         RunSQL(admin, "DO $$BEGIN CREATE ROLE " + UserLevelRole(static_cast<TDBUserLevel>(level)) +
@@ -220,7 +201,7 @@ TEST_F(KorvandiDBProTest, TheUserLevelIsTheHighestRoleAndTheServerRefusesAReadOn
 // connection goes on.
 TEST_F(KorvandiDBProTest, ASerializationConflictFailsTheSecondWriterAfterItsRollback) {
     ASSERT_TRUE(fCluster.Running());
-    const std::string name = CreateMusicDatabase(fCluster);
+    const std::string name = CreatePostgresMusicDatabase(fCluster);
     TRef<TKorvandiDBProPG> first = NewPG(name);
     TRef<TKorvandiDBProPG> second = NewPG(name);
     first->SetActiveSync();
@@ -253,7 +234,7 @@ TEST_F(KorvandiDBProTest, ASerializationConflictFailsTheSecondWriterAfterItsRoll
 // cycle, and the statements it prepared on the old session are not reused.
 TEST_F(KorvandiDBProTest, ADroppedSessionReconnectsWithStatementsOfTheNewSession) {
     ASSERT_TRUE(fCluster.Running());
-    const std::string name = CreateMusicDatabase(fCluster);
+    const std::string name = CreatePostgresMusicDatabase(fCluster);
     TRef<TKorvandiDBProPG> db = NewPG(name);
     RunUntilIdle();
     db->SetActive(true);
@@ -282,7 +263,7 @@ TEST_F(KorvandiDBProTest, ADroppedSessionReconnectsWithStatementsOfTheNewSession
 // activating the connection.
 TEST_F(KorvandiDBProTest, ConnectWithLoginConnectsNowOrKeepsTheError) {
     ASSERT_TRUE(fCluster.Running());
-    const std::string name = CreateMusicDatabase(fCluster);
+    const std::string name = CreatePostgresMusicDatabase(fCluster);
     TRef<TKorvandiDBProPG> db = NewPG(name, "nobody");
     EXPECT_THROW(db->ConnectWithLogin("no_such_user", "x"), ESQLError);
     EXPECT_EQ(db->GetState(), dsDisconnected);
@@ -297,7 +278,7 @@ TEST_F(KorvandiDBProTest, ConnectWithLoginConnectsNowOrKeepsTheError) {
 // stored hour playlists map their files with the locations in the database.
 TEST_F(KorvandiDBProTest, AStorageOverrideMovesThisComputersFilesOnly) {
     ASSERT_TRUE(fCluster.Running());
-    const std::string name = CreateMusicDatabase(fCluster);
+    const std::string name = CreatePostgresMusicDatabase(fCluster);
     RunSQL(fCluster.Connect(name), "INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '/audio/music')");
     TRef<TKorvandiDBProPG> db = NewPG(name);
     db->SetActiveSync();
@@ -339,7 +320,7 @@ TEST_F(KorvandiDBProTest, AStorageOverrideMovesThisComputersFilesOnly) {
 TEST_F(KorvandiDBProTest, TheCacheStandsInForTheMasterPlaylistWhileTheServerIsDown) {
     TPostgresCluster own(1);
     ASSERT_TRUE(own.Running());
-    const std::string name = CreateMusicDatabase(own);
+    const std::string name = CreatePostgresMusicDatabase(own);
     fInstance->SetPlayoutMode(true);
     TRef<TKorvandiDBProPG> db = NewPG(name, "postgres", &own);
     // The connect thread's first cycle, before the connection is made.
