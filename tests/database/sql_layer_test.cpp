@@ -229,6 +229,24 @@ TEST_P(SQLLayerTest, WithAutoCommitOffOnlyAnIsolationLevelStartsTransactions) {
     EXPECT_EQ(fConnection->PingServer(), 0);
 }
 
+// The number of a new row, asked for after the insert on the same session
+// (as the SQL Server back end asks "@@IDENTITY" over ODBC), is that row's.
+TEST_P(SQLLayerTest, TheNewRowNumberIsAskedForOnTheSameSession) {
+    const bool sqlite = GetParam() == "sqlite";
+    fConnection->CreateStatement()->Execute("DROP TABLE IF EXISTS numbered");
+    fConnection->CreateStatement()->Execute(sqlite ? "CREATE TABLE numbered (id INTEGER PRIMARY KEY, name VARCHAR)"
+                                                   : "CREATE TABLE numbered (id SERIAL PRIMARY KEY, name VARCHAR)");
+    TRef<ISQLPreparedStatement> insert = fConnection->PrepareStatement("INSERT INTO numbered (name) VALUES (?)");
+    for (const int expected : {1, 2, 3}) {
+        insert->SetString(1, "row " + std::to_string(expected));
+        EXPECT_EQ(insert->ExecuteUpdate(), 1);
+        TRef<ISQLResultSet> rows = fConnection->CreateStatement()->ExecuteQuery(
+            sqlite ? "SELECT last_insert_rowid()" : "SELECT lastval()");
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetInt(1), expected);
+    }
+}
+
 TEST_P(SQLLayerTest, AFailingStatementRaisesTheDatabasesOwnText) {
     try {
         fConnection->CreateStatement()->Execute("SELECT * FROM nowhere");
