@@ -23,6 +23,8 @@ PACKAGES=(
     swh-lv2 x42-plugins
     # databases
     libsqlite3-dev libpq-dev libsoci-dev libboost-dev
+    # ODBC for the SQL Server back end (FreeTDS); psqlODBC runs its tests on PostgreSQL
+    unixodbc-dev tdsodbc odbc-postgresql
     # formats, text, network
     libpugixml-dev nlohmann-json3-dev libfmt-dev libpcre2-dev libcurl4-openssl-dev
     libcpp-httplib-dev libssl-dev zlib1g-dev libjpeg-dev

@@ -103,6 +103,8 @@ protected:
 
     // Inside a bracket: stores the state and makes cdDBState the only pending change.
     void SetState(TDatabaseState iValue);
+    // Inside a bracket: the text GetErrorMessage gives.
+    void SetErrorMessage(const std::string& iValue) { fErrorMessage = iValue; }
     // The caption for log lines, read without failing.
     std::string CaptionForLog();
     // Runs one cycle of the connect thread (the thread's loop calls it).

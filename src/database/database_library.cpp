@@ -8,6 +8,7 @@
 #include "database/db_template.h"
 #include "database/korvandi_db.h"
 #include "database/korvandi_db_lite.h"
+#include "database/korvandi_db_pro.h"
 #include "database/sql_connection.h"
 #include "database/sql_database.h"
 #include "database/sql_play_log.h"
@@ -30,6 +31,10 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IKorvandiDB>(),
     // database/korvandi_db_lite.h
     InterfaceEntry<IKorvandiDBLite>(),
+    // database/korvandi_db_pro.h
+    InterfaceEntry<IKorvandiDBPro>(),
+    InterfaceEntry<IKorvandiDBProPG>(),
+    InterfaceEntry<IKorvandiDBProMSSQL>(),
     // database/sql_connection.h
     InterfaceEntry<ISQLResultSet>(),
     InterfaceEntry<ISQLPreparedStatement>(),
@@ -54,6 +59,7 @@ void RegisterDatabaseLibrary() {
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TDBLiteModule>("TDBLiteModule");
+        RegisterModule<TDBProModule>("TDBProModule");
         // The SQL play log until the SQL databases module, which registers
         // it, is part of the program.
         RegisterAfterModulesHook(&RegisterSQLPlayLog);

@@ -189,6 +189,9 @@ protected:
 
     virtual std::string DoGetStorageLocation(int iIndex);
     virtual void DoSetConfigValue(const std::string& iName, const std::string& iValue) = 0;
+    // The search query: (idx, title, artists, duration) of the items whose
+    // title or artists match the two patterns bound.
+    virtual std::string SearchItemsSQL();
     // A temporary one-column table of ids; its name.
     virtual std::string CreateIDTable();
 

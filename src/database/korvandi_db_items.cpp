@@ -777,11 +777,14 @@ TRef<IPlaylistItem> TKorvandiDB::DoReverseLookup(const std::string& iFilename) {
     return DoCreatePlaylistItem(id);
 }
 
+std::string TKorvandiDB::SearchItemsSQL() {
+    return "SELECT idx, title, artists, duration FROM items WHERE title LIKE ? OR artists LIKE ?";
+}
+
 TRef<IDatabaseSearchHandler> TKorvandiDB::DoSearchItems(const std::string& iSearchString,
                                                         const TRef<IPlaylist>& iResultPlaylist) {
     // A statement of its own: its rows are read on the search thread.
-    TRef<ISQLPreparedStatement> query = fConnection->PrepareStatement(
-        "SELECT idx, title, artists, duration FROM items WHERE title LIKE ? OR artists LIKE ?");
+    TRef<ISQLPreparedStatement> query = fConnection->PrepareStatement(SearchItemsSQL());
     const std::string pattern = "%" + iSearchString + "%";
     query->SetString(1, pattern);
     query->SetString(2, pattern);

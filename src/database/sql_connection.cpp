@@ -9,11 +9,26 @@ namespace {
 constexpr std::string_view kURLPrefix = "zdbc:";
 constexpr std::string_view kSQLiteProtocol = "sqlite-3";
 constexpr std::string_view kPostgresProtocol = "postgresql";
+constexpr std::string_view kODBCProtocol = "odbc";
+
+// "postgresql", or with a server version: "postgresql-7", "postgresql-8" ...
+// (libpq speaks to every one of them alike).
+bool IsPostgresProtocol(std::string_view iProtocol) {
+    if (iProtocol == kPostgresProtocol) return true;
+    if (!iProtocol.starts_with(kPostgresProtocol) || iProtocol.size() < kPostgresProtocol.size() + 2 ||
+        iProtocol[kPostgresProtocol.size()] != '-')
+        return false;
+    for (const char c : iProtocol.substr(kPostgresProtocol.size() + 1))
+        if (c < '0' || c > '9') return false;
+    return true;
+}
 
 } // namespace
 
 std::vector<TSQLDriverInfo> SQLDrivers() {
-    return {{"sqlite", {std::string(kSQLiteProtocol)}}, {"postgresql", {std::string(kPostgresProtocol)}}};
+    return {{"sqlite", {std::string(kSQLiteProtocol)}},
+            {"postgresql", {std::string(kPostgresProtocol)}},
+            {"odbc", {std::string(kODBCProtocol)}}};
 }
 
 TRef<ISQLConnection> SQLConnect(const std::string& iURL, const std::string& iUser,
@@ -25,7 +40,9 @@ TRef<ISQLConnection> SQLConnect(const std::string& iURL, const std::string& iUse
     const std::string_view protocol = rest.substr(0, colon);
     if (colon != std::string_view::npos && protocol == kSQLiteProtocol)
         return ConnectSQLite(iURL, std::string(rest.substr(colon + 1)));
-    if (colon != std::string_view::npos && protocol == kPostgresProtocol &&
+    if (colon != std::string_view::npos && protocol == kODBCProtocol && rest.substr(colon).starts_with(":///"))
+        return ConnectODBC(iURL, std::string(rest.substr(colon + 4)), iUser, iPassword);
+    if (colon != std::string_view::npos && IsPostgresProtocol(protocol) &&
         rest.substr(colon).starts_with("://")) {
         // host[:port]/database
         const std::string_view location = rest.substr(colon + 3);

@@ -4,8 +4,9 @@
 // and prepared statements with "?" placeholders bound by 1-based position and
 // by type, result sets read by 1-based column, transactions and their
 // isolation, and a server ping. The back ends are native: SQLite through
-// sqlite3 ("zdbc:sqlite-3:" followed by the file name) and PostgreSQL through
-// libpq ("zdbc:postgresql://host[:port]/database").
+// sqlite3 ("zdbc:sqlite-3:" followed by the file name), PostgreSQL through
+// libpq ("zdbc:postgresql://host[:port]/database", also "postgresql-7" ...)
+// and ODBC through unixODBC ("zdbc:odbc:///" followed by a connection string).
 //
 // None of these objects is safe for two threads at once; a database keeps its
 // connection under its own lock. A result set may be read on another thread

@@ -69,6 +69,13 @@ struct TPostgresTarget {
 TRef<ISQLConnection> ConnectPostgres(const std::string& iURL, const TPostgresTarget& iTarget,
                                      const std::string& iUser, const std::string& iPassword);
 
+// A value of an ODBC connection string's attribute, braced (with "}" doubled)
+// when it holds what would end it or lose blanks.
+std::string ODBCAttributeValue(const std::string& iValue);
+// iConnectionString is the ODBC connection string without the login.
+TRef<ISQLConnection> ConnectODBC(const std::string& iURL, const std::string& iConnectionString,
+                                 const std::string& iUser, const std::string& iPassword);
+
 // Binds a variant by its kind.
 void BindVariant(ISQLPreparedStatement& iStatement, int iIndex, const TVariant& iValue);
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // A real instance on the virtual clock with music database files made from
-// the compiled-in SQLite schema in a temporary folder, the system log's lines
-// and a connection's messages recorded.
+// the compiled-in SQLite schema in a temporary folder, or databases made from
+// the PostgreSQL schema on the run's throwaway cluster, the system log's
+// lines and a connection's messages recorded.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@
 #include "core/object/message_dispatcher.h"
 #include "database/database_resources.h"
 #include "database/korvandi_db_lite.h"
+#include "database/korvandi_db_pro.h"
 #include "support/idle.h"
+#include "support/postgres_cluster.h"
 #include "support/temp_folder.h"
 #include "support/test_recorder.h"
 
@@ -58,6 +61,19 @@ inline std::string QuerySQLite(const std::string& iFile, const std::string& iSQL
     return result;
 }
 
+// A new database of the current schema on the cluster, with its id; its name.
+inline std::string CreatePostgresMusicDatabase(const TPostgresCluster& iCluster) {
+    static int counter = 0;
+    const std::string name = "music" + std::to_string(++counter);
+    iCluster.Connect()->CreateStatement()->Execute("DROP DATABASE IF EXISTS " + name);
+    iCluster.Connect()->CreateStatement()->Execute("CREATE DATABASE " + name);
+    TRef<ISQLStatement> statement = iCluster.Connect(name)->CreateStatement();
+    statement->Execute(std::string(*FindDatabaseResource(kSchemaProResource)));
+    statement->Execute("INSERT INTO config (name, value) VALUES ('schemaversion', '18')");
+    statement->Execute(std::string("INSERT INTO config (name, value) VALUES ('dbid', '") + kTestDatabaseID + "')");
+    return name;
+}
+
 class MusicDBFixture : public testing::Test {
 protected:
     MusicDBFixture() {
@@ -80,6 +96,8 @@ protected:
             true);
     }
     ~MusicDBFixture() override {
+        fSQL.Reset();
+        fDB.Reset();
         fDatabase.Reset();
         RunUntilIdle();
         fInstance->GetMessageDispatcher()->DeleteQueue(fLogQueue);
@@ -116,12 +134,54 @@ protected:
         return *fDatabase;
     }
 
+    // A PostgreSQL connection to the database on the cluster (the run's own
+    // when none is given), made in code, its messages recorded.
+    TRef<TKorvandiDBProPG> NewPostgresDatabase(const std::string& iDatabase, const std::string& iUser = "postgres",
+                                               const TPostgresCluster& iCluster = TPostgresCluster::Shared()) {
+        TRef<TKorvandiDBProPG> database = CreateObject<TKorvandiDBProPG>(fInstance);
+        database->SetHost(iCluster.Host());
+        database->SetDatabase(iDatabase);
+        database->SetUser(iUser);
+        database->SetDatabaseID(kTestDatabaseID);
+        database->AddObserver(fMessageQueue);
+        return database;
+    }
+
+    // A connected database of a back end ("sqlite" or "postgresql") in fDB on
+    // a fresh file or database, with a connection of the test's own to it in fSQL.
+    IKorvandiDB& ConnectedOn(const std::string& iBackend) {
+        if (iBackend == "sqlite") {
+            Connected();
+            fDB = fDatabase;
+            fSQL = SQLConnect("zdbc:sqlite-3:" + fDatabase->GetFilename());
+            return *fDB;
+        }
+        TPostgresCluster& cluster = TPostgresCluster::Shared();
+        if (!cluster.Running()) throw std::runtime_error("the PostgreSQL cluster did not start");
+        fPostgresDatabase = CreatePostgresMusicDatabase(cluster);
+        const std::string& name = fPostgresDatabase;
+        TRef<TKorvandiDBProPG> database = NewPostgresDatabase(name);
+        database->SetActiveSync();
+        fDB = database;
+        fSQL = cluster.Connect(name);
+        return *fDB;
+    }
+
+    // A second connection, not yet connected, to the database ConnectedOn made.
+    TRef<TKorvandiDB> SecondConnection() {
+        if (fPostgresDatabase.empty()) return NewDatabase(fDatabase->GetFilename());
+        return NewPostgresDatabase(fPostgresDatabase);
+    }
+
     // Installed before the instance: its threads wait on it until they end.
     TVirtualClock fClock{1000, 46368.375}; // 2026-12-12 09:00
     TScopedClock fScopedClock{fClock};
     TTempFolder fData;
     TRef<TKorvandiInstance> fInstance;
     TRef<TKorvandiDBLite> fDatabase;
+    TRef<TKorvandiDB> fDB;
+    TRef<ISQLConnection> fSQL;
+    std::string fPostgresDatabase;
     TRecorder<> fLog;
     TRecorder<> fMessages;
     TMessageHandle fLogQueue = 0;

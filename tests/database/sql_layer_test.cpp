@@ -18,6 +18,7 @@
 #include "database/sql_values.h"
 #include "platform/clock.h"
 #include "playlist/items/playlist_item.h"
+#include "support/postgres_cluster.h"
 #include "support/child_process.h"
 #include "support/services_instance.h"
 #include "support/temp_folder.h"
@@ -85,7 +86,7 @@ TEST(SQLPlaceholders, OnlyMarksOutsideTextsNamesAndCommentsAreNumbered) {
 }
 
 TEST(SQLConnect, TheURLChoosesTheDriver) {
-    ASSERT_EQ(SQLDrivers().size(), 2u);
+    ASSERT_EQ(SQLDrivers().size(), 3u);
     EXPECT_EQ(SQLDrivers()[0].Protocols, (std::vector<std::string>{"sqlite-3"}));
     EXPECT_THROW(SQLConnect("zdbc:mysql://localhost/x"), ESQLError);
     EXPECT_THROW(SQLConnect("sqlite-3:/tmp/x.db"), ESQLError);
@@ -113,55 +114,15 @@ protected:
     TTempFolder fFolder;
 };
 
-// A PostgreSQL cluster for the run, started on first use when the machine has
-// the programs and the user to run them; stopped when the tests end.
-class TPostgresCluster {
-public:
-    static TPostgresCluster& Get() {
-        static TPostgresCluster cluster;
-        return cluster;
-    }
-    bool Running() const { return fRunning; }
-    std::string URL() const { return "zdbc:postgresql://127.0.0.1:" + std::to_string(fPort) + "/postgres"; }
-    ~TPostgresCluster() {
-        if (fRunning)
-            Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/pg_ctl", "-D", Data(), "-m",
-                   "immediate", "-w", "stop"});
-    }
-
-private:
-    TPostgresCluster() {
-        if (getuid() != 0 || !std::filesystem::exists("/usr/local/bin/initdb")) return;
-        std::filesystem::permissions(fFolder.Path(), std::filesystem::perms::owner_all |
-                                                         std::filesystem::perms::group_exec |
-                                                         std::filesystem::perms::others_exec);
-        if (Spawn({"install", "-d", "-o", "postgres", "-g", "postgres", "-m", "700",
-                   fFolder.Path() + "pg"}) != 0)
-            return;
-        if (Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/initdb", "-D", Data(), "-U", "postgres",
-                   "-A", "trust", "-E", "UTF8", "--no-sync"}) != 0)
-            return;
-        // A port of this process's own, away from the other runs on the machine; the next ones when taken.
-        for (int attempt = 0; attempt < 3 && !fRunning; ++attempt) {
-            fPort = 40000 + static_cast<int>((getpid() + 7919 * attempt) % 20000);
-            fRunning = Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/pg_ctl", "-D", Data(), "-l",
-                              fFolder.Path() + "pg/log", "-w", "-t", "30", "-o",
-                              "-c listen_addresses=127.0.0.1 -p " + std::to_string(fPort) + " -k " +
-                                  fFolder.Path() + "pg -c fsync=off",
-                              "start"}) == 0;
-        }
-    }
-    std::string Data() const { return fFolder.Path() + "pg/data"; }
-
-    TTempFolder fFolder;
-    int fPort = 0;
-    bool fRunning = false;
-};
-
 TRef<ISQLConnection> SQLLayerTest::Connect() {
     if (GetParam() == "sqlite") return SQLConnect("zdbc:sqlite-3:" + fFolder.File("layer.db"));
-    TPostgresCluster& cluster = TPostgresCluster::Get();
-    return cluster.Running() ? SQLConnect(cluster.URL(), "postgres", "") : nullptr;
+    TPostgresCluster& cluster = TPostgresCluster::Shared();
+    if (!cluster.Running()) return nullptr;
+    if (GetParam() == "odbc")
+        return SQLConnect("zdbc:odbc:///Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" +
+                              cluster.Host().substr(cluster.Host().find(':') + 1) + ";Database=postgres",
+                          "postgres", "");
+    return SQLConnect(cluster.URL(), "postgres", "");
 }
 
 TEST_P(SQLLayerTest, TypedValuesAndTypedNullsGoInAndComeBack) {
@@ -268,6 +229,24 @@ TEST_P(SQLLayerTest, WithAutoCommitOffOnlyAnIsolationLevelStartsTransactions) {
     EXPECT_EQ(fConnection->PingServer(), 0);
 }
 
+// The number of a new row, asked for after the insert on the same session
+// (as the SQL Server back end asks "@@IDENTITY" over ODBC), is that row's.
+TEST_P(SQLLayerTest, TheNewRowNumberIsAskedForOnTheSameSession) {
+    const bool sqlite = GetParam() == "sqlite";
+    fConnection->CreateStatement()->Execute("DROP TABLE IF EXISTS numbered");
+    fConnection->CreateStatement()->Execute(sqlite ? "CREATE TABLE numbered (id INTEGER PRIMARY KEY, name VARCHAR)"
+                                                   : "CREATE TABLE numbered (id SERIAL PRIMARY KEY, name VARCHAR)");
+    TRef<ISQLPreparedStatement> insert = fConnection->PrepareStatement("INSERT INTO numbered (name) VALUES (?)");
+    for (const int expected : {1, 2, 3}) {
+        insert->SetString(1, "row " + std::to_string(expected));
+        EXPECT_EQ(insert->ExecuteUpdate(), 1);
+        TRef<ISQLResultSet> rows = fConnection->CreateStatement()->ExecuteQuery(
+            sqlite ? "SELECT last_insert_rowid()" : "SELECT lastval()");
+        ASSERT_TRUE(rows->Next());
+        EXPECT_EQ(rows->GetInt(1), expected);
+    }
+}
+
 TEST_P(SQLLayerTest, AFailingStatementRaisesTheDatabasesOwnText) {
     try {
         fConnection->CreateStatement()->Execute("SELECT * FROM nowhere");
@@ -349,6 +328,6 @@ TEST_P(SQLLayerTest, APlayLogInsertsAndUpdatesWithTitlesIntact) {
     WaitUntilIdle(std::chrono::seconds(10));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, SQLLayerTest, testing::Values("sqlite", "postgresql"));
+INSTANTIATE_TEST_SUITE_P(Drivers, SQLLayerTest, testing::Values("sqlite", "postgresql", "odbc"));
 
 } // namespace
