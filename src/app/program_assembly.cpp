@@ -7,6 +7,7 @@
 #include "config_gui/config_gui_library.h"
 #include "core/instance/core_library.h"
 #include "database/database_library.h"
+#include "database/net/database_net_library.h"
 #include "editors/editors_library.h"
 #include "gui/gui_library.h"
 #include "logging/gui/logging_gui_library.h"
@@ -34,6 +35,7 @@ void RegisterProgram() {
     RegisterStreamingLibrary();
     RegisterDatabaseLibrary();
     RegisterRemoteLibrary();
+    RegisterDatabaseNetLibrary();
     RegisterGuiLibrary();
     RegisterPlayoutGuiLibrary();
     RegisterRemoteGuiLibrary();

@@ -27,11 +27,6 @@ class QWidget;
 
 namespace korvandi {
 
-// Shown translated.
-inline constexpr const char* kMainWindowTypeDescription = "Main window";
-// What the factory's generic creation raises on a main window kind.
-inline constexpr const char* kCallRunInstead = "Call Run() instead.";
-
 class TBaseMainWindowClass : public TInterfacedObject, public virtual IMainWindowClass {
 public:
     // The mode's name.

@@ -28,17 +28,6 @@ namespace {
 
 constexpr std::string_view kBasicScheme = "Basic";
 
-// Equal texts, in a time that depends on their lengths only.
-bool ConstantTimeEqual(std::string_view iA, std::string_view iB) {
-    const size_t length = std::max(iA.size(), iB.size());
-    unsigned char difference = iA.size() == iB.size() ? 0 : 1;
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char a = i < iA.size() ? static_cast<unsigned char>(iA[i]) : 0;
-        const unsigned char b = i < iB.size() ? static_cast<unsigned char>(iB[i]) : 0;
-        difference |= static_cast<unsigned char>(a ^ b);
-    }
-    return difference == 0;
-}
 
 std::string_view TrimBlanks(std::string_view iText) {
     const size_t first = iText.find_first_not_of(" \t");
@@ -95,17 +84,22 @@ std::string ContentTypeOfFile(const std::string& iFileName) {
     return "application/octet-stream";
 }
 
-THTTPAnswer FailureAnswer(const std::exception& iError) {
-    THTTPAnswer answer;
-    answer.Status = 500;
-    answer.ContentType = "text/plain";
-    answer.Body = iError.what();
-    return answer;
-}
-
 std::string BaseName(const std::string& iPath) {
     const size_t slash = iPath.find_last_of("/\\");
     return slash == std::string::npos ? iPath : iPath.substr(slash + 1);
+}
+
+} // namespace
+
+bool ConstantTimeEqual(std::string_view iA, std::string_view iB) {
+    const size_t length = std::max(iA.size(), iB.size());
+    unsigned char difference = iA.size() == iB.size() ? 0 : 1;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char a = i < iA.size() ? static_cast<unsigned char>(iA[i]) : 0;
+        const unsigned char b = i < iB.size() ? static_cast<unsigned char>(iB[i]) : 0;
+        difference |= static_cast<unsigned char>(a ^ b);
+    }
+    return difference == 0;
 }
 
 // A name as it may go into the log: control characters shown as "?", long
@@ -119,14 +113,17 @@ std::string LoggableName(std::string_view iName) {
     return name;
 }
 
-} // namespace
-
 // --- the HTTP layer ------------------------------------------------------------
 
-namespace {
+THTTPAnswer RESTFailureAnswer(const std::exception& iError) {
+    THTTPAnswer answer;
+    answer.Status = 500;
+    answer.ContentType = "text/plain";
+    answer.Body = iError.what();
+    return answer;
+}
 
-// An answer as it goes out: a 401 with its challenge, a file as the body.
-THTTPAnswer ToWire(THTTPAnswer iAnswer) {
+THTTPAnswer RESTAnswerToWire(THTTPAnswer iAnswer) {
     if (iAnswer.Status == 401) {
         iAnswer.Headers.emplace_back("WWW-Authenticate", "Basic realm=\"" + iAnswer.Realm + "\"");
         iAnswer.ContentType = "text/plain";
@@ -148,9 +145,48 @@ THTTPAnswer ToWire(THTTPAnswer iAnswer) {
     return iAnswer;
 }
 
-} // namespace
-
 // --- helpers -------------------------------------------------------------------------
+
+TRESTRequest MakeRESTRequest(const THTTPRequest& iRequest) {
+    TRESTRequest request;
+    request.Path = iRequest.Path;
+    request.Parameters = TStringsAdapter::CreateEmpty();
+    for (const auto& [name, value] : iRequest.Parameters)
+        request.Parameters->Add(name + "=" + value);
+    if (iRequest.Parameters.empty() && !iRequest.Body.empty())
+        for (const std::string& entry : SplitBodyParameters(iRequest.Body))
+            request.Parameters->Add(entry);
+    request.Format = FormatFromPath(request.Path, request.Resource);
+    if (request.Format == rfNone) request.Format = FormatFromAccept(iRequest.Accept);
+    return request;
+}
+
+THTTPAnswer RESTResponseAnswer(TRESTResponse iResponse) {
+    THTTPAnswer answer;
+    if (!iResponse.FileName.empty()) {
+        answer.Status = 200;
+        answer.Headers.emplace_back("Content-Disposition",
+                                    fmt::format("attachment; filename=\"{}\"", BaseName(iResponse.FileName)));
+        answer.FileName = iResponse.FileName;
+    } else {
+        answer.Status = iResponse.Code;
+        answer.ContentType = std::move(iResponse.ContentType);
+        answer.Body = std::move(iResponse.Text);
+    }
+    return answer;
+}
+
+bool SplitBasicCredentials(const std::string& iAuthorization, std::string& oUser, std::string& oPassword) {
+    const std::string_view header = TrimBlanks(iAuthorization);
+    const size_t blank = header.find(' ');
+    if (blank == std::string_view::npos || !SameText(header.substr(0, blank), kBasicScheme)) return false;
+    const std::string decoded = DecodeBase64(TrimBlanks(header.substr(blank + 1)));
+    const size_t colon = decoded.find(':');
+    if (colon == std::string::npos) return false;
+    oUser = decoded.substr(0, colon);
+    oPassword = decoded.substr(colon + 1);
+    return true;
+}
 
 std::string RESTPasswordHash(const std::string& iUser, const std::string& iPassword) {
     return MD5OfString(iUser + kPasswordSalt + iPassword);
@@ -310,7 +346,7 @@ void TRESTRemote::DoActivate() {
     handler.Delay = [this](const THTTPRequest& iRequest) { return LoginTurn(iRequest); };
     handler.Admit = [this](const THTTPRequest& iRequest, THTTPAnswer& oAnswer) {
         const bool admitted = Authenticate(iRequest, oAnswer);
-        if (!admitted) oAnswer = ToWire(std::move(oAnswer));
+        if (!admitted) oAnswer = RESTAnswerToWire(std::move(oAnswer));
         return admitted;
     };
     handler.Serve = [this](const THTTPRequest& iRequest) {
@@ -318,9 +354,9 @@ void TRESTRemote::DoActivate() {
         try {
             Dispatch(iRequest, answer);
         } catch (const std::exception& e) {
-            answer = FailureAnswer(e);
+            answer = RESTFailureAnswer(e);
         }
-        return ToWire(std::move(answer));
+        return RESTAnswerToWire(std::move(answer));
     };
     fServer = std::make_unique<THTTPServer>(host, GetPort(), std::move(handler));
     fListeningPort.store(fServer->Port(), std::memory_order_release);
@@ -347,20 +383,13 @@ bool TRESTRemote::Authenticate(const THTTPRequest& iRequest, THTTPAnswer& oAnswe
     if (iRequest.Authorization.empty()) {
         passed = GetAnonymousAccess();
     } else {
-        const std::string_view header = TrimBlanks(iRequest.Authorization);
-        const size_t blank = header.find(' ');
-        const std::string_view scheme = header.substr(0, blank);
-        if (blank != std::string_view::npos && SameText(scheme, kBasicScheme)) {
-            const std::string decoded = DecodeBase64(TrimBlanks(header.substr(blank + 1)));
-            const size_t colon = decoded.find(':');
-            if (colon != std::string::npos) {
-                user = decoded.substr(0, colon);
-                const std::string sent = RESTPasswordHash(user, decoded.substr(colon + 1));
-                const int index = fUsers->IndexOfName(user);
-                // Compared whether or not the account exists.
-                const std::string stored = index >= 0 ? fUsers->GetValueFromIndex(index) : std::string(32, '-');
-                passed = ConstantTimeEqual(stored, sent) && index >= 0;
-            }
+        std::string password;
+        if (SplitBasicCredentials(iRequest.Authorization, user, password)) {
+            const std::string sent = RESTPasswordHash(user, password);
+            const int index = fUsers->IndexOfName(user);
+            // Compared whether or not the account exists.
+            const std::string stored = index >= 0 ? fUsers->GetValueFromIndex(index) : std::string(32, '-');
+            passed = ConstantTimeEqual(stored, sent) && index >= 0;
         }
     }
     const uint16_t listening = GetListeningPort();
@@ -386,7 +415,7 @@ THTTPAnswer TRESTRemote::HandleRequest(const THTTPRequest& iRequest) {
         if (!Authenticate(iRequest, answer)) return answer;
         Dispatch(iRequest, answer);
     } catch (const std::exception& e) {
-        answer = FailureAnswer(e);
+        answer = RESTFailureAnswer(e);
     }
     return answer;
 }
@@ -399,18 +428,8 @@ std::optional<std::chrono::steady_clock::time_point> TRESTRemote::LoginTurn(cons
 }
 
 void TRESTRemote::Dispatch(const THTTPRequest& iRequest, THTTPAnswer& oAnswer) {
-    TRESTRequest request;
+    const TRESTRequest request = MakeRESTRequest(iRequest);
     TRESTResponse response;
-    request.Path = iRequest.Path;
-    request.Parameters = TStringsAdapter::CreateEmpty();
-    for (const auto& [name, value] : iRequest.Parameters)
-        request.Parameters->Add(name + "=" + value);
-    if (iRequest.Parameters.empty() && !iRequest.Body.empty())
-        for (const std::string& entry : SplitBodyParameters(iRequest.Body))
-            request.Parameters->Add(entry);
-    request.Format = FormatFromPath(request.Path, request.Resource);
-    if (request.Format == rfNone) request.Format = FormatFromAccept(iRequest.Accept);
-
     const bool get = iRequest.Method == "GET";
     const bool post = iRequest.Method == "POST";
     for (const TRef<IRESTPlugin>& plugin : GetPlugins()) {
@@ -421,16 +440,7 @@ void TRESTRemote::Dispatch(const THTTPRequest& iRequest, THTTPAnswer& oAnswer) {
                 plugin->HandlePOST(request, response);
         }
         if (!response.Handled) continue;
-        if (!response.FileName.empty()) {
-            oAnswer.Status = 200;
-            oAnswer.Headers.emplace_back("Content-Disposition",
-                                         fmt::format("attachment; filename=\"{}\"", BaseName(response.FileName)));
-            oAnswer.FileName = response.FileName;
-        } else {
-            oAnswer.Status = response.Code;
-            oAnswer.ContentType = response.ContentType;
-            oAnswer.Body = std::move(response.Text);
-        }
+        oAnswer = RESTResponseAnswer(std::move(response));
         return;
     }
     oAnswer.Status = 404;

@@ -23,10 +23,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,29 @@ TRESTFormat FormatFromAccept(const std::string& iAccept);
 // The parameters of a body without decoded ones: entries split at "&" and at
 // blanks, a part in double quotes kept whole, nothing decoded.
 std::vector<std::string> SplitBodyParameters(const std::string& iBody);
+
+// The user name and password of a Basic Authorization header; false when
+// the header is of another scheme or not of the form user:password.
+bool SplitBasicCredentials(const std::string& iAuthorization, std::string& oUser, std::string& oPassword);
+// Equal texts, in a time that depends on their lengths only.
+bool ConstantTimeEqual(std::string_view iA, std::string_view iB);
+// A name as it may go into the log: control characters shown as "?", long
+// names cut.
+std::string LoggableName(std::string_view iName);
+
+// The request record the plug-ins get for an HTTP request: its path, the path
+// without extension, its parameters (of the body when the query has none) and
+// the format asked for by the extension, else by the Accept header.
+TRESTRequest MakeRESTRequest(const THTTPRequest& iRequest);
+// The answer to a response a plug-in handled: its file as an attachment
+// ("Content-Disposition" naming the file without its folder), else its
+// status, content type and text.
+THTTPAnswer RESTResponseAnswer(TRESTResponse iResponse);
+// 500 with the error's message as the body.
+THTTPAnswer RESTFailureAnswer(const std::exception& iError);
+// The answer as it goes out: a 401 with its Basic challenge and text, a file
+// read into the body (500 "File not found" when it cannot be read).
+THTTPAnswer RESTAnswerToWire(THTTPAnswer iAnswer);
 
 class TRESTRemote final : public TBaseRemote, public virtual IRESTRemote {
 public:

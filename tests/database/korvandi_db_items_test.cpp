@@ -17,6 +17,7 @@
 #include "playlist/items/cue_data.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playlist/playlist_item_metadata.h"
+#include "support/noting_tree.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -561,19 +562,6 @@ TEST_P(KorvandiDBItemsTest, AnItemWhoseIdIsNoNumberIsNeitherLoggedNorStoredAsIte
 } // namespace
 
 namespace {
-
-// A tree that notes the nodes added, each as "parent>type:caption|data|duration".
-class TNotingTree final : public TInterfacedObject, public IDatabaseTree {
-public:
-    void AddNode(uint32_t iParent, const TRef<IDatabase>&, TDatabaseTreeNodeType iNodeType,
-                 const std::string& iCaption, bool iExpectChildren, double iDuration,
-                 const std::string& iData) override {
-        Nodes.push_back(std::to_string(iNodeType) + ":" + iCaption + "|" + iData + "|" +
-                        std::to_string(static_cast<int>(iDuration)) + (iExpectChildren ? "+" : ""));
-    }
-    TDatabaseNodeData GetDataOfNode(uint32_t) override { return {}; }
-    std::vector<std::string> Nodes;
-};
 
 TEST_P(KorvandiDBItemsTest, TheBrowseTreeListsFoldersArtistsTypesAndAttributes) {
     const int rock = fDB->CreateFolder(0, "Rock");

@@ -9,6 +9,11 @@
 
 namespace korvandi {
 
+// Shown translated.
+inline constexpr const char* kMainWindowTypeDescription = "Main window";
+// What the factory's generic creation raises on a main window kind.
+inline constexpr const char* kCallRunInstead = "Call Run() instead.";
+
 inline constexpr TGUID kMainWindowClassCategory = GUID("{7E8D7CDD-8488-4B1F-834F-8A956E65CF16}");
 
 class IMainWindowClass : public virtual IFactoryClass {
