@@ -270,7 +270,12 @@ TDatabaseTreeView::TDatabaseTreeView(QWidget* iPane, const TRef<IInstanceData>& 
     header()->setSectionResizeMode(kDatabaseItemColumn, QHeaderView::Stretch);
     header()->setSectionResizeMode(kDatabaseDurationColumn, QHeaderView::Interactive);
     header()->resizeSection(kDatabaseItemColumn, kItemColumnWidth);
-    header()->resizeSection(kDatabaseDurationColumn, kDurationColumnWidth);
+    // 54 pixels, or the header's text where that is wider.
+    const int durationText =
+        header()->fontMetrics().horizontalAdvance(
+            fModel->headerData(kDatabaseDurationColumn, Qt::Horizontal, Qt::DisplayRole).toString()) +
+        16;
+    header()->resizeSection(kDatabaseDurationColumn, std::max(kDurationColumnWidth, durationText));
     connect(this, &QTreeView::collapsed, this,
             GuardedSlot([this](const QModelIndex& iIndex) { NodeCollapsed(iIndex); }));
     connect(this, &QAbstractItemView::doubleClicked, this,

@@ -136,6 +136,7 @@ TDatabasePlaylistBrowserForm::TDatabasePlaylistBrowserForm(QWidget* iOwner, std:
     fDate = new QDateEdit(controls);
     fDate->setObjectName("dtpPlaylistDate");
     fDate->setCalendarPopup(true);
+
     fHour = new QComboBox(controls);
     fHour->setObjectName("cbPlaylistHour");
     fNext = NewToolButton(controls, "btnNext");
@@ -144,11 +145,15 @@ TDatabasePlaylistBrowserForm::TDatabasePlaylistBrowserForm(QWidget* iOwner, std:
     // The menu sign: three bars.
     fMenuButton->setText(QString(QChar(0x2261)));
     fMenuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The date with the menu, then the hour between the arrows: the pane is narrow.
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setSpacing(2);
+    dateRow->addWidget(fDate, 1);
+    dateRow->addWidget(fMenuButton);
+    rows->addLayout(dateRow);
     slotRow->addWidget(fPrevious);
-    slotRow->addWidget(fDate, 1);
-    slotRow->addWidget(fHour);
+    slotRow->addWidget(fHour, 1);
     slotRow->addWidget(fNext);
-    slotRow->addWidget(fMenuButton);
     rows->addLayout(slotRow);
     fError = new QLabel(this);
     fError->setObjectName("lblErrorMessage");
