@@ -24,9 +24,11 @@
 #include "gui/database_icons.h"
 #include "on_air_fixture.h"
 #include "playout/database_playlist_actions.h"
+#include "playout/gui/auto_main_form.h"
 #include "playout/gui/browser_host.h"
 #include "playout/gui/database_browser.h"
 #include "playout/gui/database_list_browsers.h"
+#include "playout/playback_engine.h"
 #include "support/fake_database.h"
 #include "support/music_database.h"
 
@@ -369,7 +371,6 @@ TEST_F(DatabaseBrowserTest, HourPaneStepsAcrossMidnightAndShowsErrors) {
     EXPECT_EQ(Titles(*pane.Playlist()), Texts{"Nine"});
     EXPECT_TRUE(pane.ErrorLabel()->isHidden());
 
-    // Load and Append go to playlist 1 (none here: nothing happens); Copy to the clipboard.
     QGuiApplication::clipboard()->clear();
     pane.CopyToClipboard();
     EXPECT_NE(QGuiApplication::clipboard()->text().toStdString().find("Nine"), std::string::npos);
@@ -392,6 +393,46 @@ TEST_F(DatabaseBrowserTest, HourPaneNamesEntriesByDatabaseAndCategoryAndShowsFai
     EXPECT_EQ(pane.Playlist()->GetCount(), 0);
     pane.DatabaseCombo()->setCurrentIndex(2);
     EXPECT_TRUE(pane.ErrorLabel()->isHidden());
+}
+
+// In the on-air window: the hour pane loads and appends its hour to
+// playlist 1; a double click in the database tree appends the item.
+TEST_F(DatabaseBrowserTest, OnAirWindowTakesHoursAndItemsFromTheDatabasePanes) {
+    TKorvandiDBLite& music = AddFilledMusic();
+    test::StoreHour(music, fInstance, 46368 + 9.0 / 24, 0, {"Nine", "Nine too"});
+    // A message would wait for a click: here it fails the test instead.
+    TScriptedPrompts prompts;
+    TAutoMainForm form(fInstance);
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    auto& host = *qobject_cast<TBaseBrowserHostForm*>(form.BrowserHost());
+    for (const char* name : {"Database", "Database Playlist"})
+        for (QAction* action : host.AddMenu()->actions())
+            if (action->text() == name) action->trigger();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    auto& hour = static_cast<TDatabasePlaylistBrowserForm&>(*host.GetBrowser(host.GetBrowserCount() - 1));
+    const TRef<IPlaybackControl> first = form.Engine()->GetPlaybackControl(0);
+    hour.ActionsMenu()->actions().at(0)->trigger();
+    hour.ActionsMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(Titles(*first), (Texts{"Nine", "Nine too", "Nine", "Nine too"}));
+    hour.ActionsMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(Titles(*first), (Texts{"Nine", "Nine too"}));
+
+    auto& database = static_cast<TDatabaseBrowserForm&>(*host.GetBrowser(host.GetBrowserCount() - 2));
+    TDatabaseTreeView& tree = *database.DatabaseTree();
+    TDatabaseTreeModel& model = *tree.Model();
+    tree.expand(model.index(0, 0));
+    const QModelIndex folders = Child(model, model.index(0, 0), "Folders");
+    tree.expand(folders);
+    const QModelIndex rock = Child(model, folders, "Rock");
+    tree.expand(rock);
+    Select(tree, {model.index(1, 0, rock)});
+    emit tree.doubleClicked(model.index(1, 0, rock));
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(Titles(*first), (Texts{"Nine", "Nine too", "B"}));
+    form.hide();
+    ASSERT_TRUE(RunGuiUntilIdle());
 }
 
 // ---- Search ------------------------------------------------------------------------
