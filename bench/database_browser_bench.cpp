@@ -8,19 +8,16 @@
 
 #include <QComboBox>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "core/instance/database_list.h"
-#include "core/instance/korvandi_instance.h"
-#include "gui/qt_main_thread.h"
 #include "gui_application.h"
 #include "input_probe.h"
 #include "playout/gui/database_browser.h"
 #include "playout/gui/database_list_browsers.h"
+#include "started_instance.h"
 #include "support/music_database.h"
-#include "support/temp_folder.h"
 
 namespace {
 
@@ -28,38 +25,26 @@ using namespace korvandi;
 
 // An instance with one music database of iItems items in folder 1, each
 // titled "Song n".
-class TBrowserBench {
-public:
+struct TBrowserBench : bench::TStartedInstance {
     explicit TBrowserBench(int iItems) {
-        bench::GuiApplication();
-        std::filesystem::create_directory(fFolder.Path() + kConfigFolderName);
-        fInstance = TKorvandiInstance::Create(fFolder.Path());
-        fInstance->Initialize();
-        fMusic = test::ConnectMusicDatabase(fInstance, fFolder.File("music.db"));
-        fMusic->SetCustomCaption("Music");
-        fMusic->ExecuteSQL("INSERT INTO folders (idx, parent, name) VALUES (1, NULL, 'All')");
-        fMusic->ExecuteSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                           std::to_string(iItems) +
-                           ") INSERT INTO items (idx, title, artists, duration, xmltype) "
-                           "SELECT i, 'Song ' || i, 'Artist ' || (i % 97), 180 + i % 60, 'Dummy' FROM n");
-        fMusic->ExecuteSQL("INSERT INTO item_folders (item, folder) SELECT idx, 1 FROM items");
-        fInstance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(fMusic.Get())));
-        fMusic->SetActiveSync();
+        music = test::ConnectMusicDatabase(instance, folder.File("music.db"));
+        music->SetCustomCaption("Music");
+        music->ExecuteSQL("INSERT INTO folders (idx, parent, name) VALUES (1, NULL, 'All')");
+        music->ExecuteSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                          std::to_string(iItems) +
+                          ") INSERT INTO items (idx, title, artists, duration, xmltype) "
+                          "SELECT i, 'Song ' || i, 'Artist ' || (i % 97), 180 + i % 60, 'Dummy' FROM n");
+        music->ExecuteSQL("INSERT INTO item_folders (item, folder) SELECT idx, 1 FROM items");
+        instance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(music.Get())));
+        music->SetActiveSync();
     }
-    ~TBrowserBench() {
-        fInstance->GetDatabases()->Clear();
-        fMusic.Reset();
-        QCoreApplication::processEvents();
-        fInstance->Finalize();
-        TInstanceData::Release(std::move(fInstance));
+    ~TBrowserBench() override {
+        instance->GetDatabases()->Clear();
+        music.Reset();
     }
-    const TRef<IInstanceData> Instance() const { return TRef<IInstanceData>(fInstance.Get()); }
+    TRef<IInstanceData> Instance() const { return TRef<IInstanceData>(instance.Get()); }
 
-private:
-    std::unique_ptr<TQtMainThreadLoopGuard> fLoop = InstallQtMainThreadLoop();
-    test::TTempFolder fFolder;
-    TRef<TKorvandiInstance> fInstance;
-    TRef<TKorvandiDBLite> fMusic;
+    TRef<TKorvandiDBLite> music;
 };
 
 void BM_DatabaseTree_OpenFolderOf10000(benchmark::State& state) {
