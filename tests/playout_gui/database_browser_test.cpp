@@ -142,6 +142,14 @@ protected:
     std::vector<Texts> fHanded;
 };
 
+// Every icon of the list has its picture in the image store.
+TEST(DatabaseIconTest, EveryIconHasAPicture) {
+    for (int icon = 0; icon < diCount; ++icon)
+        EXPECT_FALSE(DatabaseIcon(icon).isNull()) << DatabaseIconName(icon);
+    EXPECT_EQ(DatabaseIconName(diFixedTime), "dbicon_fixedtime");
+    EXPECT_TRUE(DatabaseIcon(diCount).isNull());
+}
+
 // ---- Database tree ---------------------------------------------------------------
 
 // Roots show by their database's state; each opening reads its level anew
