@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "gui_application.h"
+#include "input_probe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,7 @@ namespace {
 
 using namespace korvandi;
 using korvandi::test::TFakeInstance;
+using korvandi::bench::TInputProbe;
 using TClock = std::chrono::steady_clock;
 
 void RunEventsUntil(const std::atomic<int64_t>& iCount, int64_t iTarget) {
@@ -30,33 +32,6 @@ void RunEventsUntil(const std::atomic<int64_t>& iCount, int64_t iTarget) {
 }
 
 constexpr int kBurst = 100000;
-
-// Stands for input during a burst: an event that posts itself again each time
-// it is handled, keeping the longest wait between two of its turns.
-class TInputProbe final : public QObject {
-public:
-    void Start() {
-        fLast = TClock::now();
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-    }
-    void Stop() { fStopped = true; }
-    double LongestGapMs() const { return fLongest.count() / 1e6; }
-
-protected:
-    bool event(QEvent* iEvent) override {
-        if (iEvent->type() != QEvent::User) return QObject::event(iEvent);
-        const auto now = TClock::now();
-        fLongest = std::max(fLongest, now - fLast);
-        fLast = now;
-        if (!fStopped) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-        return true;
-    }
-
-private:
-    TClock::time_point fLast;
-    TClock::duration fLongest{0};
-    bool fStopped = false;
-};
 
 // One thread posts a burst while the GUI thread handles it; the time runs
 // until the last message has been handled. The longest time input would have

@@ -381,13 +381,14 @@ TEST_F(BrowserTest, AddMenuHotFoldersDefaultClassAndRename) {
     std::vector<std::string> entries;
     for (QAction* action : host.AddMenu()->actions())
         entries.push_back(action->isSeparator() ? "-" : action->text().toStdString());
-    EXPECT_EQ(entries, (std::vector<std::string>{"Folder", "Folder Tree", "Playlist", "-", "Clock", "LED Clock",
+    EXPECT_EQ(entries, (std::vector<std::string>{"Folder", "Folder Tree", "Playlist", "-", "Database",
+                                                 "Database Search", "Database Playlist", "-", "Clock", "LED Clock",
                                                  "Comment Viewer", "-", "Recycle Bin", "-", fData.Path() + "tree",
                                                  fData.Path() + "a&&b"}));
     EXPECT_EQ(host.DefaultClass()->GetClassID(), "DirectoryBrowser");
 
-    host.AddMenu()->actions().at(10)->trigger();
-    host.AddMenu()->actions().at(11)->trigger();
+    host.AddMenu()->actions().at(14)->trigger();
+    host.AddMenu()->actions().at(15)->trigger();
     ASSERT_EQ(host.GetBrowserCount(), 2);
     EXPECT_EQ(host.GetBrowser(0)->BrowserClass().GetClassID(), "DirectoryTreeBrowser");
     EXPECT_EQ(host.GetBrowser(0)->GetCaption(), fData.Path() + "tree");

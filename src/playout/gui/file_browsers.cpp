@@ -24,6 +24,8 @@
 #include "playlist/item_helpers.h"
 #include "playlist/playlist_item_metadata.h"
 #include "playout/gui/clock_browsers.h"
+#include "playout/gui/database_browser.h"
+#include "playout/gui/database_list_browsers.h"
 #include "playout/gui/directory_duration_model.h"
 
 namespace korvandi {
@@ -355,10 +357,13 @@ std::string TDirectoryTreeBrowserForm::GetHint() {
 // ---- Registration -------------------------------------------------------------
 
 void RegisterBrowserClasses(IFactory& iFactory) {
-    // The Add menu's order. The database panes (Database, Database Search,
-    // Database Playlist) come after the first separator.
+    // The Add menu's order.
     for (const TBaseBrowserForm::TClass* pane : std::initializer_list<const TBaseBrowserForm::TClass*>{
              &TDirectoryBrowserForm::Class, &TDirectoryTreeBrowserForm::Class, &TPlaylistFileBrowserForm::Class,
+             &TDummyBrowserClass::Class,
+             // The database tree, search and hour playlist panes (database_browser.h,
+             // database_list_browsers.h).
+             &TDatabaseBrowserForm::Class, &TDatabaseSearchBrowserForm::Class, &TDatabasePlaylistBrowserForm::Class,
              &TDummyBrowserClass::Class,
              // The clock, LED clock and comment viewer panes (clock_browsers.h).
              &TClockBrowserForm::Class, &TLEDClockBrowserForm::Class, &TCommentViewerBrowserForm::Class,
