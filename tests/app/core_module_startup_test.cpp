@@ -52,7 +52,7 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
     // The REST module's routes, then the playlist route and the encoder's
     // status routes the instance itself registers after the last module.
     EXPECT_EQ(ids(IRESTPlugin::IID),
-              (std::vector<std::string>{"ExecuteCommand", "GeneralRead", "PlaylistRead", "Encoder"}));
+              (std::vector<std::string>{"ExecuteCommand", "GeneralRead", "DB", "PlaylistRead", "Encoder"}));
     EXPECT_EQ(ids(IRemote::IID), (std::vector<std::string>{"Hotkeys", "SystemHotkeys", "Serial", "MIDI", "Joystick", "IOWarrior",
                                                            "SerialSAS", "IPSAS", "WMClient", "DMAX", "RM4200D", "REST"}));
     // The remotes' configuration dialogs, registered with the playlist route after the last module.

@@ -33,6 +33,7 @@
 #include "core/object/module.h"
 #include "editors/editors_library.h"
 #include "database/database_library.h"
+#include "database/net/database_net_library.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_library.h"
 #include "gui/form_base.h"
@@ -70,9 +71,9 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
-                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "WindowsMixer",
+                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DBPro", "WindowsMixer",
                                              "WindowsMidi", "WindowsJoystick", "IOWarrior", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
-                                             "AudioFileTypes", "Regions", "DHD", "REST",
+                                             "AudioFileTypes", "Regions", "DHD", "REST", "DBClient", "DBServer",
                                              "PlaylistExport", "GraphicalCueing", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
@@ -304,6 +305,7 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"playout", &PlayoutInterfaces},
                                                 {"streaming", &StreamingInterfaces},
                                                 {"database", &DatabaseInterfaces},
+                                                {"database/net", &DatabaseNetInterfaces},
                                                 {"remote", &RemoteInterfaces},
                                                 {"script", nullptr},
                                                 {"script/host", &ScriptHostInterfaces},
