@@ -13,6 +13,7 @@
 #include "core/object/instance_data.h"
 #include "core/object/message_dispatcher.h"
 #include "database/korvandi_db.h"
+#include "database/korvandi_db_pro.h"
 #include "platform/clock.h"
 
 namespace korvandi {
@@ -222,9 +223,7 @@ void TDBRESTPlugin::AnswerDatabaseList(TRESTResponse& ioResponse) {
             TRef<IXMLElement> element = AddElement(document, root, "Database");
             element->SetAttribute("ID", database->GetDatabaseID());
             element->SetAttribute("Name", database->GetCaption());
-            // The network back end is not part of the program yet: every own
-            // music database is a local one.
-            element->SetAttribute("Type", "Local");
+            element->SetAttribute("Type", Supports<IKorvandiDBPro>(database) ? "Network" : "Local");
             element->SetAttribute("Connected", database->GetState() == dsConnected ? "true" : "false");
         }
     }
