@@ -8,6 +8,7 @@
 #include "core/instance/core_library.h"
 #include "database/database_library.h"
 #include "database/net/database_net_library.h"
+#include "dbadmin/gui/dbadmin_gui_library.h"
 #include "editors/editors_library.h"
 #include "gui/gui_library.h"
 #include "logging/gui/logging_gui_library.h"
@@ -43,6 +44,7 @@ void RegisterProgram() {
     RegisterLoggingGuiLibrary();
     RegisterConfigGuiLibrary();
     RegisterEditorsLibrary();
+    RegisterDBAdminGuiLibrary();
     // The on-air main window reads the documents to open from the command line.
     SetPlayoutParameterSource([] {
         std::vector<std::string> params;
