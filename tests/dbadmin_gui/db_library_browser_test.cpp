@@ -226,6 +226,22 @@ TEST_F(LibraryBrowserTest, TheTreeOpensLevelByLevelAndFreesWhatItCloses) {
     EXPECT_EQ(Children(folders), (Texts{"folder 2", "Folder 3", "Folder 10", "Rock", "Unsorted"}));
 }
 
+TEST_F(LibraryBrowserTest, ALevelTheDatabaseCannotReadIsReportedAndTheTreeGoesOn) {
+    MakeBrowser();
+    Run("ALTER TABLE item_artists RENAME TO item_artists_gone");
+    fPrompts.MessageAnswers = {0};
+    const QModelIndex artists = Opened({"Artists"});
+    ASSERT_EQ(fPrompts.Messages.size(), 1u);
+    EXPECT_NE(fPrompts.Messages[0].Text.find("item_artists"), std::string::npos) << fPrompts.Messages[0].Text;
+    EXPECT_EQ(Model().rowCount(artists), 0);
+
+    // Once the table is back, closing and opening again reads it.
+    Run("ALTER TABLE item_artists_gone RENAME TO item_artists");
+    fBrowser->Tree()->collapse(artists);
+    RunGuiUntilIdle();
+    EXPECT_EQ(Children(Opened({"Artists"})), (Texts{"Abba", "Artist 9", "Artist 10", "Beatles"}));
+}
+
 TEST_F(LibraryBrowserTest, ChoosingANodeHandsTheItemListItsQueryAndWhatTheMainWindowReads) {
     MakeBrowser();
     Focus(Path({"Folders", "Rock"}));

@@ -104,7 +104,15 @@ TDBBrowserNode* TDBBrowserModel::SetRoot(const TDBBrowserNodeData& iRoot) {
 
 void TDBBrowserModel::Load(TDBBrowserNode& iNode) {
     if (iNode.Loaded) return;
-    std::vector<TDBBrowserNodeData> children = fReader(iNode);
+    std::vector<TDBBrowserNodeData> children;
+    try {
+        children = fReader(iNode);
+    } catch (...) {
+        // The view asks again whenever it lays the level out; one report is enough.
+        iNode.Loaded = true;
+        iNode.Failed = true;
+        throw;
+    }
     iNode.Loaded = true;
     if (children.empty()) {
         // The expand button goes.
@@ -125,6 +133,7 @@ void TDBBrowserModel::Load(TDBBrowserNode& iNode) {
 }
 
 void TDBBrowserModel::Unload(TDBBrowserNode& iNode) {
+    iNode.Failed = false;
     if (!iNode.Loaded) return;
     if (!iNode.Children.empty()) {
         beginRemoveRows(IndexOf(&iNode), 0, static_cast<int>(iNode.Children.size()) - 1);
@@ -221,7 +230,7 @@ int TDBBrowserModel::columnCount(const QModelIndex&) const {
 bool TDBBrowserModel::hasChildren(const QModelIndex& iParent) const {
     const TDBBrowserNode* node = iParent.isValid() ? Node(iParent) : &fTop;
     if (!node) return false;
-    return node->Loaded ? !node->Children.empty() : node->Data.HasChildren;
+    return node->Loaded ? !node->Children.empty() || node->Failed : node->Data.HasChildren;
 }
 
 bool TDBBrowserModel::canFetchMore(const QModelIndex& iParent) const {

@@ -58,6 +58,9 @@ struct TDBBrowserNode {
     std::vector<std::unique_ptr<TDBBrowserNode>> Children;
     // The children were read since the node was last opened.
     bool Loaded = false;
+    // Reading them failed: the node keeps its expand button, and closing and
+    // opening it reads again.
+    bool Failed = false;
 };
 
 // The tree's rows below an invisible top whose one child is the database.
@@ -83,7 +86,8 @@ public:
 
     // Replaces everything with the one root node.
     TDBBrowserNode* SetRoot(const TDBBrowserNodeData& iRoot);
-    // Reads the node's children when they are not there yet; raises what the reader raises.
+    // Reads the node's children when they are not there yet; raises what the
+    // reader raises, once: the node counts as read until it is closed.
     void Load(TDBBrowserNode& iNode);
     // Frees the node's children; opening it reads them again.
     void Unload(TDBBrowserNode& iNode);
