@@ -27,10 +27,12 @@ constexpr int kArtists = 20000;
 struct TLibraryBrowserBench : bench::TStartedInstance {
     TLibraryBrowserBench() {
         music = test::ConnectMusicDatabase(TRef<IInstanceData>(instance.Get()), folder.File("music.db"));
-        music->ExecuteSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                          std::to_string(kItems) +
-                          ") INSERT INTO items (idx, title, artists, duration, xmltype) SELECT i, 'Song ' || i, "
-                          "'Artist ' || (i % " + std::to_string(kArtists) + "), 180 + i % 60, 'Dummy' FROM n");
+        music->ExecuteSQL(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(kItems) +
+            ") INSERT INTO items (idx, title, artists, duration, xmltype) SELECT i, 'Song ' || i, "
+            "'Artist ' || (i % " +
+            std::to_string(kArtists) + "), 180 + i % 60, 'Dummy' FROM n");
         music->ExecuteSQL("INSERT INTO item_artists (item, pos, artist) SELECT idx, 0, artists FROM items");
         browser = std::make_unique<TDBLibraryBrowser>(*music);
         browser->resize(320, 700);
@@ -54,13 +56,15 @@ void BM_LibraryBrowser_Expand20000Artists(benchmark::State& state) {
     tree.expand(root);
     QModelIndex artists;
     for (int row = 0; row < model.rowCount(root); ++row)
-        if (model.Node(model.index(row, 0, root))->Data.Kind == bnArtistRoot) artists = model.index(row, 0, root);
+        if (model.Node(model.index(row, 0, root))->Data.Kind == bnArtistRoot)
+            artists = model.index(row, 0, root);
     std::vector<double> samples;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         tree.expand(artists);
         tree.repaint();
-        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        samples.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         if (model.rowCount(artists) != kArtists) state.SkipWithError("the artists did not fill");
         tree.collapse(artists);

@@ -86,8 +86,9 @@ void SortNaturally(std::vector<TDBBrowserNodeData>& ioNodes) {
     keys.reserve(ioNodes.size());
     for (size_t i = 0; i < ioNodes.size(); ++i)
         keys.emplace_back(FoldedCodePoints(ioNodes[i].Text), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& iA, const auto& iB) { return NaturalCompareFolded(iA.first, iB.first) < 0; });
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& iA, const auto& iB) {
+        return NaturalCompareFolded(iA.first, iB.first) < 0;
+    });
     std::vector<TDBBrowserNodeData> sorted;
     sorted.reserve(ioNodes.size());
     for (auto& key : keys)
@@ -150,7 +151,8 @@ template <class TProc> auto InBrowserTransaction(IKorvandiDB& iDB, TProc&& iProc
 }
 
 int QueryFolderParent(ISQLConnection& iConnection, int iFolder, bool& oFound) {
-    TRef<ISQLPreparedStatement> query = iConnection.PrepareStatement("SELECT parent FROM folders WHERE idx=?");
+    TRef<ISQLPreparedStatement> query =
+        iConnection.PrepareStatement("SELECT parent FROM folders WHERE idx=?");
     query->SetInt(1, iFolder);
     TRef<ISQLResultSet> rows = query->ExecuteQuery();
     oFound = rows->Next();
@@ -219,9 +221,10 @@ std::vector<TDBBrowserNodeData> ReadBrowserChildren(IKorvandiDB& iDB, const TDBB
         nodes.push_back({bnUnsorted, 0, _(kUnsorted), false});
         break;
     case bnFolder: {
-        TRef<ISQLPreparedStatement> query = connection->PrepareStatement(
-            "SELECT f.idx, f.name, COUNT(cf.idx) FROM folders f LEFT JOIN folders cf ON cf.parent=f.idx WHERE "
-            "f.parent=? GROUP BY f.idx, f.name ORDER BY f.name");
+        TRef<ISQLPreparedStatement> query =
+            connection->PrepareStatement("SELECT f.idx, f.name, COUNT(cf.idx) FROM folders f LEFT JOIN "
+                                         "folders cf ON cf.parent=f.idx WHERE "
+                                         "f.parent=? GROUP BY f.idx, f.name ORDER BY f.name");
         query->SetInt(1, iParent.ID);
         ReadFolderRows(query->ExecuteQuery(), nodes);
         SortNaturally(nodes);
@@ -234,16 +237,16 @@ std::vector<TDBBrowserNodeData> ReadBrowserChildren(IKorvandiDB& iDB, const TDBB
         SortNaturally(nodes);
         break;
     case bnAttribute: {
-        TRef<ISQLPreparedStatement> query =
-            connection->PrepareStatement("SELECT DISTINCT value FROM item_attributes WHERE name=? ORDER BY value");
+        TRef<ISQLPreparedStatement> query = connection->PrepareStatement(
+            "SELECT DISTINCT value FROM item_attributes WHERE name=? ORDER BY value");
         query->SetString(1, iParent.Text);
         ReadTextRows(query->ExecuteQuery(), bnAttributeValue, false, nodes);
         SortNaturally(nodes);
         break;
     }
     case bnStorageRoot: {
-        TRef<ISQLResultSet> rows =
-            connection->CreateStatement()->ExecuteQuery("SELECT s.idx, s.name FROM storages s ORDER BY s.name");
+        TRef<ISQLResultSet> rows = connection->CreateStatement()->ExecuteQuery(
+            "SELECT s.idx, s.name FROM storages s ORDER BY s.name");
         while (rows->Next())
             nodes.push_back({bnStorage, rows->GetInt(1), rows->GetString(2), false});
         SortNaturally(nodes);
@@ -272,7 +275,8 @@ TDBNodeQuery PrepareBrowserItemQuery(IKorvandiDB& iDB, const TDBBrowserNodeData&
     const std::string items = kItemColumns;
     switch (iNode.Kind) {
     case bnUnsorted:
-        query = items + "LEFT JOIN item_folders ifd ON ifd.item=i.idx WHERE ifd.folder IS NULL" + kItemGroupBy;
+        query =
+            items + "LEFT JOIN item_folders ifd ON ifd.item=i.idx WHERE ifd.folder IS NULL" + kItemGroupBy;
         check = "SELECT idx FROM items WHERE idx=? AND idx NOT IN   (SELECT DISTINCT item FROM item_folders)";
         break;
     case bnFolder:
@@ -288,7 +292,8 @@ TDBNodeQuery PrepareBrowserItemQuery(IKorvandiDB& iDB, const TDBBrowserNodeData&
         checkValues = queryValues;
         break;
     case bnAttributeValue:
-        query = items + "JOIN item_attributes ia ON i.idx=ia.item WHERE ia.name=? and ia.value=?" + kItemGroupBy;
+        query =
+            items + "JOIN item_attributes ia ON i.idx=ia.item WHERE ia.name=? and ia.value=?" + kItemGroupBy;
         queryValues = {TVariant(iParentText), TVariant(iNode.Text)};
         check = "SELECT * FROM item_attributes WHERE item=? AND name=? AND value=?";
         checkValues = queryValues;
@@ -338,7 +343,8 @@ TDBNodeQuery PrepareBrowserItemQuery(IKorvandiDB& iDB, const TDBBrowserNodeData&
 
 void RenameBrowserFolder(IKorvandiDB& iDB, int iFolder, const std::string& iName) {
     InBrowserTransaction(iDB, [&](ISQLConnection& iConnection) {
-        TRef<ISQLPreparedStatement> update = iConnection.PrepareStatement("UPDATE folders SET name=? WHERE idx=?");
+        TRef<ISQLPreparedStatement> update =
+            iConnection.PrepareStatement("UPDATE folders SET name=? WHERE idx=?");
         update->SetString(1, iName);
         update->SetInt(2, iFolder);
         update->ExecuteUpdate();
@@ -365,14 +371,16 @@ void DeleteBrowserFolder(IKorvandiDB& iDB, int iFolder) {
         const int subFolders = count->Next() ? count->GetInt(1) : 0;
         count.Reset();
         if (subFolders > 0) {
-            TRef<ISQLPreparedStatement> name = iConnection.PrepareStatement("SELECT name FROM folders WHERE idx=?");
+            TRef<ISQLPreparedStatement> name =
+                iConnection.PrepareStatement("SELECT name FROM folders WHERE idx=?");
             name->SetInt(1, iFolder);
             TRef<ISQLResultSet> rows = name->ExecuteQuery();
             const std::string text = rows->Next() ? rows->GetString(1) : std::to_string(iFolder);
             throw EMessage(fmt::sprintf(_(kFolderHasSubFolders), text, subFolders));
         }
-        for (const char* sql : {"DELETE FROM item_folders WHERE folder=?", "DELETE FROM folder_config WHERE folder=?",
-                                "DELETE FROM folders WHERE idx=?"}) {
+        for (const char* sql :
+             {"DELETE FROM item_folders WHERE folder=?", "DELETE FROM folder_config WHERE folder=?",
+              "DELETE FROM folders WHERE idx=?"}) {
             TRef<ISQLPreparedStatement> statement = iConnection.PrepareStatement(sql);
             statement->SetInt(1, iFolder);
             statement->ExecuteUpdate();
@@ -393,8 +401,10 @@ bool IsFolderWithin(IKorvandiDB& iDB, int iFolder, int iAncestor) {
 
 void MoveBrowserFolder(IKorvandiDB& iDB, int iFolder, int iNewParent) {
     InBrowserTransaction(iDB, [&](ISQLConnection& iConnection) {
-        if (iNewParent > 0 && FolderWithin(iConnection, iNewParent, iFolder)) throw EMessage(_(kFolderIntoItself));
-        TRef<ISQLPreparedStatement> update = iConnection.PrepareStatement("UPDATE folders SET parent=? WHERE idx=?");
+        if (iNewParent > 0 && FolderWithin(iConnection, iNewParent, iFolder))
+            throw EMessage(_(kFolderIntoItself));
+        TRef<ISQLPreparedStatement> update =
+            iConnection.PrepareStatement("UPDATE folders SET parent=? WHERE idx=?");
         if (iNewParent > 0)
             update->SetInt(1, iNewParent);
         else
@@ -465,7 +475,8 @@ bool DropItemsOn(IKorvandiDB& iDB, const std::vector<int>& iIDs, const TDBBrowse
             TRef<ISQLPreparedStatement> leaveTarget;
             TRef<ISQLPreparedStatement> insert;
             if (iTarget.Kind == bnFolder) {
-                leaveTarget = iConnection.PrepareStatement("DELETE FROM item_folders WHERE item=? AND folder=?");
+                leaveTarget =
+                    iConnection.PrepareStatement("DELETE FROM item_folders WHERE item=? AND folder=?");
                 leaveTarget->SetInt(2, iTarget.ID);
                 insert = iConnection.PrepareStatement("INSERT INTO item_folders (item, folder) VALUES (?,?)");
                 insert->SetInt(2, iTarget.ID);
@@ -488,7 +499,8 @@ bool DropItemsOn(IKorvandiDB& iDB, const std::vector<int>& iIDs, const TDBBrowse
                 removeRows = iFocused.Kind == bnType;
             } else {
                 update = iConnection.PrepareStatement("UPDATE items SET type=? WHERE idx=?");
-                removeRows = iFocused.Kind == bnTypeNotSet || (iFocused.Kind == bnType && iFocused.ID != iTarget.ID);
+                removeRows =
+                    iFocused.Kind == bnTypeNotSet || (iFocused.Kind == bnType && iFocused.ID != iTarget.ID);
             }
             const int idIndex = iTarget.Kind == bnTypeNotSet ? 1 : 2;
             if (iTarget.Kind == bnType) update->SetString(1, TypeName(iTarget.ID));

@@ -46,7 +46,8 @@ inline constexpr const char* kNewFolderName = "New Folder";
 inline constexpr const char* kInvalidNodeType = "Invalid node type";
 inline constexpr const char* kFolderHasSubFolders =
     "The folder \"%s\" still holds %d sub-folder(s). Move or delete them first.";
-inline constexpr const char* kFolderIntoItself = "A folder cannot be moved into itself or one of its sub-folders.";
+inline constexpr const char* kFolderIntoItself =
+    "A folder cannot be moved into itself or one of its sub-folders.";
 
 struct TDBBrowserNodeData {
     int Kind = bnNone;

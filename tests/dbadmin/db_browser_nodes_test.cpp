@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/contracts/progress_indicator.h"
+#include "database/music_db_fixture.h"
 #include "dbadmin/db_browser_nodes.h"
 #include "dbadmin/db_folder_config.h"
-#include "database/music_db_fixture.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -60,11 +60,12 @@ protected:
             "(2, 'Two', 'Beatles', 'Jingle', 10, NULL, 'Dummy'), (3, 'Three', '', NULL, 20, NULL, 'Dummy'), "
             "(4, 'Four', 'Artist 10', 'Music', 200, NULL, 'Dummy'), "
             "(5, 'Five', 'Artist 9', NULL, 210, NULL, 'Dummy')");
-        Run("INSERT INTO item_folders (item, folder) VALUES (1, 101), (2, 101), (2, 104), (3, 104), (4, 105)");
+        Run("INSERT INTO item_folders (item, folder) VALUES "
+            "(1, 101), (2, 101), (2, 104), (3, 104), (4, 105)");
         Run("INSERT INTO item_artists (item, pos, artist) VALUES (1, 0, 'Abba'), (2, 0, 'Beatles'), "
             "(4, 0, 'Artist 10'), (5, 0, 'Artist 9')");
-        Run("INSERT INTO item_attributes (item, name, value) VALUES (1, 'Mood', 'Happy'), (4, 'Mood', 'Happy'), "
-            "(2, 'Mood', 'Sad'), (3, 'Disc', '10'), (5, 'Disc', '9')");
+        Run("INSERT INTO item_attributes (item, name, value) VALUES (1, 'Mood', 'Happy'), "
+            "(4, 'Mood', 'Happy'), (2, 'Mood', 'Sad'), (3, 'Disc', '10'), (5, 'Disc', '9')");
         Run("INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music 10', '/m10/'), "
             "(2, 'Music 9', '/m9/'), (3, 'Jingles', '/j/')");
         Run("INSERT INTO item_filenames (item, storage, filename) VALUES (1, 1, 'a.mp3'), (2, 3, 'b.mp3'), "
@@ -85,7 +86,9 @@ protected:
             result += (result.empty() ? "" : ",") + rows->GetString(1);
         return result;
     }
-    std::string TypeOf(int iItem) { return Query("SELECT type FROM items WHERE idx=" + std::to_string(iItem)); }
+    std::string TypeOf(int iItem) {
+        return Query("SELECT type FROM items WHERE idx=" + std::to_string(iItem));
+    }
 
     static std::vector<std::string> Texts(const std::vector<TDBBrowserNodeData>& iNodes) {
         std::vector<std::string> texts;
@@ -127,8 +130,10 @@ TEST_P(BrowserNodesTest, EachNodeKindReadsItsChildrenInNaturalOrder) {
         kinds.push_back(node.Kind);
         EXPECT_TRUE(node.HasChildren) << node.Text;
     }
-    EXPECT_EQ(kinds, (std::vector<int>{bnFolderRoot, bnArtistRoot, bnTypeRoot, bnAttributeRoot, bnStorageRoot}));
-    EXPECT_EQ(Texts(top), (std::vector<std::string>{"Folders", "Artists", "Types", "Attributes", "Storages"}));
+    EXPECT_EQ(kinds,
+              (std::vector<int>{bnFolderRoot, bnArtistRoot, bnTypeRoot, bnAttributeRoot, bnStorageRoot}));
+    EXPECT_EQ(Texts(top),
+              (std::vector<std::string>{"Folders", "Artists", "Types", "Attributes", "Storages"}));
 
     // Top-level folders in natural order whatever the letter case, "Unsorted" last;
     // only folders with sub-folders get an expand button.
@@ -137,13 +142,15 @@ TEST_P(BrowserNodesTest, EachNodeKindReadsItsChildrenInNaturalOrder) {
                                                {bnFolder, 102, "Folder 10", false},
                                                {bnFolder, 101, "Rock", true},
                                                {bnUnsorted, 0, "Unsorted", false}}));
-    EXPECT_EQ(ReadBrowserChildren(*fDB, Folder(101)),
-              (std::vector<TDBBrowserNodeData>{{bnFolder, 104, "Hard", true}, {bnFolder, 105, "Soft", false}}));
+    EXPECT_EQ(
+        ReadBrowserChildren(*fDB, Folder(101)),
+        (std::vector<TDBBrowserNodeData>{{bnFolder, 104, "Hard", true}, {bnFolder, 105, "Soft", false}}));
     EXPECT_TRUE(ReadBrowserChildren(*fDB, Folder(106)).empty());
 
     EXPECT_EQ(Texts(ReadBrowserChildren(*fDB, Kind(bnArtistRoot))),
               (std::vector<std::string>{"Abba", "Artist 9", "Artist 10", "Beatles"}));
-    EXPECT_EQ(Texts(ReadBrowserChildren(*fDB, Kind(bnAttributeRoot))), (std::vector<std::string>{"Disc", "Mood"}));
+    EXPECT_EQ(Texts(ReadBrowserChildren(*fDB, Kind(bnAttributeRoot))),
+              (std::vector<std::string>{"Disc", "Mood"}));
     const std::vector<TDBBrowserNodeData> disc = ReadBrowserChildren(*fDB, Kind(bnAttribute, 0, "Disc"));
     EXPECT_EQ(disc, (std::vector<TDBBrowserNodeData>{{bnAttributeValue, 0, "9", false},
                                                      {bnAttributeValue, 0, "10", false}}));
@@ -201,7 +208,8 @@ TEST_P(BrowserNodesTest, EachNodeKindListsItsItemsAndChecksMembership) {
     EXPECT_EQ(Listed(storage), (Ids{1, 4}));
 
     // Nodes without items give no query: the list is emptied.
-    for (int kind : {bnNone, bnDatabase, bnFolderRoot, bnArtistRoot, bnTypeRoot, bnAttributeRoot, bnStorageRoot}) {
+    for (int kind :
+         {bnNone, bnDatabase, bnFolderRoot, bnArtistRoot, bnTypeRoot, bnAttributeRoot, bnStorageRoot}) {
         const TDBNodeQuery none = QueryOf(Kind(kind));
         EXPECT_FALSE(none.Query) << kind;
         EXPECT_FALSE(none.Check) << kind;
@@ -211,8 +219,8 @@ TEST_P(BrowserNodesTest, EachNodeKindListsItsItemsAndChecksMembership) {
 TEST_P(BrowserNodesTest, ItemRowsCarryTheirColumnsAndTheStationsScheduleAroundNow) {
     Run("INSERT INTO stations (idx, name) VALUES (2, 'Second')");
     const TDateTime now = Now();
-    TRef<ISQLPreparedStatement> insert =
-        fSQL->PrepareStatement("INSERT INTO playlist (station, category, slot, pos, item) VALUES (?, 0, ?, ?, 1)");
+    TRef<ISQLPreparedStatement> insert = fSQL->PrepareStatement(
+        "INSERT INTO playlist (station, category, slot, pos, item) VALUES (?, 0, ?, ?, 1)");
     const auto schedule = [&](int iStation, TDateTime iSlot, int iPos) {
         insert->SetInt(1, iStation);
         insert->SetTimestamp(2, iSlot);
@@ -265,7 +273,13 @@ TEST_P(BrowserNodesTest, DropRulesFileTheItemsAsTheTargetSays) {
     const TDBBrowserNodeData jingle = Kind(bnType, pitJingle);
     const std::vector<TCase> cases = {
         {"from Unsorted into a folder", unsorted, Folder(103), false, {5}, {"103"}, true},
-        {"Ctrl from a folder copies", Folder(101), Folder(103), true, {1, 2}, {"101,103", "101,103,104"}, false},
+        {"Ctrl from a folder copies",
+         Folder(101),
+         Folder(103),
+         true,
+         {1, 2},
+         {"101,103", "101,103,104"},
+         false},
         {"from a folder moves out of it", Folder(101), Folder(103), false, {1, 2}, {"103", "103,104"}, true},
         {"from an artist leaves every folder", beatles, Folder(103), false, {2}, {"103"}, false},
         {"into a folder it is in already", beatles, Folder(101), true, {1}, {"101"}, false},
@@ -282,7 +296,8 @@ TEST_P(BrowserNodesTest, DropRulesFileTheItemsAsTheTargetSays) {
         SCOPED_TRACE(c.Name);
         // Each case starts from the library as the fixture made it.
         Run("DELETE FROM item_folders");
-        Run("INSERT INTO item_folders (item, folder) VALUES (1, 101), (2, 101), (2, 104), (3, 104), (4, 105)");
+        Run("INSERT INTO item_folders (item, folder) VALUES "
+            "(1, 101), (2, 101), (2, 104), (3, 104), (4, 105)");
         Run("UPDATE items SET type=NULL WHERE idx IN (3, 5)");
         Run("UPDATE items SET type='Music' WHERE idx IN (1, 4)");
         Run("UPDATE items SET type='Jingle' WHERE idx=2");
@@ -290,7 +305,8 @@ TEST_P(BrowserNodesTest, DropRulesFileTheItemsAsTheTargetSays) {
         EXPECT_EQ(DropItemsOn(*fDB, c.Items, c.Target, c.Focused, c.Copy, *progress), c.RemoveRows);
         const bool typeTarget = c.Target.Kind == bnType || c.Target.Kind == bnTypeNotSet;
         for (size_t i = 0; i < c.Items.size(); ++i)
-            EXPECT_EQ(typeTarget ? TypeOf(c.Items[i]) : FoldersOf(c.Items[i]), c.After[i]) << "item " << c.Items[i];
+            EXPECT_EQ(typeTarget ? TypeOf(c.Items[i]) : FoldersOf(c.Items[i]), c.After[i])
+                << "item " << c.Items[i];
         EXPECT_EQ(progress->Max, static_cast<int>(c.Items.size()));
         EXPECT_EQ(progress->Steps, static_cast<int>(c.Items.size()));
         EXPECT_EQ(progress->Starts, 1);
@@ -300,7 +316,8 @@ TEST_P(BrowserNodesTest, DropRulesFileTheItemsAsTheTargetSays) {
 
 TEST_P(BrowserNodesTest, ADropOnAnyOtherNodeOrAFailedDropChangesNothing) {
     TRef<TStepCounter> progress = MakeRef<TStepCounter>();
-    for (int kind : {bnDatabase, bnFolderRoot, bnArtistRoot, bnArtist, bnAttribute, bnAttributeValue, bnStorage}) {
+    for (int kind :
+         {bnDatabase, bnFolderRoot, bnArtistRoot, bnArtist, bnAttribute, bnAttributeValue, bnStorage}) {
         try {
             DropItemsOn(*fDB, {1}, Kind(kind, 1, "Mood"), Kind(bnUnsorted), false, *progress);
             ADD_FAILURE() << "dropped on kind " << kind;
@@ -315,8 +332,10 @@ TEST_P(BrowserNodesTest, ADropOnAnyOtherNodeOrAFailedDropChangesNothing) {
         Run("CREATE TRIGGER refuse BEFORE INSERT ON item_folders WHEN NEW.item=3 BEGIN SELECT RAISE(ABORT, "
             "'refused'); END");
     else
-        Run("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.item=3 THEN RAISE EXCEPTION 'refused'; "
-            "END IF; RETURN NEW; END $$ LANGUAGE plpgsql; CREATE TRIGGER refuse BEFORE INSERT ON item_folders FOR "
+        Run("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.item=3 THEN RAISE EXCEPTION "
+            "'refused'; "
+            "END IF; RETURN NEW; END $$ LANGUAGE plpgsql; CREATE TRIGGER refuse BEFORE INSERT ON "
+            "item_folders FOR "
             "EACH ROW EXECUTE FUNCTION refuse()");
     EXPECT_ANY_THROW(DropItemsOn(*fDB, {2, 3}, Folder(103), Kind(bnArtist, 0, "Beatles"), false, *progress));
     EXPECT_EQ(FoldersOf(2), "101,104");
@@ -331,10 +350,15 @@ TEST(BrowserDropRules, ItemRowsNeedTheLevelOfTheirTargetAndAnotherNodeThanTheFoc
         int Kind;
         TDBUserLevel Lowest; // the lowest level that may drop; ulAdmin + 1: nobody
     };
-    const TCase cases[] = {{bnUnsorted, ulFolderManager}, {bnFolder, ulFolderManager}, {bnTypeNotSet, ulManager},
-                           {bnType, ulManager},           {bnDatabase, TDBUserLevel(ulAdmin + 1)},
-                           {bnFolderRoot, TDBUserLevel(ulAdmin + 1)}, {bnArtist, TDBUserLevel(ulAdmin + 1)},
-                           {bnAttributeValue, TDBUserLevel(ulAdmin + 1)}, {bnStorage, TDBUserLevel(ulAdmin + 1)}};
+    const TCase cases[] = {{bnUnsorted, ulFolderManager},
+                           {bnFolder, ulFolderManager},
+                           {bnTypeNotSet, ulManager},
+                           {bnType, ulManager},
+                           {bnDatabase, TDBUserLevel(ulAdmin + 1)},
+                           {bnFolderRoot, TDBUserLevel(ulAdmin + 1)},
+                           {bnArtist, TDBUserLevel(ulAdmin + 1)},
+                           {bnAttributeValue, TDBUserLevel(ulAdmin + 1)},
+                           {bnStorage, TDBUserLevel(ulAdmin + 1)}};
     for (const TCase& c : cases)
         for (int level = ulReadOnly; level <= ulAdmin; ++level) {
             const TDBBrowserNodeData target{c.Kind, 1, "x", false};
@@ -351,21 +375,22 @@ TEST_P(BrowserNodesTest, FoldersMoveAnywhereButIntoThemselvesOrWhereTheyAre) {
         bool Allowed;
     };
     const TCase cases[] = {
-        {104, Folder(101), false},         // its current parent
-        {104, Folder(104), false},         // itself
-        {101, Folder(104), false},         // its own sub-folder
-        {101, Folder(106), false},         // deeper inside its own sub-tree
-        {101, Kind(bnFolderRoot), false},  // already at the top
-        {104, Kind(bnFolderRoot), true},   //
-        {104, Folder(103), true},          //
-        {106, Folder(105), true},          //
-        {106, Folder(101), true},          // its grandparent
-        {104, Kind(bnUnsorted), false},    //
-        {104, Kind(bnArtistRoot), false},  //
-        {999, Folder(101), false},         // a folder that no longer exists
+        {104, Folder(101), false},        // its current parent
+        {104, Folder(104), false},        // itself
+        {101, Folder(104), false},        // its own sub-folder
+        {101, Folder(106), false},        // deeper inside its own sub-tree
+        {101, Kind(bnFolderRoot), false}, // already at the top
+        {104, Kind(bnFolderRoot), true},  //
+        {104, Folder(103), true},         //
+        {106, Folder(105), true},         //
+        {106, Folder(101), true},         // its grandparent
+        {104, Kind(bnUnsorted), false},   //
+        {104, Kind(bnArtistRoot), false}, //
+        {999, Folder(101), false},        // a folder that no longer exists
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(CanDropFolderOn(*fDB, c.Folder, c.Target), c.Allowed) << c.Folder << " onto " << c.Target.ID;
+        EXPECT_EQ(CanDropFolderOn(*fDB, c.Folder, c.Target), c.Allowed)
+            << c.Folder << " onto " << c.Target.ID;
 
     EXPECT_THROW(MoveBrowserFolder(*fDB, 101, 106), EMessage);
     EXPECT_EQ(Query("SELECT parent FROM folders WHERE idx=101"), "<null>");
@@ -426,7 +451,8 @@ TEST_P(BrowserNodesTest, RenamingAndCreatingFolders) {
 TEST_P(BrowserNodesTest, FolderPropertiesKeepOtherSettingsAndStations) {
     Run("INSERT INTO stations (idx, name) VALUES (2, 'Second')");
     Run("INSERT INTO folder_config (folder, station, name, value) VALUES (101, 1, 'Opener', '11'), "
-        "(101, 1, 'Closer', '12'), (101, 1, 'Extra', 'x'), (101, 2, 'Opener', '21'), (102, 1, 'Opener', '31')");
+        "(101, 1, 'Closer', '12'), (101, 1, 'Extra', 'x'), (101, 2, 'Opener', '21'), (102, 1, 'Opener', "
+        "'31')");
     TDBFolderConfig config = LoadFolderConfig(*fDB, 101);
     EXPECT_EQ(config.Opener, "11");
     EXPECT_EQ(config.Closer, "12");
@@ -436,8 +462,10 @@ TEST_P(BrowserNodesTest, FolderPropertiesKeepOtherSettingsAndStations) {
     config.Opener.clear();
     config.Closer = "13";
     SaveFolderConfig(*fDB, 101, config);
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM folder_config WHERE folder=101 AND station=1 AND name='Opener'"), "0");
-    EXPECT_EQ(Query("SELECT value FROM folder_config WHERE folder=101 AND station=1 AND name='Closer'"), "13");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM folder_config WHERE folder=101 AND station=1 AND name='Opener'"),
+              "0");
+    EXPECT_EQ(Query("SELECT value FROM folder_config WHERE folder=101 AND station=1 AND name='Closer'"),
+              "13");
     EXPECT_EQ(Query("SELECT value FROM folder_config WHERE folder=101 AND station=1 AND name='Extra'"), "x");
     EXPECT_EQ(Query("SELECT value FROM folder_config WHERE folder=101 AND station=2"), "21");
     EXPECT_EQ(Query("SELECT value FROM folder_config WHERE folder=102"), "31");
@@ -453,8 +481,8 @@ TEST(BrowserNaturalOrder, ComparesDigitRunsByValueAndIgnoresCaseAndBlanks) {
         int Sign;
     };
     const TCase cases[] = {
-        {"Disc 2", "Disc 10", -1}, {"disc 10", "Disc 9", 1}, {"Abba", "abba", 0},    {"Abba", "ABBAS", -1},
-        {"x01", "x1", -1},         {"x1", "x01", 1},         {"a b", "ab", 0},       {"", "a", -1},
+        {"Disc 2", "Disc 10", -1}, {"disc 10", "Disc 9", 1}, {"Abba", "abba", 0},   {"Abba", "ABBAS", -1},
+        {"x01", "x1", -1},         {"x1", "x01", 1},         {"a b", "ab", 0},      {"", "a", -1},
         {"2", "10", -1},           {"Ärzte", "ärzte", 0},    {"Zebra", "apple", 1}, {"file9b", "file9a", 1},
     };
     for (const TCase& c : cases) {

@@ -71,10 +71,12 @@ protected:
             "(1, 'One', 'Abba', 'Music', 180, 'Dummy'), (2, 'Two', 'Beatles', 'Jingle', 10, 'Dummy'), "
             "(3, 'Three', '', NULL, 20, 'Dummy'), (4, 'Four', 'Artist 10', 'Music', 200, 'Dummy'), "
             "(5, 'Five', 'Artist 9', NULL, 210, 'Dummy')");
-        Run("INSERT INTO item_folders (item, folder) VALUES (1, 101), (2, 101), (2, 104), (3, 104), (4, 105)");
+        Run("INSERT INTO item_folders (item, folder) VALUES (1, 101), (2, 101), (2, 104), (3, 104), (4, "
+            "105)");
         Run("INSERT INTO item_artists (item, pos, artist) VALUES (1, 0, 'Abba'), (2, 0, 'Beatles'), "
             "(4, 0, 'Artist 10'), (5, 0, 'Artist 9')");
-        Run("INSERT INTO item_attributes (item, name, value) VALUES (1, 'Mood', 'Happy'), (4, 'Mood', 'Happy'), "
+        Run("INSERT INTO item_attributes (item, name, value) VALUES (1, 'Mood', 'Happy'), (4, 'Mood', "
+            "'Happy'), "
             "(2, 'Mood', 'Sad')");
         Run("INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '/m/')");
         Run("INSERT INTO item_filenames (item, storage, filename) VALUES (1, 1, 'a.mp3')");
@@ -423,11 +425,13 @@ TEST_F(LibraryBrowserTest, FoldersAreDraggedUnderOtherFoldersButNotIntoThemselve
                              Path({"Folders", "Rock", "Hard", "Deep"})));
     EXPECT_FALSE(DragAndDrop(fBrowser->Tree()->FolderDragData(Path({"Folders", "Rock", "Hard"})),
                              Path({"Folders", "Rock"})));
-    EXPECT_FALSE(DragAndDrop(fBrowser->Tree()->FolderDragData(Path({"Folders", "Rock"})), Path({"Folders", "Rock"})));
+    EXPECT_FALSE(
+        DragAndDrop(fBrowser->Tree()->FolderDragData(Path({"Folders", "Rock"})), Path({"Folders", "Rock"})));
     EXPECT_EQ(Query("SELECT parent FROM folders WHERE idx=101"), "<null>");
 
     // Hard to the top: it takes its place among the loaded folders, Rock loses nothing else.
-    EXPECT_TRUE(DragAndDrop(fBrowser->Tree()->FolderDragData(Path({"Folders", "Rock", "Hard"})), Path({"Folders"})));
+    EXPECT_TRUE(
+        DragAndDrop(fBrowser->Tree()->FolderDragData(Path({"Folders", "Rock", "Hard"})), Path({"Folders"})));
     EXPECT_EQ(Query("SELECT parent FROM folders WHERE idx=104"), "<null>");
     EXPECT_EQ(Children(Path({"Folders"})), (Texts{"folder 2", "Folder 10", "Hard", "Rock", "Unsorted"}));
     EXPECT_EQ(Children(Path({"Folders", "Rock"})), Texts{"Soft"});

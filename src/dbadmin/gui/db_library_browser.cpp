@@ -145,7 +145,8 @@ void TDBBrowserModel::Unload(TDBBrowserNode& iNode) {
     }
 }
 
-TDBBrowserNode* TDBBrowserModel::InsertChild(TDBBrowserNode& iParent, int iRow, const TDBBrowserNodeData& iData) {
+TDBBrowserNode* TDBBrowserModel::InsertChild(TDBBrowserNode& iParent, int iRow,
+                                             const TDBBrowserNodeData& iData) {
     iRow = std::clamp(iRow, 0, static_cast<int>(iParent.Children.size()));
     beginInsertRows(IndexOf(&iParent), iRow, iRow);
     auto node = std::make_unique<TDBBrowserNode>();
@@ -400,7 +401,8 @@ TDBLibraryBrowser::TDBLibraryBrowser(IKorvandiDB& iDB, QWidget* iParent)
     fModel = new TDBBrowserModel(
         this, [this](const TDBBrowserNode& iNode) { return ReadBrowserChildren(fDB, iNode.Data); });
     fModel->SetEditable([this] { return fDB.GetUserLevel() >= ulFolderManager; });
-    fModel->SetRenamer([this](TDBBrowserNode& iNode, const std::string& iName) { return RenameFolder(iNode, iName); });
+    fModel->SetRenamer(
+        [this](TDBBrowserNode& iNode, const std::string& iName) { return RenameFolder(iNode, iName); });
 
     fTree = new TDBBrowserTreeView(*this, this);
     fTree->setModel(fModel);
@@ -411,10 +413,12 @@ TDBLibraryBrowser::TDBLibraryBrowser(IKorvandiDB& iDB, QWidget* iParent)
     fPopup = new QMenu(this);
     fFolderProperties = fPopup->addAction(ToQ(_(kFolderPropertiesCommand)));
     fFolderProperties->setObjectName("miFolderProperties");
-    connect(fFolderProperties, &QAction::triggered, this, GuardedSlot([this](bool) { ShowFolderProperties(); }));
+    connect(fFolderProperties, &QAction::triggered, this,
+            GuardedSlot([this](bool) { ShowFolderProperties(); }));
 
-    connect(fTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            GuardedSlot([this](const QModelIndex& iCurrent, const QModelIndex&) { CurrentChanged(iCurrent); }));
+    connect(
+        fTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        GuardedSlot([this](const QModelIndex& iCurrent, const QModelIndex&) { CurrentChanged(iCurrent); }));
     connect(fTree, &QTreeView::collapsed, this, [this](const QModelIndex& iIndex) {
         if (TDBBrowserNode* node = fModel->Node(iIndex)) fModel->Unload(*node);
     });
@@ -497,7 +501,8 @@ int TDBLibraryBrowser::NewFolder() {
     TDBBrowserNode* parent = fModel->Node(fTree->currentIndex());
     if (!parent || parent->Data.Kind != bnFolder) {
         parent = nullptr;
-        TDBBrowserNode* root = fModel->Top()->Children.empty() ? nullptr : fModel->Top()->Children.front().get();
+        TDBBrowserNode* root =
+            fModel->Top()->Children.empty() ? nullptr : fModel->Top()->Children.front().get();
         if (!root) return 0;
         fModel->Load(*root);
         fTree->expand(fModel->IndexOf(root));
@@ -507,7 +512,8 @@ int TDBLibraryBrowser::NewFolder() {
     }
     const std::string name = _(kNewFolderName);
     const int folder = fDB.CreateFolder(parent->Data.Kind == bnFolder ? parent->Data.ID : 0, name);
-    if (parent->Loaded) fModel->InsertChild(*parent, fModel->FolderRowFor(*parent, name), {bnFolder, folder, name, false});
+    if (parent->Loaded)
+        fModel->InsertChild(*parent, fModel->FolderRowFor(*parent, name), {bnFolder, folder, name, false});
     fModel->SetHasChildren(*parent, true);
     fModel->Load(*parent);
     fTree->expand(fModel->IndexOf(parent));
