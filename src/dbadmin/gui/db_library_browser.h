@@ -181,7 +181,9 @@ public:
     // Drops report their steps here; a do-nothing indicator until one is set.
     void SetProgressIndicator(TRef<IProgressIndicator> iProgress);
 
-    // Reads the database node's children (again: the tree starts over).
+    // Opens the database node, reading its children when they are not there
+    // (the main window calls it once connected; the constructor does when the
+    // connection already is).
     void ExpandRoot();
 
     // What the main window reads: the focused node's kind (bnNone when none)
