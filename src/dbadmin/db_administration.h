@@ -42,7 +42,6 @@ inline constexpr const char* kImportFolderOutsideBase = "The import folder must 
 inline constexpr const char* kAdminRightsRequired = "Only a database administrator can change this.";
 
 inline constexpr int kCategoryRowCount = 64;
-inline constexpr int32_t kDefaultTargetDuration = 3600;
 
 // One of the six numbers of the generator's separation rules.
 struct TDBGeneratorSetting {

@@ -23,6 +23,21 @@ protected:
         return rows->Next() ? rows->GetString(1) : "<none>";
     }
     void Run(const std::string& iSQL) { fSQL->CreateStatement()->Execute(iSQL); }
+    // A connected database of a back end; a local one is configured as the
+    // program configures it (which also gives it its transactions).
+    IKorvandiDB& Open(const std::string& iBackend) {
+        if (iBackend != "sqlite") return ConnectedOn(iBackend);
+        const std::string file = CreateDatabaseFile();
+        IConfiguration& config = *fInstance->GetConfig();
+        config.WriteString("database", "Database0", kFilenameKey, file);
+        config.WriteString("database", "Database0", kDatabaseIDKey, kTestDatabaseID);
+        fDatabase = CreateObject<TKorvandiDBLite>(fInstance);
+        fDatabase->LoadConfig("database", "Database0");
+        fDatabase->SetActiveSync();
+        fDB = fDatabase;
+        fSQL = SQLConnect("zdbc:sqlite-3:" + file);
+        return *fDB;
+    }
 };
 
 class DBAdministrationTest : public AdminFixture, public testing::WithParamInterface<const char*> {};
@@ -31,7 +46,7 @@ using DBAdministrationPGTest = AdminFixture;
 INSTANTIATE_TEST_SUITE_P(Backends, DBAdministrationTest, testing::Values("sqlite", "postgresql"));
 
 TEST_P(DBAdministrationTest, AStationIsAddedRenamedAndRemovedWithEverythingThatBelongsToIt) {
-    IKorvandiDB& db = ConnectedOn(GetParam());
+    IKorvandiDB& db = Open(GetParam());
     TDBAdministration admin(db);
     ASSERT_EQ(admin.Stations().size(), 1u);
     EXPECT_EQ(admin.Stations()[0].Name, "Default");
@@ -76,7 +91,7 @@ TEST_P(DBAdministrationTest, AStationIsAddedRenamedAndRemovedWithEverythingThatB
 }
 
 TEST_P(DBAdministrationTest, AFailingStationRemovalChangesNothing) {
-    IKorvandiDB& db = ConnectedOn(GetParam());
+    IKorvandiDB& db = Open(GetParam());
     TDBAdministration admin(db);
     admin.AddStation();
     Run("INSERT INTO items (idx, title) VALUES (5, 'Song')");
@@ -95,7 +110,7 @@ TEST_P(DBAdministrationTest, AFailingStationRemovalChangesNothing) {
 }
 
 TEST_P(DBAdministrationTest, CategoriesAreWrittenOnSaveByTheirNumbers) {
-    IKorvandiDB& db = ConnectedOn(GetParam());
+    IKorvandiDB& db = Open(GetParam());
     Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', 'Talk', 600)");
     Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (3, 'Night', '', 3600)");
     TDBAdministration admin(db);
@@ -138,7 +153,7 @@ TEST_P(DBAdministrationTest, CategoriesAreWrittenOnSaveByTheirNumbers) {
 }
 
 TEST_P(DBAdministrationTest, AFailingCategorySaveIsRolledBackAndReported) {
-    IKorvandiDB& db = ConnectedOn(GetParam());
+    IKorvandiDB& db = Open(GetParam());
     Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', '', 600)");
     // The server refuses one of the rows.
     if (std::string(GetParam()) == "sqlite")
@@ -160,7 +175,7 @@ TEST_P(DBAdministrationTest, AFailingCategorySaveIsRolledBackAndReported) {
 }
 
 TEST_P(DBAdministrationTest, GeneratorSettingsReadAsTheGeneratorReadsThem) {
-    IKorvandiDB& db = ConnectedOn(GetParam());
+    IKorvandiDB& db = Open(GetParam());
     db.SetConfigValue("TrackSeparation", "abc"); // not a number: the default
     db.SetConfigValue("ArtistSeparation", "7");
     db.SetConfigValue("TitleSeparation", "500"); // beyond the range
@@ -192,7 +207,7 @@ TEST_P(DBAdministrationTest, GeneratorSettingsReadAsTheGeneratorReadsThem) {
 }
 
 TEST_P(DBAdministrationTest, AStorageInUseCannotBeRemovedUntilItsLastFileIsGone) {
-    IKorvandiDB& db = ConnectedOn(GetParam());
+    IKorvandiDB& db = Open(GetParam());
     TDBAdministration admin(db);
     const int number = admin.AddFolderStorage(fData.Path() + "music");
     std::vector<TDBStorageListRow> rows = admin.Storages();

@@ -237,7 +237,7 @@ TEST_F(DBAdminConfigFormTest, TheStorageDialogEditsSharedFieldsAndThisComputersF
     EXPECT_EQ(fPrompts.Messages.back().Text, kSelectDefaultLocationFirst);
     dialog.SetFields({"Music", "", "/srv/music/", "/mnt/music", "new"});
     dialog.ChooseImportFolder();
-    EXPECT_EQ(dialog.ImportFolderEdit()->text().toStdString(), "today");
+    EXPECT_EQ(dialog.ImportFolderEdit()->text().toStdString(), "new/today");
 }
 
 TEST_F(DBAdminConfigFormTest, AManagerSeesEverythingDisabledAndOKWritesNothing) {

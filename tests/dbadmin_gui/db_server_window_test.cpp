@@ -121,7 +121,7 @@ TEST_F(DBServerWindowTest, TheClientDialogsRequestBecomesAnAccountTheClientSigns
     TDatabaseNodeData folders;
     folders.NodeType = ntFolderRoot;
     fClient->FillDatabaseTree(TRef<IDatabaseTree>(tree), 1, folders);
-    EXPECT_EQ(tree->Nodes, std::vector<std::string>{"7:Rock|1|0+"});
+    EXPECT_EQ(tree->Nodes, (std::vector<std::string>{"7:Rock|1|0+", "7:Unsorted|0|0+"}));
 }
 
 TEST_F(DBServerWindowTest, ALaterRequestReplacesTheFirstAndIgnoreDropsIt) {

@@ -44,9 +44,12 @@ protected:
         RunSQLite(file, std::string(*FindDatabaseResource(kSchemaLiteResource)));
         RunSQLite(file, "INSERT INTO config (name, value) VALUES ('schemaversion', '18')");
         RunSQLite(file, std::string("INSERT INTO config (name, value) VALUES ('dbid', '") + kTestDatabaseID + "')");
+        // Configured as the program configures it.
+        IConfiguration& config = *fInstance->GetConfig();
+        config.WriteString("database", "Database0", kFilenameKey, file);
+        config.WriteString("database", "Database0", kDatabaseIDKey, kTestDatabaseID);
         TRef<TKorvandiDBLite> database = CreateObject<TKorvandiDBLite>(fInstance);
-        database->SetFilename(file);
-        database->SetDatabaseID(kTestDatabaseID);
+        database->LoadConfig("database", "Database0");
         fInstance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(database.Get())));
         database->SetActiveSync();
         fOwnDatabases.push_back(TRef<IDatabase>(static_cast<IDatabase*>(database.Get())));
