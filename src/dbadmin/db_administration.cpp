@@ -78,8 +78,8 @@ TDBAdministration::TDBAdministration(IKorvandiDB& iDatabase)
     : fDB(iDatabase), fAdmin(iDatabase.GetUserLevel() == ulAdmin) {
     for (size_t i = 0; i < kGeneratorSettings.size(); ++i) {
         const TDBGeneratorSetting& setting = kGeneratorSettings[i];
-        const int32_t value = StrToIntSafe(fDB.GetConfigValue(setting.Key, std::to_string(setting.Default)),
-                                           setting.Default);
+        const int32_t value =
+            StrToIntSafe(fDB.GetConfigValue(setting.Key, std::to_string(setting.Default)), setting.Default);
         fSettings[i] = std::clamp(value, 0, setting.Maximum);
     }
     fOptions = LoadDBSchedulerOptions(fDB, TDBSchedulerOptions{dbsoErrorWhenMissing, dbsoNoErrorsIfOptional});
@@ -126,7 +126,8 @@ int TDBAdministration::AddStation() {
     station.Name = _(kNewStationName);
     {
         TUpdateBracket bracket(fDB);
-        TRef<ISQLPreparedStatement> insert = fDB.PrepareInsertStatement("idx", "INSERT INTO stations (name) VALUES (?)");
+        TRef<ISQLPreparedStatement> insert =
+            fDB.PrepareInsertStatement("idx", "INSERT INTO stations (name) VALUES (?)");
         insert->SetString(1, station.Name);
         station.Number = static_cast<uint32_t>(fDB.ExecuteInsertStatement(insert));
         fDB.GetConnection()->Commit();
@@ -142,7 +143,8 @@ bool TDBAdministration::RenameStation(int iIndex, const std::string& iName) {
     if (station.Name == iName) return false;
     {
         TUpdateBracket bracket(fDB);
-        TRef<ISQLPreparedStatement> update = fDB.GetConnection()->PrepareStatement("UPDATE stations SET name=? WHERE idx=?");
+        TRef<ISQLPreparedStatement> update =
+            fDB.GetConnection()->PrepareStatement("UPDATE stations SET name=? WHERE idx=?");
         update->SetString(1, iName);
         update->SetInt(2, station.Number);
         update->ExecuteUpdate();
@@ -359,7 +361,8 @@ int TDBAdministration::AddStorage(const TDBStorageFields& iFields) {
     {
         TUpdateBracket bracket(fDB);
         TRef<ISQLPreparedStatement> insert = fDB.PrepareInsertStatement(
-            "idx", "INSERT INTO storages (name, description, defaultLocation, importfolder) VALUES (?,?,?,?)");
+            "idx",
+            "INSERT INTO storages (name, description, defaultLocation, importfolder) VALUES (?,?,?,?)");
         insert->SetString(1, iFields.Name);
         insert->SetString(2, iFields.Description);
         insert->SetString(3, iFields.DefaultLocation);

@@ -32,11 +32,12 @@ inline constexpr const char* kRemoveStationQuestion =
 inline constexpr const char* kRemoveStationDataQuestion =
     "All data related to the station \"%s\" will be removed, including playlists, playlist history and hour "
     "template assignments. Do you really want to continue?";
-inline constexpr const char* kStationRemoved =
-    "The station \"%s\" was removed successfully. You should restart the software immediately for the changes to "
-    "take effect.";
+inline constexpr const char* kStationRemoved = "The station \"%s\" was removed successfully. You should "
+                                               "restart the software immediately for the changes to "
+                                               "take effect.";
 inline constexpr const char* kStorageInUse = "The storage cannot be removed because it is in use.";
-inline constexpr const char* kRestartRequired = "You must restart the software for the changes to take effect.";
+inline constexpr const char* kRestartRequired =
+    "You must restart the software for the changes to take effect.";
 inline constexpr const char* kSelectDefaultLocationFirst = "Please select a default location first.";
 inline constexpr const char* kImportFolderOutsideBase = "The import folder must lie inside \"%s\".";
 inline constexpr const char* kAdminRightsRequired = "Only a database administrator can change this.";
@@ -75,7 +76,7 @@ struct TDBStorageFields {
     std::string Name;
     std::string Description;
     std::string DefaultLocation;
-    std::string LocalFolder; // this computer's override (network mode); empty: none
+    std::string LocalFolder;  // this computer's override (network mode); empty: none
     std::string ImportFolder; // relative to the local folder, else to the default location
 };
 

@@ -82,8 +82,8 @@ TEST_P(DBAdministrationTest, AStationIsAddedRenamedAndRemovedWithEverythingThatB
     }
     admin.RemoveStation(1);
     ASSERT_EQ(admin.Stations().size(), 1u);
-    for (const char* table : {"folder_config", "template_assignment", "playlist_attributes", "playlist",
-                              "item_restrictions"}) {
+    for (const char* table :
+         {"folder_config", "template_assignment", "playlist_attributes", "playlist", "item_restrictions"}) {
         EXPECT_EQ(Query(std::string("SELECT COUNT(*) FROM ") + table + " WHERE station=2"), "0") << table;
         EXPECT_EQ(Query(std::string("SELECT COUNT(*) FROM ") + table + " WHERE station=1"), "1") << table;
     }
@@ -95,7 +95,8 @@ TEST_P(DBAdministrationTest, AFailingStationRemovalChangesNothing) {
     TDBAdministration admin(db);
     admin.AddStation();
     Run("INSERT INTO items (idx, title) VALUES (5, 'Song')");
-    Run("INSERT INTO playlist (station, category, slot, pos, item) VALUES (2, 0, '2026-12-12 10:00:00', 0, 5)");
+    Run("INSERT INTO playlist (station, category, slot, pos, item) VALUES (2, 0, '2026-12-12 10:00:00', 0, "
+        "5)");
     // The play history's reference to the station refuses the delete on
     // PostgreSQL; SQLite is made to refuse the station's delete.
     Run("INSERT INTO playlistlog (starttime, station, item) VALUES ('2026-12-12 10:00:00', 2, 5)");
@@ -111,8 +112,10 @@ TEST_P(DBAdministrationTest, AFailingStationRemovalChangesNothing) {
 
 TEST_P(DBAdministrationTest, CategoriesAreWrittenOnSaveByTheirNumbers) {
     IKorvandiDB& db = Open(GetParam());
-    Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', 'Talk', 600)");
-    Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (3, 'Night', '', 3600)");
+    Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', 'Talk', "
+        "600)");
+    Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (3, 'Night', '', "
+        "3600)");
     TDBAdministration admin(db);
     EXPECT_EQ(admin.Category(1).Name, "News");
     EXPECT_EQ(admin.Category(1).TargetDuration, 600);
@@ -125,8 +128,8 @@ TEST_P(DBAdministrationTest, CategoriesAreWrittenOnSaveByTheirNumbers) {
     const struct {
         const char* Text;
         int32_t Seconds;
-    } durations[] = {{"90", 90}, {"1:30", 90}, {"0:01:30", 90}, {"1:00:00", 3600}, {"abc", 3600}, {"", 3600},
-                     {"1:2:3:4", 3600}, {"-5", 3600}};
+    } durations[] = {{"90", 90},    {"1:30", 90}, {"0:01:30", 90},   {"1:00:00", 3600},
+                     {"abc", 3600}, {"", 3600},   {"1:2:3:4", 3600}, {"-5", 3600}};
     for (const auto& c : durations) {
         admin.SetCategoryDuration(5, 3600);
         admin.SetCategoryDurationText(5, c.Text);
@@ -154,7 +157,8 @@ TEST_P(DBAdministrationTest, CategoriesAreWrittenOnSaveByTheirNumbers) {
 
 TEST_P(DBAdministrationTest, AFailingCategorySaveIsRolledBackAndReported) {
     IKorvandiDB& db = Open(GetParam());
-    Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', '', 600)");
+    Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', '', "
+        "600)");
     // The server refuses one of the rows.
     if (std::string(GetParam()) == "sqlite")
         Run("CREATE TRIGGER refuse BEFORE INSERT ON playlist_categories WHEN NEW.name='Bad' "
@@ -198,9 +202,10 @@ TEST_P(DBAdministrationTest, GeneratorSettingsReadAsTheGeneratorReadsThem) {
     const struct {
         const char* Key;
         const char* Value;
-    } stored[] = {{"TrackSeparation", "3"},      {"TrackSeparationPenalty", "12"}, {"ArtistSeparation", "7"},
-                  {"ArtistSeparationPenalty", "1000"}, {"TitleSeparation", "168"}, {"TitleSeparationPenalty", "1"},
-                  {"ErrorWhenMissing", "on"},    {"NoErrorsIfOptional", "off"}};
+    } stored[] = {{"TrackSeparation", "3"},   {"TrackSeparationPenalty", "12"},
+                  {"ArtistSeparation", "7"},  {"ArtistSeparationPenalty", "1000"},
+                  {"TitleSeparation", "168"}, {"TitleSeparationPenalty", "1"},
+                  {"ErrorWhenMissing", "on"}, {"NoErrorsIfOptional", "off"}};
     for (const auto& row : stored)
         EXPECT_EQ(db.GetConfigValue(row.Key, "<none>"), row.Value) << row.Key;
     EXPECT_EQ(LoadDBSchedulerOptions(db, {}), TDBSchedulerOptions{dbsoErrorWhenMissing});
@@ -225,7 +230,8 @@ TEST_P(DBAdministrationTest, AStorageInUseCannotBeRemovedUntilItsLastFileIsGone)
     EXPECT_EQ(Query("SELECT description FROM storages"), fData.Path() + "other");
 
     Run("INSERT INTO items (idx, title) VALUES (5, 'Song')");
-    Run("INSERT INTO item_filenames (item, storage, filename) VALUES (5, " + std::to_string(number) + ", 'a.mp3')");
+    Run("INSERT INTO item_filenames (item, storage, filename) VALUES (5, " + std::to_string(number) +
+        ", 'a.mp3')");
     try {
         admin.RemoveStorage(number);
         ADD_FAILURE() << "removed";
@@ -292,7 +298,8 @@ TEST_F(DBAdministrationPGTest, AUserWithoutAdministratorRightsChangesNothingButT
     ConnectedOn("postgresql");
     TPostgresCluster& cluster = TPostgresCluster::Shared();
     Run("INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '/srv/music/')");
-    Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', '', 600)");
+    Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', '', "
+        "600)");
     Run("DO $$BEGIN CREATE ROLE korvandi_manager; EXCEPTION WHEN duplicate_object THEN NULL; END$$");
     Run("DO $$BEGIN CREATE ROLE admin_test_manager LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$");
     Run("GRANT korvandi_manager TO admin_test_manager");

@@ -53,7 +53,8 @@ TEST_F(DBAdminConfigFormTest, StationsAreAddedRenamedAndRemovedAfterTwoQuestions
     TLiteDBAdminConfigForm form(nullptr, *db);
     EXPECT_EQ(form.windowTitle().toStdString(), "Database Configuration");
     ASSERT_EQ(form.Pages()->count(), 4);
-    const std::vector<std::string> captions = {"Storages", "Stations", "Playlist Categories", "Mini Scheduler"};
+    const std::vector<std::string> captions = {"Storages", "Stations", "Playlist Categories",
+                                               "Mini Scheduler"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(form.Pages()->tabText(i).toStdString(), captions[i]);
     LooksRight(form, "admin-lite");
@@ -84,15 +85,18 @@ TEST_F(DBAdminConfigFormTest, StationsAreAddedRenamedAndRemovedAfterTwoQuestions
     EXPECT_EQ(fPrompts.Messages[0].Caption, "Confirmation");
     EXPECT_EQ(fPrompts.Messages[0].Buttons, (std::vector<std::string>{"Yes", "No"}));
     EXPECT_EQ(fPrompts.Messages[0].DefaultIndex, 1);
-    EXPECT_EQ(fPrompts.Messages[2].Text.rfind("All data related to the station \"Studio B\" will be removed", 0), 0u);
+    EXPECT_EQ(
+        fPrompts.Messages[2].Text.rfind("All data related to the station \"Studio B\" will be removed", 0),
+        0u);
     EXPECT_EQ(QueryLocal("SELECT COUNT(*) FROM stations"), "2");
 
     fPrompts.MessageAnswers = {0, 0, 0};
     form.RemoveStationButton()->click();
     ASSERT_EQ(fPrompts.Messages.size(), 6u);
-    EXPECT_EQ(fPrompts.Messages[5].Text,
-              "The station \"Studio B\" was removed successfully. You should restart the software immediately for "
-              "the changes to take effect.");
+    EXPECT_EQ(
+        fPrompts.Messages[5].Text,
+        "The station \"Studio B\" was removed successfully. You should restart the software immediately for "
+        "the changes to take effect.");
     EXPECT_EQ(QueryLocal("SELECT COUNT(*) FROM stations"), "1");
     EXPECT_EQ(Texts(stations, 1), std::vector<std::string>{"Default"});
 
@@ -105,8 +109,8 @@ TEST_F(DBAdminConfigFormTest, StationsAreAddedRenamedAndRemovedAfterTwoQuestions
 
 TEST_F(DBAdminConfigFormTest, AFailedCategorySaveIsShownAndTheDialogStaysOpen) {
     TRef<TKorvandiDBLite> db = LocalDatabase();
-    RunSQLite(fData.File("music.db"),
-              "INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (2, 'News', 'Talk', 600)");
+    RunSQLite(fData.File("music.db"), "INSERT INTO playlist_categories (idx, name, groupname, "
+                                      "target_duration) VALUES (2, 'News', 'Talk', 600)");
     TLiteDBAdminConfigForm form(nullptr, *db);
     QTreeWidget& categories = *form.CategoryList();
     ASSERT_EQ(categories.topLevelItemCount(), 64);
@@ -123,8 +127,9 @@ TEST_F(DBAdminConfigFormTest, AFailedCategorySaveIsShownAndTheDialogStaysOpen) {
     EXPECT_EQ(categories.topLevelItem(4)->text(3).toStdString(), "00:01:30");
     categories.topLevelItem(1)->setText(1, "");
 
-    RunSQLite(fData.File("music.db"), "CREATE TRIGGER refuse BEFORE INSERT ON playlist_categories "
-                                      "WHEN NEW.name='Morning' BEGIN SELECT RAISE(ABORT, 'no mornings'); END");
+    RunSQLite(fData.File("music.db"),
+              "CREATE TRIGGER refuse BEFORE INSERT ON playlist_categories "
+              "WHEN NEW.name='Morning' BEGIN SELECT RAISE(ABORT, 'no mornings'); END");
     form.show();
     fPrompts.MessageAnswers = {0};
     form.OkButton()->click();
@@ -149,7 +154,8 @@ TEST_F(DBAdminConfigFormTest, LocalStoragesArePickedAsFoldersAndKeptWhileInUse) 
     TRef<TKorvandiDBLite> db = LocalDatabase();
     TLiteDBAdminConfigForm form(nullptr, *db);
     std::vector<std::pair<std::string, std::string>> asked;
-    std::deque<std::optional<std::string>> answers = {fData.Path() + "music", std::nullopt, fData.Path() + "moved"};
+    std::deque<std::optional<std::string>> answers = {fData.Path() + "music", std::nullopt,
+                                                      fData.Path() + "moved"};
     form.SetFolderChooser([&](const std::string& iTitle, const std::string& iStart) {
         asked.emplace_back(iTitle, iStart);
         std::optional<std::string> answer = answers.front();
@@ -163,14 +169,16 @@ TEST_F(DBAdminConfigFormTest, LocalStoragesArePickedAsFoldersAndKeptWhileInUse) 
     form.StorageList()->setCurrentItem(form.StorageList()->topLevelItem(0));
     form.ThirdStorageButton()->click(); // cancelled
     form.ThirdStorageButton()->click();
-    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"Add folder", ""},
-                                                                       {"Change Storage Location", fData.Path() + "music/"},
-                                                                       {"Change Storage Location", fData.Path() + "music/"}}));
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{
+                         {"Add folder", ""},
+                         {"Change Storage Location", fData.Path() + "music/"},
+                         {"Change Storage Location", fData.Path() + "music/"}}));
     EXPECT_EQ(Texts(*form.StorageList(), 0), std::vector<std::string>{fData.Path() + "moved/"});
     EXPECT_EQ(QueryLocal("SELECT name FROM storages"), fData.Path() + "music");
 
-    RunSQLite(fData.File("music.db"), "INSERT INTO items (idx, title) VALUES (1, 'x'); "
-                                      "INSERT INTO item_filenames (item, storage, filename) VALUES (1, 1, 'x.mp3')");
+    RunSQLite(fData.File("music.db"),
+              "INSERT INTO items (idx, title) VALUES (1, 'x'); "
+              "INSERT INTO item_filenames (item, storage, filename) VALUES (1, 1, 'x.mp3')");
     fPrompts.MessageAnswers = {0};
     form.RemoveStorageButton()->click();
     ASSERT_EQ(fPrompts.Messages.size(), 1u);
@@ -198,7 +206,8 @@ TEST_F(DBAdminConfigFormTest, TheStorageDialogEditsSharedFieldsAndThisComputersF
     EXPECT_EQ(form.ThirdStorageButton()->text().toStdString(), "Edit...");
     LooksRight(form, "admin-pro");
     std::vector<std::string> dialogs;
-    form.SetFolderChooser([](const std::string&, const std::string&) { return std::optional<std::string>(); });
+    form.SetFolderChooser(
+        [](const std::string&, const std::string&) { return std::optional<std::string>(); });
     form.SetStorageDialogRunner([&](TAdminStoragesEditForm& iDialog) {
         dialogs.push_back(iDialog.windowTitle().toStdString());
         if (dialogs.size() == 1) {
@@ -244,21 +253,22 @@ TEST_F(DBAdminConfigFormTest, AManagerSeesEverythingDisabledAndOKWritesNothing) 
     std::string name;
     TRef<TKorvandiDBProPG> owner = PostgresDatabase(name);
     TRef<ISQLConnection> admin = TPostgresCluster::Shared().Connect(name);
-    for (const char* sql : {"DO $$BEGIN CREATE ROLE korvandi_manager; EXCEPTION WHEN duplicate_object THEN NULL; END$$",
-                            "DO $$BEGIN CREATE ROLE admin_gui_manager LOGIN; EXCEPTION WHEN duplicate_object THEN "
-                            "NULL; END$$",
-                            "GRANT korvandi_manager TO admin_gui_manager",
-                            "GRANT SELECT ON ALL TABLES IN SCHEMA public TO korvandi_manager",
-                            "INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '/srv/music/')"})
+    for (const char* sql :
+         {"DO $$BEGIN CREATE ROLE korvandi_manager; EXCEPTION WHEN duplicate_object THEN NULL; END$$",
+          "DO $$BEGIN CREATE ROLE admin_gui_manager LOGIN; EXCEPTION WHEN duplicate_object THEN "
+          "NULL; END$$",
+          "GRANT korvandi_manager TO admin_gui_manager",
+          "GRANT SELECT ON ALL TABLES IN SCHEMA public TO korvandi_manager",
+          "INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '/srv/music/')"})
         admin->CreateStatement()->Execute(sql);
     TRef<TKorvandiDBProPG> db = PostgresDatabase(name, "admin_gui_manager");
     ASSERT_EQ(db->GetUserLevel(), ulManager);
     TProDBAdminConfigForm form(nullptr, *db);
     form.StationList()->setCurrentItem(form.StationList()->topLevelItem(0));
-    for (QWidget* widget : std::initializer_list<QWidget*>{form.AddStorageButton(), form.RemoveStorageButton(),
-                                                           form.AddStationButton(), form.RemoveStationButton(),
-                                                           form.RenameStationButton(), form.SettingsGroup(),
-                                                           form.OptionsList()})
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             form.AddStorageButton(), form.RemoveStorageButton(), form.AddStationButton(),
+             form.RemoveStationButton(), form.RenameStationButton(), form.SettingsGroup(),
+             form.OptionsList()})
         EXPECT_FALSE(widget->isEnabled()) << widget->objectName().toStdString();
     // The storage dialog opens for this computer's local folder alone.
     form.StorageList()->setCurrentItem(form.StorageList()->topLevelItem(0));

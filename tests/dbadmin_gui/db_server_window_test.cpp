@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 
 #include <QGuiApplication>
@@ -35,8 +36,8 @@ protected:
     DBServerWindowTest() {
         fDatabase = LocalDatabase();
         RunSQLite(fData.File("music.db"), "INSERT INTO folders (idx, name) VALUES (1, 'Rock')");
-        fInstance->GetConfig()->WriteOnOff(kDBServerCategory, kEnabledConnectionsSection, fDatabase->GetUniqueID(),
-                                           true);
+        fInstance->GetConfig()->WriteOnOff(kDBServerCategory, kEnabledConnectionsSection,
+                                           fDatabase->GetUniqueID(), true);
         fInstance->SetName("Studio West");
     }
     ~DBServerWindowTest() override {
@@ -53,8 +54,10 @@ protected:
     }
     TDBClientDatabaseConfigForm& OpenClientDialog() {
         fClient = CreateObject<TDBClientDatabase>(fInstance);
-        fClientForm.reset(static_cast<TDBClientDatabaseConfigForm*>(TDBClientDatabaseConfigForm::Class.CreateConfigForm(
-            nullptr, fInstance, TRef<IInterface>(static_cast<IDBClientDatabase*>(fClient.Get())), nullptr)));
+        fClientForm.reset(
+            static_cast<TDBClientDatabaseConfigForm*>(TDBClientDatabaseConfigForm::Class.CreateConfigForm(
+                nullptr, fInstance, TRef<IInterface>(static_cast<IDBClientDatabase*>(fClient.Get())),
+                nullptr)));
         return *fClientForm;
     }
 
@@ -89,7 +92,8 @@ TEST_F(DBServerWindowTest, TheClientDialogsRequestBecomesAnAccountTheClientSigns
     EXPECT_EQ(fPrompts.Messages.back().Text, kAuthorizationRequestSent);
     RunGuiUntilIdle();
     ASSERT_TRUE(window.RequestPanel()->isVisibleTo(&window));
-    EXPECT_EQ(window.RequestLabel()->text().toStdString(), "New authorization request from bob (Studio West)");
+    EXPECT_EQ(window.RequestLabel()->text().toStdString(),
+              "New authorization request from bob (Studio West)");
     window.show();
     RunGuiUntilIdle();
     EXPECT_EQ(LayoutProblems(window), std::vector<std::string>{});
@@ -160,6 +164,20 @@ TEST_F(DBServerWindowTest, OnlyOwnDatabasesAreListedAndClosingAsksFirst) {
     EXPECT_TRUE(fDatabase->GetEnabled());
 
     window.show();
+    RunGuiUntilIdle();
+    // Minimised without a tray to show, the window stays reachable; Restore
+    // brings it back as it was.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        window.showMinimized();
+        RunGuiUntilIdle();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.TrayIcon()->isVisible());
+    }
+    window.RestoreFromTray();
+    RunGuiUntilIdle();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_FALSE(window.TrayIcon()->isVisible());
     fPrompts.MessageAnswers = {1};
     EXPECT_FALSE(window.close());
     EXPECT_EQ(fPrompts.Messages.back().Text, kExitDBServerQuestion);
@@ -227,8 +245,8 @@ TEST_F(DBServerWindowTest, TheDialogsAreFoundForTheirObjectsAndKeepTheirValues) 
     // The account dialog.
     account->SetUser("studio2");
     account->SetPassword("12345678");
-    std::unique_ptr<TDBServerClientConfigForm> form(static_cast<TDBServerClientConfigForm*>(
-        TDBServerClientConfigForm::Class.CreateConfigForm(
+    std::unique_ptr<TDBServerClientConfigForm> form(
+        static_cast<TDBServerClientConfigForm*>(TDBServerClientConfigForm::Class.CreateConfigForm(
             nullptr, fInstance, TRef<IInterface>(static_cast<IDBServerClient*>(account.Get())), nullptr)));
     EXPECT_EQ(form->windowTitle().toStdString(), "Configure KorvandiDB Client");
     EXPECT_EQ(form->UserEdit()->text().toStdString(), "studio2");

@@ -43,7 +43,8 @@ protected:
         const std::string file = fData.File("music.db");
         RunSQLite(file, std::string(*FindDatabaseResource(kSchemaLiteResource)));
         RunSQLite(file, "INSERT INTO config (name, value) VALUES ('schemaversion', '18')");
-        RunSQLite(file, std::string("INSERT INTO config (name, value) VALUES ('dbid', '") + kTestDatabaseID + "')");
+        RunSQLite(file,
+                  std::string("INSERT INTO config (name, value) VALUES ('dbid', '") + kTestDatabaseID + "')");
         // Configured as the program configures it.
         IConfiguration& config = *fInstance->GetConfig();
         config.WriteString("database", "Database0", kFilenameKey, file);

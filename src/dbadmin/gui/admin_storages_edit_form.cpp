@@ -66,14 +66,18 @@ TAdminStoragesEditForm::TAdminStoragesEditForm(QWidget* iOwner, bool iAdmin, TFo
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    for (QWidget* shared : {static_cast<QWidget*>(fName), static_cast<QWidget*>(fDescription),
-                            static_cast<QWidget*>(fDefaultLocation), static_cast<QWidget*>(fDefaultLocationButton),
-                            static_cast<QWidget*>(fImportFolder), static_cast<QWidget*>(fImportFolderButton)})
+    for (QWidget* shared :
+         {static_cast<QWidget*>(fName), static_cast<QWidget*>(fDescription),
+          static_cast<QWidget*>(fDefaultLocation), static_cast<QWidget*>(fDefaultLocationButton),
+          static_cast<QWidget*>(fImportFolder), static_cast<QWidget*>(fImportFolderButton)})
         shared->setEnabled(iAdmin);
     connect(fDefaultLocation, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
-    connect(fDefaultLocationButton, &QPushButton::clicked, this, GuardedSlot([this](bool) { ChooseDefaultLocation(); }));
-    connect(fLocalFolderButton, &QPushButton::clicked, this, GuardedSlot([this](bool) { ChooseLocalFolder(); }));
-    connect(fImportFolderButton, &QPushButton::clicked, this, GuardedSlot([this](bool) { ChooseImportFolder(); }));
+    connect(fDefaultLocationButton, &QPushButton::clicked, this,
+            GuardedSlot([this](bool) { ChooseDefaultLocation(); }));
+    connect(fLocalFolderButton, &QPushButton::clicked, this,
+            GuardedSlot([this](bool) { ChooseLocalFolder(); }));
+    connect(fImportFolderButton, &QPushButton::clicked, this,
+            GuardedSlot([this](bool) { ChooseImportFolder(); }));
     UpdateOk();
 }
 

@@ -101,7 +101,8 @@ constexpr int kNumberRole = Qt::UserRole;
 } // namespace
 
 TBaseDBAdminConfigForm::TBaseDBAdminConfigForm(QWidget* iOwner, IKorvandiDB& iDatabase)
-    : QDialog(iOwner), fModel(std::make_unique<TDBAdministration>(iDatabase)), fChooseFolder(DesktopFolderChooser(this)) {
+    : QDialog(iOwner), fModel(std::make_unique<TDBAdministration>(iDatabase)),
+      fChooseFolder(DesktopFolderChooser(this)) {
     setObjectName("TDBAdminConfigForm");
     setWindowTitle(Translated(kDBAdminCaption));
     auto* layout = new QVBoxLayout(this);
@@ -143,7 +144,8 @@ QWidget* TBaseDBAdminConfigForm::NewStoragesPage() {
     fAddStorage = NewButton("Add...", "btAddStorage");
     fRemoveStorage = NewButton("Remove", "btRemoveStorage");
     fThirdStorage = NewButton("Change...", "btChangeStorage");
-    connect(fAddStorage, &QPushButton::clicked, this, GuardedSlot([this](bool) { ShowingErrors([this] { AddStorage(); }); }));
+    connect(fAddStorage, &QPushButton::clicked, this,
+            GuardedSlot([this](bool) { ShowingErrors([this] { AddStorage(); }); }));
     connect(fRemoveStorage, &QPushButton::clicked, this,
             GuardedSlot([this](bool) { ShowingErrors([this] { RemoveStorage(); }); }));
     connect(fThirdStorage, &QPushButton::clicked, this,
@@ -153,13 +155,15 @@ QWidget* TBaseDBAdminConfigForm::NewStoragesPage() {
 
 QWidget* TBaseDBAdminConfigForm::NewStationsPage() {
     fStations = NewList("lvStations", {"ID", "Name"});
-    fStations->setItemDelegate(new TColumnEditDelegate(fStations, fModel->Admin() ? std::set<int>{1} : std::set<int>{}));
+    fStations->setItemDelegate(
+        new TColumnEditDelegate(fStations, fModel->Admin() ? std::set<int>{1} : std::set<int>{}));
     fStations->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::DoubleClicked);
     fAddStation = NewButton("Add...", "btAddStation");
     fRemoveStation = NewButton("Remove", "btRemoveStation");
     fRenameStation = NewButton("Rename...", "btRenameStation");
-    connect(fAddStation, &QPushButton::clicked, this, GuardedSlot([this](bool) { ShowingErrors([this] { AddStation(); }); }));
+    connect(fAddStation, &QPushButton::clicked, this,
+            GuardedSlot([this](bool) { ShowingErrors([this] { AddStation(); }); }));
     connect(fRemoveStation, &QPushButton::clicked, this,
             GuardedSlot([this](bool) { ShowingErrors([this] { RemoveStation(); }); }));
     connect(fRenameStation, &QPushButton::clicked, this, GuardedSlot([this](bool) { RenameStation(); }));
@@ -210,7 +214,8 @@ QWidget* TBaseDBAdminConfigForm::NewSchedulerPage() {
         edit->setValue(fModel->Setting(i));
         edit->setMinimumWidth(80);
         fSettingEdits[i] = edit;
-        connect(edit, &QSpinBox::valueChanged, this, [this, i](int iValue) { fModel->SetSetting(i, iValue); });
+        connect(edit, &QSpinBox::valueChanged, this,
+                [this, i](int iValue) { fModel->SetSetting(i, iValue); });
         const int row = static_cast<int>(i / 2);
         auto* label = new QLabel(Translated(setting.Caption));
         label->setBuddy(edit);
@@ -258,7 +263,8 @@ void TBaseDBAdminConfigForm::FillStations() {
 }
 
 void TBaseDBAdminConfigForm::UpdateStationButtons() {
-    const int focused = fStations->currentItem() ? fStations->indexOfTopLevelItem(fStations->currentItem()) : -1;
+    const int focused =
+        fStations->currentItem() ? fStations->indexOfTopLevelItem(fStations->currentItem()) : -1;
     fRemoveStation->setEnabled(fModel->CanRemoveStation(focused));
     fRenameStation->setEnabled(fModel->CanRenameStation(focused));
 }

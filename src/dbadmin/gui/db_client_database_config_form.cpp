@@ -89,7 +89,8 @@ TDBClientDatabaseConfigForm::TDBClientDatabaseConfigForm(const TClass& iClass, Q
     advancedLayout->addStretch();
     fPages->addTab(advanced, Translated("Advanced"));
 
-    connect(fSendRequest, &QPushButton::clicked, this, GuardedSlot([this](bool) { SendAuthorizationRequest(); }));
+    connect(fSendRequest, &QPushButton::clicked, this,
+            GuardedSlot([this](bool) { SendAuthorizationRequest(); }));
 }
 
 TRef<IDBClientDatabase> TDBClientDatabaseConfigForm::Client() const {

@@ -17,8 +17,8 @@ const TActionConfigFormClass<TDBServerClientConfigForm, IDBServerClient, 1>
     TDBServerClientConfigForm::Class("TDBServerClientConfigForm");
 
 TDBServerClientConfigForm::TDBServerClientConfigForm(const TClass& iClass, QWidget* iOwner,
-                                                     const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
-                                                     void* iParams)
+                                                     const TRef<IInstanceData>& iInstance,
+                                                     TRef<IInterface> iObject, void* iParams)
     : TBaseConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
     setWindowTitle(Translated(kDBServerClientCaption));
     auto* layout = new QVBoxLayout(MainPanel());

@@ -57,7 +57,8 @@ QWidget* Wrapped(QWidget* iContent, const char* iName) {
 
 } // namespace
 
-TDBServerMainForm::TDBServerMainForm(const TRef<IInstanceData>& iInstance, const std::string& iHost, uint16_t iPort)
+TDBServerMainForm::TDBServerMainForm(const TRef<IInstanceData>& iInstance, const std::string& iHost,
+                                     uint16_t iPort)
     : fInstance(iInstance) {
     setObjectName("TDBServerMainForm");
     setWindowTitle(Translated(kDBServerTitle));
@@ -119,11 +120,14 @@ TDBServerMainForm::TDBServerMainForm(const TRef<IInstanceData>& iInstance, const
     fTray = new QSystemTrayIcon(icon, this);
     fTray->setToolTip(Translated(kDBServerTitle));
     fTrayMenu = new QMenu(this);
-    fTrayMenu->addAction(Translated("Restore"), this, [this] { GuardGuiCall([this] { RestoreFromTray(); }); });
+    fTrayMenu->addAction(Translated("Restore"), this,
+                         [this] { GuardGuiCall([this] { RestoreFromTray(); }); });
     fTrayMenu->addAction(Translated("Exit"), this, [this] { close(); });
     fTray->setContextMenu(fTrayMenu);
-    connect(fTray, &QSystemTrayIcon::activated, this, GuardedSlot([this](QSystemTrayIcon::ActivationReason iReason) {
-                if (iReason == QSystemTrayIcon::Trigger || iReason == QSystemTrayIcon::DoubleClick) RestoreFromTray();
+    connect(fTray, &QSystemTrayIcon::activated, this,
+            GuardedSlot([this](QSystemTrayIcon::ActivationReason iReason) {
+                if (iReason == QSystemTrayIcon::Trigger || iReason == QSystemTrayIcon::DoubleClick)
+                    RestoreFromTray();
             }));
     resize(720, 480);
 }
@@ -187,7 +191,8 @@ void TDBServerMainForm::closeEvent(QCloseEvent* iEvent) {
 
 void TDBServerMainForm::changeEvent(QEvent* iEvent) {
     QMainWindow::changeEvent(iEvent);
-    if (iEvent->type() == QEvent::WindowStateChange && isMinimized()) GuardGuiCall([this] { MinimizeToTray(); });
+    if (iEvent->type() == QEvent::WindowStateChange && isMinimized())
+        GuardGuiCall([this] { MinimizeToTray(); });
 }
 
 // --- the mode ------------------------------------------------------------------------

@@ -50,8 +50,8 @@ public:
     // Starts the server on iHost:iPort (kDBServerPort on every interface for
     // the program; tests take a free loopback port). Raises when the port
     // cannot be had.
-    TDBServerMainForm(const TRef<IInstanceData>& iInstance, const std::string& iHost = "::",
-                      uint16_t iPort = kDBServerPort);
+    TDBServerMainForm(const TRef<IInstanceData>& iInstance,
+                      const std::string& iHost = "::", uint16_t iPort = kDBServerPort);
     ~TDBServerMainForm() override;
 
     TDBServer& Server() const { return *fServer; }
