@@ -150,6 +150,17 @@ TEST_F(DBAdminConfigFormTest, AFailedCategorySaveIsShownAndTheDialogStaysOpen) {
     EXPECT_EQ(QueryLocal("SELECT target_duration FROM playlist_categories WHERE idx=5"), "90");
 }
 
+TEST_F(DBAdminConfigFormTest, CancelDiscardsCategoriesAndGeneratorSettings) {
+    TRef<TKorvandiDBLite> db = LocalDatabase();
+    TLiteDBAdminConfigForm form(nullptr, *db);
+    form.CategoryList()->topLevelItem(0)->setText(1, "News");
+    form.SettingEdit(2)->setValue(20);
+    form.CancelButton()->click();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_EQ(QueryLocal("SELECT COUNT(*) FROM playlist_categories"), "0");
+    EXPECT_EQ(QueryLocal("SELECT COUNT(*) FROM config WHERE name='ArtistSeparation'"), "0");
+}
+
 TEST_F(DBAdminConfigFormTest, LocalStoragesArePickedAsFoldersAndKeptWhileInUse) {
     TRef<TKorvandiDBLite> db = LocalDatabase();
     TLiteDBAdminConfigForm form(nullptr, *db);

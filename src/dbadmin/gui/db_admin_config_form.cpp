@@ -159,6 +159,7 @@ QWidget* TBaseDBAdminConfigForm::NewStationsPage() {
         new TColumnEditDelegate(fStations, fModel->Admin() ? std::set<int>{1} : std::set<int>{}));
     fStations->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::DoubleClicked);
+    fStations->header()->resizeSection(0, 48);
     fAddStation = NewButton("Add...", "btAddStation");
     fRemoveStation = NewButton("Remove", "btRemoveStation");
     fRenameStation = NewButton("Rename...", "btRenameStation");
