@@ -105,6 +105,13 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "layout"));
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "designer"));
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "tag"));
+    // The database server's mode: its window, registered after the headless
+    // kind of the network library, wins; the dialogs of its accounts and of
+    // the connection that reads such a server.
+    const std::vector<std::string> modes = registered(kMainWindowClassCategory);
+    EXPECT_EQ(std::count(modes.begin(), modes.end(), "dbserver"), 2);
+    EXPECT_TRUE(has(registered(kConfigFormCategory), "TDBServerClientConfigForm"));
+    EXPECT_TRUE(has(registered(kConfigFormCategory), "TDBClientDatabaseConfigForm"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
     EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));

@@ -41,6 +41,10 @@ std::string Parameter(const THTTPRequest& iRequest, const std::string& iName) {
 
 } // namespace
 
+std::string NewDBServerPassword() {
+    return std::to_string(RandomBelow(kPasswordRange) + kPasswordBase);
+}
+
 std::string DBServerSignature(const std::string& iPassword, const std::string& iPath) {
     return MD5OfString(MD5OfString(iPassword) + iPath);
 }
@@ -214,17 +218,22 @@ void TDBServer::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     // Without a window the request is shown in the system log.
     SystemLog(lcInfo, fmt::sprintf(_(kNewAuthorizationRequest), LoggableName(fPending.User),
                                    LoggableName(fPending.Name)));
+    if (fRequestObserver) fRequestObserver();
 }
 
-TRef<IDBServerClient> TDBServer::AcceptPendingRequest() {
+TRef<IDBServerClient> TDBServer::CreatePendingAccount() {
     if (fPending.User.empty()) return nullptr;
     TRef<TDBServerClient> client = CreateObject<TDBServerClient>(GetInstance());
     client->SetUser(fPending.User);
-    client->SetPassword(std::to_string(RandomBelow(kPasswordRange) + kPasswordBase));
+    client->SetPassword(NewDBServerPassword());
     client->SetDescription(fPending.Name);
     fPending = {};
-    TRef<IDBServerClient> account(static_cast<IDBServerClient*>(client.Get()));
-    fClients->Add(TRef<IInterface>(account));
+    return TRef<IDBServerClient>(static_cast<IDBServerClient*>(client.Get()));
+}
+
+TRef<IDBServerClient> TDBServer::AcceptPendingRequest() {
+    TRef<IDBServerClient> account = CreatePendingAccount();
+    if (account) fClients->Add(TRef<IInterface>(account));
     return account;
 }
 

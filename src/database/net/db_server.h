@@ -26,6 +26,7 @@
 // lock; the pending request is touched only on the main thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,9 @@ inline constexpr const char* kDBServerClientDescription = "KorvandiDB Client";
 inline constexpr const char* kDBServerRequestLog = "%s (%s): %s";
 inline constexpr const char* kDBServerListening = "%s listening at port %d";
 inline constexpr const char* kDBServerStopped = "%s stopped";
+
+// A new account's password: a random eight-digit number.
+std::string NewDBServerPassword();
 
 // The signature of a request for iPath with the account's password.
 std::string DBServerSignature(const std::string& iPassword, const std::string& iPath);
@@ -141,8 +145,13 @@ public:
     // Main thread: the pending authorization request (an empty user while none).
     TDBAuthorizationRequest GetPendingRequest() const { return fPending; }
     // Main thread: the pending request as a new account with a new password,
-    // added to the accounts; the request is answered. Null without one.
+    // not yet among the accounts; the request is answered. Null without one.
+    TRef<IDBServerClient> CreatePendingAccount();
+    // Main thread: CreatePendingAccount, the account added to the accounts.
     TRef<IDBServerClient> AcceptPendingRequest();
+    // Main thread: called after a request became the pending one (the
+    // window shows it); without it the request is only logged.
+    void SetRequestObserver(std::function<void()> iObserver) { fRequestObserver = std::move(iObserver); }
     // Main thread: drops the pending request.
     void IgnorePendingRequest() { fPending = {}; }
 
@@ -171,6 +180,7 @@ private:
     bool fStarted = false;
     // Main thread only.
     TDBAuthorizationRequest fPending;
+    std::function<void()> fRequestObserver;
 };
 
 // The mode "dbserver" without a window: serves until SIGTERM or SIGINT,

@@ -3,15 +3,30 @@
 #include <mutex>
 
 #include "config_gui/config_gui_library.h"
+#include "core/contracts/main_window_class.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
+#include "core/object/module.h"
 #include "core/object/module_registry.h"
+#include "database/net/db_client_database.h"
+#include "database/net/db_server.h"
 #include "dbadmin/dbadmin_library.h"
+#include "dbadmin/gui/db_client_database_config_form.h"
+#include "dbadmin/gui/db_server_client_config_form.h"
+#include "dbadmin/gui/db_server_main_form.h"
+#include "gui/gui_categories.h"
 #include "gui/gui_library.h"
 
 namespace korvandi {
 
 namespace {
+
+template <class T> bool HasModule(IInstanceData& iInstance) {
+    if (TRef<IModuleList> modules = iInstance.GetModules())
+        for (int i = 0; i < modules->GetCount(); ++i)
+            if (Supports<T>(TRef<IInterface>(modules->GetItem(i)))) return true;
+    return false;
+}
 
 // The database program's windows and dialogs; the modules that own the
 // objects they edit sit below the windows, so they are entered into the
@@ -19,6 +34,15 @@ namespace {
 void RegisterDBAdminWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
+    // The database server's window over its headless mode (the later kind
+    // of a mode wins), and its account dialog.
+    if (HasModule<TDBServerModule>(iInstance)) {
+        factory->RegisterClass(kMainWindowClassCategory, MakeRef<TDBServerWindowMainWindowClass>(), 0);
+        factory->RegisterClass(kConfigFormCategory, TDBServerClientConfigForm::Class.GetFactoryClass(), 0);
+    }
+    // The dialog of the connection that reads a database through a database server.
+    if (HasModule<TDBClientModule>(iInstance))
+        factory->RegisterClass(kConfigFormCategory, TDBClientDatabaseConfigForm::Class.GetFactoryClass(), 0);
 }
 
 } // namespace
