@@ -6,6 +6,9 @@
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
+#include "dbadmin/gui/db_lite_config_form.h"
+#include "dbadmin/gui/db_pro_config_form.h"
+#include "gui/gui_categories.h"
 #include "dbadmin/dbadmin_library.h"
 #include "gui/gui_library.h"
 
@@ -13,12 +16,28 @@ namespace korvandi {
 
 namespace {
 
+template <class T> bool HasModule(IInstanceData& iInstance) {
+    if (TRef<IModuleList> modules = iInstance.GetModules())
+        for (int i = 0; i < modules->GetCount(); ++i)
+            if (Supports<T>(TRef<IInterface>(modules->GetItem(i)))) return true;
+    return false;
+}
+
 // The database program's windows and dialogs; the modules that own the
 // objects they edit sit below the windows, so they are entered into the
 // instance's factory here.
 void RegisterDBAdminWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
+    // The setup dialogs of the music database connections, with the modules
+    // of their back ends; the configuration program's database page finds
+    // them by their score for the connection.
+    if (HasModule<TDBLiteModule>(iInstance))
+        factory->RegisterClass(kConfigFormCategory, TDBLiteConfigForm::Class.GetFactoryClass(), 0);
+    if (HasModule<TDBProModule>(iInstance)) {
+        factory->RegisterClass(kConfigFormCategory, TDBProPGConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TDBProMSSQLConfigForm::Class.GetFactoryClass(), 0);
+    }
 }
 
 } // namespace
