@@ -14,7 +14,6 @@
 #include "config_gui/button_tool_window_config.h"
 #include "config_gui/cartwall_config_pages.h"
 #include "config_gui/config_main_window_class.h"
-#include "config_gui/db_lite_config_form.h"
 #include "config_gui/default_directories_page.h"
 #include "config_gui/edit_event_list_form.h"
 #include "config_gui/dsp_plugin_forms.h"
@@ -87,8 +86,8 @@ void RegisterConfigWindows(IInstanceData& iInstance) {
     // The pages of the modules made after the core GUI module, each with its
     // module and in the modules' order: "Audio Library" and "Sound Cards"
     // (both windows) and "JACK Audio" of the audio modules, the audio tools'
-    // dialogs and Auto Cue page, the local music database's setup dialog, the
-    // regions module's Regionalization page.
+    // dialogs and Auto Cue page, the regions module's Regionalization page
+    // (the music database's setup dialogs are the database program's windows).
     if (FindModuleByInterface(iInstance, IBassAudioModule::IID, false)) {
         registerPages(kConfigPageCategory, {&TBassAudioConfigPageForm::Class, &TBassWDMConfigPageForm::Class});
         registerPages(kRuntimeConfigPageCategory, {&TBassAudioConfigPageForm::Class, &TBassWDMConfigPageForm::Class});
@@ -99,8 +98,6 @@ void RegisterConfigWindows(IInstanceData& iInstance) {
     if (HasModule<TBassVSTModule>(iInstance))
         factory->RegisterClass(kConfigFormCategory, TBassVSTPluginConfigForm::Class.GetFactoryClass(), 0);
     if (HasModule<IAutoCueModule>(iInstance)) registerPages(kConfigPageCategory, {&TAutoCueConfigPageForm::Class});
-    if (HasModule<TDBLiteModule>(iInstance))
-        factory->RegisterClass(kConfigFormCategory, TDBLiteConfigForm::Class.GetFactoryClass(), 0);
     RegisterRegionsConfigPage(iInstance);
 }
 

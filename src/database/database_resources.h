@@ -2,8 +2,10 @@
 
 // The texts compiled into the music database library: the schema scripts
 // "SQL_SCHEMA_LITE" (SQLite), "SQL_SCHEMA_PRO" (PostgreSQL) and
-// "SQL_SCHEMA_PRO_MSSQL" (SQL Server), kept as files under
-// src/database/resources/.
+// "SQL_SCHEMA_PRO_MSSQL" (SQL Server), the upgrade steps "DB_UPGRADE_<version>"
+// (every back end) or "DB_UPGRADE_<version>_LITE" / "_PRO", and the grants of
+// the security roles "DB_PERMISSIONS_PG" and "DB_PERMISSIONS_MSSQL", kept as
+// files under src/database/resources/.
 
 #include <optional>
 #include <string_view>

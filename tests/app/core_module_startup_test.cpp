@@ -6,6 +6,7 @@
 #include "app/instance_adapter.h"
 #include "core/base/xml_document.h"
 #include "core/config/remote_controller.h"
+#include "core/contracts/database_contracts.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "gui/form_base.h"
@@ -84,6 +85,19 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
         const TRef<IConfigFormAdapter> form = FindConfigForm(instance, (*found)->CreateInstance(instance));
         ASSERT_TRUE(form) << action;
         EXPECT_EQ(form->GetClassID(), dialog) << action;
+    }
+    // Each kind of music database connection opens its own setup dialog.
+    for (const auto& [database, dialog] : std::vector<std::pair<std::string, std::string>>{
+             {"KorvandiDBLite", "TDBLiteConfigForm"},
+             {"KorvandiDBPro", "TDBProPGConfigForm"},
+             {"KorvandiDBProMSSQL", "TDBProMSSQLConfigForm"}}) {
+        const auto classes = factory.GetClasses(IDatabase::IID);
+        const auto found = std::find_if(classes.begin(), classes.end(),
+                                        [&](const TRef<IFactoryClass>& c) { return c->GetClassID() == database; });
+        ASSERT_NE(found, classes.end()) << database;
+        const TRef<IConfigFormAdapter> form = FindConfigForm(instance, (*found)->CreateInstance(instance));
+        ASSERT_TRUE(form) << database;
+        EXPECT_EQ(form->GetClassID(), dialog) << database;
     }
     // The core module's eight (no "Silence"), then the regions module's one.
     EXPECT_EQ(ids(IDBAddablePlaylistItem::IID),

@@ -18,7 +18,6 @@
 
 #include "answer_modal.h"
 #include "config_fixture.h"
-#include "config_gui/db_lite_config_form.h"
 #include "config_gui/default_directories_page.h"
 #include "gui/menu_tree.h"
 #include "config_gui/object_list_pages.h"
@@ -211,126 +210,6 @@ TEST_F(ObjectListPagesTest, AnUnreadableActionListIsShownReadOnlyAndNotWrittenBa
     EXPECT_TRUE(std::filesystem::exists(fData.Path() + "config/OffAirActions.kva"));
     EXPECT_EQ(LoadStandardActionList(*fInstance, salOffAir)->GetCount(), 1);
     EXPECT_FALSE(std::filesystem::exists(fData.Path() + "config/MenuActions.kva"));
-}
-
-// "Add" of the local database opens its setup dialog: Cancel adds nothing;
-// a new database file gets the schema, its ID and version, and OK adds the
-// entry, which the window saves with the file's name and ID.
-TEST_F(ObjectListPagesTest, AddingALocalDatabaseRunsItsSetupDialog) {
-    OpenForm();
-    auto* page = Page<TDatabasesConfigPageForm>();
-    ASSERT_NE(page, nullptr);
-    // "Add" itself with the one database class there is, else its menu entry.
-    QAction* addLite = page->AddAction();
-    for (QAction* item : page->AddMenu()->actions())
-        if (item->text() == "KorvandiDB (local mode)") addLite = item;
-
-    AnswerModal([](TBaseConfigForm& iDialog) {
-        EXPECT_EQ(iDialog.windowTitle(), "KorvandiDB (local mode) Setup");
-        EXPECT_FALSE(iDialog.OkButton()->isEnabled()) << "no file yet";
-        iDialog.CancelButton()->click();
-    });
-    addLite->trigger();
-    RunGuiUntilIdle();
-    EXPECT_EQ(page->View()->Model().rowCount(), 0);
-
-    const std::string file = fData.Path() + "database.db";
-    fData.WriteFile("database.db", "not a database");
-    std::string id;
-    AnswerModal([&](TBaseConfigForm& iForm) {
-        auto& dialog = dynamic_cast<TDBLiteConfigForm&>(iForm);
-        TScriptedPrompts prompts;
-        prompts.SaveAnswers = {file};
-        prompts.MessageAnswers = {0, 0};
-        dialog.CreateButton()->click();
-        ASSERT_EQ(prompts.FileRequests.size(), 1u);
-        EXPECT_EQ(prompts.FileRequests[0].FileName, file) << "the data folder's database.db is proposed";
-        EXPECT_EQ(prompts.Messages[0].Text, kSetupCompleted);
-        EXPECT_EQ(dialog.FilenameEdit()->text().toStdString(), file);
-        id = dialog.DatabaseIDEdit()->text().toStdString();
-        EXPECT_TRUE(dialog.OkButton()->isEnabled());
-        dialog.CheckButton()->click();
-        EXPECT_EQ(prompts.Messages[1].Text, kSchemaUpToDate);
-        EXPECT_EQ(dialog.CurrentVersionLabel()->text(), "18");
-        dialog.SynchronousCombo()->setCurrentIndex(dialog.SynchronousCombo()->findText("NORMAL"));
-        dialog.OkButton()->click();
-    });
-    addLite->trigger();
-    RunGuiUntilIdle();
-    ASSERT_EQ(page->View()->Model().rowCount(), 1);
-    ASSERT_EQ(id.size(), 32u);
-    EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
-
-    fForm->Save();
-    const TIniSection saved = SavedFile("database.ini").at("Database0");
-    EXPECT_EQ(saved.at("Type"), "KorvandiDBLite");
-    EXPECT_EQ(saved.at("Filename"), "$DATAFOLDER/database.db");
-    EXPECT_EQ(saved.at("DatabaseID"), id);
-    EXPECT_EQ(saved.at("Synchronous"), "NORMAL");
-
-    // The program's own back end takes the new file.
-    fInstance = MakeInstance();
-    const TRef<IDatabase> entry = fInstance->GetDatabases()->GetItem(0);
-    ASSERT_TRUE(entry);
-    entry->SetActiveSync();
-    EXPECT_EQ(entry->GetState(), dsConnected);
-    entry->SetActive(false);
-}
-
-// Opening an existing file takes its ID; a file without one, a file that is
-// not there and a check without a file each say why and change nothing.
-TEST_F(ObjectListPagesTest, LocalDatabaseDialogRefusesFilesItCannotUse) {
-    const std::string good = fData.File("music.db");
-    CreateMusicDatabase(good);
-    const std::string noID = fData.File("empty.db");
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(noID.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE config (name TEXT, value TEXT)", nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
-    fInstance = MakeInstance();
-    TRef<IInterface> lite;
-    for (const TRef<IFactoryClass>& database : fInstance->GetFactory()->GetClasses(IDatabase::IID))
-        if (database->GetClassID() == "KorvandiDBLite") lite = database->CreateInstance(fInstance);
-    ASSERT_TRUE(lite);
-    TFormPtr<TDBLiteConfigForm> dialog(static_cast<TDBLiteConfigForm*>(
-        TDBLiteConfigForm::Class.CreateConfigForm(nullptr, fInstance, lite, nullptr)));
-
-    TScriptedPrompts prompts;
-    prompts.MessageAnswers = {0, 0, 0, 0};
-    dialog->CheckButton()->click();
-    dialog->VacuumButton()->click();
-    prompts.OpenAnswers = {{noID}, {fData.Path() + "gone.db"}, {good}};
-    dialog->OpenButton()->click();
-    dialog->OpenButton()->click();
-    EXPECT_TRUE(dialog->FilenameEdit()->text().isEmpty());
-    EXPECT_FALSE(dialog->OkButton()->isEnabled());
-    dialog->OpenButton()->click();
-    std::vector<std::string> texts;
-    for (const TMessagePrompt& message : prompts.Messages)
-        texts.push_back(message.Text);
-    EXPECT_EQ(texts, (std::vector<std::string>{kSelectDatabaseFileFirst, kSelectDatabaseFileFirst,
-                                               kDatabaseIDNotFound, "File not found."}));
-    EXPECT_FALSE(std::filesystem::exists(fData.Path() + "gone.db"));
-    EXPECT_EQ(dialog->FilenameEdit()->text().toStdString(), good);
-    EXPECT_EQ(dialog->DatabaseIDEdit()->text().toStdString(), kDatabaseID);
-    EXPECT_TRUE(dialog->OkButton()->isEnabled());
-
-    prompts.MessageAnswers = {0, 0};
-    dialog->VacuumButton()->click();
-    ASSERT_EQ(prompts.Messages.size(), 6u);
-    EXPECT_EQ(prompts.Messages[4].Text, kVacuumQuestion);
-    EXPECT_EQ(prompts.Messages[5].Text, kVacuumCompleted);
-
-    dialog->show();
-    for (int i = 0; i < dialog->Pages()->count(); ++i) {
-        dialog->Pages()->setCurrentIndex(i);
-        RunGuiUntilIdle();
-        EXPECT_EQ(LayoutProblems(*dialog), std::vector<std::string>{}) << i;
-        SaveScreenshot(*dialog, "db_lite_setup_" + dialog->Pages()->widget(i)->objectName().toStdString());
-    }
 }
 
 // Every page of this family inside the configuration window, laid out

@@ -10,6 +10,8 @@
 #include "core/object/module_registry.h"
 #include "database/net/db_client_database.h"
 #include "database/net/db_server.h"
+#include "dbadmin/gui/db_lite_config_form.h"
+#include "dbadmin/gui/db_pro_config_form.h"
 #include "dbadmin/dbadmin_library.h"
 #include "dbadmin/gui/db_client_database_config_form.h"
 #include "dbadmin/gui/db_server_client_config_form.h"
@@ -34,6 +36,15 @@ template <class T> bool HasModule(IInstanceData& iInstance) {
 void RegisterDBAdminWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
+    // The setup dialogs of the music database connections, with the modules
+    // of their back ends; the configuration program's database page finds
+    // them by their score for the connection.
+    if (HasModule<TDBLiteModule>(iInstance))
+        factory->RegisterClass(kConfigFormCategory, TDBLiteConfigForm::Class.GetFactoryClass(), 0);
+    if (HasModule<TDBProModule>(iInstance)) {
+        factory->RegisterClass(kConfigFormCategory, TDBProPGConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TDBProMSSQLConfigForm::Class.GetFactoryClass(), 0);
+    }
     // The database server's window over its headless mode (the later kind
     // of a mode wins), and its account dialog.
     if (HasModule<TDBServerModule>(iInstance)) {

@@ -1,0 +1,2 @@
+-- Version 10: the item type.
+ALTER TABLE items ADD type VARCHAR(32);

@@ -1,0 +1,2 @@
+-- Version 5 changes nothing on the server.
+SELECT 1;
