@@ -3,6 +3,7 @@
 #include "core/base/value_conversions.h"
 #include "core/base/xml_document.h"
 #include "core/object/base_list.h"
+#include "playlist/items/region_container_db_template_item.h"
 #include "playlist/string_list_ex_view.h"
 
 namespace korvandi {

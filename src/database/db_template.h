@@ -20,7 +20,6 @@
 #include "core/base/strings_adapter.h"
 #include "core/object/persistent_list.h"
 #include "playlist/items/db_template_item.h"
-#include "playlist/items/region_container_db_template_item.h"
 #include "playlist/items/user_data_string_list.h"
 
 namespace korvandi {
