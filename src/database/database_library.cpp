@@ -6,6 +6,8 @@
 #include "database/base_database.h"
 #include "database/db_actions.h"
 #include "database/db_template.h"
+#include "database/foreign/misc_databases_module.h"
+#include "database/foreign/playlist_database.h"
 #include "database/korvandi_db.h"
 #include "database/korvandi_db_lite.h"
 #include "database/korvandi_db_pro.h"
@@ -27,6 +29,12 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IDBTemplate>(),
     InterfaceEntry<IRandomDBTemplateItem>(),
     InterfaceEntry<ISpecificDBTemplateItem>(),
+    InterfaceEntry<ICategoryDBTemplateItem>(),
+    InterfaceEntry<ICategoryContainerDBTemplateItem>(),
+    InterfaceEntry<INextFromCategoryDBTemplateItem>(),
+    InterfaceEntry<IAllFromCategoryDBTemplateItem>(),
+    // database/foreign/playlist_database.h
+    InterfaceEntry<IOnTheFlyDatabase>(),
     // database/korvandi_db.h
     InterfaceEntry<IKorvandiDB>(),
     // database/korvandi_db_lite.h
@@ -60,6 +68,7 @@ void RegisterDatabaseLibrary() {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TDBLiteModule>("TDBLiteModule");
         RegisterModule<TDBProModule>("TDBProModule");
+        RegisterModule<TMiscDatabasesModule>("TMiscDatabasesModule");
         // The SQL play log until the SQL databases module, which registers
         // it, is part of the program.
         RegisterAfterModulesHook(&RegisterSQLPlayLog);

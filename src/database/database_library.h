@@ -9,8 +9,9 @@
 namespace korvandi {
 
 // Registers the playout engine and the play-log library (and the libraries
-// below them), then enters the music database's interfaces, supplies the maker of its local-mode module and
-// registers the SQL play log with each instance after its modules.
+// below them), then enters the music database's interfaces, supplies the makers of its modules (local
+// and network mode, the databases read from files) and registers the SQL play log with each instance
+// after its modules.
 // Only the first call registers; later ones change nothing.
 void RegisterDatabaseLibrary();
 

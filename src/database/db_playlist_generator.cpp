@@ -381,13 +381,58 @@ TRef<IPlaylist> TDBPlaylistGenerator::CategoryPlaylist(int iCategory) {
         .first->second;
 }
 
-TRef<IPlaylistItem> TDBPlaylistGenerator::ProduceItem(const TRef<IDBTemplateItem>& iSlotItem, TDateTime iSlot,
-                                                      TRef<IPlaylistItem>& ioOpener,
-                                                      TRef<IPlaylistItem>& ioCloser) {
-    if (auto random = Supports<IRandomDBTemplateItem>(iSlotItem))
-        return SelectRandomItem(*random, iSlot, ioOpener, ioCloser);
-    if (auto specific = Supports<ISpecificDBTemplateItem>(iSlotItem))
-        return RequiredItem(specific->GetItem());
+TRef<IPlaylistItem> TDBPlaylistGenerator::ProduceCategoryContainer(ICategoryContainerDBTemplateItem& iSlotItem) {
+    const int category = iSlotItem.GetCategory();
+    TRef<IPlaylist> source = CategoryPlaylist(category);
+    TRef<IContainerPlaylistItem> result = fInstance->GetFactory()->CreateContainerPlaylistItem();
+    result->GetPlaylist()->Copy(source, false);
+    std::string title = iSlotItem.GetTitle();
+    if (title.empty() && category >= 0 && category < fCategories->GetCount()) title = fCategories->GetItem(category);
+    result->SetTitle(title);
+    result->GetArtists()->SetText(iSlotItem.GetArtist());
+    const TPlaylistItemType type = iSlotItem.GetItemType();
+    if (type != pitUnknown) result->SetItemType(type);
+    source->Clear();
+    return result;
+}
+
+void TDBPlaylistGenerator::ProduceItem(const TRef<IDBTemplateItem>& iSlotItem, TDateTime iSlot,
+                                       TPoolEntry& ioEntry) {
+    if (auto random = Supports<IRandomDBTemplateItem>(iSlotItem)) {
+        ioEntry.Item = SelectRandomItem(*random, iSlot, ioEntry.Opener, ioEntry.Closer);
+        return;
+    }
+    if (auto specific = Supports<ISpecificDBTemplateItem>(iSlotItem)) {
+        ioEntry.Item = RequiredItem(specific->GetItem());
+        return;
+    }
+    if (auto container = Supports<ICategoryContainerDBTemplateItem>(iSlotItem)) {
+        ioEntry.Item = ProduceCategoryContainer(*container);
+        return;
+    }
+    if (auto next = Supports<INextFromCategoryDBTemplateItem>(iSlotItem)) {
+        const int category = next->GetCategory();
+        TRef<IPlaylist> source = CategoryPlaylist(category);
+        // An empty category is a fault of the day's plan, not a slot that
+        // found nothing: the generation ends.
+        if (source->GetCount() == 0) throw Exception(fmt::sprintf(_(kCategoryIsEmpty), category));
+        ioEntry.Item = source->GetItem(0);
+        source->Delete(0);
+        return;
+    }
+    if (auto all = Supports<IAllFromCategoryDBTemplateItem>(iSlotItem)) {
+        TRef<IPlaylist> source = CategoryPlaylist(all->GetCategory());
+        ioEntry.Carried = fInstance->GetFactory()->CreateTemporaryPlaylist();
+        ioEntry.Carried->Copy(source, false);
+        source->Clear();
+        ioEntry.Item = CreateObject<TDummyPlaylistItem>(fInstance);
+        // Counts towards the hour's duration with what it carries.
+        TTimeValue duration = 0;
+        for (int i = 0; i < ioEntry.Carried->GetCount(); ++i)
+            duration += DurationOf(ioEntry.Carried->GetItem(i));
+        ioEntry.Item->SetDuration(duration);
+        return;
+    }
     if (auto regional = Supports<IRegionContainerDBTemplateItem>(iSlotItem)) {
         TRef<IRegionContainerPlaylistItem> result =
             fInstance->GetFactory()->CreateRegionContainerPlaylistItem();
@@ -403,7 +448,8 @@ TRef<IPlaylistItem> TDBPlaylistGenerator::ProduceItem(const TRef<IDBTemplateItem
         const TPlaylistItemType type = regional->GetItemType();
         if (type != pitUnknown) result->SetItemType(type);
         result->SetAutoFill(regional->GetAutoFill());
-        return result;
+        ioEntry.Item = result;
+        return;
     }
     throw Exception(_(kUnknownTemplateItem));
 }
@@ -422,7 +468,21 @@ void TDBPlaylistGenerator::InsertGeneratedItem(const TRef<IPlaylist>& iResult, c
         }
         iResult->Add(opener);
     }
-    iResult->Add(iEntry.Item);
+    if (iEntry.Carried) {
+        // The category's items themselves, the first one at the slot's fixed time.
+        for (int i = 0; i < iEntry.Carried->GetCount(); ++i) {
+            TRef<IPlaylistItem> item = iEntry.Carried->GetItem(i);
+            if (i == 0 && IsFixedTiming(timing)) {
+                item->SetTiming(timing);
+                item->SetFixTime(iEntry.Item->GetFixTime());
+            } else if (timing == timBacktimed) {
+                item->SetTiming(timBacktimed);
+            }
+            iResult->Add(item);
+        }
+    } else {
+        iResult->Add(iEntry.Item);
+    }
     if (iEntry.Closer) {
         TRef<IPlaylistItem> closer = CloneItem(iEntry.Closer);
         if (timing == timBacktimed) closer->SetTiming(timBacktimed);
@@ -468,7 +528,7 @@ TRef<IPlaylist> TDBPlaylistGenerator::GeneratePlaylist(int iTemplateID, TRef<ISt
             try {
                 if (slot->GetOpener() > 0) entry.Opener = RequiredItem(std::to_string(slot->GetOpener()));
                 if (slot->GetCloser() > 0) entry.Closer = RequiredItem(std::to_string(slot->GetCloser()));
-                entry.Item = ProduceItem(slot, iSlot, entry.Opener, entry.Closer);
+                ProduceItem(slot, iSlot, entry);
             } catch (const EMessage& e) {
                 if (!(optional && fOptions.Contains(dbsoNoErrorsIfOptional))) {
                     const std::string message =
@@ -476,6 +536,7 @@ TRef<IPlaylist> TDBPlaylistGenerator::GeneratePlaylist(int iTemplateID, TRef<ISt
                     if (fOptions.Contains(dbsoErrorWhenMissing)) throw EMessage(message);
                     oWarnings->Add(message);
                 }
+                entry.Carried.Reset();
                 entry.Item = CreateObject<TDummyPlaylistItem>(fInstance);
                 entry.Item->SetTitle(kErrorPlaceholderTitle);
                 fErrorPlaceholders.insert(entry.Item.Get());
@@ -488,8 +549,16 @@ TRef<IPlaylist> TDBPlaylistGenerator::GeneratePlaylist(int iTemplateID, TRef<ISt
                 TRef<IPlaylist> content = container->GetPlaylist();
                 if (entry.Opener) content->Add(CloneItem(entry.Opener));
                 // A container holds files only: the placeholder of a slot left
-                // empty stays out, and the container carries its title.
-                if (fErrorPlaceholders.count(entry.Item.Get()) == 0) content->Add(entry.Item);
+                // empty stays out, and the container carries its title. The
+                // items of a whole category go in one by one.
+                if (entry.Carried) {
+                    container->SetTitle(std::string());
+                    for (int i = 0; i < entry.Carried->GetCount(); ++i)
+                        content->Add(entry.Carried->GetItem(i));
+                    entry.Carried.Reset();
+                } else if (fErrorPlaceholders.count(entry.Item.Get()) == 0) {
+                    content->Add(entry.Item);
+                }
                 if (entry.Closer) content->Add(CloneItem(entry.Closer));
                 entry.Item = container;
                 entry.Opener.Reset();

@@ -86,6 +86,9 @@ private:
         TRef<IPlaylistItem> Item;
         TRef<IPlaylistItem> Opener;
         TRef<IPlaylistItem> Closer;
+        // The items of an all-from-category slot, which go into the hour one
+        // by one; Item then only carries the slot's timing for them.
+        TRef<IPlaylist> Carried;
     };
     struct TPenalty {
         int64_t Total;
@@ -102,8 +105,9 @@ private:
     TPenalty CalculatePenalty(const TItemCacheEntry& iEntry, TDateTime iSlot);
     bool PassesAttributeFilters(TItemCacheEntry& ioEntry, IStrings& iFilters, TDateTime iSlot);
 
-    TRef<IPlaylistItem> ProduceItem(const TRef<IDBTemplateItem>& iSlotItem, TDateTime iSlot,
-                                    TRef<IPlaylistItem>& ioOpener, TRef<IPlaylistItem>& ioCloser);
+    // Fills ioEntry's Item (and Carried); a random slot may set its opener and closer.
+    void ProduceItem(const TRef<IDBTemplateItem>& iSlotItem, TDateTime iSlot, TPoolEntry& ioEntry);
+    TRef<IPlaylistItem> ProduceCategoryContainer(ICategoryContainerDBTemplateItem& iSlotItem);
     TRef<IPlaylistItem> SelectRandomItem(IRandomDBTemplateItem& iSlotItem, TDateTime iSlot,
                                          TRef<IPlaylistItem>& ioOpener, TRef<IPlaylistItem>& ioCloser);
     TRef<IPlaylist> CategoryPlaylist(int iCategory);

@@ -3,6 +3,7 @@
 #include "core/base/value_conversions.h"
 #include "core/base/xml_document.h"
 #include "core/object/base_list.h"
+#include "playlist/items/region_container_db_template_item.h"
 #include "playlist/string_list_ex_view.h"
 
 namespace korvandi {
@@ -135,5 +136,61 @@ TRef<IXMLElement> TSpecificDBTemplateItem::SaveXMLContent(const TRef<IXMLDocumen
     element->SetAttribute(kItemAttribute, fItem);
     return element;
 }
+
+// --- category slots -------------------------------------------------------------------
+
+void TBaseCategoryDBTemplateItem::AssignContent(const TRef<IPersistentListItem>& iItem) {
+    TBaseDBTemplateItem::AssignContent(iItem);
+    if (auto source = Supports<ICategoryDBTemplateItem>(iItem)) fCategory = source->GetCategory();
+}
+
+void TBaseCategoryDBTemplateItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
+    TBaseDBTemplateItem::LoadXMLContent(iXML);
+    int32_t category = 0;
+    if (TryStrToInt(GetElementAttribute(iXML, kTemplateCategoryAttribute), category)) fCategory = category;
+}
+
+TRef<IXMLElement> TBaseCategoryDBTemplateItem::SaveXMLContent(const TRef<IXMLDocument>& iDocument) {
+    TRef<IXMLElement> element = TBaseDBTemplateItem::SaveXMLContent(iDocument);
+    element->SetAttribute(kTemplateCategoryAttribute, std::to_string(fCategory));
+    return element;
+}
+
+const TClassInfo TCategoryContainerDBTemplateItem::ClassInfo =
+    DBTemplateItemClassInfo<TCategoryContainerDBTemplateItem>(
+        "TCategoryContainerDBTemplateItem", kCategoryContainerDBTemplateItemClassID, "Category as container");
+
+void TCategoryContainerDBTemplateItem::AssignContent(const TRef<IPersistentListItem>& iItem) {
+    TBaseCategoryDBTemplateItem::AssignContent(iItem);
+    auto source = Supports<ICategoryContainerDBTemplateItem>(iItem);
+    if (!source) return;
+    fTitle = source->GetTitle();
+    fArtist = source->GetArtist();
+    fItemType = source->GetItemType();
+}
+
+void TCategoryContainerDBTemplateItem::LoadXMLContent(const TRef<IXMLNode>& iXML) {
+    TBaseCategoryDBTemplateItem::LoadXMLContent(iXML);
+    fTitle = GetElementAttribute(iXML, kTemplateTitleAttribute);
+    fArtist = GetElementAttribute(iXML, kTemplateArtistAttribute);
+    fItemType = StrToPlaylistItemType(GetElementAttribute(iXML, kTemplateTypeAttribute), pitUnknown);
+}
+
+TRef<IXMLElement> TCategoryContainerDBTemplateItem::SaveXMLContent(const TRef<IXMLDocument>& iDocument) {
+    TRef<IXMLElement> element = TBaseCategoryDBTemplateItem::SaveXMLContent(iDocument);
+    if (!fTitle.empty()) element->SetAttribute(kTemplateTitleAttribute, fTitle);
+    if (!fArtist.empty()) element->SetAttribute(kTemplateArtistAttribute, fArtist);
+    if (fItemType != pitUnknown)
+        element->SetAttribute(kTemplateTypeAttribute, PlaylistItemTypeToStr(fItemType));
+    return element;
+}
+
+const TClassInfo TNextFromCategoryDBTemplateItem::ClassInfo =
+    DBTemplateItemClassInfo<TNextFromCategoryDBTemplateItem>(
+        "TNextFromCategoryDBTemplateItem", kNextFromCategoryDBTemplateItemClassID, "Next from category");
+
+const TClassInfo TAllFromCategoryDBTemplateItem::ClassInfo =
+    DBTemplateItemClassInfo<TAllFromCategoryDBTemplateItem>(
+        "TAllFromCategoryDBTemplateItem", kAllFromCategoryDBTemplateItemClassID, "All from category");
 
 } // namespace korvandi

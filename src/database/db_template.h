@@ -8,6 +8,8 @@
 //       <Attributes><Item><Name>Mood</Name><Value>!~sad</Value></Item></Attributes>
 //     </DBTemplateItem>
 //     <DBTemplateItem Class="Specific" Fixed="1" Timing="Hard" FixTime="00:59:50" Item="42"/>
+//     <DBTemplateItem Class="CategoryContainer" Category="2" Title="News block" Type="News"/>
+//     <DBTemplateItem Class="NextFromCategory" Category="3"/>
 //   </DBTemplate>
 //
 // A slot element without "Class" is a random slot. The template's id, name and
@@ -25,6 +27,10 @@ namespace korvandi {
 inline constexpr const char* kDBTemplateNodeName = "DBTemplate";
 inline constexpr const char* kRandomDBTemplateItemClassID = "Random";
 inline constexpr const char* kSpecificDBTemplateItemClassID = "Specific";
+inline constexpr const char* kCategoryContainerDBTemplateItemClassID = "CategoryContainer";
+inline constexpr const char* kNextFromCategoryDBTemplateItemClassID = "NextFromCategory";
+inline constexpr const char* kAllFromCategoryDBTemplateItemClassID = "AllFromCategory";
+inline constexpr const char* kTemplateCategoryAttribute = "Category";
 
 class IDBTemplate : public virtual IPersistentList {
 public:
@@ -139,6 +145,102 @@ protected:
 
 private:
     std::string fItem;
+};
+
+// The slots that take their items from the hour playlist of another playlist
+// category (its number in the connection's category list, 0 the master) of
+// the same hour and station.
+class ICategoryDBTemplateItem : public virtual IDBTemplateItem {
+public:
+    static constexpr TGUID IID = GUID("{489FD56C-491B-4296-A73B-8A143D9A8814}");
+    virtual int32_t GetCategory() = 0;
+    virtual void SetCategory(int32_t iValue) = 0;
+};
+
+// Written as "Category" always; a missing or unreadable one keeps the value.
+class TBaseCategoryDBTemplateItem : public TBaseDBTemplateItem, public virtual ICategoryDBTemplateItem {
+public:
+    int32_t GetCategory() override { return GetIntegerLocked(fCategory); }
+    void SetCategory(int32_t iValue) override { SetIntegerChanged(fCategory, iValue, kAllChangeFlags); }
+
+protected:
+    explicit TBaseCategoryDBTemplateItem(const TCreateArgs& iArgs) : TBaseDBTemplateItem(iArgs) {}
+
+    void AssignContent(const TRef<IPersistentListItem>& iItem) override;
+    void LoadXMLContent(const TRef<IXMLNode>& iXML) override;
+    TRef<IXMLElement> SaveXMLContent(const TRef<IXMLDocument>& iDocument) override;
+
+private:
+    int32_t fCategory = 0;
+};
+
+// The whole hour playlist of the category as one container item, titled
+// Title or, when that is empty, after the category.
+class ICategoryContainerDBTemplateItem : public virtual ICategoryDBTemplateItem {
+public:
+    static constexpr TGUID IID = GUID("{440AEC9E-D5F3-4A12-BD83-ECE89318A497}");
+    virtual std::string GetTitle() = 0;
+    virtual void SetTitle(const std::string& iValue) = 0;
+    virtual std::string GetArtist() = 0;
+    virtual void SetArtist(const std::string& iValue) = 0;
+    // pitUnknown leaves the container's type as it is.
+    virtual TPlaylistItemType GetItemType() = 0;
+    virtual void SetItemType(TPlaylistItemType iValue) = 0;
+};
+
+class TCategoryContainerDBTemplateItem final : public TBaseCategoryDBTemplateItem,
+                                               public virtual ICategoryContainerDBTemplateItem {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TCategoryContainerDBTemplateItem(const TCreateArgs& iArgs) : TBaseCategoryDBTemplateItem(iArgs) {}
+
+    std::string GetTitle() override { return GetStringLocked(fTitle); }
+    void SetTitle(const std::string& iValue) override { SetStringChanged(fTitle, iValue, kAllChangeFlags); }
+    std::string GetArtist() override { return GetStringLocked(fArtist); }
+    void SetArtist(const std::string& iValue) override { SetStringChanged(fArtist, iValue, kAllChangeFlags); }
+    TPlaylistItemType GetItemType() override { return GetLocked(fItemType); }
+    void SetItemType(TPlaylistItemType iValue) override {
+        SetEnumChanged(fItemType, iValue, kAllChangeFlags);
+    }
+
+protected:
+    void AssignContent(const TRef<IPersistentListItem>& iItem) override;
+    // "Title" and "Artist" are empty when missing, an unknown "Type" is pitUnknown.
+    void LoadXMLContent(const TRef<IXMLNode>& iXML) override;
+    // "Title" and "Artist" only when not empty, "Type" only when known.
+    TRef<IXMLElement> SaveXMLContent(const TRef<IXMLDocument>& iDocument) override;
+
+private:
+    std::string fTitle;
+    std::string fArtist;
+    TPlaylistItemType fItemType = pitUnknown;
+};
+
+// The first item of the category's hour playlist, taken out of it: a second
+// such slot of the same hour gets the next one.
+class INextFromCategoryDBTemplateItem : public virtual ICategoryDBTemplateItem {
+public:
+    static constexpr TGUID IID = GUID("{A3348881-A712-4AD2-954A-1673CD6D6125}");
+};
+
+class TNextFromCategoryDBTemplateItem final : public TBaseCategoryDBTemplateItem,
+                                              public virtual INextFromCategoryDBTemplateItem {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TNextFromCategoryDBTemplateItem(const TCreateArgs& iArgs) : TBaseCategoryDBTemplateItem(iArgs) {}
+};
+
+// Every item of the category's hour playlist, one after the other.
+class IAllFromCategoryDBTemplateItem : public virtual ICategoryDBTemplateItem {
+public:
+    static constexpr TGUID IID = GUID("{D7344281-EBA5-4A4D-B2B9-5CFB1DE05BAA}");
+};
+
+class TAllFromCategoryDBTemplateItem final : public TBaseCategoryDBTemplateItem,
+                                             public virtual IAllFromCategoryDBTemplateItem {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TAllFromCategoryDBTemplateItem(const TCreateArgs& iArgs) : TBaseCategoryDBTemplateItem(iArgs) {}
 };
 
 } // namespace korvandi

@@ -117,6 +117,10 @@ std::string TDBLiteModule::GetDescription() {
     return _(kDBLiteDescription);
 }
 
+// What every installation of the music database needs, in this order. The
+// script plug-in, the dialogs, the main window kind and the item page are
+// entered by the libraries that hold them (above this one), in the order of
+// the commented lines.
 void TDBLiteModule::Initialize() {
     TBaseModule::Initialize();
     IFactory& factory = *GetInstance()->GetFactory();
@@ -124,6 +128,16 @@ void TDBLiteModule::Initialize() {
     factory.RegisterClass(IAction::IID, TDBGeneratePlaylistsAction::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IDBTemplateItem::IID, TRandomDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IDBTemplateItem::IID, TSpecificDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
+    // Script library: script plug-ins, TDBLiteScriptPlugin
+    // Windows library: kConfigFormCategory, TDBLiteConfigForm
+    // Windows library: kMainWindowClassCategory, TDBMainWindowClass
+    // factory.RegisterClass(IDBImporter::IID, TCSVDBImporter::ClassInfo.GetFactoryClass(), 0);
+    // factory.RegisterClass(IDBExporter::IID, TCSVDBExporter::ClassInfo.GetFactoryClass(), 0);
+    // Windows library: kConfigFormCategory, TDBGeneratePlaylistsActionConfigForm
+    // Windows library: item editor pages, TDBEditPlaylistItemPageForm
+    // Windows library: kConfigFormCategory, TRandomDBTemplateItemConfigForm
+    // Windows library: kConfigFormCategory, TSpecificDBTemplateItemConfigForm
+    // factory.RegisterClass(IDBImporter::IID, TSAM4DBImporter::ClassInfo.GetFactoryClass(), 0);
 }
 
 } // namespace korvandi

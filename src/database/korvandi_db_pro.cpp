@@ -413,11 +413,31 @@ std::string TDBProModule::GetDescription() {
     return _(kDBProModuleDescription);
 }
 
+// The server back ends, the exchange filters that come with the network
+// mode, the category slots of hour templates and the setup dialogs, in this
+// order. The dialogs are windows: the database program's windows library
+// enters them into the factory once the modules are loaded (the module's
+// library cannot reach the windows), in the order of the commented lines.
 void TDBProModule::Initialize() {
     TBaseModule::Initialize();
     IFactory& factory = *GetInstance()->GetFactory();
-    factory.RegisterClass(IDatabase::IID, TKorvandiDBProPG::ClassInfo.GetFactoryClass(), 0);
-    factory.RegisterClass(IDatabase::IID, TKorvandiDBProMSSQL::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDatabase::IID, TKorvandiDBProPG::ClassInfo.GetFactoryClass(), 100);
+    factory.RegisterClass(IDatabase::IID, TKorvandiDBProMSSQL::ClassInfo.GetFactoryClass(), 100);
+    // factory.RegisterClass(IDBExporter::IID, TMusicGenDBExporter::ClassInfo.GetFactoryClass(), 0);
+    // factory.RegisterClass(IPlaylistImporter::IID, TMusicGenPlaylistImporter::ClassInfo.GetFactoryClass(), 0);
+    // factory.RegisterClass(IDBExporter::IID, TRadugaAlbumDBExporter::ClassInfo.GetFactoryClass(), 0);
+    // factory.RegisterClass(IDBExporter::IID, TShuffledRadugaAlbumDBExporter::ClassInfo.GetFactoryClass(), 0);
+    // factory.RegisterClass(IDBExporter::IID, TRadugaRotationDBExporter::ClassInfo.GetFactoryClass(), 0);
+    // factory.RegisterClass(IDBExporter::IID, TShuffledRadugaRotationDBExporter::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDBTemplateItem::IID, TCategoryContainerDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDBTemplateItem::IID, TNextFromCategoryDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDBTemplateItem::IID, TAllFromCategoryDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
+    // factory.RegisterClass(IDBPlaylistImporter::IID, TCSVDBPlaylistImporter::ClassInfo.GetFactoryClass(), 0);
+    // factory.RegisterClass(IDBPlaylistImporter::IID, TUkimediaDBPlaylistImporter::ClassInfo.GetFactoryClass(), 0);
+    // Windows library: kConfigFormCategory, TDBProPGConfigForm
+    // Windows library: kConfigFormCategory, TDBProMSSQLConfigForm
+    // Windows library: kConfigFormCategory, TBaseCategoryDBTemplateItemConfigForm
+    // Windows library: kConfigFormCategory, TCategoryContainerDBTemplateItemConfigForm
 }
 
 } // namespace korvandi

@@ -6,7 +6,8 @@
 // keeps a local cache of the coming hour playlists (master category) that
 // stands in while the server cannot deliver. Its back ends: PostgreSQL over
 // libpq (TKorvandiDBProPG) and SQL Server over ODBC with FreeTDS
-// (TKorvandiDBProMSSQL). TDBProModule registers both.
+// (TKorvandiDBProMSSQL). TDBProModule registers both, with the exchange
+// filters and hour template slot kinds that come with the network mode.
 
 #include <map>
 #include <string>
@@ -219,7 +220,8 @@ protected:
     std::string CreateIDTable() override;
 };
 
-// Registers the network-mode back ends of the music database with the factory.
+// Registers the network-mode back ends of the music database with the
+// factory, then the filters and category slot kinds of that mode.
 class TDBProModule final : public TBaseModule {
 public:
     static const TClassInfo ClassInfo;

@@ -33,6 +33,7 @@
 #include "core/object/module.h"
 #include "editors/editors_library.h"
 #include "database/database_library.h"
+#include "playlist/items/db_template_item.h"
 #include "database/net/database_net_library.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_library.h"
@@ -72,7 +73,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
         ids.push_back(modules->GetItem(i)->GetID());
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
                                              "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DBPro", "WindowsMixer",
-                                             "WindowsMidi", "WindowsJoystick", "IOWarrior", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
+                                             "WindowsMidi", "WindowsJoystick", "IOWarrior", "MiscDatabases", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
                                              "AudioFileTypes", "Regions", "DHD", "REST", "DBClient", "DBServer",
                                              "PlaylistExport", "GraphicalCueing", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
@@ -114,6 +115,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(kConfigFormCategory), "TDBClientDatabaseConfigForm"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
     EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
+    EXPECT_TRUE(has(registered(IDatabase::IID), "OnTheFly"));
+    EXPECT_TRUE(has(registered(IDBTemplateItem::IID), "CategoryContainer"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
     EXPECT_TRUE(has(registered(IAction::IID), "EncoderConnect"));

@@ -409,6 +409,138 @@ TEST_F(GeneratorTest, ADayOfHoursKeepsArtistsAndItemsApartWhereTheFoldersAllowIt
     }
 }
 
+// The category slots take the stored hour playlists of other categories of
+// the same hour: what one slot takes is gone for the next slot of that hour.
+class CategorySlotsTest : public GeneratorTest {
+protected:
+    CategorySlotsTest() {
+        Run("INSERT INTO playlist_categories (idx, name) VALUES (1, 'News'), (2, 'Ads'), (3, 'Spare')");
+        Run("INSERT INTO folders (idx, name) VALUES (7, 'Categories')");
+        const int n1 = Item("N1", "Desk", 7, pitNews, 60, {}, true);
+        const int n2 = Item("N2", "", 7, pitNews, 90, {}, true);
+        const int a1 = Item("A1", "Shop", 7, pitAdvertising, 30, {}, true);
+        Hour(1, {n1, n2});
+        Hour(2, {a1});
+        // Another hour of the news must not leak in.
+        Hour(1, {a1}, kSlot + 1.0 / 24);
+        fDatabase->SetConfigValue("ErrorWhenMissing", "off");
+    }
+    void Hour(int iCategory, const std::vector<int>& iItems, TDateTime iSlot = kSlot) {
+        TRef<IPlaylist> list = fInstance->GetFactory()->CreatePlaylist();
+        for (const int id : iItems)
+            list->Add(fDatabase->CreatePlaylistItem(std::to_string(id)));
+        fDatabase->SavePlaylist(iSlot, iCategory, list);
+    }
+};
+
+TEST_F(CategorySlotsTest, CategorySlotsTakeTheHourPlaylistsOfTheirCategories) {
+    struct TCase {
+        const char* Name;
+        std::string Slots;
+        Texts Titles;
+        std::string Error;
+    };
+    const TCase cases[] = {
+        {"a container named after its category", R"(<DBTemplateItem Class="CategoryContainer" Category="1"/>)",
+         {"News"}, ""},
+        {"next from a category twice takes its first and then its second item",
+         R"(<DBTemplateItem Class="NextFromCategory" Category="1" Fixed="1"/>)"
+         R"(<DBTemplateItem Class="NextFromCategory" Category="1" Fixed="1"/>)",
+         {"N1", "N2"}, ""},
+        {"all from a category, one by one, around the other slots",
+         R"(<DBTemplateItem Class="Specific" Item="2" Fixed="1"/>)"
+         R"(<DBTemplateItem Class="AllFromCategory" Category="1" Fixed="1"/>)"
+         R"(<DBTemplateItem Class="AllFromCategory" Category="2" Fixed="1"/>)",
+         {"Solo", "N1", "N2", "A1"}, ""},
+        {"what a slot took is gone for the next one of the hour",
+         R"(<DBTemplateItem Class="NextFromCategory" Category="1" Fixed="1"/>)"
+         R"(<DBTemplateItem Class="AllFromCategory" Category="1" Fixed="1"/>)"
+         R"(<DBTemplateItem Class="AllFromCategory" Category="1" Fixed="1"/>)",
+         {"N1", "N2"}, ""},
+        {"an empty category gives nothing to all-from and no warning",
+         R"(<DBTemplateItem Class="AllFromCategory" Category="3"/><DBTemplateItem Class="Specific" Item="2"/>)",
+         {"Solo"}, ""},
+        {"and ends the generation for next-from", R"(<DBTemplateItem Class="NextFromCategory" Category="3"/>)", {},
+         "Category 3 is empty."},
+        {"", R"(<DBTemplateItem Class="CategoryContainer" Category="1" Fixed="1"/>)"
+             R"(<DBTemplateItem Class="NextFromCategory" Category="1" Fixed="1"/>)",
+         {}, "Category 1 is empty."},
+        {"opener and closer surround the category's items",
+         R"(<DBTemplateItem Class="AllFromCategory" Category="1" Opener="4" Closer="5"/>)",
+         {"Open", "N1", "N2", "Close"}, ""},
+        {"and go into one container with them",
+         R"(<DBTemplateItem Class="AllFromCategory" Category="1" Opener="4" Closer="5" OpenerCloserContainer="1"/>)",
+         {""}, ""},
+    };
+    for (const TCase& c : cases) {
+        const TResult result = Generate(c.Slots);
+        EXPECT_EQ(result.Titles, c.Titles) << c.Name << " " << c.Slots;
+        EXPECT_EQ(result.Error, c.Error) << c.Name << " " << c.Slots;
+        EXPECT_EQ(result.Warnings, Texts{}) << c.Name << " " << c.Slots;
+    }
+}
+
+TEST_F(CategorySlotsTest, AContainerHoldsTheCategoryAndCarriesTheSlotsTextsAndType) {
+    TResult named = Generate(R"(<DBTemplateItem Class="CategoryContainer" Category="1" Fixed="1"/>)"
+                             R"(<DBTemplateItem Class="CategoryContainer" Category="2" Fixed="1" Title="Break" )"
+                             R"(Artist="Sales" Type="Advertising"/>)"
+                             R"(<DBTemplateItem Class="CategoryContainer" Category="9" Fixed="1"/>)");
+    ASSERT_EQ(named.Titles, (Texts{"News", "Break", ""}));
+    auto news = Supports<IContainerPlaylistItem>(named.List->GetItem(0));
+    ASSERT_NE(news, nullptr);
+    EXPECT_EQ(Titles(news->GetPlaylist()), (Texts{"N1", "N2"}));
+    EXPECT_EQ(news->GetArtistsString(), "");
+    EXPECT_EQ(std::lround(news->GetEffectivePlaybackDuration()), 150);
+    auto ads = Supports<IContainerPlaylistItem>(named.List->GetItem(1));
+    ASSERT_NE(ads, nullptr);
+    EXPECT_EQ(Titles(ads->GetPlaylist()), Texts{"A1"});
+    EXPECT_EQ(ads->GetArtistsString(), "Sales");
+    EXPECT_EQ(ads->GetItemType(), pitAdvertising);
+    // A category without a stored hour (or without a name) gives an empty container.
+    EXPECT_EQ(Supports<IContainerPlaylistItem>(named.List->GetItem(2))->GetPlaylist()->GetCount(), 0);
+
+    TResult wrapped = Generate(
+        R"(<DBTemplateItem Class="AllFromCategory" Category="1" Opener="4" OpenerCloserContainer="1"/>)");
+    auto container = Supports<IContainerPlaylistItem>(wrapped.List->GetItem(0));
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(Titles(container->GetPlaylist()), (Texts{"Open", "N1", "N2"}));
+}
+
+// Optional slots count what the category slots brought: 60 + 90 seconds of news fill a target of 120.
+TEST_F(CategorySlotsTest, CategoryItemsCarryTheSlotsTimingAndCountTowardsTheHour) {
+    TResult hard = Generate(
+        R"(<DBTemplateItem Class="AllFromCategory" Category="1" Timing="Hard" FixTime="00:29:30" Opener="4"/>)");
+    ASSERT_EQ(hard.Titles, (Texts{"Open", "N1", "N2"}));
+    // The opener and the first item both carry the fixed time.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(hard.List->GetItem(i)->GetTiming(), timHard) << i;
+        EXPECT_EQ(std::lround(hard.List->GetItem(i)->GetFixTime() * 86400), (14 * 60 + 29) * 60 + 30) << i;
+    }
+    EXPECT_EQ(hard.List->GetItem(2)->GetTiming(), timNormal);
+
+    TResult backtimed = Generate(
+        R"(<DBTemplateItem Class="AllFromCategory" Category="1" Timing="Backtimed" Closer="5"/>)");
+    ASSERT_EQ(backtimed.Titles, (Texts{"N1", "N2", "Close"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(backtimed.List->GetItem(i)->GetTiming(), timBacktimed) << i;
+
+    TResult next = Generate(R"(<DBTemplateItem Class="NextFromCategory" Category="2" Timing="Soft" )"
+                            R"(FixTime="00:10:00"/>)");
+    ASSERT_EQ(next.Titles, Texts{"A1"});
+    EXPECT_EQ(next.List->GetItem(0)->GetTiming(), timSoft);
+
+    EXPECT_EQ(Generate(R"(<DBTemplateItem Class="AllFromCategory" Category="1"/>)"
+                       R"(<DBTemplateItem Class="Specific" Item="2" Optional="1"/>)",
+                       120)
+                  .Titles,
+              (Texts{"N1", "N2"}));
+    EXPECT_EQ(Generate(R"(<DBTemplateItem Class="AllFromCategory" Category="1"/>)"
+                       R"(<DBTemplateItem Class="Specific" Item="2" Optional="1"/>)",
+                       151)
+                  .Titles,
+              (Texts{"N1", "N2", "Solo"}));
+}
+
 // Plays stored before the history start count: an item played an hour ago
 // waits while another is free. Without that play the folder's first
 // candidate is taken: of two never-played items the one read last.

@@ -66,6 +66,18 @@ TEST_F(DBTemplateTest, SlotsReadTheirValuesOrFallBackAndWriteOnlyWhatDiffersFrom
          R"(<CategoryMapping Region="0" Category="2"/><CategoryMapping Region="300" Category="3"/></DBTemplateItem>)",
          R"(<DBTemplateItem Class="RegionContainer" Timing="Hard" FixTime="00:59:50" Title="Local">)"
          R"(<CategoryMapping Region="1" Category="2"/><CategoryMapping Region="255" Category="3"/></DBTemplateItem>)"},
+        // The category slots: "Category" always, the container's texts and type only when set.
+        {R"(<DBTemplateItem Class="CategoryContainer"/>)", R"(<DBTemplateItem Class="CategoryContainer" Category="0"/>)"},
+        {R"(<DBTemplateItem Class="CategoryContainer" Category="3" Title="News" Artist="Desk" Type="News" )"
+         R"(Optional="1"/>)",
+         R"(<DBTemplateItem Class="CategoryContainer" Optional="1" Category="3" Title="News" Artist="Desk" )"
+         R"(Type="News"/>)"},
+        {R"(<DBTemplateItem Class="CategoryContainer" Category="x" Title="" Type="news"/>)",
+         R"(<DBTemplateItem Class="CategoryContainer" Category="0"/>)"},
+        {R"(<DBTemplateItem Class="NextFromCategory" Category="-2" Timing="Backtimed"/>)",
+         R"(<DBTemplateItem Class="NextFromCategory" Timing="Backtimed" Category="-2"/>)"},
+        {R"(<DBTemplateItem Class="AllFromCategory" Category="7" Title="ignored"/>)",
+         R"(<DBTemplateItem Class="AllFromCategory" Category="7"/>)"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Rewritten(c.Read), c.Written) << c.Read;
@@ -142,6 +154,39 @@ TEST_F(DBTemplateTest, CopiesTakeTheSlotsNameAndDescriptionButNotTheID) {
     EXPECT_EQ(clone->GetName(), "Morning");
     EXPECT_EQ(clone->GetID(), 0);
     EXPECT_EQ(XMLOf(clone), XMLOf(source));
+}
+
+// A category that does not read keeps the value the slot had; copies take
+// the category and the container's texts.
+TEST_F(DBTemplateTest, CategorySlotsKeepAnUnreadableCategoryAndCopyTheirFields) {
+    TRef<IDBTemplate> read = Read(
+        R"(<DBTemplate><DBTemplateItem Class="CategoryContainer" Category="4" Title="Block" Artist="Desk" )"
+        R"(Type="Jingle"/><DBTemplateItem Class="NextFromCategory" Category="2"/></DBTemplate>)");
+    auto container = Supports<ICategoryContainerDBTemplateItem>(read->GetItem(0));
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->GetCategory(), 4);
+    EXPECT_EQ(container->GetItemType(), pitJingle);
+    container->LoadFromXML(
+        LoadXMLFromString(R"(<DBTemplateItem Class="CategoryContainer" Category="four"/>)")->GetDocumentElement());
+    EXPECT_EQ(container->GetCategory(), 4);
+    EXPECT_EQ(container->GetTitle(), "");
+    EXPECT_EQ(container->GetItemType(), pitUnknown);
+    auto next = Supports<INextFromCategoryDBTemplateItem>(read->GetItem(1));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(Supports<IAllFromCategoryDBTemplateItem>(read->GetItem(1)), nullptr);
+
+    container->SetTitle("Block");
+    container->SetArtist("Desk");
+    container->SetFixed(true);
+    auto clone = Supports<IDBTemplate>(read->Clone(false));
+    auto copied = Supports<ICategoryContainerDBTemplateItem>(clone->GetItem(0));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetCategory(), 4);
+    EXPECT_EQ(copied->GetTitle(), "Block");
+    EXPECT_EQ(copied->GetArtist(), "Desk");
+    EXPECT_TRUE(copied->GetFixed());
+    EXPECT_EQ(Supports<ICategoryDBTemplateItem>(clone->GetItem(1))->GetCategory(), 2);
+    EXPECT_EQ(XMLOf(clone), XMLOf(read));
 }
 
 TEST_F(DBTemplateTest, TemplatesAreStoredAndLoadedByTheirRow) {

@@ -28,6 +28,12 @@ TFakeInstance& Instance() {
         factory.RegisterClass(IDBTemplateItem::IID, TSpecificDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
         factory.RegisterClass(IDBTemplateItem::IID,
                               TRegionContainerDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
+        factory.RegisterClass(IDBTemplateItem::IID,
+                              TCategoryContainerDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
+        factory.RegisterClass(IDBTemplateItem::IID,
+                              TNextFromCategoryDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
+        factory.RegisterClass(IDBTemplateItem::IID,
+                              TAllFromCategoryDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
     });
 }
 

@@ -77,6 +77,11 @@ def xml_seeds():
     write("db_template_fuzz", "regions.xml",
           '<DBTemplate><DBTemplateItem Class="RegionContainer"><Region Name="North">'
           '<DBTemplateItem Class="Specific" Item="3"/></Region></DBTemplateItem></DBTemplate>')
+    write("db_template_fuzz", "categories.xml",
+          '<DBTemplate><DBTemplateItem Class="CategoryContainer" Category="2" Title="News" Artist="Desk" '
+          'Type="News" Fixed="1"/><DBTemplateItem Class="NextFromCategory" Category="-1" Timing="Hard" '
+          'FixTime="00:29:30"/><DBTemplateItem Class="AllFromCategory" Category="x" Opener="3" '
+          'OpenerCloserContainer="1"/></DBTemplate>')
     write("desktop_fuzz", "desktop.xml",
           '<Korvandi Version="5"><PlaybackControl><Playlist>' + file_item +
           '<PlaylistItem Class="Break"/></Playlist><EventList><Event><Hour>10</Hour>'
