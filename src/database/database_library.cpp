@@ -6,6 +6,9 @@
 #include "database/base_database.h"
 #include "database/db_actions.h"
 #include "database/db_template.h"
+#include "database/exchange/db_exchange.h"
+#include "database/exchange/library_importers.h"
+#include "database/exchange/powergold_filters.h"
 #include "database/korvandi_db.h"
 #include "database/korvandi_db_lite.h"
 #include "database/korvandi_db_pro.h"
@@ -27,6 +30,11 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IDBTemplate>(),
     InterfaceEntry<IRandomDBTemplateItem>(),
     InterfaceEntry<ISpecificDBTemplateItem>(),
+    // database/exchange/db_exchange.h
+    InterfaceEntry<IDBStorage>(),
+    InterfaceEntry<IDBExporter>(),
+    InterfaceEntry<IDBImporter>(),
+    InterfaceEntry<IDBPlaylistImporter>(),
     // database/korvandi_db.h
     InterfaceEntry<IKorvandiDB>(),
     // database/korvandi_db_lite.h
@@ -60,6 +68,8 @@ void RegisterDatabaseLibrary() {
         RegisterInterfaces(kInterfaces);
         RegisterModule<TDBLiteModule>("TDBLiteModule");
         RegisterModule<TDBProModule>("TDBProModule");
+        RegisterModule<TPowergoldModule>("TPowergoldModule");
+        RegisterModule<TDRS2006Module>("TDRS2006Module");
         // The SQL play log until the SQL databases module, which registers
         // it, is part of the program.
         RegisterAfterModulesHook(&RegisterSQLPlayLog);

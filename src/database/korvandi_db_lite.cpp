@@ -12,6 +12,8 @@
 #include "core/object/factory.h"
 #include "database/db_actions.h"
 #include "database/db_template.h"
+#include "database/exchange/csv_db_filters.h"
+#include "database/exchange/library_importers.h"
 
 namespace korvandi {
 
@@ -124,6 +126,9 @@ void TDBLiteModule::Initialize() {
     factory.RegisterClass(IAction::IID, TDBGeneratePlaylistsAction::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IDBTemplateItem::IID, TRandomDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IDBTemplateItem::IID, TSpecificDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDBImporter::IID, TDBFilterClass::Of<TCSVDBImporter>(), 0);
+    factory.RegisterClass(IDBExporter::IID, TDBFilterClass::Of<TCSVDBExporter>(), 0);
+    factory.RegisterClass(IDBImporter::IID, TDBFilterClass::Of<TSAM4DBImporter>(), 0);
 }
 
 } // namespace korvandi

@@ -33,6 +33,7 @@
 #include "core/object/module.h"
 #include "editors/editors_library.h"
 #include "database/database_library.h"
+#include "database/exchange/db_exchange.h"
 #include "database/net/database_net_library.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_library.h"
@@ -73,7 +74,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
                                              "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DBPro", "WindowsMixer",
                                              "WindowsMidi", "WindowsJoystick", "IOWarrior", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
-                                             "AudioFileTypes", "Regions", "DHD", "REST", "DBClient", "DBServer",
+                                             "AudioFileTypes", "Regions", "Powergold", "DHD", "REST", "DRS2006", "DBClient", "DBServer",
                                              "PlaylistExport", "GraphicalCueing", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
@@ -107,6 +108,11 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "tag"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
     EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
+    // The library exchange filters of the local database, Powergold and DRS2006 modules.
+    EXPECT_TRUE(has(registered(IDBExporter::IID), "CSV"));
+    EXPECT_TRUE(has(registered(IDBImporter::IID), "SAM4"));
+    EXPECT_TRUE(has(registered(IDBImporter::IID), "DRS2006v3"));
+    EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "Powergold"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
     EXPECT_TRUE(has(registered(IAction::IID), "EncoderConnect"));
