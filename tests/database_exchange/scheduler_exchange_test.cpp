@@ -143,6 +143,17 @@ TEST_F(SchedulerExchangeTest, LogImportsUseExternalIDsAndTheFirstConfiguredDatab
     fInstance->GetDatabases()->Clear();
 }
 
+// A playlist opens an automation file through the import filter the
+// Powergold module registered for its extension.
+TEST_F(SchedulerExchangeTest, APlaylistOpensAnAutomationFileByItsExtension) {
+    AddFile("/audio/music/1.mp3", "One");
+    AddFile("/audio/music/2.mp3", "Two");
+    const std::string file = fFiles.WriteFile("day.PTM", "Spot 10:15:00 1\r\nSong 10:18:00 2\r\n");
+    TRef<IPlaylist> list = fInstance->GetFactory()->CreatePlaylist();
+    list->LoadFromFileEx(file, fDB, nullptr);
+    EXPECT_EQ(Titles(list), (std::vector<std::string>{"One", "Two"}));
+}
+
 TEST_F(SchedulerExchangeTest, LogLinePatterns) {
     struct TCase {
         std::string Line;
