@@ -1,8 +1,9 @@
 // The library exchange in the CSV format on a local SQLite file. Targets: the
 // export of a library of 150,000 file items (each loaded with its artist, its
 // file and two cue markers) within 30 s; the import of 10,000 lines, each
-// stored at once, within 15 s with synchronous NORMAL; the figure with FULL
-// is reported.
+// stored at once, within 15 s with synchronous NORMAL; the figures with FULL
+// and, to tell the file system's syncs from the work of the import, OFF are
+// reported.
 
 #include <benchmark/benchmark.h>
 
@@ -118,5 +119,6 @@ BENCHMARK_CAPTURE(BM_CSVImportLines, SynchronousNormal, "NORMAL")
     ->UseManualTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_CSVImportLines, SynchronousFull, "FULL")->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_CSVImportLines, SynchronousOff, "OFF")->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 } // namespace
