@@ -8,6 +8,9 @@
 #include "database/db_template.h"
 #include "database/foreign/misc_databases_module.h"
 #include "database/foreign/playlist_database.h"
+#include "database/exchange/db_exchange.h"
+#include "database/exchange/library_importers.h"
+#include "database/exchange/powergold_filters.h"
 #include "database/korvandi_db.h"
 #include "database/korvandi_db_lite.h"
 #include "database/korvandi_db_pro.h"
@@ -35,6 +38,11 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IAllFromCategoryDBTemplateItem>(),
     // database/foreign/playlist_database.h
     InterfaceEntry<IOnTheFlyDatabase>(),
+    // database/exchange/db_exchange.h
+    InterfaceEntry<IDBStorage>(),
+    InterfaceEntry<IDBExporter>(),
+    InterfaceEntry<IDBImporter>(),
+    InterfaceEntry<IDBPlaylistImporter>(),
     // database/korvandi_db.h
     InterfaceEntry<IKorvandiDB>(),
     // database/korvandi_db_lite.h
@@ -69,6 +77,8 @@ void RegisterDatabaseLibrary() {
         RegisterModule<TDBLiteModule>("TDBLiteModule");
         RegisterModule<TDBProModule>("TDBProModule");
         RegisterModule<TMiscDatabasesModule>("TMiscDatabasesModule");
+        RegisterModule<TPowergoldModule>("TPowergoldModule");
+        RegisterModule<TDRS2006Module>("TDRS2006Module");
         // The SQL play log until the SQL databases module, which registers
         // it, is part of the program.
         RegisterAfterModulesHook(&RegisterSQLPlayLog);

@@ -12,6 +12,8 @@
 #include "core/object/factory.h"
 #include "database/db_actions.h"
 #include "database/db_template.h"
+#include "database/exchange/csv_db_filters.h"
+#include "database/exchange/library_importers.h"
 
 namespace korvandi {
 
@@ -131,13 +133,13 @@ void TDBLiteModule::Initialize() {
     // Script library: script plug-ins, TDBLiteScriptPlugin
     // Windows library: kConfigFormCategory, TDBLiteConfigForm
     // Windows library: kMainWindowClassCategory, TDBMainWindowClass
-    // factory.RegisterClass(IDBImporter::IID, TCSVDBImporter::ClassInfo.GetFactoryClass(), 0);
-    // factory.RegisterClass(IDBExporter::IID, TCSVDBExporter::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDBImporter::IID, TDBFilterClass::Of<TCSVDBImporter>(), 0);
+    factory.RegisterClass(IDBExporter::IID, TDBFilterClass::Of<TCSVDBExporter>(), 0);
     // Windows library: kConfigFormCategory, TDBGeneratePlaylistsActionConfigForm
     // Windows library: item editor pages, TDBEditPlaylistItemPageForm
     // Windows library: kConfigFormCategory, TRandomDBTemplateItemConfigForm
     // Windows library: kConfigFormCategory, TSpecificDBTemplateItemConfigForm
-    // factory.RegisterClass(IDBImporter::IID, TSAM4DBImporter::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDBImporter::IID, TDBFilterClass::Of<TSAM4DBImporter>(), 0);
 }
 
 } // namespace korvandi

@@ -34,6 +34,7 @@
 #include "editors/editors_library.h"
 #include "database/database_library.h"
 #include "playlist/items/db_template_item.h"
+#include "database/exchange/db_exchange.h"
 #include "database/net/database_net_library.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_library.h"
@@ -75,6 +76,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
                                              "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DBPro", "WindowsMixer",
                                              "WindowsMidi", "WindowsJoystick", "IOWarrior", "MiscDatabases", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
                                              "AudioFileTypes", "Regions", "DHD", "REST", "DBClient", "DBServer",
+                                             "WindowsMidi", "WindowsJoystick", "IOWarrior", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
+                                             "AudioFileTypes", "Regions", "Powergold", "DHD", "REST", "DRS2006", "DBClient", "DBServer",
                                              "PlaylistExport", "GraphicalCueing", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
@@ -117,6 +120,11 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
     EXPECT_TRUE(has(registered(IDatabase::IID), "OnTheFly"));
     EXPECT_TRUE(has(registered(IDBTemplateItem::IID), "CategoryContainer"));
+    // The library exchange filters of the local database, Powergold and DRS2006 modules.
+    EXPECT_TRUE(has(registered(IDBExporter::IID), "CSV"));
+    EXPECT_TRUE(has(registered(IDBImporter::IID), "SAM4"));
+    EXPECT_TRUE(has(registered(IDBImporter::IID), "DRS2006v3"));
+    EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "Powergold"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
     EXPECT_TRUE(has(registered(IAction::IID), "EncoderConnect"));

@@ -210,8 +210,27 @@ def new_target_seeds():
     write("screen_objects_fuzz", "untyped.ini", "[ScreenObject0]\nAlign=Top\nBorderWidth=-1\n")
 
 
+def exchange_seeds():
+    """Lines of the library and schedule exchange formats behind the reader's byte."""
+    write("exchange_fields_fuzz", "csv", ',a, "b ""c""",,d e')
+    write("exchange_fields_fuzz", "bars", "|10:00|Music|U-4|x|y|z\r\nnext|line")
+    csv = ",".join(["00000001", "X1", "/audio/music/song.mp3", "Title", "A/B", "", "Fade", "212.500"] + [""] * 12)
+    write("exchange_import_fuzz", "csv-line", "\x00" + csv)
+    sam4 = [""] * 45
+    sam4[0], sam4[1], sam4[14], sam4[15], sam4[36] = "17", "/audio/music/song.mp3", "Artist", "Title", "c=1500&f=180250"
+    write("exchange_import_fuzz", "sam4-line", "\x01" + ",".join(sam4))
+    drs = [""] * 15
+    drs[0], drs[1], drs[4], drs[9], drs[12] = "Künstler", "Titel", "song.mp3", "00:00:12", "0:03:05.250"
+    write("exchange_import_fuzz", "drs2006-line", "\x02" + ",".join(drs))
+    write("exchange_import_fuzz", "musicgen-line", "\x031 10:03:30 song")
+    write("exchange_import_fuzz", "powergold-line", "\x04Spot 10:15:00 4711")
+    write("exchange_import_fuzz", "csv-day", "\x0520090315.csv\n10:00,1\r\n10:00,,X1\r\n10:30,,,song.mp3\r\n11:00,99\r\n")
+    write("exchange_import_fuzz", "ukidispo-day", "\x06140102.txt\n06:00|Music|X2|x|y|z\r\n06:00|M|NONE|x|y|z\r\n")
+
+
 if __name__ == "__main__":
     audio_seeds()
     xml_seeds()
     text_seeds()
     new_target_seeds()
+    exchange_seeds()

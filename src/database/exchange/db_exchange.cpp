@@ -1,0 +1,294 @@
+#include "database/exchange/db_exchange.h"
+
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <optional>
+#include <cstring>
+
+#include "core/base/errors.h"
+#include "core/base/random.h"
+#include "core/base/text.h"
+#include "core/base/text_file.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
+#include "core/object/base_list.h"
+#include "core/object/factory.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr const char* kCannotOpenFile = "Cannot open file \"%s\". %s";
+
+// Characters that separate fields outside quotes and are skipped around them.
+bool IsBlank(char iChar) {
+    return static_cast<unsigned char>(iChar) <= ' ';
+}
+
+} // namespace
+
+// --- field lists -------------------------------------------------------------------
+
+std::vector<std::string> SplitFieldList(std::string_view iLine, char iDelimiter) {
+    std::vector<std::string> fields;
+    const size_t n = iLine.size();
+    size_t p = 0;
+    while (p < n && IsBlank(iLine[p]))
+        ++p;
+    while (p < n) {
+        std::string field;
+        if (iLine[p] == '"') {
+            ++p;
+            while (p < n) {
+                if (iLine[p] == '"') {
+                    if (p + 1 < n && iLine[p + 1] == '"') {
+                        field += '"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                field += iLine[p++];
+            }
+        } else {
+            const size_t start = p;
+            while (p < n && !IsBlank(iLine[p]) && iLine[p] != iDelimiter)
+                ++p;
+            field.assign(iLine.substr(start, p - start));
+        }
+        fields.push_back(std::move(field));
+        while (p < n && IsBlank(iLine[p]))
+            ++p;
+        if (p < n && iLine[p] == iDelimiter) {
+            if (p + 1 == n) fields.emplace_back();
+            ++p;
+            while (p < n && IsBlank(iLine[p]))
+                ++p;
+        }
+    }
+    return fields;
+}
+
+std::string JoinFieldList(const std::vector<std::string>& iFields, char iDelimiter) {
+    if (iFields.size() == 1 && iFields[0].empty()) return "\"\"";
+    std::string result;
+    for (size_t i = 0; i < iFields.size(); ++i) {
+        if (i > 0) result += iDelimiter;
+        const std::string& field = iFields[i];
+        bool quote = false;
+        for (char c : field)
+            if (IsBlank(c) || c == '"' || c == iDelimiter) {
+                quote = true;
+                break;
+            }
+        if (!quote) {
+            result += field;
+            continue;
+        }
+        result += '"';
+        for (char c : field) {
+            if (c == '"') result += '"';
+            result += c;
+        }
+        result += '"';
+    }
+    return result;
+}
+
+// --- text files --------------------------------------------------------------------
+
+std::vector<std::string> SplitTextLines(std::string_view iText) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < iText.size()) {
+        size_t end = iText.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = iText.size();
+        lines.emplace_back(iText.substr(pos, end - pos));
+        pos = end;
+        if (pos < iText.size() && iText[pos] == '\r') ++pos;
+        if (pos < iText.size() && iText[pos] == '\n') ++pos;
+    }
+    return lines;
+}
+
+namespace {
+
+std::string ReadFileOrFail(const std::string& iFilename) {
+    std::optional<std::string> bytes = ReadFileBytesIfExists(iFilename);
+    if (!bytes) throw EMessage(fmt::sprintf(kCannotOpenFile, iFilename, std::strerror(ENOENT)));
+    return std::move(*bytes);
+}
+
+} // namespace
+
+std::vector<std::string> ReadTextFileLines(const std::string& iFilename) {
+    return SplitTextLines(TextFileBytesToUTF8(ReadFileOrFail(iFilename)));
+}
+
+std::vector<std::string> ReadRawFileLines(const std::string& iFilename) {
+    std::string bytes = ReadFileOrFail(iFilename);
+    std::string_view text = bytes;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return SplitTextLines(text);
+}
+
+void WriteTextFileLines(const std::string& iFilename, const std::vector<std::string>& iLines) {
+    size_t size = 0;
+    for (const std::string& line : iLines)
+        size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : iLines) {
+        text += line;
+        text += "\r\n";
+    }
+    WriteFileAtomic(iFilename, text);
+}
+
+// --- filter classes ----------------------------------------------------------------
+
+bool TDBFilterClass::SupportsExtension(const std::string& iExtension) {
+    if (fTraits.ExactExtension) return iExtension == fTraits.Extension;
+    return SameText(iExtension, fTraits.Extension);
+}
+
+TRef<IStrings> TDBFilterClass::GetFileFilter() {
+    TRef<IStrings> result = TStringsAdapter::CreateEmpty();
+    const std::string description =
+        fTraits.FixedDescription ? fTraits.FilterDescription : Translate(fTraits.FilterDescription);
+    result->SetValue(description + fTraits.FilterSuffix, fTraits.FilterPattern);
+    return result;
+}
+
+std::string TDBFilterClass::GetClassDescription() {
+    const std::string description = TFactoryClassAdapter::GetClassDescription();
+    return fTraits.FixedDescription ? description : Translate(description);
+}
+
+// --- helpers -------------------------------------------------------------------------
+
+TRef<IProgressIndicator> ProgressOrDummy(const TRef<IProgressIndicator>& iProgressIndicator) {
+    return iProgressIndicator ? iProgressIndicator : TDummyProgressIndicator::Create();
+}
+
+std::string PaddedDatabaseID(const TRef<IPlaylistItem>& iItem) {
+    int64_t id = 0;
+    if (!TryStrToInt64(iItem->GetDatabaseID(), id)) id = 0;
+    return IntToStrZeroPad(8, id);
+}
+
+int64_t WholeMilliseconds(double iSeconds) {
+    if (!std::isfinite(iSeconds)) return 0;
+    return static_cast<int64_t>(std::trunc(iSeconds * 1000 + (iSeconds < 0 ? -1e-6 : 1e-6)));
+}
+
+std::string ItemFilename(const TRef<IPlaylistItem>& iItem) {
+    if (TRef<IFilePlaylistItem> file = Supports<IFilePlaylistItem>(iItem)) return file->GetFilename();
+    return {};
+}
+
+// --- export --------------------------------------------------------------------------
+
+void TLineBasedDBExporter::WriteHeader(int, std::vector<std::string>&) {}
+
+std::string TLineBasedDBExporter::GetFooter() {
+    return {};
+}
+
+bool TLineBasedDBExporter::IsShuffled() {
+    return false;
+}
+
+void TLineBasedDBExporter::ExportAll(const TRef<IKorvandiDB>& iDatabase, const std::string& iFilename,
+                                     const TRef<IProgressIndicator>& iProgressIndicator) {
+    const TRef<IProgressIndicator> progress = ProgressOrDummy(iProgressIndicator);
+    std::vector<std::string> lines;
+    int count = 0;
+    {
+        TReadBracket bracket(*iDatabase);
+        TRef<ISQLResultSet> rows =
+            iDatabase->GetConnection()->PrepareStatement("SELECT COUNT(idx) FROM items")->ExecuteQuery();
+        if (rows->Next()) count = rows->GetInt(1);
+    }
+    progress->SetMax(count);
+    WriteHeader(count, lines);
+    {
+        TProgressRun run(progress);
+        // The ids are read first: loading an item runs statements of its own.
+        std::vector<std::string> ids;
+        {
+            TReadBracket bracket(*iDatabase);
+            TRef<ISQLResultSet> rows =
+                iDatabase->GetConnection()
+                    ->PrepareStatement(std::string("SELECT idx FROM items ORDER BY ") +
+                                       (IsShuffled() ? "RANDOM()" : "idx"))
+                    ->ExecuteQuery();
+            ids.reserve(static_cast<size_t>(std::max(count, 0)));
+            while (rows->Next())
+                ids.push_back(rows->GetString(1));
+        }
+        for (const std::string& id : ids) {
+            if (progress->WasCanceled()) break;
+            TRef<IPlaylistItem> item = iDatabase->CreatePlaylistItem(id);
+            progress->SetCurrentItem(item->GetTitle());
+            lines.push_back(FormatLine(iDatabase, item));
+            progress->StepIt();
+        }
+    }
+    const std::string footer = GetFooter();
+    if (!footer.empty()) lines.push_back(footer);
+    WriteTextFileLines(iFilename, lines);
+}
+
+void TLineBasedDBExporter::ExportIDs(const TRef<IKorvandiDB>& iDatabase, const std::vector<int>& iIDs,
+                                     const std::string& iFilename,
+                                     const TRef<IProgressIndicator>& iProgressIndicator) {
+    const TRef<IProgressIndicator> progress = ProgressOrDummy(iProgressIndicator);
+    std::vector<std::string> lines;
+    WriteHeader(static_cast<int>(iIDs.size()), lines);
+    progress->SetMax(static_cast<int>(iIDs.size()));
+    std::vector<int> ids = iIDs;
+    if (IsShuffled())
+        for (size_t i = 0; i < ids.size(); ++i)
+            std::swap(ids[i], ids[RandomBelow(static_cast<uint32_t>(ids.size()))]);
+    {
+        TProgressRun run(progress);
+        for (int id : ids) {
+            TRef<IPlaylistItem> item = iDatabase->CreatePlaylistItem(std::to_string(id));
+            progress->SetCurrentItem(item->GetTitle());
+            lines.push_back(FormatLine(iDatabase, item));
+            progress->StepIt();
+        }
+    }
+    const std::string footer = GetFooter();
+    if (!footer.empty()) lines.push_back(footer);
+    WriteTextFileLines(iFilename, lines);
+}
+
+// --- import --------------------------------------------------------------------------
+
+std::vector<std::string> TLineBasedDBImporter::LoadLines(const std::string& iFilename) {
+    return ReadTextFileLines(iFilename);
+}
+
+void TLineBasedDBImporter::ImportFile(const TRef<IKorvandiDB>& iDatabase, const std::string& iFilename,
+                                      const TRef<IProgressIndicator>& iProgressIndicator) {
+    ImportLines(iDatabase, LoadLines(iFilename), iProgressIndicator);
+}
+
+void TLineBasedDBImporter::ImportLines(const TRef<IKorvandiDB>& iDatabase, const std::vector<std::string>& iLines,
+                                       const TRef<IProgressIndicator>& iProgressIndicator) {
+    const TRef<IProgressIndicator> progress = ProgressOrDummy(iProgressIndicator);
+    progress->SetMax(static_cast<int>(iLines.size()));
+    TProgressRun run(progress);
+    for (const std::string& line : iLines) {
+        progress->StepIt();
+        progress->SetCurrentItem(ImportLine(iDatabase, line));
+    }
+}
+
+} // namespace korvandi
