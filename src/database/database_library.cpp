@@ -6,6 +6,9 @@
 #include "database/base_database.h"
 #include "database/db_actions.h"
 #include "database/db_template.h"
+#include "database/foreign/foreign_sql_databases.h"
+#include "database/foreign/itunes_database.h"
+#include "database/foreign/misc_databases_module.h"
 #include "database/korvandi_db.h"
 #include "database/korvandi_db_lite.h"
 #include "database/korvandi_db_pro.h"
@@ -27,6 +30,11 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IDBTemplate>(),
     InterfaceEntry<IRandomDBTemplateItem>(),
     InterfaceEntry<ISpecificDBTemplateItem>(),
+    // database/foreign/foreign_sql_databases.h
+    InterfaceEntry<IConfigurableZeosDatabase>(),
+    InterfaceEntry<IEldoDBDatabase>(),
+    // database/foreign/itunes_database.h
+    InterfaceEntry<IiTunesDatabase>(),
     // database/korvandi_db.h
     InterfaceEntry<IKorvandiDB>(),
     // database/korvandi_db_lite.h
@@ -58,11 +66,10 @@ void RegisterDatabaseLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
+        RegisterModule<TSQLDatabasesModule>("TSQLDatabasesModule");
         RegisterModule<TDBLiteModule>("TDBLiteModule");
         RegisterModule<TDBProModule>("TDBProModule");
-        // The SQL play log until the SQL databases module, which registers
-        // it, is part of the program.
-        RegisterAfterModulesHook(&RegisterSQLPlayLog);
+        RegisterModule<TMiscDatabasesModule>("TMiscDatabasesModule");
     });
 }
 
