@@ -90,7 +90,7 @@ struct TSociTarget {
     std::string Socket;
     uint64_t ConnectLimitMs = 10'000;
     // The longest one statement may wait for the server.
-    uint64_t CallLimitMs = 90'000;
+    uint64_t CallLimitMs = 30'000;
 };
 // The URL protocols of the SOCI back ends that can be loaded here.
 std::vector<std::string> SociProtocols();

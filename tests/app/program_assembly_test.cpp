@@ -71,8 +71,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
-                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DBPro", "WindowsMixer",
-                                             "WindowsMidi", "WindowsJoystick", "IOWarrior", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
+                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "SQLDatabases", "DBLite", "DBPro", "WindowsMixer",
+                                             "WindowsMidi", "WindowsJoystick", "IOWarrior", "MiscDatabases", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
                                              "AudioFileTypes", "Regions", "DHD", "REST", "DBClient", "DBServer",
                                              "PlaylistExport", "GraphicalCueing", "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
@@ -107,6 +107,9 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "tag"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
     EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
+    // The foreign libraries: eldoDB and SAM Broadcaster over SQL, iTunes.
+    for (const char* foreign : {"eldoDB", "SAM4", "iTunes"})
+        EXPECT_TRUE(has(registered(IDatabase::IID), foreign)) << foreign;
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
     EXPECT_TRUE(has(registered(IAction::IID), "EncoderConnect"));
@@ -152,7 +155,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(kConfigFormCategory), "TBassFileEncoderSettingsConfigForm"));
     EXPECT_TRUE(has(registered(kConfigPageCategory), "TAutoCueConfigPageForm"));
     EXPECT_EQ(registered(ILogInterface::IID),
-              (std::vector<std::string>{"File", "HTTPGET", "HTTPPOST", "Shoutcast", "Icecast2", "Database"}));
+              (std::vector<std::string>{"File", "Database", "HTTPGET", "HTTPPOST", "Shoutcast", "Icecast2"}));
     EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "DigASImport"));
     EXPECT_TRUE(has(registered(IPlaylistExporter::IID), "KVPEExport"));
     // The decoder's handler answers every file; the MPEG handlers follow it.

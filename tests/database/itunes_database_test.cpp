@@ -211,12 +211,12 @@ TEST_F(ITunesTest, ReadsTracksWithTheirFilesDurationsAndSubstitutedPaths) {
     RunUntilIdle();
     EXPECT_EQ(db->TrackCount(), 0u);
     db = Connected();
+    db->SetSubstPathFrom("/home/");
     db->SetSubstPathTo("/mnt/");
-    RunUntilIdle();
-    EXPECT_EQ(db->GetState(), dsConnecting);
     fClock.Step(TBaseDatabase::kConnectCycleMs);
     EXPECT_EQ(db->GetState(), dsConnected);
     EXPECT_EQ(db->TrackCount(), 5u);
+    EXPECT_EQ(Supports<IFilePlaylistItem>(db->CreatePlaylistItem("104"))->GetFilename(), "/mnt/radio/beta.mp3");
 }
 
 TEST_F(ITunesTest, HourPlaylistsFollowThePatternAndPlaylistsAreFoundByPosition) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -86,9 +88,9 @@ TEST(SQLPlaceholders, OnlyMarksOutsideTextsNamesAndCommentsAreNumbered) {
 }
 
 TEST(SQLConnect, TheURLChoosesTheDriver) {
-    ASSERT_EQ(SQLDrivers().size(), 3u);
+    ASSERT_EQ(SQLDrivers().size(), 4u);
     EXPECT_EQ(SQLDrivers()[0].Protocols, (std::vector<std::string>{"sqlite-3"}));
-    EXPECT_THROW(SQLConnect("zdbc:mysql://localhost/x"), ESQLError);
+    EXPECT_EQ(ErrorText([] { SQLConnect("zdbc:oracle://localhost/x"); }), "Unsupported database protocol: oracle");
     EXPECT_THROW(SQLConnect("sqlite-3:/tmp/x.db"), ESQLError);
     TTempFolder folder;
     EXPECT_THROW(SQLConnect("zdbc:sqlite-3:" + folder.File("no/such/folder.db")), ESQLError);

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -75,9 +76,18 @@ public:
         fServer = -1;
         fRunning = false;
     }
-    // Stops the server answering, without closing its connections, and lets it go on.
-    void Pause() { kill(fServer, SIGSTOP); }
-    void Resume() { kill(fServer, SIGCONT); }
+    // Stops the server answering, without closing its connections (returns
+    // once it has stopped), and lets it go on.
+    void Pause() {
+        kill(fServer, SIGSTOP);
+        int status = 0;
+        waitpid(fServer, &status, WUNTRACED);
+    }
+    void Resume() {
+        kill(fServer, SIGCONT);
+        int status = 0;
+        waitpid(fServer, &status, WCONTINUED);
+    }
 
     bool Running() const { return fRunning; }
     int Port() const { return fPort; }

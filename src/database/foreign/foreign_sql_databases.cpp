@@ -22,12 +22,12 @@ const TClassInfo TEldoDBDatabase::ClassInfo = TClassInfo::Of<TEldoDBDatabase>("T
                                                   .ClassID("eldoDB")
                                                   .Description("eldoDB")
                                                   .TypeDescription(kDatabaseTypeDescription)
-                                                  .Queue(TQueueKind::qkThread);
+                                                  .Queue(TQueueKind::qkDefault);
 const TClassInfo TSAM4Database::ClassInfo = TClassInfo::Of<TSAM4Database>("TSAM4Database")
                                                 .ClassID("SAM4")
                                                 .Description("SAM Broadcaster v4")
                                                 .TypeDescription(kDatabaseTypeDescription)
-                                                .Queue(TQueueKind::qkThread);
+                                                  .Queue(TQueueKind::qkDefault);
 const TClassInfo TSQLDatabasesModule::ClassInfo = TClassInfo::Of<TSQLDatabasesModule>("TSQLDatabasesModule");
 
 namespace {
@@ -378,9 +378,10 @@ void TSQLDatabasesModule::Initialize() {
     factory.RegisterClass(IDatabase::IID, TEldoDBDatabase::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IDatabase::IID, TSAM4Database::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(ILogInterface::IID, TDatabaseLogInterface::ClassInfo.GetFactoryClass(), 0);
-    // Still to come: the SQL script plug-in (TSQLDatabasesScriptPlugin) and the
-    // configuration pages TEldoDBDatabaseConfigForm,
-    // TBaseConfigurableZeosDatabaseConfigForm and TDatabaseLogInterfaceConfigForm.
+    // factory.RegisterClass(IScriptPlugin::IID, TSQLDatabasesScriptPlugin::ClassInfo.GetFactoryClass(), 0);
+    // Windows library: kConfigFormCategory, TEldoDBDatabaseConfigForm
+    // Windows library: kConfigFormCategory, TBaseConfigurableZeosDatabaseConfigForm
+    // (TDatabaseLogInterfaceConfigForm is entered by the play-log windows' library.)
 }
 
 } // namespace korvandi

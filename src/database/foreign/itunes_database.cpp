@@ -27,7 +27,7 @@ const TClassInfo TiTunesDatabase::ClassInfo = TClassInfo::Of<TiTunesDatabase>("T
                                                   .ClassID("iTunes")
                                                   .Description("iTunes")
                                                   .TypeDescription(kDatabaseTypeDescription)
-                                                  .Queue(TQueueKind::qkThread);
+                                                  .Queue(TQueueKind::qkDefault);
 
 namespace {
 

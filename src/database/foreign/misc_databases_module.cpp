@@ -1,6 +1,7 @@
 #include "database/foreign/misc_databases_module.h"
 
 #include "core/base/translate.h"
+#include "core/contracts/database_contracts.h"
 #include "core/object/factory.h"
 #include "database/foreign/itunes_database.h"
 
@@ -12,12 +13,15 @@ std::string TMiscDatabasesModule::GetDescription() {
     return _(kMiscDatabasesModuleDescription);
 }
 
+// The database classes, then their dialogs (entered by the windows library,
+// which this library cannot reach, in the order of the commented lines).
 void TMiscDatabasesModule::Initialize() {
     TBaseModule::Initialize();
     IFactory& factory = *GetInstance()->GetFactory();
-    // The on-the-fly folder database (TOnTheFlyDatabase) comes first, then:
+    // factory.RegisterClass(IDatabase::IID, TOnTheFlyDatabase::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IDatabase::IID, TiTunesDatabase::ClassInfo.GetFactoryClass(), 0);
-    // Still to come: the configuration pages TOnTheFlyDatabaseConfigForm and TiTunesDatabaseConfigForm.
+    // Windows library: kConfigFormCategory, TOnTheFlyDatabaseConfigForm
+    // Windows library: kConfigFormCategory, TiTunesDatabaseConfigForm
 }
 
 } // namespace korvandi

@@ -1,12 +1,16 @@
 #pragma once
 
-// The module of the databases that need no database server: a folder of audio
-// files read on the fly and an iTunes library.
+// The module of the databases read from files without a database server: the
+// folder database ("OnTheFly") and the iTunes library. Their settings dialogs
+// are windows, entered into the factory by the windows library.
+
+#include <string>
 
 #include "core/object/module.h"
 
 namespace korvandi {
 
+// Shown translated.
 inline constexpr const char* kMiscDatabasesModuleDescription = "Miscellaneous Database Connections";
 
 class TMiscDatabasesModule final : public TBaseModule {
