@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "core/config/configuration.h"
 #include "core/instance/korvandi_instance.h"
 #include "core/object/factory.h"
 #include "database/foreign/foreign_sql_databases.h"

@@ -406,6 +406,15 @@ public:
                 Rethrow(e);
             }
         }
+        if (fTarget.Backend == "mysql") {
+            // MariaDB joins through a hash table from this level on: a LIKE
+            // search over a song list joined to its artists takes a third
+            // of the time. A MySQL server has no such setting.
+            try {
+                handle->Session << "SET SESSION join_cache_level=GREATEST(@@join_cache_level, 4)";
+            } catch (const soci::soci_error&) {
+            }
+        }
         fHandle = std::move(handle);
         StartOwnTransaction();
     }

@@ -262,6 +262,8 @@ TEST_F(ForeignSQLTest, EldoDBItemsCarryTheirSongWithCuePointsInUnitsOf100ns) {
     EXPECT_EQ(jingle->GetComment(), "");
     for (const char* id : {"99", "abc", ""})
         EXPECT_EQ(ErrorText([&] { db->CreatePlaylistItem(id); }), std::string("Invalid song id: ") + id);
+    // The session joins through hash tables (the search's join to the artists).
+    EXPECT_EQ(Query(db->GetConnection(), "SELECT @@join_cache_level"), "4");
 }
 
 TEST_F(ForeignSQLTest, SavingAnEldoDBItemWritesTitleCommentCuePointsAndEndTypeInOneTransaction) {
