@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/errors.h"
 #include "core/base/interfaced_object.h"
 #include "core/object/factory.h"
 #include "database/foreign/itunes_database.h"
 #include "fuzz_support.h"
 #include "playlist/items/cue_data.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playlist/items/playlist_item_classes.h"
 
 using namespace korvandi;
@@ -50,6 +52,7 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
     TFakeInstance& instance = OneInstance([](TFakeInstance& iInstance) {
         RegisterPlaylistItemClasses(*iInstance.GetFactory());
+        RegisterFilePlaylistItemClass(*iInstance.GetFactory());
         RegisterCueDataItemClasses(*iInstance.GetFactory());
     });
     const std::string file = RunFolder() + "iTunes Music Library.xml";
