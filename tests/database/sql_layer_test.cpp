@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "support/error_text.h"
+#include "support/mariadb_server.h"
 
 #include <unistd.h>
 
@@ -104,9 +107,18 @@ protected:
         if (!fConnection) GTEST_SKIP() << "no server for " << GetParam();
         fConnection->CreateStatement()->Execute("DROP TABLE IF EXISTS probe");
         fConnection->CreateStatement()->Execute(
-            "CREATE TABLE probe (id INT, name VARCHAR, amount REAL, stamp TIMESTAMP, daytime TIME)");
+            Dialect("CREATE TABLE probe (id INT, name VARCHAR, amount REAL, stamp TIMESTAMP, daytime TIME)"));
     }
     TRef<ISQLConnection> Connect();
+    // The statement in the server's dialect: MariaDB's texts have a length
+    // and its points in time keep milliseconds only when asked to.
+    std::string Dialect(std::string iSQL) {
+        if (GetParam() != "mariadb") return iSQL;
+        iSQL = std::regex_replace(iSQL, std::regex(R"(VARCHAR(?!\())"), "VARCHAR(200)");
+        iSQL = std::regex_replace(iSQL, std::regex(R"(\bTIMESTAMP\b)"), "DATETIME(3)");
+        iSQL = std::regex_replace(iSQL, std::regex(R"(\bTIME\b)"), "TIME(3)");
+        return std::regex_replace(iSQL, std::regex(R"(lastval\(\))"), "LAST_INSERT_ID()");
+    }
     int Count() {
         TRef<ISQLResultSet> rows = fConnection->CreateStatement()->ExecuteQuery("SELECT COUNT(*) FROM probe");
         return rows->Next() ? rows->GetInt(1) : -1;
@@ -118,6 +130,11 @@ protected:
 
 TRef<ISQLConnection> SQLLayerTest::Connect() {
     if (GetParam() == "sqlite") return SQLConnect("zdbc:sqlite-3:" + fFolder.File("layer.db"));
+    if (GetParam() == "mariadb") {
+        TMariaDBServer& server = TMariaDBServer::Shared();
+        if (!server.Running()) return nullptr;
+        return SQLConnect(server.URL(server.CreateDatabase("layer")), "postgres", "");
+    }
     TPostgresCluster& cluster = TPostgresCluster::Shared();
     if (!cluster.Running()) return nullptr;
     if (GetParam() == "odbc")
@@ -154,8 +171,10 @@ TEST_P(SQLLayerTest, TypedValuesAndTypedNullsGoInAndComeBack) {
     EXPECT_EQ(rows->GetInt(1), 7);
     EXPECT_EQ(rows->GetString(2), "Grüße, 'quoted' ?");
     EXPECT_EQ(rows->GetFloat(3), 183.1f);
-    EXPECT_EQ(FormatSQLTimestamp(rows->GetTimestamp(4)), "2026-12-12 14:00:00.250");
-    EXPECT_EQ(FormatSQLTime(rows->GetTime(5)), "14:00:00.250");
+    // SOCI reads MariaDB's points in time and times of day to the whole second.
+    const bool wholeSeconds = GetParam() == "mariadb";
+    EXPECT_EQ(FormatSQLTimestamp(rows->GetTimestamp(4)), wholeSeconds ? "2026-12-12 14:00:00.000" : "2026-12-12 14:00:00.250");
+    EXPECT_EQ(FormatSQLTime(rows->GetTime(5)), wholeSeconds ? "14:00:00.000" : "14:00:00.250");
     EXPECT_FALSE(rows->IsNull(1));
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(rows->GetLong(1), 8);
@@ -236,14 +255,14 @@ TEST_P(SQLLayerTest, WithAutoCommitOffOnlyAnIsolationLevelStartsTransactions) {
 TEST_P(SQLLayerTest, TheNewRowNumberIsAskedForOnTheSameSession) {
     const bool sqlite = GetParam() == "sqlite";
     fConnection->CreateStatement()->Execute("DROP TABLE IF EXISTS numbered");
-    fConnection->CreateStatement()->Execute(sqlite ? "CREATE TABLE numbered (id INTEGER PRIMARY KEY, name VARCHAR)"
-                                                   : "CREATE TABLE numbered (id SERIAL PRIMARY KEY, name VARCHAR)");
+    fConnection->CreateStatement()->Execute(Dialect(sqlite ? "CREATE TABLE numbered (id INTEGER PRIMARY KEY, name VARCHAR)"
+                                                           : "CREATE TABLE numbered (id SERIAL PRIMARY KEY, name VARCHAR)"));
     TRef<ISQLPreparedStatement> insert = fConnection->PrepareStatement("INSERT INTO numbered (name) VALUES (?)");
     for (const int expected : {1, 2, 3}) {
         insert->SetString(1, "row " + std::to_string(expected));
         EXPECT_EQ(insert->ExecuteUpdate(), 1);
         TRef<ISQLResultSet> rows = fConnection->CreateStatement()->ExecuteQuery(
-            sqlite ? "SELECT last_insert_rowid()" : "SELECT lastval()");
+            Dialect(sqlite ? "SELECT last_insert_rowid()" : "SELECT lastval()"));
         ASSERT_TRUE(rows->Next());
         EXPECT_EQ(rows->GetInt(1), expected);
     }
@@ -296,7 +315,7 @@ TEST(SQLPlayLog, EachPlaceholderBecomesOneMarkerAndItsValueInOrder) {
 TEST_P(SQLLayerTest, APlayLogInsertsAndUpdatesWithTitlesIntact) {
     fConnection->CreateStatement()->Execute("DROP TABLE IF EXISTS playlog");
     fConnection->CreateStatement()->Execute(
-        "CREATE TABLE playlog (id VARCHAR, title VARCHAR, artist VARCHAR, seconds VARCHAR)");
+        Dialect("CREATE TABLE playlog (id VARCHAR, title VARCHAR, artist VARCHAR, seconds VARCHAR)"));
     TRef<TServicesInstance> instance = TServicesInstance::Create();
     {
         TRef<TPlayLogItem> item = CreateObject<TPlayLogItem>(TRef<IInstanceData>(instance));
@@ -330,6 +349,6 @@ TEST_P(SQLLayerTest, APlayLogInsertsAndUpdatesWithTitlesIntact) {
     WaitUntilIdle(std::chrono::seconds(10));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, SQLLayerTest, testing::Values("sqlite", "postgresql", "odbc"));
+INSTANTIATE_TEST_SUITE_P(Drivers, SQLLayerTest, testing::Values("sqlite", "postgresql", "odbc", "mariadb"));
 
 } // namespace
