@@ -430,21 +430,23 @@ TEST_F(ForeignSQLTest, TheConnectThreadReportsADownServerRetriesAndNoticesALoss)
 TEST_F(ForeignSQLTest, AServerThatStopsAnsweringFailsTheStatementAfterTheReadTimeout) {
     TMariaDBServer server;
     ASSERT_TRUE(server.Running());
-    const std::string name = server.CreateDatabase("eldo");
+    const std::string name = server.CreateDatabase("sam");
     {
         TRef<ISQLStatement> statement = server.Connect(name)->CreateStatement();
-        for (const char* sql : kEldoDB)
+        for (const char* sql : kSAM)
             statement->Execute(sql);
     }
-    TRef<TEldoDBDatabase> db = Connection<TEldoDBDatabase>(name + "?read_timeout=3&connect_timeout=2", server);
+    // SAM Broadcaster's connection does not ping: only the search meets the stalled server.
+    TRef<TSAM4Database> db = Connection<TSAM4Database>(name + "?read_timeout=3&connect_timeout=2", server);
     db->SetActiveSync();
     server.Pause();
     TRef<IPlaylist> found = fInstance->GetFactory()->CreatePlaylist();
     const auto started = std::chrono::steady_clock::now();
     const std::string error = ErrorText([&] { db->SearchItems("a", found); });
     const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_NE(error.find("Lost connection"), std::string::npos) << error << " " << found->GetCount() << " " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    EXPECT_EQ(error, "Lost connection to server during query");
     EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_EQ(found->GetCount(), 0);
     // A new connection gives up after its connect timeout.
     TRef<TSAM4Database> other = Connection<TSAM4Database>(name + "?connect_timeout=2", server);
     EXPECT_THROW(other->SetActiveSync(), std::exception);
