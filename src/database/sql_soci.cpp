@@ -167,29 +167,61 @@ struct TSociRun {
 };
 
 // Runs the statement text (placeholders already renamed) with the values.
+// Binds the values to the statement, in order.
+void BindParams(soci::statement& ioStatement, std::vector<TSociParam>& iParams) {
+    for (TSociParam& param : iParams) {
+        switch (param.Kind) {
+        case TSociParam::pkNull:
+            param.Indicator = soci::i_null;
+            ioStatement.exchange(soci::use(param.Text, param.Indicator));
+            break;
+        case TSociParam::pkString:
+            param.Indicator = soci::i_ok;
+            ioStatement.exchange(soci::use(param.Text, param.Indicator));
+            break;
+        case TSociParam::pkInteger:
+            param.Indicator = soci::i_ok;
+            ioStatement.exchange(soci::use(param.Integer, param.Indicator));
+            break;
+        case TSociParam::pkFloat:
+            param.Indicator = soci::i_ok;
+            ioStatement.exchange(soci::use(param.Float, param.Indicator));
+            break;
+        }
+    }
+}
+
+// MySQL sends every value as text, and SOCI hands a column over as a
+// std::string whatever its type: so the query runs once more with one text
+// per column, keeping what SOCI's own conversion of points in time to
+// std::tm would cut off (their milliseconds).
+std::vector<TSociCell> MySQLTexts(TSociHandle& iHandle, const std::string& iSQL, std::vector<TSociParam>& iParams,
+                                  int iColumns) {
+    soci::statement statement(iHandle.Session);
+    BindParams(statement, iParams);
+    std::vector<std::string> texts(static_cast<size_t>(iColumns));
+    std::vector<soci::indicator> indicators(static_cast<size_t>(iColumns), soci::i_ok);
+    for (int i = 0; i < iColumns; ++i)
+        statement.exchange(soci::into(texts[static_cast<size_t>(i)], indicators[static_cast<size_t>(i)]));
+    statement.alloc();
+    statement.prepare(iSQL);
+    statement.define_and_bind();
+    std::vector<TSociCell> cells;
+    for (bool got = statement.execute(true); got; got = statement.fetch())
+        for (int i = 0; i < iColumns; ++i) {
+            TSociCell cell;
+            cell.Null = indicators[static_cast<size_t>(i)] == soci::i_null;
+            if (!cell.Null) cell.Text = texts[static_cast<size_t>(i)];
+            cells.push_back(std::move(cell));
+        }
+    return cells;
+}
+
+// Runs the statement text (placeholders already renamed) with the values.
 TSociRun RunSoci(TSociHandle& iHandle, const std::string& iSQL, std::vector<TSociParam>& iParams, bool iQuery) {
     return ServerCall(iHandle, [&] {
         soci::statement statement(iHandle.Session);
-        for (TSociParam& param : iParams) {
-            switch (param.Kind) {
-            case TSociParam::pkNull:
-                param.Indicator = soci::i_null;
-                statement.exchange(soci::use(param.Text, param.Indicator));
-                break;
-            case TSociParam::pkString:
-                param.Indicator = soci::i_ok;
-                statement.exchange(soci::use(param.Text, param.Indicator));
-                break;
-            case TSociParam::pkInteger:
-                param.Indicator = soci::i_ok;
-                statement.exchange(soci::use(param.Integer, param.Indicator));
-                break;
-            case TSociParam::pkFloat:
-                param.Indicator = soci::i_ok;
-                statement.exchange(soci::use(param.Float, param.Indicator));
-                break;
-            }
-        }
+        BindParams(statement, iParams);
         soci::row row;
         if (iQuery) statement.exchange(soci::into(row));
         statement.alloc();
@@ -203,12 +235,16 @@ TSociRun RunSoci(TSociHandle& iHandle, const std::string& iSQL, std::vector<TSoc
         }
         std::vector<TSociCell> cells;
         int columns = 0;
+        bool dates = false;
         for (bool got = statement.execute(true); got; got = statement.fetch()) {
             columns = static_cast<int>(row.size());
-            for (std::size_t i = 0; i < row.size(); ++i)
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                dates = dates || row.get_properties(i).get_data_type() == soci::dt_date;
                 cells.push_back(CellOf(row, i));
+            }
         }
         if (columns == 0) columns = static_cast<int>(row.size());
+        if (dates && iHandle.Backend == "mysql") cells = MySQLTexts(iHandle, iSQL, iParams, columns);
         run.Rows = MakeRef<TSociResultSet>(columns, std::move(cells));
         return run;
     });

@@ -171,10 +171,8 @@ TEST_P(SQLLayerTest, TypedValuesAndTypedNullsGoInAndComeBack) {
     EXPECT_EQ(rows->GetInt(1), 7);
     EXPECT_EQ(rows->GetString(2), "Grüße, 'quoted' ?");
     EXPECT_EQ(rows->GetFloat(3), 183.1f);
-    // SOCI reads MariaDB's points in time and times of day to the whole second.
-    const bool wholeSeconds = GetParam() == "mariadb";
-    EXPECT_EQ(FormatSQLTimestamp(rows->GetTimestamp(4)), wholeSeconds ? "2026-12-12 14:00:00.000" : "2026-12-12 14:00:00.250");
-    EXPECT_EQ(FormatSQLTime(rows->GetTime(5)), wholeSeconds ? "14:00:00.000" : "14:00:00.250");
+    EXPECT_EQ(FormatSQLTimestamp(rows->GetTimestamp(4)), "2026-12-12 14:00:00.250");
+    EXPECT_EQ(FormatSQLTime(rows->GetTime(5)), "14:00:00.250");
     EXPECT_FALSE(rows->IsNull(1));
     ASSERT_TRUE(rows->Next());
     EXPECT_EQ(rows->GetLong(1), 8);
