@@ -13,6 +13,7 @@
 
 #include "core/config/configuration.h"
 #include "core/instance/korvandi_instance.h"
+#include "core/object/base_list.h"
 #include "core/object/factory.h"
 #include "database/foreign/foreign_sql_databases.h"
 #include "database/foreign/itunes_database.h"
@@ -128,6 +129,8 @@ void BM_EldoDBSearch(benchmark::State& state) {
     const char* text = state.range(0) ? "love" : "no such title";
     for (auto _ : state) {
         TRef<IPlaylist> result = bench.Instance->GetFactory()->CreateTemporaryPlaylist();
+        // The connection's bracket, as the database's own search holds it.
+        TUpdateBracket bracket(*db);
         const auto start = std::chrono::steady_clock::now();
         // The query with its ids fetched; the handler's thread then loads the
         // items, ten in its first batch: the same ten are loaded here.

@@ -12,6 +12,7 @@
 #include "core/base/errors.h"
 #include "core/base/strings_adapter.h"
 #include "core/contracts/playlist_contracts.h"
+#include "core/object/base_list.h"
 #include "core/object/factory.h"
 #include "database/foreign/foreign_sql_databases.h"
 #include "database/sql_drivers.h"
@@ -262,7 +263,9 @@ TEST_F(ForeignSQLTest, EldoDBItemsCarryTheirSongWithCuePointsInUnitsOf100ns) {
     EXPECT_EQ(jingle->GetComment(), "");
     for (const char* id : {"99", "abc", ""})
         EXPECT_EQ(ErrorText([&] { db->CreatePlaylistItem(id); }), std::string("Invalid song id: ") + id);
-    // The session joins through hash tables (the search's join to the artists).
+    // The session joins through hash tables (the search's join to the artists);
+    // the connection is used inside its bracket, where the connect thread pings it.
+    TUpdateBracket bracket(*db);
     EXPECT_EQ(Query(db->GetConnection(), "SELECT @@join_cache_level"), "4");
 }
 
