@@ -22,7 +22,7 @@ PACKAGES=(
     # editor for the editor dialog's test under Xvfb
     swh-lv2 x42-plugins
     # databases
-    libsqlite3-dev libpq-dev libsoci-dev libboost-dev
+    libsqlite3-dev libpq-dev libsoci-dev libboost-dev libsoci-mysql4.0 libsoci-firebird4.0
     # ODBC for the SQL Server back end (FreeTDS); psqlODBC runs its tests on PostgreSQL
     unixodbc-dev tdsodbc odbc-postgresql
     # formats, text, network
@@ -39,7 +39,7 @@ PACKAGES=(
     # the stream encoders the streaming connections start
     lame vorbis-tools
     # servers started by tests
-    postgresql icecast2 jackd2 jack-tools socat xvfb xauth
+    postgresql mariadb-server icecast2 jackd2 jack-tools socat xvfb xauth
 )
 
 missing=()

@@ -6,11 +6,13 @@
 #include "database/base_database.h"
 #include "database/db_actions.h"
 #include "database/db_template.h"
-#include "database/foreign/misc_databases_module.h"
-#include "database/foreign/playlist_database.h"
 #include "database/exchange/db_exchange.h"
 #include "database/exchange/library_importers.h"
 #include "database/exchange/powergold_filters.h"
+#include "database/foreign/foreign_sql_databases.h"
+#include "database/foreign/itunes_database.h"
+#include "database/foreign/misc_databases_module.h"
+#include "database/foreign/playlist_database.h"
 #include "database/korvandi_db.h"
 #include "database/korvandi_db_lite.h"
 #include "database/korvandi_db_pro.h"
@@ -43,6 +45,11 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IDBExporter>(),
     InterfaceEntry<IDBImporter>(),
     InterfaceEntry<IDBPlaylistImporter>(),
+    // database/foreign/foreign_sql_databases.h
+    InterfaceEntry<IConfigurableZeosDatabase>(),
+    InterfaceEntry<IEldoDBDatabase>(),
+    // database/foreign/itunes_database.h
+    InterfaceEntry<IiTunesDatabase>(),
     // database/korvandi_db.h
     InterfaceEntry<IKorvandiDB>(),
     // database/korvandi_db_lite.h
@@ -74,14 +81,12 @@ void RegisterDatabaseLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
+        RegisterModule<TSQLDatabasesModule>("TSQLDatabasesModule");
         RegisterModule<TDBLiteModule>("TDBLiteModule");
         RegisterModule<TDBProModule>("TDBProModule");
         RegisterModule<TMiscDatabasesModule>("TMiscDatabasesModule");
         RegisterModule<TPowergoldModule>("TPowergoldModule");
         RegisterModule<TDRS2006Module>("TDRS2006Module");
-        // The SQL play log until the SQL databases module, which registers
-        // it, is part of the program.
-        RegisterAfterModulesHook(&RegisterSQLPlayLog);
     });
 }
 

@@ -2,6 +2,9 @@
 
 #include "database/sql_drivers.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace korvandi {
 
 namespace {
@@ -10,6 +13,68 @@ constexpr std::string_view kURLPrefix = "zdbc:";
 constexpr std::string_view kSQLiteProtocol = "sqlite-3";
 constexpr std::string_view kPostgresProtocol = "postgresql";
 constexpr std::string_view kODBCProtocol = "odbc";
+constexpr std::string_view kSociDriver = "soci";
+
+// The SOCI back end a protocol is served by; empty for none.
+std::string SociBackend(std::string_view iProtocol) {
+    if (iProtocol == "mysql" || iProtocol == "mariadb") return "mysql";
+    if (iProtocol == "firebird") return "firebird";
+    return {};
+}
+
+struct TServerLocation {
+    std::string Host;
+    std::string Port;
+    std::string Database;
+    // name=value pairs after a "?" of the database part.
+    std::vector<std::pair<std::string, std::string>> Parameters;
+};
+
+// "host[:port]/database[?name=value[&...]]"
+TServerLocation ParseLocation(std::string_view iLocation, bool iParameters) {
+    TServerLocation result;
+    const size_t slash = iLocation.find('/');
+    const std::string_view server = iLocation.substr(0, slash);
+    if (slash != std::string_view::npos) {
+        std::string_view database = iLocation.substr(slash + 1);
+        const size_t question = iParameters ? database.find('?') : std::string_view::npos;
+        if (question != std::string_view::npos) {
+            std::string_view rest = database.substr(question + 1);
+            database = database.substr(0, question);
+            while (!rest.empty()) {
+                const size_t amp = rest.find('&');
+                const std::string_view pair = rest.substr(0, amp);
+                const size_t equals = pair.find('=');
+                result.Parameters.emplace_back(std::string(pair.substr(0, equals)),
+                                               equals == std::string_view::npos ? std::string()
+                                                                                : std::string(pair.substr(equals + 1)));
+                rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+            }
+        }
+        result.Database = database;
+    }
+    // A bracketed IPv6 address keeps its colons.
+    const size_t bracket = server.rfind(']');
+    const size_t portColon = server.rfind(':');
+    if (portColon != std::string_view::npos && (bracket == std::string_view::npos || portColon > bracket)) {
+        result.Host = server.substr(0, portColon);
+        result.Port = server.substr(portColon + 1);
+    } else {
+        result.Host = server;
+    }
+    if (result.Host.size() > 2 && result.Host.front() == '[' && result.Host.back() == ']')
+        result.Host = result.Host.substr(1, result.Host.size() - 2);
+    return result;
+}
+
+// Seconds as milliseconds; raises for anything but a positive whole number.
+uint64_t LimitMs(const std::string& iName, const std::string& iValue) {
+    char* end = nullptr;
+    const unsigned long long seconds = std::strtoull(iValue.c_str(), &end, 10);
+    if (iValue.empty() || *end != 0 || seconds == 0 || seconds > 86400)
+        throw ESQLError("Invalid value of " + iName + ": " + iValue);
+    return seconds * 1000;
+}
 
 // "postgresql", or with a server version: "postgresql-7", "postgresql-8" ...
 // (libpq speaks to every one of them alike).
@@ -26,9 +91,12 @@ bool IsPostgresProtocol(std::string_view iProtocol) {
 } // namespace
 
 std::vector<TSQLDriverInfo> SQLDrivers() {
-    return {{"sqlite", {std::string(kSQLiteProtocol)}},
-            {"postgresql", {std::string(kPostgresProtocol)}},
-            {"odbc", {std::string(kODBCProtocol)}}};
+    std::vector<TSQLDriverInfo> drivers = {{"sqlite", {std::string(kSQLiteProtocol)}},
+                                           {"postgresql", {std::string(kPostgresProtocol)}},
+                                           {"odbc", {std::string(kODBCProtocol)}}};
+    if (std::vector<std::string> protocols = SociProtocols(); !protocols.empty())
+        drivers.push_back({std::string(kSociDriver), std::move(protocols)});
+    return drivers;
 }
 
 TRef<ISQLConnection> SQLConnect(const std::string& iURL, const std::string& iUser,
@@ -45,24 +113,33 @@ TRef<ISQLConnection> SQLConnect(const std::string& iURL, const std::string& iUse
     if (colon != std::string_view::npos && IsPostgresProtocol(protocol) &&
         rest.substr(colon).starts_with("://")) {
         // host[:port]/database
-        const std::string_view location = rest.substr(colon + 3);
-        const size_t slash = location.find('/');
-        const std::string_view server = location.substr(0, slash);
-        TPostgresTarget target;
-        if (slash != std::string_view::npos) target.Database = location.substr(slash + 1);
-        // A bracketed IPv6 address keeps its colons.
-        const size_t bracket = server.rfind(']');
-        const size_t portColon = server.rfind(':');
-        if (portColon != std::string_view::npos &&
-            (bracket == std::string_view::npos || portColon > bracket)) {
-            target.Host = server.substr(0, portColon);
-            target.Port = server.substr(portColon + 1);
-        } else {
-            target.Host = server;
-        }
-        if (target.Host.size() > 2 && target.Host.front() == '[' && target.Host.back() == ']')
-            target.Host = target.Host.substr(1, target.Host.size() - 2);
+        const TServerLocation location = ParseLocation(rest.substr(colon + 3), false);
+        TPostgresTarget target{location.Host, location.Port, location.Database};
         return ConnectPostgres(iURL, target, iUser, iPassword);
+    }
+    if (const std::string backend = colon == std::string_view::npos ? std::string() : SociBackend(protocol);
+        !backend.empty() && rest.substr(colon).starts_with("://")) {
+        const std::vector<std::string> offered = SociProtocols();
+        if (std::find(offered.begin(), offered.end(), protocol) == offered.end())
+            throw ESQLError("No driver for the database protocol: " + std::string(protocol));
+        // host[:port]/database[?connect_timeout=s&read_timeout=s&unix_socket=path]
+        const TServerLocation location = ParseLocation(rest.substr(colon + 3), true);
+        TSociTarget target;
+        target.Backend = backend;
+        target.Host = location.Host;
+        target.Port = location.Port;
+        target.Database = location.Database;
+        for (const auto& [name, value] : location.Parameters) {
+            if (name == "connect_timeout")
+                target.ConnectLimitMs = LimitMs(name, value);
+            else if (name == "read_timeout")
+                target.CallLimitMs = LimitMs(name, value);
+            else if (name == "unix_socket")
+                target.Socket = value;
+            else
+                throw ESQLError("Unknown parameter of the database URL: " + name);
+        }
+        return ConnectSoci(iURL, target, iUser, iPassword);
     }
     throw ESQLError("Unsupported database protocol: " + std::string(protocol));
 }

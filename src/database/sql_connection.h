@@ -6,7 +6,11 @@
 // isolation, and a server ping. The back ends are native: SQLite through
 // sqlite3 ("zdbc:sqlite-3:" followed by the file name), PostgreSQL through
 // libpq ("zdbc:postgresql://host[:port]/database", also "postgresql-7" ...)
-// and ODBC through unixODBC ("zdbc:odbc:///" followed by a connection string).
+// ODBC through unixODBC ("zdbc:odbc:///" followed by a connection string),
+// and through SOCI MySQL and MariaDB ("zdbc:mysql://host[:port]/database",
+// also "mariadb") and Firebird ("zdbc:firebird://host/database"); their
+// database part may end in "?connect_timeout=s&read_timeout=s" (the longest
+// a connect and one statement may take) or "&unix_socket=path".
 //
 // None of these objects is safe for two threads at once; a database keeps its
 // connection under its own lock. A result set may be read on another thread

@@ -3,9 +3,12 @@
 // The SQL layer's back ends, for the layer's own use (sql_connection.h is the
 // interface everyone else takes).
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/interfaced_object.h"
 #include "database/sql_connection.h"
@@ -75,6 +78,38 @@ std::string ODBCAttributeValue(const std::string& iValue);
 // iConnectionString is the ODBC connection string without the login.
 TRef<ISQLConnection> ConnectODBC(const std::string& iURL, const std::string& iConnectionString,
                                  const std::string& iUser, const std::string& iPassword);
+
+// A server reached through SOCI: "mysql" (MySQL and MariaDB) or "firebird".
+// The limits are those the client library gives up at by itself.
+struct TSociTarget {
+    std::string Backend;
+    std::string Host;
+    std::string Port;
+    std::string Database;
+    // A local socket instead of TCP (MySQL).
+    std::string Socket;
+    uint64_t ConnectLimitMs = 10'000;
+    // The longest one statement may wait for the server.
+    uint64_t CallLimitMs = 30'000;
+};
+// The URL protocols of the SOCI back ends that can be loaded here.
+std::vector<std::string> SociProtocols();
+// The connect string SOCI's back end takes, every value quoted.
+std::string SociConnectString(const TSociTarget& iTarget, const std::string& iUser, const std::string& iPassword);
+TRef<ISQLConnection> ConnectSoci(const std::string& iURL, const TSociTarget& iTarget, const std::string& iUser,
+                                 const std::string& iPassword);
+
+// A statement's text as SOCI takes it: each bound value ":p1", ":p2", ... in
+// order, comments left out. Slots holds per bound value nothing for a "?"
+// (with iPlaceholders) and the text for a MySQL text in double quotes that
+// holds a colon (which SOCI would read as a parameter name); Count the
+// number of "?".
+struct TSociStatementText {
+    std::string SQL;
+    int Count = 0;
+    std::vector<std::optional<std::string>> Slots;
+};
+TSociStatementText SociStatementText(std::string_view iSQL, bool iMySQL, bool iPlaceholders);
 
 // Binds a variant by its kind.
 void BindVariant(ISQLPreparedStatement& iStatement, int iIndex, const TVariant& iValue);

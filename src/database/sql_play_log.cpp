@@ -94,9 +94,4 @@ std::string TDatabaseLogInterface::DoGetCaption() {
     return Translate("SQL Database");
 }
 
-void RegisterSQLPlayLog(IInstanceData& iInstance) {
-    iInstance.GetFactory()->RegisterClass(ILogInterface::IID,
-                                          TDatabaseLogInterface::ClassInfo.GetFactoryClass(), 0);
-}
-
 } // namespace korvandi

@@ -80,7 +80,4 @@ private:
     std::string fStopStatement;
 };
 
-// Registers the back end with the instance's factory.
-void RegisterSQLPlayLog(IInstanceData& iInstance);
-
 } // namespace korvandi

@@ -74,6 +74,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
         ids.push_back(modules->GetItem(i)->GetID());
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
                                              "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DBPro", "WindowsMixer",
+                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "SQLDatabases", "DBLite", "DBPro", "WindowsMixer",
                                              "WindowsMidi", "WindowsJoystick", "IOWarrior", "MiscDatabases", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
                                              "AudioFileTypes", "Regions", "DHD", "REST", "DBClient", "DBServer",
                                              "WindowsMidi", "WindowsJoystick", "IOWarrior", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
@@ -125,6 +126,9 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(IDBImporter::IID), "SAM4"));
     EXPECT_TRUE(has(registered(IDBImporter::IID), "DRS2006v3"));
     EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "Powergold"));
+    // The foreign libraries: eldoDB and SAM Broadcaster over SQL, iTunes.
+    for (const char* foreign : {"eldoDB", "SAM4", "iTunes"})
+        EXPECT_TRUE(has(registered(IDatabase::IID), foreign)) << foreign;
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
     EXPECT_TRUE(has(registered(IAutoCueEngine::IID), "TBassAutoCueEngine"));
     EXPECT_TRUE(has(registered(IAction::IID), "EncoderConnect"));
@@ -170,7 +174,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(kConfigFormCategory), "TBassFileEncoderSettingsConfigForm"));
     EXPECT_TRUE(has(registered(kConfigPageCategory), "TAutoCueConfigPageForm"));
     EXPECT_EQ(registered(ILogInterface::IID),
-              (std::vector<std::string>{"File", "HTTPGET", "HTTPPOST", "Shoutcast", "Icecast2", "Database"}));
+              (std::vector<std::string>{"File", "Database", "HTTPGET", "HTTPPOST", "Shoutcast", "Icecast2"}));
     EXPECT_TRUE(has(registered(IPlaylistImporter::IID), "DigASImport"));
     EXPECT_TRUE(has(registered(IPlaylistExporter::IID), "KVPEExport"));
     // The decoder's handler answers every file; the MPEG handlers follow it.

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "support/error_text.h"
+#include "support/mariadb_server.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -86,9 +91,9 @@ TEST(SQLPlaceholders, OnlyMarksOutsideTextsNamesAndCommentsAreNumbered) {
 }
 
 TEST(SQLConnect, TheURLChoosesTheDriver) {
-    ASSERT_EQ(SQLDrivers().size(), 3u);
+    ASSERT_EQ(SQLDrivers().size(), 4u);
     EXPECT_EQ(SQLDrivers()[0].Protocols, (std::vector<std::string>{"sqlite-3"}));
-    EXPECT_THROW(SQLConnect("zdbc:mysql://localhost/x"), ESQLError);
+    EXPECT_EQ(ErrorText([] { SQLConnect("zdbc:oracle://localhost/x"); }), "Unsupported database protocol: oracle");
     EXPECT_THROW(SQLConnect("sqlite-3:/tmp/x.db"), ESQLError);
     TTempFolder folder;
     EXPECT_THROW(SQLConnect("zdbc:sqlite-3:" + folder.File("no/such/folder.db")), ESQLError);
@@ -102,9 +107,18 @@ protected:
         if (!fConnection) GTEST_SKIP() << "no server for " << GetParam();
         fConnection->CreateStatement()->Execute("DROP TABLE IF EXISTS probe");
         fConnection->CreateStatement()->Execute(
-            "CREATE TABLE probe (id INT, name VARCHAR, amount REAL, stamp TIMESTAMP, daytime TIME)");
+            Dialect("CREATE TABLE probe (id INT, name VARCHAR, amount REAL, stamp TIMESTAMP, daytime TIME)"));
     }
     TRef<ISQLConnection> Connect();
+    // The statement in the server's dialect: MariaDB's texts have a length
+    // and its points in time keep milliseconds only when asked to.
+    std::string Dialect(std::string iSQL) {
+        if (GetParam() != "mariadb") return iSQL;
+        iSQL = std::regex_replace(iSQL, std::regex(R"(VARCHAR(?!\())"), "VARCHAR(200)");
+        iSQL = std::regex_replace(iSQL, std::regex(R"(\bTIMESTAMP\b)"), "DATETIME(3)");
+        iSQL = std::regex_replace(iSQL, std::regex(R"(\bTIME\b)"), "TIME(3)");
+        return std::regex_replace(iSQL, std::regex(R"(lastval\(\))"), "LAST_INSERT_ID()");
+    }
     int Count() {
         TRef<ISQLResultSet> rows = fConnection->CreateStatement()->ExecuteQuery("SELECT COUNT(*) FROM probe");
         return rows->Next() ? rows->GetInt(1) : -1;
@@ -116,6 +130,11 @@ protected:
 
 TRef<ISQLConnection> SQLLayerTest::Connect() {
     if (GetParam() == "sqlite") return SQLConnect("zdbc:sqlite-3:" + fFolder.File("layer.db"));
+    if (GetParam() == "mariadb") {
+        TMariaDBServer& server = TMariaDBServer::Shared();
+        if (!server.Running()) return nullptr;
+        return SQLConnect(server.URL(server.CreateDatabase("layer")), "postgres", "");
+    }
     TPostgresCluster& cluster = TPostgresCluster::Shared();
     if (!cluster.Running()) return nullptr;
     if (GetParam() == "odbc")
@@ -234,14 +253,14 @@ TEST_P(SQLLayerTest, WithAutoCommitOffOnlyAnIsolationLevelStartsTransactions) {
 TEST_P(SQLLayerTest, TheNewRowNumberIsAskedForOnTheSameSession) {
     const bool sqlite = GetParam() == "sqlite";
     fConnection->CreateStatement()->Execute("DROP TABLE IF EXISTS numbered");
-    fConnection->CreateStatement()->Execute(sqlite ? "CREATE TABLE numbered (id INTEGER PRIMARY KEY, name VARCHAR)"
-                                                   : "CREATE TABLE numbered (id SERIAL PRIMARY KEY, name VARCHAR)");
+    fConnection->CreateStatement()->Execute(Dialect(sqlite ? "CREATE TABLE numbered (id INTEGER PRIMARY KEY, name VARCHAR)"
+                                                           : "CREATE TABLE numbered (id SERIAL PRIMARY KEY, name VARCHAR)"));
     TRef<ISQLPreparedStatement> insert = fConnection->PrepareStatement("INSERT INTO numbered (name) VALUES (?)");
     for (const int expected : {1, 2, 3}) {
         insert->SetString(1, "row " + std::to_string(expected));
         EXPECT_EQ(insert->ExecuteUpdate(), 1);
         TRef<ISQLResultSet> rows = fConnection->CreateStatement()->ExecuteQuery(
-            sqlite ? "SELECT last_insert_rowid()" : "SELECT lastval()");
+            Dialect(sqlite ? "SELECT last_insert_rowid()" : "SELECT lastval()"));
         ASSERT_TRUE(rows->Next());
         EXPECT_EQ(rows->GetInt(1), expected);
     }
@@ -294,7 +313,7 @@ TEST(SQLPlayLog, EachPlaceholderBecomesOneMarkerAndItsValueInOrder) {
 TEST_P(SQLLayerTest, APlayLogInsertsAndUpdatesWithTitlesIntact) {
     fConnection->CreateStatement()->Execute("DROP TABLE IF EXISTS playlog");
     fConnection->CreateStatement()->Execute(
-        "CREATE TABLE playlog (id VARCHAR, title VARCHAR, artist VARCHAR, seconds VARCHAR)");
+        Dialect("CREATE TABLE playlog (id VARCHAR, title VARCHAR, artist VARCHAR, seconds VARCHAR)"));
     TRef<TServicesInstance> instance = TServicesInstance::Create();
     {
         TRef<TPlayLogItem> item = CreateObject<TPlayLogItem>(TRef<IInstanceData>(instance));
@@ -328,6 +347,6 @@ TEST_P(SQLLayerTest, APlayLogInsertsAndUpdatesWithTitlesIntact) {
     WaitUntilIdle(std::chrono::seconds(10));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, SQLLayerTest, testing::Values("sqlite", "postgresql", "odbc"));
+INSTANTIATE_TEST_SUITE_P(Drivers, SQLLayerTest, testing::Values("sqlite", "postgresql", "odbc", "mariadb"));
 
 } // namespace

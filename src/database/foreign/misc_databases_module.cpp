@@ -3,6 +3,7 @@
 #include "core/base/translate.h"
 #include "core/contracts/database_contracts.h"
 #include "core/object/factory.h"
+#include "database/foreign/itunes_database.h"
 #include "database/foreign/playlist_database.h"
 
 namespace korvandi {
@@ -19,7 +20,7 @@ void TMiscDatabasesModule::Initialize() {
     TBaseModule::Initialize();
     IFactory& factory = *GetInstance()->GetFactory();
     factory.RegisterClass(IDatabase::IID, TOnTheFlyDatabase::ClassInfo.GetFactoryClass(), 0);
-    // factory.RegisterClass(IDatabase::IID, TiTunesDatabase::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDatabase::IID, TiTunesDatabase::ClassInfo.GetFactoryClass(), 0);
     // Windows library: kConfigFormCategory, TOnTheFlyDatabaseConfigForm
     // Windows library: kConfigFormCategory, TiTunesDatabaseConfigForm
 }
