@@ -34,6 +34,7 @@
 #include "editors/editors_library.h"
 #include "database/database_library.h"
 #include "database/net/database_net_library.h"
+#include "dbadmin/dbadmin_library.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_library.h"
 #include "gui/form_base.h"
@@ -105,6 +106,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "layout"));
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "designer"));
     EXPECT_TRUE(has(registered(kMainWindowClassCategory), "tag"));
+    // The database program, with the local music database's module.
+    EXPECT_TRUE(has(registered(kMainWindowClassCategory), "db"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
     EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "RegionContainer"));
@@ -306,6 +309,8 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"streaming", &StreamingInterfaces},
                                                 {"database", &DatabaseInterfaces},
                                                 {"database/net", &DatabaseNetInterfaces},
+                                                {"dbadmin", &DBAdminInterfaces},
+                                                {"dbadmin/gui", nullptr},
                                                 {"remote", &RemoteInterfaces},
                                                 {"script", nullptr},
                                                 {"script/host", &ScriptHostInterfaces},
