@@ -17,6 +17,7 @@
 #include "database/database_resources.h"
 #include "database/sql_connection.h"
 #include "support/child_process.h"
+#include "support/message_catalogue.h"
 #include "support/temp_folder.h"
 #include "support/xvfb.h"
 // Last: Xlib's macros.

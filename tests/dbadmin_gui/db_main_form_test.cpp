@@ -225,6 +225,8 @@ TEST_F(DBMainFormTest, PreferencesAreKeptPerConnectionAndTheWindowLooksRight) {
         form.resize(1100, 720);
         RunGuiUntilIdle();
         EXPECT_EQ(LayoutProblems(form), std::vector<std::string>{});
+        EXPECT_TRUE(form.CategoryTabs().isVisible());
+        EXPECT_GT(form.CategoryTabs().height(), 10) << form.CategoryTabs().sizeHint().height() << " " << form.CategoryTabs().minimumSizeHint().height() << " " << form.CategoryTabs().count() << " " << form.CategoryTabs().geometry().y();
         SaveScreenshot(form, "db_main_form_playlist");
         form.Tabs().setCurrentIndex(0);
         RunGuiUntilIdle();

@@ -222,7 +222,7 @@ void TBaseDBMainForm::BuildPlaylistTab() {
     fCategoryTabs = new QTabBar;
     fCategoryTabs->setObjectName("tcCategories");
     fCategoryTabs->setExpanding(false);
-    fCategoryTabs->setDocumentMode(true);
+    fCategoryTabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     playlistLayout->addWidget(fCategoryTabs);
     fPlaylistView = new TDBTextPlaylistTreeView(playlistPanel, fDB, fInstance);
     fPlaylistView->header()->resizeSection(tpcArtist, 400);
@@ -236,12 +236,15 @@ void TBaseDBMainForm::BuildPlaylistTab() {
     connect(fPlaylistView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             GuardedCall([this] { UpdateStatusText(); }));
     playlistLayout->addWidget(fPlaylistView, 1);
-    connect(fCategoryTabs, &QTabBar::currentChanged, this, GuardedSlot([this](int iIndex) { SelectCategory(iIndex); }));
+    connect(fCategoryTabs, &QTabBar::currentChanged, this, GuardedSlot([this](int iIndex) {
+                if (!fLoadingCategories) SelectCategory(iIndex);
+            }));
 
     fPlaylistSplitter = new QSplitter(Qt::Vertical);
     fPlaylistSplitter->setObjectName("splPlaylist");
     fPlaylistSplitter->setChildrenCollapsible(false);
     fPlaylistSplitter->addWidget(playlistPanel);
+    playlistPanel->setMinimumHeight(160);
     layout->addWidget(fPlaylistSplitter, 1);
 }
 

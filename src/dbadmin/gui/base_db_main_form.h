@@ -221,6 +221,7 @@ private:
     std::function<void()> fOnSearchStarted;
     std::string fStatusTextValue;
     bool fUpdatingSlotControls = false;
+    bool fLoadingCategories = false;
 
     std::unique_ptr<TVCLMessageQueue> fQueue;
 

@@ -29,15 +29,17 @@ void TBaseDBMainForm::LoadCategories() {
         fLastAnswers.push_back(-1);
         fPlaylists.push_back(std::move(playlist));
     }
+    fLoadingCategories = true;
     while (fCategoryTabs->count() > 0)
         fCategoryTabs->removeTab(0);
-    fCategoryTabs->blockSignals(true);
+    // With a single category the tab control shows no tabs.
     if (count > 1)
         for (int i = 0; i < count; ++i)
             fCategoryTabs->addTab(Text(fCategories->GetItem(i)));
     fCategoryTabs->setVisible(count > 1);
-    fCategoryTabs->blockSignals(false);
-    SelectCategory(fCategoryTabs->currentIndex());
+    fCategoryTabs->setFixedHeight(count > 1 ? fCategoryTabs->sizeHint().height() : 0);
+    fLoadingCategories = false;
+    SelectCategory(fCurrentCategory);
 }
 
 void TBaseDBMainForm::LoadCategoryGroups() {
