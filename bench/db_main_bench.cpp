@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/date_time_format.h"
 #include "core/instance/database_list.h"
 #include "dbadmin/gui/base_db_main_form.h"
 #include "dbadmin/gui/db_item_tree_view.h"
@@ -115,5 +116,24 @@ void BM_DBMainForm_StartToFirstSlotOn150000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DBMainForm_StartToFirstSlotOn150000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The row cache's order alone, without the view: 150,000 rows by title.
+void BM_DBItemRows_SortOrder150000ByTitle(benchmark::State& state) {
+    std::vector<TDBItemCacheObject> rows(150000);
+    for (int i = 0; i < 150000; ++i) {
+        rows[static_cast<size_t>(i)].ID = i + 1;
+        rows[static_cast<size_t>(i)].Title = "Song " + std::to_string((i * 7919) % 150000);
+    }
+    bool ascending = false;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SortedItemOrder(rows, icTitle, ascending));
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_DBItemRows_SortOrder150000ByTitle)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,24 +13,6 @@ namespace korvandi {
 
 namespace {
 
-// One code point at ioPos (0 past the end), moving on.
-char32_t Next(std::string_view iText, size_t& ioPos) {
-    if (ioPos >= iText.size()) {
-        ++ioPos;
-        return 0;
-    }
-    const auto byte = static_cast<unsigned char>(iText[ioPos]);
-    if (byte < 0x80) {
-        ++ioPos;
-        return byte;
-    }
-    return NextCodePoint(iText, ioPos);
-}
-
-char32_t Peek(std::string_view iText, size_t iPos) {
-    return iPos < iText.size() ? static_cast<unsigned char>(iText[iPos]) : 0;
-}
-
 bool IsDigit(char32_t iChar) {
     return iChar >= '0' && iChar <= '9';
 }
@@ -40,78 +22,116 @@ char32_t Upper(char32_t iChar) {
     return FoldCase(iChar);
 }
 
-// Digit runs starting at iA and iB (the first digit already read at iA - 1
-// and iB - 1), compared by value: the longer run is larger, equal lengths
-// compare at their first difference. Moves both positions past the runs.
-int CompareRightAligned(std::string_view iA, size_t& ioA, std::string_view iB, size_t& ioB) {
-    size_t endA = ioA - 1, endB = ioB - 1;
-    while (IsDigit(Peek(iA, endA)))
-        ++endA;
-    while (IsDigit(Peek(iB, endB)))
-        ++endB;
-    const size_t lengthA = endA - (ioA - 1), lengthB = endB - (ioB - 1);
-    int result = 0;
-    if (lengthA != lengthB) {
-        result = lengthA < lengthB ? -1 : 1;
-    } else {
-        const int compared = iA.substr(ioA - 1, lengthA).compare(iB.substr(ioB - 1, lengthB));
-        result = compared < 0 ? -1 : compared > 0 ? 1 : 0;
-    }
-    ioA = endA;
-    ioB = endB;
-    return result;
+template <class T> int Compare(const T& iA, const T& iB) {
+    return iA < iB ? -1 : iB < iA ? 1 : 0;
 }
 
-// Digit runs compared digit by digit (one of them starts with a zero): the
-// first difference decides, a run that ends first is smaller.
-int CompareLeftAligned(std::string_view iA, size_t& ioA, std::string_view iB, size_t& ioB) {
-    size_t a = ioA - 1, b = ioB - 1;
+// A text as the comparison sees it: its code points, upper-cased.
+std::u32string NaturalKey(std::string_view iText) {
+    std::u32string key;
+    key.reserve(iText.size());
+    for (size_t pos = 0; pos < iText.size();) {
+        const auto byte = static_cast<unsigned char>(iText[pos]);
+        if (byte < 0x80) {
+            key.push_back(Upper(byte));
+            ++pos;
+        } else {
+            key.push_back(Upper(NextCodePoint(iText, pos)));
+        }
+    }
+    return key;
+}
+
+// The natural-order comparison on two keys (a code point 0 ends a key).
+int NaturalCompareKeys(const std::u32string& iA, const std::u32string& iB) {
+    const size_t sizeA = iA.size(), sizeB = iB.size();
+    const auto at = [](const std::u32string& iKey, size_t iSize, size_t iPos) -> char32_t {
+        return iPos < iSize ? iKey[iPos] : 0;
+    };
+    size_t a = 0, b = 0;
     for (;;) {
-        const bool digitA = IsDigit(Peek(iA, a)), digitB = IsDigit(Peek(iB, b));
-        if (!digitA || !digitB) {
-            ioA = a;
-            ioB = b;
-            if (digitA == digitB) return 0;
-            return digitA ? 1 : -1;
+        char32_t ca = at(iA, sizeA, a), cb = at(iB, sizeB, b);
+        while (ca >= 1 && ca <= 32)
+            ca = at(iA, sizeA, ++a);
+        while (cb >= 1 && cb <= 32)
+            cb = at(iB, sizeB, ++b);
+        if (IsDigit(ca) && IsDigit(cb)) {
+            size_t endA = a, endB = b;
+            while (IsDigit(at(iA, sizeA, endA)))
+                ++endA;
+            while (IsDigit(at(iB, sizeB, endB)))
+                ++endB;
+            int result = 0;
+            if (ca == '0' || cb == '0') {
+                // Digit by digit: the first difference decides, the shorter run is smaller.
+                size_t i = a, j = b;
+                for (; i < endA && j < endB; ++i, ++j)
+                    if (iA[i] != iB[j]) {
+                        result = iA[i] < iB[j] ? -1 : 1;
+                        break;
+                    }
+                if (result == 0 && (i < endA) != (j < endB)) result = i < endA ? 1 : -1;
+            } else if (endA - a != endB - b) {
+                // By value: the longer run is larger.
+                result = endA - a < endB - b ? -1 : 1;
+            } else {
+                for (size_t i = a, j = b; i < endA; ++i, ++j)
+                    if (iA[i] != iB[j]) {
+                        result = iA[i] < iB[j] ? -1 : 1;
+                        break;
+                    }
+            }
+            if (result != 0) return result;
+            a = endA;
+            b = endB;
+            continue;
         }
-        if (iA[a] != iB[b]) {
-            const int result = iA[a] < iB[b] ? -1 : 1;
-            ioA = a;
-            ioB = b;
-            return result;
-        }
+        if (ca == 0 && cb == 0) return 0;
+        if (ca != cb) return ca < cb ? -1 : 1;
         ++a;
         ++b;
     }
 }
 
-template <class T> int Compare(const T& iA, const T& iB) {
-    return iA < iB ? -1 : iB < iA ? 1 : 0;
-}
-
 } // namespace
 
-int NaturalCompareUTF8(std::string_view iA, std::string_view iB) {
-    size_t posA = 0, posB = 0;
-    for (;;) {
-        char32_t a = Next(iA, posA);
-        char32_t b = Next(iB, posB);
-        while (a >= 1 && a <= 32)
-            a = Next(iA, posA);
-        while (b >= 1 && b <= 32)
-            b = Next(iB, posB);
-        if (IsDigit(a) && IsDigit(b)) {
-            const int result = (a == '0' || b == '0') ? CompareLeftAligned(iA, posA, iB, posB)
-                                                      : CompareRightAligned(iA, posA, iB, posB);
-            if (result != 0) return result;
+std::u32string NaturalSortKey(std::string_view iText) {
+    const std::u32string text = NaturalKey(iText);
+    std::u32string key;
+    key.reserve(text.size() + 8);
+    for (size_t pos = 0; pos < text.size();) {
+        const char32_t c = text[pos];
+        if (c >= 1 && c <= 32) {
+            ++pos;
             continue;
         }
-        if (a == 0 && b == 0) return 0;
-        a = Upper(a);
-        b = Upper(b);
-        if (a < b) return -1;
-        if (a > b) return 1;
+        if (!IsDigit(c)) {
+            key.push_back(c);
+            ++pos;
+            continue;
+        }
+        size_t end = pos;
+        while (end < text.size() && IsDigit(text[end]))
+            ++end;
+        // A digit run sorts where digits sort among other characters.
+        key.push_back(U'0');
+        if (c == '0') {
+            // Digit by digit, ended below every digit: the shorter run is smaller.
+            key.push_back(0);
+            key.append(text, pos, end - pos);
+            key.push_back(1);
+        } else {
+            // By value: the longer run is larger, equal lengths by their digits.
+            key.push_back(static_cast<char32_t>(end - pos + 1));
+            key.append(text, pos, end - pos);
+        }
+        pos = end;
     }
+    return key;
+}
+
+int NaturalCompareUTF8(std::string_view iA, std::string_view iB) {
+    return NaturalCompareKeys(NaturalKey(iA), NaturalKey(iB));
 }
 
 std::string LoadingTitle() {
@@ -232,10 +252,65 @@ std::vector<int> SortedOrder(const std::vector<TRow>& iRows, int iColumn, bool i
     return order;
 }
 
+// The order of keys, ties in row order.
+template <class TKey> std::vector<int> OrderOfKeys(const std::vector<TKey>& iKeys, bool iAscending) {
+    std::vector<int> order(iKeys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int iA, int iB) {
+        const TKey& a = iKeys[static_cast<size_t>(iA)];
+        const TKey& b = iKeys[static_cast<size_t>(iB)];
+        const int result = a.compare(b);
+        if (result != 0) return iAscending ? result < 0 : result > 0;
+        return iA < iB;
+    });
+    return order;
+}
+
+// Text columns sort on keys made once per row, not once per comparison:
+// bytes when every key fits them (short, and in the common case), else
+// code points.
+template <class TRow, class TText>
+std::vector<int> SortedByText(const std::vector<TRow>& iRows, bool iAscending, TText&& iText) {
+    std::vector<std::u32string> keys;
+    keys.reserve(iRows.size());
+    bool bytes = true;
+    for (const TRow& row : iRows) {
+        keys.push_back(NaturalSortKey(iText(row)));
+        if (bytes)
+            for (const char32_t c : keys.back())
+                if (c > 0xFF) {
+                    bytes = false;
+                    break;
+                }
+    }
+    if (!bytes) return OrderOfKeys(keys, iAscending);
+    // Bytes compare unsigned, as the code points did.
+    std::vector<std::basic_string<unsigned char>> narrow;
+    narrow.reserve(keys.size());
+    for (const std::u32string& key : keys)
+        narrow.emplace_back(key.begin(), key.end());
+    keys.clear();
+    keys.shrink_to_fit();
+    return OrderOfKeys(narrow, iAscending);
+}
+
 } // namespace
 
 std::vector<int> SortedItemOrder(const std::vector<TDBItemCacheObject>& iRows, int iColumn, bool iAscending) {
-    return SortedOrder(iRows, iColumn, iAscending, &CompareItemRows);
+    switch (iColumn) {
+    case icExternalID:
+        return SortedByText(iRows, iAscending, [](const TDBItemCacheObject& iRow) -> const std::string& {
+            return iRow.ExternalID;
+        });
+    case icTitle:
+        return SortedByText(iRows, iAscending,
+                            [](const TDBItemCacheObject& iRow) -> const std::string& { return iRow.Title; });
+    case icArtist:
+        return SortedByText(iRows, iAscending,
+                            [](const TDBItemCacheObject& iRow) -> const std::string& { return iRow.Artists; });
+    default:
+        return SortedOrder(iRows, iColumn, iAscending, &CompareItemRows);
+    }
 }
 
 std::vector<int> SortedStorageOrder(const std::vector<TDBStorageCacheObject>& iRows, int iColumn,

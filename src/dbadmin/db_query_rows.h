@@ -22,6 +22,9 @@ namespace korvandi {
 // before "10") unless one of them starts with a zero, in which case they
 // compare digit by digit; other characters compare upper-cased.
 int NaturalCompareUTF8(std::string_view iA, std::string_view iB);
+// A key whose plain order is that natural order (equal keys for texts that
+// compare equal), made once per row for sorting.
+std::u32string NaturalSortKey(std::string_view iText);
 
 // A row of the item list.
 struct TDBItemCacheObject {

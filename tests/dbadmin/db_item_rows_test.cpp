@@ -31,10 +31,19 @@ TEST(NaturalCompareUTF8, DigitRunsCompareByValueLetterCaseIsIgnored) {
         {"Ärger", "ärger", 0},
         {"Zebra", "Äpfel", -1},
         {"12345678901234567890", "9", 1},
+        {"1 2", "12", -1},
+        {"a0", "a", 1},
+        {"x01y", "x01z", -1},
+        {"x0", "x00", -1},
+        {"9:", "9A", -1},
+        {"Song 5", "Song5", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NaturalCompareUTF8(c.A, c.B), c.Result) << c.A << " / " << c.B;
         EXPECT_EQ(NaturalCompareUTF8(c.B, c.A), -c.Result) << c.B << " / " << c.A;
+        // The sort keys order the same way.
+        const std::u32string a = NaturalSortKey(c.A), b = NaturalSortKey(c.B);
+        EXPECT_EQ(a < b ? -1 : b < a ? 1 : 0, c.Result) << "keys of " << c.A << " / " << c.B;
     }
 }
 
