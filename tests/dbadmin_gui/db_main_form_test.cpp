@@ -113,6 +113,11 @@ TEST_F(DBMainFormTest, OpensOnTheCurrentHourWithItsFrame) {
     EXPECT_NE(form.FindCommand("actManageTemplates"), nullptr);
     EXPECT_NE(form.FindCommand("actTemplateAssignments"), nullptr);
     EXPECT_NE(form.FindCommand("actConfiguration"), nullptr);
+    // Nothing pre-listened: the bar rests.
+    EXPECT_FALSE(form.IsPlayingPFL());
+    EXPECT_EQ(form.findChild<QLabel*>("lblPFLTime")->text().toStdString(), "---");
+    EXPECT_FALSE(form.findChild<QWidget*>("btnPFLStop")->isEnabled());
+    EXPECT_FALSE(form.findChild<QWidget*>("tbPFLPosition")->isEnabled());
 }
 
 TEST_F(DBMainFormTest, TheSearchBoxFillsTheItemListSortedNaturallyByTitle) {
