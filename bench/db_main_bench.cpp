@@ -32,12 +32,14 @@ struct TItemListBench : bench::TStartedInstance {
         music = test::ConnectMusicDatabase(instance, folder.File("music.db"));
         music->SetCustomCaption("Music");
         music->ExecuteSQL("INSERT INTO folders (idx, parent, name) VALUES (1, NULL, 'All')");
-        music->ExecuteSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                          std::to_string(iItems) +
-                          ") INSERT INTO items (idx, externalid, title, artists, type, duration, color, xmltype) "
-                          "SELECT i, 'X' || i, 'Song ' || ((i * 7919) % " + std::to_string(iItems) +
-                          "), 'Artist ' || (i % 97), 'Music', 180 + i % 60, "
-                          "CASE WHEN i % 5 = 0 THEN '#FFCC00' END, 'Dummy' FROM n");
+        music->ExecuteSQL(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(iItems) +
+            ") INSERT INTO items (idx, externalid, title, artists, type, duration, color, xmltype) "
+            "SELECT i, 'X' || i, 'Song ' || ((i * 7919) % " +
+            std::to_string(iItems) +
+            "), 'Artist ' || (i % 97), 'Music', 180 + i % 60, "
+            "CASE WHEN i % 5 = 0 THEN '#FFCC00' END, 'Dummy' FROM n");
         music->ExecuteSQL("INSERT INTO item_folders (item, folder) SELECT idx, 1 FROM items WHERE idx <= " +
                           std::to_string(iInFolder));
         instance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(music.Get())));

@@ -35,7 +35,8 @@ public:
     explicit TDatabasePlaylist(const TCreateArgs& iArgs);
 
     // A new playlist of the connection with this unique id.
-    static TRef<TDatabasePlaylist> Create(const TRef<IInstanceData>& iInstance, const std::string& iDatabaseUniqueID);
+    static TRef<TDatabasePlaylist> Create(const TRef<IInstanceData>& iInstance,
+                                          const std::string& iDatabaseUniqueID);
 
     // The unique id of the connection the playlist belongs to.
     std::string GetDatabaseUniqueID() { return GetStringLocked(fDatabaseUniqueID); }

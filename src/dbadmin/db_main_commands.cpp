@@ -33,7 +33,8 @@ bool ConnectsWithoutLogin(const std::vector<TRef<IKorvandiDB>>& iCandidates) {
 }
 
 void ConnectCandidate(IKorvandiDB& iDB, const std::string& iUser, const std::string& iPassword) {
-    if (const TRef<IKorvandiDBPro> server = Supports<IKorvandiDBPro>(TRef<IInterface>(static_cast<IInterface*>(&iDB))))
+    if (const TRef<IKorvandiDBPro> server =
+            Supports<IKorvandiDBPro>(TRef<IInterface>(static_cast<IInterface*>(&iDB))))
         server->ConnectWithLogin(iUser, iPassword);
     else
         iDB.SetActiveSync();
@@ -41,19 +42,21 @@ void ConnectCandidate(IKorvandiDB& iDB, const std::string& iUser, const std::str
 
 std::string SearchItemsStatementText(bool iILike) {
     const char* like = iILike ? "ILIKE" : "LIKE";
-    return fmt::format("SELECT i.idx, i.externalid, i.title, i.artists, i.type, i.duration, i.color,   "
-                       "MAX(p1.slot), MIN(p2.slot) FROM items i LEFT JOIN playlist p1 ON p1.item=i.idx AND "
-                       "p1.station=? AND p1.slot <= ? LEFT JOIN playlist p2 ON p2.item=i.idx AND p2.station=? "
-                       "AND p2.slot >= ? WHERE i.title {0} ? OR i.artists {0} ? GROUP BY i.idx, i.externalid, "
-                       "i.title, i.artists, i.type, i.duration, i.color",
-                       like);
+    return fmt::format(
+        "SELECT i.idx, i.externalid, i.title, i.artists, i.type, i.duration, i.color,   "
+        "MAX(p1.slot), MIN(p2.slot) FROM items i LEFT JOIN playlist p1 ON p1.item=i.idx AND "
+        "p1.station=? AND p1.slot <= ? LEFT JOIN playlist p2 ON p2.item=i.idx AND p2.station=? "
+        "AND p2.slot >= ? WHERE i.title {0} ? OR i.artists {0} ? GROUP BY i.idx, i.externalid, "
+        "i.title, i.artists, i.type, i.duration, i.color",
+        like);
 }
 
 TRef<ISQLPreparedStatement> PrepareSearchItems(IKorvandiDB& iDB, const std::string& iText, TDateTime iNow,
                                                bool iILike) {
     iDB.BeginRead();
     try {
-        TRef<ISQLPreparedStatement> statement = iDB.GetConnection()->PrepareStatement(SearchItemsStatementText(iILike));
+        TRef<ISQLPreparedStatement> statement =
+            iDB.GetConnection()->PrepareStatement(SearchItemsStatementText(iILike));
         const auto station = static_cast<int64_t>(iDB.GetStation());
         const std::string pattern = "%" + iText + "%";
         statement->SetInt(1, station);
@@ -82,8 +85,8 @@ TDBMainCommands EnabledCommands(const TDBMainState& iState) {
     const bool onFolder = iState.CurrentNode == ntFolder;
     allow(mcNewFolder, folderManager && (onFolder || iState.CurrentNode == ntFolderRoot));
     allow(mcDeleteItem, folderManager && iState.ItemListFocused && iState.ItemListHasFocusedRow);
-    allow(mcDeleteFolder, folderManager && iState.BrowserFocused && iState.BrowserHasFocusedNode && onFolder &&
-                              !iState.FocusedNodeHasChildren);
+    allow(mcDeleteFolder, folderManager && iState.BrowserFocused && iState.BrowserHasFocusedNode &&
+                              onFolder && !iState.FocusedNodeHasChildren);
     allow(mcNewItem, manager && (onFolder || iState.CurrentNode == ntUnsorted));
     allow(mcSynchronize, manager);
     allow(mcPrevious, true);

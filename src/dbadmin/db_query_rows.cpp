@@ -242,7 +242,8 @@ int CompareStorageRows(const TDBStorageCacheObject& iA, const TDBStorageCacheObj
 namespace {
 
 template <class TRow, class TCompare>
-std::vector<int> SortedOrder(const std::vector<TRow>& iRows, int iColumn, bool iAscending, TCompare&& iCompare) {
+std::vector<int> SortedOrder(const std::vector<TRow>& iRows, int iColumn, bool iAscending,
+                             TCompare&& iCompare) {
     std::vector<int> order(iRows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int iA, int iB) {
@@ -306,8 +307,9 @@ std::vector<int> SortedItemOrder(const std::vector<TDBItemCacheObject>& iRows, i
         return SortedByText(iRows, iAscending,
                             [](const TDBItemCacheObject& iRow) -> const std::string& { return iRow.Title; });
     case icArtist:
-        return SortedByText(iRows, iAscending,
-                            [](const TDBItemCacheObject& iRow) -> const std::string& { return iRow.Artists; });
+        return SortedByText(iRows, iAscending, [](const TDBItemCacheObject& iRow) -> const std::string& {
+            return iRow.Artists;
+        });
     default:
         return SortedOrder(iRows, iColumn, iAscending, &CompareItemRows);
     }

@@ -80,8 +80,8 @@ std::string LoadingTitle();
 // row with iMakeRow, reporting "Loading..." to the progress indicator (one
 // step per row). Database errors pass to the caller.
 template <class TRow, class TMake>
-std::vector<TRow> LoadQueryRows(IKorvandiDB& iDB, ISQLPreparedStatement& iStatement, IProgressIndicator& iProgress,
-                                TMake&& iMakeRow);
+std::vector<TRow> LoadQueryRows(IKorvandiDB& iDB, ISQLPreparedStatement& iStatement,
+                                IProgressIndicator& iProgress, TMake&& iMakeRow);
 
 // The item row's cell text: id in decimal, texts as they are, the type's
 // display name, the duration as "hh:nn:ss" (empty for 0), the schedule dates
@@ -109,8 +109,8 @@ inline constexpr const char* kStorageListSQL =
 // --- implementation of the template ---
 
 template <class TRow, class TMake>
-std::vector<TRow> LoadQueryRows(IKorvandiDB& iDB, ISQLPreparedStatement& iStatement, IProgressIndicator& iProgress,
-                                TMake&& iMakeRow) {
+std::vector<TRow> LoadQueryRows(IKorvandiDB& iDB, ISQLPreparedStatement& iStatement,
+                                IProgressIndicator& iProgress, TMake&& iMakeRow) {
     std::vector<TRow> rows;
     iDB.BeginRead();
     try {

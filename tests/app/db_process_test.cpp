@@ -47,7 +47,8 @@ TEST(DBProcess, OpensTheDatabaseProgramOnASQLiteLibraryAndEndsOnItsClose) {
         statement->Execute(std::string(*FindDatabaseResource(kSchemaLiteResource)));
         statement->Execute("INSERT INTO config (name, value) VALUES ('schemaversion', '18')");
         statement->Execute("INSERT INTO config (name, value) VALUES ('dbid', 'C0FFEE')");
-        statement->Execute("INSERT INTO items (title, artists, type, duration) VALUES ('Song', 'Band', 'Music', 180)");
+        statement->Execute(
+            "INSERT INTO items (title, artists, type, duration) VALUES ('Song', 'Band', 'Music', 180)");
     }
     folder.WriteFile("data/config/database.ini", "[Database0]\nType=KorvandiDBLite\nFilename=" + library +
                                                      "\nDatabaseID=C0FFEE\nCustomCaption=Music\n");
@@ -71,7 +72,8 @@ TEST(DBProcess, OpensTheDatabaseProgramOnASQLiteLibraryAndEndsOnItsClose) {
     ASSERT_TRUE(status) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     // The window wrote its place and the list's layout.
-    EXPECT_NE(folder.Read("data/config/preferences.ini").find("[DBMain KorvandiDB:C0FFEE]"), std::string::npos);
+    EXPECT_NE(folder.Read("data/config/preferences.ini").find("[DBMain KorvandiDB:C0FFEE]"),
+              std::string::npos);
 }
 
 } // namespace

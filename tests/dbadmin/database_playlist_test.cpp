@@ -61,7 +61,8 @@ TEST_F(DatabasePlaylistTest, AnOriginalHashThatCameWithTheItemIsKept) {
 TEST_F(DatabasePlaylistTest, WaitingForHardFixedTimesChangesTheStartTimesAtOnce) {
     fPlaylist->SetBaseTime(Day(11, 55));
     fPlaylist->Add(TRef<IInterface>(static_cast<IPlaylistItem*>(File("before", 180).Get())));
-    fPlaylist->Add(TRef<IInterface>(static_cast<IPlaylistItem*>(File("news", 60, timHard, Day(12) - 46368).Get())));
+    fPlaylist->Add(
+        TRef<IInterface>(static_cast<IPlaylistItem*>(File("news", 60, timHard, Day(12) - 46368).Get())));
     const auto start = [this] {
         return FormatDateTime("hh:nn:ss", fPlaylist->GetMetadata(1)->GetStartTime(sttCalculated),
                               InvariantFormatSettings());

@@ -53,18 +53,17 @@ protected:
 
     ItemRowsTest() {
         const std::string file = CreateDatabaseFile();
-        RunSQLite(file,
-                  "INSERT INTO stations (name) VALUES ('Second');"
-                  "INSERT INTO items (idx, externalid, title, artists, type, duration, color) VALUES "
-                  "(1, 'E1', 'Song 10', 'Band', 'Music', 185.4, '#FF0000'),"
-                  "(2, NULL, 'song 2', 'Artist', 'Jingle', 0, NULL),"
-                  "(3, 'E3', '50 Cent Hits', 'Various', 'nonsense', 61, '255'),"
-                  "(4, 'E4', '500 Miles', 'Band', NULL, 240, 'not a colour');"
-                  // Item 1 on air yesterday and tomorrow on station 1, later on station 2.
-                  "INSERT INTO playlist (station, category, slot, pos, item) VALUES "
-                  "(1, 0, '2026-12-13 10:00:00', 0, 1), (1, 0, '2026-12-12 09:00:00', 0, 1),"
-                  "(1, 0, '2026-12-15 08:00:00', 0, 1), (1, 0, '2026-12-16 08:00:00', 0, 1),"
-                  "(2, 0, '2026-12-14 11:00:00', 0, 1), (1, 0, '2026-12-14 11:00:00', 0, 3);");
+        RunSQLite(file, "INSERT INTO stations (name) VALUES ('Second');"
+                        "INSERT INTO items (idx, externalid, title, artists, type, duration, color) VALUES "
+                        "(1, 'E1', 'Song 10', 'Band', 'Music', 185.4, '#FF0000'),"
+                        "(2, NULL, 'song 2', 'Artist', 'Jingle', 0, NULL),"
+                        "(3, 'E3', '50 Cent Hits', 'Various', 'nonsense', 61, '255'),"
+                        "(4, 'E4', '500 Miles', 'Band', NULL, 240, 'not a colour');"
+                        // Item 1 on air yesterday and tomorrow on station 1, later on station 2.
+                        "INSERT INTO playlist (station, category, slot, pos, item) VALUES "
+                        "(1, 0, '2026-12-13 10:00:00', 0, 1), (1, 0, '2026-12-12 09:00:00', 0, 1),"
+                        "(1, 0, '2026-12-15 08:00:00', 0, 1), (1, 0, '2026-12-16 08:00:00', 0, 1),"
+                        "(2, 0, '2026-12-14 11:00:00', 0, 1), (1, 0, '2026-12-14 11:00:00', 0, 3);");
         fDatabase = NewDatabase(file);
         fDatabase->SetActiveSync();
     }
@@ -74,7 +73,8 @@ protected:
         TDummyProgressIndicator progress;
         return LoadQueryRows<TDBItemCacheObject>(*fDatabase, *statement, progress, &ItemRowFromResult);
     }
-    static std::vector<int> IDs(const std::vector<TDBItemCacheObject>& iRows, const std::vector<int>& iOrder) {
+    static std::vector<int> IDs(const std::vector<TDBItemCacheObject>& iRows,
+                                const std::vector<int>& iOrder) {
         std::vector<int> result;
         for (const int row : iOrder)
             result.push_back(iRows[static_cast<size_t>(row)].ID);

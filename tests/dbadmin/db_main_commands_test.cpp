@@ -12,14 +12,15 @@ namespace korvandi::test {
 namespace {
 
 std::string Enabled(const TDBMainState& iState) {
-    static const char* const kNames[] = {"NewFolder", "DeleteItem", "DeleteFolder", "NewItem", "Synchronize",
-                                         "Previous",  "Next",       "GoTo",         "Save",    "Clear",
-                                         "Insert",    "Import",     "Generate",     "Export",  "Listen",
-                                         "ExportView", "ExportSelection", "Views"};
+    static const char* const kNames[] = {
+        "NewFolder", "DeleteItem", "DeleteFolder", "NewItem",    "Synchronize",     "Previous",
+        "Next",      "GoTo",       "Save",         "Clear",      "Insert",          "Import",
+        "Generate",  "Export",     "Listen",       "ExportView", "ExportSelection", "Views"};
     std::string result;
     const TDBMainCommands commands = EnabledCommands(iState);
     for (int i = 0; i < EnumCount<TDBMainCommand>; ++i)
-        if (commands.Contains(static_cast<TDBMainCommand>(i))) result += std::string(result.empty() ? "" : " ") + kNames[i];
+        if (commands.Contains(static_cast<TDBMainCommand>(i)))
+            result += std::string(result.empty() ? "" : " ") + kNames[i];
     return result;
 }
 
@@ -38,7 +39,11 @@ TEST(DBMainCommands, RightsFollowTheUserLevelAndWhatTheWindowShows) {
         std::string Result;
         std::string Expected;
     } cases[] = {
-        {"not connected: nothing", with([](TDBMainState& s) { s.Connected = false; s.Level = ulAdmin; }), ""},
+        {"not connected: nothing", with([](TDBMainState& s) {
+             s.Connected = false;
+             s.Level = ulAdmin;
+         }),
+         ""},
         {"read only: moving and exporting only", with([](TDBMainState& s) { s.Level = ulReadOnly; }),
          "Previous Next GoTo Export Views"},
         {"studio: still no playlist editing", with([](TDBMainState& s) { s.Level = ulStudio; }),
@@ -56,13 +61,15 @@ TEST(DBMainCommands, RightsFollowTheUserLevelAndWhatTheWindowShows) {
              s.CurrentNode = ntFolder;
              s.BrowserFocused = s.BrowserHasFocusedNode = true;
          }),
-         "NewFolder DeleteFolder Previous Next GoTo Save Clear Insert Import Generate Export ExportView Views"},
+         "NewFolder DeleteFolder Previous Next GoTo Save Clear Insert Import Generate Export ExportView "
+         "Views"},
         {"a folder whose sub-folders are shown cannot be deleted", with([](TDBMainState& s) {
              s.Level = ulAdmin;
              s.CurrentNode = ntFolder;
              s.BrowserFocused = s.BrowserHasFocusedNode = s.FocusedNodeHasChildren = true;
          }),
-         "NewFolder NewItem Synchronize Previous Next GoTo Save Clear Insert Import Generate Export ExportView Views"},
+         "NewFolder NewItem Synchronize Previous Next GoTo Save Clear Insert Import Generate Export "
+         "ExportView Views"},
         {"manager on Unsorted with a focused, selected item row", with([](TDBMainState& s) {
              s.Level = ulManager;
              s.CurrentNode = ntUnsorted;

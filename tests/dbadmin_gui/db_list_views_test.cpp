@@ -27,7 +27,8 @@ constexpr const char* kItems =
     "INSERT INTO item_folders (item, folder) VALUES (1, 1), (3, 1);"
     "INSERT INTO storages (idx, name, description, defaultLocation) VALUES "
     "(1, 'Music 10', 'Songs', '/music/'), (2, 'Music 9', 'Jingles', '/jingles/');"
-    "INSERT INTO item_filenames (item, storage, filename) VALUES (1, 1, 'a.mp3'), (2, 1, 'b.mp3'), (3, 2, 'c.mp3');";
+    "INSERT INTO item_filenames (item, storage, filename) VALUES (1, 1, 'a.mp3'), (2, 1, 'b.mp3'), (3, 2, "
+    "'c.mp3');";
 
 class DBListViewsTest : public DBProgramFixture {
 protected:
@@ -46,8 +47,9 @@ protected:
     }
     // The item query of a folder, as the browser runs it.
     TRef<ISQLPreparedStatement> FolderQuery() {
-        return Prepare("SELECT i.idx, i.externalid, i.title, i.artists, i.type, i.duration, i.color, NULL, NULL "
-                       "FROM items i JOIN item_folders f ON f.item=i.idx WHERE f.folder=1");
+        return Prepare(
+            "SELECT i.idx, i.externalid, i.title, i.artists, i.type, i.duration, i.color, NULL, NULL "
+            "FROM items i JOIN item_folders f ON f.item=i.idx WHERE f.folder=1");
     }
     static std::vector<std::string> Titles(TDBItemTreeView& iList) {
         std::vector<std::string> titles;
@@ -56,8 +58,8 @@ protected:
         return titles;
     }
     void Select(TDBItemTreeView& iList, int iRow) {
-        iList.selectionModel()->setCurrentIndex(iList.Model().index(iRow, 0),
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        iList.selectionModel()->setCurrentIndex(
+            iList.Model().index(iRow, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
     TRef<IKorvandiDB> fDB;
@@ -170,9 +172,7 @@ TEST(DBComboFillers, FoldersIndentAndTheIndexIsHeldWithinTheEntries) {
     plain->Add("a");
     plain->Add("b");
     plain->Add("c");
-    const struct {
-        int Index, Selected;
-    } cases[] = {{10, 2}, {-3, 0}, {1, 1}};
+    const struct { int Index, Selected; } cases[] = {{10, 2}, {-3, 0}, {1, 1}};
     for (const auto& c : cases) {
         QComboBox box2;
         FillComboBox(*plain, box2, c.Index);

@@ -86,7 +86,8 @@ TEST_F(DBLoginTest, NoConnectionOrAFailedDirectConnectEndsTheProgram) {
     ReleaseInstance();
     fConfig.clear();
     // A schema of a newer version is refused with the connection's own message.
-    ConfigureLite(0, MusicFile("newer.db", "UPDATE config SET value='19' WHERE name='schemaversion'"), "Newer");
+    ConfigureLite(0, MusicFile("newer.db", "UPDATE config SET value='19' WHERE name='schemaversion'"),
+                  "Newer");
     TScriptedPrompts prompts;
     prompts.MessageAnswers = {0};
     TScriptedLoginForms forms(std::deque<TLoginEntry>{});
@@ -108,8 +109,8 @@ TEST_F(DBLoginTest, AServerRequiringAManagementLoginConnectsWithTheUsersLogin) {
         TRef<ISQLStatement> statement = cluster.Connect(name)->CreateStatement();
         statement->Execute(std::string(*FindDatabaseResource(kSchemaProResource)));
         statement->Execute("INSERT INTO config (name, value) VALUES ('schemaversion', '18')");
-        statement->Execute(std::string("INSERT INTO config (name, value) VALUES ('dbid', '") + kProgramDatabaseID +
-                           "')");
+        statement->Execute(std::string("INSERT INTO config (name, value) VALUES ('dbid', '") +
+                           kProgramDatabaseID + "')");
     }
     ConfigureRaw("[Database0]\nType=KorvandiDBPro\nHost=" + cluster.Host() + "\nDatabase=" + name +
                  "\nUser=configured\nPassword=secret\nManagementLogin=on\nDatabaseID=" + kProgramDatabaseID +
@@ -117,7 +118,8 @@ TEST_F(DBLoginTest, AServerRequiringAManagementLoginConnectsWithTheUsersLogin) {
     TScriptedPrompts prompts;
     prompts.MessageAnswers = {0};
     // A user the server does not know, then the real one.
-    TScriptedLoginForms forms(std::deque<TLoginEntry>{{.Row = 0, .User = "nobody"}, {.Row = 0, .User = "postgres"}});
+    TScriptedLoginForms forms(
+        std::deque<TLoginEntry>{{.Row = 0, .User = "nobody"}, {.Row = 0, .User = "postgres"}});
     forms.OnShown = [](TDBLoginForm& iForm) {
         // The configured login is not offered: the user types their own.
         EXPECT_TRUE(iForm.UserEdit()->isEnabled());
@@ -130,14 +132,16 @@ TEST_F(DBLoginTest, AServerRequiringAManagementLoginConnectsWithTheUsersLogin) {
     EXPECT_NE(Supports<IKorvandiDBProPG>(db), nullptr);
     EXPECT_EQ(forms.Shown, 2);
     ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_TRUE(prompts.Messages[0].Text.starts_with("Connection to database failed: ")) << prompts.Messages[0].Text;
+    EXPECT_TRUE(prompts.Messages[0].Text.starts_with("Connection to database failed: "))
+        << prompts.Messages[0].Text;
     db->SetActive(false);
 }
 
 TEST_F(DBLoginTest, TheLoginFormLooksRight) {
     ConfigureLite(0, MusicFile("first.db"), "First");
     ConfigureRaw("[Database1]\nType=KorvandiDBPro\nHost=127.0.0.1\nDatabase=music\nUser=studio\nPassword=pw\n"
-                 "DatabaseID=" + std::string(kProgramDatabaseID) + "\nCustomCaption=Server\n");
+                 "DatabaseID=" +
+                 std::string(kProgramDatabaseID) + "\nCustomCaption=Server\n");
     const std::vector<TRef<IKorvandiDB>> candidates = LoginCandidates(*Instance().GetDatabases());
     ASSERT_EQ(candidates.size(), 2u);
     TDBLoginForm form(candidates);

@@ -50,7 +50,8 @@ protected:
         RunGuiUntilIdle();
         return *fForm;
     }
-    void StoreHour(IFactory& iFactory, TDateTime iSlot, int iCategory, const std::vector<std::string>& iTitles) {
+    void StoreHour(IFactory& iFactory, TDateTime iSlot, int iCategory,
+                   const std::vector<std::string>& iTitles) {
         TRef<IPlaylist> list = iFactory.CreatePlaylist();
         for (const std::string& title : iTitles) {
             TRef<TDummyPlaylistItem> item = CreateObject<TDummyPlaylistItem>(InstanceRef());
@@ -74,7 +75,9 @@ protected:
             titles.push_back(list->GetItem(i)->GetTitle());
         return titles;
     }
-    std::string Slot() { return FormatDateTime("yyyy-mm-dd hh:nn", fForm->GetCurrentSlot(), InvariantFormatSettings()); }
+    std::string Slot() {
+        return FormatDateTime("yyyy-mm-dd hh:nn", fForm->GetCurrentSlot(), InvariantFormatSettings());
+    }
     std::vector<std::string> ListedTitles() {
         std::vector<std::string> titles;
         TDBItemTreeView& list = fForm->ItemList();
@@ -134,8 +137,10 @@ TEST_F(DBMainFormTest, TheSearchBoxFillsTheItemListSortedNaturallyByTitle) {
     emit list.header()->sectionClicked(icDuration);
     EXPECT_EQ(ListedTitles(), (std::vector<std::string>{"Song 2", "Song 10"}));
     // Selecting shows the selected count and duration.
-    list.selectionModel()->select(list.Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    list.selectionModel()->select(list.Model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(list.Model().index(0, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(list.Model().index(1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     RunGuiUntilIdle();
     EXPECT_EQ(form.StatusLabel().text().toStdString(), "2 items selected, 00:03:17");
     EXPECT_EQ(list.GetSelectedIDs(), (std::vector<int>{2, 1}));
@@ -231,7 +236,10 @@ TEST_F(DBMainFormTest, PreferencesAreKeptPerConnectionAndTheWindowLooksRight) {
         RunGuiUntilIdle();
         EXPECT_EQ(LayoutProblems(form), std::vector<std::string>{});
         EXPECT_TRUE(form.CategoryTabs().isVisible());
-        EXPECT_GT(form.CategoryTabs().height(), 10) << form.CategoryTabs().sizeHint().height() << " " << form.CategoryTabs().minimumSizeHint().height() << " " << form.CategoryTabs().count() << " " << form.CategoryTabs().geometry().y();
+        EXPECT_GT(form.CategoryTabs().height(), 10)
+            << form.CategoryTabs().sizeHint().height() << " "
+            << form.CategoryTabs().minimumSizeHint().height() << " " << form.CategoryTabs().count() << " "
+            << form.CategoryTabs().geometry().y();
         SaveScreenshot(form, "db_main_form_playlist");
         form.Tabs().setCurrentIndex(0);
         RunGuiUntilIdle();

@@ -40,7 +40,8 @@ inline void MakeMusicDatabaseFile(const std::string& iFile, const std::string& i
     TRef<ISQLStatement> statement = connection->CreateStatement();
     statement->Execute(std::string(*FindDatabaseResource(kSchemaLiteResource)));
     statement->Execute("INSERT INTO config (name, value) VALUES ('schemaversion', '18')");
-    statement->Execute(std::string("INSERT INTO config (name, value) VALUES ('dbid', '") + kProgramDatabaseID + "')");
+    statement->Execute(std::string("INSERT INTO config (name, value) VALUES ('dbid', '") +
+                       kProgramDatabaseID + "')");
     if (!iSQL.empty()) statement->Execute(iSQL);
 }
 
@@ -57,7 +58,9 @@ struct TLoginEntry {
 class TScriptedLoginForms {
 public:
     explicit TScriptedLoginForms(std::deque<TLoginEntry> iEntries) : fEntries(std::move(iEntries)) {}
-    ~TScriptedLoginForms() { EXPECT_TRUE(fEntries.empty()) << fEntries.size() << " login entries left unused"; }
+    ~TScriptedLoginForms() {
+        EXPECT_TRUE(fEntries.empty()) << fEntries.size() << " login entries left unused";
+    }
 
     TDBLoginFormMaker Maker() {
         return [this](std::vector<TRef<IKorvandiDB>> iCandidates) {
@@ -102,8 +105,8 @@ protected:
     void ConfigureLite(int iIndex, const std::string& iFile, const std::string& iCaption = {},
                        bool iEnabled = true) {
         const std::string section = "Database" + std::to_string(iIndex);
-        fConfig += "[" + section + "]\nType=KorvandiDBLite\nFilename=" + iFile + "\nDatabaseID=" +
-                   kProgramDatabaseID + "\nEnabled=" + (iEnabled ? "on" : "off") + "\n";
+        fConfig += "[" + section + "]\nType=KorvandiDBLite\nFilename=" + iFile +
+                   "\nDatabaseID=" + kProgramDatabaseID + "\nEnabled=" + (iEnabled ? "on" : "off") + "\n";
         if (!iCaption.empty()) fConfig += "CustomCaption=" + iCaption + "\n";
     }
     // Extra lines of the database configuration.

@@ -18,8 +18,8 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <fmt/printf.h>
@@ -28,15 +28,15 @@
 #include "core/base/main_thread.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
+#include "core/instance/logger.h"
 #include "core/object/log_entry.h"
 #include "core/object/message_queue.h"
-#include "core/instance/logger.h"
 #include "dbadmin/gui/db_item_tree_view.h"
 #include "dbadmin/gui/db_text_playlist_tree_view.h"
 #include "dbadmin/gui/dbadmin_windows.h"
+#include "dbadmin/gui/guarded_call.h"
 #include "gui/about_form.h"
 #include "gui/form_base.h"
-#include "dbadmin/gui/guarded_call.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/progress_window.h"
@@ -85,9 +85,8 @@ TBaseDBMainForm::TBaseDBMainForm(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iIns
     UpdateCaption();
 
     fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TBaseDBMainForm");
-    fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) {
-        GuardGuiCall([&] { HandleMessage(iMessage); });
-    });
+    fQueue->SetOnMessage(
+        [this](const TRef<IBaseMessage>& iMessage) { GuardGuiCall([&] { HandleMessage(iMessage); }); });
 
     ReadPreferences();
     // Hours 0 to 23 in the short time format.
@@ -100,7 +99,8 @@ TBaseDBMainForm::TBaseDBMainForm(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iIns
     GoToSlot(true, TruncToHour(fInstance->FakeNow()));
     fTabs->setCurrentIndex(0);
     TabChanged(0);
-    connect(fTabs, &QTabWidget::currentChanged, this, GuardedSlot([this](int iIndex) { TabChanged(iIndex); }));
+    connect(fTabs, &QTabWidget::currentChanged, this,
+            GuardedSlot([this](int iIndex) { TabChanged(iIndex); }));
     qApp->installEventFilter(this);
     UpdatePFLBar();
     UpdateCommands();
@@ -278,7 +278,8 @@ void TBaseDBMainForm::BuildMenus() {
     fLibraryColumnsMenu->setObjectName("mnuLibraryColumns");
     QAbstractItemModel* columns = fItemList->model();
     for (int column = 0; column < columns->columnCount(); ++column) {
-        QAction* action = fLibraryColumnsMenu->addAction(columns->headerData(column, Qt::Horizontal).toString());
+        QAction* action =
+            fLibraryColumnsMenu->addAction(columns->headerData(column, Qt::Horizontal).toString());
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, GuardedSlot([this, column](bool iChecked) {
                     fItemList->header()->setSectionHidden(column, !iChecked);
@@ -308,7 +309,8 @@ void TBaseDBMainForm::BuildMenus() {
     assignments->setObjectName("actTemplateAssignments");
     QAction* configuration = fAdministrationMenu->addAction(Translated("Configuration..."));
     configuration->setObjectName("actConfiguration");
-    connect(templates, &QAction::triggered, this, GuardedCall([this] { ExecuteHourTemplatesDialog(this, *fDB); }));
+    connect(templates, &QAction::triggered, this,
+            GuardedCall([this] { ExecuteHourTemplatesDialog(this, *fDB); }));
     connect(assignments, &QAction::triggered, this,
             GuardedCall([this] { ExecuteTemplateAssignmentDialog(this, *fDB); }));
     connect(configuration, &QAction::triggered, this, GuardedCall([this] {
@@ -366,10 +368,13 @@ void TBaseDBMainForm::BuildStatusBar() {
 void TBaseDBMainForm::ReadPreferences() {
     IConfiguration& config = *fInstance->GetConfig();
     const std::string section = GetPreferencesSection();
-    SetItemColorMode(ColorModeFromText(config.ReadString(kPreferencesCategory, section, kShowItemColorsKey, "")));
+    SetItemColorMode(
+        ColorModeFromText(config.ReadString(kPreferencesCategory, section, kShowItemColorsKey, "")));
     uint8_t wait = 0;
-    if (config.ReadOnOff(kPreferencesCategory, section, kFixedTimeHardWaitKey, true)) wait |= kWaitForHardFixedTime;
-    if (config.ReadOnOff(kPreferencesCategory, section, kFixedTimeSoftWaitKey, false)) wait |= kWaitForSoftFixedTime;
+    if (config.ReadOnOff(kPreferencesCategory, section, kFixedTimeHardWaitKey, true))
+        wait |= kWaitForHardFixedTime;
+    if (config.ReadOnOff(kPreferencesCategory, section, kFixedTimeSoftWaitKey, false))
+        wait |= kWaitForSoftFixedTime;
     fFixedTimeWait = wait;
     try {
         ReadTreeColumns(config, kPreferencesCategory, section, *fItemList->header(), kLibraryColumnsPrefix);
@@ -378,8 +383,8 @@ void TBaseDBMainForm::ReadPreferences() {
     }
     // The stored sort column and direction, when the layout holds them;
     // else the list's own (title, ascending).
-    const std::string direction =
-        config.ReadString(kPreferencesCategory, section, std::string(kLibraryColumnsPrefix) + "SortDirection", "");
+    const std::string direction = config.ReadString(kPreferencesCategory, section,
+                                                    std::string(kLibraryColumnsPrefix) + "SortDirection", "");
     const int column = fItemList->header()->sortIndicatorSection();
     if (!direction.empty() && column >= 0 && column < icCount)
         fItemList->SetSort(column, fItemList->header()->sortIndicatorOrder() == Qt::AscendingOrder);
@@ -407,7 +412,9 @@ void TBaseDBMainForm::showEvent(QShowEvent* iEvent) {
     fFirstShow = false;
     GuardGuiCall([this] {
         ReadWindowPosition(fInstance, kDBMainWindowPosition, *this, true);
-        if (!fInProcess) QMetaObject::invokeMethod(this, [this] { GuardGuiCall([this] { ShowInitializationErrors(); }); }, Qt::QueuedConnection);
+        if (!fInProcess)
+            QMetaObject::invokeMethod(
+                this, [this] { GuardGuiCall([this] { ShowInitializationErrors(); }); }, Qt::QueuedConnection);
     });
 }
 
@@ -484,7 +491,8 @@ void TBaseDBMainForm::SetBrowserNode(TDatabaseTreeNodeType iKind, int iID, bool 
     UpdateCommands();
 }
 
-void TBaseDBMainForm::ShowItemQuery(TRef<ISQLPreparedStatement> iQuery, TRef<ISQLPreparedStatement> iMembershipCheck) {
+void TBaseDBMainForm::ShowItemQuery(TRef<ISQLPreparedStatement> iQuery,
+                                    TRef<ISQLPreparedStatement> iMembershipCheck) {
     fItemList->SetMembershipCheck(std::move(iMembershipCheck));
     fItemList->SetQuery(std::move(iQuery));
 }
@@ -550,8 +558,8 @@ TDBMainState TBaseDBMainForm::CommandState() {
     state.PlaylistViewFocused = Focused(fPlaylistView);
     state.PlaylistViewHasFocusedRow = fPlaylistView->GetFocusedNode() != nullptr;
     state.SlotModified = IsPlaylistModified();
-    state.CurrentPlaylistEmpty =
-        fCurrentCategory >= GetCategoryCount() || fPlaylists[static_cast<size_t>(fCurrentCategory)]->GetCount() == 0;
+    state.CurrentPlaylistEmpty = fCurrentCategory >= GetCategoryCount() ||
+                                 fPlaylists[static_cast<size_t>(fCurrentCategory)]->GetCount() == 0;
     return state;
 }
 
@@ -587,8 +595,15 @@ bool TBaseDBMainForm::eventFilter(QObject* iWatched, QEvent* iEvent) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
         if (!fClosing && iWatched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(iWatched)))
-            QMetaObject::invokeMethod(this, [this] { GuardGuiCall([this] { UpdateCommands(); UpdateStatusText(); }); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    GuardGuiCall([this] {
+                        UpdateCommands();
+                        UpdateStatusText();
+                    });
+                },
+                Qt::QueuedConnection);
         break;
     default:
         break;
@@ -650,15 +665,16 @@ void TBaseDBMainForm::SetTitle(const std::string& iValue) {
 }
 
 void TBaseDBMainForm::SetCurrentItem(const std::string& iValue) {
-    fStatusText->setText(
-        Text(fmt::sprintf("(%d/%d) %s", fProgress->value(), fProgress->maximum(), iValue)));
+    fStatusText->setText(Text(fmt::sprintf("(%d/%d) %s", fProgress->value(), fProgress->maximum(), iValue)));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 TSkipRetryAbort TBaseDBMainForm::SkipRetryAbort(const std::string& iMessage) {
     const int answer = ModalPrompts().ShowMessage(
         {iMessage, TPromptType::Confirmation, _("Error"), 2, 1, {_("Skip"), _("Retry"), _("Abort")}});
-    return answer == 0 ? TSkipRetryAbort::srtSkip : answer == 1 ? TSkipRetryAbort::srtRetry : TSkipRetryAbort::srtAbort;
+    return answer == 0   ? TSkipRetryAbort::srtSkip
+           : answer == 1 ? TSkipRetryAbort::srtRetry
+                         : TSkipRetryAbort::srtAbort;
 }
 
 TRef<IProgressIndicator> TBaseDBMainForm::CreateSubIndicator() {

@@ -63,7 +63,8 @@ inline constexpr const char* kLibraryColumnsPrefix = "Library";
 inline constexpr const char* kInitErrors = "%d error(s) occured during initialization.";
 inline constexpr const char* kPlaylistModifiedSave = "Playlist has been modified. Save it?";
 inline constexpr const char* kErrorPlayingItem = "Error playing item: %s";
-inline constexpr const char* kCategoryGroupsSQL = "SELECT DISTINCT groupname FROM playlist_categories ORDER BY groupname";
+inline constexpr const char* kCategoryGroupsSQL =
+    "SELECT DISTINCT groupname FROM playlist_categories ORDER BY groupname";
 
 class TBaseDBMainForm : public QMainWindow, public TSemiInterfacedObject, public IProgressIndicator {
     Q_OBJECT
@@ -109,7 +110,9 @@ public:
     TDateTime GetCurrentSlot() const { return fCurrentSlot; }
     int GetCurrentCategory() const { return fCurrentCategory; }
     int GetCategoryCount() const { return static_cast<int>(fPlaylists.size()); }
-    TRef<TDatabasePlaylist> GetCategoryPlaylist(int iCategory) const { return fPlaylists[static_cast<size_t>(iCategory)]; }
+    TRef<TDatabasePlaylist> GetCategoryPlaylist(int iCategory) const {
+        return fPlaylists[static_cast<size_t>(iCategory)];
+    }
     uint8_t GetFixedTimeWait() const { return fFixedTimeWait; }
     std::string GetPreferencesSection() const;
     // The state the command rights are decided on, as the window is now.

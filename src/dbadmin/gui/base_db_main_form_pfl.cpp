@@ -20,8 +20,8 @@
 #include "dbadmin/gui/base_db_main_form.h"
 #include "dbadmin/gui/db_item_tree_view.h"
 #include "dbadmin/gui/db_text_playlist_tree_view.h"
-#include "gui/drag_data.h"
 #include "dbadmin/gui/guarded_call.h"
+#include "gui/drag_data.h"
 #include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
 #include "gui/modal_prompts.h"
@@ -90,9 +90,11 @@ void TBaseDBMainForm::BuildPFLBar(QVBoxLayout& ioLayout) {
     fPFLBar->setObjectName("pnlPFL");
     auto* row = new QHBoxLayout(fPFLBar);
     row->setContentsMargins(2, 2, 2, 2);
-    fPFLStart = BarButton(fPFLBar, "btnPFLStart", "nuvola__16x16__actions__player_play", "Listen to selected item");
+    fPFLStart =
+        BarButton(fPFLBar, "btnPFLStart", "nuvola__16x16__actions__player_play", "Listen to selected item");
     fPFLStop = BarButton(fPFLBar, "btnPFLStop", "nuvola__16x16__actions__player_stop", "Stop playback");
-    fPFLEnd = BarButton(fPFLBar, "btnPFLEnd", "nuvola__16x16__actions__player_end", "Jump to the end of the item");
+    fPFLEnd =
+        BarButton(fPFLBar, "btnPFLEnd", "nuvola__16x16__actions__player_end", "Jump to the end of the item");
     fPFLStart->setCheckable(true);
     fPFLStop->setCheckable(true);
     fPFLTrack = new QSlider(Qt::Horizontal, fPFLBar);
@@ -101,7 +103,8 @@ void TBaseDBMainForm::BuildPFLBar(QVBoxLayout& ioLayout) {
     fPFLTime = new QLabel(fPFLBar);
     fPFLTime->setObjectName("lblPFLTime");
     fPFLTime->setMinimumWidth(fPFLTime->fontMetrics().horizontalAdvance("00:00:00 / 00:00:00") + 8);
-    fPFLPlays = BarButton(fPFLBar, "btnDoubleClickPlays", "nuvola__16x16__apps__arts", "Double click plays the item");
+    fPFLPlays =
+        BarButton(fPFLBar, "btnDoubleClickPlays", "nuvola__16x16__apps__arts", "Double click plays the item");
     fPFLEdits = BarButton(fPFLBar, "btnDoubleClickEdits", "nuvola__16x16__actions__pencil",
                           "Double click edits the item");
     fPFLPlays->setCheckable(true);
@@ -111,8 +114,8 @@ void TBaseDBMainForm::BuildPFLBar(QVBoxLayout& ioLayout) {
     modes->addButton(fPFLPlays);
     modes->addButton(fPFLEdits);
     fPFLEdits->setChecked(true);
-    for (QWidget* widget : {static_cast<QWidget*>(fPFLStart), static_cast<QWidget*>(fPFLStop),
-                            static_cast<QWidget*>(fPFLEnd)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(fPFLStart), static_cast<QWidget*>(fPFLStop), static_cast<QWidget*>(fPFLEnd)})
         row->addWidget(widget);
     row->addWidget(fPFLTrack, 1);
     row->addWidget(fPFLTime);
@@ -129,9 +132,8 @@ void TBaseDBMainForm::BuildPFLBar(QVBoxLayout& ioLayout) {
     connect(fPFLTrack, &QSlider::valueChanged, this, GuardedSlot([this](int iValue) {
                 if (!fPFLUpdating) PFLSeek(iValue);
             }));
-    new TPFLBarDropFilter(*fPFLBar, [this](const TRef<IPlaylist>& iItems, bool iShift) {
-        PlayDroppedItems(iItems, iShift);
-    });
+    new TPFLBarDropFilter(
+        *fPFLBar, [this](const TRef<IPlaylist>& iItems, bool iShift) { PlayDroppedItems(iItems, iShift); });
 }
 
 void TBaseDBMainForm::ListenToSelection() {
@@ -203,7 +205,8 @@ void TBaseDBMainForm::UpdatePFLBar() {
         fPFLStop->setChecked(false);
         fPFLStop->setEnabled(true);
         const TRef<IPlaylistItem> item = fPFLSource->GetItem();
-        fPFLBar->setToolTip(item ? Text(fmt::sprintf("%s - %s", item->GetArtistsString(), item->GetTitle())) : QString());
+        fPFLBar->setToolTip(item ? Text(fmt::sprintf("%s - %s", item->GetArtistsString(), item->GetTitle()))
+                                 : QString());
         SetPFLPolling(cueable);
     }
     fPFLUpdating = false;
@@ -212,7 +215,8 @@ void TBaseDBMainForm::UpdatePFLBar() {
 void TBaseDBMainForm::SetPFLPolling(bool iOn) {
     if (iOn == (fPFLTimer != nullptr)) return;
     if (iOn)
-        fPFLTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { PFLTimerTick(); }); }, kPFLBarInterval);
+        fPFLTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { PFLTimerTick(); }); },
+                                                  kPFLBarInterval);
     else
         fPFLTimer.reset();
 }

@@ -46,7 +46,8 @@ void TBaseDBMainForm::LoadCategoryGroups() {
     fCategoryGroups.clear();
     fDB->BeginUpdate();
     try {
-        const TRef<ISQLResultSet> rows = fDB->GetConnection()->CreateStatement()->ExecuteQuery(kCategoryGroupsSQL);
+        const TRef<ISQLResultSet> rows =
+            fDB->GetConnection()->CreateStatement()->ExecuteQuery(kCategoryGroupsSQL);
         while (rows->Next())
             fCategoryGroups.push_back(rows->GetString(1));
     } catch (...) {
@@ -75,8 +76,12 @@ bool TBaseDBMainForm::IsPlaylistModified() {
 
 bool TBaseDBMainForm::ConfirmSavePlaylist() {
     if (!IsPlaylistModified()) return true;
-    const int answer = ModalPrompts().ShowMessage(
-        {_(kPlaylistModifiedSave), TPromptType::Custom, _("Confirmation"), 2, 0, {_("Yes"), _("No"), _("Cancel")}});
+    const int answer = ModalPrompts().ShowMessage({_(kPlaylistModifiedSave),
+                                                   TPromptType::Custom,
+                                                   _("Confirmation"),
+                                                   2,
+                                                   0,
+                                                   {_("Yes"), _("No"), _("Cancel")}});
     if (answer == 2) return false;
     if (answer == 0) SavePlaylists();
     return true;

@@ -14,9 +14,9 @@
 
 #include "core/base/translate.h"
 #include "core/object/factory.h"
+#include "dbadmin/gui/guarded_call.h"
 #include "gui/clipboard.h"
 #include "gui/colors.h"
-#include "dbadmin/gui/guarded_call.h"
 #include "gui/gui_exceptions.h"
 #include "gui/item_dialogs.h"
 #include "gui/modal_prompts.h"
@@ -30,9 +30,9 @@ struct TColumn {
     const char* Caption;
     int Width;
 };
-constexpr TColumn kColumns[icCount] = {{"ID", 50},          {"Ext. ID", 60},          {"Title", 100},
-                                       {"Artist", 300},     {"Type", 100},            {"Duration", 70},
-                                       {"Last Scheduled", 120}, {"Next Scheduled", 120}};
+constexpr TColumn kColumns[icCount] = {
+    {"ID", 50},    {"Ext. ID", 60},  {"Title", 100},          {"Artist", 300},
+    {"Type", 100}, {"Duration", 70}, {"Last Scheduled", 120}, {"Next Scheduled", 120}};
 
 } // namespace
 
@@ -102,7 +102,8 @@ void TDBItemTreeView::SetColorMode(TShowItemColors iValue) {
 double TDBItemTreeView::GetSelectedDuration() const {
     double result = 0;
     for (const int row : SelectedDisplayRows())
-        result += fRows[static_cast<size_t>(const_cast<TDBItemTreeView*>(this)->Model().CacheRow(row))].Duration;
+        result +=
+            fRows[static_cast<size_t>(const_cast<TDBItemTreeView*>(this)->Model().CacheRow(row))].Duration;
     return result;
 }
 
@@ -123,7 +124,8 @@ std::vector<int> TDBItemTreeView::GetAllIDs() const {
 }
 
 TRef<IPlaylist> TDBItemTreeView::GetSelectedPlaylist(bool iProgress) {
-    const TRef<IProgressIndicator> progress = iProgress ? GetProgressIndicator() : TDummyProgressIndicator::Create();
+    const TRef<IProgressIndicator> progress =
+        iProgress ? GetProgressIndicator() : TDummyProgressIndicator::Create();
     const std::vector<int> ids = GetSelectedIDs();
     progress->StartProgress();
     progress->SetTitle(_(kLoadingItems));

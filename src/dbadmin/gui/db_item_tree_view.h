@@ -68,7 +68,9 @@ public:
     // Edits the selected items at once and saves each of them.
     void MassEdit();
 
-    const TDBItemCacheObject& CacheRowAt(int iCacheRow) const { return fRows[static_cast<size_t>(iCacheRow)]; }
+    const TDBItemCacheObject& CacheRowAt(int iCacheRow) const {
+        return fRows[static_cast<size_t>(iCacheRow)];
+    }
 
     // IDragDataProvider: the selection as a playlist.
     bool SupportsDragData(const TGUID& iGUID) override;

@@ -52,16 +52,17 @@ TDBLoginForm::TDBLoginForm(std::vector<TRef<IKorvandiDB>> iCandidates, QWidget* 
     layout->addLayout(form);
     layout->addWidget(buttons);
 
-    connect(fList, &QListWidget::currentRowChanged, this, GuardedSlot([this](int iRow) { ConnectionChosen(iRow); }));
+    connect(fList, &QListWidget::currentRowChanged, this,
+            GuardedSlot([this](int iRow) { ConnectionChosen(iRow); }));
     connect(fList, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
     ConnectionChosen(-1);
     if (!fCandidates.empty()) fList->setCurrentRow(0);
 }
 
 void TDBLoginForm::ConnectionChosen(int iRow) {
-    const TRef<IKorvandiDBPro> server =
-        iRow >= 0 && static_cast<size_t>(iRow) < fCandidates.size() ? Supports<IKorvandiDBPro>(fCandidates[iRow])
-                                                                     : TRef<IKorvandiDBPro>();
+    const TRef<IKorvandiDBPro> server = iRow >= 0 && static_cast<size_t>(iRow) < fCandidates.size()
+                                            ? Supports<IKorvandiDBPro>(fCandidates[iRow])
+                                            : TRef<IKorvandiDBPro>();
     fUser->setEnabled(server != nullptr);
     fPassword->setEnabled(server != nullptr);
     if (server && !server->GetManagementLogin()) {

@@ -26,8 +26,8 @@ struct TDBProgramEnded {};
 
 TRef<IKorvandiDB> ConnectForDBProgram(IInstanceData& iInstance, const TDBLoginFormMaker& iMakeForm) {
     const TRef<IDatabaseList> databases = iInstance.GetDatabases();
-    const std::vector<TRef<IKorvandiDB>> candidates = databases ? LoginCandidates(*databases)
-                                                                : std::vector<TRef<IKorvandiDB>>();
+    const std::vector<TRef<IKorvandiDB>> candidates =
+        databases ? LoginCandidates(*databases) : std::vector<TRef<IKorvandiDB>>();
     if (candidates.empty()) {
         ModalPrompts().ShowMessage(
             {_(kNoKorvandiDBConnections), TPromptType::Error, _("Error"), 0, 0, {_("OK")}});

@@ -80,7 +80,8 @@ void TDBQueryModel::SetColumns(QStringList iCaptions) {
 }
 
 QModelIndex TDBQueryModel::index(int iRow, int iColumn, const QModelIndex& iParent) const {
-    if (iParent.isValid() || iRow < 0 || iRow >= rowCount() || iColumn < 0 || iColumn >= columnCount()) return {};
+    if (iParent.isValid() || iRow < 0 || iRow >= rowCount() || iColumn < 0 || iColumn >= columnCount())
+        return {};
     return createIndex(iRow, iColumn);
 }
 
@@ -124,8 +125,8 @@ Qt::ItemFlags TDBQueryModel::flags(const QModelIndex& iIndex) const {
 // --- TDBQueryTreeView ---------------------------------------------------------
 
 TDBQueryTreeView::TDBQueryTreeView(QWidget* iOwner, TRef<IKorvandiDB> iDB, TRef<IInstanceData> iInstance)
-    : QTreeView(iOwner), fDB(std::move(iDB)), fInstance(std::move(iInstance)), fModel(new TDBQueryModel(*this)),
-      fProgress(TDummyProgressIndicator::Create()) {
+    : QTreeView(iOwner), fDB(std::move(iDB)), fInstance(std::move(iInstance)),
+      fModel(new TDBQueryModel(*this)), fProgress(TDummyProgressIndicator::Create()) {
     setModel(fModel);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -137,7 +138,8 @@ TDBQueryTreeView::TDBQueryTreeView(QWidget* iOwner, TRef<IKorvandiDB> iDB, TRef<
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
     header()->setStretchLastSection(false);
-    connect(header(), &QHeaderView::sectionClicked, this, GuardedSlot([this](int iSection) { HeaderClicked(iSection); }));
+    connect(header(), &QHeaderView::sectionClicked, this,
+            GuardedSlot([this](int iSection) { HeaderClicked(iSection); }));
 }
 
 TDBQueryTreeView::~TDBQueryTreeView() = default;

@@ -47,7 +47,8 @@ public:
     int rowCount(const QModelIndex& iParent = {}) const override;
     int columnCount(const QModelIndex& iParent = {}) const override;
     QVariant data(const QModelIndex& iIndex, int iRole = Qt::DisplayRole) const override;
-    QVariant headerData(int iSection, Qt::Orientation iOrientation, int iRole = Qt::DisplayRole) const override;
+    QVariant headerData(int iSection, Qt::Orientation iOrientation,
+                        int iRole = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& iIndex) const override;
 
 private:
@@ -88,7 +89,9 @@ public:
     TRef<IProgressIndicator> GetProgressIndicator() const { return fProgress; }
     // Set by the browser: a statement with one parameter (an item id) that
     // answers a row while the item still belongs to the shown node.
-    void SetMembershipCheck(TRef<ISQLPreparedStatement> iStatement) { fMembershipCheck = std::move(iStatement); }
+    void SetMembershipCheck(TRef<ISQLPreparedStatement> iStatement) {
+        fMembershipCheck = std::move(iStatement);
+    }
     TRef<ISQLPreparedStatement> GetMembershipCheck() const { return fMembershipCheck; }
     void SetOnChange(std::function<void()> iCallback) { fOnChange = std::move(iCallback); }
 

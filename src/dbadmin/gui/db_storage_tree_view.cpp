@@ -9,8 +9,8 @@ namespace korvandi {
 TDBStorageTreeView::TDBStorageTreeView(QWidget* iOwner, TRef<IKorvandiDB> iDB, TRef<IInstanceData> iInstance)
     : TDBQueryTreeView(iOwner, std::move(iDB), std::move(iInstance)) {
     setObjectName("DBStorageTreeView");
-    Model().SetColumns({Translated("Name"), Translated("Description"), Translated("Default Location"),
-                        Translated("Items")});
+    Model().SetColumns(
+        {Translated("Name"), Translated("Description"), Translated("Default Location"), Translated("Items")});
     const int widths[scCount] = {150, 100, 200, 80};
     for (int i = 0; i < scCount; ++i)
         header()->resizeSection(i, widths[i]);

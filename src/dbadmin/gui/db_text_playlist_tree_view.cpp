@@ -5,11 +5,11 @@
 #include <QPixmap>
 
 #include "gui/database_icons.h"
-#include "playlist/playlist_item_metadata.h"
 #include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
 #include "gui/item_dialogs.h"
 #include "gui/qt_text.h"
+#include "playlist/playlist_item_metadata.h"
 
 namespace korvandi {
 
@@ -45,9 +45,11 @@ QVariant ImageAt(const std::vector<QImage>& iImages, int iIndex) {
 
 } // namespace
 
-TDBTextPlaylistTreeView::TDBTextPlaylistTreeView(QWidget* iOwner, TRef<IKorvandiDB> iDB, TRef<IInstanceData> iInstance)
+TDBTextPlaylistTreeView::TDBTextPlaylistTreeView(QWidget* iOwner, TRef<IKorvandiDB> iDB,
+                                                 TRef<IInstanceData> iInstance)
     : TTextPlaylistTreeView(iOwner, std::move(iInstance)), fDB(std::move(iDB)),
-      fUniqueID(fDB ? fDB->GetUniqueID() : std::string()), fTimingImages(CreateTimingImageList(kDatabaseIconSize)),
+      fUniqueID(fDB ? fDB->GetUniqueID() : std::string()),
+      fTimingImages(CreateTimingImageList(kDatabaseIconSize)),
       fItemTypeImages(CreateItemTypeImageList(kDatabaseIconSize)) {
     setObjectName("DBTextPlaylistTreeView");
     setItemDelegate(new TDBPlaylistItemDelegate(*this));
@@ -59,10 +61,9 @@ TDBTextPlaylistTreeView::TDBTextPlaylistTreeView(QWidget* iOwner, TRef<IKorvandi
     setTreePosition(tpcTitle);
     PropertiesAction()->setText(Translated("Customize Properties..."));
     if (ItemDialogsInstalled())
-        SetShowPropertiesHook([this](const TRef<IPlaylistItem>& iItem, const TRef<IPlaylistItemMetadata>& iMetadata,
-                                     bool iReadOnly) {
-            ShowItemProperties(this, GetInstance(), iItem, iMetadata, iReadOnly);
-        });
+        SetShowPropertiesHook(
+            [this](const TRef<IPlaylistItem>& iItem, const TRef<IPlaylistItemMetadata>& iMetadata,
+                   bool iReadOnly) { ShowItemProperties(this, GetInstance(), iItem, iMetadata, iReadOnly); });
 }
 
 int TDBTextPlaylistTreeView::NodeDatabaseIcon(TListTreeNode* iNode, int iColumn) {

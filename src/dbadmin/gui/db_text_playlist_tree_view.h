@@ -38,7 +38,8 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* iEvent) override;
-    void drawRow(QPainter* iPainter, const QStyleOptionViewItem& iOption, const QModelIndex& iIndex) const override;
+    void drawRow(QPainter* iPainter, const QStyleOptionViewItem& iOption,
+                 const QModelIndex& iIndex) const override;
 
 private:
     TRef<IKorvandiDB> fDB;

@@ -11,8 +11,12 @@ namespace korvandi {
 namespace {
 
 void NotAvailable() {
-    ModalPrompts().ShowMessage(
-        {_("This window is not available yet."), TPromptType::Information, _("Information"), 0, 0, {_("OK")}});
+    ModalPrompts().ShowMessage({_("This window is not available yet."),
+                                TPromptType::Information,
+                                _("Information"),
+                                0,
+                                0,
+                                {_("OK")}});
 }
 
 } // namespace
