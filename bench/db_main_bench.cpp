@@ -139,3 +139,25 @@ void BM_DBItemRows_SortOrder150000ByTitle(benchmark::State& state) {
 BENCHMARK(BM_DBItemRows_SortOrder150000ByTitle)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// The same folder shown in the main window, which reports the loading on its status bar.
+void BM_DBMainForm_ShowFolderOf30000(benchmark::State& state) {
+    TItemListBench rig(30000, 30000);
+    std::unique_ptr<TBaseDBMainForm> form(CreateDBMainForm(TRef<IKorvandiDB>(rig.music), rig.Instance()));
+    form->resize(1100, 720);
+    bench::ShowExposed(*form);
+    for (auto _ : state) {
+        form->ShowItemQuery(rig.FolderQuery(), nullptr);
+        form->repaint();
+        state.PauseTiming();
+        if (form->ItemList().Model().rowCount() != 30000) state.SkipWithError("the folder did not fill");
+        form->ShowItemQuery(nullptr, nullptr);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DBMainForm_ShowFolderOf30000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -641,6 +641,8 @@ void TBaseDBMainForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
 // --- progress ----------------------------------------------------------------------
 
 void TBaseDBMainForm::StartProgress() {
+    // Busy until SetMax says how many steps come.
+    fProgress->setRange(0, 0);
     fProgress->setValue(0);
     fProgress->setVisible(true);
 }
@@ -651,11 +653,17 @@ void TBaseDBMainForm::StopProgress() {
 }
 
 void TBaseDBMainForm::SetMax(int iValue) {
-    fProgress->setMaximum(std::max(iValue, 0));
+    fProgress->setRange(0, std::max(iValue, 0));
 }
 
 void TBaseDBMainForm::StepIt() {
-    if (fProgress->value() < fProgress->maximum()) fProgress->setValue(fProgress->value() + 1);
+    if (fProgress->maximum() > 0 && fProgress->value() < fProgress->maximum())
+        fProgress->setValue(fProgress->value() + 1);
+    // Pending window messages are processed a few times a second, not per
+    // step: a list of 30,000 rows steps 30,000 times.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - fLastProgressEvents < std::chrono::milliseconds(40)) return;
+    fLastProgressEvents = now;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -225,6 +226,7 @@ private:
     std::string fStatusTextValue;
     bool fUpdatingSlotControls = false;
     bool fLoadingCategories = false;
+    std::chrono::steady_clock::time_point fLastProgressEvents;
 
     std::unique_ptr<TVCLMessageQueue> fQueue;
 
