@@ -36,6 +36,7 @@
 #include "playlist/items/db_template_item.h"
 #include "database/exchange/db_exchange.h"
 #include "database/net/database_net_library.h"
+#include "dbadmin/dbadmin_library.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_library.h"
 #include "gui/form_base.h"
@@ -117,6 +118,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_EQ(std::count(modes.begin(), modes.end(), "dbserver"), 2);
     EXPECT_TRUE(has(registered(kConfigFormCategory), "TDBServerClientConfigForm"));
     EXPECT_TRUE(has(registered(kConfigFormCategory), "TDBClientDatabaseConfigForm"));
+    // The database program, with the local music database's module.
+    EXPECT_TRUE(has(registered(kMainWindowClassCategory), "db"));
     EXPECT_TRUE(has(registered(IPlaylistItem::IID), "File"));
     EXPECT_TRUE(has(registered(IDatabase::IID), "KorvandiDBLite"));
     EXPECT_TRUE(has(registered(IDatabase::IID), "OnTheFly"));
@@ -328,6 +331,8 @@ TEST(ProgramAssembly, EachLibraryListsExactlyTheInterfacesItDeclares) {
                                                 {"streaming", &StreamingInterfaces},
                                                 {"database", &DatabaseInterfaces},
                                                 {"database/net", &DatabaseNetInterfaces},
+                                                {"dbadmin", &DBAdminInterfaces},
+                                                {"dbadmin/gui", nullptr},
                                                 {"remote", &RemoteInterfaces},
                                                 {"script", nullptr},
                                                 {"script/host", &ScriptHostInterfaces},

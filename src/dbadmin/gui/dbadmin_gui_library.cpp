@@ -8,12 +8,15 @@
 #include "core/object/instance_data.h"
 #include "core/object/module.h"
 #include "core/object/module_registry.h"
+#include "database/korvandi_db_lite.h"
+#include "database/korvandi_db_pro.h"
 #include "database/net/db_client_database.h"
 #include "database/net/db_server.h"
-#include "dbadmin/gui/db_lite_config_form.h"
-#include "dbadmin/gui/db_pro_config_form.h"
 #include "dbadmin/dbadmin_library.h"
 #include "dbadmin/gui/db_client_database_config_form.h"
+#include "dbadmin/gui/db_lite_config_form.h"
+#include "dbadmin/gui/db_main_window_class.h"
+#include "dbadmin/gui/db_pro_config_form.h"
 #include "dbadmin/gui/db_server_client_config_form.h"
 #include "dbadmin/gui/db_server_main_form.h"
 #include "gui/gui_categories.h"
@@ -45,6 +48,9 @@ void RegisterDBAdminWindows(IInstanceData& iInstance) {
         factory->RegisterClass(kConfigFormCategory, TDBProPGConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TDBProMSSQLConfigForm::Class.GetFactoryClass(), 0);
     }
+    // The database program, the mode "db", with the music database's modules.
+    if (HasModule<TDBLiteModule>(iInstance) || HasModule<TDBProModule>(iInstance))
+        factory->RegisterClass(kMainWindowClassCategory, MakeRef<TDBMainWindowClass>(), 0);
     // The database server's window over its headless mode (the later kind
     // of a mode wins), and its account dialog.
     if (HasModule<TDBServerModule>(iInstance)) {
