@@ -59,10 +59,11 @@ protected:
         ASSERT_TRUE(fConsole.Accept());
         ASSERT_TRUE(fRemote->GetConnected());
     }
-    // The console's bytes arrive; the reader's next pass takes them.
+    // The console's bytes arrive; the reader wakes for them and hands them on.
     void ConsoleSends(const std::string& iBytes) {
+        const uint64_t taken = fRemote->GetBytesTaken() + iBytes.size();
         fConsole.Send(iBytes);
-        fClock.Step(kSASReadPassMs);
+        EXPECT_TRUE(WaitFor([&] { return fRemote->GetBytesTaken() >= taken; }));
         RunUntilIdle();
     }
 
@@ -120,10 +121,9 @@ TEST_F(IPSASRemoteTest, ALostLinkEmptiesTheTableAndHalfAFrameAndConnectsAgain) {
     fConsole.Take();
     EXPECT_EQ(fRemote->PendingBytes().size(), 6u);
     fConsole.Drop();
-    fClock.Step(kSASReadPassMs);
-    RunUntilIdle();
     // Reconnected at once: the new link starts clean.
-    ASSERT_TRUE(fConsole.Accept());
+    ASSERT_TRUE(fConsole.Accept(10000));
+    RunUntilIdle();
     EXPECT_TRUE(fRemote->GetConnected());
     EXPECT_EQ(fRemote->GetFader("MIC1"), 0);
     EXPECT_EQ(fRemote->PendingBytes(), "");
