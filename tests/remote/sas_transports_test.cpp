@@ -200,15 +200,12 @@ TEST_F(SerialSASRemoteTest, ActivationResetsAndSelectsAndTheConsoleIsAnswered) {
     RunMainThreadUntilIdle();
     const std::string answer = "\x06" + Frame(SAS_GET_FADER_LEVEL, "\x02") + Frame(SAS_GET_FADER_INPUT_GAIN, "\x02");
     EXPECT_EQ(Hex(fPty.Read(answer.size())), Hex(answer));
-    // The port writes after the remote let it go: a second user keeps the line open for the reset.
-    const TRef<IComPort> port = fInstance->fSerial->GetPort("COM7");
-    port->Open();
+    // The remote was the line's only user: the reset still reaches the console before the line closes.
     fSerialRemote->SetActive(false);
     RunMainThreadUntilIdle();
     EXPECT_EQ(Hex(fPty.Read(kReset.size())), Hex(kReset));
     EXPECT_EQ(fSerialRemote->GetFader("PHONE"), 0);
     EXPECT_THROW(fSerialRemote->SetGPI(1, 1), Exception);
-    port->Close();
 }
 
 } // namespace
