@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTest>
+#include <set>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -42,6 +44,7 @@
 #include "playout/gui/playback_tree_view.h"
 #include "playout/playback_engine.h"
 #include "support/real_time_wait.h"
+#include "support/widget_check.h"
 
 namespace korvandi {
 namespace {
@@ -152,6 +155,35 @@ TEST_F(BrowserTest, BrowserCommandsStepThroughThePanesInBothStyles) {
             EXPECT_EQ(host.GetActiveIndex(), c.Expected) << c.Command << " from " << c.Active;
         }
     }
+}
+
+// Tabs that do not fit in the host's width start another row: every tab stays
+// in view and clickable, and a long caption is cut, its whole text kept.
+TEST_F(BrowserTest, TabsWrapIntoRowsAndEveryTabStaysInView) {
+    auto& host = static_cast<TOldBrowserHostForm&>(MakeHost(true));
+    const std::string folder = "a folder with a rather long name that is cut in its tab";
+    fData.WriteFile(folder + "/x.wav", "");
+    for (int i = 0; i < 6; ++i)
+        host.AddDirectoryBrowser(fData.Path() + folder);
+    RunGuiUntilIdle();
+    TMultiRowTabWidget& pages = *host.PageControl();
+    ASSERT_EQ(pages.count(), 6);
+    std::set<int> rows;
+    for (QToolButton* tab : pages.tabRows()->findChildren<QToolButton*>()) {
+        EXPECT_TRUE(tab->isVisible());
+        EXPECT_TRUE(pages.tabRows()->rect().contains(tab->geometry())) << tab->text().toStdString();
+        rows.insert(tab->y());
+    }
+    EXPECT_GT(rows.size(), 1u);
+    EXPECT_EQ(pages.tabText(5).toStdString(), host.GetBrowser(5)->GetCaption());
+    // A click on a tab of the first row shows its page.
+    QToolButton* first = pages.tabRows()->findChildren<QToolButton*>().front();
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(host.GetActiveIndex(), 0);
+    host.RemoveBrowser(0);
+    EXPECT_EQ(pages.count(), 5);
+    EXPECT_EQ(host.GetActiveIndex(), pages.currentIndex());
+    test::SaveScreenshot(host, "browser_tabs_in_rows");
 }
 
 // The remote control reaches the host through the remote controller's
