@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QMenu>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <set>
@@ -261,6 +262,39 @@ TEST_F(BrowserTest, FolderPanesListPlayableFilesAndHandOverDoubleClickedOnes) {
         emit tree.Tree()->doubleClicked(Row(tree, "song.wav"));
     }
     EXPECT_EQ(handed, (std::vector<std::vector<std::string>>{{"song.wav"}}));
+}
+
+// A name edited in the folder list renames the file; a name the file system
+// refuses (here one that is taken) is said, and both files stay.
+TEST_F(BrowserTest, TheFolderListRenamesFilesInPlace) {
+    MakeHost();
+    Wave("music/song.wav");
+    Wave("music/taken.wav");
+    auto& list = static_cast<TDirectoryBrowserForm&>(AddFolder(fData.Path() + "music"));
+    ASSERT_EQ(Listed(list).size(), 2u);
+    QTreeView& view = *list.Tree();
+    const auto rename = [&](const std::string& iFrom, const std::string& iTo) {
+        const QModelIndex row = static_cast<QAbstractProxyModel*>(view.model())->mapFromSource(Row(list, iFrom));
+        view.setCurrentIndex(row);
+        view.edit(row);
+        auto* editor = view.findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::fromStdString(iTo));
+        QTest::keyClick(editor, Qt::Key_Return);
+        RunGuiUntilIdle();
+    };
+    rename("song.wav", "renamed.wav");
+    EXPECT_TRUE(std::filesystem::exists(fData.Path() + "music/renamed.wav"));
+    EXPECT_FALSE(std::filesystem::exists(fData.Path() + "music/song.wav"));
+    {
+        TScriptedPrompts prompts;
+        prompts.MessageAnswers.push_back(0);
+        rename("renamed.wav", "taken.wav");
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(prompts.Messages[0].Text, "Cannot rename \"renamed.wav\" to \"taken.wav\".");
+    }
+    EXPECT_TRUE(std::filesystem::exists(fData.Path() + "music/renamed.wav"));
+    EXPECT_TRUE(std::filesystem::exists(fData.Path() + "music/taken.wav"));
 }
 
 // Minutes of the hour and seconds: an hour and five minutes read 05:00.
