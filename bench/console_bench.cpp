@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/config/ini_file_configuration.h"
@@ -102,17 +101,10 @@ void BM_RM4200DLogicOverTCP(benchmark::State& state) {
     remote->SetActive(true);
     if (!console.Accept()) state.SkipWithError("no connection");
     const std::string frame = RM4200DTCPFrame(kRM4200DLogicID, Bytes({0, 5, 1}));
+    // The reader waits on the socket: a frame is taken as soon as it arrives.
     std::vector<double> samples;
-    int pause = 0;
-    for (auto _ : state) {
-        // A console's events come at any moment of the reader's 10 ms pass:
-        // a pause of 0 to 9.5 ms, outside the timing, spreads them over it.
-        state.PauseTiming();
-        pause = (pause + 37) % 20;
-        std::this_thread::sleep_for(std::chrono::microseconds(pause * 500));
-        state.ResumeTiming();
+    for (auto _ : state)
         samples.push_back(rig.Time([&] { console.Send(frame); }));
-    }
     bench::ReportPercentiles(state, "", samples);
     remote->SetActive(false);
 }

@@ -1,16 +1,12 @@
 // A SAS console's GPI event to the command it runs, in real time over
-// loopback TCP: the console sends SAS_GPI_EVENT, the remote's reader takes it
-// on its next pass (every 100 ms), answers and hands the GPI's command on.
-// The reader's pass dominates: the figure lies between 0 and 100 ms, and
-// events are sent at random moments of its beat.
+// loopback TCP: the console sends SAS_GPI_EVENT, the remote's reader, waiting
+// on the socket, takes it at once, answers and hands the GPI's command on.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <random>
-#include <thread>
 
 #include "core/object/message_dispatcher.h"
 #include "percentiles.h"
@@ -52,12 +48,8 @@ void BM_SAS_GPIEventToCommand_TCP(benchmark::State& state) {
         return;
     }
     const std::string event = sas::BuildFrame(sas::SAS_GPI_EVENT, std::string("\x00\x01", 2));
-    // Events come at any moment of the reader's beat, as a console's do.
-    std::mt19937 random(42);
-    std::uniform_int_distribution<int> phase(0, 99);
     std::vector<double> samples;
     for (auto _ : state) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(phase(random)));
         const auto start = std::chrono::steady_clock::now();
         console.Send(event);
         std::unique_lock guard(lock);

@@ -31,7 +31,6 @@ inline constexpr uint16_t kRM4200DDefaultTCPPort = 2008;
 inline constexpr const char* kRM4200DDefaultSerialPort = "COM1";
 inline constexpr uint64_t kRM4200DConnectTimeout = 10000;
 inline constexpr uint64_t kRM4200DConnectionPass = 10000;
-inline constexpr uint64_t kRM4200DReaderPass = 10;
 
 // Serial framing bytes and answers.
 inline constexpr char kRM4200DStart = 0x02;

@@ -1,17 +1,7 @@
 #include "remote/dhd_remote.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
+#include <limits>
+#include <vector>
 
 #include <fmt/printf.h>
 
@@ -24,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/exception.h"
 #include "remote/dhd_actions.h"
+#include "remote/tcp_link.h"
 
 namespace korvandi {
 
@@ -31,140 +22,10 @@ const TClassInfo TRM4200DRemote::ClassInfo =
     TBaseRemote::RemoteClassInfo<TRM4200DRemote>("TRM4200DRemote", kRM4200DClassID, kRM4200DDescription);
 const TClassInfo TDHDModule::ClassInfo = TClassInfo::Of<TDHDModule>("TDHDModule");
 
-// --- TCP client ------------------------------------------------------------------------
-
-// One TCP connection to the console: connected with a time-out, Nagle's
-// algorithm off, read without blocking. Used under the remote's client lock.
-class TRM4200DSocket {
-public:
-    TRM4200DSocket() : fCancel(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-    ~TRM4200DSocket() {
-        Close();
-        if (fCancel >= 0) ::close(fCancel);
-    }
-    TRM4200DSocket(const TRM4200DSocket&) = delete;
-    TRM4200DSocket& operator=(const TRM4200DSocket&) = delete;
-
-    bool Connected() const { return fSocket >= 0; }
-
-    // A connected socket to iHost:iPort, made within iTimeout milliseconds;
-    // raises with the reason. The thread counts as busy meanwhile: the time-out
-    // is the network's, in real time.
-    int Connect(const std::string& iHost, uint16_t iPort, uint64_t iTimeout) {
-        if (iHost.empty()) throw Exception("No host name given.");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeout);
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int resolved = ::getaddrinfo(iHost.c_str(), std::to_string(iPort).c_str(), &hints, &found);
-        if (resolved != 0) throw Exception(fmt::sprintf("Cannot resolve %s: %s", iHost, ::gai_strerror(resolved)));
-        std::string failure;
-        int result = -1;
-        for (addrinfo* address = found; address && result < 0; address = address->ai_next) {
-            const int s = ::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                                   address->ai_protocol);
-            if (s < 0) {
-                failure = std::strerror(errno);
-                continue;
-            }
-            if (ConnectOne(s, address, deadline, failure))
-                result = s;
-            else
-                ::close(s);
-        }
-        ::freeaddrinfo(found);
-        if (result < 0) throw Exception(fmt::sprintf("Cannot connect to %s:%d: %s", iHost, iPort, failure));
-        const int on = 1;
-        ::setsockopt(result, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        return result;
-    }
-    void Attach(int iSocket) {
-        Close();
-        fSocket = iSocket;
-    }
-    void Close() {
-        if (fSocket >= 0) ::close(fSocket);
-        fSocket = -1;
-    }
-    // Ends a connection attempt under way, from another thread.
-    void Cancel() {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(fCancel, &one, sizeof one);
-    }
-    // Whatever has arrived, up to iMax bytes (a console that floods the link
-    // is read on in the next pass); false when the peer closed or the link failed.
-    bool ReadAvailable(std::string& oData, size_t iMax) {
-        char buffer[4096];
-        while (oData.size() < iMax) {
-            const ssize_t n = ::recv(fSocket, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0) {
-                oData.append(buffer, static_cast<size_t>(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        }
-        return true;
-    }
-    void Write(const std::string& iData) {
-        size_t sent = 0;
-        while (sent < iData.size()) {
-            const ssize_t n = ::send(fSocket, iData.data() + sent, iData.size() - sent, MSG_NOSIGNAL);
-            if (n >= 0) {
-                sent += static_cast<size_t>(n);
-                continue;
-            }
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd fd{fSocket, POLLOUT, 0};
-                TOutsideWait wait;
-                if (::poll(&fd, 1, static_cast<int>(kRM4200DConnectTimeout)) > 0) continue;
-                throw Exception("Write timed out.");
-            }
-            throw EOSError(errno, std::strerror(errno));
-        }
-    }
-
-private:
-    bool ConnectOne(int iSocket, const addrinfo* iAddress, std::chrono::steady_clock::time_point iDeadline,
-                    std::string& oFailure) {
-        if (::connect(iSocket, iAddress->ai_addr, iAddress->ai_addrlen) == 0) return true;
-        if (errno != EINPROGRESS) {
-            oFailure = std::strerror(errno);
-            return false;
-        }
-        for (;;) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(iDeadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                oFailure = "Connection timed out.";
-                return false;
-            }
-            pollfd fds[2] = {{iSocket, POLLOUT, 0}, {fCancel, POLLIN, 0}};
-            const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
-            if (ready < 0 && errno == EINTR) continue;
-            if (fds[1].revents & POLLIN) {
-                oFailure = "Connection attempt cancelled.";
-                return false;
-            }
-            if (ready <= 0) continue;
-            int error = 0;
-            socklen_t size = sizeof error;
-            ::getsockopt(iSocket, SOL_SOCKET, SO_ERROR, &error, &size);
-            if (error == 0) return true;
-            oFailure = std::strerror(error);
-            return false;
-        }
-    }
-
-    int fSocket = -1;
-    const int fCancel;
-};
-
 // --- TBaseRM4200DRemote ------------------------------------------------------------------
 
 TBaseRM4200DRemote::TBaseRM4200DRemote(const TCreateArgs& iArgs)
-    : TBaseRemote(iArgs), fClient(std::make_unique<TRM4200DSocket>()) {}
+    : TBaseRemote(iArgs), fClient(std::make_unique<TTcpLink>()) {}
 
 TBaseRM4200DRemote::~TBaseRM4200DRemote() = default;
 
@@ -180,12 +41,12 @@ void TBaseRM4200DRemote::AfterConstruction() {
 
 void TBaseRM4200DRemote::BeforeDestruction() {
     TBaseRemote::BeforeDestruction();
+    // A connection attempt and the reader's wait end at the link's cancel.
+    if (fReaderThread) fReaderThread->Terminate();
+    if (fConnectionThread) fConnectionThread->Terminate();
+    fClient->Cancel();
     if (fReaderThread) fReaderThread->TerminateAndWait();
-    if (fConnectionThread) {
-        fConnectionThread->Terminate();
-        fClient->Cancel();
-        fConnectionThread->TerminateAndWait();
-    }
+    if (fConnectionThread) fConnectionThread->TerminateAndWait();
     std::lock_guard lock(fClientLock);
     fClient->Close();
 }
@@ -236,7 +97,17 @@ void TBaseRM4200DRemote::SendPacketNow(uint32_t iID, const std::string& iData) {
     if (fMode == cmTCP) {
         std::lock_guard lock(fClientLock);
         if (!fClient->Connected()) throw Exception(_(kRM4200DNoConnection));
-        fClient->Write(RM4200DTCPFrame(iID, iData));
+        try {
+            fClient->Write(RM4200DTCPFrame(iID, iData));
+        } catch (const std::exception&) {
+            // The link closed itself; the connection thread makes a new one.
+            {
+                std::lock_guard buffer(fBufferLock);
+                fTCPCutter.Clear();
+            }
+            ClientStatus(_(kRM4200DConnectionLost));
+            throw;
+        }
         return;
     }
     if (!fPort) throw Exception(_(kRM4200DNoPort));
@@ -403,7 +274,7 @@ void TBaseRM4200DRemote::ConnectionThreadProc() {
             }
             try {
                 // Connected outside the client lock, so a send meanwhile fails at once instead of waiting.
-                const int socket = fClient->Connect(host, port, kRM4200DConnectTimeout);
+                const int socket = fClient->Open(host, port, static_cast<int>(kRM4200DConnectTimeout), true);
                 {
                     std::lock_guard lock(fClientLock);
                     fClient->Attach(socket);
@@ -420,29 +291,32 @@ void TBaseRM4200DRemote::ConnectionThreadProc() {
 
 void TBaseRM4200DRemote::ReceiveThreadProc() {
     while (!fReaderThread->Terminated()) {
+        // With a link the reader waits for the console's bytes (or the link's
+        // end); without one the connection thread wakes it once it has a link.
+        if (!fClient->Connected()) {
+            fReaderThread->SleepUntil(std::numeric_limits<uint64_t>::max());
+            continue;
+        }
+        fClient->WaitReadable();
+        if (fReaderThread->Terminated()) break;
         struct TPacket {
             uint32_t ID;
             std::string Data;
         };
         std::vector<TPacket> packets;
-        bool connected = false;
+        std::string received;
         bool lost = false;
         {
             std::lock_guard lock(fClientLock);
-            connected = fClient->Connected();
-            if (connected) {
-                std::string received;
-                lost = !fClient->ReadAvailable(received, kRM4200DMaxReadPerPass);
+            if (fClient->Connected()) {
+                received = fClient->ReadAvailable(lost, kRM4200DMaxReadPerPass);
                 // Cut under the client lock, so bytes of a link that is being
                 // replaced never reach the buffer of the next one.
                 std::lock_guard buffer(fBufferLock);
                 fTCPCutter.Add(received, [&](uint32_t iID, const std::string& iData) {
                     packets.push_back({iID, iData});
                 });
-                if (lost) {
-                    fClient->Close();
-                    fTCPCutter.Clear();
-                }
+                if (lost) fTCPCutter.Clear();
             }
         }
         for (const TPacket& packet : packets) {
@@ -452,10 +326,8 @@ void TBaseRM4200DRemote::ReceiveThreadProc() {
                 SystemLog(lcError, fmt::sprintf(kRM4200DReceiveError, e.what(), RM4200DHexText(packet.Data)));
             }
         }
+        fBytesTaken.fetch_add(received.size(), std::memory_order_release);
         if (lost) ClientStatus(_(kRM4200DConnectionLost));
-        // While connected the console is looked at every 10 ms; otherwise the
-        // connection thread wakes the reader once it has a link.
-        fReaderThread->Sleep(connected && !lost ? kRM4200DReaderPass : kRM4200DConnectionPass);
     }
 }
 

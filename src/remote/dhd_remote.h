@@ -15,6 +15,7 @@
 // stream into 16-byte frames).
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,7 +96,7 @@ public:
     virtual void SetLogic(uint16_t iAddress, bool iValue) = 0;
 };
 
-class TRM4200DSocket;
+class TTcpLink;
 
 class TBaseRM4200DRemote : public TBaseRemote, public virtual IRM4200DRemote {
 public:
@@ -120,6 +121,8 @@ public:
 
     // Whether the TCP link is up.
     bool GetTCPConnected();
+    // How many bytes of the console the TCP reader has taken and handled so far.
+    uint64_t GetBytesTaken() const { return fBytesTaken.load(std::memory_order_acquire); }
 
 protected:
     explicit TBaseRM4200DRemote(const TCreateArgs& iArgs);
@@ -158,10 +161,11 @@ private:
     // Guards every use of the socket. Taken holding no object lock or under
     // the object's bracket (a send), never the other way round.
     std::mutex fClientLock;
-    std::unique_ptr<TRM4200DSocket> fClient;
+    std::unique_ptr<TTcpLink> fClient;
     // Guards the TCP receive buffer; taken under the client lock.
     std::mutex fBufferLock;
     TRM4200DTCPCutter fTCPCutter;
+    std::atomic<uint64_t> fBytesTaken{0};
     std::unique_ptr<TSimpleThread> fConnectionThread;
     std::unique_ptr<TSimpleThread> fReaderThread;
 };

@@ -10,13 +10,22 @@
 #include "core/config/configuration.h"
 #include "core/contracts/playout_contracts.h"
 #include "core/object/base_list.h"
+#include "core/object/base_message.h"
 #include "core/object/instance_data.h"
+#include "core/object/message_dispatcher.h"
 #include "platform/exception.h"
 #include "playout/playback_control.h"
 #include "playout/player_control.h"
 #include "playout/playlist_player_control.h"
 
 namespace korvandi {
+
+namespace {
+
+// Posted to the remote itself by its activation and deactivation.
+constexpr const char* kMsgSASSyncPlayers = "SAS_SYNCPLAYERS";
+
+} // namespace
 
 using namespace sas;
 
@@ -452,6 +461,10 @@ void TBaseSASRemote::RunEffects(TFrameEffects& ioEffects) {
 void TBaseSASRemote::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TBaseRemote::HandleMessage(iMessage);
     const std::string type = iMessage->GetMessageType();
+    if (type == kMsgSASSyncPlayers) {
+        SyncPlayers();
+        return;
+    }
     const bool on = type == kMsgPlayerControlPFLOn;
     if ((!on && type != kMsgPlayerControlPFLOff) || iMessage->GetDataCount() < 3) return;
     if (iMessage->GetData(0).AsInteger() != 0) return;
@@ -464,7 +477,8 @@ void TBaseSASRemote::HandleMessage(const TRef<IBaseMessage>& iMessage) {
             player >= static_cast<int64_t>(fPlayers[playlist].size()))
             return;
         const TSASPlayerConfig& entry = fPlayers[playlist][player];
-        if (!entry.Options.Contains(spoPFL)) return;
+        // A player still heard after the remote let it go is not followed.
+        if (!entry.PlayerControl || !entry.Options.Contains(spoPFL)) return;
         fader = FindFader(entry.SourceName);
     }
     if (fader != 0) SendFrame(on ? SAS_SET_PRELISTEN1_ON : SAS_SET_PRELISTEN1_OFF, Byte(fader));
@@ -528,28 +542,63 @@ void TBaseSASRemote::DoSaveConfig(const std::string& iCategory, const std::strin
 
 void TBaseSASRemote::DoActivate() {
     TBaseRemote::DoActivate();
-    const TRef<IEngine> engine = GetInstance()->GetEngine();
-    if (!engine) return;
-    for (int i = 0; i < static_cast<int>(fPlayers.size()); ++i) {
-        for (int j = 0; j < static_cast<int>(fPlayers[i].size()); ++j) {
-            TSASPlayerConfig& entry = fPlayers[i][j];
-            if (entry.SourceName.empty() || i >= engine->GetPlaybackControlCount()) continue;
-            TRef<IPlayerControl> player = engine->GetPlaybackControl(i)->GetPlayer(j);
-            if (!player) continue;
-            player->AddObserver(GetMessageHandle());
-            entry.PlayerControl = std::move(player);
-        }
-    }
+    // Activation runs under the remote's bracket (and under its list's), where
+    // the engine and its players may not be taken: the remote's queue binds them.
+    GetInstance()->GetMessageDispatcher()->PostMessage(GetMessageHandle(),
+                                                       TBaseMessage::Create(kMsgSASSyncPlayers, GetObjectID()));
 }
 
 void TBaseSASRemote::DoDeactivate() {
     TBaseRemote::DoDeactivate();
-    for (auto& playlist : fPlayers) {
-        for (TSASPlayerConfig& entry : playlist) {
-            if (TRef<IPlayerControl> player = std::move(entry.PlayerControl))
-                player->RemoveObserver(GetMessageHandle());
+    GetInstance()->GetMessageDispatcher()->PostMessage(GetMessageHandle(),
+                                                       TBaseMessage::Create(kMsgSASSyncPlayers, GetObjectID()));
+}
+
+void TBaseSASRemote::SyncPlayers() {
+    struct TBinding {
+        int Playlist, Player;
+        TRef<IPlayerControl> Control;
+    };
+    std::vector<TBinding> wanted;
+    std::vector<TRef<IPlayerControl>> release;
+    {
+        TUpdateBracket lock(*this);
+        const bool bind = GetActive() && GetEnabled();
+        for (int i = 0; i < static_cast<int>(fPlayers.size()); ++i) {
+            for (int j = 0; j < static_cast<int>(fPlayers[i].size()); ++j) {
+                TSASPlayerConfig& entry = fPlayers[i][j];
+                if (!bind || entry.SourceName.empty()) {
+                    if (entry.PlayerControl) release.push_back(std::move(entry.PlayerControl));
+                } else if (!entry.PlayerControl) {
+                    wanted.push_back({i, j, nullptr});
+                }
+            }
         }
     }
+    for (const TRef<IPlayerControl>& player : release)
+        player->RemoveObserver(GetMessageHandle());
+    const TRef<IEngine> engine = GetInstance()->GetEngine();
+    if (wanted.empty() || !engine) return;
+    for (TBinding& binding : wanted) {
+        if (binding.Playlist >= engine->GetPlaybackControlCount()) continue;
+        binding.Control = engine->GetPlaybackControl(binding.Playlist)->GetPlayer(binding.Player);
+        if (binding.Control) binding.Control->AddObserver(GetMessageHandle());
+    }
+    // The remote may have been switched off (or its table rebuilt) meanwhile:
+    // what is not taken is let go again.
+    {
+        TUpdateBracket lock(*this);
+        const bool bind = GetActive() && GetEnabled();
+        for (TBinding& binding : wanted) {
+            if (!binding.Control || !bind || binding.Playlist >= static_cast<int>(fPlayers.size()) ||
+                binding.Player >= static_cast<int>(fPlayers[binding.Playlist].size()))
+                continue;
+            TSASPlayerConfig& entry = fPlayers[binding.Playlist][binding.Player];
+            if (!entry.PlayerControl && !entry.SourceName.empty()) entry.PlayerControl = std::move(binding.Control);
+        }
+    }
+    for (const TBinding& binding : wanted)
+        if (binding.Control) binding.Control->RemoveObserver(GetMessageHandle());
 }
 
 } // namespace korvandi

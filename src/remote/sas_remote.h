@@ -150,7 +150,8 @@ protected:
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
     void DoLoadConfig(const std::string& iCategory, const std::string& iSection) override;
     void DoSaveConfig(const std::string& iCategory, const std::string& iSection) override;
-    // Binds and observes the players of the configured sources.
+    // Bind and observe the players of the configured sources, or let them go:
+    // both post the work to the remote's own queue (SyncPlayers).
     void DoActivate() override;
     void DoDeactivate() override;
 
@@ -173,6 +174,10 @@ private:
     // The fader of a source, read under the lock.
     uint8_t LockedFaderOfSource(const std::string& iName);
     TRef<IPlayerControl> EnginePlayer(int iPlaylist, int iPlayer);
+    // Binds the players of the configured sources while the remote is active
+    // and enabled, lets them go otherwise. Holding no lock when called: the
+    // engine and its players come before a remote in the lock order.
+    void SyncPlayers();
 
     std::vector<std::vector<TSASPlayerConfig>> fPlayers;
     std::array<TSASFaderInfo, 256> fFaders;

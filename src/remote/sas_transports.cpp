@@ -105,11 +105,15 @@ void TIPSASRemote::AfterConstruction() {
         true,
         [this] {
             while (!fReaderThread->Terminated()) {
-                // Passes keep a 100 ms beat, whatever a pass takes.
-                const uint64_t due = Clock().Ticks() + kSASReadPassMs;
-                ReaderPass();
-                // Without a link there is nothing to take: the link's coming up wakes it.
-                fReaderThread->SleepUntil(GetConnected() ? due : std::numeric_limits<uint64_t>::max());
+                // With a link the reader waits for the console's bytes (or the
+                // link's end); without one for the link's coming up.
+                if (GetConnected()) {
+                    fLink.WaitReadable();
+                    if (fReaderThread->Terminated()) break;
+                    ReaderPass();
+                } else {
+                    fReaderThread->SleepUntil(std::numeric_limits<uint64_t>::max());
+                }
             }
         },
         "SAS reader", owner);
@@ -118,6 +122,10 @@ void TIPSASRemote::AfterConstruction() {
 }
 
 void TIPSASRemote::StopThreads() {
+    // A connection attempt and the reader's wait end at the link's cancel.
+    if (fConnectionThread) fConnectionThread->Terminate();
+    if (fReaderThread) fReaderThread->Terminate();
+    fLink.Cancel();
     if (fConnectionThread) fConnectionThread->TerminateAndWait();
     if (fReaderThread) fReaderThread->TerminateAndWait();
 }
@@ -209,6 +217,7 @@ void TIPSASRemote::ReaderPass() {
     } catch (const std::exception& e) {
         SystemLog(lcError, fmt::sprintf(_(kSASReceiveError), e.what()));
     }
+    fBytesTaken.fetch_add(bytes.size(), std::memory_order_release);
 }
 
 void TIPSASRemote::StatusChanged(bool iConnected, const std::string& iText) {

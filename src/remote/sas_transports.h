@@ -34,7 +34,6 @@ inline constexpr const char* kSASReceiveError = "SAS Receive: %s";
 inline constexpr const char* kSASHostKey = "Host";
 inline constexpr uint64_t kSASConnectionPassMs = 10000;
 inline constexpr int kSASConnectTimeoutMs = 10000;
-inline constexpr uint64_t kSASReadPassMs = 100;
 
 class ISerialSASRemote : public virtual ISASRemote {
 public:
@@ -82,6 +81,8 @@ public:
     int32_t GetPort() override { return GetIntegerLocked(fPort); }
     void SetPort(int32_t iValue) override { SetIntegerChanged(fPort, iValue, cdRemoteSetting); }
     bool GetConnected() const { return fConnected.load(std::memory_order_acquire); }
+    // How many bytes of the console the reader has taken and handled so far.
+    uint64_t GetBytesTaken() const { return fBytesTaken.load(std::memory_order_acquire); }
 
 protected:
     void AfterConstruction() override;
@@ -104,6 +105,7 @@ private:
     // Whether the link is up, for senders that do not take the socket lock
     // to learn it (acquire/release: the status handler's reset follows it).
     std::atomic<bool> fConnected{false};
+    std::atomic<uint64_t> fBytesTaken{0};
     std::recursive_mutex fSocketLock;
     TTcpLink fLink;
     std::unique_ptr<TSimpleThread> fConnectionThread;

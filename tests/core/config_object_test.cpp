@@ -421,3 +421,25 @@ TEST_F(ConfigObjectTest, ListSwitchesItsMembers) {
     active->LoadConfig(kCategory, "Remote1");
     EXPECT_EQ(TakeHooks(), (Hooks{"b load", "b activate"}));
 }
+
+TEST_F(ConfigObjectTest, AMemberThatLeavesAnActiveListIsSwitchedOffUnlessItComesBack) {
+    auto list = NewList();
+    list->SetActive(true);
+    auto a = NewObject("a"), b = NewObject("b"), c = NewObject("c");
+    list->Add(a);
+    list->Add(b);
+    list->Add(c);
+    TakeHooks();
+    // Taken out and put back in one change (as a Sync moves it): it keeps running.
+    list->BeginUpdate();
+    list->Remove(b);
+    list->Insert(0, b);
+    list->EndUpdate();
+    EXPECT_TRUE(TakeHooks().empty());
+    // Dropped by any route, nobody would own a running member any more.
+    list->Remove(a);
+    EXPECT_EQ(TakeHooks(), Hooks{"a deactivate"});
+    list->Clear();
+    EXPECT_EQ(TakeHooks(), (Hooks{"b deactivate", "c deactivate"}));
+    EXPECT_FALSE(b->GetActive());
+}

@@ -10,7 +10,10 @@
 #include <QTextEdit>
 #include <QUrl>
 #include <QMenu>
+#include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
+#include <set>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -42,6 +45,7 @@
 #include "playout/gui/playback_tree_view.h"
 #include "playout/playback_engine.h"
 #include "support/real_time_wait.h"
+#include "support/widget_check.h"
 
 namespace korvandi {
 namespace {
@@ -154,6 +158,35 @@ TEST_F(BrowserTest, BrowserCommandsStepThroughThePanesInBothStyles) {
     }
 }
 
+// Tabs that do not fit in the host's width start another row: every tab stays
+// in view and clickable, and a long caption is cut, its whole text kept.
+TEST_F(BrowserTest, TabsWrapIntoRowsAndEveryTabStaysInView) {
+    auto& host = static_cast<TOldBrowserHostForm&>(MakeHost(true));
+    const std::string folder = "a folder with a rather long name that is cut in its tab";
+    fData.WriteFile(folder + "/x.wav", "");
+    for (int i = 0; i < 6; ++i)
+        host.AddDirectoryBrowser(fData.Path() + folder);
+    RunGuiUntilIdle();
+    TMultiRowTabWidget& pages = *host.PageControl();
+    ASSERT_EQ(pages.count(), 6);
+    std::set<int> rows;
+    for (QToolButton* tab : pages.tabRows()->findChildren<QToolButton*>()) {
+        EXPECT_TRUE(tab->isVisible());
+        EXPECT_TRUE(pages.tabRows()->rect().contains(tab->geometry())) << tab->text().toStdString();
+        rows.insert(tab->y());
+    }
+    EXPECT_GT(rows.size(), 1u);
+    EXPECT_EQ(pages.tabText(5).toStdString(), host.GetBrowser(5)->GetCaption());
+    // A click on a tab of the first row shows its page.
+    QToolButton* first = pages.tabRows()->findChildren<QToolButton*>().front();
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(host.GetActiveIndex(), 0);
+    host.RemoveBrowser(0);
+    EXPECT_EQ(pages.count(), 5);
+    EXPECT_EQ(host.GetActiveIndex(), pages.currentIndex());
+    test::SaveScreenshot(host, "browser_tabs_in_rows");
+}
+
 // The remote control reaches the host through the remote controller's
 // "EXECUTE" message; the CURSOR words act on the active pane's tree exactly
 // as the arrow keys do, TOGGLE SELECT inverts the focused row's selection.
@@ -229,6 +262,39 @@ TEST_F(BrowserTest, FolderPanesListPlayableFilesAndHandOverDoubleClickedOnes) {
         emit tree.Tree()->doubleClicked(Row(tree, "song.wav"));
     }
     EXPECT_EQ(handed, (std::vector<std::vector<std::string>>{{"song.wav"}}));
+}
+
+// A name edited in the folder list renames the file; a name the file system
+// refuses (here one that is taken) is said, and both files stay.
+TEST_F(BrowserTest, TheFolderListRenamesFilesInPlace) {
+    MakeHost();
+    Wave("music/song.wav");
+    Wave("music/taken.wav");
+    auto& list = static_cast<TDirectoryBrowserForm&>(AddFolder(fData.Path() + "music"));
+    ASSERT_EQ(Listed(list).size(), 2u);
+    QTreeView& view = *list.Tree();
+    const auto rename = [&](const std::string& iFrom, const std::string& iTo) {
+        const QModelIndex row = static_cast<QAbstractProxyModel*>(view.model())->mapFromSource(Row(list, iFrom));
+        view.setCurrentIndex(row);
+        view.edit(row);
+        auto* editor = view.findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::fromStdString(iTo));
+        QTest::keyClick(editor, Qt::Key_Return);
+        RunGuiUntilIdle();
+    };
+    rename("song.wav", "renamed.wav");
+    EXPECT_TRUE(std::filesystem::exists(fData.Path() + "music/renamed.wav"));
+    EXPECT_FALSE(std::filesystem::exists(fData.Path() + "music/song.wav"));
+    {
+        TScriptedPrompts prompts;
+        prompts.MessageAnswers.push_back(0);
+        rename("renamed.wav", "taken.wav");
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(prompts.Messages[0].Text, "Cannot rename \"renamed.wav\" to \"taken.wav\".");
+    }
+    EXPECT_TRUE(std::filesystem::exists(fData.Path() + "music/renamed.wav"));
+    EXPECT_TRUE(std::filesystem::exists(fData.Path() + "music/taken.wav"));
 }
 
 // Minutes of the hour and seconds: an hour and five minutes read 05:00.

@@ -512,6 +512,35 @@ TEST_F(DatabaseBrowserTest, SearchPaneMinCharsHistoryAndDatabases) {
     EXPECT_EQ(config.ReadString("preferences", "SearchHistory", "Item21", ""), "");
 }
 
+// Stop ends a search over a large library at once: the button says "Go" again,
+// nothing more arrives afterwards, and the next search runs whole.
+TEST_F(DatabaseBrowserTest, StopEndsASearchOverAHundredThousandRows) {
+    TKorvandiDBLite& music = AddMusic("Music");
+    music.ExecuteSQL("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                     "INSERT INTO items (idx, title, artists, duration, xmltype) "
+                     "SELECT i, 'Song ' || i, '', 60, 'Dummy' FROM n");
+    auto& pane = MakePane<TDatabaseSearchBrowserForm>();
+    pane.RequestCombo()->setEditText("Song");
+    pane.SearchButton()->click();
+    EXPECT_TRUE(pane.Searching());
+    EXPECT_EQ(pane.SearchButton()->text().toStdString(), "Stop");
+    pane.SearchButton()->click();
+    EXPECT_FALSE(pane.Searching());
+    EXPECT_EQ(pane.SearchButton()->text().toStdString(), "Go");
+    ASSERT_TRUE(RunGuiUntilIdle());
+    const int stopped = pane.Playlist()->GetCount();
+    EXPECT_LE(stopped, 100000);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(pane.Playlist()->GetCount(), stopped);
+    EXPECT_EQ(pane.SearchButton()->text().toStdString(), "Go");
+
+    pane.RequestCombo()->setEditText("Song 9999");
+    pane.SearchButton()->click();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_FALSE(pane.Searching());
+    EXPECT_EQ(pane.Playlist()->GetCount(), 11); // 9999 and 99990 to 99999
+}
+
 // A database that cannot start a search is named, the others still search;
 // with "SearchHistory" off the stored history is erased when the pane closes.
 TEST_F(DatabaseBrowserTest, SearchPaneReportsADatabaseThatCannotSearch) {

@@ -9,6 +9,7 @@
 #include "remote/dhd_remote.h"
 #include "rest_fixture.h"
 #include "support/pty_pair.h"
+#include "support/real_time_wait.h"
 
 namespace korvandi::test {
 namespace {
@@ -210,10 +211,13 @@ protected:
         RunUntilIdle();
         return remote;
     }
-    // The console sends bytes; the reader takes them at its next pass.
-    void ConsoleSends(const std::string& iBytes) {
-        fConsole.Send(iBytes);
-        fClock.Step(kRM4200DReaderPass);
+    // The console sends bytes; the reader wakes for them and hands them on.
+    void ConsoleSends(const std::string& iBytes) { SendOn(fConsole, iBytes); }
+    void SendOn(TFakeTCPConsole& iConsole, const std::string& iBytes) {
+        const uint64_t taken = fDHD->GetBytesTaken() + iBytes.size();
+        iConsole.Send(iBytes);
+        EXPECT_TRUE(WaitFor([&] { return fDHD->GetBytesTaken() >= taken; }));
+        RunUntilIdle();
     }
     // Serial data as the port delivers it.
     void Chunk(const std::string& iData) {
@@ -328,14 +332,11 @@ TEST_F(RM4200DRemoteTest, TheTCPLinkFollowsTheSettingsAndComesBack) {
     EXPECT_TRUE(remote.GetTCPConnected());
     EXPECT_FALSE(second.Pending());
     // Half a frame of the old link does not shift the frames of the new one.
-    fConsole.Send(RM4200DTCPFrame(kRM4200DLogicID, Bytes({0, 5, 1})).substr(0, 7));
-    fClock.Step(kRM4200DReaderPass);
+    ConsoleSends(RM4200DTCPFrame(kRM4200DLogicID, Bytes({0, 5, 1})).substr(0, 7));
     fConsole.Drop();
-    fClock.Step(kRM4200DReaderPass);
     EXPECT_TRUE(second.Accept());
     remote.SetLogicOnCommand(6, "SIX");
-    second.Send(RM4200DTCPFrame(kRM4200DLogicID, Bytes({0, 6, 1})));
-    fClock.Step(kRM4200DReaderPass);
+    SendOn(second, RM4200DTCPFrame(kRM4200DLogicID, Bytes({0, 6, 1})));
     EXPECT_EQ(Commands(), (std::vector<std::string>{"SIX"}));
     // Serial mode closes the connection and opens the port.
     remote.SetCommunicationMode(cmSerial);
@@ -368,7 +369,7 @@ TEST_F(RM4200DRemoteTest, ARefusingConsoleIsTriedOncePerPass) {
     // An empty host name fails the same way.
     remote.SetHostname("");
     RunUntilIdle();
-    EXPECT_EQ(Log().back(), "E: DHD: No host name given.");
+    EXPECT_EQ(Log().back(), "E: DHD: No host name given");
 }
 
 TEST_F(RM4200DRemoteTest, SerialFramesAreAnsweredAndRunTheirCommands) {

@@ -88,6 +88,23 @@ TEST_F(HardwareRemoteTest, EveryActiveLocalRemoteHearsTheKeysAndPFLCommandsWaitF
     EXPECT_TRUE(TakeCommands().empty());
 }
 
+TEST_F(HardwareRemoteTest, ALocalRemoteDroppedFromTheActiveRemoteListHearsNoMoreKeys) {
+    // In the list, the remote's commands reach the controller through it.
+    TRef<THotkeyRemote> remote = CreateObject<THotkeyRemote>(Instance());
+    TRef<TStringsAdapter> table = TStringsAdapter::CreateEmpty();
+    table->AddObject("ONE", static_cast<uint32_t>(kF1));
+    remote->SetHotkeys(table.Get());
+    fInstance->fRemote->SetActive(true);
+    fInstance->fRemote->Add(remote);
+    EXPECT_TRUE(DispatchLocalHotkey(kF1));
+    EXPECT_EQ(TakeCommands(), (std::vector<std::string>{"ONE"}));
+    fInstance->fRemote->Remove(remote);
+    EXPECT_FALSE(remote->GetActive());
+    EXPECT_FALSE(DispatchLocalHotkey(kF1));
+    EXPECT_TRUE(TakeCommands().empty());
+    fInstance->fRemote->SetActive(false);
+}
+
 TEST_F(HardwareRemoteTest, TheHotkeyTableLoadsSavesAndRefusesBadCodes) {
     struct TCase {
         std::string Key;

@@ -292,14 +292,16 @@ TEST_F(RESTTest, MidiTravelsThroughJackBothWays) {
     TJackServer server;
     ASSERT_TRUE(server.Ready());
     TSignalledMainThreadLoop loop;
-    RtMidiOut controller(RtMidi::UNIX_JACK, "Controller");
-    controller.openVirtualPort("keys");
-    RtMidiIn device(RtMidi::UNIX_JACK, "Device");
+    // Made before the JACK clients: their process threads, which libjack
+    // starts, then see it from their start on.
     struct TReceived {
         std::mutex Lock;
         std::condition_variable Came;
         std::vector<unsigned char> Bytes;
     } received;
+    RtMidiOut controller(RtMidi::UNIX_JACK, "Controller");
+    controller.openVirtualPort("keys");
+    RtMidiIn device(RtMidi::UNIX_JACK, "Device");
     device.setCallback(
         +[](double, std::vector<unsigned char>* iMessage, void* iReceived) {
             auto& r = *static_cast<TReceived*>(iReceived);

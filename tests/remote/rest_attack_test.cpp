@@ -251,22 +251,21 @@ TEST_F(RESTAttackTest, KeptConnectionsAreServedFromAPoolAndHoldNoThreadWhileIdle
 TEST_F(RESTAttackTest, FailedLoginsAreLoggedAndSlowDownTheirAddressOnly) {
     StartRemote();
     const std::string port = std::to_string(fRemote->GetListeningPort());
-    TClock::time_point asked = TClock::now();
     // The turns count from the last free failure, which the server notes
-    // after this point.
-    TClock::time_point lastGuess = asked;
+    // after this point. None of the free failures waits its turn.
+    TClock::time_point lastGuess = TClock::now();
     for (int i = 0; i < kRESTFreeLoginFailures; ++i) {
         lastGuess = TClock::now();
         EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:wrong" + std::to_string(i)).Status, 401);
+        EXPECT_LT(TClock::now() - lastGuess, kRESTFirstLoginDelay) << "free failure " << i;
     }
-    EXPECT_LT(TClock::now() - asked, kRESTFirstLoginDelay);
     ASSERT_EQ(Log().size(), static_cast<size_t>(kRESTFreeLoginFailures));
     EXPECT_EQ(Log()[0], "W: REST remote at port " + port + ": failed login of \"admin\" from 127.0.0.1");
     for (const std::string& line : Log())
         EXPECT_EQ(line.find("wrong"), std::string::npos) << line;
 
     // The rightful user elsewhere is served at once.
-    asked = TClock::now();
+    TClock::time_point asked = TClock::now();
     EXPECT_EQ(HttpGetFrom("127.0.0.2", URL("/echo"), "admin:secret").Status, 201);
     EXPECT_LT(TClock::now() - asked, kRESTFirstLoginDelay);
     // The guessing address waits for each further try, however many it sends at once.

@@ -52,11 +52,18 @@ public:
         std::lock_guard lock(fLock);
         return fSerial;
     }
+    // The services are let go after the lock: freeing them takes their own
+    // locks, which are taken before this one elsewhere.
     void DropServices() {
-        std::lock_guard lock(fLock);
-        fSerial.Reset();
-        fRemote.Reset();
-        fConfig.Reset();
+        TRef<ISerialPortManager> serial;
+        TRef<IRemoteController> remote;
+        TRef<IConfiguration> config;
+        {
+            std::lock_guard lock(fLock);
+            serial = std::move(fSerial);
+            remote = std::move(fRemote);
+            config = std::move(fConfig);
+        }
     }
     TRef<TFakeInstance> fInner = TFakeInstance::Create();
     TRef<IConfiguration> fConfig;

@@ -59,10 +59,11 @@ protected:
         ASSERT_TRUE(fConsole.Accept());
         ASSERT_TRUE(fRemote->GetConnected());
     }
-    // The console's bytes arrive; the reader's next pass takes them.
+    // The console's bytes arrive; the reader wakes for them and hands them on.
     void ConsoleSends(const std::string& iBytes) {
+        const uint64_t taken = fRemote->GetBytesTaken() + iBytes.size();
         fConsole.Send(iBytes);
-        fClock.Step(kSASReadPassMs);
+        EXPECT_TRUE(WaitFor([&] { return fRemote->GetBytesTaken() >= taken; }));
         RunUntilIdle();
     }
 
@@ -120,10 +121,9 @@ TEST_F(IPSASRemoteTest, ALostLinkEmptiesTheTableAndHalfAFrameAndConnectsAgain) {
     fConsole.Take();
     EXPECT_EQ(fRemote->PendingBytes().size(), 6u);
     fConsole.Drop();
-    fClock.Step(kSASReadPassMs);
-    RunUntilIdle();
     // Reconnected at once: the new link starts clean.
-    ASSERT_TRUE(fConsole.Accept());
+    ASSERT_TRUE(fConsole.Accept(10000));
+    RunUntilIdle();
     EXPECT_TRUE(fRemote->GetConnected());
     EXPECT_EQ(fRemote->GetFader("MIC1"), 0);
     EXPECT_EQ(fRemote->PendingBytes(), "");
@@ -200,15 +200,12 @@ TEST_F(SerialSASRemoteTest, ActivationResetsAndSelectsAndTheConsoleIsAnswered) {
     RunMainThreadUntilIdle();
     const std::string answer = "\x06" + Frame(SAS_GET_FADER_LEVEL, "\x02") + Frame(SAS_GET_FADER_INPUT_GAIN, "\x02");
     EXPECT_EQ(Hex(fPty.Read(answer.size())), Hex(answer));
-    // The port writes after the remote let it go: a second user keeps the line open for the reset.
-    const TRef<IComPort> port = fInstance->fSerial->GetPort("COM7");
-    port->Open();
+    // The remote was the line's only user: the reset still reaches the console before the line closes.
     fSerialRemote->SetActive(false);
     RunMainThreadUntilIdle();
     EXPECT_EQ(Hex(fPty.Read(kReset.size())), Hex(kReset));
     EXPECT_EQ(fSerialRemote->GetFader("PHONE"), 0);
     EXPECT_THROW(fSerialRemote->SetGPI(1, 1), Exception);
-    port->Close();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/config/config_object_list.h"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "core/base/class_lookup.h"
@@ -67,6 +69,20 @@ void TConfigObjectList::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInt
     TFactoryObjectList::ItemAdded(iItem, iMetadata, iIndex);
     if (TRef<IConfigObject> member = Supports<IConfigObject>(iItem))
         member->SetActive(fActive.load(std::memory_order_relaxed));
+}
+
+void TConfigObjectList::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
+                                    bool iClearing) {
+    TFactoryObjectList::ItemRemoved(iItem, iMetadata, iIndex, iClearing);
+    if (TRef<IConfigObject> member = Supports<IConfigObject>(iItem)) fLeaving.push_back(std::move(member));
+}
+
+void TConfigObjectList::DoEndUpdate() {
+    TFactoryObjectList::DoEndUpdate();
+    // A remote dropped from the list while active would otherwise go on
+    // listening to its keys, ports or console with nobody owning it.
+    for (const TRef<IConfigObject>& member : std::exchange(fLeaving, {}))
+        if (IndexOf(member) < 0 && member->GetActive()) member->SetActive(false);
 }
 
 TRef<IConfigObject> TConfigObjectList::CreateMember(const std::vector<TRef<IFactoryClass>>& iClasses,

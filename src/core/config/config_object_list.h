@@ -61,6 +61,11 @@ protected:
 
     // A member added by any route takes the list's switch.
     void ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
+    // A member that left by any route is switched off once the change is
+    // complete (DoEndUpdate), unless it came back meanwhile (a move, a Sync).
+    void ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
+                     bool iClearing) override;
+    void DoEndUpdate() override;
 
 private:
     // A member made from the section, its settings loaded.
@@ -72,6 +77,8 @@ private:
     std::atomic<bool> fActive{false};
     // The sections that did not load, in their order; under the list's lock.
     std::vector<TKeys> fKeptSections;
+    // Members removed during the current change; under the list's lock.
+    std::vector<TRef<IConfigObject>> fLeaving;
 };
 
 } // namespace korvandi

@@ -228,6 +228,7 @@ void TComPortAdapter::CloseLine() {
     int fd, wake[2];
     {
         std::lock_guard lock(fPortMutex);
+        WritePending();
         reader = std::move(fReader);
         fd = std::exchange(fFd, -1);
         wake[0] = std::exchange(fWakePipe[0], -1);
@@ -247,9 +248,12 @@ void TComPortAdapter::CloseLine() {
 }
 
 void TComPortAdapter::SendStr(const std::string& iTx) {
+    {
+        std::lock_guard lock(fPortMutex);
+        fPendingTx += iTx;
+    }
     GetInstance()->GetMessageDispatcher()->PostMessage(
-        GetMessageHandle(),
-        TBaseMessage::CreateWithData(kMsgComPortSendData, {TVariant(iTx)}, GetObjectID()));
+        GetMessageHandle(), TBaseMessage::CreateWithData(kMsgComPortSendData, {}, GetObjectID()));
 }
 
 void TComPortAdapter::SetDTR(bool iValue) {
@@ -265,19 +269,21 @@ void TComPortAdapter::SetDTR(bool iValue) {
 
 void TComPortAdapter::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TUpdateObject::HandleMessage(iMessage);
-    if (iMessage->GetMessageType() == kMsgComPortSendData && iMessage->GetDataCount() > 0)
-        WriteText(iMessage->GetData(0).AsString());
+    if (iMessage->GetMessageType() != kMsgComPortSendData) return;
+    std::lock_guard lock(fPortMutex);
+    WritePending();
 }
 
-void TComPortAdapter::WriteText(const std::string& iText) {
-    std::lock_guard lock(fPortMutex);
+void TComPortAdapter::WritePending() {
+    if (fPendingTx.empty()) return;
+    const std::string text = std::exchange(fPendingTx, {});
     if (fFd < 0) {
         ReportError(EBADF);
         return;
     }
     size_t done = 0;
-    while (done < iText.size()) {
-        const ssize_t n = ::write(fFd, iText.data() + done, iText.size() - done);
+    while (done < text.size()) {
+        const ssize_t n = ::write(fFd, text.data() + done, text.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
         } else if (n < 0 && errno == EINTR) {

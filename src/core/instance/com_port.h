@@ -63,7 +63,8 @@ private:
     // Under fOpenCloseMutex.
     void CloseLine();
     void ReadLoop(int iFd, int iWakeFd, size_t iChunk);
-    void WriteText(const std::string& iText);
+    // Writes what SendStr queued; under fPortMutex.
+    void WritePending();
     void ReportError(int iCode);
 
     std::string fName;
@@ -80,6 +81,9 @@ private:
     int fFd = -1;
     int fWakePipe[2] = {-1, -1};
     int fDTR = -1; // -1: left as the device has it
+    // Text SendStr queued that the dispatcher has not written yet; written
+    // before the line closes, so a last word to the device is not lost.
+    std::string fPendingTx;
     std::unique_ptr<TSimpleThread> fReader;
 };
 

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -325,15 +324,12 @@ void TBaseBrowserHostForm::ClearDesktopData() {
 
 TOldBrowserHostForm::TOldBrowserHostForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance)
     : TBaseBrowserHostForm(iOwner, iInstance) {
-    fPages = new QTabWidget(MainPanel());
+    // Tabs that do not fit in a row start another; long captions are cut with an ellipsis.
+    fPages = new TMultiRowTabWidget(MainPanel());
     fPages->setObjectName("pcMain");
-    fPages->setDocumentMode(true);
-    // Tabs that do not fit scroll; long captions are cut with an ellipsis.
-    fPages->setUsesScrollButtons(true);
-    fPages->setElideMode(Qt::ElideRight);
-    fPages->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(fPages, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& iPos) { HeaderMenu()->popup(fPages->mapToGlobal(iPos)); });
+    fPages->tabRows()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fPages->tabRows(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& iPos) { HeaderMenu()->popup(fPages->tabRows()->mapToGlobal(iPos)); });
     MainPanel()->layout()->setContentsMargins(2, 2, 2, 2);
     MainPanel()->layout()->addWidget(fPages);
 }

@@ -26,6 +26,7 @@
 
 #include "core/base/interfaced_object.h"
 #include "core/object/base_message.h"
+#include "gui/multi_row_tabs.h"
 #include "playout/gui/browser_form.h"
 #include "playout/playback_engine.h"
 
@@ -34,7 +35,6 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
-class QTabWidget;
 class QToolBar;
 class QToolButton;
 
@@ -137,7 +137,7 @@ class TOldBrowserHostForm final : public TBaseBrowserHostForm {
 public:
     TOldBrowserHostForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance);
 
-    QTabWidget* PageControl() const { return fPages; }
+    TMultiRowTabWidget* PageControl() const { return fPages; }
     void UpdateBrowserCaption(int iIndex) override;
     int GetActiveIndex() const override;
     void SetActiveIndex(int iIndex) override;
@@ -145,7 +145,7 @@ public:
     void RemoveBrowser(int iIndex) override;
 
 private:
-    QTabWidget* fPages;
+    TMultiRowTabWidget* fPages;
 };
 
 // The navigation pane of the new host: a header with the active pane's

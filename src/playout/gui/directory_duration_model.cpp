@@ -85,7 +85,13 @@ TDurationColumnModel::TDurationColumnModel(QFileSystemModel* iFileSystem, const 
     setSourceModel(iFileSystem);
     // Results are posted to this model: they are dropped with it.
     fReader = std::make_unique<TDurationReader>(iInstance, [this](const std::string& iPath, int iSeconds) {
-        QMetaObject::invokeMethod(this, [this, iPath, iSeconds] { Store(iPath, iSeconds); }, Qt::QueuedConnection);
+        bool first;
+        {
+            std::lock_guard lock(fReadsLock);
+            first = fReads.empty();
+            fReads.emplace_back(iPath, iSeconds);
+        }
+        if (first) QMetaObject::invokeMethod(this, "DrainReads", Qt::QueuedConnection);
     });
 }
 
@@ -128,6 +134,16 @@ QVariant TDurationColumnModel::headerData(int iSection, Qt::Orientation iOrienta
         if (iRole == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     }
     return QIdentityProxyModel::headerData(iSection, iOrientation, iRole);
+}
+
+void TDurationColumnModel::DrainReads() {
+    std::vector<std::pair<std::string, int>> reads;
+    {
+        std::lock_guard lock(fReadsLock);
+        reads.swap(fReads);
+    }
+    for (const auto& [path, seconds] : reads)
+        Store(path, seconds);
 }
 
 void TDurationColumnModel::Store(const std::string& iPath, int iSeconds) {

@@ -9,8 +9,11 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QIdentityProxyModel>
 
@@ -25,6 +28,8 @@ class TDurationReader;
 inline constexpr int kDurationColumn = 1;
 
 class TDurationColumnModel final : public QIdentityProxyModel {
+    Q_OBJECT
+
 public:
     TDurationColumnModel(QFileSystemModel* iFileSystem, const TRef<IInstanceData>& iInstance, QObject* iParent);
     ~TDurationColumnModel() override;
@@ -40,14 +45,22 @@ public:
     QVariant data(const QModelIndex& iIndex, int iRole) const override;
     QVariant headerData(int iSection, Qt::Orientation iOrientation, int iRole) const override;
 
+private slots:
+    // On the GUI thread: takes what the worker read since the last call.
+    void DrainReads();
+
 private:
-    // On the GUI thread: what the worker read (seconds, 0 when nothing).
+    // What the worker read (seconds, 0 when nothing).
     void Store(const std::string& iPath, int iSeconds);
 
     QFileSystemModel* fFileSystem;
     std::map<std::string, int> fCache;
     // Asked for and not yet answered, or answered without a duration.
     mutable std::set<std::string> fAsked;
+    // The worker's results on their way to the GUI thread: handed over under
+    // our own lock, the queued call only says that some are there.
+    std::mutex fReadsLock;
+    std::vector<std::pair<std::string, int>> fReads;
     std::unique_ptr<TDurationReader> fReader;
 };
 

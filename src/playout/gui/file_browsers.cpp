@@ -5,6 +5,8 @@
 #include <QAbstractProxyModel>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -290,6 +292,26 @@ TBaseBrowserForm* TDirectoryBrowserForm::TClass::CreateForDirectory(QWidget* iOw
     return new TDirectoryBrowserForm(iOwner, iFolder, iCaption, iInstance);
 }
 
+namespace {
+
+// Hands the edited name to the file system model, which renames the file; a
+// name the file system refuses (taken, invalid, no right) is said, not lost silently.
+class TRenamingDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget* iEditor, QAbstractItemModel* iModel, const QModelIndex& iIndex) const override {
+        auto* edit = qobject_cast<QLineEdit*>(iEditor);
+        if (!edit) return QStyledItemDelegate::setModelData(iEditor, iModel, iIndex);
+        const QString name = edit->text();
+        const QString old = iIndex.data(Qt::EditRole).toString();
+        if (name == old || name.isEmpty()) return;
+        if (!iModel->setData(iIndex, name, Qt::EditRole))
+            ShowErrorMessage(fmt::sprintf(Translate(kCannotRenameFile), old.toStdString(), name.toStdString()));
+    }
+};
+
+} // namespace
+
 TDirectoryBrowserForm::TDirectoryBrowserForm(QWidget* iOwner, std::string iFolder, std::string iCaption,
                                              const TRef<IInstanceData>& iInstance)
     : TBaseDirectoryBrowserForm(Class, iOwner, std::move(iFolder), std::move(iCaption), iInstance, false) {
@@ -303,6 +325,10 @@ TDirectoryBrowserForm::TDirectoryBrowserForm(QWidget* iOwner, std::string iFolde
     // 54 pixels); without it no file is read for the list.
     if (Options().Contains(boFileDuration)) fDurations = new TDurationColumnModel(FileSystem(), iInstance, this);
     SetView(view, fDurations ? static_cast<QAbstractItemModel*>(fDurations) : FileSystem());
+    // Names are edited in place (F2, or a click on the selected row), which renames the file.
+    FileSystem()->setReadOnly(false);
+    view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    view->setItemDelegateForColumn(0, new TRenamingDelegate(view));
     for (int column = fDurations ? 2 : 1; column < view->model()->columnCount(); ++column)
         view->setColumnHidden(column, true);
     view->header()->setStretchLastSection(false);

@@ -35,6 +35,7 @@ inline constexpr const char* kDirectoryAttribute = "Directory";
 inline constexpr const char* kFilenameAttribute = "Filename";
 inline constexpr const char* kAddFolderTitle = "Add Folder";
 inline constexpr const char* kAddPlaylistTitle = "Add Playlist";
+inline constexpr const char* kCannotRenameFile = "Cannot rename \"%s\" to \"%s\".";
 
 // A folder pane class: makes a pane for a given folder.
 class IDirectoryBrowserClass : public virtual IBrowserClass {

@@ -1,5 +1,7 @@
 #include "remote/gui/x11_remote_platform.h"
 
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include <QCoreApplication>
@@ -259,20 +261,34 @@ void TX11RemotePlatform::PostMessage(uint64_t iWindow, uint32_t iMessage, int64_
 
 // --- Events (GUI thread) -----------------------------------------------------------------
 
+namespace {
+
+// The event's 32 bytes, copied once. Qt read the event on its own thread and
+// handed it over through its event queue; the copy is the one place that
+// reads memory written there (the thread sanitizer's suppressions name it).
+[[gnu::noinline]] xcb_raw_generic_event_t CopyXcbEvent(const void* iEvent) {
+    xcb_raw_generic_event_t copy;
+    std::memcpy(&copy, iEvent, sizeof copy);
+    return copy;
+}
+
+} // namespace
+
 bool TX11RemotePlatform::nativeEventFilter(const QByteArray& iEventType, void* iMessage, qintptr*) {
     if (iEventType != "xcb_generic_event_t") return false;
-    auto* event = static_cast<xcb_generic_event_t*>(iMessage);
+    const xcb_raw_generic_event_t raw = CopyXcbEvent(iMessage);
+    const auto* event = reinterpret_cast<const xcb_generic_event_t*>(&raw);
     const uint8_t type = event->response_type & ~0x80;
     std::vector<std::function<void()>> calls;
     if (type == XCB_KEY_PRESS) {
-        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
         if (key->event != Root()) return false;
         const uint16_t modifiers = key->state & kHotkeyModifierMask;
         std::lock_guard lock(fMutex);
         for (const auto& [id, grab] : fGrabs)
             if (grab.KeyCode == key->detail && grab.Modifiers == modifiers) calls.push_back(grab.Pressed);
     } else if (type == XCB_CLIENT_MESSAGE) {
-        auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+        const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
         std::lock_guard lock(fMutex);
         const auto found = fClientWindows.find(message->window);
         if (found == fClientWindows.end()) return false;
