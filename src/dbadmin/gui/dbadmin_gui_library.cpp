@@ -7,6 +7,7 @@
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
 #include "dbadmin/dbadmin_library.h"
+#include "dbadmin/gui/db_template_item_config_forms.h"
 #include "gui/gui_library.h"
 
 namespace korvandi {
@@ -19,6 +20,9 @@ namespace {
 void RegisterDBAdminWindows(IInstanceData& iInstance) {
     IFactory* factory = iInstance.GetFactory();
     if (!factory) return;
+    // The dialogs of the hour template slots the local database module registers.
+    factory->RegisterClass(kConfigFormCategory, TRandomDBTemplateItemConfigForm::Class.GetFactoryClass(), 0);
+    factory->RegisterClass(kConfigFormCategory, TSpecificDBTemplateItemConfigForm::Class.GetFactoryClass(), 0);
 }
 
 } // namespace
