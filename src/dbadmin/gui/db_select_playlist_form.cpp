@@ -91,7 +91,8 @@ TDBSelectPlaylistForm::TDBSelectPlaylistForm(QWidget* iOwner, TDateTime iSlot, i
     for (int hour = 0; hour < 24; ++hour) {
         auto* header = new QTableWidgetItem(QString::asprintf("%d:00", hour));
         // The hour column never takes the focus.
-        header->setFlags(Qt::NoItemFlags);
+        header->setFlags(Qt::ItemIsEnabled);
+        header->setBackground(palette().color(QPalette::Button));
         fTable->setItem(hour, 0, header);
         for (int day = 1; day <= 7; ++day) {
             auto* cell = new QTableWidgetItem;
@@ -154,8 +155,19 @@ void TDBSelectPlaylistForm::FocusSlot() {
 }
 
 void TDBSelectPlaylistForm::CellFocused(int iRow, int iColumn) {
-    if (fRedrawing || iRow < 0 || iColumn < 1) return;
-    fGrid.SelectCell(iColumn, iRow);
+    if (iRow < 0) return;
+    if (iColumn < 1) {
+        // The focus rests on the day columns only.
+        fTable->setCurrentCell(iRow, 1);
+        return;
+    }
+    // The selected hour's cell in the hour column stands out.
+    for (int hour = 0; hour < 24; ++hour) {
+        QTableWidgetItem* header = fTable->item(hour, 0);
+        header->setBackground(palette().color(hour == iRow ? QPalette::Highlight : QPalette::Button));
+        header->setForeground(palette().color(hour == iRow ? QPalette::HighlightedText : QPalette::ButtonText));
+    }
+    if (!fRedrawing) fGrid.SelectCell(iColumn, iRow);
 }
 
 void TDBSelectPlaylistForm::Redraw() {

@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "core/base/date_time_format.h"
 #include "core/base/strings_adapter.h"
+#include "core/object/factory.h"
 #include "core/object/base_list.h"
 #include "dbadmin/gui/db_template_item_config_forms.h"
 #include "dbadmin/hour_template_slots.h"
@@ -40,8 +42,13 @@ TDBTemplateTreeView::TDBTemplateTreeView(QWidget* iOwner, TRef<IInstanceData> iI
     Model().SetColumns({"#", Translated("Time"), Translated("Type"), Translated("Folder/Category"),
                         Translated("Filter"), Translated("fixed?"), Translated("optional?")});
     setColumnWidth(tcPosition, 30);
-    setColumnWidth(tcTime, 80);
-    setColumnWidth(tcType, 150);
+    // The widths given, or what the texts need in this font.
+    const QFontMetrics metrics = fontMetrics();
+    setColumnWidth(tcTime, std::max(80, 16 + 16 + metrics.horizontalAdvance(Text(FormatDateTime("tt", 0.99)))));
+    int typeWidth = 150;
+    for (const TRef<IFactoryClass>& slotClass : GetInstance()->GetFactory()->GetClasses(IDBTemplateItem::IID))
+        typeWidth = std::max(typeWidth, 16 + metrics.horizontalAdvance(Translated(slotClass->GetClassDescription().c_str())));
+    setColumnWidth(tcType, typeWidth);
     setColumnWidth(tcFolder, 200);
     setColumnWidth(tcFilter, 150);
     setColumnWidth(tcFixed, 70);
