@@ -78,6 +78,21 @@ TEST_F(PlaylistWeekGridTest, CountsAndDurationsOfTheWeekThatHoldsTheSlot) {
     EXPECT_EQ(grid.Category(), 1);
 }
 
+TEST_F(PlaylistWeekGridTest, ADurationThatIsNoNumberCountsAsNothing) {
+    Row(At(2026, 12, 9, 8), 0, 1, 100);
+    Row(At(2026, 12, 9, 8), 1, 2, 50);
+    Run("UPDATE playlist SET duration='long' WHERE pos=1");
+    Row(At(2026, 12, 9, 9), 0, 1, 0);
+    Run("UPDATE playlist SET duration='' WHERE pos=0 AND slot LIKE '% 09:%'");
+    TPlaylistWeekGrid grid(*fDatabase);
+    grid.Open(At(2026, 12, 9, 8), 0);
+    EXPECT_EQ(grid.Cell(3, 8).Count, 2);
+    EXPECT_EQ(FormatPlaylistDuration(grid.Cell(3, 8).Duration), "0:01:40");
+    EXPECT_EQ(grid.Cell(3, 9).Count, 1);
+    EXPECT_EQ(FormatPlaylistDuration(grid.Cell(3, 9).Duration), "0:00:00");
+    EXPECT_TRUE(grid.IsShort(3, 9));
+}
+
 TEST_F(PlaylistWeekGridTest, DurationsDropTheLeadingZeroOfTheHours) {
     EXPECT_EQ(FormatPlaylistDuration(3510), "0:58:30");
     EXPECT_EQ(FormatPlaylistDuration(3605), "1:00:05");
