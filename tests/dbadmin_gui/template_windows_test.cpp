@@ -392,3 +392,22 @@ TEST_F(TemplateWindowsTest, TheWeekGridShowsTheWeekDeletesAndAnswersTheSelectedS
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TemplateWindowsTest, AWindowWhoseDataCannotBeReadShowsTheDatabasesMessage) {
+    Run("DROP TABLE template_assignment");
+    Run("DROP TABLE templates");
+    Run("DROP TABLE playlist");
+    fPrompts.MessageAnswers = {0, 0, 0};
+    ExecuteHourTemplatesDialog(nullptr, *fDatabase);
+    ExecuteTemplateAssignmentDialog(nullptr, *fDatabase);
+    EXPECT_FALSE(ExecuteSelectPlaylistDialog(nullptr, *fDatabase, kDay, 0));
+    ASSERT_EQ(fPrompts.Messages.size(), 3u);
+    for (const TMessagePrompt& message : fPrompts.Messages) {
+        EXPECT_EQ(message.Type, TPromptType::Error);
+        EXPECT_NE(message.Text.find("no such table"), std::string::npos) << message.Text;
+    }
+}
+
+} // namespace

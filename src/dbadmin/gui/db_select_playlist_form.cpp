@@ -229,8 +229,14 @@ void TDBSelectPlaylistForm::DeleteWeek() {
 
 std::optional<TSelectedPlaylistSlot> ExecuteSelectPlaylistDialog(QWidget* owner, IKorvandiDB& db, TDateTime slot,
                                                                  int category) {
-    TFormPtr<TDBSelectPlaylistForm> dialog(
-        new TDBSelectPlaylistForm(owner, slot, category, db, InstanceOfDatabase(db)));
+    TFormPtr<TDBSelectPlaylistForm> dialog;
+    try {
+        dialog.reset(new TDBSelectPlaylistForm(owner, slot, category, db, InstanceOfDatabase(db)));
+    } catch (const std::exception& e) {
+        // The week could not be read: the database's own message.
+        ShowErrorMessage(e.what());
+        return std::nullopt;
+    }
     if (RunModal(*dialog) != QDialog::Accepted) return std::nullopt;
     return TSelectedPlaylistSlot{dialog->Grid().SelectedSlot(), dialog->Grid().Category()};
 }

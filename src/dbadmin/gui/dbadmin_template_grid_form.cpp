@@ -209,7 +209,14 @@ void TDBAdminTemplateGridForm::showEvent(QShowEvent* iEvent) {
 }
 
 void ExecuteTemplateAssignmentDialog(QWidget* owner, IKorvandiDB& db) {
-    TFormPtr<TDBAdminTemplateGridForm> dialog(new TDBAdminTemplateGridForm(owner, db, InstanceOfDatabase(db)));
+    TFormPtr<TDBAdminTemplateGridForm> dialog;
+    try {
+        dialog.reset(new TDBAdminTemplateGridForm(owner, db, InstanceOfDatabase(db)));
+    } catch (const std::exception& e) {
+        // The grid could not be read: the database's own message.
+        ShowErrorMessage(e.what());
+        return;
+    }
     RunModal(*dialog);
 }
 

@@ -131,8 +131,14 @@ void TDBAdminTemplatesForm::DeleteClick() {
 }
 
 void ExecuteHourTemplatesDialog(QWidget* owner, IKorvandiDB& db) {
-    TRef<IInstanceData> instance = InstanceOfDatabase(db);
-    TFormPtr<TDBAdminTemplatesForm> dialog(new TDBAdminTemplatesForm(owner, db, instance));
+    TFormPtr<TDBAdminTemplatesForm> dialog;
+    try {
+        dialog.reset(new TDBAdminTemplatesForm(owner, db, InstanceOfDatabase(db)));
+    } catch (const std::exception& e) {
+        // The list could not be read: the database's own message.
+        ShowErrorMessage(e.what());
+        return;
+    }
     RunModal(*dialog);
 }
 
