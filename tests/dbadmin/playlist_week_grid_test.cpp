@@ -169,3 +169,39 @@ TEST_F(PlaylistWeekGridTest, TheRangeDeleteIsCommittedAndAFailureRollsBack) {
 }
 
 } // namespace
+
+namespace {
+
+// On a server the delete runs in a transaction of its own, committed: another
+// connection sees it at once, and a refused delete leaves every row.
+TEST_F(PlaylistWeekGridTest, OnPostgreSQLTheRangeDeleteIsCommittedOrRolledBack) {
+    IKorvandiDB& database = ConnectedOn("postgresql");
+    TRef<ISQLStatement> sql = fSQL->CreateStatement();
+    sql->Execute("INSERT INTO items (idx, duration) VALUES (1, 200), (2, 300)");
+    sql->Execute("INSERT INTO playlist (station, category, slot, pos, item) VALUES "
+                 "(1, 0, '2026-12-08 09:00:00', 0, 1), (1, 0, '2026-12-08 09:00:00', 1, 2), "
+                 "(1, 0, '2026-12-08 10:00:00', 0, 2)");
+    const auto rows = [&] {
+        TRef<ISQLResultSet> result = fSQL->CreateStatement()->ExecuteQuery("SELECT COUNT(*) FROM playlist");
+        result->Next();
+        return result->GetInt(1);
+    };
+    TPlaylistWeekGrid grid(database);
+    grid.Open(At(2026, 12, 8, 9), 0);
+    EXPECT_EQ(grid.Cell(2, 9).Count, 2);
+    EXPECT_DOUBLE_EQ(grid.Cell(2, 9).Duration, 500);
+    grid.DeleteSlot();
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(grid.Cell(2, 9).Count, 0);
+
+    sql->Execute("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'kept'; END $$ "
+                 "LANGUAGE plpgsql");
+    sql->Execute("CREATE TRIGGER refuse BEFORE DELETE ON playlist FOR EACH ROW EXECUTE FUNCTION refuse()");
+    EXPECT_THROW(grid.DeleteWeek(), std::exception);
+    EXPECT_EQ(rows(), 1);
+    sql->Execute("DROP TRIGGER refuse ON playlist");
+    grid.DeleteWeek();
+    EXPECT_EQ(rows(), 0);
+}
+
+} // namespace
