@@ -411,3 +411,65 @@ TEST_F(TemplateWindowsTest, AWindowWhoseDataCannotBeReadShowsTheDatabasesMessage
 }
 
 } // namespace
+
+namespace {
+
+// Below the manager level the windows show but do not change: a DJ edits no
+// template and no assignment, and only from the DJ level on are stored
+// playlists deleted. The levels are the server's roles of the login.
+TEST_F(TemplateWindowsTest, LowerUserLevelsSeeTheWindowsWithoutChangingThem) {
+    TPostgresCluster& cluster = TPostgresCluster::Shared();
+    ASSERT_TRUE(cluster.Running());
+    const std::string name = CreatePostgresMusicDatabase(cluster);
+    TRef<ISQLConnection> admin = cluster.Connect(name);
+    TRef<ISQLStatement> sql = admin->CreateStatement();
+    sql->Execute("INSERT INTO templates (idx, name, xmldata) VALUES (3, 'Beta', '')");
+    sql->Execute("GRANT SELECT ON ALL TABLES IN SCHEMA public TO PUBLIC");
+    for (const char* login : {"dj", "studio"}) {
+        sql->Execute(std::string("DO $$BEGIN CREATE ROLE korvandi_") + login +
+                     "; EXCEPTION WHEN duplicate_object THEN NULL; END$$");
+        sql->Execute(std::string("DO $$BEGIN CREATE ROLE templates_") + login +
+                     " LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$");
+        sql->Execute(std::string("GRANT korvandi_") + login + " TO templates_" + login);
+    }
+
+    TRef<TKorvandiDBProPG> dj = NewPostgresDatabase(name, "templates_dj");
+    dj->SetActiveSync();
+    ASSERT_EQ(dj->GetUserLevel(), ulDJ);
+    {
+        TDBAdminTemplatesForm list(nullptr, *dj, fInstance);
+        list.TemplateList()->setCurrentRow(0);
+        EXPECT_TRUE(list.EditButton()->isEnabled());
+        EXPECT_FALSE(list.NewButton()->isEnabled());
+        EXPECT_FALSE(list.DeleteButton()->isEnabled());
+        TDBAdminTemplateEditForm dialog(nullptr, dj->LoadTemplate(3), *dj, fInstance);
+        EXPECT_FALSE(dialog.OkButton()->isEnabled());
+        EXPECT_FALSE(dialog.NameEdit()->isEnabled());
+        EXPECT_FALSE(dialog.SlotPage()->AddAction()->isEnabled());
+        EXPECT_FALSE(dialog.SlotPage()->LoadAction()->isEnabled());
+        EXPECT_TRUE(dialog.SlotPage()->SaveAction()->isEnabled());
+
+        TDBAdminTemplateGridForm grid(nullptr, *dj, fInstance);
+        EXPECT_FALSE(grid.OkButton()->isEnabled());
+        EXPECT_FALSE(grid.ClearAction()->isEnabled());
+        EXPECT_FALSE(grid.ChangeMenu()->actions().at(2)->isEnabled());
+        EXPECT_TRUE(grid.ExportButton()->isEnabled());
+
+        TDBSelectPlaylistForm week(nullptr, kDay, 0, *dj, fInstance);
+        EXPECT_TRUE(week.DeleteWeekAction()->isVisible());
+    }
+    TRef<TKorvandiDBProPG> studio = NewPostgresDatabase(name, "templates_studio");
+    studio->SetActiveSync();
+    ASSERT_EQ(studio->GetUserLevel(), ulStudio);
+    {
+        TDBSelectPlaylistForm week(nullptr, kDay, 0, *studio, fInstance);
+        EXPECT_FALSE(week.DeletePlaylistAction()->isVisible());
+        EXPECT_FALSE(week.DeleteDayAction()->isVisible());
+        EXPECT_FALSE(week.DeleteWeekAction()->isVisible());
+    }
+    dj->SetActive(false);
+    studio->SetActive(false);
+    RunUntilIdle();
+}
+
+} // namespace
