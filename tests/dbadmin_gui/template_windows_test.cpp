@@ -133,6 +133,8 @@ TEST_F(TemplateWindowsTest, ATemplateMadeInTheDialogsIsStoredAndGeneratesItsHour
         iDialog.SlotPage()->AddItem(NewSlot("Specific"));
         EXPECT_EQ(iDialog.SlotPage()->Template()->GetCount(), 1);
         Look(iDialog, "hour_template_dialog");
+        iDialog.Pages()->setCurrentWidget(iDialog.ItemsPage());
+        Look(iDialog, "hour_template_dialog_items");
         iDialog.OkButton()->click();
     });
     list.NewButton()->click();
