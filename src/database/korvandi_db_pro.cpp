@@ -17,6 +17,9 @@
 #include "core/object/factory.h"
 #include "database/db_actions.h"
 #include "database/db_template.h"
+#include "database/exchange/hour_playlist_importers.h"
+#include "database/exchange/musicgen_filters.h"
+#include "database/exchange/raduga_exporters.h"
 #include "database/korvandi_db_lite.h"
 #include "database/sql_drivers.h"
 #include "platform/clock.h"
@@ -423,17 +426,17 @@ void TDBProModule::Initialize() {
     IFactory& factory = *GetInstance()->GetFactory();
     factory.RegisterClass(IDatabase::IID, TKorvandiDBProPG::ClassInfo.GetFactoryClass(), 100);
     factory.RegisterClass(IDatabase::IID, TKorvandiDBProMSSQL::ClassInfo.GetFactoryClass(), 100);
-    // factory.RegisterClass(IDBExporter::IID, TMusicGenDBExporter::ClassInfo.GetFactoryClass(), 0);
-    // factory.RegisterClass(IPlaylistImporter::IID, TMusicGenPlaylistImporter::ClassInfo.GetFactoryClass(), 0);
-    // factory.RegisterClass(IDBExporter::IID, TRadugaAlbumDBExporter::ClassInfo.GetFactoryClass(), 0);
-    // factory.RegisterClass(IDBExporter::IID, TShuffledRadugaAlbumDBExporter::ClassInfo.GetFactoryClass(), 0);
-    // factory.RegisterClass(IDBExporter::IID, TRadugaRotationDBExporter::ClassInfo.GetFactoryClass(), 0);
-    // factory.RegisterClass(IDBExporter::IID, TShuffledRadugaRotationDBExporter::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDBExporter::IID, TDBFilterClass::Of<TMusicGenDBExporter>(), 0);
+    factory.RegisterClass(IPlaylistImporter::IID, TDBFilterClass::Of<TMusicGenPlaylistImporter>(), 0);
+    factory.RegisterClass(IDBExporter::IID, TDBFilterClass::Of<TRadugaAlbumDBExporter>(), 0);
+    factory.RegisterClass(IDBExporter::IID, TDBFilterClass::Of<TShuffledRadugaAlbumDBExporter>(), 0);
+    factory.RegisterClass(IDBExporter::IID, TDBFilterClass::Of<TRadugaRotationDBExporter>(), 0);
+    factory.RegisterClass(IDBExporter::IID, TDBFilterClass::Of<TShuffledRadugaRotationDBExporter>(), 0);
     factory.RegisterClass(IDBTemplateItem::IID, TCategoryContainerDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IDBTemplateItem::IID, TNextFromCategoryDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IDBTemplateItem::IID, TAllFromCategoryDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
-    // factory.RegisterClass(IDBPlaylistImporter::IID, TCSVDBPlaylistImporter::ClassInfo.GetFactoryClass(), 0);
-    // factory.RegisterClass(IDBPlaylistImporter::IID, TUkimediaDBPlaylistImporter::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IDBPlaylistImporter::IID, TDBFilterClass::Of<TCSVDBPlaylistImporter>(), 0);
+    factory.RegisterClass(IDBPlaylistImporter::IID, TDBFilterClass::Of<TUkimediaDBPlaylistImporter>(), 0);
     // Windows library: kConfigFormCategory, TDBProPGConfigForm
     // Windows library: kConfigFormCategory, TDBProMSSQLConfigForm
     // Windows library: kConfigFormCategory, TBaseCategoryDBTemplateItemConfigForm

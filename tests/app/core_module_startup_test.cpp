@@ -11,6 +11,7 @@
 #include "core/object/module.h"
 #include "gui/form_base.h"
 #include "gui/window_helpers.h"
+#include "playlist/items/db_template_item.h"
 #include "playlist/playlist.h"
 #include "playout/action_list.h"
 #include "playout/core_module.h"
@@ -68,6 +69,18 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
                                "TBaseStreamingLogInterfaceConfigForm", "TIcecast2LogInterfaceConfigForm",
                                "THTTPLogInterfaceConfigForm"})
         EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), dialog), dialogs.end()) << dialog;
+    // Each hour template slot of the local database module opens the dialog
+    // the database program's windows register for its kind.
+    for (const auto& [slot, dialog] : std::vector<std::pair<std::string, std::string>>{
+             {"Random", "TRandomDBTemplateItemConfigForm"}, {"Specific", "TSpecificDBTemplateItemConfigForm"}}) {
+        const auto classes = factory.GetClasses(IDBTemplateItem::IID);
+        const auto found = std::find_if(classes.begin(), classes.end(),
+                                        [&](const TRef<IFactoryClass>& c) { return c->GetClassID() == slot; });
+        ASSERT_NE(found, classes.end()) << slot;
+        const TRef<IConfigFormAdapter> form = FindConfigForm(instance, (*found)->CreateInstance(instance));
+        ASSERT_TRUE(form) << slot;
+        EXPECT_EQ(form->GetClassID(), dialog) << slot;
+    }
     // Every action of the program opens a dialog of its own kind, found as
     // the action list editor finds it.
     for (const auto& [action, dialog] : std::vector<std::pair<std::string, std::string>>{

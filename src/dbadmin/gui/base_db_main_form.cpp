@@ -32,6 +32,7 @@
 #include "core/object/log_entry.h"
 #include "core/object/message_queue.h"
 #include "dbadmin/gui/db_item_tree_view.h"
+#include "dbadmin/gui/db_library_browser.h"
 #include "dbadmin/gui/db_text_playlist_tree_view.h"
 #include "dbadmin/gui/dbadmin_windows.h"
 #include "dbadmin/gui/guarded_call.h"
@@ -79,6 +80,7 @@ TBaseDBMainForm::TBaseDBMainForm(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iIns
     setCentralWidget(fTabs);
 
     BuildLibraryPanel();
+    BuildBrowser();
     BuildPlaylistTab();
     BuildMenus();
     BuildStatusBar();
@@ -124,6 +126,48 @@ QAction* TBaseDBMainForm::FindCommand(const std::string& iObjectName) const {
 }
 
 // --- building -----------------------------------------------------------------
+
+namespace {
+
+// The browser's node kinds as the command rights read them.
+TDatabaseTreeNodeType RightsNodeKind(int iKind) {
+    switch (iKind) {
+    case bnNone: return ntRoot;
+    case bnUnsorted: return ntUnsorted;
+    case bnFolderRoot: return ntFolderRoot;
+    case bnFolder: return ntFolder;
+    case bnAttributeRoot: return ntAttributeRoot;
+    case bnAttribute: return ntAttribute;
+    case bnAttributeValue: return ntAttributeValue;
+    case bnArtistRoot: return ntArtistRoot;
+    case bnTypeRoot: return ntTypeRoot;
+    case bnType:
+    case bnTypeNotSet: return ntType;
+    default: return ntCustom;
+    }
+}
+
+} // namespace
+
+// The library browser in its place left of the item list: the node chosen
+// there fills the item list, item rows dragged from the list drop on its
+// folders, and a search drops its node.
+void TBaseDBMainForm::BuildBrowser() {
+    fBrowser = new TDBLibraryBrowser(*fDB, fBrowserPlace);
+    fBrowserPlace->layout()->addWidget(fBrowser);
+    fBrowser->SetOnItemQuery([this](const TDBNodeQuery& iQuery) { ShowItemQuery(iQuery.Query, iQuery.Check); });
+    fBrowser->SetItemList(
+        fItemList, [this] { return fItemList->GetSelectedIDs(); },
+        // The browser moves the rows it took from the selection: those go.
+        [this](const std::vector<int>&) { fItemList->RemoveSelectedRows(); });
+    fBrowser->SetProgressIndicator(TRef<IProgressIndicator>(static_cast<IProgressIndicator*>(this)));
+    connect(fBrowser, &TDBLibraryBrowser::CurrentNodeChanged, this, GuardedSlot([this] {
+                const TDBBrowserNodeData& node = fBrowser->GetCurrentNode();
+                SetBrowserNode(RightsNodeKind(fBrowser->GetCurrentKind()), fBrowser->GetCurrentID(),
+                               node.Kind == bnFolder && fBrowser->FocusedFolderHasSubFolders());
+            }));
+    SetOnSearchStarted([this] { fBrowser->ClearCurrentNode(); });
+}
 
 void TBaseDBMainForm::BuildLibraryPanel() {
     fLibraryPanel = new QSplitter(Qt::Horizontal);

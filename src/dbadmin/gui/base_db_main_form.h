@@ -48,6 +48,7 @@ class QVBoxLayout;
 namespace korvandi {
 
 class TDBItemTreeView;
+class TDBLibraryBrowser;
 class TDBTextPlaylistTreeView;
 class TVCLMessageQueue;
 class IMainThreadWindow;
@@ -85,6 +86,7 @@ public:
 
     // --- what the library browser tells the window ---
     QWidget* BrowserPlace() const { return fBrowserPlace; }
+    TDBLibraryBrowser* Browser() const { return fBrowser; }
     // The browser's current node: its kind, its id (a folder's number, 0 for
     // "Unsorted") and whether it has child nodes in the tree.
     void SetBrowserNode(TDatabaseTreeNodeType iKind, int iID, bool iHasChildren);
@@ -172,6 +174,7 @@ protected:
 
 private:
     void BuildLibraryPanel();
+    void BuildBrowser();
     void BuildPlaylistTab();
     void BuildMenus();
     void BuildStatusBar();
@@ -236,6 +239,7 @@ private:
     QSplitter* fLibraryPanel = nullptr;
     QSplitter* fPlaylistSplitter = nullptr;
     QWidget* fBrowserPlace = nullptr;
+    TDBLibraryBrowser* fBrowser = nullptr;
     QLineEdit* fSearch = nullptr;
     TDBItemTreeView* fItemList = nullptr;
     TDBTextPlaylistTreeView* fPlaylistView = nullptr;

@@ -19,6 +19,7 @@
 #include "dbadmin/gui/db_pro_config_form.h"
 #include "dbadmin/gui/db_server_client_config_form.h"
 #include "dbadmin/gui/db_server_main_form.h"
+#include "dbadmin/gui/db_template_item_config_forms.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_library.h"
 
@@ -51,6 +52,9 @@ void RegisterDBAdminWindows(IInstanceData& iInstance) {
     // The database program, the mode "db", with the music database's modules.
     if (HasModule<TDBLiteModule>(iInstance) || HasModule<TDBProModule>(iInstance))
         factory->RegisterClass(kMainWindowClassCategory, MakeRef<TDBMainWindowClass>(), 0);
+    // The dialogs of the hour template slots the local database module registers.
+    factory->RegisterClass(kConfigFormCategory, TRandomDBTemplateItemConfigForm::Class.GetFactoryClass(), 0);
+    factory->RegisterClass(kConfigFormCategory, TSpecificDBTemplateItemConfigForm::Class.GetFactoryClass(), 0);
     // The database server's window over its headless mode (the later kind
     // of a mode wins), and its account dialog.
     if (HasModule<TDBServerModule>(iInstance)) {

@@ -29,10 +29,6 @@ void ExecuteTemplateAssignmentDialog(QWidget*, IKorvandiDB&) {
     NotAvailable();
 }
 
-void ExecuteAdministrationDialog(QWidget*, IKorvandiDB&) {
-    NotAvailable();
-}
-
 std::optional<TSelectedPlaylistSlot> ExecuteSelectPlaylistDialog(QWidget*, IKorvandiDB&, TDateTime, int) {
     NotAvailable();
     return std::nullopt;
