@@ -17,6 +17,7 @@
 #include "core/base/enums_item.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/translate.h"
+#include "dbadmin/gui/db_combo_fillers.h"
 #include "gui/combo_box_edit_link.h"
 #include "gui/database_icons.h"
 #include "gui/image_store.h"
@@ -40,21 +41,6 @@ TDateTime ToDateTime(const QTime& iTime) {
 
 } // namespace
 
-void FillFolderCombo(QComboBox& ioCombo, IStrings* iFolders, int32_t iFolder) {
-    ioCombo.clear();
-    int selected = -1;
-    if (iFolders) {
-        const QIcon icon = DatabaseIcon(diFolder);
-        for (int i = 0; i < iFolders->GetCount(); ++i) {
-            const int depth = static_cast<int>(iFolders->GetData(i));
-            const std::string id = iFolders->GetName(i);
-            ioCombo.addItem(icon, QString(depth * 4, ' ') + Text(iFolders->GetValueFromIndex(i)),
-                            QString::fromStdString(id));
-            if (id == std::to_string(iFolder)) selected = i;
-        }
-    }
-    ioCombo.setCurrentIndex(selected);
-}
 
 // --- common page -----------------------------------------------------------
 
@@ -229,7 +215,9 @@ void TRandomDBTemplateItemConfigForm::LoadFromObject() {
     TBaseDBTemplateItemConfigForm::LoadFromObject();
     TRef<IRandomDBTemplateItem> slot = Supports<IRandomDBTemplateItem>(Slot());
     if (!slot) return;
-    FillFolderCombo(*fFolder, Context() ? Context()->Folders.Get() : nullptr, slot->GetFolder());
+    fFolder->clear();
+    if (IStrings* folders = Context() ? Context()->Folders.Get() : nullptr)
+        FillFolderComboBox(*folders, *fFolder, slot->GetFolder());
     fType->setCurrentIndex(slot->GetItemType());
     LoadAttributeFilters(fRows, *slot->GetAttributes());
     ShowRows();

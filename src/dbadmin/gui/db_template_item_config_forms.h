@@ -37,10 +37,6 @@ struct TDBTemplateItemEditContext {
 // The view column of the slot filters.
 inline constexpr int kTemplateFilterColumn = 4;
 
-// Fills a drop-down list with the folders, indented by their depth, each
-// with the folder icon and its id as data, and selects iFolder (none when it
-// is not listed).
-void FillFolderCombo(QComboBox& ioCombo, IStrings* iFolders, int32_t iFolder);
 
 class TBaseDBTemplateItemConfigForm : public TBaseConfigForm {
     Q_OBJECT

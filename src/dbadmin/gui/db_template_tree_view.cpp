@@ -10,6 +10,7 @@
 #include "core/base/strings_adapter.h"
 #include "core/object/factory.h"
 #include "core/object/base_list.h"
+#include "dbadmin/gui/db_combo_fillers.h"
 #include "dbadmin/gui/db_template_item_config_forms.h"
 #include "dbadmin/hour_template_slots.h"
 #include "gui/image_store.h"
@@ -197,7 +198,8 @@ void TBaseDBTemplateItemEditLink::updateEditorGeometry(QWidget* iEditor, const Q
 
 void TDBTemplateItemFolderEditLink::Fill(QComboBox& iCombo, IDBTemplateItem& iSlot) const {
     auto* random = dynamic_cast<IRandomDBTemplateItem*>(&iSlot);
-    FillFolderCombo(iCombo, View().Folders().Get(), random ? random->GetFolder() : 0);
+    iCombo.clear();
+    if (IStrings* folders = View().Folders().Get()) FillFolderComboBox(*folders, iCombo, random ? random->GetFolder() : 0);
 }
 
 void TDBTemplateItemFolderEditLink::Write(QComboBox& iCombo, IDBTemplateItem& iSlot) const {
