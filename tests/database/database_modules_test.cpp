@@ -104,32 +104,29 @@ template <class TModule> std::vector<std::string> RegistrationsOf() {
 
 const std::string kDatabases = "{66386898-74FF-40C7-AC37-95C3034B9214} ";
 const std::string kSlotKinds = "{2B5A493D-54D3-4D13-A8DB-E6734665DC85} ";
+const std::string kExporters = "{C961AA37-0D69-4FE4-813F-C9265FDE6AED} ";
+const std::string kImporters = "{739C2C59-0585-44AA-A6D3-5F3CBDC37294} ";
 
 // The network mode's module: the server back ends first and above the local
 // one, then the exchange filters, the category slot kinds, the hour playlist
-// importers and the setup dialogs. The filters and dialogs join the list as
-// their classes come (their lines stay commented out in the module until then).
+// importers; the setup dialogs are entered by the windows library after the
+// modules.
 TEST(DatabaseModules, TheNetworkModuleRegistersItsClassesInItsOrder) {
     EXPECT_EQ(RegistrationsOf<TDBProModule>(),
               (std::vector<std::string>{
                   kDatabases + "KorvandiDBPro 100",
                   kDatabases + "KorvandiDBProMSSQL 100",
-                  // "{C961AA37-0D69-4FE4-813F-C9265FDE6AED} TMusicGenDBExporter 0",
-                  // "{1136BC59-4818-45FC-8081-BB6BBC121E17} TMusicGenPlaylistImporter 0",
-                  // "{C961AA37-0D69-4FE4-813F-C9265FDE6AED} TRadugaAlbumDBExporter 0",
-                  // "{C961AA37-0D69-4FE4-813F-C9265FDE6AED} TShuffledRadugaAlbumDBExporter 0",
-                  // "{C961AA37-0D69-4FE4-813F-C9265FDE6AED} TRadugaRotationDBExporter 0",
-                  // "{C961AA37-0D69-4FE4-813F-C9265FDE6AED} TShuffledRadugaRotationDBExporter 0",
+                  kExporters + "MusicGen 0",
+                  "{1136BC59-4818-45FC-8081-BB6BBC121E17} MusicGen 0",
+                  kExporters + "RadugaAlbum 0",
+                  kExporters + "RadugaAlbumShuffled 0",
+                  kExporters + "RadugaRotation 0",
+                  kExporters + "RadugaRotationShuffled 0",
                   kSlotKinds + "CategoryContainer 0",
                   kSlotKinds + "NextFromCategory 0",
                   kSlotKinds + "AllFromCategory 0",
-                  // "{73D6A4AB-30A4-4DA5-93BF-4179654252E0} TCSVDBPlaylistImporter 0",
-                  // "{73D6A4AB-30A4-4DA5-93BF-4179654252E0} TUkimediaDBPlaylistImporter 0",
-                  // The dialogs, entered by the windows library after the modules:
-                  // "{13D2D4D6-1681-4179-BFF6-A5AE1C0BAEF7} TDBProPGConfigForm 0",
-                  // "{13D2D4D6-1681-4179-BFF6-A5AE1C0BAEF7} TDBProMSSQLConfigForm 0",
-                  // "{13D2D4D6-1681-4179-BFF6-A5AE1C0BAEF7} TBaseCategoryDBTemplateItemConfigForm 0",
-                  // "{13D2D4D6-1681-4179-BFF6-A5AE1C0BAEF7} TCategoryContainerDBTemplateItemConfigForm 0",
+                  "{73D6A4AB-30A4-4DA5-93BF-4179654252E0} CSV 0",
+                  "{73D6A4AB-30A4-4DA5-93BF-4179654252E0} ukimedia 0",
               }));
 }
 
@@ -141,16 +138,9 @@ TEST(DatabaseModules, TheLocalModuleRegistersItsClassesInItsOrder) {
                   "{9B7C20A6-80BC-43AB-8508-B1F6ED98E38B} DatabaseGeneratePlaylists 0",
                   kSlotKinds + "Random 0",
                   kSlotKinds + "Specific 0",
-                  // Script plug-ins: TDBLiteScriptPlugin
-                  // "{13D2D4D6-1681-4179-BFF6-A5AE1C0BAEF7} TDBLiteConfigForm 0",
-                  // main window kinds: "db" (TDBMainWindowClass)
-                  // IDBImporter: TCSVDBImporter
-                  // "{C961AA37-0D69-4FE4-813F-C9265FDE6AED} TCSVDBExporter 0",
-                  // "{13D2D4D6-1681-4179-BFF6-A5AE1C0BAEF7} TDBGeneratePlaylistsActionConfigForm 0",
-                  // item editor pages: TDBEditPlaylistItemPageForm
-                  // "{13D2D4D6-1681-4179-BFF6-A5AE1C0BAEF7} TRandomDBTemplateItemConfigForm 0",
-                  // "{13D2D4D6-1681-4179-BFF6-A5AE1C0BAEF7} TSpecificDBTemplateItemConfigForm 0",
-                  // IDBImporter: TSAM4DBImporter
+                  kImporters + "CSV 0",
+                  kExporters + "CSV 0",
+                  kImporters + "SAM4 0",
               }));
 }
 
@@ -158,7 +148,7 @@ TEST(DatabaseModules, TheMiscellaneousDatabasesModuleRegistersTheFolderDatabase)
     EXPECT_EQ(RegistrationsOf<TMiscDatabasesModule>(),
               (std::vector<std::string>{
                   kDatabases + "OnTheFly 0",
-                  // kDatabases + "TiTunesDatabase 0",
+                  kDatabases + "iTunes 0",
                   // The dialogs, entered by the windows library after the modules:
                   // "{13D2D4D6-1681-4179-BFF6-A5AE1C0BAEF7} TOnTheFlyDatabaseConfigForm 0",
                   // "{13D2D4D6-1681-4179-BFF6-A5AE1C0BAEF7} TiTunesDatabaseConfigForm 0",

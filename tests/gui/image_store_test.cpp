@@ -52,7 +52,7 @@ TEST_F(ImageStore, ShippedPicturesStandUnderTheirAliases) {
     ASSERT_TRUE(aliases.open(QIODevice::ReadOnly));
     const QByteArray text = aliases.readAll();
     const TPNGAliases list = ParsePNGAliases(std::string_view(text.constData(), text.size()));
-    EXPECT_EQ(list.size(), 172u);
+    EXPECT_EQ(list.size(), 176u);
     for (const auto& [name, picture] : list)
         EXPECT_FALSE(GetImage(name).isNull()) << name << " = " << picture;
 
