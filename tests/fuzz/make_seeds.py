@@ -106,6 +106,20 @@ def xml_seeds():
           '<Container Align="Client"><Object Name="Time" Align="Right" Width="80"/>'
           '<Object Name="NoSuchPart"/><Object Name="StartButton" Align="Left" Width="38"/></Container></Layout>')
     write("player_layout_fuzz", "margins.xml", '<Layout><Object Name="Waveform" Margin="4" Align="Bottom"/></Layout>')
+    write("browsers_fuzz", "folders.xml",
+          '<Desktop Version="1"><Browsers ActivePage="1"><RecycleBinBrowser/><DirectoryBrowser Caption="Jingles" '
+          'Directory="/srv/audio/jingles"/><DirectoryTreeBrowser Directory="/srv/audio"/></Browsers></Desktop>')
+    write("browsers_fuzz", "panes.xml",
+          '<Desktop Version="1"><Browsers ActivePage="4"><DatabaseBrowser/><DatabaseSearchBrowser Caption="Search"/>'
+          '<DatabasePlaylistBrowser/><ClockBrowser/><LEDClockBrowser Caption="Studio"/><CommentViewer/>'
+          '<PlaylistFileBrowser Filename="/srv/audio/morning.m3u"/></Browsers></Desktop>')
+    write("browsers_fuzz", "hostile.xml",
+          '<Desktop><Browsers ActivePage="x9"><Nothing/><DummyObject/><directorybrowser Directory="/srv"/>'
+          '<RecycleBinBrowser Caption="Bin"/><DirectoryBrowser/><PlaylistFileBrowser/></Browsers>'
+          '<Browsers ActivePage="-3"><RecycleBinBrowser/></Browsers></Desktop>')
+    write("browsers_fuzz", "huge_caption.xml",
+          '<Desktop><Browsers ActivePage="0"><RecycleBinBrowser Caption="' + 'Morning &amp; drive ' * 200 +
+          '"/></Browsers></Desktop>')
     write("cue_sheet_fuzz", "sheet.cue",
           'PERFORMER "Band"\r\nTITLE "Album"\r\nFILE "album.wav" WAVE\r\n  TRACK 01 AUDIO\r\n'
           '    TITLE "One"\r\n    PERFORMER "Band"\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n'

@@ -187,6 +187,37 @@ TEST_F(BrowserTest, TabsWrapIntoRowsAndEveryTabStaysInView) {
     test::SaveScreenshot(host, "browser_tabs_in_rows");
 }
 
+// A desktop may name a pane with a caption of thousands of characters: the
+// pane opens with the whole caption, which saves back unchanged, and the
+// host asks for no more width than a short caption needs instead of widening
+// the window it is docked in; the same in both host styles.
+TEST_F(BrowserTest, HugeCaptionKeepsTheHostNarrowInBothStyles) {
+    std::string caption;
+    for (int i = 0; caption.size() < 4000; ++i)
+        caption += "Morning & drive " + std::to_string(i) + " ";
+    for (const bool oldStyle : {false, true}) {
+        SCOPED_TRACE(oldStyle ? "tabs" : "navigation pane");
+        TBaseBrowserHostForm& host = MakeHost(oldStyle);
+        TRef<IXMLDocument> document = fInstance->GetFactory()->CreateXMLDocument();
+        TRef<IXMLElement> browsers = document->CreateElement("Browsers");
+        document->SetDocumentElement(browsers);
+        TRef<IXMLElement> pane = document->CreateElement("RecycleBinBrowser");
+        pane->SetAttribute("Caption", caption);
+        browsers->AppendChild(pane);
+        browsers->SetAttribute("ActivePage", "0");
+        host.LoadBrowsers(browsers);
+        ASSERT_TRUE(RunGuiUntilIdle());
+        ASSERT_EQ(host.GetBrowserCount(), 1);
+        EXPECT_EQ(host.GetBrowser(0)->GetCaption(), caption);
+        EXPECT_EQ(host.GetActiveIndex(), 0);
+        // A long caption is cut in a tab or button no wider than the host was made (300).
+        EXPECT_LE(host.minimumSizeHint().width(), 300);
+        EXPECT_LE(host.sizeHint().width(), 600);
+        EXPECT_EQ(host.SaveBrowsers(document)->GetXML(ofNone), browsers->GetXML(ofNone));
+        test::SaveScreenshot(host, oldStyle ? "browser_huge_caption_tabs" : "browser_huge_caption_pane");
+    }
+}
+
 // The remote control reaches the host through the remote controller's
 // "EXECUTE" message; the CURSOR words act on the active pane's tree exactly
 // as the arrow keys do, TOGGLE SELECT inverts the focused row's selection.

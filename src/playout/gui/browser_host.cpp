@@ -373,6 +373,7 @@ TBrowserNavigationPane::TBrowserNavigationPane(QWidget* iParent, bool iResizable
     bold.setBold(true);
     fHeader->setFont(bold);
     fHeader->setAutoFillBackground(true);
+    fHeader->setMinimumWidth(1);
     layout->addWidget(fHeader);
     // The button stack sits under the pages; with "ResizablePanes" a
     // splitter between them lets it be resized and minimised.
@@ -410,7 +411,8 @@ void TBrowserNavigationPane::AddPage(QWidget* iPage, const QString& iCaption, co
     button->setCheckable(true);
     button->setAutoRaise(true);
     button->setIcon(iIcon);
-    button->setText(QString(iCaption).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    // However long the caption, the button never asks for more width than the pane has.
+    button->setMinimumWidth(1);
     button->setToolTip(iHint);
     button->setStyleSheet(fButtonStyle);
     connect(button, &QToolButton::clicked, this, [this, button](bool) {
@@ -418,6 +420,8 @@ void TBrowserNavigationPane::AddPage(QWidget* iPage, const QString& iCaption, co
         if (found != fButtons.end()) SetActivePage(static_cast<int>(found - fButtons.begin()));
     });
     fButtons.push_back(button);
+    fCaptions.push_back(iCaption);
+    ShowCaption(PageCount() - 1);
     auto* layout = static_cast<QVBoxLayout*>(fButtonPanel->layout());
     layout->insertWidget(layout->count() - 1, button);
     if (fSplitter)
@@ -434,6 +438,7 @@ void TBrowserNavigationPane::RemovePage(int iIndex) {
     page->setParent(nullptr);
     delete fButtons[iIndex];
     fButtons.erase(fButtons.begin() + iIndex);
+    fCaptions.erase(fCaptions.begin() + iIndex);
     if (fActive == iIndex) fActive = -1;
     else if (fActive > iIndex) --fActive;
     // With pages left and none active, the first becomes active.
@@ -450,16 +455,38 @@ void TBrowserNavigationPane::SetActivePage(int iIndex) {
     fHeader->setVisible(fActive >= 0);
     if (fActive >= 0) {
         fStack->setCurrentIndex(fActive);
-        fHeader->setText(fButtons[fActive]->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
+        ShowHeader();
     }
     update();
 }
 
 void TBrowserNavigationPane::SetPageCaption(int iIndex, const QString& iCaption, const QString& iHint) {
     if (iIndex < 0 || iIndex >= PageCount()) return;
-    fButtons[iIndex]->setText(QString(iCaption).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    fCaptions[iIndex] = iCaption;
+    ShowCaption(iIndex);
     fButtons[iIndex]->setToolTip(iHint);
-    if (iIndex == fActive) fHeader->setText(iCaption);
+    if (iIndex == fActive) ShowHeader();
+}
+
+void TBrowserNavigationPane::ShowCaption(int iIndex) {
+    QToolButton* button = fButtons[iIndex];
+    // The room beside the icon: the pane's width less the frame, the icon and the padding.
+    const int room = width() - 2 - button->iconSize().width() - 20;
+    const QString shown = button->fontMetrics().elidedText(fCaptions[iIndex], Qt::ElideRight, std::max(room, 0));
+    button->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+void TBrowserNavigationPane::ShowHeader() {
+    const QMargins margins = fHeader->contentsMargins();
+    const int room = width() - 2 - margins.left() - margins.right();
+    fHeader->setText(fHeader->fontMetrics().elidedText(fCaptions[fActive], Qt::ElideRight, std::max(room, 0)));
+}
+
+void TBrowserNavigationPane::resizeEvent(QResizeEvent* iEvent) {
+    QWidget::resizeEvent(iEvent);
+    for (int i = 0; i < PageCount(); ++i)
+        ShowCaption(i);
+    if (fActive >= 0) ShowHeader();
 }
 
 void TBrowserNavigationPane::ApplySkin(IConfiguration& iConfig) {

@@ -150,7 +150,8 @@ private:
 
 // The navigation pane of the new host: a header with the active pane's
 // caption (its context menu is the host's header menu), the active pane,
-// and a stack of page buttons, one per pane. With "ResizablePanes" the
+// and a stack of page buttons, one per pane; captions too long for the
+// pane's width are cut with an ellipsis. With "ResizablePanes" the
 // button stack can be resized and minimised by its splitter. Without an
 // active page the pane is white.
 class TBrowserNavigationPane final : public QWidget {
@@ -173,13 +174,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* iEvent) override;
+    void resizeEvent(QResizeEvent* iEvent) override;
 
 private:
+    // The page's caption on its button and the active one's in the header,
+    // cut with an ellipsis where the pane is too narrow for it.
+    void ShowCaption(int iIndex);
+    void ShowHeader();
+
     QLabel* fHeader;
     QStackedWidget* fStack;
     QSplitter* fSplitter = nullptr;
     QWidget* fButtonPanel;
     std::vector<QToolButton*> fButtons;
+    // The captions whole, one per page.
+    std::vector<QString> fCaptions;
     int fActive = -1;
     QString fButtonStyle;
 };
