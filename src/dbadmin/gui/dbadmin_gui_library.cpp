@@ -48,6 +48,10 @@ void RegisterDBAdminWindows(IInstanceData& iInstance) {
     if (HasModule<TDBProModule>(iInstance)) {
         factory->RegisterClass(kConfigFormCategory, TDBProPGConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TDBProMSSQLConfigForm::Class.GetFactoryClass(), 0);
+        // The dialogs of the category slots that module brings.
+        factory->RegisterClass(kConfigFormCategory, TBaseCategoryDBTemplateItemConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory,
+                               TCategoryContainerDBTemplateItemConfigForm::Class.GetFactoryClass(), 0);
     }
     // The database program, the mode "db", with the music database's modules.
     if (HasModule<TDBLiteModule>(iInstance) || HasModule<TDBProModule>(iInstance))
