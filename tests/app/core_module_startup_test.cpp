@@ -107,7 +107,9 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
     for (const auto& [database, dialog] : std::vector<std::pair<std::string, std::string>>{
              {"KorvandiDBLite", "TDBLiteConfigForm"},
              {"KorvandiDBPro", "TDBProPGConfigForm"},
-             {"KorvandiDBProMSSQL", "TDBProMSSQLConfigForm"}}) {
+             {"KorvandiDBProMSSQL", "TDBProMSSQLConfigForm"},
+             {"OnTheFly", "TOnTheFlyDatabaseConfigForm"},
+             {"iTunes", "TiTunesDatabaseConfigForm"}}) {
         const auto classes = factory.GetClasses(IDatabase::IID);
         const auto found = std::find_if(classes.begin(), classes.end(),
                                         [&](const TRef<IFactoryClass>& c) { return c->GetClassID() == database; });
