@@ -74,13 +74,11 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
-                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "DBLite", "DBPro", "WindowsMixer",
-                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "SQLDatabases", "DBLite", "DBPro", "WindowsMixer",
-                                             "WindowsMidi", "WindowsJoystick", "IOWarrior", "MiscDatabases", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
-                                             "AudioFileTypes", "Regions", "DHD", "REST", "DBClient", "DBServer",
-                                             "WindowsMidi", "WindowsJoystick", "IOWarrior", "DigAS", "SAS", "WMClient", "DMAX", "HTTP",
-                                             "AudioFileTypes", "Regions", "Powergold", "DHD", "REST", "DRS2006", "DBClient", "DBServer",
-                                             "PlaylistExport", "GraphicalCueing", "Events", "MixEditor", "MultiInstance"}));
+                                             "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "SQLDatabases", "DBLite",
+                                             "DBPro", "WindowsMixer", "WindowsMidi", "WindowsJoystick", "IOWarrior", "MiscDatabases",
+                                             "DigAS", "SAS", "WMClient", "DMAX", "HTTP", "AudioFileTypes", "Regions", "Powergold",
+                                             "DHD", "REST", "DRS2006", "DBClient", "DBServer", "PlaylistExport", "GraphicalCueing",
+                                             "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
         for (int i = 0; i < modules->GetCount(); ++i)
             if (modules->GetItem(i)->GetID() == iID) return modules->GetItem(i);
