@@ -109,7 +109,9 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
              {"KorvandiDBPro", "TDBProPGConfigForm"},
              {"KorvandiDBProMSSQL", "TDBProMSSQLConfigForm"},
              {"OnTheFly", "TOnTheFlyDatabaseConfigForm"},
-             {"iTunes", "TiTunesDatabaseConfigForm"}}) {
+             {"iTunes", "TiTunesDatabaseConfigForm"},
+             {"eldoDB", "TEldoDBDatabaseConfigForm"},
+             {"SAM4", "TBaseConfigurableZeosDatabaseConfigForm"}}) {
         const auto classes = factory.GetClasses(IDatabase::IID);
         const auto found = std::find_if(classes.begin(), classes.end(),
                                         [&](const TRef<IFactoryClass>& c) { return c->GetClassID() == database; });

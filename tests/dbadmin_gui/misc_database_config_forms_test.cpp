@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include "config_gui/action_config_forms.h"
 #include "core/instance/placeholders.h"
+#include "database/foreign/foreign_sql_databases.h"
 #include "database/foreign/itunes_database.h"
 #include "database/foreign/playlist_database.h"
 #include "database/music_db_fixture.h"
@@ -156,6 +158,82 @@ TEST_F(MiscDatabaseConfigFormsTest, TheITunesPageEditsTheLibraryAndShowsWhatTheP
     EXPECT_EQ(database->GetPlaylistPattern(), "Korvandi-%Y-%M-%D-%h");
     // A library file that is not there cannot be read.
     EXPECT_EQ(ConnectError(*database), "iTunes: No Tracks node found.");
+}
+
+TEST_F(MiscDatabaseConfigFormsTest, TheSQLPagesOfferTheDriversProtocolsAndEditTheLogin) {
+    TRef<TSAM4Database> sam = CreateObject<TSAM4Database>(fInstance);
+    sam->SetProtocol("mariadb");
+    sam->SetHost("studio-db");
+    sam->SetDatabase("samdb");
+    sam->SetUser("dj");
+    sam->SetPassword("secret");
+    {
+        TFormPtr<TBaseConfigForm> form = Open<TBaseConfigurableZeosDatabaseConfigForm>(
+            TRef<IInterface>(static_cast<IDatabase*>(sam.Get())), "TBaseConfigurableZeosDatabaseConfigForm");
+        ASSERT_TRUE(form);
+        auto& page = dynamic_cast<TBaseConfigurableZeosDatabaseConfigForm&>(*form);
+        EXPECT_EQ(page.Pages()->tabText(0), "Database Connection");
+        QStringList offered;
+        for (int i = 0; i < page.ProtocolCombo()->count(); ++i) offered << page.ProtocolCombo()->itemText(i);
+        QStringList expected;
+        for (const TSQLDriverInfo& driver : SQLDrivers())
+            for (const std::string& protocol : driver.Protocols) expected << QString::fromStdString(protocol);
+        EXPECT_EQ(offered, expected);
+        EXPECT_TRUE(offered.contains("mysql"));
+        EXPECT_EQ(page.ProtocolCombo()->currentText(), "mariadb");
+        EXPECT_EQ(page.HostEdit()->text(), "studio-db");
+        EXPECT_EQ(page.DatabaseEdit()->text(), "samdb");
+        EXPECT_EQ(page.UserEdit()->text(), "dj");
+        EXPECT_EQ(page.PasswordEdit()->text(), "secret");
+        EXPECT_EQ(page.PasswordEdit()->echoMode(), QLineEdit::Password);
+        Look(page, "sam4_database_page");
+        page.ProtocolCombo()->setCurrentIndex(page.ProtocolCombo()->findText("mysql"));
+        page.HostEdit()->setText(" 127.0.0.1 ");
+        page.PasswordEdit()->setText("");
+        page.Apply();
+        EXPECT_EQ(sam->GetProtocol(), "mysql");
+        EXPECT_EQ(sam->GetHost(), "127.0.0.1");
+        EXPECT_EQ(sam->GetDatabase(), "samdb");
+        EXPECT_EQ(sam->GetPassword(), "");
+    }
+    {
+        // A stored protocol no driver serves is shown and kept, not replaced by the first one.
+        sam->SetProtocol("postgresql-9");
+        TFormPtr<TBaseConfigForm> form = Open<TBaseConfigurableZeosDatabaseConfigForm>(
+            TRef<IInterface>(static_cast<IDatabase*>(sam.Get())), "TBaseConfigurableZeosDatabaseConfigForm");
+        ASSERT_TRUE(form);
+        auto& page = dynamic_cast<TBaseConfigurableZeosDatabaseConfigForm&>(*form);
+        EXPECT_EQ(page.ProtocolCombo()->currentText(), "postgresql-9");
+        page.Apply();
+        EXPECT_EQ(sam->GetProtocol(), "postgresql-9");
+    }
+
+    // eldoDB's page wins, with its base folder besides the login.
+    TRef<TEldoDBDatabase> eldo = CreateObject<TEldoDBDatabase>(fInstance);
+    eldo->SetProtocol("mysql");
+    eldo->SetBaseDir("/srv/eldo");
+    TFormPtr<TBaseConfigForm> form = Open<TEldoDBDatabaseConfigForm>(
+        TRef<IInterface>(static_cast<IDatabase*>(eldo.Get())), "TEldoDBDatabaseConfigForm");
+    ASSERT_TRUE(form);
+    auto& page = dynamic_cast<TEldoDBDatabaseConfigForm&>(*form);
+    EXPECT_EQ(page.Pages()->tabText(0), "Database Connection");
+    EXPECT_EQ(page.Pages()->tabText(1), "Settings");
+    EXPECT_EQ(page.BaseDirEdit()->text(), "/srv/eldo");
+    EXPECT_EQ(page.ProtocolCombo()->currentText(), "mysql");
+    const std::string base = fData.File("eldo");
+    fPrompts.OpenAnswers = {{base}};
+    page.ChooseButton()->click();
+    ASSERT_EQ(fPrompts.FileRequests.size(), 1u);
+    EXPECT_EQ(fPrompts.FileRequests[0].Title, "Base Directory");
+    EXPECT_TRUE(fPrompts.FileRequests[0].Folder);
+    EXPECT_EQ(fPrompts.FileRequests[0].InitialFolder, "/srv/eldo");
+    page.UserEdit()->setText("eldo");
+    page.Pages()->setCurrentIndex(1);
+    Look(page, "eldodb_database_page");
+    page.Apply();
+    EXPECT_EQ(eldo->GetBaseDir(), base);
+    EXPECT_EQ(eldo->GetUser(), "eldo");
+    EXPECT_EQ(eldo->GetProtocol(), "mysql");
 }
 
 } // namespace

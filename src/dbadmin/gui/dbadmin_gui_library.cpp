@@ -8,6 +8,7 @@
 #include "core/object/instance_data.h"
 #include "core/object/module.h"
 #include "core/object/module_registry.h"
+#include "database/foreign/foreign_sql_databases.h"
 #include "database/foreign/misc_databases_module.h"
 #include "database/korvandi_db_lite.h"
 #include "database/korvandi_db_pro.h"
@@ -66,6 +67,11 @@ void RegisterDBAdminWindows(IInstanceData& iInstance) {
     if (HasModule<TDBServerModule>(iInstance)) {
         factory->RegisterClass(kMainWindowClassCategory, MakeRef<TDBServerWindowMainWindowClass>(), 0);
         factory->RegisterClass(kConfigFormCategory, TDBServerClientConfigForm::Class.GetFactoryClass(), 0);
+    }
+    // The pages of the other systems' SQL databases (eldoDB's wins over the common one).
+    if (HasModule<TSQLDatabasesModule>(iInstance)) {
+        factory->RegisterClass(kConfigFormCategory, TEldoDBDatabaseConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TBaseConfigurableZeosDatabaseConfigForm::Class.GetFactoryClass(), 0);
     }
     // The pages of the folder and iTunes library connections.
     if (HasModule<TMiscDatabasesModule>(iInstance)) {

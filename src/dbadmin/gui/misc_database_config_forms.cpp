@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 
 #include "core/base/translate.h"
 #include "core/instance/placeholders.h"
+#include "database/sql_connection.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
@@ -171,6 +173,105 @@ void TiTunesDatabaseConfigForm::SaveToObject() {
     database->SetSubstPathFrom(fSubstFrom->text().toStdString());
     database->SetSubstPathTo(fSubstTo->text().toStdString());
     database->SetPlaylistPattern(fPattern->text().toStdString());
+}
+
+// --- other systems' SQL databases ------------------------------------------
+
+const TDBConfigFormClass<TBaseConfigurableZeosDatabaseConfigForm, IConfigurableZeosDatabase, 1>
+    TBaseConfigurableZeosDatabaseConfigForm::Class("TBaseConfigurableZeosDatabaseConfigForm");
+
+TBaseConfigurableZeosDatabaseConfigForm::TBaseConfigurableZeosDatabaseConfigForm(
+    const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
+    void* iParams)
+    : TBaseDatabaseConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
+    QVBoxLayout* connection = AddPage("Database Connection", "tsConnection", 0);
+    QGroupBox* parameters = AddGroup(*connection, "Connection Parameters", "gbParameters");
+    auto* layout = new QFormLayout(parameters);
+    fProtocol = new QComboBox;
+    fProtocol->setObjectName("cbProtocol");
+    for (const TSQLDriverInfo& driver : SQLDrivers())
+        for (const std::string& protocol : driver.Protocols)
+            fProtocol->addItem(Text(protocol));
+    const auto edit = [](const char* iName) {
+        auto* box = new QLineEdit;
+        box->setObjectName(iName);
+        return box;
+    };
+    fHost = edit("edHost");
+    fHost->setMinimumWidth(240);
+    fDatabase = edit("edDatabase");
+    fUser = edit("edUser");
+    fPassword = edit("edPassword");
+    fPassword->setEchoMode(QLineEdit::Password);
+    layout->addRow(Translated("Protocol:"), fProtocol);
+    layout->addRow(Translated("Host name:"), fHost);
+    layout->addRow(Translated("Database:"), fDatabase);
+    layout->addRow(Translated("User:"), fUser);
+    layout->addRow(Translated("Password:"), fPassword);
+    Pages()->setCurrentIndex(0);
+}
+
+void TBaseConfigurableZeosDatabaseConfigForm::LoadFromObject() {
+    TBaseDatabaseConfigForm::LoadFromObject();
+    const TRef<IConfigurableZeosDatabase> database = Supports<IConfigurableZeosDatabase>(ConfiguredObject());
+    if (!database) return;
+    // A protocol no driver serves stays shown as it is stored.
+    const QString protocol = Text(database->GetProtocol());
+    int index = fProtocol->findText(protocol);
+    if (index < 0 && !protocol.isEmpty()) {
+        fProtocol->addItem(protocol);
+        index = fProtocol->count() - 1;
+    }
+    fProtocol->setCurrentIndex(index);
+    fHost->setText(Text(database->GetHost()));
+    fDatabase->setText(Text(database->GetDatabase()));
+    fUser->setText(Text(database->GetUser()));
+    fPassword->setText(Text(database->GetPassword()));
+}
+
+void TBaseConfigurableZeosDatabaseConfigForm::SaveToObject() {
+    TBaseDatabaseConfigForm::SaveToObject();
+    const TRef<IConfigurableZeosDatabase> database = Supports<IConfigurableZeosDatabase>(ConfiguredObject());
+    if (!database) return;
+    database->SetProtocol(fProtocol->currentText().toStdString());
+    database->SetHost(fHost->text().trimmed().toStdString());
+    database->SetDatabase(fDatabase->text().toStdString());
+    database->SetUser(fUser->text().toStdString());
+    database->SetPassword(fPassword->text().toStdString());
+}
+
+const TDBConfigFormClass<TEldoDBDatabaseConfigForm, IEldoDBDatabase, 2>
+    TEldoDBDatabaseConfigForm::Class("TEldoDBDatabaseConfigForm");
+
+TEldoDBDatabaseConfigForm::TEldoDBDatabaseConfigForm(const TClass& iClass, QWidget* iOwner,
+                                                     const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
+                                                     void* iParams)
+    : TBaseConfigurableZeosDatabaseConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
+    QVBoxLayout* settings = AddPage("Settings", "tsSettings", 1);
+    QGroupBox* base = AddGroup(*settings, "Base Folder", "gbBaseFolder");
+    fBaseDir = AddPathRow(*base, "edBaseDir", "btBaseDir", fChoose);
+    connect(fChoose, &QPushButton::clicked, this, GuardedSlot([this](bool) { ChooseBaseDir(); }));
+}
+
+void TEldoDBDatabaseConfigForm::ChooseBaseDir() {
+    TFileDialogRequest request;
+    request.Title = _("Base Directory");
+    request.Folder = true;
+    request.InitialFolder = fBaseDir->text().toStdString();
+    const std::optional<TFileDialogAnswer> answer = RunFileDialog(request);
+    if (answer && !answer->Files.empty()) fBaseDir->setText(Text(answer->Files.front()));
+}
+
+void TEldoDBDatabaseConfigForm::LoadFromObject() {
+    TBaseConfigurableZeosDatabaseConfigForm::LoadFromObject();
+    if (const TRef<IEldoDBDatabase> database = Supports<IEldoDBDatabase>(ConfiguredObject()))
+        fBaseDir->setText(Text(database->GetBaseDir()));
+}
+
+void TEldoDBDatabaseConfigForm::SaveToObject() {
+    TBaseConfigurableZeosDatabaseConfigForm::SaveToObject();
+    if (const TRef<IEldoDBDatabase> database = Supports<IEldoDBDatabase>(ConfiguredObject()))
+        database->SetBaseDir(fBaseDir->text().toStdString());
 }
 
 } // namespace korvandi

@@ -1,13 +1,17 @@
 #pragma once
 
-// The setup pages of the connections that need no database server: a folder
-// of audio files read on the fly, and an iTunes library file.
+// The setup pages of the connections to other programs' libraries: a folder
+// of audio files read on the fly, an iTunes library file, and the SQL
+// databases of other systems (protocol, host, database and login, and the
+// eldoDB base folder).
 
+#include "database/foreign/foreign_sql_databases.h"
 #include "database/foreign/itunes_database.h"
 #include "database/foreign/playlist_database.h"
 #include "dbadmin/gui/base_db_config_form.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -67,6 +71,52 @@ private:
     QLineEdit* fSubstTo;
     QLineEdit* fPattern;
     QLabel* fSample;
+};
+
+class TBaseConfigurableZeosDatabaseConfigForm : public TBaseDatabaseConfigForm {
+    Q_OBJECT
+public:
+    static const TDBConfigFormClass<TBaseConfigurableZeosDatabaseConfigForm, IConfigurableZeosDatabase, 1> Class;
+
+    // The protocol list holds every protocol of every SQL driver, in driver order.
+    TBaseConfigurableZeosDatabaseConfigForm(const TClass& iClass, QWidget* iOwner,
+                                            const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
+                                            void* iParams);
+    void LoadFromObject() override;
+    void SaveToObject() override;
+
+    QComboBox* ProtocolCombo() const { return fProtocol; }
+    QLineEdit* HostEdit() const { return fHost; }
+    QLineEdit* DatabaseEdit() const { return fDatabase; }
+    QLineEdit* UserEdit() const { return fUser; }
+    QLineEdit* PasswordEdit() const { return fPassword; }
+
+private:
+    QComboBox* fProtocol;
+    QLineEdit* fHost;
+    QLineEdit* fDatabase;
+    QLineEdit* fUser;
+    QLineEdit* fPassword;
+};
+
+class TEldoDBDatabaseConfigForm final : public TBaseConfigurableZeosDatabaseConfigForm {
+    Q_OBJECT
+public:
+    static const TDBConfigFormClass<TEldoDBDatabaseConfigForm, IEldoDBDatabase, 2> Class;
+
+    TEldoDBDatabaseConfigForm(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance,
+                              TRef<IInterface> iObject, void* iParams);
+    void LoadFromObject() override;
+    void SaveToObject() override;
+    // "...": a folder chooser for the base folder.
+    void ChooseBaseDir();
+
+    QLineEdit* BaseDirEdit() const { return fBaseDir; }
+    QPushButton* ChooseButton() const { return fChoose; }
+
+private:
+    QLineEdit* fBaseDir;
+    QPushButton* fChoose;
 };
 
 } // namespace korvandi
