@@ -48,12 +48,17 @@ int FindFolderEntry(IStrings* iFolders, int32_t iFolder) {
     return -1;
 }
 
-std::string TemplateSlotFolderText(IDBTemplateItem& iSlot, IStrings* iFolders) {
+std::string TemplateSlotFolderText(IDBTemplateItem& iSlot, IStrings* iFolders, IStrings* iCategories) {
     if (auto* random = dynamic_cast<IRandomDBTemplateItem*>(&iSlot)) {
         const int entry = FindFolderEntry(iFolders, random->GetFolder());
         return entry < 0 ? "?" : iFolders->GetValueFromIndex(entry);
     }
     if (auto* specific = dynamic_cast<ISpecificDBTemplateItem*>(&iSlot)) return specific->GetItem();
+    if (auto* category = dynamic_cast<ICategoryDBTemplateItem*>(&iSlot)) {
+        const int number = category->GetCategory();
+        if (!iCategories || number < 0 || number >= iCategories->GetCount()) return "?";
+        return iCategories->GetItem(number);
+    }
     return {};
 }
 

@@ -20,7 +20,7 @@ class IStrings;
 // holds "id=name" entries (GetFolders), iCategories the category names.
 std::string TemplateSlotTimeText(IDBTemplateItem& iSlot);
 std::string TemplateSlotTypeText(IDBTemplateItem& iSlot);
-std::string TemplateSlotFolderText(IDBTemplateItem& iSlot, IStrings* iFolders);
+std::string TemplateSlotFolderText(IDBTemplateItem& iSlot, IStrings* iFolders, IStrings* iCategories = nullptr);
 std::string TemplateSlotFilterText(IDBTemplateItem& iSlot);
 
 // Replaces the slots of the template with those of an hour template file

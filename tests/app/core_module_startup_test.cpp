@@ -69,10 +69,14 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
                                "TBaseStreamingLogInterfaceConfigForm", "TIcecast2LogInterfaceConfigForm",
                                "THTTPLogInterfaceConfigForm"})
         EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), dialog), dialogs.end()) << dialog;
-    // Each hour template slot of the local database module opens the dialog
-    // the database program's windows register for its kind.
+    // Each hour template slot of the local and network database modules
+    // opens the dialog the database program's windows register for its kind.
     for (const auto& [slot, dialog] : std::vector<std::pair<std::string, std::string>>{
-             {"Random", "TRandomDBTemplateItemConfigForm"}, {"Specific", "TSpecificDBTemplateItemConfigForm"}}) {
+             {"Random", "TRandomDBTemplateItemConfigForm"},
+             {"Specific", "TSpecificDBTemplateItemConfigForm"},
+             {"CategoryContainer", "TCategoryContainerDBTemplateItemConfigForm"},
+             {"NextFromCategory", "TBaseCategoryDBTemplateItemConfigForm"},
+             {"AllFromCategory", "TBaseCategoryDBTemplateItemConfigForm"}}) {
         const auto classes = factory.GetClasses(IDBTemplateItem::IID);
         const auto found = std::find_if(classes.begin(), classes.end(),
                                         [&](const TRef<IFactoryClass>& c) { return c->GetClassID() == slot; });
@@ -103,7 +107,11 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
     for (const auto& [database, dialog] : std::vector<std::pair<std::string, std::string>>{
              {"KorvandiDBLite", "TDBLiteConfigForm"},
              {"KorvandiDBPro", "TDBProPGConfigForm"},
-             {"KorvandiDBProMSSQL", "TDBProMSSQLConfigForm"}}) {
+             {"KorvandiDBProMSSQL", "TDBProMSSQLConfigForm"},
+             {"OnTheFly", "TOnTheFlyDatabaseConfigForm"},
+             {"iTunes", "TiTunesDatabaseConfigForm"},
+             {"eldoDB", "TEldoDBDatabaseConfigForm"},
+             {"SAM4", "TBaseConfigurableZeosDatabaseConfigForm"}}) {
         const auto classes = factory.GetClasses(IDatabase::IID);
         const auto found = std::find_if(classes.begin(), classes.end(),
                                         [&](const TRef<IFactoryClass>& c) { return c->GetClassID() == database; });

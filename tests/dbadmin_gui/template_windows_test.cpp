@@ -301,6 +301,110 @@ TEST_F(TemplateWindowsTest, TheRandomSlotDialogKeepsFiltersOfUnknownAttributes) 
     EXPECT_EQ(Supports<IRandomDBTemplateItem>(slot)->GetAttributes()->GetCommaText(), "Language=de");
 }
 
+TEST_F(TemplateWindowsTest, TheCategorySlotDialogsChooseTheCategoryAndTheContainersProperties) {
+    Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', '', 300), "
+        "(2, 'Ads', '', 120)");
+    TDBTemplateItemEditContext context;
+    context.Database = fDatabase.Get();
+    context.Folders = fDatabase->GetFolders(true);
+    context.Categories = fDatabase->GetPlaylistCategories();
+    ASSERT_EQ(context.Categories->GetCount(), 3);
+    // Each category slot kind opens its dialog.
+    for (const auto& [kind, dialog] : std::vector<std::pair<std::string, std::string>>{
+             {"NextFromCategory", "TBaseCategoryDBTemplateItemConfigForm"},
+             {"AllFromCategory", "TBaseCategoryDBTemplateItemConfigForm"},
+             {"CategoryContainer", "TCategoryContainerDBTemplateItemConfigForm"}}) {
+        TRef<IDBTemplateItem> slot = NewSlot(kind);
+        ASSERT_TRUE(slot) << kind;
+        TRef<IConfigFormAdapter> dialogClass = FindConfigForm(fInstance, slot);
+        ASSERT_TRUE(dialogClass) << kind;
+        EXPECT_EQ(dialogClass->GetClassID(), dialog) << kind;
+    }
+
+    TRef<IDBTemplate> hour = FromXML(R"(<DBTemplate>
+        <DBTemplateItem Class="CategoryContainer" Category="9" Title="News block" Artist="Desk" Type="News" Opener="3"/>
+        <DBTemplateItem Class="AllFromCategory" Category="1" Optional="1"/>
+      </DBTemplate>)");
+    {
+        // A number beyond the list selects the last category; saving stores it.
+        TRef<IDBTemplateItem> slot = hour->GetItem(0);
+        TFormPtr<TBaseConfigForm> form(FindConfigForm(fInstance, slot)->CreateEmbedded(nullptr, fInstance, slot, &context));
+        form->SetEmbedded(false);
+        auto& dialog = dynamic_cast<TCategoryContainerDBTemplateItemConfigForm&>(*form);
+        EXPECT_EQ(dialog.Pages()->count(), 1);
+        EXPECT_EQ(dialog.CategoryCombo()->count(), 3);
+        EXPECT_EQ(dialog.CategoryCombo()->currentText(), "Ads");
+        EXPECT_EQ(dialog.TitleEdit()->text(), "News block");
+        EXPECT_EQ(dialog.ArtistEdit()->text(), "Desk");
+        EXPECT_EQ(dialog.TypeCombo()->count(), 29);
+        EXPECT_EQ(dialog.TypeCombo()->currentIndex(), pitNews);
+        EXPECT_EQ(dialog.OpenerEdit()->text(), "3");
+        Look(dialog, "category_container_slot_dialog");
+        dialog.Apply();
+        EXPECT_EQ(Supports<ICategoryDBTemplateItem>(slot)->GetCategory(), 2);
+        // The edited properties go into the slot; "(unknown)" leaves the type to the items.
+        dialog.TitleEdit()->setText("Ad break");
+        dialog.ArtistEdit()->setText("");
+        dialog.TypeCombo()->setCurrentIndex(pitUnknown);
+        dialog.CategoryCombo()->setCurrentIndex(1);
+        dialog.OpenerEdit()->setText("x");
+        dialog.Apply();
+        TRef<ICategoryContainerDBTemplateItem> container = Supports<ICategoryContainerDBTemplateItem>(slot);
+        EXPECT_EQ(container->GetCategory(), 1);
+        EXPECT_EQ(container->GetTitle(), "Ad break");
+        EXPECT_EQ(container->GetArtist(), "");
+        EXPECT_EQ(container->GetItemType(), pitUnknown);
+        EXPECT_EQ(slot->GetOpener(), 0);
+    }
+    {
+        TRef<IDBTemplateItem> slot = hour->GetItem(1);
+        TFormPtr<TBaseConfigForm> form(FindConfigForm(fInstance, slot)->CreateEmbedded(nullptr, fInstance, slot, &context));
+        form->SetEmbedded(false);
+        auto& dialog = dynamic_cast<TBaseCategoryDBTemplateItemConfigForm&>(*form);
+        EXPECT_EQ(dialog.CategoryCombo()->currentText(), "News");
+        EXPECT_TRUE(dialog.OptionalCheck()->isChecked());
+        Look(dialog, "category_slot_dialog");
+        dialog.CategoryCombo()->setCurrentIndex(0);
+        dialog.Apply();
+        EXPECT_EQ(Supports<ICategoryDBTemplateItem>(slot)->GetCategory(), 0);
+    }
+    // The stored form keeps what the dialogs wrote.
+    TRef<IDBTemplate> copy = FromXML(hour->GetXMLUTF8(ofNone, false));
+    EXPECT_EQ(Supports<ICategoryContainerDBTemplateItem>(copy->GetItem(0))->GetTitle(), "Ad break");
+    EXPECT_EQ(Supports<ICategoryDBTemplateItem>(copy->GetItem(0))->GetCategory(), 1);
+    EXPECT_EQ(Supports<ICategoryDBTemplateItem>(copy->GetItem(1))->GetCategory(), 0);
+}
+
+TEST_F(TemplateWindowsTest, TheSlotViewChoosesTheCategoryOfACategorySlotInPlace) {
+    Run("INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', '', 300), "
+        "(2, 'Ads', '', 120)");
+    TRef<IDBTemplate> hour = FromXML(R"(<DBTemplate>
+        <DBTemplateItem Class="NextFromCategory" Category="1"/>
+        <DBTemplateItem Class="CategoryContainer" Category="7"/>
+      </DBTemplate>)");
+    TEditDBTemplateForm page(nullptr, *fDatabase, fInstance);
+    page.SetTemplate(hour);
+    page.resize(760, 300);
+    TDBTemplateTreeView& view = *page.TemplateView();
+    TListTreeModel& model = view.Model();
+    const auto text = [&](int iRow) { return model.index(iRow, tcFolder).data().toString().toStdString(); };
+    EXPECT_EQ(text(0), "News");
+    EXPECT_EQ(text(1), "?");
+    EXPECT_TRUE(view.CanEditNode(model.Root()->Children[1].get(), tcFolder));
+    Look(page, "hour_template_category_slots");
+
+    view.setCurrentIndex(model.index(1, tcFolder));
+    RunGuiUntilIdle();
+    auto* editor = view.findChild<QComboBox*>("cbEditLink");
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->count(), 3);
+    EXPECT_EQ(editor->currentText(), "Ads");
+    editor->setCurrentIndex(1);
+    view.FinishEdit();
+    EXPECT_EQ(Supports<ICategoryDBTemplateItem>(hour->GetItem(1))->GetCategory(), 1);
+    EXPECT_EQ(text(1), "News");
+}
+
 TEST_F(TemplateWindowsTest, TheAssignmentGridImportsExportsAndStaysOpenWhenSavingFails) {
     Run("INSERT INTO playlist_categories (idx, name, target_duration) VALUES (1, 'Ads', 600)");
     Run("INSERT INTO templates (idx, name, xmldata) VALUES (3, 'Beta', ''), (7, 'Alpha', '')");

@@ -266,4 +266,83 @@ void TSpecificDBTemplateItemConfigForm::SaveToObject() {
         slot->SetItem(fItem->text().toStdString());
 }
 
+// --- category slots --------------------------------------------------------
+
+const TActionConfigFormClass<TBaseCategoryDBTemplateItemConfigForm, ICategoryDBTemplateItem, 1>
+    TBaseCategoryDBTemplateItemConfigForm::Class("TBaseCategoryDBTemplateItemConfigForm");
+
+TBaseCategoryDBTemplateItemConfigForm::TBaseCategoryDBTemplateItemConfigForm(const TClass& iClass, QWidget* iOwner,
+                                                                             const TRef<IInstanceData>& iInstance,
+                                                                             TRef<IInterface> iObject, void* iParams)
+    : TBaseDBTemplateItemConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
+    QGroupBox* category = AddGeneralGroup("Category", "gbCategory");
+    fCategory = new QComboBox;
+    fCategory->setObjectName("cbCategory");
+    fCategory->setMaxVisibleItems(20);
+    (new QVBoxLayout(category))->addWidget(fCategory);
+}
+
+void TBaseCategoryDBTemplateItemConfigForm::LoadFromObject() {
+    TBaseDBTemplateItemConfigForm::LoadFromObject();
+    TRef<ICategoryDBTemplateItem> slot = Supports<ICategoryDBTemplateItem>(Slot());
+    if (!slot) return;
+    fCategory->clear();
+    // A number beyond the list selects its last category.
+    if (IStrings* categories = Context() ? Context()->Categories.Get() : nullptr)
+        FillComboBox(*categories, *fCategory, slot->GetCategory());
+}
+
+void TBaseCategoryDBTemplateItemConfigForm::SaveToObject() {
+    TBaseDBTemplateItemConfigForm::SaveToObject();
+    TRef<ICategoryDBTemplateItem> slot = Supports<ICategoryDBTemplateItem>(Slot());
+    if (slot && fCategory->currentIndex() >= 0) slot->SetCategory(fCategory->currentIndex());
+}
+
+// --- category container slot -----------------------------------------------
+
+const TActionConfigFormClass<TCategoryContainerDBTemplateItemConfigForm, ICategoryContainerDBTemplateItem, 2>
+    TCategoryContainerDBTemplateItemConfigForm::Class("TCategoryContainerDBTemplateItemConfigForm");
+
+TCategoryContainerDBTemplateItemConfigForm::TCategoryContainerDBTemplateItemConfigForm(
+    const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
+    void* iParams)
+    : TBaseCategoryDBTemplateItemConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
+    QGroupBox* properties = AddGeneralGroup("Container Properties", "gbContainer");
+    auto* layout = new QFormLayout(properties);
+    fTitle = new QLineEdit;
+    fTitle->setObjectName("edTitle");
+    fArtist = new QLineEdit;
+    fArtist->setObjectName("edArtist");
+    fType = new QComboBox;
+    fType->setObjectName("cbContainerType");
+    fType->setMaxVisibleItems(20);
+    const std::vector<QImage> images = CreateItemTypeImageList(16);
+    for (int i = 0; i < EnumCount<TPlaylistItemType>; ++i) {
+        const QIcon icon = size_t(i) < images.size() ? QIcon(QPixmap::fromImage(images[size_t(i)])) : QIcon();
+        fType->addItem(icon, Text(PlaylistItemTypeToDisplayName(static_cast<TPlaylistItemType>(i))));
+    }
+    layout->addRow(Translated("Title:"), fTitle);
+    layout->addRow(Translated("Artist:"), fArtist);
+    layout->addRow(Translated("Type:"), fType);
+    resize(460, 600);
+}
+
+void TCategoryContainerDBTemplateItemConfigForm::LoadFromObject() {
+    TBaseCategoryDBTemplateItemConfigForm::LoadFromObject();
+    TRef<ICategoryContainerDBTemplateItem> slot = Supports<ICategoryContainerDBTemplateItem>(Slot());
+    if (!slot) return;
+    fTitle->setText(Text(slot->GetTitle()));
+    fArtist->setText(Text(slot->GetArtist()));
+    fType->setCurrentIndex(slot->GetItemType());
+}
+
+void TCategoryContainerDBTemplateItemConfigForm::SaveToObject() {
+    TBaseCategoryDBTemplateItemConfigForm::SaveToObject();
+    TRef<ICategoryContainerDBTemplateItem> slot = Supports<ICategoryContainerDBTemplateItem>(Slot());
+    if (!slot) return;
+    slot->SetTitle(fTitle->text().toStdString());
+    slot->SetArtist(fArtist->text().toStdString());
+    if (fType->currentIndex() >= 0) slot->SetItemType(static_cast<TPlaylistItemType>(fType->currentIndex()));
+}
+
 } // namespace korvandi

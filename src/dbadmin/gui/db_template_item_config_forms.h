@@ -3,7 +3,8 @@
 // The configuration dialogs of one slot of an hour template, opened from the
 // template editor with an edit context (TDBTemplateItemEditContext as the
 // dialog's parameter): the common page of every slot kind, the random slot's
-// folder, type and attribute filters, and the given item of a specific slot.
+// folder, type and attribute filters, the given item of a specific slot, the
+// category of the category slots and the properties of a category container.
 
 #include <string>
 #include <vector>
@@ -124,6 +125,49 @@ public:
 
 private:
     QLineEdit* fItem;
+};
+
+// The next-from-category and all-from-category slots: the category, chosen
+// from the context's category names.
+class TBaseCategoryDBTemplateItemConfigForm : public TBaseDBTemplateItemConfigForm {
+    Q_OBJECT
+public:
+    static const TActionConfigFormClass<TBaseCategoryDBTemplateItemConfigForm, ICategoryDBTemplateItem, 1> Class;
+
+    TBaseCategoryDBTemplateItemConfigForm(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance,
+                                          TRef<IInterface> iObject, void* iParams);
+
+    void LoadFromObject() override;
+    void SaveToObject() override;
+
+    QComboBox* CategoryCombo() const { return fCategory; }
+
+private:
+    QComboBox* fCategory;
+};
+
+// A category's hour playlist as one container: its title, artist and type.
+class TCategoryContainerDBTemplateItemConfigForm final : public TBaseCategoryDBTemplateItemConfigForm {
+    Q_OBJECT
+public:
+    static const TActionConfigFormClass<TCategoryContainerDBTemplateItemConfigForm, ICategoryContainerDBTemplateItem, 2>
+        Class;
+
+    TCategoryContainerDBTemplateItemConfigForm(const TClass& iClass, QWidget* iOwner,
+                                               const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
+                                               void* iParams);
+
+    void LoadFromObject() override;
+    void SaveToObject() override;
+
+    QLineEdit* TitleEdit() const { return fTitle; }
+    QLineEdit* ArtistEdit() const { return fArtist; }
+    QComboBox* TypeCombo() const { return fType; }
+
+private:
+    QLineEdit* fTitle;
+    QLineEdit* fArtist;
+    QComboBox* fType;
 };
 
 } // namespace korvandi

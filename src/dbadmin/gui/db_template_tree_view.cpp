@@ -61,6 +61,7 @@ TDBTemplateTreeView::TDBTemplateTreeView(QWidget* iOwner, TRef<IInstanceData> iI
     SetSelectionOptions({toFullRowSelect, toMultiSelect});
     setItemDelegate(new TDBTemplateItemDelegate(*this));
     setItemDelegateForColumn(tcFolder, new TDBTemplateItemFolderEditLink(*this));
+    fCategoryLink = new TDBTemplateItemCategoryEditLink(*this);
     // Moving the focus onto an editable cell starts editing at once.
     setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed);
@@ -82,7 +83,7 @@ QString TDBTemplateTreeView::GetNodeText(TListTreeNode* iNode, int iColumn) {
     case tcType:
         return Text(TemplateSlotTypeText(*slot));
     case tcFolder:
-        return Text(TemplateSlotFolderText(*slot, fFolders.Get()));
+        return Text(TemplateSlotFolderText(*slot, fFolders.Get(), fCategories.Get()));
     case tcFilter:
         return Text(TemplateSlotFilterText(*slot));
     case tcFixed:
@@ -104,7 +105,16 @@ QVariant TDBTemplateTreeView::GetNodeImage(TListTreeNode* iNode, int iColumn) {
 
 bool TDBTemplateTreeView::CanEditNode(TListTreeNode* iNode, int iColumn) {
     if (!fCanChange || iColumn != tcFolder) return false;
-    return Supports<IRandomDBTemplateItem>(GetNodeItem(iNode)) != nullptr;
+    TRef<IInterface> slot = GetNodeItem(iNode);
+    return Supports<IRandomDBTemplateItem>(slot) || Supports<ICategoryDBTemplateItem>(slot);
+}
+
+QAbstractItemDelegate* TDBTemplateTreeView::itemDelegateForIndex(const QModelIndex& iIndex) const {
+    // Category slots choose their category where random slots choose a folder.
+    auto* self = const_cast<TDBTemplateTreeView*>(this);
+    if (iIndex.column() == tcFolder && Supports<ICategoryDBTemplateItem>(self->SlotOf(self->Model().NodeOf(iIndex))))
+        return fCategoryLink;
+    return TPersistentListTreeView::itemDelegateForIndex(iIndex);
 }
 
 QColor TDBTemplateTreeView::RowColor(TListTreeNode* iNode) {
@@ -205,6 +215,18 @@ void TDBTemplateItemFolderEditLink::Fill(QComboBox& iCombo, IDBTemplateItem& iSl
 void TDBTemplateItemFolderEditLink::Write(QComboBox& iCombo, IDBTemplateItem& iSlot) const {
     auto* random = dynamic_cast<IRandomDBTemplateItem*>(&iSlot);
     if (random && iCombo.currentIndex() >= 0) random->SetFolder(iCombo.currentData().toInt());
+}
+
+void TDBTemplateItemCategoryEditLink::Fill(QComboBox& iCombo, IDBTemplateItem& iSlot) const {
+    auto* category = dynamic_cast<ICategoryDBTemplateItem*>(&iSlot);
+    iCombo.clear();
+    if (IStrings* categories = View().Categories().Get())
+        FillComboBox(*categories, iCombo, category ? category->GetCategory() : 0);
+}
+
+void TDBTemplateItemCategoryEditLink::Write(QComboBox& iCombo, IDBTemplateItem& iSlot) const {
+    auto* category = dynamic_cast<ICategoryDBTemplateItem*>(&iSlot);
+    if (category && iCombo.currentIndex() >= 0) category->SetCategory(iCombo.currentIndex());
 }
 
 } // namespace korvandi

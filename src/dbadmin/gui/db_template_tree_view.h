@@ -5,7 +5,8 @@
 // light red and slots that are neither fixed nor optional in light green.
 // From the manager level on, a click on the focused slot's "fixed?" or
 // "optional?" cell toggles the flag and the folder of a random slot is chosen
-// in place from a drop-down list of the database's folders.
+// in place from a drop-down list of the database's folders, the category of a
+// category slot from the category names.
 
 #include <QStyledItemDelegate>
 
@@ -46,6 +47,7 @@ public:
     QString GetNodeText(TListTreeNode* iNode, int iColumn) override;
     QVariant GetNodeImage(TListTreeNode* iNode, int iColumn) override;
     bool CanEditNode(TListTreeNode* iNode, int iColumn) override;
+    QAbstractItemDelegate* itemDelegateForIndex(const QModelIndex& iIndex) const override;
     // The background of a slot's row; invalid for the normal one.
     QColor RowColor(TListTreeNode* iNode);
 
@@ -62,6 +64,7 @@ private:
     TRef<IStrings> fFolders;
     TRef<IStrings> fCategories;
     bool fCanChange;
+    QAbstractItemDelegate* fCategoryLink = nullptr;
 };
 
 // Paints a slot's row colour and grid lines under the cell; shows the rows
@@ -103,6 +106,16 @@ protected:
 
 // The folder of a random slot; nothing is written when no entry is chosen.
 class TDBTemplateItemFolderEditLink final : public TBaseDBTemplateItemEditLink {
+    Q_OBJECT
+public:
+    using TBaseDBTemplateItemEditLink::TBaseDBTemplateItemEditLink;
+
+protected:
+    void Fill(QComboBox& iCombo, IDBTemplateItem& iSlot) const override;
+    void Write(QComboBox& iCombo, IDBTemplateItem& iSlot) const override;
+};
+
+class TDBTemplateItemCategoryEditLink final : public TBaseDBTemplateItemEditLink {
     Q_OBJECT
 public:
     using TBaseDBTemplateItemEditLink::TBaseDBTemplateItemEditLink;

@@ -8,6 +8,8 @@
 #include "core/object/instance_data.h"
 #include "core/object/module.h"
 #include "core/object/module_registry.h"
+#include "database/foreign/foreign_sql_databases.h"
+#include "database/foreign/misc_databases_module.h"
 #include "database/korvandi_db_lite.h"
 #include "database/korvandi_db_pro.h"
 #include "database/net/db_client_database.h"
@@ -20,6 +22,7 @@
 #include "dbadmin/gui/db_server_client_config_form.h"
 #include "dbadmin/gui/db_server_main_form.h"
 #include "dbadmin/gui/db_template_item_config_forms.h"
+#include "dbadmin/gui/misc_database_config_forms.h"
 #include "gui/gui_categories.h"
 #include "gui/gui_library.h"
 
@@ -48,6 +51,10 @@ void RegisterDBAdminWindows(IInstanceData& iInstance) {
     if (HasModule<TDBProModule>(iInstance)) {
         factory->RegisterClass(kConfigFormCategory, TDBProPGConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TDBProMSSQLConfigForm::Class.GetFactoryClass(), 0);
+        // The dialogs of the category slots that module brings.
+        factory->RegisterClass(kConfigFormCategory, TBaseCategoryDBTemplateItemConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory,
+                               TCategoryContainerDBTemplateItemConfigForm::Class.GetFactoryClass(), 0);
     }
     // The database program, the mode "db", with the music database's modules.
     if (HasModule<TDBLiteModule>(iInstance) || HasModule<TDBProModule>(iInstance))
@@ -60,6 +67,16 @@ void RegisterDBAdminWindows(IInstanceData& iInstance) {
     if (HasModule<TDBServerModule>(iInstance)) {
         factory->RegisterClass(kMainWindowClassCategory, MakeRef<TDBServerWindowMainWindowClass>(), 0);
         factory->RegisterClass(kConfigFormCategory, TDBServerClientConfigForm::Class.GetFactoryClass(), 0);
+    }
+    // The pages of the other systems' SQL databases (eldoDB's wins over the common one).
+    if (HasModule<TSQLDatabasesModule>(iInstance)) {
+        factory->RegisterClass(kConfigFormCategory, TEldoDBDatabaseConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TBaseConfigurableZeosDatabaseConfigForm::Class.GetFactoryClass(), 0);
+    }
+    // The pages of the folder and iTunes library connections.
+    if (HasModule<TMiscDatabasesModule>(iInstance)) {
+        factory->RegisterClass(kConfigFormCategory, TOnTheFlyDatabaseConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kConfigFormCategory, TiTunesDatabaseConfigForm::Class.GetFactoryClass(), 0);
     }
     // The dialog of the connection that reads a database through a database server.
     if (HasModule<TDBClientModule>(iInstance))
