@@ -32,9 +32,12 @@ public:
         namespace fs = std::filesystem;
         fs::permissions(fFolder.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         fs::create_directory(Data());
-        if (Spawn({"chown", "mysql:mysql", Data()}) != 0) return;
+        fs::create_directory(Temp());
+        if (Spawn({"chown", "mysql:mysql", Data(), Temp()}) != 0) return;
+        // Each server has a temporary folder of its own: servers set up at once
+        // in the shared one meet each other's temporary tables there and fail.
         fInstalled = Spawn({"mariadb-install-db", "--no-defaults", "--user=mysql", "--datadir=" + Data(),
-                            "--auth-root-authentication-method=normal", "--skip-test-db"}) == 0;
+                            "--tmpdir=" + Temp(), "--auth-root-authentication-method=normal", "--skip-test-db"}) == 0;
         if (fInstalled && iStart) Start();
     }
     ~TMariaDBServer() { Stop(); }
@@ -52,7 +55,8 @@ public:
         if (!fInstalled || fRunning) return fRunning;
         fServer = SpawnDyingWithCaller(
             {kServerProgram, "--no-defaults", "--user=mysql", "--datadir=" + Data(), "--port=" + std::to_string(fPort),
-             "--bind-address=127.0.0.1", "--socket=" + Data() + "/server.sock", "--pid-file=" + Data() + "/server.pid",
+             "--bind-address=127.0.0.1", "--tmpdir=" + Temp(), "--socket=" + Data() + "/server.sock",
+             "--pid-file=" + Data() + "/server.pid",
              "--log-error=" + Data() + "/server.log", "--skip-log-bin", "--skip-grant-tables",
              "--innodb-buffer-pool-size=64M", "--innodb-flush-log-at-trx-commit=0"});
         if (fServer < 0) return false;
@@ -110,6 +114,7 @@ public:
 
 private:
     std::string Data() const { return fFolder.Path() + "data"; }
+    std::string Temp() const { return fFolder.Path() + "tmp"; }
 
     TTempFolder fFolder;
     int fPort = 0;
