@@ -109,7 +109,9 @@ private:
             fFailure = "icecast2 could not be started";
             return false;
         }
-        for (int i = 0; i < 500; ++i) {
+        // A real process: under a loaded test run icecast2 may take seconds to answer.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < giveUp) {
             try {
                 // Ours, not another test's server on a port ours could not take.
                 if (AdminGet("/admin/stats").find("<location>" + Location() + "</location>") !=
@@ -131,7 +133,8 @@ private:
             }
         }
         Stop();
-        fFailure = "another server answers on port " + std::to_string(fPort);
+        fFailure = "no answer from our icecast2 within 30 s on port " + std::to_string(fPort) +
+                   " (another server may answer there)";
         return false;
     }
 
