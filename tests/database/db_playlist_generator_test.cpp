@@ -16,6 +16,7 @@
 #include "music_db_fixture.h"
 #include "playlist/items/command_playlist_item.h"
 #include "playlist/items/file_playlist_item.h"
+#include "support/idle.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -490,6 +491,8 @@ TEST_F(CategorySlotsTest, AContainerHoldsTheCategoryAndCarriesTheSlotsTextsAndTy
     ASSERT_NE(news, nullptr);
     EXPECT_EQ(Titles(news->GetPlaylist()), (Texts{"N1", "N2"}));
     EXPECT_EQ(news->GetArtistsString(), "");
+    // The container works out its duration once its list's changes have been handled.
+    ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(std::lround(news->GetEffectivePlaybackDuration()), 150);
     auto ads = Supports<IContainerPlaylistItem>(named.List->GetItem(1));
     ASSERT_NE(ads, nullptr);
