@@ -158,8 +158,7 @@ void TBaseDBMainForm::BuildBrowser() {
     fBrowser->SetOnItemQuery([this](const TDBNodeQuery& iQuery) { ShowItemQuery(iQuery.Query, iQuery.Check); });
     fBrowser->SetItemList(
         fItemList, [this] { return fItemList->GetSelectedIDs(); },
-        // The browser moves the rows it took from the selection: those go.
-        [this](const std::vector<int>&) { fItemList->RemoveSelectedRows(); });
+        [this](const std::vector<int>& iIDs) { fItemList->RemoveRowsOf(iIDs); });
     fBrowser->SetProgressIndicator(TRef<IProgressIndicator>(static_cast<IProgressIndicator*>(this)));
     connect(fBrowser, &TDBLibraryBrowser::CurrentNodeChanged, this, GuardedSlot([this] {
                 const TDBBrowserNodeData& node = fBrowser->GetCurrentNode();

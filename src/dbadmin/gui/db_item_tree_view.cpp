@@ -1,5 +1,7 @@
 #include "dbadmin/gui/db_item_tree_view.h"
 
+#include <set>
+
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -211,6 +213,13 @@ void TDBItemTreeView::RemoveSelectedRows() {
     std::sort(rows.rbegin(), rows.rend());
     for (const int row : rows)
         Model().RemoveDisplayRow(row);
+}
+
+void TDBItemTreeView::RemoveRowsOf(const std::vector<int>& iIDs) {
+    const std::set<int> ids(iIDs.begin(), iIDs.end());
+    // From the last row up, so the rows still to look at keep their numbers.
+    for (int row = Model().rowCount() - 1; row >= 0; --row)
+        if (ids.count(GetRowID(row))) Model().RemoveDisplayRow(row);
 }
 
 void TDBItemTreeView::CopySelection() {

@@ -48,6 +48,8 @@ public:
     void AddItem(const TRef<IPlaylistItem>& iItem);
     // Takes the selected rows out of the list.
     void RemoveSelectedRows();
+    // Takes the rows of these item ids out of the list.
+    void RemoveRowsOf(const std::vector<int>& iIDs);
 
     TShowItemColors GetColorMode() const { return fColorMode; }
     void SetColorMode(TShowItemColors iValue);
