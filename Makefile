@@ -39,6 +39,7 @@ test: build
 	@scripts/run-tests.sh $(BUILD) $(JOBS)
 
 bench:
+	@scripts/install-deps.sh bench
 	@$(MAKE) --no-print-directory build BUILD=build-release CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release -DKORVANDI_BUILD_TESTS=OFF"
 	./build-release/bench/korvandi_bench
 

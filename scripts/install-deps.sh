@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the test servers need.
 # Only missing packages are installed, so a second run costs a dpkg query.
+# With the argument "bench" it also installs the programs the benchmarks
+# measure ours against (ffmpeg, Liquidsoap, nginx).
 set -euo pipefail
 
 PACKAGES=(
@@ -41,6 +43,9 @@ PACKAGES=(
     # servers started by tests
     postgresql mariadb-server icecast2 jackd2 jack-tools socat xvfb xauth
 )
+if [[ "${1:-}" == bench ]]; then
+    PACKAGES+=(ffmpeg liquidsoap nginx-light)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
