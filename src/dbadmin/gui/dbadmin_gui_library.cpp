@@ -1,5 +1,8 @@
 #include "dbadmin/gui/dbadmin_gui_library.h"
 
+#include <QIcon>
+#include <QPixmap>
+
 #include <mutex>
 
 #include "config_gui/config_gui_library.h"
@@ -17,13 +20,16 @@
 #include "dbadmin/dbadmin_library.h"
 #include "dbadmin/gui/db_client_database_config_form.h"
 #include "dbadmin/gui/db_lite_config_form.h"
+#include "dbadmin/gui/db_main_form_variants.h"
 #include "dbadmin/gui/db_main_window_class.h"
 #include "dbadmin/gui/db_pro_config_form.h"
 #include "dbadmin/gui/db_server_client_config_form.h"
 #include "dbadmin/gui/db_server_main_form.h"
 #include "dbadmin/gui/db_template_item_config_forms.h"
 #include "dbadmin/gui/misc_database_config_forms.h"
+#include "gui/database_window.h"
 #include "gui/gui_categories.h"
+#include "gui/image_store.h"
 #include "gui/gui_library.h"
 
 namespace korvandi {
@@ -90,7 +96,24 @@ void RegisterDBAdminGuiLibrary() {
     RegisterConfigGuiLibrary();
     RegisterDBAdminLibrary();
     static std::once_flag once;
-    std::call_once(once, [] { RegisterAfterModulesHook(&RegisterDBAdminWindows); });
+    std::call_once(once, [] {
+        RegisterAfterModulesHook(&RegisterDBAdminWindows);
+        // The on-air program's "Database" command opens this program's main
+        // window over each connection that asks for the button.
+        SetDatabaseWindowHooks({[](const TRef<IDatabase>& iDatabase) {
+                                    const TRef<IKorvandiDB> db = Supports<IKorvandiDB>(iDatabase);
+                                    return db && db->GetEnabled() &&
+                                           db->GetOptions().Contains(dboDatabaseButtonInPlayoutWindow);
+                                },
+                                [](const TRef<IDatabase>& iDatabase, const TRef<IInstanceData>& iInstance) -> QWidget* {
+                                    const TRef<IKorvandiDB> db = Supports<IKorvandiDB>(iDatabase);
+                                    if (!db) return nullptr;
+                                    TBaseDBMainForm* window = CreateDBMainForm(db, iInstance, true);
+                                    if (const QImage& icon = GetImage(kDBIcon); !icon.isNull())
+                                        window->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+                                    return window;
+                                }});
+    });
 }
 
 } // namespace korvandi

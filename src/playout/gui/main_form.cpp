@@ -248,6 +248,8 @@ void TMainForm::FormCreate() {
         InstanceServerName(fInstance->GetRootFolder()),
         [this] { GuardGuiCall([this] { RestoreFromOutside(); }); }, this);
 
+    UpdateDatabases();
+
     fClock =
         MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { ClockTick(); }); }, kClockIntervalMs);
     ClockTick();
@@ -436,6 +438,9 @@ void TMainForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         const auto category = static_cast<TLogCategory>(iMessage->GetData(0).AsInteger());
         if (fStatusBarLogCategories.Contains(category))
             ShowLogLine(fInstance->FakeNow(), iMessage->GetData(1).AsString());
+    } else if (const TRef<IDatabaseList> databases = fInstance->GetDatabases();
+               databases && iMessage->GetSender() == Observable(databases.Get())->GetObjectID()) {
+        UpdateDatabases();
     } else if (type == kMsgExecute && iMessage->GetDataCount() > 0 &&
                iMessage->GetData(0).AsString() == kBugReportCommand) {
         BugReportExecute();
@@ -534,6 +539,9 @@ void TMainForm::FormDestroy() {
         fQueue->Unsubscribe(Observable(fInstance->GetLogger().Get()));
         fQueue.reset();
     }
+    // The database windows go before the instance shuts down the connections under them.
+    FreeDatabaseWindows();
+    fDatabases.clear();
     RunStandardActions(salShutdown);
     fInstance->Shutdown();
     if (fMainWindowOptions.Contains(mfoRememberPosition))

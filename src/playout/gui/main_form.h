@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -36,6 +37,7 @@
 #include "core/base/enums_player.h"
 #include "core/base/enums_system.h"
 #include "core/base/interfaced_object.h"
+#include "core/contracts/database_contracts.h"
 #include "core/object/base_message.h"
 #include "core/object/instance_data.h"
 #include "gui/gui_options.h"
@@ -201,6 +203,15 @@ public:
     void ShowMixEditor(const TRef<IPlaylist>& iPlaylist);
     // None until first used.
     QWidget* MixEditor() const;
+    // The database program's windows (main_form_databases.cpp): the list of
+    // the instance's own music databases that ask for the "Database" button,
+    // read again whenever the database list reports; "Database" toggles the
+    // window of the only one or drops down the menu of several.
+    void UpdateDatabases();
+    void ToggleDatabaseWindow(int iIndex);
+    void DatabaseExecute();
+    // The window of the listed database iIndex; none before it was opened.
+    QWidget* DatabaseWindow(int iIndex) const;
 
     // True when closing (or replacing the desktop) may go on: nothing to
     // save, saved, or the user chose not to save.
@@ -314,6 +325,10 @@ private:
     TRef<TPlaybackEngine> fEngine;
     bool fMixEditorModule = false;
     IMixEditorWindow* fMixEditor = nullptr;
+    std::vector<TRef<IDatabase>> fDatabases;
+    // Each without parent (a taskbar button of its own), freed by the form.
+    std::vector<std::pair<TRef<IDatabase>, QWidget*>> fDatabaseWindows;
+    void FreeDatabaseWindows();
     std::unique_ptr<TVCLMessageQueue> fQueue;
     bool fCreated = false;
     bool fFirstShow = true;

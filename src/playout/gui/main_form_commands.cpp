@@ -173,7 +173,7 @@ void TMainForm::CreateActions() {
     AddAction("acEvents", "Events", 6, {}, &TMainForm::EventsExecute);
     AddAction("acAbout", "About Korvandi...", 9, {}, &TMainForm::AboutExecute);
     AddAction("acLockControlPanel", "Lock Control Panel", -1, {}, &TMainForm::LockControlPanelExecute);
-    AddAction("acDatabase", "Database", 10, {}, nullptr);
+    AddAction("acDatabase", "Database", 10, {}, &TMainForm::DatabaseExecute);
     AddAction("acMixEditor", "Mix Editor", 11, {}, &TMainForm::MixEditorExecute)->setCheckable(true);
     AddAction("acBugReport", "Generate Bug Report", -1, {}, &TMainForm::BugReportExecute);
 
@@ -211,6 +211,14 @@ void TMainForm::CreateActions() {
     about->addAction(Command("acBugReport"));
     separator(about, "N5");
     about->addAction(Command("acAbout"));
+    QMenu* databases = menu("mnuDatabases");
+    connect(databases, &QMenu::aboutToShow, this, [this, databases] {
+        const QList<QAction*> entries = databases->actions();
+        for (int i = 0; i < entries.size(); ++i) {
+            QWidget* window = DatabaseWindow(i);
+            entries[i]->setChecked(window && window->isVisible());
+        }
+    });
 
     // The toolbar, left to right.
     AddToolbarEntry("tbNew", "New", 0, nullptr, nullptr);
@@ -296,11 +304,11 @@ void TMainForm::ApplyCommandVisibility() {
     // The event scheduler needs the events module and its dialog.
     Command("acEvents")->setVisible(FindModuleByInterface(*fInstance, IEventsModule::IID, false) != nullptr &&
                                     EventSchedulerInstalled());
-    // Windows that are not part of the program yet: the container (which
-    // opens the item properties window for the new item) and the database
-    // windows. Their commands stay hidden until those windows exist.
-    for (const char* name : {"acInsertContainer", "acDatabase"})
-        Command(name)->setVisible(false);
+    // The container (which opens the item properties window for the new
+    // item) is not part of the program yet; its command stays hidden. The
+    // database command shows once UpdateDatabases finds a database for it.
+    Command("acInsertContainer")->setVisible(false);
+    Command("acDatabase")->setVisible(false);
     // The mix editor shows while its module is loaded.
     fMixEditorModule = FindModuleByInterface(*fInstance, IMixEditorModule::IID, false) != nullptr;
     Command("acMixEditor")->setVisible(fMixEditorModule);
@@ -440,6 +448,10 @@ void TMainForm::UpdateActionStates() {
     Command("acLockControlPanel")->setVisible(!fConfigPassword.empty() && !fControlPanelLocked);
     Command("acCartWall")->setChecked(fCartWallForm && fCartWallForm->isVisible());
     Command("acMixEditor")->setChecked(fMixEditor && fMixEditor->Widget()->isVisible());
+    if (fDatabases.size() == 1) {
+        QWidget* window = DatabaseWindow(0);
+        Command("acDatabase")->setChecked(window && window->isVisible());
+    }
 }
 
 QWidget* TMainForm::MixEditor() const {
