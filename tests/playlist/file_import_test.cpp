@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <taglib/textidentificationframe.h>
 
 #include "core/base/strings_adapter.h"
@@ -167,6 +169,31 @@ TEST(FileImportDatabase, ADatabaseThatKnowsTheFileWinsOutright) {
     EXPECT_EQ(factory.CreateFilePlaylistItem("/music/known.mp3", {})->GetTitle(), "known");
     EXPECT_EQ(factory.CreateFilePlaylistItem("/music/other.mp3", kAllTasks)->GetTitle(), "other");
     instance->databases->Clear();
+    instance->databases.Reset();
+}
+
+// The list calls into its databases while it holds its lock; a database that
+// holds its own lock and makes a file item must therefore find the others
+// without that lock, or the two threads would wait for each other.
+TEST(FileImportDatabase, TheLookupDoesNotWaitForTheDatabaseListsLock) {
+    TRef<TDatabaseInstance> instance = MakeRef<TDatabaseInstance>();
+    RegisterFilePlaylistItemClass(instance->fInner->Factory());
+    instance->databases = CreateObject<TDatabaseList>(instance);
+    TRef<TKnowingDatabase> database = CreateObject<TKnowingDatabase>(instance);
+    database->known = "/music/known.mp3";
+    instance->databases->Add(TRef<IInterface>(static_cast<IDatabase*>(database.Get())));
+    TFactory factory(instance.Get());
+    RegisterFilePlaylistItemClass(factory);
+    std::string title;
+    {
+        TUpdateBracket held(*instance->databases);
+        std::thread other([&] { title = factory.CreateFilePlaylistItem("/music/known.mp3", kAllTasks)->GetTitle(); });
+        other.join();
+    }
+    EXPECT_EQ(title, "From database");
+    // A database taken out of the list is no longer asked.
+    instance->databases->Clear();
+    EXPECT_EQ(factory.CreateFilePlaylistItem("/music/known.mp3", kAllTasks)->GetTitle(), "known");
     instance->databases.Reset();
 }
 

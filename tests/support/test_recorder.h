@@ -19,7 +19,10 @@ public:
         fItems.push_back(std::move(iValue));
         fChanged.notify_all();
     }
-    bool WaitForCount(size_t iCount, std::chrono::milliseconds iLimit = std::chrono::seconds(10)) {
+    // The limit only ends a run whose peer never answers: a sanitizer build
+    // on a loaded machine takes well over ten seconds for a server's first
+    // answer.
+    bool WaitForCount(size_t iCount, std::chrono::milliseconds iLimit = std::chrono::seconds(60)) {
         std::unique_lock lock(fMutex);
         return fChanged.wait_for(lock, iLimit, [&] { return fItems.size() >= iCount; });
     }

@@ -2,6 +2,8 @@
 
 #include <fmt/printf.h>
 
+#include <utility>
+
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
 
@@ -16,6 +18,43 @@ TDatabaseList::TDatabaseList(const TCreateArgs& iArgs) : TConfigObjectList(iArgs
 TRef<IDatabase> TDatabaseList::GetItem(int iIndex) {
     TReadBracket lock(*this);
     return Supports<IDatabase>(GetListItem(iIndex));
+}
+
+std::vector<TRef<IDatabase>> TDatabaseList::GetSnapshot() {
+    std::shared_ptr<const std::vector<TRef<IDatabase>>> snapshot;
+    {
+        std::lock_guard lock(fSnapshotLock);
+        snapshot = fSnapshot;
+    }
+    return *snapshot;
+}
+
+void TDatabaseList::TakeSnapshot() {
+    auto members = std::make_shared<std::vector<TRef<IDatabase>>>();
+    for (int i = 0; i < GetCount(); ++i)
+        if (TRef<IDatabase> database = Supports<IDatabase>(GetListItem(i))) members->push_back(std::move(database));
+    std::shared_ptr<const std::vector<TRef<IDatabase>>> old;
+    {
+        std::lock_guard lock(fSnapshotLock);
+        old = std::exchange(fSnapshot, std::move(members));
+    }
+}
+
+void TDatabaseList::ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) {
+    TConfigObjectList::ItemAdded(iItem, iMetadata, iIndex);
+    TakeSnapshot();
+}
+
+void TDatabaseList::ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
+                                bool iClearing) {
+    TConfigObjectList::ItemRemoved(iItem, iMetadata, iIndex, iClearing);
+    TakeSnapshot();
+}
+
+void TDatabaseList::ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iOldIndex,
+                              int iNewIndex) {
+    TConfigObjectList::ItemMoved(iItem, iMetadata, iOldIndex, iNewIndex);
+    TakeSnapshot();
 }
 
 // Holds the read lock throughout, so a change of the list waits until every

@@ -5,7 +5,10 @@
 // activated as a whole. A member's "DATABASE_CHANGE" is passed on as a list
 // item change.
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/config/config_object_list.h"
 #include "core/contracts/database_contracts.h"
@@ -25,6 +28,12 @@ public:
     virtual void ConnectAllSync() = 0;
     // The first database with exactly this unique id (letter case counts), or null.
     virtual TRef<IDatabase> FindByUniqueID(const std::string& iUniqueID) = 0;
+    // The members as the list's last change left them, read without the
+    // list's lock. The list calls into its members while it holds its lock
+    // (connecting, loading, switching off), so a database that holds its own
+    // lock and looks into the other databases (a file item's database lookup)
+    // reads this instead of the list.
+    virtual std::vector<TRef<IDatabase>> GetSnapshot() = 0;
 };
 
 class TDatabaseList final : public TConfigObjectList, public virtual IDatabaseList {
@@ -35,6 +44,22 @@ public:
     TRef<IDatabase> GetItem(int iIndex) override;
     void ConnectAllSync() override;
     TRef<IDatabase> FindByUniqueID(const std::string& iUniqueID) override;
+    std::vector<TRef<IDatabase>> GetSnapshot() override;
+
+protected:
+    void ItemAdded(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex) override;
+    void ItemRemoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iIndex,
+                     bool iClearing) override;
+    void ItemMoved(const TRef<IInterface>& iItem, const TRef<IInterface>& iMetadata, int iOldIndex,
+                   int iNewIndex) override;
+
+private:
+    // Made again from the members inside the list's bracket at every change.
+    void TakeSnapshot();
+    // A leaf lock: nothing else is taken while it is held.
+    std::mutex fSnapshotLock;
+    std::shared_ptr<const std::vector<TRef<IDatabase>>> fSnapshot =
+        std::make_shared<const std::vector<TRef<IDatabase>>>();
 };
 
 } // namespace korvandi

@@ -218,10 +218,11 @@ TRef<IFilePlaylistItem> TFactory::CreateFilePlaylistItem(const std::string& iFil
                                                          TFileImportTasks iTasks) {
     // Shortcut files exist only on the desktop platform of another system: names are used as given.
     if (iTasks.Contains(fitDatabaseLookup)) {
+        // The snapshot, not the list: the caller may be a database holding
+        // its own lock, and the list calls into its members under its lock.
         if (TRef<IDatabaseList> databases = fInstance->GetDatabases()) {
-            for (int i = 0; i < databases->GetCount(); ++i) {
-                auto database = Supports<IDatabase>(databases->GetListItem(i));
-                if (!database || !database->GetCapabilities().Contains(dcReverseLookup)) continue;
+            for (const TRef<IDatabase>& database : databases->GetSnapshot()) {
+                if (!database->GetCapabilities().Contains(dcReverseLookup)) continue;
                 if (auto found = Supports<IFilePlaylistItem>(database->ReverseLookup(iFilename)))
                     return found;
             }

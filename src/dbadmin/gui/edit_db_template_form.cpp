@@ -42,7 +42,9 @@ const TEditDBTemplateForm::TClass TEditDBTemplateForm::Class("TEditDBTemplateFor
 
 TEditDBTemplateForm::TEditDBTemplateForm(QWidget* iOwner, IKorvandiDB& iDatabase,
                                          const TRef<IInstanceData>& iInstance)
-    : TBaseListConfigPageForm(Class, iOwner, iInstance, false), fDatabase(iDatabase) {
+    : TBaseListConfigPageForm(Class, iOwner, iInstance, false),
+      fDatabase(iDatabase),
+      fCanChange(iDatabase.GetUserLevel() >= ulManager) {
     setObjectName("TEditDBTemplateForm");
     fView = new TDBTemplateTreeView(this, iInstance, iDatabase);
     fContext.Database = &iDatabase;
@@ -60,7 +62,7 @@ TEditDBTemplateForm::TEditDBTemplateForm(QWidget* iOwner, IKorvandiDB& iDatabase
 }
 
 bool TEditDBTemplateForm::CanChange() const {
-    return fDatabase.GetUserLevel() >= ulManager;
+    return fCanChange;
 }
 
 void TEditDBTemplateForm::SetTemplate(const TRef<IDBTemplate>& iTemplate) {

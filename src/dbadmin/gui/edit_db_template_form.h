@@ -53,6 +53,10 @@ private:
     bool CanChange() const;
 
     IKorvandiDB& fDatabase;
+    // Read once: the toolbar's update runs while the view holds the
+    // template's lock, and the database comes before a template in the lock
+    // order (saving a template reads it under the database's lock).
+    const bool fCanChange;
     TRef<IDBTemplate> fTemplate;
     TDBTemplateTreeView* fView;
     TDBTemplateItemEditContext fContext;
