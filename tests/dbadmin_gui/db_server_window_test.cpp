@@ -75,6 +75,15 @@ TEST_F(DBServerWindowTest, TheClientDialogsRequestBecomesAnAccountTheClientSigns
     EXPECT_FALSE(window.RequestPanel()->isVisibleTo(&window));
     TDBClientDatabaseConfigForm& dialog = OpenClientDialog();
     EXPECT_EQ(dialog.windowTitle().toStdString(), "KorvandiDB Internet Client Configuration");
+    // The connection dialogs' base: its "Advanced" page with the caption after "General".
+    ASSERT_EQ(dialog.Pages()->count(), 2);
+    EXPECT_EQ(dialog.Pages()->tabText(0).toStdString(), "General");
+    EXPECT_EQ(dialog.Pages()->tabText(1).toStdString(), "Advanced");
+    dialog.CaptionEdit()->setText("West");
+    dialog.SaveToObject();
+    EXPECT_EQ(fClient->GetCustomCaption(), "West");
+    dialog.show();
+    SaveScreenshot(dialog, "dbclient-dialog");
     EXPECT_EQ(dialog.PortEdit()->text().toStdString(), "9301");
     dialog.HostEdit()->setText("127.0.0.1");
     dialog.PortEdit()->setText(QString::number(fPort));

@@ -39,17 +39,10 @@ QLineEdit* AddRow(QGridLayout& iGrid, int iRow, const char* iCaption, const char
 TDBClientDatabaseConfigForm::TDBClientDatabaseConfigForm(const TClass& iClass, QWidget* iOwner,
                                                          const TRef<IInstanceData>& iInstance,
                                                          TRef<IInterface> iObject, void* iParams)
-    : TBaseConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
+    : TBaseDatabaseConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
     setWindowTitle(Translated(kDBClientConfigCaption));
-    auto* layout = new QVBoxLayout(MainPanel());
-    layout->setContentsMargins(0, 0, 0, 0);
-    fPages = new QTabWidget(MainPanel());
-    fPages->setObjectName("pcMain");
-    layout->addWidget(fPages);
-
-    auto* general = new QWidget;
-    general->setObjectName("tsGeneral");
-    auto* generalLayout = new QVBoxLayout(general);
+    // "General" goes before the base's "Advanced", which holds the caption.
+    QVBoxLayout* generalLayout = AddPage("General", "tsGeneral", 0);
     auto* authentication = new QGroupBox(Translated("Authentication"));
     authentication->setObjectName("gbAuthentication");
     auto* authGrid = new QGridLayout(authentication);
@@ -60,7 +53,7 @@ TDBClientDatabaseConfigForm::TDBClientDatabaseConfigForm(const TClass& iClass, Q
     fSendRequest->setObjectName("btSendRequest");
     FitCaption(*fSendRequest);
     authGrid->addWidget(fSendRequest, 2, 1, Qt::AlignLeft);
-    generalLayout->addWidget(authentication);
+    generalLayout->insertWidget(0, authentication);
 
     auto* server = new QGroupBox(Translated("KorvandiDB Server"));
     server->setObjectName("gbServer");
@@ -72,22 +65,8 @@ TDBClientDatabaseConfigForm::TDBClientDatabaseConfigForm(const TClass& iClass, Q
     auto* note = new QLabel(Translated("(leave empty for default database)"));
     note->setObjectName("lbDatabaseIDNote");
     serverGrid->addWidget(note, 3, 1);
-    generalLayout->addWidget(server);
-    generalLayout->addStretch();
-    fPages->addTab(general, Translated("General"));
-
-    auto* advanced = new QWidget;
-    advanced->setObjectName("tsAdvanced");
-    auto* advancedLayout = new QVBoxLayout(advanced);
-    auto* captionGroup = new QGroupBox(Translated("Custom Caption"));
-    captionGroup->setObjectName("gbCustomCaption");
-    auto* captionLayout = new QVBoxLayout(captionGroup);
-    fCaption = new QLineEdit;
-    fCaption->setObjectName("edCustomCaption");
-    captionLayout->addWidget(fCaption);
-    advancedLayout->addWidget(captionGroup);
-    advancedLayout->addStretch();
-    fPages->addTab(advanced, Translated("Advanced"));
+    generalLayout->insertWidget(1, server);
+    Pages()->setCurrentIndex(0);
 
     connect(fSendRequest, &QPushButton::clicked, this,
             GuardedSlot([this](bool) { SendAuthorizationRequest(); }));
@@ -98,6 +77,7 @@ TRef<IDBClientDatabase> TDBClientDatabaseConfigForm::Client() const {
 }
 
 void TDBClientDatabaseConfigForm::LoadFromObject() {
+    TBaseDatabaseConfigForm::LoadFromObject();
     TRef<IDBClientDatabase> client = Client();
     if (!client) return;
     fUser->setText(Text(client->GetUser()));
@@ -105,13 +85,12 @@ void TDBClientDatabaseConfigForm::LoadFromObject() {
     fHost->setText(Text(client->GetHost()));
     fPort->setText(QString::number(client->GetPort()));
     fDatabaseID->setText(Text(client->GetDatabaseID()));
-    fCaption->setText(Text(client->GetCustomCaption()));
 }
 
 void TDBClientDatabaseConfigForm::SaveToObject() {
+    TBaseDatabaseConfigForm::SaveToObject();
     TRef<IDBClientDatabase> client = Client();
     if (!client) return;
-    client->SetCustomCaption(fCaption->text().toStdString());
     client->SetUser(fUser->text().toStdString());
     client->SetPassword(fPassword->text().toStdString());
     client->SetHost(fHost->text().trimmed().toStdString());

@@ -6,6 +6,7 @@
 // server's host, port and database id, and the connection's caption.
 
 #include "config_gui/action_config_forms.h"
+#include "dbadmin/gui/base_db_config_form.h"
 #include "database/net/db_client_database.h"
 
 class QLineEdit;
@@ -16,7 +17,7 @@ namespace korvandi {
 
 inline constexpr const char* kDBClientConfigCaption = "KorvandiDB Internet Client Configuration";
 
-class TDBClientDatabaseConfigForm final : public TBaseConfigForm {
+class TDBClientDatabaseConfigForm final : public TBaseDatabaseConfigForm {
     Q_OBJECT
 public:
     static const TActionConfigFormClass<TDBClientDatabaseConfigForm, IDBClientDatabase, 2> Class;
@@ -32,26 +33,22 @@ public:
     // The name this installation gives itself in a request.
     std::string InstallationName() const;
 
-    QTabWidget* Pages() const { return fPages; }
     QLineEdit* UserEdit() const { return fUser; }
     QLineEdit* PasswordEdit() const { return fPassword; }
     QPushButton* SendRequestButton() const { return fSendRequest; }
     QLineEdit* HostEdit() const { return fHost; }
     QLineEdit* PortEdit() const { return fPort; }
     QLineEdit* DatabaseIDEdit() const { return fDatabaseID; }
-    QLineEdit* CaptionEdit() const { return fCaption; }
 
 private:
     TRef<IDBClientDatabase> Client() const;
 
-    QTabWidget* fPages;
     QLineEdit* fUser;
     QLineEdit* fPassword;
     QPushButton* fSendRequest;
     QLineEdit* fHost;
     QLineEdit* fPort;
     QLineEdit* fDatabaseID;
-    QLineEdit* fCaption;
 };
 
 } // namespace korvandi
