@@ -77,8 +77,11 @@ TEST_F(DBActionDialogsTest, GeneratePlaylistsDialogLoadsAndSavesOnTheMusicDataba
     EXPECT_EQ(dialog->HoursEdit()->maximum(), 3600);
     EXPECT_TRUE(dialog->IncludeCurrentCheck()->isChecked());
     EXPECT_FALSE(dialog->OverwriteCheck()->isChecked());
+    dialog->show();
+    RunGuiUntilIdle();
     SaveScreenshot(*dialog, "db_generate_playlists_action_database");
     dialog->Pages()->setCurrentIndex(1);
+    RunGuiUntilIdle();
     SaveScreenshot(*dialog, "db_generate_playlists_action_general");
     EXPECT_EQ(LayoutProblems(*dialog), std::vector<std::string>{});
 
