@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -215,6 +216,37 @@ TEST_F(DBItemPageTest, OnlyItemsOfAMusicDatabaseShowThePage) {
     loose->SetDatabaseID("");
     EXPECT_FALSE(DatabasePage(Open(foreign)));
     EXPECT_FALSE(DatabasePage(Open(loose)));
+}
+
+// A history that cannot be read is shown and the page works on; a save that
+// fails rolls all of it back and keeps the dialog open.
+TEST_F(DBItemPageTest, FailuresAreShownAndAFailedSaveChangesNothing) {
+    TRef<TKorvandiDBLite> db = LocalDatabase();
+    const std::string file = fData.File("music.db");
+    RunSQLite(file, kLibrary);
+    RunSQLite(file, "ALTER TABLE playlistlog RENAME TO playlistlog_gone");
+    TScriptedPrompts prompts;
+    prompts.MessageAnswers = {0};
+    TRef<IPlaylistItem> item = db->CreatePlaylistItemEx("1", false);
+    TEditPlaylistItemForm& dialog = Open(item);
+    TDBEditPlaylistItemPageForm* page = DatabasePage(dialog);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_NE(prompts.Messages[0].Text.find("playlistlog"), std::string::npos) << prompts.Messages[0].Text;
+    EXPECT_EQ(page->HistoryList()->topLevelItemCount(), 0);
+    EXPECT_EQ(Checks(*page), "Pop+ Rock~ Hard~ Deep+ Soft. ");
+
+    // The folders are written first, then the restrictions fail.
+    Click(page->FolderNode(102));
+    page->ClickDayCell(3, 12);
+    RunSQLite(file, "DROP TABLE item_restrictions");
+    prompts.MessageAnswers = {0};
+    dialog.OkButton()->click();
+    RunGuiUntilIdle();
+    EXPECT_EQ(prompts.Messages.size(), 2u);
+    EXPECT_EQ(TEditPlaylistItemForm::FindDialog(item), &dialog);
+    EXPECT_EQ(Query("SELECT group_concat(folder) FROM (SELECT folder FROM item_folders WHERE item=1 ORDER BY folder)"),
+              "102,106");
 }
 
 // A DJ sees the folders and hours but changes nothing; on PostgreSQL.
