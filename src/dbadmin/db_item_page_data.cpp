@@ -39,8 +39,8 @@ void SortItemPlays(std::vector<TDBItemPlay>& ioPlays, TDBItemPlayColumn iColumn,
 
 TWeekHours LoadItemRestrictions(IKorvandiDB& iDB, int iItem) {
     TUpdateBracket bracket(iDB);
-    TRef<ISQLPreparedStatement> query =
-        iDB.GetConnection()->PrepareStatement("SELECT hours FROM item_restrictions WHERE item=? AND station=?");
+    TRef<ISQLPreparedStatement> query = iDB.GetConnection()->PrepareStatement(
+        "SELECT hours FROM item_restrictions WHERE item=? AND station=?");
     query->SetInt(1, iItem);
     query->SetInt(2, iDB.GetStation());
     TRef<ISQLResultSet> rows = query->ExecuteQuery();
@@ -53,8 +53,9 @@ TWeekHours LoadItemRestrictions(IKorvandiDB& iDB, int iItem) {
 }
 
 bool AllHoursAllowed(const TWeekHours& iHours) {
-    return std::all_of(iHours.begin(), iHours.end(),
-                       [](const auto& day) { return std::all_of(day.begin(), day.end(), [](bool h) { return h; }); });
+    return std::all_of(iHours.begin(), iHours.end(), [](const auto& day) {
+        return std::all_of(day.begin(), day.end(), [](bool h) { return h; });
+    });
 }
 
 void SaveItemPageData(IKorvandiDB& iDB, int iItem, const TDBItemPageChanges& iChanges) {
@@ -64,7 +65,8 @@ void SaveItemPageData(IKorvandiDB& iDB, int iItem, const TDBItemPageChanges& iCh
     iDB.BeginTransaction();
     try {
         if (iChanges.Folders) {
-            TRef<ISQLPreparedStatement> clear = connection->PrepareStatement("DELETE FROM item_folders WHERE item=?");
+            TRef<ISQLPreparedStatement> clear =
+                connection->PrepareStatement("DELETE FROM item_folders WHERE item=?");
             clear->SetInt(1, iItem);
             clear->ExecuteUpdate();
             TRef<ISQLPreparedStatement> insert =

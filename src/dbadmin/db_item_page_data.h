@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "core/base/value_conversions.h"
 #include "database/korvandi_db.h"
+#include "platform/clock.h"
 
 namespace korvandi {
 

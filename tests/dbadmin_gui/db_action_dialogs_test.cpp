@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "database/db_actions.h"
-#include "dbadmin/gui/db_generate_playlists_action_config_form.h"
 #include "db_window_fixture.h"
+#include "dbadmin/gui/db_generate_playlists_action_config_form.h"
 #include "gui/window_helpers.h"
 #include "support/fake_database.h"
 
@@ -40,13 +40,15 @@ protected:
         return CreateObject<TDBGeneratePlaylistsAction>(TRef<IInstanceData>(fInstance.Get()));
     }
     // The dialog the factory chooses for the action, made and loaded.
-    std::unique_ptr<TDBGeneratePlaylistsActionConfigForm> Dialog(const TRef<TDBGeneratePlaylistsAction>& iAction) {
+    std::unique_ptr<TDBGeneratePlaylistsActionConfigForm>
+    Dialog(const TRef<TDBGeneratePlaylistsAction>& iAction) {
         const TRef<IInterface> object(static_cast<IAction*>(iAction.Get()));
         TRef<IConfigFormAdapter> adapter = FindConfigForm(TRef<IInstanceData>(fInstance.Get()), object);
         if (!adapter) return nullptr;
         const auto& formClass = static_cast<const TBaseConfigForm::TClass&>(
             dynamic_cast<TBaseInstanceFormAdapter&>(*adapter).FormClass());
-        TBaseConfigForm* form = formClass.CreateConfigForm(nullptr, TRef<IInstanceData>(fInstance.Get()), object, nullptr);
+        TBaseConfigForm* form =
+            formClass.CreateConfigForm(nullptr, TRef<IInstanceData>(fInstance.Get()), object, nullptr);
         return std::unique_ptr<TDBGeneratePlaylistsActionConfigForm>(
             dynamic_cast<TDBGeneratePlaylistsActionConfigForm*>(form));
     }
@@ -56,7 +58,8 @@ protected:
 // which offers only the music database, and loads and saves its values.
 TEST_F(DBActionDialogsTest, GeneratePlaylistsDialogLoadsAndSavesOnTheMusicDatabaseOnly) {
     TRef<TKorvandiDBLite> db = LocalDatabase();
-    RunSQLite(fData.File("music.db"), "INSERT INTO playlist_categories (idx, name) VALUES (1, 'Day'), (2, 'Night')");
+    RunSQLite(fData.File("music.db"),
+              "INSERT INTO playlist_categories (idx, name) VALUES (1, 'Day'), (2, 'Night')");
     TRef<TDBGeneratePlaylistsAction> action = NewAction();
     action->SetDatabaseID(db->GetUniqueID());
     action->SetCategory(2);

@@ -8,8 +8,8 @@
 
 #include "core/base/date_time_format.h"
 #include "database/korvandi_db_pro.h"
-#include "dbadmin/gui/db_edit_playlist_item_page_form.h"
 #include "db_window_fixture.h"
+#include "dbadmin/gui/db_edit_playlist_item_page_form.h"
 #include "editors/edit_playlist_item_form.h"
 #include "gui/item_dialogs.h"
 #include "playlist/playlist_item_metadata.h"
@@ -57,7 +57,8 @@ protected:
     static TDBEditPlaylistItemPageForm* DatabasePage(TEditPlaylistItemForm& iDialog) {
         for (TBaseEditPlaylistItemPageForm* page : iDialog.Pages())
             if (auto* found = dynamic_cast<TDBEditPlaylistItemPageForm*>(page))
-                return iDialog.PageControl()->isTabVisible(iDialog.PageControl()->indexOf(found)) ? found : nullptr;
+                return iDialog.PageControl()->isTabVisible(iDialog.PageControl()->indexOf(found)) ? found
+                                                                                                  : nullptr;
         return nullptr;
     }
     // Each folder's check box: "+" checked, "~" mixed, "." unchecked, in tree order.
@@ -65,8 +66,9 @@ protected:
         std::string text;
         for (QTreeWidgetItemIterator it(iPage.FolderTree()); *it; ++it) {
             const Qt::CheckState state = (*it)->checkState(0);
-            text += (*it)->text(0).toStdString() +
-                    (state == Qt::Checked ? "+ " : state == Qt::PartiallyChecked ? "~ " : ". ");
+            text += (*it)->text(0).toStdString() + (state == Qt::Checked            ? "+ "
+                                                    : state == Qt::PartiallyChecked ? "~ "
+                                                                                    : ". ");
         }
         return text;
     }
@@ -141,10 +143,12 @@ TEST_F(DBItemPageTest, ShowsAndSavesFoldersHistoryAndRestrictionsThroughTheItemD
     EXPECT_TRUE(page->RestrictionsModified());
     dialog.OkClick();
     RunGuiUntilIdle();
-    EXPECT_EQ(Query("SELECT group_concat(folder) FROM (SELECT folder FROM item_folders WHERE item=1 ORDER BY folder)"),
+    EXPECT_EQ(Query("SELECT group_concat(folder) FROM (SELECT folder FROM item_folders WHERE item=1 ORDER BY "
+                    "folder)"),
               "102,105");
     EXPECT_EQ(Query("SELECT group_concat(folder) FROM item_folders WHERE item=2"), "101");
-    EXPECT_EQ(Query("SELECT hours FROM item_restrictions WHERE item=1 AND station=1"), std::string(167, '1') + "0");
+    EXPECT_EQ(Query("SELECT hours FROM item_restrictions WHERE item=1 AND station=1"),
+              std::string(167, '1') + "0");
     EXPECT_EQ(Query("SELECT hours FROM item_restrictions WHERE item=1 AND station=2"), "000");
 
     // Reopened: the stored string reads back; allowing every hour again
@@ -245,7 +249,8 @@ TEST_F(DBItemPageTest, FailuresAreShownAndAFailedSaveChangesNothing) {
     RunGuiUntilIdle();
     EXPECT_EQ(prompts.Messages.size(), 2u);
     EXPECT_EQ(TEditPlaylistItemForm::FindDialog(item), &dialog);
-    EXPECT_EQ(Query("SELECT group_concat(folder) FROM (SELECT folder FROM item_folders WHERE item=1 ORDER BY folder)"),
+    EXPECT_EQ(Query("SELECT group_concat(folder) FROM (SELECT folder FROM item_folders WHERE item=1 ORDER BY "
+                    "folder)"),
               "102,106");
 }
 
@@ -262,7 +267,8 @@ TEST_F(DBItemPageTest, BelowTheManagerLevelThePageIsReadOnly) {
     sql->Execute("INSERT INTO item_restrictions (item, station, hours) VALUES (1, 1, '10')");
     sql->Execute("GRANT SELECT ON ALL TABLES IN SCHEMA public TO PUBLIC");
     sql->Execute("DO $$BEGIN CREATE ROLE korvandi_dj; EXCEPTION WHEN duplicate_object THEN NULL; END$$");
-    sql->Execute("DO $$BEGIN CREATE ROLE itempage_dj LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$");
+    sql->Execute(
+        "DO $$BEGIN CREATE ROLE itempage_dj LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$");
     sql->Execute("GRANT korvandi_dj TO itempage_dj");
     // In the instance's list before it connects, as the program has it.
     TRef<TKorvandiDBProPG> dj = CreateObject<TKorvandiDBProPG>(fInstance);

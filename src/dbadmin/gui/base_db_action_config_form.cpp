@@ -4,12 +4,12 @@
 
 namespace korvandi {
 
-const TActionConfigFormClass<TBaseDBActionConfigForm, IDBAction, 3> TBaseDBActionConfigForm::Class(
-    "TBaseDBActionConfigForm");
+const TActionConfigFormClass<TBaseDBActionConfigForm, IDBAction, 3>
+    TBaseDBActionConfigForm::Class("TBaseDBActionConfigForm");
 
 TBaseDBActionConfigForm::TBaseDBActionConfigForm(const TClass& iClass, QWidget* iOwner,
-                                                 const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
-                                                 void* iParams)
+                                                 const TRef<IInstanceData>& iInstance,
+                                                 TRef<IInterface> iObject, void* iParams)
     : TDatabaseActionConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {}
 
 bool TBaseDBActionConfigForm::AcceptsDatabase(const TRef<IDatabase>& iDatabase) {

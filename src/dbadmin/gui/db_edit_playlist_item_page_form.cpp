@@ -67,14 +67,16 @@ const QPixmap& HourImage(bool iAllowed) {
 class THourCellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* iPainter, const QStyleOptionViewItem& iOption, const QModelIndex& iIndex) const override {
+    void paint(QPainter* iPainter, const QStyleOptionViewItem& iOption,
+               const QModelIndex& iIndex) const override {
         QStyledItemDelegate::paint(iPainter, iOption, iIndex);
         const QVariant allowed = iIndex.data(Qt::UserRole);
         if (!allowed.isValid()) return;
         const QPixmap& image = HourImage(allowed.toBool());
         const QSize size = image.size() / image.devicePixelRatio();
-        iPainter->drawPixmap(QRect(QPoint(0, 0), size).translated(iOption.rect.center() - QRect(QPoint(0, 0), size).center()),
-                             image);
+        iPainter->drawPixmap(
+            QRect(QPoint(0, 0), size).translated(iOption.rect.center() - QRect(QPoint(0, 0), size).center()),
+            image);
     }
 };
 
@@ -97,7 +99,8 @@ TBaseInstanceForm* TDBEditPlaylistItemPageForm::TClass::Create(QWidget* iOwner,
     return new TDBEditPlaylistItemPageForm(iOwner, iInstance);
 }
 
-TDBEditPlaylistItemPageForm::TDBEditPlaylistItemPageForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance)
+TDBEditPlaylistItemPageForm::TDBEditPlaylistItemPageForm(QWidget* iOwner,
+                                                         const TRef<IInstanceData>& iInstance)
     : TBaseEditPlaylistItemPageForm(Class, iOwner, iInstance) {
     for (auto& day : fRestrictions)
         day.fill(true);
@@ -164,7 +167,8 @@ TDBEditPlaylistItemPageForm::TDBEditPlaylistItemPageForm(QWidget* iOwner, const 
         }
     }
     fHours->setFixedSize(kHourColumnWidth + 7 * kDayColumnWidth + 2 * fHours->frameWidth(),
-                         fHours->horizontalHeader()->sizeHint().height() + 24 * kCellSize + 2 * fHours->frameWidth());
+                         fHours->horizontalHeader()->sizeHint().height() + 24 * kCellSize +
+                             2 * fHours->frameWidth());
     auto* hourLayout = new QVBoxLayout(hourGroup);
     hourLayout->addWidget(fHours);
     hourLayout->addStretch();
@@ -230,7 +234,8 @@ void TDBEditPlaylistItemPageForm::BuildFolderTree(const std::vector<int>& iItemF
         // Deeper than the previous node: its child; else a sibling at its depth.
         const size_t level = std::min(static_cast<size_t>(depth), path.size());
         path.resize(level);
-        QTreeWidgetItem* node = path.empty() ? new QTreeWidgetItem(fFolders) : new QTreeWidgetItem(path.back());
+        QTreeWidgetItem* node =
+            path.empty() ? new QTreeWidgetItem(fFolders) : new QTreeWidgetItem(path.back());
         path.push_back(node);
         node->setText(0, Text(folders->GetValueFromIndex(i)));
         node->setIcon(0, icon);
@@ -300,9 +305,11 @@ void TDBEditPlaylistItemPageForm::ShowHistory() {
     fHistory->clear();
     QList<QTreeWidgetItem*> rows;
     for (const TDBItemPlay& play : fPlays)
-        rows << new QTreeWidgetItem(QStringList{Text(FormatDateTime("ddddd tt", play.StartTime)), Text(play.Studio)});
+        rows << new QTreeWidgetItem(
+            QStringList{Text(FormatDateTime("ddddd tt", play.StartTime)), Text(play.Studio)});
     fHistory->addTopLevelItems(rows);
-    fHistory->header()->setSortIndicator(fSortColumn, fSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    fHistory->header()->setSortIndicator(fSortColumn,
+                                         fSortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TDBEditPlaylistItemPageForm::ClickHistoryHeader(int iColumn) {

@@ -38,7 +38,8 @@ public:
     TDBEditPlaylistItemPageForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance);
 
     // Items whose database is a music database connection of the instance.
-    bool SupportsItem(const TRef<IPlaylistItem>& iItem, const TRef<IPlaylistItemMetadata>& iMetadata) override;
+    bool SupportsItem(const TRef<IPlaylistItem>& iItem,
+                      const TRef<IPlaylistItemMetadata>& iMetadata) override;
     void LoadFromItem() override;
     void SaveToItem() override;
     void ReleaseItem() override;

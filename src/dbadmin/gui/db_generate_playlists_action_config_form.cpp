@@ -14,9 +14,9 @@ namespace korvandi {
 const TActionConfigFormClass<TDBGeneratePlaylistsActionConfigForm, IDBGeneratePlaylistsAction, 3>
     TDBGeneratePlaylistsActionConfigForm::Class("TDBGeneratePlaylistsActionConfigForm");
 
-TDBGeneratePlaylistsActionConfigForm::TDBGeneratePlaylistsActionConfigForm(const TClass& iClass, QWidget* iOwner,
-                                                                           const TRef<IInstanceData>& iInstance,
-                                                                           TRef<IInterface> iObject, void* iParams)
+TDBGeneratePlaylistsActionConfigForm::TDBGeneratePlaylistsActionConfigForm(
+    const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
+    void* iParams)
     : TBaseDBActionConfigForm(iClass, iOwner, iInstance, std::move(iObject), iParams) {
     QWidget* page = AddPage("General", "tsGeneral");
     auto* layout = new QVBoxLayout(page);

@@ -15,10 +15,12 @@ namespace korvandi {
 class TDBGeneratePlaylistsActionConfigForm : public TBaseDBActionConfigForm {
     Q_OBJECT
 public:
-    static const TActionConfigFormClass<TDBGeneratePlaylistsActionConfigForm, IDBGeneratePlaylistsAction, 3> Class;
+    static const TActionConfigFormClass<TDBGeneratePlaylistsActionConfigForm, IDBGeneratePlaylistsAction, 3>
+        Class;
 
-    TDBGeneratePlaylistsActionConfigForm(const TClass& iClass, QWidget* iOwner, const TRef<IInstanceData>& iInstance,
-                                         TRef<IInterface> iObject, void* iParams);
+    TDBGeneratePlaylistsActionConfigForm(const TClass& iClass, QWidget* iOwner,
+                                         const TRef<IInstanceData>& iInstance, TRef<IInterface> iObject,
+                                         void* iParams);
     void LoadFromObject() override;
     // A typed hour count that is no number leaves the action's as it was.
     void SaveToObject() override;
