@@ -122,6 +122,10 @@ TEST_F(DBItemPageTest, ShowsAndSavesFoldersHistoryAndRestrictionsThroughTheItemD
     EXPECT_TRUE(page->Restrictions()[6][23]);
     EXPECT_FALSE(page->FoldersModified() || page->RestrictionsModified());
 
+    dialog.PageControl()->setCurrentWidget(page);
+    RunGuiUntilIdle();
+    SaveScreenshot(dialog, "db_item_page_loaded");
+
     // Unchecking Deep clears its parents; checking Soft makes Rock mixed again.
     Click(page->FolderNode(106));
     EXPECT_EQ(Checks(*page), "Pop+ Rock. Hard. Deep. Soft. ");
