@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/base/strings_adapter.h"
 #include "core/base/translate.h"
 #include "core/contracts/database_contracts.h"
@@ -46,7 +48,9 @@ void TDatabaseActionConfigForm::FillCategories(int iSelect) {
         if (TRef<IStrings> names = fDatabases[index]->GetPlaylistCategories())
             for (int i = 0; i < names->GetCount(); ++i)
                 fCategory->addItem(Text(names->GetItem(i)));
-    fCategory->setCurrentIndex(iSelect >= 0 && iSelect < fCategory->count() ? iSelect : -1);
+    const int count = fCategory->count();
+    if (PrefersAChoice() && count > 0) iSelect = std::clamp(iSelect, 0, count - 1);
+    fCategory->setCurrentIndex(iSelect >= 0 && iSelect < count ? iSelect : -1);
     fCategoryGroup->setVisible(fCategory->count() > 1);
 }
 
@@ -60,13 +64,14 @@ void TDatabaseActionConfigForm::LoadFromObject() {
         TReadBracket read(*list);
         for (int i = 0; i < list->GetCount(); ++i) {
             TRef<IDatabase> database = list->GetItem(i);
-            if (!database) continue;
+            if (!database || !AcceptsDatabase(database)) continue;
             if (action && selected < 0 && database->GetUniqueID() == action->GetDatabaseID())
                 selected = static_cast<int>(fDatabases.size());
             fDatabases.push_back(database);
             fDatabase->addItem(Text(database->GetCaption()));
         }
     }
+    if (selected < 0 && PrefersAChoice() && !fDatabases.empty()) selected = 0;
     fDatabase->setCurrentIndex(selected);
     FillCategories(action ? action->GetCategory() : 0);
 }

@@ -36,10 +36,21 @@ public:
 
 protected:
     QWidget* DatabasePage() const { return fDatabasePage; }
+    // Whether the dialog offers the connection: every one here.
+    virtual bool AcceptsDatabase(const TRef<IDatabase>& iDatabase) {
+        (void)iDatabase;
+        return true;
+    }
+    // Whether the dialog always names a connection and category when it
+    // offers one: the first connection offered when the action names none of
+    // them, and the action's category clamped to the connection's list.
+    // Here an action naming what this instance lacks shows none selected.
+    virtual bool PrefersAChoice() const { return false; }
 
 private:
     // The categories of the selected connection, iSelect selected when it is
-    // one of them; the group shows only with more than one.
+    // one of them (or clamped to them, see PrefersAChoice); the group shows
+    // only with more than one.
     void FillCategories(int iSelect);
 
     QWidget* fDatabasePage;

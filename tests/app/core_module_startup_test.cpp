@@ -10,6 +10,7 @@
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "gui/form_base.h"
+#include "gui/gui_categories.h"
 #include "gui/window_helpers.h"
 #include "playlist/items/db_template_item.h"
 #include "playlist/playlist.h"
@@ -94,6 +95,7 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
              {"PlayStream", "TStreamActionConfigForm"},
              {"AutomationNext", "TBaseActionConfigForm"},
              {"DatabaseLoadPlaylist", "TDatabasePlaylistActionConfigForm"},
+             {"DatabaseGeneratePlaylists", "TDBGeneratePlaylistsActionConfigForm"},
              {"RESTExecuteCommand", "TRESTExecuteCommandActionConfigForm"}}) {
         const auto classes = factory.GetClasses(IAction::IID);
         const auto found = std::find_if(classes.begin(), classes.end(),
@@ -103,6 +105,12 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
         ASSERT_TRUE(form) << action;
         EXPECT_EQ(form->GetClassID(), dialog) << action;
     }
+    // The item properties dialog's pages: the editing windows' four, then
+    // the music database's page.
+    EXPECT_EQ(ids(kItemPageCategory),
+              (std::vector<std::string>{"TGeneralEditPlaylistItemPageForm", "TPlaybackEditPlaylistItemPageForm",
+                                        "TCueEditorEditPlaylistItemPageForm", "TContainerEditPlaylistItemPageForm",
+                                        "TDBEditPlaylistItemPageForm"}));
     // Each kind of music database connection opens its own setup dialog.
     for (const auto& [database, dialog] : std::vector<std::pair<std::string, std::string>>{
              {"KorvandiDBLite", "TDBLiteConfigForm"},

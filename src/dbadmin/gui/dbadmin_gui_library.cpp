@@ -17,8 +17,11 @@
 #include "database/korvandi_db_pro.h"
 #include "database/net/db_client_database.h"
 #include "database/net/db_server.h"
+#include "editors/editors_library.h"
 #include "dbadmin/dbadmin_library.h"
 #include "dbadmin/gui/db_client_database_config_form.h"
+#include "dbadmin/gui/db_edit_playlist_item_page_form.h"
+#include "dbadmin/gui/db_generate_playlists_action_config_form.h"
 #include "dbadmin/gui/db_lite_config_form.h"
 #include "dbadmin/gui/db_main_form_variants.h"
 #include "dbadmin/gui/db_main_window_class.h"
@@ -65,6 +68,13 @@ void RegisterDBAdminWindows(IInstanceData& iInstance) {
     // The database program, the mode "db", with the music database's modules.
     if (HasModule<TDBLiteModule>(iInstance) || HasModule<TDBProModule>(iInstance))
         factory->RegisterClass(kMainWindowClassCategory, MakeRef<TDBMainWindowClass>(), 0);
+    // With the local database module: the dialog of its generate-playlists
+    // action, and the item properties dialog's page "Database" for items of
+    // a music database connection, in the database program and on air.
+    if (HasModule<TDBLiteModule>(iInstance)) {
+        factory->RegisterClass(kConfigFormCategory, TDBGeneratePlaylistsActionConfigForm::Class.GetFactoryClass(), 0);
+        factory->RegisterClass(kItemPageCategory, TDBEditPlaylistItemPageForm::Class.GetFactoryClass(), 0);
+    }
     // The dialogs of the hour template slots the local database module registers.
     factory->RegisterClass(kConfigFormCategory, TRandomDBTemplateItemConfigForm::Class.GetFactoryClass(), 0);
     factory->RegisterClass(kConfigFormCategory, TSpecificDBTemplateItemConfigForm::Class.GetFactoryClass(), 0);
@@ -94,6 +104,7 @@ void RegisterDBAdminWindows(IInstanceData& iInstance) {
 void RegisterDBAdminGuiLibrary() {
     RegisterGuiLibrary();
     RegisterConfigGuiLibrary();
+    RegisterEditorsLibrary();
     RegisterDBAdminLibrary();
     static std::once_flag once;
     std::call_once(once, [] {
