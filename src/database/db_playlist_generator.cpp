@@ -198,7 +198,10 @@ TDBPlaylistGenerator::TFolderCacheEntry& TDBPlaylistGenerator::GetFolderCacheEnt
                                   rows->GetString(4), rows->IsNull(2) ? 0 : rows->GetTimestamp(2), created);
             entry.AllowedHours.set();
             if (!rows->IsNull(5)) {
-                const std::string hours = rows->GetString(5);
+                // A CHAR(168) column pads a shorter string with blanks; the
+                // hours past the string's end stay allowed.
+                std::string hours = rows->GetString(5);
+                hours.erase(hours.find_last_not_of(' ') + 1);
                 const size_t count = std::min<size_t>(hours.size(), kHoursPerWeek);
                 for (size_t i = 0; i < count; ++i)
                     entry.AllowedHours[i] = hours[i] == '1';

@@ -49,6 +49,10 @@ protected:
         Item("P2", "B2", 5);                           // 9
         Run("INSERT INTO item_restrictions (item, station, hours) VALUES (6, 1, '" + std::string(168, '0') +
             "')");
+        // As a server's CHAR(168) column returns a shorter string: padded with
+        // blanks, which leave their hours allowed.
+        Run("INSERT INTO item_restrictions (item, station, hours) VALUES (7, 1, '1" + std::string(167, ' ') +
+            "')");
         Run("INSERT INTO folder_config (folder, station, name, value) VALUES (3, NULL, 'Opener', '4'), "
             "(3, NULL, 'Closer', '5')");
     }
