@@ -10,6 +10,7 @@
 // title, minutes, timing (a set high bit closes the current input playlist)
 // and fixed time (hour and a flag for a time off the hour).
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
