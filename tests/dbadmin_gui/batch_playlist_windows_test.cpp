@@ -196,6 +196,30 @@ TEST_F(BatchPlaylistWindowsTest, CancellingTheSaveKeepsTheDialogOpenWithTheHours
               "06:00,07:00,08:00");
 }
 
+TEST_F(BatchPlaylistWindowsTest, TheProgramSavesAndExportsOnAWorkerBehindItsProgressWindow) {
+    TFormPtr<TDBBatchPlaylistImportForm> form(NewImport({Playlist({"a"}), Playlist({"b"})}));
+    form->SplitCombo()->setCurrentIndex(static_cast<int>(TSplitType::stNone));
+    form->GenerateButton()->click();
+    form->show();
+    // The program's own prompts: the save runs on a worker thread.
+    SetModalPrompts(nullptr);
+    form->OkButton()->click();
+    TFormPtr<TDBBatchPlaylistExportForm> exportForm(new TDBBatchPlaylistExportForm(
+        nullptr, 0, At(2026, 12, 14), TRef<IKorvandiDB>(fDatabase.Get()), fInstance));
+    const std::string folder = fData.Path() + "out";
+    std::filesystem::create_directory(folder);
+    exportForm->OutputFolderEdit()->setText(QString::fromStdString(folder));
+    exportForm->NoneButton()->click();
+    exportForm->HourBox(7)->setChecked(true);
+    exportForm->ExportButton()->click();
+    SetModalPrompts(&fPrompts);
+
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(Query("SELECT COUNT(DISTINCT slot) FROM playlist"), "2");
+    EXPECT_EQ(exportForm->result(), QDialog::Accepted);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/2026-12-14-07" + exportForm->FileFormats()[0].Extension));
+}
+
 TEST_F(BatchPlaylistWindowsTest, ExportRefusesMissingChoicesInOrderThenWritesTheCheckedHours) {
     fDatabase->SavePlaylist(At(2026, 12, 14, 6), 0, Playlist({"six"}));
     TFormPtr<TDBBatchPlaylistExportForm> form(new TDBBatchPlaylistExportForm(

@@ -18,6 +18,7 @@
 #include "core/config/configuration.h"
 #include "dbadmin/gui/batch_playlist_support.h"
 #include "dbadmin/gui/dbadmin_windows.h"
+#include "dbadmin/gui/worker_progress.h"
 #include "dbadmin/playlist_week_grid.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
@@ -217,7 +218,7 @@ void TDBBatchPlaylistExportForm::Export() {
         const TRef<IPlaylistExporter> exporter =
             Required<IPlaylistExporter>(format.Class->CreateInstance(Instance()));
         const int days = static_cast<int>(std::floor(settings.LastDay) - std::floor(settings.FirstDay)) + 1;
-        ModalPrompts().RunWithProgress(_(kExportPlaylistsTitle), [&](IProgressIndicator& iProgress) {
+        RunCancellableWork(_(kExportPlaylistsTitle), [&](IProgressIndicator& iProgress) {
             iProgress.SetMax(24 * days);
             ExportPlaylists(*Instance(), *fDB, *exporter, settings, format.Extension, iProgress);
         });

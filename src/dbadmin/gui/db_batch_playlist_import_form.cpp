@@ -24,6 +24,7 @@
 #include "dbadmin/gui/batch_playlist_support.h"
 #include "dbadmin/gui/db_text_playlist_tree_view.h"
 #include "dbadmin/gui/dbadmin_windows.h"
+#include "dbadmin/gui/worker_progress.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
@@ -264,7 +265,7 @@ void TDBBatchPlaylistImportForm::Save() {
     const int count = static_cast<int>(fOutputs.size());
     bool completed = false;
     try {
-        completed = ModalPrompts().RunWithProgress(_(kSavingPlaylistsTitle), [&](IProgressIndicator& iProgress) {
+        completed = RunCancellableWork(_(kSavingPlaylistsTitle), [&](IProgressIndicator& iProgress) {
             iProgress.SetMax(count);
             SaveOutputPlaylists(*fDB, category, fOutputs, iProgress);
         });
