@@ -78,7 +78,11 @@ TDBSchedulerForm::TDBSchedulerForm(QWidget* iOwner, int iCategory, const TRef<IK
     tomorrow->setObjectName("btTomorrow");
     auto* nextMonday = new QPushButton(Translated("Next Monday"));
     nextMonday->setObjectName("btNextMonday");
-    for (QPushButton* button : {today, tomorrow, nextMonday}) firstButtons->addWidget(button);
+    for (QPushButton* button : {today, tomorrow, nextMonday}) {
+        // Room for the whole caption whatever the style's margins.
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
+        firstButtons->addWidget(button);
+    }
     firstLayout->addLayout(firstButtons);
     left->addWidget(firstBox);
 
