@@ -356,12 +356,29 @@ TEST_F(DBPlaylistTabTest, ExportProposesTheSlotAsFileNameAndTheMenusLookRight) {
     TBaseDBMainForm& form = Open();
     TScriptedPrompts prompts;
     AddToShown("Exported");
-    prompts.SaveAnswers = {fData.Path() + "hour.m3u"};
+    prompts.SaveAnswers = {fData.Path() + "hour.kvp"};
     form.FindCommand("actExport")->trigger();
     ASSERT_EQ(prompts.FileRequests.size(), 1u);
     EXPECT_EQ(prompts.FileRequests[0].Title, "Save playlist");
     EXPECT_EQ(std::filesystem::path(prompts.FileRequests[0].FileName).filename().string(), "2026-12-14-13");
-    EXPECT_TRUE(std::filesystem::exists(fData.Path() + "hour.m3u"));
+    EXPECT_TRUE(std::filesystem::exists(fData.Path() + "hour.kvp"));
+
+    // Imported into the next hour's news, it takes that hour as its base time.
+    form.SelectCategory(1);
+    prompts.MessageAnswers = {1};
+    form.GoToNext();
+    prompts.OpenAnswers = {{fData.Path() + "hour.kvp"}};
+    form.ImportSinglePlaylist();
+    RunGuiUntilIdle();
+    ASSERT_EQ(form.GetCategoryPlaylist(1)->GetCount(), 1);
+    EXPECT_EQ(form.GetCategoryPlaylist(1)->GetItem(0)->GetTitle(), "Exported");
+    EXPECT_EQ(Slot(), "2026-12-14 14:00");
+    EXPECT_EQ(form.GetCategoryPlaylist(1)->GetBaseTime(), form.GetCurrentSlot());
+    EXPECT_TRUE(form.IsPlaylistModified());
+    EXPECT_EQ(prompts.FileRequests.back().Title, "Import Playlist");
+    prompts.MessageAnswers = {1};
+    form.GoToPrevious();
+    form.SelectCategory(0);
 
     // The import menu: its three entries, a divider and the group "Talk".
     std::vector<std::string> imports;
