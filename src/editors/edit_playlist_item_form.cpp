@@ -515,6 +515,11 @@ void InstallEditPlaylistItemDialogs() {
         // The dialog frees itself when it ends.
         dialog.release();
     };
+    hooks.Execute = [](QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem) {
+        TFormPtr<TEditPlaylistItemForm> dialog(
+            new TEditPlaylistItemForm(iOwner, iInstance, iItem, nullptr, false, false, false));
+        return RunModal(*dialog) == QDialog::Accepted;
+    };
     hooks.Close = [](const TRef<IPlaylistItem>& iItem) {
         TEditPlaylistItemForm* dialog = TEditPlaylistItemForm::FindDialog(iItem);
         if (!dialog) return false;

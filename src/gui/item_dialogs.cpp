@@ -27,6 +27,10 @@ void ShowItemProperties(QWidget* iOwner, const TRef<IInstanceData>& iInstance, c
     if (Hooks().Show && iItem) Hooks().Show(iOwner, iInstance, iItem, iMetadata, {.ReadOnly = iReadOnly});
 }
 
+bool ExecuteItemProperties(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem) {
+    return Hooks().Execute && iItem && Hooks().Execute(iOwner, iInstance, iItem);
+}
+
 void ShowItemPropertiesEx(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem,
                           bool iOnAir, const TRef<IPlaylistItemMetadata>& iMetadata) {
     if (Hooks().Show && iItem)

@@ -35,6 +35,10 @@ struct TItemDialogHooks {
     std::function<void(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem,
                        const TRef<IPlaylistItemMetadata>& iMetadata, const TItemDialogMode& iMode)>
         Show;
+    // The dialog for the item, modal; true when closed with OK (the item then
+    // holds what was edited).
+    std::function<bool(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem)>
+        Execute;
     // Frees the first open dialog of the item; false when none was open.
     std::function<bool(const TRef<IPlaylistItem>& iItem)> Close;
     // The modal mass edit dialog over the items; true when closed with OK.
@@ -48,6 +52,9 @@ bool ItemDialogsInstalled();
 // The item properties dialog, shown without waiting.
 void ShowItemProperties(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem,
                         const TRef<IPlaylistItemMetadata>& iMetadata, bool iReadOnly = false);
+// The same dialog, modal; true when it was closed with OK. False at once
+// when no dialog is installed.
+bool ExecuteItemProperties(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem);
 // The same dialog pre-listening the item at once: its last seconds when
 // iOnAir (the item is on air), else from its start.
 void ShowItemPropertiesEx(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QPointer>
 #include <QComboBox>
 #include <QGroupBox>
@@ -264,6 +266,28 @@ TEST_F(ItemPropertiesTest, PlaylistExtraPFLOnOffTwiceOpensAndClosesThePreListenD
     Idle();
     ASSERT_EQ(TEditPlaylistItemForm::OpenDialogs().size(), 1u);
     EXPECT_EQ(TEditPlaylistItemForm::OpenDialogs().front()->Preview(), nullptr);
+}
+
+TEST_F(ItemPropertiesTest, TheModalDialogAnswersOKWithTheItemEditedAndCancelWithItUntouched) {
+    InstallEditPlaylistItemDialogs();
+    TRef<IFilePlaylistItem> item = Song();
+    const auto answer = [](bool iOK) {
+        QTimer::singleShot(0, [iOK] {
+            auto* dialog = qobject_cast<TEditPlaylistItemForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            for (TBaseEditPlaylistItemPageForm* page : dialog->Pages())
+                if (auto* general = dynamic_cast<TGeneralEditPlaylistItemPageForm*>(page))
+                    general->TitleEdit()->setText("Edited");
+            (iOK ? dialog->OkButton() : dialog->CancelButton())->click();
+        });
+    };
+    answer(false);
+    EXPECT_FALSE(ExecuteItemProperties(nullptr, fInstance, TRef<IPlaylistItem>(item)));
+    EXPECT_EQ(item->GetTitle(), "Song");
+    answer(true);
+    EXPECT_TRUE(ExecuteItemProperties(nullptr, fInstance, TRef<IPlaylistItem>(item)));
+    EXPECT_EQ(item->GetTitle(), "Edited");
+    Idle();
 }
 
 // ---- Mass edit -------------------------------------------------------------------

@@ -242,6 +242,7 @@ void TBaseDBMainForm::BuildPlaylistTab() {
     connect(fGoTo, &QAction::triggered, this, GuardedCall([this] { GoToDialog(); }));
     connect(fSave, &QAction::triggered, this, GuardedCall([this] { SavePlaylists(); }));
     connect(fClear, &QAction::triggered, this, GuardedCall([this] { ClearPlaylist(); }));
+    BuildPlaylistCommands(*toolbar);
 
     auto* slotRow = new QHBoxLayout;
     fDate = new QDateEdit;
@@ -618,6 +619,10 @@ void TBaseDBMainForm::ApplyCommandState(const TDBMainState& iState) {
     fGoTo->setEnabled(enabled.Contains(mcGoTo));
     fSave->setEnabled(enabled.Contains(mcSave));
     fClear->setEnabled(enabled.Contains(mcClear));
+    fInsertAction->setEnabled(enabled.Contains(mcInsert));
+    fGenerateAction->setEnabled(enabled.Contains(mcGenerate));
+    fImportAction->setEnabled(enabled.Contains(mcImport));
+    fExportAction->setEnabled(enabled.Contains(mcExport));
     if (fPFLStart) fPFLStart->setEnabled(enabled.Contains(mcListenStart));
     const bool views = enabled.Contains(mcLibraryViews);
     fBrowserPlace->setEnabled(views);

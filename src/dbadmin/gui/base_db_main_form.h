@@ -28,6 +28,8 @@
 #include "dbadmin/database_playlist.h"
 #include "dbadmin/db_main_commands.h"
 #include "gui/gui_options.h"
+// kPreferencesCategory, the configuration category of the dialogs' choices.
+#include "gui/playlist_dialogs.h"
 
 class QAction;
 class QActionGroup;
@@ -52,11 +54,12 @@ class TDBLibraryBrowser;
 class TDBTextPlaylistTreeView;
 class TVCLMessageQueue;
 class IMainThreadWindow;
+class IMixEditorWindow;
+class IFactoryClass;
 class ISourceControl;
 
 inline constexpr const char* kDBMainFormCaption = "KorvandiDB";
 inline constexpr const char* kDBMainWindowPosition = "DBMain";
-inline constexpr const char* kPreferencesCategory = "preferences";
 inline constexpr const char* kDBMainSection = "DBMain %s";
 inline constexpr const char* kShowItemColorsKey = "ShowItemColors";
 inline constexpr const char* kFixedTimeHardWaitKey = "FixedTimeHardWait";
@@ -138,6 +141,32 @@ public:
     // "Go To...": the stored-playlists week grid.
     void GoToDialog();
     void ClearPlaylist();
+    // "Insert": a new item of the class, edited in the item properties
+    // dialog and put at the playlist view's insert position on OK.
+    void InsertItem(const TRef<IFactoryClass>& iClass);
+    // The "Generate" menu anew: "Mini Scheduler", then every template, the
+    // one assigned to the slot and category shown as the default entry.
+    void RebuildGenerateMenu();
+    // The template assigned to the station, the category shown and the
+    // slot's weekday and hour; 0 when none is.
+    int AssignedTemplate();
+    // Fills the category shown from the template (not saved until "Save").
+    void GenerateFromTemplate(int iTemplateID);
+    void RunMiniScheduler();
+    void ImportSinglePlaylist();
+    void ImportMultiplePlaylists();
+    // The categories of the group, then ImportPlaylistContents.
+    void ImportCategoryGroup(const std::string& iGroup);
+    // Hour playlists of files saved into the selected categories (numbers)
+    // by their tags: the n-th selected category takes the playlists tagged n.
+    void ImportPlaylistContents(const std::vector<int>& iSelection);
+    void ExportPlaylist();
+    void ExportMultiplePlaylists();
+    void ShowMixEditor();
+    QMenu* InsertMenu() const { return fInsertMenu; }
+    QMenu* GenerateMenu() const { return fGenerateMenu; }
+    QMenu* ImportMenu() const { return fImportMenu; }
+    QMenu* ExportMenu() const { return fExportMenu; }
 
     // --- frame commands ---
     void SwitchStation(uint32_t iStation);
@@ -264,6 +293,20 @@ private:
     QAction* fGoTo = nullptr;
     QAction* fSave = nullptr;
     QAction* fClear = nullptr;
+
+    // --- the playlist tab ---
+    void BuildPlaylistCommands(QToolBar& ioToolbar);
+    void RebuildImportMenu();
+    QAction* fMixEditorAction = nullptr;
+    QAction* fInsertAction = nullptr;
+    QAction* fGenerateAction = nullptr;
+    QAction* fImportAction = nullptr;
+    QAction* fExportAction = nullptr;
+    QMenu* fInsertMenu = nullptr;
+    QMenu* fGenerateMenu = nullptr;
+    QMenu* fImportMenu = nullptr;
+    QMenu* fExportMenu = nullptr;
+    IMixEditorWindow* fMixEditor = nullptr;
 
     // Pre-listening.
     TRef<ISourceControl> fPFLSource;

@@ -55,6 +55,8 @@ void TBaseDBMainForm::LoadCategoryGroups() {
         throw;
     }
     fDB->EndUpdate();
+    // One "Import" entry per group.
+    RebuildImportMenu();
 }
 
 void TBaseDBMainForm::SelectCategory(int iIndex) {
