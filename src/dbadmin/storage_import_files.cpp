@@ -55,13 +55,13 @@ std::vector<TImportStorage> ReadImportStorages(IKorvandiDB& iDB) {
     return storages;
 }
 
-TFileImportOptions ImportOptions(IKorvandiDB& iDB, const TImportStorage& iStorage,
+TStorageImportSettings ImportSettings(IKorvandiDB& iDB, const TImportStorage& iStorage,
                                  std::optional<TPlaylistItemType> iType, int iFolder) {
     std::string folder = iStorage.ImportFolder;
     // Folders may be stored with either separator, and without a leading one.
     std::replace(folder.begin(), folder.end(), '\\', '/');
     folder.erase(0, std::min(folder.size(), folder.find_first_not_of('/')));
-    TFileImportOptions options;
+    TStorageImportSettings options;
     options.Location = WithSeparator(iDB.GetStorageLocation(iStorage.Number));
     options.Destination = options.Location.empty() ? std::string() : WithSeparator(options.Location + folder);
     options.Type = iType;
@@ -111,7 +111,7 @@ void CollectImportFiles(IInstanceData& iInstance, std::deque<std::string>& ioQue
 }
 
 void ImportFileItem(IKorvandiDB& iDB, IInstanceData& iInstance, const TRef<IPlaylistItem>& iItem,
-                    const TFileImportOptions& iOptions, TDateTime iNow) {
+                    const TStorageImportSettings& iOptions, TDateTime iNow) {
     TRef<IFilePlaylistItem> file = Supports<IFilePlaylistItem>(iItem);
     if (!file) throw EMessage(_(kItemNotAFile));
     if (file->GetDatabase() == iDB.GetUniqueID()) throw EMessage(_(kItemRegisteredHere));
@@ -146,15 +146,15 @@ void ImportFileItem(IKorvandiDB& iDB, IInstanceData& iInstance, const TRef<IPlay
     }
 }
 
-std::optional<TFileImportFailure> RunFileImport(IKorvandiDB& iDB, IInstanceData& iInstance, IPlaylist& ioPreview,
-                                                const TFileImportOptions& iOptions, const std::atomic<bool>& iStop,
+std::optional<TStorageImportFailure> RunFileImport(IKorvandiDB& iDB, IInstanceData& iInstance, IPlaylist& ioPreview,
+                                                const TStorageImportSettings& iOptions, const std::atomic<bool>& iStop,
                                                 const std::function<void()>& iOnImported) {
     while (!iStop.load() && ioPreview.GetCount() > 0) {
         TRef<IPlaylistItem> item = ioPreview.GetItem(0);
         try {
             ImportFileItem(iDB, iInstance, item, iOptions, Now());
         } catch (const std::exception& e) {
-            return TFileImportFailure{item, e.what()};
+            return TStorageImportFailure{item, e.what()};
         }
         ioPreview.Remove(item);
         if (iOnImported) iOnImported();

@@ -53,7 +53,7 @@ std::vector<TImportStorage> ReadImportStorages(IKorvandiDB& iDB);
 void CollectImportFiles(IInstanceData& iInstance, std::deque<std::string>& ioQueue, TFileImportTasks iTasks,
                         const std::atomic<bool>& iStop, const std::function<void(const TRef<IPlaylistItem>&)>& iOnItem);
 
-struct TFileImportOptions {
+struct TStorageImportSettings {
     std::string Location;    // the storage's location, with a trailing separator
     std::string Destination; // the location and the import folder (which may hold placeholders)
     std::optional<TPlaylistItemType> Type;
@@ -61,7 +61,7 @@ struct TFileImportOptions {
 };
 
 // The options of a run into the storage, with the item type and the folder chosen.
-TFileImportOptions ImportOptions(IKorvandiDB& iDB, const TImportStorage& iStorage,
+TStorageImportSettings ImportSettings(IKorvandiDB& iDB, const TImportStorage& iStorage,
                                  std::optional<TPlaylistItemType> iType, int iFolder);
 
 // Copies the item's file into the expanded destination (never replacing a
@@ -69,9 +69,9 @@ TFileImportOptions ImportOptions(IKorvandiDB& iDB, const TImportStorage& iStorag
 // whose registration failed is deleted again. A destination that leads out of
 // the storage's location copies nothing.
 void ImportFileItem(IKorvandiDB& iDB, IInstanceData& iInstance, const TRef<IPlaylistItem>& iItem,
-                    const TFileImportOptions& iOptions, TDateTime iNow);
+                    const TStorageImportSettings& iOptions, TDateTime iNow);
 
-struct TFileImportFailure {
+struct TStorageImportFailure {
     TRef<IPlaylistItem> Item;
     std::string Message;
 };
@@ -79,8 +79,8 @@ struct TFileImportFailure {
 // Imports the first item of the preview again and again until it is empty
 // or iStop is set; each imported item leaves the preview and iOnImported is
 // called. The first failure ends the run and is returned; the item stays.
-std::optional<TFileImportFailure> RunFileImport(IKorvandiDB& iDB, IInstanceData& iInstance, IPlaylist& ioPreview,
-                                                const TFileImportOptions& iOptions, const std::atomic<bool>& iStop,
+std::optional<TStorageImportFailure> RunFileImport(IKorvandiDB& iDB, IInstanceData& iInstance, IPlaylist& ioPreview,
+                                                const TStorageImportSettings& iOptions, const std::atomic<bool>& iStop,
                                                 const std::function<void()>& iOnImported = {});
 
 } // namespace korvandi

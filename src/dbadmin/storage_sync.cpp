@@ -211,6 +211,9 @@ void TStorageSync::RemoveMissing(int iMissing) {
 
 void TStorageSync::ImportFile(const std::string& iName, TFileImportTasks iTasks,
                               std::optional<TPlaylistItemType> iType, int iFolder) {
+    struct stat info {};
+    if (stat((fRoot + iName).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw EMessage(fmt::sprintf(_(kStorageFileGone), fRoot + iName));
     TRef<IFilePlaylistItem> item = fInstance.GetFactory()->CreateFilePlaylistItem(fRoot + iName, iTasks);
     if (!item) throw EMessage(fmt::sprintf(_(kInvalidFilename), fRoot + iName));
     item->SetDatabase("");

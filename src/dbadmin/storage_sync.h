@@ -37,6 +37,7 @@ inline constexpr const char* kExcludeFolderMarker = "Korvandi-exclude-this.txt";
 // Helper folders of another system's file sharing, never entered (any case).
 inline constexpr const char* kAppleDoubleFolder = ".appledouble";
 inline constexpr const char* kStorageSyncSection = "DBSync %s %d";
+inline constexpr const char* kStorageFileGone = "The file %s no longer exists.";
 inline constexpr const char* kStorageNotADirectory = "The storage %s is not a directory and cannot be synchronized.";
 
 // Whether a storage location names a URL rather than a folder.
@@ -85,8 +86,8 @@ public:
     // Deletes an item of a missing file; the list is left as it is (any thread).
     void DeleteItem(int iItem);
     // Adds the new file (a name of the list) as an item, of iType when given,
-    // into iFolder (0 for none). Raises on failure; the list is left as it is
-    // (any thread).
+    // into iFolder (0 for none). Raises on failure, also for a file that is
+    // gone since the scan; the list is left as it is (any thread).
     void ImportFile(const std::string& iName, TFileImportTasks iTasks, std::optional<TPlaylistItemType> iType,
                     int iFolder);
     // Take one entry out of its list.

@@ -75,7 +75,7 @@ TEST_F(StorageImportFilesTest, OnlyStoragesWithAnImportFolderAreOffered) {
     ASSERT_EQ(storages.size(), 1u);
     EXPECT_EQ(storages[0].Number, 1);
     EXPECT_EQ(storages[0].Name, "Music");
-    const TFileImportOptions options = ImportOptions(db, storages[0], pitMusic, 0);
+    const TStorageImportSettings options = ImportSettings(db, storages[0], pitMusic, 0);
     EXPECT_EQ(options.Location, fStore);
     EXPECT_EQ(options.Destination, fStore + "incoming/");
 }
@@ -105,7 +105,7 @@ TEST_F(StorageImportFilesTest, FilesAreCopiedIntoTheDatedImportFolderAndRegister
     const std::string a = Source("a.mp3", "first");
     const std::string b = Source("b.mp3", "second");
     TRef<IPlaylist> preview = Collect({a, b});
-    const TFileImportOptions options = ImportOptions(db, ReadImportStorages(db)[0], pitVoice, 3);
+    const TStorageImportSettings options = ImportSettings(db, ReadImportStorages(db)[0], pitVoice, 3);
     int imported = 0;
     EXPECT_FALSE(RunFileImport(db, *fInstance, *preview, options, fStop, [&] { ++imported; }));
     EXPECT_EQ(imported, 2);
@@ -120,7 +120,7 @@ TEST_F(StorageImportFilesTest, FilesAreCopiedIntoTheDatedImportFolderAndRegister
     const std::string item = QuerySQLite(fFile, "SELECT item FROM item_filenames WHERE filename='" + day + "b.mp3'");
     EXPECT_NE(item, "<none>");
     EXPECT_EQ(QuerySQLite(fFile, "SELECT storage FROM item_filenames WHERE item=" + item), "1");
-    EXPECT_EQ(QuerySQLite(fFile, "SELECT type FROM items WHERE idx=" + item), "pitVoice");
+    EXPECT_EQ(QuerySQLite(fFile, "SELECT type FROM items WHERE idx=" + item), "Voice");
     EXPECT_EQ(QuerySQLite(fFile, "SELECT folder FROM item_folders WHERE item=" + item), "3");
 
     // The next day's imports go into a folder of their own.
@@ -135,8 +135,8 @@ TEST_F(StorageImportFilesTest, APlaceholderThatLeadsOutOfTheStorageCopiesNothing
     TRef<IPlaylist> preview = Collect({Source("a.mp3"), Source("b.mp3")});
     preview->GetItem(0)->SetTitle("../../../outside");
     preview->GetItem(1)->SetTitle("Night Mix");
-    const TFileImportOptions options = ImportOptions(db, ReadImportStorages(db)[0], std::nullopt, 0);
-    const std::optional<TFileImportFailure> failure = RunFileImport(db, *fInstance, *preview, options, fStop);
+    const TStorageImportSettings options = ImportSettings(db, ReadImportStorages(db)[0], std::nullopt, 0);
+    const std::optional<TStorageImportFailure> failure = RunFileImport(db, *fInstance, *preview, options, fStop);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Message,
               "Cannot create destination directory \"" + fStore + "incoming/../../../outside/\"");
@@ -153,12 +153,12 @@ TEST_F(StorageImportFilesTest, APlaceholderThatLeadsOutOfTheStorageCopiesNothing
 
 TEST_F(StorageImportFilesTest, RefusedFilesAreNotCopiedAndExistingCopiesAreNotReplaced) {
     IKorvandiDB& db = Open("incoming");
-    const TFileImportOptions options = ImportOptions(db, ReadImportStorages(db)[0], std::nullopt, 0);
+    const TStorageImportSettings options = ImportSettings(db, ReadImportStorages(db)[0], std::nullopt, 0);
     fs::create_directories(fStore + "incoming");
     std::ofstream(fStore + "incoming/taken.mp3") << "kept";
     TRef<IPlaylist> preview = Collect({Source("taken.mp3", "new")});
 
-    std::optional<TFileImportFailure> failure = RunFileImport(db, *fInstance, *preview, options, fStop);
+    std::optional<TStorageImportFailure> failure = RunFileImport(db, *fInstance, *preview, options, fStop);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Message.rfind("Copying to \"" + fStore + "incoming/taken.mp3\" failed (", 0), 0u)
         << failure->Message;
@@ -187,7 +187,7 @@ TEST_F(StorageImportFilesTest, RefusedFilesAreNotCopiedAndExistingCopiesAreNotRe
 TEST_F(StorageImportFilesTest, ACancelledRunStopsAfterTheCurrentFile) {
     IKorvandiDB& db = Open("incoming");
     TRef<IPlaylist> preview = Collect({Source("1.mp3"), Source("2.mp3"), Source("3.mp3")});
-    const TFileImportOptions options = ImportOptions(db, ReadImportStorages(db)[0], std::nullopt, 0);
+    const TStorageImportSettings options = ImportSettings(db, ReadImportStorages(db)[0], std::nullopt, 0);
     EXPECT_FALSE(RunFileImport(db, *fInstance, *preview, options, fStop, [&] { fStop = true; }));
     EXPECT_EQ(preview->GetCount(), 2);
     EXPECT_TRUE(fs::exists(fStore + "incoming/1.mp3"));

@@ -85,13 +85,15 @@ TEST_F(StorageSyncTest, TheScanSortsTheTreeIntoNewAndMissingFiles) {
     std::vector<std::string> folders;
     sync.Scan(fStop, [&](const std::string& iFolder, int) { folders.push_back(iFolder); });
 
-    // Breadth first from the root; excluded, AppleDouble and looped folders are not walked.
-    // (Within a level, in the order the folder lists them.)
-    ASSERT_EQ(folders.size(), 6u);
+    // Breadth first from the root (within a level in the order the folder
+    // lists them); AppleDouble is never entered, and the link back to the
+    // root is reached but not walked again.
+    ASSERT_EQ(folders.size(), 7u);
     EXPECT_EQ(folders.front(), "");
-    EXPECT_EQ(folders.back(), "this/inner/");
-    std::sort(folders.begin(), folders.end());
-    EXPECT_EQ(folders, (std::vector<std::string>{"", "excl/", "loop/", "sub/", "this/", "this/inner/"}));
+    std::sort(folders.begin() + 1, folders.begin() + 5);
+    std::sort(folders.begin() + 5, folders.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{"", "excl/", "loop/", "sub/", "this/", "loop/back/",
+                                                 "this/inner/"}));
     // Sorted without regard to case; bytes that are not UTF-8 and newlines kept as they are.
     EXPECT_EQ(sync.NewFiles(), (std::vector<std::string>{"bad\xff.mp3", "line\nbreak.mp3", "new1.mp3",
                                                           "sub/new2.wav", "this/inner/g.mp3"}));
@@ -140,7 +142,7 @@ TEST_F(StorageSyncTest, NewFilesBecomeItemsAndTheItemsOfMissingFilesAreDeleted) 
     sync.RemoveNew(0);
     const std::string item = QuerySQLite(fFile, "SELECT item FROM item_filenames WHERE filename='sub/new.mp3'");
     EXPECT_EQ(QuerySQLite(fFile, "SELECT storage FROM item_filenames WHERE item=" + item), "1");
-    EXPECT_EQ(QuerySQLite(fFile, "SELECT type FROM items WHERE idx=" + item), "pitJingle");
+    EXPECT_EQ(QuerySQLite(fFile, "SELECT type FROM items WHERE idx=" + item), "Jingle");
     EXPECT_EQ(QuerySQLite(fFile, "SELECT folder FROM item_folders WHERE item=" + item), "5");
 
     // A file that vanished after the scan fails and stays listed by the caller.

@@ -143,14 +143,14 @@ void TDBImportFilesForm::StartImport() {
     std::optional<TPlaylistItemType> type;
     if (fType->currentIndex() > 0) type = static_cast<TPlaylistItemType>(fType->currentIndex());
     const int folder = fFolder->currentIndex() < 0 ? 0 : fFolder->currentData().toInt();
-    const TFileImportOptions options = ImportOptions(*fDatabase, fStorages[fStorage->currentIndex()], type, folder);
+    const TStorageImportSettings options = ImportSettings(*fDatabase, fStorages[fStorage->currentIndex()], type, folder);
     fImporting = true;
     fCancelled = false;
     UpdateOK();
     fImportThread = std::make_unique<TSimpleThread>(
         false,
         [this, options] {
-            std::optional<TFileImportFailure> failure =
+            std::optional<TStorageImportFailure> failure =
                 RunFileImport(*fDatabase, *Instance(), *fPreview, options, fCancelled, [this] {
                     QMetaObject::invokeMethod(this, [this] { fImportedAnything = true; }, Qt::QueuedConnection);
                 });
@@ -160,7 +160,7 @@ void TDBImportFilesForm::StartImport() {
         "ImportFiles", "TDBImportFilesForm");
 }
 
-void TDBImportFilesForm::ImportDone(std::optional<TFileImportFailure> iFailure) {
+void TDBImportFilesForm::ImportDone(std::optional<TStorageImportFailure> iFailure) {
     fImportThread.reset();
     fImporting = false;
     UpdateOK();

@@ -63,7 +63,7 @@ protected:
 
 private:
     void ScanDone();
-    void ImportDone(std::optional<TFileImportFailure> iFailure);
+    void ImportDone(std::optional<TStorageImportFailure> iFailure);
     void UpdateOK();
     void WritePreferences();
 
