@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -142,6 +143,9 @@ TEST_F(StorageWindowsTest, ClosingTheSyncWindowDuringAnImportCancelsAfterTheCurr
     db->BeginUpdate();
     form->ImportButton()->click();
     EXPECT_TRUE(form->Running());
+    // The worker has begun its first file once it says so.
+    while (!form->MessagePanel()->text().startsWith("Importing file 1 of 5"))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     window->close();
     EXPECT_FALSE(window.isNull()) << "the window stays while its run ends";
     db->EndUpdate();

@@ -42,6 +42,8 @@ TDBImportFilesForm::TDBImportFilesForm(QWidget* iOwner, int iTargetFolder, const
       fPreview(iInstance->GetFactory()->CreatePlaylist()), fOnClosed(std::move(iOnClosed)) {
     setObjectName("TDBImportFilesForm");
     setWindowTitle(Translated(kImportFilesCaption));
+    // Resized from the border; a grip in the corner would cover the buttons.
+    setSizeGripEnabled(false);
 
     auto* layout = new QVBoxLayout(this);
     auto* filesBox = new QGroupBox(Translated("Files to import"));
@@ -209,7 +211,8 @@ void TDBImportFilesForm::closeEvent(QCloseEvent* iEvent) {
         fOnClosed = nullptr;
         onClosed(fImportedAnything);
     }
-    TBaseInstanceForm::closeEvent(iEvent);
+    // Accepted as a plain window: the dialog's own handling would reject, which closes again.
+    QWidget::closeEvent(iEvent);
 }
 
 void TDBImportFilesForm::WritePreferences() {

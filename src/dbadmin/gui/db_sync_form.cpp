@@ -484,7 +484,8 @@ void TDBSyncForm::closeEvent(QCloseEvent* iEvent) {
     fCancel = true;
     fScanThread.reset();
     WritePreferences();
-    TBaseInstanceForm::closeEvent(iEvent);
+    // Accepted as a plain window: the dialog's own handling would reject, which closes again.
+    QWidget::closeEvent(iEvent);
 }
 
 void TDBSyncForm::WritePreferences() {
