@@ -195,19 +195,13 @@ void TDBSyncForm::showEvent(QShowEvent* iEvent) {
     TBaseInstanceForm::showEvent(iEvent);
     if (!fFirstShow) return;
     fFirstShow = false;
-    fMessage->setText(Translated(kSyncReading));
-    try {
-        fSync->ReadKnownFiles();
-    } catch (const std::exception& e) {
-        fMessage->clear();
-        ShowErrorMessage(e.what());
-        return;
-    }
     StartScan();
 }
 
 void TDBSyncForm::StartScan() {
-    fMessage->setText(Translated(kSyncScanning));
+    // The rows are read and the tree scanned on the scan thread; the window
+    // stays responsive and shows how far it got.
+    fMessage->setText(Translated(kSyncReading));
     fDetail->clear();
     fScanning = true;
     fCancel = false;
@@ -215,6 +209,13 @@ void TDBSyncForm::StartScan() {
     fScanThread = std::make_unique<TSimpleThread>(
         false,
         [this] {
+            try {
+                fSync->ReadKnownFiles();
+            } catch (const std::exception& e) {
+                QMetaObject::invokeMethod(
+                    this, [this, error = std::string(e.what())] { ScanFailed(error); }, Qt::QueuedConnection);
+                return;
+            }
             fSync->Scan(fCancel, [this](const std::string& iFolder, int iNewCount) {
                 QMetaObject::invokeMethod(
                     this,
@@ -228,6 +229,15 @@ void TDBSyncForm::StartScan() {
             QMetaObject::invokeMethod(this, [this] { ScanFinished(); }, Qt::QueuedConnection);
         },
         "StorageScan", "TDBSyncForm");
+}
+
+void TDBSyncForm::ScanFailed(const std::string& iError) {
+    // Without the rows there is nothing to compare: the scan does not run.
+    fScanThread.reset();
+    fScanning = false;
+    fMessage->clear();
+    UpdateControls();
+    ShowErrorMessage(iError);
 }
 
 void TDBSyncForm::FillView(QListWidget& ioView, const std::vector<std::string>& iNames) {

@@ -90,6 +90,7 @@ protected:
 private:
     void StartScan();
     void ScanFinished();
+    void ScanFailed(const std::string& iError);
     void UpdateControls();
     void SelectAllClicked(QCheckBox* iBox, QListWidget* iView);
     void ShowNewFileError(int iRow);
