@@ -38,10 +38,12 @@ struct TScanRig : bench::TStartedInstance {
         for (int f = 0; f < kFolders; ++f) {
             const std::string dir = FolderName(f);
             fs::create_directories(root + dir);
-            for (int i = 0; i < kFilesPerFolder; ++i) std::ofstream(root + dir + FileName(i));
+            for (int i = 0; i < kFilesPerFolder; ++i)
+                std::ofstream(root + dir + FileName(i));
         }
         music = test::ConnectMusicDatabase(TRef<IInstanceData>(instance.Get()), folder.File("music.db"));
-        music->ExecuteSQL("INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '" + root + "')");
+        music->ExecuteSQL("INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '" + root +
+                          "')");
         music->UpdateStorages();
         // Rows in the order of a library grown over time, not of the tree.
         music->BeginUpdate();
@@ -66,8 +68,8 @@ struct TScanRig : bench::TStartedInstance {
         fs::remove_all(root);
     }
     static std::string FolderName(int iFolder) {
-        return "Artist " + std::to_string(iFolder / 100) + "/Album " + std::to_string(iFolder / 10) + "/Disc " +
-               std::to_string(iFolder) + "/";
+        return "Artist " + std::to_string(iFolder / 100) + "/Album " + std::to_string(iFolder / 10) +
+               "/Disc " + std::to_string(iFolder) + "/";
     }
     static std::string FileName(int iFile) { return std::to_string(iFile) + " - Title.MP3"; }
 
@@ -102,11 +104,13 @@ struct TImportRig : bench::TStartedInstance {
         const std::string source = folder.Path() + "source/";
         fs::create_directories(source);
         test::EncodeFile(source + "0.mp3", 44100, 1, tone);
-        for (int i = 1; i < kImportFiles; ++i) fs::copy_file(source + "0.mp3", source + std::to_string(i) + ".mp3");
+        for (int i = 1; i < kImportFiles; ++i)
+            fs::copy_file(source + "0.mp3", source + std::to_string(i) + ".mp3");
         fs::create_directories(folder.Path() + "store");
         music = test::ConnectMusicDatabase(TRef<IInstanceData>(instance.Get()), folder.File("music.db"));
-        music->ExecuteSQL("INSERT INTO storages (idx, name, defaultLocation, importfolder) VALUES (1, 'Music', '" +
-                          folder.Path() + "store/', 'incoming/%Y')");
+        music->ExecuteSQL(
+            "INSERT INTO storages (idx, name, defaultLocation, importfolder) VALUES (1, 'Music', '" +
+            folder.Path() + "store/', 'incoming/%Y')");
         music->UpdateStorages();
         instance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(music.Get())));
     }
@@ -123,7 +127,8 @@ void BM_StorageImport_CopyAndRegister(benchmark::State& state) {
     std::atomic<bool> stop{false};
     TFileImportTasks tasks = kAllImportTasks;
     tasks.Exclude(fitAutoCue);
-    const TStorageImportSettings options = ImportSettings(*rig.music, ReadImportStorages(*rig.music).at(0), pitMusic, 0);
+    const TStorageImportSettings options =
+        ImportSettings(*rig.music, ReadImportStorages(*rig.music).at(0), pitMusic, 0);
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(rig.folder.Path() + "store/incoming");

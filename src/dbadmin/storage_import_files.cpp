@@ -51,12 +51,13 @@ std::vector<TImportStorage> ReadImportStorages(IKorvandiDB& iDB) {
     TReadBracket bracket(iDB);
     TRef<ISQLResultSet> rows = iDB.GetConnection()->CreateStatement()->ExecuteQuery(
         "SELECT idx, name, importfolder FROM storages WHERE importfolder IS NOT NULL ORDER BY name");
-    while (rows->Next()) storages.push_back({rows->GetInt(1), rows->GetString(2), rows->GetString(3)});
+    while (rows->Next())
+        storages.push_back({rows->GetInt(1), rows->GetString(2), rows->GetString(3)});
     return storages;
 }
 
 TStorageImportSettings ImportSettings(IKorvandiDB& iDB, const TImportStorage& iStorage,
-                                 std::optional<TPlaylistItemType> iType, int iFolder) {
+                                      std::optional<TPlaylistItemType> iType, int iFolder) {
     std::string folder = iStorage.ImportFolder;
     // Folders may be stored with either separator, and without a leading one.
     std::replace(folder.begin(), folder.end(), '\\', '/');
@@ -75,7 +76,8 @@ void CollectImportFiles(IInstanceData& iInstance, std::deque<std::string>& ioQue
     std::unordered_set<std::string, TTextIgnoreCaseHash, TTextIgnoreCaseEqual> extensions;
     {
         TRef<IStrings> supported = iInstance.GetSupportedFileExtensions();
-        for (int i = 0; i < supported->GetCount(); ++i) extensions.insert(supported->GetItem(i));
+        for (int i = 0; i < supported->GetCount(); ++i)
+            extensions.insert(supported->GetItem(i));
     }
     // Folders by device and inode, so that a link back up a dropped tree is walked once.
     std::unordered_set<std::string> visited;
@@ -89,7 +91,8 @@ void CollectImportFiles(IInstanceData& iInstance, std::deque<std::string>& ioQue
             std::error_code error;
             for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
                 std::error_code kind;
-                if (it->is_directory(kind) || extensions.contains(ExtensionOf(it->path().filename().string())))
+                if (it->is_directory(kind) ||
+                    extensions.contains(ExtensionOf(it->path().filename().string())))
                     entries.push_back(it->path().string());
             }
             // In name order, as a folder lists them; ahead of the paths that followed the folder.
@@ -118,7 +121,8 @@ void ImportFileItem(IKorvandiDB& iDB, IInstanceData& iInstance, const TRef<IPlay
     const std::string source = file->GetFilename();
     if (iDB.ReverseLookup(source)) throw EMessage(_(kItemFoundByName));
 
-    const std::string target = WithSeparator(ExpandVariables(iOptions.Destination, iInstance, iItem.Get(), iNow, 0, ""));
+    const std::string target =
+        WithSeparator(ExpandVariables(iOptions.Destination, iInstance, iItem.Get(), iNow, 0, ""));
     // Placeholders filled from tags may carry "../" or separators: the target
     // must stay inside the storage whatever they hold.
     if (iOptions.Location.empty() || !LiesInside(target, iOptions.Location))
@@ -146,9 +150,11 @@ void ImportFileItem(IKorvandiDB& iDB, IInstanceData& iInstance, const TRef<IPlay
     }
 }
 
-std::optional<TStorageImportFailure> RunFileImport(IKorvandiDB& iDB, IInstanceData& iInstance, IPlaylist& ioPreview,
-                                                const TStorageImportSettings& iOptions, const std::atomic<bool>& iStop,
-                                                const std::function<void()>& iOnImported) {
+std::optional<TStorageImportFailure> RunFileImport(IKorvandiDB& iDB, IInstanceData& iInstance,
+                                                   IPlaylist& ioPreview,
+                                                   const TStorageImportSettings& iOptions,
+                                                   const std::atomic<bool>& iStop,
+                                                   const std::function<void()>& iOnImported) {
     while (!iStop.load() && ioPreview.GetCount() > 0) {
         TRef<IPlaylistItem> item = ioPreview.GetItem(0);
         try {

@@ -34,8 +34,8 @@ inline constexpr const char* kCannotCreateDestination = "Cannot create destinati
 inline constexpr const char* kCopyingFailed = "Copying to \"%s\" failed (%s)";
 
 // Every task of the file import: the database look-up included.
-inline constexpr TFileImportTasks kAllImportTasks{fitKMD,      fitTags,    fitNativeTags,    fitDuration,
-                                                  fitTilde,    fitAutoCue, fitDatabaseLookup};
+inline constexpr TFileImportTasks kAllImportTasks{fitKMD,   fitTags,    fitNativeTags,    fitDuration,
+                                                  fitTilde, fitAutoCue, fitDatabaseLookup};
 
 struct TImportStorage {
     int Number = 0;
@@ -51,7 +51,8 @@ std::vector<TImportStorage> ReadImportStorages(IKorvandiDB& iDB);
 // cannot be made is left out. A folder's entries go in front of the rest of
 // the queue: its subfolders, and its files with a supported extension.
 void CollectImportFiles(IInstanceData& iInstance, std::deque<std::string>& ioQueue, TFileImportTasks iTasks,
-                        const std::atomic<bool>& iStop, const std::function<void(const TRef<IPlaylistItem>&)>& iOnItem);
+                        const std::atomic<bool>& iStop,
+                        const std::function<void(const TRef<IPlaylistItem>&)>& iOnItem);
 
 struct TStorageImportSettings {
     std::string Location;    // the storage's location, with a trailing separator
@@ -62,7 +63,7 @@ struct TStorageImportSettings {
 
 // The options of a run into the storage, with the item type and the folder chosen.
 TStorageImportSettings ImportSettings(IKorvandiDB& iDB, const TImportStorage& iStorage,
-                                 std::optional<TPlaylistItemType> iType, int iFolder);
+                                      std::optional<TPlaylistItemType> iType, int iFolder);
 
 // Copies the item's file into the expanded destination (never replacing a
 // file) and adds the copy as an item. Raises EMessage with the reason; a copy
@@ -79,8 +80,10 @@ struct TStorageImportFailure {
 // Imports the first item of the preview again and again until it is empty
 // or iStop is set; each imported item leaves the preview and iOnImported is
 // called. The first failure ends the run and is returned; the item stays.
-std::optional<TStorageImportFailure> RunFileImport(IKorvandiDB& iDB, IInstanceData& iInstance, IPlaylist& ioPreview,
-                                                const TStorageImportSettings& iOptions, const std::atomic<bool>& iStop,
-                                                const std::function<void()>& iOnImported = {});
+std::optional<TStorageImportFailure> RunFileImport(IKorvandiDB& iDB, IInstanceData& iInstance,
+                                                   IPlaylist& ioPreview,
+                                                   const TStorageImportSettings& iOptions,
+                                                   const std::atomic<bool>& iStop,
+                                                   const std::function<void()>& iOnImported = {});
 
 } // namespace korvandi

@@ -46,7 +46,8 @@ TStorageSync::TStorageSync(IKorvandiDB& iDB, IInstanceData& iInstance, int iStor
         throw EMessage(fmt::sprintf(_(kStorageNotADirectory), StorageName()));
     fRoot = location.back() == '/' ? location : location + '/';
     TRef<IStrings> extensions = fInstance.GetSupportedFileExtensions();
-    for (int i = 0; i < extensions->GetCount(); ++i) fExtensions.insert(extensions->GetItem(i));
+    for (int i = 0; i < extensions->GetCount(); ++i)
+        fExtensions.insert(extensions->GetItem(i));
 }
 
 std::string TStorageSync::StorageName() {
@@ -73,7 +74,8 @@ void TStorageSync::ReadKnownFiles(const std::function<void(const std::string&)>&
             if (iOnRow) iOnRow(fKnown.back().Name);
         }
     }
-    for (size_t i = 0; i < fKnown.size(); ++i) fKnownIndex[fKnown[i].Name].push_back(i);
+    for (size_t i = 0; i < fKnown.size(); ++i)
+        fKnownIndex[fKnown[i].Name].push_back(i);
     fFound.assign(fKnown.size(), false);
 }
 
@@ -127,7 +129,8 @@ void TStorageSync::ScanFolder(const std::string& iFolder, const std::atomic<bool
     }
     const int fd = dirfd(dir.get());
     struct stat self {};
-    if (fstat(fd, &self) == 0 && !ioVisited.insert(fmt::format("{}:{}", self.st_dev, self.st_ino)).second) return;
+    if (fstat(fd, &self) == 0 && !ioVisited.insert(fmt::format("{}:{}", self.st_dev, self.st_ino)).second)
+        return;
 
     const auto exists = [fd](const char* iName) { return faccessat(fd, iName, F_OK, 0) == 0; };
     if (exists(kExcludeTreeMarker)) return;

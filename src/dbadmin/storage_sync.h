@@ -38,7 +38,8 @@ inline constexpr const char* kExcludeFolderMarker = "Korvandi-exclude-this.txt";
 inline constexpr const char* kAppleDoubleFolder = ".appledouble";
 inline constexpr const char* kStorageSyncSection = "DBSync %s %d";
 inline constexpr const char* kStorageFileGone = "The file %s no longer exists.";
-inline constexpr const char* kStorageNotADirectory = "The storage %s is not a directory and cannot be synchronized.";
+inline constexpr const char* kStorageNotADirectory =
+    "The storage %s is not a directory and cannot be synchronized.";
 
 // Whether a storage location names a URL rather than a folder.
 bool IsURLLocation(const std::string& iLocation);
@@ -95,8 +96,8 @@ public:
     void RemoveMissing(int iMissing);
 
 private:
-    void ScanFolder(const std::string& iFolder, const std::atomic<bool>& iStop, std::vector<std::string>& ioQueue,
-                    std::unordered_set<std::string>& ioVisited);
+    void ScanFolder(const std::string& iFolder, const std::atomic<bool>& iStop,
+                    std::vector<std::string>& ioQueue, std::unordered_set<std::string>& ioVisited);
     void FoundFile(const std::string& iName);
 
     IKorvandiDB& fDB;
@@ -107,7 +108,8 @@ private:
     std::vector<TStorageFile> fKnown;
     // Positions in fKnown by name without regard to case, in list order; an
     // entry found on disk is dropped from the front of its positions.
-    std::unordered_map<std::string, std::vector<size_t>, TTextIgnoreCaseHash, TTextIgnoreCaseEqual> fKnownIndex;
+    std::unordered_map<std::string, std::vector<size_t>, TTextIgnoreCaseHash, TTextIgnoreCaseEqual>
+        fKnownIndex;
     std::vector<bool> fFound;
     std::vector<std::string> fNew;
     std::vector<TStorageFile> fMissing;

@@ -32,10 +32,11 @@ protected:
     // Storage 1 "Music" at fStore importing into iImportFolder; storage 2 takes no imports.
     IKorvandiDB& Open(const std::string& iImportFolder) {
         fFile = CreateDatabaseFile();
-        RunSQLite(fFile, "INSERT INTO storages (idx, name, defaultLocation, importfolder) VALUES (1, 'Music', '" +
-                             fStore + "', '" + iImportFolder +
-                             "'); INSERT INTO storages (idx, name, defaultLocation) VALUES (2, 'Archive', '" +
-                             fData.Path() + "archive/');");
+        RunSQLite(fFile,
+                  "INSERT INTO storages (idx, name, defaultLocation, importfolder) VALUES (1, 'Music', '" +
+                      fStore + "', '" + iImportFolder +
+                      "'); INSERT INTO storages (idx, name, defaultLocation) VALUES (2, 'Archive', '" +
+                      fData.Path() + "archive/');");
         fDatabase = NewDatabase(fFile);
         fDatabase->SaveConfig("database", "Database0");
         fDatabase->LoadConfig("database", "Database0");
@@ -117,7 +118,8 @@ TEST_F(StorageImportFilesTest, FilesAreCopiedIntoTheDatedImportFolderAndRegister
     copy >> text;
     EXPECT_EQ(text, "first");
     EXPECT_TRUE(fs::exists(a)) << "the source stays where it was";
-    const std::string item = QuerySQLite(fFile, "SELECT item FROM item_filenames WHERE filename='" + day + "b.mp3'");
+    const std::string item =
+        QuerySQLite(fFile, "SELECT item FROM item_filenames WHERE filename='" + day + "b.mp3'");
     EXPECT_NE(item, "<none>");
     EXPECT_EQ(QuerySQLite(fFile, "SELECT storage FROM item_filenames WHERE item=" + item), "1");
     EXPECT_EQ(QuerySQLite(fFile, "SELECT type FROM items WHERE idx=" + item), "Voice");
@@ -136,7 +138,8 @@ TEST_F(StorageImportFilesTest, APlaceholderThatLeadsOutOfTheStorageCopiesNothing
     preview->GetItem(0)->SetTitle("../../../outside");
     preview->GetItem(1)->SetTitle("Night Mix");
     const TStorageImportSettings options = ImportSettings(db, ReadImportStorages(db)[0], std::nullopt, 0);
-    const std::optional<TStorageImportFailure> failure = RunFileImport(db, *fInstance, *preview, options, fStop);
+    const std::optional<TStorageImportFailure> failure =
+        RunFileImport(db, *fInstance, *preview, options, fStop);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Message,
               "Cannot create destination directory \"" + fStore + "incoming/../../../outside/\"");

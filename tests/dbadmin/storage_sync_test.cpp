@@ -13,8 +13,8 @@
 
 #include "core/base/errors.h"
 #include "core/object/instance_data.h"
-#include "dbadmin/storage_sync.h"
 #include "dbadmin/configured_music_db.h"
+#include "dbadmin/storage_sync.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -56,7 +56,8 @@ protected:
 
     static std::vector<std::string> Names(const std::vector<TStorageFile>& iFiles) {
         std::vector<std::string> names;
-        for (const TStorageFile& file : iFiles) names.push_back(file.Name);
+        for (const TStorageFile& file : iFiles)
+            names.push_back(file.Name);
         return names;
     }
 
@@ -66,8 +67,8 @@ protected:
 };
 
 TEST_F(StorageSyncTest, TheScanSortsTheTreeIntoNewAndMissingFiles) {
-    for (const char* name : {"a.mp3", "B.MP3", "new1.mp3", "notes.txt", "doc.txt", "sub/c.mp3", "sub/new2.wav",
-                             "excl/Korvandi-exclude.txt", "excl/d.mp3", "excl/deeper/e.mp3",
+    for (const char* name : {"a.mp3", "B.MP3", "new1.mp3", "notes.txt", "doc.txt", "sub/c.mp3",
+                             "sub/new2.wav", "excl/Korvandi-exclude.txt", "excl/d.mp3", "excl/deeper/e.mp3",
                              "this/Korvandi-exclude-this.txt", "this/f.mp3", "this/inner/g.mp3",
                              ".AppleDouble/h.mp3", "loop/i.mp3", "bad\xff.mp3", "line\nbreak.mp3"})
         Touch(name);
@@ -75,8 +76,8 @@ TEST_F(StorageSyncTest, TheScanSortsTheTreeIntoNewAndMissingFiles) {
     fs::create_directory_symlink("..", fRoot + "loop/back");
     fs::create_symlink("nowhere.mp3", fRoot + "dangling.mp3");
 
-    IKorvandiDB& db = Open({"a.mp3", "b.mp3", "sub/c.mp3", "excl/d.mp3", "this/f.mp3", "loop/i.mp3", "gone.mp3",
-                            "doc.txt"});
+    IKorvandiDB& db = Open(
+        {"a.mp3", "b.mp3", "sub/c.mp3", "excl/d.mp3", "this/f.mp3", "loop/i.mp3", "gone.mp3", "doc.txt"});
     TStorageSync sync(db, *fInstance, 1);
     EXPECT_EQ(sync.Root(), fRoot);
     EXPECT_EQ(sync.StorageName(), "Music");
@@ -92,11 +93,11 @@ TEST_F(StorageSyncTest, TheScanSortsTheTreeIntoNewAndMissingFiles) {
     EXPECT_EQ(folders.front(), "");
     std::sort(folders.begin() + 1, folders.begin() + 5);
     std::sort(folders.begin() + 5, folders.end());
-    EXPECT_EQ(folders, (std::vector<std::string>{"", "excl/", "loop/", "sub/", "this/", "loop/back/",
-                                                 "this/inner/"}));
+    EXPECT_EQ(folders,
+              (std::vector<std::string>{"", "excl/", "loop/", "sub/", "this/", "loop/back/", "this/inner/"}));
     // Sorted without regard to case; bytes that are not UTF-8 and newlines kept as they are.
     EXPECT_EQ(sync.NewFiles(), (std::vector<std::string>{"bad\xff.mp3", "line\nbreak.mp3", "new1.mp3",
-                                                          "sub/new2.wav", "this/inner/g.mp3"}));
+                                                         "sub/new2.wav", "this/inner/g.mp3"}));
     // In name order: an excluded folder's files, a file of its own in an
     // exclude-this folder, an unsupported extension and a file not on disk.
     EXPECT_EQ(Names(sync.MissingFiles()),
@@ -140,7 +141,8 @@ TEST_F(StorageSyncTest, NewFilesBecomeItemsAndTheItemsOfMissingFilesAreDeleted) 
 
     sync.ImportFile(sync.NewFiles()[0], {}, pitJingle, 5);
     sync.RemoveNew(0);
-    const std::string item = QuerySQLite(fFile, "SELECT item FROM item_filenames WHERE filename='sub/new.mp3'");
+    const std::string item =
+        QuerySQLite(fFile, "SELECT item FROM item_filenames WHERE filename='sub/new.mp3'");
     EXPECT_EQ(QuerySQLite(fFile, "SELECT storage FROM item_filenames WHERE item=" + item), "1");
     EXPECT_EQ(QuerySQLite(fFile, "SELECT type FROM items WHERE idx=" + item), "Jingle");
     EXPECT_EQ(QuerySQLite(fFile, "SELECT folder FROM item_folders WHERE item=" + item), "5");
@@ -180,7 +182,8 @@ TEST_F(StorageSyncTest, AStorageAtAURLCannotBeSynchronized) {
 }
 
 TEST_F(StorageSyncTest, AStopRequestEndsTheScan) {
-    for (const char* name : {"a/1.mp3", "b/2.mp3", "c/3.mp3"}) Touch(name);
+    for (const char* name : {"a/1.mp3", "b/2.mp3", "c/3.mp3"})
+        Touch(name);
     IKorvandiDB& db = Open({"a/1.mp3"});
     TStorageSync sync(db, *fInstance, 1);
     sync.ReadKnownFiles();

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -39,9 +39,10 @@ protected:
     // The database with storage 1 "Music" at fStore and the known files as items 1, 2, ...
     TRef<IKorvandiDB> Open(const std::vector<std::string>& iKnown, const std::string& iImportFolder = {}) {
         TRef<TKorvandiDBLite> db = LocalDatabase();
-        std::string sql = "INSERT INTO storages (idx, name, defaultLocation, importfolder) VALUES (1, 'Music', '" +
-                          fStore + "', " + (iImportFolder.empty() ? "NULL" : "'" + iImportFolder + "'") + ");" +
-                          "INSERT INTO folders (idx, name) VALUES (4, 'Rock');";
+        std::string sql =
+            "INSERT INTO storages (idx, name, defaultLocation, importfolder) VALUES (1, 'Music', '" + fStore +
+            "', " + (iImportFolder.empty() ? "NULL" : "'" + iImportFolder + "'") + ");" +
+            "INSERT INTO folders (idx, name) VALUES (4, 'Rock');";
         for (size_t i = 0; i < iKnown.size(); ++i) {
             const std::string id = std::to_string(i + 1);
             sql += "INSERT INTO items (idx, title) VALUES (" + id + ", 'Item " + id + "');";
@@ -57,7 +58,8 @@ protected:
     }
     static std::vector<std::string> Rows(const QListWidget& iView) {
         std::vector<std::string> rows;
-        for (int i = 0; i < iView.count(); ++i) rows.push_back(iView.item(i)->text().toStdString());
+        for (int i = 0; i < iView.count(); ++i)
+            rows.push_back(iView.item(i)->text().toStdString());
         return rows;
     }
     std::string Query(const std::string& iSQL) { return QuerySQLite(fData.File("music.db"), iSQL); }
@@ -71,8 +73,8 @@ TEST_F(StorageWindowsTest, TheSyncWindowListsTheScanAndDeletesAndImportsOnItsWor
     Touch(fStore + "sub/new.mp3");
     Touch(fStore + "line\nbreak.mp3");
     TRef<IKorvandiDB> db = Open({"kept.mp3", "gone.mp3", "old.mp3"});
-    fInstance->GetConfig()->WriteInteger("preferences", std::string("DBSync KorvandiDB:") + kTestDatabaseID + " 1",
-                                         "DefaultFolder", 99);
+    fInstance->GetConfig()->WriteInteger(
+        "preferences", std::string("DBSync KorvandiDB:") + kTestDatabaseID + " 1", "DefaultFolder", 99);
     QPointer<QWidget> window = CreateStorageSyncWindow(nullptr, db, fInstance, 1);
     auto* form = qobject_cast<TDBSyncForm*>(window.data());
     ASSERT_TRUE(form);
@@ -132,7 +134,8 @@ TEST_F(StorageWindowsTest, TheSyncWindowListsTheScanAndDeletesAndImportsOnItsWor
 }
 
 TEST_F(StorageWindowsTest, ClosingTheSyncWindowDuringAnImportCancelsAfterTheCurrentFile) {
-    for (int i = 0; i < 5; ++i) Touch(fStore + std::to_string(i) + ".mp3");
+    for (int i = 0; i < 5; ++i)
+        Touch(fStore + std::to_string(i) + ".mp3");
     TRef<IKorvandiDB> db = Open({});
     QPointer<QWidget> window = CreateStorageSyncWindow(nullptr, db, fInstance, 1);
     auto* form = qobject_cast<TDBSyncForm*>(window.data());
@@ -209,8 +212,7 @@ TEST_F(StorageWindowsTest, TheImportWindowAsksToSkipAFailedFile) {
 TEST_F(StorageWindowsTest, WithoutAnImportStorageTheImportWindowOnlySaysSo) {
     TRef<IKorvandiDB> db = Open({});
     fPrompts.MessageAnswers = {0};
-    QPointer<QWidget> window =
-        CreateImportFilesWindow(nullptr, db, fInstance, -1, {fStore}, [](bool) {});
+    QPointer<QWidget> window = CreateImportFilesWindow(nullptr, db, fInstance, -1, {fStore}, [](bool) {});
     auto* form = qobject_cast<TDBImportFilesForm*>(window.data());
     RunGuiUntilIdle();
     EXPECT_EQ(fPrompts.Messages.at(0).Text, "There aren't any storages available for import.");

@@ -33,9 +33,10 @@ constexpr const char* kPreferences = "preferences";
 
 const TDBImportFilesForm::TClass TDBImportFilesForm::Class("TDBImportFilesForm");
 
-TDBImportFilesForm::TDBImportFilesForm(QWidget* iOwner, int iTargetFolder, const std::vector<std::string>& iPaths,
-                                       const TRef<IKorvandiDB>& iDatabase, const TRef<IInstanceData>& iInstance,
-                                       TOnClosed iOnClosed)
+TDBImportFilesForm::TDBImportFilesForm(QWidget* iOwner, int iTargetFolder,
+                                       const std::vector<std::string>& iPaths,
+                                       const TRef<IKorvandiDB>& iDatabase,
+                                       const TRef<IInstanceData>& iInstance, TOnClosed iOnClosed)
     : TBaseInstanceForm(Class, iOwner, iInstance), fDatabase(iDatabase),
       fSection(fmt::sprintf(kImportFilesSection, iDatabase->GetUniqueID())), fTargetFolder(iTargetFolder),
       fQueue(iPaths.begin(), iPaths.end()), fStorages(ReadImportStorages(*iDatabase)),
@@ -86,7 +87,8 @@ TDBImportFilesForm::TDBImportFilesForm(QWidget* iOwner, int iTargetFolder, const
     fType->addItem(Translated("Unknown/not set"));
     for (int i = 1; i < EnumCount<TPlaylistItemType>; ++i)
         fType->addItem(Text(PlaylistItemTypeToDisplayName(static_cast<TPlaylistItemType>(i))));
-    const auto type = FindEnumByName<TPlaylistItemType>(config.ReadString(kPreferences, fSection, kItemTypeKey, ""));
+    const auto type =
+        FindEnumByName<TPlaylistItemType>(config.ReadString(kPreferences, fSection, kItemTypeKey, ""));
     fType->setCurrentIndex(type ? static_cast<int>(*type) : 0);
     const int folder =
         iTargetFolder >= 0 ? iTargetFolder : config.ReadInteger(kPreferences, fSection, kDefaultFolderKey, 0);
@@ -94,7 +96,8 @@ TDBImportFilesForm::TDBImportFilesForm(QWidget* iOwner, int iTargetFolder, const
     // A folder deleted since: the items go to no folder.
     if (fFolder->currentIndex() < 0) fFolder->setCurrentIndex(fFolder->findData(0));
     const int storage = config.ReadInteger(kPreferences, fSection, kDefaultStorageKey, -1);
-    for (const TImportStorage& entry : fStorages) fStorage->addItem(Text(entry.Name), entry.Number);
+    for (const TImportStorage& entry : fStorages)
+        fStorage->addItem(Text(entry.Name), entry.Number);
     fStorage->setCurrentIndex(fStorages.empty() ? -1 : std::max(0, fStorage->findData(storage)));
 
     connect(fOk, &QPushButton::clicked, this, GuardedSlot([this](bool) { StartImport(); }));
@@ -116,8 +119,8 @@ void TDBImportFilesForm::showEvent(QShowEvent* iEvent) {
     if (!fFirstShow) return;
     fFirstShow = false;
     if (fStorages.empty()) {
-        ModalPrompts().ShowMessage({_(kNoImportStorages), TPromptType::Information, _(kImportFilesCaption), 0, 0,
-                                    {_("OK")}});
+        ModalPrompts().ShowMessage(
+            {_(kNoImportStorages), TPromptType::Information, _(kImportFilesCaption), 0, 0, {_("OK")}});
         return;
     }
     fScanThread = std::make_unique<TSimpleThread>(
@@ -125,7 +128,8 @@ void TDBImportFilesForm::showEvent(QShowEvent* iEvent) {
         [this] {
             CollectImportFiles(*Instance(), fQueue, kAllImportTasks, fStopScan,
                                [this](const TRef<IPlaylistItem>& iItem) { fPreview->Add(iItem); });
-            QMetaObject::invokeMethod(this, [this] { ScanDone(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { ScanDone(); }, Qt::QueuedConnection);
         },
         "ImportFilesScan", "TDBImportFilesForm");
 }
@@ -137,7 +141,8 @@ void TDBImportFilesForm::ScanDone() {
 }
 
 void TDBImportFilesForm::UpdateOK() {
-    fOk->setEnabled(fScanFinished && fPreview->GetCount() > 0 && fStorage->currentIndex() >= 0 && !fImporting);
+    fOk->setEnabled(fScanFinished && fPreview->GetCount() > 0 && fStorage->currentIndex() >= 0 &&
+                    !fImporting);
 }
 
 void TDBImportFilesForm::StartImport() {
@@ -145,7 +150,8 @@ void TDBImportFilesForm::StartImport() {
     std::optional<TPlaylistItemType> type;
     if (fType->currentIndex() > 0) type = static_cast<TPlaylistItemType>(fType->currentIndex());
     const int folder = fFolder->currentIndex() < 0 ? 0 : fFolder->currentData().toInt();
-    const TStorageImportSettings options = ImportSettings(*fDatabase, fStorages[fStorage->currentIndex()], type, folder);
+    const TStorageImportSettings options =
+        ImportSettings(*fDatabase, fStorages[fStorage->currentIndex()], type, folder);
     fImporting = true;
     fCancelled = false;
     UpdateOK();
@@ -154,7 +160,8 @@ void TDBImportFilesForm::StartImport() {
         [this, options] {
             std::optional<TStorageImportFailure> failure =
                 RunFileImport(*fDatabase, *Instance(), *fPreview, options, fCancelled, [this] {
-                    QMetaObject::invokeMethod(this, [this] { fImportedAnything = true; }, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        this, [this] { fImportedAnything = true; }, Qt::QueuedConnection);
                 });
             QMetaObject::invokeMethod(
                 this, [this, failure = std::move(failure)] { ImportDone(failure); }, Qt::QueuedConnection);
@@ -173,7 +180,11 @@ void TDBImportFilesForm::ImportDone(std::optional<TStorageImportFailure> iFailur
     if (iFailure) {
         const int answer = ModalPrompts().ShowMessage(
             {fmt::sprintf(_(kImportItemError), iFailure->Item->GetTitle(), iFailure->Message),
-             TPromptType::Confirmation, _("Confirmation"), 1, 0, {_("Skip"), _("Cancel")}});
+             TPromptType::Confirmation,
+             _("Confirmation"),
+             1,
+             0,
+             {_("Skip"), _("Cancel")}});
         if (answer == 0) {
             fPreview->Remove(iFailure->Item);
             if (fPreview->GetCount() > 0)
@@ -217,16 +228,18 @@ void TDBImportFilesForm::closeEvent(QCloseEvent* iEvent) {
 
 void TDBImportFilesForm::WritePreferences() {
     IConfiguration& config = *Instance()->GetConfig();
-    config.WriteString(kPreferences, fSection, kItemTypeKey,
-                       PlaylistItemTypeToStr(static_cast<TPlaylistItemType>(std::max(0, fType->currentIndex()))));
+    config.WriteString(
+        kPreferences, fSection, kItemTypeKey,
+        PlaylistItemTypeToStr(static_cast<TPlaylistItemType>(std::max(0, fType->currentIndex()))));
     if (fFolder->currentIndex() >= 0)
         config.WriteInteger(kPreferences, fSection, kDefaultFolderKey, fFolder->currentData().toInt());
     if (fStorage->currentIndex() >= 0)
         config.WriteInteger(kPreferences, fSection, kDefaultStorageKey, fStorage->currentData().toInt());
 }
 
-QWidget* CreateImportFilesWindow(QWidget* owner, const TRef<IKorvandiDB>& db, const TRef<IInstanceData>& instance,
-                                 int targetFolder, const std::vector<std::string>& paths,
+QWidget* CreateImportFilesWindow(QWidget* owner, const TRef<IKorvandiDB>& db,
+                                 const TRef<IInstanceData>& instance, int targetFolder,
+                                 const std::vector<std::string>& paths,
                                  std::function<void(bool importedAnything)> onClosed) {
     auto* form = new TDBImportFilesForm(owner, targetFolder, paths, db, instance, std::move(onClosed));
     form->setAttribute(Qt::WA_DeleteOnClose);

@@ -101,7 +101,8 @@ TDBSyncForm::TDBSyncForm(QWidget* iOwner, int iStorage, const TRef<IKorvandiDB>&
     folderRow->addWidget(fFolder, 1);
     options->addLayout(folderRow);
     newLayout->addWidget(fOptions);
-    fImport = new QPushButton(ImageIcon("nuvola__16x16__actions__edit_add"), Translated("Import Selected Files"));
+    fImport =
+        new QPushButton(ImageIcon("nuvola__16x16__actions__edit_add"), Translated("Import Selected Files"));
     fImport->setObjectName("btImport");
     newLayout->addWidget(fImport);
     halves->addWidget(newBox, 1);
@@ -119,7 +120,8 @@ TDBSyncForm::TDBSyncForm(QWidget* iOwner, int iStorage, const TRef<IKorvandiDB>&
     fSelectAllMissing->setObjectName("cbSelectAllMissing");
     fSelectAllMissing->setTristate(true);
     missingLayout->addWidget(fSelectAllMissing);
-    fDelete = new QPushButton(ImageIcon("nuvola__16x16__actions__editdelete"), Translated("Delete Selected Items"));
+    fDelete =
+        new QPushButton(ImageIcon("nuvola__16x16__actions__editdelete"), Translated("Delete Selected Items"));
     fDelete->setObjectName("btDelete");
     missingLayout->addWidget(fDelete);
     auto* fixBox = new QGroupBox(Translated("Fix Renamed File"));
@@ -226,7 +228,8 @@ void TDBSyncForm::StartScan() {
                     },
                     Qt::QueuedConnection);
             });
-            QMetaObject::invokeMethod(this, [this] { ScanFinished(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { ScanFinished(); }, Qt::QueuedConnection);
         },
         "StorageScan", "TDBSyncForm");
 }
@@ -242,7 +245,8 @@ void TDBSyncForm::ScanFailed(const std::string& iError) {
 
 void TDBSyncForm::FillView(QListWidget& ioView, const std::vector<std::string>& iNames) {
     ioView.clear();
-    for (const std::string& name : iNames) ioView.addItem(Text(EscapeControlCharacters(name)));
+    for (const std::string& name : iNames)
+        ioView.addItem(Text(EscapeControlCharacters(name)));
 }
 
 void TDBSyncForm::ScanFinished() {
@@ -250,7 +254,8 @@ void TDBSyncForm::ScanFinished() {
     FillView(*fNewView, fSync->NewFiles());
     fErrorTexts.assign(fSync->NewFiles().size(), std::string());
     std::vector<std::string> missing;
-    for (const TStorageFile& file : fSync->MissingFiles()) missing.push_back(file.Name);
+    for (const TStorageFile& file : fSync->MissingFiles())
+        missing.push_back(file.Name);
     FillView(*fMissingView, missing);
     fMessage->setText(Text(fmt::sprintf(_(kSyncComplete), fNewView->count(), fMissingView->count())));
     // Folders that could not be read are named, so that their files are not taken for lost.
@@ -259,7 +264,8 @@ void TDBSyncForm::ScanFinished() {
                          ? QString()
                          : Text(fmt::sprintf(_(kSyncUnreadable), static_cast<int>(unreadable.size()))));
     QStringList names;
-    for (const std::string& folder : unreadable) names << Text(EscapeControlCharacters(folder));
+    for (const std::string& folder : unreadable)
+        names << Text(EscapeControlCharacters(folder));
     fDetail->setToolTip(names.join('\n'));
     fScanning = false;
     UpdateControls();
@@ -311,7 +317,8 @@ void TDBSyncForm::FixRenamed() {
 void TDBSyncForm::DeleteSelected() {
     if (Running() || fScanning) return;
     std::vector<std::pair<int, int>> rows; // row, item
-    for (int row : SelectedRows(*fMissingView)) rows.emplace_back(row, fSync->MissingFiles()[row].Item);
+    for (int row : SelectedRows(*fMissingView))
+        rows.emplace_back(row, fSync->MissingFiles()[row].Item);
     if (rows.empty() || !ConfirmYesNo(_(kSyncDeleteQuestion), false)) return;
     fDeleting = true;
     fCancel = false;
@@ -334,7 +341,8 @@ void TDBSyncForm::DeleteSelected() {
                     error = e.what();
                     break;
                 }
-                QMetaObject::invokeMethod(this, [this, row] { DeleteResult(row); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, row] { DeleteResult(row); }, Qt::QueuedConnection);
             }
             QMetaObject::invokeMethod(
                 this,
@@ -367,7 +375,8 @@ void TDBSyncForm::DeleteFinished() {
 void TDBSyncForm::ImportSelected() {
     if (Running() || fScanning) return;
     std::vector<std::pair<int, std::string>> files;
-    for (int row : SelectedRows(*fNewView)) files.emplace_back(row, fSync->NewFiles()[row]);
+    for (int row : SelectedRows(*fNewView))
+        files.emplace_back(row, fSync->NewFiles()[row]);
     if (files.empty()) return;
     fImporting = true;
     fCancel = false;
@@ -405,7 +414,8 @@ void TDBSyncForm::ImportSelected() {
                 QMetaObject::invokeMethod(
                     this, [this, row, error] { ImportResult(row, error); }, Qt::QueuedConnection);
             }
-            QMetaObject::invokeMethod(this, [this] { ImportFinished(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { ImportFinished(); }, Qt::QueuedConnection);
         },
         "StorageImport", "TDBSyncForm");
 }
@@ -413,8 +423,8 @@ void TDBSyncForm::ImportSelected() {
 void TDBSyncForm::ImportProgress(int iRow, int iPosition, int iCount) {
     const TDateTime elapsed = Now() - fStarted;
     const TDateTime remaining = elapsed / iPosition * (iCount - iPosition);
-    fMessage->setText(Text(fmt::sprintf(_(kSyncImporting), iPosition, iCount, fErrors,
-                                        FormatDateTime("hh:nn:ss", remaining))));
+    fMessage->setText(Text(
+        fmt::sprintf(_(kSyncImporting), iPosition, iCount, fErrors, FormatDateTime("hh:nn:ss", remaining))));
     const std::string& name = fSync->NewFiles()[iRow - fRemoved];
     fDetail->setText(Text(EscapeControlCharacters(name.substr(name.rfind('/') + 1))));
 }
@@ -439,8 +449,8 @@ void TDBSyncForm::ImportFinished() {
     fWorker.reset();
     fImporting = false;
     UpdateControls();
-    fMessage->setText(Text(fmt::sprintf(_(fCancel ? kSyncImportCanceled : kSyncImportComplete), fDone, fErrors,
-                                        Elapsed(fStarted))));
+    fMessage->setText(Text(fmt::sprintf(_(fCancel ? kSyncImportCanceled : kSyncImportComplete), fDone,
+                                        fErrors, Elapsed(fStarted))));
     fDetail->clear();
     fProgress->hide();
     if (fCloseWhenDone) {
@@ -448,8 +458,12 @@ void TDBSyncForm::ImportFinished() {
         return;
     }
     if (fErrors > 0)
-        ModalPrompts().ShowMessage(
-            {fmt::sprintf(_(kSyncImportErrors), fErrors), TPromptType::Warning, _("Warning"), 0, 0, {_("OK")}});
+        ModalPrompts().ShowMessage({fmt::sprintf(_(kSyncImportErrors), fErrors),
+                                    TPromptType::Warning,
+                                    _("Warning"),
+                                    0,
+                                    0,
+                                    {_("OK")}});
 }
 
 std::string TDBSyncForm::NewFileError(int iRow) const {
@@ -459,8 +473,8 @@ std::string TDBSyncForm::NewFileError(int iRow) const {
 void TDBSyncForm::ShowNewFileError(int iRow) {
     const std::string error = NewFileError(iRow);
     if (error.empty()) return;
-    ModalPrompts().ShowMessage({fSync->NewFiles()[iRow] + ": " + error, TPromptType::Error, _("Error"), 0, 0,
-                                {_("OK")}});
+    ModalPrompts().ShowMessage(
+        {fSync->NewFiles()[iRow] + ": " + error, TPromptType::Error, _("Error"), 0, 0, {_("OK")}});
 }
 
 void TDBSyncForm::RequestCancel() {
@@ -500,14 +514,15 @@ void TDBSyncForm::closeEvent(QCloseEvent* iEvent) {
 
 void TDBSyncForm::WritePreferences() {
     IConfiguration& config = *Instance()->GetConfig();
-    config.WriteString(kPreferences, fSection, kItemTypeKey,
-                       PlaylistItemTypeToStr(static_cast<TPlaylistItemType>(std::max(0, fType->currentIndex()))));
+    config.WriteString(
+        kPreferences, fSection, kItemTypeKey,
+        PlaylistItemTypeToStr(static_cast<TPlaylistItemType>(std::max(0, fType->currentIndex()))));
     if (fFolder->currentIndex() >= 0)
         config.WriteInteger(kPreferences, fSection, kDefaultFolderKey, fFolder->currentData().toInt());
 }
 
-QWidget* CreateStorageSyncWindow(QWidget* owner, const TRef<IKorvandiDB>& db, const TRef<IInstanceData>& instance,
-                                 int storage) {
+QWidget* CreateStorageSyncWindow(QWidget* owner, const TRef<IKorvandiDB>& db,
+                                 const TRef<IInstanceData>& instance, int storage) {
     auto* form = new TDBSyncForm(owner, storage, db, instance);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWindowFlag(Qt::Window);

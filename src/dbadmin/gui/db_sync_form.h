@@ -38,8 +38,10 @@ inline constexpr const char* kSyncDeleting = "Deleting...";
 inline constexpr const char* kSyncDeleted = "%d items deleted";
 inline constexpr const char* kSyncImporting =
     "Importing file %d of %d (%d errors). Estimated time remaining: %s";
-inline constexpr const char* kSyncImportCanceled = "Import canceled. %d files were imported (%d errors) in %s.";
-inline constexpr const char* kSyncImportComplete = "Import complete. %d files were imported (%d errors) in %s.";
+inline constexpr const char* kSyncImportCanceled =
+    "Import canceled. %d files were imported (%d errors) in %s.";
+inline constexpr const char* kSyncImportComplete =
+    "Import complete. %d files were imported (%d errors) in %s.";
 inline constexpr const char* kSyncImportErrors =
     "%d errors were found during import. Double-click a file which caused errors to see the error message.";
 inline constexpr const char* kItemTypeKey = "ItemType";
