@@ -2,7 +2,8 @@
 // Targets: reading the rows and scanning a storage of 150,000 files against
 // 150,000 rows within 15 s with a warm file cache; importing files into a
 // storage's import folder, copied and registered, at 50 files/s or more
-// (automatic cueing off). The tree of empty files is made once per run and
+// (automatic cueing off; copies are synced to disk, and so are the database's
+// commits in SQLite's default synchronous mode). The tree of empty files is made once per run and
 // deleted after it.
 
 #include <benchmark/benchmark.h>
@@ -45,23 +46,14 @@ struct TScanRig : bench::TStartedInstance {
         music->ExecuteSQL("INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '" + root +
                           "')");
         music->UpdateStorages();
-        // Rows in the order of a library grown over time, not of the tree.
-        music->BeginUpdate();
-        music->BeginTransaction();
-        TRef<ISQLPreparedStatement> insert =
-            music->GetConnection()->PrepareStatement("INSERT INTO item_filenames VALUES (?, 1, ?)");
-        int item = 0;
-        for (int f = 0; f < kFolders; ++f) {
-            for (int i = 0; i < kFilesPerFolder; ++i) {
-                insert->SetInt(1, ++item);
-                // The last file of a folder is new; in its place a row whose file is gone.
-                insert->SetString(2, FolderName(f) + (i == kFilesPerFolder - 1 ? "Gone.mp3" : FileName(i)));
-                insert->ExecuteUpdate();
-            }
-        }
-        insert.Reset();
-        music->CommitTransaction();
-        music->EndUpdate();
+        // One row per file of FolderName and FileName; the last file of each
+        // folder is new, and in its place a row whose file is gone.
+        music->ExecuteSQL(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(kFolders * kFilesPerFolder - 1) +
+            ") INSERT INTO item_filenames (item, storage, filename) SELECT i + 1, 1, "
+            "'Artist ' || (i / 10000) || '/Album ' || (i / 1000) || '/Disc ' || (i / 100) || '/' || "
+            "CASE WHEN i % 100 = 99 THEN 'Gone.mp3' ELSE (i % 100) || ' - Title.MP3' END FROM n");
     }
     ~TScanRig() override {
         music.Reset();
@@ -96,7 +88,8 @@ constexpr int kImportFiles = 200;
 // Short MP3 files to import, read as the import window reads them (every
 // task but automatic cueing), into storage 1's import folder.
 struct TImportRig : bench::TStartedInstance {
-    TImportRig() {
+    // iSynchronous: SQLite's synchronous mode as a station may set it, or its default (FULL).
+    explicit TImportRig(const std::string& iSynchronous = {}) {
         instance->GetSupportedFileExtensions()->Add(".mp3");
         std::vector<float> tone(44100 * 5);
         for (size_t i = 0; i < tone.size(); ++i)
@@ -113,6 +106,9 @@ struct TImportRig : bench::TStartedInstance {
             folder.Path() + "store/', 'incoming/%Y')");
         music->UpdateStorages();
         instance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(music.Get())));
+        music->SetActive(false);
+        music->SetSynchronousMode(iSynchronous);
+        music->SetActiveSync();
     }
     ~TImportRig() override {
         instance->GetDatabases()->Clear();
@@ -122,8 +118,9 @@ struct TImportRig : bench::TStartedInstance {
     TRef<TKorvandiDBLite> music;
 };
 
+// Argument 0: SQLite's default synchronous mode (FULL); 1: NORMAL.
 void BM_StorageImport_CopyAndRegister(benchmark::State& state) {
-    TImportRig rig;
+    TImportRig rig(state.range(0) == 1 ? "NORMAL" : "");
     std::atomic<bool> stop{false};
     TFileImportTasks tasks = kAllImportTasks;
     tasks.Exclude(fitAutoCue);
@@ -144,7 +141,12 @@ void BM_StorageImport_CopyAndRegister(benchmark::State& state) {
     fs::remove_all(rig.folder.Path() + "store/incoming");
     state.SetItemsProcessed(state.iterations() * kImportFiles);
 }
-BENCHMARK(BM_StorageImport_CopyAndRegister)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StorageImport_CopyAndRegister)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Reading the files handed over into the preview (every task but automatic
 // cueing), the import window's first step.
