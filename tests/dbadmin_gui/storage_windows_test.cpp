@@ -149,6 +149,8 @@ TEST_F(StorageWindowsTest, ClosingTheSyncWindowDuringAnImportCancelsAfterTheCurr
     // The worker has begun its first file once it says so.
     while (!form->MessagePanel()->text().startsWith("Importing file 1 of 5"))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(LayoutProblems(*form), std::vector<std::string>{});
+    SaveScreenshot(*form, "storage-sync-importing");
     window->close();
     EXPECT_FALSE(window.isNull()) << "the window stays while its run ends";
     db->EndUpdate();

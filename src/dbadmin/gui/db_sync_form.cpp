@@ -36,6 +36,7 @@ namespace {
 constexpr const char* kPreferences = "preferences";
 constexpr const char* kErrorImage = "nuvola__16x16__actions__messagebox_critical";
 constexpr int kWindowWidth = 800;
+constexpr int kDetailWidth = 200;
 
 QIcon ImageIcon(const char* iName) {
     return QIcon(QPixmap::fromImage(GetImage(iName, 16)));
@@ -143,16 +144,18 @@ TDBSyncForm::TDBSyncForm(QWidget* iOwner, int iStorage, const TRef<IKorvandiDB>&
     fStatus->setSizeGripEnabled(false);
     fMessage = new QLabel;
     fMessage->setObjectName("lbMessage");
-    fMessage->setFixedWidth(kWindowWidth - 420);
+    // The message takes the room the detail and the progress leave; the
+    // detail shows a long folder or file name shortened in the middle.
+    fMessage->setMinimumWidth(kWindowWidth - 420);
     fDetail = new QLabel;
     fDetail->setObjectName("lbDetail");
-    fDetail->setFixedWidth(300);
+    fDetail->setFixedWidth(kDetailWidth);
     fProgress = new QProgressBar;
     fProgress->setObjectName("pbProgress");
     fProgress->setFixedWidth(120);
     fProgress->setTextVisible(false);
     fProgress->hide();
-    fStatus->addWidget(fMessage);
+    fStatus->addWidget(fMessage, 1);
     fStatus->addWidget(fDetail);
     fStatus->addWidget(fProgress);
     layout->addWidget(fStatus);
@@ -224,7 +227,7 @@ void TDBSyncForm::StartScan() {
                     [this, folder = iFolder, iNewCount] {
                         fMessage->setText(Translated(kSyncScanning) + " " +
                                           Text(fmt::sprintf(_(kSyncNewCount), iNewCount)));
-                        fDetail->setText(Text(EscapeControlCharacters(folder)));
+                        SetDetail(Text(EscapeControlCharacters(folder)));
                     },
                     Qt::QueuedConnection);
             });
@@ -241,6 +244,11 @@ void TDBSyncForm::ScanFailed(const std::string& iError) {
     fMessage->clear();
     UpdateControls();
     ShowErrorMessage(iError);
+}
+
+void TDBSyncForm::SetDetail(const QString& iText) {
+    fDetail->setText(fDetail->fontMetrics().elidedText(iText, Qt::ElideMiddle, kDetailWidth - 4));
+    fDetail->setToolTip(iText);
 }
 
 void TDBSyncForm::FillView(QListWidget& ioView, const std::vector<std::string>& iNames) {
@@ -426,7 +434,7 @@ void TDBSyncForm::ImportProgress(int iRow, int iPosition, int iCount) {
     fMessage->setText(Text(
         fmt::sprintf(_(kSyncImporting), iPosition, iCount, fErrors, FormatDateTime("hh:nn:ss", remaining))));
     const std::string& name = fSync->NewFiles()[iRow - fRemoved];
-    fDetail->setText(Text(EscapeControlCharacters(name.substr(name.rfind('/') + 1))));
+    SetDetail(Text(EscapeControlCharacters(name.substr(name.rfind('/') + 1))));
 }
 
 void TDBSyncForm::ImportResult(int iRow, const std::string& iError) {

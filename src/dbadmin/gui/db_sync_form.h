@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 
+#include <QString>
+
 #include "core/base/simple_thread.h"
 #include "database/korvandi_db.h"
 #include "dbadmin/storage_sync.h"
@@ -102,6 +104,7 @@ private:
     void DeleteResult(int iRow);
     void DeleteFinished();
     void WritePreferences();
+    void SetDetail(const QString& iText);
     // Fills a view from a list of names, control characters and bytes that
     // are not UTF-8 shown escaped.
     static void FillView(QListWidget& ioView, const std::vector<std::string>& iNames);
