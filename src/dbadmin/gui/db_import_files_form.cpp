@@ -1,0 +1,252 @@
+#include "dbadmin/gui/db_import_files_form.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <fmt/printf.h>
+
+#include "core/base/translate.h"
+#include "core/config/configuration.h"
+#include "core/object/factory.h"
+#include "dbadmin/gui/db_combo_fillers.h"
+#include "dbadmin/gui/db_sync_form.h"
+#include "dbadmin/gui/dbadmin_windows.h"
+#include "gui/gui_exceptions.h"
+#include "gui/modal_prompts.h"
+#include "gui/qt_text.h"
+#include "gui/text_playlist_view.h"
+
+namespace korvandi {
+
+namespace {
+
+constexpr const char* kPreferences = "preferences";
+
+} // namespace
+
+const TDBImportFilesForm::TClass TDBImportFilesForm::Class("TDBImportFilesForm");
+
+TDBImportFilesForm::TDBImportFilesForm(QWidget* iOwner, int iTargetFolder,
+                                       const std::vector<std::string>& iPaths,
+                                       const TRef<IKorvandiDB>& iDatabase,
+                                       const TRef<IInstanceData>& iInstance, TOnClosed iOnClosed)
+    : TBaseInstanceForm(Class, iOwner, iInstance), fDatabase(iDatabase),
+      fSection(fmt::sprintf(kImportFilesSection, iDatabase->GetUniqueID())), fTargetFolder(iTargetFolder),
+      fQueue(iPaths.begin(), iPaths.end()), fStorages(ReadImportStorages(*iDatabase)),
+      fPreview(iInstance->GetFactory()->CreatePlaylist()), fOnClosed(std::move(iOnClosed)) {
+    setObjectName("TDBImportFilesForm");
+    setWindowTitle(Translated(kImportFilesCaption));
+    // Resized from the border; a grip in the corner would cover the buttons.
+    setSizeGripEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* filesBox = new QGroupBox(Translated("Files to import"));
+    filesBox->setObjectName("gbFiles");
+    auto* filesLayout = new QVBoxLayout(filesBox);
+    fView = new TTextPlaylistTreeView(filesBox, fPreview, iInstance);
+    fView->setObjectName("tvFiles");
+    fView->SetOptions({});
+    fView->setColumnHidden(tpcTime, true);
+    filesLayout->addWidget(fView);
+    layout->addWidget(filesBox, 1);
+
+    auto* optionsBox = new QGroupBox(Translated("Import Options"));
+    optionsBox->setObjectName("gbOptions");
+    auto* options = new QFormLayout(optionsBox);
+    fType = new QComboBox;
+    fType->setObjectName("cbItemType");
+    fFolder = new QComboBox;
+    fFolder->setObjectName("cbFolder");
+    fStorage = new QComboBox;
+    fStorage->setObjectName("cbStorage");
+    options->addRow(Translated("Set type to:"), fType);
+    options->addRow(Translated("Add to folder:"), fFolder);
+    options->addRow(Translated("Copy into storage:"), fStorage);
+    layout->addWidget(optionsBox);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    fOk = new QPushButton(Translated("OK"));
+    fOk->setObjectName("btOK");
+    fOk->setDefault(true);
+    fCancelButton = new QPushButton(Translated("Cancel"));
+    fCancelButton->setObjectName("btCancel");
+    buttons->addWidget(fOk);
+    buttons->addWidget(fCancelButton);
+    layout->addLayout(buttons);
+    resize(640, 480);
+
+    IConfiguration& config = *iInstance->GetConfig();
+    fType->addItem(Translated("Unknown/not set"));
+    for (int i = 1; i < EnumCount<TPlaylistItemType>; ++i)
+        fType->addItem(Text(PlaylistItemTypeToDisplayName(static_cast<TPlaylistItemType>(i))));
+    const auto type =
+        FindEnumByName<TPlaylistItemType>(config.ReadString(kPreferences, fSection, kItemTypeKey, ""));
+    fType->setCurrentIndex(type ? static_cast<int>(*type) : 0);
+    const int folder =
+        iTargetFolder >= 0 ? iTargetFolder : config.ReadInteger(kPreferences, fSection, kDefaultFolderKey, 0);
+    FillFolderComboBox(*iDatabase->GetFolders(true), *fFolder, folder);
+    // A folder deleted since: the items go to no folder.
+    if (fFolder->currentIndex() < 0) fFolder->setCurrentIndex(fFolder->findData(0));
+    const int storage = config.ReadInteger(kPreferences, fSection, kDefaultStorageKey, -1);
+    for (const TImportStorage& entry : fStorages)
+        fStorage->addItem(Text(entry.Name), entry.Number);
+    fStorage->setCurrentIndex(fStorages.empty() ? -1 : std::max(0, fStorage->findData(storage)));
+
+    connect(fOk, &QPushButton::clicked, this, GuardedSlot([this](bool) { StartImport(); }));
+    connect(fCancelButton, &QPushButton::clicked, this, GuardedSlot([this](bool) { CancelClicked(); }));
+    connect(fStorage, &QComboBox::currentIndexChanged, this, [this] { UpdateOK(); });
+    UpdateOK();
+}
+
+TDBImportFilesForm::~TDBImportFilesForm() {
+    fStopScan = true;
+    fCancelled = true;
+    // Posts of the threads to this window are dropped with it.
+    fImportThread.reset();
+    fScanThread.reset();
+}
+
+void TDBImportFilesForm::showEvent(QShowEvent* iEvent) {
+    TBaseInstanceForm::showEvent(iEvent);
+    if (!fFirstShow) return;
+    fFirstShow = false;
+    if (fStorages.empty()) {
+        ModalPrompts().ShowMessage(
+            {_(kNoImportStorages), TPromptType::Information, _(kImportFilesCaption), 0, 0, {_("OK")}});
+        return;
+    }
+    fScanThread = std::make_unique<TSimpleThread>(
+        false,
+        [this] {
+            CollectImportFiles(*Instance(), fQueue, kAllImportTasks, fStopScan,
+                               [this](const TRef<IPlaylistItem>& iItem) { fPreview->Add(iItem); });
+            QMetaObject::invokeMethod(
+                this, [this] { ScanDone(); }, Qt::QueuedConnection);
+        },
+        "ImportFilesScan", "TDBImportFilesForm");
+}
+
+void TDBImportFilesForm::ScanDone() {
+    fScanThread.reset();
+    fScanFinished = true;
+    UpdateOK();
+}
+
+void TDBImportFilesForm::UpdateOK() {
+    fOk->setEnabled(fScanFinished && fPreview->GetCount() > 0 && fStorage->currentIndex() >= 0 &&
+                    !fImporting);
+}
+
+void TDBImportFilesForm::StartImport() {
+    if (!fScanFinished || fImporting || fStorage->currentIndex() < 0 || fPreview->GetCount() == 0) return;
+    std::optional<TPlaylistItemType> type;
+    if (fType->currentIndex() > 0) type = static_cast<TPlaylistItemType>(fType->currentIndex());
+    const int folder = fFolder->currentIndex() < 0 ? 0 : fFolder->currentData().toInt();
+    const TStorageImportSettings options =
+        ImportSettings(*fDatabase, fStorages[fStorage->currentIndex()], type, folder);
+    fImporting = true;
+    fCancelled = false;
+    UpdateOK();
+    fImportThread = std::make_unique<TSimpleThread>(
+        false,
+        [this, options] {
+            std::optional<TStorageImportFailure> failure =
+                RunFileImport(*fDatabase, *Instance(), *fPreview, options, fCancelled, [this] {
+                    QMetaObject::invokeMethod(
+                        this, [this] { fImportedAnything = true; }, Qt::QueuedConnection);
+                });
+            QMetaObject::invokeMethod(
+                this, [this, failure = std::move(failure)] { ImportDone(failure); }, Qt::QueuedConnection);
+        },
+        "ImportFiles", "TDBImportFilesForm");
+}
+
+void TDBImportFilesForm::ImportDone(std::optional<TStorageImportFailure> iFailure) {
+    fImportThread.reset();
+    fImporting = false;
+    UpdateOK();
+    if (fCancelled) {
+        if (fClosing) close();
+        return;
+    }
+    if (iFailure) {
+        const int answer = ModalPrompts().ShowMessage(
+            {fmt::sprintf(_(kImportItemError), iFailure->Item->GetTitle(), iFailure->Message),
+             TPromptType::Confirmation,
+             _("Confirmation"),
+             1,
+             0,
+             {_("Skip"), _("Cancel")}});
+        if (answer == 0) {
+            fPreview->Remove(iFailure->Item);
+            if (fPreview->GetCount() > 0)
+                StartImport();
+            else
+                close();
+        }
+        return;
+    }
+    close();
+}
+
+void TDBImportFilesForm::CancelClicked() {
+    fCancelled = true;
+    close();
+}
+
+void TDBImportFilesForm::reject() {
+    CancelClicked();
+}
+
+void TDBImportFilesForm::closeEvent(QCloseEvent* iEvent) {
+    if (fImporting) {
+        // The run stops after its current file and then closes the window.
+        fCancelled = true;
+        fClosing = true;
+        iEvent->ignore();
+        return;
+    }
+    fStopScan = true;
+    fScanThread.reset();
+    WritePreferences();
+    if (fOnClosed) {
+        TOnClosed onClosed = std::move(fOnClosed);
+        fOnClosed = nullptr;
+        onClosed(fImportedAnything);
+    }
+    // Accepted as a plain window: the dialog's own handling would reject, which closes again.
+    QWidget::closeEvent(iEvent);
+}
+
+void TDBImportFilesForm::WritePreferences() {
+    IConfiguration& config = *Instance()->GetConfig();
+    config.WriteString(
+        kPreferences, fSection, kItemTypeKey,
+        PlaylistItemTypeToStr(static_cast<TPlaylistItemType>(std::max(0, fType->currentIndex()))));
+    if (fFolder->currentIndex() >= 0)
+        config.WriteInteger(kPreferences, fSection, kDefaultFolderKey, fFolder->currentData().toInt());
+    if (fStorage->currentIndex() >= 0)
+        config.WriteInteger(kPreferences, fSection, kDefaultStorageKey, fStorage->currentData().toInt());
+}
+
+QWidget* CreateImportFilesWindow(QWidget* owner, const TRef<IKorvandiDB>& db,
+                                 const TRef<IInstanceData>& instance, int targetFolder,
+                                 const std::vector<std::string>& paths,
+                                 std::function<void(bool importedAnything)> onClosed) {
+    auto* form = new TDBImportFilesForm(owner, targetFolder, paths, db, instance, std::move(onClosed));
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->setWindowFlag(Qt::Window);
+    form->setModal(false);
+    form->show();
+    return form;
+}
+
+} // namespace korvandi
