@@ -44,6 +44,16 @@ void ToggleItemPropertiesPFL(QWidget* iOwner, const TRef<IInstanceData>& iInstan
     ShowItemPropertiesEx(iOwner, iInstance, iItem, iOnAir, iMetadata);
 }
 
+QWidget* ShowItemEditor(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem,
+                        bool iReadOnly, std::function<bool()> iOnSave) {
+    if (!Hooks().ShowEditor || !iItem) return nullptr;
+    return Hooks().ShowEditor(iOwner, iInstance, iItem, iReadOnly, std::move(iOnSave));
+}
+
+bool ExecuteItemProperties(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem) {
+    return Hooks().Execute && iItem && Hooks().Execute(iOwner, iInstance, iItem);
+}
+
 bool ExecuteMassEdit(QWidget* iOwner, const TRef<IPlaylist>& iSelection, const TRef<IInstanceData>& iInstance) {
     return Hooks().MassEdit && iSelection && Hooks().MassEdit(iOwner, iSelection, iInstance);
 }
