@@ -135,6 +135,15 @@ void TBaseDBMainForm::BuildLibraryCommands() {
     connect(fExportSelection, &QAction::triggered, this, GuardedCall([this] { ExportLibrary(leSelection); }));
     connect(fImportLibrary, &QAction::triggered, this, GuardedCall([this] { ImportLibrary(); }));
 
+    // The menus show the rights of the moment they open; the selection
+    // decides the item commands.
+    for (QMenu* menu : {fDatabaseMenu, fExportMenu, fNewItemMenu})
+        connect(menu, &QMenu::aboutToShow, this, GuardedCall([this] { UpdateCommands(); }));
+    fItemList->SetOnSelectionChange([this] {
+        UpdateStatusText();
+        UpdateCommands();
+    });
+
     // The item list opens its items here and takes files dropped from outside.
     fItemList->SetOnProperties([this] { OpenItemEditor(); });
     if (OffersFileImport())
