@@ -184,6 +184,21 @@ TEST_F(DBLibraryTabTest, TheToolbarAndMenusCarryTheLibraryCommandsByTheUsersRigh
     EXPECT_TRUE(form.FindCommand("actExportView")->isEnabled());
 }
 
+TEST_F(DBLibraryTabTest, DeleteFolderAsksFirst) {
+    TBaseDBMainForm& form = Open();
+    FocusNode({"Folders", "Pop"});
+    TScriptedPrompts prompts;
+    prompts.MessageAnswers = {1, 0};
+    form.DeleteFolder();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text, "Do you really want to delete this folder?");
+    EXPECT_EQ(prompts.Messages[0].Buttons, (Texts{"Yes", "No"}));
+    EXPECT_EQ(prompts.Messages[0].DefaultIndex, 1);
+    EXPECT_EQ(Query("SELECT name FROM folders ORDER BY idx"), (Texts{"Rock", "Pop"}));
+    form.DeleteFolder();
+    EXPECT_EQ(Query("SELECT name FROM folders ORDER BY idx"), (Texts{"Rock"}));
+}
+
 TEST_F(DBLibraryTabTest, ASearchForFiftyPercentMatchesAnyTextAfterFifty) {
     TBaseDBMainForm& form = Open();
     FocusNode({"Folders", "Rock"});
