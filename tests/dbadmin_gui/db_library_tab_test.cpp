@@ -550,5 +550,38 @@ TEST_F(DBLibraryTabPostgresTest, TheSearchUsesWildcardsAndIgnoresLetterCase) {
     RunGuiUntilIdle();
 }
 
+TEST_F(DBLibraryTabPostgresTest, BelowManagerItemEditorsAreReadOnlyAndItemCommandsOff) {
+    if (!TPostgresCluster::Shared().Running()) GTEST_SKIP() << "no PostgreSQL server";
+    std::string name;
+    TRef<TKorvandiDBProPG> owner = PostgresDatabase(name);
+    TRef<ISQLConnection> admin = TPostgresCluster::Shared().Connect(name);
+    for (const char* sql :
+         {"DO $$BEGIN CREATE ROLE korvandi_dj; EXCEPTION WHEN duplicate_object THEN NULL; END$$",
+          "DO $$BEGIN CREATE ROLE libtab_dj LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END$$",
+          "GRANT korvandi_dj TO libtab_dj", "GRANT SELECT ON ALL TABLES IN SCHEMA public TO korvandi_dj",
+          "INSERT INTO items (idx, title, artists, type, duration, xmltype) VALUES (1, 'Song', 'Band', 'Music', 60, "
+          "'Dummy')"})
+        admin->CreateStatement()->Execute(sql);
+    TRef<TKorvandiDBProPG> db = PostgresDatabase(name, "libtab_dj");
+    ASSERT_EQ(db->GetUserLevel(), ulDJ);
+    TScriptedItemDialogs dialogs;
+    std::unique_ptr<TBaseDBMainForm> form(CreateDBMainForm(TRef<IKorvandiDB>(db.Get()), TRef<IInstanceData>(fInstance)));
+    form->Search("song");
+    RunGuiUntilIdle();
+    ASSERT_EQ(form->ItemList().Model().rowCount(), 1);
+    form->ItemList().selectionModel()->select(form->ItemList().Model().index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    form->OpenItemEditor();
+    ASSERT_EQ(dialogs.Editors.size(), 1u);
+    EXPECT_TRUE(dialogs.Editors[0].ReadOnly);
+    form->UpdateCommands();
+    for (const char* command : {"actNewItem", "actSynchronize", "actNewFolder", "actDeleteItem"})
+        EXPECT_FALSE(form->FindCommand(command)->isEnabled()) << command;
+    EXPECT_TRUE(form->FindCommand("actExportSelection")->isEnabled());
+    form->close();
+    form.reset();
+    RunGuiUntilIdle();
+}
+
 } // namespace
 } // namespace korvandi::test
