@@ -14,8 +14,8 @@ TItemDialogHooks& Hooks() {
 
 } // namespace
 
-void InstallItemDialogs(TItemDialogHooks iHooks) {
-    Hooks() = std::move(iHooks);
+TItemDialogHooks InstallItemDialogs(TItemDialogHooks iHooks) {
+    return std::exchange(Hooks(), std::move(iHooks));
 }
 
 bool ItemDialogsInstalled() {

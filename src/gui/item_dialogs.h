@@ -51,7 +51,8 @@ struct TItemDialogHooks {
         Execute;
 };
 
-void InstallItemDialogs(TItemDialogHooks iHooks);
+// Answers the hooks installed before (tests put them back).
+TItemDialogHooks InstallItemDialogs(TItemDialogHooks iHooks);
 bool ItemDialogsInstalled();
 
 // The item properties dialog, shown without waiting.

@@ -64,9 +64,9 @@ public:
             iItem->SetTitle(NewTitle);
             return true;
         };
-        InstallItemDialogs(std::move(hooks));
+        fPrevious = InstallItemDialogs(std::move(hooks));
     }
-    ~TScriptedItemDialogs() { InstallItemDialogs({}); }
+    ~TScriptedItemDialogs() { InstallItemDialogs(std::move(fPrevious)); }
 
     struct TEditor {
         QPointer<QWidget> Window;
@@ -77,6 +77,9 @@ public:
     std::vector<TEditor> Editors;
     int Executed = 0;
     std::string NewTitle;
+
+private:
+    TItemDialogHooks fPrevious;
 };
 
 class DBLibraryTabTest : public DBProgramFixture {
