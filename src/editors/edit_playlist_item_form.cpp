@@ -530,6 +530,17 @@ void InstallEditPlaylistItemDialogs() {
         TFormPtr<TMassEditItemForm> dialog(new TMassEditItemForm(iOwner, iSelection, iInstance));
         return RunModal(*dialog) == QDialog::Accepted;
     };
+    hooks.ShowEditor = [](QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem,
+                          bool iReadOnly, std::function<bool()> iOnSave) -> QWidget* {
+        TFormPtr<TEditPlaylistItemForm> dialog(
+            new TEditPlaylistItemForm(iOwner, iInstance, iItem, nullptr, false, false, iReadOnly));
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->SetOnOK([onSave = std::move(iOnSave)](TEditPlaylistItemForm&, bool& ioRelease) {
+            if (onSave) ioRelease = onSave();
+        });
+        dialog->show();
+        return dialog.release();
+    };
     InstallItemDialogs(std::move(hooks));
 }
 

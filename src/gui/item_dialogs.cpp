@@ -14,8 +14,8 @@ TItemDialogHooks& Hooks() {
 
 } // namespace
 
-void InstallItemDialogs(TItemDialogHooks iHooks) {
-    Hooks() = std::move(iHooks);
+TItemDialogHooks InstallItemDialogs(TItemDialogHooks iHooks) {
+    return std::exchange(Hooks(), std::move(iHooks));
 }
 
 bool ItemDialogsInstalled() {
@@ -46,6 +46,12 @@ void ToggleItemPropertiesPFL(QWidget* iOwner, const TRef<IInstanceData>& iInstan
                              const TRef<IPlaylistItemMetadata>& iMetadata) {
     if (!Hooks().Close || !iItem || Hooks().Close(iItem)) return;
     ShowItemPropertiesEx(iOwner, iInstance, iItem, iOnAir, iMetadata);
+}
+
+QWidget* ShowItemEditor(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem,
+                        bool iReadOnly, std::function<bool()> iOnSave) {
+    if (!Hooks().ShowEditor || !iItem) return nullptr;
+    return Hooks().ShowEditor(iOwner, iInstance, iItem, iReadOnly, std::move(iOnSave));
 }
 
 bool ExecuteMassEdit(QWidget* iOwner, const TRef<IPlaylist>& iSelection, const TRef<IInstanceData>& iInstance) {

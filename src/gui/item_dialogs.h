@@ -44,9 +44,16 @@ struct TItemDialogHooks {
     // The modal mass edit dialog over the items; true when closed with OK.
     std::function<bool(QWidget* iOwner, const TRef<IPlaylist>& iSelection, const TRef<IInstanceData>& iInstance)>
         MassEdit;
+    // Makes a non-modal item properties dialog whose OK, once the item holds
+    // the edited values, calls iOnSave; when that answers false the dialog
+    // stays open. The dialog, which frees itself when it closes.
+    std::function<QWidget*(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem,
+                           bool iReadOnly, std::function<bool()> iOnSave)>
+        ShowEditor;
 };
 
-void InstallItemDialogs(TItemDialogHooks iHooks);
+// Answers the hooks installed before (tests put them back).
+TItemDialogHooks InstallItemDialogs(TItemDialogHooks iHooks);
 bool ItemDialogsInstalled();
 
 // The item properties dialog, shown without waiting.
@@ -66,6 +73,11 @@ void CloseItemProperties(const TRef<IPlaylistItem>& iItem);
 void ToggleItemPropertiesPFL(QWidget* iOwner, const TRef<IInstanceData>& iInstance,
                              const TRef<IPlaylistItem>& iItem, bool iOnAir,
                              const TRef<IPlaylistItemMetadata>& iMetadata);
+// A non-modal item properties dialog that hands the edited item to iOnSave
+// on OK (false keeps the dialog open); the dialog, which frees itself when it
+// closes, or null when no dialogs are installed.
+QWidget* ShowItemEditor(QWidget* iOwner, const TRef<IInstanceData>& iInstance, const TRef<IPlaylistItem>& iItem,
+                        bool iReadOnly, std::function<bool()> iOnSave);
 // The modal mass edit dialog over the selected items (the caller's items
 // themselves); true when it was closed with OK.
 bool ExecuteMassEdit(QWidget* iOwner, const TRef<IPlaylist>& iSelection, const TRef<IInstanceData>& iInstance);

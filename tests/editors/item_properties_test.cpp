@@ -290,6 +290,42 @@ TEST_F(ItemPropertiesTest, TheModalDialogAnswersOKWithTheItemEditedAndCancelWith
     Idle();
 }
 
+TEST_F(ItemPropertiesTest, TheEditorHandsTheEditedItemToItsSaverWhichMayKeepItOpen) {
+    InstallEditPlaylistItemDialogs();
+    TRef<IFilePlaylistItem> item = Song();
+    bool accept = false;
+    int saves = 0;
+    std::string savedTitle;
+    QPointer<QWidget> editor = ShowItemEditor(nullptr, fInstance, item, false, [&] {
+        ++saves;
+        savedTitle = item->GetTitle();
+        return accept;
+    });
+    Idle();
+    ASSERT_NE(editor, nullptr);
+    auto& dialog = dynamic_cast<TEditPlaylistItemForm&>(*editor);
+    Page<TGeneralEditPlaylistItemPageForm>(dialog).TitleEdit()->setText("Saved");
+    // Refused (the item was not stored): the dialog stays open.
+    dialog.OkButton()->click();
+    Idle();
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(savedTitle, "Saved");
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_TRUE(editor->isVisible());
+    accept = true;
+    dialog.OkButton()->click();
+    Idle();
+    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(editor.isNull());
+
+    // Read only: OK saves nothing.
+    editor = ShowItemEditor(nullptr, fInstance, item, true, [&] { return ++saves, true; });
+    Idle();
+    dynamic_cast<TEditPlaylistItemForm&>(*editor).OkButton()->click();
+    Idle();
+    EXPECT_EQ(saves, 2);
+}
+
 // ---- Mass edit -------------------------------------------------------------------
 
 TEST_F(ItemPropertiesTest, MassEditAppliesToTheCopyAndOKAssignsItemByItem) {

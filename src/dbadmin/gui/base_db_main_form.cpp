@@ -84,6 +84,7 @@ TBaseDBMainForm::TBaseDBMainForm(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iIns
     BuildPlaylistTab();
     BuildMenus();
     BuildStatusBar();
+    BuildLibraryCommands();
     UpdateCaption();
 
     fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TBaseDBMainForm");
@@ -111,6 +112,7 @@ TBaseDBMainForm::TBaseDBMainForm(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iIns
 TBaseDBMainForm::~TBaseDBMainForm() {
     qApp->removeEventFilter(this);
     fClosing = true;
+    CloseLibraryWindows();
     SetPFLPolling(false);
     fPFLSource.Reset();
     GuardGuiCall([this] { WritePreferences(); });
@@ -202,7 +204,10 @@ void TBaseDBMainForm::BuildLibraryPanel() {
     fItemList->SetOnSelectionChange([this] { UpdateStatusText(); });
     fItemList->SetOnChange([this] { UpdateStatusText(); });
     fItemList->SetOnDoubleClick([this] {
-        if (fPFLPlays && fPFLPlays->isChecked()) ListenToSelection();
+        if (fPFLPlays && fPFLPlays->isChecked())
+            ListenToSelection();
+        else if (fPFLEdits && fPFLEdits->isChecked())
+            OpenItemEditor();
     });
     rightLayout->addWidget(fItemList, 1);
     BuildPFLBar(*rightLayout);
@@ -395,6 +400,7 @@ void TBaseDBMainForm::BuildStatusBar() {
     fProgress->setObjectName("pbProgress");
     fProgress->setFixedWidth(200);
     fProgress->setTextVisible(false);
+    fProgress->setRange(0, 0);
     fProgress->setVisible(false);
     auto* progressPanel = new QWidget;
     progressPanel->setFixedWidth(204);
@@ -623,6 +629,7 @@ void TBaseDBMainForm::ApplyCommandState(const TDBMainState& iState) {
     fGenerateAction->setEnabled(enabled.Contains(mcGenerate));
     fImportAction->setEnabled(enabled.Contains(mcImport));
     fExportAction->setEnabled(enabled.Contains(mcExport));
+    ApplyLibraryCommandState(enabled);
     if (fPFLStart) fPFLStart->setEnabled(enabled.Contains(mcListenStart));
     const bool views = enabled.Contains(mcLibraryViews);
     fBrowserPlace->setEnabled(views);
@@ -689,13 +696,14 @@ void TBaseDBMainForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
 // --- progress ----------------------------------------------------------------------
 
 void TBaseDBMainForm::StartProgress() {
-    // Busy until SetMax says how many steps come.
-    fProgress->setRange(0, 0);
+    // Busy until SetMax says how many steps come; a maximum set before the
+    // start (the exchange filters count first) is kept.
     fProgress->setValue(0);
     fProgress->setVisible(true);
 }
 
 void TBaseDBMainForm::StopProgress() {
+    fProgress->setRange(0, 0);
     fProgress->setVisible(false);
     fStatusText->setText(Text(fStatusTextValue));
 }

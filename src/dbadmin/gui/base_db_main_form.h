@@ -15,14 +15,18 @@
 
 #include <QMainWindow>
 
+#include <QPointer>
+
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base/interfaced_object.h"
 #include "core/contracts/progress_indicator.h"
+#include "core/object/factory_class.h"
 #include "core/object/instance_data.h"
 #include "database/korvandi_db.h"
 #include "dbadmin/database_playlist.h"
@@ -168,6 +172,35 @@ public:
     QMenu* ImportMenu() const { return fImportMenu; }
     QMenu* ExportMenu() const { return fExportMenu; }
 
+    // --- the library tab ---
+    // What "Export" exports.
+    enum TLibraryExport { leAll, leView, leSelection };
+    // The item editor of the first selected row, or the one already open for it.
+    void OpenItemEditor();
+    // "New Item": a new item of the class, edited and saved into the current folder.
+    void NewItem(const TRef<IFactoryClass>& iClass);
+    // "Delete Item": asks, then deletes the selected items or takes them out
+    // of the current folder.
+    void DeleteSelectedItems();
+    void NewFolder();
+    void DeleteFolder();
+    // "Synchronize": at once with one storage, else its menu.
+    void Synchronize();
+    void SynchronizeStorage(int iStorage);
+    void ExportLibrary(TLibraryExport iWhat);
+    void ImportLibrary();
+    // "Import Files..." and files dropped onto the item list (iFolder -1: none).
+    void ImportFiles();
+    void ImportDroppedFiles(const std::vector<std::string>& iFiles);
+    // The open item editors by item database ID, and the open storage
+    // synchronisation windows by storage number.
+    QWidget* FindItemEditor(const std::string& iDatabaseID) const;
+    QWidget* FindSyncWindow(int iStorage) const;
+    QToolBar* LibraryToolbar() const { return fLibraryToolbar; }
+    QMenu* NewItemMenu() const { return fNewItemMenu; }
+    QMenu* SynchronizeMenu() const { return fSyncMenu; }
+    QMenu* LibraryExportMenu() const { return fLibraryExportMenu; }
+
     // --- frame commands ---
     void SwitchStation(uint32_t iStation);
     void SetItemColorMode(TShowItemColors iMode);
@@ -220,6 +253,16 @@ private:
     void ShowInitializationErrors();
     void ApplyCommandState(const TDBMainState& iState);
     bool Focused(const QWidget* iWidget) const;
+    // The library tab.
+    void BuildLibraryCommands();
+    // The server back ends copy files into storages ("Import Files...").
+    bool OffersFileImport() const;
+    void FillNewItemMenu();
+    void FillSynchronizeMenu();
+    void ApplyLibraryCommandState(const TDBMainCommands& iEnabled);
+    void DeleteItemsFromDatabase(const std::vector<int>& iIDs);
+    void OpenImportFilesWindow(int iFolder, const std::vector<std::string>& iFiles);
+    void CloseLibraryWindows();
     // Pre-listening bar.
     void BuildPFLBar(QVBoxLayout& ioLayout);
     void ListenToSelection();
@@ -307,6 +350,25 @@ private:
     QMenu* fImportMenu = nullptr;
     QMenu* fExportMenu = nullptr;
     IMixEditorWindow* fMixEditor = nullptr;
+    // --- the library tab ---
+    QToolBar* fLibraryToolbar = nullptr;
+    QAction* fNewFolder = nullptr;
+    QAction* fDeleteFolder = nullptr;
+    QAction* fNewItem = nullptr;
+    QAction* fDeleteItem = nullptr;
+    QAction* fSynchronize = nullptr;
+    QAction* fExport = nullptr;
+    QAction* fExportAll = nullptr;
+    QAction* fExportView = nullptr;
+    QAction* fExportSelection = nullptr;
+    QAction* fImportLibrary = nullptr;
+    QMenu* fNewItemMenu = nullptr;
+    QMenu* fSyncMenu = nullptr;
+    QMenu* fLibraryExportMenu = nullptr;
+    QMenu* fDatabaseExportMenu = nullptr;
+    std::map<std::string, QPointer<QWidget>> fItemEditors;
+    std::map<int, QPointer<QWidget>> fSyncWindows;
+    std::vector<QPointer<QWidget>> fImportWindows;
 
     // Pre-listening.
     TRef<ISourceControl> fPFLSource;
