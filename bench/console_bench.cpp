@@ -1,12 +1,13 @@
 // Mixing console input to command, in real time: a DHD RM4200D logic packet
-// sent by a fake console over loopback TCP and over a pseudo-terminal, and a
-// Barth D.MAX key message over a pseudo-terminal, each timed until the
-// "EXECUTE" of its command reaches an observer of the remote controller.
-// Over TCP the remote's reader looks every 10 ms, which dominates: the
-// console's packets come spread over that pass.
-// Measured (Debug build, a shared 8-core machine at a load of about 46):
-// TCP median 7.2 ms, p99 20.7 ms; RM4200D over a pty median 0.17 ms, p99 6.3 ms;
-// D.MAX over a pty median 0.14 ms, p99 3.9 ms.
+// sent by a fake console over loopback TCP and over a pseudo-terminal (as an
+// escaped serial frame), a Barth D.MAX key message and a SAS GPI event over a
+// pseudo-terminal, each timed until the "EXECUTE" of its command reaches an
+// observer of the remote controller. Every reader waits on its line, so a
+// frame is taken as soon as it arrives.
+// Measured (Release build, two runs on a shared 8-core machine at a load of
+// 21 to 28): medians 0.03 to 0.09 ms everywhere; the worse p99 of the two
+// runs: RM4200D over TCP 4.0 ms, RM4200D over a pty 0.53 ms, D.MAX over a
+// pty 2.5 ms, SAS over a pty 3.0 ms.
 
 #include <benchmark/benchmark.h>
 
