@@ -1,12 +1,13 @@
 // Mixing console input to command, in real time: a DHD RM4200D logic packet
-// sent by a fake console over loopback TCP and over a pseudo-terminal, and a
-// Barth D.MAX key message over a pseudo-terminal, each timed until the
-// "EXECUTE" of its command reaches an observer of the remote controller.
-// Over TCP the remote's reader looks every 10 ms, which dominates: the
-// console's packets come spread over that pass.
-// Measured (Debug build, a shared 8-core machine at a load of about 46):
-// TCP median 7.2 ms, p99 20.7 ms; RM4200D over a pty median 0.17 ms, p99 6.3 ms;
-// D.MAX over a pty median 0.14 ms, p99 3.9 ms.
+// sent by a fake console over loopback TCP and over a pseudo-terminal (as an
+// escaped serial frame), a Barth D.MAX key message and a SAS GPI event over a
+// pseudo-terminal, each timed until the "EXECUTE" of its command reaches an
+// observer of the remote controller. Every reader waits on its line, so a
+// frame is taken as soon as it arrives.
+// Measured (Release build, two runs on a shared 8-core machine at a load of
+// 21 to 28): medians 0.03 to 0.09 ms everywhere; the worse p99 of the two
+// runs: RM4200D over TCP 4.0 ms, RM4200D over a pty 0.53 ms, D.MAX over a
+// pty 2.5 ms, SAS over a pty 3.0 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -16,79 +17,21 @@
 #include <string>
 #include <vector>
 
-#include "core/config/ini_file_configuration.h"
-#include "core/config/remote_controller.h"
-#include "core/instance/serial_port_manager.h"
-#include "core/object/message_dispatcher.h"
+#include "console_rig.h"
+#include "core/base/main_thread.h"
 #include "percentiles.h"
 #include "remote/console_peers.h"
 #include "remote/dhd_remote.h"
 #include "remote/dmax_remote.h"
-#include "support/fake_instance.h"
-#include "support/pty_pair.h"
-#include "support/temp_folder.h"
+#include "remote/remote_library.h"
+#include "remote/sas_protocol.h"
+#include "remote/sas_transports.h"
 
 namespace {
 
 using namespace korvandi;
 using namespace korvandi::test;
-
-class TConsoleInstance final : public TNullInstanceData {
-public:
-    IMessageDispatcher* GetMessageDispatcher() override { return fInner->GetMessageDispatcher(); }
-    IFactory* GetFactory() override { return fInner->GetFactory(); }
-    TRef<IConfiguration> GetConfig() override { return fConfig; }
-    TRef<IRemoteController> GetRemoteController() override { return fRemote; }
-    TRef<ISerialPortManager> GetSerialPortManager() override { return fSerial; }
-    TRef<TFakeInstance> fInner = TFakeInstance::Create();
-    TRef<IConfiguration> fConfig;
-    TRef<IRemoteController> fRemote;
-    TRef<ISerialPortManager> fSerial;
-};
-
-// An instance with a remote controller whose "EXECUTE" messages are counted.
-struct TConsoleRig {
-    TConsoleRig() {
-        Instance->fConfig = MakeRef<TIniFileConfiguration>(Folder.Path());
-        Instance->fRemote = CreateObject<TRemoteController>(TRef<IInstanceData>(Instance));
-        Instance->fSerial = CreateObject<TSerialPortManager>(TRef<IInstanceData>(Instance));
-        Instance->fConfig->WriteString(kSerialCategory, "COM7", kSerialDeviceKey, Pty.Path());
-        Queue = Instance->GetMessageDispatcher()->CreateQueue(
-            [this](const TRef<IBaseMessage>& m) {
-                if (m->GetMessageType() != kMsgExecute) return;
-                std::lock_guard lock(Mutex);
-                ++Executed;
-                Came.notify_all();
-            },
-            false);
-        Instance->fRemote->AddObserver(Queue);
-    }
-    ~TConsoleRig() {
-        Instance->fRemote->RemoveObserver(Queue);
-        Instance->GetMessageDispatcher()->DeleteQueue(Queue);
-        Instance->fSerial.Reset();
-        Instance->fRemote.Reset();
-    }
-    TRef<IInstanceData> Ref() { return TRef<IInstanceData>(Instance); }
-    // Microseconds from iSend until the next command came.
-    double Time(const std::function<void()>& iSend) {
-        std::unique_lock lock(Mutex);
-        const int before = Executed;
-        const auto start = std::chrono::steady_clock::now();
-        lock.unlock();
-        iSend();
-        lock.lock();
-        Came.wait_for(lock, std::chrono::seconds(5), [&] { return Executed > before; });
-        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    }
-    TTempFolder Folder;
-    TPtyPair Pty;
-    TRef<TConsoleInstance> Instance = MakeRef<TConsoleInstance>();
-    TMessageHandle Queue = 0;
-    std::mutex Mutex;
-    std::condition_variable Came;
-    int Executed = 0;
-};
+using korvandi::bench::TConsoleRig;
 
 void BM_RM4200DLogicOverTCP(benchmark::State& state) {
     TConsoleRig rig;
@@ -143,5 +86,37 @@ void BM_DMAXKeyOverPty(benchmark::State& state) {
     remote->SetActive(false);
 }
 BENCHMARK(BM_DMAXKeyOverPty)->Iterations(500)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SASGPIEventOverPty(benchmark::State& state) {
+    RegisterInterfaces(RemoteInterfaces());
+    TConsoleRig rig;
+    TRef<TSerialSASRemote> remote = CreateObject<TSerialSASRemote>(rig.Ref());
+    remote->SetPort("COM7");
+    remote->SetGPIOnCommand(1, "BENCH ON");
+    remote->SetGPIOffCommand(1, "BENCH OFF");
+    remote->AddObserver(rig.Instance->fRemote->GetMessageHandle());
+    remote->SetActive(true);
+    // The port writes on the main thread, which this one plays: the console's
+    // reset, before any event.
+    while (ProcessMainThreadMessages() > 0) {
+    }
+    const std::string reset = sas::BuildFrame(sas::SAS_RESET, {});
+    if (rig.Pty.Read(reset.size()) != reset) state.SkipWithError("the remote did not reset the console");
+    bool on = false;
+    std::vector<double> samples;
+    for (auto _ : state) {
+        on = !on;
+        const std::string event = sas::BuildFrame(sas::SAS_GPI_EVENT, Bytes({0, on ? 1 : 0}));
+        samples.push_back(rig.Time([&] { rig.Pty.Write(event); }));
+        // The remote's ACK, written and taken so that the line never fills.
+        while (ProcessMainThreadMessages() > 0) {
+        }
+        if (rig.Pty.Read(1) != "\x06") state.SkipWithError("the remote did not answer the event");
+    }
+    bench::ReportPercentiles(state, "", samples);
+    remote->SetActive(false);
+    remote->RemoveObserver(rig.Instance->fRemote->GetMessageHandle());
+}
+BENCHMARK(BM_SASGPIEventOverPty)->Iterations(500)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

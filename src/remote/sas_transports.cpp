@@ -190,7 +190,10 @@ void TIPSASRemote::ConnectionPass() {
             fLink.Close();
             StatusChanged(false, "Disconnected.");
         }
-        if (wanted && !fLink.Connected()) {
+        // A link the console ended while the reader still hands on its last
+        // bytes counts as connected until the reader has done so: the next
+        // link waits for it (StatusChanged wakes this thread).
+        if (wanted && !fLink.Connected() && !GetConnected()) {
             // Blocks for up to the time-out; senders and the reader wait meanwhile.
             // Each frame goes out at once: answers and keep-alives are a few bytes.
             fLink.Connect(host, port, kSASConnectTimeoutMs, true);
@@ -205,17 +208,23 @@ void TIPSASRemote::ConnectionPass() {
 
 void TIPSASRemote::ReaderPass() {
     std::string bytes;
+    bool lost = false;
     try {
         {
             std::lock_guard lock(fSocketLock);
             if (!fLink.Connected()) return;
-            bool lost = false;
             bytes = fLink.ReadAvailable(lost);
-            if (lost) StatusChanged(false, "Disconnected.");
         }
+        // What came before the console hung up is handled before the link
+        // counts as gone (which empties the buffer): an event sent just
+        // before the end is not lost. Its answers find no link and go nowhere.
         if (!bytes.empty()) ReceiveData(bytes);
     } catch (const std::exception& e) {
         SystemLog(lcError, fmt::sprintf(_(kSASReceiveError), e.what()));
+    }
+    if (lost) {
+        std::lock_guard lock(fSocketLock);
+        if (!fLink.Connected() && GetConnected()) StatusChanged(false, "Disconnected.");
     }
     fBytesTaken.fetch_add(bytes.size(), std::memory_order_release);
 }
@@ -236,7 +245,12 @@ void TIPSASRemote::StatusChanged(bool iConnected, const std::string& iText) {
 void TIPSASRemote::SendData(const std::string& iBytes) {
     if (!GetConnected()) throw Exception(kSASNotConnected);
     std::lock_guard lock(fSocketLock);
-    if (!fLink.Connected()) return;
+    if (!fLink.Connected()) {
+        // The console hung up and the reader hands on its last bytes: their
+        // answers have no one to go to. Anyone else learns that the link is gone.
+        if (fReaderThread && fReaderThread->IsCurrentThread()) return;
+        throw Exception(kSASNotConnected);
+    }
     try {
         fLink.Write(iBytes);
     } catch (...) {

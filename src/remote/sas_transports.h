@@ -8,8 +8,10 @@
 // TIPSASRemote runs two threads for as long as it exists: the connection
 // thread ("SAS connection") connects, disconnects and sends the keep-alive,
 // one pass every 10 s or when woken (activation, deactivation, a change of
-// the link); the reader thread ("SAS reader") takes what has arrived every
-// 100 ms while connected and hands it to ReceiveData outside every lock. The
+// the link); the reader thread ("SAS reader") waits on the socket while
+// connected and hands what arrived to ReceiveData outside every lock, the
+// bytes that came with the console's hang-up before the link counts as gone
+// (the next link is made after that). The
 // socket lock (re-entrant) guards the connection; it is taken before the
 // remote's lock, never after it.
 

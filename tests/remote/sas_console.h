@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,7 +60,20 @@ public:
         }
         return data;
     }
-    void Send(const std::string& iBytes) { send(fConnection, iBytes.data(), iBytes.size(), MSG_NOSIGNAL); }
+    // Whether the link took every byte.
+    bool Send(const std::string& iBytes) {
+        return send(fConnection, iBytes.data(), iBytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(iBytes.size());
+    }
+    // Sends the bytes and hangs up with them: held back (corked) until the
+    // close, they go in one segment with its end, so the remote finds the
+    // bytes and the end of the link in one read.
+    bool SendAndHangUp(const std::string& iBytes) {
+        const int yes = 1;
+        setsockopt(fConnection, IPPROTO_TCP, TCP_CORK, &yes, sizeof yes);
+        const bool sent = Send(iBytes);
+        Drop();
+        return sent;
+    }
     // Hangs up.
     void Drop() {
         if (fConnection >= 0) close(fConnection);

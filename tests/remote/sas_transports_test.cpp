@@ -133,6 +133,37 @@ TEST_F(IPSASRemoteTest, ALostLinkEmptiesTheTableAndHalfAFrameAndConnectsAgain) {
     EXPECT_EQ(Log("I: ").size(), 3u);
 }
 
+TEST_F(IPSASRemoteTest, TheEventsThatCameWithTheHangUpAreHandledBeforeTheRemoteConnectsAgain) {
+    fRemote->SetGPIOnCommand(3, "LAST ON");
+    fRemote->SetGPIOffCommand(3, "LAST OFF");
+    std::mutex lock;
+    Texts commands;
+    IMessageDispatcher& dispatcher = *fInstance->GetMessageDispatcher();
+    const TMessageHandle heard = dispatcher.CreateQueue(
+        [&](const TRef<IBaseMessage>& m) {
+            if (m->GetMessageType() != kMsgRemoteCommand) return;
+            std::lock_guard guard(lock);
+            commands.push_back(m->GetData(0).AsString());
+        },
+        true);
+    fRemote->AddObserver(heard);
+    Connect();
+    fConsole.Take();
+    // Two events, half a frame and the end of the link in one segment.
+    ASSERT_TRUE(fConsole.SendAndHangUp(Frame(SAS_GPI_EVENT, Bytes("02 01")) + Frame(SAS_GPI_EVENT, Bytes("02 00")) +
+                                       Selected("MIC1", 3).substr(0, 4)));
+    ASSERT_TRUE(fConsole.Accept(10000));
+    RunUntilIdle();
+    fRemote->RemoveObserver(heard);
+    dispatcher.DeleteQueue(heard);
+    EXPECT_EQ(commands, (Texts{"LAST ON", "LAST OFF"}));
+    EXPECT_EQ(Log("E: "), Texts{});
+    // The new link starts clean: the half frame went with the old one.
+    EXPECT_TRUE(fRemote->GetConnected());
+    EXPECT_EQ(fRemote->PendingBytes(), "");
+    EXPECT_EQ(Hex(fConsole.Take()), Hex(kReset + Selection("MIC1") + Selection("PHONE") + kKeepAlive));
+}
+
 TEST_F(IPSASRemoteTest, ARefusingConsoleIsTriedAgainEveryPassAndActionsFail) {
     fConsole.Refuse();
     fRemote->SetHost("127.0.0.1");
