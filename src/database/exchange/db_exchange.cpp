@@ -16,6 +16,7 @@
 #include "core/base/value_conversions.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
+#include "platform/clock.h"
 
 namespace korvandi {
 
@@ -285,9 +286,38 @@ void TLineBasedDBImporter::ImportLines(const TRef<IKorvandiDB>& iDatabase, const
     const TRef<IProgressIndicator> progress = ProgressOrDummy(iProgressIndicator);
     progress->SetMax(static_cast<int>(iLines.size()));
     TProgressRun run(progress);
-    for (const std::string& line : iLines) {
-        progress->StepIt();
-        progress->SetCurrentItem(ImportLine(iDatabase, line));
+    size_t next = 0;
+    while (next < iLines.size()) {
+        // No other caller of the connection may come between the lines of a
+        // group: its statements would run inside this transaction.
+        TUpdateBracket bracket(*iDatabase);
+        iDatabase->BeginTransaction();
+        const uint64_t started = TickCount();
+        try {
+            int inGroup = 0;
+            do {
+                progress->StepIt();
+                // Each line is a level of its own: a failing one leaves
+                // nothing half written, and the group's transaction usable
+                // also where a failed statement aborts the transaction.
+                iDatabase->BeginTransaction();
+                std::string shown;
+                try {
+                    shown = ImportLine(iDatabase, iLines[next++]);
+                } catch (...) {
+                    iDatabase->RollbackTransaction();
+                    throw;
+                }
+                iDatabase->CommitTransaction();
+                progress->SetCurrentItem(shown);
+            } while (next < iLines.size() && ++inGroup < kLinesPerCommit &&
+                     TickCount() - started < kMillisecondsPerCommit);
+        } catch (...) {
+            // The lines before the failing one stay stored.
+            iDatabase->CommitTransaction();
+            throw;
+        }
+        iDatabase->CommitTransaction();
     }
 }
 

@@ -183,8 +183,17 @@ protected:
 
 // Offers every line of the file to ImportLine, the first included; the text
 // it returns is shown as the current item. The loop cannot be cancelled.
+//
+// Each line is stored as it is read, but the lines run in groups inside the
+// database's update bracket and one transaction, committed after
+// kLinesPerCommit lines or kMillisecondsPerCommit, whichever comes first, and
+// at the end: a commit per line would wait for the disk each time. A line
+// that raises commits the lines before it; then its error goes on.
 class TLineBasedDBImporter : public TBaseDBImporter {
 public:
+    static constexpr int kLinesPerCommit = 1000;
+    static constexpr uint64_t kMillisecondsPerCommit = 1000;
+
     void ImportFile(const TRef<IKorvandiDB>& iDatabase, const std::string& iFilename,
                     const TRef<IProgressIndicator>& iProgressIndicator) override;
 
