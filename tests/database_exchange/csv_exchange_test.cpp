@@ -99,6 +99,28 @@ TEST_F(CSVExchangeTest, TheExportReadsBackIntoTheLibraryThroughTheRegisteredClas
     EXPECT_EQ(fFiles.Read("again.csv"), fFiles.Read("library.csv"));
 }
 
+TEST_F(CSVExchangeTest, CommentsWithLineBreaksComeBackWhole) {
+    const std::vector<std::string> comments = {"cr\rinside", "lf\ninside", "crlf\r\ninside", "\r\n\"both\"\n\r"};
+    std::vector<TRef<IPlaylistItem>> items;
+    for (const std::string& comment : comments) {
+        TRef<IPlaylistItem> item = AddFile("/audio/music/" + std::to_string(items.size()) + ".mp3", "T");
+        item->SetComment(comment);
+        fDB->SavePlaylistItem(item);
+        items.push_back(item);
+    }
+    const std::string file = fFiles.File("comments.csv");
+    Made<TCSVDBExporter>()->ExportAll(DB(), file, nullptr);
+    for (const TRef<IPlaylistItem>& item : items) {
+        item->SetComment("changed");
+        fDB->SavePlaylistItem(item);
+    }
+    auto progress = MakeRef<TRecordingProgress>();
+    Made<TCSVDBImporter>()->ImportFile(DB(), file, progress);
+    EXPECT_EQ(progress->Items, (std::vector<std::string>(comments.size(), "")));
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(Load(items[i])->GetComment(), comments[i]) << i;
+}
+
 TEST_F(CSVExchangeTest, ExportOfChosenIDsKeepsTheirOrderAndAnEmptyLibraryGivesAnEmptyFile) {
     const std::string file = fFiles.File("out.csv");
     Made<TCSVDBExporter>()->ExportAll(DB(), file, nullptr);

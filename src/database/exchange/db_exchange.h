@@ -101,6 +101,15 @@ std::vector<std::string> ReadTextFileLines(const std::string& iFilename);
 std::vector<std::string> ReadRawFileLines(const std::string& iFilename);
 // The text split into lines as ReadTextFileLines does.
 std::vector<std::string> SplitTextLines(std::string_view iText);
+// The records of a CSV-like text: its lines as SplitTextLines gives them, but
+// a line break inside a quoted field (by the rules of SplitFieldList with this
+// delimiter) belongs to the field, so the line goes on with the next. When the
+// text ends inside a quoted field, the lines from that record on are plain lines.
+std::vector<std::string> SplitTextRecords(std::string_view iText, char iDelimiter = ',');
+// The records of a text file (decoded as ReadTextFileLines does), or of its
+// raw bytes (as ReadRawFileLines).
+std::vector<std::string> ReadTextFileRecords(const std::string& iFilename, char iDelimiter = ',');
+std::vector<std::string> ReadRawFileRecords(const std::string& iFilename, char iDelimiter = ',');
 // Writes the lines as UTF-8, each followed by CR LF. The file is replaced in
 // one step: a failure leaves the old file as it was.
 void WriteTextFileLines(const std::string& iFilename, const std::vector<std::string>& iLines);
@@ -199,7 +208,8 @@ public:
 
 protected:
     using TBaseDBImporter::TBaseDBImporter;
-    // The file's lines; formats with an encoding of their own override it.
+    // The file's records (a quoted field may hold line breaks); formats with
+    // an encoding of their own override it.
     virtual std::vector<std::string> LoadLines(const std::string& iFilename);
     virtual std::string ImportLine(const TRef<IKorvandiDB>& iDatabase, const std::string& iLine) = 0;
     // The line loop with the lines already read.
