@@ -171,7 +171,8 @@ std::string_view WithoutSignature(std::string_view iText) {
 }
 
 std::string ReadFileOrFail(const std::string& iFilename) {
-    std::optional<std::string> bytes = ReadFileBytesIfExists(iFilename);
+    // A named pipe or a device would keep the import waiting.
+    std::optional<std::string> bytes = ReadRegularFileBytesIfExists(iFilename);
     if (!bytes) throw EMessage(fmt::sprintf(kCannotOpenFile, iFilename, std::strerror(ENOENT)));
     return std::move(*bytes);
 }
