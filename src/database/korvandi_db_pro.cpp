@@ -392,9 +392,11 @@ void TKorvandiDBProMSSQL::DoRollbackTransaction() {
 // A savepoint needs an open transaction, and SAVE TRANSACTION does not open
 // one by itself; BEGIN TRANSACTION would open two levels, of which the
 // driver's commit ends one. A change of no row opens exactly the implicit one.
+// Two statements, so that each one's error is the statement's own result.
 void TKorvandiDBProMSSQL::DoSetSavepoint(const std::string& iName) {
-    fConnection->CreateStatement()->Execute("IF @@TRANCOUNT = 0 DELETE FROM config WHERE 1=0; SAVE TRANSACTION " +
-                                            iName);
+    TRef<ISQLStatement> statement = fConnection->CreateStatement();
+    statement->Execute("IF @@TRANCOUNT = 0 DELETE FROM config WHERE 1=0");
+    statement->Execute("SAVE TRANSACTION " + iName);
 }
 
 // Rolling back to a savepoint keeps the transaction open; the name is
