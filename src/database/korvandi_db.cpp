@@ -53,6 +53,7 @@ void TKorvandiDB::DoSaveConfig(const std::string& iCategory, const std::string& 
 }
 
 void TKorvandiDB::CheckDatabase() {
+    fTransactionDepth = 0;
     TRef<ISQLStatement> statement = fConnection->CreateStatement();
     TRef<ISQLResultSet> rows = statement->ExecuteQuery("SELECT value FROM config WHERE name='schemaversion'");
     if (!rows->Next()) throw EMessage(_(kNoSchemaVersion));
@@ -214,6 +215,57 @@ void TKorvandiDB::SetConfigValue(const std::string& iName, const std::string& iV
     TUpdateBracket bracket(*this);
     CheckConnected();
     DoSetConfigValue(iName, iValue);
+}
+
+// --- transactions ------------------------------------------------------------------
+
+std::string TKorvandiDB::SavepointName(int iDepth) {
+    return "level" + std::to_string(iDepth);
+}
+
+void TKorvandiDB::BeginTransaction() {
+    TUpdateBracket bracket(*this);
+    if (fTransactionDepth == 0)
+        DoBeginTransaction();
+    else
+        DoSetSavepoint(SavepointName(fTransactionDepth + 1));
+    ++fTransactionDepth;
+}
+
+// The level is left before its statement runs: a commit or rollback that
+// fails has ended the level all the same (a caller rolls back the outer one).
+void TKorvandiDB::CommitTransaction() {
+    TUpdateBracket bracket(*this);
+    if (fTransactionDepth <= 1) {
+        fTransactionDepth = 0;
+        DoCommitTransaction();
+    } else {
+        DoReleaseSavepoint(SavepointName(fTransactionDepth--));
+    }
+}
+
+void TKorvandiDB::RollbackTransaction() {
+    TUpdateBracket bracket(*this);
+    if (fTransactionDepth <= 1) {
+        fTransactionDepth = 0;
+        DoRollbackTransaction();
+    } else {
+        DoRollbackToSavepoint(SavepointName(fTransactionDepth--));
+    }
+}
+
+void TKorvandiDB::DoSetSavepoint(const std::string& iName) {
+    fConnection->CreateStatement()->Execute("SAVEPOINT " + iName);
+}
+
+void TKorvandiDB::DoReleaseSavepoint(const std::string& iName) {
+    fConnection->CreateStatement()->Execute("RELEASE SAVEPOINT " + iName);
+}
+
+void TKorvandiDB::DoRollbackToSavepoint(const std::string& iName) {
+    TRef<ISQLStatement> statement = fConnection->CreateStatement();
+    statement->Execute("ROLLBACK TO SAVEPOINT " + iName);
+    statement->Execute("RELEASE SAVEPOINT " + iName);
 }
 
 void TKorvandiDB::DoExecuteSQL(const std::string& iSQL) {

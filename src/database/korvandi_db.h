@@ -110,6 +110,12 @@ public:
     virtual TRef<ISQLPreparedStatement> PrepareInsertStatement(const std::string& iFieldName,
                                                                const std::string& iSQL) = 0;
     virtual int ExecuteInsertStatement(const TRef<ISQLPreparedStatement>& iStatement) = 0;
+    // Transactions nest: the outermost level is the connection's own
+    // transaction, each inner level a savepoint within it. An inner commit
+    // keeps its changes for the outer level to commit; an inner rollback
+    // undoes only what was done since its begin, and leaves the outer
+    // transaction usable (also on a server that aborts a transaction on the
+    // first failed statement). Called inside the connection's update bracket.
     virtual void BeginTransaction() = 0;
     virtual void CommitTransaction() = 0;
     virtual void RollbackTransaction() = 0;
@@ -163,6 +169,9 @@ public:
     TRef<IStrings> GetFolders(bool iIncludeUnsorted) override;
     int CreateFolder(int iParent, const std::string& iName) override;
     void UpdateStorages() override;
+    void BeginTransaction() final;
+    void CommitTransaction() final;
+    void RollbackTransaction() final;
     std::string GetConfigValue(const std::string& iName, const std::string& iDefault) override;
     void SetConfigValue(const std::string& iName, const std::string& iValue) override;
 
@@ -188,6 +197,16 @@ protected:
     using TBaseZeosDatabase::TBaseZeosDatabase;
 
     virtual std::string DoGetStorageLocation(int iIndex);
+    // The outermost level of a transaction in the back end's dialect.
+    virtual void DoBeginTransaction() = 0;
+    virtual void DoCommitTransaction() = 0;
+    virtual void DoRollbackTransaction() = 0;
+    // An inner level: a savepoint of this name, set, released (its changes
+    // stay in the outer transaction) or rolled back to and released. The
+    // defaults are the standard statements.
+    virtual void DoSetSavepoint(const std::string& iName);
+    virtual void DoReleaseSavepoint(const std::string& iName);
+    virtual void DoRollbackToSavepoint(const std::string& iName);
     virtual void DoSetConfigValue(const std::string& iName, const std::string& iValue) = 0;
     // The search query: (idx, title, artists, duration) of the items whose
     // title or artists match the two patterns bound.
@@ -270,7 +289,12 @@ private:
     void AddItemNodes(const TRef<IDatabaseTree>& iTree, uint32_t iParent, const std::string& iSQL,
                       const std::vector<std::string>& iParams, bool iWithArtists);
 
+    // The name of the savepoint of the inner level iDepth (2 and above).
+    static std::string SavepointName(int iDepth);
+
     std::map<std::string, TRef<ISQLPreparedStatement>> fStatements;
+    // The levels of the open transaction on the connection (0: none).
+    int fTransactionDepth = 0;
     // The rows being loaded, outermost first: a container whose stored
     // content holds itself, at any depth, would never end.
     std::vector<int64_t> fLoading;

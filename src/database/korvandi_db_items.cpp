@@ -113,6 +113,7 @@ TRef<ISQLPreparedStatement> TKorvandiDB::Prepared(const std::string& iSQL) {
 
 void TKorvandiDB::DoDisconnect() {
     fStatements.clear();
+    fTransactionDepth = 0;
     TBaseZeosDatabase::DoDisconnect();
 }
 

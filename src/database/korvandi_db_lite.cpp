@@ -57,21 +57,36 @@ void TKorvandiDBLite::DoConnect() {
     }
 }
 
-void TKorvandiDBLite::RunTransactionStatement(const char* iSQL) {
+void TKorvandiDBLite::RunTransactionStatement(const std::string& iSQL) {
     TUpdateBracket bracket(*this);
     if (fTransactionsOn) fConnection->CreateStatement()->Execute(iSQL);
 }
 
-void TKorvandiDBLite::BeginTransaction() {
+void TKorvandiDBLite::DoBeginTransaction() {
     RunTransactionStatement("BEGIN TRANSACTION");
 }
 
-void TKorvandiDBLite::CommitTransaction() {
+void TKorvandiDBLite::DoCommitTransaction() {
     RunTransactionStatement("COMMIT TRANSACTION");
 }
 
-void TKorvandiDBLite::RollbackTransaction() {
+void TKorvandiDBLite::DoRollbackTransaction() {
     RunTransactionStatement("ROLLBACK TRANSACTION");
+}
+
+// Without transactions every statement stands alone; a savepoint outside a
+// transaction would start one.
+void TKorvandiDBLite::DoSetSavepoint(const std::string& iName) {
+    RunTransactionStatement("SAVEPOINT " + iName);
+}
+
+void TKorvandiDBLite::DoReleaseSavepoint(const std::string& iName) {
+    RunTransactionStatement("RELEASE SAVEPOINT " + iName);
+}
+
+void TKorvandiDBLite::DoRollbackToSavepoint(const std::string& iName) {
+    RunTransactionStatement("ROLLBACK TO SAVEPOINT " + iName);
+    RunTransactionStatement("RELEASE SAVEPOINT " + iName);
 }
 
 TRef<ISQLPreparedStatement> TKorvandiDBLite::PrepareInsertStatement(const std::string&,

@@ -49,18 +49,21 @@ public:
     TRef<ISQLPreparedStatement> PrepareInsertStatement(const std::string& iFieldName,
                                                        const std::string& iSQL) override;
     int ExecuteInsertStatement(const TRef<ISQLPreparedStatement>& iStatement) override;
-    void BeginTransaction() override;
-    void CommitTransaction() override;
-    void RollbackTransaction() override;
 
 protected:
+    void DoBeginTransaction() override;
+    void DoCommitTransaction() override;
+    void DoRollbackTransaction() override;
+    void DoSetSavepoint(const std::string& iName) override;
+    void DoReleaseSavepoint(const std::string& iName) override;
+    void DoRollbackToSavepoint(const std::string& iName) override;
     void DoConnect() override;
     void DoSetConfigValue(const std::string& iName, const std::string& iValue) override;
     void DoLoadConfig(const std::string& iCategory, const std::string& iSection) override;
     void DoSaveConfig(const std::string& iCategory, const std::string& iSection) override;
 
 private:
-    void RunTransactionStatement(const char* iSQL);
+    void RunTransactionStatement(const std::string& iSQL);
 
     std::string fFilename;
     std::string fSynchronousMode;

@@ -316,15 +316,15 @@ void TKorvandiDBProPG::RunTransactionStatement(const char* iSQL) {
     fConnection->CreateStatement()->Execute(iSQL);
 }
 
-void TKorvandiDBProPG::BeginTransaction() {
+void TKorvandiDBProPG::DoBeginTransaction() {
     RunTransactionStatement("START TRANSACTION ISOLATION LEVEL SERIALIZABLE");
 }
 
-void TKorvandiDBProPG::CommitTransaction() {
+void TKorvandiDBProPG::DoCommitTransaction() {
     RunTransactionStatement("COMMIT");
 }
 
-void TKorvandiDBProPG::RollbackTransaction() {
+void TKorvandiDBProPG::DoRollbackTransaction() {
     RunTransactionStatement("ROLLBACK");
 }
 
@@ -381,12 +381,28 @@ void TKorvandiDBProMSSQL::DoConnectWithLogin(const std::string& iUser, const std
     }
 }
 
-void TKorvandiDBProMSSQL::CommitTransaction() {
+void TKorvandiDBProMSSQL::DoCommitTransaction() {
     fConnection->Commit();
 }
 
-void TKorvandiDBProMSSQL::RollbackTransaction() {
+void TKorvandiDBProMSSQL::DoRollbackTransaction() {
     fConnection->Rollback();
+}
+
+// A savepoint needs an open transaction, and SAVE TRANSACTION does not open
+// one by itself; BEGIN TRANSACTION would open two levels, of which the
+// driver's commit ends one. A change of no row opens exactly the implicit one.
+// Two statements, so that each one's error is the statement's own result.
+void TKorvandiDBProMSSQL::DoSetSavepoint(const std::string& iName) {
+    TRef<ISQLStatement> statement = fConnection->CreateStatement();
+    statement->Execute("IF @@TRANCOUNT = 0 DELETE FROM config WHERE 1=0");
+    statement->Execute("SAVE TRANSACTION " + iName);
+}
+
+// Rolling back to a savepoint keeps the transaction open; the name is
+// released with the transaction's end.
+void TKorvandiDBProMSSQL::DoRollbackToSavepoint(const std::string& iName) {
+    fConnection->CreateStatement()->Execute("ROLLBACK TRANSACTION " + iName);
 }
 
 TRef<ISQLPreparedStatement> TKorvandiDBProMSSQL::PrepareInsertStatement(const std::string&,

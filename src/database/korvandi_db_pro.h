@@ -169,11 +169,11 @@ public:
     TRef<ISQLPreparedStatement> PrepareInsertStatement(const std::string& iFieldName,
                                                        const std::string& iSQL) override;
     int ExecuteInsertStatement(const TRef<ISQLPreparedStatement>& iStatement) override;
-    void BeginTransaction() override;
-    void CommitTransaction() override;
-    void RollbackTransaction() override;
 
 protected:
+    void DoBeginTransaction() override;
+    void DoCommitTransaction() override;
+    void DoRollbackTransaction() override;
     void DoConnectWithLogin(const std::string& iUser, const std::string& iPassword) override;
     std::string SearchItemsSQL() override;
     void DoLoadConfig(const std::string& iCategory, const std::string& iSection) override;
@@ -211,11 +211,16 @@ public:
     TRef<ISQLPreparedStatement> PrepareInsertStatement(const std::string& iFieldName,
                                                        const std::string& iSQL) override;
     int ExecuteInsertStatement(const TRef<ISQLPreparedStatement>& iStatement) override;
-    void BeginTransaction() override {}
-    void CommitTransaction() override;
-    void RollbackTransaction() override;
 
 protected:
+    // With auto-commit off the driver runs the session in implicit
+    // transactions: the first change opens one, Commit and Rollback end it.
+    void DoBeginTransaction() override {}
+    void DoCommitTransaction() override;
+    void DoRollbackTransaction() override;
+    void DoSetSavepoint(const std::string& iName) override;
+    void DoReleaseSavepoint(const std::string&) override {}
+    void DoRollbackToSavepoint(const std::string& iName) override;
     void DoConnectWithLogin(const std::string& iUser, const std::string& iPassword) override;
     std::string CreateIDTable() override;
 };

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/base/strings_adapter.h"
+#include "core/base/text.h"
 #include "core/contracts/progress_indicator.h"
 #include "support/test_signal.h"
 
@@ -59,6 +60,30 @@ TEST(StringsAdapter, CommaTextQuotesAndReadsBack) {
                                            {"", {}}}) {
         back->SetCommaText(c.text);
         EXPECT_EQ(Items(*back), c.items) << c.text;
+    }
+}
+
+// A NUL outside quotes separates like a blank; inside quotes it is kept, and
+// an entry holding one writes and reads back.
+TEST(StringsAdapter, CommaTextWithNulBytesEnds) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::vector<std::string> items;
+    };
+    for (const Case& c : std::vector<Case>{{"\0a,b"s, {"a", "b"}},
+                                           {"a\0b,c"s, {"a", "b", "c"}},
+                                           {"a,\0"s, {"a"}},
+                                           {"a\0"s, {"a"}},
+                                           {"\0"s, {}},
+                                           {"\"x\0y\",z"s, {"x\0y"s, "z"}},
+                                           {"\"open\0"s, {"open\0"s}}}) {
+        auto list = TStringsAdapter::CreateEmpty();
+        list->SetCommaText(c.text);
+        EXPECT_EQ(Items(*list), c.items) << EscapeControlCharacters(c.text);
+        auto back = TStringsAdapter::CreateEmpty();
+        back->SetCommaText(list->GetCommaText());
+        EXPECT_EQ(Items(*back), c.items) << EscapeControlCharacters(c.text);
     }
 }
 

@@ -134,6 +134,17 @@ protected:
         return *fDatabase;
     }
 
+    // A connected database on a fresh file, made from its configuration as
+    // the program makes it, which switches its transactions on.
+    TKorvandiDBLite& ConnectedThroughConfig() {
+        NewDatabase(CreateDatabaseFile())->SaveConfig("database", "Configured");
+        fDatabase = CreateObject<TKorvandiDBLite>(fInstance);
+        fDatabase->LoadConfig("database", "Configured");
+        fDatabase->AddObserver(fMessageQueue);
+        fDatabase->SetActiveSync();
+        return *fDatabase;
+    }
+
     // A PostgreSQL connection to the database on the cluster (the run's own
     // when none is given), made in code, its messages recorded.
     TRef<TKorvandiDBProPG> NewPostgresDatabase(const std::string& iDatabase, const std::string& iUser = "postgres",
@@ -148,10 +159,14 @@ protected:
     }
 
     // A connected database of a back end ("sqlite" or "postgresql") in fDB on
-    // a fresh file or database, with a connection of the test's own to it in fSQL.
-    IKorvandiDB& ConnectedOn(const std::string& iBackend) {
+    // a fresh file or database, with a connection of the test's own to it in
+    // fSQL. A file made in code runs without transactions unless iTransactions.
+    IKorvandiDB& ConnectedOn(const std::string& iBackend, bool iTransactions = false) {
         if (iBackend == "sqlite") {
-            Connected();
+            if (iTransactions)
+                ConnectedThroughConfig();
+            else
+                Connected();
             fDB = fDatabase;
             fSQL = SQLConnect("zdbc:sqlite-3:" + fDatabase->GetFilename());
             return *fDB;

@@ -15,6 +15,7 @@ namespace {
 
 class CSVExchangeTest : public ExchangeFixture {
 protected:
+    explicit CSVExchangeTest(bool iTransactions = false) : ExchangeFixture(iTransactions) {}
     std::string ImportLine(const std::string& iLine) { return Made<TCSVDBImporter>()->ImportLine(DB(), iLine); }
     // A line of 20 fields: the given ones first, "-" for the rest.
     static std::string Line(std::vector<std::string> iFields) {
@@ -96,6 +97,28 @@ TEST_F(CSVExchangeTest, TheExportReadsBackIntoTheLibraryThroughTheRegisteredClas
     const std::string again = fFiles.File("again.csv");
     Create<IDBExporter>(exporterClass)->ExportAll(DB(), again, nullptr);
     EXPECT_EQ(fFiles.Read("again.csv"), fFiles.Read("library.csv"));
+}
+
+TEST_F(CSVExchangeTest, CommentsWithLineBreaksComeBackWhole) {
+    const std::vector<std::string> comments = {"cr\rinside", "lf\ninside", "crlf\r\ninside", "\r\n\"both\"\n\r"};
+    std::vector<TRef<IPlaylistItem>> items;
+    for (const std::string& comment : comments) {
+        TRef<IPlaylistItem> item = AddFile("/audio/music/" + std::to_string(items.size()) + ".mp3", "T");
+        item->SetComment(comment);
+        fDB->SavePlaylistItem(item);
+        items.push_back(item);
+    }
+    const std::string file = fFiles.File("comments.csv");
+    Made<TCSVDBExporter>()->ExportAll(DB(), file, nullptr);
+    for (const TRef<IPlaylistItem>& item : items) {
+        item->SetComment("changed");
+        fDB->SavePlaylistItem(item);
+    }
+    auto progress = MakeRef<TRecordingProgress>();
+    Made<TCSVDBImporter>()->ImportFile(DB(), file, progress);
+    EXPECT_EQ(progress->Items, (std::vector<std::string>(comments.size(), "")));
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(Load(items[i])->GetComment(), comments[i]) << i;
 }
 
 TEST_F(CSVExchangeTest, ExportOfChosenIDsKeepsTheirOrderAndAnEmptyLibraryGivesAnEmptyFile) {
@@ -221,6 +244,102 @@ TEST_F(CSVExchangeTest, AFileOfNulBytesLongLinesAndMixedLineEndsImportsTheUsable
     auto empty = MakeRef<TRecordingProgress>();
     Made<TCSVDBImporter>()->ImportFile(DB(), fFiles.WriteFile("empty.csv", ""), empty);
     EXPECT_EQ(empty->Calls, (std::vector<std::string>{"max 0", "start", "stop"}));
+}
+
+// A library that runs transactions, as the program's does, with a second
+// connection that sees only what was committed.
+class CSVGroupedImportTest : public CSVExchangeTest {
+protected:
+    CSVGroupedImportTest() : CSVExchangeTest(true) {}
+
+    // iCount items "Old 1" ... stored at once; lines that retitle the first iLines "New n".
+    std::string ImportFileOf(int iCount, int iLines) {
+        {
+            TUpdateBracket bracket(*fDB);
+            fDB->BeginTransaction();
+            for (int i = 1; i <= iCount; ++i) {
+                TRef<IPlaylistItem> item = NewItem("Dummy");
+                item->SetTitle("Old " + std::to_string(i));
+                fDB->SavePlaylistItemEx(item, {soAddItem}, 0);
+            }
+            fDB->CommitTransaction();
+        }
+        std::string text;
+        for (int i = 1; i <= iLines; ++i)
+            text += Line({std::to_string(i), "-", "-", "New " + std::to_string(i)}) + "\r\n";
+        return fFiles.WriteFile("retitle.csv", text);
+    }
+    // The new titles another connection sees.
+    int Committed() { return std::stoi(QuerySQLite(fDatabase->GetFilename(), "SELECT COUNT(*) FROM items WHERE title LIKE 'New %'")); }
+
+    // Calls iShown for every line the import shows.
+    class TWatchingProgress final : public TInterfacedObject, public IProgressIndicator {
+    public:
+        explicit TWatchingProgress(std::function<void()> iShown) : fShown(std::move(iShown)) {}
+        void StartProgress() override {}
+        void StopProgress() override {}
+        void SetMax(int) override {}
+        void StepIt() override {}
+        void SetTitle(const std::string&) override {}
+        void SetCurrentItem(const std::string&) override { fShown(); }
+        TSkipRetryAbort SkipRetryAbort(const std::string&) override { return TSkipRetryAbort::srtAbort; }
+        bool WasCanceled() override { return false; }
+        TRef<IProgressIndicator> CreateSubIndicator() override { return TDummyProgressIndicator::Create(); }
+
+    private:
+        std::function<void()> fShown;
+    };
+};
+
+TEST_F(CSVGroupedImportTest, LinesAreCommittedInGroupsOfAThousandAndAtTheEnd) {
+    constexpr int kLines = TLineBasedDBImporter::kLinesPerCommit + 200;
+    const std::string file = ImportFileOf(kLines, kLines);
+    std::vector<int> seen;
+    Made<TCSVDBImporter>()->ImportFile(DB(), file, MakeRef<TWatchingProgress>([&] { seen.push_back(Committed()); }));
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kLines));
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[TLineBasedDBImporter::kLinesPerCommit - 1], 0);
+    EXPECT_EQ(seen[TLineBasedDBImporter::kLinesPerCommit], TLineBasedDBImporter::kLinesPerCommit);
+    EXPECT_EQ(seen.back(), TLineBasedDBImporter::kLinesPerCommit);
+    EXPECT_EQ(Committed(), kLines);
+}
+
+TEST_F(CSVGroupedImportTest, AGroupIsCommittedOnceASecondHasPassed) {
+    const std::string file = ImportFileOf(7, 7);
+    std::vector<int> seen;
+    // Each line takes 400 ms: the third ends the first second.
+    Made<TCSVDBImporter>()->ImportFile(DB(), file, MakeRef<TWatchingProgress>([&] {
+                                           seen.push_back(Committed());
+                                           fClock.Advance(400);
+                                       }));
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 3, 3, 3, 6}));
+    EXPECT_EQ(Committed(), 7);
+}
+
+// The third line fails after its title was written: the lines before it stay
+// stored, nothing of it is left, the error goes on, and the library is usable.
+TEST_F(CSVGroupedImportTest, AFailingLineKeepsTheLinesBeforeItAndLeavesNothingHalfWritten) {
+    ImportFileOf(4, 0);
+    Run("CREATE TRIGGER refuse BEFORE INSERT ON item_artists WHEN NEW.artist='Refused' "
+        "BEGIN SELECT RAISE(ABORT, 'artist refused'); END");
+    const std::string file = fFiles.WriteFile(
+        "failing.csv", Line({"1", "-", "-", "New 1"}) + "\r\n" + Line({"2", "-", "-", "New 2"}) + "\r\n" +
+                           Line({"3", "-", "-", "New 3", "Refused"}) + "\r\n" + Line({"4", "-", "-", "New 4"}) + "\r\n");
+    try {
+        Made<TCSVDBImporter>()->ImportFile(DB(), file, nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const ESQLError& e) {
+        EXPECT_NE(std::string(e.what()).find("artist refused"), std::string::npos) << e.what();
+    }
+    const std::string db = fDatabase->GetFilename();
+    EXPECT_EQ(QuerySQLite(db, "SELECT group_concat(title, '|') FROM (SELECT title FROM items ORDER BY idx)"),
+              "New 1|New 2|Old 3|Old 4");
+    EXPECT_EQ(QuerySQLite(db, "SELECT COUNT(*) FROM item_artists"), "0");
+    // No transaction was left open: a save is committed at once.
+    TRef<IPlaylistItem> fourth = fDB->CreatePlaylistItem("4");
+    fourth->SetTitle("Saved");
+    fDB->SavePlaylistItem(fourth);
+    EXPECT_EQ(QuerySQLite(db, "SELECT title FROM items WHERE idx=4"), "Saved");
 }
 
 } // namespace

@@ -41,8 +41,10 @@ public:
 
 class ExchangeFixture : public MusicDBFixture {
 protected:
-    ExchangeFixture() {
-        ConnectedOn("sqlite");
+    // With iTransactions the library is made from its configuration, as the
+    // program makes it, and runs transactions.
+    explicit ExchangeFixture(bool iTransactions = false) {
+        ConnectedOn("sqlite", iTransactions);
         Run("INSERT INTO storages (idx, name, defaultLocation) VALUES (1, 'Music', '/audio/music/'), "
             "(2, 'Jingles', '/audio/jingles/')");
         fDB->UpdateStorages();

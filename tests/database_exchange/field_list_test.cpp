@@ -110,6 +110,30 @@ TEST(ExchangeTextFile, LinesEndAtCROrLFOrBothAndTheLastBreakAddsNoLine) {
     }
 }
 
+TEST(ExchangeTextFile, AQuotedFieldKeepsItsLineBreaksAndAnUnclosedQuoteEndsAsPlainLines) {
+    struct TCase {
+        std::string Text;
+        char Delimiter;
+        TFields Records;
+    };
+    const TCase cases[] = {
+        {"1,\"a\r\nb\",2\r\n3,\"c\rd\ne\"\r\n", ',', {"1,\"a\r\nb\",2", "3,\"c\rd\ne\""}},
+        // A doubled quote does not close the field; a quote inside an unquoted field opens none.
+        {"\"x\"\"\n\"\"y\"\nab\"c,d\n", ',', {"\"x\"\"\n\"\"y\"", "ab\"c,d"}},
+        // After a closing quote and after a blank a new field may open one.
+        {"\"a\"\"b\nc\" \"d\ne\"\n", ',', {"\"a\"\"b\nc\" \"d\ne\""}},
+        // The delimiter counts: "|" opens the field in the second case only.
+        {"a;\"b\nc\"\n", '|', {"a;\"b", "c\""}},
+        {"a|\"b\nc\"\n", '|', {"a|\"b\nc\""}},
+        // Unclosed at the end: the lines from that record on, as plain lines.
+        {"ok\r\n\"open\r\nnext\nlast", ',', {"ok", "\"open", "next", "last"}},
+        {"a\r\r\nb\n\n", ',', {"a", "", "b", ""}},
+        {"", ',', {}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(SplitTextRecords(c.Text, c.Delimiter), c.Records) << EscapeControlCharacters(c.Text);
+}
+
 TEST(ExchangeTextFile, WritesUTF8WithCRLFAfterEveryLineAndFailsWithTheSystemsText) {
     test::TTempFolder folder;
     const std::string file = folder.File("out.txt");

@@ -3,7 +3,8 @@
 // time patterns (clock formats) and placeholder templates. The first byte
 // chooses the date conventions and the instant the templates are expanded
 // for. Checks: a GUID that was read writes back as its text and reads back
-// the same; a date that was read writes an ISO text that reads back to it.
+// the same; a date that was read writes an ISO text that reads back to it;
+// the entries of a comma text write a comma text that reads back to them.
 
 #include <cmath>
 #include <cstddef>
@@ -15,6 +16,7 @@
 
 #include "core/base/date_time_format.h"
 #include "core/base/guid.h"
+#include "core/base/string_list.h"
 #include "core/base/text.h"
 #include "core/base/value_conversions.h"
 #include "core/instance/placeholders.h"
@@ -57,6 +59,16 @@ void CheckDate(std::string_view iText, const TFormatSettings& iSettings) {
     if (DateTimeToISOStr(back) != iso) Fail("an ISO date reads back differently", iso);
 }
 
+void CheckCommaText(std::string_view iText) {
+    TStringList list;
+    list.SetCommaText(iText);
+    TStringList back;
+    back.SetCommaText(list.CommaText());
+    if (back.Count() != list.Count()) Fail("a comma text reads back with another count", iText);
+    for (int i = 0; i < list.Count(); ++i)
+        if (back.Item(i) != list.Item(i)) Fail("a comma text reads back differently", iText);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
@@ -66,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
     const TFormatSettings settings = Settings(mode);
     CheckGUID(text);
     CheckDate(text, settings);
+    CheckCommaText(text);
     // An instant of any day of 2026, or the first day the calendar holds.
     const TDateTime instant = (mode & 8) ? -693593.0 + (mode >> 4) / 16.0 : 46023.0 + mode * 1.37;
     FormatDateTimeEx(text, instant, settings);

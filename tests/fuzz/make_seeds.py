@@ -197,6 +197,7 @@ def new_target_seeds():
     write("core_text_fuzz", "local-date", "\x0212.12.2026 23:59:59")
     write("core_text_fuzz", "clock", "\x04hh:nn:ss dddd d mmmm yyyy \"week\" ww am/pm")
     write("core_text_fuzz", "placeholders", "\x08%Y-%m-%d %T{hh:nn} %a - %t %g %% %x{param} %")
+    write("core_text_fuzz", "comma-text-nul", "\x00\x00a,\"b\x00c\" d\x00,e\x00")
     write("stream_text_fuzz", "icy", "StreamTitle='Band - It's a song';StreamUrl='http://x/';")
     write("stream_text_fuzz", "icy-latin1", b"StreamTitle='Caf\xe9 del Mar';")
     write("stream_text_fuzz", "lame-options", '--preset cbr 128 -q 2 --tt "Live title" --ta ""')

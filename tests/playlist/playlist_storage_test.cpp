@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,26 @@ TEST_F(PlaylistStorageTest, FiltersAreRegisteredInOrderWithTheirDialogFilters) {
     EXPECT_TRUE(desktop->SupportsExtension("kvt"));
     EXPECT_FALSE(desktop->SupportsExtension("kvp"));
     EXPECT_EQ(desktop->GetClassTypeDescription(), "Playlist import filter");
+}
+
+// A named pipe without a writer would block the read for good, a device
+// never ends: both are refused before they are read, and the list stays.
+TEST_F(PlaylistStorageTest, PipesAndDevicesAreRefusedWithoutWaiting) {
+    auto list = NewList();
+    list->Add(Dummy("kept"));
+    for (const char* extension : {"kvp", "kvd", "m3u"}) {
+        const std::string pipe = Path(std::string("pipe.") + extension);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const std::string zero = Path(std::string("zero.") + extension);
+        std::filesystem::create_symlink("/dev/zero", zero);
+        for (const std::string& file : {pipe, zero}) {
+            const std::string error = ErrorText([&] { list->LoadFromFile(file); });
+            EXPECT_TRUE(error.starts_with("Error loading playlist: ")) << error;
+            EXPECT_NE(error.find("Cannot open file \"" + file + "\". Not a regular file"), std::string::npos)
+                << error;
+            EXPECT_EQ(Titles(*list), std::vector<std::string>{"kept"}) << file;
+        }
+    }
 }
 
 TEST_F(PlaylistStorageTest, SinglePlaylistDocumentsKeepNoItemMetadata) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QAbstractProxyModel>
@@ -326,6 +328,28 @@ TEST_F(BrowserTest, TheFolderListRenamesFilesInPlace) {
     }
     EXPECT_TRUE(std::filesystem::exists(fData.Path() + "music/renamed.wav"));
     EXPECT_TRUE(std::filesystem::exists(fData.Path() + "music/taken.wav"));
+}
+
+// A pane named after a device or a named pipe says so at once instead of
+// blocking the GUI thread on the read; the pane stays empty.
+TEST_F(BrowserTest, APlaylistPaneRefusesDevicesAndPipes) {
+    TBaseBrowserHostForm& host = MakeHost();
+    const std::string pipe = fData.Path() + "pipe.m3u";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const TRef<IBrowserClass> fileClass =
+        Supports<IBrowserClass>(TPlaylistFileBrowserForm::Class.GetFactoryClass());
+    int index = 0;
+    for (const std::string& file : {std::string("/dev/zero"), pipe}) {
+        TRef<IXMLElement> element = fInstance->GetFactory()->CreateXMLDocument()->CreateElement("PlaylistFileBrowser");
+        element->SetAttribute("Filename", file);
+        TScriptedPrompts prompts;
+        prompts.MessageAnswers = {0};
+        host.AddBrowser(fileClass->CreateFromXML(fInstance, element));
+        ASSERT_TRUE(RunGuiUntilIdle());
+        ASSERT_EQ(prompts.Messages.size(), 1u) << file;
+        EXPECT_EQ(prompts.Messages[0].Text, "Cannot open file \"" + file + "\". Not a regular file");
+        EXPECT_EQ(static_cast<TPlaylistFileBrowserForm&>(*host.GetBrowser(index++)).Playlist()->GetCount(), 0);
+    }
 }
 
 // Minutes of the hour and seconds: an hour and five minutes read 05:00.

@@ -170,7 +170,10 @@ std::string TStringList::CommaText() const {
 
 void TStringList::SetCommaText(std::string_view iValue) {
     Clear();
-    auto isBlank = [](char c) { return c != 0 && static_cast<unsigned char>(c) <= ' '; };
+    // Every control character separates outside quotes, NUL included: an
+    // entry that holds one is written quoted, and a NUL outside quotes would
+    // otherwise end no entry and never be passed.
+    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
     size_t p = 0;
     const size_t n = iValue.size();
     while (p < n && isBlank(iValue[p]))
@@ -193,7 +196,7 @@ void TStringList::SetCommaText(std::string_view iValue) {
             }
         } else {
             const size_t start = p;
-            while (p<n&& static_cast<unsigned char>(iValue[p])> ' ' && iValue[p] != ',')
+            while (p < n && static_cast<unsigned char>(iValue[p]) > ' ' && iValue[p] != ',')
                 ++p;
             item.assign(iValue.substr(start, p - start));
         }

@@ -99,6 +99,14 @@ std::optional<std::string> ReadRegularFileBytesIfExists(const std::string& iFile
     return ReadBytesIfExists(iFileName, true);
 }
 
+void CheckRegularFileIfExists(const std::string& iFileName) {
+    struct stat info;
+    if (::stat(iFileName.c_str(), &info) != 0) return;
+    if (S_ISDIR(info.st_mode)) RaiseOSError(kCannotOpen, iFileName, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw EOSError(EINVAL, fmt::format(fmt::runtime(kCannotOpen), iFileName, kNotARegularFile));
+}
+
 std::optional<std::string> ReadTextFileIfExists(const std::string& iFileName) {
     auto bytes = ReadRegularFileBytesIfExists(iFileName);
     if (!bytes) return std::nullopt;

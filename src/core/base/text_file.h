@@ -18,6 +18,11 @@ std::optional<std::string> ReadFileBytesIfExists(const std::string& iFileName);
 // raises "Not a regular file" with its name at once.
 std::optional<std::string> ReadRegularFileBytesIfExists(const std::string& iFileName);
 
+// Raises as ReadRegularFileBytesIfExists when the name leads to something
+// that exists and is not a regular file; looks without opening it, so a named
+// pipe does not make it wait. A name that leads nowhere passes.
+void CheckRegularFileIfExists(const std::string& iFileName);
+
 // A regular text file as UTF-8 (see TextFileBytesToUTF8), or nullopt when it
 // does not exist; raises as ReadRegularFileBytesIfExists.
 std::optional<std::string> ReadTextFileIfExists(const std::string& iFileName);

@@ -668,14 +668,25 @@ TRef<IXMLDocument> LoadXMLFromString(std::u16string_view iText) {
     return LoadXMLFromString(UTF16ToUTF8(iText));
 }
 
-TRef<IXMLDocument> LoadXMLFromFile(const std::string& iFileName) {
-    const std::optional<std::string> bytes = ReadFileBytesIfExists(iFileName);
+namespace {
+
+TRef<IXMLDocument> LoadXMLFromBytes(const std::string& iFileName, const std::optional<std::string>& bytes) {
     if (!bytes)
         throw EOSError(ENOENT, fmt::format("Cannot open file \"{}\". {}", iFileName, std::strerror(ENOENT)));
     TRef<IXMLDocument> document = CreateXMLDocument();
     if (!document->LoadXML(DecodeXMLFileBytes(*bytes))) RaiseParseError(document->GetParseError());
     if (!document->GetDocumentElement()) throw EXMLError(Translate(kNotAValidXMLFile));
     return document;
+}
+
+} // namespace
+
+TRef<IXMLDocument> LoadXMLFromFile(const std::string& iFileName) {
+    return LoadXMLFromBytes(iFileName, ReadFileBytesIfExists(iFileName));
+}
+
+TRef<IXMLDocument> LoadXMLFromRegularFile(const std::string& iFileName) {
+    return LoadXMLFromBytes(iFileName, ReadRegularFileBytesIfExists(iFileName));
 }
 
 std::string SaveXMLToUTF8(const TRef<IXMLDocument>& iDocument, TOutputFormat iFormat) {

@@ -157,6 +157,9 @@ TRef<IXMLDocument> CreateXMLDocument();
 // without a document element raises "Not a valid XML file.". A file that
 // cannot be read raises EOSError.
 TRef<IXMLDocument> LoadXMLFromFile(const std::string& iFileName);
+// The same for a file that nothing may wait for: a named pipe or a device
+// raises "Not a regular file" at once.
+TRef<IXMLDocument> LoadXMLFromRegularFile(const std::string& iFileName);
 TRef<IXMLDocument> LoadXMLFromString(std::string_view iText);
 TRef<IXMLDocument> LoadXMLFromString(std::u16string_view iText);
 

@@ -16,6 +16,7 @@
 #include "core/base/value_conversions.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
+#include "platform/clock.h"
 
 namespace korvandi {
 
@@ -115,10 +116,63 @@ std::vector<std::string> SplitTextLines(std::string_view iText) {
     return lines;
 }
 
+std::vector<std::string> SplitTextRecords(std::string_view iText, char iDelimiter) {
+    std::vector<std::string> records;
+    const size_t n = iText.size();
+    size_t start = 0;
+    size_t p = 0;
+    bool fieldStart = true;
+    bool quoted = false;
+    while (p < n) {
+        const char c = iText[p];
+        if (quoted) {
+            if (c == '"') {
+                if (p + 1 < n && iText[p + 1] == '"') {
+                    p += 2;
+                    continue;
+                }
+                // Whatever follows the closing quote begins another field.
+                quoted = false;
+                fieldStart = true;
+            }
+            ++p;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            records.emplace_back(iText.substr(start, p - start));
+            if (c == '\r' && p + 1 < n && iText[p + 1] == '\n') ++p;
+            start = ++p;
+            fieldStart = true;
+            continue;
+        }
+        if (IsBlank(c) || c == iDelimiter)
+            fieldStart = true;
+        else if (c == '"' && fieldStart)
+            quoted = true;
+        else
+            fieldStart = false;
+        ++p;
+    }
+    if (quoted) {
+        // The quote never closes: the rest reads as it would without quotes.
+        std::vector<std::string> rest = SplitTextLines(iText.substr(start));
+        records.insert(records.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    } else if (start < n) {
+        records.emplace_back(iText.substr(start));
+    }
+    return records;
+}
+
 namespace {
 
+std::string_view WithoutSignature(std::string_view iText) {
+    if (iText.starts_with("\xEF\xBB\xBF")) iText.remove_prefix(3);
+    return iText;
+}
+
 std::string ReadFileOrFail(const std::string& iFilename) {
-    std::optional<std::string> bytes = ReadFileBytesIfExists(iFilename);
+    // A named pipe or a device would keep the import waiting.
+    std::optional<std::string> bytes = ReadRegularFileBytesIfExists(iFilename);
     if (!bytes) throw EMessage(fmt::sprintf(kCannotOpenFile, iFilename, std::strerror(ENOENT)));
     return std::move(*bytes);
 }
@@ -130,10 +184,17 @@ std::vector<std::string> ReadTextFileLines(const std::string& iFilename) {
 }
 
 std::vector<std::string> ReadRawFileLines(const std::string& iFilename) {
-    std::string bytes = ReadFileOrFail(iFilename);
-    std::string_view text = bytes;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    return SplitTextLines(text);
+    const std::string bytes = ReadFileOrFail(iFilename);
+    return SplitTextLines(WithoutSignature(bytes));
+}
+
+std::vector<std::string> ReadTextFileRecords(const std::string& iFilename, char iDelimiter) {
+    return SplitTextRecords(TextFileBytesToUTF8(ReadFileOrFail(iFilename)), iDelimiter);
+}
+
+std::vector<std::string> ReadRawFileRecords(const std::string& iFilename, char iDelimiter) {
+    const std::string bytes = ReadFileOrFail(iFilename);
+    return SplitTextRecords(WithoutSignature(bytes), iDelimiter);
 }
 
 void WriteTextFileLines(const std::string& iFilename, const std::vector<std::string>& iLines) {
@@ -272,7 +333,7 @@ void TLineBasedDBExporter::ExportIDs(const TRef<IKorvandiDB>& iDatabase, const s
 // --- import --------------------------------------------------------------------------
 
 std::vector<std::string> TLineBasedDBImporter::LoadLines(const std::string& iFilename) {
-    return ReadTextFileLines(iFilename);
+    return ReadTextFileRecords(iFilename);
 }
 
 void TLineBasedDBImporter::ImportFile(const TRef<IKorvandiDB>& iDatabase, const std::string& iFilename,
@@ -285,9 +346,38 @@ void TLineBasedDBImporter::ImportLines(const TRef<IKorvandiDB>& iDatabase, const
     const TRef<IProgressIndicator> progress = ProgressOrDummy(iProgressIndicator);
     progress->SetMax(static_cast<int>(iLines.size()));
     TProgressRun run(progress);
-    for (const std::string& line : iLines) {
-        progress->StepIt();
-        progress->SetCurrentItem(ImportLine(iDatabase, line));
+    size_t next = 0;
+    while (next < iLines.size()) {
+        // No other caller of the connection may come between the lines of a
+        // group: its statements would run inside this transaction.
+        TUpdateBracket bracket(*iDatabase);
+        iDatabase->BeginTransaction();
+        const uint64_t started = TickCount();
+        try {
+            int inGroup = 0;
+            do {
+                progress->StepIt();
+                // Each line is a level of its own: a failing one leaves
+                // nothing half written, and the group's transaction usable
+                // also where a failed statement aborts the transaction.
+                iDatabase->BeginTransaction();
+                std::string shown;
+                try {
+                    shown = ImportLine(iDatabase, iLines[next++]);
+                } catch (...) {
+                    iDatabase->RollbackTransaction();
+                    throw;
+                }
+                iDatabase->CommitTransaction();
+                progress->SetCurrentItem(shown);
+            } while (next < iLines.size() && ++inGroup < kLinesPerCommit &&
+                     TickCount() - started < kMillisecondsPerCommit);
+        } catch (...) {
+            // The lines before the failing one stay stored.
+            iDatabase->CommitTransaction();
+            throw;
+        }
+        iDatabase->CommitTransaction();
     }
 }
 

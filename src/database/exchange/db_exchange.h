@@ -101,6 +101,15 @@ std::vector<std::string> ReadTextFileLines(const std::string& iFilename);
 std::vector<std::string> ReadRawFileLines(const std::string& iFilename);
 // The text split into lines as ReadTextFileLines does.
 std::vector<std::string> SplitTextLines(std::string_view iText);
+// The records of a CSV-like text: its lines as SplitTextLines gives them, but
+// a line break inside a quoted field (by the rules of SplitFieldList with this
+// delimiter) belongs to the field, so the line goes on with the next. When the
+// text ends inside a quoted field, the lines from that record on are plain lines.
+std::vector<std::string> SplitTextRecords(std::string_view iText, char iDelimiter = ',');
+// The records of a text file (decoded as ReadTextFileLines does), or of its
+// raw bytes (as ReadRawFileLines).
+std::vector<std::string> ReadTextFileRecords(const std::string& iFilename, char iDelimiter = ',');
+std::vector<std::string> ReadRawFileRecords(const std::string& iFilename, char iDelimiter = ',');
 // Writes the lines as UTF-8, each followed by CR LF. The file is replaced in
 // one step: a failure leaves the old file as it was.
 void WriteTextFileLines(const std::string& iFilename, const std::vector<std::string>& iLines);
@@ -183,14 +192,24 @@ protected:
 
 // Offers every line of the file to ImportLine, the first included; the text
 // it returns is shown as the current item. The loop cannot be cancelled.
+//
+// Each line is stored as it is read, but the lines run in groups inside the
+// database's update bracket and one transaction, committed after
+// kLinesPerCommit lines or kMillisecondsPerCommit, whichever comes first, and
+// at the end: a commit per line would wait for the disk each time. A line
+// that raises commits the lines before it; then its error goes on.
 class TLineBasedDBImporter : public TBaseDBImporter {
 public:
+    static constexpr int kLinesPerCommit = 1000;
+    static constexpr uint64_t kMillisecondsPerCommit = 1000;
+
     void ImportFile(const TRef<IKorvandiDB>& iDatabase, const std::string& iFilename,
                     const TRef<IProgressIndicator>& iProgressIndicator) override;
 
 protected:
     using TBaseDBImporter::TBaseDBImporter;
-    // The file's lines; formats with an encoding of their own override it.
+    // The file's records (a quoted field may hold line breaks); formats with
+    // an encoding of their own override it.
     virtual std::vector<std::string> LoadLines(const std::string& iFilename);
     virtual std::string ImportLine(const TRef<IKorvandiDB>& iDatabase, const std::string& iLine) = 0;
     // The line loop with the lines already read.

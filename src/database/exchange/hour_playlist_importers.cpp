@@ -83,7 +83,7 @@ void TDayFileDBPlaylistImporter::LoadDayFile(const std::string& iFilename, const
     TDateTime day = 0;
     if (!DateFromDayFilename(iFilename, day)) throw EMessage(fmt::sprintf(_(kCannotDetermineDate), iFilename));
     const std::string folder = std::filesystem::path(iFilename).parent_path().string();
-    const std::vector<std::string> lines = ReadTextFileLines(iFilename);
+    const std::vector<std::string> lines = ReadTextFileRecords(iFilename, Delimiter());
     IFactory& factory = *GetInstance()->GetFactory();
     int lastHour = -1;
     int lastMinute = -1;

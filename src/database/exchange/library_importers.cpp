@@ -166,7 +166,7 @@ void TDRS2006v3DBImporter::ImportFile(const TRef<IKorvandiDB>& iDatabase, const 
 }
 
 std::vector<std::string> TDRS2006v3DBImporter::LoadLines(const std::string& iFilename) {
-    return ReadRawFileLines(iFilename);
+    return ReadRawFileRecords(iFilename);
 }
 
 std::string TDRS2006v3DBImporter::ImportLine(const TRef<IKorvandiDB>& iDatabase, const std::string& iLine) {

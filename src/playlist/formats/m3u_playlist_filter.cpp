@@ -545,7 +545,8 @@ TRef<IPlaylist> TM3UPlaylistImporter::LoadPlaylist(const std::string& iFilename,
                                                    const TRef<IProgressIndicator>&) {
     TRef<IPlaylist> result = GetInstance()->GetFactory()->CreatePlaylist();
     try {
-        std::optional<std::string> bytes = ReadFileBytesIfExists(iFilename);
+        // A named pipe or a device would keep the reader waiting.
+        std::optional<std::string> bytes = ReadRegularFileBytesIfExists(iFilename);
         // A playlist is text: NUL bytes would cut file names short where the system reads them.
         if (!bytes || bytes->find('\0') != std::string::npos) throw EMessage(kM3UErrorLoading + iFilename);
         const std::string text = TextFileBytesToUTF8(*bytes);

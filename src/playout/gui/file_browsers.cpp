@@ -14,6 +14,7 @@
 #include "core/base/strings_adapter.h"
 #include <fmt/printf.h>
 
+#include "core/base/text_file.h"
 #include "core/base/translate.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/config/configuration.h"
@@ -160,6 +161,8 @@ TPlaylistFileBrowserForm::TPlaylistFileBrowserForm(QWidget* iOwner, std::string 
 
 void TPlaylistFileBrowserForm::Refresh() {
     if (fFilename.empty()) return;
+    // Read on the GUI thread: a named pipe or a device would block it.
+    CheckRegularFileIfExists(fFilename);
     const TRef<IPlaylist> loaded = Instance()->GetFactory()->CreateTemporaryPlaylist();
     loaded->LoadFromFile(fFilename);
     Playlist()->Assign(loaded);
