@@ -5,6 +5,7 @@
 
 #include <QPaintEvent>
 #include <QRegion>
+#include <QScreen>
 
 #include <QTest>
 
@@ -150,6 +151,13 @@ TEST_F(ProgressPanelTest, AMovingBarPaintsOnlyTheStripThatChanged) {
     EXPECT_FALSE(painted.isEmpty());
     EXPECT_LE(painted.width(), 10);
     EXPECT_GT(painted.left(), 0);
+    // What reached the screen in strips is the bar painted whole.
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    const QImage screen = fPanel->screen()->grabWindow(fPanel->winId()).toImage();
+    const QImage whole = fPanel->grab().toImage();
+    EXPECT_EQ(screen.convertToFormat(whole.format()), whole);
+    test::SaveScreenshot(*fPanel, "progress_panel_playing");
 }
 
 TEST_F(ProgressPanelTest, SettingsOfTheBar) {
