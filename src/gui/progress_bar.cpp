@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 
 #include "core/config/configuration.h"
 #include "core/contracts/audio_contracts.h"
@@ -203,17 +204,23 @@ std::optional<TProgressBarTimes> ReadProgressBarTimes(const TRef<IPlaylistItem>&
     return ReadBarTimes(*iItem, iInstance, *iSource, iHookMode);
 }
 
+void ProgressBarFillsInto(const std::optional<TProgressBarTimes>& iTimes, TProgressBarOptions iOptions,
+                          const TProgressBarColors& iColors, QSize iSize, std::vector<TProgressBarFill>& oFills) {
+    oFills.clear();
+    const int width = iSize.width(), height = iSize.height();
+    if (width <= 0 || height <= 0) return;
+    if (!iTimes) {
+        TBarPainter(oFills, width, height).Frame(0, 0, width, height, iColors.IdleBorder, iColors.Idle);
+        return;
+    }
+    FillBar(*iTimes, iOptions, iColors, width, height, oFills);
+}
+
 std::vector<TProgressBarFill> ProgressBarFills(const std::optional<TProgressBarTimes>& iTimes,
                                                TProgressBarOptions iOptions, const TProgressBarColors& iColors,
                                                QSize iSize) {
     std::vector<TProgressBarFill> fills;
-    const int width = iSize.width(), height = iSize.height();
-    if (width <= 0 || height <= 0) return fills;
-    if (!iTimes) {
-        TBarPainter(fills, width, height).Frame(0, 0, width, height, iColors.IdleBorder, iColors.Idle);
-        return fills;
-    }
-    FillBar(*iTimes, iOptions, iColors, width, height, fills);
+    ProgressBarFillsInto(iTimes, iOptions, iColors, iSize, fills);
     return fills;
 }
 
@@ -253,6 +260,28 @@ void DrawProgressBar(const std::vector<TProgressBarFill>& iFills, const QRect& i
     iCanvas.translate(iRect.topLeft());
     FillAll(iFills, iCanvas);
     iCanvas.restore();
+}
+
+QRect ChangedProgressBarRect(const std::vector<TProgressBarFill>& iShown,
+                             const std::vector<TProgressBarFill>& iNext) {
+    QRect changed;
+    if (iShown.size() != iNext.size()) {
+        for (const auto* fills : {&iShown, &iNext})
+            for (const TProgressBarFill& fill : *fills)
+                changed |= fill.Rect;
+        return changed;
+    }
+    for (size_t i = 0; i < iShown.size(); ++i) {
+        const TProgressBarFill& shown = iShown[i];
+        const TProgressBarFill& next = iNext[i];
+        if (shown == next) continue;
+        // A fill of the same colour that grew or shrank changes only the
+        // pixels it covers in one of the two bars, not in both.
+        changed |= shown.Color == next.Color
+                       ? (QRegion(shown.Rect) ^ QRegion(next.Rect)).boundingRect()
+                       : shown.Rect | next.Rect;
+    }
+    return changed;
 }
 
 void DrawStutterMarker(QPainter& iCanvas, QPoint iCentre, int iSize, int iPhase) {

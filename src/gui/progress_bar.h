@@ -91,8 +91,18 @@ struct TProgressBarFill {
 std::vector<TProgressBarFill> ProgressBarFills(const std::optional<TProgressBarTimes>& iTimes,
                                                TProgressBarOptions iOptions, const TProgressBarColors& iColors,
                                                QSize iSize);
+// The same into oFills, whose room is reused: a pass that only compares
+// allocates nothing.
+void ProgressBarFillsInto(const std::optional<TProgressBarTimes>& iTimes, TProgressBarOptions iOptions,
+                          const TProgressBarColors& iColors, QSize iSize, std::vector<TProgressBarFill>& oFills);
 // Paints fills that ProgressBarFills made for the size of iRect into iRect.
 void DrawProgressBar(const std::vector<TProgressBarFill>& iFills, const QRect& iRect, QPainter& iCanvas);
+// The part of a bar that looks different when its fills go from iShown to
+// iNext: the bounds of the fills that differ (of all fills when their number
+// differs); empty when the bar looks the same. Fills are painted in order, so
+// a pixel outside every changed fill keeps its colour.
+QRect ChangedProgressBarRect(const std::vector<TProgressBarFill>& iShown,
+                             const std::vector<TProgressBarFill>& iNext);
 std::vector<TProgressBarFill> ProgressBarFills(const TRef<IPlaylistItem>& iItem, IInstanceData* iInstance,
                                                const TRef<IAudioSource>& iSource, bool iHookMode,
                                                TProgressBarOptions iOptions, const TProgressBarColors& iColors,

@@ -46,6 +46,16 @@ void Prepare() {
     });
 }
 
+// A float sample as 16-bit PCM: clamped, rounded to the nearest value with
+// ties to even as lrint does, NaN as silence. Adding 1.5 * 2^23 leaves no
+// fraction in the sum, so the addition rounds; without a library call per
+// sample the conversion loop vectorises.
+inline int16_t ToPCM16(float iSample) {
+    constexpr float kRound = 12582912.0f;
+    const float clamped = std::clamp(iSample == iSample ? iSample : 0.0f, -1.0f, 1.0f) * 32767.0f;
+    return static_cast<int16_t>(static_cast<int32_t>((clamped + kRound) - kRound));
+}
+
 std::string ErrnoText(int iError) {
     return std::strerror(iError);
 }
@@ -276,7 +286,7 @@ void TCastStream::Write(const float* iSamples, int iFrames) {
         const size_t step = std::min(taken - done, kConvertFrames);
         const float* from = iSamples + 2 * done;
         for (size_t i = 0; i < 2 * step; ++i)
-            fPCM[i] = static_cast<int16_t>(std::lrint(std::clamp(from[i], -1.0f, 1.0f) * 32767.0f));
+            fPCM[i] = ToPCM16(from[i]);
         const auto* bytes = reinterpret_cast<const unsigned char*>(fPCM.data());
         const size_t count = step * kFrameBytes;
         const size_t tail = (fHead + fQueued) % fQueue.size();

@@ -309,3 +309,59 @@ TEST(ProgressBarColors, LaterSectionsOverrideEarlierOnes) {
 }
 
 } // namespace
+
+namespace {
+
+QImage PaintFills(const std::vector<TProgressBarFill>& iFills, QSize iSize) {
+    QImage image(iSize, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    DrawProgressBar(iFills, QRect(QPoint(0, 0), iSize), painter);
+    return image;
+}
+
+} // namespace
+
+// A bar that moved is painted again only where it changed: every pixel that
+// differs between the two bars lies in the changed rectangle, which for a
+// step of the position is a narrow strip, and nothing when nothing moved.
+TEST(ProgressBarChange, CoversEveryChangedPixelAndLittleElse) {
+    const QSize size(400, 30);
+    TProgressBarTimes times;
+    times.End = 200;
+    times.Outro = 150;
+    times.Ramps = {20, 0, 0};
+    struct TCase {
+        const char* Name;
+        TTimeValue From, To;
+        TProgressBarOptions Options;
+        int MaxWidth; // of the changed rectangle
+    };
+    const TCase cases[] = {
+        {"unchanged", 100, 100, {}, 0},
+        {"one step", 100, 101, {}, 8},
+        {"into the outro", 149, 151, {}, 10},
+        // Both halves of a split bar move, each on its own scale.
+        {"a split ramp bar", 10, 11, {pboRamp, pboSplit}, 400},
+        // The ramp passed: the split bar becomes one, with fewer fills.
+        {"ramp passed", 19, 21, {pboRamp, pboSplit}, 400},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        times.Position = c.From;
+        const auto shown = ProgressBarFills(times, c.Options, kColors, size);
+        times.Position = c.To;
+        const auto next = ProgressBarFills(times, c.Options, kColors, size);
+        const QRect changed = ChangedProgressBarRect(shown, next);
+        EXPECT_LE(changed.width(), c.MaxWidth);
+        const QImage before = PaintFills(shown, size), after = PaintFills(next, size);
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) {
+                    ++differing;
+                    ASSERT_TRUE(changed.contains(x, y)) << x << "," << y;
+                }
+        EXPECT_EQ(differing == 0, changed.isEmpty());
+    }
+}

@@ -386,4 +386,50 @@ TEST_F(PlaybackViewTest, MovingCellsArePaintedOnlyWhenTheyWouldLookDifferent) {
     EXPECT_EQ(screen.convertToFormat(whole.format()), whole);
 }
 
+// The timer's pass reads only the sources' positions: the countdown still
+// turns with the clock alone, and a new cue-out of the playing item, which
+// comes as the item's change message and not as the player's, reaches the
+// countdown at once.
+TEST_F(PlaybackViewTest, TheTimersPassFollowsThePositionAndTheItemsMessages) {
+    MakeEngine();
+    TRef<IFilePlaylistItem> onAir = File("On air", 60);
+    {
+        TUpdateBracket bracket(Control());
+        Control().Add(onAir);
+        Control().Add(File("Next", 60));
+    }
+    TPlaybackTreeView& view = MakeView();
+    view.show();
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    RunGuiUntilIdle();
+    ASSERT_TRUE(view.IsPolling());
+    TListTreeNode* node = Root()->Children.at(0).get();
+    const TPlaybackNodeData& data = view.DataOf(node);
+    const auto player = [&] { return view.PlayerCopy(view.GetNodePlayerIndex(node)); };
+    ASSERT_NE(player(), nullptr);
+    // Only the clock moves, and only the timer's pass runs.
+    fClock.Step(1500);
+    RunGuiUntilIdle();
+    const TTimeValue position = player()->Position;
+    EXPECT_NEAR(position, 1.5, 0.1);
+    EXPECT_EQ(player()->Bar->Position, position);
+    bool bold = false;
+    const QString at1500 = view.DurationText(node, bold);
+    EXPECT_EQ(data.DurationShown, at1500);
+    fClock.Step(1000);
+    RunGuiUntilIdle();
+    EXPECT_NEAR(player()->Position, 2.5, 0.1);
+    EXPECT_NE(data.DurationShown, at1500);
+    EXPECT_EQ(data.DurationShown, view.DurationText(node, bold));
+
+    const QString before = data.DurationShown;
+    onAir->SetCuePosition(ptCueOut, 30);
+    RunGuiUntilIdle();
+    EXPECT_EQ(player()->DisplayEnd, 30);
+    EXPECT_EQ(player()->Bar->End, 30);
+    EXPECT_EQ(data.DurationShown, view.DurationText(node, bold));
+    EXPECT_NE(data.DurationShown, before);
+}
+
 } // namespace

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScreen>
 
 #include <QTest>
 
@@ -114,6 +119,45 @@ TEST_F(ProgressPanelTest, OnlyAMovingBarIsPaintedAgain) {
     for (int i = 0; i < 20; ++i)
         Tick();
     EXPECT_EQ(paints.Take(), "");
+}
+
+// What a paint event of a widget asked for.
+class TPaintRegions final : public QObject {
+public:
+    explicit TPaintRegions(QWidget* iWidget) { iWidget->installEventFilter(this); }
+    QRegion Take() { return std::exchange(fRegion, QRegion()); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* iEvent) override {
+        if (iEvent->type() == QEvent::Paint) fRegion |= static_cast<QPaintEvent*>(iEvent)->region();
+        return false;
+    }
+
+private:
+    QRegion fRegion;
+};
+
+// A bar that moves a few pixels is painted again only there: the strip
+// between where its elapsed part ended and where it ends now.
+TEST_F(ProgressPanelTest, AMovingBarPaintsOnlyTheStripThatChanged) {
+    MakePanel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fPanel.get()));
+    Play(0);
+    Tick();
+    TPaintRegions regions(fPanel.get());
+    // A tenth of a second of a ten-second item on a bar 400 pixels wide.
+    Tick();
+    const QRect painted = regions.Take().boundingRect();
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_LE(painted.width(), 10);
+    EXPECT_GT(painted.left(), 0);
+    // What reached the screen in strips is the bar painted whole.
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    const QImage screen = fPanel->screen()->grabWindow(fPanel->winId()).toImage();
+    const QImage whole = fPanel->grab().toImage();
+    EXPECT_EQ(screen.convertToFormat(whole.format()), whole);
+    test::SaveScreenshot(*fPanel, "progress_panel_playing");
 }
 
 TEST_F(ProgressPanelTest, SettingsOfTheBar) {

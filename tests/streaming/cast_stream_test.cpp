@@ -8,7 +8,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "audio/tools/file_encoder_settings.h"
@@ -63,6 +65,41 @@ TEST(CastStream, AProgramThatStallsForASecondLosesNothing) {
     const std::string received = FileBytes(out);
     EXPECT_EQ(received.size(), expected.size());
     EXPECT_TRUE(received == expected) << "the program got other bytes than it was given";
+}
+
+// The program gets each sample clamped and rounded to the nearest 16-bit
+// value (ties to even), a NaN as silence.
+TEST(CastStream, SamplesAreClampedAndRoundedToTheNearestValue) {
+    TTempFolder folder;
+    const std::string out = folder.Path() + "received.raw";
+    TCastStream stream;
+    stream.StartEncoder({"sh", "-c", "exec cat > '" + out + "'"}, 44100);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Pairs of a sample and the value the program must get.
+    const std::vector<std::pair<float, int16_t>> cases = {
+        {0.0f, 0},          {1.0f, 32767},         {-1.0f, -32767},         {1.5f, 32767},
+        {-7.0f, -32767},    {nan, 0},              {0.4f / 32767, 0},       {0.6f / 32767, 1},
+        {-0.6f / 32767, -1}, {100.4f / 32767, 100}, {-100.6f / 32767, -101}, {0.5f, 16384},
+    };
+    std::vector<float> block;
+    std::string expected;
+    for (const auto& [sample, value] : cases) {
+        block.push_back(sample);
+        expected.append(reinterpret_cast<const char*>(&value), sizeof(value));
+    }
+    stream.Write(block.data(), static_cast<int>(block.size() / 2));
+    EXPECT_TRUE(WaitFor([&] {
+        stream.Write(block.data(), 0);
+        return std::filesystem::exists(out) && std::filesystem::file_size(out) >= expected.size();
+    }));
+    stream.Stop();
+    const std::string received = FileBytes(out);
+    ASSERT_EQ(received.size(), expected.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        int16_t got = 0;
+        std::memcpy(&got, received.data() + 2 * i, sizeof(got));
+        EXPECT_EQ(got, cases[i].second) << "sample " << cases[i].first;
+    }
 }
 
 // A program that never reads: the pipe and the queue fill, and only what

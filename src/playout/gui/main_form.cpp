@@ -403,8 +403,12 @@ void TMainForm::FormResize() {
 
 void TMainForm::ClockTick() {
     if (!fStatusBar) return;
-    fStatusBar->ClockPanel()->setText(
-        QString::fromStdString(FormatDateTime(fClockFormat, fInstance->FakeNow())));
+    // The text turns once a second or so; the label is told only then.
+    std::string text = FormatDateTime(fClockFormat, fInstance->FakeNow());
+    if (text != fClockShown) {
+        fStatusBar->ClockPanel()->setText(QString::fromStdString(text));
+        fClockShown = std::move(text);
+    }
     UpdateActionStates();
 }
 

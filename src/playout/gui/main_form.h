@@ -344,6 +344,12 @@ private:
     std::string fConfigPassword;
     bool fControlPanelLocked = false;
     std::unique_ptr<IMainThreadWindow> fClock;
+    // The clock's text as last shown, and the actions the clock's pass keeps
+    // up to date, found once.
+    std::string fClockShown;
+    QAction* fLockControlPanelAction = nullptr;
+    QAction* fCartWallAction = nullptr;
+    QAction* fMixEditorAction = nullptr;
 
     TRef<IActionList> fMenuActions;
     TRef<IScriptingModule> fScriptingModule;

@@ -445,9 +445,15 @@ void TMainForm::UpdateEditActions() {
 }
 
 void TMainForm::UpdateActionStates() {
-    Command("acLockControlPanel")->setVisible(!fConfigPassword.empty() && !fControlPanelLocked);
-    Command("acCartWall")->setChecked(fCartWallForm && fCartWallForm->isVisible());
-    Command("acMixEditor")->setChecked(fMixEditor && fMixEditor->Widget()->isVisible());
+    // Looked up once: the clock's pass runs this every 100 ms.
+    if (!fLockControlPanelAction) {
+        fLockControlPanelAction = Command("acLockControlPanel");
+        fCartWallAction = Command("acCartWall");
+        fMixEditorAction = Command("acMixEditor");
+    }
+    fLockControlPanelAction->setVisible(!fConfigPassword.empty() && !fControlPanelLocked);
+    fCartWallAction->setChecked(fCartWallForm && fCartWallForm->isVisible());
+    fMixEditorAction->setChecked(fMixEditor && fMixEditor->Widget()->isVisible());
     if (fDatabases.size() == 1) {
         QWidget* window = DatabaseWindow(0);
         Command("acDatabase")->setChecked(window && window->isVisible());

@@ -769,6 +769,8 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
         const int64_t flags = dataInt(1);
         TListTreeNode* node = FindNodeOfItemID(id);
         if (!node) return;
+        // A playing item's cue points and end move its countdown and bar.
+        CopyPlayers();
         // A change the row's look depends on initialises it again.
         if (!RecopyRow(node) && flags >= 0 && (flags & (cdPIComment | cdPIColor | cdPIMetadata | cdPIIcon)) != 0)
             InitializeRow(node);

@@ -126,6 +126,9 @@ struct TPlaybackNodeData final : TListTreeNodeData {
     std::vector<TProgressBarFill> ProgressFills;
     QString DurationShown;
     QString RampShown;
+    // The countdown the 50 ms pass last formatted from its player's copy:
+    // the cell is looked at again only when it turns.
+    std::string CountdownSeen;
     TColor Color = 0;
     bool ColorValid = false;
     std::array<std::optional<TPlaybackFont>, EnumCount<TPlaylistFontCategory>> Fonts;
@@ -303,6 +306,9 @@ public:
     // builds the overlay text. Its timer runs only while a player plays,
     // fades or pre-listens; otherwise the view changes on change messages.
     void TimerTick();
+    // What the timer runs: only the positions of the sources are read again
+    // (no bracket, no player looked up), then the moving cells and overlay.
+    void PositionTick();
     bool IsPolling() const { return fTimer != nullptr; }
     // The part of the pass that holds the playback control's bracket: the
     // players' state, items, sources and positions copied for painting.
@@ -398,6 +404,11 @@ private:
     void RepaintCell(TListTreeNode* iNode, int iColumn);
     // The progress bar of a row whose player moves, when it would look different.
     void RepaintProgressBar(TListTreeNode* iNode);
+    // The positions of the copied players' sources, read again.
+    void CopyPositions();
+    // Repaints the moving cells that turned, sets the overlay and starts or
+    // stops the timer, from the copies.
+    void MovingCellsPass();
     void RepaintColumn(int iColumn);
     // The copies of a row (playback_tree_view_rows.cpp): the item's fields
     // under its read bracket, the metadata's, and the state of a top-level
@@ -458,6 +469,8 @@ private:
     // The pass over the moving cells, every kMovingCellsMs on the GUI
     // thread's polling grid while a player moves.
     std::unique_ptr<IMainThreadWindow> fTimer;
+    // The pass's fills of a bar, kept to reuse their room.
+    std::vector<TProgressBarFill> fFillsScratch;
     std::vector<TPlaybackPlayerCopy> fPlayers;
     bool fAutomation = false;
     // The top-level item rows by their item's object id, made again after

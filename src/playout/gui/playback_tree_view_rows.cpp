@@ -504,6 +504,27 @@ QString TPlaybackTreeView::GetNodeText(TListTreeNode* iNode, int iColumn) {
 void TPlaybackTreeView::TimerTick() {
     if (!fControl) return;
     CopyPlayers();
+    MovingCellsPass();
+}
+
+void TPlaybackTreeView::CopyPositions() {
+    // Reads the sources only: what else the copies hold changes with a
+    // player's or an item's change message, which copies it all again.
+    for (TPlaybackPlayerCopy& copy : fPlayers) {
+        if (copy.SourceCueable) copy.Position = copy.Source->GetPosition();
+        if (copy.Bar)
+            if (IAudioSource* source = (OnAir(copy.State) ? copy.Source : copy.PFLSource).Get())
+                copy.Bar->Position = source->GetPosition();
+    }
+}
+
+void TPlaybackTreeView::PositionTick() {
+    if (!fControl) return;
+    CopyPositions();
+    MovingCellsPass();
+}
+
+void TPlaybackTreeView::MovingCellsPass() {
     QStringList parts;
     const bool truncate = fOptions.Contains(plgoTruncateTime);
     const bool enabled = fProgressBarOptions.Contains(pboEnabled);
@@ -531,9 +552,20 @@ void TPlaybackTreeView::TimerTick() {
                 }
                 // The countdowns move by the second: painted when their text turns.
                 if (fOptions.Contains(plgoShowPosition) && player.ItemCueable && node) {
-                    bool bold = false;
-                    if (DurationText(node, bold) != DataOf(node).DurationShown) RepaintCell(node, pcDuration);
-                    if (player.CuePositions[ptRamp1] > 0 && RampText(node) != DataOf(node).RampShown)
+                    // A cell that is not painted (hidden, scrolled away) keeps
+                    // its old text: it is asked for again only when the
+                    // countdown turns, not on every pass.
+                    TPlaybackNodeData& data = DataOf(node);
+                    std::string countdown =
+                        player.SourceCueable
+                            ? FormatTimeValue(fTimeFormatDuration, truncate, player.DisplayEnd - player.Position)
+                            : std::string();
+                    if (countdown != data.CountdownSeen) {
+                        data.CountdownSeen = std::move(countdown);
+                        bool bold = false;
+                        if (DurationText(node, bold) != data.DurationShown) RepaintCell(node, pcDuration);
+                    }
+                    if (player.CuePositions[ptRamp1] > 0 && RampText(node) != data.RampShown)
                         RepaintCell(node, pcRamp);
                 }
             }
@@ -552,7 +584,7 @@ void TPlaybackTreeView::TimerTick() {
         return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
     });
     if (moving && !fTimer)
-        fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); }, kMovingCellsMs);
+        fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { PositionTick(); }); }, kMovingCellsMs);
     else if (!moving)
         fTimer.reset();
 }
@@ -568,9 +600,9 @@ void TPlaybackTreeView::RepaintProgressBar(TListTreeNode* iNode) {
         RepaintCell(iNode, pcTitle);
         return;
     }
-    if (ProgressBarFills(player->Bar, fProgressBarOptions, fProgressBarColors, data.ProgressRect.size()) ==
-        data.ProgressFills)
-        return;
+    ProgressBarFillsInto(player->Bar, fProgressBarOptions, fProgressBarColors, data.ProgressRect.size(),
+                         fFillsScratch);
+    if (fFillsScratch == data.ProgressFills) return;
     const QRect cell = visualRect(Model().IndexOf(iNode, pcTitle));
     viewport()->update(data.ProgressRect.translated(0, cell.top()));
 }

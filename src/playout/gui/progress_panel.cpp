@@ -68,11 +68,18 @@ void TProgressPanel::TimerTick() {
     }
     // Painted again only when a pixel of it would change: an idle bar costs
     // nothing, a playing one about one paint a second for a song.
+    // Only the strip whose pixels change is painted and sent to the screen.
     fTimes = fPlayer ? ReadProgressBarTimes(fItem, fInstance.Get(), fSource, fHookMode) : std::nullopt;
-    const bool changed = (fPlayer != nullptr) != fShowsPlayer ||
-                         (fPlayer && ProgressBarFills(fTimes, fOptions, fColors, size()) != fShownFills);
+    const bool switched = (fPlayer != nullptr) != fShowsPlayer;
     fShowsPlayer = fPlayer != nullptr;
-    if (changed && isVisible()) update();
+    if (!isVisible()) return;
+    if (switched) {
+        update();
+    } else if (fPlayer) {
+        ProgressBarFillsInto(fTimes, fOptions, fColors, size(), fNextFills);
+        if (const QRect changed = ChangedProgressBarRect(fShownFills, fNextFills); !changed.isEmpty())
+            update(changed);
+    }
 }
 
 void TProgressPanel::paintEvent(QPaintEvent*) {
@@ -80,8 +87,10 @@ void TProgressPanel::paintEvent(QPaintEvent*) {
     const QRect area = rect();
     fShownFills.clear();
     if (fShowsPlayer) {
-        fShownFills = ProgressBarFills(fTimes, fOptions, fColors, area.size());
-        DrawProgressBar(fTimes, true, fOptions, fColors, area, painter);
+        // The backing store is the bitmap: the fills go straight into it,
+        // clipped to what changed.
+        ProgressBarFillsInto(fTimes, fOptions, fColors, area.size(), fShownFills);
+        DrawProgressBar(fShownFills, area, painter);
         return;
     }
     // Idle: the idle colour framed in the border colour.

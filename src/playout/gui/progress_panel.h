@@ -69,6 +69,8 @@ private:
     bool fShowsPlayer = false;
     // What the last paint filled.
     std::vector<TProgressBarFill> fShownFills;
+    // The fills of the last pass, kept to reuse their room.
+    std::vector<TProgressBarFill> fNextFills;
     std::unique_ptr<IMainThreadWindow> fTimer;
 };
 
