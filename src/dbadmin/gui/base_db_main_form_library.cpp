@@ -42,7 +42,6 @@ namespace {
 
 constexpr const char* kExportDatabaseSection = "ExportDatabase";
 constexpr const char* kImportDatabaseSection = "ImportDatabase";
-constexpr const char* kFilterIndexKey = "FilterIndex";
 
 // Brings a window the user already has open to the front.
 void BringToFront(QWidget& iWindow) {
