@@ -282,28 +282,37 @@ TEST_F(CommandTest, FileCommandsLogWhatTheyDidAndEveryFailure) {
 
 // A command that reads a file reads it before it locks the playlist: a
 // file that takes its time (a FIFO nobody writes yet) must leave the
-// playlist and its players free for everyone else.
+// playlist and its players free for everyone else. A playlist file must be
+// a regular file: a FIFO or a device named as one is refused at once,
+// without waiting for a writer.
 TEST_F(CommandTest, ReadingAFileNeverHoldsThePlaylistsLock) {
     Playlists(1);
+    const std::string document = ReadFileText(PlaylistFile("hour", {"one", "two"}));
+    int index = 0;
+    for (const char* word : {"LOAD", "INSERT", "APPEND"}) {
+        const std::string path = fFolder.Path() + "fifo" + std::to_string(index++) + ".kvp";
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        const int before = Control().GetCount();
+        Send(std::string("PLAYLIST 1 ") + word + " " + path);
+        RunUntilIdle();
+        EXPECT_EQ(Control().GetCount(), before) << word;
+        // Nobody opened it for reading: a writer that does not wait finds no reader.
+        EXPECT_EQ(open(path.c_str(), O_WRONLY | O_NONBLOCK), -1) << word;
+        EXPECT_EQ(errno, ENXIO) << word;
+    }
     struct TCase {
         const char* Word;
-        const char* Extension;
         std::string Content;
         int Added;
     };
-    const std::string document = ReadFileText(PlaylistFile("hour", {"one", "two"}));
     const TCase cases[] = {
-        {"LOAD", ".kvp", document, 2},
-        {"INSERT", ".kvp", document, 2},
-        {"APPEND", ".kvp", document, 2},
-        {"ADDFILE", ".txt", "#TITLE Slow\n", 1},
-        {"INSERTFILE", ".txt", "#TITLE Slow\n", 1},
+        {"ADDFILE", "#TITLE Slow\n", 1},
+        {"INSERTFILE", "#TITLE Slow\n", 1},
     };
-    int index = 0;
     for (const TCase& c : cases) {
-        const std::string path = fFolder.Path() + "slow" + std::to_string(index++) + c.Extension;
+        const std::string path = fFolder.Path() + "slow" + std::to_string(index++) + ".txt";
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-        const int before = std::string(c.Word) == "LOAD" ? 0 : Control().GetCount();
+        const int before = Control().GetCount();
         Send(std::string("PLAYLIST 1 ") + c.Word + " " + path);
         // Opening the writing end returns once the command has opened the file
         // for reading. Should it never, our own reader lets the open return.
