@@ -1,9 +1,11 @@
 #include "editors/edit_playlist_item_form.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -227,6 +229,12 @@ TEditPlaylistItemForm::TEditPlaylistItemForm(QWidget* iOwner, const TRef<IInstan
     int height = sizeHint().height();
     if (TRef<IConfiguration> config = Instance()->GetConfig())
         height = config->ReadInteger(kItemDialogCategory, kItemDialogSection, "Height", height);
+    // Never taller than the screen, so OK and Cancel stay within reach; the
+    // pages' lists and text boxes take what is left.
+    if (const QScreen* screen = iOwner ? iOwner->screen() : QGuiApplication::primaryScreen()) {
+        const int frame = frameGeometry().height() - geometry().height();
+        height = std::min(height, screen->availableGeometry().height() - std::max(frame, 0));
+    }
     resize(kDialogWidth, std::max(height, kDialogMinHeight));
     DialogList().push_back(this);
     if (TRef<IRemoteController> remote = Instance()->GetRemoteController())
