@@ -404,7 +404,7 @@ TEST_F(ForeignSQLTest, TheConnectThreadReportsADownServerRetriesAndNoticesALoss)
     db->AddObserver(fMessageQueue);
     const std::string caption = db->GetCaption();
     db->SetActive(true);
-    ASSERT_TRUE(fLog.WaitForCount(2));
+    ASSERT_TRUE(fLog.WaitForCount(2)) << ::testing::PrintToString(fLog.Items());
     EXPECT_EQ(db->GetState(), dsConnecting);
     const std::vector<std::string> first = fLog.Items();
     EXPECT_EQ(first[0], "Connecting to " + caption);
