@@ -127,9 +127,6 @@ void TBaseDatabase::DoActivate() {
     if (fState != dsDisconnected) return;
     SystemLog(lcInfo, fmt::sprintf(_(kConnectingTo), CaptionForLog()));
     SetState(dsConnecting);
-    // The first attempt comes at once, not at the end of a cycle the thread
-    // may have begun before the database was switched on.
-    if (fConnectThread) fConnectThread->WakeUp();
 }
 
 void TBaseDatabase::DoDeactivate() {
