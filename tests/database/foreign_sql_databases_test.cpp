@@ -403,7 +403,12 @@ TEST_F(ForeignSQLTest, TheConnectThreadReportsADownServerRetriesAndNoticesALoss)
     TRef<TEldoDBDatabase> db = Connection<TEldoDBDatabase>("mysql", server);
     db->AddObserver(fMessageQueue);
     const std::string caption = db->GetCaption();
+    // The connect thread's first cycle, before the database is switched on,
+    // tries nothing; the attempt comes with the next cycle.
+    RunUntilIdle();
+    fClock.RunUntilIdle();
     db->SetActive(true);
+    fClock.Step(TBaseDatabase::kConnectCycleMs);
     ASSERT_TRUE(fLog.WaitForCount(2)) << ::testing::PrintToString(fLog.Items());
     EXPECT_EQ(db->GetState(), dsConnecting);
     const std::vector<std::string> first = fLog.Items();
