@@ -328,17 +328,4 @@ TRef<IPlaylist> FindPreviewPlaylist(const std::vector<TRef<IPlaylist>>& iPlaylis
     return nullptr;
 }
 
-int SaveImportedPlaylists(IKorvandiDB& iDatabase, const std::vector<TRef<IPlaylist>>& iPlaylists,
-                          std::vector<int> iCategories) {
-    std::sort(iCategories.begin(), iCategories.end());
-    int saved = 0;
-    for (const TRef<IPlaylist>& playlist : iPlaylists) {
-        const int tag = playlist->GetTag();
-        if (tag < 0 || tag >= static_cast<int>(iCategories.size())) continue;
-        iDatabase.SavePlaylist(playlist->GetBaseTime(), iCategories[tag], playlist);
-        ++saved;
-    }
-    return saved;
-}
-
 } // namespace korvandi

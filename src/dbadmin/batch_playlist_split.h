@@ -146,10 +146,4 @@ std::string PreviewSlotText(TDateTime iSlot);
 // The playlist whose slot text and tag match; null when there is none.
 TRef<IPlaylist> FindPreviewPlaylist(const std::vector<TRef<IPlaylist>>& iPlaylists, const std::string& iSlotText,
                                     int iTag);
-// Saves each playlist into the category its tag names among the selected
-// ones (ascending, counted from 0); those whose tag has no category are
-// skipped. Answers how many were saved.
-int SaveImportedPlaylists(IKorvandiDB& iDatabase, const std::vector<TRef<IPlaylist>>& iPlaylists,
-                          std::vector<int> iCategories);
-
 } // namespace korvandi

@@ -15,6 +15,7 @@
 #include "core/contracts/playlist_contracts.h"
 #include "core/object/factory.h"
 #include "dbadmin/batch_playlist_split.h"
+#include "dbadmin/playlist_contents_import.h"
 #include "dbadmin/configured_music_db.h"
 #include "playlist/formats/playlist_storage.h"
 #include "playlist/playlist_item_metadata.h"
@@ -328,10 +329,10 @@ TEST_F(BatchPlaylistTest, ContentsImportPreviewsSlotsAndSavesByTagIntoTheSelecte
     EXPECT_FALSE(FindPreviewPlaylist(imported, slots[1], 0));
 
     // Only one category chosen: the playlists tagged 1 have none and stay out.
-    EXPECT_EQ(SaveImportedPlaylists(*fDatabase, imported, {2}), 1);
+    EXPECT_EQ(SavePlaylistContents(*fDatabase, imported, {2}, nullptr), 1);
     EXPECT_EQ(Query("SELECT category || ':' || substr(slot, 12, 5) FROM playlist"), "2:06:00");
     // Taken in ascending order whatever order they came in.
-    EXPECT_EQ(SaveImportedPlaylists(*fDatabase, imported, {2, 0}), 3);
+    EXPECT_EQ(SavePlaylistContents(*fDatabase, imported, {2, 0}, nullptr), 3);
     EXPECT_EQ(fDatabase->GetPlaylist(At(2026, 12, 14, 7), 2)->GetItem(0)->GetTitle(), "seven ads");
     EXPECT_EQ(fDatabase->GetPlaylist(At(2026, 12, 14, 6), 0)->GetItem(0)->GetTitle(), "six music");
 }
