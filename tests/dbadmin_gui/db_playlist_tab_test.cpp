@@ -367,6 +367,9 @@ TEST_F(DBPlaylistTabTest, ExportProposesTheSlotAsFileNameAndTheMenusLookRight) {
     form.SelectCategory(1);
     prompts.MessageAnswers = {1};
     form.GoToNext();
+    // Between two commands the window is back in its event loop: the loaded
+    // playlists' update states have answered before the import changes one.
+    RunGuiUntilIdle();
     prompts.OpenAnswers = {{fData.Path() + "hour.kvp"}};
     form.ImportSinglePlaylist();
     RunGuiUntilIdle();
