@@ -278,7 +278,9 @@ void TEditPlaylistItemForm::CreatePages() {
         page->SetWantSourceControl([this](TBaseEditPlaylistItemPageForm&) { CreatePreviewSourceControl(); });
         page->SetOnGetSourceControl(
             [this](TBaseEditPlaylistItemPageForm&) { return CreatePreviewSourceControl(); });
-        page->show();
+        // Only the current page shows; the tabs show the others as they are
+        // chosen. A page shown behind the current one peeks through its gaps.
+        page->setVisible(page == fPageControl->currentWidget());
     }
 }
 

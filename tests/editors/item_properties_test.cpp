@@ -154,6 +154,9 @@ TEST_F(ItemPropertiesTest, PagesAndPlaybackFollowTheItemKind) {
                 dialog.PageControl()->setCurrentIndex(tab);
                 Idle();
                 SaveScreenshot(dialog, "item-" + std::to_string(shot) + "-" + std::to_string(tab));
+                // No other page shows behind the one chosen.
+                for (const std::string& problem : LayoutProblems(dialog))
+                    EXPECT_EQ(problem.find("PageForm overlaps"), std::string::npos) << problem;
             }
         ++shot;
         EXPECT_EQ(dialog.PlaybackPanel()->isVisibleTo(&dialog), c.Playback);
