@@ -11,6 +11,7 @@
 #include "core/base/time_value.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
+#include "database/update_transaction.h"
 #include "core/object/base_list.h"
 #include "database/korvandi_db_pro.h"
 #include "database/sql_connection.h"
@@ -18,24 +19,6 @@
 namespace korvandi {
 
 namespace {
-
-// Runs iWork inside the connection's update bracket and one transaction:
-// committed after it, rolled back and raised again when it fails.
-template <class TWork> void InTransaction(IKorvandiDB& iDB, TWork&& iWork) {
-    TUpdateBracket bracket(iDB);
-    iDB.BeginTransaction();
-    try {
-        iWork(*iDB.GetConnection());
-    } catch (...) {
-        try {
-            iDB.RollbackTransaction();
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
-    iDB.CommitTransaction();
-}
 
 void SetTextOrNull(ISQLPreparedStatement& iStatement, int iIndex, const std::string& iValue) {
     if (iValue.empty())
@@ -163,7 +146,7 @@ void TDBAdministration::RemoveStation(int iIndex) {
         "DELETE FROM playlist_attributes WHERE station=?", "DELETE FROM playlist WHERE station=?",
         "DELETE FROM item_restrictions WHERE station=?",   "DELETE FROM stations WHERE idx=?",
     };
-    InTransaction(fDB, [&](ISQLConnection& iConnection) {
+    InUpdateTransaction(fDB, [&](ISQLConnection& iConnection) {
         for (const char* sql : kCascade) {
             TRef<ISQLPreparedStatement> statement = iConnection.PrepareStatement(sql);
             statement->SetInt(1, number);
@@ -232,7 +215,7 @@ void TDBAdministration::SetCategoryDurationText(int iNumber, const std::string& 
 }
 
 void TDBAdministration::SaveCategories() {
-    InTransaction(fDB, [&](ISQLConnection& iConnection) {
+    InUpdateTransaction(fDB, [&](ISQLConnection& iConnection) {
         iConnection.CreateStatement()->ExecuteUpdate("DELETE FROM playlist_categories");
         TRef<ISQLPreparedStatement> insert = iConnection.PrepareStatement(
             "INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (?,?,?,?)");

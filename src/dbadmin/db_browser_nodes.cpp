@@ -10,6 +10,7 @@
 #include "core/base/translate.h"
 #include "core/contracts/progress_indicator.h"
 #include "core/object/base_list.h"
+#include "database/update_transaction.h"
 
 namespace korvandi {
 
@@ -123,31 +124,6 @@ void ReadTextRows(const TRef<ISQLResultSet>& iRows, int iKind, bool iHasChildren
 
 std::string TypeName(int iOrdinal) {
     return PlaylistItemTypeToStr(static_cast<TPlaylistItemType>(iOrdinal));
-}
-
-// Runs iProc in the update bracket and a transaction: committed after it,
-// rolled back and raised again when it fails.
-template <class TProc> auto InBrowserTransaction(IKorvandiDB& iDB, TProc&& iProc) {
-    TUpdateBracket bracket(iDB);
-    TRef<ISQLConnection> connection = iDB.GetConnection();
-    iDB.BeginTransaction();
-    try {
-        if constexpr (std::is_void_v<decltype(iProc(*connection))>) {
-            iProc(*connection);
-            iDB.CommitTransaction();
-        } else {
-            auto result = iProc(*connection);
-            iDB.CommitTransaction();
-            return result;
-        }
-    } catch (...) {
-        try {
-            iDB.RollbackTransaction();
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
 }
 
 int QueryFolderParent(ISQLConnection& iConnection, int iFolder, bool& oFound) {
@@ -342,7 +318,7 @@ TDBNodeQuery PrepareBrowserItemQuery(IKorvandiDB& iDB, const TDBBrowserNodeData&
 }
 
 void RenameBrowserFolder(IKorvandiDB& iDB, int iFolder, const std::string& iName) {
-    InBrowserTransaction(iDB, [&](ISQLConnection& iConnection) {
+    InUpdateTransaction(iDB, [&](ISQLConnection& iConnection) {
         TRef<ISQLPreparedStatement> update =
             iConnection.PrepareStatement("UPDATE folders SET name=? WHERE idx=?");
         update->SetString(1, iName);
@@ -361,7 +337,7 @@ int CountSubFolders(IKorvandiDB& iDB, int iFolder) {
 }
 
 void DeleteBrowserFolder(IKorvandiDB& iDB, int iFolder) {
-    InBrowserTransaction(iDB, [&](ISQLConnection& iConnection) {
+    InUpdateTransaction(iDB, [&](ISQLConnection& iConnection) {
         // Checked inside the transaction: sub-folders left behind would point
         // to a parent that no longer exists, out of the browser's reach.
         TRef<ISQLPreparedStatement> children =
@@ -400,7 +376,7 @@ bool IsFolderWithin(IKorvandiDB& iDB, int iFolder, int iAncestor) {
 }
 
 void MoveBrowserFolder(IKorvandiDB& iDB, int iFolder, int iNewParent) {
-    InBrowserTransaction(iDB, [&](ISQLConnection& iConnection) {
+    InUpdateTransaction(iDB, [&](ISQLConnection& iConnection) {
         if (iNewParent > 0 && FolderWithin(iConnection, iNewParent, iFolder))
             throw EMessage(_(kFolderIntoItself));
         TRef<ISQLPreparedStatement> update =
@@ -456,7 +432,7 @@ bool DropItemsOn(IKorvandiDB& iDB, const std::vector<int>& iIDs, const TDBBrowse
         IProgressIndicator& Progress;
         ~TStop() { Progress.StopProgress(); }
     } stop{iProgress};
-    return InBrowserTransaction(iDB, [&](ISQLConnection& iConnection) {
+    return InUpdateTransaction(iDB, [&](ISQLConnection& iConnection) {
         bool removeRows = false;
         if (iTarget.Kind == bnUnsorted || iTarget.Kind == bnFolder) {
             // The first statement takes the item out of where it was.

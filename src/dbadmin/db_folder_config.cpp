@@ -2,6 +2,7 @@
 
 #include "core/object/base_list.h"
 #include "database/korvandi_db.h"
+#include "database/update_transaction.h"
 
 namespace korvandi {
 
@@ -28,16 +29,13 @@ TDBFolderConfig LoadFolderConfig(IKorvandiDB& iDB, int iFolder) {
 
 void SaveFolderConfig(IKorvandiDB& iDB, int iFolder, const TDBFolderConfig& iConfig) {
     const uint32_t station = iDB.GetStation();
-    TUpdateBracket bracket(iDB);
-    TRef<ISQLConnection> connection = iDB.GetConnection();
-    iDB.BeginTransaction();
-    try {
+    InUpdateTransaction(iDB, [&](ISQLConnection& iConnection) {
         TRef<ISQLPreparedStatement> clear =
-            connection->PrepareStatement("DELETE FROM folder_config WHERE station=? AND folder=?");
+            iConnection.PrepareStatement("DELETE FROM folder_config WHERE station=? AND folder=?");
         clear->SetInt(1, station);
         clear->SetInt(2, iFolder);
         clear->ExecuteUpdate();
-        TRef<ISQLPreparedStatement> insert = connection->PrepareStatement(
+        TRef<ISQLPreparedStatement> insert = iConnection.PrepareStatement(
             "INSERT INTO folder_config (station, folder, name, value) VALUES (?, ?, ?, ?)");
         insert->SetInt(1, station);
         insert->SetInt(2, iFolder);
@@ -50,15 +48,7 @@ void SaveFolderConfig(IKorvandiDB& iDB, int iFolder, const TDBFolderConfig& iCon
         if (!iConfig.Closer.empty()) add(kFolderCloserName, iConfig.Closer);
         for (const auto& [name, value] : iConfig.Others)
             add(name, value);
-        iDB.CommitTransaction();
-    } catch (...) {
-        try {
-            iDB.RollbackTransaction();
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
+    });
 }
 
 } // namespace korvandi

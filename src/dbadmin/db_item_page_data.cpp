@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/object/base_list.h"
+#include "database/update_transaction.h"
 
 namespace korvandi {
 
@@ -60,17 +61,14 @@ bool AllHoursAllowed(const TWeekHours& iHours) {
 
 void SaveItemPageData(IKorvandiDB& iDB, int iItem, const TDBItemPageChanges& iChanges) {
     if (!iChanges.Folders && !iChanges.Restrictions) return;
-    TUpdateBracket bracket(iDB);
-    TRef<ISQLConnection> connection = iDB.GetConnection();
-    iDB.BeginTransaction();
-    try {
+    InUpdateTransaction(iDB, [&](ISQLConnection& iConnection) {
         if (iChanges.Folders) {
             TRef<ISQLPreparedStatement> clear =
-                connection->PrepareStatement("DELETE FROM item_folders WHERE item=?");
+                iConnection.PrepareStatement("DELETE FROM item_folders WHERE item=?");
             clear->SetInt(1, iItem);
             clear->ExecuteUpdate();
             TRef<ISQLPreparedStatement> insert =
-                connection->PrepareStatement("INSERT INTO item_folders (item, folder) VALUES (?,?)");
+                iConnection.PrepareStatement("INSERT INTO item_folders (item, folder) VALUES (?,?)");
             insert->SetInt(1, iItem);
             for (int folder : *iChanges.Folders) {
                 insert->SetInt(2, folder);
@@ -80,13 +78,13 @@ void SaveItemPageData(IKorvandiDB& iDB, int iItem, const TDBItemPageChanges& iCh
         if (iChanges.Restrictions) {
             const uint32_t station = iDB.GetStation();
             TRef<ISQLPreparedStatement> clear =
-                connection->PrepareStatement("DELETE FROM item_restrictions WHERE item=? AND station=?");
+                iConnection.PrepareStatement("DELETE FROM item_restrictions WHERE item=? AND station=?");
             clear->SetInt(1, iItem);
             clear->SetInt(2, station);
             clear->ExecuteUpdate();
             // An item allowed in every hour has no row.
             if (!AllHoursAllowed(*iChanges.Restrictions)) {
-                TRef<ISQLPreparedStatement> insert = connection->PrepareStatement(
+                TRef<ISQLPreparedStatement> insert = iConnection.PrepareStatement(
                     "INSERT INTO item_restrictions (item, station, hours) VALUES(?,?,?)");
                 insert->SetInt(1, iItem);
                 insert->SetInt(2, station);
@@ -94,15 +92,7 @@ void SaveItemPageData(IKorvandiDB& iDB, int iItem, const TDBItemPageChanges& iCh
                 insert->ExecuteUpdate();
             }
         }
-        iDB.CommitTransaction();
-    } catch (...) {
-        try {
-            iDB.RollbackTransaction();
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
+    });
 }
 
 } // namespace korvandi

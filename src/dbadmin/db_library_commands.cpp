@@ -5,6 +5,7 @@
 #include "core/contracts/playlist_contracts.h"
 #include "core/object/base_list.h"
 #include "database/sql_connection.h"
+#include "database/update_transaction.h"
 
 namespace korvandi {
 
@@ -13,24 +14,14 @@ bool IsURLFileName(const std::string& iName) {
 }
 
 void RemoveItemsFromFolder(IKorvandiDB& iDB, int iFolder, const std::vector<int>& iIDs) {
-    TUpdateBracket bracket(iDB);
-    iDB.BeginTransaction();
-    try {
-        TRef<ISQLPreparedStatement> statement = iDB.GetConnection()->PrepareStatement(kRemoveFromFolderSQL);
+    InUpdateTransaction(iDB, [&](ISQLConnection& iConnection) {
+        TRef<ISQLPreparedStatement> statement = iConnection.PrepareStatement(kRemoveFromFolderSQL);
         for (const int id : iIDs) {
             statement->SetInt(1, id);
             statement->SetInt(2, iFolder);
             statement->ExecuteUpdate();
         }
-    } catch (...) {
-        try {
-            iDB.RollbackTransaction();
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
-    iDB.CommitTransaction();
+    });
 }
 
 namespace {

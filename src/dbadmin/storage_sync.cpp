@@ -16,6 +16,7 @@
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "database/sql_connection.h"
+#include "database/update_transaction.h"
 
 namespace korvandi {
 
@@ -177,24 +178,13 @@ void TStorageSync::FixRenamed(int iNew, int iMissing) {
     {
         // The update bracket and a committed transaction: a driver that keeps a
         // transaction open would otherwise leave the change uncommitted.
-        TUpdateBracket bracket(fDB);
-        TRef<ISQLConnection> connection = fDB.GetConnection();
-        fDB.BeginTransaction();
-        try {
+        InUpdateTransaction(fDB, [&](ISQLConnection& iConnection) {
             TRef<ISQLPreparedStatement> update =
-                connection->PrepareStatement("UPDATE item_filenames SET filename=? WHERE item=?");
+                iConnection.PrepareStatement("UPDATE item_filenames SET filename=? WHERE item=?");
             update->SetString(1, name);
             update->SetInt(2, missing.Item);
             update->ExecuteUpdate();
-        } catch (...) {
-            try {
-                fDB.RollbackTransaction();
-            } catch (...) {
-                // The first failure is the one to report.
-            }
-            throw;
-        }
-        fDB.CommitTransaction();
+        });
     }
     fNew.erase(fNew.begin() + iNew);
     fMissing.erase(fMissing.begin() + iMissing);
