@@ -11,10 +11,10 @@
 #include "core/base/time_value.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
-#include "database/update_transaction.h"
 #include "core/object/base_list.h"
 #include "database/korvandi_db_pro.h"
 #include "database/sql_connection.h"
+#include "database/update_transaction.h"
 
 namespace korvandi {
 

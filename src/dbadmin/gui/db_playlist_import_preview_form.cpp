@@ -14,6 +14,7 @@
 #include "dbadmin/gui/dbadmin_windows.h"
 #include "dbadmin/gui/select_items_form.h"
 #include "gui/gui_exceptions.h"
+#include "gui/ok_cancel_buttons.h"
 #include "gui/qt_text.h"
 
 namespace korvandi {
@@ -51,15 +52,11 @@ TDBPlaylistImportPreviewForm::TDBPlaylistImportPreviewForm(QWidget* iOwner, std:
     fSelect->setObjectName("btSelectCategories");
     fSelect->setMinimumWidth(fSelect->sizeHint().width() + 8);
     fSelect->setAutoDefault(false);
-    fOk = new QPushButton(Translated("OK"));
-    fOk->setObjectName("btOK");
-    fOk->setDefault(true);
-    fCancel = new QPushButton(Translated("Cancel"));
-    fCancel->setObjectName("btCancel");
     buttons->addWidget(fSelect);
     buttons->addStretch();
-    buttons->addWidget(fOk);
-    buttons->addWidget(fCancel);
+    const TOkCancelButtons okCancel = AddOkCancelButtons(*buttons);
+    fOk = okCancel.Ok;
+    fCancel = okCancel.Cancel;
     right->addLayout(buttons);
     layout->addLayout(right, 1);
 

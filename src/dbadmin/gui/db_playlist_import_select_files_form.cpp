@@ -13,6 +13,7 @@
 #include "dbadmin/gui/dbadmin_windows.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
+#include "gui/ok_cancel_buttons.h"
 #include "gui/qt_text.h"
 
 namespace korvandi {
@@ -53,14 +54,10 @@ TDBPlaylistImportSelectFilesForm::TDBPlaylistImportSelectFilesForm(QWidget* iOwn
     layout->addLayout(format);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    fOk = new QPushButton(Translated("OK"));
-    fOk->setObjectName("btOK");
-    fOk->setDefault(true);
+    const TOkCancelButtons okCancel = AddOkCancelButtons(*buttons);
+    fOk = okCancel.Ok;
+    fCancel = okCancel.Cancel;
     fOk->setEnabled(false);
-    fCancel = new QPushButton(Translated("Cancel"));
-    fCancel->setObjectName("btCancel");
-    buttons->addWidget(fOk);
-    buttons->addWidget(fCancel);
     layout->addLayout(buttons);
 
     connect(fSelect, &QPushButton::clicked, this, GuardedSlot([this](bool) { SelectFiles(); }));

@@ -19,6 +19,7 @@
 #include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
 #include "gui/modal_prompts.h"
+#include "gui/ok_cancel_buttons.h"
 #include "gui/qt_text.h"
 #include "gui/window_helpers.h"
 
@@ -117,13 +118,9 @@ TDBSelectPlaylistForm::TDBSelectPlaylistForm(QWidget* iOwner, TDateTime iSlot, i
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    fOk = new QPushButton(Translated("OK"));
-    fOk->setObjectName("btOK");
-    fOk->setDefault(true);
-    fCancel = new QPushButton(Translated("Cancel"));
-    fCancel->setObjectName("btCancel");
-    buttons->addWidget(fOk);
-    buttons->addWidget(fCancel);
+    const TOkCancelButtons okCancel = AddOkCancelButtons(*buttons);
+    fOk = okCancel.Ok;
+    fCancel = okCancel.Cancel;
     layout->addLayout(buttons);
 
     connect(fOk, &QPushButton::clicked, this, &QDialog::accept);

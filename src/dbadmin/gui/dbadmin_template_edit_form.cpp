@@ -16,6 +16,7 @@
 #include "dbadmin/hour_template_list.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
+#include "gui/ok_cancel_buttons.h"
 #include "gui/qt_text.h"
 
 namespace korvandi {
@@ -55,13 +56,9 @@ TDBAdminTemplateEditForm::TDBAdminTemplateEditForm(QWidget* iOwner, const TRef<I
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    fOk = new QPushButton(Translated("OK"));
-    fOk->setObjectName("btOK");
-    fOk->setDefault(true);
-    fCancel = new QPushButton(Translated("Cancel"));
-    fCancel->setObjectName("btCancel");
-    buttons->addWidget(fOk);
-    buttons->addWidget(fCancel);
+    const TOkCancelButtons okCancel = AddOkCancelButtons(*buttons);
+    fOk = okCancel.Ok;
+    fCancel = okCancel.Cancel;
     layout->addLayout(buttons);
     connect(fOk, &QPushButton::clicked, this, GuardedSlot([this](bool) { OkClick(); }));
     connect(fCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/ok_cancel_buttons.h"
 #include "gui/qt_text.h"
 
 namespace korvandi {
@@ -18,13 +19,9 @@ TSelectItemsForm::TSelectItemsForm(QWidget* iOwner) : QDialog(iOwner) {
     layout->addWidget(fList, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    fOk = new QPushButton(Translated("OK"));
-    fOk->setObjectName("btOK");
-    fOk->setDefault(true);
-    fCancel = new QPushButton(Translated("Cancel"));
-    fCancel->setObjectName("btCancel");
-    buttons->addWidget(fOk);
-    buttons->addWidget(fCancel);
+    const TOkCancelButtons okCancel = AddOkCancelButtons(*buttons);
+    fOk = okCancel.Ok;
+    fCancel = okCancel.Cancel;
     layout->addLayout(buttons);
     connect(fOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(fCancel, &QPushButton::clicked, this, &QDialog::reject);
