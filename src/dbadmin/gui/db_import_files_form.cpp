@@ -20,6 +20,7 @@
 #include "dbadmin/gui/dbadmin_windows.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
+#include "gui/playlist_dialogs.h"
 #include "gui/qt_text.h"
 #include "gui/text_playlist_view.h"
 
@@ -27,7 +28,6 @@ namespace korvandi {
 
 namespace {
 
-constexpr const char* kPreferences = "preferences";
 
 } // namespace
 
@@ -84,18 +84,8 @@ TDBImportFilesForm::TDBImportFilesForm(QWidget* iOwner, int iTargetFolder,
     resize(640, 480);
 
     IConfiguration& config = *iInstance->GetConfig();
-    fType->addItem(Translated("Unknown/not set"));
-    for (int i = 1; i < EnumCount<TPlaylistItemType>; ++i)
-        fType->addItem(Text(PlaylistItemTypeToDisplayName(static_cast<TPlaylistItemType>(i))));
-    const auto type =
-        FindEnumByName<TPlaylistItemType>(config.ReadString(kPreferences, fSection, kItemTypeKey, ""));
-    fType->setCurrentIndex(type ? static_cast<int>(*type) : 0);
-    const int folder =
-        iTargetFolder >= 0 ? iTargetFolder : config.ReadInteger(kPreferences, fSection, kDefaultFolderKey, 0);
-    FillFolderComboBox(*iDatabase->GetFolders(true), *fFolder, folder);
-    // A folder deleted since: the items go to no folder.
-    if (fFolder->currentIndex() < 0) fFolder->setCurrentIndex(fFolder->findData(0));
-    const int storage = config.ReadInteger(kPreferences, fSection, kDefaultStorageKey, -1);
+    FillImportChoices(config, fSection, *iDatabase->GetFolders(true), *fType, *fFolder, iTargetFolder);
+    const int storage = config.ReadInteger(kPreferencesCategory, fSection, kDefaultStorageKey, -1);
     for (const TImportStorage& entry : fStorages)
         fStorage->addItem(Text(entry.Name), entry.Number);
     fStorage->setCurrentIndex(fStorages.empty() ? -1 : std::max(0, fStorage->findData(storage)));
@@ -228,13 +218,9 @@ void TDBImportFilesForm::closeEvent(QCloseEvent* iEvent) {
 
 void TDBImportFilesForm::WritePreferences() {
     IConfiguration& config = *Instance()->GetConfig();
-    config.WriteString(
-        kPreferences, fSection, kItemTypeKey,
-        PlaylistItemTypeToStr(static_cast<TPlaylistItemType>(std::max(0, fType->currentIndex()))));
-    if (fFolder->currentIndex() >= 0)
-        config.WriteInteger(kPreferences, fSection, kDefaultFolderKey, fFolder->currentData().toInt());
+    WriteImportChoices(config, fSection, *fType, *fFolder);
     if (fStorage->currentIndex() >= 0)
-        config.WriteInteger(kPreferences, fSection, kDefaultStorageKey, fStorage->currentData().toInt());
+        config.WriteInteger(kPreferencesCategory, fSection, kDefaultStorageKey, fStorage->currentData().toInt());
 }
 
 QWidget* CreateImportFilesWindow(QWidget* owner, const TRef<IKorvandiDB>& db,

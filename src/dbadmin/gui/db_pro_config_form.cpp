@@ -17,13 +17,13 @@
 #include "core/object/instance_data.h"
 #include "database/sql_connection.h"
 #include "gui/modal_prompts.h"
+#include "gui/playlist_dialogs.h"
 #include "gui/qt_text.h"
 
 namespace korvandi {
 
 namespace {
 
-constexpr const char* kPreferences = "preferences";
 constexpr const char* kProtocols[] = {"postgresql-7", "postgresql-8"};
 
 QSpinBox* NewSpin(const char* iName, int iMinimum) {
@@ -167,11 +167,11 @@ void TDBProConfigForm::LoadFromObject() {
     fCacheInterval->setValue(database->GetPlaylistCacheInterval());
     if (const TRef<IConfiguration> config = Instance()->GetConfig()) {
         const std::string section = SetupSection();
-        const bool useDefault = config->ReadOnOff(kPreferences, section, kUseDefaultLoginKey, true);
+        const bool useDefault = config->ReadOnOff(kPreferencesCategory, section, kUseDefaultLoginKey, true);
         fUseDefaultLogin->setChecked(useDefault);
         if (!useDefault) {
-            fSetupUser->setText(Text(config->ReadString(kPreferences, section, kSetupUserKey, "")));
-            const std::string password = config->ReadPassword(kPreferences, section, kSetupPasswordKey, "");
+            fSetupUser->setText(Text(config->ReadString(kPreferencesCategory, section, kSetupUserKey, "")));
+            const std::string password = config->ReadPassword(kPreferencesCategory, section, kSetupPasswordKey, "");
             fSetupPassword->setText(Text(password));
             fSavePassword->setChecked(!password.empty());
         }
@@ -194,9 +194,9 @@ void TDBProConfigForm::SaveToObject() {
     if (!config) return;
     const std::string section = SetupSection();
     const bool useDefault = fUseDefaultLogin->isChecked();
-    config->WriteOnOff(kPreferences, section, kUseDefaultLoginKey, useDefault);
-    config->WriteString(kPreferences, section, kSetupUserKey, useDefault ? "" : fSetupUser->text().toStdString());
-    config->WritePassword(kPreferences, section, kSetupPasswordKey,
+    config->WriteOnOff(kPreferencesCategory, section, kUseDefaultLoginKey, useDefault);
+    config->WriteString(kPreferencesCategory, section, kSetupUserKey, useDefault ? "" : fSetupUser->text().toStdString());
+    config->WritePassword(kPreferencesCategory, section, kSetupPasswordKey,
                           !useDefault && fSavePassword->isChecked() ? fSetupPassword->text().toStdString() : "");
 }
 

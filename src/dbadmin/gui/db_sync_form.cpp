@@ -25,6 +25,7 @@
 #include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
 #include "gui/modal_prompts.h"
+#include "gui/playlist_dialogs.h"
 #include "gui/qt_text.h"
 #include "gui/window_helpers.h"
 #include "platform/clock.h"
@@ -33,7 +34,6 @@ namespace korvandi {
 
 namespace {
 
-constexpr const char* kPreferences = "preferences";
 constexpr const char* kErrorImage = "nuvola__16x16__actions__messagebox_critical";
 constexpr int kWindowWidth = 800;
 constexpr int kDetailWidth = 200;
@@ -165,16 +165,7 @@ TDBSyncForm::TDBSyncForm(QWidget* iOwner, int iStorage, const TRef<IKorvandiDB>&
 
     // Options as this storage was last imported into.
     IConfiguration& config = *iInstance->GetConfig();
-    fType->addItem(Translated("Unknown/not set"));
-    for (int i = 1; i < EnumCount<TPlaylistItemType>; ++i)
-        fType->addItem(Text(PlaylistItemTypeToDisplayName(static_cast<TPlaylistItemType>(i))));
-    const std::string typeName = config.ReadString(kPreferences, fSection, kItemTypeKey, "");
-    const auto type = FindEnumByName<TPlaylistItemType>(typeName);
-    fType->setCurrentIndex(type ? static_cast<int>(*type) : 0);
-    FillFolderComboBox(*iDatabase->GetFolders(true), *fFolder,
-                       config.ReadInteger(kPreferences, fSection, kDefaultFolderKey, 0));
-    // A folder deleted since: the items go to no folder.
-    if (fFolder->currentIndex() < 0) fFolder->setCurrentIndex(fFolder->findData(0));
+    FillImportChoices(config, fSection, *iDatabase->GetFolders(true), *fType, *fFolder);
 
     connect(fNewView, &QListWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
     connect(fMissingView, &QListWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
@@ -521,12 +512,7 @@ void TDBSyncForm::closeEvent(QCloseEvent* iEvent) {
 }
 
 void TDBSyncForm::WritePreferences() {
-    IConfiguration& config = *Instance()->GetConfig();
-    config.WriteString(
-        kPreferences, fSection, kItemTypeKey,
-        PlaylistItemTypeToStr(static_cast<TPlaylistItemType>(std::max(0, fType->currentIndex()))));
-    if (fFolder->currentIndex() >= 0)
-        config.WriteInteger(kPreferences, fSection, kDefaultFolderKey, fFolder->currentData().toInt());
+    WriteImportChoices(*Instance()->GetConfig(), fSection, *fType, *fFolder);
 }
 
 QWidget* CreateStorageSyncWindow(QWidget* owner, const TRef<IKorvandiDB>& db,

@@ -46,8 +46,6 @@ inline constexpr const char* kSyncImportComplete =
     "Import complete. %d files were imported (%d errors) in %s.";
 inline constexpr const char* kSyncImportErrors =
     "%d errors were found during import. Double-click a file which caused errors to see the error message.";
-inline constexpr const char* kItemTypeKey = "ItemType";
-inline constexpr const char* kDefaultFolderKey = "DefaultFolder";
 
 class TDBSyncForm final : public TBaseInstanceForm {
     Q_OBJECT
