@@ -227,6 +227,10 @@ public:
         if (result != SQLITE_OK) Fail(handle->DB);
         sqlite3_extended_result_codes(handle->DB, 1);
         sqlite3_busy_handler(handle->DB, &BusyHandler, nullptr);
+        // A library of 150,000 items with its indexes is some tens of MB: a
+        // search that scans it is served from the connection's own pages
+        // instead of reading each page again from the file (64 MB at most).
+        sqlite3_exec(handle->DB, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
         fHandle = std::move(handle);
         StartOwnTransaction();
     }
