@@ -76,6 +76,7 @@ TEST(StringsAdapter, CommaTextWithNulBytesEnds) {
                                            {"a,\0"s, {"a"}},
                                            {"a\0"s, {"a"}},
                                            {"\0"s, {}},
+                                           {",\0"s, {""}},
                                            {"\"x\0y\",z"s, {"x\0y"s, "z"}},
                                            {"\"open\0"s, {"open\0"s}}}) {
         auto list = TStringsAdapter::CreateEmpty();

@@ -147,6 +147,8 @@ void TStringList::SetText(std::string_view iValue) {
 }
 
 std::string TStringList::CommaText() const {
+    // One empty entry is written quoted: as nothing it would read back as no entry.
+    if (Count() == 1 && fEntries[0].Text.empty()) return "\"\"";
     std::string result;
     for (int i = 0; i < Count(); ++i) {
         if (i > 0) result += ',';
