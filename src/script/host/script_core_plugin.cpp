@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "script/host/script_core_functions.h"
 #include "script/host/script_plugins.h"
+#include "script/host/script_strings.h"
 
 namespace korvandi {
 
@@ -65,6 +66,9 @@ void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
     iScript.AddMethodOf<&T::FakeNowMethod>(this, "function FakeNow: TDateTime;");
     iScript.AddMethodOf<&T::SleepMethod>(this, "procedure Sleep(milliseconds: Cardinal);");
     iScript.AddMethodOf<&T::IntToHexMethod>(this, "function IntToHex(Value: int64; Digits: integer): string;");
+    // Compiles where the core interfaces are declared (IStrings).
+    iScript.AddMethodOf<&T::FindFilesMethod>(this,
+                                             "function FindFiles(iPattern: string; iRecursive: boolean): IStrings;");
     iScript.AddMethodOf<&T::GetRuntimeDataMethod>(this, "function GetRuntimeData(iKey: string): string;");
     iScript.AddMethodOf<&T::SetRuntimeDataMethod>(this, "procedure SetRuntimeData(iKey: string; iValue: string);");
     iScript.AddMethodOf<&T::FileAgeMethod>(
@@ -155,6 +159,13 @@ void TCoreScriptPlugin::SleepMethod(TNativeArgs& ioArgs) {
 
 void TCoreScriptPlugin::IntToHexMethod(TNativeArgs& ioArgs) {
     ioArgs.ResultStr(IntToHexText(ioArgs.Int(0), static_cast<int>(ioArgs.Int(1))));
+}
+
+void TCoreScriptPlugin::FindFilesMethod(TNativeArgs& ioArgs) {
+    TRef<TStringsAdapter> files = TStringsAdapter::CreateEmpty();
+    for (const std::string& file : FindMatchingFiles(ioArgs.Str(0), ioArgs.Bool(1)))
+        files->Add(file);
+    ioArgs.ResultObject(ScriptStrings(TRef<IStrings>(files.Get())));
 }
 
 void TCoreScriptPlugin::GetRuntimeDataMethod(TNativeArgs& ioArgs) {

@@ -50,6 +50,7 @@ private:
     void FakeNowMethod(TNativeArgs& ioArgs);
     void SleepMethod(TNativeArgs& ioArgs);
     void IntToHexMethod(TNativeArgs& ioArgs);
+    void FindFilesMethod(TNativeArgs& ioArgs);
     void GetRuntimeDataMethod(TNativeArgs& ioArgs);
     void SetRuntimeDataMethod(TNativeArgs& ioArgs);
     void FileAgeMethod(TNativeArgs& ioArgs);

@@ -16,6 +16,7 @@
 #include "core/config/enum_config.h"
 #include "core/config/remote_controller.h"
 #include "core/object/factory.h"
+#include "platform/platform.h"
 #include "core/object/base_message.h"
 #include "script/host/script_core_functions.h"
 #include "script/host/script_host.h"
@@ -102,6 +103,10 @@ void TScriptingModule::RunScript(const std::string& iFilename) {
 
 void TScriptingModule::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TBaseModule::HandleMessage(iMessage);
+    // The module's thread runs just below normal priority: a long script
+    // gives way to the audio and dispatch threads.
+    thread_local bool lowered = false;
+    if (!std::exchange(lowered, true)) LowerThreadPriority(1);
     if (iMessage->GetMessageType() != kMsgExecute || iMessage->GetDataCount() < 1) return;
     TKorvandiRegExpr pattern(kRunScriptPattern);
     if (!pattern.Exec(iMessage->GetData(0).AsString())) return;
