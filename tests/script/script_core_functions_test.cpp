@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/base/application_title.h"
 #include "core/base/date_time_format.h"
 #include "core/base/system_log.h"
 #include "core/instance/instance_factory.h"
@@ -229,7 +230,9 @@ begin
   SystemLog(BoolToStr(InRange, True) + ' ' + IntToStr(Random(0)));
   SystemLog(FloatToStr(Exp(0)) + ' ' + FloatToStr(Ln(1)));
   SystemLog(IntToStr(DatabaseCount) + ' ' + BoolToStr(SelectDatabase(0), True));
+  SetApplicationTitle('Morning Show');
 end.)");
+    EXPECT_EQ(RequestedApplicationTitle(), "Morning Show");
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Morning||", "45000.5", "True", "False", "True True", "False",
                                                      "True 0", "1 0", "0 False"}));
     EXPECT_EQ(instance->fData["Show"], "Morning");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/base/application_title.h"
 #include "core/base/random.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
@@ -59,6 +60,8 @@ void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
     iScript.AddMethodOf<&T::ShellExecuteHiddenMethod>(this,
                                                        "procedure ShellExecuteHidden(iProgram, iParameters: string);");
     iScript.AddMethodOf<&T::RandomMethod>(this, "function Random(iRange: integer): integer;");
+    iScript.AddFunction([](TNativeArgs& a) { RequestApplicationTitle(a.Str(0)); },
+                        "procedure SetApplicationTitle(iValue: string);");
     iScript.AddMethodOf<&T::PlaylistCountMethod>(this, "function PlaylistCount: integer;");
     iScript.AddMethodOf<&T::SelectPlaylistMethod>(this, "function SelectPlaylist(iIndex: integer): boolean;");
     iScript.AddMethodOf<&T::DatabaseCountMethod>(this, "function DatabaseCount: integer;");
