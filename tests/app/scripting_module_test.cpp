@@ -144,6 +144,19 @@ TEST_F(ScriptingModule, ScriptsRunOtherScriptsAndTheActionRunsItsExpandedFile) {
     FindScriptingModule(*fInstance)->RunScript("outer.kvs");
     EXPECT_EQ(Lines(), (std::vector<std::string>{"outer", "inner", "back"}));
 
+    // A script that runs itself stops at the nesting limit with an error; the
+    // thread is fine afterwards.
+    Write("self.kvs", "begin RunScript('self.kvs'); end.");
+    try {
+        FindScriptingModule(*fInstance)->RunScript("self.kvs");
+        ADD_FAILURE() << "the script ran itself without end";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Scripts run each other too deeply (more than 16 levels)"),
+                  std::string::npos) << e.what();
+    }
+    FindScriptingModule(*fInstance)->RunScript("inner.kvs");
+    EXPECT_EQ(Lines().back(), "inner");
+
     const std::string year = FormatDateTime("yyyy", fInstance->FakeNow());
     WriteLogging("show-" + year + ".kvs", "action");
     const TRef<IFactoryClass> actionClass = ActionClass("RunScript");

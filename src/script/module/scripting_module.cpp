@@ -62,6 +62,12 @@ std::string ReadScriptText(const std::string& iFilename) {
 } // namespace
 
 void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFilename) {
+    thread_local int depth = 0;
+    if (depth >= kMaxScriptNesting) throw Exception(fmt::sprintf(_(kScriptsNestTooDeeply), kMaxScriptNesting));
+    struct TLevel {
+        TLevel() { ++depth; }
+        ~TLevel() { --depth; }
+    } level;
     if (TRef<IConfiguration> config = iInstance ? iInstance->GetConfig() : nullptr) {
         const std::string folder = ReadDefaultDirectory(*config, ddRunScript, "");
         if (!folder.empty() && ::chdir(folder.c_str()) != 0) {

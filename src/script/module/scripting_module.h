@@ -20,6 +20,8 @@ inline constexpr const char* kScriptFilesFilter = "KorvandiScript files";
 inline constexpr const char* kScriptAllFilesFilter = "All files";
 inline constexpr const char* kScriptIsFolder = "Cannot open file \"%s\". It is a folder";
 inline constexpr const char* kScriptNotRegularFile = "Cannot open file \"%s\". It is no regular file";
+inline constexpr const char* kScriptsNestTooDeeply = "Scripts run each other too deeply (more than %d levels)";
+inline constexpr int kMaxScriptNesting = 16;
 inline constexpr const char* kScriptIsBinary = "Cannot run \"%s\": it holds binary data, not script text";
 
 // Runs one script file on the calling thread: the current directory becomes
@@ -27,7 +29,9 @@ inline constexpr const char* kScriptIsBinary = "Cannot run \"%s\": it holds bina
 // ignored), a relative name resolves against it, and the text is compiled and
 // run by a host of its own. A file that is missing, a folder, no regular file
 // or holds binary data raises before anything compiles; compile and run-time
-// errors raise too.
+// errors raise too. Scripts that run scripts nest at most kMaxScriptNesting
+// deep on one thread: a script that runs itself ends with an error, not with
+// the thread's stack.
 void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFilename);
 
 // The script file filter of the file dialogs: "KorvandiScript files (*.kvs)|*.kvs|All files|*.*".
