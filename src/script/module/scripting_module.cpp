@@ -15,9 +15,9 @@
 #include "core/base/translate.h"
 #include "core/config/enum_config.h"
 #include "core/config/remote_controller.h"
+#include "core/object/base_message.h"
 #include "core/object/factory.h"
 #include "platform/platform.h"
-#include "core/object/base_message.h"
 #include "script/host/script_core_functions.h"
 #include "script/host/script_host.h"
 
