@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
 #include <mutex>
 
 #include "app/instance_adapter.h"
@@ -17,6 +18,7 @@
 #include "platform/clock.h"
 #include "playout/built_in_actions.h"
 #include "script/host/script_core_functions.h"
+#include "support/idle.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
@@ -37,10 +39,11 @@ protected:
             if (iCategory != lcError && !iText.starts_with("script: ")) return;
             std::lock_guard lock(fLock);
             fLines.push_back(iCategory == lcError ? "error: " + iText : iText.substr(8));
+            fChanged.notify_all();
         });
     }
     void TearDown() override {
-        fAdapter->Finalize();
+        if (!fFinalized) fAdapter->Finalize();
         fInstance.Reset();
         fAdapter.reset();
         SetSystemLogProc(nullptr);
@@ -59,6 +62,14 @@ protected:
             if (c->GetClassID() == iID) return c;
         return nullptr;
     }
+    // A line a script on another thread writes; the limit only ends a run
+    // whose script never comes.
+    bool WaitForLine(const std::string& iLine) {
+        std::unique_lock lock(fLock);
+        return fChanged.wait_for(lock, std::chrono::seconds(60), [&] {
+            return std::find(fLines.begin(), fLines.end(), iLine) != fLines.end();
+        });
+    }
     std::vector<std::string> Lines() {
         std::lock_guard lock(fLock);
         return fLines;
@@ -71,7 +82,9 @@ protected:
     test::TTempFolder fData;
     std::unique_ptr<IStartupInstance> fAdapter;
     TRef<IInstanceData> fInstance;
+    bool fFinalized = false;
     std::mutex fLock;
+    std::condition_variable fChanged;
     std::vector<std::string> fLines;
 };
 
@@ -134,6 +147,35 @@ TEST_F(ScriptingModule, ABadRunScriptCommandLogsWhyAndTheNextCommandStillRuns) {
     EXPECT_NE(lines[4].find("broken.kvs(3:3): Unknown identifier 'Bar'\n\r"), std::string::npos) << lines[4];
     expectError(5, failing, "Runtime error: (4,");
     EXPECT_EQ(lines[6], "next");
+}
+
+// The program's end stops a RUNSCRIPT whose script never ends, and no
+// script starts afterwards.
+TEST_F(ScriptingModule, TheModulesEndStopsAScriptThatNeverEnds) {
+    const std::string loop =
+        Write("loop.kvs", "var i: Integer;\nbegin\n  SystemLog('script: looping');\n  while True do i := i + 1;\nend.");
+    fInstance->GetRemoteController()->ExecuteCommand("RUNSCRIPT " + loop);
+    ASSERT_TRUE(WaitForLine("looping"));
+    const TRef<IScriptingModule> module = FindScriptingModule(*fInstance);
+    fAdapter->Finalize();
+    fFinalized = true;
+    // The looping thread came to rest: the script ended.
+    ASSERT_TRUE(test::RunUntilIdle());
+    const std::string later = WriteLogging("later.kvs", "later");
+    try {
+        module->RunScript(later);
+        ADD_FAILURE() << "a script ran after the module's end";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "The scripting module has stopped");
+    }
+    // The cancelled run's error reaches this test's log only when it came
+    // before the instance's logger gave the system log back.
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "looping");
+    ASSERT_LE(lines.size(), 2u) << testing::PrintToString(lines);
+    if (lines.size() == 2)
+        EXPECT_EQ(lines[1], "error: Error running script " + loop + ": Runtime error: (4,3) Script cancelled");
 }
 
 TEST_F(ScriptingModule, ScriptsRunOtherScriptsAndTheActionRunsItsExpandedFile) {

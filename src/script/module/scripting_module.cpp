@@ -61,7 +61,25 @@ std::string ReadScriptText(const std::string& iFilename) {
 
 } // namespace
 
-void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFilename) {
+void TRunningScripts::Add(TKorvandiScript& iScript) {
+    std::lock_guard lock(fLock);
+    if (fStopped) throw Exception(_(kScriptingStopped));
+    fScripts.push_back(&iScript);
+}
+
+void TRunningScripts::Remove(TKorvandiScript& iScript) {
+    std::lock_guard lock(fLock);
+    std::erase(fScripts, &iScript);
+}
+
+void TRunningScripts::StopAll() {
+    std::lock_guard lock(fLock);
+    fStopped = true;
+    for (TKorvandiScript* script : fScripts)
+        script->Engine().Cancel();
+}
+
+void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFilename, TRunningScripts* ioRunning) {
     thread_local int depth = 0;
     if (depth >= kMaxScriptNesting) throw Exception(fmt::sprintf(_(kScriptsNestTooDeeply), kMaxScriptNesting));
     struct TLevel {
@@ -79,6 +97,16 @@ void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFil
     if (error || iFilename.empty()) filename = iFilename;
     const std::string text = ReadScriptText(filename);
     TKorvandiScript script(iInstance);
+    // Left before the host goes.
+    struct TRegistration {
+        TRunningScripts* Running;
+        TKorvandiScript& Script;
+        ~TRegistration() {
+            if (Running) Running->Remove(Script);
+        }
+    };
+    if (ioRunning) ioRunning->Add(script);
+    const TRegistration registration{ioRunning, script};
     script.SetScriptFilename(filename);
     script.SetScript(text);
     script.CompileOrRaise();
@@ -100,11 +128,12 @@ void TScriptingModule::Initialize() {
 void TScriptingModule::Finalize() {
     if (TRef<IRemoteController> controller = GetInstance()->GetRemoteController())
         controller->RemoveObserver(GetMessageHandle());
+    fRunning.StopAll();
     TBaseModule::Finalize();
 }
 
 void TScriptingModule::RunScript(const std::string& iFilename) {
-    RunScriptFile(GetInstance(), iFilename);
+    RunScriptFile(GetInstance(), iFilename, &fRunning);
 }
 
 void TScriptingModule::HandleMessage(const TRef<IBaseMessage>& iMessage) {

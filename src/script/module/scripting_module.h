@@ -5,7 +5,9 @@
 // its own, one after the other, and offers RunScript to the on-air window,
 // the run-script action and scripts (IScriptingModule).
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/contracts/scripting_contracts.h"
 #include "core/object/module.h"
@@ -22,6 +24,7 @@ inline constexpr const char* kScriptIsFolder = "Cannot open file \"%s\". It is a
 inline constexpr const char* kScriptNotRegularFile = "Cannot open file \"%s\". It is no regular file";
 inline constexpr const char* kScriptsNestTooDeeply = "Scripts run each other too deeply (more than %d levels)";
 inline constexpr int kMaxScriptNesting = 16;
+inline constexpr const char* kScriptingStopped = "The scripting module has stopped";
 inline constexpr const char* kScriptIsBinary = "Cannot run \"%s\": it holds binary data, not script text";
 
 // Runs one script file on the calling thread: the current directory becomes
@@ -32,7 +35,27 @@ inline constexpr const char* kScriptIsBinary = "Cannot run \"%s\": it holds bina
 // errors raise too. Scripts that run scripts nest at most kMaxScriptNesting
 // deep on one thread: a script that runs itself ends with an error, not with
 // the thread's stack.
-void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFilename);
+class TKorvandiScript;
+
+// The scripts running through a module, so that the module's end can stop
+// them: a script in an endless loop must not hold the program's shutdown.
+class TRunningScripts {
+public:
+    // Raises "The scripting module has stopped" once StopAll ran.
+    void Add(TKorvandiScript& iScript);
+    void Remove(TKorvandiScript& iScript);
+    // Every running script ends at its next loop turn or call with
+    // "Script cancelled"; no script starts afterwards.
+    void StopAll();
+
+private:
+    std::mutex fLock;
+    std::vector<TKorvandiScript*> fScripts;
+    bool fStopped = false;
+};
+
+void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFilename,
+                   TRunningScripts* ioRunning = nullptr);
 
 // The script file filter of the file dialogs: "KorvandiScript files (*.kvs)|*.kvs|All files|*.*".
 std::string ScriptFileFilter();
@@ -53,6 +76,9 @@ protected:
     void BeforeHandleMessage() override {}
     void AfterHandleMessage() override {}
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
+
+private:
+    TRunningScripts fRunning;
 };
 
 // Runs the script file named by the action's file name (placeholders expanded
