@@ -1,25 +1,19 @@
 #pragma once
 
-// The program's command line: the splitter that follows the C run-time's
-// quoting and backslash rules, the process's arguments, and the two options
-// the start-up reads.
+// The program's command line: the process's arguments and the two options
+// the start-up reads. The splitter (quoting and backslash rules of the C
+// run-time) is the core's, core/base/command_line_split.h.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/base/command_line_split.h"
+
 namespace korvandi {
 
 inline constexpr const char* kRootFolderOption = "-rootfolder";
 inline constexpr const char* kModeOption = "-mode";
-
-// Advances iCursor past the next argument of a command-line text and, when
-// oParam is given, stores the argument there. Returns false when no argument
-// is left; the cursor is then at the end of the text. A NUL character ends the
-// text, as it would a C string.
-bool GetNextParam(std::string_view& ioCursor, std::string* oParam = nullptr);
-// Every argument of a command-line text.
-std::vector<std::string> SplitCommandLine(std::string_view iText);
 
 // Stores the process's arguments (argv is already split here). Called once by
 // main() before anything reads them.

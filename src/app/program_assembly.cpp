@@ -20,6 +20,7 @@
 #include "remote/gui/remote_gui_library.h"
 #include "remote/remote_library.h"
 #include "script/host/script_host_library.h"
+#include "script/module/scripting_library.h"
 #include "streaming/gui/streaming_gui_library.h"
 #include "streaming/streaming_library.h"
 
@@ -33,6 +34,7 @@ void RegisterProgram() {
     RegisterAudioLibrary();
     RegisterAudioToolsLibrary();
     RegisterPlayoutLibrary();
+    RegisterScriptingLibrary();
     RegisterStreamingLibrary();
     RegisterDatabaseLibrary();
     RegisterRemoteLibrary();

@@ -2,10 +2,14 @@
 
 #include <mutex>
 
+#include <QCoreApplication>
+
+#include "core/base/application_title.h"
 #include "core/object/module_registry.h"
 #include "gui/core_gui_module.h"
 #include "gui/drag_data.h"
 #include "gui/form_base.h"
+#include "gui/gui_startup.h"
 #include "playlist/playlist_library.h"
 
 namespace korvandi {
@@ -35,6 +39,12 @@ void RegisterGuiLibrary() {
     std::call_once(once, [] {
         RegisterInterfaces(GuiInterfaces());
         RegisterModule<TCoreGUIModule>("TCoreGUIModule");
+        // A title set from another thread (a script) reaches the GUI thread.
+        SetApplicationTitleProc([](const std::string& iTitle) {
+            QCoreApplication* application = QCoreApplication::instance();
+            if (!application) return;
+            QMetaObject::invokeMethod(application, [iTitle] { SetApplicationTitle(iTitle); }, Qt::QueuedConnection);
+        });
     });
 }
 

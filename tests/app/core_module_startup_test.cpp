@@ -39,18 +39,19 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
         return result;
     };
     const std::vector<std::string> actions = ids(IAction::IID);
-    // The core module's 26, the streaming module's six, the local database
+    // The core module's 26, the scripting module's one, the streaming module's six, the local database
     // module's one, the mixer module's two, the SAS module's eight, the DHD module's four, then the REST module's one.
-    ASSERT_EQ(actions.size(), 48u);
+    ASSERT_EQ(actions.size(), 49u);
     EXPECT_EQ(actions.front(), "ComPortSend");
     EXPECT_EQ(actions[25], "DatabaseAppendPlaylist");
-    EXPECT_EQ(actions[31], "EncoderLocalOutputDisable");
-    EXPECT_EQ(actions[32], "DatabaseGeneratePlaylists");
-    EXPECT_EQ(actions[33], "MuteMixer");
-    EXPECT_EQ(actions[34], "UnmuteMixer");
-    EXPECT_EQ(actions[35], "SASSetFaderLevel");
-    EXPECT_EQ(actions[42], "SASSetGPIOff");
-    EXPECT_EQ(actions[43], "RM4200DSetPFL");
+    EXPECT_EQ(actions[26], "RunScript");
+    EXPECT_EQ(actions[32], "EncoderLocalOutputDisable");
+    EXPECT_EQ(actions[33], "DatabaseGeneratePlaylists");
+    EXPECT_EQ(actions[34], "MuteMixer");
+    EXPECT_EQ(actions[35], "UnmuteMixer");
+    EXPECT_EQ(actions[36], "SASSetFaderLevel");
+    EXPECT_EQ(actions[43], "SASSetGPIOff");
+    EXPECT_EQ(actions[44], "RM4200DSetPFL");
     EXPECT_EQ(actions.back(), "RESTExecuteCommand");
     // The REST module's routes, then the playlist route and the encoder's
     // status routes the instance itself registers after the last module.
@@ -92,6 +93,7 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
              {"ComPortSend", "TComPortActionConfigForm"},
              {"ActionContainer", "TActionListActionConfigForm"},
              {"PlayFile", "TBaseFileActionConfigForm"},
+             {"RunScript", "TBaseFileActionConfigForm"},
              {"PlayStream", "TStreamActionConfigForm"},
              {"AutomationNext", "TBaseActionConfigForm"},
              {"DatabaseLoadPlaylist", "TDatabasePlaylistActionConfigForm"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -223,6 +224,70 @@ TEST(OnAirProgram, PlaysTheDesktopInOrderFromTheControlBarAndAsksBeforeClosing) 
     EXPECT_EQ(asked[1].Text, kPlayingExitQuestion);
     EXPECT_EQ(asked[2].Text, "Save changes to " + desktop + "?");
     EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
+// "Run script" of the on-air window's Open menu: the file dialog in the
+// scripts' folder, the chosen script runs on the GUI thread, and a script that
+// does not compile shows its messages in a box.
+TEST(OnAirProgram, RunScriptRunsTheChosenFileAndShowsWhyAScriptFails) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    TVirtualClock clock{1000, 46368.375};
+    TScopedClock scopedClock{clock};
+    TTempFolder data;
+    std::filesystem::create_directories(data.Path() + "root/config");
+    std::filesystem::create_directories(data.Path() + "scripts");
+    const std::string root = data.Path() + "root/";
+    const std::string log = data.Path() + "system.log";
+    data.WriteFile("root/config/Korvandi.ini", "[SystemLogFile]\nFilename=" + log + "\n");
+    data.WriteFile("root/config/devices.ini", "[Player_0_0_0]\nPlayback=BASS:null:0\n[Player_0_1_0]\nPlayback=BASS:null:0\n");
+    data.WriteFile("root/config/defaultdirectories.ini", "[DefaultDirectories]\nRunScript=" + data.Path() + "scripts\n");
+    data.WriteFile("scripts/hello.kvs", "begin SystemLog('hello from ' + IntToStr(PlaylistCount) + ' playlist'); end.");
+    data.WriteFile("scripts/broken.kvs", "begin\n  Nothing;\nend.");
+
+    std::vector<std::string> argv = {"korvandi", "-rootfolder", root};
+    std::vector<char*> args;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    SetCommandLineArguments(static_cast<int>(args.size()), args.data());
+
+    bool ran = false;
+    std::vector<TFileDialogRequest> requests;
+    std::vector<TMessagePrompt> shown;
+    static const bool added = (qAddPreRoutine(&StartScript), true);
+    (void)added;
+    gScript = [&] {
+        TMainForm* form = ShownMainForm();
+        if (!form) return false;
+        ran = true;
+        EXPECT_TRUE(RunGuiUntilIdle());
+        QAction* command = form->Command("acRunScript");
+        EXPECT_TRUE(command && command->isVisible());
+        if (command) {
+            TScriptedPrompts prompts;
+            prompts.OpenAnswers = {{data.Path() + "scripts/hello.kvs"}, {data.Path() + "scripts/broken.kvs"}, {}};
+            prompts.MessageAnswers = {0};
+            for (int i = 0; i < 3; ++i) {
+                command->trigger();
+                RunGuiUntilIdle();
+            }
+            requests = prompts.FileRequests;
+            shown = prompts.Messages;
+        }
+        form->close();
+        return true;
+    };
+    EXPECT_EQ(ProgramMain(MakeKorvandiInstance), 0);
+    gScript = nullptr;
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].Title, "Run Script");
+    EXPECT_EQ(requests[0].Filter, "KorvandiScript files (*.kvs)|*.kvs|All files|*.*");
+    EXPECT_EQ(requests[0].InitialFolder, data.Path() + "scripts");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text.rfind("Error running script: [Error] " + data.Path() + "scripts/broken.kvs(2:3): ", 0), 0u)
+        << shown[0].Text;
+    EXPECT_NE(ReadWholeFile(log).find("\tInformation\thello from 1 playlist"), std::string::npos) << ReadWholeFile(log);
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     std::vector<std::string> ids;
     for (int i = 0; i < modules->GetCount(); ++i)
         ids.push_back(modules->GetItem(i)->GetID());
-    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
+    EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "Scripting", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
                                              "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "SQLDatabases", "DBLite",
                                              "DBPro", "WindowsMixer", "WindowsMidi", "WindowsJoystick", "IOWarrior", "MiscDatabases",
                                              "DigAS", "SAS", "WMClient", "DMAX", "HTTP", "AudioFileTypes", "Regions", "Powergold",

@@ -25,15 +25,43 @@ public:
 };
 
 // The plug-in of the core script API; the host creates it itself, before the
-// plug-ins of the factory. The functions of the core API are declared by the
-// scripting module's API, which is not part of the host.
+// plug-ins of the factory. It declares the global functions every script has
+// (script_core_plugin.cpp) and keeps the script's playlist and database
+// selection, so every script starts with playlist 0 and database 0.
 class TCoreScriptPlugin final : public TBaseScriptPlugin {
 public:
     static const TClassInfo ClassInfo;
     explicit TCoreScriptPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
     void AddImportPlugins(IKorvandiScript& iScript) override;
-    void RegisterFunctions(IKorvandiScript& iScript) override {}
+    void RegisterFunctions(IKorvandiScript& iScript) override;
     void Detach() override {}
+
+private:
+    void SystemLogMethod(TNativeArgs& ioArgs);
+    void RunScriptMethod(TNativeArgs& ioArgs);
+    void ExecuteCommandMethod(TNativeArgs& ioArgs);
+    void ShellExecuteMethod(TNativeArgs& ioArgs);
+    void ShellExecuteHiddenMethod(TNativeArgs& ioArgs);
+    void RandomMethod(TNativeArgs& ioArgs);
+    void PlaylistCountMethod(TNativeArgs& ioArgs);
+    void SelectPlaylistMethod(TNativeArgs& ioArgs);
+    void DatabaseCountMethod(TNativeArgs& ioArgs);
+    void SelectDatabaseMethod(TNativeArgs& ioArgs);
+    void FakeNowMethod(TNativeArgs& ioArgs);
+    void SleepMethod(TNativeArgs& ioArgs);
+    void IntToHexMethod(TNativeArgs& ioArgs);
+    void FindFilesMethod(TNativeArgs& ioArgs);
+    void GetRuntimeDataMethod(TNativeArgs& ioArgs);
+    void SetRuntimeDataMethod(TNativeArgs& ioArgs);
+    void FileAgeMethod(TNativeArgs& ioArgs);
+    void ShellExecuteWith(TNativeArgs& ioArgs, bool iHidden);
+    int PlaylistCount();
+    IInstanceData& Instance();
+
+    // Touched only by the plug-in's own script (one thread at a time).
+    // The playlist chosen with SelectPlaylist; -1: none, which means playlist 0.
+    int fCurrentPlaylistIndex = -1;
+    int fCurrentDatabaseIndex = 0;
 };
 
 // Lets scripts declare functions of libraries ("external 'name@library'").

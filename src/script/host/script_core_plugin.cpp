@@ -1,0 +1,189 @@
+// The global functions of the core script plug-in: what every script can call
+// besides the standard functions. Methods reach the instance through the
+// plug-in; plain functions need nothing but their arguments.
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/base/application_title.h"
+#include "core/base/random.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/base/value_conversions.h"
+#include "core/config/remote_controller.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/instance/database_list.h"
+#include "platform/clock.h"
+#include "script/host/script_core_functions.h"
+#include "script/host/script_plugins.h"
+#include "script/host/script_strings.h"
+
+namespace korvandi {
+
+namespace {
+
+// The declarations that take no object: the compiler receives these texts.
+void DeclarePlainFunctions(IKorvandiScript& iScript) {
+    iScript.AddFunction([](TNativeArgs& a) { a.ResultStr(PercentEncode(a.Str(0))); },
+                        "function URLEncode(iString: string): string;");
+    iScript.AddFunction([](TNativeArgs& a) { a.ResultInt(ScriptISOWeek(a.Float(0))); },
+                        "function ISOWeek(DateTime: TDateTime): integer;");
+    iScript.AddFunction(
+        [](TNativeArgs& a) {
+            std::error_code error;
+            a.ResultBool(std::filesystem::is_regular_file(a.Str(0), error));
+        },
+        "function FileExists(const FileName: string): Boolean;");
+    iScript.AddFunction([](TNativeArgs& a) { a.ResultFloat(a.Float(0)); },
+                        "function SecondsToTimeValue(iSeconds: double): TTimeValue;");
+    iScript.AddFunction([](TNativeArgs& a) { a.ResultFloat(a.Float(0)); },
+                        "function TimeValueToSeconds(iValue: TTimeValue): double;");
+    iScript.AddFunction([](TNativeArgs& a) { a.ResultFloat(std::exp(a.Float(0))); },
+                        "function Exp(const X: Extended): Extended;");
+    iScript.AddFunction([](TNativeArgs& a) { a.ResultFloat(std::log(a.Float(0))); },
+                        "function Ln(const X: Extended): Extended;");
+    iScript.AddFunction([](TNativeArgs& a) { a.ResultStr(FormatScriptTimeValue(a.Str(0), a.Bool(1), a.Float(2))); },
+                        "function FormatTimeValue(iFormat: string; iTruncate: boolean; iValue: TTimeValue): string;");
+}
+
+} // namespace
+
+void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
+    // Time values are seconds. The import of the core types declares the
+    // type; a host without that import still gets the time functions.
+    if (auto* host = dynamic_cast<TKorvandiScript*>(&iScript)) host->Engine().AddType("TTimeValue", "Double");
+    using T = TCoreScriptPlugin;
+    iScript.AddMethodOf<&T::SystemLogMethod>(this, "procedure SystemLog(iMessage: string);");
+    iScript.AddMethodOf<&T::RunScriptMethod>(this, "procedure RunScript(iFilename: string);");
+    iScript.AddMethodOf<&T::ExecuteCommandMethod>(this, "procedure ExecuteCommand(iCommand: string);");
+    iScript.AddMethodOf<&T::ShellExecuteMethod>(this, "procedure ShellExecute(iProgram, iParameters: string);");
+    iScript.AddMethodOf<&T::ShellExecuteHiddenMethod>(this,
+                                                       "procedure ShellExecuteHidden(iProgram, iParameters: string);");
+    iScript.AddMethodOf<&T::RandomMethod>(this, "function Random(iRange: integer): integer;");
+    iScript.AddFunction([](TNativeArgs& a) { RequestApplicationTitle(a.Str(0)); },
+                        "procedure SetApplicationTitle(iValue: string);");
+    iScript.AddMethodOf<&T::PlaylistCountMethod>(this, "function PlaylistCount: integer;");
+    iScript.AddMethodOf<&T::SelectPlaylistMethod>(this, "function SelectPlaylist(iIndex: integer): boolean;");
+    iScript.AddMethodOf<&T::DatabaseCountMethod>(this, "function DatabaseCount: integer;");
+    iScript.AddMethodOf<&T::SelectDatabaseMethod>(this, "function SelectDatabase(iIndex: integer): boolean;");
+    iScript.AddMethodOf<&T::FakeNowMethod>(this, "function FakeNow: TDateTime;");
+    iScript.AddMethodOf<&T::SleepMethod>(this, "procedure Sleep(milliseconds: Cardinal);");
+    iScript.AddMethodOf<&T::IntToHexMethod>(this, "function IntToHex(Value: int64; Digits: integer): string;");
+    // Compiles where the core interfaces are declared (IStrings).
+    iScript.AddMethodOf<&T::FindFilesMethod>(this,
+                                             "function FindFiles(iPattern: string; iRecursive: boolean): IStrings;");
+    iScript.AddMethodOf<&T::GetRuntimeDataMethod>(this, "function GetRuntimeData(iKey: string): string;");
+    iScript.AddMethodOf<&T::SetRuntimeDataMethod>(this, "procedure SetRuntimeData(iKey: string; iValue: string);");
+    iScript.AddMethodOf<&T::FileAgeMethod>(
+        this, "function FileAge(const FileName: string; out FileDateTime: TDateTime): Boolean;");
+    DeclarePlainFunctions(iScript);
+}
+
+IInstanceData& TCoreScriptPlugin::Instance() {
+    if (!GetInstance()) throw Exception("The script runs without an instance");
+    return *GetInstance();
+}
+
+void TCoreScriptPlugin::SystemLogMethod(TNativeArgs& ioArgs) {
+    SystemLog(lcInfo, ioArgs.Str(0));
+}
+
+void TCoreScriptPlugin::RunScriptMethod(TNativeArgs& ioArgs) {
+    FindScriptingModule(Instance())->RunScript(ioArgs.Str(0));
+}
+
+void TCoreScriptPlugin::ExecuteCommandMethod(TNativeArgs& ioArgs) {
+    if (TRef<IRemoteController> controller = Instance().GetRemoteController())
+        controller->ExecuteCommand(ioArgs.Str(0));
+}
+
+void TCoreScriptPlugin::ShellExecuteWith(TNativeArgs& ioArgs, bool iHidden) {
+    try {
+        ShellExecuteProgram(ioArgs.Str(0), ioArgs.Str(1), iHidden);
+    } catch (const std::exception& e) {
+        SystemLog(lcError, e.what());
+        throw;
+    }
+}
+
+void TCoreScriptPlugin::ShellExecuteMethod(TNativeArgs& ioArgs) {
+    ShellExecuteWith(ioArgs, false);
+}
+
+void TCoreScriptPlugin::ShellExecuteHiddenMethod(TNativeArgs& ioArgs) {
+    ShellExecuteWith(ioArgs, true);
+}
+
+void TCoreScriptPlugin::RandomMethod(TNativeArgs& ioArgs) {
+    const int64_t range = ioArgs.Int(0);
+    ioArgs.ResultInt(range > 0 ? RandomBelow(static_cast<uint32_t>(range)) : 0);
+}
+
+int TCoreScriptPlugin::PlaylistCount() {
+    TRef<IEngine> engine = Instance().GetEngine();
+    if (!engine) throw Exception(_(kScriptNoEngine));
+    return engine->GetPlaybackControlCount();
+}
+
+void TCoreScriptPlugin::PlaylistCountMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultInt(PlaylistCount());
+}
+
+void TCoreScriptPlugin::SelectPlaylistMethod(TNativeArgs& ioArgs) {
+    const int64_t index = ioArgs.Int(0);
+    if (index < 0 || index >= PlaylistCount()) {
+        ioArgs.ResultBool(false);
+        return;
+    }
+    fCurrentPlaylistIndex = static_cast<int>(index);
+    ioArgs.ResultBool(true);
+}
+
+void TCoreScriptPlugin::DatabaseCountMethod(TNativeArgs& ioArgs) {
+    TRef<IDatabaseList> databases = Instance().GetDatabases();
+    ioArgs.ResultInt(databases ? databases->GetCount() : 0);
+}
+
+void TCoreScriptPlugin::SelectDatabaseMethod(TNativeArgs& ioArgs) {
+    TRef<IDatabaseList> databases = Instance().GetDatabases();
+    const int64_t index = ioArgs.Int(0);
+    const bool valid = databases && index >= 0 && index < databases->GetCount();
+    if (valid) fCurrentDatabaseIndex = static_cast<int>(index);
+    ioArgs.ResultBool(valid);
+}
+
+void TCoreScriptPlugin::FakeNowMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultFloat(Instance().FakeNow());
+}
+
+void TCoreScriptPlugin::SleepMethod(TNativeArgs& ioArgs) {
+    Clock().Sleep(static_cast<uint64_t>(static_cast<uint32_t>(ioArgs.Int(0))));
+}
+
+void TCoreScriptPlugin::IntToHexMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultStr(IntToHexText(ioArgs.Int(0), static_cast<int>(ioArgs.Int(1))));
+}
+
+void TCoreScriptPlugin::FindFilesMethod(TNativeArgs& ioArgs) {
+    TRef<TStringsAdapter> files = TStringsAdapter::CreateEmpty();
+    for (const std::string& file : FindMatchingFiles(ioArgs.Str(0), ioArgs.Bool(1)))
+        files->Add(file);
+    ioArgs.ResultObject(ScriptStrings(TRef<IStrings>(files.Get())));
+}
+
+void TCoreScriptPlugin::GetRuntimeDataMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultStr(Instance().GetRuntimeData(ioArgs.Str(0)));
+}
+
+void TCoreScriptPlugin::SetRuntimeDataMethod(TNativeArgs& ioArgs) {
+    Instance().SetRuntimeData(ioArgs.Str(0), ioArgs.Str(1));
+}
+
+void TCoreScriptPlugin::FileAgeMethod(TNativeArgs& ioArgs) {
+    double value = 0;
+    const bool found = ScriptFileAge(ioArgs.Str(0), value);
+    if (found) ioArgs.SetFloat(1, value);
+    ioArgs.ResultBool(found);
+}
+
+} // namespace korvandi

@@ -1,0 +1,19 @@
+#include "script/module/scripting_library.h"
+
+#include <mutex>
+
+#include "core/object/module_registry.h"
+#include "playout/playout_library.h"
+#include "script/host/script_host_library.h"
+#include "script/module/scripting_module.h"
+
+namespace korvandi {
+
+void RegisterScriptingLibrary() {
+    RegisterScriptHostLibrary();
+    RegisterPlayoutLibrary();
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterModule<TScriptingModule>("TScriptingModule"); });
+}
+
+} // namespace korvandi

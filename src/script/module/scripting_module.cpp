@@ -1,0 +1,170 @@
+#include "script/module/scripting_module.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <fmt/printf.h>
+
+#include "core/base/korvandi_reg_expr.h"
+#include "core/base/string_list.h"
+#include "core/base/system_log.h"
+#include "core/base/translate.h"
+#include "core/config/enum_config.h"
+#include "core/config/remote_controller.h"
+#include "core/object/base_message.h"
+#include "core/object/factory.h"
+#include "platform/platform.h"
+#include "script/host/script_core_functions.h"
+#include "script/host/script_host.h"
+
+namespace korvandi {
+
+const TClassInfo TScriptingModule::ClassInfo =
+    TClassInfo::Of<TScriptingModule>("TScriptingModule").Queue(TQueueKind::qkThread);
+
+const TClassInfo TRunScriptAction::ClassInfo = [] {
+    TClassInfo info = ActionClassInfo<TRunScriptAction>("TRunScriptAction");
+    info.Description("Run script").Category("Miscellaneous");
+    return info;
+}();
+
+namespace {
+
+// The script text of a file, or the reason it is none.
+std::string ReadScriptText(const std::string& iFilename) {
+    struct stat status {};
+    if (::stat(iFilename.c_str(), &status) != 0)
+        throw Exception("Cannot open file \"" + iFilename + "\". " + std::strerror(errno));
+    // A folder opens for reading on Linux and reads as nothing; a pipe or a
+    // device would block the thread: neither is a script.
+    if (S_ISDIR(status.st_mode)) throw Exception(fmt::sprintf(_(kScriptIsFolder), iFilename));
+    if (!S_ISREG(status.st_mode)) throw Exception(fmt::sprintf(_(kScriptNotRegularFile), iFilename));
+    // A program or a sound file shows itself in its first bytes: it is
+    // refused before the whole of it is read.
+    {
+        std::ifstream file(iFilename, std::ios::binary);
+        char head[65536];
+        file.read(head, sizeof head);
+        if (std::memchr(head, 0, static_cast<size_t>(file.gcount())))
+            throw Exception(fmt::sprintf(_(kScriptIsBinary), iFilename));
+    }
+    TStringList lines;
+    lines.LoadFromFile(iFilename);
+    std::string text = lines.Text();
+    if (text.find('\0') != std::string::npos) throw Exception(fmt::sprintf(_(kScriptIsBinary), iFilename));
+    return text;
+}
+
+} // namespace
+
+void TRunningScripts::Add(TKorvandiScript& iScript) {
+    std::lock_guard lock(fLock);
+    if (fStopped) throw Exception(_(kScriptingStopped));
+    fScripts.push_back(&iScript);
+}
+
+void TRunningScripts::Remove(TKorvandiScript& iScript) {
+    std::lock_guard lock(fLock);
+    std::erase(fScripts, &iScript);
+}
+
+void TRunningScripts::StopAll() {
+    std::lock_guard lock(fLock);
+    fStopped = true;
+    for (TKorvandiScript* script : fScripts)
+        script->Engine().Cancel();
+}
+
+void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFilename, TRunningScripts* ioRunning) {
+    thread_local int depth = 0;
+    if (depth >= kMaxScriptNesting) throw Exception(fmt::sprintf(_(kScriptsNestTooDeeply), kMaxScriptNesting));
+    struct TLevel {
+        TLevel() { ++depth; }
+        ~TLevel() { --depth; }
+    } level;
+    if (TRef<IConfiguration> config = iInstance ? iInstance->GetConfig() : nullptr) {
+        const std::string folder = ReadDefaultDirectory(*config, ddRunScript, "");
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+            // The folder stays what it was; a relative name then resolves there.
+        }
+    }
+    std::error_code error;
+    std::string filename = std::filesystem::absolute(iFilename, error).string();
+    if (error || iFilename.empty()) filename = iFilename;
+    const std::string text = ReadScriptText(filename);
+    TKorvandiScript script(iInstance);
+    // Left before the host goes.
+    struct TRegistration {
+        TRunningScripts* Running;
+        TKorvandiScript& Script;
+        ~TRegistration() {
+            if (Running) Running->Remove(Script);
+        }
+    };
+    if (ioRunning) ioRunning->Add(script);
+    const TRegistration registration{ioRunning, script};
+    script.SetScriptFilename(filename);
+    script.SetScript(text);
+    script.CompileOrRaise();
+    script.ExecuteOrRaise();
+}
+
+std::string ScriptFileFilter() {
+    return _(kScriptFilesFilter) + " (*.kvs)|*.kvs|" + _(kScriptAllFilesFilter) + "|*.*";
+}
+
+void TScriptingModule::Initialize() {
+    TBaseModule::Initialize();
+    IFactory& factory = *GetInstance()->GetFactory();
+    factory.RegisterClass(IAction::IID, TRunScriptAction::ClassInfo.GetFactoryClass(), 0);
+    if (TRef<IRemoteController> controller = GetInstance()->GetRemoteController())
+        controller->AddObserver(GetMessageHandle());
+}
+
+void TScriptingModule::Finalize() {
+    if (TRef<IRemoteController> controller = GetInstance()->GetRemoteController())
+        controller->RemoveObserver(GetMessageHandle());
+    fRunning.StopAll();
+    TBaseModule::Finalize();
+}
+
+void TScriptingModule::RunScript(const std::string& iFilename) {
+    RunScriptFile(GetInstance(), iFilename, &fRunning);
+}
+
+void TScriptingModule::HandleMessage(const TRef<IBaseMessage>& iMessage) {
+    TBaseModule::HandleMessage(iMessage);
+    // The module's thread runs just below normal priority: a long script
+    // gives way to the audio and dispatch threads.
+    thread_local bool lowered = false;
+    if (!std::exchange(lowered, true)) LowerThreadPriority(1);
+    if (iMessage->GetMessageType() != kMsgExecute || iMessage->GetDataCount() < 1) return;
+    TKorvandiRegExpr pattern(kRunScriptPattern);
+    if (!pattern.Exec(iMessage->GetData(0).AsString())) return;
+    const std::string filename = pattern.Match(1);
+    try {
+        RunScript(filename);
+    } catch (const std::exception& e) {
+        SystemLog(lcError, fmt::sprintf(_(kErrorRunningScriptLog), filename, e.what()));
+    }
+}
+
+void TRunScriptAction::Execute(int iPlaylist, int iTimeOffset) {
+    std::string filename;
+    {
+        TUpdateBracket bracket(*this);
+        DoExecute(iPlaylist, iTimeOffset);
+        filename = std::exchange(fExpandedFilename, std::string());
+    }
+    FindScriptingModule(*GetInstance())->RunScript(filename);
+}
+
+void TRunScriptAction::DoExecute(int, int iTimeOffset) {
+    fExpandedFilename = ApplyVariables(Data(), iTimeOffset);
+}
+
+} // namespace korvandi

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/instance_adapter.h"
+#include "core/base/date_time_format.h"
+#include "core/base/system_log.h"
+#include "core/config/enum_config.h"
+#include "core/config/remote_controller.h"
+#include "core/contracts/scripting_contracts.h"
+#include "core/object/factory.h"
+#include "core/object/module.h"
+#include "platform/clock.h"
+#include "playout/built_in_actions.h"
+#include "script/host/script_core_functions.h"
+#include "support/idle.h"
+#include "support/temp_folder.h"
+
+namespace korvandi {
+namespace {
+
+// The program's instance with a folder of scripts; every line the scripts
+// write with SystemLog and every error of the system log, in order.
+class ScriptingModule : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(fData.Path() + "config");
+        std::filesystem::create_directory(Scripts());
+        fAdapter = MakeKorvandiInstance(fData.Path());
+        fInstance = fAdapter->GetInstance();
+        fAdapter->Initialize();
+        // After the instance's logger, which takes the system log over.
+        SetSystemLogProc([this](TLogCategory iCategory, const std::string& iText) {
+            if (iCategory != lcError && !iText.starts_with("script: ")) return;
+            std::lock_guard lock(fLock);
+            fLines.push_back(iCategory == lcError ? "error: " + iText : iText.substr(8));
+            fChanged.notify_all();
+        });
+    }
+    void TearDown() override {
+        if (!fFinalized) fAdapter->Finalize();
+        fInstance.Reset();
+        fAdapter.reset();
+        SetSystemLogProc(nullptr);
+    }
+    std::string Scripts() const { return fData.Path() + "scripts/"; }
+    std::string Write(const std::string& iName, const std::string& iText) {
+        std::ofstream(Scripts() + iName, std::ios::binary) << iText;
+        return Scripts() + iName;
+    }
+    // A script that logs "script: <iWord>".
+    std::string WriteLogging(const std::string& iName, const std::string& iWord) {
+        return Write(iName, "begin SystemLog('script: " + iWord + "'); end.");
+    }
+    TRef<IFactoryClass> ActionClass(const std::string& iID) {
+        for (const TRef<IFactoryClass>& c : fInstance->GetFactory()->GetClasses(IAction::IID))
+            if (c->GetClassID() == iID) return c;
+        return nullptr;
+    }
+    // A line a script on another thread writes; the limit only ends a run
+    // whose script never comes.
+    bool WaitForLine(const std::string& iLine) {
+        std::unique_lock lock(fLock);
+        return fChanged.wait_for(lock, std::chrono::seconds(60), [&] {
+            return std::find(fLines.begin(), fLines.end(), iLine) != fLines.end();
+        });
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard lock(fLock);
+        return fLines;
+    }
+    void Execute(const std::string& iCommand) {
+        fInstance->GetRemoteController()->ExecuteCommand(iCommand);
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
+    }
+
+    test::TTempFolder fData;
+    std::unique_ptr<IStartupInstance> fAdapter;
+    TRef<IInstanceData> fInstance;
+    bool fFinalized = false;
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    std::vector<std::string> fLines;
+};
+
+TEST_F(ScriptingModule, IsLoadedAfterTheOnAirModulesAndRegistersTheRunScriptAction) {
+    const TRef<IModuleList> modules = fInstance->GetModules();
+    std::vector<std::string> ids;
+    for (int i = 0; i < modules->GetCount(); ++i)
+        ids.push_back(modules->GetItem(i)->GetID());
+    ASSERT_GE(ids.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 4),
+              (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "Scripting"}));
+    const TRef<IModule> module = modules->GetItem(3);
+    EXPECT_EQ(module->GetDescription(), "KorvandiScript");
+    EXPECT_TRUE(Supports<IScriptingModule>(module));
+
+    const TRef<IFactoryClass> action = ActionClass("RunScript");
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->GetClassDescription(), "Run script");
+    EXPECT_EQ(action->GetClassCategory(), "Miscellaneous");
+    const TRef<IFileAction> file = Supports<IFileAction>(action->CreateInstance(fInstance));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->GetFileFilter(), "KorvandiScript files (*.kvs)|*.kvs|All files|*.*");
+}
+
+TEST_F(ScriptingModule, RunScriptCommandsRunTheWholeRestAsTheFileNameOneAfterTheOther) {
+    const std::string first = WriteLogging("with blanks in name.kvs", "first");
+    const std::string second = WriteLogging("second.kvs", "second");
+    Execute("RUNSCRIPT " + first + ";RUNSCRIPT " + second + "; RUNSCRIPT " + first);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"first", "second", "first"}));
+    // Other commands and other words are not the module's.
+    Execute("RUNSCRIPTX " + first);
+    Execute("PLAYLIST 0 NEXT");
+    EXPECT_EQ(Lines().size(), 3u);
+}
+
+TEST_F(ScriptingModule, ABadRunScriptCommandLogsWhyAndTheNextCommandStillRuns) {
+    const std::string binary = Write("binary.kvs", std::string("begin\0\x01\x02 end.", 13));
+    const std::string broken = Write("broken.kvs", "begin\n  Foo;\n  Bar;\nend.");
+    const std::string failing = Write("failing.kvs", "var i: Integer;\nbegin\n  i := 0;\n  i := 10 div i;\nend.");
+    const std::string pipe = Scripts() + "pipe.kvs";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string next = WriteLogging("next.kvs", "next");
+    const std::string missing = Scripts() + "missing.kvs";
+    const std::string folder = Scripts();
+    Execute("RUNSCRIPT " + missing + ";RUNSCRIPT " + folder + ";RUNSCRIPT " + binary + ";RUNSCRIPT " + pipe +
+            ";RUNSCRIPT " + broken + ";RUNSCRIPT " + failing + ";RUNSCRIPT " + next);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 7u) << testing::PrintToString(lines);
+    const auto expectError = [&](size_t iIndex, const std::string& iFile, const std::string& iReason) {
+        const std::string prefix = "error: Error running script " + iFile + ": ";
+        EXPECT_TRUE(lines[iIndex].starts_with(prefix)) << lines[iIndex];
+        EXPECT_NE(lines[iIndex].find(iReason), std::string::npos) << lines[iIndex];
+    };
+    expectError(0, missing, "Cannot open file \"" + missing + "\". No such file or directory");
+    expectError(1, folder, "It is a folder");
+    expectError(2, binary, "holds binary data");
+    expectError(3, pipe, "It is no regular file");
+    // Both compile errors in one text, each followed by LF CR.
+    expectError(4, broken, "broken.kvs(2:3): Unknown identifier 'Foo'\n\r");
+    EXPECT_NE(lines[4].find("broken.kvs(3:3): Unknown identifier 'Bar'\n\r"), std::string::npos) << lines[4];
+    expectError(5, failing, "Runtime error: (4,");
+    EXPECT_EQ(lines[6], "next");
+}
+
+// The program's end stops a RUNSCRIPT whose script never ends, and no
+// script starts afterwards.
+TEST_F(ScriptingModule, TheModulesEndStopsAScriptThatNeverEnds) {
+    const std::string loop =
+        Write("loop.kvs", "var i: Integer;\nbegin\n  SystemLog('script: looping');\n  while True do i := i + 1;\nend.");
+    fInstance->GetRemoteController()->ExecuteCommand("RUNSCRIPT " + loop);
+    ASSERT_TRUE(WaitForLine("looping"));
+    const TRef<IScriptingModule> module = FindScriptingModule(*fInstance);
+    fAdapter->Finalize();
+    fFinalized = true;
+    // The looping thread came to rest: the script ended.
+    ASSERT_TRUE(test::RunUntilIdle());
+    const std::string later = WriteLogging("later.kvs", "later");
+    try {
+        module->RunScript(later);
+        ADD_FAILURE() << "a script ran after the module's end";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "The scripting module has stopped");
+    }
+    // The cancelled run's error reaches this test's log only when it came
+    // before the instance's logger gave the system log back.
+    const std::vector<std::string> lines = Lines();
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "looping");
+    ASSERT_LE(lines.size(), 2u) << testing::PrintToString(lines);
+    if (lines.size() == 2)
+        EXPECT_EQ(lines[1], "error: Error running script " + loop + ": Runtime error: (4,3) Script cancelled");
+}
+
+TEST_F(ScriptingModule, ScriptsRunOtherScriptsAndTheActionRunsItsExpandedFile) {
+    WriteLogging("inner.kvs", "inner");
+    // A relative name resolves against the configured folder of scripts.
+    fInstance->GetConfig()->WriteString(kDefaultDirectoriesCategory, kDefaultDirectoriesSection, "RunScript", Scripts());
+    Write("outer.kvs", "begin SystemLog('script: outer'); RunScript('inner.kvs'); SystemLog('script: back'); end.");
+    FindScriptingModule(*fInstance)->RunScript("outer.kvs");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"outer", "inner", "back"}));
+
+    // A script that runs itself stops at the nesting limit with an error; the
+    // thread is fine afterwards.
+    Write("self.kvs", "begin RunScript('self.kvs'); end.");
+    try {
+        FindScriptingModule(*fInstance)->RunScript("self.kvs");
+        ADD_FAILURE() << "the script ran itself without end";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Scripts run each other too deeply (more than 16 levels)"),
+                  std::string::npos) << e.what();
+    }
+    FindScriptingModule(*fInstance)->RunScript("inner.kvs");
+    EXPECT_EQ(Lines().back(), "inner");
+
+    const std::string year = FormatDateTime("yyyy", fInstance->FakeNow());
+    WriteLogging("show-" + year + ".kvs", "action");
+    const TRef<IFactoryClass> actionClass = ActionClass("RunScript");
+    ASSERT_TRUE(actionClass);
+    const TRef<IAction> action = Supports<IAction>(actionClass->CreateInstance(fInstance));
+    Supports<IFileAction>(action)->SetData(Scripts() + "show-%T{yyyy}.kvs");
+    action->SetUseVariables(true);
+    action->Execute(0, 0);
+    EXPECT_EQ(Lines().back(), "action");
+    // Without variables the name stays as it is: that file does not exist.
+    action->SetUseVariables(false);
+    EXPECT_THROW(action->Execute(0, 0), Exception);
+}
+
+} // namespace
+} // namespace korvandi
