@@ -6,6 +6,8 @@
 #include "core/base/xml_document.h"
 #include "remote/mixer_actions.h"
 #include "remote/parallel_port.h"
+#include "remote/remote_script_plugins.h"
+#include "remote_script_host.h"
 #include "rest_fixture.h"
 
 namespace korvandi::test {
@@ -165,6 +167,35 @@ TEST_F(RESTTest, ParallelPortsWithoutTheirDevicesRaiseWithTheCauseLogged) {
         EXPECT_THROW(IOPort(address), Exception);
     ASSERT_EQ(Log().size(), 2u);
     EXPECT_EQ(Log()[1], "E: No parallel port at 500h");
+}
+
+// The functions reach scripts through the plug-ins the two modules register.
+TEST_F(MixerTest, ScriptsCountMixersAndWriteParallelPortRegisters) {
+    TFakeRegisters registers;
+    for (TRef<TBaseModule> module : {TRef<TBaseModule>(CreateObject<TWindowsMixerModule>(Instance())),
+                                     TRef<TBaseModule>(CreateObject<TInpOut32Module>(Instance()))})
+        module->Initialize();
+    auto host = RunScript(Instance(), R"(
+function Count: integer; begin Result := MixerCount; end;
+function Run(a: word): string;
+var p: IIOPort;
+begin
+  p := IOPort(a);
+  p.Write(255);
+  Result := IntToStr(p.Read);
+  p.WriteAND($F0);
+  Result := Result + ' ' + IntToStr(p.Read);
+  p.WriteXOR($FF);
+  Result := Result + ' ' + IntToStr(p.Read);
+  p.WriteOR($80);
+  Result := Result + ' ' + IntToStr(p.Read);
+end;
+begin end.)");
+    EXPECT_EQ(host->GetProcMethod("Count").Call<int>(), 2);
+    EXPECT_EQ(host->GetProcMethod("Run").Call<std::string>(0x378), "255 240 15 143");
+    // No object for a port that cannot be reached: the script's error.
+    EXPECT_EQ(RaisedText([&] { host->GetProcMethod("Run").Call<std::string>(0x278); }),
+              "Runtime error: (6,3) Error loading inpout32.dll.");
 }
 
 } // namespace
