@@ -8,7 +8,9 @@
 #include "remote/rest_routes.h"
 #include "script_bindings/InpOut32.h"
 #include "script_bindings/Midi.h"
+#include "script/script_interfaces.h"
 #include "script_bindings/Mixer.h"
+#include "script_bindings/MixerInterface.h"
 #include "script_bindings/REST.h"
 
 namespace korvandi {
@@ -32,6 +34,33 @@ public:
 
 private:
     TRef<IIOPort> fPort;
+};
+
+// A mixer device as scripts hold it, open while they do.
+class TScriptMixer final : public TNativeObject {
+public:
+    explicit TScriptMixer(TRef<IMixer> iMixer) : fMixer(std::move(iMixer)) {}
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override {
+        using namespace bindings::MixerInterface;
+        return iGuid == IMixerGuid ? &IMixerTable<TScriptMixer>() : nullptr;
+    }
+    std::string GetProductName() { return fMixer->GetProductName(); }
+    int32_t GetDestinationCount() { return fMixer->GetDestinationCount(); }
+    void Mute(int32_t iDestination, int32_t iConnection) { fMixer->Mute(iDestination, iConnection); }
+    void Unmute(int32_t iDestination, int32_t iConnection) { fMixer->Unmute(iDestination, iConnection); }
+    bool IsMuted(int32_t iDestination, int32_t iConnection) { return fMixer->IsMuted(iDestination, iConnection); }
+    void GetVolume(int32_t iDestination, int32_t iConnection, int32_t& oLeft, int32_t& oRight) {
+        fMixer->GetVolume(iDestination, iConnection, oLeft, oRight);
+    }
+    void SetVolume(int32_t iDestination, int32_t iConnection, int32_t iLeft, int32_t iRight) {
+        fMixer->SetVolume(iDestination, iConnection, iLeft, iRight);
+    }
+    using IMixerSlots = binding::Slots<&TScriptMixer::GetProductName, &TScriptMixer::GetDestinationCount, &TScriptMixer::Mute,
+                                       &TScriptMixer::Unmute, &TScriptMixer::IsMuted, &TScriptMixer::GetVolume,
+                                       &TScriptMixer::SetVolume>;
+
+private:
+    TRef<IMixer> fMixer;
 };
 
 } // namespace
@@ -58,10 +87,16 @@ void TRESTScriptPlugin::RESTExecuteCommand(const std::string& iURL, const std::s
 
 void TMixerScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
     bindings::Mixer::Declare(CompilingEngine(iScript), this);
+    iScript.AddMethodOf<&TMixerScriptPlugin::Mixer>(this, kMixerFunctionDeclaration);
 }
 
 int32_t TMixerScriptPlugin::MixerCount() {
     return korvandi::MixerCount();
+}
+
+void TMixerScriptPlugin::Mixer(TNativeArgs& ioArgs) {
+    StoreInterface(*ioArgs.ResultType(), TNativeRef(new TScriptMixer(korvandi::Mixer(int32_t(ioArgs.Int(0))))),
+                   ioArgs.Result());
 }
 
 // --- MIDI -------------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // The script plug-ins of the remote-control subsystem, each registered by its
 // module under IScriptPlugin and declared from its file under resources/:
 //   TRESTScriptPlugin: RESTExecuteCommand (the REST module);
-//   TMixerScriptPlugin: MixerCount (the mixer module);
+//   TMixerScriptPlugin: MixerCount and Mixer (the mixer module);
 //   TMidiScriptPlugin: the MIDI output functions (the MIDI module), with
 //     TMidiNotificationScriptPlugin, which calls a notification script's
 //     ONMIDIMESSAGE and ONMIDISYSEX;
@@ -23,6 +23,7 @@
 namespace korvandi {
 
 inline constexpr const char* kInpOut32ModuleDescription = "inpout32.dll";
+inline constexpr const char* kMixerFunctionDeclaration = "function Mixer(iIndex: integer): IMixer;";
 
 class TRESTScriptPlugin final : public TBaseScriptPlugin {
 public:
@@ -42,11 +43,16 @@ public:
     static const TClassInfo ClassInfo;
     explicit TMixerScriptPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
     void AddImportPlugins(IKorvandiScript&) override {}
+    // Declares MixerCount, and Mixer when the script API declares IMixer
+    // (the core interfaces); without it the function stays unknown to scripts.
     void RegisterFunctions(IKorvandiScript& iScript) override;
     void Detach() override {}
 
     // The number of mixer devices of the system.
     static int32_t MixerCount();
+    // Mixer(iIndex): a script's IMixer for device iIndex; raises when the
+    // device cannot be opened.
+    void Mixer(TNativeArgs& ioArgs);
 };
 
 // The functions share the process's table of MIDI outputs (TMidiOutputTable).
