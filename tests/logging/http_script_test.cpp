@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/base/value_conversions.h"
 #include "core/object/factory.h"
 #include "logging/http_play_log.h"
 #include "logging/http_script_plugin.h"
@@ -70,6 +71,7 @@ protected:
             }
             fRequests.Add(iRequest.method + " " + iRequest.target + "|" + iRequest.get_header_value("Content-Type") +
                           "|" + iRequest.get_header_value("User-Agent") + "|" + iRequest.body);
+            if (iRequest.path == "/auth") fAuthorizations.Add(iRequest.get_header_value("Authorization"));
             if (iRequest.path == "/missing") oResponse.status = 404;
             if (iRequest.path == "/fail") oResponse.status = 500;
             oResponse.set_content("answer to " + iRequest.target, "text/plain");
@@ -118,6 +120,7 @@ protected:
     std::thread fThread;
     int fPort = 0;
     TRecorder<> fRequests;
+    TRecorder<> fAuthorizations;
     std::mutex fHoldLock;
     std::condition_variable fHoldChanged;
     bool fHeld = false;
@@ -138,11 +141,16 @@ TEST_F(HTTPScriptTest, TheWaitingFunctionsSendTheirRequestAndReturnTheBody) {
     // The raw POST sends its URL, type and body as they are and keeps the body of an error page.
     EXPECT_EQ(Proc("PostRaw").Call<std::string>(Base() + "/raw?x=%41", "text/xml", "<a b='1'/>"), "answer to /raw?x=%41");
     EXPECT_EQ(Proc("PostRaw").Call<std::string>(Base() + "/fail", "text/plain", ""), "answer to /fail");
+    // Credentials in the URL go with the request.
+    EXPECT_EQ(Proc("Get").Call<std::string>("http://user:p%40ss@127.0.0.1:" + std::to_string(fPort) + "/auth"),
+              "answer to /auth");
+    EXPECT_EQ(fAuthorizations.Items(), (std::vector<std::string>{"Basic " + EncodeBase64("user:p@ss")}));
     EXPECT_EQ(fRequests.Items(), (std::vector<std::string>{
                                      "GET /get?q=a%20b&r=1|||",
                                      "POST /form|application/x-www-form-urlencoded||a=1&b=2&c=x%20y%26z",
                                      "POST /raw?x=%41|text/xml||<a b='1'/>",
                                      "POST /fail|text/plain||",
+                                     "GET /auth|||",
                                  }));
 }
 
