@@ -60,6 +60,23 @@ private:
     CURLU* fHandle;
 };
 
+// A URL with a NUL byte would reach the client cut short at it.
+void CheckNoNul(const std::string& iURL) {
+    if (iURL.find('\0') != std::string::npos) throw Exception(fmt::sprintf("Invalid URL: %s", iURL.substr(0, iURL.find('\0'))));
+}
+
+// The client decodes escapes in a host name: one that decodes to a blank, a
+// control byte or a delimiter of URLs would name another host once the URL
+// is composed again.
+bool ValidHost(const std::string& iHost) {
+    if (iHost.empty()) return false;
+    if (iHost.front() == '[') return true; // an IPv6 address, checked by the client
+    for (const unsigned char c : iHost)
+        if (c <= 0x20 || c == 0x7F || std::string_view("%/?#@:\\[]").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    return true;
+}
+
 size_t KeepBody(char* iData, size_t iSize, size_t iCount, void* iBody) {
     static_cast<std::string*>(iBody)->append(iData, iSize * iCount);
     return iSize * iCount;
@@ -68,6 +85,7 @@ size_t KeepBody(char* iData, size_t iSize, size_t iCount, void* iBody) {
 } // namespace
 
 std::string PrepareScriptURL(const std::string& iURL) {
+    CheckNoNul(iURL);
     TCurlURL url;
     // Blanks are taken into the parts as they are and encoded below; the path
     // is kept as written ("/a/../b" stays).
@@ -78,6 +96,7 @@ std::string PrepareScriptURL(const std::string& iURL) {
     parts.User = url.Part(CURLUPART_USER, CURLU_URLDECODE);
     parts.Password = url.Part(CURLUPART_PASSWORD, CURLU_URLDECODE);
     parts.Host = url.Part(CURLUPART_HOST);
+    if (!ValidHost(parts.Host)) throw Exception(fmt::sprintf("Invalid URL: %s", iURL));
     parts.Port = url.Part(CURLUPART_PORT);
     parts.Path = EncodeURLPart(url.Part(CURLUPART_PATH), false);
     const std::string query = url.Part(CURLUPART_QUERY);
@@ -137,6 +156,9 @@ std::string THTTPScriptPlugin::HTTPPost(const std::string& iURL, const std::stri
 
 std::string THTTPScriptPlugin::HTTPPostRaw(const std::string& iURL, const std::string& iContentType,
                                            const std::string& iData) {
+    if (iURL.find('\0') != std::string::npos)
+        throw Exception(fmt::sprintf(kHTTPErrorNoAnswer, static_cast<int>(CURLE_URL_MALFORMAT),
+                                     std::string(curl_easy_strerror(CURLE_URL_MALFORMAT))));
     static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)init;
     CURL* curl = curl_easy_init();
@@ -185,6 +207,7 @@ void THTTPScriptPlugin::HTTPPostAsync(const std::string& iURL, const std::string
 void THTTPScriptPlugin::HTTPPostRawAsync(const std::string& iURL, const std::string& iContentType,
                                          const std::string& iData) {
     TAsyncHTTPRequest request;
+    CheckNoNul(iURL);
     request.Kind = TAsyncHTTPRequest::hrRaw;
     request.Method = "POST";
     request.URL = iURL;

@@ -32,7 +32,7 @@ inline constexpr const char* kHTTPFormContentType = "application/x-www-form-urle
 // iURL split and composed again with its path and query percent-encoded where
 // they hold characters URLs do not allow; an already valid URL comes back as
 // it was (but for a default port 80, which is left out). Raises for a URL that
-// cannot be split.
+// cannot be split or holds a NUL byte.
 std::string PrepareScriptURL(const std::string& iURL);
 // The lines of iData (name=value each) as a form body: name and value
 // percent-encoded, joined by "&"; empty lines are left out.

@@ -240,9 +240,14 @@ TEST(HTTPScriptURL, BlanksAndForeignCharactersAreEncodedAndValidURLsStay) {
              {"http://host/50%?p=100%", "http://host/50%25?p=100%25"},
              {"http://user:p%40ss@host:80/?a=/b?c", "http://user:p%40ss@host/?a=/b?c"},
              {"http://host/a/../b", "http://host/a/../b"},
+             {"http://[::1]:8080/a b", "http://[::1]:8080/a%20b"},
          })
         EXPECT_EQ(PrepareScriptURL(c.URL), c.Prepared) << c.URL;
     EXPECT_THROW(PrepareScriptURL("not a url"), Exception);
+    // Not cut short at a NUL byte; no host that decodes to another once composed.
+    for (const std::string& bad : {std::string("http://host/a\0b", 15), std::string("http://a%2Fb/"),
+                                   std::string("http://a%20b/"), std::string("http://a%7F/")})
+        EXPECT_THROW(PrepareScriptURL(bad), Exception) << bad;
 }
 
 } // namespace
