@@ -1,4 +1,5 @@
 #include "logging/http_play_log.h"
+#include "logging/http_script_plugin.h"
 
 #include <curl/curl.h>
 
@@ -53,14 +54,14 @@ std::string EncodeUserInfo(const std::string& iText) {
     return result;
 }
 
-std::string UserAgent(IInstanceData& iInstance) {
+} // namespace
+
+std::string HTTPUserAgent(IInstanceData& iInstance) {
     int major = 0, minor = 0, release = 0, build = 0;
     std::string beta;
     iInstance.GetProductVersion(major, minor, release, build, beta);
     return fmt::sprintf("%s/%d.%d.%d.%d", iInstance.GetProductName(), major, minor, release, build);
 }
-
-} // namespace
 
 TURLParts SplitURL(const std::string& iURL) {
     TURLHandle url;
@@ -219,7 +220,7 @@ void THTTPPostLogInterface::SendRequest(const TRef<IPlaylistItem>& iItem, TRegio
         request.Body += (request.Body.empty() ? "" : "&") + pair;
     // The query of the base URL stays.
     request.URL = ComposeURL(BaseParts());
-    request.UserAgent = UserAgent(*GetInstance());
+    request.UserAgent = HTTPUserAgent(*GetInstance());
     fLane->Submit(std::move(request));
 }
 
@@ -318,6 +319,8 @@ void THTTPModule::Initialize() {
     for (const TClassInfo* info : {&THTTPGetLogInterface::ClassInfo, &THTTPPostLogInterface::ClassInfo,
                                    &TShoutcastLogInterface::ClassInfo, &TIcecast2LogInterface::ClassInfo})
         factory.RegisterClass(ILogInterface::IID, info->GetFactoryClass(), 0);
+    // The back ends' dialogs are entered by the play-log dialogs' library.
+    factory.RegisterClass(IScriptPlugin::IID, THTTPScriptPlugin::ClassInfo.GetFactoryClass(), 0);
 }
 
 } // namespace korvandi

@@ -36,6 +36,9 @@ TURLParts SplitURL(const std::string& iURL);
 // character of theirs stays part of them.
 std::string ComposeURL(const TURLParts& iParts);
 
+// "product/major.minor.release.build", the agent of raw requests.
+std::string HTTPUserAgent(IInstanceData& iInstance);
+
 class IHTTPLogInterface : public virtual IInterface {
 public:
     static constexpr TGUID IID = GUID("{A0471B96-AF0B-4951-AB37-882F30B00D2A}");

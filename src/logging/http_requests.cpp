@@ -27,15 +27,16 @@ size_t DiscardBody(char*, size_t iSize, size_t iCount, void*) {
     return iSize * iCount;
 }
 
-// Carries the request with libcurl. A GET gives up when no data came for
-// iTimeoutMs and raises for an error status, as the system's HTTP client
-// does; a raw request gives up after iTimeoutMs in all and raises only when
-// no answer came (kHTTPErrorNoAnswer). iLimitMs, when above 0, ends either
-// kind after that many milliseconds in all.
+// Carries the request with libcurl. A GET or form POST gives up when no
+// data came for iTimeoutMs and raises for an error status, as the system's
+// HTTP client does; a raw request gives up after iTimeoutMs in all and raises
+// only when no answer came (kHTTPErrorNoAnswer). iLimitMs, when above 0, ends
+// either kind after that many milliseconds in all.
 void PerformCurl(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs, int64_t iLimitMs) {
     static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)init;
-    const bool get = iRequest.Kind == TAsyncHTTPRequest::hrGet;
+    const bool get = iRequest.Kind != TAsyncHTTPRequest::hrRaw;
+    const bool form = iRequest.Kind == TAsyncHTTPRequest::hrForm;
     CURL* curl = curl_easy_init();
     if (!curl) throw Exception("HTTP client could not be initialized");
     char error[CURL_ERROR_SIZE] = {};
@@ -56,11 +57,12 @@ void PerformCurl(const TAsyncHTTPRequest& iRequest, int64_t iTimeoutMs, int64_t 
     if (iLimitMs > 0)
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min(iLimitMs, iTimeoutMs)));
     if (!iRequest.UserAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, iRequest.UserAgent.c_str());
-    if (!get && iRequest.Method == "POST") {
+    if (form || (!get && iRequest.Method == "POST")) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, iRequest.Body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(iRequest.Body.size()));
-        headers = curl_slist_append(headers, ("Content-Type: " + iRequest.ContentType).c_str());
+        const std::string type = form ? std::string("application/x-www-form-urlencoded") : iRequest.ContentType;
+        headers = curl_slist_append(headers, ("Content-Type: " + type).c_str());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     } else if (!get && iRequest.Method != "GET") {
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, iRequest.Method.c_str());
@@ -241,7 +243,7 @@ void THTTPRequestPool::Perform(const TAsyncHTTPRequest& iRequest, int64_t iTimeo
     try {
         PerformCurl(iRequest, iTimeoutMs, iLimitMs);
     } catch (const std::exception& e) {
-        if (iRequest.Kind == TAsyncHTTPRequest::hrGet)
+        if (iRequest.Kind != TAsyncHTTPRequest::hrRaw)
             failure = fmt::sprintf(Translate(kHTTPCallFailed), std::string(e.what()));
         else
             failure = fmt::sprintf(kHTTPMethodCallFailed, iRequest.Method, LoggedURL(iRequest.URL),

@@ -31,6 +31,9 @@ struct TAsyncHTTPRequest {
         // GET with the system HTTP client's read time-out: transport failures
         // and error statuses are reported as kHTTPCallFailed.
         hrGet,
+        // A form POST (Body holds the encoded fields) with the same time-out
+        // and the same reports as hrGet.
+        hrForm,
         // Method, body and content type as given (a body only with "POST"),
         // with UserAgent: only a request without an answer is reported, as
         // kHTTPMethodCallFailed.

@@ -12,6 +12,7 @@
 #include "core/object/message_dispatcher.h"
 #include "platform/exception.h"
 #include "remote/serial_remote.h"
+#include "remote/remote_script_plugins.h"
 
 namespace korvandi {
 
@@ -253,7 +254,11 @@ std::string TWindowsMidiModule::GetDescription() {
 
 void TWindowsMidiModule::Initialize() {
     TBaseModule::Initialize();
-    GetInstance()->GetFactory()->RegisterClass(IRemote::IID, TMidiRemote::ClassInfo.GetFactoryClass(), 0);
+    IFactory& factory = *GetInstance()->GetFactory();
+    factory.RegisterClass(IRemote::IID, TMidiRemote::ClassInfo.GetFactoryClass(), 0);
+    // The remote's dialog is entered by the remotes' dialog library.
+    factory.RegisterClass(IScriptPlugin::IID, TMidiScriptPlugin::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(INotificationScriptPlugin::IID, TMidiNotificationScriptPlugin::ClassInfo.GetFactoryClass(), 0);
 }
 
 } // namespace korvandi

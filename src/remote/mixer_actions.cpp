@@ -6,6 +6,7 @@
 #include "core/object/instance_data.h"
 #include "playlist/xml_helpers.h"
 #include "platform/exception.h"
+#include "remote/remote_script_plugins.h"
 
 namespace korvandi {
 
@@ -74,6 +75,8 @@ void TWindowsMixerModule::Initialize() {
     IFactory* factory = GetInstance()->GetFactory();
     factory->RegisterClass(IAction::IID, TMuteMixerAction::ClassInfo.GetFactoryClass(), 0);
     factory->RegisterClass(IAction::IID, TUnmuteMixerAction::ClassInfo.GetFactoryClass(), 0);
+    // The actions' dialog is entered by the remotes' dialog library.
+    factory->RegisterClass(IScriptPlugin::IID, TMixerScriptPlugin::ClassInfo.GetFactoryClass(), 0);
 }
 
 } // namespace korvandi

@@ -16,6 +16,7 @@
 #include "remote/midi_remote.h"
 #include "remote/mixer_actions.h"
 #include "remote/parallel_port.h"
+#include "remote/remote_script_plugins.h"
 #include "remote/remote_action.h"
 #include "remote/rest_plugin.h"
 #include "remote/rest_routes.h"
@@ -108,6 +109,7 @@ void RegisterRemoteLibrary() {
         RegisterModule<TWindowsMidiModule>("TWindowsMidiModule");
         RegisterModule<TIOWarriorModule>("TIOWarriorModule");
         RegisterModule<TRESTModule>("TRESTModule");
+        RegisterModule<TInpOut32Module>("TInpOut32Module");
         RegisterModule<TDMAXModule>("TDMAXModule");
         RegisterModule<TDHDModule>("TDHDModule");
         RegisterAfterModulesHook(&RegisterPlaylistReadPlugin);

@@ -20,6 +20,7 @@
 #include "playlist/xml_helpers.h"
 #include "playout/playback_control.h"
 #include "remote/rest_server.h"
+#include "remote/remote_script_plugins.h"
 
 namespace korvandi {
 
@@ -240,6 +241,7 @@ void TRESTModule::Initialize() {
     factory.RegisterClass(IRemote::IID, TRESTRemote::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IRESTPlugin::IID, TExecuteCommandRESTPlugin::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IRESTPlugin::IID, TGeneralReadRESTPlugin::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IScriptPlugin::IID, TRESTScriptPlugin::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IAction::IID, TRESTExecuteCommandAction::ClassInfo.GetFactoryClass(), 0);
     fCancel.store(false, std::memory_order_release);
     auto worker = std::make_unique<TSimpleThread>(true, [this] { RPCLoop(); }, "REST RPC", "TRESTModule");

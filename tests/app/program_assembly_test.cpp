@@ -49,6 +49,7 @@
 #include "playout/gui/playout_gui_library.h"
 #include "playout/playout_library.h"
 #include "remote/remote_library.h"
+#include "script/host/script_host.h"
 #include "script/host/script_host_library.h"
 #include "streaming/encoder_connection.h"
 #include "streaming/gui/streaming_gui_library.h"
@@ -76,7 +77,7 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
     EXPECT_EQ(ids, (std::vector<std::string>{"Core", "Playout", "LayoutSkin", "Scripting", "CoreGUI", "CoreRemote", "CoreLogging", "BassAudio",
                                              "BassASIO", "BassVST", "AutoCue", "Mixdown", "BassStreaming", "SQLDatabases", "DBLite",
                                              "DBPro", "WindowsMixer", "WindowsMidi", "WindowsJoystick", "IOWarrior", "MiscDatabases",
-                                             "DigAS", "SAS", "WMClient", "DMAX", "HTTP", "AudioFileTypes", "Regions", "Powergold",
+                                             "DigAS", "SAS", "WMClient", "DMAX", "HTTP", "InpOut32", "AudioFileTypes", "Regions", "Powergold",
                                              "DHD", "REST", "DRS2006", "DBClient", "DBServer", "PlaylistExport", "GraphicalCueing",
                                              "Events", "MixEditor", "MultiInstance"}));
     const auto module = [&](const std::string& iID) -> TRef<IModule> {
@@ -198,6 +199,58 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
 
     adapter->Initialize();
     adapter->Finalize();
+}
+
+// The script plug-ins the modules register, in the modules' order, and a
+// script that calls every function they declare compiles with the program's
+// host and runs.
+TEST(ProgramInstance, TheModulesScriptPluginsDeclareTheirFunctionsToTheProgramsHost) {
+    RegisterProgram();
+    test::TTempFolder data;
+    std::filesystem::create_directory(data.Path() + "config");
+    const auto adapter = MakeKorvandiInstance(data.Path());
+    const TRef<IInstanceData> instance = adapter->GetInstance();
+    std::vector<std::string> plugins;
+    for (const TRef<IFactoryClass>& c : instance->GetFactory()->GetClasses(IScriptPlugin::IID))
+        plugins.push_back(c->GetClassID());
+    EXPECT_EQ(plugins, (std::vector<std::string>{"TMixerScriptPlugin", "TMidiScriptPlugin", "THTTPScriptPlugin",
+                                                 "TInpOut32ScriptPlugin", "TRESTScriptPlugin"}));
+    std::vector<std::string> notifications;
+    for (const TRef<IFactoryClass>& c : instance->GetFactory()->GetClasses(INotificationScriptPlugin::IID))
+        notifications.push_back(c->GetClassID());
+    EXPECT_NE(std::find(notifications.begin(), notifications.end(), "TMidiNotificationScriptPlugin"), notifications.end());
+
+    TKorvandiScript host(instance);
+    host.SetScript(R"(
+var s: string; n: integer; c: cardinal; p: IIOPort;
+procedure CallsEveryFunction;
+begin
+  s := HTTPGet('http://localhost/');
+  HTTPGetAsync('http://localhost/');
+  s := HTTPPost('http://localhost/', 'a=1');
+  HTTPPostAsync('http://localhost/', 'a=1');
+  s := HTTPPostRaw('http://localhost/', 'text/plain', 'x');
+  HTTPPostRawAsync('http://localhost/', 'text/plain', 'x');
+  RESTExecuteCommand('http://localhost:9300/', 'PLAYER 1-1 START');
+  MidiOutOpen(0);
+  MidiOut(0, $90, 60, 64);
+  MidiOutSysEx(0, 'x');
+  MidiOutClose(0);
+  MidiOutListDevices;
+  c := midiOutGetNumDevs;
+  n := MixerCount;
+  p := IOPort($378);
+  p.Write(p.Read);
+  p.WriteAND(1);
+  p.WriteOR(1);
+  p.WriteXOR(1);
+end;
+begin
+  n := MixerCount;
+  c := midiOutGetNumDevs;
+end.)");
+    host.CompileOrRaise();
+    host.ExecuteOrRaise();
 }
 
 // The program as a station starts it without a device mapping: its players

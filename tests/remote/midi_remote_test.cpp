@@ -10,6 +10,8 @@
 #include "core/object/base_message.h"
 #include "fake_midi_ports.h"
 #include "remote/midi_remote.h"
+#include "remote/remote_script_plugins.h"
+#include "remote_script_host.h"
 #include "rest_fixture.h"
 #include "support/jack_server.h"
 
@@ -224,6 +226,69 @@ TEST_F(MidiOutputTest, DevicesAreListedInTheSystemLog) {
     fPorts.Outputs.clear();
     fTable.ListDevices();
     EXPECT_EQ(Log(), (std::vector<std::string>{"I: Device 0: Out A", "I: Device 1: Out B", "I: No MIDI output devices found."}));
+}
+
+TEST_F(MidiOutputTest, ScriptsOpenSendAndCloseThroughTheModulesPlugin) {
+    TRef<TWindowsMidiModule> module = CreateObject<TWindowsMidiModule>(Instance());
+    module->Initialize();
+    auto host = RunScript(Instance(), R"(
+function Count: cardinal; begin Result := midiOutGetNumDevs; end;
+procedure Send(d: integer; s: string);
+begin
+  MidiOutOpen(d);
+  MidiOut(d, $90, 60, 64);
+  MidiOutSysEx(d, s);
+  MidiOutListDevices;
+  MidiOutClose(d);
+end;
+procedure Close(d: integer); begin MidiOutClose(d); end;
+begin end.)");
+    EXPECT_EQ(host->GetProcMethod("Count").Call<int64_t>(), 2);
+    host->GetProcMethod("Send").Call(1, Bytes({0xF0, 0x01, 0x00, 0xF7}));
+    EXPECT_EQ(fPorts.Sent[1], (std::vector<std::string>{Bytes({0x90, 60, 64}), Bytes({0xF0, 0x01, 0x00, 0xF7})}));
+    EXPECT_EQ(fPorts.OpenOutputs, 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"I: Device 0: Out A", "I: Device 1: Out B"}));
+    // The table's errors are run-time errors of the script.
+    EXPECT_EQ(RaisedText([&] { host->GetProcMethod("Close").Call(1); }), "Runtime error: (11,36) MIDI device 1 is not open");
+    EXPECT_EQ(RaisedText([&] { host->GetProcMethod("Send").Call(4, ""); }), "Runtime error: (5,3) MidiOutOpen (device 4): Error 2");
+    EXPECT_EQ(RaisedText([&] { host->GetProcMethod("Send").Call(-1, ""); }), "Runtime error: (5,3) Range check error");
+}
+
+// A compiled notification script as the plug-in sees it: the procedures it has, recording their calls.
+class TRecordingNotificationScript final : public INotificationScript {
+public:
+    std::function<void()> GetEventProcedure(const std::string&) override { return {}; }
+    std::function<void(const TVariantArray&)> GetEventRoutine(const std::string& iName) override {
+        if (iName != "ONMIDIMESSAGE" && !(iName == "ONMIDISYSEX" && fHasSysEx)) return {};
+        return [this, iName](const TVariantArray& iArgs) {
+            std::string call = iName;
+            for (const TVariant& arg : iArgs)
+                call += " " + (arg.Kind() == TVariant::TKind::vkInteger ? std::to_string(arg.AsInteger()) : "'" + arg.AsString() + "'");
+            fCalls.push_back(call);
+        };
+    }
+    bool fHasSysEx = true;
+    std::vector<std::string> fCalls;
+};
+
+TEST_F(MidiOutputTest, TheNotificationPluginCallsTheProceduresTheScriptHas) {
+    TRef<TWindowsMidiModule> module = CreateObject<TWindowsMidiModule>(Instance());
+    module->Initialize();
+    const std::vector<TRef<IFactoryClass>> classes = Factory().GetClasses(INotificationScriptPlugin::IID);
+    ASSERT_EQ(classes.size(), 1u);
+    const TRef<INotificationScriptPlugin> plugin = Required<INotificationScriptPlugin>(classes[0]->CreateInstance(Instance()));
+    for (bool sysEx : {true, false}) {
+        TRecordingNotificationScript script;
+        script.fHasSysEx = sysEx;
+        plugin->BindEvents(script);
+        plugin->ReceiveMessage(TBaseMessage::CreateWithData(kMsgMidiMessage, {2, 0x90, 60, 64}, 0));
+        plugin->ReceiveMessage(TBaseMessage::CreateWithData(kMsgMidiSysEx, {TVariant(2), TVariant(std::string("F0F7"))}, 0));
+        plugin->ReceiveMessage(TBaseMessage::CreateWithData("CHANGE", {1}, 0));
+        if (sysEx)
+            EXPECT_EQ(script.fCalls, (std::vector<std::string>{"ONMIDIMESSAGE 2 144 60 64", "ONMIDISYSEX 2 'F0F7'"}));
+        else
+            EXPECT_EQ(script.fCalls, (std::vector<std::string>{"ONMIDIMESSAGE 2 144 60 64"}));
+    }
 }
 
 TEST(MidiNotificationsTest, AnnouncementsReachTheScriptsProcedures) {

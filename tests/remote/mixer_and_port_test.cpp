@@ -6,6 +6,8 @@
 #include "core/base/xml_document.h"
 #include "remote/mixer_actions.h"
 #include "remote/parallel_port.h"
+#include "remote/remote_script_plugins.h"
+#include "remote_script_host.h"
 #include "rest_fixture.h"
 
 namespace korvandi::test {
@@ -165,6 +167,87 @@ TEST_F(RESTTest, ParallelPortsWithoutTheirDevicesRaiseWithTheCauseLogged) {
         EXPECT_THROW(IOPort(address), Exception);
     ASSERT_EQ(Log().size(), 2u);
     EXPECT_EQ(Log()[1], "E: No parallel port at 500h");
+}
+
+// The functions reach scripts through the plug-ins the two modules register.
+TEST_F(MixerTest, ScriptsCountMixersAndWriteParallelPortRegisters) {
+    TFakeRegisters registers;
+    for (TRef<TBaseModule> module : {TRef<TBaseModule>(CreateObject<TWindowsMixerModule>(Instance())),
+                                     TRef<TBaseModule>(CreateObject<TInpOut32Module>(Instance()))})
+        module->Initialize();
+    auto host = RunScript(Instance(), R"(
+function Count: integer; begin Result := MixerCount; end;
+function Run(a: word): string;
+var p: IIOPort;
+begin
+  p := IOPort(a);
+  p.Write(255);
+  Result := IntToStr(p.Read);
+  p.WriteAND($F0);
+  Result := Result + ' ' + IntToStr(p.Read);
+  p.WriteXOR($FF);
+  Result := Result + ' ' + IntToStr(p.Read);
+  p.WriteOR($80);
+  Result := Result + ' ' + IntToStr(p.Read);
+end;
+begin end.)");
+    EXPECT_EQ(host->GetProcMethod("Count").Call<int>(), 2);
+    EXPECT_EQ(host->GetProcMethod("Run").Call<std::string>(0x378), "255 240 15 143");
+    // No object for a port that cannot be reached: the script's error.
+    EXPECT_EQ(RaisedText([&] { host->GetProcMethod("Run").Call<std::string>(0x278); }),
+              "Runtime error: (6,3) Error loading inpout32.dll.");
+}
+
+// IMixer as the script API's core interfaces declare it.
+class TMixerInterfacePlugin final : public TBaseScriptPlugin {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TMixerInterfacePlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
+    void AddImportPlugins(IKorvandiScript& iScript) override { iScript.AddImportPlugin(std::make_unique<TImport>()); }
+    void RegisterFunctions(IKorvandiScript&) override {}
+    void Detach() override {}
+
+private:
+    struct TImport final : TScriptImportPlugin {
+        std::string GetName() const override { return "IMixer"; }
+        void CompileImport(TScriptEngine& ioEngine) override {
+            ASSERT_TRUE(ioEngine.AddInterface("IMixer", "IUNKNOWN", "{0AD3C19F-C51E-4A0B-8A82-04BBFC8EA30F}"));
+            for (const char* method :
+                 {"Function GetProductName : string", "Function GetDestinationCount : integer",
+                  "Procedure Mute( iDestination, iConnection : integer)", "Procedure Unmute( iDestination, iConnection : integer)",
+                  "Function IsMuted( iDestination, iConnection : integer) : boolean",
+                  "Procedure GetVolume( iDestination, iConnection : integer; var oLeft, oRight : integer)",
+                  "Procedure SetVolume( iDestination, iConnection : integer; iLeft, iRight : integer)"})
+                ASSERT_TRUE(ioEngine.AddInterfaceMethod("IMixer", method)) << method;
+        }
+    };
+};
+const TClassInfo TMixerInterfacePlugin::ClassInfo = ScriptPluginClassInfo<TMixerInterfacePlugin>("TMixerInterfacePlugin");
+
+TEST_F(MixerTest, ScriptsGetAMixerOnceTheScriptAPIDeclaresIMixer) {
+    CreateObject<TWindowsMixerModule>(Instance())->Initialize();
+    constexpr const char* kScript = R"(
+function Run(d: integer): string;
+var m: IMixer; l, r: integer;
+begin
+  m := Mixer(d);
+  m.Mute(0, -1);
+  m.SetVolume(0, -1, 100, 200);
+  m.GetVolume(0, -1, l, r);
+  Result := m.GetProductName + ' ' + IntToStr(m.GetDestinationCount) + ' ' + IntToStr(l) + ' ' + IntToStr(r);
+  if m.IsMuted(0, -1) then Result := Result + ' muted';
+  m.Unmute(0, 0);
+  m.Unmute(0, -1);
+  if not m.IsMuted(0, -1) then Result := Result + ' unmuted';
+end;
+begin end.)";
+    // Without the interface the function is not declared.
+    EXPECT_THROW(RunScript(Instance(), kScript), EScriptCompileError);
+
+    Factory().RegisterClass(IScriptPlugin::IID, TMixerInterfacePlugin::ClassInfo.GetFactoryClass(), 0);
+    auto host = RunScript(Instance(), kScript);
+    EXPECT_EQ(host->GetProcMethod("Run").Call<std::string>(0), "Card A 2 100 200 muted unmuted");
+    EXPECT_EQ(RaisedText([&] { host->GetProcMethod("Run").Call<std::string>(5); }), "Runtime error: (5,3) No such mixer device");
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "core/base/value_conversions.h"
 #include "core/base/xml_document.h"
 #include "core/object/module.h"
+#include "remote/remote_script_plugins.h"
+#include "remote_script_host.h"
 #include "rest_fixture.h"
 #include "support/loopback_http.h"
 
@@ -111,6 +113,21 @@ TEST_F(RESTClientTest, OnlyA2xxAnswerSucceeds) {
     // Wrong credentials stay unanswered.
     EXPECT_THROW(PostRESTCommand(Instance(), recorder.URL(""), "A"), EHTTPProtocolError);
     EXPECT_THROW(PostRESTCommand(Instance(), "http://[::1", "A"), EHTTPError);
+}
+
+TEST_F(RESTClientTest, ScriptsSendCommandsThroughTheModulesPlugin) {
+    TRecorder recorder;
+    Module();
+    auto host = RunScript(Instance(), "procedure Send(u, c: string); begin RESTExecuteCommand(u, c); end; begin end.");
+    host->GetProcMethod("Send").Call(recorder.URL() + "/x", "PLAYER 1-1 START");
+    const std::vector<TRecorder::TRequest> requests = recorder.WaitFor(1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Path, "/execute");
+    EXPECT_EQ(requests[0].Body, "command=PLAYER%201-1%20START");
+    // An answer that is no success is a run-time error of the script.
+    recorder.fStatus = 500;
+    EXPECT_EQ(RaisedText([&] { host->GetProcMethod("Send").Call(recorder.URL(), "A"); }),
+              "Runtime error: (1,37) HTTP/1.1 500");
 }
 
 TEST(RESTMaskURL, ThePasswordOfTheUserPartIsMasked) {

@@ -18,6 +18,11 @@ TClassInfo ScriptPluginClassInfo(std::string iClassName)
     return TClassInfo::Of<T>(std::move(iClassName)).TypeDescription("KorvandiScript extension").Queue(TQueueKind::qkNone);
 }
 
+// The engine of the host iScript while it compiles, for a plug-in whose
+// RegisterFunctions declares the functions of its declaration file (the
+// generated Declare) bound to itself. Raises for a host of another kind.
+TScriptEngine& CompilingEngine(IKorvandiScript& iScript);
+
 // Every script plug-in derives from it and implements the three operations of IScriptPlugin.
 class TBaseScriptPlugin : public TUpdateObject, public virtual IScriptPlugin {
 public:

@@ -1,0 +1,171 @@
+#include "remote/remote_script_plugins.h"
+
+#include "core/base/translate.h"
+#include "core/object/factory.h"
+#include "core/object/instance_data.h"
+#include "remote/mixer_actions.h"
+#include "remote/parallel_port.h"
+#include "remote/rest_routes.h"
+#include "script_bindings/InpOut32.h"
+#include "script_bindings/Midi.h"
+#include "script/script_interfaces.h"
+#include "script_bindings/Mixer.h"
+#include "script_bindings/MixerInterface.h"
+#include "script_bindings/REST.h"
+
+namespace korvandi {
+
+namespace {
+
+// A parallel port register as scripts hold it.
+class TScriptIOPort final : public TNativeObject {
+public:
+    explicit TScriptIOPort(TRef<IIOPort> iPort) : fPort(std::move(iPort)) {}
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override {
+        return iGuid == bindings::InpOut32::IIOPortGuid ? &bindings::InpOut32::IIOPortTable<TScriptIOPort>() : nullptr;
+    }
+    uint8_t Read() { return fPort->Read(); }
+    void Write(uint8_t iValue) { fPort->Write(iValue); }
+    void WriteAND(uint8_t iValue) { fPort->WriteAND(iValue); }
+    void WriteOR(uint8_t iValue) { fPort->WriteOR(iValue); }
+    void WriteXOR(uint8_t iValue) { fPort->WriteXOR(iValue); }
+    using IIOPortSlots = binding::Slots<&TScriptIOPort::Read, &TScriptIOPort::Write, &TScriptIOPort::WriteAND,
+                                        &TScriptIOPort::WriteOR, &TScriptIOPort::WriteXOR>;
+
+private:
+    TRef<IIOPort> fPort;
+};
+
+// A mixer device as scripts hold it, open while they do.
+class TScriptMixer final : public TNativeObject {
+public:
+    explicit TScriptMixer(TRef<IMixer> iMixer) : fMixer(std::move(iMixer)) {}
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override {
+        using namespace bindings::MixerInterface;
+        return iGuid == IMixerGuid ? &IMixerTable<TScriptMixer>() : nullptr;
+    }
+    std::string GetProductName() { return fMixer->GetProductName(); }
+    int32_t GetDestinationCount() { return fMixer->GetDestinationCount(); }
+    void Mute(int32_t iDestination, int32_t iConnection) { fMixer->Mute(iDestination, iConnection); }
+    void Unmute(int32_t iDestination, int32_t iConnection) { fMixer->Unmute(iDestination, iConnection); }
+    bool IsMuted(int32_t iDestination, int32_t iConnection) { return fMixer->IsMuted(iDestination, iConnection); }
+    void GetVolume(int32_t iDestination, int32_t iConnection, int32_t& oLeft, int32_t& oRight) {
+        fMixer->GetVolume(iDestination, iConnection, oLeft, oRight);
+    }
+    void SetVolume(int32_t iDestination, int32_t iConnection, int32_t iLeft, int32_t iRight) {
+        fMixer->SetVolume(iDestination, iConnection, iLeft, iRight);
+    }
+    using IMixerSlots = binding::Slots<&TScriptMixer::GetProductName, &TScriptMixer::GetDestinationCount, &TScriptMixer::Mute,
+                                       &TScriptMixer::Unmute, &TScriptMixer::IsMuted, &TScriptMixer::GetVolume,
+                                       &TScriptMixer::SetVolume>;
+
+private:
+    TRef<IMixer> fMixer;
+};
+
+} // namespace
+
+const TClassInfo TRESTScriptPlugin::ClassInfo = ScriptPluginClassInfo<TRESTScriptPlugin>("TRESTScriptPlugin");
+const TClassInfo TMixerScriptPlugin::ClassInfo = ScriptPluginClassInfo<TMixerScriptPlugin>("TMixerScriptPlugin");
+const TClassInfo TMidiScriptPlugin::ClassInfo = ScriptPluginClassInfo<TMidiScriptPlugin>("TMidiScriptPlugin");
+const TClassInfo TMidiNotificationScriptPlugin::ClassInfo =
+    TClassInfo::Of<TMidiNotificationScriptPlugin>("TMidiNotificationScriptPlugin").Queue(TQueueKind::qkNone);
+const TClassInfo TInpOut32ScriptPlugin::ClassInfo = ScriptPluginClassInfo<TInpOut32ScriptPlugin>("TInpOut32ScriptPlugin");
+const TClassInfo TInpOut32Module::ClassInfo = TClassInfo::Of<TInpOut32Module>("TInpOut32Module");
+
+// --- REST -------------------------------------------------------------------------------
+
+void TRESTScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
+    bindings::REST::Declare(CompilingEngine(iScript), this);
+}
+
+void TRESTScriptPlugin::RESTExecuteCommand(const std::string& iURL, const std::string& iCommand) {
+    PostRESTCommand(GetInstance(), iURL, iCommand);
+}
+
+// --- Mixer ------------------------------------------------------------------------------
+
+void TMixerScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
+    bindings::Mixer::Declare(CompilingEngine(iScript), this);
+    iScript.AddMethodOf<&TMixerScriptPlugin::Mixer>(this, kMixerFunctionDeclaration);
+}
+
+int32_t TMixerScriptPlugin::MixerCount() {
+    return korvandi::MixerCount();
+}
+
+void TMixerScriptPlugin::Mixer(TNativeArgs& ioArgs) {
+    StoreInterface(*ioArgs.ResultType(), TNativeRef(new TScriptMixer(korvandi::Mixer(int32_t(ioArgs.Int(0))))),
+                   ioArgs.Result());
+}
+
+// --- MIDI -------------------------------------------------------------------------------
+
+void TMidiScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
+    bindings::Midi::Declare(CompilingEngine(iScript), this);
+}
+
+void TMidiScriptPlugin::MidiOutOpen(int32_t iDevice) {
+    TMidiOutputTable::Instance().Open(iDevice);
+}
+
+void TMidiScriptPlugin::MidiOutClose(int32_t iDevice) {
+    TMidiOutputTable::Instance().Close(iDevice);
+}
+
+void TMidiScriptPlugin::MidiOut(int32_t iDevice, uint8_t iStatus, uint8_t iData1, uint8_t iData2) {
+    TMidiOutputTable::Instance().Out(iDevice, iStatus, iData1, iData2);
+}
+
+void TMidiScriptPlugin::MidiOutSysEx(int32_t iDevice, const std::string& iData) {
+    TMidiOutputTable::Instance().SysEx(iDevice, iData);
+}
+
+void TMidiScriptPlugin::MidiOutListDevices() {
+    TMidiOutputTable::Instance().ListDevices();
+}
+
+uint32_t TMidiScriptPlugin::midiOutGetNumDevs() {
+    return TMidiOutputTable::Instance().DeviceCount();
+}
+
+void TMidiNotificationScriptPlugin::BindEvents(INotificationScript& iScript) {
+    TMidiNotifications::TMessageProc onMessage;
+    TMidiNotifications::TSysExProc onSysEx;
+    if (auto routine = iScript.GetEventRoutine(kOnMidiMessageProcedure))
+        onMessage = [routine](int32_t iDevice, int32_t iStatus, int32_t iData1, int32_t iData2) {
+            routine({TVariant(iDevice), TVariant(iStatus), TVariant(iData1), TVariant(iData2)});
+        };
+    if (auto routine = iScript.GetEventRoutine(kOnMidiSysExProcedure))
+        onSysEx = [routine](int32_t iDevice, const std::string& iData) { routine({TVariant(iDevice), TVariant(iData)}); };
+    fNotifications.Bind(std::move(onMessage), std::move(onSysEx));
+}
+
+void TMidiNotificationScriptPlugin::ReceiveMessage(const TRef<IBaseMessage>& iMessage) {
+    if (iMessage) fNotifications.ReceiveMessage(*iMessage);
+}
+
+// --- Parallel port ----------------------------------------------------------------------
+
+void TPSImport_InpOut32Interface::CompileImport(TScriptEngine& ioEngine) {
+    bindings::InpOut32::Declare<TPSImport_InpOut32Interface>(ioEngine);
+}
+
+TNativeRef TPSImport_InpOut32Interface::IOPort(uint16_t iPort) {
+    return TNativeRef(new TScriptIOPort(korvandi::IOPort(iPort)));
+}
+
+void TInpOut32ScriptPlugin::AddImportPlugins(IKorvandiScript& iScript) {
+    iScript.AddImportPlugin(std::make_unique<TPSImport_InpOut32Interface>());
+}
+
+std::string TInpOut32Module::GetDescription() {
+    return _(kInpOut32ModuleDescription);
+}
+
+void TInpOut32Module::Initialize() {
+    TBaseModule::Initialize();
+    GetInstance()->GetFactory()->RegisterClass(IScriptPlugin::IID, TInpOut32ScriptPlugin::ClassInfo.GetFactoryClass(), 0);
+}
+
+} // namespace korvandi

@@ -1,0 +1,3 @@
+// The mixer functions of scripts (TMixerScriptPlugin).
+
+function MixerCount: integer;
