@@ -424,7 +424,7 @@ TEST(ScriptBindgen, RejectsMalformedDeclarationsWithTheirPosition)
         {"type I = interface(IUnknown) ['{12]'] end;", "bad.pas:1:6: Invalid GUID '{12]'"},
         {"function F(X: TNoSuchType): Integer;", "bad.pas:1:15: Unknown type 'TNoSuchType'"},
         {"function F(var X): Integer;", "bad.pas:1:12: Untyped parameters cannot be bound"},
-        {"function F: Integer;\nbegin end;", "bad.pas:2:1: 'type', 'procedure' or 'function' expected but 'begin' found"},
+        {"function F: Integer;\nbegin end;", "bad.pas:2:1: 'type', 'const', 'procedure' or 'function' expected but 'begin' found"},
         {"type T = (a, b);\n  T = Integer;", "bad.pas:2:3: Duplicate identifier 'T'"},
         {"type S = set of Integer;", "bad.pas:1:17: A set of an enumeration or of Byte expected"},
         {"procedure P(var A: array of const);", "bad.pas:1:20: Values of type 'array of const' reach native code only as value or const parameters"},
