@@ -1,13 +1,37 @@
 #include "script/host/script_plugins.h"
 
+#include "script/host/script_classes.h"
+#include "script/host/script_xml.h"
+#include "script_bindings/KorvandiTypes.h"
+
 namespace korvandi {
 
 const TClassInfo TCoreScriptPlugin::ClassInfo = ScriptPluginClassInfo<TCoreScriptPlugin>("TCoreScriptPlugin");
 
 void TCoreScriptPlugin::AddImportPlugins(IKorvandiScript& iScript)
 {
+    // Each import may use what the imports before it declared.
     iScript.AddImportPlugin(std::make_unique<TPSDllPlugin>());
+    iScript.AddImportPlugin(std::make_unique<TPSImport_Classes>());
     iScript.AddImportPlugin(std::make_unique<TPSImport_DateUtils>());
+    // The control and form imports (Controls, StdCtrls, Forms) come here.
+    iScript.AddImportPlugin(std::make_unique<TPSImport_XMLInterface>());
+    iScript.AddImportPlugin(std::make_unique<TPSImport_KorvandiTypes>());
+}
+
+void TPSImport_Classes::CompileImport(TScriptEngine& ioEngine)
+{
+    AddClassesLibrary(ioEngine);
+}
+
+void TPSImport_XMLInterface::CompileImport(TScriptEngine& ioEngine)
+{
+    AddXmlLibrary(ioEngine);
+}
+
+void TPSImport_KorvandiTypes::CompileImport(TScriptEngine& ioEngine)
+{
+    bindings::KorvandiTypes::Declare(ioEngine);
 }
 
 void TPSImport_DateUtils::CompileImport(TScriptEngine& ioEngine)
