@@ -31,12 +31,19 @@ bool TScriptEngine::Declare(TDeclare&& iDeclare)
     try {
         if (!fDeclarations)
             fDeclarations = std::make_unique<TCompiledProgram>();
-        std::vector<std::unique_ptr<TNative>> none;
-        TCompiler compiler(*fDeclarations, none);
-        DeclareHostNames(compiler);
-        iDeclare(compiler);
+        if (!fDeclarer) {
+            fDeclarer = std::make_unique<TCompiler>(*fDeclarations, fNoNatives);
+            DeclareHostNames(*fDeclarer);
+        }
+        size_t types = fTypes.size(), constants = fConstants.size();
+        iDeclare(*fDeclarer);
+        for (size_t i = types; i < fTypes.size(); ++i)
+            fDeclarer->DeclareType(fTypes[i].first, fTypes[i].second);
+        for (size_t i = constants; i < fConstants.size(); ++i)
+            fDeclarer->DeclareConstant(fConstants[i].Lower, fConstants[i].Symbol);
         return true;
     } catch (const TScriptSyntaxError&) {
+        fDeclarer.reset();
         return false;
     }
 }

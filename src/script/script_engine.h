@@ -96,6 +96,10 @@ private:
     struct THostConstant;
     std::vector<THostConstant> fConstants;
     void DeclareHostNames(TCompiler& ioCompiler) const;
+    // Checks the declarations, which see the names declared before them; made
+    // again after a refused declaration, so that nothing of it stays.
+    std::vector<std::unique_ptr<TNative>> fNoNatives;
+    std::unique_ptr<TCompiler> fDeclarer;
     template <class TDeclare>
     bool Declare(TDeclare&& iDeclare);
     std::unique_ptr<TCompiledProgram> fProgram;

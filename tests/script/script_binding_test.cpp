@@ -279,7 +279,7 @@ TEST_F(ScriptBindingTest, ScriptsPassEveryKindOfValueThroughTheGeneratedTable)
 {
     Run(R"(
 var O: ITestAll; P: TTestPoint; T: TTestTriple; A, B: Integer; H, R: string; C: TTestColor; S: TTestColors;
-    D: TTestInts; G: TGUID; Ps: TTestPoints; V: array of Integer;
+    D: TTestInts; G: TTestGuid; Ps: TTestPoints; V: array of Integer;
 begin
   O := TestObject;
   O.SetInteger(-7); O.SetInt64(9000000000); O.SetDouble(2.5); O.SetBoolean(True); O.SetText('héllo');

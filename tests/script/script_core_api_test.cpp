@@ -161,7 +161,7 @@ TEST_F(ScriptCoreApi, TheCorePluginAttachesTheImportsInOrder)
     for (const auto& import : host.GetImportPlugins())
         imports.push_back(import->GetName());
     EXPECT_EQ(imports, (std::vector<std::string>{"TPSDllPlugin", "TPSImport_Classes", "TPSImport_DateUtils", "TPSImport_XMLInterface",
-                                                 "TPSImport_KorvandiTypes"}));
+                                                 "TPSImport_KorvandiTypes", "TPSImport_KorvandiInterfaces"}));
 }
 
 // Every script enumeration against its native one: the first and last value

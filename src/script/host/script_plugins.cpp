@@ -2,6 +2,7 @@
 
 #include "script/host/script_classes.h"
 #include "script/host/script_xml.h"
+#include "script_bindings/KorvandiInterfaces.h"
 #include "script_bindings/KorvandiTypes.h"
 
 namespace korvandi {
@@ -17,6 +18,7 @@ void TCoreScriptPlugin::AddImportPlugins(IKorvandiScript& iScript)
     // The control and form imports (Controls, StdCtrls, Forms) come here.
     iScript.AddImportPlugin(std::make_unique<TPSImport_XMLInterface>());
     iScript.AddImportPlugin(std::make_unique<TPSImport_KorvandiTypes>());
+    iScript.AddImportPlugin(std::make_unique<TPSImport_KorvandiInterfaces>());
 }
 
 void TPSImport_Classes::CompileImport(TScriptEngine& ioEngine)
@@ -37,6 +39,15 @@ void TPSImport_KorvandiTypes::CompileImport(TScriptEngine& ioEngine)
 void TPSImport_DateUtils::CompileImport(TScriptEngine& ioEngine)
 {
     AddDateLibrary(ioEngine);
+}
+
+} // namespace korvandi
+
+namespace korvandi {
+
+void TPSImport_KorvandiInterfaces::CompileImport(TScriptEngine& ioEngine)
+{
+    bindings::KorvandiInterfaces::Declare(ioEngine);
 }
 
 } // namespace korvandi

@@ -73,4 +73,11 @@ public:
     void CompileImport(TScriptEngine& ioEngine) override;
 };
 
+// The core interfaces (KorvandiInterfaces.pas).
+class TPSImport_KorvandiInterfaces final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_KorvandiInterfaces"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
 } // namespace korvandi
