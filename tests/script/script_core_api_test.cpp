@@ -10,11 +10,13 @@
 #include "core/contracts/progress_indicator.h"
 #include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
+#include "core/config/config_object.h"
 #include "script/bindgen/script_bindgen.h"
 #include "script/host/script_host.h"
 #include "script/host/script_imports.h"
 #include "script/host/script_plugins.h"
 #include "script/host/script_classes.h"
+#include "script/host/script_core_objects.h"
 #include "script/host/script_xml.h"
 #include "script_bindings/ImportBase.h"
 #include "script_bindings/ImportUse.h"
@@ -528,6 +530,88 @@ begin
   WriteLn(child.GetXML + ' ' + child.GetOwnerDocument.GetDocumentElement.GetTagName);
 end.)";
     EXPECT_EQ(Run(script), "<b>one</b> <z/>\nThe node belongs to another document\n<late/> z\n");
+}
+
+// --- Native objects behind the core interfaces ------------------------------------------------
+
+class TCaptionedObject final : public TConfigObject {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TCaptionedObject(const TCreateArgs& iArgs) : TConfigObject(iArgs) {}
+
+protected:
+    std::string DoGetCaption() override { return "captioned"; }
+};
+const TClassInfo TCaptionedObject::ClassInfo = TClassInfo::Of<TCaptionedObject>("TCaptionedObject").Description("Captioned object");
+
+// Hands scripts native objects of the system by name.
+class TNativeObjectsPlugin final : public TBaseScriptPlugin {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TNativeObjectsPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
+    void AddImportPlugins(IKorvandiScript&) override {}
+    void RegisterFunctions(IKorvandiScript& iScript) override
+    {
+        TRef<IInstanceData> instance = GetInstance();
+        iScript.AddFunction(
+            [instance](TNativeArgs& a) {
+                std::string kind = a.Str(0);
+                TRef<IInterface> object;
+                if (kind == "message")
+                    object = TBaseMessage::CreateWithData("HELLO", {TVariant(int64_t(7)), TVariant("text"), TVariant(2.5), TVariant::Null()}, 42);
+                else if (kind == "strings")
+                    object = TStringsAdapter::CreateEmpty();
+                else if (kind == "config")
+                    object = CreateObject<TCaptionedObject>(instance);
+                else if (kind == "mutex")
+                    object = MakeRef<TMutex>();
+                else if (kind == "progress")
+                    object = TDummyProgressIndicator::Create();
+                else if (kind == "class")
+                    object = TCaptionedObject::ClassInfo.GetFactoryClass();
+                binding::Write<binding::Interface>(ScriptObjectOf(object), a.Result(), a.ResultType());
+            },
+            "function NativeObject(const Kind: string): IUnknown;");
+    }
+    void Detach() override {}
+};
+const TClassInfo TNativeObjectsPlugin::ClassInfo = ScriptPluginClassInfo<TNativeObjectsPlugin>("TNativeObjectsPlugin");
+
+// Every script call goes through the interface's table, which the first cast
+// checks slot by slot against the declaration; the last method of each
+// interface reaches the native method of that slot.
+TEST_F(ScriptCoreApi, NativeObjectsAnswerTheirInterfacesInSlotOrder)
+{
+    fInstance->GetFactory()->RegisterClass(IScriptPlugin::IID, TNativeObjectsPlugin::ClassInfo.GetFactoryClass(), 0);
+    const std::string script = R"(
+var m: IBaseMessage; s, c: IStrings; o: IConfigObject; u: IUpdateObject; x: IMutex; p: IProgressIndicator; f: IFactoryClass;
+    v: Variant; i: Integer;
+begin
+  m := NativeObject('message') as IBaseMessage;
+  WriteLn(m.GetMessageType + ' ' + IntToStr(m.GetSender) + ' ' + IntToStr(m.GetDataCount) + ' ' + VarToStr(m.GetData(1)) + ' ' +
+    FloatToStr(m.GetData(2)) + ' ' + BoolToStr(VarIsNull(m.GetData(3)), True) + ' ' + BoolToStr(m.GetCreated > 0, True));
+  try v := m.GetData(4); except on E: Exception do WriteLn(E.Message); end;
+  s := NativeObject('strings') as IStrings;
+  s.Add('b=2'); s.Add('a=1'); s.SetSorted(True); s.AddObject('c', 9);
+  c := s.Clone;
+  WriteLn(c.GetCommaText + ' ' + s.GetValue('a') + ' ' + IntToStr(s.GetData(2)));
+  if s.BeginWrite then s.EndWrite;
+  try s.GetItem(10); except on E: Exception do WriteLn('caught: ' + E.Message); end;
+  o := NativeObject('config') as IConfigObject;
+  u := o;
+  WriteLn(o.GetCaption + ' ' + u.GetObjectClassID + ' ' + IntToStr(u.GetUpdateState) + ' ' + BoolToStr(u.GetObjectID > 0, True));
+  x := NativeObject('mutex') as IMutex;
+  if x.BeginWrite then x.EndWrite;
+  u.SetSharedLock(x);
+  p := NativeObject('progress') as IProgressIndicator;
+  if p.SkipRetryAbort('?') = srtSkip then WriteLn('skip ' + BoolToStr(p.CreateSubIndicator.WasCanceled, True));
+  f := NativeObject('class') as IFactoryClass;
+  WriteLn(f.GetClassID + ' ' + f.GetClassDescription + ' ' + (f.CreateInstance(nil) as IConfigObject).GetCaption);
+  try (NativeObject('strings') as IConfigObject).GetCaption; except on E: Exception do WriteLn(E.ClassName + ': ' + E.Message); end;
+end.)";
+    EXPECT_EQ(Run(script), "HELLO 42 4 text 2.5 True True\nMessage data index out of bounds (4)\na=1,b=2,c 1 9\n"
+                           "caught: List index out of bounds (10)\ncaptioned TCaptionedObject 0 True\nskip False\n"
+                           "TCaptionedObject Captioned object captioned\nEIntfCastError: Interface not supported\n");
 }
 
 } // namespace
