@@ -11,6 +11,8 @@
 #include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
 #include "core/config/config_object.h"
+#include "core/object/persistent_list.h"
+#include "core/object/persistent_list_item.h"
 #include "script/bindgen/script_bindgen.h"
 #include "script/host/script_host.h"
 #include "script/host/script_imports.h"
@@ -544,6 +546,34 @@ protected:
 };
 const TClassInfo TCaptionedObject::ClassInfo = TClassInfo::Of<TCaptionedObject>("TCaptionedObject").Description("Captioned object");
 
+// An item with one field, "Title", kept as an attribute of its element.
+class TTitledItem final : public TPersistentListItem {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TTitledItem(const TCreateArgs& iArgs) : TPersistentListItem(iArgs) {}
+    std::string Title = "first";
+
+protected:
+    void LoadXMLContent(const TRef<IXMLNode>& iXML) override { Title = GetElementAttribute(iXML, "Title"); }
+    TRef<IXMLElement> SaveXMLContent(const TRef<IXMLDocument>& iDocument) override
+    {
+        TRef<IXMLElement> element = iDocument->CreateElement("Item");
+        element->SetAttribute("Title", Title);
+        return element;
+    }
+};
+const TClassInfo TTitledItem::ClassInfo = TClassInfo::Of<TTitledItem>("TTitledItem");
+
+class TTitledList final : public TPersistentList {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TTitledList(const TCreateArgs& iArgs) : TPersistentList(iArgs) {}
+    TGUID GetItemGUID() override { return IPersistentListItem::IID; }
+    std::string GetXMLNodeName() override { return "Items"; }
+    TGUID GetGUID() override { return IPersistentList::IID; }
+};
+const TClassInfo TTitledList::ClassInfo = TClassInfo::Of<TTitledList>("TTitledList");
+
 // Hands scripts native objects of the system by name.
 class TNativeObjectsPlugin final : public TBaseScriptPlugin {
 public:
@@ -567,6 +597,10 @@ public:
                     object = MakeRef<TMutex>();
                 else if (kind == "progress")
                     object = TDummyProgressIndicator::Create();
+                else if (kind == "item")
+                    object = CreateObject<TTitledItem>(instance);
+                else if (kind == "list")
+                    object = CreateObject<TTitledList>(instance);
                 else if (kind == "class")
                     object = TCaptionedObject::ClassInfo.GetFactoryClass();
                 binding::Write<binding::Interface>(ScriptObjectOf(object), a.Result(), a.ResultType());
@@ -612,6 +646,70 @@ end.)";
     EXPECT_EQ(Run(script), "HELLO 42 4 text 2.5 True True\nMessage data index out of bounds (4)\na=1,b=2,c 1 9\n"
                            "caught: List index out of bounds (10)\ncaptioned TCaptionedObject 0 True\nskip False\n"
                            "TCaptionedObject Captioned object captioned\nEIntfCastError: Interface not supported\n");
+}
+
+// Each interface with a native table, cast from an object that supports it:
+// the cast checks the table against the declaration slot by slot.
+TEST_F(ScriptCoreApi, EveryNativeTableMatchesItsDeclaration)
+{
+    fInstance->GetFactory()->RegisterClass(IScriptPlugin::IID, TNativeObjectsPlugin::ClassInfo.GetFactoryClass(), 0);
+    const std::pair<const char*, const char*> cases[] = {
+        {"message", "IBaseMessage"},     {"class", "IFactoryClass"},       {"progress", "IProgressIndicator"},
+        {"config", "IObservable"},       {"mutex", "IMutex"},              {"config", "IUpdateObject"},
+        {"config", "IConfigObject"},     {"item", "IPersistentListItem"},  {"list", "IBaseList"},
+        {"list", "IObservableList"},     {"list", "IFactoryObjectList"},   {"list", "IPersistentList"},
+        {"strings", "IStrings"},
+    };
+    std::string script = "var u: IUnknown;\nbegin\n", expected;
+    for (const auto& [kind, interface] : cases) {
+        script += std::string("  u := NativeObject('") + kind + "') as " + interface + "; WriteLn('" + interface + "');\n";
+        expected += std::string(interface) + "\n";
+    }
+    EXPECT_EQ(Run(script + "end."), expected);
+}
+
+TEST_F(ScriptCoreApi, ListsHoldNativeItemsAndSaveThemIntoScriptDocuments)
+{
+    fInstance->GetFactory()->RegisterClass(IScriptPlugin::IID, TNativeObjectsPlugin::ClassInfo.GetFactoryClass(), 0);
+    const std::string script = R"(
+var l: IPersistentList; d: IXMLDocument; g: TGUID;
+begin
+  l := NativeObject('list') as IPersistentList;
+  l.Add(NativeObject('item')); l.Add(NativeObject('item'));
+  WriteLn(IntToStr(l.GetCount) + ' ' + l.GetPersistentListItem(1).GetXMLUTF8(ofNone) + ' ' + l.GetXMLNodeName);
+  g := l.GetItemGUID;
+  WriteLn(IntToHex(g.D1, 8) + ' ' + IntToStr(l.IndexOf(l.GetListItem(1))));
+  d := CreateXMLDoc;
+  d.AppendChild(l.SaveAsXML(d, False));
+  WriteLn(IntToStr(d.SelectNodes('/Items/Item').GetLength));
+  if l.Delete(0) then WriteLn(IntToStr(l.GetCount));
+end.)";
+    EXPECT_EQ(Run(script), "2 <?xml version=\"1.0\" encoding=\"utf-8\"?><Item Title=\"first\"/> Items\n6175847B 1\n2\n1\n");
+}
+
+// A document a script made is the document native methods take, and the
+// elements they return are nodes of it.
+TEST_F(ScriptCoreApi, PersistentItemsSaveIntoAndLoadFromScriptDocuments)
+{
+    fInstance->GetFactory()->RegisterClass(IScriptPlugin::IID, TNativeObjectsPlugin::ClassInfo.GetFactoryClass(), 0);
+    const std::string script = R"(
+var item, copy: IPersistentListItem; d: IXMLDocument; e: IXMLElement;
+begin
+  item := NativeObject('item') as IPersistentListItem;
+  d := CreateXMLDoc;
+  e := item.SaveAsXML(d);
+  d.AppendChild(e);
+  WriteLn(d.GetDocumentElement.GetXML);
+  e.SetAttribute('Title', 'changed');
+  copy := item.Clone;
+  copy.LoadFromXML(e);
+  WriteLn(copy.GetXMLUTF8(ofNone));
+  WriteLn(BoolToStr(copy.GetHash <> item.GetHash, True));
+  item.LoadFromXML(CreateXMLDoc.CreateElement('x')); WriteLn('no error');
+  try item.SaveAsXML(nil); except on E: Exception do WriteLn('nil document refused'); end;
+end.)";
+    EXPECT_EQ(Run(script), "<Item Title=\"first\"/>\n<?xml version=\"1.0\" encoding=\"utf-8\"?><Item Title=\"changed\"/>\nTrue\n"
+                           "no error\nnil document refused\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "script/host/script_core_objects.h"
 
 #include "core/object/instance_data.h"
+#include "script/host/script_xml.h"
 #include "script/script_runtime.h"
 #include "script_bindings/KorvandiInterfaces.h"
 
@@ -30,6 +31,20 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
     if (!iObject)
         return {};
     // The most derived adapter first.
+    if (Has<IPersistentList>(iObject))
+        return TNativeRef(new TScriptPersistentList(iObject));
+    if (Has<IConfigObjectList>(iObject))
+        return TNativeRef(new TScriptConfigObjectList(iObject));
+    if (Has<IFactoryObjectList>(iObject))
+        return TNativeRef(new TScriptFactoryObjectList(iObject));
+    if (Has<IObservableList>(iObject))
+        return TNativeRef(new TScriptObservableList(iObject));
+    if (Has<IBaseList>(iObject))
+        return TNativeRef(new TScriptBaseList(iObject));
+    if (Has<IPersistentListItemMetadata>(iObject))
+        return TNativeRef(new TScriptPersistentListItemMetadata(iObject));
+    if (Has<IPersistentListItem>(iObject))
+        return TNativeRef(new TScriptPersistentListItem(iObject));
     if (Has<IConfigObject>(iObject))
         return TNativeRef(new TScriptConfigObject(iObject));
     if (Has<IUpdateObject>(iObject))
@@ -160,6 +175,96 @@ const TScriptMethodTable* TScriptConfigObject::FindInterface(const std::string& 
     if (iGuid == ki::IConfigObjectGuid)
         return &ki::IConfigObjectTable<TScriptConfigObject>();
     return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+namespace {
+
+// The system's DOM node behind a script's XML value; native methods take no
+// nil there, so nil is a script exception.
+template <class I>
+TRef<I> XmlOf(const TNativeRef& iValue)
+{
+    TRef<I> node = Supports<I>(ScriptXmlNodeOf(iValue).Node());
+    if (!node)
+        ThrowNotSupported();
+    return node;
+}
+
+} // namespace
+
+const TScriptMethodTable* TScriptPersistentListItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IPersistentListItemGuid)
+        return &ki::IPersistentListItemTable<TScriptPersistentListItem>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+void TScriptPersistentListItem::LoadFromXML(const TNativeRef& iXML)
+{
+    As<IPersistentListItem>().LoadFromXML(XmlOf<IXMLNode>(iXML));
+}
+
+TNativeRef TScriptPersistentListItem::SaveAsXML(const TNativeRef& iDocument)
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(As<IPersistentListItem>().SaveAsXML(XmlOf<IXMLDocument>(iDocument)).Get()));
+}
+
+const TScriptMethodTable* TScriptPersistentListItemMetadata::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IPersistentListItemMetadataGuid)
+        return &ki::IPersistentListItemMetadataTable<TScriptPersistentListItemMetadata>();
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptBaseList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IBaseListGuid)
+        return &ki::IBaseListTable<TScriptBaseList>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptObservableList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IObservableListGuid)
+        return &ki::IObservableListTable<TScriptObservableList>();
+    return TScriptBaseList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptFactoryObjectList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IFactoryObjectListGuid)
+        return &ki::IFactoryObjectListTable<TScriptFactoryObjectList>();
+    return TScriptObservableList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptConfigObjectList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IConfigObjectListGuid)
+        return &ki::IConfigObjectListTable<TScriptConfigObjectList>();
+    return TScriptFactoryObjectList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptPersistentList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IPersistentListGuid)
+        return &ki::IPersistentListTable<TScriptPersistentList>();
+    return TScriptFactoryObjectList::FindInterface(iGuid);
+}
+
+void TScriptPersistentList::LoadFromXML(const TNativeRef& iXML)
+{
+    As<IPersistentList>().LoadFromXML(XmlOf<IXMLNode>(iXML));
+}
+
+TNativeRef TScriptPersistentList::SaveAsXML(const TNativeRef& iDocument, bool iWithMetadata)
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(As<IPersistentList>().SaveAsXML(XmlOf<IXMLDocument>(iDocument), iWithMetadata).Get()));
+}
+
+TNativeRef TScriptPersistentList::SaveAsXMLRenamed(const TNativeRef& iDocument, const std::string& iNodeName, bool iWithMetadata)
+{
+    return TScriptXmlNode::Of(
+        TRef<IXMLNode>(As<IPersistentList>().SaveAsXMLRenamed(XmlOf<IXMLDocument>(iDocument), iNodeName, iWithMetadata).Get()));
 }
 
 const TScriptMethodTable* TScriptStrings::FindInterface(const std::string& iGuid) const

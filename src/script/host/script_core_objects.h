@@ -19,6 +19,10 @@
 #include "core/base/strings_adapter.h"
 #include "core/base/variant.h"
 #include "core/config/config_object.h"
+#include "core/config/config_object_list.h"
+#include "core/object/observable_list.h"
+#include "core/object/persistent_list.h"
+#include "core/object/persistent_list_item.h"
 #include "core/contracts/progress_indicator.h"
 #include "core/object/base_message.h"
 #include "core/object/factory_class.h"
@@ -170,6 +174,139 @@ public:
         binding::Slots<&TScriptConfigObject::GetEnabled, &TScriptConfigObject::SetEnabled, &TScriptConfigObject::GetActive,
                        &TScriptConfigObject::SetActive, &TScriptConfigObject::LoadConfig, &TScriptConfigObject::SaveConfig,
                        &TScriptConfigObject::GetCaption>;
+};
+
+class TScriptPersistentListItem : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void Assign(const TNativeRef& iItem) { As<IPersistentListItem>().Assign(NativeOf<IPersistentListItem>(iItem)); }
+    TNativeRef Clone() { return ScriptObjectOf(As<IPersistentListItem>().Clone()); }
+    void LoadFromXML(const TNativeRef& iXML);
+    TNativeRef SaveAsXML(const TNativeRef& iDocument);
+    std::string GetXMLUTF8(TOutputFormat iOutputFormat) { return As<IPersistentListItem>().GetXMLUTF8(iOutputFormat); }
+    std::u16string GetXMLUTF16(TOutputFormat iOutputFormat) { return As<IPersistentListItem>().GetXMLUTF16(iOutputFormat); }
+    std::string GetHash() { return As<IPersistentListItem>().GetHash(); }
+    using IPersistentListItemSlots =
+        binding::Slots<&TScriptPersistentListItem::Assign, &TScriptPersistentListItem::Clone, &TScriptPersistentListItem::LoadFromXML,
+                       &TScriptPersistentListItem::SaveAsXML, &TScriptPersistentListItem::GetXMLUTF8, &TScriptPersistentListItem::GetXMLUTF16,
+                       &TScriptPersistentListItem::GetHash>;
+};
+
+class TScriptPersistentListItemMetadata : public TScriptPersistentListItem {
+public:
+    using TScriptPersistentListItem::TScriptPersistentListItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void ReleaseOwner() { As<IPersistentListItemMetadata>().ReleaseOwner(); }
+    using IPersistentListItemMetadataSlots = binding::Slots<&TScriptPersistentListItemMetadata::ReleaseOwner>;
+};
+
+class TScriptBaseList : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef CreateEmpty() { return ScriptObjectOf(As<IBaseList>().CreateEmpty()); }
+    int GetCount() { return As<IBaseList>().GetCount(); }
+    int Add(const TNativeRef& iItem) { return As<IBaseList>().Add(NativeOf<IInterface>(iItem)); }
+    int AddWithMetadata(const TNativeRef& iItem, const TNativeRef& iMetadata)
+    {
+        return As<IBaseList>().AddWithMetadata(NativeOf<IInterface>(iItem), NativeOf<IInterface>(iMetadata));
+    }
+    void Insert(int iIndex, const TNativeRef& iItem) { As<IBaseList>().Insert(iIndex, NativeOf<IInterface>(iItem)); }
+    void InsertWithMetadata(int iIndex, const TNativeRef& iItem, const TNativeRef& iMetadata)
+    {
+        As<IBaseList>().InsertWithMetadata(iIndex, NativeOf<IInterface>(iItem), NativeOf<IInterface>(iMetadata));
+    }
+    void Move(int iOldIndex, int iNewIndex) { As<IBaseList>().Move(iOldIndex, iNewIndex); }
+    bool Delete(int iIndex) { return As<IBaseList>().Delete(iIndex); }
+    void Remove(const TNativeRef& iItem) { As<IBaseList>().Remove(NativeOf<IInterface>(iItem)); }
+    void Clear() { As<IBaseList>().Clear(); }
+    void Assign(const TNativeRef& iValue) { As<IBaseList>().Assign(NativeOf<IBaseList>(iValue)); }
+    void Append(const TNativeRef& iValue, bool iWithMetadata) { As<IBaseList>().Append(NativeOf<IBaseList>(iValue), iWithMetadata); }
+    void InsertList(int iIndex, const TNativeRef& iValue, bool iWithMetadata)
+    {
+        As<IBaseList>().InsertList(iIndex, NativeOf<IBaseList>(iValue), iWithMetadata);
+    }
+    void Sync(const TNativeRef& iValue, bool iWithMetadata) { As<IBaseList>().Sync(NativeOf<IBaseList>(iValue), iWithMetadata); }
+    int IndexOf(const TNativeRef& iItem) { return As<IBaseList>().IndexOf(NativeOf<IInterface>(iItem)); }
+    TNativeRef GetListItem(int iIndex) { return ScriptObjectOf(As<IBaseList>().GetListItem(iIndex)); }
+    TNativeRef GetListItemMetadata(int iIndex) { return ScriptObjectOf(As<IBaseList>().GetListItemMetadata(iIndex)); }
+    TNativeRef FindItemByGUID(TGUID iGUID, int iIndex) { return ScriptObjectOf(As<IBaseList>().FindItemByGUID(iGUID, iIndex)); }
+    using IBaseListSlots =
+        binding::Slots<&TScriptBaseList::CreateEmpty, &TScriptBaseList::GetCount, &TScriptBaseList::Add, &TScriptBaseList::AddWithMetadata,
+                       &TScriptBaseList::Insert, &TScriptBaseList::InsertWithMetadata, &TScriptBaseList::Move, &TScriptBaseList::Delete,
+                       &TScriptBaseList::Remove, &TScriptBaseList::Clear, &TScriptBaseList::Assign, &TScriptBaseList::Append,
+                       &TScriptBaseList::InsertList, &TScriptBaseList::Sync, &TScriptBaseList::IndexOf, &TScriptBaseList::GetListItem,
+                       &TScriptBaseList::GetListItemMetadata, &TScriptBaseList::FindItemByGUID>;
+};
+
+class TScriptObservableList : public TScriptBaseList {
+public:
+    using TScriptBaseList::TScriptBaseList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int IndexOfID(int64_t iID) { return As<IObservableList>().IndexOfID(iID); }
+    TNativeRef FindByID(int64_t iID) { return ScriptObjectOf(As<IObservableList>().FindByID(iID)); }
+    TNativeRef FindByMetadataID(int64_t iID) { return ScriptObjectOf(As<IObservableList>().FindByMetadataID(iID)); }
+    using IObservableListSlots =
+        binding::Slots<&TScriptObservableList::IndexOfID, &TScriptObservableList::FindByID, &TScriptObservableList::FindByMetadataID>;
+};
+
+class TScriptFactoryObjectList : public TScriptObservableList {
+public:
+    using TScriptObservableList::TScriptObservableList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TGUID GetItemGUID() { return As<IFactoryObjectList>().GetItemGUID(); }
+    using IFactoryObjectListSlots = binding::Slots<&TScriptFactoryObjectList::GetItemGUID>;
+};
+
+class TScriptConfigObjectList : public TScriptFactoryObjectList {
+public:
+    using TScriptFactoryObjectList::TScriptFactoryObjectList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    bool GetActive() { return As<IConfigObjectList>().GetActive(); }
+    void SetActive(bool iValue) { As<IConfigObjectList>().SetActive(iValue); }
+    void LoadConfig(const std::string& iCategory, const std::string& iSectionPattern)
+    {
+        As<IConfigObjectList>().LoadConfig(iCategory, iSectionPattern);
+    }
+    void SaveConfig(const std::string& iCategory, const std::string& iSectionPattern)
+    {
+        As<IConfigObjectList>().SaveConfig(iCategory, iSectionPattern);
+    }
+    using IConfigObjectListSlots = binding::Slots<&TScriptConfigObjectList::GetActive, &TScriptConfigObjectList::SetActive,
+                                                  &TScriptConfigObjectList::LoadConfig, &TScriptConfigObjectList::SaveConfig>;
+};
+
+class TScriptPersistentList : public TScriptFactoryObjectList {
+public:
+    using TScriptFactoryObjectList::TScriptFactoryObjectList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetPersistentListItem(int iIndex) { return ScriptObjectOf(As<IPersistentList>().GetPersistentListItem(iIndex)); }
+    TNativeRef GetPersistentListItemMetadata(int iIndex)
+    {
+        return ScriptObjectOf(As<IPersistentList>().GetPersistentListItemMetadata(iIndex));
+    }
+    void Copy(const TNativeRef& iValue, bool iWithMetadata) { As<IPersistentList>().Copy(NativeOf<IPersistentList>(iValue), iWithMetadata); }
+    TNativeRef Clone(bool iWithMetadata) { return ScriptObjectOf(As<IPersistentList>().Clone(iWithMetadata)); }
+    void LoadFromXML(const TNativeRef& iXML);
+    TNativeRef SaveAsXML(const TNativeRef& iDocument, bool iWithMetadata);
+    TNativeRef SaveAsXMLRenamed(const TNativeRef& iDocument, const std::string& iNodeName, bool iWithMetadata);
+    void LoadFromFile(const std::string& iFilename) { As<IPersistentList>().LoadFromFile(iFilename); }
+    void SaveToFile(const std::string& iFilename) { As<IPersistentList>().SaveToFile(iFilename); }
+    std::string GetXMLUTF8(TOutputFormat iOutputFormat, bool iWithMetadata) { return As<IPersistentList>().GetXMLUTF8(iOutputFormat, iWithMetadata); }
+    std::u16string GetXMLUTF16(TOutputFormat iOutputFormat, bool iWithMetadata)
+    {
+        return As<IPersistentList>().GetXMLUTF16(iOutputFormat, iWithMetadata);
+    }
+    std::string GetXMLNodeName() { return As<IPersistentList>().GetXMLNodeName(); }
+    TGUID GetGUID() { return As<IPersistentList>().GetGUID(); }
+    std::string GetClipboardFormatName() { return As<IPersistentList>().GetClipboardFormatName(); }
+    using IPersistentListSlots = binding::Slots<
+        &TScriptPersistentList::GetPersistentListItem, &TScriptPersistentList::GetPersistentListItemMetadata, &TScriptPersistentList::Copy,
+        &TScriptPersistentList::Clone, &TScriptPersistentList::LoadFromXML, &TScriptPersistentList::SaveAsXML,
+        &TScriptPersistentList::SaveAsXMLRenamed, &TScriptPersistentList::LoadFromFile, &TScriptPersistentList::SaveToFile,
+        &TScriptPersistentList::GetXMLUTF8, &TScriptPersistentList::GetXMLUTF16, &TScriptPersistentList::GetXMLNodeName,
+        &TScriptPersistentList::GetGUID, &TScriptPersistentList::GetClipboardFormatName>;
 };
 
 class TScriptStrings : public TScriptCoreObject {
