@@ -11,6 +11,7 @@
 #include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
 #include "core/config/config_object.h"
+#include "core/config/ini_file_configuration.h"
 #include "core/object/persistent_list.h"
 #include "core/object/persistent_list_item.h"
 #include "script/bindgen/script_bindgen.h"
@@ -601,6 +602,8 @@ public:
                     object = CreateObject<TTitledItem>(instance);
                 else if (kind == "list")
                     object = CreateObject<TTitledList>(instance);
+                else if (kind == "configuration")
+                    object = MakeRef<TIniFileConfiguration>(instance->GetRootFolder());
                 else if (kind == "class")
                     object = TCaptionedObject::ClassInfo.GetFactoryClass();
                 binding::Write<binding::Interface>(ScriptObjectOf(object), a.Result(), a.ResultType());
@@ -658,7 +661,7 @@ TEST_F(ScriptCoreApi, EveryNativeTableMatchesItsDeclaration)
         {"config", "IObservable"},       {"mutex", "IMutex"},              {"config", "IUpdateObject"},
         {"config", "IConfigObject"},     {"item", "IPersistentListItem"},  {"list", "IBaseList"},
         {"list", "IObservableList"},     {"list", "IFactoryObjectList"},   {"list", "IPersistentList"},
-        {"strings", "IStrings"},
+        {"strings", "IStrings"},         {"configuration", "IConfiguration"},
     };
     std::string script = "var u: IUnknown;\nbegin\n", expected;
     for (const auto& [kind, interface] : cases) {
@@ -685,6 +688,34 @@ begin
   if l.Delete(0) then WriteLn(IntToStr(l.GetCount));
 end.)";
     EXPECT_EQ(Run(script), "2 <?xml version=\"1.0\" encoding=\"utf-8\"?><Item Title=\"first\"/> Items\n6175847B 1\n2\n1\n");
+}
+
+TEST_F(ScriptCoreApi, ScriptsReadAndWriteTheConfiguration)
+{
+    fInstance->GetFactory()->RegisterClass(IScriptPlugin::IID, TNativeObjectsPlugin::ClassInfo.GetFactoryClass(), 0);
+    {
+        std::ofstream main(File("Korvandi.ini"));
+        main << "[General]\nStation=Radio One\n";
+    }
+    const std::string script = R"(
+var c: IConfiguration; f, g: TFont; s: IStrings;
+begin
+  c := NativeObject('configuration') as IConfiguration;
+  WriteLn(c.ReadString(ccMain, 'General', 'Station', '?') + ' ' + BoolToStr(c.ConfigExists(ccMain), True));
+  c.WriteInteger(ccCustom, 'Script', 'Count', 42);
+  c.WriteOnOff(ccCustom, 'Script', 'Enabled', True);
+  WriteLn(IntToStr(c.ReadIntegerEx(ccCustom, ['Missing', 'Script'], 'Count', 0)) + ' ' + BoolToStr(c.ReadOnOff(ccCustom, 'Script', 'Enabled', False), True));
+  f := TFont.Create; f.SetName('Mono'); f.SetSize(12); f.SetStyle(3); f.SetColor($FF);
+  c.WriteFont(ccCustom, 'Fonts', 'Clock', f);
+  g := TFont.Create; c.ReadFont(ccCustom, 'Fonts', 'Clock', g);
+  WriteLn(g.GetName + ' ' + IntToStr(g.GetSize) + ' ' + IntToStr(g.GetStyle) + ' ' + IntToStr(g.GetColor));
+  s := c.ReadSectionValues(ccCustom, 'Script');
+  WriteLn(s.GetCommaText + ' ' + c.GetSections(ccCustom).GetCommaText);
+  c.EraseSection(ccCustom, 'Fonts');
+  c.Flush;
+  WriteLn(c.GetSections(ccCustom).GetCommaText);
+end.)";
+    EXPECT_EQ(Run(script), "Radio One True\n42 True\nMono 12 3 255\nCount=42,Enabled=on Script,Fonts\nScript\n");
 }
 
 // A document a script made is the document native methods take, and the

@@ -129,13 +129,16 @@ public:
     void SetSize(int iValue) { fSize = iValue; }
     int GetColor() { return fColor; }
     void SetColor(int iValue) { fColor = iValue; }
+    int GetStyle() { return fStyle; }
+    void SetStyle(int iValue) { fStyle = iValue; }
     using TFontSlots = binding::Slots<&TScriptFont::GetName, &TScriptFont::SetName, &TScriptFont::GetSize, &TScriptFont::SetSize,
-                                      &TScriptFont::GetColor, &TScriptFont::SetColor>;
+                                      &TScriptFont::GetColor, &TScriptFont::SetColor, &TScriptFont::GetStyle, &TScriptFont::SetStyle>;
 
 private:
     std::string fName = "Sans Serif";
     int fSize = 10;
     int fColor = 0;
+    int fStyle = 0;
 };
 
 // The stream behind a TStream value: raises a script exception for nil and

@@ -1,6 +1,7 @@
 #include "script/host/script_core_objects.h"
 
 #include "core/object/instance_data.h"
+#include "script/host/script_classes.h"
 #include "script/host/script_xml.h"
 #include "script/script_runtime.h"
 #include "script_bindings/KorvandiInterfaces.h"
@@ -31,6 +32,10 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
     if (!iObject)
         return {};
     // The most derived adapter first.
+    if (Has<ILogger>(iObject))
+        return TNativeRef(new TScriptLogger(iObject));
+    if (Has<IConfiguration>(iObject))
+        return TNativeRef(new TScriptConfiguration(iObject));
     if (Has<IPersistentList>(iObject))
         return TNativeRef(new TScriptPersistentList(iObject));
     if (Has<IConfigObjectList>(iObject))
@@ -282,6 +287,98 @@ void TScriptStrings::AddStrings(const TNativeRef& iValues)
 {
     TRef<IStrings> values = NativeOf<IStrings>(iValues);
     As<IStrings>().AddStrings(values.Get());
+}
+
+namespace {
+
+TScriptFont& FontOf(const TNativeRef& iFont)
+{
+    auto* font = dynamic_cast<TScriptFont*>(iFont.Get());
+    if (!font)
+        ThrowScript(StandardClasses().Exception, iFont ? "The object is not a font of this program" : "The font is nil");
+    return *font;
+}
+
+TFontDesc DescOf(TScriptFont& iFont)
+{
+    return {iFont.GetName(), iFont.GetSize(), iFont.GetStyle(), iFont.GetColor()};
+}
+
+void SetFont(TScriptFont& ioFont, const TFontDesc& iDesc)
+{
+    ioFont.SetName(iDesc.Name);
+    ioFont.SetSize(iDesc.Size);
+    ioFont.SetStyle(iDesc.Style);
+    ioFont.SetColor(iDesc.Color);
+}
+
+TNativeRef StringsOf(const std::vector<std::string>& iLines)
+{
+    TRef<TStringsAdapter> strings = TStringsAdapter::CreateEmpty();
+    for (const std::string& line : iLines)
+        strings->Add(line);
+    return ScriptObjectOf(strings);
+}
+
+} // namespace
+
+const TScriptMethodTable* TScriptConfiguration::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IConfigurationGuid ? &ki::IConfigurationTable<TScriptConfiguration>() : nullptr;
+}
+
+void TScriptConfiguration::ReadFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont)
+{
+    TScriptFont& font = FontOf(iFont);
+    TFontDesc desc = DescOf(font);
+    C().ReadFont(iCategory, iSection, iFontID, desc);
+    SetFont(font, desc);
+}
+
+void TScriptConfiguration::ReadFontEx(const std::string& iCategory, const TStrs& iSections, const std::string& iFontID, const TNativeRef& iFont)
+{
+    TScriptFont& font = FontOf(iFont);
+    TFontDesc desc = DescOf(font);
+    C().ReadFontEx(iCategory, iSections, iFontID, desc);
+    SetFont(font, desc);
+}
+
+void TScriptConfiguration::WriteFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont)
+{
+    C().WriteFont(iCategory, iSection, iFontID, DescOf(FontOf(iFont)));
+}
+
+TNativeRef TScriptConfiguration::ReadSectionValues(const std::string& iCategory, const std::string& iSection)
+{
+    return StringsOf(C().ReadSectionValues(iCategory, iSection));
+}
+
+void TScriptConfiguration::WriteSectionValues(const std::string& iCategory, const std::string& iSection, const TNativeRef& iValues)
+{
+    TRef<IStrings> values = NativeOf<IStrings>(iValues);
+    if (!values)
+        ThrowScript(StandardClasses().Exception, "The string list is nil");
+    std::vector<std::string> lines;
+    for (int i = 0; i < values->GetCount(); ++i)
+        lines.push_back(values->GetItem(i));
+    C().WriteSectionValues(iCategory, iSection, lines);
+}
+
+TNativeRef TScriptConfiguration::ReadSectionValuesEx(const std::string& iCategory, const TStrs& iSections)
+{
+    return StringsOf(C().ReadSectionValuesEx(iCategory, iSections));
+}
+
+TNativeRef TScriptConfiguration::GetSections(const std::string& iCategory)
+{
+    return StringsOf(C().GetSections(iCategory));
+}
+
+const TScriptMethodTable* TScriptLogger::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ILoggerGuid)
+        return &ki::ILoggerTable<TScriptLogger>();
+    return TScriptUpdateObject::FindInterface(iGuid);
 }
 
 } // namespace korvandi

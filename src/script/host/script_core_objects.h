@@ -20,6 +20,9 @@
 #include "core/base/variant.h"
 #include "core/config/config_object.h"
 #include "core/config/config_object_list.h"
+#include "core/config/configuration.h"
+#include "core/contracts/playlist_contracts.h"
+#include "core/instance/logger.h"
 #include "core/object/observable_list.h"
 #include "core/object/persistent_list.h"
 #include "core/object/persistent_list_item.h"
@@ -351,6 +354,117 @@ public:
         &TScriptStrings::GetText, &TScriptStrings::SetText, &TScriptStrings::GetCommaText, &TScriptStrings::SetCommaText,
         &TScriptStrings::GetData, &TScriptStrings::LoadFromFile, &TScriptStrings::SaveToFile, &TScriptStrings::BeginRead,
         &TScriptStrings::EndRead, &TScriptStrings::BeginWrite, &TScriptStrings::EndWrite>;
+};
+
+class TScriptConfiguration : public TScriptCoreObject {
+public:
+    using TStrs = std::vector<std::string>;
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    bool ConfigExists(const std::string& iCategory) { return C().ConfigExists(iCategory); }
+    bool SectionExists(const std::string& iCategory, const std::string& iSection) { return C().SectionExists(iCategory, iSection); }
+    std::string ReadString(const std::string& iCategory, const std::string& iSection, const std::string& iKey, const std::string& iDefault)
+    {
+        return C().ReadString(iCategory, iSection, iKey, iDefault);
+    }
+    std::string ReadStringEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey, const std::string& iDefault)
+    {
+        return C().ReadStringEx(iCategory, iSections, iKey, iDefault);
+    }
+    std::string ReadStringSafe(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
+                               const std::string& iDefault)
+    {
+        return C().ReadStringSafe(iCategory, iSection, iKey, iDefault);
+    }
+    void WriteString(const std::string& iCategory, const std::string& iSection, const std::string& iKey, const std::string& iValue)
+    {
+        C().WriteString(iCategory, iSection, iKey, iValue);
+    }
+    int ReadInteger(const std::string& iCategory, const std::string& iSection, const std::string& iKey, int iDefault)
+    {
+        return C().ReadInteger(iCategory, iSection, iKey, iDefault);
+    }
+    int ReadIntegerEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey, int iDefault)
+    {
+        return C().ReadIntegerEx(iCategory, iSections, iKey, iDefault);
+    }
+    void WriteInteger(const std::string& iCategory, const std::string& iSection, const std::string& iKey, int iValue)
+    {
+        C().WriteInteger(iCategory, iSection, iKey, iValue);
+    }
+    std::string ReadPassword(const std::string& iCategory, const std::string& iSection, const std::string& iKey, const std::string& iDefault)
+    {
+        return C().ReadPassword(iCategory, iSection, iKey, iDefault);
+    }
+    void WritePassword(const std::string& iCategory, const std::string& iSection, const std::string& iKey, const std::string& iValue)
+    {
+        C().WritePassword(iCategory, iSection, iKey, iValue);
+    }
+    bool ReadOnOff(const std::string& iCategory, const std::string& iSection, const std::string& iKey, bool iDefault)
+    {
+        return C().ReadOnOff(iCategory, iSection, iKey, iDefault);
+    }
+    bool ReadOnOffEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey, bool iDefault)
+    {
+        return C().ReadOnOffEx(iCategory, iSections, iKey, iDefault);
+    }
+    void WriteOnOff(const std::string& iCategory, const std::string& iSection, const std::string& iKey, bool iValue)
+    {
+        C().WriteOnOff(iCategory, iSection, iKey, iValue);
+    }
+    int ReadColor(const std::string& iCategory, const std::string& iSection, const std::string& iKey, int iDefault)
+    {
+        return C().ReadColor(iCategory, iSection, iKey, iDefault);
+    }
+    int ReadColorEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey, int iDefault)
+    {
+        return C().ReadColorEx(iCategory, iSections, iKey, iDefault);
+    }
+    void WriteColor(const std::string& iCategory, const std::string& iSection, const std::string& iKey, int iValue)
+    {
+        C().WriteColor(iCategory, iSection, iKey, iValue);
+    }
+    void ReadFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont);
+    void ReadFontEx(const std::string& iCategory, const TStrs& iSections, const std::string& iFontID, const TNativeRef& iFont);
+    void WriteFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont);
+    TNativeRef ReadSectionValues(const std::string& iCategory, const std::string& iSection);
+    void WriteSectionValues(const std::string& iCategory, const std::string& iSection, const TNativeRef& iValues);
+    TNativeRef ReadSectionValuesEx(const std::string& iCategory, const TStrs& iSections);
+    TNativeRef GetSections(const std::string& iCategory);
+    void EraseSection(const std::string& iCategory, const std::string& iSection) { C().EraseSection(iCategory, iSection); }
+    void EraseCategory(const std::string& iCategory) { C().EraseCategory(iCategory); }
+    void DeleteKey(const std::string& iCategory, const std::string& iSection, const std::string& iKey) { C().DeleteKey(iCategory, iSection, iKey); }
+    void Flush() { C().Flush(); }
+    using T = TScriptConfiguration;
+    using IConfigurationSlots =
+        binding::Slots<&T::ConfigExists, &T::SectionExists, &T::ReadString, &T::ReadStringEx, &T::ReadStringSafe, &T::WriteString,
+                       &T::ReadInteger, &T::ReadIntegerEx, &T::WriteInteger, &T::ReadPassword, &T::WritePassword, &T::ReadOnOff,
+                       &T::ReadOnOffEx, &T::WriteOnOff, &T::ReadColor, &T::ReadColorEx, &T::WriteColor, &T::ReadFont, &T::ReadFontEx,
+                       &T::WriteFont, &T::ReadSectionValues, &T::WriteSectionValues, &T::ReadSectionValuesEx, &T::GetSections,
+                       &T::EraseSection, &T::EraseCategory, &T::DeleteKey, &T::Flush>;
+
+private:
+    IConfiguration& C() const { return As<IConfiguration>(); }
+};
+
+class TScriptLogger : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetLogInterfaces() { return ScriptObjectOf(As<ILogger>().GetLogInterfaces()); }
+    TNativeRef GetEntries() { return ScriptObjectOf(As<ILogger>().GetEntries()); }
+    void LoadConfig() { As<ILogger>().LoadConfig(); }
+    void StartLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID)
+    {
+        As<ILogger>().StartLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID);
+    }
+    void StopLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID, double iDuration)
+    {
+        As<ILogger>().StopLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID, iDuration);
+    }
+    void SystemLog(TLogCategory iCategory, const std::string& iMessage) { As<ILogger>().SystemLog(iCategory, iMessage); }
+    using ILoggerSlots = binding::Slots<&TScriptLogger::GetLogInterfaces, &TScriptLogger::GetEntries, &TScriptLogger::LoadConfig,
+                                        &TScriptLogger::StartLog, &TScriptLogger::StopLog, &TScriptLogger::SystemLog>;
 };
 
 // --- Templates ----------------------------------------------------------------------

@@ -82,4 +82,7 @@ type
     procedure SetSize(Value: Integer);
     function GetColor: TColor;
     procedure SetColor(Value: TColor);
+    // Bits: 1 bold, 2 italic, 4 underline, 8 strike-out.
+    function GetStyle: Integer;
+    procedure SetStyle(Value: Integer);
   end;
