@@ -574,7 +574,7 @@ TNativeRef TScriptXmlNode::CreateDocType(const std::u16string& iData)
 
 TNativeRef TScriptXmlNode::CreateDocumentFragment()
 {
-    Need(fDocument != nullptr, "CreateDocumentFragment");
+    Need(fKind == kDocument, "CreateDocumentFragment");
     return TNativeRef(new TScriptXmlNode(kFragment, {}, fDocument));
 }
 
