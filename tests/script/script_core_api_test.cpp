@@ -12,6 +12,7 @@
 #include "core/object/message_dispatcher.h"
 #include "core/config/config_object.h"
 #include "core/config/ini_file_configuration.h"
+#include "core/object/module.h"
 #include "core/object/persistent_list.h"
 #include "core/object/persistent_list_item.h"
 #include "script/bindgen/script_bindgen.h"
@@ -604,7 +605,11 @@ public:
                     object = CreateObject<TTitledList>(instance);
                 else if (kind == "configuration")
                     object = MakeRef<TIniFileConfiguration>(instance->GetRootFolder());
-                else if (kind == "class")
+                else if (kind == "modules") {
+                    auto modules = MakeRef<TModuleList>();
+                    modules->Add(CreateObject<TEventsModule>(instance));
+                    object = modules;
+                } else if (kind == "class")
                     object = TCaptionedObject::ClassInfo.GetFactoryClass();
                 binding::Write<binding::Interface>(ScriptObjectOf(object), a.Result(), a.ResultType());
             },
@@ -661,7 +666,7 @@ TEST_F(ScriptCoreApi, EveryNativeTableMatchesItsDeclaration)
         {"config", "IObservable"},       {"mutex", "IMutex"},              {"config", "IUpdateObject"},
         {"config", "IConfigObject"},     {"item", "IPersistentListItem"},  {"list", "IBaseList"},
         {"list", "IObservableList"},     {"list", "IFactoryObjectList"},   {"list", "IPersistentList"},
-        {"strings", "IStrings"},         {"configuration", "IConfiguration"},
+        {"strings", "IStrings"},         {"configuration", "IConfiguration"}, {"modules", "IModuleList"},
     };
     std::string script = "var u: IUnknown;\nbegin\n", expected;
     for (const auto& [kind, interface] : cases) {
@@ -688,6 +693,21 @@ begin
   if l.Delete(0) then WriteLn(IntToStr(l.GetCount));
 end.)";
     EXPECT_EQ(Run(script), "2 <?xml version=\"1.0\" encoding=\"utf-8\"?><Item Title=\"first\"/> Items\n6175847B 1\n2\n1\n");
+}
+
+TEST_F(ScriptCoreApi, ModulesAreListedWithTheirData)
+{
+    fInstance->GetFactory()->RegisterClass(IScriptPlugin::IID, TNativeObjectsPlugin::ClassInfo.GetFactoryClass(), 0);
+    const std::string script = R"(
+var l: IModuleList; m: IModule;
+begin
+  l := NativeObject('modules') as IModuleList;
+  m := l.GetItem(0);
+  WriteLn(IntToStr(l.GetCount) + ' ' + m.GetID + ' ' + BoolToStr(m.GetCommandList <> nil, True) + ' ' + m.GetObjectClassID);
+  try l.GetItem(1); except on E: Exception do WriteLn(E.Message); end;
+  try l.Add(nil); except on E: Exception do WriteLn(E.Message); end;
+end.)";
+    EXPECT_EQ(Run(script), "1 Events True TEventsModule\nList index out of bounds (1)\nThe module is nil\n");
 }
 
 TEST_F(ScriptCoreApi, ScriptsReadAndWriteTheConfiguration)

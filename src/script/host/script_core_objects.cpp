@@ -32,6 +32,10 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
     if (!iObject)
         return {};
     // The most derived adapter first.
+    if (Has<IModule>(iObject))
+        return TNativeRef(new TScriptModule(iObject));
+    if (Has<IModuleList>(iObject))
+        return TNativeRef(new TScriptModuleList(iObject));
     if (Has<ILogger>(iObject))
         return TNativeRef(new TScriptLogger(iObject));
     if (Has<IConfiguration>(iObject))
@@ -379,6 +383,34 @@ const TScriptMethodTable* TScriptLogger::FindInterface(const std::string& iGuid)
     if (iGuid == ki::ILoggerGuid)
         return &ki::ILoggerTable<TScriptLogger>();
     return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptModule::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IModuleGuid)
+        return &ki::IModuleTable<TScriptModule>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptModuleList::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IModuleListGuid ? &ki::IModuleListTable<TScriptModuleList>() : nullptr;
+}
+
+void TScriptModuleList::Add(const TNativeRef& iModule)
+{
+    TRef<IModule> module = NativeOf<IModule>(iModule);
+    if (!module)
+        ThrowScript(StandardClasses().Exception, "The module is nil");
+    As<IModuleList>().Add(module);
+}
+
+TNativeRef TScriptModuleList::GetItem(int iIndex)
+{
+    IModuleList& list = As<IModuleList>();
+    if (iIndex < 0 || iIndex >= list.GetCount())
+        ThrowScript(StandardClasses().ERangeError, "List index out of bounds (" + std::to_string(iIndex) + ")");
+    return ScriptObjectOf(list.GetItem(iIndex));
 }
 
 } // namespace korvandi

@@ -29,6 +29,7 @@
 #include "core/contracts/progress_indicator.h"
 #include "core/object/base_message.h"
 #include "core/object/factory_class.h"
+#include "core/object/module.h"
 #include "core/object/update_object.h"
 #include "script/script_binding.h"
 
@@ -465,6 +466,32 @@ public:
     void SystemLog(TLogCategory iCategory, const std::string& iMessage) { As<ILogger>().SystemLog(iCategory, iMessage); }
     using ILoggerSlots = binding::Slots<&TScriptLogger::GetLogInterfaces, &TScriptLogger::GetEntries, &TScriptLogger::LoadConfig,
                                         &TScriptLogger::StartLog, &TScriptLogger::StopLog, &TScriptLogger::SystemLog>;
+};
+
+class TScriptModule : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetID() { return As<IModule>().GetID(); }
+    std::string GetDescription() { return As<IModule>().GetDescription(); }
+    std::string GetAuthor() { return As<IModule>().GetAuthor(); }
+    std::string GetVersion() { return As<IModule>().GetVersion(); }
+    TNativeRef GetCommandList() { return ScriptObjectOf(As<IModule>().GetCommandList()); }
+    void Initialize() { As<IModule>().Initialize(); }
+    void Finalize() { As<IModule>().Finalize(); }
+    using IModuleSlots = binding::Slots<&TScriptModule::GetID, &TScriptModule::GetDescription, &TScriptModule::GetAuthor,
+                                        &TScriptModule::GetVersion, &TScriptModule::GetCommandList, &TScriptModule::Initialize,
+                                        &TScriptModule::Finalize>;
+};
+
+class TScriptModuleList : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void Add(const TNativeRef& iModule);
+    int GetCount() { return As<IModuleList>().GetCount(); }
+    TNativeRef GetItem(int iIndex);
+    using IModuleListSlots = binding::Slots<&TScriptModuleList::Add, &TScriptModuleList::GetCount, &TScriptModuleList::GetItem>;
 };
 
 // --- Templates ----------------------------------------------------------------------
