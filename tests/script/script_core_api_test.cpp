@@ -12,6 +12,7 @@
 #include "core/object/message_dispatcher.h"
 #include "core/config/config_object.h"
 #include "core/config/ini_file_configuration.h"
+#include "core/object/log_entry.h"
 #include "core/object/module.h"
 #include "core/object/persistent_list.h"
 #include "core/object/persistent_list_item.h"
@@ -609,6 +610,11 @@ public:
                     auto modules = MakeRef<TModuleList>();
                     modules->Add(CreateObject<TEventsModule>(instance));
                     object = modules;
+                } else if (kind == "log") {
+                    auto entries = CreateObject<TLogEntryList>(instance);
+                    entries->Add(TLogEntry::Create(45000.5, lcWarning, "Tester", "Watch out"));
+                    entries->Add(TLogEntry::Create(45000.75, lcError, "Tester", "Broken"));
+                    object = entries;
                 } else if (kind == "class")
                     object = TCaptionedObject::ClassInfo.GetFactoryClass();
                 binding::Write<binding::Interface>(ScriptObjectOf(object), a.Result(), a.ResultType());
@@ -667,10 +673,11 @@ TEST_F(ScriptCoreApi, EveryNativeTableMatchesItsDeclaration)
         {"config", "IConfigObject"},     {"item", "IPersistentListItem"},  {"list", "IBaseList"},
         {"list", "IObservableList"},     {"list", "IFactoryObjectList"},   {"list", "IPersistentList"},
         {"strings", "IStrings"},         {"configuration", "IConfiguration"}, {"modules", "IModuleList"},
+        {"log", "ILogEntryList"},
     };
     std::string script = "var u: IUnknown;\nbegin\n", expected;
     for (const auto& [kind, interface] : cases) {
-        script += std::string("  u := NativeObject('") + kind + "') as " + interface + "; WriteLn('" + interface + "');\n";
+        script += std::string("  u := NativeObject('") + kind + "') as " + interface + "; if u <> nil then WriteLn('" + interface + "');\n";
         expected += std::string(interface) + "\n";
     }
     EXPECT_EQ(Run(script + "end."), expected);
@@ -708,6 +715,21 @@ begin
   try l.Add(nil); except on E: Exception do WriteLn(E.Message); end;
 end.)";
     EXPECT_EQ(Run(script), "1 Events True TEventsModule\nList index out of bounds (1)\nThe module is nil\n");
+}
+
+TEST_F(ScriptCoreApi, LogEntriesAreReadByCategory)
+{
+    fInstance->GetFactory()->RegisterClass(IScriptPlugin::IID, TNativeObjectsPlugin::ClassInfo.GetFactoryClass(), 0);
+    const std::string script = R"(
+var l: ILogEntryList; e: ILogEntry;
+begin
+  l := NativeObject('log') as ILogEntryList;
+  e := l.GetItem(1);
+  WriteLn(IntToStr(l.GetCount) + ' ' + IntToStr(l.GetEntryCount(lcWarning)) + ' ' + e.GetSender + ': ' + e.GetMessage + ' ' +
+    IntToStr(Ord(e.GetCategory)) + ' ' + FloatToStr(e.GetTime));
+  try l.GetItem(2); except on E: Exception do WriteLn(E.Message); end;
+end.)";
+    EXPECT_EQ(Run(script), "2 1 Tester: Broken 1 45000.75\nList index out of bounds (2)\n");
 }
 
 TEST_F(ScriptCoreApi, ScriptsReadAndWriteTheConfiguration)

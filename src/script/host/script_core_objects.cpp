@@ -32,6 +32,14 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
     if (!iObject)
         return {};
     // The most derived adapter first.
+    if (Has<ILogInterfaceList>(iObject))
+        return TNativeRef(new TScriptLogInterfaceList(iObject));
+    if (Has<ILogEntryList>(iObject))
+        return TNativeRef(new TScriptLogEntryList(iObject));
+    if (Has<ILogInterface>(iObject))
+        return TNativeRef(new TScriptLogInterface(iObject));
+    if (Has<ILogEntry>(iObject))
+        return TNativeRef(new TScriptLogEntry(iObject));
     if (Has<IModule>(iObject))
         return TNativeRef(new TScriptModule(iObject));
     if (Has<IModuleList>(iObject))
@@ -411,6 +419,73 @@ TNativeRef TScriptModuleList::GetItem(int iIndex)
     if (iIndex < 0 || iIndex >= list.GetCount())
         ThrowScript(StandardClasses().ERangeError, "List index out of bounds (" + std::to_string(iIndex) + ")");
     return ScriptObjectOf(list.GetItem(iIndex));
+}
+
+namespace {
+
+// A list's item at an index the script gave: outside the list is a script exception.
+template <class IList>
+void CheckListIndex(IList& iList, int iIndex)
+{
+    if (iIndex < 0 || iIndex >= iList.GetCount())
+        ThrowScript(StandardClasses().ERangeError, "List index out of bounds (" + std::to_string(iIndex) + ")");
+}
+
+} // namespace
+
+const TScriptMethodTable* TScriptLogEntry::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::ILogEntryGuid ? &ki::ILogEntryTable<TScriptLogEntry>() : nullptr;
+}
+
+const TScriptMethodTable* TScriptLogEntryList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ILogEntryListGuid)
+        return &ki::ILogEntryListTable<TScriptLogEntryList>();
+    return TScriptBaseList::FindInterface(iGuid);
+}
+
+TNativeRef TScriptLogEntryList::GetItem(int iIndex)
+{
+    CheckListIndex(As<ILogEntryList>(), iIndex);
+    return ScriptObjectOf(As<ILogEntryList>().GetItem(iIndex));
+}
+
+const TScriptMethodTable* TScriptLogInterface::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ILogInterfaceGuid)
+        return &ki::ILogInterfaceTable<TScriptLogInterface>();
+    return TScriptConfigObject::FindInterface(iGuid);
+}
+
+std::bitset<256> TScriptLogInterface::GetRegions()
+{
+    std::bitset<256> bits;
+    for (TRegion region : As<ILogInterface>().GetRegions())
+        bits.set(region);
+    return bits;
+}
+
+void TScriptLogInterface::SetRegions(const std::bitset<256>& iValue)
+{
+    TRegions regions;
+    for (size_t i = 0; i < iValue.size(); ++i)
+        if (iValue.test(i))
+            regions.insert(TRegion(i));
+    As<ILogInterface>().SetRegions(regions);
+}
+
+const TScriptMethodTable* TScriptLogInterfaceList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ILogInterfaceListGuid)
+        return &ki::ILogInterfaceListTable<TScriptLogInterfaceList>();
+    return TScriptConfigObjectList::FindInterface(iGuid);
+}
+
+TNativeRef TScriptLogInterfaceList::GetItem(int iIndex)
+{
+    CheckListIndex(As<ILogInterfaceList>(), iIndex);
+    return ScriptObjectOf(As<ILogInterfaceList>().GetItem(iIndex));
 }
 
 } // namespace korvandi

@@ -22,7 +22,9 @@
 #include "core/config/config_object_list.h"
 #include "core/config/configuration.h"
 #include "core/contracts/playlist_contracts.h"
+#include "core/instance/log_interface.h"
 #include "core/instance/logger.h"
+#include "core/object/log_entry.h"
 #include "core/object/observable_list.h"
 #include "core/object/persistent_list.h"
 #include "core/object/persistent_list_item.h"
@@ -492,6 +494,66 @@ public:
     int GetCount() { return As<IModuleList>().GetCount(); }
     TNativeRef GetItem(int iIndex);
     using IModuleListSlots = binding::Slots<&TScriptModuleList::Add, &TScriptModuleList::GetCount, &TScriptModuleList::GetItem>;
+};
+
+class TScriptLogEntry : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    uint32_t GetSerial() { return As<ILogEntry>().GetSerial(); }
+    double GetTime() { return As<ILogEntry>().GetTime(); }
+    TLogCategory GetCategory() { return As<ILogEntry>().GetCategory(); }
+    std::string GetSender() { return As<ILogEntry>().GetSender(); }
+    std::string GetMessage() { return As<ILogEntry>().GetMessage(); }
+    using ILogEntrySlots = binding::Slots<&TScriptLogEntry::GetSerial, &TScriptLogEntry::GetTime, &TScriptLogEntry::GetCategory,
+                                          &TScriptLogEntry::GetSender, &TScriptLogEntry::GetMessage>;
+};
+
+class TScriptLogEntryList : public TScriptBaseList {
+public:
+    using TScriptBaseList::TScriptBaseList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex);
+    int GetEntryCount(TLogCategory iCategory) { return As<ILogEntryList>().GetEntryCount(iCategory); }
+    using ILogEntryListSlots = binding::Slots<&TScriptLogEntryList::GetItem, &TScriptLogEntryList::GetEntryCount>;
+};
+
+class TScriptLogInterface : public TScriptConfigObject {
+public:
+    using TScriptConfigObject::TScriptConfigObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TPlaylistItemTypes GetIncludeItemTypes() { return As<ILogInterface>().GetIncludeItemTypes(); }
+    void SetIncludeItemTypes(TPlaylistItemTypes iValue) { As<ILogInterface>().SetIncludeItemTypes(iValue); }
+    std::bitset<256> GetRegions();
+    void SetRegions(const std::bitset<256>& iValue);
+    void StartLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID)
+    {
+        As<ILogInterface>().StartLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID);
+    }
+    void StopLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID, double iDuration)
+    {
+        As<ILogInterface>().StopLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID, iDuration);
+    }
+    using ILogInterfaceSlots = binding::Slots<&TScriptLogInterface::GetIncludeItemTypes, &TScriptLogInterface::SetIncludeItemTypes,
+                                              &TScriptLogInterface::GetRegions, &TScriptLogInterface::SetRegions, &TScriptLogInterface::StartLog,
+                                              &TScriptLogInterface::StopLog>;
+};
+
+class TScriptLogInterfaceList : public TScriptConfigObjectList {
+public:
+    using TScriptConfigObjectList::TScriptConfigObjectList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex);
+    void StartLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID)
+    {
+        As<ILogInterfaceList>().StartLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID);
+    }
+    void StopLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID, double iDuration)
+    {
+        As<ILogInterfaceList>().StopLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID, iDuration);
+    }
+    using ILogInterfaceListSlots =
+        binding::Slots<&TScriptLogInterfaceList::GetItem, &TScriptLogInterfaceList::StartLog, &TScriptLogInterfaceList::StopLog>;
 };
 
 // --- Templates ----------------------------------------------------------------------
