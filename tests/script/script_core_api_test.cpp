@@ -12,6 +12,7 @@
 #include "core/object/message_dispatcher.h"
 #include "core/config/config_object.h"
 #include "core/config/ini_file_configuration.h"
+#include "core/object/client_list.h"
 #include "core/object/log_entry.h"
 #include "core/object/module.h"
 #include "core/object/persistent_list.h"
@@ -615,6 +616,10 @@ public:
                     entries->Add(TLogEntry::Create(45000.5, lcWarning, "Tester", "Watch out"));
                     entries->Add(TLogEntry::Create(45000.75, lcError, "Tester", "Broken"));
                     object = entries;
+                } else if (kind == "clients") {
+                    auto clients = MakeRef<TClientList>();
+                    clients->AddStrong(TStringsAdapter::CreateEmpty());
+                    object = clients;
                 } else if (kind == "class")
                     object = TCaptionedObject::ClassInfo.GetFactoryClass();
                 binding::Write<binding::Interface>(ScriptObjectOf(object), a.Result(), a.ResultType());
@@ -673,7 +678,7 @@ TEST_F(ScriptCoreApi, EveryNativeTableMatchesItsDeclaration)
         {"config", "IConfigObject"},     {"item", "IPersistentListItem"},  {"list", "IBaseList"},
         {"list", "IObservableList"},     {"list", "IFactoryObjectList"},   {"list", "IPersistentList"},
         {"strings", "IStrings"},         {"configuration", "IConfiguration"}, {"modules", "IModuleList"},
-        {"log", "ILogEntryList"},
+        {"log", "ILogEntryList"},        {"clients", "IClientList"},
     };
     std::string script = "var u: IUnknown;\nbegin\n", expected;
     for (const auto& [kind, interface] : cases) {
@@ -730,6 +735,23 @@ begin
   try l.GetItem(2); except on E: Exception do WriteLn(E.Message); end;
 end.)";
     EXPECT_EQ(Run(script), "2 1 Tester: Broken 1 45000.75\nList index out of bounds (2)\n");
+}
+
+TEST_F(ScriptCoreApi, ClientListsHandOutTheirMembers)
+{
+    fInstance->GetFactory()->RegisterClass(IScriptPlugin::IID, TNativeObjectsPlugin::ClassInfo.GetFactoryClass(), 0);
+    const std::string script = R"(
+var c: IClientList; l: IInterfaceList; s: IStrings;
+begin
+  c := NativeObject('clients') as IClientList;
+  c.AddStrong(NativeObject('strings'));
+  l := c.CloneStrong;
+  s := l.Get(1) as IStrings;
+  s.Add('x');
+  WriteLn(IntToStr(c.GetCount) + ' ' + IntToStr(l.GetCount) + ' ' + IntToStr((c.GetItem(1) as IStrings).GetCount));
+  try l.Get(2); except on E: Exception do WriteLn(E.Message); end;
+end.)";
+    EXPECT_EQ(Run(script), "2 2 1\nList index out of bounds (2)\n");
 }
 
 TEST_F(ScriptCoreApi, ScriptsReadAndWriteTheConfiguration)

@@ -32,6 +32,10 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
     if (!iObject)
         return {};
     // The most derived adapter first.
+    if (Has<IEngineInfo>(iObject))
+        return TNativeRef(new TScriptEngineInfo(iObject));
+    if (Has<IClientList>(iObject))
+        return TNativeRef(new TScriptClientList(iObject));
     if (Has<ILogInterfaceList>(iObject))
         return TNativeRef(new TScriptLogInterfaceList(iObject));
     if (Has<ILogEntryList>(iObject))
@@ -324,13 +328,6 @@ void SetFont(TScriptFont& ioFont, const TFontDesc& iDesc)
     ioFont.SetColor(iDesc.Color);
 }
 
-TNativeRef StringsOf(const std::vector<std::string>& iLines)
-{
-    TRef<TStringsAdapter> strings = TStringsAdapter::CreateEmpty();
-    for (const std::string& line : iLines)
-        strings->Add(line);
-    return ScriptObjectOf(strings);
-}
 
 } // namespace
 
@@ -486,6 +483,45 @@ TNativeRef TScriptLogInterfaceList::GetItem(int iIndex)
 {
     CheckListIndex(As<ILogInterfaceList>(), iIndex);
     return ScriptObjectOf(As<ILogInterfaceList>().GetItem(iIndex));
+}
+
+TNativeRef StringsOf(const std::vector<std::string>& iLines)
+{
+    TRef<TStringsAdapter> strings = TStringsAdapter::CreateEmpty();
+    for (const std::string& line : iLines)
+        strings->Add(line);
+    return ScriptObjectOf(strings);
+}
+
+TNativeRef InterfaceListOf(std::vector<TRef<IInterface>> iObjects)
+{
+    return TNativeRef(new TScriptInterfaceList(std::move(iObjects)));
+}
+
+const TScriptMethodTable* TScriptInterfaceList::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IInterfaceListGuid ? &ki::IInterfaceListTable<TScriptInterfaceList>() : nullptr;
+}
+
+TNativeRef TScriptInterfaceList::Get(int iIndex)
+{
+    if (iIndex < 0 || size_t(iIndex) >= fObjects.size())
+        ThrowScript(StandardClasses().ERangeError, "List index out of bounds (" + std::to_string(iIndex) + ")");
+    return ScriptObjectOf(fObjects[size_t(iIndex)]);
+}
+
+const TScriptMethodTable* TScriptClientList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IClientListGuid)
+        return &ki::IClientListTable<TScriptClientList>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptEngineInfo::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEngineInfoGuid)
+        return &ki::IEngineInfoTable<TScriptEngineInfo>();
+    return nullptr;
 }
 
 } // namespace korvandi

@@ -22,16 +22,18 @@
 #include "core/config/config_object_list.h"
 #include "core/config/configuration.h"
 #include "core/contracts/playlist_contracts.h"
+#include "core/contracts/playout_contracts.h"
+#include "core/contracts/progress_indicator.h"
 #include "core/instance/log_interface.h"
 #include "core/instance/logger.h"
+#include "core/object/base_message.h"
+#include "core/object/client_list.h"
+#include "core/object/factory_class.h"
 #include "core/object/log_entry.h"
+#include "core/object/module.h"
 #include "core/object/observable_list.h"
 #include "core/object/persistent_list.h"
 #include "core/object/persistent_list_item.h"
-#include "core/contracts/progress_indicator.h"
-#include "core/object/base_message.h"
-#include "core/object/factory_class.h"
-#include "core/object/module.h"
 #include "core/object/update_object.h"
 #include "script/script_binding.h"
 
@@ -46,28 +48,28 @@ public:
 
 protected:
     // The object as the native interface; raises a script exception when it does not support it.
-    template <class I>
-    I& As() const;
+    template <class I> I& As() const;
     TRef<IInterface> fObject;
 };
 
 // The script value of a native object (nil for null).
 TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject);
-template <class I>
-TNativeRef ScriptObjectOf(const TRef<I>& iObject)
-{
+template <class I> TNativeRef ScriptObjectOf(const TRef<I>& iObject) {
     return ScriptObjectOf(TRef<IInterface>(iObject.Get()));
 }
 
 // The native object behind a script value as interface I; null for nil.
 // Raises a script exception for an object that does not support I.
-template <class I>
-TRef<I> NativeOf(const TNativeRef& iValue);
+template <class I> TRef<I> NativeOf(const TNativeRef& iValue);
 
 // Variants between the system and scripts. A script Variant holds no
 // interfaces or arrays: those arrive as Null.
 TVariantRef ScriptVariantOf(const TVariant& iValue);
 TVariant NativeVariantOf(const TVariantRef& iValue);
+
+// Lines as a script's IStrings; references as a script's IInterfaceList.
+TNativeRef StringsOf(const std::vector<std::string>& iLines);
+TNativeRef InterfaceListOf(std::vector<TRef<IInterface>> iObjects);
 
 // --- Adapters, in the order the interfaces are declared -------------------------------
 
@@ -81,8 +83,10 @@ public:
     TVariantRef GetData(int iIndex);
     std::string GetInfo() { return As<IBaseMessage>().GetInfo(); }
     double GetCreated() { return As<IBaseMessage>().GetCreated(); }
-    using IBaseMessageSlots = binding::Slots<&TScriptBaseMessage::GetSender, &TScriptBaseMessage::GetMessageType, &TScriptBaseMessage::GetDataCount,
-                                             &TScriptBaseMessage::GetData, &TScriptBaseMessage::GetInfo, &TScriptBaseMessage::GetCreated>;
+    using IBaseMessageSlots =
+        binding::Slots<&TScriptBaseMessage::GetSender, &TScriptBaseMessage::GetMessageType,
+                       &TScriptBaseMessage::GetDataCount, &TScriptBaseMessage::GetData,
+                       &TScriptBaseMessage::GetInfo, &TScriptBaseMessage::GetCreated>;
 };
 
 class TScriptFactoryClass : public TScriptCoreObject {
@@ -96,11 +100,14 @@ public:
     int GetClassPriority() { return As<IFactoryClass>().GetClassPriority(); }
     void InitializeClass(const TNativeRef& iInstance);
     TNativeRef CreateInstance(const TNativeRef& iInstance);
-    TNativeRef CreateInstanceWithParameters(const TNativeRef& iInstance, const std::vector<TVariantRef>& iParameters);
+    TNativeRef CreateInstanceWithParameters(const TNativeRef& iInstance,
+                                            const std::vector<TVariantRef>& iParameters);
     using IFactoryClassSlots =
-        binding::Slots<&TScriptFactoryClass::GetClassID, &TScriptFactoryClass::GetClassDescription, &TScriptFactoryClass::GetClassTypeDescription,
-                       &TScriptFactoryClass::GetClassCategory, &TScriptFactoryClass::GetClassPriority, &TScriptFactoryClass::InitializeClass,
-                       &TScriptFactoryClass::CreateInstance, &TScriptFactoryClass::CreateInstanceWithParameters>;
+        binding::Slots<&TScriptFactoryClass::GetClassID, &TScriptFactoryClass::GetClassDescription,
+                       &TScriptFactoryClass::GetClassTypeDescription, &TScriptFactoryClass::GetClassCategory,
+                       &TScriptFactoryClass::GetClassPriority, &TScriptFactoryClass::InitializeClass,
+                       &TScriptFactoryClass::CreateInstance,
+                       &TScriptFactoryClass::CreateInstanceWithParameters>;
 };
 
 class TScriptProgressIndicator : public TScriptCoreObject {
@@ -113,12 +120,15 @@ public:
     void StepIt() { As<IProgressIndicator>().StepIt(); }
     void SetTitle(const std::string& iValue) { As<IProgressIndicator>().SetTitle(iValue); }
     void SetCurrentItem(const std::string& iValue) { As<IProgressIndicator>().SetCurrentItem(iValue); }
-    TSkipRetryAbort SkipRetryAbort(const std::string& iMessage) { return As<IProgressIndicator>().SkipRetryAbort(iMessage); }
+    TSkipRetryAbort SkipRetryAbort(const std::string& iMessage) {
+        return As<IProgressIndicator>().SkipRetryAbort(iMessage);
+    }
     bool WasCanceled() { return As<IProgressIndicator>().WasCanceled(); }
     TNativeRef CreateSubIndicator() { return ScriptObjectOf(As<IProgressIndicator>().CreateSubIndicator()); }
     using IProgressIndicatorSlots =
-        binding::Slots<&TScriptProgressIndicator::StartProgress, &TScriptProgressIndicator::StopProgress, &TScriptProgressIndicator::SetMax,
-                       &TScriptProgressIndicator::StepIt, &TScriptProgressIndicator::SetTitle, &TScriptProgressIndicator::SetCurrentItem,
+        binding::Slots<&TScriptProgressIndicator::StartProgress, &TScriptProgressIndicator::StopProgress,
+                       &TScriptProgressIndicator::SetMax, &TScriptProgressIndicator::StepIt,
+                       &TScriptProgressIndicator::SetTitle, &TScriptProgressIndicator::SetCurrentItem,
                        &TScriptProgressIndicator::SkipRetryAbort, &TScriptProgressIndicator::WasCanceled,
                        &TScriptProgressIndicator::CreateSubIndicator>;
 };
@@ -130,7 +140,9 @@ public:
     void AddObserver(uint32_t iHandle) { As<IObservable>().AddObserver(iHandle); }
     void RemoveObserver(uint32_t iHandle) { As<IObservable>().RemoveObserver(iHandle); }
     int64_t GetObjectID() { return As<IObservable>().GetObjectID(); }
-    using IObservableSlots = binding::Slots<&TScriptObservable::AddObserver, &TScriptObservable::RemoveObserver, &TScriptObservable::GetObjectID>;
+    using IObservableSlots =
+        binding::Slots<&TScriptObservable::AddObserver, &TScriptObservable::RemoveObserver,
+                       &TScriptObservable::GetObjectID>;
 };
 
 class TScriptMutex : public TScriptCoreObject {
@@ -141,7 +153,8 @@ public:
     void EndRead() { As<IMutex>().EndRead(); }
     bool BeginWrite() { return As<IMutex>().BeginWrite(); }
     void EndWrite() { As<IMutex>().EndWrite(); }
-    using IMutexSlots = binding::Slots<&TScriptMutex::BeginRead, &TScriptMutex::EndRead, &TScriptMutex::BeginWrite, &TScriptMutex::EndWrite>;
+    using IMutexSlots = binding::Slots<&TScriptMutex::BeginRead, &TScriptMutex::EndRead,
+                                       &TScriptMutex::BeginWrite, &TScriptMutex::EndWrite>;
 };
 
 class TScriptUpdateObject : public TScriptObservable {
@@ -153,15 +166,19 @@ public:
     void BeginUpdate() { As<IUpdateObject>().BeginUpdate(); }
     void EndUpdate() { As<IUpdateObject>().EndUpdate(); }
     void Invalidate() { As<IUpdateObject>().Invalidate(); }
-    void SetSharedLock(const TNativeRef& iValue) { As<IUpdateObject>().SetSharedLock(NativeOf<IMutex>(iValue)); }
+    void SetSharedLock(const TNativeRef& iValue) {
+        As<IUpdateObject>().SetSharedLock(NativeOf<IMutex>(iValue));
+    }
     int GetUpdateState() { return As<IUpdateObject>().GetUpdateState(); }
     uint32_t GetMessageHandle() { return As<IUpdateObject>().GetMessageHandle(); }
     std::string GetObjectClassID() { return As<IUpdateObject>().GetObjectClassID(); }
     std::string GetObjectClassDescription() { return As<IUpdateObject>().GetObjectClassDescription(); }
     using IUpdateObjectSlots =
-        binding::Slots<&TScriptUpdateObject::BeginRead, &TScriptUpdateObject::EndRead, &TScriptUpdateObject::BeginUpdate,
-                       &TScriptUpdateObject::EndUpdate, &TScriptUpdateObject::Invalidate, &TScriptUpdateObject::SetSharedLock,
-                       &TScriptUpdateObject::GetUpdateState, &TScriptUpdateObject::GetMessageHandle, &TScriptUpdateObject::GetObjectClassID,
+        binding::Slots<&TScriptUpdateObject::BeginRead, &TScriptUpdateObject::EndRead,
+                       &TScriptUpdateObject::BeginUpdate, &TScriptUpdateObject::EndUpdate,
+                       &TScriptUpdateObject::Invalidate, &TScriptUpdateObject::SetSharedLock,
+                       &TScriptUpdateObject::GetUpdateState, &TScriptUpdateObject::GetMessageHandle,
+                       &TScriptUpdateObject::GetObjectClassID,
                        &TScriptUpdateObject::GetObjectClassDescription>;
 };
 
@@ -173,12 +190,17 @@ public:
     void SetEnabled(bool iValue) { As<IConfigObject>().SetEnabled(iValue); }
     bool GetActive() { return As<IConfigObject>().GetActive(); }
     void SetActive(bool iValue) { As<IConfigObject>().SetActive(iValue); }
-    void LoadConfig(const std::string& iCategory, const std::string& iSection) { As<IConfigObject>().LoadConfig(iCategory, iSection); }
-    void SaveConfig(const std::string& iCategory, const std::string& iSection) { As<IConfigObject>().SaveConfig(iCategory, iSection); }
+    void LoadConfig(const std::string& iCategory, const std::string& iSection) {
+        As<IConfigObject>().LoadConfig(iCategory, iSection);
+    }
+    void SaveConfig(const std::string& iCategory, const std::string& iSection) {
+        As<IConfigObject>().SaveConfig(iCategory, iSection);
+    }
     std::string GetCaption() { return As<IConfigObject>().GetCaption(); }
     using IConfigObjectSlots =
-        binding::Slots<&TScriptConfigObject::GetEnabled, &TScriptConfigObject::SetEnabled, &TScriptConfigObject::GetActive,
-                       &TScriptConfigObject::SetActive, &TScriptConfigObject::LoadConfig, &TScriptConfigObject::SaveConfig,
+        binding::Slots<&TScriptConfigObject::GetEnabled, &TScriptConfigObject::SetEnabled,
+                       &TScriptConfigObject::GetActive, &TScriptConfigObject::SetActive,
+                       &TScriptConfigObject::LoadConfig, &TScriptConfigObject::SaveConfig,
                        &TScriptConfigObject::GetCaption>;
 };
 
@@ -186,16 +208,23 @@ class TScriptPersistentListItem : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void Assign(const TNativeRef& iItem) { As<IPersistentListItem>().Assign(NativeOf<IPersistentListItem>(iItem)); }
+    void Assign(const TNativeRef& iItem) {
+        As<IPersistentListItem>().Assign(NativeOf<IPersistentListItem>(iItem));
+    }
     TNativeRef Clone() { return ScriptObjectOf(As<IPersistentListItem>().Clone()); }
     void LoadFromXML(const TNativeRef& iXML);
     TNativeRef SaveAsXML(const TNativeRef& iDocument);
-    std::string GetXMLUTF8(TOutputFormat iOutputFormat) { return As<IPersistentListItem>().GetXMLUTF8(iOutputFormat); }
-    std::u16string GetXMLUTF16(TOutputFormat iOutputFormat) { return As<IPersistentListItem>().GetXMLUTF16(iOutputFormat); }
+    std::string GetXMLUTF8(TOutputFormat iOutputFormat) {
+        return As<IPersistentListItem>().GetXMLUTF8(iOutputFormat);
+    }
+    std::u16string GetXMLUTF16(TOutputFormat iOutputFormat) {
+        return As<IPersistentListItem>().GetXMLUTF16(iOutputFormat);
+    }
     std::string GetHash() { return As<IPersistentListItem>().GetHash(); }
     using IPersistentListItemSlots =
-        binding::Slots<&TScriptPersistentListItem::Assign, &TScriptPersistentListItem::Clone, &TScriptPersistentListItem::LoadFromXML,
-                       &TScriptPersistentListItem::SaveAsXML, &TScriptPersistentListItem::GetXMLUTF8, &TScriptPersistentListItem::GetXMLUTF16,
+        binding::Slots<&TScriptPersistentListItem::Assign, &TScriptPersistentListItem::Clone,
+                       &TScriptPersistentListItem::LoadFromXML, &TScriptPersistentListItem::SaveAsXML,
+                       &TScriptPersistentListItem::GetXMLUTF8, &TScriptPersistentListItem::GetXMLUTF16,
                        &TScriptPersistentListItem::GetHash>;
 };
 
@@ -214,35 +243,45 @@ public:
     TNativeRef CreateEmpty() { return ScriptObjectOf(As<IBaseList>().CreateEmpty()); }
     int GetCount() { return As<IBaseList>().GetCount(); }
     int Add(const TNativeRef& iItem) { return As<IBaseList>().Add(NativeOf<IInterface>(iItem)); }
-    int AddWithMetadata(const TNativeRef& iItem, const TNativeRef& iMetadata)
-    {
+    int AddWithMetadata(const TNativeRef& iItem, const TNativeRef& iMetadata) {
         return As<IBaseList>().AddWithMetadata(NativeOf<IInterface>(iItem), NativeOf<IInterface>(iMetadata));
     }
-    void Insert(int iIndex, const TNativeRef& iItem) { As<IBaseList>().Insert(iIndex, NativeOf<IInterface>(iItem)); }
-    void InsertWithMetadata(int iIndex, const TNativeRef& iItem, const TNativeRef& iMetadata)
-    {
-        As<IBaseList>().InsertWithMetadata(iIndex, NativeOf<IInterface>(iItem), NativeOf<IInterface>(iMetadata));
+    void Insert(int iIndex, const TNativeRef& iItem) {
+        As<IBaseList>().Insert(iIndex, NativeOf<IInterface>(iItem));
+    }
+    void InsertWithMetadata(int iIndex, const TNativeRef& iItem, const TNativeRef& iMetadata) {
+        As<IBaseList>().InsertWithMetadata(iIndex, NativeOf<IInterface>(iItem),
+                                           NativeOf<IInterface>(iMetadata));
     }
     void Move(int iOldIndex, int iNewIndex) { As<IBaseList>().Move(iOldIndex, iNewIndex); }
     bool Delete(int iIndex) { return As<IBaseList>().Delete(iIndex); }
     void Remove(const TNativeRef& iItem) { As<IBaseList>().Remove(NativeOf<IInterface>(iItem)); }
     void Clear() { As<IBaseList>().Clear(); }
     void Assign(const TNativeRef& iValue) { As<IBaseList>().Assign(NativeOf<IBaseList>(iValue)); }
-    void Append(const TNativeRef& iValue, bool iWithMetadata) { As<IBaseList>().Append(NativeOf<IBaseList>(iValue), iWithMetadata); }
-    void InsertList(int iIndex, const TNativeRef& iValue, bool iWithMetadata)
-    {
+    void Append(const TNativeRef& iValue, bool iWithMetadata) {
+        As<IBaseList>().Append(NativeOf<IBaseList>(iValue), iWithMetadata);
+    }
+    void InsertList(int iIndex, const TNativeRef& iValue, bool iWithMetadata) {
         As<IBaseList>().InsertList(iIndex, NativeOf<IBaseList>(iValue), iWithMetadata);
     }
-    void Sync(const TNativeRef& iValue, bool iWithMetadata) { As<IBaseList>().Sync(NativeOf<IBaseList>(iValue), iWithMetadata); }
+    void Sync(const TNativeRef& iValue, bool iWithMetadata) {
+        As<IBaseList>().Sync(NativeOf<IBaseList>(iValue), iWithMetadata);
+    }
     int IndexOf(const TNativeRef& iItem) { return As<IBaseList>().IndexOf(NativeOf<IInterface>(iItem)); }
     TNativeRef GetListItem(int iIndex) { return ScriptObjectOf(As<IBaseList>().GetListItem(iIndex)); }
-    TNativeRef GetListItemMetadata(int iIndex) { return ScriptObjectOf(As<IBaseList>().GetListItemMetadata(iIndex)); }
-    TNativeRef FindItemByGUID(TGUID iGUID, int iIndex) { return ScriptObjectOf(As<IBaseList>().FindItemByGUID(iGUID, iIndex)); }
+    TNativeRef GetListItemMetadata(int iIndex) {
+        return ScriptObjectOf(As<IBaseList>().GetListItemMetadata(iIndex));
+    }
+    TNativeRef FindItemByGUID(TGUID iGUID, int iIndex) {
+        return ScriptObjectOf(As<IBaseList>().FindItemByGUID(iGUID, iIndex));
+    }
     using IBaseListSlots =
-        binding::Slots<&TScriptBaseList::CreateEmpty, &TScriptBaseList::GetCount, &TScriptBaseList::Add, &TScriptBaseList::AddWithMetadata,
-                       &TScriptBaseList::Insert, &TScriptBaseList::InsertWithMetadata, &TScriptBaseList::Move, &TScriptBaseList::Delete,
-                       &TScriptBaseList::Remove, &TScriptBaseList::Clear, &TScriptBaseList::Assign, &TScriptBaseList::Append,
-                       &TScriptBaseList::InsertList, &TScriptBaseList::Sync, &TScriptBaseList::IndexOf, &TScriptBaseList::GetListItem,
+        binding::Slots<&TScriptBaseList::CreateEmpty, &TScriptBaseList::GetCount, &TScriptBaseList::Add,
+                       &TScriptBaseList::AddWithMetadata, &TScriptBaseList::Insert,
+                       &TScriptBaseList::InsertWithMetadata, &TScriptBaseList::Move, &TScriptBaseList::Delete,
+                       &TScriptBaseList::Remove, &TScriptBaseList::Clear, &TScriptBaseList::Assign,
+                       &TScriptBaseList::Append, &TScriptBaseList::InsertList, &TScriptBaseList::Sync,
+                       &TScriptBaseList::IndexOf, &TScriptBaseList::GetListItem,
                        &TScriptBaseList::GetListItemMetadata, &TScriptBaseList::FindItemByGUID>;
 };
 
@@ -252,9 +291,12 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     int IndexOfID(int64_t iID) { return As<IObservableList>().IndexOfID(iID); }
     TNativeRef FindByID(int64_t iID) { return ScriptObjectOf(As<IObservableList>().FindByID(iID)); }
-    TNativeRef FindByMetadataID(int64_t iID) { return ScriptObjectOf(As<IObservableList>().FindByMetadataID(iID)); }
+    TNativeRef FindByMetadataID(int64_t iID) {
+        return ScriptObjectOf(As<IObservableList>().FindByMetadataID(iID));
+    }
     using IObservableListSlots =
-        binding::Slots<&TScriptObservableList::IndexOfID, &TScriptObservableList::FindByID, &TScriptObservableList::FindByMetadataID>;
+        binding::Slots<&TScriptObservableList::IndexOfID, &TScriptObservableList::FindByID,
+                       &TScriptObservableList::FindByMetadataID>;
 };
 
 class TScriptFactoryObjectList : public TScriptObservableList {
@@ -271,48 +313,57 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     bool GetActive() { return As<IConfigObjectList>().GetActive(); }
     void SetActive(bool iValue) { As<IConfigObjectList>().SetActive(iValue); }
-    void LoadConfig(const std::string& iCategory, const std::string& iSectionPattern)
-    {
+    void LoadConfig(const std::string& iCategory, const std::string& iSectionPattern) {
         As<IConfigObjectList>().LoadConfig(iCategory, iSectionPattern);
     }
-    void SaveConfig(const std::string& iCategory, const std::string& iSectionPattern)
-    {
+    void SaveConfig(const std::string& iCategory, const std::string& iSectionPattern) {
         As<IConfigObjectList>().SaveConfig(iCategory, iSectionPattern);
     }
-    using IConfigObjectListSlots = binding::Slots<&TScriptConfigObjectList::GetActive, &TScriptConfigObjectList::SetActive,
-                                                  &TScriptConfigObjectList::LoadConfig, &TScriptConfigObjectList::SaveConfig>;
+    using IConfigObjectListSlots =
+        binding::Slots<&TScriptConfigObjectList::GetActive, &TScriptConfigObjectList::SetActive,
+                       &TScriptConfigObjectList::LoadConfig, &TScriptConfigObjectList::SaveConfig>;
 };
 
 class TScriptPersistentList : public TScriptFactoryObjectList {
 public:
     using TScriptFactoryObjectList::TScriptFactoryObjectList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetPersistentListItem(int iIndex) { return ScriptObjectOf(As<IPersistentList>().GetPersistentListItem(iIndex)); }
-    TNativeRef GetPersistentListItemMetadata(int iIndex)
-    {
+    TNativeRef GetPersistentListItem(int iIndex) {
+        return ScriptObjectOf(As<IPersistentList>().GetPersistentListItem(iIndex));
+    }
+    TNativeRef GetPersistentListItemMetadata(int iIndex) {
         return ScriptObjectOf(As<IPersistentList>().GetPersistentListItemMetadata(iIndex));
     }
-    void Copy(const TNativeRef& iValue, bool iWithMetadata) { As<IPersistentList>().Copy(NativeOf<IPersistentList>(iValue), iWithMetadata); }
-    TNativeRef Clone(bool iWithMetadata) { return ScriptObjectOf(As<IPersistentList>().Clone(iWithMetadata)); }
+    void Copy(const TNativeRef& iValue, bool iWithMetadata) {
+        As<IPersistentList>().Copy(NativeOf<IPersistentList>(iValue), iWithMetadata);
+    }
+    TNativeRef Clone(bool iWithMetadata) {
+        return ScriptObjectOf(As<IPersistentList>().Clone(iWithMetadata));
+    }
     void LoadFromXML(const TNativeRef& iXML);
     TNativeRef SaveAsXML(const TNativeRef& iDocument, bool iWithMetadata);
-    TNativeRef SaveAsXMLRenamed(const TNativeRef& iDocument, const std::string& iNodeName, bool iWithMetadata);
+    TNativeRef SaveAsXMLRenamed(const TNativeRef& iDocument, const std::string& iNodeName,
+                                bool iWithMetadata);
     void LoadFromFile(const std::string& iFilename) { As<IPersistentList>().LoadFromFile(iFilename); }
     void SaveToFile(const std::string& iFilename) { As<IPersistentList>().SaveToFile(iFilename); }
-    std::string GetXMLUTF8(TOutputFormat iOutputFormat, bool iWithMetadata) { return As<IPersistentList>().GetXMLUTF8(iOutputFormat, iWithMetadata); }
-    std::u16string GetXMLUTF16(TOutputFormat iOutputFormat, bool iWithMetadata)
-    {
+    std::string GetXMLUTF8(TOutputFormat iOutputFormat, bool iWithMetadata) {
+        return As<IPersistentList>().GetXMLUTF8(iOutputFormat, iWithMetadata);
+    }
+    std::u16string GetXMLUTF16(TOutputFormat iOutputFormat, bool iWithMetadata) {
         return As<IPersistentList>().GetXMLUTF16(iOutputFormat, iWithMetadata);
     }
     std::string GetXMLNodeName() { return As<IPersistentList>().GetXMLNodeName(); }
     TGUID GetGUID() { return As<IPersistentList>().GetGUID(); }
     std::string GetClipboardFormatName() { return As<IPersistentList>().GetClipboardFormatName(); }
-    using IPersistentListSlots = binding::Slots<
-        &TScriptPersistentList::GetPersistentListItem, &TScriptPersistentList::GetPersistentListItemMetadata, &TScriptPersistentList::Copy,
-        &TScriptPersistentList::Clone, &TScriptPersistentList::LoadFromXML, &TScriptPersistentList::SaveAsXML,
-        &TScriptPersistentList::SaveAsXMLRenamed, &TScriptPersistentList::LoadFromFile, &TScriptPersistentList::SaveToFile,
-        &TScriptPersistentList::GetXMLUTF8, &TScriptPersistentList::GetXMLUTF16, &TScriptPersistentList::GetXMLNodeName,
-        &TScriptPersistentList::GetGUID, &TScriptPersistentList::GetClipboardFormatName>;
+    using IPersistentListSlots =
+        binding::Slots<&TScriptPersistentList::GetPersistentListItem,
+                       &TScriptPersistentList::GetPersistentListItemMetadata, &TScriptPersistentList::Copy,
+                       &TScriptPersistentList::Clone, &TScriptPersistentList::LoadFromXML,
+                       &TScriptPersistentList::SaveAsXML, &TScriptPersistentList::SaveAsXMLRenamed,
+                       &TScriptPersistentList::LoadFromFile, &TScriptPersistentList::SaveToFile,
+                       &TScriptPersistentList::GetXMLUTF8, &TScriptPersistentList::GetXMLUTF16,
+                       &TScriptPersistentList::GetXMLNodeName, &TScriptPersistentList::GetGUID,
+                       &TScriptPersistentList::GetClipboardFormatName>;
 };
 
 class TScriptStrings : public TScriptCoreObject {
@@ -330,7 +381,9 @@ public:
     void AddStrings(const TNativeRef& iValues);
     void Insert(int iIndex, const std::string& iValue) { As<IStrings>().Insert(iIndex, iValue); }
     std::string GetValue(const std::string& iKey) { return As<IStrings>().GetValue(iKey); }
-    void SetValue(const std::string& iKey, const std::string& iValue) { As<IStrings>().SetValue(iKey, iValue); }
+    void SetValue(const std::string& iKey, const std::string& iValue) {
+        As<IStrings>().SetValue(iKey, iValue);
+    }
     std::string GetValueFromIndex(int iIndex) { return As<IStrings>().GetValueFromIndex(iIndex); }
     std::string GetName(int iIndex) { return As<IStrings>().GetName(iIndex); }
     int IndexOf(const std::string& iValue) { return As<IStrings>().IndexOf(iValue); }
@@ -349,14 +402,17 @@ public:
     void EndRead() { As<IStrings>().EndRead(); }
     bool BeginWrite() { return As<IStrings>().BeginWrite(); }
     void EndWrite() { As<IStrings>().EndWrite(); }
-    using IStringsSlots = binding::Slots<
-        &TScriptStrings::GetCount, &TScriptStrings::GetItem, &TScriptStrings::SetItem, &TScriptStrings::Delete, &TScriptStrings::Clear,
-        &TScriptStrings::Assign, &TScriptStrings::Add, &TScriptStrings::AddObject, &TScriptStrings::AddStrings, &TScriptStrings::Insert,
-        &TScriptStrings::GetValue, &TScriptStrings::SetValue, &TScriptStrings::GetValueFromIndex, &TScriptStrings::GetName,
-        &TScriptStrings::IndexOf, &TScriptStrings::IndexOfName, &TScriptStrings::GetSorted, &TScriptStrings::SetSorted, &TScriptStrings::Clone,
-        &TScriptStrings::GetText, &TScriptStrings::SetText, &TScriptStrings::GetCommaText, &TScriptStrings::SetCommaText,
-        &TScriptStrings::GetData, &TScriptStrings::LoadFromFile, &TScriptStrings::SaveToFile, &TScriptStrings::BeginRead,
-        &TScriptStrings::EndRead, &TScriptStrings::BeginWrite, &TScriptStrings::EndWrite>;
+    using IStringsSlots =
+        binding::Slots<&TScriptStrings::GetCount, &TScriptStrings::GetItem, &TScriptStrings::SetItem,
+                       &TScriptStrings::Delete, &TScriptStrings::Clear, &TScriptStrings::Assign,
+                       &TScriptStrings::Add, &TScriptStrings::AddObject, &TScriptStrings::AddStrings,
+                       &TScriptStrings::Insert, &TScriptStrings::GetValue, &TScriptStrings::SetValue,
+                       &TScriptStrings::GetValueFromIndex, &TScriptStrings::GetName, &TScriptStrings::IndexOf,
+                       &TScriptStrings::IndexOfName, &TScriptStrings::GetSorted, &TScriptStrings::SetSorted,
+                       &TScriptStrings::Clone, &TScriptStrings::GetText, &TScriptStrings::SetText,
+                       &TScriptStrings::GetCommaText, &TScriptStrings::SetCommaText, &TScriptStrings::GetData,
+                       &TScriptStrings::LoadFromFile, &TScriptStrings::SaveToFile, &TScriptStrings::BeginRead,
+                       &TScriptStrings::EndRead, &TScriptStrings::BeginWrite, &TScriptStrings::EndWrite>;
 };
 
 class TScriptConfiguration : public TScriptCoreObject {
@@ -365,86 +421,97 @@ public:
     using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     bool ConfigExists(const std::string& iCategory) { return C().ConfigExists(iCategory); }
-    bool SectionExists(const std::string& iCategory, const std::string& iSection) { return C().SectionExists(iCategory, iSection); }
-    std::string ReadString(const std::string& iCategory, const std::string& iSection, const std::string& iKey, const std::string& iDefault)
-    {
+    bool SectionExists(const std::string& iCategory, const std::string& iSection) {
+        return C().SectionExists(iCategory, iSection);
+    }
+    std::string ReadString(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
+                           const std::string& iDefault) {
         return C().ReadString(iCategory, iSection, iKey, iDefault);
     }
-    std::string ReadStringEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey, const std::string& iDefault)
-    {
+    std::string ReadStringEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey,
+                             const std::string& iDefault) {
         return C().ReadStringEx(iCategory, iSections, iKey, iDefault);
     }
-    std::string ReadStringSafe(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
-                               const std::string& iDefault)
-    {
+    std::string ReadStringSafe(const std::string& iCategory, const std::string& iSection,
+                               const std::string& iKey, const std::string& iDefault) {
         return C().ReadStringSafe(iCategory, iSection, iKey, iDefault);
     }
-    void WriteString(const std::string& iCategory, const std::string& iSection, const std::string& iKey, const std::string& iValue)
-    {
+    void WriteString(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
+                     const std::string& iValue) {
         C().WriteString(iCategory, iSection, iKey, iValue);
     }
-    int ReadInteger(const std::string& iCategory, const std::string& iSection, const std::string& iKey, int iDefault)
-    {
+    int ReadInteger(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
+                    int iDefault) {
         return C().ReadInteger(iCategory, iSection, iKey, iDefault);
     }
-    int ReadIntegerEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey, int iDefault)
-    {
+    int ReadIntegerEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey,
+                      int iDefault) {
         return C().ReadIntegerEx(iCategory, iSections, iKey, iDefault);
     }
-    void WriteInteger(const std::string& iCategory, const std::string& iSection, const std::string& iKey, int iValue)
-    {
+    void WriteInteger(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
+                      int iValue) {
         C().WriteInteger(iCategory, iSection, iKey, iValue);
     }
-    std::string ReadPassword(const std::string& iCategory, const std::string& iSection, const std::string& iKey, const std::string& iDefault)
-    {
+    std::string ReadPassword(const std::string& iCategory, const std::string& iSection,
+                             const std::string& iKey, const std::string& iDefault) {
         return C().ReadPassword(iCategory, iSection, iKey, iDefault);
     }
-    void WritePassword(const std::string& iCategory, const std::string& iSection, const std::string& iKey, const std::string& iValue)
-    {
+    void WritePassword(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
+                       const std::string& iValue) {
         C().WritePassword(iCategory, iSection, iKey, iValue);
     }
-    bool ReadOnOff(const std::string& iCategory, const std::string& iSection, const std::string& iKey, bool iDefault)
-    {
+    bool ReadOnOff(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
+                   bool iDefault) {
         return C().ReadOnOff(iCategory, iSection, iKey, iDefault);
     }
-    bool ReadOnOffEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey, bool iDefault)
-    {
+    bool ReadOnOffEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey,
+                     bool iDefault) {
         return C().ReadOnOffEx(iCategory, iSections, iKey, iDefault);
     }
-    void WriteOnOff(const std::string& iCategory, const std::string& iSection, const std::string& iKey, bool iValue)
-    {
+    void WriteOnOff(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
+                    bool iValue) {
         C().WriteOnOff(iCategory, iSection, iKey, iValue);
     }
-    int ReadColor(const std::string& iCategory, const std::string& iSection, const std::string& iKey, int iDefault)
-    {
+    int ReadColor(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
+                  int iDefault) {
         return C().ReadColor(iCategory, iSection, iKey, iDefault);
     }
-    int ReadColorEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey, int iDefault)
-    {
+    int ReadColorEx(const std::string& iCategory, const TStrs& iSections, const std::string& iKey,
+                    int iDefault) {
         return C().ReadColorEx(iCategory, iSections, iKey, iDefault);
     }
-    void WriteColor(const std::string& iCategory, const std::string& iSection, const std::string& iKey, int iValue)
-    {
+    void WriteColor(const std::string& iCategory, const std::string& iSection, const std::string& iKey,
+                    int iValue) {
         C().WriteColor(iCategory, iSection, iKey, iValue);
     }
-    void ReadFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont);
-    void ReadFontEx(const std::string& iCategory, const TStrs& iSections, const std::string& iFontID, const TNativeRef& iFont);
-    void WriteFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont);
+    void ReadFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID,
+                  const TNativeRef& iFont);
+    void ReadFontEx(const std::string& iCategory, const TStrs& iSections, const std::string& iFontID,
+                    const TNativeRef& iFont);
+    void WriteFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID,
+                   const TNativeRef& iFont);
     TNativeRef ReadSectionValues(const std::string& iCategory, const std::string& iSection);
-    void WriteSectionValues(const std::string& iCategory, const std::string& iSection, const TNativeRef& iValues);
+    void WriteSectionValues(const std::string& iCategory, const std::string& iSection,
+                            const TNativeRef& iValues);
     TNativeRef ReadSectionValuesEx(const std::string& iCategory, const TStrs& iSections);
     TNativeRef GetSections(const std::string& iCategory);
-    void EraseSection(const std::string& iCategory, const std::string& iSection) { C().EraseSection(iCategory, iSection); }
+    void EraseSection(const std::string& iCategory, const std::string& iSection) {
+        C().EraseSection(iCategory, iSection);
+    }
     void EraseCategory(const std::string& iCategory) { C().EraseCategory(iCategory); }
-    void DeleteKey(const std::string& iCategory, const std::string& iSection, const std::string& iKey) { C().DeleteKey(iCategory, iSection, iKey); }
+    void DeleteKey(const std::string& iCategory, const std::string& iSection, const std::string& iKey) {
+        C().DeleteKey(iCategory, iSection, iKey);
+    }
     void Flush() { C().Flush(); }
     using T = TScriptConfiguration;
     using IConfigurationSlots =
-        binding::Slots<&T::ConfigExists, &T::SectionExists, &T::ReadString, &T::ReadStringEx, &T::ReadStringSafe, &T::WriteString,
-                       &T::ReadInteger, &T::ReadIntegerEx, &T::WriteInteger, &T::ReadPassword, &T::WritePassword, &T::ReadOnOff,
-                       &T::ReadOnOffEx, &T::WriteOnOff, &T::ReadColor, &T::ReadColorEx, &T::WriteColor, &T::ReadFont, &T::ReadFontEx,
-                       &T::WriteFont, &T::ReadSectionValues, &T::WriteSectionValues, &T::ReadSectionValuesEx, &T::GetSections,
-                       &T::EraseSection, &T::EraseCategory, &T::DeleteKey, &T::Flush>;
+        binding::Slots<&T::ConfigExists, &T::SectionExists, &T::ReadString, &T::ReadStringEx,
+                       &T::ReadStringSafe, &T::WriteString, &T::ReadInteger, &T::ReadIntegerEx,
+                       &T::WriteInteger, &T::ReadPassword, &T::WritePassword, &T::ReadOnOff, &T::ReadOnOffEx,
+                       &T::WriteOnOff, &T::ReadColor, &T::ReadColorEx, &T::WriteColor, &T::ReadFont,
+                       &T::ReadFontEx, &T::WriteFont, &T::ReadSectionValues, &T::WriteSectionValues,
+                       &T::ReadSectionValuesEx, &T::GetSections, &T::EraseSection, &T::EraseCategory,
+                       &T::DeleteKey, &T::Flush>;
 
 private:
     IConfiguration& C() const { return As<IConfiguration>(); }
@@ -457,17 +524,18 @@ public:
     TNativeRef GetLogInterfaces() { return ScriptObjectOf(As<ILogger>().GetLogInterfaces()); }
     TNativeRef GetEntries() { return ScriptObjectOf(As<ILogger>().GetEntries()); }
     void LoadConfig() { As<ILogger>().LoadConfig(); }
-    void StartLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID)
-    {
+    void StartLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID) {
         As<ILogger>().StartLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID);
     }
-    void StopLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID, double iDuration)
-    {
+    void StopLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID, double iDuration) {
         As<ILogger>().StopLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID, iDuration);
     }
-    void SystemLog(TLogCategory iCategory, const std::string& iMessage) { As<ILogger>().SystemLog(iCategory, iMessage); }
-    using ILoggerSlots = binding::Slots<&TScriptLogger::GetLogInterfaces, &TScriptLogger::GetEntries, &TScriptLogger::LoadConfig,
-                                        &TScriptLogger::StartLog, &TScriptLogger::StopLog, &TScriptLogger::SystemLog>;
+    void SystemLog(TLogCategory iCategory, const std::string& iMessage) {
+        As<ILogger>().SystemLog(iCategory, iMessage);
+    }
+    using ILoggerSlots = binding::Slots<&TScriptLogger::GetLogInterfaces, &TScriptLogger::GetEntries,
+                                        &TScriptLogger::LoadConfig, &TScriptLogger::StartLog,
+                                        &TScriptLogger::StopLog, &TScriptLogger::SystemLog>;
 };
 
 class TScriptModule : public TScriptUpdateObject {
@@ -481,9 +549,10 @@ public:
     TNativeRef GetCommandList() { return ScriptObjectOf(As<IModule>().GetCommandList()); }
     void Initialize() { As<IModule>().Initialize(); }
     void Finalize() { As<IModule>().Finalize(); }
-    using IModuleSlots = binding::Slots<&TScriptModule::GetID, &TScriptModule::GetDescription, &TScriptModule::GetAuthor,
-                                        &TScriptModule::GetVersion, &TScriptModule::GetCommandList, &TScriptModule::Initialize,
-                                        &TScriptModule::Finalize>;
+    using IModuleSlots =
+        binding::Slots<&TScriptModule::GetID, &TScriptModule::GetDescription, &TScriptModule::GetAuthor,
+                       &TScriptModule::GetVersion, &TScriptModule::GetCommandList, &TScriptModule::Initialize,
+                       &TScriptModule::Finalize>;
 };
 
 class TScriptModuleList : public TScriptCoreObject {
@@ -493,7 +562,8 @@ public:
     void Add(const TNativeRef& iModule);
     int GetCount() { return As<IModuleList>().GetCount(); }
     TNativeRef GetItem(int iIndex);
-    using IModuleListSlots = binding::Slots<&TScriptModuleList::Add, &TScriptModuleList::GetCount, &TScriptModuleList::GetItem>;
+    using IModuleListSlots =
+        binding::Slots<&TScriptModuleList::Add, &TScriptModuleList::GetCount, &TScriptModuleList::GetItem>;
 };
 
 class TScriptLogEntry : public TScriptCoreObject {
@@ -505,8 +575,9 @@ public:
     TLogCategory GetCategory() { return As<ILogEntry>().GetCategory(); }
     std::string GetSender() { return As<ILogEntry>().GetSender(); }
     std::string GetMessage() { return As<ILogEntry>().GetMessage(); }
-    using ILogEntrySlots = binding::Slots<&TScriptLogEntry::GetSerial, &TScriptLogEntry::GetTime, &TScriptLogEntry::GetCategory,
-                                          &TScriptLogEntry::GetSender, &TScriptLogEntry::GetMessage>;
+    using ILogEntrySlots =
+        binding::Slots<&TScriptLogEntry::GetSerial, &TScriptLogEntry::GetTime, &TScriptLogEntry::GetCategory,
+                       &TScriptLogEntry::GetSender, &TScriptLogEntry::GetMessage>;
 };
 
 class TScriptLogEntryList : public TScriptBaseList {
@@ -515,7 +586,8 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     TNativeRef GetItem(int iIndex);
     int GetEntryCount(TLogCategory iCategory) { return As<ILogEntryList>().GetEntryCount(iCategory); }
-    using ILogEntryListSlots = binding::Slots<&TScriptLogEntryList::GetItem, &TScriptLogEntryList::GetEntryCount>;
+    using ILogEntryListSlots =
+        binding::Slots<&TScriptLogEntryList::GetItem, &TScriptLogEntryList::GetEntryCount>;
 };
 
 class TScriptLogInterface : public TScriptConfigObject {
@@ -526,17 +598,16 @@ public:
     void SetIncludeItemTypes(TPlaylistItemTypes iValue) { As<ILogInterface>().SetIncludeItemTypes(iValue); }
     std::bitset<256> GetRegions();
     void SetRegions(const std::bitset<256>& iValue);
-    void StartLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID)
-    {
+    void StartLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID) {
         As<ILogInterface>().StartLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID);
     }
-    void StopLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID, double iDuration)
-    {
+    void StopLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID, double iDuration) {
         As<ILogInterface>().StopLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID, iDuration);
     }
-    using ILogInterfaceSlots = binding::Slots<&TScriptLogInterface::GetIncludeItemTypes, &TScriptLogInterface::SetIncludeItemTypes,
-                                              &TScriptLogInterface::GetRegions, &TScriptLogInterface::SetRegions, &TScriptLogInterface::StartLog,
-                                              &TScriptLogInterface::StopLog>;
+    using ILogInterfaceSlots =
+        binding::Slots<&TScriptLogInterface::GetIncludeItemTypes, &TScriptLogInterface::SetIncludeItemTypes,
+                       &TScriptLogInterface::GetRegions, &TScriptLogInterface::SetRegions,
+                       &TScriptLogInterface::StartLog, &TScriptLogInterface::StopLog>;
 };
 
 class TScriptLogInterfaceList : public TScriptConfigObjectList {
@@ -544,16 +615,61 @@ public:
     using TScriptConfigObjectList::TScriptConfigObjectList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     TNativeRef GetItem(int iIndex);
-    void StartLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID)
-    {
+    void StartLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID) {
         As<ILogInterfaceList>().StartLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID);
     }
-    void StopLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID, double iDuration)
-    {
+    void StopLog(const TNativeRef& iItem, uint8_t iRegion, const std::string& iUniqueID, double iDuration) {
         As<ILogInterfaceList>().StopLog(NativeOf<IPlaylistItem>(iItem), iRegion, iUniqueID, iDuration);
     }
     using ILogInterfaceListSlots =
-        binding::Slots<&TScriptLogInterfaceList::GetItem, &TScriptLogInterfaceList::StartLog, &TScriptLogInterfaceList::StopLog>;
+        binding::Slots<&TScriptLogInterfaceList::GetItem, &TScriptLogInterfaceList::StartLog,
+                       &TScriptLogInterfaceList::StopLog>;
+};
+
+// A list of references a native method returned (IInterfaceList).
+class TScriptInterfaceList final : public TNativeObject {
+public:
+    explicit TScriptInterfaceList(std::vector<TRef<IInterface>> iObjects) : fObjects(std::move(iObjects)) {}
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int GetCount() { return int(fObjects.size()); }
+    TNativeRef Get(int iIndex);
+    using IInterfaceListSlots = binding::Slots<&TScriptInterfaceList::GetCount, &TScriptInterfaceList::Get>;
+
+private:
+    std::vector<TRef<IInterface>> fObjects;
+};
+
+class TScriptClientList : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int GetCount() { return As<IClientList>().GetCount(); }
+    void Add(const TNativeRef& iObject) { As<IClientList>().Add(NativeOf<IInterface>(iObject).Get()); }
+    void AddStrong(const TNativeRef& iObject) { As<IClientList>().AddStrong(NativeOf<IInterface>(iObject)); }
+    void Insert(int iIndex, const TNativeRef& iObject) {
+        As<IClientList>().Insert(iIndex, NativeOf<IInterface>(iObject).Get());
+    }
+    void Remove(const TNativeRef& iObject) { As<IClientList>().Remove(NativeOf<IInterface>(iObject).Get()); }
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(As<IClientList>().GetItem(iIndex)); }
+    TNativeRef Clone() { return ScriptObjectOf(As<IClientList>().Clone()); }
+    TNativeRef CloneStrong() { return InterfaceListOf(As<IClientList>().CloneStrong()); }
+    using IClientListSlots =
+        binding::Slots<&TScriptClientList::GetCount, &TScriptClientList::Add, &TScriptClientList::AddStrong,
+                       &TScriptClientList::Insert, &TScriptClientList::Remove, &TScriptClientList::GetItem,
+                       &TScriptClientList::Clone, &TScriptClientList::CloneStrong>;
+};
+
+class TScriptEngineInfo : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int GetPlaybackControlCount() { return As<IEngineInfo>().GetPlaybackControlCount(); }
+    int GetPlayerCount(int iPlaybackControl) { return As<IEngineInfo>().GetPlayerCount(iPlaybackControl); }
+    int GetCartPlayerCount() { return As<IEngineInfo>().GetCartPlayerCount(); }
+    void SetCartPlayerCount(int iValue) { As<IEngineInfo>().SetCartPlayerCount(iValue); }
+    using IEngineInfoSlots =
+        binding::Slots<&TScriptEngineInfo::GetPlaybackControlCount, &TScriptEngineInfo::GetPlayerCount,
+                       &TScriptEngineInfo::GetCartPlayerCount, &TScriptEngineInfo::SetCartPlayerCount>;
 };
 
 // --- Templates ----------------------------------------------------------------------
@@ -561,24 +677,17 @@ public:
 // "Interface not supported", as a script exception.
 [[noreturn]] void ThrowNotSupported();
 
-template <class I>
-I& TScriptCoreObject::As() const
-{
+template <class I> I& TScriptCoreObject::As() const {
     I* native = dynamic_cast<I*>(fObject.Get());
-    if (!native)
-        ThrowNotSupported();
+    if (!native) ThrowNotSupported();
     return *native;
 }
 
-template <class I>
-TRef<I> NativeOf(const TNativeRef& iValue)
-{
-    if (!iValue)
-        return nullptr;
+template <class I> TRef<I> NativeOf(const TNativeRef& iValue) {
+    if (!iValue) return nullptr;
     auto* object = dynamic_cast<TScriptCoreObject*>(iValue.Get());
     I* native = object ? dynamic_cast<I*>(object->Object().Get()) : nullptr;
-    if (!native)
-        ThrowNotSupported();
+    if (!native) ThrowNotSupported();
     return TRef<I>(native);
 }
 
