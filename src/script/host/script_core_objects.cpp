@@ -32,6 +32,28 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
     if (!iObject)
         return {};
     // The most derived adapter first.
+    if (Has<IAutoCueEngine>(iObject))
+        return TNativeRef(new TScriptAutoCueEngine(iObject));
+    if (Has<IComPort>(iObject))
+        return TNativeRef(new TScriptComPort(iObject));
+    if (Has<ISerialPortManager>(iObject))
+        return TNativeRef(new TScriptSerialPortManager(iObject));
+    if (Has<IFileManager>(iObject))
+        return TNativeRef(new TScriptFileManager(iObject));
+    if (Has<IAudioDeviceConfig>(iObject))
+        return TNativeRef(new TScriptAudioDeviceConfig(iObject));
+    if (Has<IAudioDevice>(iObject))
+        return TNativeRef(new TScriptAudioDevice(iObject));
+    if (Has<IEventList>(iObject))
+        return TNativeRef(new TScriptEventList(iObject));
+    if (Has<IEventListItem>(iObject))
+        return TNativeRef(new TScriptEventListItem(iObject));
+    if (Has<IEmergencyAction>(iObject))
+        return TNativeRef(new TScriptEmergencyAction(iObject));
+    if (Has<IActionList>(iObject))
+        return TNativeRef(new TScriptActionList(iObject));
+    if (Has<IAction>(iObject))
+        return TNativeRef(new TScriptAction(iObject));
     if (Has<IEngineInfo>(iObject))
         return TNativeRef(new TScriptEngineInfo(iObject));
     if (Has<IClientList>(iObject))
@@ -82,6 +104,11 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptStrings(iObject));
     if (Has<IMutex>(iObject))
         return TNativeRef(new TScriptMutex(iObject));
+    // Interfaces that objects of any kind may have besides their own.
+    if (Has<IRunnable>(iObject))
+        return TNativeRef(new TScriptRunnable(iObject));
+    if (Has<IDebugObject>(iObject))
+        return TNativeRef(new TScriptDebugObject(iObject));
     return TNativeRef(new TScriptCoreObject(iObject));
 }
 
@@ -198,20 +225,6 @@ const TScriptMethodTable* TScriptConfigObject::FindInterface(const std::string& 
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
-namespace {
-
-// The system's DOM node behind a script's XML value; native methods take no
-// nil there, so nil is a script exception.
-template <class I>
-TRef<I> XmlOf(const TNativeRef& iValue)
-{
-    TRef<I> node = Supports<I>(ScriptXmlNodeOf(iValue).Node());
-    if (!node)
-        ThrowNotSupported();
-    return node;
-}
-
-} // namespace
 
 const TScriptMethodTable* TScriptPersistentListItem::FindInterface(const std::string& iGuid) const
 {
@@ -457,19 +470,12 @@ const TScriptMethodTable* TScriptLogInterface::FindInterface(const std::string& 
 
 std::bitset<256> TScriptLogInterface::GetRegions()
 {
-    std::bitset<256> bits;
-    for (TRegion region : As<ILogInterface>().GetRegions())
-        bits.set(region);
-    return bits;
+    return BitsOf(As<ILogInterface>().GetRegions());
 }
 
 void TScriptLogInterface::SetRegions(const std::bitset<256>& iValue)
 {
-    TRegions regions;
-    for (size_t i = 0; i < iValue.size(); ++i)
-        if (iValue.test(i))
-            regions.insert(TRegion(i));
-    As<ILogInterface>().SetRegions(regions);
+    As<ILogInterface>().SetRegions(RegionsOf(iValue));
 }
 
 const TScriptMethodTable* TScriptLogInterfaceList::FindInterface(const std::string& iGuid) const
@@ -491,6 +497,23 @@ TNativeRef StringsOf(const std::vector<std::string>& iLines)
     for (const std::string& line : iLines)
         strings->Add(line);
     return ScriptObjectOf(strings);
+}
+
+std::bitset<256> BitsOf(const TRegions& iRegions)
+{
+    std::bitset<256> bits;
+    for (TRegion region : iRegions)
+        bits.set(region);
+    return bits;
+}
+
+TRegions RegionsOf(const std::bitset<256>& iBits)
+{
+    TRegions regions;
+    for (size_t i = 0; i < iBits.size(); ++i)
+        if (iBits.test(i))
+            regions.insert(TRegion(i));
+    return regions;
 }
 
 TNativeRef InterfaceListOf(std::vector<TRef<IInterface>> iObjects)
@@ -521,6 +544,97 @@ const TScriptMethodTable* TScriptEngineInfo::FindInterface(const std::string& iG
 {
     if (iGuid == ki::IEngineInfoGuid)
         return &ki::IEngineInfoTable<TScriptEngineInfo>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptAction::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IActionGuid)
+        return &ki::IActionTable<TScriptAction>();
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptActionList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IActionListGuid)
+        return &ki::IActionListTable<TScriptActionList>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptEmergencyAction::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEmergencyActionGuid)
+        return &ki::IEmergencyActionTable<TScriptEmergencyAction>();
+    return TScriptAction::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptEventListItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEventListItemGuid)
+        return &ki::IEventListItemTable<TScriptEventListItem>();
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptEventList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEventListGuid)
+        return &ki::IEventListTable<TScriptEventList>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptAudioDevice::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IAudioDeviceGuid)
+        return &ki::IAudioDeviceTable<TScriptAudioDevice>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptAudioDeviceConfig::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IAudioDeviceConfigGuid)
+        return &ki::IAudioDeviceConfigTable<TScriptAudioDeviceConfig>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptFileManager::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IFileManagerGuid)
+        return &ki::IFileManagerTable<TScriptFileManager>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptSerialPortManager::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ISerialPortManagerGuid)
+        return &ki::ISerialPortManagerTable<TScriptSerialPortManager>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptComPort::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IComPortGuid)
+        return &ki::IComPortTable<TScriptComPort>();
+    return TScriptObservable::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptAutoCueEngine::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IAutoCueEngineGuid)
+        return &ki::IAutoCueEngineTable<TScriptAutoCueEngine>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptRunnable::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IRunnableGuid)
+        return &ki::IRunnableTable<TScriptRunnable>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptDebugObject::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IDebugObjectGuid)
+        return &ki::IDebugObjectTable<TScriptDebugObject>();
     return nullptr;
 }
 

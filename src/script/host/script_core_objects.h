@@ -21,20 +21,27 @@
 #include "core/config/config_object.h"
 #include "core/config/config_object_list.h"
 #include "core/config/configuration.h"
+#include "core/contracts/audio_contracts.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/contracts/playout_contracts.h"
 #include "core/contracts/progress_indicator.h"
+#include "core/instance/audio_device_config.h"
+#include "core/instance/file_manager.h"
 #include "core/instance/log_interface.h"
 #include "core/instance/logger.h"
+#include "core/instance/serial_port_manager.h"
 #include "core/object/base_message.h"
 #include "core/object/client_list.h"
 #include "core/object/factory_class.h"
+#include "core/object/instance_data.h"
+#include "core/object/instance_object.h"
 #include "core/object/log_entry.h"
 #include "core/object/module.h"
 #include "core/object/observable_list.h"
 #include "core/object/persistent_list.h"
 #include "core/object/persistent_list_item.h"
 #include "core/object/update_object.h"
+#include "script/host/script_xml.h"
 #include "script/script_binding.h"
 
 namespace korvandi {
@@ -51,6 +58,9 @@ protected:
     template <class I> I& As() const;
     TRef<IInterface> fObject;
 };
+
+// "Interface not supported", as a script exception.
+[[noreturn]] void ThrowNotSupported();
 
 // The script value of a native object (nil for null).
 TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject);
@@ -70,6 +80,17 @@ TVariant NativeVariantOf(const TVariantRef& iValue);
 // Lines as a script's IStrings; references as a script's IInterfaceList.
 TNativeRef StringsOf(const std::vector<std::string>& iLines);
 TNativeRef InterfaceListOf(std::vector<TRef<IInterface>> iObjects);
+// Region sets between the system (std::set) and scripts (set of byte).
+std::bitset<256> BitsOf(const TRegions& iRegions);
+TRegions RegionsOf(const std::bitset<256>& iBits);
+
+// The system's DOM node behind a script's XML value; native methods take no
+// nil there, so nil is a script exception.
+template <class I> TRef<I> XmlOf(const TNativeRef& iValue) {
+    TRef<I> node = Supports<I>(ScriptXmlNodeOf(iValue).Node());
+    if (!node) ThrowNotSupported();
+    return node;
+}
 
 // --- Adapters, in the order the interfaces are declared -------------------------------
 
@@ -672,10 +693,274 @@ public:
                        &TScriptEngineInfo::GetCartPlayerCount, &TScriptEngineInfo::SetCartPlayerCount>;
 };
 
-// --- Templates ----------------------------------------------------------------------
+class TScriptAction : public TScriptPersistentListItem {
+public:
+    using TScriptPersistentListItem::TScriptPersistentListItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetCaption() { return As<IAction>().GetCaption(); }
+    void Execute(int iPlaylist, int iTimeOffset) { As<IAction>().Execute(iPlaylist, iTimeOffset); }
+    std::string GetTitle() { return As<IAction>().GetTitle(); }
+    void SetTitle(const std::string& iValue) { As<IAction>().SetTitle(iValue); }
+    int32_t GetTimeOffset() { return As<IAction>().GetTimeOffset(); }
+    void SetTimeOffset(int32_t iValue) { As<IAction>().SetTimeOffset(iValue); }
+    bool GetUseVariables() { return As<IAction>().GetUseVariables(); }
+    void SetUseVariables(bool iValue) { As<IAction>().SetUseVariables(iValue); }
+    int32_t GetPlaylist() { return As<IAction>().GetPlaylist(); }
+    void SetPlaylist(int32_t iValue) { As<IAction>().SetPlaylist(iValue); }
+    TNativeRef CloneAsAction() { return ScriptObjectOf(As<IAction>().CloneAsAction()); }
+    using IActionSlots =
+        binding::Slots<&TScriptAction::GetCaption, &TScriptAction::Execute, &TScriptAction::GetTitle,
+                       &TScriptAction::SetTitle, &TScriptAction::GetTimeOffset, &TScriptAction::SetTimeOffset,
+                       &TScriptAction::GetUseVariables, &TScriptAction::SetUseVariables,
+                       &TScriptAction::GetPlaylist, &TScriptAction::SetPlaylist,
+                       &TScriptAction::CloneAsAction>;
+};
 
-// "Interface not supported", as a script exception.
-[[noreturn]] void ThrowNotSupported();
+class TScriptActionList : public TScriptPersistentList {
+public:
+    using TScriptPersistentList::TScriptPersistentList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(As<IActionList>().GetItem(iIndex)); }
+    void Execute(int iPlaylist, int iTimeOffset) { As<IActionList>().Execute(iPlaylist, iTimeOffset); }
+    void ExecuteAsync(int iDefaultPlaylist, int iTimeOffset) {
+        As<IActionList>().ExecuteAsync(iDefaultPlaylist, iTimeOffset);
+    }
+    using IActionListSlots = binding::Slots<&TScriptActionList::GetItem, &TScriptActionList::Execute,
+                                            &TScriptActionList::ExecuteAsync>;
+};
+
+class TScriptEmergencyAction : public TScriptAction {
+public:
+    using TScriptAction::TScriptAction;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    using IEmergencyActionSlots = binding::Slots<>;
+};
+
+class TScriptEventListItem : public TScriptPersistentListItem {
+public:
+    using TScriptPersistentListItem::TScriptPersistentListItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int32_t GetYear() { return As<IEventListItem>().GetYear(); }
+    void SetYear(int32_t iValue) { As<IEventListItem>().SetYear(iValue); }
+    TSetOfByte GetMonth() { return As<IEventListItem>().GetMonth(); }
+    void SetMonth(TSetOfByte iValue) { As<IEventListItem>().SetMonth(iValue); }
+    TSetOfByte GetDay() { return As<IEventListItem>().GetDay(); }
+    void SetDay(TSetOfByte iValue) { As<IEventListItem>().SetDay(iValue); }
+    TSetOfByte GetWeekday() { return As<IEventListItem>().GetWeekday(); }
+    void SetWeekday(TSetOfByte iValue) { As<IEventListItem>().SetWeekday(iValue); }
+    TSetOfByte GetHour() { return As<IEventListItem>().GetHour(); }
+    void SetHour(TSetOfByte iValue) { As<IEventListItem>().SetHour(iValue); }
+    TSetOfByte GetMinute() { return As<IEventListItem>().GetMinute(); }
+    void SetMinute(TSetOfByte iValue) { As<IEventListItem>().SetMinute(iValue); }
+    TSetOfByte GetSecond() { return As<IEventListItem>().GetSecond(); }
+    void SetSecond(TSetOfByte iValue) { As<IEventListItem>().SetSecond(iValue); }
+    bool GetExpires() { return As<IEventListItem>().GetExpires(); }
+    void SetExpires(bool iValue) { As<IEventListItem>().SetExpires(iValue); }
+    TDateTime GetExpiration() { return As<IEventListItem>().GetExpiration(); }
+    void SetExpiration(TDateTime iValue) { As<IEventListItem>().SetExpiration(iValue); }
+    TDateTime GetLastExecution() { return As<IEventListItem>().GetLastExecution(); }
+    void SetLastExecution(TDateTime iValue) { As<IEventListItem>().SetLastExecution(iValue); }
+    TNativeRef GetActionList() { return ScriptObjectOf(As<IEventListItem>().GetActionList()); }
+    std::string GetDescription() { return As<IEventListItem>().GetDescription(); }
+    void SetDescription(const std::string& iValue) { As<IEventListItem>().SetDescription(iValue); }
+    TDateTime GetNextExecution() { return As<IEventListItem>().GetNextExecution(); }
+    bool GetRunInAutomation() { return As<IEventListItem>().GetRunInAutomation(); }
+    void SetRunInAutomation(bool iValue) { As<IEventListItem>().SetRunInAutomation(iValue); }
+    bool GetRunInAssist() { return As<IEventListItem>().GetRunInAssist(); }
+    void SetRunInAssist(bool iValue) { As<IEventListItem>().SetRunInAssist(iValue); }
+    using IEventListItemSlots = binding::Slots<
+        &TScriptEventListItem::GetYear, &TScriptEventListItem::SetYear, &TScriptEventListItem::GetMonth,
+        &TScriptEventListItem::SetMonth, &TScriptEventListItem::GetDay, &TScriptEventListItem::SetDay,
+        &TScriptEventListItem::GetWeekday, &TScriptEventListItem::SetWeekday, &TScriptEventListItem::GetHour,
+        &TScriptEventListItem::SetHour, &TScriptEventListItem::GetMinute, &TScriptEventListItem::SetMinute,
+        &TScriptEventListItem::GetSecond, &TScriptEventListItem::SetSecond, &TScriptEventListItem::GetExpires,
+        &TScriptEventListItem::SetExpires, &TScriptEventListItem::GetExpiration,
+        &TScriptEventListItem::SetExpiration, &TScriptEventListItem::GetLastExecution,
+        &TScriptEventListItem::SetLastExecution, &TScriptEventListItem::GetActionList,
+        &TScriptEventListItem::GetDescription, &TScriptEventListItem::SetDescription,
+        &TScriptEventListItem::GetNextExecution, &TScriptEventListItem::GetRunInAutomation,
+        &TScriptEventListItem::SetRunInAutomation, &TScriptEventListItem::GetRunInAssist,
+        &TScriptEventListItem::SetRunInAssist>;
+};
+
+class TScriptEventList : public TScriptPersistentList {
+public:
+    using TScriptPersistentList::TScriptPersistentList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(As<IEventList>().GetItem(iIndex)); }
+    TDateTime GetNextExecution() { return As<IEventList>().GetNextExecution(); }
+    TNativeRef GetNextItem() { return ScriptObjectOf(As<IEventList>().GetNextItem()); }
+    TNativeRef GetNextItemAssist() { return ScriptObjectOf(As<IEventList>().GetNextItemAssist()); }
+    TNativeRef GetNextItemAutomation() { return ScriptObjectOf(As<IEventList>().GetNextItemAutomation()); }
+    bool GetEnabled() { return As<IEventList>().GetEnabled(); }
+    void SetEnabled(bool iValue) { As<IEventList>().SetEnabled(iValue); }
+    using IEventListSlots =
+        binding::Slots<&TScriptEventList::GetItem, &TScriptEventList::GetNextExecution,
+                       &TScriptEventList::GetNextItem, &TScriptEventList::GetNextItemAssist,
+                       &TScriptEventList::GetNextItemAutomation, &TScriptEventList::GetEnabled,
+                       &TScriptEventList::SetEnabled>;
+};
+
+class TScriptAudioDevice : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetID() { return As<IAudioDevice>().GetID(); }
+    std::string GetDisplayName() { return As<IAudioDevice>().GetDisplayName(); }
+    TAudioDeviceCapabilities GetCapabilities() { return As<IAudioDevice>().GetCapabilities(); }
+    TNativeRef BuildFileSource(const TNativeRef& iItem, const std::string& iFilename) {
+        return ScriptObjectOf(As<IAudioDevice>().BuildFileSource(NativeOf<IPlaylistItem>(iItem), iFilename));
+    }
+    TNativeRef BuildNetworkFileSource(const TNativeRef& iItem, const std::string& iURL) {
+        return ScriptObjectOf(
+            As<IAudioDevice>().BuildNetworkFileSource(NativeOf<IPlaylistItem>(iItem), iURL));
+    }
+    TNativeRef BuildURLSource(const TNativeRef& iItem, const std::string& iURL) {
+        return ScriptObjectOf(As<IAudioDevice>().BuildURLSource(NativeOf<IPlaylistItem>(iItem), iURL));
+    }
+    TNativeRef BuildStreamSource(const TNativeRef& iItem, const TNativeRef& iStream) {
+        return ScriptObjectOf(As<IAudioDevice>().BuildStreamSource(NativeOf<IPlaylistItem>(iItem),
+                                                                   NativeOf<IKorvandiStream>(iStream)));
+    }
+    TNativeRef BuildMultiSource(const TNativeRef& iItem, const TNativeRef& iItems,
+                                const std::bitset<256>& iRegions, bool iFailsafe) {
+        return ScriptObjectOf(As<IAudioDevice>().BuildMultiSource(NativeOf<IPlaylistItem>(iItem),
+                                                                  NativeOf<IMultiPlaylist>(iItems),
+                                                                  RegionsOf(iRegions), iFailsafe));
+    }
+    TNativeRef BuildMultiRegionSource(const TNativeRef& iItem, const TNativeRef& iItems, bool iFailsafe) {
+        return ScriptObjectOf(As<IAudioDevice>().BuildMultiRegionSource(
+            NativeOf<IPlaylistItem>(iItem), NativeOf<IMultiPlaylist>(iItems), iFailsafe));
+    }
+    using IAudioDeviceSlots =
+        binding::Slots<&TScriptAudioDevice::GetID, &TScriptAudioDevice::GetDisplayName,
+                       &TScriptAudioDevice::GetCapabilities, &TScriptAudioDevice::BuildFileSource,
+                       &TScriptAudioDevice::BuildNetworkFileSource, &TScriptAudioDevice::BuildURLSource,
+                       &TScriptAudioDevice::BuildStreamSource, &TScriptAudioDevice::BuildMultiSource,
+                       &TScriptAudioDevice::BuildMultiRegionSource>;
+};
+
+class TScriptAudioDeviceConfig : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetDevice(TPlayerType iPlayerType, int32_t iParentIndex, int32_t iIndex, uint8_t iRegion,
+                         bool iPFL) {
+        return ScriptObjectOf(
+            As<IAudioDeviceConfig>().GetDevice(iPlayerType, iParentIndex, iIndex, iRegion, iPFL));
+    }
+    void SetDevice(TPlayerType iPlayerType, int32_t iParentIndex, int32_t iIndex, uint8_t iRegion, bool iPFL,
+                   const TNativeRef& iDevice) {
+        As<IAudioDeviceConfig>().SetDevice(iPlayerType, iParentIndex, iIndex, iRegion, iPFL,
+                                           NativeOf<IAudioDevice>(iDevice));
+    }
+    TNativeRef BuildDevice(TPlayerType iPlayerType, int32_t iParentIndex, int32_t iIndex, uint8_t iRegion,
+                           bool iPFL) {
+        return ScriptObjectOf(
+            As<IAudioDeviceConfig>().BuildDevice(iPlayerType, iParentIndex, iIndex, iRegion, iPFL));
+    }
+    TNativeRef BuildRegionDevices(TPlayerType iPlayerType, int32_t iParentIndex, int32_t iIndex, bool iPFL) {
+        return ScriptObjectOf(
+            As<IAudioDeviceConfig>().BuildRegionDevices(iPlayerType, iParentIndex, iIndex, iPFL));
+    }
+    void LoadConfig() { As<IAudioDeviceConfig>().LoadConfig(); }
+    void SaveConfig() { As<IAudioDeviceConfig>().SaveConfig(); }
+    using IAudioDeviceConfigSlots =
+        binding::Slots<&TScriptAudioDeviceConfig::GetDevice, &TScriptAudioDeviceConfig::SetDevice,
+                       &TScriptAudioDeviceConfig::BuildDevice, &TScriptAudioDeviceConfig::BuildRegionDevices,
+                       &TScriptAudioDeviceConfig::LoadConfig, &TScriptAudioDeviceConfig::SaveConfig>;
+};
+
+class TScriptFileManager : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    bool GetEnabled() { return As<IFileManager>().GetEnabled(); }
+    void SetEnabled(bool iValue) { As<IFileManager>().SetEnabled(iValue); }
+    TFileManagementOptions GetOptions() { return As<IFileManager>().GetOptions(); }
+    void SetOptions(TFileManagementOptions iValue) { As<IFileManager>().SetOptions(iValue); }
+    int32_t GetMemoryFileLimit() { return As<IFileManager>().GetMemoryFileLimit(); }
+    void SetMemoryFileLimit(int32_t iValue) { As<IFileManager>().SetMemoryFileLimit(iValue); }
+    TNativeRef AutoCreateFileStream(const std::string& iURL) {
+        return ScriptObjectOf(As<IFileManager>().AutoCreateFileStream(iURL));
+    }
+    TNativeRef CreateFileStream(const std::string& iFilename) {
+        return ScriptObjectOf(As<IFileManager>().CreateFileStream(iFilename));
+    }
+    TNativeRef CreateURLStream(const std::string& iURL) {
+        return ScriptObjectOf(As<IFileManager>().CreateURLStream(iURL));
+    }
+    using IFileManagerSlots =
+        binding::Slots<&TScriptFileManager::GetEnabled, &TScriptFileManager::SetEnabled,
+                       &TScriptFileManager::GetOptions, &TScriptFileManager::SetOptions,
+                       &TScriptFileManager::GetMemoryFileLimit, &TScriptFileManager::SetMemoryFileLimit,
+                       &TScriptFileManager::AutoCreateFileStream, &TScriptFileManager::CreateFileStream,
+                       &TScriptFileManager::CreateURLStream>;
+};
+
+class TScriptSerialPortManager : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetPortList() { return ScriptObjectOf(As<ISerialPortManager>().GetPortList()); }
+    TNativeRef GetPort(const std::string& iName) {
+        return ScriptObjectOf(As<ISerialPortManager>().GetPort(iName));
+    }
+    using ISerialPortManagerSlots =
+        binding::Slots<&TScriptSerialPortManager::GetPortList, &TScriptSerialPortManager::GetPort>;
+};
+
+class TScriptComPort : public TScriptObservable {
+public:
+    using TScriptObservable::TScriptObservable;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void SetParameters(int32_t iBaudRate, uint8_t iByteSize, char iParity, float iStopBits) {
+        As<IComPort>().SetParameters(iBaudRate, iByteSize, iParity, iStopBits);
+    }
+    void SetRxBuffer(int32_t iSize) { As<IComPort>().SetRxBuffer(iSize); }
+    void SetTxBuffer(int32_t iSize) { As<IComPort>().SetTxBuffer(iSize); }
+    void Open() { As<IComPort>().Open(); }
+    void Close() { As<IComPort>().Close(); }
+    void SendStr(const std::string& iTx) { As<IComPort>().SendStr(iTx); }
+    int32_t GetPort() { return As<IComPort>().GetPort(); }
+    void SetDTR(bool iValue) { As<IComPort>().SetDTR(iValue); }
+    using IComPortSlots =
+        binding::Slots<&TScriptComPort::SetParameters, &TScriptComPort::SetRxBuffer,
+                       &TScriptComPort::SetTxBuffer, &TScriptComPort::Open, &TScriptComPort::Close,
+                       &TScriptComPort::SendStr, &TScriptComPort::GetPort, &TScriptComPort::SetDTR>;
+};
+
+class TScriptAutoCueEngine : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void PerformAutoCue(const TNativeRef& iItem) {
+        As<IAutoCueEngine>().PerformAutoCue(NativeOf<IFilePlaylistItem>(iItem));
+    }
+    void PerformAutoCueSelective(const TNativeRef& iItem, TCuePositionTypes iTypes) {
+        As<IAutoCueEngine>().PerformAutoCueSelective(NativeOf<IFilePlaylistItem>(iItem), iTypes);
+    }
+    using IAutoCueEngineSlots =
+        binding::Slots<&TScriptAutoCueEngine::PerformAutoCue, &TScriptAutoCueEngine::PerformAutoCueSelective>;
+};
+
+class TScriptRunnable : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void Run() { As<IRunnable>().Run(); }
+    using IRunnableSlots = binding::Slots<&TScriptRunnable::Run>;
+};
+
+class TScriptDebugObject : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetObjectInfo() { return As<IDebugObject>().GetObjectInfo(); }
+    using IDebugObjectSlots = binding::Slots<&TScriptDebugObject::GetObjectInfo>;
+};
+
+// --- Templates ----------------------------------------------------------------------
 
 template <class I> I& TScriptCoreObject::As() const {
     I* native = dynamic_cast<I*>(fObject.Get());
