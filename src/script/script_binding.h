@@ -42,6 +42,7 @@
 #include "script/script_engine.h"
 #include "script/script_interfaces.h"
 #include "script/script_nodes.h"
+#include "script/script_runtime.h"
 
 namespace korvandi {
 
@@ -427,10 +428,16 @@ void Invoke(TSelf* iSelf, TNativeArgs& ioArgs, std::index_sequence<I...>)
     (std::get<I>(arguments).WriteBack(ioArgs.Cell(I), ioArgs.ArgType(I)), ...);
 }
 
+// A failure of the native code reaches the script as an exception it can
+// catch, with the native text.
 template <auto Method, class TSelf, class Result, class... Params>
 void Call(TSelf* iSelf, TNativeArgs& ioArgs, Signature<Result, Params...>*)
 {
-    Invoke<Method, TSelf, Result, Params...>(iSelf, ioArgs, std::index_sequence_for<Params...>());
+    try {
+        Invoke<Method, TSelf, Result, Params...>(iSelf, ioArgs, std::index_sequence_for<Params...>());
+    } catch (const std::exception& error) {
+        ThrowScript(StandardClasses().Exception, error.what());
+    }
 }
 
 // The thunk of a method of an interface whose native objects are of class T.

@@ -113,9 +113,26 @@ TExprPtr TCompiler::ArrayArgument(const TAst& iList, TType* iType)
     return node;
 }
 
+TExprPtr TCompiler::ConstructorCall(const TAst& iExpr)
+{
+    const TAst& callee = iExpr.Kind == TAstKind::Call ? *iExpr.Kids[0] : iExpr;
+    if (callee.Kind != TAstKind::Field || callee.Kids[0]->Kind != TAstKind::Name)
+        return nullptr;
+    TSymbol* type = Find(callee.Kids[0]->Name);
+    if (!type || type->Kind != TSymbol::kType)
+        return nullptr;
+    // Host constructors are natives named "type.name", which no script identifier can be.
+    TSymbol* constructor = Find(callee.Kids[0]->Name + "." + callee.Name);
+    if (!constructor || constructor->Kind != TSymbol::kNative)
+        return nullptr;
+    return CallNode<TNativeCall>(iExpr, constructor->Native->Signature, [&](TNativeCall& node) { node.Native = constructor->Native; });
+}
+
 TExprPtr TCompiler::CallExpr(const TAst& iExpr)
 {
     const TAst& callee = iExpr.Kind == TAstKind::Call ? *iExpr.Kids[0] : iExpr;
+    if (TExprPtr constructor = ConstructorCall(iExpr))
+        return constructor;
     if (callee.Kind == TAstKind::Field) {
         // Class.Create(message): the standard exception classes.
         const TAst& classAst = *callee.Kids[0];

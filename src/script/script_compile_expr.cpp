@@ -387,6 +387,8 @@ TExprPtr TCompiler::FieldExpr(const TAst& iExpr)
         TSymbol* symbol = Find(baseAst.Name);
         if (symbol && symbol->Kind == TSymbol::kClass)
             return CallExpr(iExpr); // Exception.Create
+        if (TExprPtr constructor = ConstructorCall(iExpr))
+            return constructor; // TStringList.Create
     }
     TExprPtr base = Expr(baseAst);
     TType* type = base->Type;

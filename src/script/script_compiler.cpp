@@ -179,6 +179,16 @@ TExprPtr TCompiler::ConstantExpr(TType* iType, const TCell& iValue, const TScrip
     return node;
 }
 
+TSymbol TCompiler::HostConstant(const TAst& iDecl)
+{
+    if (Find(iDecl.Name))
+        Fail(iDecl.Pos, "Duplicate identifier '" + iDecl.OrigName + "'");
+    TSymbol symbol{TSymbol::kConst};
+    TType* declared = Type(*iDecl.Kids[0]);
+    symbol.Value = ConstValue(*iDecl.Kids[1], symbol.Type, declared);
+    return symbol;
+}
+
 void TCompiler::ConstDecl(const TAst& iDecl)
 {
     TSymbol symbol{TSymbol::kConst};

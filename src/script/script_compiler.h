@@ -55,6 +55,10 @@ public:
     // Declares an interface, or completes the declaration of the same name and GUID.
     TType* DeclareInterface(const TScriptPos& iPos, const std::string& iOrigName, const std::string& iAncestor, const std::string& iGuid);
     void AddInterfaceMethod(TType* ioInterface, const TAst& iHeader);
+    // The type and value of a constant the host declares ("Name: Type = Value").
+    TSymbol HostConstant(const TAst& iDecl);
+    // Makes a constant the host declared visible under its lower-case name.
+    void DeclareConstant(const std::string& iLower, const TSymbol& iSymbol) { fGlobals[iLower] = iSymbol; }
 
 private:
     [[noreturn]] void Fail(const TScriptPos& iPos, const std::string& iText) const;
@@ -87,6 +91,8 @@ private:
     TExprPtr ProcCall(TExprPtr iProc, const TAst& iCall);
     TStmtPtr WithStatement(const TAst& iStmt);
     TExprPtr WithMember(const TAst& iName, const TAst& iCall);
+    // Type.Name(...) of a native type with a constructor of that name (null otherwise).
+    TExprPtr ConstructorCall(const TAst& iExpr);
     // Conversions of Variants, WideStrings and calls of parameterless function values.
     TExprPtr SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b);
     TExprPtr BinaryOf(const TAst& iExpr, TExprPtr a, TExprPtr b);

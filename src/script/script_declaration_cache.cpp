@@ -47,4 +47,10 @@ std::shared_ptr<const TAst> ParsedTypeText(const std::string& iText)
     return cache.Get(iText, &TParser::ParseTypeText);
 }
 
+std::shared_ptr<const TAst> ParsedConstantText(const std::string& iText)
+{
+    static TDeclarationCache cache;
+    return cache.Get(iText, &TParser::ParseConstantText);
+}
+
 } // namespace korvandi

@@ -17,5 +17,7 @@ namespace korvandi {
 std::shared_ptr<const TAst> ParsedRoutineHeader(const std::string& iText);
 // A type as written after "type X =". Raises TScriptSyntaxError.
 std::shared_ptr<const TAst> ParsedTypeText(const std::string& iText);
+// "Name: Type = Value". Raises TScriptSyntaxError.
+std::shared_ptr<const TAst> ParsedConstantText(const std::string& iText);
 
 } // namespace korvandi

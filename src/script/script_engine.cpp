@@ -7,24 +7,43 @@
 
 namespace korvandi {
 
+struct TScriptEngine::THostConstant {
+    std::string Lower;
+    TSymbol Symbol;
+};
+
 TScriptEngine::TScriptEngine() = default;
 TScriptEngine::~TScriptEngine() = default;
 
 // Declarations are compiled in a program of their own that lives as long as the
 // engine; the built-in types are shared, the host's types are visible by name.
+void TScriptEngine::DeclareHostNames(TCompiler& ioCompiler) const
+{
+    for (auto& [name, type] : fTypes)
+        ioCompiler.DeclareType(name, type);
+    for (const THostConstant& constant : fConstants)
+        ioCompiler.DeclareConstant(constant.Lower, constant.Symbol);
+}
+
 template <class TDeclare>
 bool TScriptEngine::Declare(TDeclare&& iDeclare)
 {
     try {
         if (!fDeclarations)
             fDeclarations = std::make_unique<TCompiledProgram>();
-        std::vector<std::unique_ptr<TNative>> none;
-        TCompiler compiler(*fDeclarations, none);
-        for (auto& [name, type] : fTypes)
-            compiler.DeclareType(name, type);
-        iDeclare(compiler);
+        if (!fDeclarer) {
+            fDeclarer = std::make_unique<TCompiler>(*fDeclarations, fNoNatives);
+            DeclareHostNames(*fDeclarer);
+        }
+        size_t types = fTypes.size(), constants = fConstants.size();
+        iDeclare(*fDeclarer);
+        for (size_t i = types; i < fTypes.size(); ++i)
+            fDeclarer->DeclareType(fTypes[i].first, fTypes[i].second);
+        for (size_t i = constants; i < fConstants.size(); ++i)
+            fDeclarer->DeclareConstant(fConstants[i].Lower, fConstants[i].Symbol);
         return true;
     } catch (const TScriptSyntaxError&) {
+        fDeclarer.reset();
         return false;
     }
 }
@@ -81,6 +100,35 @@ bool TScriptEngine::AddInterfaceMethod(const std::string& iInterface, const std:
     });
 }
 
+bool TScriptEngine::AddConstant(const std::string& iName, const std::string& iType, const std::string& iValue)
+{
+    return Declare([&](TCompiler& ioCompiler) {
+        std::shared_ptr<const TAst> ast = ParsedConstantText(iName + ": " + iType + " = " + iValue);
+        fConstants.push_back({LowerCase(iName), ioCompiler.HostConstant(*ast)});
+    });
+}
+
+bool TScriptEngine::AddConstructor(const std::string& iType, const std::string& iDeclaration, TNativeFunction iCall)
+{
+    return Declare([&](TCompiler& ioCompiler) {
+        std::shared_ptr<const TAst> header = ParsedRoutineHeader(iDeclaration);
+        std::string lower = LowerCase(iType);
+        TType* type = nullptr;
+        for (auto& [name, known] : fTypes)
+            if (name == lower)
+                type = known;
+        if (!type)
+            throw TScriptSyntaxError{header->Pos, "Unknown type '" + iType + "'"};
+        auto native = std::make_unique<TNative>();
+        native->Name = iType + "." + header->OrigName;
+        native->Signature = ioCompiler.CompileSignature(*header);
+        if (native->Signature.Result != type)
+            throw TScriptSyntaxError{header->Pos, "A constructor of '" + iType + "' returns that type"};
+        native->Call = std::move(iCall);
+        fNatives.push_back(std::move(native));
+    });
+}
+
 void TScriptEngine::Compile(const std::string& iText)
 {
     auto program = std::make_unique<TCompiledProgram>();
@@ -91,8 +139,7 @@ void TScriptEngine::Compile(const std::string& iText)
         TParser parser(preprocessor.Run(fScriptFile, iText));
         TAstPtr ast = parser.ParseProgram();
         TCompiler compiler(*program, fNatives);
-        for (auto& [name, type] : fTypes)
-            compiler.DeclareType(name, type);
+        DeclareHostNames(compiler);
         std::vector<TScriptMessage> messages = compiler.CompileProgram(*ast);
         if (!ExternalRoutines)
             for (const auto& routine : program->Routines)

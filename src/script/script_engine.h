@@ -47,6 +47,14 @@ public:
     // slot order with AddInterfaceMethod ("function GetTitle: string").
     bool AddInterface(const std::string& iName, const std::string& iAncestor, const std::string& iGuid);
     bool AddInterfaceMethod(const std::string& iInterface, const std::string& iDeclaration);
+    // Declares a constant of a declared type, such as
+    // AddConstant("MIN_DB", "LongInt", "-999") or
+    // AddConstant("DefaultGlobalOptions", "TGlobalOptions", "[goStartOnAir]").
+    bool AddConstant(const std::string& iName, const std::string& iType, const std::string& iValue);
+    // Declares a constructor of a native type that scripts call as
+    // "TStringList.Create": iDeclaration is a function that returns the type,
+    // such as "function Create: TStringList".
+    bool AddConstructor(const std::string& iType, const std::string& iDeclaration, TNativeFunction iCall);
 
     // The main script's file name: the base of relative include names.
     void SetScriptFile(const std::string& iFile) { fScriptFile = iFile; }
@@ -85,6 +93,13 @@ private:
     std::unique_ptr<TCompiledProgram> fDeclarations; // the types of native declarations
     std::vector<std::unique_ptr<TNative>> fNatives;
     std::vector<std::pair<std::string, TType*>> fTypes; // declared by the host, lower-case names
+    struct THostConstant;
+    std::vector<THostConstant> fConstants;
+    void DeclareHostNames(TCompiler& ioCompiler) const;
+    // Checks the declarations, which see the names declared before them; made
+    // again after a refused declaration, so that nothing of it stays.
+    std::vector<std::unique_ptr<TNative>> fNoNatives;
+    std::unique_ptr<TCompiler> fDeclarer;
     template <class TDeclare>
     bool Declare(TDeclare&& iDeclare);
     std::unique_ptr<TCompiledProgram> fProgram;

@@ -301,9 +301,11 @@ TType* TCompiler::DeclareInterface(const TScriptPos& iPos, const std::string& iO
 
 void TCompiler::AddInterfaceMethod(TType* ioInterface, const TAst& iHeader)
 {
-    size_t slot;
-    if (ioInterface->FindMethod(iHeader.Name, slot))
-        Fail(iHeader.Pos, "Duplicate identifier '" + iHeader.OrigName + "'");
+    // A descendant may declare a method of an ancestor's name again: a slot of
+    // its own, which calls by that name reach from then on.
+    for (const TInterfaceMethod& own : ioInterface->Methods)
+        if (own.Name == iHeader.Name)
+            Fail(iHeader.Pos, "Duplicate identifier '" + iHeader.OrigName + "'");
     TInterfaceMethod method;
     method.Name = iHeader.Name;
     method.OrigName = iHeader.OrigName;

@@ -301,19 +301,36 @@ TAstPtr TParser::ParseTypeText()
     return type;
 }
 
+TAstPtr TParser::ParseConstantText()
+{
+    auto decl = Node(TAstKind::ConstDecl);
+    decl->OrigName = ExpectIdent();
+    decl->Name = Lower(decl->OrigName);
+    Expect(":");
+    decl->Add(Type());
+    Expect("=");
+    decl->Add(Expression());
+    Accept(";");
+    if (!AtEnd())
+        Fail("End of constant expected but " + Describe(Peek()) + " found");
+    return decl;
+}
+
 TAstPtr TParser::ParseDeclarationFile()
 {
     auto file = Node(TAstKind::Program);
     while (!AtEnd()) {
         if (Peek().Is("type")) {
             TypeSection(*file);
+        } else if (Peek().Is("const")) {
+            ConstSection(*file);
         } else if (Peek().Is("procedure") || Peek().Is("function")) {
             TAstPtr routine = Routine(true);
             if (routine->Flag & (kRoutineForward | kRoutineExternal))
                 Fail("A declaration file declares native routines: no forward or external");
             file->Add(std::move(routine));
         } else {
-            Fail("'type', 'procedure' or 'function' expected but " + Describe(Peek()) + " found");
+            Fail("'type', 'const', 'procedure' or 'function' expected but " + Describe(Peek()) + " found");
         }
     }
     return file;

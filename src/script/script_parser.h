@@ -21,8 +21,10 @@ public:
     TAstPtr ParseRoutineHeader();
     // A type as written after "type X =".
     TAstPtr ParseTypeText();
-    // A declaration file of native bindings: type sections and routine
-    // headers; no bodies, no variables.
+    // "Name: Type = Value" (the last semicolon optional): a constant as the host declares it.
+    TAstPtr ParseConstantText();
+    // A declaration file of native bindings: type and constant sections and
+    // routine headers; no bodies, no variables.
     TAstPtr ParseDeclarationFile();
 
     // Nesting deeper than this is a compile error, not a stack overflow.

@@ -279,7 +279,7 @@ TEST_F(ScriptBindingTest, ScriptsPassEveryKindOfValueThroughTheGeneratedTable)
 {
     Run(R"(
 var O: ITestAll; P: TTestPoint; T: TTestTriple; A, B: Integer; H, R: string; C: TTestColor; S: TTestColors;
-    D: TTestInts; G: TGUID; Ps: TTestPoints; V: array of Integer;
+    D: TTestInts; G: TTestGuid; Ps: TTestPoints; V: array of Integer;
 begin
   O := TestObject;
   O.SetInteger(-7); O.SetInt64(9000000000); O.SetDouble(2.5); O.SetBoolean(True); O.SetText('héllo');
@@ -424,7 +424,7 @@ TEST(ScriptBindgen, RejectsMalformedDeclarationsWithTheirPosition)
         {"type I = interface(IUnknown) ['{12]'] end;", "bad.pas:1:6: Invalid GUID '{12]'"},
         {"function F(X: TNoSuchType): Integer;", "bad.pas:1:15: Unknown type 'TNoSuchType'"},
         {"function F(var X): Integer;", "bad.pas:1:12: Untyped parameters cannot be bound"},
-        {"function F: Integer;\nbegin end;", "bad.pas:2:1: 'type', 'procedure' or 'function' expected but 'begin' found"},
+        {"function F: Integer;\nbegin end;", "bad.pas:2:1: 'type', 'const', 'procedure' or 'function' expected but 'begin' found"},
         {"type T = (a, b);\n  T = Integer;", "bad.pas:2:3: Duplicate identifier 'T'"},
         {"type S = set of Integer;", "bad.pas:1:17: A set of an enumeration or of Byte expected"},
         {"procedure P(var A: array of const);", "bad.pas:1:20: Values of type 'array of const' reach native code only as value or const parameters"},

@@ -120,7 +120,8 @@ TEST_F(ScriptHost, PluginsAttachDeclareAndDetachInOrder)
     std::vector<std::string> imports;
     for (const auto& import : host->GetImportPlugins())
         imports.push_back(import->GetName());
-    EXPECT_EQ(imports, (std::vector<std::string>{"TPSDllPlugin", "TPSImport_DateUtils", "import1", "import2"}));
+    EXPECT_EQ(imports, (std::vector<std::string>{"TPSDllPlugin", "TPSImport_Classes", "TPSImport_DateUtils", "TPSImport_XMLInterface",
+                                                 "TPSImport_KorvandiTypes", "TPSImport_KorvandiInterfaces", "import1", "import2"}));
     // Functions are declared only while the host compiles.
     EXPECT_FALSE(host->AddFunction([](TNativeArgs&) {}, "procedure Early;"));
     host->CompileOrRaise();

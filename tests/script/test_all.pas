@@ -12,7 +12,7 @@ type
     Name: string;
   end;
   TTestPoints = array of TTestPoint;
-  TGUID = record
+  TTestGuid = record
     D1: Cardinal;
     D2, D3: Word;
     D4: array[0..7] of Byte;
@@ -57,8 +57,8 @@ type
     procedure SetItem(const Value: ITestItem);
     function GetVariant: Variant;
     procedure SetVariant(const Value: Variant);
-    function GetGuid: TGUID;
-    procedure SetGuid(const Value: TGUID);
+    function GetGuid: TTestGuid;
+    procedure SetGuid(const Value: TTestGuid);
     procedure Swap(var A, B: Integer);
     procedure Split(const Text: string; out Head, Rest: string);
     procedure NextColor(var Color: TTestColor);

@@ -18,13 +18,26 @@
 // with its real ancestor, the same GUID and its methods; one never completed
 // is refused.
 
+// A declaration file may use the types, constants and interfaces of declaration
+// files that an earlier import declares to the same engine: they are named as
+// its imports; the header includes theirs and declares nothing of them again.
+
 #include <string>
+#include <vector>
 
 namespace korvandi {
+
+// A declaration file that an earlier import declares.
+struct TScriptBindingImport {
+    std::string File; // named in messages
+    std::string Text;
+    std::string Name; // the name of its header and namespace
+};
 
 // The header for the declaration file iText (named iFile in messages).
 // Raises TScriptSyntaxError with the file, row and column of a malformed or
 // unsupported declaration.
-std::string GenerateScriptBindings(const std::string& iFile, const std::string& iText, const std::string& iName);
+std::string GenerateScriptBindings(const std::string& iFile, const std::string& iText, const std::string& iName,
+                                   const std::vector<TScriptBindingImport>& iImports = {});
 
 } // namespace korvandi

@@ -1,6 +1,10 @@
 #include "script/host/script_plugins.h"
 
 #include "platform/exception.h"
+#include "script/host/script_classes.h"
+#include "script/host/script_xml.h"
+#include "script_bindings/KorvandiInterfaces.h"
+#include "script_bindings/KorvandiTypes.h"
 
 namespace korvandi {
 
@@ -15,13 +19,43 @@ TScriptEngine& CompilingEngine(IKorvandiScript& iScript)
 
 void TCoreScriptPlugin::AddImportPlugins(IKorvandiScript& iScript)
 {
+    // Each import may use what the imports before it declared.
     iScript.AddImportPlugin(std::make_unique<TPSDllPlugin>());
+    iScript.AddImportPlugin(std::make_unique<TPSImport_Classes>());
     iScript.AddImportPlugin(std::make_unique<TPSImport_DateUtils>());
+    // The control and form imports (Controls, StdCtrls, Forms) come here.
+    iScript.AddImportPlugin(std::make_unique<TPSImport_XMLInterface>());
+    iScript.AddImportPlugin(std::make_unique<TPSImport_KorvandiTypes>());
+    iScript.AddImportPlugin(std::make_unique<TPSImport_KorvandiInterfaces>());
+}
+
+void TPSImport_Classes::CompileImport(TScriptEngine& ioEngine)
+{
+    AddClassesLibrary(ioEngine);
+}
+
+void TPSImport_XMLInterface::CompileImport(TScriptEngine& ioEngine)
+{
+    AddXmlLibrary(ioEngine);
+}
+
+void TPSImport_KorvandiTypes::CompileImport(TScriptEngine& ioEngine)
+{
+    bindings::KorvandiTypes::Declare(ioEngine);
 }
 
 void TPSImport_DateUtils::CompileImport(TScriptEngine& ioEngine)
 {
     AddDateLibrary(ioEngine);
+}
+
+} // namespace korvandi
+
+namespace korvandi {
+
+void TPSImport_KorvandiInterfaces::CompileImport(TScriptEngine& ioEngine)
+{
+    bindings::KorvandiInterfaces::Declare(ioEngine);
 }
 
 } // namespace korvandi

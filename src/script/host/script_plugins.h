@@ -85,4 +85,32 @@ public:
     void CompileImport(TScriptEngine& ioEngine) override;
 };
 
+// The class library types: string lists, streams, fonts (Classes.pas).
+class TPSImport_Classes final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_Classes"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
+// The XML DOM and its helper functions (XMLInterface.pas).
+class TPSImport_XMLInterface final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_XMLInterface"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
+// The core types and constants (KorvandiTypes.pas).
+class TPSImport_KorvandiTypes final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_KorvandiTypes"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
+// The core interfaces (KorvandiInterfaces.pas).
+class TPSImport_KorvandiInterfaces final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_KorvandiInterfaces"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
 } // namespace korvandi

@@ -1,0 +1,641 @@
+#include "script/host/script_core_objects.h"
+
+#include "core/object/instance_data.h"
+#include "script/host/script_classes.h"
+#include "script/host/script_xml.h"
+#include "script/script_runtime.h"
+#include "script_bindings/KorvandiInterfaces.h"
+
+namespace korvandi {
+
+namespace ki = bindings::KorvandiInterfaces;
+
+void ThrowNotSupported()
+{
+    ThrowScript(StandardClasses().EIntfCastError, "Interface not supported");
+}
+
+namespace {
+
+// Whether the object supports the native interface: a script cast to the
+// interface succeeds exactly then.
+template <class I>
+bool Has(const TRef<IInterface>& iObject)
+{
+    return dynamic_cast<I*>(iObject.Get()) != nullptr;
+}
+
+} // namespace
+
+TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
+{
+    if (!iObject)
+        return {};
+    // The most derived adapter first.
+    if (Has<IAutoCueEngine>(iObject))
+        return TNativeRef(new TScriptAutoCueEngine(iObject));
+    if (Has<IComPort>(iObject))
+        return TNativeRef(new TScriptComPort(iObject));
+    if (Has<ISerialPortManager>(iObject))
+        return TNativeRef(new TScriptSerialPortManager(iObject));
+    if (Has<IFileManager>(iObject))
+        return TNativeRef(new TScriptFileManager(iObject));
+    if (Has<IAudioDeviceConfig>(iObject))
+        return TNativeRef(new TScriptAudioDeviceConfig(iObject));
+    if (Has<IAudioDevice>(iObject))
+        return TNativeRef(new TScriptAudioDevice(iObject));
+    if (Has<IEventList>(iObject))
+        return TNativeRef(new TScriptEventList(iObject));
+    if (Has<IEventListItem>(iObject))
+        return TNativeRef(new TScriptEventListItem(iObject));
+    if (Has<IEmergencyAction>(iObject))
+        return TNativeRef(new TScriptEmergencyAction(iObject));
+    if (Has<IActionList>(iObject))
+        return TNativeRef(new TScriptActionList(iObject));
+    if (Has<IAction>(iObject))
+        return TNativeRef(new TScriptAction(iObject));
+    if (Has<IEngineInfo>(iObject))
+        return TNativeRef(new TScriptEngineInfo(iObject));
+    if (Has<IClientList>(iObject))
+        return TNativeRef(new TScriptClientList(iObject));
+    if (Has<ILogInterfaceList>(iObject))
+        return TNativeRef(new TScriptLogInterfaceList(iObject));
+    if (Has<ILogEntryList>(iObject))
+        return TNativeRef(new TScriptLogEntryList(iObject));
+    if (Has<ILogInterface>(iObject))
+        return TNativeRef(new TScriptLogInterface(iObject));
+    if (Has<ILogEntry>(iObject))
+        return TNativeRef(new TScriptLogEntry(iObject));
+    if (Has<IModule>(iObject))
+        return TNativeRef(new TScriptModule(iObject));
+    if (Has<IModuleList>(iObject))
+        return TNativeRef(new TScriptModuleList(iObject));
+    if (Has<ILogger>(iObject))
+        return TNativeRef(new TScriptLogger(iObject));
+    if (Has<IConfiguration>(iObject))
+        return TNativeRef(new TScriptConfiguration(iObject));
+    if (Has<IPersistentList>(iObject))
+        return TNativeRef(new TScriptPersistentList(iObject));
+    if (Has<IConfigObjectList>(iObject))
+        return TNativeRef(new TScriptConfigObjectList(iObject));
+    if (Has<IFactoryObjectList>(iObject))
+        return TNativeRef(new TScriptFactoryObjectList(iObject));
+    if (Has<IObservableList>(iObject))
+        return TNativeRef(new TScriptObservableList(iObject));
+    if (Has<IBaseList>(iObject))
+        return TNativeRef(new TScriptBaseList(iObject));
+    if (Has<IPersistentListItemMetadata>(iObject))
+        return TNativeRef(new TScriptPersistentListItemMetadata(iObject));
+    if (Has<IPersistentListItem>(iObject))
+        return TNativeRef(new TScriptPersistentListItem(iObject));
+    if (Has<IConfigObject>(iObject))
+        return TNativeRef(new TScriptConfigObject(iObject));
+    if (Has<IUpdateObject>(iObject))
+        return TNativeRef(new TScriptUpdateObject(iObject));
+    if (Has<IObservable>(iObject))
+        return TNativeRef(new TScriptObservable(iObject));
+    if (Has<IBaseMessage>(iObject))
+        return TNativeRef(new TScriptBaseMessage(iObject));
+    if (Has<IFactoryClass>(iObject))
+        return TNativeRef(new TScriptFactoryClass(iObject));
+    if (Has<IProgressIndicator>(iObject))
+        return TNativeRef(new TScriptProgressIndicator(iObject));
+    if (Has<IStrings>(iObject))
+        return TNativeRef(new TScriptStrings(iObject));
+    if (Has<IMutex>(iObject))
+        return TNativeRef(new TScriptMutex(iObject));
+    // Interfaces that objects of any kind may have besides their own.
+    if (Has<IRunnable>(iObject))
+        return TNativeRef(new TScriptRunnable(iObject));
+    if (Has<IDebugObject>(iObject))
+        return TNativeRef(new TScriptDebugObject(iObject));
+    return TNativeRef(new TScriptCoreObject(iObject));
+}
+
+TVariantRef ScriptVariantOf(const TVariant& iValue)
+{
+    auto make = [](TVariantObject::TKind iKind) {
+        auto* value = new TVariantObject;
+        value->Kind = iKind;
+        return value;
+    };
+    TVariantObject* value = nullptr;
+    switch (iValue.Kind()) {
+    case TVariant::TKind::vkEmpty: return {};
+    case TVariant::TKind::vkBoolean:
+        value = make(TVariantObject::Boolean);
+        value->I = iValue.AsBoolean();
+        break;
+    case TVariant::TKind::vkInteger:
+        value = make(TVariantObject::Integer);
+        value->I = iValue.AsInteger();
+        break;
+    case TVariant::TKind::vkDouble:
+    case TVariant::TKind::vkDateTime:
+        value = make(TVariantObject::Float);
+        value->D = iValue.AsDouble();
+        break;
+    case TVariant::TKind::vkString:
+        value = make(TVariantObject::String);
+        value->S = iValue.AsString();
+        break;
+    default: value = make(TVariantObject::Null); break;
+    }
+    return TVariantRef(value);
+}
+
+TVariant NativeVariantOf(const TVariantRef& iValue)
+{
+    if (!iValue)
+        return {};
+    switch (iValue->Kind) {
+    case TVariantObject::Null: return TVariant::Null();
+    case TVariantObject::Integer: return TVariant(iValue->I);
+    case TVariantObject::Float: return TVariant(iValue->D);
+    case TVariantObject::String: return TVariant(iValue->S);
+    case TVariantObject::Boolean: return TVariant(iValue->I != 0);
+    }
+    return {};
+}
+
+// --- The tables -----------------------------------------------------------------------
+
+const TScriptMethodTable* TScriptBaseMessage::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IBaseMessageGuid ? &ki::IBaseMessageTable<TScriptBaseMessage>() : nullptr;
+}
+
+TVariantRef TScriptBaseMessage::GetData(int iIndex)
+{
+    IBaseMessage& message = As<IBaseMessage>();
+    if (iIndex < 0 || iIndex >= message.GetDataCount())
+        ThrowScript(StandardClasses().ERangeError, "Message data index out of bounds (" + std::to_string(iIndex) + ")");
+    return ScriptVariantOf(message.GetData(iIndex));
+}
+
+const TScriptMethodTable* TScriptFactoryClass::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IFactoryClassGuid ? &ki::IFactoryClassTable<TScriptFactoryClass>() : nullptr;
+}
+
+void TScriptFactoryClass::InitializeClass(const TNativeRef& iInstance)
+{
+    As<IFactoryClass>().InitializeClass(NativeOf<IInstanceData>(iInstance).Get());
+}
+
+TNativeRef TScriptFactoryClass::CreateInstance(const TNativeRef& iInstance)
+{
+    return ScriptObjectOf(As<IFactoryClass>().CreateInstance(NativeOf<IInstanceData>(iInstance)));
+}
+
+TNativeRef TScriptFactoryClass::CreateInstanceWithParameters(const TNativeRef& iInstance, const std::vector<TVariantRef>& iParameters)
+{
+    TVariantArray parameters;
+    for (const TVariantRef& parameter : iParameters)
+        parameters.push_back(NativeVariantOf(parameter));
+    return ScriptObjectOf(As<IFactoryClass>().CreateInstanceWithParameters(NativeOf<IInstanceData>(iInstance), parameters));
+}
+
+const TScriptMethodTable* TScriptProgressIndicator::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IProgressIndicatorGuid ? &ki::IProgressIndicatorTable<TScriptProgressIndicator>() : nullptr;
+}
+
+const TScriptMethodTable* TScriptObservable::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IObservableGuid ? &ki::IObservableTable<TScriptObservable>() : nullptr;
+}
+
+const TScriptMethodTable* TScriptMutex::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IMutexGuid ? &ki::IMutexTable<TScriptMutex>() : nullptr;
+}
+
+const TScriptMethodTable* TScriptUpdateObject::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IUpdateObjectGuid)
+        return &ki::IUpdateObjectTable<TScriptUpdateObject>();
+    return TScriptObservable::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptConfigObject::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IConfigObjectGuid)
+        return &ki::IConfigObjectTable<TScriptConfigObject>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+
+const TScriptMethodTable* TScriptPersistentListItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IPersistentListItemGuid)
+        return &ki::IPersistentListItemTable<TScriptPersistentListItem>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+void TScriptPersistentListItem::LoadFromXML(const TNativeRef& iXML)
+{
+    As<IPersistentListItem>().LoadFromXML(XmlOf<IXMLNode>(iXML));
+}
+
+TNativeRef TScriptPersistentListItem::SaveAsXML(const TNativeRef& iDocument)
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(As<IPersistentListItem>().SaveAsXML(XmlOf<IXMLDocument>(iDocument)).Get()));
+}
+
+const TScriptMethodTable* TScriptPersistentListItemMetadata::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IPersistentListItemMetadataGuid)
+        return &ki::IPersistentListItemMetadataTable<TScriptPersistentListItemMetadata>();
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptBaseList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IBaseListGuid)
+        return &ki::IBaseListTable<TScriptBaseList>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptObservableList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IObservableListGuid)
+        return &ki::IObservableListTable<TScriptObservableList>();
+    return TScriptBaseList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptFactoryObjectList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IFactoryObjectListGuid)
+        return &ki::IFactoryObjectListTable<TScriptFactoryObjectList>();
+    return TScriptObservableList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptConfigObjectList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IConfigObjectListGuid)
+        return &ki::IConfigObjectListTable<TScriptConfigObjectList>();
+    return TScriptFactoryObjectList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptPersistentList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IPersistentListGuid)
+        return &ki::IPersistentListTable<TScriptPersistentList>();
+    return TScriptFactoryObjectList::FindInterface(iGuid);
+}
+
+void TScriptPersistentList::LoadFromXML(const TNativeRef& iXML)
+{
+    As<IPersistentList>().LoadFromXML(XmlOf<IXMLNode>(iXML));
+}
+
+TNativeRef TScriptPersistentList::SaveAsXML(const TNativeRef& iDocument, bool iWithMetadata)
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(As<IPersistentList>().SaveAsXML(XmlOf<IXMLDocument>(iDocument), iWithMetadata).Get()));
+}
+
+TNativeRef TScriptPersistentList::SaveAsXMLRenamed(const TNativeRef& iDocument, const std::string& iNodeName, bool iWithMetadata)
+{
+    return TScriptXmlNode::Of(
+        TRef<IXMLNode>(As<IPersistentList>().SaveAsXMLRenamed(XmlOf<IXMLDocument>(iDocument), iNodeName, iWithMetadata).Get()));
+}
+
+const TScriptMethodTable* TScriptStrings::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IStringsGuid ? &ki::IStringsTable<TScriptStrings>() : nullptr;
+}
+
+void TScriptStrings::Assign(const TNativeRef& iValue)
+{
+    TRef<IStrings> value = NativeOf<IStrings>(iValue);
+    As<IStrings>().Assign(value.Get());
+}
+
+void TScriptStrings::AddStrings(const TNativeRef& iValues)
+{
+    TRef<IStrings> values = NativeOf<IStrings>(iValues);
+    As<IStrings>().AddStrings(values.Get());
+}
+
+namespace {
+
+TScriptFont& FontOf(const TNativeRef& iFont)
+{
+    auto* font = dynamic_cast<TScriptFont*>(iFont.Get());
+    if (!font)
+        ThrowScript(StandardClasses().Exception, iFont ? "The object is not a font of this program" : "The font is nil");
+    return *font;
+}
+
+TFontDesc DescOf(TScriptFont& iFont)
+{
+    return {iFont.GetName(), iFont.GetSize(), iFont.GetStyle(), iFont.GetColor()};
+}
+
+void SetFont(TScriptFont& ioFont, const TFontDesc& iDesc)
+{
+    ioFont.SetName(iDesc.Name);
+    ioFont.SetSize(iDesc.Size);
+    ioFont.SetStyle(iDesc.Style);
+    ioFont.SetColor(iDesc.Color);
+}
+
+
+} // namespace
+
+const TScriptMethodTable* TScriptConfiguration::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IConfigurationGuid ? &ki::IConfigurationTable<TScriptConfiguration>() : nullptr;
+}
+
+void TScriptConfiguration::ReadFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont)
+{
+    TScriptFont& font = FontOf(iFont);
+    TFontDesc desc = DescOf(font);
+    C().ReadFont(iCategory, iSection, iFontID, desc);
+    SetFont(font, desc);
+}
+
+void TScriptConfiguration::ReadFontEx(const std::string& iCategory, const TStrs& iSections, const std::string& iFontID, const TNativeRef& iFont)
+{
+    TScriptFont& font = FontOf(iFont);
+    TFontDesc desc = DescOf(font);
+    C().ReadFontEx(iCategory, iSections, iFontID, desc);
+    SetFont(font, desc);
+}
+
+void TScriptConfiguration::WriteFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont)
+{
+    C().WriteFont(iCategory, iSection, iFontID, DescOf(FontOf(iFont)));
+}
+
+TNativeRef TScriptConfiguration::ReadSectionValues(const std::string& iCategory, const std::string& iSection)
+{
+    return StringsOf(C().ReadSectionValues(iCategory, iSection));
+}
+
+void TScriptConfiguration::WriteSectionValues(const std::string& iCategory, const std::string& iSection, const TNativeRef& iValues)
+{
+    TRef<IStrings> values = NativeOf<IStrings>(iValues);
+    if (!values)
+        ThrowScript(StandardClasses().Exception, "The string list is nil");
+    std::vector<std::string> lines;
+    for (int i = 0; i < values->GetCount(); ++i)
+        lines.push_back(values->GetItem(i));
+    C().WriteSectionValues(iCategory, iSection, lines);
+}
+
+TNativeRef TScriptConfiguration::ReadSectionValuesEx(const std::string& iCategory, const TStrs& iSections)
+{
+    return StringsOf(C().ReadSectionValuesEx(iCategory, iSections));
+}
+
+TNativeRef TScriptConfiguration::GetSections(const std::string& iCategory)
+{
+    return StringsOf(C().GetSections(iCategory));
+}
+
+const TScriptMethodTable* TScriptLogger::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ILoggerGuid)
+        return &ki::ILoggerTable<TScriptLogger>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptModule::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IModuleGuid)
+        return &ki::IModuleTable<TScriptModule>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptModuleList::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IModuleListGuid ? &ki::IModuleListTable<TScriptModuleList>() : nullptr;
+}
+
+void TScriptModuleList::Add(const TNativeRef& iModule)
+{
+    TRef<IModule> module = NativeOf<IModule>(iModule);
+    if (!module)
+        ThrowScript(StandardClasses().Exception, "The module is nil");
+    As<IModuleList>().Add(module);
+}
+
+TNativeRef TScriptModuleList::GetItem(int iIndex)
+{
+    IModuleList& list = As<IModuleList>();
+    if (iIndex < 0 || iIndex >= list.GetCount())
+        ThrowScript(StandardClasses().ERangeError, "List index out of bounds (" + std::to_string(iIndex) + ")");
+    return ScriptObjectOf(list.GetItem(iIndex));
+}
+
+namespace {
+
+// A list's item at an index the script gave: outside the list is a script exception.
+template <class IList>
+void CheckListIndex(IList& iList, int iIndex)
+{
+    if (iIndex < 0 || iIndex >= iList.GetCount())
+        ThrowScript(StandardClasses().ERangeError, "List index out of bounds (" + std::to_string(iIndex) + ")");
+}
+
+} // namespace
+
+const TScriptMethodTable* TScriptLogEntry::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::ILogEntryGuid ? &ki::ILogEntryTable<TScriptLogEntry>() : nullptr;
+}
+
+const TScriptMethodTable* TScriptLogEntryList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ILogEntryListGuid)
+        return &ki::ILogEntryListTable<TScriptLogEntryList>();
+    return TScriptBaseList::FindInterface(iGuid);
+}
+
+TNativeRef TScriptLogEntryList::GetItem(int iIndex)
+{
+    CheckListIndex(As<ILogEntryList>(), iIndex);
+    return ScriptObjectOf(As<ILogEntryList>().GetItem(iIndex));
+}
+
+const TScriptMethodTable* TScriptLogInterface::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ILogInterfaceGuid)
+        return &ki::ILogInterfaceTable<TScriptLogInterface>();
+    return TScriptConfigObject::FindInterface(iGuid);
+}
+
+std::bitset<256> TScriptLogInterface::GetRegions()
+{
+    return BitsOf(As<ILogInterface>().GetRegions());
+}
+
+void TScriptLogInterface::SetRegions(const std::bitset<256>& iValue)
+{
+    As<ILogInterface>().SetRegions(RegionsOf(iValue));
+}
+
+const TScriptMethodTable* TScriptLogInterfaceList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ILogInterfaceListGuid)
+        return &ki::ILogInterfaceListTable<TScriptLogInterfaceList>();
+    return TScriptConfigObjectList::FindInterface(iGuid);
+}
+
+TNativeRef TScriptLogInterfaceList::GetItem(int iIndex)
+{
+    CheckListIndex(As<ILogInterfaceList>(), iIndex);
+    return ScriptObjectOf(As<ILogInterfaceList>().GetItem(iIndex));
+}
+
+TNativeRef StringsOf(const std::vector<std::string>& iLines)
+{
+    TRef<TStringsAdapter> strings = TStringsAdapter::CreateEmpty();
+    for (const std::string& line : iLines)
+        strings->Add(line);
+    return ScriptObjectOf(strings);
+}
+
+std::bitset<256> BitsOf(const TRegions& iRegions)
+{
+    std::bitset<256> bits;
+    for (TRegion region : iRegions)
+        bits.set(region);
+    return bits;
+}
+
+TRegions RegionsOf(const std::bitset<256>& iBits)
+{
+    TRegions regions;
+    for (size_t i = 0; i < iBits.size(); ++i)
+        if (iBits.test(i))
+            regions.insert(TRegion(i));
+    return regions;
+}
+
+TNativeRef InterfaceListOf(std::vector<TRef<IInterface>> iObjects)
+{
+    return TNativeRef(new TScriptInterfaceList(std::move(iObjects)));
+}
+
+const TScriptMethodTable* TScriptInterfaceList::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IInterfaceListGuid ? &ki::IInterfaceListTable<TScriptInterfaceList>() : nullptr;
+}
+
+TNativeRef TScriptInterfaceList::Get(int iIndex)
+{
+    if (iIndex < 0 || size_t(iIndex) >= fObjects.size())
+        ThrowScript(StandardClasses().ERangeError, "List index out of bounds (" + std::to_string(iIndex) + ")");
+    return ScriptObjectOf(fObjects[size_t(iIndex)]);
+}
+
+const TScriptMethodTable* TScriptClientList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IClientListGuid)
+        return &ki::IClientListTable<TScriptClientList>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptEngineInfo::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEngineInfoGuid)
+        return &ki::IEngineInfoTable<TScriptEngineInfo>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptAction::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IActionGuid)
+        return &ki::IActionTable<TScriptAction>();
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptActionList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IActionListGuid)
+        return &ki::IActionListTable<TScriptActionList>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptEmergencyAction::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEmergencyActionGuid)
+        return &ki::IEmergencyActionTable<TScriptEmergencyAction>();
+    return TScriptAction::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptEventListItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEventListItemGuid)
+        return &ki::IEventListItemTable<TScriptEventListItem>();
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptEventList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEventListGuid)
+        return &ki::IEventListTable<TScriptEventList>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptAudioDevice::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IAudioDeviceGuid)
+        return &ki::IAudioDeviceTable<TScriptAudioDevice>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptAudioDeviceConfig::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IAudioDeviceConfigGuid)
+        return &ki::IAudioDeviceConfigTable<TScriptAudioDeviceConfig>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptFileManager::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IFileManagerGuid)
+        return &ki::IFileManagerTable<TScriptFileManager>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptSerialPortManager::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ISerialPortManagerGuid)
+        return &ki::ISerialPortManagerTable<TScriptSerialPortManager>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptComPort::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IComPortGuid)
+        return &ki::IComPortTable<TScriptComPort>();
+    return TScriptObservable::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptAutoCueEngine::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IAutoCueEngineGuid)
+        return &ki::IAutoCueEngineTable<TScriptAutoCueEngine>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptRunnable::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IRunnableGuid)
+        return &ki::IRunnableTable<TScriptRunnable>();
+    return nullptr;
+}
+
+const TScriptMethodTable* TScriptDebugObject::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IDebugObjectGuid)
+        return &ki::IDebugObjectTable<TScriptDebugObject>();
+    return nullptr;
+}
+
+} // namespace korvandi
