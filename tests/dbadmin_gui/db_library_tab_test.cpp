@@ -563,6 +563,9 @@ TEST_F(DBLibraryTabTest, TheLibraryExportAndImportOnTheWorkerMatchTheInlineRunAn
     QTimer::singleShot(0, [&] {
         auto* progress = qobject_cast<TProgressForm*>(QApplication::activeModalWidget());
         ASSERT_TRUE(progress);
+        EXPECT_EQ(progress->windowTitle().toStdString(), "Export Library");
+        EXPECT_EQ(LayoutProblems(*progress), std::vector<std::string>{});
+        SaveScreenshot(*progress, "library-export-progress");
         progress->CancelButton()->click();
         EXPECT_TRUE(progress->isVisible()) << "the window waits for the work";
         cancelled = true;
