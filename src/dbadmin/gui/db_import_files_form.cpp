@@ -144,24 +144,34 @@ void TDBImportFilesForm::StartImport() {
     const int folder = fFolder->currentIndex() < 0 ? 0 : fFolder->currentData().toInt();
     const TStorageImportSettings options =
         ImportSettings(*fDatabase, fStorages[fStorage->currentIndex()], type, folder);
-    // The worker imports what the preview holds now; each item it stored
-    // leaves the preview on the GUI thread.
+    // The worker imports copies of what the preview holds now, so the items
+    // the view shows change only on the GUI thread: each one whose copy was
+    // stored leaves the preview there.
+    std::vector<TRef<IPlaylistItem>> originals;
     std::vector<TRef<IPlaylistItem>> items;
-    for (int i = 0; i < fPreview->GetCount(); ++i)
-        items.push_back(fPreview->GetItem(i));
+    for (int i = 0; i < fPreview->GetCount(); ++i) {
+        originals.push_back(fPreview->GetItem(i));
+        items.push_back(Required<IPlaylistItem>(originals.back()->Clone()));
+    }
+    const auto originalOf = [originals, items](const TRef<IPlaylistItem>& iCopy) {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].Get() == iCopy.Get()) return originals[i];
+        return iCopy;
+    };
     fImporting = true;
     UpdateOK();
     auto failure = std::make_shared<std::optional<TStorageImportFailure>>();
     fWorker.Start(
         "ImportFiles",
-        [this, options, items, failure](TDBWorker& iWorker) {
+        [this, options, items, failure, originalOf](TDBWorker& iWorker) {
             *failure = RunFileImport(*fDatabase, *Instance(), items, options, iWorker.CancelFlag(),
-                                     [this, &iWorker](const TRef<IPlaylistItem>& iItem) {
-                                         iWorker.Post([this, iItem] {
-                                             fPreview->Remove(iItem);
+                                     [this, &iWorker, originalOf](const TRef<IPlaylistItem>& iItem) {
+                                         iWorker.Post([this, item = originalOf(iItem)] {
+                                             fPreview->Remove(item);
                                              fImportedAnything = true;
                                          });
                                      });
+            if (*failure) failure->value().Item = originalOf(failure->value().Item);
         },
         [this, failure](std::exception_ptr iError) {
             if (iError) {
