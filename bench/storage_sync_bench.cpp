@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "../tests/audio/encode_fixture.h"
+#include "core/config/configuration.h"
 #include "core/instance/database_list.h"
 #include "core/object/factory.h"
+#include "database/korvandi_db_lite.h"
 #include "dbadmin/storage_import_files.h"
 #include "dbadmin/storage_sync.h"
 #include "started_instance.h"
@@ -107,6 +109,11 @@ struct TImportRig : bench::TStartedInstance {
         music->UpdateStorages();
         instance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(music.Get())));
         music->SetActive(false);
+        // Configured as the program configures a station's database: with transactions.
+        IConfiguration& config = *instance->GetConfig();
+        config.WriteString("database", "Database0", kFilenameKey, folder.File("music.db"));
+        config.WriteString("database", "Database0", kDatabaseIDKey, test::kMusicDatabaseID);
+        music->LoadConfig("database", "Database0");
         music->SetSynchronousMode(iSynchronous);
         music->SetActiveSync();
     }

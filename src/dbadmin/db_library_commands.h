@@ -19,6 +19,7 @@ inline constexpr const char* kErrorLoadingItem = "Error loading item: %s";
 inline constexpr const char* kStorageNotFoundSaving = "Cannot find this file in any Storage: %s";
 inline constexpr const char* kDeleteOrRemoveQuestion =
     "Do you want to delete the selected items from the database or remove them from this folder only?";
+inline constexpr const char* kDeletingItems = "Deleting...";
 inline constexpr const char* kDeleteItemsQuestion = "Delete selected items from database? This cannot be undone.";
 inline constexpr const char* kDeleteFileQuestion = "Delete file \"%s\" from disk?";
 inline constexpr const char* kErrorDeletingFile = "Error deleting \"%s\": %s";

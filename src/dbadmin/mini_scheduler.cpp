@@ -8,8 +8,6 @@
 
 #include "core/base/date_time_format.h"
 #include "core/base/errors.h"
-#include "core/base/main_thread.h"
-#include "core/base/simple_thread.h"
 #include "core/base/string_list.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
@@ -62,15 +60,15 @@ TMiniScheduler::TMiniScheduler(TRef<IInstanceData> iInstance, TRef<IKorvandiDB> 
 TMiniScheduler::~TMiniScheduler() {
     Cancel();
     Wait();
-    fWindow.reset();
 }
 
 void TMiniScheduler::Cancel() {
     fCancel = true;
+    fWorker.Cancel();
 }
 
 void TMiniScheduler::Wait() {
-    if (fThread) fThread.reset();
+    fWorker.Wait();
 }
 
 void TMiniScheduler::Start(TMiniSchedulerJob iJob, TSink iSink) {
@@ -80,36 +78,18 @@ void TMiniScheduler::Start(TMiniSchedulerJob iJob, TSink iSink) {
     fCancel = false;
     fRunning = true;
     fSink = std::move(iSink);
-    if (!fWindow) fWindow = MainThreadLoop().CreateWindow([this] { Deliver(); }, 0);
-    fThread = std::make_unique<TSimpleThread>(
-        true,
-        [this, job = std::move(iJob)] {
-            Run(job, [this](const TMiniSchedulerEvent& iEvent) { Emit(iEvent); });
-        },
-        "MiniScheduler", "TMiniScheduler");
-    fThread->Start();
+    fWorker.Start("MiniScheduler", [this, job = std::move(iJob)](TDBWorker& iWorker) {
+        Run(job, [this, &iWorker](const TMiniSchedulerEvent& iEvent) {
+            iWorker.Post([this, iEvent] { Deliver(iEvent); });
+        });
+    });
 }
 
-void TMiniScheduler::Emit(TMiniSchedulerEvent iEvent) {
-    {
-        std::lock_guard lock(fMutex);
-        fPending.push_back(std::move(iEvent));
-    }
-    fWindow->Post();
-}
-
-void TMiniScheduler::Deliver() {
-    std::vector<TMiniSchedulerEvent> events;
-    {
-        std::lock_guard lock(fMutex);
-        events.swap(fPending);
-    }
-    for (const TMiniSchedulerEvent& event : events) {
-        if (event.Kind == TMiniSchedulerEvent::Done) fRunning = false;
-        // The sink may show a message box, whose event loop delivers what
-        // the worker posts meanwhile; the order stays the posting order.
-        if (fSink) fSink(event);
-    }
+void TMiniScheduler::Deliver(const TMiniSchedulerEvent& iEvent) {
+    if (iEvent.Kind == TMiniSchedulerEvent::Done) fRunning = false;
+    // The sink may show a message box, whose event loop delivers what the
+    // worker posts meanwhile; the order stays the posting order.
+    if (fSink) fSink(iEvent);
 }
 
 TMiniSchedulerEnd TMiniScheduler::Run(const TMiniSchedulerJob& iJob, const TSink& iEmit) {

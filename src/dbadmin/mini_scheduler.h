@@ -7,10 +7,10 @@
 // slot for the connection's station. An hour without a template is skipped
 // and keeps what is stored.
 //
-// A run goes on a worker thread of its own; what it reports (log lines, the
-// playlist just made, progress steps, the end) reaches the owner's sink on
-// the main thread, in order. Cancel asks the run to stop after the slot it is
-// working on.
+// A run goes on the program's worker (TDBWorker); what it reports (log
+// lines, the playlist just made, progress steps, the end) reaches the owner's
+// sink on the main thread, in order. Cancel asks the run to stop after the
+// slot it is working on.
 
 #include <atomic>
 #include <bitset>
@@ -24,16 +24,15 @@
 #include "core/base/interface.h"
 #include "core/base/variant.h"
 #include "core/object/instance_data.h"
+#include "dbadmin/db_worker.h"
 #include "dbadmin/template_assignment_grid.h"
 
 namespace korvandi {
 
 class IConfiguration;
 class IKorvandiDB;
-class IMainThreadWindow;
 class IPlaylist;
 class IStrings;
-class TSimpleThread;
 
 inline constexpr const char* kSchedulerSection = "DBScheduler %s";
 inline constexpr const char* kSchedulerHoursKey = "Hours";
@@ -129,18 +128,14 @@ public:
     TMiniSchedulerEnd Run(const TMiniSchedulerJob& iJob, const TSink& iEmit);
 
 private:
-    void Emit(TMiniSchedulerEvent iEvent);
-    void Deliver();
+    void Deliver(const TMiniSchedulerEvent& iEvent);
 
     TRef<IInstanceData> fInstance;
     TRef<IKorvandiDB> fDatabase;
     std::atomic<bool> fCancel{false};
     bool fRunning = false;
     TSink fSink;
-    std::mutex fMutex;
-    std::vector<TMiniSchedulerEvent> fPending;
-    std::unique_ptr<IMainThreadWindow> fWindow;
-    std::unique_ptr<TSimpleThread> fThread;
+    TDBWorker fWorker{"TMiniScheduler"};
 };
 
 } // namespace korvandi

@@ -113,8 +113,8 @@ void CollectImportFiles(IInstanceData& iInstance, std::deque<std::string>& ioQue
     }
 }
 
-void ImportFileItem(IKorvandiDB& iDB, IInstanceData& iInstance, const TRef<IPlaylistItem>& iItem,
-                    const TStorageImportSettings& iOptions, TDateTime iNow) {
+std::string ImportFileItem(IKorvandiDB& iDB, IInstanceData& iInstance, const TRef<IPlaylistItem>& iItem,
+                           const TStorageImportSettings& iOptions, TDateTime iNow, bool iSync) {
     TRef<IFilePlaylistItem> file = Supports<IFilePlaylistItem>(iItem);
     if (!file) throw EMessage(_(kItemNotAFile));
     if (file->GetDatabase() == iDB.GetUniqueID()) throw EMessage(_(kItemRegisteredHere));
@@ -133,7 +133,7 @@ void ImportFileItem(IKorvandiDB& iDB, IInstanceData& iInstance, const TRef<IPlay
 
     const std::string copy = target + fs::path(source).filename().string();
     try {
-        CopyFileChecked(source, copy, false);
+        CopyFileChecked(source, copy, false, iSync);
     } catch (const std::exception& e) {
         throw EMessage(fmt::sprintf(_(kCopyingFailed), copy, e.what()));
     }
@@ -148,24 +148,116 @@ void ImportFileItem(IKorvandiDB& iDB, IInstanceData& iInstance, const TRef<IPlay
         file->SetFilename(source);
         throw;
     }
+    return copy;
+}
+
+namespace {
+
+// What an item was before its import changed it, to put it back when the
+// group it was registered in is not stored after all.
+struct TImported {
+    TRef<IPlaylistItem> Item;
+    std::string Source;
+    std::string Copy;
+    std::string Database;
+    std::string DatabaseID;
+    TPlaylistItemType Type;
+};
+
+} // namespace
+
+std::optional<TStorageImportFailure> RunFileImport(IKorvandiDB& iDB, IInstanceData& iInstance,
+                                                   const std::vector<TRef<IPlaylistItem>>& iItems,
+                                                   const TStorageImportSettings& iOptions,
+                                                   const std::atomic<bool>& iStop,
+                                                   const std::function<void(const TRef<IPlaylistItem>&)>& iOnImported,
+                                                   const std::function<void(const TRef<IPlaylistItem>&)>& iOnStarting) {
+    size_t next = 0;
+    while (next < iItems.size() && !iStop.load()) {
+        std::vector<TImported> group;
+        std::optional<TStorageImportFailure> failure;
+        {
+            // No other caller of the connection may come between the files
+            // of a group: its statements would run inside this transaction.
+            TUpdateBracket bracket(iDB);
+            iDB.BeginTransaction();
+            const uint64_t started = TickCount();
+            try {
+                do {
+                    const TRef<IPlaylistItem>& item = iItems[next];
+                    if (iOnStarting) iOnStarting(item);
+                    TRef<IFilePlaylistItem> file = Supports<IFilePlaylistItem>(item);
+                    TImported entry{item,
+                                    file ? file->GetFilename() : std::string(),
+                                    {},
+                                    file ? file->GetDatabase() : std::string(),
+                                    file ? file->GetDatabaseID() : std::string(),
+                                    item->GetItemType()};
+                    // Each file is a level of its own: a failing one leaves
+                    // nothing half written and the group's transaction usable.
+                    iDB.BeginTransaction();
+                    try {
+                        entry.Copy = ImportFileItem(iDB, iInstance, item, iOptions, Now(), false);
+                    } catch (const std::exception& e) {
+                        iDB.RollbackTransaction();
+                        failure = TStorageImportFailure{item, e.what()};
+                        break;
+                    }
+                    iDB.CommitTransaction();
+                    group.push_back(std::move(entry));
+                    ++next;
+                } while (next < iItems.size() && !iStop.load() && group.size() < kFilesPerCommit &&
+                         TickCount() - started < kMillisecondsPerCommit);
+                // The copies are on disk before the rows that name them are.
+                std::vector<std::string> copies;
+                for (const TImported& entry : group)
+                    copies.push_back(entry.Copy);
+                SyncFiles(copies);
+                iDB.CommitTransaction();
+            } catch (const std::exception& e) {
+                // Nothing of the group is stored: its copies go and its items are as before.
+                try {
+                    iDB.RollbackTransaction();
+                } catch (const std::exception&) {
+                }
+                for (TImported& entry : group) {
+                    std::error_code error;
+                    fs::remove(entry.Copy, error);
+                    if (TRef<IFilePlaylistItem> file = Supports<IFilePlaylistItem>(entry.Item)) {
+                        file->SetFilename(entry.Source);
+                        file->SetDatabase(entry.Database);
+                        file->SetDatabaseID(entry.DatabaseID);
+                    }
+                    entry.Item->SetItemType(entry.Type);
+                }
+                if (group.empty()) throw;
+                return TStorageImportFailure{group.front().Item, e.what()};
+            }
+        }
+        if (iOnImported)
+            for (const TImported& entry : group)
+                iOnImported(entry.Item);
+        if (failure) return failure;
+    }
+    return std::nullopt;
 }
 
 std::optional<TStorageImportFailure> RunFileImport(IKorvandiDB& iDB, IInstanceData& iInstance,
                                                    IPlaylist& ioPreview,
                                                    const TStorageImportSettings& iOptions,
                                                    const std::atomic<bool>& iStop,
-                                                   const std::function<void()>& iOnImported) {
-    while (!iStop.load() && ioPreview.GetCount() > 0) {
-        TRef<IPlaylistItem> item = ioPreview.GetItem(0);
-        try {
-            ImportFileItem(iDB, iInstance, item, iOptions, Now());
-        } catch (const std::exception& e) {
-            return TStorageImportFailure{item, e.what()};
-        }
-        ioPreview.Remove(item);
-        if (iOnImported) iOnImported();
-    }
-    return std::nullopt;
+                                                   const std::function<void()>& iOnImported,
+                                                   const std::function<void(const TRef<IPlaylistItem>&)>& iOnStarting) {
+    std::vector<TRef<IPlaylistItem>> items;
+    for (int i = 0; i < ioPreview.GetCount(); ++i)
+        items.push_back(ioPreview.GetItem(i));
+    return RunFileImport(
+        iDB, iInstance, items, iOptions, iStop,
+        [&](const TRef<IPlaylistItem>& iItem) {
+            ioPreview.Remove(iItem);
+            if (iOnImported) iOnImported();
+        },
+        iOnStarting);
 }
 
 } // namespace korvandi

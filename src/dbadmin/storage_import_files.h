@@ -7,6 +7,8 @@
 // front until it is empty, stopped or a file fails.
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -66,24 +68,42 @@ TStorageImportSettings ImportSettings(IKorvandiDB& iDB, const TImportStorage& iS
                                       std::optional<TPlaylistItemType> iType, int iFolder);
 
 // Copies the item's file into the expanded destination (never replacing a
-// file) and adds the copy as an item. Raises EMessage with the reason; a copy
-// whose registration failed is deleted again. A destination that leads out of
-// the storage's location copies nothing.
-void ImportFileItem(IKorvandiDB& iDB, IInstanceData& iInstance, const TRef<IPlaylistItem>& iItem,
-                    const TStorageImportSettings& iOptions, TDateTime iNow);
+// file) and adds the copy as an item; answers the copy's name. Raises
+// EMessage with the reason; a copy whose registration failed is deleted
+// again. A destination that leads out of the storage's location copies
+// nothing. Without iSync the copy may still be in the system's cache: the
+// caller syncs it (SyncFiles) before it commits the registration.
+std::string ImportFileItem(IKorvandiDB& iDB, IInstanceData& iInstance, const TRef<IPlaylistItem>& iItem,
+                           const TStorageImportSettings& iOptions, TDateTime iNow, bool iSync = true);
 
 struct TStorageImportFailure {
     TRef<IPlaylistItem> Item;
     std::string Message;
 };
 
-// Imports the first item of the preview again and again until it is empty
-// or iStop is set; each imported item leaves the preview and iOnImported is
-// called. The first failure ends the run and is returned; the item stays.
+// At most this many files, or the files of this long, are registered in one
+// transaction; their copies are synced to disk together before it commits.
+inline constexpr size_t kFilesPerCommit = 64;
+inline constexpr uint64_t kMillisecondsPerCommit = 500;
+
+// Imports the items in order until all are done, iStop is set or one fails.
+// iOnImported gets each item once its copy is on disk and its row committed,
+// so what it counts survives a crash; iOnStarting each item before its copy
+// begins. The first failure ends the run and is returned (the items before
+// it are imported); a stop ends it after the file under way.
+std::optional<TStorageImportFailure> RunFileImport(
+    IKorvandiDB& iDB, IInstanceData& iInstance, const std::vector<TRef<IPlaylistItem>>& iItems,
+    const TStorageImportSettings& iOptions, const std::atomic<bool>& iStop,
+    const std::function<void(const TRef<IPlaylistItem>&)>& iOnImported,
+    const std::function<void(const TRef<IPlaylistItem>&)>& iOnStarting = {});
+
+// The same for the items of a preview from its front: each imported item
+// leaves the preview and iOnImported is called. The failed item stays first.
 std::optional<TStorageImportFailure> RunFileImport(IKorvandiDB& iDB, IInstanceData& iInstance,
                                                    IPlaylist& ioPreview,
                                                    const TStorageImportSettings& iOptions,
                                                    const std::atomic<bool>& iStop,
-                                                   const std::function<void()>& iOnImported = {});
+                                                   const std::function<void()>& iOnImported = {},
+                                                   const std::function<void(const TRef<IPlaylistItem>&)>& iOnStarting = {});
 
 } // namespace korvandi

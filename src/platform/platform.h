@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace korvandi {
@@ -39,6 +40,15 @@ uint64_t GetTickCount64();
 // Raises EOSError with the system's text on failure; the destination is left
 // untouched when the copy fails.
 void CopyFileChecked(const std::string& iSource, const std::string& iDest, bool iOverwrite);
+// The same; without iSync the copy takes its name before its data reached
+// the disk, for a caller that syncs many copies at once (SyncFiles) before
+// it relies on them.
+void CopyFileChecked(const std::string& iSource, const std::string& iDest, bool iOverwrite, bool iSync);
+
+// Puts the files' data and their entries in their folders on disk: the
+// writes of all of them are started before the first is waited for. Raises
+// EOSError with the system's text on failure.
+void SyncFiles(const std::vector<std::string>& iFiles);
 
 // True when the path lies on a network file system (NFS, CIFS/SMB, ...).
 bool IsUNCPath(const std::string& iPath);

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <system_error>
 
 #include "platform/clock.h"
@@ -222,6 +224,10 @@ void PlaceWithoutOverwrite(const std::string& iTemp, const std::string& iDest) {
 } // namespace
 
 void CopyFileChecked(const std::string& iSource, const std::string& iDest, bool iOverwrite) {
+    CopyFileChecked(iSource, iDest, iOverwrite, true);
+}
+
+void CopyFileChecked(const std::string& iSource, const std::string& iDest, bool iOverwrite, bool iSync) {
     TFileDescriptor source(open(iSource.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.Get() < 0) RaiseOSError(errno);
     struct stat sourceStat;
@@ -244,7 +250,7 @@ void CopyFileChecked(const std::string& iSource, const std::string& iDest, bool 
         if (fchmod(target.Get(), sourceStat.st_mode & 07777) != 0) RaiseOSError(errno);
         // On disk before the rename, so a crash cannot leave an empty file
         // under the destination's name.
-        if (fsync(target.Get()) != 0) RaiseOSError(errno);
+        if (iSync && fsync(target.Get()) != 0) RaiseOSError(errno);
         if (target.Close() != 0) RaiseOSError(errno);
         if (iOverwrite) {
             if (rename(temp.c_str(), iDest.c_str()) != 0) RaiseOSError(errno);
@@ -254,6 +260,26 @@ void CopyFileChecked(const std::string& iSource, const std::string& iDest, bool 
     } catch (...) {
         unlink(temp.c_str());
         throw;
+    }
+}
+
+void SyncFiles(const std::vector<std::string>& iFiles) {
+    // Every file's write-back is started first, so the disk takes them in
+    // one go; the waits that follow find most of the work done.
+    std::vector<std::unique_ptr<TFileDescriptor>> files;
+    std::set<std::string> folders;
+    for (const std::string& name : iFiles) {
+        auto file = std::make_unique<TFileDescriptor>(open(name.c_str(), O_RDONLY | O_CLOEXEC));
+        if (file->Get() < 0) RaiseOSError(errno);
+        sync_file_range(file->Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        files.push_back(std::move(file));
+        folders.insert(fs::path(name).parent_path().string());
+    }
+    for (const std::unique_ptr<TFileDescriptor>& file : files)
+        if (fdatasync(file->Get()) != 0) RaiseOSError(errno);
+    for (const std::string& name : folders) {
+        TFileDescriptor folder(open(name.empty() ? "." : name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Get() < 0 || fsync(folder.Get()) != 0) RaiseOSError(errno);
     }
 }
 

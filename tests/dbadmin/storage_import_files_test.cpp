@@ -191,11 +191,35 @@ TEST_F(StorageImportFilesTest, ACancelledRunStopsAfterTheCurrentFile) {
     IKorvandiDB& db = Open("incoming");
     TRef<IPlaylist> preview = Collect({Source("1.mp3"), Source("2.mp3"), Source("3.mp3")});
     const TStorageImportSettings options = ImportSettings(db, ReadImportStorages(db)[0], std::nullopt, 0);
-    EXPECT_FALSE(RunFileImport(db, *fInstance, *preview, options, fStop, [&] { fStop = true; }));
+    // Stopped while the first file is under way.
+    EXPECT_FALSE(RunFileImport(db, *fInstance, *preview, options, fStop, {},
+                               [&](const TRef<IPlaylistItem>&) { fStop = true; }));
     EXPECT_EQ(preview->GetCount(), 2);
     EXPECT_TRUE(fs::exists(fStore + "incoming/1.mp3"));
     EXPECT_FALSE(fs::exists(fStore + "incoming/2.mp3"));
     EXPECT_EQ(QuerySQLite(fFile, "SELECT COUNT(*) FROM item_filenames"), "1");
+}
+
+TEST_F(StorageImportFilesTest, AFailureInsideAGroupKeepsTheFilesBeforeItStoredAndOnDisk) {
+    IKorvandiDB& db = Open("incoming");
+    const TStorageImportSettings options = ImportSettings(db, ReadImportStorages(db)[0], std::nullopt, 0);
+    fs::create_directories(fStore + "incoming");
+    std::ofstream(fStore + "incoming/3.mp3") << "kept";
+    TRef<IPlaylist> preview = Collect({Source("1.mp3"), Source("2.mp3"), Source("3.mp3"), Source("4.mp3")});
+    std::vector<std::string> reported;
+    const std::optional<TStorageImportFailure> failure = RunFileImport(db, *fInstance, *preview, options, fStop, [&] {
+        // Counted only once its row is committed: another connection sees it.
+        reported.push_back(QuerySQLite(fFile, "SELECT COUNT(*) FROM item_filenames"));
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Item->GetTitle(), "3");
+    EXPECT_EQ(reported, (std::vector<std::string>{"2", "2"}));
+    EXPECT_EQ(preview->GetCount(), 2) << "the failed file and the one after it stay";
+    EXPECT_EQ(QuerySQLite(fFile, "SELECT group_concat(filename, ',') FROM (SELECT filename FROM item_filenames "
+                                 "ORDER BY filename)"),
+              "incoming/1.mp3,incoming/2.mp3");
+    EXPECT_TRUE(fs::exists(fStore + "incoming/2.mp3"));
+    EXPECT_FALSE(fs::exists(fStore + "incoming/4.mp3"));
 }
 
 } // namespace

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QToolBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 
 #include <filesystem>
@@ -25,7 +28,9 @@
 #include "dbadmin/gui/db_library_browser.h"
 #include "dbadmin/gui/db_main_form_variants.h"
 #include "dbadmin/gui/db_main_window_class.h"
+#include "dbadmin/gui/worker_progress.h"
 #include "gui/item_dialogs.h"
+#include "gui/progress_window.h"
 #include "playlist/items/command_playlist_item.h"
 
 namespace korvandi::test {
@@ -516,6 +521,62 @@ TEST_F(DBLibraryTabTest, ACSVExportOfTheSelectionImportsBackThroughTheRealFilter
     EXPECT_EQ(prompts.FileRequests.back().FilterIndex, exportIndex);
     EXPECT_EQ(prompts.FileRequests.back().Title, "Export Library");
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(DBLibraryTabTest, TheLibraryExportAndImportOnTheWorkerMatchTheInlineRunAndCancelStopsThem) {
+    TBaseDBMainForm& form = Open();
+    const TDBFilterChoices exporters = CollectDBFilters(*fInstance->GetFactory(), IDBExporter::IID);
+    const auto csv = std::find(exporters.Extensions.begin(), exporters.Extensions.end(), "csv");
+    ASSERT_NE(csv, exporters.Extensions.end());
+    const int exportIndex = static_cast<int>(csv - exporters.Extensions.begin()) + 1;
+    const TDBFilterChoices importers = CollectDBFilters(*fInstance->GetFactory(), IDBImporter::IID);
+    const auto csvIn = std::find(importers.Extensions.begin(), importers.Extensions.end(), "csv");
+    ASSERT_NE(csvIn, importers.Extensions.end());
+    const int importIndex = static_cast<int>(csvIn - importers.Extensions.begin()) + 1;
+    const std::string inline_ = fData.Path() + "inline.csv";
+    const std::string worker = fData.Path() + "worker.csv";
+
+    TScriptedPrompts prompts;
+    prompts.SaveAnswers = {inline_};
+    prompts.FilterAnswers = {exportIndex};
+    form.ExportLibrary(TBaseDBMainForm::leAll);
+    // The real progress window and its worker; the file dialogs stay scripted.
+    prompts.ProgressRunner = RunWorkerWithProgress;
+    prompts.SaveAnswers = {worker};
+    prompts.FilterAnswers = {exportIndex};
+    form.ExportLibrary(TBaseDBMainForm::leAll);
+    const Texts lines = ReadTextFileLines(worker);
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines, ReadTextFileLines(inline_));
+
+    Execute("UPDATE items SET title='changed'");
+    prompts.OpenAnswers = {{worker}};
+    prompts.FilterAnswers = {importIndex};
+    form.ImportLibrary();
+    EXPECT_EQ(Query("SELECT title FROM items ORDER BY idx"), (Texts{"50% Off", "50 Cent Hits", "5 Items"}));
+    EXPECT_FALSE(QApplication::activeModalWidget());
+
+    // Cancel while the worker waits for the database: it stops at the first item.
+    std::filesystem::remove(worker);
+    fDB->BeginUpdate();
+    bool cancelled = false;
+    QTimer::singleShot(0, [&] {
+        auto* progress = qobject_cast<TProgressForm*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(progress);
+        EXPECT_EQ(progress->windowTitle().toStdString(), "Export Library");
+        EXPECT_EQ(LayoutProblems(*progress), std::vector<std::string>{});
+        SaveScreenshot(*progress, "library-export-progress");
+        progress->CancelButton()->click();
+        EXPECT_TRUE(progress->isVisible()) << "the window waits for the work";
+        cancelled = true;
+        fDB->EndUpdate();
+    });
+    prompts.SaveAnswers = {worker};
+    prompts.FilterAnswers = {exportIndex};
+    form.ExportLibrary(TBaseDBMainForm::leAll);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(ReadTextFileLines(worker).empty());
+    EXPECT_TRUE(prompts.Messages.empty()) << "a cancel is no failure";
 }
 
 // The PostgreSQL window matches without regard to letter case, with the

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -329,6 +332,40 @@ TEST_F(DBPlaylistTabTest, TheMiniSchedulerRunsFromTheTabAndTheTabReloadsAfterwar
         dialog.CloseButton()->click();
     });
     form.RunMiniScheduler();
+}
+
+TEST_F(DBPlaylistTabTest, TheMiniSchedulerStaysOpenWhileItRunsAndItsCancelStopsAfterTheSlot) {
+    TBaseDBMainForm& form = Open();
+    TScriptedPrompts prompts;
+    Assign(0, 1, 0, fHour);
+    Assign(0, 1, 1, fHour);
+    bool ran = false;
+    OnModal<TDBSchedulerForm>([&](TDBSchedulerForm& dialog) {
+        ran = true;
+        THourSet hours;
+        hours.set(0).set(1);
+        dialog.SetCheckedHours(hours);
+        // Held on the database's lock, the run cannot finish its first slot.
+        fDB->BeginUpdate();
+        dialog.GoClick();
+        dialog.close();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dialog, &escape);
+        EXPECT_TRUE(dialog.isVisible()) << "neither the close box nor Escape ends a run";
+        EXPECT_TRUE(dialog.IsRunning());
+        dialog.GoClick();
+        fDB->EndUpdate();
+        dialog.WaitForRun();
+        RunGuiUntilIdle();
+        EXPECT_FALSE(dialog.IsRunning());
+        EXPECT_EQ(dialog.LogLines(), (std::vector<std::string>{"Processing " + FormatDateTime("ddddd t", kToday) +
+                                                                   " with template \"Hour\"",
+                                                               "Canceled."}));
+        EXPECT_EQ(dialog.GoButton()->text().toStdString(), "Go!");
+        dialog.CloseButton()->click();
+    });
+    form.RunMiniScheduler();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(DBPlaylistTabTest, InsertPutsTheEditedItemAtTheInsertPositionOnlyOnOK) {

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -157,6 +158,63 @@ TEST_F(StorageWindowsTest, ClosingTheSyncWindowDuringAnImportCancelsAfterTheCurr
     RunGuiUntilIdle();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(Query("SELECT COUNT(*) FROM items"), "1");
+}
+
+TEST_F(StorageWindowsTest, EscapeStopsAnImportAfterTheCurrentFileAndTheWindowStaysOpen) {
+    for (int i = 0; i < 3; ++i)
+        Touch(fStore + std::to_string(i) + ".mp3");
+    TRef<IKorvandiDB> db = Open({});
+    QPointer<QWidget> window = CreateStorageSyncWindow(nullptr, db, fInstance, 1);
+    auto* form = qobject_cast<TDBSyncForm*>(window.data());
+    RunGuiUntilIdle();
+    ASSERT_EQ(form->NewFilesView()->count(), 3);
+    form->SelectAllNew()->click();
+    db->BeginUpdate();
+    form->ImportButton()->click();
+    while (!form->MessagePanel()->text().startsWith("Importing file 1 of 3"))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(form, &escape);
+    EXPECT_TRUE(form->isVisible());
+    db->EndUpdate();
+    RunGuiUntilIdle();
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(Rows(*form->NewFilesView()), (std::vector<std::string>{"1.mp3", "2.mp3"}));
+    EXPECT_EQ(form->MessagePanel()->text().toStdString(),
+              "Import canceled. 1 files were imported (0 errors) in 00:00:00.");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM items"), "1");
+    EXPECT_TRUE(form->ImportButton()->isEnabled());
+    window->close();
+    RunGuiUntilIdle();
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(StorageWindowsTest, ClosingTheImportWindowDuringARunStopsAfterTheCurrentFile) {
+    TRef<IKorvandiDB> db = Open({}, "incoming");
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        Touch(fData.Path() + "drop/" + name);
+    std::optional<bool> closed;
+    QPointer<QWidget> window = CreateImportFilesWindow(nullptr, db, fInstance, -1, {fData.Path() + "drop"},
+                                                       [&](bool iImported) { closed = iImported; });
+    auto* form = qobject_cast<TDBImportFilesForm*>(window.data());
+    RunGuiUntilIdle();
+    ASSERT_EQ(form->Preview()->GetCount(), 3);
+    db->BeginUpdate();
+    form->OkButton()->click();
+    ASSERT_TRUE(form->Importing());
+    window->close();
+    EXPECT_FALSE(window.isNull()) << "the window stays while its run ends";
+    EXPECT_FALSE(closed);
+    db->EndUpdate();
+    RunGuiUntilIdle();
+    EXPECT_TRUE(window.isNull());
+    // The close may come before the worker began the first file or while it
+    // copies it: that file at most, on disk and registered alike.
+    const std::string count = Query("SELECT COUNT(*) FROM item_filenames");
+    const bool first = fs::exists(fStore + "incoming/a.mp3");
+    EXPECT_EQ(count, first ? "1" : "0");
+    EXPECT_EQ(closed, std::optional<bool>(first));
+    EXPECT_FALSE(fs::exists(fStore + "incoming/b.mp3"));
 }
 
 TEST_F(StorageWindowsTest, TheImportWindowCopiesDroppedFilesIntoTheStorage) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ public:
     }
     bool RunWithProgress(const std::string& iTitle,
                          const std::function<void(IProgressIndicator&)>& iWork) override {
+        if (ProgressRunner) return ProgressRunner(iTitle, iWork);
         Progress = MakeRef<TRecordedProgress>();
         Progress->CancelAfterSteps = CancelAfterSteps;
         Progress->SetTitle(iTitle);
@@ -99,6 +101,9 @@ public:
         return answer;
     }
 
+    // When set, work with progress goes to it instead of running here (a
+    // window's real progress on its worker, with the questions scripted).
+    std::function<bool(const std::string&, const std::function<void(IProgressIndicator&)>&)> ProgressRunner;
     // The answers, taken in order.
     std::deque<std::optional<std::string>> TextAnswers;
     std::deque<int> MessageAnswers;

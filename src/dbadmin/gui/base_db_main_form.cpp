@@ -694,6 +694,9 @@ void TBaseDBMainForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
 }
 
 // --- progress ----------------------------------------------------------------------
+// The status bar follows the short work the window does itself (reading a
+// list's rows, dropping items on a folder) without an event loop of its own;
+// long runs go to the worker behind the progress window.
 
 void TBaseDBMainForm::StartProgress() {
     // Busy until SetMax says how many steps come; a maximum set before the
@@ -715,22 +718,14 @@ void TBaseDBMainForm::SetMax(int iValue) {
 void TBaseDBMainForm::StepIt() {
     if (fProgress->maximum() > 0 && fProgress->value() < fProgress->maximum())
         fProgress->setValue(fProgress->value() + 1);
-    // Pending window messages are processed a few times a second, not per
-    // step: a list of 30,000 rows steps 30,000 times.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - fLastProgressEvents < std::chrono::milliseconds(40)) return;
-    fLastProgressEvents = now;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TBaseDBMainForm::SetTitle(const std::string& iValue) {
     fStatusText->setText(Text(iValue));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TBaseDBMainForm::SetCurrentItem(const std::string& iValue) {
     fStatusText->setText(Text(fmt::sprintf("(%d/%d) %s", fProgress->value(), fProgress->maximum(), iValue)));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 TSkipRetryAbort TBaseDBMainForm::SkipRetryAbort(const std::string& iMessage) {

@@ -301,7 +301,6 @@ private:
     std::string fStatusTextValue;
     bool fUpdatingSlotControls = false;
     bool fLoadingCategories = false;
-    std::chrono::steady_clock::time_point fLastProgressEvents;
 
     std::unique_ptr<TVCLMessageQueue> fQueue;
 

@@ -30,6 +30,7 @@
 #include "dbadmin/gui/db_library_browser.h"
 #include "dbadmin/gui/dbadmin_windows.h"
 #include "dbadmin/gui/guarded_call.h"
+#include "dbadmin/gui/worker_progress.h"
 #include "gui/gui_exceptions.h"
 #include "gui/item_dialogs.h"
 #include "gui/modal_prompts.h"
@@ -279,8 +280,14 @@ void TBaseDBMainForm::DeleteSelectedItems() {
 }
 
 void TBaseDBMainForm::DeleteItemsFromDatabase(const std::vector<int>& iIDs) {
+    // The rows go on the worker; the questions about the files come after it.
     TRef<IStrings> files;
-    fDB->DeleteItemsByID(iIDs, files);
+    const TRef<IKorvandiDB> db = fDB;
+    RunCancellableWork(_(kDeletingItems), [&](IProgressIndicator& iProgress) {
+        iProgress.SetMax(1);
+        db->DeleteItemsByID(iIDs, files);
+        iProgress.StepIt();
+    });
     fItemList->RemoveRowsOf(iIDs);
     if (!files) return;
     enum { kYes, kYesToAll, kNo, kNoToAll };
@@ -416,11 +423,16 @@ void TBaseDBMainForm::ExportLibrary(TLibraryExport iWhat) {
     const TRef<IDBExporter> exporter =
         Supports<IDBExporter>(filters.Classes[static_cast<size_t>(index - 1)]->CreateInstance(fInstance));
     if (!exporter) throw EMessage(_(kNoExportFilters));
-    const TRef<IProgressIndicator> progress(static_cast<IProgressIndicator*>(this));
-    if (iWhat == leAll)
-        exporter->ExportAll(fDB, answer->Files.front(), progress);
-    else
-        exporter->ExportIDs(fDB, ids, answer->Files.front(), progress);
+    // The export runs on the worker behind the progress window.
+    const TRef<IKorvandiDB> db = fDB;
+    const std::string file = answer->Files.front();
+    RunCancellableWork(request.Title, [&](IProgressIndicator& iProgress) {
+        const TRef<IProgressIndicator> progress(&iProgress);
+        if (iWhat == leAll)
+            exporter->ExportAll(db, file, progress);
+        else
+            exporter->ExportIDs(db, ids, file, progress);
+    });
 }
 
 void TBaseDBMainForm::ImportLibrary() {
@@ -441,9 +453,13 @@ void TBaseDBMainForm::ImportLibrary() {
     const TRef<IDBImporter> importer =
         Supports<IDBImporter>(filters.Classes[static_cast<size_t>(index - 1)]->CreateInstance(fInstance));
     if (!importer) throw EMessage(_(kNoImportFilters));
-    const TRef<IProgressIndicator> progress(static_cast<IProgressIndicator*>(this));
+    // The import runs on the worker behind the progress window.
+    const TRef<IKorvandiDB> db = fDB;
+    const std::string file = answer->Files.front();
     try {
-        importer->ImportFile(fDB, answer->Files.front(), progress);
+        RunCancellableWork(request.Title, [&](IProgressIndicator& iProgress) {
+            importer->ImportFile(db, file, TRef<IProgressIndicator>(&iProgress));
+        });
     } catch (...) {
         // Items stored before the failure stay stored: the list shows them.
         GuardGuiCall([this] { fItemList->Refresh(); });

@@ -97,11 +97,9 @@ TDBImportFilesForm::TDBImportFilesForm(QWidget* iOwner, int iTargetFolder,
 }
 
 TDBImportFilesForm::~TDBImportFilesForm() {
-    fStopScan = true;
-    fCancelled = true;
-    // Posts of the threads to this window are dropped with it.
-    fImportThread.reset();
-    fScanThread.reset();
+    // What the worker posted to this window is dropped with it.
+    fWorker.Cancel();
+    fWorker.Wait();
 }
 
 void TDBImportFilesForm::showEvent(QShowEvent* iEvent) {
@@ -113,19 +111,23 @@ void TDBImportFilesForm::showEvent(QShowEvent* iEvent) {
             {_(kNoImportStorages), TPromptType::Information, _(kImportFilesCaption), 0, 0, {_("OK")}});
         return;
     }
-    fScanThread = std::make_unique<TSimpleThread>(
-        false,
-        [this] {
-            CollectImportFiles(*Instance(), fQueue, kAllImportTasks, fStopScan,
-                               [this](const TRef<IPlaylistItem>& iItem) { fPreview->Add(iItem); });
-            QMetaObject::invokeMethod(
-                this, [this] { ScanDone(); }, Qt::QueuedConnection);
+    // The files are read on the worker; the preview, which the window
+    // shows, takes them on the GUI thread.
+    fWorker.Start(
+        "ImportFilesScan",
+        [this](TDBWorker& iWorker) {
+            CollectImportFiles(*Instance(), fQueue, kAllImportTasks, iWorker.CancelFlag(),
+                               [this, &iWorker](const TRef<IPlaylistItem>& iItem) {
+                                   iWorker.Post([this, iItem] { fPreview->Add(iItem); });
+                               });
         },
-        "ImportFilesScan", "TDBImportFilesForm");
+        [this](std::exception_ptr iError) {
+            ScanDone();
+            if (iError) GuardGuiCall([&] { std::rethrow_exception(iError); });
+        });
 }
 
 void TDBImportFilesForm::ScanDone() {
-    fScanThread.reset();
     fScanFinished = true;
     UpdateOK();
 }
@@ -142,28 +144,53 @@ void TDBImportFilesForm::StartImport() {
     const int folder = fFolder->currentIndex() < 0 ? 0 : fFolder->currentData().toInt();
     const TStorageImportSettings options =
         ImportSettings(*fDatabase, fStorages[fStorage->currentIndex()], type, folder);
+    // The worker imports copies of what the preview holds now, so the items
+    // the view shows change only on the GUI thread: each one whose copy was
+    // stored leaves the preview there.
+    std::vector<TRef<IPlaylistItem>> originals;
+    std::vector<TRef<IPlaylistItem>> items;
+    for (int i = 0; i < fPreview->GetCount(); ++i) {
+        originals.push_back(fPreview->GetItem(i));
+        items.push_back(Required<IPlaylistItem>(originals.back()->Clone()));
+    }
+    const auto originalOf = [originals, items](const TRef<IPlaylistItem>& iCopy) {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].Get() == iCopy.Get()) return originals[i];
+        return iCopy;
+    };
     fImporting = true;
-    fCancelled = false;
     UpdateOK();
-    fImportThread = std::make_unique<TSimpleThread>(
-        false,
-        [this, options] {
-            std::optional<TStorageImportFailure> failure =
-                RunFileImport(*fDatabase, *Instance(), *fPreview, options, fCancelled, [this] {
-                    QMetaObject::invokeMethod(
-                        this, [this] { fImportedAnything = true; }, Qt::QueuedConnection);
-                });
-            QMetaObject::invokeMethod(
-                this, [this, failure = std::move(failure)] { ImportDone(failure); }, Qt::QueuedConnection);
+    auto failure = std::make_shared<std::optional<TStorageImportFailure>>();
+    fWorker.Start(
+        "ImportFiles",
+        [this, options, items, failure, originalOf](TDBWorker& iWorker) {
+            *failure = RunFileImport(*fDatabase, *Instance(), items, options, iWorker.CancelFlag(),
+                                     [this, &iWorker, originalOf](const TRef<IPlaylistItem>& iItem) {
+                                         iWorker.Post([this, item = originalOf(iItem)] {
+                                             fPreview->Remove(item);
+                                             fImportedAnything = true;
+                                         });
+                                     });
+            if (*failure) failure->value().Item = originalOf(failure->value().Item);
         },
-        "ImportFiles", "TDBImportFilesForm");
+        [this, failure](std::exception_ptr iError) {
+            if (iError) {
+                try {
+                    std::rethrow_exception(iError);
+                } catch (const std::exception& e) {
+                    // A failure of the database itself names no file: the first one left.
+                    if (!*failure && fPreview->GetCount() > 0)
+                        *failure = TStorageImportFailure{fPreview->GetItem(0), e.what()};
+                }
+            }
+            ImportDone(*failure);
+        });
 }
 
 void TDBImportFilesForm::ImportDone(std::optional<TStorageImportFailure> iFailure) {
-    fImportThread.reset();
     fImporting = false;
     UpdateOK();
-    if (fCancelled) {
+    if (fWorker.Canceled()) {
         if (fClosing) close();
         return;
     }
@@ -188,7 +215,7 @@ void TDBImportFilesForm::ImportDone(std::optional<TStorageImportFailure> iFailur
 }
 
 void TDBImportFilesForm::CancelClicked() {
-    fCancelled = true;
+    fWorker.Cancel();
     close();
 }
 
@@ -199,13 +226,14 @@ void TDBImportFilesForm::reject() {
 void TDBImportFilesForm::closeEvent(QCloseEvent* iEvent) {
     if (fImporting) {
         // The run stops after its current file and then closes the window.
-        fCancelled = true;
+        fWorker.Cancel();
         fClosing = true;
         iEvent->ignore();
         return;
     }
-    fStopScan = true;
-    fScanThread.reset();
+    // A reading of the files under way stops.
+    fWorker.Cancel();
+    fWorker.Wait();
     WritePreferences();
     if (fOnClosed) {
         TOnClosed onClosed = std::move(fOnClosed);

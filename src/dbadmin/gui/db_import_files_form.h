@@ -2,9 +2,9 @@
 
 // "Import Files": copies audio files into a storage's import folder and adds
 // the copies as items. The files and folders handed over are walked on a
-// thread of their own into the preview "Files to import"; "OK" copies and
-// registers them from the front on another, and a failed file stops the run
-// with the question whether to skip it. Several may be open at a time.
+// worker into the preview "Files to import"; "OK" copies and registers them
+// from the front on it, and a failed file stops the run with the question
+// whether to skip it. Several may be open at a time.
 
 #include <atomic>
 #include <deque>
@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/base/simple_thread.h"
 #include "database/korvandi_db.h"
+#include "dbadmin/db_worker.h"
 #include "dbadmin/storage_import_files.h"
 #include "gui/form_base.h"
 
@@ -87,10 +87,8 @@ private:
     bool fImporting = false;
     bool fImportedAnything = false;
     bool fClosing = false;
-    std::atomic<bool> fStopScan{false};
-    std::atomic<bool> fCancelled{false};
-    std::unique_ptr<TSimpleThread> fScanThread;
-    std::unique_ptr<TSimpleThread> fImportThread;
+    // The reading of the files, then each import run; a run ends before the window.
+    TDBWorker fWorker{"TDBImportFilesForm"};
 };
 
 } // namespace korvandi

@@ -17,6 +17,7 @@
 #include "core/base/translate.h"
 #include "core/object/factory.h"
 #include "dbadmin/gui/guarded_call.h"
+#include "dbadmin/gui/worker_progress.h"
 #include "gui/clipboard.h"
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
@@ -126,26 +127,25 @@ std::vector<int> TDBItemTreeView::GetAllIDs() const {
 }
 
 TRef<IPlaylist> TDBItemTreeView::GetSelectedPlaylist(bool iProgress) {
-    const TRef<IProgressIndicator> progress =
-        iProgress ? GetProgressIndicator() : TDummyProgressIndicator::Create();
     const std::vector<int> ids = GetSelectedIDs();
-    progress->StartProgress();
-    progress->SetTitle(_(kLoadingItems));
-    progress->SetMax(static_cast<int>(ids.size()));
+    // Filled by the work alone until it has ended.
     TRef<IPlaylist> playlist = GetInstance()->GetFactory()->CreateTemporaryPlaylist();
-    try {
+    const TRef<IKorvandiDB> db = GetDB();
+    const auto load = [&](IProgressIndicator& iProgress) {
+        iProgress.SetMax(static_cast<int>(ids.size()));
         for (const int id : ids) {
-            if (progress->WasCanceled()) break;
-            progress->StepIt();
-            const TRef<IPlaylistItem> item = GetDB()->CreatePlaylistItem(std::to_string(id));
-            progress->SetCurrentItem(item->GetTitle());
+            if (iProgress.WasCanceled()) break;
+            iProgress.StepIt();
+            const TRef<IPlaylistItem> item = db->CreatePlaylistItem(std::to_string(id));
+            iProgress.SetCurrentItem(item->GetTitle());
             playlist->Add(TRef<IInterface>(item));
         }
-    } catch (...) {
-        progress->StopProgress();
-        throw;
-    }
-    progress->StopProgress();
+    };
+    // Many items load on the worker behind the progress window.
+    if (iProgress)
+        RunCancellableWork(_(kLoadingItems), load);
+    else
+        load(*TDummyProgressIndicator::Create());
     return playlist;
 }
 
@@ -236,13 +236,15 @@ void TDBItemTreeView::MassEdit() {
     } refresh{*this};
     if (!ExecuteMassEdit(this, playlist, GetInstance())) return;
     const int count = playlist->GetCount();
-    ModalPrompts().RunWithProgress(_(kSavingItems), [&](IProgressIndicator& iProgress) {
+    // Saved on the worker behind the progress window; the list is read again after.
+    const TRef<IKorvandiDB> db = GetDB();
+    RunCancellableWork(_(kSavingItems), [&](IProgressIndicator& iProgress) {
         iProgress.SetMax(count);
         for (int i = 0; i < count; ++i) {
             iProgress.StepIt();
             const TRef<IPlaylistItem> item = playlist->GetItem(i);
             iProgress.SetCurrentItem(item->GetTitle());
-            GetDB()->SavePlaylistItemEx(item, {}, 0);
+            db->SavePlaylistItemEx(item, {}, 0);
             if (iProgress.WasCanceled()) break;
         }
     });

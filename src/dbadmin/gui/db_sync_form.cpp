@@ -22,6 +22,7 @@
 #include "core/config/configuration.h"
 #include "dbadmin/gui/db_combo_fillers.h"
 #include "dbadmin/gui/dbadmin_windows.h"
+#include "dbadmin/gui/guarded_call.h"
 #include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
 #include "gui/modal_prompts.h"
@@ -181,10 +182,9 @@ TDBSyncForm::TDBSyncForm(QWidget* iOwner, int iStorage, const TRef<IKorvandiDB>&
 }
 
 TDBSyncForm::~TDBSyncForm() {
-    fCancel = true;
-    // Posts of the threads to this window are dropped with it.
-    fWorker.reset();
-    fScanThread.reset();
+    // What the worker posted to this window is dropped with it.
+    fWorker.Cancel();
+    fWorker.Wait();
 }
 
 void TDBSyncForm::showEvent(QShowEvent* iEvent) {
@@ -195,42 +195,37 @@ void TDBSyncForm::showEvent(QShowEvent* iEvent) {
 }
 
 void TDBSyncForm::StartScan() {
-    // The rows are read and the tree scanned on the scan thread; the window
+    // The rows are read and the tree scanned on the worker; the window
     // stays responsive and shows how far it got.
     fMessage->setText(Translated(kSyncReading));
     fDetail->clear();
     fScanning = true;
-    fCancel = false;
     UpdateControls();
-    fScanThread = std::make_unique<TSimpleThread>(
-        false,
-        [this] {
+    fWorker.Start(
+        "StorageScan",
+        [this](TDBWorker& iWorker) {
+            fSync->ReadKnownFiles();
+            fSync->Scan(iWorker.CancelFlag(), [this, &iWorker](const std::string& iFolder, int iNewCount) {
+                iWorker.Post([this, folder = iFolder, iNewCount] {
+                    fMessage->setText(Translated(kSyncScanning) + " " +
+                                      Text(fmt::sprintf(_(kSyncNewCount), iNewCount)));
+                    SetDetail(Text(EscapeControlCharacters(folder)));
+                });
+            });
+        },
+        [this](std::exception_ptr iError) {
             try {
-                fSync->ReadKnownFiles();
+                if (iError) std::rethrow_exception(iError);
             } catch (const std::exception& e) {
-                QMetaObject::invokeMethod(
-                    this, [this, error = std::string(e.what())] { ScanFailed(error); }, Qt::QueuedConnection);
+                ScanFailed(e.what());
                 return;
             }
-            fSync->Scan(fCancel, [this](const std::string& iFolder, int iNewCount) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, folder = iFolder, iNewCount] {
-                        fMessage->setText(Translated(kSyncScanning) + " " +
-                                          Text(fmt::sprintf(_(kSyncNewCount), iNewCount)));
-                        SetDetail(Text(EscapeControlCharacters(folder)));
-                    },
-                    Qt::QueuedConnection);
-            });
-            QMetaObject::invokeMethod(
-                this, [this] { ScanFinished(); }, Qt::QueuedConnection);
-        },
-        "StorageScan", "TDBSyncForm");
+            ScanFinished();
+        });
 }
 
 void TDBSyncForm::ScanFailed(const std::string& iError) {
     // Without the rows there is nothing to compare: the scan does not run.
-    fScanThread.reset();
     fScanning = false;
     fMessage->clear();
     UpdateControls();
@@ -249,7 +244,6 @@ void TDBSyncForm::FillView(QListWidget& ioView, const std::vector<std::string>& 
 }
 
 void TDBSyncForm::ScanFinished() {
-    fScanThread.reset();
     FillView(*fNewView, fSync->NewFiles());
     fErrorTexts.assign(fSync->NewFiles().size(), std::string());
     std::vector<std::string> missing;
@@ -320,7 +314,6 @@ void TDBSyncForm::DeleteSelected() {
         rows.emplace_back(row, fSync->MissingFiles()[row].Item);
     if (rows.empty() || !ConfirmYesNo(_(kSyncDeleteQuestion), false)) return;
     fDeleting = true;
-    fCancel = false;
     fDone = 0;
     fRemoved = 0;
     UpdateControls();
@@ -328,30 +321,20 @@ void TDBSyncForm::DeleteSelected() {
     fProgress->setRange(0, static_cast<int>(rows.size()));
     fProgress->setValue(0);
     fProgress->show();
-    fWorker = std::make_unique<TSimpleThread>(
-        false,
-        [this, rows] {
-            std::string error;
+    fWorker.Start(
+        "StorageDelete",
+        [this, rows](TDBWorker& iWorker) {
             for (const auto& [row, item] : rows) {
-                if (fCancel) break;
-                try {
-                    fSync->DeleteItem(item);
-                } catch (const std::exception& e) {
-                    error = e.what();
-                    break;
-                }
-                QMetaObject::invokeMethod(
-                    this, [this, row] { DeleteResult(row); }, Qt::QueuedConnection);
+                if (iWorker.Canceled()) break;
+                fSync->DeleteItem(item);
+                iWorker.Post([this, row] { DeleteResult(row); });
             }
-            QMetaObject::invokeMethod(
-                this,
-                [this, error] {
-                    DeleteFinished();
-                    if (!error.empty()) ShowErrorMessage(error);
-                },
-                Qt::QueuedConnection);
         },
-        "StorageDelete", "TDBSyncForm");
+        [this](std::exception_ptr iError) {
+            DeleteFinished();
+            // A failed delete ends the run; the items before it are gone.
+            if (iError) GuardGuiCall([&] { std::rethrow_exception(iError); });
+        });
 }
 
 void TDBSyncForm::DeleteResult(int iRow) {
@@ -363,7 +346,6 @@ void TDBSyncForm::DeleteResult(int iRow) {
 }
 
 void TDBSyncForm::DeleteFinished() {
-    fWorker.reset();
     fDeleting = false;
     UpdateControls();
     fMessage->setText(Text(fmt::sprintf(_(kSyncDeleted), fDone)));
@@ -378,7 +360,6 @@ void TDBSyncForm::ImportSelected() {
         files.emplace_back(row, fSync->NewFiles()[row]);
     if (files.empty()) return;
     fImporting = true;
-    fCancel = false;
     fDone = 0;
     fErrors = 0;
     fRemoved = 0;
@@ -392,17 +373,15 @@ void TDBSyncForm::ImportSelected() {
     fProgress->setRange(0, static_cast<int>(files.size()));
     fProgress->setValue(0);
     fProgress->show();
-    fWorker = std::make_unique<TSimpleThread>(
-        false,
-        [this, files, tasks, type, folder] {
+    fWorker.Start(
+        "StorageImport",
+        [this, files, tasks, type, folder](TDBWorker& iWorker) {
             const int count = static_cast<int>(files.size());
             int position = 0;
             for (const auto& [row, name] : files) {
-                if (fCancel) break;
+                if (iWorker.Canceled()) break;
                 ++position;
-                QMetaObject::invokeMethod(
-                    this, [this, row, position, count] { ImportProgress(row, position, count); },
-                    Qt::QueuedConnection);
+                iWorker.Post([this, row, position, count] { ImportProgress(row, position, count); });
                 std::string error;
                 try {
                     fSync->ImportFile(name, tasks, type, folder);
@@ -410,13 +389,10 @@ void TDBSyncForm::ImportSelected() {
                     error = e.what();
                     if (error.empty()) error = "?";
                 }
-                QMetaObject::invokeMethod(
-                    this, [this, row, error] { ImportResult(row, error); }, Qt::QueuedConnection);
+                iWorker.Post([this, row, error] { ImportResult(row, error); });
             }
-            QMetaObject::invokeMethod(
-                this, [this] { ImportFinished(); }, Qt::QueuedConnection);
         },
-        "StorageImport", "TDBSyncForm");
+        [this](std::exception_ptr) { ImportFinished(); });
 }
 
 void TDBSyncForm::ImportProgress(int iRow, int iPosition, int iCount) {
@@ -445,10 +421,9 @@ void TDBSyncForm::ImportResult(int iRow, const std::string& iError) {
 }
 
 void TDBSyncForm::ImportFinished() {
-    fWorker.reset();
     fImporting = false;
     UpdateControls();
-    fMessage->setText(Text(fmt::sprintf(_(fCancel ? kSyncImportCanceled : kSyncImportComplete), fDone,
+    fMessage->setText(Text(fmt::sprintf(_(fWorker.Canceled() ? kSyncImportCanceled : kSyncImportComplete), fDone,
                                         fErrors, Elapsed(fStarted))));
     fDetail->clear();
     fProgress->hide();
@@ -477,7 +452,7 @@ void TDBSyncForm::ShowNewFileError(int iRow) {
 }
 
 void TDBSyncForm::RequestCancel() {
-    fCancel = true;
+    fWorker.Cancel();
 }
 
 void TDBSyncForm::keyPressEvent(QKeyEvent* iEvent) {
@@ -504,8 +479,9 @@ void TDBSyncForm::closeEvent(QCloseEvent* iEvent) {
         iEvent->ignore();
         return;
     }
-    fCancel = true;
-    fScanThread.reset();
+    // A scan under way stops; its results are not wanted any more.
+    fWorker.Cancel();
+    fWorker.Wait();
     WritePreferences();
     // Accepted as a plain window: the dialog's own handling would reject, which closes again.
     QWidget::closeEvent(iEvent);

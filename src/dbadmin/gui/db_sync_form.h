@@ -8,13 +8,12 @@
 // window; Escape cancels them after the current file, and closing the window
 // while one runs cancels it and closes once the current file is done.
 
-#include <atomic>
 #include <memory>
 
 #include <QString>
 
-#include "core/base/simple_thread.h"
 #include "database/korvandi_db.h"
+#include "dbadmin/db_worker.h"
 #include "dbadmin/storage_sync.h"
 #include "gui/form_base.h"
 
@@ -133,16 +132,14 @@ private:
     bool fDeleting = false;
     bool fUpdatingControls = false;
     bool fCloseWhenDone = false;
-    std::atomic<bool> fCancel{false};
     // A run's counts and its start on the process clock.
     int fDone = 0;
     int fErrors = 0;
     int fRemoved = 0;
     TDateTime fStarted = 0;
     std::vector<std::string> fErrorTexts; // per new file, "" without an error
-    // The scan, and the import or delete under way; each ends before the window.
-    std::unique_ptr<TSimpleThread> fScanThread;
-    std::unique_ptr<TSimpleThread> fWorker;
+    // The scan, then each import or delete; a run ends before the window.
+    TDBWorker fWorker{"TDBSyncForm"};
 };
 
 } // namespace korvandi

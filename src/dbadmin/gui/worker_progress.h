@@ -1,11 +1,12 @@
 #pragma once
 
-// Long work of the database program's dialogs (saving and exporting hour
-// playlists) runs on a worker thread while the progress window shows what it
-// posts. The window's own modal loop keeps the program responsive; nothing
-// runs the work from inside a processEvents loop. Cancel, Escape and the
-// close box only ask the work to stop (WasCanceled): the window waits for the
-// step under way and closes when the work returns.
+// Long work of the database program's windows (saving and exporting hour
+// playlists, the library's export and import, deleting items, mass edits)
+// runs on the program's worker (TDBWorker) while the progress window shows
+// what it posts. The window's own modal loop keeps the program responsive;
+// nothing runs the work from inside a processEvents loop. Cancel, Escape and
+// the close box only ask the work to stop (WasCanceled): the window waits for
+// the step under way and closes when the work returns.
 
 #include <functional>
 #include <string>
