@@ -645,11 +645,15 @@ void TBaseDBMainForm::ApplyCommandState(const TDBMainState& iState) {
 }
 
 bool TBaseDBMainForm::eventFilter(QObject* iWatched, QEvent* iEvent) {
-    // Focus moves and clicks change what the commands act on.
+    // Focus moves and clicks change what the commands act on. The filter
+    // sees every event of the application; an event for anything but a
+    // widget is not looked at (the main-thread loop's own event is made on
+    // the thread that posts work, and is its loop's to take over).
+    if (!iWatched->isWidgetType()) return QMainWindow::eventFilter(iWatched, iEvent);
     switch (iEvent->type()) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
-        if (!fClosing && iWatched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(iWatched)))
+        if (!fClosing && isAncestorOf(static_cast<QWidget*>(iWatched)))
             QMetaObject::invokeMethod(
                 this,
                 [this] {
