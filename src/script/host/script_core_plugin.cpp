@@ -16,7 +16,7 @@
 #include "platform/clock.h"
 #include "script/host/script_core_functions.h"
 #include "script/host/script_plugins.h"
-#include "script/host/script_strings.h"
+#include "script/host/script_core_objects.h"
 
 namespace korvandi {
 
@@ -69,7 +69,6 @@ void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
     iScript.AddMethodOf<&T::FakeNowMethod>(this, "function FakeNow: TDateTime;");
     iScript.AddMethodOf<&T::SleepMethod>(this, "procedure Sleep(milliseconds: Cardinal);");
     iScript.AddMethodOf<&T::IntToHexMethod>(this, "function IntToHex(Value: int64; Digits: integer): string;");
-    // Compiles where the core interfaces are declared (IStrings).
     iScript.AddMethodOf<&T::FindFilesMethod>(this,
                                              "function FindFiles(iPattern: string; iRecursive: boolean): IStrings;");
     iScript.AddMethodOf<&T::GetRuntimeDataMethod>(this, "function GetRuntimeData(iKey: string): string;");
@@ -168,7 +167,7 @@ void TCoreScriptPlugin::FindFilesMethod(TNativeArgs& ioArgs) {
     TRef<TStringsAdapter> files = TStringsAdapter::CreateEmpty();
     for (const std::string& file : FindMatchingFiles(ioArgs.Str(0), ioArgs.Bool(1)))
         files->Add(file);
-    ioArgs.ResultObject(ScriptStrings(TRef<IStrings>(files.Get())));
+    ioArgs.ResultObject(ScriptObjectOf(TRef<IStrings>(files.Get())));
 }
 
 void TCoreScriptPlugin::GetRuntimeDataMethod(TNativeArgs& ioArgs) {
