@@ -16,7 +16,11 @@
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "platform/clock.h"
+#include "playlist/items/command_playlist_item.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playout/built_in_actions.h"
+#include "playout/playback_control.h"
+#include "playout/playback_engine.h"
 #include "script/host/script_core_functions.h"
 #include "support/idle.h"
 #include "support/temp_folder.h"
@@ -211,6 +215,65 @@ TEST_F(ScriptingModule, ScriptsRunOtherScriptsAndTheActionRunsItsExpandedFile) {
     // Without variables the name stays as it is: that file does not exist.
     action->SetUseVariables(false);
     EXPECT_THROW(action->Execute(0, 0), Exception);
+}
+
+// The on-air playlists, their items and players and the engine reach scripts:
+// each cast checks the object's method table against its declaration.
+TEST_F(ScriptingModule, ScriptsReadTheOnAirPlaylistsTheirItemsPlayersAndTheEngine) {
+    // The engine the on-air window makes, found by scripts through the instance.
+    const TRef<TPlaybackEngine> onAir = TPlaybackEngine::Create(fInstance);
+    onAir->Initialize();
+    const TRef<IEngine> engine = fInstance->GetEngine();
+    ASSERT_EQ(engine.Get(), static_cast<IEngine*>(onAir.Get()));
+    ASSERT_GE(engine->GetPlaybackControlCount(), 1);
+    const TRef<IPlaybackControl> control = engine->GetPlaybackControl(0);
+    TRef<TDummyPlaylistItem> news = CreateObject<TDummyPlaylistItem>(fInstance);
+    news->SetTitle("Morning news");
+    control->Add(TRef<IPlaylistItem>(news));
+    TRef<TFilePlaylistItem> song = CreateObject<TFilePlaylistItem>(fInstance);
+    song->SetFilename("/music/song.mp3");
+    song->SetTitle("Song");
+    control->Add(TRef<IPlaylistItem>(song));
+    const std::string count = std::to_string(engine->GetPlaybackControlCount());
+
+    Execute("RUNSCRIPT " + Write("playlists.kvs", R"(
+procedure Say(S: string); begin SystemLog('script: ' + S); end;
+var p: IPlaybackControl; a: IActivePlaylist; l: IPlaylist; i: IPlaylistItem; f: IFilePlaylistItem;
+    pc: IPlayerControl; pp: IPlaylistPlayerControl; e: IEngine;
+begin
+  p := CurrentPlaylist;
+  Say(IntToStr(p.GetCount) + ' ' + p.GetItem(0).GetTitle);
+  a := p as IActivePlaylist;
+  l := a as IPlaylist;
+  p := l as IPlaybackControl;
+  i := l.GetItem(1) as IPlaylistItem;
+  f := i as IFilePlaylistItem;
+  Say(f.GetFilename + ' ' + f.GetTitle + ' ' + BoolToStr(i.IsFile, True) + ' ' + BoolToStr(a.GetAutomation, True));
+  try f := l.GetItem(0) as IFilePlaylistItem; except on E: Exception do Say(E.Message); end;
+  pp := p.GetPlayer(0) as IPlaylistPlayerControl;
+  pc := pp as IPlayerControl;
+  Say(IntToStr(pc.GetIndex) + ' ' + IntToStr(pc.GetPlaybackControlIndex) + ' ' + IntToStr(p.GetIndex));
+  e := Engine as IEngine;
+  Say(IntToStr(e.GetPlaybackControlCount) + ' ' + e.GetPlaybackControl(0).GetItem(1).GetTitle);
+  Say(BoolToStr(SelectPlaylist(PlaylistCount), True) + ' ' + IntToStr(CurrentPlaybackControl.GetIndex) + ' ' +
+      IntToStr(PlaybackControl(0).GetCount));
+  try Playlist(PlaylistCount); except on E: Exception do Say('no playlist'); end;
+end.)"));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"2 Morning news", "/music/song.mp3 Song True False",
+                                                 "Interface not supported", "0 0 0", count + " Song", "False 0 2",
+                                                 "no playlist"}));
+    onAir->Finalize();
+}
+
+TEST_F(ScriptingModule, ScriptsReachTheConfigurationAndTheSharedSerialPorts) {
+    Execute("RUNSCRIPT " + Write("config.kvs", R"(
+begin
+  Config.WriteString('ScriptTest', 'Section', 'Key', 'Value');
+  SystemLog('script: ' + Config.ReadString('ScriptTest', 'Section', 'Key', '') + ' ' + IntToStr(ComPort('COM3').GetPort));
+  try ComPort('nonsense'); except on E: Exception do SystemLog('script: ' + E.Message); end;
+end.)"));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Value 3", "Invalid port: nonsense"}));
+    EXPECT_EQ(fInstance->GetConfig()->ReadString("ScriptTest", "Section", "Key", ""), "Value");
 }
 
 } // namespace

@@ -1,5 +1,11 @@
 #include "script/host/script_core_objects.h"
 
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#include "platform/exception.h"
+
 #include "core/object/instance_data.h"
 #include "script/host/script_classes.h"
 #include "script/host/script_xml.h"
@@ -25,12 +31,35 @@ bool Has(const TRef<IInterface>& iObject)
     return dynamic_cast<I*>(iObject.Get()) != nullptr;
 }
 
+// Registered once each at start-up and never removed: readers go without a lock.
+constexpr size_t kMaxAdapterMakers = 8;
+std::array<std::atomic<TScriptAdapterMaker>, kMaxAdapterMakers> gAdapterMakers{};
+std::atomic<size_t> gAdapterMakerCount{0};
+std::mutex gAdapterMakerMutex;
+
 } // namespace
+
+void RegisterScriptAdapterMaker(TScriptAdapterMaker iMaker)
+{
+    std::lock_guard lock(gAdapterMakerMutex);
+    const size_t count = gAdapterMakerCount.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < count; ++i)
+        if (gAdapterMakers[i].load(std::memory_order_relaxed) == iMaker)
+            return;
+    if (count == kMaxAdapterMakers)
+        throw Exception("Too many script adapter makers");
+    gAdapterMakers[count].store(iMaker, std::memory_order_relaxed);
+    gAdapterMakerCount.store(count + 1, std::memory_order_release);
+}
 
 TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
 {
     if (!iObject)
         return {};
+    const size_t makers = gAdapterMakerCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < makers; ++i)
+        if (TNativeRef adapter = gAdapterMakers[i].load(std::memory_order_relaxed)(iObject))
+            return adapter;
     // The most derived adapter first.
     if (Has<IAutoCueEngine>(iObject))
         return TNativeRef(new TScriptAutoCueEngine(iObject));

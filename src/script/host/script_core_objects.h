@@ -68,6 +68,13 @@ template <class I> TNativeRef ScriptObjectOf(const TRef<I>& iObject) {
     return ScriptObjectOf(TRef<IInterface>(iObject.Get()));
 }
 
+// Adapters of the libraries above the host (the playout's playlists, players
+// and engine). ScriptObjectOf asks every registered maker before the core's
+// adapters; a maker returns nil for an object it has no adapter for. Makers
+// are registered while the program is assembled, before scripts run.
+using TScriptAdapterMaker = TNativeRef (*)(const TRef<IInterface>& iObject);
+void RegisterScriptAdapterMaker(TScriptAdapterMaker iMaker);
+
 // The native object behind a script value as interface I; null for nil.
 // Raises a script exception for an object that does not support I.
 template <class I> TRef<I> NativeOf(const TNativeRef& iValue);

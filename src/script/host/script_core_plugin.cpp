@@ -2,6 +2,7 @@
 // besides the standard functions. Methods reach the instance through the
 // plug-in; plain functions need nothing but their arguments.
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -21,6 +22,8 @@
 namespace korvandi {
 
 namespace {
+
+std::atomic<TScriptPlaybackControlAccess> gPlaybackControlAccess{nullptr};
 
 // The declarations that take no object: the compiler receives these texts.
 void DeclarePlainFunctions(IKorvandiScript& iScript) {
@@ -48,6 +51,10 @@ void DeclarePlainFunctions(IKorvandiScript& iScript) {
 
 } // namespace
 
+void SetScriptPlaybackControlAccess(TScriptPlaybackControlAccess iAccess) {
+    gPlaybackControlAccess.store(iAccess, std::memory_order_release);
+}
+
 void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
     // Time values are seconds. The import of the core types declares the
     // type; a host without that import still gets the time functions.
@@ -64,8 +71,17 @@ void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
                         "procedure SetApplicationTitle(iValue: string);");
     iScript.AddMethodOf<&T::PlaylistCountMethod>(this, "function PlaylistCount: integer;");
     iScript.AddMethodOf<&T::SelectPlaylistMethod>(this, "function SelectPlaylist(iIndex: integer): boolean;");
+    if (gPlaybackControlAccess.load(std::memory_order_acquire)) {
+        iScript.AddMethodOf<&T::PlaylistMethod>(this, "function Playlist(iIndex: integer): IPlaybackControl;");
+        iScript.AddMethodOf<&T::CurrentPlaylistMethod>(this, "function CurrentPlaylist: IPlaybackControl;");
+        iScript.AddMethodOf<&T::PlaylistMethod>(this, "function PlaybackControl(iIndex: integer): IPlaybackControl;");
+        iScript.AddMethodOf<&T::CurrentPlaylistMethod>(this, "function CurrentPlaybackControl: IPlaybackControl;");
+    }
     iScript.AddMethodOf<&T::DatabaseCountMethod>(this, "function DatabaseCount: integer;");
     iScript.AddMethodOf<&T::SelectDatabaseMethod>(this, "function SelectDatabase(iIndex: integer): boolean;");
+    iScript.AddMethodOf<&T::ComPortMethod>(this, "function ComPort(iPort: string): IComPort;");
+    iScript.AddMethodOf<&T::EngineMethod>(this, "function Engine: IEngine;");
+    iScript.AddMethodOf<&T::ConfigMethod>(this, "function Config: IConfiguration;");
     iScript.AddMethodOf<&T::FakeNowMethod>(this, "function FakeNow: TDateTime;");
     iScript.AddMethodOf<&T::SleepMethod>(this, "procedure Sleep(milliseconds: Cardinal);");
     iScript.AddMethodOf<&T::IntToHexMethod>(this, "function IntToHex(Value: int64; Digits: integer): string;");
@@ -118,10 +134,28 @@ void TCoreScriptPlugin::RandomMethod(TNativeArgs& ioArgs) {
     ioArgs.ResultInt(range > 0 ? RandomBelow(static_cast<uint32_t>(range)) : 0);
 }
 
-int TCoreScriptPlugin::PlaylistCount() {
+TRef<IEngine> TCoreScriptPlugin::RequireEngine() {
     TRef<IEngine> engine = Instance().GetEngine();
     if (!engine) throw Exception(_(kScriptNoEngine));
-    return engine->GetPlaybackControlCount();
+    return engine;
+}
+
+int TCoreScriptPlugin::PlaylistCount() {
+    return RequireEngine()->GetPlaybackControlCount();
+}
+
+void TCoreScriptPlugin::PlaylistMethod(TNativeArgs& ioArgs) {
+    const auto access = gPlaybackControlAccess.load(std::memory_order_acquire);
+    ioArgs.ResultObject(ScriptObjectOf(access(*RequireEngine(), static_cast<int>(ioArgs.Int(0)))));
+}
+
+void TCoreScriptPlugin::CurrentPlaylistMethod(TNativeArgs& ioArgs) {
+    const auto access = gPlaybackControlAccess.load(std::memory_order_acquire);
+    ioArgs.ResultObject(ScriptObjectOf(access(*RequireEngine(), fCurrentPlaylistIndex < 0 ? 0 : fCurrentPlaylistIndex)));
+}
+
+void TCoreScriptPlugin::EngineMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultObject(ScriptObjectOf(Instance().GetEngine()));
 }
 
 void TCoreScriptPlugin::PlaylistCountMethod(TNativeArgs& ioArgs) {
@@ -149,6 +183,16 @@ void TCoreScriptPlugin::SelectDatabaseMethod(TNativeArgs& ioArgs) {
     const bool valid = databases && index >= 0 && index < databases->GetCount();
     if (valid) fCurrentDatabaseIndex = static_cast<int>(index);
     ioArgs.ResultBool(valid);
+}
+
+void TCoreScriptPlugin::ComPortMethod(TNativeArgs& ioArgs) {
+    TRef<ISerialPortManager> ports = Instance().GetSerialPortManager();
+    if (!ports) throw Exception("The instance has no serial ports");
+    ioArgs.ResultObject(ScriptObjectOf(ports->GetPort(ioArgs.Str(0))));
+}
+
+void TCoreScriptPlugin::ConfigMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultObject(ScriptObjectOf(Instance().GetConfig()));
 }
 
 void TCoreScriptPlugin::FakeNowMethod(TNativeArgs& ioArgs) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/contracts/playout_contracts.h"
 #include "core/object/update_object.h"
 #include "script/host/script_host.h"
 #include "script/host/script_imports.h"
@@ -22,6 +23,13 @@ TClassInfo ScriptPluginClassInfo(std::string iClassName)
 // RegisterFunctions declares the functions of its declaration file (the
 // generated Declare) bound to itself. Raises for a host of another kind.
 TScriptEngine& CompilingEngine(IKorvandiScript& iScript);
+
+// The engine's playlist iIndex as an object: IPlaybackControl is the
+// playout's, above the host, so the library that owns it sets this while the
+// program is assembled. Without it the core plug-in does not declare
+// Playlist, PlaybackControl, CurrentPlaylist and CurrentPlaybackControl.
+using TScriptPlaybackControlAccess = TRef<IInterface> (*)(IEngine& iEngine, int iIndex);
+void SetScriptPlaybackControlAccess(TScriptPlaybackControlAccess iAccess);
 
 // Every script plug-in derives from it and implements the three operations of IScriptPlugin.
 class TBaseScriptPlugin : public TUpdateObject, public virtual IScriptPlugin {
@@ -50,8 +58,13 @@ private:
     void RandomMethod(TNativeArgs& ioArgs);
     void PlaylistCountMethod(TNativeArgs& ioArgs);
     void SelectPlaylistMethod(TNativeArgs& ioArgs);
+    void PlaylistMethod(TNativeArgs& ioArgs);
+    void CurrentPlaylistMethod(TNativeArgs& ioArgs);
+    void EngineMethod(TNativeArgs& ioArgs);
     void DatabaseCountMethod(TNativeArgs& ioArgs);
     void SelectDatabaseMethod(TNativeArgs& ioArgs);
+    void ComPortMethod(TNativeArgs& ioArgs);
+    void ConfigMethod(TNativeArgs& ioArgs);
     void FakeNowMethod(TNativeArgs& ioArgs);
     void SleepMethod(TNativeArgs& ioArgs);
     void IntToHexMethod(TNativeArgs& ioArgs);
@@ -61,6 +74,7 @@ private:
     void FileAgeMethod(TNativeArgs& ioArgs);
     void ShellExecuteWith(TNativeArgs& ioArgs, bool iHidden);
     int PlaylistCount();
+    TRef<IEngine> RequireEngine();
     IInstanceData& Instance();
 
     // Touched only by the plug-in's own script (one thread at a time).
