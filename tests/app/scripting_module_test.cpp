@@ -13,6 +13,7 @@
 #include "core/config/enum_config.h"
 #include "core/config/remote_controller.h"
 #include "core/contracts/scripting_contracts.h"
+#include "core/instance/database_list.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "platform/clock.h"
@@ -22,11 +23,20 @@
 #include "playout/playback_control.h"
 #include "playout/playback_engine.h"
 #include "script/host/script_core_functions.h"
+#include "support/fake_database.h"
 #include "support/idle.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
 namespace {
+
+class TNamedDatabase final : public test::TFakeDatabaseBase {
+public:
+    static inline const TClassInfo ClassInfo = TClassInfo::Of<TNamedDatabase>("TNamedDatabase");
+    explicit TNamedDatabase(const TCreateArgs& iArgs) : TFakeDatabaseBase(iArgs) {}
+    std::string GetUniqueID() override { return fName; }
+    std::string fName;
+};
 
 // The program's instance with a folder of scripts; every line the scripts
 // write with SystemLog and every error of the system log, in order.
@@ -274,6 +284,29 @@ begin
 end.)"));
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Value 3", "Invalid port: nonsense"}));
     EXPECT_EQ(fInstance->GetConfig()->ReadString("ScriptTest", "Section", "Key", ""), "Value");
+}
+
+// The script's database selection starts at the first database; a selection
+// out of range changes nothing.
+TEST_F(ScriptingModule, ScriptsSelectAndReachTheInstancesDatabases) {
+    for (const char* name : {"music", "jingles"}) {
+        TRef<TNamedDatabase> database = CreateObject<TNamedDatabase>(fInstance);
+        database->fName = name;
+        fInstance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(database.Get())));
+    }
+    Execute("RUNSCRIPT " + Write("databases.kvs", R"(
+procedure Say(S: string); begin SystemLog('script: ' + S); end;
+var d: IDatabase;
+begin
+  Say(IntToStr(DatabaseCount) + ' ' + CurrentDatabase.GetUniqueID + ' ' + Database(1).GetUniqueID);
+  Say(BoolToStr(SelectDatabase(1), True) + ' ' + CurrentDatabase.GetUniqueID);
+  Say(BoolToStr(SelectDatabase(2), True) + ' ' + BoolToStr(SelectDatabase(-1), True) + ' ' + CurrentDatabase.GetUniqueID);
+  d := CurrentDatabase as IDatabase;
+  Say(d.GetPlaylistCategories.GetItem(0) + ' ' + IntToStr(d.GetCurrentPlaylist(0).GetCount));
+  try Database(2); except on E: Exception do Say('no database'); end;
+end.)"));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"2 music jingles", "True jingles", "False False jingles",
+                                                 "Master Playlist 0", "no database"}));
 }
 
 } // namespace

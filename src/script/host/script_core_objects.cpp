@@ -117,6 +117,8 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptPersistentListItemMetadata(iObject));
     if (Has<IPersistentListItem>(iObject))
         return TNativeRef(new TScriptPersistentListItem(iObject));
+    if (Has<IDatabase>(iObject))
+        return TNativeRef(new TScriptDatabase(iObject));
     if (Has<IConfigObject>(iObject))
         return TNativeRef(new TScriptConfigObject(iObject));
     if (Has<IUpdateObject>(iObject))
@@ -305,6 +307,28 @@ const TScriptMethodTable* TScriptConfigObjectList::FindInterface(const std::stri
     if (iGuid == ki::IConfigObjectListGuid)
         return &ki::IConfigObjectListTable<TScriptConfigObjectList>();
     return TScriptFactoryObjectList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptDatabase::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IDatabaseGuid)
+        return &ki::IDatabaseTable<TScriptDatabase>();
+    return TScriptConfigObject::FindInterface(iGuid);
+}
+
+void TScriptDatabase::FillDatabaseTree(const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData)
+{
+    TRef<IDatabaseTree> tree = NativeOf<IDatabaseTree>(iTree);
+    if (!tree)
+        ThrowNotSupported();
+    TDatabaseNodeData data;
+    data.Database = NativeOf<IDatabase>(iParentData.Database);
+    data.NodeType = iParentData.NodeType;
+    data.Caption = iParentData.Caption;
+    data.Duration = iParentData.Duration;
+    data.ExpectChildren = iParentData.ExpectChildren;
+    data.Data = iParentData.Data;
+    D().FillDatabaseTree(tree, iParent, data);
 }
 
 const TScriptMethodTable* TScriptPersistentList::FindInterface(const std::string& iGuid) const

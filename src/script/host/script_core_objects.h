@@ -22,6 +22,7 @@
 #include "core/config/config_object_list.h"
 #include "core/config/configuration.h"
 #include "core/contracts/audio_contracts.h"
+#include "core/contracts/database_contracts.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/contracts/playout_contracts.h"
 #include "core/contracts/progress_indicator.h"
@@ -230,6 +231,53 @@ public:
                        &TScriptConfigObject::GetActive, &TScriptConfigObject::SetActive,
                        &TScriptConfigObject::LoadConfig, &TScriptConfigObject::SaveConfig,
                        &TScriptConfigObject::GetCaption>;
+};
+
+// A browse-tree node's data as scripts pass it (the database as a script value).
+struct TScriptDatabaseNodeData {
+    TNativeRef Database;
+    TDatabaseTreeNodeType NodeType = ntRoot;
+    std::string Caption;
+    double Duration = 0;
+    bool ExpectChildren = false;
+    std::string Data;
+};
+
+class TScriptDatabase : public TScriptConfigObject {
+public:
+    using TScriptConfigObject::TScriptConfigObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void SetActiveSync() { D().SetActiveSync(); }
+    TDatabaseState GetState() { return D().GetState(); }
+    std::string GetErrorMessage() { return D().GetErrorMessage(); }
+    std::string GetID() { return D().GetID(); }
+    std::string GetUniqueID() { return D().GetUniqueID(); }
+    // GetCaption, declared again by IDatabase, is the configured object's.
+    TNativeRef SearchItems(const std::string& iSearchString, const TNativeRef& iResultPlaylist) {
+        return ScriptObjectOf(D().SearchItems(iSearchString, NativeOf<IPlaylist>(iResultPlaylist)));
+    }
+    TNativeRef CreatePlaylistItem(const std::string& iID) { return ScriptObjectOf(D().CreatePlaylistItem(iID)); }
+    void SavePlaylistItem(const TNativeRef& iItem) { D().SavePlaylistItem(NativeOf<IPlaylistItem>(iItem)); }
+    TNativeRef GetPlaylist(TDateTime iSlot, int iCategory) { return ScriptObjectOf(D().GetPlaylist(iSlot, iCategory)); }
+    TNativeRef GetCurrentPlaylist(int iCategory) { return ScriptObjectOf(D().GetCurrentPlaylist(iCategory)); }
+    TNativeRef GetNextPlaylist(int iCategory) { return ScriptObjectOf(D().GetNextPlaylist(iCategory)); }
+    TNativeRef GetPlaylistByID(const std::string& iID) { return ScriptObjectOf(D().GetPlaylistByID(iID)); }
+    void ExecuteSQL(const std::string& iSQL) { D().ExecuteSQL(iSQL); }
+    TDatabaseCapabilities GetCapabilities() { return D().GetCapabilities(); }
+    void FillDatabaseTree(const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData);
+    std::string GetCustomCaption() { return D().GetCustomCaption(); }
+    TNativeRef ReverseLookup(const std::string& iFilename) { return ScriptObjectOf(D().ReverseLookup(iFilename)); }
+    TNativeRef GetPlaylistCategories() { return ScriptObjectOf(D().GetPlaylistCategories()); }
+    void SetCustomCaption(const std::string& iValue) { D().SetCustomCaption(iValue); }
+    using T = TScriptDatabase;
+    using IDatabaseSlots = binding::Slots<
+        &T::SetActiveSync, &T::GetState, &T::GetErrorMessage, &T::GetID, &T::GetUniqueID, &T::GetCaption,
+        &T::SearchItems, &T::CreatePlaylistItem, &T::SavePlaylistItem, &T::GetPlaylist, &T::GetCurrentPlaylist,
+        &T::GetNextPlaylist, &T::GetPlaylistByID, &T::ExecuteSQL, &T::GetCapabilities, &T::FillDatabaseTree,
+        &T::GetCustomCaption, &T::ReverseLookup, &T::GetPlaylistCategories, &T::SetCustomCaption>;
+
+private:
+    IDatabase& D() const { return As<IDatabase>(); }
 };
 
 class TScriptPersistentListItem : public TScriptUpdateObject {

@@ -79,6 +79,8 @@ void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
     }
     iScript.AddMethodOf<&T::DatabaseCountMethod>(this, "function DatabaseCount: integer;");
     iScript.AddMethodOf<&T::SelectDatabaseMethod>(this, "function SelectDatabase(iIndex: integer): boolean;");
+    iScript.AddMethodOf<&T::DatabaseMethod>(this, "function Database(iIndex: integer): IDatabase;");
+    iScript.AddMethodOf<&T::CurrentDatabaseMethod>(this, "function CurrentDatabase: IDatabase;");
     iScript.AddMethodOf<&T::ComPortMethod>(this, "function ComPort(iPort: string): IComPort;");
     iScript.AddMethodOf<&T::EngineMethod>(this, "function Engine: IEngine;");
     iScript.AddMethodOf<&T::ConfigMethod>(this, "function Config: IConfiguration;");
@@ -183,6 +185,20 @@ void TCoreScriptPlugin::SelectDatabaseMethod(TNativeArgs& ioArgs) {
     const bool valid = databases && index >= 0 && index < databases->GetCount();
     if (valid) fCurrentDatabaseIndex = static_cast<int>(index);
     ioArgs.ResultBool(valid);
+}
+
+TRef<IDatabase> TCoreScriptPlugin::DatabaseAt(int64_t iIndex) {
+    TRef<IDatabaseList> databases = Instance().GetDatabases();
+    if (!databases) throw Exception("The instance has no databases");
+    return databases->GetItem(static_cast<int>(iIndex));
+}
+
+void TCoreScriptPlugin::DatabaseMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultObject(ScriptObjectOf(DatabaseAt(ioArgs.Int(0))));
+}
+
+void TCoreScriptPlugin::CurrentDatabaseMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultObject(ScriptObjectOf(DatabaseAt(fCurrentDatabaseIndex)));
 }
 
 void TCoreScriptPlugin::ComPortMethod(TNativeArgs& ioArgs) {

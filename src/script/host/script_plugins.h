@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/contracts/database_contracts.h"
 #include "core/contracts/playout_contracts.h"
 #include "core/object/update_object.h"
 #include "script/host/script_host.h"
@@ -63,6 +64,8 @@ private:
     void EngineMethod(TNativeArgs& ioArgs);
     void DatabaseCountMethod(TNativeArgs& ioArgs);
     void SelectDatabaseMethod(TNativeArgs& ioArgs);
+    void DatabaseMethod(TNativeArgs& ioArgs);
+    void CurrentDatabaseMethod(TNativeArgs& ioArgs);
     void ComPortMethod(TNativeArgs& ioArgs);
     void ConfigMethod(TNativeArgs& ioArgs);
     void FakeNowMethod(TNativeArgs& ioArgs);
@@ -75,6 +78,7 @@ private:
     void ShellExecuteWith(TNativeArgs& ioArgs, bool iHidden);
     int PlaylistCount();
     TRef<IEngine> RequireEngine();
+    TRef<IDatabase> DatabaseAt(int64_t iIndex);
     IInstanceData& Instance();
 
     // Touched only by the plug-in's own script (one thread at a time).
