@@ -20,6 +20,7 @@
 #include "playlist/items/command_playlist_item.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playout/built_in_actions.h"
+#include "playout/cart_wall_control.h"
 #include "playout/playback_control.h"
 #include "playout/playback_engine.h"
 #include "script/host/script_core_functions.h"
@@ -245,11 +246,17 @@ TEST_F(ScriptingModule, ScriptsReadTheOnAirPlaylistsTheirItemsPlayersAndTheEngin
     song->SetTitle("Song");
     control->Add(TRef<IPlaylistItem>(song));
     const std::string count = std::to_string(engine->GetPlaybackControlCount());
+    const TRef<ICartWallControl> cartWall = engine->GetCartwallControl();
+    ASSERT_TRUE(cartWall);
+    ASSERT_GE(cartWall->GetPlayerCount(), 2);
+    const std::string cart = std::to_string(cartWall->GetPlayerCount()) + " " +
+                             std::to_string(cartWall->GetPlayer(1)->GetIndex()) + " " +
+                             std::to_string(cartWall->GetPlayer(1)->GetStackIndex());
 
     Execute("RUNSCRIPT " + Write("playlists.kvs", R"(
 procedure Say(S: string); begin SystemLog('script: ' + S); end;
 var p: IPlaybackControl; a: IActivePlaylist; l: IPlaylist; i: IPlaylistItem; f: IFilePlaylistItem;
-    pc: IPlayerControl; pp: IPlaylistPlayerControl; e: IEngine;
+    pc: IPlayerControl; pp: IPlaylistPlayerControl; e: IEngine; w: ICartWallControl; cp: ICartPlayerControl;
 begin
   p := CurrentPlaylist;
   Say(IntToStr(p.GetCount) + ' ' + p.GetItem(0).GetTitle);
@@ -268,10 +275,14 @@ begin
   Say(BoolToStr(SelectPlaylist(PlaylistCount), True) + ' ' + IntToStr(CurrentPlaybackControl.GetIndex) + ' ' +
       IntToStr(PlaybackControl(0).GetCount));
   try Playlist(PlaylistCount); except on E: Exception do Say('no playlist'); end;
+  w := Cartwall as ICartWallControl;
+  cp := w.GetPlayer(1) as ICartPlayerControl;
+  pc := cp as IPlayerControl;
+  Say(IntToStr(w.GetPlayerCount) + ' ' + IntToStr(pc.GetIndex) + ' ' + IntToStr(cp.GetStackIndex));
 end.)"));
     EXPECT_EQ(Lines(), (std::vector<std::string>{"2 Morning news", "/music/song.mp3 Song True False",
                                                  "Interface not supported", "0 0 0", count + " Song", "False 0 2",
-                                                 "no playlist"}));
+                                                 "no playlist", cart}));
     onAir->Finalize();
 }
 

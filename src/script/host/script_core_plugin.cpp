@@ -23,7 +23,7 @@ namespace korvandi {
 
 namespace {
 
-std::atomic<TScriptPlaybackControlAccess> gPlaybackControlAccess{nullptr};
+std::atomic<const TScriptPlayoutAccess*> gPlayoutAccess{nullptr};
 
 // The declarations that take no object: the compiler receives these texts.
 void DeclarePlainFunctions(IKorvandiScript& iScript) {
@@ -51,8 +51,8 @@ void DeclarePlainFunctions(IKorvandiScript& iScript) {
 
 } // namespace
 
-void SetScriptPlaybackControlAccess(TScriptPlaybackControlAccess iAccess) {
-    gPlaybackControlAccess.store(iAccess, std::memory_order_release);
+void SetScriptPlayoutAccess(const TScriptPlayoutAccess* iAccess) {
+    gPlayoutAccess.store(iAccess, std::memory_order_release);
 }
 
 void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
@@ -71,11 +71,13 @@ void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
                         "procedure SetApplicationTitle(iValue: string);");
     iScript.AddMethodOf<&T::PlaylistCountMethod>(this, "function PlaylistCount: integer;");
     iScript.AddMethodOf<&T::SelectPlaylistMethod>(this, "function SelectPlaylist(iIndex: integer): boolean;");
-    if (gPlaybackControlAccess.load(std::memory_order_acquire)) {
+    const bool playout = gPlayoutAccess.load(std::memory_order_acquire) != nullptr;
+    if (playout) {
         iScript.AddMethodOf<&T::PlaylistMethod>(this, "function Playlist(iIndex: integer): IPlaybackControl;");
         iScript.AddMethodOf<&T::CurrentPlaylistMethod>(this, "function CurrentPlaylist: IPlaybackControl;");
         iScript.AddMethodOf<&T::PlaylistMethod>(this, "function PlaybackControl(iIndex: integer): IPlaybackControl;");
         iScript.AddMethodOf<&T::CurrentPlaylistMethod>(this, "function CurrentPlaybackControl: IPlaybackControl;");
+        iScript.AddMethodOf<&T::CartwallMethod>(this, "function Cartwall: ICartwallControl;");
     }
     iScript.AddMethodOf<&T::DatabaseCountMethod>(this, "function DatabaseCount: integer;");
     iScript.AddMethodOf<&T::SelectDatabaseMethod>(this, "function SelectDatabase(iIndex: integer): boolean;");
@@ -147,13 +149,19 @@ int TCoreScriptPlugin::PlaylistCount() {
 }
 
 void TCoreScriptPlugin::PlaylistMethod(TNativeArgs& ioArgs) {
-    const auto access = gPlaybackControlAccess.load(std::memory_order_acquire);
-    ioArgs.ResultObject(ScriptObjectOf(access(*RequireEngine(), static_cast<int>(ioArgs.Int(0)))));
+    const TScriptPlayoutAccess* access = gPlayoutAccess.load(std::memory_order_acquire);
+    ioArgs.ResultObject(ScriptObjectOf(access->PlaybackControl(*RequireEngine(), static_cast<int>(ioArgs.Int(0)))));
 }
 
 void TCoreScriptPlugin::CurrentPlaylistMethod(TNativeArgs& ioArgs) {
-    const auto access = gPlaybackControlAccess.load(std::memory_order_acquire);
-    ioArgs.ResultObject(ScriptObjectOf(access(*RequireEngine(), fCurrentPlaylistIndex < 0 ? 0 : fCurrentPlaylistIndex)));
+    const TScriptPlayoutAccess* access = gPlayoutAccess.load(std::memory_order_acquire);
+    ioArgs.ResultObject(
+        ScriptObjectOf(access->PlaybackControl(*RequireEngine(), fCurrentPlaylistIndex < 0 ? 0 : fCurrentPlaylistIndex)));
+}
+
+void TCoreScriptPlugin::CartwallMethod(TNativeArgs& ioArgs) {
+    const TScriptPlayoutAccess* access = gPlayoutAccess.load(std::memory_order_acquire);
+    ioArgs.ResultObject(ScriptObjectOf(access->CartwallControl(*RequireEngine())));
 }
 
 void TCoreScriptPlugin::EngineMethod(TNativeArgs& ioArgs) {

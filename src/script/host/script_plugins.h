@@ -25,12 +25,18 @@ TClassInfo ScriptPluginClassInfo(std::string iClassName)
 // generated Declare) bound to itself. Raises for a host of another kind.
 TScriptEngine& CompilingEngine(IKorvandiScript& iScript);
 
-// The engine's playlist iIndex as an object: IPlaybackControl is the
-// playout's, above the host, so the library that owns it sets this while the
-// program is assembled. Without it the core plug-in does not declare
-// Playlist, PlaybackControl, CurrentPlaylist and CurrentPlaybackControl.
-using TScriptPlaybackControlAccess = TRef<IInterface> (*)(IEngine& iEngine, int iIndex);
-void SetScriptPlaybackControlAccess(TScriptPlaybackControlAccess iAccess);
+// The engine's playlists and cart wall as objects: their interfaces are the
+// playout's, above the host, so the library that owns them sets this while
+// the program is assembled (iAccess lives as long as the process). Without
+// it the core plug-in does not declare Playlist, PlaybackControl,
+// CurrentPlaylist, CurrentPlaybackControl and Cartwall.
+struct TScriptPlayoutAccess {
+    // The engine's playlist iIndex (0-based); raises for an index out of range.
+    TRef<IInterface> (*PlaybackControl)(IEngine& iEngine, int iIndex);
+    // The engine's cart wall; null when the cart wall is off.
+    TRef<IInterface> (*CartwallControl)(IEngine& iEngine);
+};
+void SetScriptPlayoutAccess(const TScriptPlayoutAccess* iAccess);
 
 // Every script plug-in derives from it and implements the three operations of IScriptPlugin.
 class TBaseScriptPlugin : public TUpdateObject, public virtual IScriptPlugin {
@@ -61,6 +67,7 @@ private:
     void SelectPlaylistMethod(TNativeArgs& ioArgs);
     void PlaylistMethod(TNativeArgs& ioArgs);
     void CurrentPlaylistMethod(TNativeArgs& ioArgs);
+    void CartwallMethod(TNativeArgs& ioArgs);
     void EngineMethod(TNativeArgs& ioArgs);
     void DatabaseCountMethod(TNativeArgs& ioArgs);
     void SelectDatabaseMethod(TNativeArgs& ioArgs);

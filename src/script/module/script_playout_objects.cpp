@@ -31,6 +31,10 @@ TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptFilePlaylistItem(iObject));
     if (Has<IPlaylistItem>(iObject))
         return TNativeRef(new TScriptPlaylistItem(iObject));
+    if (Has<ICartWallControl>(iObject))
+        return TNativeRef(new TScriptCartWallControl(iObject));
+    if (Has<ICartPlayerControl>(iObject))
+        return TNativeRef(new TScriptCartPlayerControl(iObject));
     if (Has<IPlaylistPlayerControl>(iObject))
         return TNativeRef(new TScriptPlaylistPlayerControl(iObject));
     if (Has<IPlayerControl>(iObject))
@@ -45,6 +49,13 @@ TRef<IInterface> PlaybackControlOf(IEngine& iEngine, int iIndex)
     return TRef<IInterface>(iEngine.GetPlaybackControl(iIndex).Get());
 }
 
+TRef<IInterface> CartwallControlOf(IEngine& iEngine)
+{
+    return TRef<IInterface>(iEngine.GetCartwallControl().Get());
+}
+
+const TScriptPlayoutAccess kPlayoutAccess{&PlaybackControlOf, &CartwallControlOf};
+
 } // namespace
 
 void RegisterPlayoutScriptObjects()
@@ -52,7 +63,7 @@ void RegisterPlayoutScriptObjects()
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterScriptAdapterMaker(&PlayoutObjectOf);
-        SetScriptPlaybackControlAccess(&PlaybackControlOf);
+        SetScriptPlayoutAccess(&kPlayoutAccess);
     });
 }
 
@@ -118,6 +129,30 @@ const TScriptMethodTable* TScriptPlaylistPlayerControl::FindInterface(const std:
     if (iGuid == ki::IPlaylistPlayerControlGuid)
         return &ki::IPlaylistPlayerControlTable<TScriptPlaylistPlayerControl>();
     return TScriptPlayerControl::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptCartPlayerControl::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ICartPlayerControlGuid)
+        return &ki::ICartPlayerControlTable<TScriptCartPlayerControl>();
+    return TScriptPlayerControl::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptCartWallControl::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ICartWallControlGuid)
+        return &ki::ICartWallControlTable<TScriptCartWallControl>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+TNativeRef TScriptCartWallControl::SaveAsXML(const TNativeRef& iDocument)
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(W().SaveAsXML(XmlOf<IXMLDocument>(iDocument)).Get()));
+}
+
+void TScriptCartWallControl::LoadFromXML(const TNativeRef& iXML)
+{
+    W().LoadFromXML(XmlOf<IXMLNode>(iXML));
 }
 
 const TScriptMethodTable* TScriptPlayoutEngine::FindInterface(const std::string& iGuid) const

@@ -11,6 +11,7 @@
 #include "playlist/items/cue_data.h"
 #include "playlist/items/envelope.h"
 #include "playlist/items/inline_data.h"
+#include "playout/cart_player_control.h"
 #include "playout/cart_wall_control.h"
 #include "playout/playback_control.h"
 #include "playout/playback_engine.h"
@@ -331,6 +332,55 @@ public:
     void SetAutoLoadItemTypes(TPlaylistItemTypes iValue) { As<IPlaylistPlayerControl>().SetAutoLoadItemTypes(iValue); }
     using IPlaylistPlayerControlSlots = binding::Slots<&TScriptPlaylistPlayerControl::GetAutoLoadItemTypes,
                                                        &TScriptPlaylistPlayerControl::SetAutoLoadItemTypes>;
+};
+
+class TScriptCartPlayerControl : public TScriptPlayerControl {
+public:
+    using TScriptPlayerControl::TScriptPlayerControl;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    bool GetPFLMode() { return C().GetPFLMode(); }
+    void SetPFLMode(bool iValue) { C().SetPFLMode(iValue); }
+    bool GetStartTrigger(int iIndex) { return C().GetStartTrigger(iIndex); }
+    bool GetStopTrigger(int iIndex) { return C().GetStopTrigger(iIndex); }
+    bool GetFadeTrigger(int iIndex) { return C().GetFadeTrigger(iIndex); }
+    void SetStartTrigger(int iIndex, bool iValue) { C().SetStartTrigger(iIndex, iValue); }
+    void SetStopTrigger(int iIndex, bool iValue) { C().SetStopTrigger(iIndex, iValue); }
+    void SetFadeTrigger(int iIndex, bool iValue) { C().SetFadeTrigger(iIndex, iValue); }
+    TNativeRef GetStack() { return ScriptObjectOf(C().GetStack()); }
+    int GetStackIndex() { return C().GetStackIndex(); }
+    void SetStackIndex(int iValue) { C().SetStackIndex(iValue); }
+    using T = TScriptCartPlayerControl;
+    using ICartPlayerControlSlots =
+        binding::Slots<&T::GetPFLMode, &T::SetPFLMode, &T::GetStartTrigger, &T::GetStopTrigger, &T::GetFadeTrigger,
+                       &T::SetStartTrigger, &T::SetStopTrigger, &T::SetFadeTrigger, &T::GetStack, &T::GetStackIndex,
+                       &T::SetStackIndex>;
+
+private:
+    ICartPlayerControl& C() const { return As<ICartPlayerControl>(); }
+};
+
+class TScriptCartWallControl : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int GetPlayerCountX() { return W().GetPlayerCountX(); }
+    int GetPlayerCountY() { return W().GetPlayerCountY(); }
+    int GetPlayerCount() { return W().GetPlayerCount(); }
+    TNativeRef GetPlayer(int iIndex) { return ScriptObjectOf(W().GetPlayer(iIndex)); }
+    bool GetPFLMode() { return W().GetPFLMode(); }
+    void SetPFLMode(bool iValue) { W().SetPFLMode(iValue); }
+    TCartwallControlOptions GetOptions() { return W().GetOptions(); }
+    void SetOptions(TCartwallControlOptions iValue) { W().SetOptions(iValue); }
+    void CloseAll() { W().CloseAll(); }
+    TNativeRef SaveAsXML(const TNativeRef& iDocument);
+    void LoadFromXML(const TNativeRef& iXML);
+    using T = TScriptCartWallControl;
+    using ICartWallControlSlots =
+        binding::Slots<&T::GetPlayerCountX, &T::GetPlayerCountY, &T::GetPlayerCount, &T::GetPlayer, &T::GetPFLMode,
+                       &T::SetPFLMode, &T::GetOptions, &T::SetOptions, &T::CloseAll, &T::SaveAsXML, &T::LoadFromXML>;
+
+private:
+    ICartWallControl& W() const { return As<ICartWallControl>(); }
 };
 
 // The engine (the name TScriptEngine is the interpreter's).
