@@ -286,14 +286,18 @@ end.)"));
     onAir->Finalize();
 }
 
-TEST_F(ScriptingModule, ScriptsReachTheConfigurationAndTheSharedSerialPorts) {
+TEST_F(ScriptingModule, ScriptsReachTheConfigurationAndTheSharedSerialPortsAndNoEngineWithoutOne) {
     Execute("RUNSCRIPT " + Write("config.kvs", R"(
 begin
   Config.WriteString('ScriptTest', 'Section', 'Key', 'Value');
   SystemLog('script: ' + Config.ReadString('ScriptTest', 'Section', 'Key', '') + ' ' + IntToStr(ComPort('COM3').GetPort));
   try ComPort('nonsense'); except on E: Exception do SystemLog('script: ' + E.Message); end;
+  // No on-air window, no engine.
+  SystemLog('script: ' + BoolToStr(Engine = nil, True));
+  try CurrentPlaylist.GetCount; except on E: Exception do SystemLog('script: ' + E.Message); end;
 end.)"));
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"Value 3", "Invalid port: nonsense"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Value 3", "Invalid port: nonsense", "True",
+                                                 "No engine attached to instance."}));
     EXPECT_EQ(fInstance->GetConfig()->ReadString("ScriptTest", "Section", "Key", ""), "Value");
 }
 
