@@ -324,5 +324,33 @@ end.)"));
                                                  "Master Playlist 0", "no database"}));
 }
 
+TEST_F(ScriptingModule, ScriptsMakePlaylistsAndItemsThroughTheFactory) {
+    Execute("RUNSCRIPT " + Write("factory.kvs", R"(
+procedure Say(S: string); begin SystemLog('script: ' + S); end;
+var f: IFactory; l: IPlaylist; k: Integer; c: ICommandPlaylistItem; s: IStreamPlaylistItem;
+begin
+  f := Factory as IFactory;
+  l := f.CreatePlaylist;
+  l.Add(f.CreateDummyPlaylistItem);
+  l.Add(f.CreateBreakPlaylistItem);
+  l.Add(f.CreateCommandPlaylistItem);
+  l.Add(f.CreateSilencePlaylistItem);
+  l.Add(f.CreateStreamPlaylistItem);
+  l.Add(f.CreatePlaylistItemFromXMLString(l.GetItem(0).GetFilteredXML([])));
+  for k := 0 to l.GetCount - 1 do Say(l.GetItem(k).GetXMLNodeName);
+  try f.CreatePlaylistItemFromXMLString('<nonsense'); except on E: Exception do Say('bad XML'); end;
+  c := f.CreateCommandPlaylistItem;
+  c.SetCommand('PLAYLIST 0 NEXT');
+  s := f.CreateStreamPlaylistItem;
+  s.SetURL('http://radio.example/live');
+  s.SetTimeout(15);
+  Say(c.GetCommand + ' ' + (s as IURLPlaylistItem).GetURL + ' ' + IntToStr(s.GetTimeout));
+  try c := l.GetItem(0) as ICommandPlaylistItem; except on E: Exception do Say(E.Message); end;
+end.)"));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Dummy", "Break", "Command", "Silence", "Stream", "Dummy", "bad XML",
+                                                 "PLAYLIST 0 NEXT http://radio.example/live 15",
+                                                 "Interface not supported"}));
+}
+
 } // namespace
 } // namespace korvandi

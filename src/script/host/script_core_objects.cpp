@@ -117,6 +117,8 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptPersistentListItemMetadata(iObject));
     if (Has<IPersistentListItem>(iObject))
         return TNativeRef(new TScriptPersistentListItem(iObject));
+    if (Has<IFactory>(iObject))
+        return TNativeRef(new TScriptFactory(iObject));
     if (Has<IDatabase>(iObject))
         return TNativeRef(new TScriptDatabase(iObject));
     if (Has<IConfigObject>(iObject))
@@ -307,6 +309,52 @@ const TScriptMethodTable* TScriptConfigObjectList::FindInterface(const std::stri
     if (iGuid == ki::IConfigObjectListGuid)
         return &ki::IConfigObjectListTable<TScriptConfigObjectList>();
     return TScriptFactoryObjectList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptFactory::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IFactoryGuid ? &ki::IFactoryTable<TScriptFactory>() : nullptr;
+}
+
+TNativeRef TScriptFactory::CreatePlaylistItemFromXML(const TNativeRef& iNode)
+{
+    return ScriptObjectOf(F().CreatePlaylistItemFromXML(XmlOf<IXMLNode>(iNode)));
+}
+
+TNativeRef TScriptFactory::GetClasses(const TGUID& iGUID)
+{
+    std::vector<TRef<IInterface>> classes;
+    for (const TRef<IFactoryClass>& c : F().GetClasses(iGUID))
+        classes.emplace_back(c.Get());
+    return InterfaceListOf(std::move(classes));
+}
+
+TNativeRef TScriptFactory::CreateXMLDocument()
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(F().CreateXMLDocument().Get()));
+}
+
+TNativeRef TScriptFactory::CreateXMLDocumentFromString(const std::string& iString)
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(F().CreateXMLDocumentFromString(iString).Get()));
+}
+
+void TScriptFactory::RegisterClass(const TGUID& iGUID, const TNativeRef& iClass, int iPriority)
+{
+    TRef<IFactoryClass> factoryClass = NativeOf<IFactoryClass>(iClass);
+    if (!factoryClass)
+        ThrowNotSupported();
+    F().RegisterClass(iGUID, factoryClass, iPriority);
+}
+
+TNativeRef TScriptFactory::CreateItemOfClass(const std::string& iClassID)
+{
+    IFactory& factory = F();
+    const TFactoryClassList classes = factory.GetClasses(IPlaylistItem::IID);
+    for (size_t i = 0; i < classes.size(); ++i)
+        if (classes[i]->GetClassID() == iClassID)
+            return ScriptObjectOf(factory.CreateObject(IPlaylistItem::IID, static_cast<int>(i)));
+    throw Exception("No playlist item class " + iClassID);
 }
 
 const TScriptMethodTable* TScriptDatabase::FindInterface(const std::string& iGuid) const

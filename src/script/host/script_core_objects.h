@@ -33,6 +33,7 @@
 #include "core/instance/serial_port_manager.h"
 #include "core/object/base_message.h"
 #include "core/object/client_list.h"
+#include "core/object/factory.h"
 #include "core/object/factory_class.h"
 #include "core/object/instance_data.h"
 #include "core/object/instance_object.h"
@@ -231,6 +232,68 @@ public:
                        &TScriptConfigObject::GetActive, &TScriptConfigObject::SetActive,
                        &TScriptConfigObject::LoadConfig, &TScriptConfigObject::SaveConfig,
                        &TScriptConfigObject::GetCaption>;
+};
+
+// The instance's class factory. The item kinds the native factory has no
+// method for (break, command, dummy, silence, stream) are made by their
+// registered playlist item classes.
+class TScriptFactory : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef CreatePlaylist() { return ScriptObjectOf(F().CreatePlaylist()); }
+    TNativeRef CreateTemporaryPlaylist() { return ScriptObjectOf(F().CreateTemporaryPlaylist()); }
+    TNativeRef CreateMultiPlaylist() { return ScriptObjectOf(F().CreateMultiPlaylist()); }
+    TNativeRef CreateActionList() { return ScriptObjectOf(F().CreateActionList()); }
+    TNativeRef CreateEventList() { return ScriptObjectOf(F().CreateEventList()); }
+    TNativeRef CreateFilePlaylistItem(const std::string& iFilename, TFileImportTasks iTasks) {
+        return ScriptObjectOf(F().CreateFilePlaylistItem(iFilename, iTasks));
+    }
+    TNativeRef CreatePlaylistItemFromFile(const std::string& iFilename, TFileImportTasks iTasks) {
+        return ScriptObjectOf(F().CreatePlaylistItemFromFile(iFilename, iTasks));
+    }
+    TNativeRef CreatePlaylistItemFromXML(const TNativeRef& iNode);
+    TNativeRef CreatePlaylistItemFromXMLString(const std::string& iXML) {
+        return ScriptObjectOf(F().CreatePlaylistItemFromXMLString(iXML));
+    }
+    TNativeRef CreateBreakPlaylistItem() { return CreateItemOfClass("Break"); }
+    TNativeRef CreateCommandPlaylistItem() { return CreateItemOfClass("Command"); }
+    TNativeRef CreateContainerPlaylistItem() { return ScriptObjectOf(F().CreateContainerPlaylistItem()); }
+    TNativeRef CreateRegionContainerPlaylistItem() { return ScriptObjectOf(F().CreateRegionContainerPlaylistItem()); }
+    TNativeRef CreateDummyPlaylistItem() { return CreateItemOfClass("Dummy"); }
+    TNativeRef CreateSilencePlaylistItem() { return CreateItemOfClass("Silence"); }
+    TNativeRef CreateStreamPlaylistItem() { return CreateItemOfClass("Stream"); }
+    TNativeRef CreatePlaylistFromFile(const std::string& iFilename) {
+        return ScriptObjectOf(F().CreatePlaylistFromFile(iFilename));
+    }
+    TNativeRef CreateEventListItem() { return ScriptObjectOf(F().CreateEventListItem()); }
+    TNativeRef GetClasses(const TGUID& iGUID);
+    TNativeRef CreateObject(const TGUID& iGUID, int iIndex) { return ScriptObjectOf(F().CreateObject(iGUID, iIndex)); }
+    TNativeRef CreateXMLDocument();
+    TNativeRef CreateXMLDocumentFromString(const std::string& iString);
+    void RegisterClass(const TGUID& iGUID, const TNativeRef& iClass, int iPriority);
+    TFileImportOptions GetFileImportOptions() { return F().GetFileImportOptions(); }
+    void SetFileImportOptions(TFileImportOptions iValue) { F().SetFileImportOptions(iValue); }
+    TPlaylistItemType GetDefaultItemType() { return F().GetDefaultItemType(); }
+    void SetDefaultItemType(TPlaylistItemType iValue) { F().SetDefaultItemType(iValue); }
+    std::string GetKMDFolder() { return F().GetKMDFolder(); }
+    void SetKMDFolder(const std::string& iValue) { F().SetKMDFolder(iValue); }
+    using T = TScriptFactory;
+    using IFactorySlots = binding::Slots<
+        &T::CreatePlaylist, &T::CreateTemporaryPlaylist, &T::CreateMultiPlaylist, &T::CreateActionList,
+        &T::CreateEventList, &T::CreateFilePlaylistItem, &T::CreatePlaylistItemFromFile,
+        &T::CreatePlaylistItemFromXML, &T::CreatePlaylistItemFromXMLString, &T::CreateBreakPlaylistItem,
+        &T::CreateCommandPlaylistItem, &T::CreateContainerPlaylistItem, &T::CreateRegionContainerPlaylistItem,
+        &T::CreateDummyPlaylistItem, &T::CreateSilencePlaylistItem, &T::CreateStreamPlaylistItem,
+        &T::CreatePlaylistFromFile, &T::CreateEventListItem, &T::GetClasses, &T::CreateObject,
+        &T::CreateXMLDocument, &T::CreateXMLDocumentFromString, &T::RegisterClass, &T::GetFileImportOptions,
+        &T::SetFileImportOptions, &T::GetDefaultItemType, &T::SetDefaultItemType, &T::GetKMDFolder,
+        &T::SetKMDFolder>;
+
+private:
+    IFactory& F() const { return As<IFactory>(); }
+    // A new item of the playlist item class registered under that id; raises when there is none.
+    TNativeRef CreateItemOfClass(const std::string& iClassID);
 };
 
 // A browse-tree node's data as scripts pass it (the database as a script value).

@@ -85,6 +85,7 @@ void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
     iScript.AddMethodOf<&T::CurrentDatabaseMethod>(this, "function CurrentDatabase: IDatabase;");
     iScript.AddMethodOf<&T::ComPortMethod>(this, "function ComPort(iPort: string): IComPort;");
     iScript.AddMethodOf<&T::EngineMethod>(this, "function Engine: IEngine;");
+    iScript.AddMethodOf<&T::FactoryMethod>(this, "function Factory: IFactory;");
     iScript.AddMethodOf<&T::ConfigMethod>(this, "function Config: IConfiguration;");
     iScript.AddMethodOf<&T::FakeNowMethod>(this, "function FakeNow: TDateTime;");
     iScript.AddMethodOf<&T::SleepMethod>(this, "procedure Sleep(milliseconds: Cardinal);");
@@ -213,6 +214,10 @@ void TCoreScriptPlugin::ComPortMethod(TNativeArgs& ioArgs) {
     TRef<ISerialPortManager> ports = Instance().GetSerialPortManager();
     if (!ports) throw Exception("The instance has no serial ports");
     ioArgs.ResultObject(ScriptObjectOf(ports->GetPort(ioArgs.Str(0))));
+}
+
+void TCoreScriptPlugin::FactoryMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultObject(ScriptObjectOf(TRef<IFactory>(Instance().GetFactory())));
 }
 
 void TCoreScriptPlugin::ConfigMethod(TNativeArgs& ioArgs) {

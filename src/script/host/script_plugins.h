@@ -74,6 +74,7 @@ private:
     void DatabaseMethod(TNativeArgs& ioArgs);
     void CurrentDatabaseMethod(TNativeArgs& ioArgs);
     void ComPortMethod(TNativeArgs& ioArgs);
+    void FactoryMethod(TNativeArgs& ioArgs);
     void ConfigMethod(TNativeArgs& ioArgs);
     void FakeNowMethod(TNativeArgs& ioArgs);
     void SleepMethod(TNativeArgs& ioArgs);

@@ -29,6 +29,8 @@ TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptPlaylist(iObject));
     if (Has<IFilePlaylistItem>(iObject))
         return TNativeRef(new TScriptFilePlaylistItem(iObject));
+    if (TScriptKindPlaylistItem::Covers(iObject))
+        return TNativeRef(new TScriptKindPlaylistItem(iObject));
     if (Has<IPlaylistItem>(iObject))
         return TNativeRef(new TScriptPlaylistItem(iObject));
     if (Has<ICartWallControl>(iObject))
@@ -83,6 +85,29 @@ const TScriptMethodTable* TScriptFilePlaylistItem::FindInterface(const std::stri
 {
     if (iGuid == ki::IFilePlaylistItemGuid)
         return &ki::IFilePlaylistItemTable<TScriptFilePlaylistItem>();
+    return TScriptPlaylistItem::FindInterface(iGuid);
+}
+
+bool TScriptKindPlaylistItem::Covers(const TRef<IInterface>& iObject)
+{
+    return Has<IDummyPlaylistItem>(iObject) || Has<IBreakPlaylistItem>(iObject) || Has<ISilencePlaylistItem>(iObject) ||
+           Has<ICommandPlaylistItem>(iObject) || Has<IURLPlaylistItem>(iObject);
+}
+
+const TScriptMethodTable* TScriptKindPlaylistItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IDummyPlaylistItemGuid)
+        return Has<IDummyPlaylistItem>(fObject) ? &ki::IDummyPlaylistItemTable<T>() : nullptr;
+    if (iGuid == ki::IBreakPlaylistItemGuid)
+        return Has<IBreakPlaylistItem>(fObject) ? &ki::IBreakPlaylistItemTable<T>() : nullptr;
+    if (iGuid == ki::ISilencePlaylistItemGuid)
+        return Has<ISilencePlaylistItem>(fObject) ? &ki::ISilencePlaylistItemTable<T>() : nullptr;
+    if (iGuid == ki::ICommandPlaylistItemGuid)
+        return Has<ICommandPlaylistItem>(fObject) ? &ki::ICommandPlaylistItemTable<T>() : nullptr;
+    if (iGuid == ki::IURLPlaylistItemGuid)
+        return Has<IURLPlaylistItem>(fObject) ? &ki::IURLPlaylistItemTable<T>() : nullptr;
+    if (iGuid == ki::IStreamPlaylistItemGuid)
+        return Has<IStreamPlaylistItem>(fObject) ? &ki::IStreamPlaylistItemTable<T>() : nullptr;
     return TScriptPlaylistItem::FindInterface(iGuid);
 }
 

@@ -141,6 +141,30 @@ private:
     IFilePlaylistItem& F() const { return As<IFilePlaylistItem>(); }
 };
 
+// Items of the kinds with small interfaces of their own: dummy, break,
+// silence, command, URL and stream items. The object answers each of those
+// interfaces only when the item has it.
+class TScriptKindPlaylistItem : public TScriptPlaylistItem {
+public:
+    using TScriptPlaylistItem::TScriptPlaylistItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetCommand() { return As<ICommandPlaylistItem>().GetCommand(); }
+    void SetCommand(const std::string& iValue) { As<ICommandPlaylistItem>().SetCommand(iValue); }
+    std::string GetURL() { return As<IURLPlaylistItem>().GetURL(); }
+    void SetURL(const std::string& iValue) { As<IURLPlaylistItem>().SetURL(iValue); }
+    int GetTimeout() { return As<IStreamPlaylistItem>().GetTimeout(); }
+    void SetTimeout(int iValue) { As<IStreamPlaylistItem>().SetTimeout(iValue); }
+    using T = TScriptKindPlaylistItem;
+    using IDummyPlaylistItemSlots = binding::Slots<>;
+    using IBreakPlaylistItemSlots = binding::Slots<>;
+    using ISilencePlaylistItemSlots = binding::Slots<>;
+    using ICommandPlaylistItemSlots = binding::Slots<&T::GetCommand, &T::SetCommand>;
+    using IURLPlaylistItemSlots = binding::Slots<&T::GetURL, &T::SetURL>;
+    using IStreamPlaylistItemSlots = binding::Slots<&T::GetTimeout, &T::SetTimeout>;
+    // Whether the item is of one of these kinds.
+    static bool Covers(const TRef<IInterface>& iObject);
+};
+
 class TScriptPlaylist : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
