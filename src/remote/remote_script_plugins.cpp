@@ -10,7 +10,7 @@
 #include "script_bindings/Midi.h"
 #include "script/script_interfaces.h"
 #include "script_bindings/Mixer.h"
-#include "script_bindings/MixerInterface.h"
+#include "script_bindings/KorvandiInterfaces.h"
 #include "script_bindings/REST.h"
 
 namespace korvandi {
@@ -41,7 +41,7 @@ class TScriptMixer final : public TNativeObject {
 public:
     explicit TScriptMixer(TRef<IMixer> iMixer) : fMixer(std::move(iMixer)) {}
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override {
-        using namespace bindings::MixerInterface;
+        using namespace bindings::KorvandiInterfaces;
         return iGuid == IMixerGuid ? &IMixerTable<TScriptMixer>() : nullptr;
     }
     std::string GetProductName() { return fMixer->GetProductName(); }
@@ -87,16 +87,14 @@ void TRESTScriptPlugin::RESTExecuteCommand(const std::string& iURL, const std::s
 
 void TMixerScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
     bindings::Mixer::Declare(CompilingEngine(iScript), this);
-    iScript.AddMethodOf<&TMixerScriptPlugin::Mixer>(this, kMixerFunctionDeclaration);
 }
 
 int32_t TMixerScriptPlugin::MixerCount() {
     return korvandi::MixerCount();
 }
 
-void TMixerScriptPlugin::Mixer(TNativeArgs& ioArgs) {
-    StoreInterface(*ioArgs.ResultType(), TNativeRef(new TScriptMixer(korvandi::Mixer(int32_t(ioArgs.Int(0))))),
-                   ioArgs.Result());
+TNativeRef TMixerScriptPlugin::Mixer(int32_t iIndex) {
+    return TNativeRef(new TScriptMixer(korvandi::Mixer(iIndex)));
 }
 
 // --- MIDI -------------------------------------------------------------------------------

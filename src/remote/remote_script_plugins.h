@@ -23,7 +23,6 @@
 namespace korvandi {
 
 inline constexpr const char* kInpOut32ModuleDescription = "inpout32.dll";
-inline constexpr const char* kMixerFunctionDeclaration = "function Mixer(iIndex: integer): IMixer;";
 
 class TRESTScriptPlugin final : public TBaseScriptPlugin {
 public:
@@ -43,8 +42,7 @@ public:
     static const TClassInfo ClassInfo;
     explicit TMixerScriptPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
     void AddImportPlugins(IKorvandiScript&) override {}
-    // Declares MixerCount, and Mixer when the script API declares IMixer
-    // (the core interfaces); without it the function stays unknown to scripts.
+    // Declares MixerCount and Mixer.
     void RegisterFunctions(IKorvandiScript& iScript) override;
     void Detach() override {}
 
@@ -52,7 +50,7 @@ public:
     static int32_t MixerCount();
     // Mixer(iIndex): a script's IMixer for device iIndex; raises when the
     // device cannot be opened.
-    void Mixer(TNativeArgs& ioArgs);
+    static TNativeRef Mixer(int32_t iIndex);
 };
 
 // The functions share the process's table of MIDI outputs (TMidiOutputTable).

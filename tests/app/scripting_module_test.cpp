@@ -13,16 +13,31 @@
 #include "core/config/enum_config.h"
 #include "core/config/remote_controller.h"
 #include "core/contracts/scripting_contracts.h"
+#include "core/instance/database_list.h"
 #include "core/object/factory.h"
 #include "core/object/module.h"
 #include "platform/clock.h"
+#include "playlist/items/command_playlist_item.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playout/built_in_actions.h"
+#include "playout/cart_wall_control.h"
+#include "playout/playback_control.h"
+#include "playout/playback_engine.h"
 #include "script/host/script_core_functions.h"
+#include "support/fake_database.h"
 #include "support/idle.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
 namespace {
+
+class TNamedDatabase final : public test::TFakeDatabaseBase {
+public:
+    static inline const TClassInfo ClassInfo = TClassInfo::Of<TNamedDatabase>("TNamedDatabase");
+    explicit TNamedDatabase(const TCreateArgs& iArgs) : TFakeDatabaseBase(iArgs) {}
+    std::string GetUniqueID() override { return fName; }
+    std::string fName;
+};
 
 // The program's instance with a folder of scripts; every line the scripts
 // write with SystemLog and every error of the system log, in order.
@@ -211,6 +226,130 @@ TEST_F(ScriptingModule, ScriptsRunOtherScriptsAndTheActionRunsItsExpandedFile) {
     // Without variables the name stays as it is: that file does not exist.
     action->SetUseVariables(false);
     EXPECT_THROW(action->Execute(0, 0), Exception);
+}
+
+// The on-air playlists, their items and players and the engine reach scripts:
+// each cast checks the object's method table against its declaration.
+TEST_F(ScriptingModule, ScriptsReadTheOnAirPlaylistsTheirItemsPlayersAndTheEngine) {
+    // The engine the on-air window makes, found by scripts through the instance.
+    const TRef<TPlaybackEngine> onAir = TPlaybackEngine::Create(fInstance);
+    onAir->Initialize();
+    const TRef<IEngine> engine = fInstance->GetEngine();
+    ASSERT_EQ(engine.Get(), static_cast<IEngine*>(onAir.Get()));
+    ASSERT_GE(engine->GetPlaybackControlCount(), 1);
+    const TRef<IPlaybackControl> control = engine->GetPlaybackControl(0);
+    TRef<TDummyPlaylistItem> news = CreateObject<TDummyPlaylistItem>(fInstance);
+    news->SetTitle("Morning news");
+    control->Add(TRef<IPlaylistItem>(news));
+    TRef<TFilePlaylistItem> song = CreateObject<TFilePlaylistItem>(fInstance);
+    song->SetFilename("/music/song.mp3");
+    song->SetTitle("Song");
+    control->Add(TRef<IPlaylistItem>(song));
+    const std::string count = std::to_string(engine->GetPlaybackControlCount());
+    const TRef<ICartWallControl> cartWall = engine->GetCartwallControl();
+    ASSERT_TRUE(cartWall);
+    ASSERT_GE(cartWall->GetPlayerCount(), 2);
+    const std::string cart = std::to_string(cartWall->GetPlayerCount()) + " " +
+                             std::to_string(cartWall->GetPlayer(1)->GetIndex()) + " " +
+                             std::to_string(cartWall->GetPlayer(1)->GetStackIndex());
+
+    Execute("RUNSCRIPT " + Write("playlists.kvs", R"(
+procedure Say(S: string); begin SystemLog('script: ' + S); end;
+var p: IPlaybackControl; a: IActivePlaylist; l: IPlaylist; i: IPlaylistItem; f: IFilePlaylistItem;
+    pc: IPlayerControl; pp: IPlaylistPlayerControl; e: IEngine; w: ICartWallControl; cp: ICartPlayerControl;
+begin
+  p := CurrentPlaylist;
+  Say(IntToStr(p.GetCount) + ' ' + p.GetItem(0).GetTitle);
+  a := p as IActivePlaylist;
+  l := a as IPlaylist;
+  p := l as IPlaybackControl;
+  i := l.GetItem(1) as IPlaylistItem;
+  f := i as IFilePlaylistItem;
+  Say(f.GetFilename + ' ' + f.GetTitle + ' ' + BoolToStr(i.IsFile, True) + ' ' + BoolToStr(a.GetAutomation, True));
+  try f := l.GetItem(0) as IFilePlaylistItem; except on E: Exception do Say(E.Message); end;
+  pp := p.GetPlayer(0) as IPlaylistPlayerControl;
+  pc := pp as IPlayerControl;
+  Say(IntToStr(pc.GetIndex) + ' ' + IntToStr(pc.GetPlaybackControlIndex) + ' ' + IntToStr(p.GetIndex));
+  e := Engine as IEngine;
+  Say(IntToStr(e.GetPlaybackControlCount) + ' ' + e.GetPlaybackControl(0).GetItem(1).GetTitle);
+  Say(BoolToStr(SelectPlaylist(PlaylistCount), True) + ' ' + IntToStr(CurrentPlaybackControl.GetIndex) + ' ' +
+      IntToStr(PlaybackControl(0).GetCount));
+  try Playlist(PlaylistCount); except on E: Exception do Say('no playlist'); end;
+  w := Cartwall as ICartWallControl;
+  cp := w.GetPlayer(1) as ICartPlayerControl;
+  pc := cp as IPlayerControl;
+  Say(IntToStr(w.GetPlayerCount) + ' ' + IntToStr(pc.GetIndex) + ' ' + IntToStr(cp.GetStackIndex));
+end.)"));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"2 Morning news", "/music/song.mp3 Song True False",
+                                                 "Interface not supported", "0 0 0", count + " Song", "False 0 2",
+                                                 "no playlist", cart}));
+    onAir->Finalize();
+}
+
+TEST_F(ScriptingModule, ScriptsReachTheConfigurationAndTheSharedSerialPortsAndNoEngineWithoutOne) {
+    Execute("RUNSCRIPT " + Write("config.kvs", R"(
+begin
+  Config.WriteString('ScriptTest', 'Section', 'Key', 'Value');
+  SystemLog('script: ' + Config.ReadString('ScriptTest', 'Section', 'Key', '') + ' ' + IntToStr(ComPort('COM3').GetPort));
+  try ComPort('nonsense'); except on E: Exception do SystemLog('script: ' + E.Message); end;
+  // No on-air window, no engine.
+  SystemLog('script: ' + BoolToStr(Engine = nil, True));
+  try CurrentPlaylist.GetCount; except on E: Exception do SystemLog('script: ' + E.Message); end;
+end.)"));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Value 3", "Invalid port: nonsense", "True",
+                                                 "No engine attached to instance."}));
+    EXPECT_EQ(fInstance->GetConfig()->ReadString("ScriptTest", "Section", "Key", ""), "Value");
+}
+
+// The script's database selection starts at the first database; a selection
+// out of range changes nothing.
+TEST_F(ScriptingModule, ScriptsSelectAndReachTheInstancesDatabases) {
+    for (const char* name : {"music", "jingles"}) {
+        TRef<TNamedDatabase> database = CreateObject<TNamedDatabase>(fInstance);
+        database->fName = name;
+        fInstance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(database.Get())));
+    }
+    Execute("RUNSCRIPT " + Write("databases.kvs", R"(
+procedure Say(S: string); begin SystemLog('script: ' + S); end;
+var d: IDatabase;
+begin
+  Say(IntToStr(DatabaseCount) + ' ' + CurrentDatabase.GetUniqueID + ' ' + Database(1).GetUniqueID);
+  Say(BoolToStr(SelectDatabase(1), True) + ' ' + CurrentDatabase.GetUniqueID);
+  Say(BoolToStr(SelectDatabase(2), True) + ' ' + BoolToStr(SelectDatabase(-1), True) + ' ' + CurrentDatabase.GetUniqueID);
+  d := CurrentDatabase as IDatabase;
+  Say(d.GetPlaylistCategories.GetItem(0) + ' ' + IntToStr(d.GetCurrentPlaylist(0).GetCount));
+  try Database(2); except on E: Exception do Say('no database'); end;
+end.)"));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"2 music jingles", "True jingles", "False False jingles",
+                                                 "Master Playlist 0", "no database"}));
+}
+
+TEST_F(ScriptingModule, ScriptsMakePlaylistsAndItemsThroughTheFactory) {
+    Execute("RUNSCRIPT " + Write("factory.kvs", R"(
+procedure Say(S: string); begin SystemLog('script: ' + S); end;
+var f: IFactory; l: IPlaylist; k: Integer; c: ICommandPlaylistItem; s: IStreamPlaylistItem;
+begin
+  f := Factory as IFactory;
+  l := f.CreatePlaylist;
+  l.Add(f.CreateDummyPlaylistItem);
+  l.Add(f.CreateBreakPlaylistItem);
+  l.Add(f.CreateCommandPlaylistItem);
+  l.Add(f.CreateSilencePlaylistItem);
+  l.Add(f.CreateStreamPlaylistItem);
+  l.Add(f.CreatePlaylistItemFromXMLString(l.GetItem(0).GetFilteredXML([])));
+  for k := 0 to l.GetCount - 1 do Say(l.GetItem(k).GetXMLNodeName);
+  try f.CreatePlaylistItemFromXMLString('<nonsense'); except on E: Exception do Say('bad XML'); end;
+  c := f.CreateCommandPlaylistItem;
+  c.SetCommand('PLAYLIST 0 NEXT');
+  s := f.CreateStreamPlaylistItem;
+  s.SetURL('http://radio.example/live');
+  s.SetTimeout(15);
+  Say(c.GetCommand + ' ' + (s as IURLPlaylistItem).GetURL + ' ' + IntToStr(s.GetTimeout));
+  try c := l.GetItem(0) as ICommandPlaylistItem; except on E: Exception do Say(E.Message); end;
+end.)"));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Dummy", "Break", "Command", "Silence", "Stream", "Dummy", "bad XML",
+                                                 "PLAYLIST 0 NEXT http://radio.example/live 15",
+                                                 "Interface not supported"}));
 }
 
 } // namespace

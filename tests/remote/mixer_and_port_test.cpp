@@ -198,33 +198,7 @@ begin end.)");
               "Runtime error: (6,3) Error loading inpout32.dll.");
 }
 
-// IMixer as the script API's core interfaces declare it.
-class TMixerInterfacePlugin final : public TBaseScriptPlugin {
-public:
-    static const TClassInfo ClassInfo;
-    explicit TMixerInterfacePlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
-    void AddImportPlugins(IKorvandiScript& iScript) override { iScript.AddImportPlugin(std::make_unique<TImport>()); }
-    void RegisterFunctions(IKorvandiScript&) override {}
-    void Detach() override {}
-
-private:
-    struct TImport final : TScriptImportPlugin {
-        std::string GetName() const override { return "IMixer"; }
-        void CompileImport(TScriptEngine& ioEngine) override {
-            ASSERT_TRUE(ioEngine.AddInterface("IMixer", "IUNKNOWN", "{0AD3C19F-C51E-4A0B-8A82-04BBFC8EA30F}"));
-            for (const char* method :
-                 {"Function GetProductName : string", "Function GetDestinationCount : integer",
-                  "Procedure Mute( iDestination, iConnection : integer)", "Procedure Unmute( iDestination, iConnection : integer)",
-                  "Function IsMuted( iDestination, iConnection : integer) : boolean",
-                  "Procedure GetVolume( iDestination, iConnection : integer; var oLeft, oRight : integer)",
-                  "Procedure SetVolume( iDestination, iConnection : integer; iLeft, iRight : integer)"})
-                ASSERT_TRUE(ioEngine.AddInterfaceMethod("IMixer", method)) << method;
-        }
-    };
-};
-const TClassInfo TMixerInterfacePlugin::ClassInfo = ScriptPluginClassInfo<TMixerInterfacePlugin>("TMixerInterfacePlugin");
-
-TEST_F(MixerTest, ScriptsGetAMixerOnceTheScriptAPIDeclaresIMixer) {
+TEST_F(MixerTest, ScriptsGetAMixerThroughTheCoreInterfacesIMixer) {
     CreateObject<TWindowsMixerModule>(Instance())->Initialize();
     constexpr const char* kScript = R"(
 function Run(d: integer): string;
@@ -241,10 +215,6 @@ begin
   if not m.IsMuted(0, -1) then Result := Result + ' unmuted';
 end;
 begin end.)";
-    // Without the interface the function is not declared.
-    EXPECT_THROW(RunScript(Instance(), kScript), EScriptCompileError);
-
-    Factory().RegisterClass(IScriptPlugin::IID, TMixerInterfacePlugin::ClassInfo.GetFactoryClass(), 0);
     auto host = RunScript(Instance(), kScript);
     EXPECT_EQ(host->GetProcMethod("Run").Call<std::string>(0), "Card A 2 100 200 muted unmuted");
     EXPECT_EQ(RaisedText([&] { host->GetProcMethod("Run").Call<std::string>(5); }), "Runtime error: (5,3) No such mixer device");

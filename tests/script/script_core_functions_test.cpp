@@ -14,7 +14,6 @@
 #include "script/script_error.h"
 #include "script/host/script_host.h"
 #include "script/host/script_plugins.h"
-#include "script/host/script_strings.h"
 #include "support/null_instance.h"
 #include "support/temp_folder.h"
 
@@ -157,30 +156,7 @@ TEST(ScriptCoreFunctions, FindFilesListsAFolderBeforeItsSubfoldersAndNeverAFolde
     EXPECT_TRUE(FindMatchingFiles(root, true).empty());
 }
 
-// Declares the core's IStrings to the compiler, as the import of the core
-// interfaces does.
-class TStringsDeclaration final : public TScriptImportPlugin {
-public:
-    std::string GetName() const override { return "IStrings"; }
-    void CompileImport(TScriptEngine& ioEngine) override {
-        ASSERT_TRUE(ioEngine.AddInterface("IStrings", "IUnknown", TScriptStrings::Table().Guid()));
-        for (const auto& method : TScriptStrings::Table().Methods())
-            ASSERT_TRUE(ioEngine.AddInterfaceMethod("IStrings", method.Declaration)) << method.Declaration;
-    }
-};
-
-class TStringsPlugin final : public TBaseScriptPlugin {
-public:
-    static inline const TClassInfo ClassInfo = ScriptPluginClassInfo<TStringsPlugin>("TStringsPlugin");
-    explicit TStringsPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
-    void AddImportPlugins(IKorvandiScript& iScript) override {
-        iScript.AddImportPlugin(std::make_unique<TStringsDeclaration>());
-    }
-    void RegisterFunctions(IKorvandiScript&) override {}
-    void Detach() override {}
-};
-
-TEST(ScriptCoreFunctions, FindFilesHandsTheScriptAListOfFullNamesOnceIStringsIsDeclared) {
+TEST(ScriptCoreFunctions, FindFilesHandsTheScriptTheCoresListOfFullNames) {
     test::TTempFolder folder;
     const std::string root = folder.Path();
     std::filesystem::create_directories(root + "sub/deeper");
@@ -198,9 +174,6 @@ TEST(ScriptCoreFunctions, FindFilesHandsTheScriptAListOfFullNamesOnceIStringsIsD
                                "  for i := 0 to L.GetCount - 1 do SystemLog(L.GetItem(i));\n"
                                "  SystemLog(IntToStr(C.GetCount));\n"
                                "end.";
-    // Without IStrings the declaration does not compile, so FindFiles is unknown.
-    EXPECT_THROW(RunText(instance, script), EScriptCompileError);
-    instance->GetFactory()->RegisterClass(IScriptPlugin::IID, TStringsPlugin::ClassInfo.GetFactoryClass(), 0);
     RunText(instance, script);
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"1 " + root + "a.kvs", root + "a.kvs", root + "sub/c.kvs",
                                                      root + "sub/deeper/d.kvs", "4"}));

@@ -1,5 +1,11 @@
 #include "script/host/script_core_objects.h"
 
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#include "platform/exception.h"
+
 #include "core/object/instance_data.h"
 #include "script/host/script_classes.h"
 #include "script/host/script_xml.h"
@@ -25,12 +31,35 @@ bool Has(const TRef<IInterface>& iObject)
     return dynamic_cast<I*>(iObject.Get()) != nullptr;
 }
 
+// Registered once each at start-up and never removed: readers go without a lock.
+constexpr size_t kMaxAdapterMakers = 8;
+std::array<std::atomic<TScriptAdapterMaker>, kMaxAdapterMakers> gAdapterMakers{};
+std::atomic<size_t> gAdapterMakerCount{0};
+std::mutex gAdapterMakerMutex;
+
 } // namespace
+
+void RegisterScriptAdapterMaker(TScriptAdapterMaker iMaker)
+{
+    std::lock_guard lock(gAdapterMakerMutex);
+    const size_t count = gAdapterMakerCount.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < count; ++i)
+        if (gAdapterMakers[i].load(std::memory_order_relaxed) == iMaker)
+            return;
+    if (count == kMaxAdapterMakers)
+        throw Exception("Too many script adapter makers");
+    gAdapterMakers[count].store(iMaker, std::memory_order_relaxed);
+    gAdapterMakerCount.store(count + 1, std::memory_order_release);
+}
 
 TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
 {
     if (!iObject)
         return {};
+    const size_t makers = gAdapterMakerCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < makers; ++i)
+        if (TNativeRef adapter = gAdapterMakers[i].load(std::memory_order_relaxed)(iObject))
+            return adapter;
     // The most derived adapter first.
     if (Has<IAutoCueEngine>(iObject))
         return TNativeRef(new TScriptAutoCueEngine(iObject));
@@ -88,6 +117,10 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptPersistentListItemMetadata(iObject));
     if (Has<IPersistentListItem>(iObject))
         return TNativeRef(new TScriptPersistentListItem(iObject));
+    if (Has<IFactory>(iObject))
+        return TNativeRef(new TScriptFactory(iObject));
+    if (Has<IDatabase>(iObject))
+        return TNativeRef(new TScriptDatabase(iObject));
     if (Has<IConfigObject>(iObject))
         return TNativeRef(new TScriptConfigObject(iObject));
     if (Has<IUpdateObject>(iObject))
@@ -276,6 +309,74 @@ const TScriptMethodTable* TScriptConfigObjectList::FindInterface(const std::stri
     if (iGuid == ki::IConfigObjectListGuid)
         return &ki::IConfigObjectListTable<TScriptConfigObjectList>();
     return TScriptFactoryObjectList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptFactory::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IFactoryGuid ? &ki::IFactoryTable<TScriptFactory>() : nullptr;
+}
+
+TNativeRef TScriptFactory::CreatePlaylistItemFromXML(const TNativeRef& iNode)
+{
+    return ScriptObjectOf(F().CreatePlaylistItemFromXML(XmlOf<IXMLNode>(iNode)));
+}
+
+TNativeRef TScriptFactory::GetClasses(const TGUID& iGUID)
+{
+    std::vector<TRef<IInterface>> classes;
+    for (const TRef<IFactoryClass>& c : F().GetClasses(iGUID))
+        classes.emplace_back(c.Get());
+    return InterfaceListOf(std::move(classes));
+}
+
+TNativeRef TScriptFactory::CreateXMLDocument()
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(F().CreateXMLDocument().Get()));
+}
+
+TNativeRef TScriptFactory::CreateXMLDocumentFromString(const std::string& iString)
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(F().CreateXMLDocumentFromString(iString).Get()));
+}
+
+void TScriptFactory::RegisterClass(const TGUID& iGUID, const TNativeRef& iClass, int iPriority)
+{
+    TRef<IFactoryClass> factoryClass = NativeOf<IFactoryClass>(iClass);
+    if (!factoryClass)
+        ThrowNotSupported();
+    F().RegisterClass(iGUID, factoryClass, iPriority);
+}
+
+TNativeRef TScriptFactory::CreateItemOfClass(const std::string& iClassID)
+{
+    IFactory& factory = F();
+    const TFactoryClassList classes = factory.GetClasses(IPlaylistItem::IID);
+    for (size_t i = 0; i < classes.size(); ++i)
+        if (classes[i]->GetClassID() == iClassID)
+            return ScriptObjectOf(factory.CreateObject(IPlaylistItem::IID, static_cast<int>(i)));
+    throw Exception("No playlist item class " + iClassID);
+}
+
+const TScriptMethodTable* TScriptDatabase::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IDatabaseGuid)
+        return &ki::IDatabaseTable<TScriptDatabase>();
+    return TScriptConfigObject::FindInterface(iGuid);
+}
+
+void TScriptDatabase::FillDatabaseTree(const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData)
+{
+    TRef<IDatabaseTree> tree = NativeOf<IDatabaseTree>(iTree);
+    if (!tree)
+        ThrowNotSupported();
+    TDatabaseNodeData data;
+    data.Database = NativeOf<IDatabase>(iParentData.Database);
+    data.NodeType = iParentData.NodeType;
+    data.Caption = iParentData.Caption;
+    data.Duration = iParentData.Duration;
+    data.ExpectChildren = iParentData.ExpectChildren;
+    data.Data = iParentData.Data;
+    D().FillDatabaseTree(tree, iParent, data);
 }
 
 const TScriptMethodTable* TScriptPersistentList::FindInterface(const std::string& iGuid) const

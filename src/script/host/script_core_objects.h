@@ -22,6 +22,7 @@
 #include "core/config/config_object_list.h"
 #include "core/config/configuration.h"
 #include "core/contracts/audio_contracts.h"
+#include "core/contracts/database_contracts.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/contracts/playout_contracts.h"
 #include "core/contracts/progress_indicator.h"
@@ -32,6 +33,7 @@
 #include "core/instance/serial_port_manager.h"
 #include "core/object/base_message.h"
 #include "core/object/client_list.h"
+#include "core/object/factory.h"
 #include "core/object/factory_class.h"
 #include "core/object/instance_data.h"
 #include "core/object/instance_object.h"
@@ -67,6 +69,13 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject);
 template <class I> TNativeRef ScriptObjectOf(const TRef<I>& iObject) {
     return ScriptObjectOf(TRef<IInterface>(iObject.Get()));
 }
+
+// Adapters of the libraries above the host (the playout's playlists, players
+// and engine). ScriptObjectOf asks every registered maker before the core's
+// adapters; a maker returns nil for an object it has no adapter for. Makers
+// are registered while the program is assembled, before scripts run.
+using TScriptAdapterMaker = TNativeRef (*)(const TRef<IInterface>& iObject);
+void RegisterScriptAdapterMaker(TScriptAdapterMaker iMaker);
 
 // The native object behind a script value as interface I; null for nil.
 // Raises a script exception for an object that does not support I.
@@ -223,6 +232,115 @@ public:
                        &TScriptConfigObject::GetActive, &TScriptConfigObject::SetActive,
                        &TScriptConfigObject::LoadConfig, &TScriptConfigObject::SaveConfig,
                        &TScriptConfigObject::GetCaption>;
+};
+
+// The instance's class factory. The item kinds the native factory has no
+// method for (break, command, dummy, silence, stream) are made by their
+// registered playlist item classes.
+class TScriptFactory : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef CreatePlaylist() { return ScriptObjectOf(F().CreatePlaylist()); }
+    TNativeRef CreateTemporaryPlaylist() { return ScriptObjectOf(F().CreateTemporaryPlaylist()); }
+    TNativeRef CreateMultiPlaylist() { return ScriptObjectOf(F().CreateMultiPlaylist()); }
+    TNativeRef CreateActionList() { return ScriptObjectOf(F().CreateActionList()); }
+    TNativeRef CreateEventList() { return ScriptObjectOf(F().CreateEventList()); }
+    TNativeRef CreateFilePlaylistItem(const std::string& iFilename, TFileImportTasks iTasks) {
+        return ScriptObjectOf(F().CreateFilePlaylistItem(iFilename, iTasks));
+    }
+    TNativeRef CreatePlaylistItemFromFile(const std::string& iFilename, TFileImportTasks iTasks) {
+        return ScriptObjectOf(F().CreatePlaylistItemFromFile(iFilename, iTasks));
+    }
+    TNativeRef CreatePlaylistItemFromXML(const TNativeRef& iNode);
+    TNativeRef CreatePlaylistItemFromXMLString(const std::string& iXML) {
+        return ScriptObjectOf(F().CreatePlaylistItemFromXMLString(iXML));
+    }
+    TNativeRef CreateBreakPlaylistItem() { return CreateItemOfClass("Break"); }
+    TNativeRef CreateCommandPlaylistItem() { return CreateItemOfClass("Command"); }
+    TNativeRef CreateContainerPlaylistItem() { return ScriptObjectOf(F().CreateContainerPlaylistItem()); }
+    TNativeRef CreateRegionContainerPlaylistItem() { return ScriptObjectOf(F().CreateRegionContainerPlaylistItem()); }
+    TNativeRef CreateDummyPlaylistItem() { return CreateItemOfClass("Dummy"); }
+    TNativeRef CreateSilencePlaylistItem() { return CreateItemOfClass("Silence"); }
+    TNativeRef CreateStreamPlaylistItem() { return CreateItemOfClass("Stream"); }
+    TNativeRef CreatePlaylistFromFile(const std::string& iFilename) {
+        return ScriptObjectOf(F().CreatePlaylistFromFile(iFilename));
+    }
+    TNativeRef CreateEventListItem() { return ScriptObjectOf(F().CreateEventListItem()); }
+    TNativeRef GetClasses(const TGUID& iGUID);
+    TNativeRef CreateObject(const TGUID& iGUID, int iIndex) { return ScriptObjectOf(F().CreateObject(iGUID, iIndex)); }
+    TNativeRef CreateXMLDocument();
+    TNativeRef CreateXMLDocumentFromString(const std::string& iString);
+    void RegisterClass(const TGUID& iGUID, const TNativeRef& iClass, int iPriority);
+    TFileImportOptions GetFileImportOptions() { return F().GetFileImportOptions(); }
+    void SetFileImportOptions(TFileImportOptions iValue) { F().SetFileImportOptions(iValue); }
+    TPlaylistItemType GetDefaultItemType() { return F().GetDefaultItemType(); }
+    void SetDefaultItemType(TPlaylistItemType iValue) { F().SetDefaultItemType(iValue); }
+    std::string GetKMDFolder() { return F().GetKMDFolder(); }
+    void SetKMDFolder(const std::string& iValue) { F().SetKMDFolder(iValue); }
+    using T = TScriptFactory;
+    using IFactorySlots = binding::Slots<
+        &T::CreatePlaylist, &T::CreateTemporaryPlaylist, &T::CreateMultiPlaylist, &T::CreateActionList,
+        &T::CreateEventList, &T::CreateFilePlaylistItem, &T::CreatePlaylistItemFromFile,
+        &T::CreatePlaylistItemFromXML, &T::CreatePlaylistItemFromXMLString, &T::CreateBreakPlaylistItem,
+        &T::CreateCommandPlaylistItem, &T::CreateContainerPlaylistItem, &T::CreateRegionContainerPlaylistItem,
+        &T::CreateDummyPlaylistItem, &T::CreateSilencePlaylistItem, &T::CreateStreamPlaylistItem,
+        &T::CreatePlaylistFromFile, &T::CreateEventListItem, &T::GetClasses, &T::CreateObject,
+        &T::CreateXMLDocument, &T::CreateXMLDocumentFromString, &T::RegisterClass, &T::GetFileImportOptions,
+        &T::SetFileImportOptions, &T::GetDefaultItemType, &T::SetDefaultItemType, &T::GetKMDFolder,
+        &T::SetKMDFolder>;
+
+private:
+    IFactory& F() const { return As<IFactory>(); }
+    // A new item of the playlist item class registered under that id; raises when there is none.
+    TNativeRef CreateItemOfClass(const std::string& iClassID);
+};
+
+// A browse-tree node's data as scripts pass it (the database as a script value).
+struct TScriptDatabaseNodeData {
+    TNativeRef Database;
+    TDatabaseTreeNodeType NodeType = ntRoot;
+    std::string Caption;
+    double Duration = 0;
+    bool ExpectChildren = false;
+    std::string Data;
+};
+
+class TScriptDatabase : public TScriptConfigObject {
+public:
+    using TScriptConfigObject::TScriptConfigObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void SetActiveSync() { D().SetActiveSync(); }
+    TDatabaseState GetState() { return D().GetState(); }
+    std::string GetErrorMessage() { return D().GetErrorMessage(); }
+    std::string GetID() { return D().GetID(); }
+    std::string GetUniqueID() { return D().GetUniqueID(); }
+    // GetCaption, declared again by IDatabase, is the configured object's.
+    TNativeRef SearchItems(const std::string& iSearchString, const TNativeRef& iResultPlaylist) {
+        return ScriptObjectOf(D().SearchItems(iSearchString, NativeOf<IPlaylist>(iResultPlaylist)));
+    }
+    TNativeRef CreatePlaylistItem(const std::string& iID) { return ScriptObjectOf(D().CreatePlaylistItem(iID)); }
+    void SavePlaylistItem(const TNativeRef& iItem) { D().SavePlaylistItem(NativeOf<IPlaylistItem>(iItem)); }
+    TNativeRef GetPlaylist(TDateTime iSlot, int iCategory) { return ScriptObjectOf(D().GetPlaylist(iSlot, iCategory)); }
+    TNativeRef GetCurrentPlaylist(int iCategory) { return ScriptObjectOf(D().GetCurrentPlaylist(iCategory)); }
+    TNativeRef GetNextPlaylist(int iCategory) { return ScriptObjectOf(D().GetNextPlaylist(iCategory)); }
+    TNativeRef GetPlaylistByID(const std::string& iID) { return ScriptObjectOf(D().GetPlaylistByID(iID)); }
+    void ExecuteSQL(const std::string& iSQL) { D().ExecuteSQL(iSQL); }
+    TDatabaseCapabilities GetCapabilities() { return D().GetCapabilities(); }
+    void FillDatabaseTree(const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData);
+    std::string GetCustomCaption() { return D().GetCustomCaption(); }
+    TNativeRef ReverseLookup(const std::string& iFilename) { return ScriptObjectOf(D().ReverseLookup(iFilename)); }
+    TNativeRef GetPlaylistCategories() { return ScriptObjectOf(D().GetPlaylistCategories()); }
+    void SetCustomCaption(const std::string& iValue) { D().SetCustomCaption(iValue); }
+    using T = TScriptDatabase;
+    using IDatabaseSlots = binding::Slots<
+        &T::SetActiveSync, &T::GetState, &T::GetErrorMessage, &T::GetID, &T::GetUniqueID, &T::GetCaption,
+        &T::SearchItems, &T::CreatePlaylistItem, &T::SavePlaylistItem, &T::GetPlaylist, &T::GetCurrentPlaylist,
+        &T::GetNextPlaylist, &T::GetPlaylistByID, &T::ExecuteSQL, &T::GetCapabilities, &T::FillDatabaseTree,
+        &T::GetCustomCaption, &T::ReverseLookup, &T::GetPlaylistCategories, &T::SetCustomCaption>;
+
+private:
+    IDatabase& D() const { return As<IDatabase>(); }
 };
 
 class TScriptPersistentListItem : public TScriptUpdateObject {

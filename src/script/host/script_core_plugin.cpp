@@ -2,6 +2,7 @@
 // besides the standard functions. Methods reach the instance through the
 // plug-in; plain functions need nothing but their arguments.
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -16,11 +17,13 @@
 #include "platform/clock.h"
 #include "script/host/script_core_functions.h"
 #include "script/host/script_plugins.h"
-#include "script/host/script_strings.h"
+#include "script/host/script_core_objects.h"
 
 namespace korvandi {
 
 namespace {
+
+std::atomic<const TScriptPlayoutAccess*> gPlayoutAccess{nullptr};
 
 // The declarations that take no object: the compiler receives these texts.
 void DeclarePlainFunctions(IKorvandiScript& iScript) {
@@ -48,6 +51,10 @@ void DeclarePlainFunctions(IKorvandiScript& iScript) {
 
 } // namespace
 
+void SetScriptPlayoutAccess(const TScriptPlayoutAccess* iAccess) {
+    gPlayoutAccess.store(iAccess, std::memory_order_release);
+}
+
 void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
     // Time values are seconds. The import of the core types declares the
     // type; a host without that import still gets the time functions.
@@ -64,12 +71,25 @@ void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
                         "procedure SetApplicationTitle(iValue: string);");
     iScript.AddMethodOf<&T::PlaylistCountMethod>(this, "function PlaylistCount: integer;");
     iScript.AddMethodOf<&T::SelectPlaylistMethod>(this, "function SelectPlaylist(iIndex: integer): boolean;");
+    const bool playout = gPlayoutAccess.load(std::memory_order_acquire) != nullptr;
+    if (playout) {
+        iScript.AddMethodOf<&T::PlaylistMethod>(this, "function Playlist(iIndex: integer): IPlaybackControl;");
+        iScript.AddMethodOf<&T::CurrentPlaylistMethod>(this, "function CurrentPlaylist: IPlaybackControl;");
+        iScript.AddMethodOf<&T::PlaylistMethod>(this, "function PlaybackControl(iIndex: integer): IPlaybackControl;");
+        iScript.AddMethodOf<&T::CurrentPlaylistMethod>(this, "function CurrentPlaybackControl: IPlaybackControl;");
+        iScript.AddMethodOf<&T::CartwallMethod>(this, "function Cartwall: ICartwallControl;");
+    }
     iScript.AddMethodOf<&T::DatabaseCountMethod>(this, "function DatabaseCount: integer;");
     iScript.AddMethodOf<&T::SelectDatabaseMethod>(this, "function SelectDatabase(iIndex: integer): boolean;");
+    iScript.AddMethodOf<&T::DatabaseMethod>(this, "function Database(iIndex: integer): IDatabase;");
+    iScript.AddMethodOf<&T::CurrentDatabaseMethod>(this, "function CurrentDatabase: IDatabase;");
+    iScript.AddMethodOf<&T::ComPortMethod>(this, "function ComPort(iPort: string): IComPort;");
+    iScript.AddMethodOf<&T::EngineMethod>(this, "function Engine: IEngine;");
+    iScript.AddMethodOf<&T::FactoryMethod>(this, "function Factory: IFactory;");
+    iScript.AddMethodOf<&T::ConfigMethod>(this, "function Config: IConfiguration;");
     iScript.AddMethodOf<&T::FakeNowMethod>(this, "function FakeNow: TDateTime;");
     iScript.AddMethodOf<&T::SleepMethod>(this, "procedure Sleep(milliseconds: Cardinal);");
     iScript.AddMethodOf<&T::IntToHexMethod>(this, "function IntToHex(Value: int64; Digits: integer): string;");
-    // Compiles where the core interfaces are declared (IStrings).
     iScript.AddMethodOf<&T::FindFilesMethod>(this,
                                              "function FindFiles(iPattern: string; iRecursive: boolean): IStrings;");
     iScript.AddMethodOf<&T::GetRuntimeDataMethod>(this, "function GetRuntimeData(iKey: string): string;");
@@ -119,10 +139,34 @@ void TCoreScriptPlugin::RandomMethod(TNativeArgs& ioArgs) {
     ioArgs.ResultInt(range > 0 ? RandomBelow(static_cast<uint32_t>(range)) : 0);
 }
 
-int TCoreScriptPlugin::PlaylistCount() {
+TRef<IEngine> TCoreScriptPlugin::RequireEngine() {
     TRef<IEngine> engine = Instance().GetEngine();
     if (!engine) throw Exception(_(kScriptNoEngine));
-    return engine->GetPlaybackControlCount();
+    return engine;
+}
+
+int TCoreScriptPlugin::PlaylistCount() {
+    return RequireEngine()->GetPlaybackControlCount();
+}
+
+void TCoreScriptPlugin::PlaylistMethod(TNativeArgs& ioArgs) {
+    const TScriptPlayoutAccess* access = gPlayoutAccess.load(std::memory_order_acquire);
+    ioArgs.ResultObject(ScriptObjectOf(access->PlaybackControl(*RequireEngine(), static_cast<int>(ioArgs.Int(0)))));
+}
+
+void TCoreScriptPlugin::CurrentPlaylistMethod(TNativeArgs& ioArgs) {
+    const TScriptPlayoutAccess* access = gPlayoutAccess.load(std::memory_order_acquire);
+    ioArgs.ResultObject(
+        ScriptObjectOf(access->PlaybackControl(*RequireEngine(), fCurrentPlaylistIndex < 0 ? 0 : fCurrentPlaylistIndex)));
+}
+
+void TCoreScriptPlugin::CartwallMethod(TNativeArgs& ioArgs) {
+    const TScriptPlayoutAccess* access = gPlayoutAccess.load(std::memory_order_acquire);
+    ioArgs.ResultObject(ScriptObjectOf(access->CartwallControl(*RequireEngine())));
+}
+
+void TCoreScriptPlugin::EngineMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultObject(ScriptObjectOf(Instance().GetEngine()));
 }
 
 void TCoreScriptPlugin::PlaylistCountMethod(TNativeArgs& ioArgs) {
@@ -152,6 +196,34 @@ void TCoreScriptPlugin::SelectDatabaseMethod(TNativeArgs& ioArgs) {
     ioArgs.ResultBool(valid);
 }
 
+TRef<IDatabase> TCoreScriptPlugin::DatabaseAt(int64_t iIndex) {
+    TRef<IDatabaseList> databases = Instance().GetDatabases();
+    if (!databases) throw Exception("The instance has no databases");
+    return databases->GetItem(static_cast<int>(iIndex));
+}
+
+void TCoreScriptPlugin::DatabaseMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultObject(ScriptObjectOf(DatabaseAt(ioArgs.Int(0))));
+}
+
+void TCoreScriptPlugin::CurrentDatabaseMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultObject(ScriptObjectOf(DatabaseAt(fCurrentDatabaseIndex)));
+}
+
+void TCoreScriptPlugin::ComPortMethod(TNativeArgs& ioArgs) {
+    TRef<ISerialPortManager> ports = Instance().GetSerialPortManager();
+    if (!ports) throw Exception("The instance has no serial ports");
+    ioArgs.ResultObject(ScriptObjectOf(ports->GetPort(ioArgs.Str(0))));
+}
+
+void TCoreScriptPlugin::FactoryMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultObject(ScriptObjectOf(TRef<IFactory>(Instance().GetFactory())));
+}
+
+void TCoreScriptPlugin::ConfigMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultObject(ScriptObjectOf(Instance().GetConfig()));
+}
+
 void TCoreScriptPlugin::FakeNowMethod(TNativeArgs& ioArgs) {
     ioArgs.ResultFloat(Instance().FakeNow());
 }
@@ -168,7 +240,7 @@ void TCoreScriptPlugin::FindFilesMethod(TNativeArgs& ioArgs) {
     TRef<TStringsAdapter> files = TStringsAdapter::CreateEmpty();
     for (const std::string& file : FindMatchingFiles(ioArgs.Str(0), ioArgs.Bool(1)))
         files->Add(file);
-    ioArgs.ResultObject(ScriptStrings(TRef<IStrings>(files.Get())));
+    ioArgs.ResultObject(ScriptObjectOf(TRef<IStrings>(files.Get())));
 }
 
 void TCoreScriptPlugin::GetRuntimeDataMethod(TNativeArgs& ioArgs) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/contracts/database_contracts.h"
+#include "core/contracts/playout_contracts.h"
 #include "core/object/update_object.h"
 #include "script/host/script_host.h"
 #include "script/host/script_imports.h"
@@ -22,6 +24,19 @@ TClassInfo ScriptPluginClassInfo(std::string iClassName)
 // RegisterFunctions declares the functions of its declaration file (the
 // generated Declare) bound to itself. Raises for a host of another kind.
 TScriptEngine& CompilingEngine(IKorvandiScript& iScript);
+
+// The engine's playlists and cart wall as objects: their interfaces are the
+// playout's, above the host, so the library that owns them sets this while
+// the program is assembled (iAccess lives as long as the process). Without
+// it the core plug-in does not declare Playlist, PlaybackControl,
+// CurrentPlaylist, CurrentPlaybackControl and Cartwall.
+struct TScriptPlayoutAccess {
+    // The engine's playlist iIndex (0-based); raises for an index out of range.
+    TRef<IInterface> (*PlaybackControl)(IEngine& iEngine, int iIndex);
+    // The engine's cart wall; null when the cart wall is off.
+    TRef<IInterface> (*CartwallControl)(IEngine& iEngine);
+};
+void SetScriptPlayoutAccess(const TScriptPlayoutAccess* iAccess);
 
 // Every script plug-in derives from it and implements the three operations of IScriptPlugin.
 class TBaseScriptPlugin : public TUpdateObject, public virtual IScriptPlugin {
@@ -50,8 +65,17 @@ private:
     void RandomMethod(TNativeArgs& ioArgs);
     void PlaylistCountMethod(TNativeArgs& ioArgs);
     void SelectPlaylistMethod(TNativeArgs& ioArgs);
+    void PlaylistMethod(TNativeArgs& ioArgs);
+    void CurrentPlaylistMethod(TNativeArgs& ioArgs);
+    void CartwallMethod(TNativeArgs& ioArgs);
+    void EngineMethod(TNativeArgs& ioArgs);
     void DatabaseCountMethod(TNativeArgs& ioArgs);
     void SelectDatabaseMethod(TNativeArgs& ioArgs);
+    void DatabaseMethod(TNativeArgs& ioArgs);
+    void CurrentDatabaseMethod(TNativeArgs& ioArgs);
+    void ComPortMethod(TNativeArgs& ioArgs);
+    void FactoryMethod(TNativeArgs& ioArgs);
+    void ConfigMethod(TNativeArgs& ioArgs);
     void FakeNowMethod(TNativeArgs& ioArgs);
     void SleepMethod(TNativeArgs& ioArgs);
     void IntToHexMethod(TNativeArgs& ioArgs);
@@ -61,6 +85,8 @@ private:
     void FileAgeMethod(TNativeArgs& ioArgs);
     void ShellExecuteWith(TNativeArgs& ioArgs, bool iHidden);
     int PlaylistCount();
+    TRef<IEngine> RequireEngine();
+    TRef<IDatabase> DatabaseAt(int64_t iIndex);
     IInstanceData& Instance();
 
     // Touched only by the plug-in's own script (one thread at a time).

@@ -6,12 +6,14 @@
 #include "playout/playout_library.h"
 #include "script/host/script_host_library.h"
 #include "script/module/scripting_module.h"
+#include "script/module/script_playout_objects.h"
 
 namespace korvandi {
 
 void RegisterScriptingLibrary() {
     RegisterScriptHostLibrary();
     RegisterPlayoutLibrary();
+    RegisterPlayoutScriptObjects();
     static std::once_flag once;
     std::call_once(once, [] { RegisterModule<TScriptingModule>("TScriptingModule"); });
 }

@@ -4,8 +4,9 @@
 
 namespace korvandi {
 
-// Registers the script host, the playout engine's library and the maker of
-// the scripting module. Only the first call registers.
+// Registers the script host, the playout engine's library, the adapters that
+// hand the playout's playlists, players and engine to scripts, and the maker
+// of the scripting module. Only the first call registers.
 void RegisterScriptingLibrary();
 
 } // namespace korvandi

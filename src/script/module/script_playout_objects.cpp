@@ -1,0 +1,208 @@
+#include "script/module/script_playout_objects.h"
+
+#include <mutex>
+
+#include "script/host/script_plugins.h"
+#include "script/host/script_xml.h"
+#include "script_bindings/KorvandiInterfaces.h"
+
+namespace korvandi {
+
+namespace ki = bindings::KorvandiInterfaces;
+
+namespace {
+
+template <class I>
+bool Has(const TRef<IInterface>& iObject)
+{
+    return dynamic_cast<I*>(iObject.Get()) != nullptr;
+}
+
+// The most derived adapter first; nil for objects of the core's adapters.
+TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
+{
+    if (Has<IPlaybackControl>(iObject))
+        return TNativeRef(new TScriptPlaybackControl(iObject));
+    if (Has<IActivePlaylist>(iObject))
+        return TNativeRef(new TScriptActivePlaylist(iObject));
+    if (Has<IPlaylist>(iObject))
+        return TNativeRef(new TScriptPlaylist(iObject));
+    if (Has<IFilePlaylistItem>(iObject))
+        return TNativeRef(new TScriptFilePlaylistItem(iObject));
+    if (TScriptKindPlaylistItem::Covers(iObject))
+        return TNativeRef(new TScriptKindPlaylistItem(iObject));
+    if (Has<IPlaylistItem>(iObject))
+        return TNativeRef(new TScriptPlaylistItem(iObject));
+    if (Has<ICartWallControl>(iObject))
+        return TNativeRef(new TScriptCartWallControl(iObject));
+    if (Has<ICartPlayerControl>(iObject))
+        return TNativeRef(new TScriptCartPlayerControl(iObject));
+    if (Has<IPlaylistPlayerControl>(iObject))
+        return TNativeRef(new TScriptPlaylistPlayerControl(iObject));
+    if (Has<IPlayerControl>(iObject))
+        return TNativeRef(new TScriptPlayerControl(iObject));
+    if (Has<IEngine>(iObject))
+        return TNativeRef(new TScriptPlayoutEngine(iObject));
+    return {};
+}
+
+TRef<IInterface> PlaybackControlOf(IEngine& iEngine, int iIndex)
+{
+    return TRef<IInterface>(iEngine.GetPlaybackControl(iIndex).Get());
+}
+
+TRef<IInterface> CartwallControlOf(IEngine& iEngine)
+{
+    return TRef<IInterface>(iEngine.GetCartwallControl().Get());
+}
+
+const TScriptPlayoutAccess kPlayoutAccess{&PlaybackControlOf, &CartwallControlOf};
+
+} // namespace
+
+void RegisterPlayoutScriptObjects()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterScriptAdapterMaker(&PlayoutObjectOf);
+        SetScriptPlayoutAccess(&kPlayoutAccess);
+    });
+}
+
+const TScriptMethodTable* TScriptPlaylistItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IPlaylistItemGuid)
+        return &ki::IPlaylistItemTable<TScriptPlaylistItem>();
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+TNativeRef TScriptPlaylistItem::SaveAsFilteredXML(const TNativeRef& iDocument, TPlaylistItemDataFilter iFilter)
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(I().SaveAsFilteredXML(XmlOf<IXMLDocument>(iDocument), iFilter).Get()));
+}
+
+const TScriptMethodTable* TScriptFilePlaylistItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IFilePlaylistItemGuid)
+        return &ki::IFilePlaylistItemTable<TScriptFilePlaylistItem>();
+    return TScriptPlaylistItem::FindInterface(iGuid);
+}
+
+bool TScriptKindPlaylistItem::Covers(const TRef<IInterface>& iObject)
+{
+    return Has<IDummyPlaylistItem>(iObject) || Has<IBreakPlaylistItem>(iObject) || Has<ISilencePlaylistItem>(iObject) ||
+           Has<ICommandPlaylistItem>(iObject) || Has<IURLPlaylistItem>(iObject);
+}
+
+const TScriptMethodTable* TScriptKindPlaylistItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IDummyPlaylistItemGuid)
+        return Has<IDummyPlaylistItem>(fObject) ? &ki::IDummyPlaylistItemTable<T>() : nullptr;
+    if (iGuid == ki::IBreakPlaylistItemGuid)
+        return Has<IBreakPlaylistItem>(fObject) ? &ki::IBreakPlaylistItemTable<T>() : nullptr;
+    if (iGuid == ki::ISilencePlaylistItemGuid)
+        return Has<ISilencePlaylistItem>(fObject) ? &ki::ISilencePlaylistItemTable<T>() : nullptr;
+    if (iGuid == ki::ICommandPlaylistItemGuid)
+        return Has<ICommandPlaylistItem>(fObject) ? &ki::ICommandPlaylistItemTable<T>() : nullptr;
+    if (iGuid == ki::IURLPlaylistItemGuid)
+        return Has<IURLPlaylistItem>(fObject) ? &ki::IURLPlaylistItemTable<T>() : nullptr;
+    if (iGuid == ki::IStreamPlaylistItemGuid)
+        return Has<IStreamPlaylistItem>(fObject) ? &ki::IStreamPlaylistItemTable<T>() : nullptr;
+    return TScriptPlaylistItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptPlaylist::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IPlaylistGuid)
+        return &ki::IPlaylistTable<TScriptPlaylist>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptActivePlaylist::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IActivePlaylistGuid)
+        return &ki::IActivePlaylistTable<TScriptActivePlaylist>();
+    return TScriptPlaylist::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptPlaybackControl::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IPlaybackControlGuid)
+        return &ki::IPlaybackControlTable<TScriptPlaybackControl>();
+    return TScriptActivePlaylist::FindInterface(iGuid);
+}
+
+void TScriptPlaybackControl::LoadFromXMLEx(const TNativeRef& iXML)
+{
+    C().LoadFromXMLEx(XmlOf<IXMLNode>(iXML));
+}
+
+TNativeRef TScriptPlaybackControl::SaveAsXMLEx(const TNativeRef& iDocument)
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(C().SaveAsXMLEx(XmlOf<IXMLDocument>(iDocument)).Get()));
+}
+
+const TScriptMethodTable* TScriptPlayerControl::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IPlayerControlGuid)
+        return &ki::IPlayerControlTable<TScriptPlayerControl>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptPlaylistPlayerControl::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IPlaylistPlayerControlGuid)
+        return &ki::IPlaylistPlayerControlTable<TScriptPlaylistPlayerControl>();
+    return TScriptPlayerControl::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptCartPlayerControl::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ICartPlayerControlGuid)
+        return &ki::ICartPlayerControlTable<TScriptCartPlayerControl>();
+    return TScriptPlayerControl::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptCartWallControl::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ICartWallControlGuid)
+        return &ki::ICartWallControlTable<TScriptCartWallControl>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+TNativeRef TScriptCartWallControl::SaveAsXML(const TNativeRef& iDocument)
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(W().SaveAsXML(XmlOf<IXMLDocument>(iDocument)).Get()));
+}
+
+void TScriptCartWallControl::LoadFromXML(const TNativeRef& iXML)
+{
+    W().LoadFromXML(XmlOf<IXMLNode>(iXML));
+}
+
+const TScriptMethodTable* TScriptPlayoutEngine::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEngineGuid)
+        return &ki::IEngineTable<TScriptPlayoutEngine>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+TNativeRef TScriptPlayoutEngine::GetActivePlayers()
+{
+    std::vector<TRef<IInterface>> players;
+    for (const TRef<IPlayerControl>& player : E().GetActivePlayers())
+        players.emplace_back(player.Get());
+    return InterfaceListOf(std::move(players));
+}
+
+TNativeRef TScriptPlayoutEngine::SaveAsXML(const TNativeRef& iDocument, bool iAsTemplate)
+{
+    return TScriptXmlNode::Of(TRef<IXMLNode>(E().SaveAsXML(XmlOf<IXMLDocument>(iDocument), iAsTemplate).Get()));
+}
+
+void TScriptPlayoutEngine::LoadFromXML(const TNativeRef& iXML)
+{
+    E().LoadFromXML(XmlOf<IXMLNode>(iXML));
+}
+
+} // namespace korvandi
