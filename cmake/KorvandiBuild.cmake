@@ -48,12 +48,6 @@ set(KORVANDI_QT_TEST_PCH_HEADERS <QTest>)
 # Targets that link fmt directly use its printf-style formatting nearly everywhere.
 set(KORVANDI_FMT_PCH_HEADERS <fmt/printf.h>)
 
-# Lets a library share the objects' precompiled header only with targets of the
-# same flags; GCC otherwise silently parses the headers again.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
-endif()
-
 # Unity builds: the files of a test binary (and of the benchmarks) are compiled
 # in batches, so the headers and the test framework's templates are compiled
 # once per batch instead of once per file.
@@ -190,6 +184,11 @@ function(korvandi_test name)
     if(KORVANDI_UNITY_BUILD)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON
             UNITY_BUILD_BATCH_SIZE ${KORVANDI_UNITY_BATCH_SIZE})
+        # GCC warns about every test fixture in an anonymous namespace once the
+        # test file is no longer the main file of its compilation.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+        endif()
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 300)
