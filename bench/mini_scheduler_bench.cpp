@@ -59,11 +59,11 @@ struct TWeekBench {
             }
         }
         statement->Execute("COMMIT");
-        std::string slots;
+        std::string slotXml;
         for (int slot = 0; slot < 15; ++slot)
-            slots += "<DBTemplateItem Folder=\"" + std::to_string(slot % kFolders + 1) + "\"/>";
+            slotXml += "<DBTemplateItem Folder=\"" + std::to_string(slot % kFolders + 1) + "\"/>";
         TRef<IDBTemplate> hour = Database->CreateTemplate();
-        hour->LoadFromXML(LoadXMLFromString("<DBTemplate>" + slots + "</DBTemplate>")->GetDocumentElement());
+        hour->LoadFromXML(LoadXMLFromString("<DBTemplate>" + slotXml + "</DBTemplate>")->GetDocumentElement());
         hour->SetName("Hour");
         const int id = Database->SaveTemplate(0, hour);
         statement->Execute("BEGIN");

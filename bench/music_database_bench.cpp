@@ -180,7 +180,7 @@ void BM_MusicDBBrowseFolder(benchmark::State& state) {
 BENCHMARK(BM_MusicDBBrowseFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Five folders of 30,000 items, each item with one of 3,000 artists, and a
-// template of 15 random slots, three of each folder.
+// template of 15 random slotXml, three of each folder.
 struct TSchedulerBench : TMusicBench {
     static constexpr int kFolders = 5;
     static constexpr int kFolderItems = 30'000;
@@ -210,11 +210,11 @@ struct TSchedulerBench : TMusicBench {
             }
         }
         statement->Execute("COMMIT");
-        std::string slots;
+        std::string slotXml;
         for (int slot = 0; slot < 15; ++slot)
-            slots += "<DBTemplateItem Folder=\"" + std::to_string(slot % kFolders + 1) + "\"/>";
+            slotXml += "<DBTemplateItem Folder=\"" + std::to_string(slot % kFolders + 1) + "\"/>";
         TRef<IDBTemplate> hour = Database->CreateTemplate();
-        hour->LoadFromXML(LoadXMLFromString("<DBTemplate>" + slots + "</DBTemplate>")->GetDocumentElement());
+        hour->LoadFromXML(LoadXMLFromString("<DBTemplate>" + slotXml + "</DBTemplate>")->GetDocumentElement());
         TemplateID = Database->SaveTemplate(0, hour);
     }
     int TemplateID = 0;

@@ -95,7 +95,7 @@ BENCHMARK(BM_MusicDBPGSearch)
     ->Iterations(5);
 
 // Five folders of 30,000 items with 3,000 artists and a template of 15 random
-// slots, three of each folder.
+// slotXml, three of each folder.
 std::vector<std::string> SchedulerLibrary() {
     return {"INSERT INTO folders (idx, name) SELECT f, 'Folder' FROM generate_series(1, 5) f",
             "INSERT INTO items (idx, title, artists, type, duration, xmltype) SELECT i, 'Song ' || i, "
@@ -108,11 +108,11 @@ std::vector<std::string> SchedulerLibrary() {
 
 void BM_MusicDBPGGenerateDay(benchmark::State& state) {
     TPGBench bench(SchedulerLibrary());
-    std::string slots;
+    std::string slotXml;
     for (int slot = 0; slot < 15; ++slot)
-        slots += "<DBTemplateItem Folder=\"" + std::to_string(slot % 5 + 1) + "\"/>";
+        slotXml += "<DBTemplateItem Folder=\"" + std::to_string(slot % 5 + 1) + "\"/>";
     TRef<IDBTemplate> hour = bench.Database->CreateTemplate();
-    hour->LoadFromXML(LoadXMLFromString("<DBTemplate>" + slots + "</DBTemplate>")->GetDocumentElement());
+    hour->LoadFromXML(LoadXMLFromString("<DBTemplate>" + slotXml + "</DBTemplate>")->GetDocumentElement());
     const int templateID = bench.Database->SaveTemplate(0, hour);
     const TDateTime day = 46368;
     for (auto _ : state) {

@@ -35,6 +35,95 @@ set(KORVANDI_PCH_HEADERS
     <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <functional>
     <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view>
     <thread> <unordered_map> <utility> <vector>)
+# The Qt headers most windows and dialogs include; parsing them is half the cost
+# of a GUI file. Every target that links Qt Widgets, directly or through one of
+# our libraries, precompiles them as well.
+set(KORVANDI_QT_PCH_HEADERS
+    <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFormLayout> <QGroupBox>
+    <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QPainter>
+    <QPushButton> <QSpinBox> <QTabWidget> <QTimer> <QToolBar> <QTreeWidget> <QVBoxLayout>
+    <QWidget>)
+# Targets linking Qt Test precompile it too (the GUI tests).
+set(KORVANDI_QT_TEST_PCH_HEADERS <QTest>)
+# Targets that link fmt directly use its printf-style formatting nearly everywhere.
+set(KORVANDI_FMT_PCH_HEADERS <fmt/printf.h>)
+
+# Unity builds: the files of a test binary (and of the benchmarks) are compiled
+# in batches, so the headers and the test framework's templates are compiled
+# once per batch instead of once per file.
+option(KORVANDI_UNITY_BUILD "Compile test and benchmark binaries in batches of files" ON)
+set(KORVANDI_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
+
+# lld links the large Debug binaries in a fraction of the time of GNU ld.
+find_program(KORVANDI_LLD ld.lld)
+if(KORVANDI_LLD)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld KORVANDI_HAVE_LLD)
+    if(KORVANDI_HAVE_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()
+
+# True when <target> links <library>, directly or through the libraries it links.
+function(_korvandi_links target library out)
+    set(_queue ${target})
+    set(_seen)
+    set(_found FALSE)
+    while(_queue)
+        list(POP_FRONT _queue _t)
+        if(_t IN_LIST _seen OR NOT TARGET ${_t})
+            continue()
+        endif()
+        list(APPEND _seen ${_t})
+        get_target_property(_type ${_t} TYPE)
+        set(_links)
+        if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(_direct ${_t} LINK_LIBRARIES)
+            if(_direct)
+                list(APPEND _links ${_direct})
+            endif()
+        endif()
+        get_target_property(_interface ${_t} INTERFACE_LINK_LIBRARIES)
+        if(_interface)
+            list(APPEND _links ${_interface})
+        endif()
+        foreach(_l IN LISTS _links)
+            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _l "${_l}")
+            if(_l STREQUAL library)
+                set(_found TRUE)
+                break()
+            endif()
+            if(TARGET ${_l})
+                list(APPEND _queue ${_l})
+            endif()
+        endforeach()
+        if(_found)
+            break()
+        endif()
+    endwhile()
+    set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+# Sets the precompiled header of <target> once its folder has named every
+# library it links: the standard headers, plus <extra...>, plus Qt's when the
+# target links Qt Widgets, Qt Test's when it links Qt Test and fmt's when it
+# links fmt itself.
+function(_korvandi_set_pch target)
+    set(_headers ${KORVANDI_PCH_HEADERS} ${ARGN})
+    _korvandi_links(${target} Qt6::Widgets _widgets)
+    if(_widgets)
+        list(APPEND _headers ${KORVANDI_QT_PCH_HEADERS})
+    endif()
+    _korvandi_links(${target} Qt6::Test _qttest)
+    if(_qttest)
+        list(APPEND _headers ${KORVANDI_QT_TEST_PCH_HEADERS})
+    endif()
+    get_target_property(_direct ${target} LINK_LIBRARIES)
+    if(_direct AND "fmt::fmt" IN_LIST _direct)
+        list(APPEND _headers ${KORVANDI_FMT_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${_headers})
+endfunction()
 
 # The layer check: every file under src/ may include headers of its own library
 # and of the libraries it links, directly or through others (scripts/check-layers.py
@@ -71,7 +160,8 @@ function(korvandi_library name)
     if(ARG_PCH_FROM)
         target_precompile_headers(${name} REUSE_FROM ${ARG_PCH_FROM})
     else()
-        target_precompile_headers(${name} PRIVATE ${KORVANDI_PCH_HEADERS})
+        # Deferred arguments are expanded when the call runs: spell them out now.
+        cmake_language(EVAL CODE "cmake_language(DEFER CALL _korvandi_set_pch ${name})")
     endif()
     add_dependencies(${name} korvandi_layer_check)
 endfunction()
@@ -90,7 +180,16 @@ function(korvandi_test name)
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     endif()
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_precompile_headers(${name} PRIVATE ${KORVANDI_PCH_HEADERS} <gtest/gtest.h>)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _korvandi_set_pch ${name} <gtest/gtest.h>)")
+    if(KORVANDI_UNITY_BUILD)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${KORVANDI_UNITY_BATCH_SIZE})
+        # GCC warns about every test fixture in an anonymous namespace once the
+        # test file is no longer the main file of its compilation.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 300)
 endfunction()

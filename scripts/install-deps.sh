@@ -8,6 +8,8 @@ set -euo pipefail
 PACKAGES=(
     # tool chain
     build-essential cmake ninja-build ccache pkg-config gettext git python3
+    # lld links the Debug binaries several times faster than GNU ld
+    lld
     # clang and libFuzzer for the fuzz targets
     clang libclang-rt-14-dev
     # GUI

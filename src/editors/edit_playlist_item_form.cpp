@@ -221,7 +221,7 @@ TEditPlaylistItemForm::TEditPlaylistItemForm(QWidget* iOwner, const TRef<IInstan
                 }
             }
         } catch (const std::exception& e) {
-            ShowErrorMessage(fmt::sprintf(_(kErrorStartingPlayback), e.what()));
+            ShowErrorMessage(fmt::sprintf(_(kErrorStartingItemPlayback), e.what()));
         }
     }
     UpdatePlaybackButtons();

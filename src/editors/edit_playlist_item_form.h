@@ -38,7 +38,7 @@ class ISourceControl;
 class TBaseEditPlaylistItemPageForm;
 
 inline constexpr const char* kWantSourceControlNotSet = "WantSourceControl not set";
-inline constexpr const char* kErrorStartingPlayback = "Error starting playback: %s";
+inline constexpr const char* kErrorStartingItemPlayback = "Error starting playback: %s";
 // Where the dialog keeps its height.
 inline constexpr const char* kItemDialogCategory = "preferences";
 inline constexpr const char* kItemDialogSection = "EditPlaylistItemDialog";

@@ -16,6 +16,7 @@
 #include "core/base/enum_set.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/object/persistent_list.h"
+#include "gui/gui_settings_keys.h"
 #include "gui/persistent_list_tree_view.h"
 
 class QAction;
@@ -31,11 +32,8 @@ inline constexpr uint32_t kRegionNodeKind = 3;
 
 inline constexpr const char* kInvalidParent = "Invalid parent.";
 
-// Where the clock format of the time column is read.
-inline constexpr const char* kGuiCategory = "gui";
-inline constexpr const char* kGuiGeneralSection = "General";
-inline constexpr const char* kClockFormatKey = "ClockFormat";
-inline constexpr const char* kDefaultClockFormat = "tt";
+// The clock format of the time column is read from kGuiCategory/kGuiGeneralSection/
+// kClockFormatKey (gui/gui_settings_keys.h).
 
 // Start times GetNodeTime answers beside real ones.
 inline constexpr TDateTime kNodeTimeUnknown = -1;

@@ -29,7 +29,7 @@ using namespace korvandi::test;
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kStreamRate = 44100;
 
 class TStreamServer {
 public:
@@ -102,8 +102,8 @@ protected:
         fServer->fMp3 = EncodedTone(folder.File("a.mp3"), 3.0);
         fServer->fIcyBytes = WithIcy(fServer->fMp3, "First Song", "Rock 'n' Roll");
         fServer->fOgg =
-            EncodedTone(folder.File("one.ogg"), 1.0, kRate, 2, {{"artist", "Band"}, {"title", "One"}}) +
-            EncodedTone(folder.File("two.ogg"), 1.0, kRate, 2, {{"artist", "Band"}, {"title", "Two"}});
+            EncodedTone(folder.File("one.ogg"), 1.0, kStreamRate, 2, {{"artist", "Band"}, {"title", "One"}}) +
+            EncodedTone(folder.File("two.ogg"), 1.0, kStreamRate, 2, {{"artist", "Band"}, {"title", "Two"}});
     }
     static void TearDownTestSuite() {
         delete fServer;
@@ -132,10 +132,10 @@ TStreamServer* UrlStream::fServer = nullptr;
 
 TEST_F(UrlStream, IcyTitlesArriveAsEventsBetweenTheAudio) {
     auto decoder = TDecoder::OpenUrl(fServer->Url("/icy.mp3"), Collecting());
-    EXPECT_EQ(decoder->Format(), (TAudioFormat{kRate, 2}));
+    EXPECT_EQ(decoder->Format(), (TAudioFormat{kStreamRate, 2}));
     EXPECT_FALSE(decoder->CanSeek());
     const TFrames frames = DecodeAll(*decoder);
-    EXPECT_NEAR(static_cast<double>(frames), 3.0 * kRate, 2 * 1152.0); // the metadata left no holes
+    EXPECT_NEAR(static_cast<double>(frames), 3.0 * kStreamRate, 2 * 1152.0); // the metadata left no holes
     EXPECT_EQ(decoder->Error(), "");
     ASSERT_EQ(fEvents.size(), 2u);
     EXPECT_EQ(fEvents[0], (TStreamMetadata{"Test Radio", "First Song"}));
@@ -146,7 +146,7 @@ TEST_F(UrlStream, IcyTitlesArriveAsEventsBetweenTheAudio) {
 TEST_F(UrlStream, ChainedOggTellsTheTitleOfEachNewStream) {
     auto decoder = TDecoder::OpenUrl(fServer->Url("/chained.ogg"), Collecting());
     const TFrames frames = DecodeAll(*decoder);
-    EXPECT_GT(frames, static_cast<TFrames>(1.9 * kRate));
+    EXPECT_GT(frames, static_cast<TFrames>(1.9 * kStreamRate));
     ASSERT_EQ(fEvents.size(), 2u);
     EXPECT_EQ(fEvents[0].Title, "Band - One");
     EXPECT_EQ(fEvents[1].Title, "Band - Two");
@@ -179,7 +179,7 @@ TEST_F(UrlStream, StalledAndSilentServersTimeOutInsteadOfHanging) {
         clock.Step(1);
         ASSERT_TRUE(decoded.Done());
     }
-    EXPECT_LT(frames, 3 * kRate);
+    EXPECT_LT(frames, 3 * kStreamRate);
     EXPECT_NE(decoder->Error().find("timed out"), std::string::npos) << decoder->Error();
 
     // A playing stream whose server went quiet lets go at once when dropped,
@@ -187,7 +187,7 @@ TEST_F(UrlStream, StalledAndSilentServersTimeOutInsteadOfHanging) {
     {
         before = NetworkReadCount();
         TDecodingStream stalled(TDecoder::OpenUrl(fServer->Url("/stall.mp3"), options),
-                                {.BufferFrames = 10 * kRate});
+                                {.BufferFrames = 10 * kStreamRate});
         // Once all that came is decoded, the worker waits on the server.
         ASSERT_TRUE(waitForBytes(before, kSent));
         clock.RunUntilIdle();
@@ -195,7 +195,7 @@ TEST_F(UrlStream, StalledAndSilentServersTimeOutInsteadOfHanging) {
         TFrames played = 0;
         for (TReadResult got; (got = stalled.Read(buffer.data(), 1024)).Frames > 0;)
             played += got.Frames;
-        EXPECT_GT(played, kRate);
+        EXPECT_GT(played, kStreamRate);
     }
 
     // Accepts the connection (the kernel does) but never answers.

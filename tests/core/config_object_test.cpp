@@ -86,7 +86,7 @@ const TClassInfo TFakeConfigList::ClassInfo = ListClassInfo<TFakeConfigList>("TF
 
 using Hooks = std::vector<std::string>;
 
-constexpr const char* kCategory = "remote";
+constexpr const char* kObjectCategory = "remote";
 constexpr const char* kPattern = "Remote%d";
 
 class ConfigObjectTest : public testing::Test {
@@ -107,10 +107,10 @@ protected:
     }
     void WriteSection(int iNumber, std::initializer_list<std::pair<const char*, const char*>> iKeys) {
         for (const auto& [key, value] : iKeys)
-            Config().WriteString(kCategory, FormatSectionName(kPattern, iNumber), key, value);
+            Config().WriteString(kObjectCategory, FormatSectionName(kPattern, iNumber), key, value);
     }
     std::string Read(int iNumber, const char* iKey) {
-        return Config().ReadString(kCategory, FormatSectionName(kPattern, iNumber), iKey, "(missing)");
+        return Config().ReadString(kObjectCategory, FormatSectionName(kPattern, iNumber), iKey, "(missing)");
     }
     IConfiguration& Config() { return fInstance->Config(); }
     TRef<TFakeConfigList> NewList() { return CreateObject<TFakeConfigList>(fInstance); }
@@ -242,20 +242,20 @@ TEST_F(ConfigObjectTest, LoadsAndSavesEnabled) {
                           {"yes", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Stored ? c.Stored : "(no key)");
-        Config().EraseSection(kCategory, "R");
-        if (c.Stored) Config().WriteString(kCategory, "R", "Enabled", c.Stored);
-        Config().WriteString(kCategory, "R", "Port", "7");
+        Config().EraseSection(kObjectCategory, "R");
+        if (c.Stored) Config().WriteString(kObjectCategory, "R", "Enabled", c.Stored);
+        Config().WriteString(kObjectCategory, "R", "Port", "7");
         auto object = NewObject("r");
         object->SetEnabled(c.Before);
         object->SetActive(true);
         TTestObserver observer(*fInstance->GetMessageDispatcher());
         object->AddObserver(observer.Handle());
-        object->LoadConfig(kCategory, "R");
+        object->LoadConfig(kObjectCategory, "R");
         EXPECT_EQ(object->GetEnabled(), c.After);
         EXPECT_EQ(object->GetPort(), 7);
         EXPECT_EQ(observer.Got().size(), 1u);
-        object->SaveConfig(kCategory, "S");
-        EXPECT_EQ(Config().ReadString(kCategory, "S", "Enabled", ""), c.After ? "on" : "off");
+        object->SaveConfig(kObjectCategory, "S");
+        EXPECT_EQ(Config().ReadString(kObjectCategory, "S", "Enabled", ""), c.After ? "on" : "off");
         object->SetActive(false);
     }
 }
@@ -287,7 +287,7 @@ TEST_F(ConfigObjectTest, ListLoadsNumberedSectionsUpToTheFirstGap) {
     WriteSection(2, {{"Type", "TObserveAdapter"}});
     WriteSection(4, {{"Type", "TFakeConfigObject"}, {"Name", "e"}});
     auto list = NewList();
-    list->LoadConfig(kCategory, kPattern);
+    list->LoadConfig(kObjectCategory, kPattern);
     ASSERT_EQ(list->GetCount(), 2);
     EXPECT_EQ(Caption(*list, 0), "a");
     EXPECT_EQ(Caption(*list, 1), "b");
@@ -304,16 +304,16 @@ TEST_F(ConfigObjectTest, ListSavesItsMembersAndEndsTheListAfterThem) {
     auto list = NewList();
     list->Add(NewObject("a"));
     list->Add(NewObject("b"));
-    list->SaveConfig(kCategory, kPattern);
+    list->SaveConfig(kObjectCategory, kPattern);
     EXPECT_EQ(Read(0, "Type"), "TFakeConfigObject");
     EXPECT_EQ(Read(0, "Name"), "a");
     EXPECT_EQ(Read(0, "Enabled"), "on");
     EXPECT_EQ(Read(0, "Stale"), "(missing)"); // sections are rewritten whole
     EXPECT_EQ(Read(1, "Name"), "b");
-    EXPECT_FALSE(Config().SectionExists(kCategory, "Remote2"));
+    EXPECT_FALSE(Config().SectionExists(kObjectCategory, "Remote2"));
     EXPECT_EQ(Read(3, "Name"), "old"); // left, and never reached
     auto loaded = NewList();
-    loaded->LoadConfig(kCategory, kPattern);
+    loaded->LoadConfig(kObjectCategory, kPattern);
     EXPECT_EQ(loaded->GetCount(), 2);
 }
 
@@ -322,14 +322,14 @@ TEST_F(ConfigObjectTest, SectionWithoutTypeNeedsExactlyOneClass) {
     WriteSection(1, {{"Type", ""}, {"Name", "b"}});
     Register(TFakeConfigObject::ClassInfo);
     auto list = NewList();
-    list->LoadConfig(kCategory, kPattern);
+    list->LoadConfig(kObjectCategory, kPattern);
     EXPECT_EQ(list->GetCount(), 2);
     EXPECT_TRUE(fLog.fEntries.Items().empty());
 
     Register(TOtherConfigObject::ClassInfo);
     WriteSection(2, {{"Type", "TOtherConfigObject"}, {"Name", "c"}});
     auto ambiguous = NewList();
-    ambiguous->LoadConfig(kCategory, kPattern);
+    ambiguous->LoadConfig(kObjectCategory, kPattern);
     ASSERT_EQ(ambiguous->GetCount(), 1); // the sections after a failure still load
     EXPECT_EQ(Caption(*ambiguous, 0), "c");
     EXPECT_EQ(fLog.fEntries.Items(), (Hooks{"Error creating object Remote0: Type is not specified.",
@@ -345,16 +345,16 @@ TEST_F(ConfigObjectTest, SectionsThatDoNotLoadSurviveASave) {
     WriteSection(1, {{"Type", "TFakeConfigObject"}, {"Name", "a"}});
     WriteSection(2, {{"Type", "TSerialRemote"}, {"Port", "3"}});
     WriteSection(3, {{"Type", "TFakeConfigObject"}, {"Name", "b"}});
-    const auto midi = Config().ReadSectionValues(kCategory, "Remote0");
-    const auto serial = Config().ReadSectionValues(kCategory, "Remote2");
+    const auto midi = Config().ReadSectionValues(kObjectCategory, "Remote0");
+    const auto serial = Config().ReadSectionValues(kObjectCategory, "Remote2");
     auto list = NewList();
-    list->LoadConfig(kCategory, kPattern);
+    list->LoadConfig(kObjectCategory, kPattern);
     EXPECT_EQ(fLog.fEntries.Items(), (Hooks{"Error creating object Remote0: Unknown class: TMidiRemote",
                                             "Error creating object Remote2: Unknown class: TSerialRemote"}));
     ASSERT_EQ(list->GetCount(), 2);
     list->Delete(1);
     list->Add(NewObject("c"));
-    list->SaveConfig(kCategory, kPattern);
+    list->SaveConfig(kObjectCategory, kPattern);
     const std::vector<std::vector<std::string>> expected = {
         {"Type=TFakeConfigObject", "Enabled=on", "Name=a", "Port=0"},
         {"Type=TFakeConfigObject", "Enabled=on", "Name=c", "Port=0"},
@@ -362,12 +362,12 @@ TEST_F(ConfigObjectTest, SectionsThatDoNotLoadSurviveASave) {
         serial,
     };
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Config().ReadSectionValues(kCategory, FormatSectionName(kPattern, i)), expected[i]) << i;
-    EXPECT_FALSE(Config().SectionExists(kCategory, "Remote4"));
+        EXPECT_EQ(Config().ReadSectionValues(kObjectCategory, FormatSectionName(kPattern, i)), expected[i]) << i;
+    EXPECT_FALSE(Config().SectionExists(kObjectCategory, "Remote4"));
 
     // Loaded again, the kept sections are still not members and still kept.
     auto again = NewList();
-    again->LoadConfig(kCategory, kPattern);
+    again->LoadConfig(kObjectCategory, kPattern);
     EXPECT_EQ(again->GetCount(), 2);
     again->SaveConfig("remote2", kPattern);
     EXPECT_EQ(Config().ReadSectionValues("remote2", "Remote3"), expected[3]);
@@ -381,12 +381,12 @@ TEST_F(ConfigObjectTest, ASectionWithoutKeysLosesNoSectionAfterIt) {
         << "[Remote0]\nType=TMidiRemote\n[Remote1]\nstray words\n[Remote2]\nType=TSerialRemote\nPort=3\n";
     const std::vector<std::string> serial = {"Type=TSerialRemote", "Port=3"};
     auto list = NewList();
-    list->LoadConfig(kCategory, kPattern);
-    list->SaveConfig(kCategory, kPattern);
-    EXPECT_EQ(Config().ReadSectionValues(kCategory, "Remote1"), serial);
-    EXPECT_FALSE(Config().SectionExists(kCategory, "Remote2"));
+    list->LoadConfig(kObjectCategory, kPattern);
+    list->SaveConfig(kObjectCategory, kPattern);
+    EXPECT_EQ(Config().ReadSectionValues(kObjectCategory, "Remote1"), serial);
+    EXPECT_FALSE(Config().SectionExists(kObjectCategory, "Remote2"));
     auto again = NewList();
-    again->LoadConfig(kCategory, kPattern);
+    again->LoadConfig(kObjectCategory, kPattern);
     again->SaveConfig("remote2", kPattern);
     EXPECT_EQ(Config().ReadSectionValues("remote2", "Remote1"), serial);
 }
@@ -400,7 +400,7 @@ TEST_F(ConfigObjectTest, ListSwitchesItsMembers) {
     WriteSection(1, {{"Type", "TFakeConfigObject"}, {"Name", "b"}, {"Fail", "on"}});
     WriteSection(2, {{"Type", "TFakeConfigObject"}, {"Name", "c"}, {"Enabled", "off"}});
     auto list = NewList();
-    list->LoadConfig(kCategory, kPattern);
+    list->LoadConfig(kObjectCategory, kPattern);
     EXPECT_EQ(TakeHooks(), (Hooks{"a load", "b load", "c load"}));
 
     list->SetActive(true);
@@ -418,7 +418,7 @@ TEST_F(ConfigObjectTest, ListSwitchesItsMembers) {
     auto active = NewList();
     active->SetActive(true);
     WriteSection(1, {{"Fail", "off"}});
-    active->LoadConfig(kCategory, "Remote1");
+    active->LoadConfig(kObjectCategory, "Remote1");
     EXPECT_EQ(TakeHooks(), (Hooks{"b load", "b activate"}));
 }
 

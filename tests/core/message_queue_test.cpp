@@ -21,7 +21,7 @@ using namespace korvandi::test;
 
 namespace {
 
-TRef<IBaseMessage> Msg(const std::string& iType) {
+TRef<IBaseMessage> QueueMsg(const std::string& iType) {
     return TBaseMessage::Create(iType, 7);
 }
 
@@ -47,7 +47,7 @@ TEST_F(MessageQueueTest, ThreadQueueHandlesOnItsOwnNamedThreadInOrder) {
     std::vector<std::string> sent;
     for (int i = 0; i < 200; ++i) {
         sent.push_back(std::to_string(i));
-        Dispatcher().PostMessage(queue.GetHandle(), Msg(sent.back()));
+        Dispatcher().PostMessage(queue.GetHandle(), QueueMsg(sent.back()));
     }
     RunUntilIdle();
     ASSERT_GE(got.Count(), sent.size());
@@ -68,9 +68,9 @@ TEST_F(MessageQueueTest, EMessageIsLoggedAndTheQueueGoesOn) {
             if (m->GetMessageType() == "other") throw Exception("not logged");
             got.Add(m->GetMessageType());
         });
-        Dispatcher().PostMessage(queue->GetHandle(), Msg("fail"));
-        Dispatcher().PostMessage(queue->GetHandle(), Msg("other"));
-        Dispatcher().PostMessage(queue->GetHandle(), Msg("next"));
+        Dispatcher().PostMessage(queue->GetHandle(), QueueMsg("fail"));
+        Dispatcher().PostMessage(queue->GetHandle(), QueueMsg("other"));
+        Dispatcher().PostMessage(queue->GetHandle(), QueueMsg("next"));
     }
     RunUntilIdle();
     ASSERT_GE(got.Count(), 2u);
@@ -83,22 +83,22 @@ TEST_F(MessageQueueTest, QueueWithoutHandlerTakesAndDropsMessages) {
     TDefaultMessageQueue defaultQueue(fInstance, "TOwner");
     TDefaultMessageQueue sentinel(fInstance, "TOwner");
     sentinel.SetOnMessage(record);
-    Dispatcher().PostMessage(defaultQueue.GetHandle(), Msg("dropped"));
+    Dispatcher().PostMessage(defaultQueue.GetHandle(), QueueMsg("dropped"));
     // The DispatchThread serves default queues in posting order: once the
     // sentinel has its message, the first one has been taken.
-    Dispatcher().PostMessage(sentinel.GetHandle(), Msg("sentinel"));
+    Dispatcher().PostMessage(sentinel.GetHandle(), QueueMsg("sentinel"));
     RunUntilIdle();
     ASSERT_GE(got.Count(), 1u);
     defaultQueue.SetOnMessage(record);
-    Dispatcher().PostMessage(defaultQueue.GetHandle(), Msg("kept"));
+    Dispatcher().PostMessage(defaultQueue.GetHandle(), QueueMsg("kept"));
     RunUntilIdle();
     ASSERT_GE(got.Count(), 2u);
 
     TVCLMessageQueue mainQueue(fInstance, "TForm");
-    Dispatcher().PostMessage(mainQueue.GetHandle(), Msg("dropped"));
+    Dispatcher().PostMessage(mainQueue.GetHandle(), QueueMsg("dropped"));
     ProcessMainThreadMessages();
     mainQueue.SetOnMessage(record);
-    Dispatcher().PostMessage(mainQueue.GetHandle(), Msg("kept"));
+    Dispatcher().PostMessage(mainQueue.GetHandle(), QueueMsg("kept"));
     ProcessMainThreadMessages();
     EXPECT_EQ(got.Items(), (std::vector<std::string>{"sentinel", "kept", "kept"}));
 }
@@ -115,10 +115,10 @@ TEST_F(MessageQueueTest, DestroyedThreadQueueHandlesNothingMore) {
         ++handled;
     });
     const TMessageHandle handle = queue->GetHandle();
-    Dispatcher().PostMessage(handle, Msg("block"));
+    Dispatcher().PostMessage(handle, QueueMsg("block"));
     RunUntilIdle();
     ASSERT_TRUE(running.IsSet());
-    Dispatcher().PostMessage(handle, Msg("pending"));
+    Dispatcher().PostMessage(handle, QueueMsg("pending"));
     TThreadMessageQueue* raw = queue.get();
     std::thread destroyer([&] { queue.reset(); });
     // The destruction waits for the running handler, so the queue stays whole meanwhile.
@@ -126,7 +126,7 @@ TEST_F(MessageQueueTest, DestroyedThreadQueueHandlesNothingMore) {
         std::this_thread::yield();
     release.Set();
     destroyer.join();
-    Dispatcher().PostMessage(handle, Msg("late"));
+    Dispatcher().PostMessage(handle, QueueMsg("late"));
     EXPECT_EQ(handled, 1);
 }
 
@@ -138,7 +138,7 @@ TEST_F(MessageQueueTest, MainThreadQueueDrainsWhenPumpedAndByItsPollingTimer) {
         queue.SetOnMessage(handler);
         std::thread poster([&] {
             for (const char* t : {"a", "b", "c"})
-                Dispatcher().PostMessage(queue.GetHandle(), Msg(t));
+                Dispatcher().PostMessage(queue.GetHandle(), QueueMsg(t));
         });
         poster.join();
         EXPECT_EQ(got.Count(), 0u); // nothing runs until the main thread pumps
@@ -171,7 +171,7 @@ TEST_F(MessageQueueTest, MainThreadQueueDrainsWhenPumpedAndByItsPollingTimer) {
         queue.SetOnMessage(handler);
         EXPECT_EQ(lossy.polling, 1000u);
         for (const char* t : {"d", "e"})
-            Dispatcher().PostMessage(queue.GetHandle(), Msg(t));
+            Dispatcher().PostMessage(queue.GetHandle(), QueueMsg(t));
         lossy.proc(); // the timer's tick
         EXPECT_EQ(got.Items(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
     }
@@ -211,7 +211,7 @@ TEST_F(MessageQueueTest, AMinuteOfDelayedMessagesAndThreadLoopsRunsOnTheVirtualC
     loopThread = &loop;
     std::vector<std::string> sent;
     for (int second = 60; second >= 1; --second) {
-        dispatcher.PostMessageDelayed(queue.GetHandle(), second * 1000, Msg(std::to_string(second)));
+        dispatcher.PostMessageDelayed(queue.GetHandle(), second * 1000, QueueMsg(std::to_string(second)));
         sent.insert(sent.begin(), std::to_string(second));
     }
     const uint64_t start = clock.Ticks();

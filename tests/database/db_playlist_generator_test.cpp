@@ -25,8 +25,8 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-constexpr TDateTime kDay = 46368;             // Saturday, 2026-12-12
-constexpr TDateTime kSlot = kDay + 14.0 / 24; // 14:00
+constexpr TDateTime kGeneratorDay = 46368;             // Saturday, 2026-12-12
+constexpr TDateTime kSlot = kGeneratorDay + 14.0 / 24; // 14:00
 
 class GeneratorTest : public MusicDBFixture {
 protected:
@@ -382,11 +382,11 @@ TEST_F(GeneratorTest, ADayOfHoursKeepsArtistsAndItemsApartWhereTheFoldersAllowIt
     const int id =
         Template(R"(<DBTemplateItem Folder="6"/><DBTemplateItem Folder="6"/><DBTemplateItem Folder="1"/>)"
                  R"(<DBTemplateItem Folder="6"/><DBTemplateItem Folder="6"/>)");
-    TDBPlaylistGenerator generator = NewGenerator(5, kDay);
+    TDBPlaylistGenerator generator = NewGenerator(5, kGeneratorDay);
     std::vector<std::set<std::string>> itemsByHour, artistsByHour;
     for (int hour = 0; hour < 24; ++hour) {
         TRef<IStrings> warnings;
-        TRef<IPlaylist> list = generator.GeneratePlaylist(id, warnings, kDay + hour / 24.0, 3600);
+        TRef<IPlaylist> list = generator.GeneratePlaylist(id, warnings, kGeneratorDay + hour / 24.0, 3600);
         EXPECT_EQ(warnings->GetCount(), 0);
         std::set<std::string> items, artists;
         int solo = 0;

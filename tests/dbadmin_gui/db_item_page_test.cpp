@@ -27,7 +27,7 @@ public:
 };
 inline const TClassInfo TForeignDatabase::ClassInfo = TClassInfo::Of<TForeignDatabase>("TForeignDatabase");
 
-constexpr const char* kLibrary =
+constexpr const char* kItemPageLibrary =
     "INSERT INTO folders (idx, parent, name) VALUES (101, NULL, 'Rock'), (104, 101, 'Hard'), "
     "(106, 104, 'Deep'), (105, 101, 'Soft'), (102, NULL, 'Pop');"
     "INSERT INTO items (idx, title, xmltype) VALUES (1, 'One', 'Dummy'), (2, 'Two', 'Dummy');"
@@ -83,7 +83,7 @@ protected:
 // and what clicking changes and OK writes.
 TEST_F(DBItemPageTest, ShowsAndSavesFoldersHistoryAndRestrictionsThroughTheItemDialog) {
     TRef<TKorvandiDBLite> db = LocalDatabase();
-    RunSQLite(fData.File("music.db"), kLibrary);
+    RunSQLite(fData.File("music.db"), kItemPageLibrary);
     RunSQLite(fData.File("music.db"),
               "INSERT INTO item_restrictions (item, station, hours) VALUES (1, 1, '0111'), (1, 2, '000')");
     TEditPlaylistItemForm& dialog = Open(db->CreatePlaylistItemEx("1", false));
@@ -173,7 +173,7 @@ TEST_F(DBItemPageTest, ShowsAndSavesFoldersHistoryAndRestrictionsThroughTheItemD
 // The grid's clicks on the hour cells and the weekday headers.
 TEST_F(DBItemPageTest, HourAndWeekdayClicksSetWholeRowsAndColumns) {
     TRef<TKorvandiDBLite> db = LocalDatabase();
-    RunSQLite(fData.File("music.db"), kLibrary);
+    RunSQLite(fData.File("music.db"), kItemPageLibrary);
     TEditPlaylistItemForm& dialog = Open(db->CreatePlaylistItemEx("2", false));
     TDBEditPlaylistItemPageForm* page = DatabasePage(dialog);
     ASSERT_TRUE(page);
@@ -214,7 +214,7 @@ TEST_F(DBItemPageTest, HourAndWeekdayClicksSetWholeRowsAndColumns) {
 // No page for a file without a database or an item of another database.
 TEST_F(DBItemPageTest, OnlyItemsOfAMusicDatabaseShowThePage) {
     TRef<TKorvandiDBLite> db = LocalDatabase();
-    RunSQLite(fData.File("music.db"), kLibrary);
+    RunSQLite(fData.File("music.db"), kItemPageLibrary);
     fInstance->GetDatabases()->Add(
         TRef<IInterface>(static_cast<IDatabase*>(CreateObject<TForeignDatabase>(fInstance).Get())));
     TRef<IPlaylistItem> foreign = Supports<IPlaylistItem>(db->CreatePlaylistItemEx("1", false)->Clone());
@@ -231,7 +231,7 @@ TEST_F(DBItemPageTest, OnlyItemsOfAMusicDatabaseShowThePage) {
 TEST_F(DBItemPageTest, FailuresAreShownAndAFailedSaveChangesNothing) {
     TRef<TKorvandiDBLite> db = LocalDatabase();
     const std::string file = fData.File("music.db");
-    RunSQLite(file, kLibrary);
+    RunSQLite(file, kItemPageLibrary);
     RunSQLite(file, "ALTER TABLE playlistlog RENAME TO playlistlog_gone");
     TScriptedPrompts prompts;
     prompts.MessageAnswers = {0};

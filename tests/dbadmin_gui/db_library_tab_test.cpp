@@ -39,7 +39,7 @@ namespace {
 using Ints = std::vector<int>;
 using Texts = std::vector<std::string>;
 
-constexpr const char* kLibrary =
+constexpr const char* kLibraryTabLibrary =
     "INSERT INTO folders (idx, parent, name) VALUES (1, NULL, 'Rock'), (2, NULL, 'Pop');"
     "INSERT INTO items (idx, externalid, title, artists, type, duration, xmltype) VALUES "
     "(1, 'E1', '50% Off', 'Band', 'Music', 185, 'Dummy'),"
@@ -98,7 +98,7 @@ protected:
         if (fDB) fDB->SetActive(false);
     }
 
-    TBaseDBMainForm& Open(const std::string& iSQL = kLibrary) {
+    TBaseDBMainForm& Open(const std::string& iSQL = kLibraryTabLibrary) {
         fFile = MusicFile("music.db", iSQL);
         ConfigureLite(0, fFile, "Music");
         fDB = ConnectForDBProgram(Instance());
@@ -277,7 +277,7 @@ TEST_F(DBLibraryTabTest, AFileThatCannotBeDeletedIsReportedAndTheOthersGoOn) {
     const std::string gone = fData.Path() + "gone.mp3";
     const std::string kept = fData.Path() + "kept.mp3";
     fData.WriteFile("kept.mp3", "x");
-    TBaseDBMainForm& form = Open(std::string(kLibrary) +
+    TBaseDBMainForm& form = Open(std::string(kLibraryTabLibrary) +
                                  "INSERT INTO item_filenames (item, storage, filename) VALUES (1, NULL, '" + gone +
                                  "'), (2, NULL, '" + kept + "');");
     form.Search("50");
@@ -416,7 +416,7 @@ TEST_F(DBLibraryTabTest, ANewItemIsSavedIntoTheCurrentFolderAndSelected) {
 }
 
 TEST_F(DBLibraryTabTest, StoragesThatAreURLsAreNotSynchronizedAndTheMenuListsEveryStorage) {
-    TBaseDBMainForm& form = Open(std::string(kLibrary) +
+    TBaseDBMainForm& form = Open(std::string(kLibraryTabLibrary) +
                                  "INSERT INTO storages (idx, name, defaultLocation) VALUES "
                                  "(4, 'Remote', 'dbserver:/database/x/file/');");
     TScriptedPrompts prompts;

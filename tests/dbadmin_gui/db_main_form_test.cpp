@@ -28,7 +28,7 @@
 namespace korvandi::test {
 namespace {
 
-constexpr const char* kLibrary =
+constexpr const char* kMainFormLibrary =
     "INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', 'Talk', 600);"
     "INSERT INTO items (idx, externalid, title, artists, type, duration, color, xmltype) VALUES "
     "(1, 'E1', 'Song 10', 'Band', 'Music', 185, '#FFCC00', 'Dummy'),"
@@ -39,7 +39,7 @@ class DBMainFormTest : public DBProgramFixture {
 protected:
     ~DBMainFormTest() override { CloseForm(); }
 
-    TBaseDBMainForm& Open(const std::string& iSQL = kLibrary) {
+    TBaseDBMainForm& Open(const std::string& iSQL = kMainFormLibrary) {
         ConfigureLite(0, MusicFile("music.db", iSQL), "Music");
         fDB = ConnectForDBProgram(Instance());
         EXPECT_NE(fDB, nullptr);
@@ -208,7 +208,7 @@ TEST_F(DBMainFormTest, SlotsMoveAcrossMidnightAndChangesAreAskedAboutAndSavedOnl
 }
 
 TEST_F(DBMainFormTest, TwoStationsShowTheStationMenuAndSwitchTheShownPlaylists) {
-    TBaseDBMainForm& form = Open(std::string(kLibrary) + "INSERT INTO stations (name) VALUES ('Second');");
+    TBaseDBMainForm& form = Open(std::string(kMainFormLibrary) + "INSERT INTO stations (name) VALUES ('Second');");
     EXPECT_EQ(form.windowTitle().toStdString(), "KorvandiDB - Music - Default");
     EXPECT_TRUE(form.StationMenuAction()->isVisible());
     const QList<QAction*> stations = form.StationMenu()->actions();

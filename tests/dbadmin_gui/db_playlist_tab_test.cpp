@@ -41,7 +41,7 @@ namespace {
 
 constexpr TDateTime kToday = 46370; // Monday, 2026-12-14
 
-constexpr const char* kLibrary =
+constexpr const char* kPlaylistTabLibrary =
     "INSERT INTO playlist_categories (idx, name, groupname, target_duration) VALUES (1, 'News', 'Talk', 600);"
     "INSERT INTO folders (idx, name) VALUES (1, 'Rotation'), (2, 'Empty');";
 
@@ -79,7 +79,7 @@ protected:
     ~DBPlaylistTabTest() override { CloseForm(); }
 
     TBaseDBMainForm& Open() {
-        ConfigureLite(0, MusicFile("music.db", kLibrary), "Music");
+        ConfigureLite(0, MusicFile("music.db", kPlaylistTabLibrary), "Music");
         fDB = ConnectForDBProgram(Instance());
         EXPECT_NE(fDB, nullptr);
         for (const char* title : {"A", "B", "C", "D"}) {

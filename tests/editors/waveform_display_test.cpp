@@ -48,9 +48,9 @@ QRgb Pixel(int iRed, int iGreen, int iBlue) {
 }
 
 // The process runs on a virtual clock for the guard's life.
-struct TClockGuard {
-    TClockGuard() { SetClock(&Clock); }
-    ~TClockGuard() { SetClock(nullptr); }
+struct TWaveformClockGuard {
+    TWaveformClockGuard() { SetClock(&Clock); }
+    ~TWaveformClockGuard() { SetClock(nullptr); }
     TVirtualClock Clock;
 };
 
@@ -88,7 +88,7 @@ protected:
     void Release(QPoint iAt) { QTest::mouseRelease(fDisplay.get(), Qt::LeftButton, {}, iAt); }
     TRef<IEnvelope> Envelope() { return fItem->GetVolumeEnvelope(); }
 
-    TClockGuard fClock;
+    TWaveformClockGuard fClock;
     TRef<TFakeInstance> fInstance = TFakeInstance::Create();
     TRef<TWaveItem> fItem = CreateObject<TWaveItem>(TRef<IInstanceData>(fInstance));
     std::unique_ptr<TWaveformDisplay> fDisplay;

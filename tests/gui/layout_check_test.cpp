@@ -65,6 +65,6 @@ TEST(LayoutCheck, ClippedOverlappingAndCutCaptionsAreReported) {
                   "QPushButton btnOk \"OK\" is clipped by QDialog",
                   "QPushButton btnClear \"Remove all items from the list\" is 60 wide, its "
                   "caption needs " +
-                      std::to_string(detail::CaptionWidth(*narrow)),
+                      std::to_string(korvandi::test::detail::CaptionWidth(*narrow)),
               }));
 }

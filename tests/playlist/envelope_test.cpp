@@ -13,7 +13,7 @@ using namespace korvandi::test;
 
 namespace {
 
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+constexpr const char* kEnvelopeDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
 class EnvelopeTest : public testing::Test {
 protected:
@@ -131,7 +131,7 @@ TEST_F(EnvelopeTest, XMLRoundTripsExactlyAndReadsHandEditedPoints) {
     fEnvelope->AddPoint(2.5, 0.1f, "");
     fEnvelope->AddPoint(1.0 / 3, MIN_DB, "");
     const std::string saved = fEnvelope->GetXMLUTF8(ofNone, false);
-    EXPECT_EQ(saved, std::string(kDeclaration) +
+    EXPECT_EQ(saved, std::string(kEnvelopeDeclaration) +
                          "<VolumeEnvelope><EnvelopePoint Position=\"10.000\" Value=\"-6\" Tag=\"auto\"/>"
                          "<EnvelopePoint Position=\"2.500\" Value=\"0.1\"/>"
                          "<EnvelopePoint Position=\"0.333\" Value=\"-999\"/></VolumeEnvelope>");

@@ -144,7 +144,7 @@ TEST_F(FilePlaylistItemTest, KMDOnlyForLocalFilesAndBrokenOnesRaise) {
 }
 
 // A device that records which source it was asked to build.
-class TRecordingDevice final : public TStubAudioDevice {
+class TFileItemRecordingDevice final : public TStubAudioDevice {
 public:
     static const TClassInfo ClassInfo;
     using TStubAudioDevice::TStubAudioDevice;
@@ -162,10 +162,10 @@ public:
     }
     std::string built;
 };
-const TClassInfo TRecordingDevice::ClassInfo = TClassInfo::Of<TRecordingDevice>("TRecordingDevice");
+const TClassInfo TFileItemRecordingDevice::ClassInfo = TClassInfo::Of<TFileItemRecordingDevice>("TRecordingDevice");
 
 TEST_F(FilePlaylistItemTest, BuildSourceByLocation) {
-    TRef<TRecordingDevice> device = CreateObject<TRecordingDevice>(fInstance);
+    TRef<TFileItemRecordingDevice> device = CreateObject<TFileItemRecordingDevice>(fInstance);
     struct {
         const char* Name;
         const char* Built;

@@ -24,13 +24,13 @@ namespace {
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
 // Item kinds as the real ones are made: a class id and a display name.
-class TBreakItem final : public TPlaylistItem {
+class TItemTestBreakItem final : public TPlaylistItem {
 public:
     static const TClassInfo ClassInfo;
     using TPlaylistItem::TPlaylistItem;
 };
-const TClassInfo TBreakItem::ClassInfo =
-    PlaylistItemClassInfo<TBreakItem>("TBreakItem", "Break", "Automation Break Point");
+const TClassInfo TItemTestBreakItem::ClassInfo =
+    PlaylistItemClassInfo<TItemTestBreakItem>("TBreakItem", "Break", "Automation Break Point");
 
 class TPlayableItem final : public TPlayablePlaylistItem {
 public:
@@ -78,7 +78,7 @@ protected:
     void TearDown() override { RunUntilIdle(); }
     template <class T> TRef<IPlaylistItem> Make() { return CreateObject<T>(fInstance); }
     TRef<IPlaylistItem> MakeKind(const std::string& iClassID) {
-        if (iClassID == "Break") return Make<TBreakItem>();
+        if (iClassID == "Break") return Make<TItemTestBreakItem>();
         if (iClassID == "InfiniteSilence") return Make<TPlayableItem>();
         if (iClassID == "Container") return Make<TContainerItem>();
         return Make<TFileItem>();
@@ -107,7 +107,7 @@ TEST_F(PlaylistItemTest, ANewItemWritesItsClassAndTitleOnly) {
         EXPECT_EQ(XML(item), "<PlaylistItem Class=\"" + std::string(id) + "\"><Title>" + item->GetTitle() +
                                  "</Title></PlaylistItem>");
     }
-    EXPECT_EQ(Make<TBreakItem>()->GetTitle(), "Automation Break Point");
+    EXPECT_EQ(Make<TItemTestBreakItem>()->GetTitle(), "Automation Break Point");
     EXPECT_EQ(Make<TFileItem>()->GetSummary(), "File (File)");
     EXPECT_EQ(Make<TFileItem>()->GetObjectClassDescription(), "File");
 }
@@ -200,7 +200,7 @@ TEST_F(PlaylistItemTest, WritesOnlyWhatDiffersFromTheDefaults) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TRef<IPlaylistItem> item = Make<TBreakItem>();
+        TRef<IPlaylistItem> item = Make<TItemTestBreakItem>();
         c.set(*item);
         const std::string title = c.filter.Contains(pidTitle) ? "" : "<Title>Automation Break Point</Title>";
         EXPECT_EQ(XML(item, c.filter),
@@ -234,12 +234,12 @@ TEST_F(PlaylistItemTest, ReadsOlderFormsAndIgnoresWhatItDoesNotKnow) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.body);
-        TRef<IPlaylistItem> item = Make<TBreakItem>();
+        TRef<IPlaylistItem> item = Make<TItemTestBreakItem>();
         Load(item,
              std::string("<PlaylistItem Class=\"Break\"><Title>X</Title>") + c.body + "</PlaylistItem>");
         EXPECT_EQ(XML(item), std::string("<PlaylistItem Class=\"Break\">") + c.expected + "</PlaylistItem>");
     }
-    TRef<IPlaylistItem> item = Make<TBreakItem>();
+    TRef<IPlaylistItem> item = Make<TItemTestBreakItem>();
     Load(item, "<PlaylistItem><Color>#0080FF</Color><Artist>A</Artist><Artist></Artist><Artist>B</Artist></"
                "PlaylistItem>");
     EXPECT_EQ(item->GetColor(), 0 | 0x80 << 8 | 0xFF << 16);
@@ -247,7 +247,7 @@ TEST_F(PlaylistItemTest, ReadsOlderFormsAndIgnoresWhatItDoesNotKnow) {
 }
 
 TEST_F(PlaylistItemTest, AColourThatIsNotHexadecimalEndsTheReading) {
-    TRef<IPlaylistItem> item = Make<TBreakItem>();
+    TRef<IPlaylistItem> item = Make<TItemTestBreakItem>();
     EXPECT_THROW(
         Load(item,
              "<PlaylistItem><Title>Read</Title><Color>#GG0000</Color><Comment>c</Comment></PlaylistItem>"),
@@ -283,7 +283,7 @@ TEST_F(PlaylistItemTest, OperationsOfOtherKindsRaiseFixedTexts) {
     };
     for (const TCall& c : calls) {
         SCOPED_TRACE(c.name);
-        const std::pair<TRef<IPlaylistItem>, const char*> kinds[] = {{Make<TBreakItem>(), c.breakError},
+        const std::pair<TRef<IPlaylistItem>, const char*> kinds[] = {{Make<TItemTestBreakItem>(), c.breakError},
                                                                      {Make<TPlayableItem>(), c.playableError},
                                                                      {Make<TFileItem>(), c.cueableError}};
         for (const auto& [item, error] : kinds)
@@ -293,7 +293,7 @@ TEST_F(PlaylistItemTest, OperationsOfOtherKindsRaiseFixedTexts) {
         TRef<IPlaylistItem> item;
         uint8_t mask;
     };
-    const TCaps caps[] = {{Make<TBreakItem>(), 0},
+    const TCaps caps[] = {{Make<TItemTestBreakItem>(), 0},
                           {Make<TPlayableItem>(), 1},
                           {Make<TFileItem>(), 1 | 2 | 16},
                           {Make<TContainerItem>(), 1 | 2}};
@@ -305,7 +305,7 @@ TEST_F(PlaylistItemTest, OperationsOfOtherKindsRaiseFixedTexts) {
     EXPECT_TRUE(Make<TFileItem>()->IsFile());
     EXPECT_FALSE(Make<TContainerItem>()->AsFile());
     EXPECT_EQ(Make<TPlayableItem>()->GetRegions(3), TRegions{3});
-    EXPECT_TRUE(Make<TBreakItem>()->GetRegions(3).empty());
+    EXPECT_TRUE(Make<TItemTestBreakItem>()->GetRegions(3).empty());
 }
 
 TEST_F(PlaylistItemTest, CueablesReadMarkersOlderPositionsAndBothSeparators) {
@@ -376,7 +376,7 @@ TEST_F(PlaylistItemTest, EffectiveEndsFollowTheCuePositions) {
 
 TEST_F(PlaylistItemTest, CopyingFromALowerKindFails) {
     TRef<IPlaylistItem> target = Make<TFileItem>();
-    TRef<IPlaylistItem> breakItem = Make<TBreakItem>();
+    TRef<IPlaylistItem> breakItem = Make<TItemTestBreakItem>();
     breakItem->SetTitle("from break");
     EXPECT_EQ(ErrorText([&] { target->Assign(breakItem); }), kItemNotPlayable);
     EXPECT_EQ(target->GetTitle(), "from break");
@@ -413,7 +413,7 @@ TEST_F(PlaylistItemTest, ChangesAnnounceTheirDetails) {
 
 TEST_F(PlaylistItemTest, TheFactoryMakesItemsFromTheirXMLByExactClassID) {
     IFactory& factory = *fInstance->GetFactory();
-    factory.RegisterClass(IPlaylistItem::IID, TBreakItem::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IPlaylistItem::IID, TItemTestBreakItem::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IPlaylistItem::IID, TFileItem::ClassInfo.GetFactoryClass(), 0);
     struct TCase {
         const char* xml;

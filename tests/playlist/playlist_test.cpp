@@ -16,7 +16,7 @@ using namespace korvandi::test;
 
 namespace {
 
-constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+constexpr const char* kPlaylistDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 
 // A filter for "*.tst" files holding a playlist element, as the single playlist
 // document filters work.
@@ -92,7 +92,7 @@ protected:
         return list;
     }
     static std::string Body(const std::string& iText) {
-        return iText.substr(std::string(kDeclaration).size());
+        return iText.substr(std::string(kPlaylistDeclaration).size());
     }
     std::vector<std::string> Titles(IPlaylist& iList) {
         std::vector<std::string> result;

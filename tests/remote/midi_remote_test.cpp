@@ -18,7 +18,7 @@
 namespace korvandi::test {
 namespace {
 
-std::string Bytes(std::initializer_list<int> iBytes) {
+std::string MidiBytes(std::initializer_list<int> iBytes) {
     std::string text;
     for (int b : iBytes)
         text += char(b);
@@ -104,10 +104,10 @@ TEST_F(MidiRemoteTest, MatchingMessagesRunTheirCommandsInListOrderAndEveryMessag
     Midi({{0x903C40, "FIRST"}, {0xB007C0, "FADER $DATA2"}, {0x903C40, "SECOND"}, {0x913C40, "OTHER CHANNEL"}}, 1);
     ASSERT_TRUE(fMidi->GetActive());
     EXPECT_EQ(fMidi->GetCaption(), "MIDI (1)");
-    Play(1, Bytes({0x90, 0x3C, 0x40}));
-    Play(1, Bytes({0xB0, 0x07, 100}));
-    Play(1, Bytes({0xB0, 0x07, 64}));
-    Play(1, Bytes({0xC0, 0x05}));
+    Play(1, MidiBytes({0x90, 0x3C, 0x40}));
+    Play(1, MidiBytes({0xB0, 0x07, 100}));
+    Play(1, MidiBytes({0xB0, 0x07, 64}));
+    Play(1, MidiBytes({0xC0, 0x05}));
     EXPECT_EQ(Commands(), (std::vector<std::string>{"FIRST", "SECOND", "FADER 100"}));
     EXPECT_EQ(Heard(), (std::vector<std::string>{"MIDI_MESSAGE 1 144 60 64", "MIDI_MESSAGE 1 176 7 100",
                                                  "MIDI_MESSAGE 1 176 7 64", "MIDI_MESSAGE 1 192 5 0"}));
@@ -115,7 +115,7 @@ TEST_F(MidiRemoteTest, MatchingMessagesRunTheirCommandsInListOrderAndEveryMessag
 
 TEST_F(MidiRemoteTest, ASystemExclusiveMessageIsAnnouncedWholeAndRunsNothing) {
     Midi({{0xF00000, "NEVER"}, {0xF07E00, "NEVER"}});
-    std::string sysex = Bytes({0xF0, 0x7E, 0x00});
+    std::string sysex = MidiBytes({0xF0, 0x7E, 0x00});
     sysex += std::string(300, '\x11') + char(0) + char(0xF7);
     Play(0, sysex);
     EXPECT_TRUE(Commands().empty());
@@ -129,7 +129,7 @@ TEST_F(MidiRemoteTest, TheStoredPortNameIsPreferredAndInputOfAClosedPortIsNotTak
     EXPECT_TRUE(fPorts.InputOpen(1));
     EXPECT_FALSE(fPorts.InputOpen(0));
     // A message on its way when the remote closes its port is dropped.
-    fPorts.Play(1, Bytes({0x90, 0x3C, 0x40}));
+    fPorts.Play(1, MidiBytes({0x90, 0x3C, 0x40}));
     remote.SetActive(false);
     RunMainThreadUntilIdle();
     EXPECT_TRUE(Commands().empty());
@@ -137,7 +137,7 @@ TEST_F(MidiRemoteTest, TheStoredPortNameIsPreferredAndInputOfAClosedPortIsNotTak
     fPorts.Inputs = {"In A"};
     remote.SetActive(true);
     EXPECT_TRUE(fPorts.InputOpen(0));
-    Play(0, Bytes({0x90, 0x3C, 0x40}));
+    Play(0, MidiBytes({0x90, 0x3C, 0x40}));
     EXPECT_EQ(Commands(), (std::vector<std::string>{"NOTE"}));
 }
 
@@ -193,9 +193,9 @@ TEST_F(MidiOutputTest, ShortAndSystemExclusiveMessagesGoToTheOpenDevice) {
     fTable.Out(1, 0x90, 0x3C, 0x40);
     fTable.Out(1, 0xC2, 0x05, 0x99); // a program change has one data byte
     fTable.Out(1, 0xF8, 0, 0);
-    fTable.SysEx(1, Bytes({0xF0, 0x01, 0x00, 0xF7}));
-    EXPECT_EQ(fPorts.Sent[1], (std::vector<std::string>{Bytes({0x90, 0x3C, 0x40}), Bytes({0xC2, 0x05}), Bytes({0xF8}),
-                                                        Bytes({0xF0, 0x01, 0x00, 0xF7})}));
+    fTable.SysEx(1, MidiBytes({0xF0, 0x01, 0x00, 0xF7}));
+    EXPECT_EQ(fPorts.Sent[1], (std::vector<std::string>{MidiBytes({0x90, 0x3C, 0x40}), MidiBytes({0xC2, 0x05}), MidiBytes({0xF8}),
+                                                        MidiBytes({0xF0, 0x01, 0x00, 0xF7})}));
     EXPECT_EQ(fTable.DeviceCount(), 2u);
 }
 
@@ -298,7 +298,7 @@ TEST(MidiNotificationsTest, AnnouncementsReachTheScriptsProcedures) {
     notifications.Bind([&](int32_t d, int32_t s, int32_t a, int32_t b) { calls.push_back(fmt::format("M {} {} {} {}", d, s, a, b)); },
                        [&](int32_t d, const std::string& x) { calls.push_back(fmt::format("S {} {}", d, x.size())); });
     notifications.ReceiveMessage(*TBaseMessage::CreateWithData(kMsgMidiMessage, {2, 0x90, 60, 64}, 0));
-    notifications.ReceiveMessage(*TBaseMessage::CreateWithData(kMsgMidiSysEx, {TVariant(2), TVariant(Bytes({0xF0, 0, 0xF7}))}, 0));
+    notifications.ReceiveMessage(*TBaseMessage::CreateWithData(kMsgMidiSysEx, {TVariant(2), TVariant(MidiBytes({0xF0, 0, 0xF7}))}, 0));
     notifications.ReceiveMessage(*TBaseMessage::CreateWithData("CHANGE", {1}, 0));
     EXPECT_EQ(calls, (std::vector<std::string>{"M 2 144 60 64", "S 2 3"}));
     notifications.Bind(nullptr, [&](int32_t, const std::string&) { calls.push_back("sysex only"); });
@@ -362,7 +362,7 @@ TEST_F(RESTTest, MidiTravelsThroughJackBothWays) {
     struct TReceived {
         std::mutex Lock;
         std::condition_variable Came;
-        std::vector<unsigned char> Bytes;
+        std::vector<unsigned char> MidiBytes;
     } received;
     RtMidiOut controller(RtMidi::UNIX_JACK, "Controller");
     controller.openVirtualPort("keys");
@@ -371,7 +371,7 @@ TEST_F(RESTTest, MidiTravelsThroughJackBothWays) {
         +[](double, std::vector<unsigned char>* iMessage, void* iReceived) {
             auto& r = *static_cast<TReceived*>(iReceived);
             std::lock_guard lock(r.Lock);
-            r.Bytes = *iMessage;
+            r.MidiBytes = *iMessage;
             r.Came.notify_all();
         },
         &received);
@@ -404,13 +404,13 @@ TEST_F(RESTTest, MidiTravelsThroughJackBothWays) {
     TMidiOutputTable& table = TMidiOutputTable::Instance();
     table.Open(int32_t(in - outputs.begin()));
     std::unique_lock lock(received.Lock);
-    for (int attempt = 0; attempt < 5 && received.Bytes.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 5 && received.MidiBytes.empty(); ++attempt) {
         lock.unlock();
         table.Out(int32_t(in - outputs.begin()), 0xB0, 7, 99);
         lock.lock();
-        received.Came.wait_for(lock, std::chrono::seconds(2), [&] { return !received.Bytes.empty(); });
+        received.Came.wait_for(lock, std::chrono::seconds(2), [&] { return !received.MidiBytes.empty(); });
     }
-    EXPECT_EQ(received.Bytes, (std::vector<unsigned char>{0xB0, 7, 99}));
+    EXPECT_EQ(received.MidiBytes, (std::vector<unsigned char>{0xB0, 7, 99}));
     lock.unlock();
     table.Clear();
 }

@@ -22,7 +22,7 @@ namespace {
 
 // Another instance's "/execute" as seen from outside: it asks for Basic
 // credentials and keeps what it was sent.
-class TRecorder {
+class TRequestRecorder {
 public:
     struct TRequest {
         std::string Path;
@@ -30,7 +30,7 @@ public:
         std::string ContentType;
         std::string Body;
     };
-    TRecorder() {
+    TRequestRecorder() {
         fServer.Post(".*", [this](const httplib::Request& iRequest, httplib::Response& oResponse) {
             if (!iRequest.has_header("Authorization")) {
                 oResponse.status = 401;
@@ -46,7 +46,7 @@ public:
         });
         fPort = ListenOnLoopback(fServer, fThread);
     }
-    ~TRecorder() {
+    ~TRequestRecorder() {
         fServer.stop();
         fThread.join();
     }
@@ -92,10 +92,10 @@ protected:
 };
 
 TEST_F(RESTClientTest, PostRESTCommandPostsTheFormToExecuteAnsweringTheChallenge) {
-    TRecorder recorder;
+    TRequestRecorder recorder;
     PostRESTCommand(Instance(), recorder.URL() + "/some/path?x=1#frag", "PLAYER 1-1 START&more");
     PostRESTCommand(Instance(), recorder.URL(), "");
-    const std::vector<TRecorder::TRequest> requests = recorder.WaitFor(2);
+    const std::vector<TRequestRecorder::TRequest> requests = recorder.WaitFor(2);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Path, "/execute");
     EXPECT_EQ(requests[0].Authorization, "Basic " + EncodeBase64("u:p"));
@@ -105,7 +105,7 @@ TEST_F(RESTClientTest, PostRESTCommandPostsTheFormToExecuteAnsweringTheChallenge
 }
 
 TEST_F(RESTClientTest, OnlyA2xxAnswerSucceeds) {
-    TRecorder recorder;
+    TRequestRecorder recorder;
     recorder.fStatus = 302;
     EXPECT_THROW(PostRESTCommand(Instance(), recorder.URL(), "A"), EHTTPProtocolError);
     recorder.fStatus = 500;
@@ -139,12 +139,12 @@ TEST(RESTMaskURL, ThePasswordOfTheUserPartIsMasked) {
 }
 
 TEST_F(RESTClientTest, RPCSendsTheCommandToTheOtherInstanceAndTheRestOfTheLineRunsHere) {
-    TRecorder recorder;
+    TRequestRecorder recorder;
     Module();
     Execute("RPC " + recorder.URL() + " PLAYER 1-1 START");
     Execute("rpc " + recorder.URL() + " LOWER");
     Execute("RPC " + recorder.URL() + " FIRST;SECOND");
-    const std::vector<TRecorder::TRequest> requests = recorder.WaitFor(2);
+    const std::vector<TRequestRecorder::TRequest> requests = recorder.WaitFor(2);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Body, "command=PLAYER%201-1%20START");
     EXPECT_EQ(requests[1].Body, "command=FIRST");
@@ -165,7 +165,7 @@ TEST_F(RESTClientTest, AFailedRPCIsLoggedWithThePasswordMasked) {
     const std::string url = "http://u:topsecret@127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     Module();
     Execute("RPC " + url + " PLAYER 1-1 START");
-    TRecorder recorder;
+    TRequestRecorder recorder;
     Execute("RPC " + recorder.URL() + " AFTER");
     ASSERT_EQ(recorder.WaitFor(1).size(), 1u);
     RunUntilIdle();
@@ -200,7 +200,7 @@ TEST_F(RESTClientTest, ASilentHostStallsNoOtherMessage) {
 }
 
 TEST_F(RESTClientTest, TheActionPostsItsExpandedCommandAndKeepsItsPasswordInBase64) {
-    TRecorder recorder;
+    TRequestRecorder recorder;
     const TRef<IXMLDocument> document = LoadXMLFromString(
         "<Action Class=\"RESTExecuteCommand\"><UseVariables/><Hostname>127.0.0.1</Hostname><Port>" +
         std::to_string(recorder.fPort) + "</Port><User>u</User><Password>" + EncodeBase64Value("p") +
@@ -210,7 +210,7 @@ TEST_F(RESTClientTest, TheActionPostsItsExpandedCommandAndKeepsItsPasswordInBase
     EXPECT_EQ(action->GetPassword(), "p");
     EXPECT_EQ(action->GetPort(), recorder.fPort);
     action->Execute(-1, 0);
-    const std::vector<TRecorder::TRequest> requests = recorder.WaitFor(1);
+    const std::vector<TRequestRecorder::TRequest> requests = recorder.WaitFor(1);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Body, "command=SAY%20" + FormatDateTime("hh%3Ann", Now(), InvariantFormatSettings()));
 

@@ -255,7 +255,7 @@ bool TDBItemTreeView::SupportsDragData(const TGUID& iGUID) {
 }
 
 TRef<IInterface> TDBItemTreeView::GetDragData(const TGUID& iGUID) {
-    if (iGUID != IPlaylist::IID) throw EMessage(_(kInvalidDataType));
+    if (iGUID != IPlaylist::IID) throw EMessage(_(kItemTreeInvalidDataType));
     return TRef<IInterface>(GetSelectedPlaylist(false));
 }
 

@@ -22,7 +22,7 @@ class QMenu;
 
 namespace korvandi {
 
-inline constexpr const char* kInvalidDataType = "Invalid data type";
+inline constexpr const char* kItemTreeInvalidDataType = "Invalid data type";
 inline constexpr const char* kSavingItems = "Saving items...";
 inline constexpr const char* kLoadingItems = "Loading items...";
 

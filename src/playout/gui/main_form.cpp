@@ -60,7 +60,6 @@ namespace {
 constexpr const char* kOptionsSection = "Options";
 constexpr const char* kApplicationTitleKey = "ApplicationTitle";
 constexpr const char* kGeneralSection = "General";
-constexpr const char* kClockFormatKey = "ClockFormat";
 constexpr const char* kColorKey = "Color";
 
 IObservable* Observable(IInterface* iObject) {

@@ -41,6 +41,7 @@
 #include "core/object/base_message.h"
 #include "core/object/instance_data.h"
 #include "gui/gui_options.h"
+#include "gui/gui_settings_keys.h"
 
 class QAction;
 class QLabel;
@@ -63,13 +64,11 @@ class TPlaybackEngine;
 class TSystemLogViewerForm;
 class TVCLMessageQueue;
 
-inline constexpr const char* kGuiCategory = "gui";
 inline constexpr const char* kMainWindowSection = "MainWindow";
 inline constexpr const char* kMonitorKey = "Monitor";
 inline constexpr const char* kFullCaptionKey = "FullCaption";
 inline constexpr const char* kLogStatusbarSection = "LogStatusbar";
 inline constexpr const char* kStandardDesktopFile = "standard.kvt";
-inline constexpr const char* kDefaultClockFormat = "tt";
 inline constexpr const char* kUntitledText = "(untitled)";
 inline constexpr const char* kPlayingExitQuestion = "At least one player is playing. Exit anyway?";
 inline constexpr const char* kSaveChangesQuestion = "Save changes to %s?";
