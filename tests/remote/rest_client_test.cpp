@@ -116,11 +116,11 @@ TEST_F(RESTClientTest, OnlyA2xxAnswerSucceeds) {
 }
 
 TEST_F(RESTClientTest, ScriptsSendCommandsThroughTheModulesPlugin) {
-    TRecorder recorder;
+    TRequestRecorder recorder;
     Module();
     auto host = RunScript(Instance(), "procedure Send(u, c: string); begin RESTExecuteCommand(u, c); end; begin end.");
     host->GetProcMethod("Send").Call(recorder.URL() + "/x", "PLAYER 1-1 START");
-    const std::vector<TRecorder::TRequest> requests = recorder.WaitFor(1);
+    const std::vector<TRequestRecorder::TRequest> requests = recorder.WaitFor(1);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Path, "/execute");
     EXPECT_EQ(requests[0].Body, "command=PLAYER%201-1%20START");
