@@ -184,6 +184,14 @@ function(korvandi_test name)
     if(KORVANDI_UNITY_BUILD)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON
             UNITY_BUILD_BATCH_SIZE ${KORVANDI_UNITY_BATCH_SIZE})
+        # Xlib's macros (None, Bool, Status ...) would reach every file after
+        # them in a batch: files that include X11 headers compile alone.
+        foreach(_source IN LISTS _sources)
+            file(STRINGS ${_source} _x11 REGEX "#include [<\"](X11/|support/x_windows\\.h)")
+            if(_x11)
+                set_source_files_properties(${_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endforeach()
         # GCC warns about every test fixture in an anonymous namespace once the
         # test file is no longer the main file of its compilation.
         if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
