@@ -44,7 +44,7 @@ TEST(SASFrames, TheReaderCutsFramesWhateverChunksTheyArriveIn) {
     TFrameReader reader;
     // Garbage and the console's ACK before the first frame, two frames, a third cut in two.
     reader.Append(Bytes("FF 06 15 02 03 04 05 01 F6 02 02 0A 05 F1 02 03"));
-    std::optional<TFrame> frame = reader.Next();
+    std::optional<sas::TFrame> frame = reader.Next();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->Command, SAS_FADERSTATUS);
     EXPECT_EQ(Hex(frame->Data), "05 01");
