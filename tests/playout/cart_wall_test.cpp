@@ -211,8 +211,15 @@ TEST_F(CartWallTest, LoadingFillsAsManyCartsAsBothHaveAndSparesCartsOnAir) {
 TEST_F(CartWallTest, ALoadWhileACartLoadsDoesNotDoubleItsStack) {
     TRef<TCartWallControl> wall = Wall();
     const std::string walls = "<CartWall><CartSlot><Stack><PlaylistItem Class=\"File\"/></Stack></CartSlot></CartWall>";
-    Load(*wall, walls);
-    ASSERT_EQ(wall->GetPlayer(0)->GetState(), psLoading);
+    // The first load runs on the cart's build thread and may be done before
+    // the test looks; it is tried again until the test finds it still loading.
+    bool loading = false;
+    for (int attempt = 0; attempt < 100 && !loading; ++attempt) {
+        if (attempt > 0) ASSERT_TRUE(WaitForLoads(*wall));
+        Load(*wall, walls);
+        loading = wall->GetPlayer(0)->GetState() == psLoading;
+    }
+    ASSERT_TRUE(loading);
     Load(*wall, walls);
     ASSERT_TRUE(WaitForLoads(*wall));
     EXPECT_EQ(wall->GetPlayer(0)->GetStack()->GetCount(), 1);
