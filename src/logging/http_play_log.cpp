@@ -1,4 +1,5 @@
 #include "logging/http_play_log.h"
+#include "logging/curl_url.h"
 #include "logging/http_script_plugin.h"
 
 #include <curl/curl.h>
@@ -19,26 +20,6 @@ namespace korvandi {
 namespace {
 
 constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
-
-class TURLHandle {
-public:
-    TURLHandle() : fHandle(curl_url()) {}
-    ~TURLHandle() { curl_url_cleanup(fHandle); }
-    TURLHandle(const TURLHandle&) = delete;
-    TURLHandle& operator=(const TURLHandle&) = delete;
-    CURLU* Get() const { return fHandle; }
-    // The part, empty when the URL has none.
-    std::string Part(CURLUPart iPart, unsigned iFlags = 0) const {
-        char* text = nullptr;
-        if (curl_url_get(fHandle, iPart, &text, iFlags) != CURLUE_OK || !text) return {};
-        std::string result(text);
-        curl_free(text);
-        return result;
-    }
-
-private:
-    CURLU* fHandle;
-};
 
 // Every byte but the unreserved ones as %XX, so that ":", "@" or "/" of a
 // user name or password cannot end it.
@@ -64,7 +45,7 @@ std::string HTTPUserAgent(IInstanceData& iInstance) {
 }
 
 TURLParts SplitURL(const std::string& iURL) {
-    TURLHandle url;
+    TCurlURL url;
     if (!url.Get() || curl_url_set(url.Get(), CURLUPART_URL, iURL.c_str(), 0) != CURLUE_OK)
         throw Exception(fmt::sprintf("Invalid URL: %s", iURL));
     TURLParts parts;

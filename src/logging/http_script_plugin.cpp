@@ -8,6 +8,7 @@
 #include "core/base/http_client_settings.h"
 #include "core/base/value_conversions.h"
 #include "core/object/instance_data.h"
+#include "logging/curl_url.h"
 #include "logging/http_play_log.h"
 #include "platform/thread_registry.h"
 #include "script_bindings/HTTP.h"
@@ -40,25 +41,6 @@ std::string EncodeURLPart(const std::string& iText, bool iQuery) {
     }
     return result;
 }
-
-class TCurlURL {
-public:
-    TCurlURL() : fHandle(curl_url()) {}
-    ~TCurlURL() { curl_url_cleanup(fHandle); }
-    TCurlURL(const TCurlURL&) = delete;
-    TCurlURL& operator=(const TCurlURL&) = delete;
-    CURLU* Get() const { return fHandle; }
-    std::string Part(CURLUPart iPart, unsigned iFlags = 0) const {
-        char* text = nullptr;
-        if (curl_url_get(fHandle, iPart, &text, iFlags) != CURLUE_OK || !text) return {};
-        std::string result(text);
-        curl_free(text);
-        return result;
-    }
-
-private:
-    CURLU* fHandle;
-};
 
 // A URL with a NUL byte would reach the client cut short at it.
 void CheckNoNul(const std::string& iURL) {
