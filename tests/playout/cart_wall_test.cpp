@@ -215,7 +215,9 @@ TEST_F(CartWallTest, ALoadWhileACartLoadsDoesNotDoubleItsStack) {
     // the test looks; it is tried again until the test finds it still loading.
     bool loading = false;
     for (int attempt = 0; attempt < 100 && !loading; ++attempt) {
-        if (attempt > 0) ASSERT_TRUE(WaitForLoads(*wall));
+        if (attempt > 0) {
+            ASSERT_TRUE(WaitForLoads(*wall));
+        }
         Load(*wall, walls);
         loading = wall->GetPlayer(0)->GetState() == psLoading;
     }
