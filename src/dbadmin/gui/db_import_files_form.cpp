@@ -96,12 +96,6 @@ TDBImportFilesForm::TDBImportFilesForm(QWidget* iOwner, int iTargetFolder,
     UpdateOK();
 }
 
-TDBImportFilesForm::~TDBImportFilesForm() {
-    // What the worker posted to this window is dropped with it.
-    fWorker.Cancel();
-    fWorker.Wait();
-}
-
 void TDBImportFilesForm::showEvent(QShowEvent* iEvent) {
     TBaseInstanceForm::showEvent(iEvent);
     if (!fFirstShow) return;

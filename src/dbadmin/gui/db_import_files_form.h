@@ -38,7 +38,6 @@ public:
     TDBImportFilesForm(QWidget* iOwner, int iTargetFolder, const std::vector<std::string>& iPaths,
                        const TRef<IKorvandiDB>& iDatabase, const TRef<IInstanceData>& iInstance,
                        TOnClosed iOnClosed);
-    ~TDBImportFilesForm() override;
 
     const TRef<IPlaylist>& Preview() const { return fPreview; }
     const std::vector<TImportStorage>& Storages() const { return fStorages; }
@@ -87,7 +86,8 @@ private:
     bool fImporting = false;
     bool fImportedAnything = false;
     bool fClosing = false;
-    // The reading of the files, then each import run; a run ends before the window.
+    // The reading of the files, then each import run. Declared last, so that it
+    // goes first: its destructor cancels and waits for the run before the rest goes.
     TDBWorker fWorker{"TDBImportFilesForm"};
 };
 

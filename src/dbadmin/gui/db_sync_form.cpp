@@ -181,12 +181,6 @@ TDBSyncForm::TDBSyncForm(QWidget* iOwner, int iStorage, const TRef<IKorvandiDB>&
     UpdateControls();
 }
 
-TDBSyncForm::~TDBSyncForm() {
-    // What the worker posted to this window is dropped with it.
-    fWorker.Cancel();
-    fWorker.Wait();
-}
-
 void TDBSyncForm::showEvent(QShowEvent* iEvent) {
     TBaseInstanceForm::showEvent(iEvent);
     if (!fFirstShow) return;

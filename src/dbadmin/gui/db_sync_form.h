@@ -54,7 +54,6 @@ public:
     // Raises EMessage for a storage that is not a folder.
     TDBSyncForm(QWidget* iOwner, int iStorage, const TRef<IKorvandiDB>& iDatabase,
                 const TRef<IInstanceData>& iInstance);
-    ~TDBSyncForm() override;
 
     TStorageSync& Sync() { return *fSync; }
     bool Scanning() const { return fScanning; }
@@ -138,7 +137,8 @@ private:
     int fRemoved = 0;
     TDateTime fStarted = 0;
     std::vector<std::string> fErrorTexts; // per new file, "" without an error
-    // The scan, then each import or delete; a run ends before the window.
+    // The scan, then each import or delete. Declared last, so that it goes
+    // first: its destructor cancels and waits for the run before the rest goes.
     TDBWorker fWorker{"TDBSyncForm"};
 };
 
