@@ -19,6 +19,7 @@
 #include "playout/playout_library.h"
 #include "remote/gui/remote_gui_library.h"
 #include "remote/remote_library.h"
+#include "script/gui/script_gui_library.h"
 #include "script/host/script_host_library.h"
 #include "script/module/scripting_library.h"
 #include "streaming/gui/streaming_gui_library.h"
@@ -40,6 +41,7 @@ void RegisterProgram() {
     RegisterRemoteLibrary();
     RegisterDatabaseNetLibrary();
     RegisterGuiLibrary();
+    RegisterScriptGuiLibrary();
     RegisterPlayoutGuiLibrary();
     RegisterRemoteGuiLibrary();
     RegisterStreamingGuiLibrary();

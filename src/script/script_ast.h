@@ -63,7 +63,8 @@ enum class TAstKind {
     ArrayType,  // index types/ranges..., element type (no index: dynamic; Flag kArrayOfConst: "array of const")
     RecordType, // VarDecl fields...
     ProcType,   // Flag = TRoutineFlags (function, of object); ParamList, [result type]
-    InterfaceType, // Name = ancestor, Text = GUID, Flag 1 unless forward; Routine headers...
+    InterfaceType, // Name = ancestor, Text = GUID, Flag 1 unless forward; Routine headers and Properties...
+    Property,   // Name; type, read accessor Name node, write accessor Name node (either with an empty Name when left out)
     ClassType,  // Name = ancestor; declared by the host only
 };
 

@@ -392,8 +392,11 @@ TExprPtr TCompiler::FieldExpr(const TAst& iExpr)
     }
     TExprPtr base = Expr(baseAst);
     TType* type = base->Type;
-    if (type->Kind == TTypeKind::Interface)
+    if (type->Kind == TTypeKind::Interface) {
+        if (const TInterfaceProperty* property = type->FindProperty(iExpr.Name))
+            return PropertyRead(std::move(base), *property, iExpr);
         return MethodCall(std::move(base), iExpr, iExpr);
+    }
     if (type->Kind == TTypeKind::Class) {
         if (iExpr.Name == "message" || iExpr.Name == "classname") {
             bool message = iExpr.Name == "message";

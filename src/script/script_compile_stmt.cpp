@@ -129,6 +129,11 @@ TStmtPtr TCompiler::Assignment(const TAst& iStmt)
 {
     const TAst& targetAst = *iStmt.Kids[0];
     const TAst& valueAst = *iStmt.Kids[1];
+    if (TStmtPtr write = PropertyAssignment(targetAst, valueAst)) {
+        if (iStmt.Name != ":=")
+            Fail(iStmt.Pos, "'" + iStmt.Name + "' is not supported");
+        return write;
+    }
     if (targetAst.Kind == TAstKind::Index && targetAst.Kids.size() == 2) {
         TExprPtr base = Expr(*targetAst.Kids[0]);
         if (base->Type->Kind == TTypeKind::String) {

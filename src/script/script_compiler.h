@@ -55,6 +55,10 @@ public:
     // Declares an interface, or completes the declaration of the same name and GUID.
     TType* DeclareInterface(const TScriptPos& iPos, const std::string& iOrigName, const std::string& iAncestor, const std::string& iGuid);
     void AddInterfaceMethod(TType* ioInterface, const TAst& iHeader);
+    // "property Name: Type read Getter write Setter": the accessors are
+    // methods declared before it, a function without parameters and a
+    // procedure of one value or const parameter, both of the property's type.
+    void AddInterfaceProperty(TType* ioInterface, const TAst& iProperty);
     // The type and value of a constant the host declares ("Name: Type = Value").
     TSymbol HostConstant(const TAst& iDecl);
     // Makes a constant the host declared visible under its lower-case name.
@@ -84,6 +88,11 @@ private:
     // Interfaces, procedural values, with (script_interfaces.cpp, script_procedural.cpp)
     void InterfaceDecl(const TAst& iDecl);
     TExprPtr MethodCall(TExprPtr iSelf, const TAst& iName, const TAst& iCall);
+    // Reading and assigning properties of interfaces: calls of their accessors.
+    TExprPtr PropertyRead(TExprPtr iSelf, const TInterfaceProperty& iProperty, const TAst& iName);
+    TStmtPtr PropertyWrite(TExprPtr iSelf, const TInterfaceProperty& iProperty, const TAst& iTarget, const TAst& iValue);
+    // The assignment of a property (X.Caption := or, inside with, Caption :=); null for other targets.
+    TStmtPtr PropertyAssignment(const TAst& iTarget, const TAst& iValue);
     TExprPtr TypeTest(const TAst& iExpr);
     TExprPtr ReferenceCompare(const TAst& iExpr, TExprPtr a, TExprPtr b);
     TExprPtr RoutineValue(const TAst& iExpr, TType* iType);

@@ -53,4 +53,10 @@ std::shared_ptr<const TAst> ParsedConstantText(const std::string& iText)
     return cache.Get(iText, &TParser::ParseConstantText);
 }
 
+std::shared_ptr<const TAst> ParsedPropertyText(const std::string& iText)
+{
+    static TDeclarationCache cache;
+    return cache.Get(iText, &TParser::ParsePropertyText);
+}
+
 } // namespace korvandi

@@ -19,5 +19,7 @@ std::shared_ptr<const TAst> ParsedRoutineHeader(const std::string& iText);
 std::shared_ptr<const TAst> ParsedTypeText(const std::string& iText);
 // "Name: Type = Value". Raises TScriptSyntaxError.
 std::shared_ptr<const TAst> ParsedConstantText(const std::string& iText);
+// "property Caption: string read GetCaption write SetCaption". Raises TScriptSyntaxError.
+std::shared_ptr<const TAst> ParsedPropertyText(const std::string& iText);
 
 } // namespace korvandi

@@ -100,6 +100,19 @@ bool TScriptEngine::AddInterfaceMethod(const std::string& iInterface, const std:
     });
 }
 
+bool TScriptEngine::AddInterfaceProperty(const std::string& iInterface, const std::string& iDeclaration)
+{
+    return Declare([&](TCompiler& ioCompiler) {
+        std::string lower = LowerCase(iInterface);
+        for (auto& [name, type] : fTypes)
+            if (name == lower && type->Kind == TTypeKind::Interface) {
+                ioCompiler.AddInterfaceProperty(type, *ParsedPropertyText(iDeclaration));
+                return;
+            }
+        throw TScriptSyntaxError{{}, "Unknown interface '" + iInterface + "'"};
+    });
+}
+
 bool TScriptEngine::AddConstant(const std::string& iName, const std::string& iType, const std::string& iValue)
 {
     return Declare([&](TCompiler& ioCompiler) {

@@ -47,6 +47,9 @@ public:
     // slot order with AddInterfaceMethod ("function GetTitle: string").
     bool AddInterface(const std::string& iName, const std::string& iAncestor, const std::string& iGuid);
     bool AddInterfaceMethod(const std::string& iInterface, const std::string& iDeclaration);
+    // Declares a property of an interface after the methods it names:
+    // "property Caption: string read GetCaption write SetCaption".
+    bool AddInterfaceProperty(const std::string& iInterface, const std::string& iDeclaration);
     // Declares a constant of a declared type, such as
     // AddConstant("MIN_DB", "LongInt", "-999") or
     // AddConstant("DefaultGlobalOptions", "TGlobalOptions", "[goStartOnAir]").

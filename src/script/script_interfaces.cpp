@@ -306,12 +306,130 @@ void TCompiler::AddInterfaceMethod(TType* ioInterface, const TAst& iHeader)
     for (const TInterfaceMethod& own : ioInterface->Methods)
         if (own.Name == iHeader.Name)
             Fail(iHeader.Pos, "Duplicate identifier '" + iHeader.OrigName + "'");
+    for (const TInterfaceProperty& own : ioInterface->Properties)
+        if (own.Name == iHeader.Name)
+            Fail(iHeader.Pos, "Duplicate identifier '" + iHeader.OrigName + "'");
     TInterfaceMethod method;
     method.Name = iHeader.Name;
     method.OrigName = iHeader.OrigName;
     method.Signature = CompileSignature(iHeader);
     method.Shape = RoutineShape(iHeader);
     ioInterface->Methods.push_back(std::move(method));
+}
+
+namespace {
+
+// Integer aliases (Integer and LongInt) are one type; other types are the same only by identity.
+bool SamePropertyType(const TType* a, const TType* b)
+{
+    return a == b || (a->Kind == TTypeKind::Integer && b->Kind == TTypeKind::Integer && a->Bits == b->Bits && a->Signed == b->Signed);
+}
+
+} // namespace
+
+void TCompiler::AddInterfaceProperty(TType* ioInterface, const TAst& iProperty)
+{
+    for (const TInterfaceMethod& own : ioInterface->Methods)
+        if (own.Name == iProperty.Name)
+            Fail(iProperty.Pos, "Duplicate identifier '" + iProperty.OrigName + "'");
+    for (const TInterfaceProperty& own : ioInterface->Properties)
+        if (own.Name == iProperty.Name)
+            Fail(iProperty.Pos, "Duplicate identifier '" + iProperty.OrigName + "'");
+    TInterfaceProperty property;
+    property.Name = iProperty.Name;
+    property.OrigName = iProperty.OrigName;
+    property.Type = Type(*iProperty.Kids[0]);
+    property.Owner = ioInterface;
+    const TAst& read = *iProperty.Kids[1];
+    const TAst& write = *iProperty.Kids[2];
+    size_t slot;
+    if (!read.Name.empty()) {
+        const TInterfaceMethod* getter = ioInterface->FindMethod(read.Name, slot);
+        if (!getter)
+            Fail(read.Pos, "Unknown method '" + read.OrigName + "' of '" + ioInterface->Describe() + "'");
+        if (!getter->Signature.Params.empty() || !getter->Signature.Result || !SamePropertyType(getter->Signature.Result, property.Type))
+            Fail(read.Pos, "The read accessor '" + getter->OrigName + "' of property '" + property.OrigName +
+                               "' must be a function without parameters that returns '" + property.Type->Describe() + "'");
+        property.Read = read.Name;
+    }
+    if (!write.Name.empty()) {
+        const TInterfaceMethod* setter = ioInterface->FindMethod(write.Name, slot);
+        if (!setter)
+            Fail(write.Pos, "Unknown method '" + write.OrigName + "' of '" + ioInterface->Describe() + "'");
+        const auto& params = setter->Signature.Params;
+        if (setter->Signature.Result || params.size() != 1 || (params[0].Mode != TParamMode::Value && params[0].Mode != TParamMode::Const) ||
+            !SamePropertyType(params[0].Type, property.Type))
+            Fail(write.Pos, "The write accessor '" + setter->OrigName + "' of property '" + property.OrigName +
+                                "' must be a procedure of one value or const parameter of type '" + property.Type->Describe() + "'");
+        property.Write = write.Name;
+    }
+    ioInterface->Properties.push_back(std::move(property));
+}
+
+TExprPtr TCompiler::PropertyRead(TExprPtr iSelf, const TInterfaceProperty& iProperty, const TAst& iName)
+{
+    if (iProperty.Read.empty())
+        Fail(iName.Pos, "Property '" + iProperty.OrigName + "' cannot be read: it is write-only");
+    size_t slot;
+    const TInterfaceMethod* getter = iProperty.Owner->FindMethod(iProperty.Read, slot);
+    auto node = std::make_unique<TMethodCall>();
+    node->Type = getter->Signature.Result;
+    node->Pos = iName.Pos;
+    node->Self = std::move(iSelf);
+    node->Slot = slot;
+    node->Name = getter->OrigName;
+    node->Signature = getter->Signature;
+    return node;
+}
+
+TStmtPtr TCompiler::PropertyWrite(TExprPtr iSelf, const TInterfaceProperty& iProperty, const TAst& iTarget, const TAst& iValue)
+{
+    if (iProperty.Write.empty())
+        Fail(iTarget.Pos, "Property '" + iProperty.OrigName + "' cannot be assigned: it is read-only");
+    size_t slot;
+    const TInterfaceMethod* setter = iProperty.Owner->FindMethod(iProperty.Write, slot);
+    auto node = std::make_unique<TMethodCall>();
+    node->Type = fTypes.Void;
+    node->Pos = iTarget.Pos;
+    node->Self = std::move(iSelf);
+    node->Slot = slot;
+    node->Name = setter->OrigName;
+    node->Signature = setter->Signature;
+    node->Args.push_back(ValueFor(iValue, setter->Signature.Params[0].Type));
+    auto statement = std::make_unique<TExprStmt>();
+    statement->E = std::move(node);
+    return statement;
+}
+
+TStmtPtr TCompiler::PropertyAssignment(const TAst& iTarget, const TAst& iValue)
+{
+    if (iTarget.Kind == TAstKind::Field) {
+        const TAst& baseAst = *iTarget.Kids[0];
+        if (baseAst.Kind == TAstKind::Name) {
+            TSymbol* symbol = Find(baseAst.Name);
+            if (symbol && (symbol->Kind == TSymbol::kClass || symbol->Kind == TSymbol::kType))
+                return nullptr;
+        }
+        TExprPtr base = Expr(baseAst);
+        if (base->Type->Kind != TTypeKind::Interface)
+            return nullptr;
+        const TInterfaceProperty* property = base->Type->FindProperty(iTarget.Name);
+        return property ? PropertyWrite(std::move(base), *property, iTarget, iValue) : nullptr;
+    }
+    if (iTarget.Kind != TAstKind::Name)
+        return nullptr;
+    for (auto scope = fWith.rbegin(); scope != fWith.rend(); ++scope) {
+        if (scope->Type->Kind == TTypeKind::Interface) {
+            if (const TInterfaceProperty* property = scope->Type->FindProperty(iTarget.Name))
+                return PropertyWrite(WithBase(*scope, iTarget.Pos), *property, iTarget, iValue);
+            size_t slot;
+            if (scope->Type->FindMethod(iTarget.Name, slot))
+                return nullptr;
+        } else if (scope->Type->FieldIndex(iTarget.Name) >= 0) {
+            return nullptr;
+        }
+    }
+    return nullptr;
 }
 
 void TCompiler::InterfaceDecl(const TAst& iDecl)
@@ -329,8 +447,12 @@ void TCompiler::InterfaceDecl(const TAst& iDecl)
         existing->Type != fTypes.IUnknown && fLocals == nullptr && fGlobals.count(iDecl.Name))
         Fail(iDecl.Pos, "Duplicate identifier '" + iDecl.OrigName + "'");
     TType* type = DeclareInterface(iDecl.Pos, iDecl.OrigName, ast.Name, ast.Text);
-    for (const auto& header : ast.Kids)
-        AddInterfaceMethod(type, *header);
+    for (const auto& header : ast.Kids) {
+        if (header->Kind == TAstKind::Property)
+            AddInterfaceProperty(type, *header);
+        else
+            AddInterfaceMethod(type, *header);
+    }
 }
 
 TExprPtr TCompiler::MethodCall(TExprPtr iSelf, const TAst& iName, const TAst& iCall)

@@ -23,6 +23,9 @@ public:
     TAstPtr ParseTypeText();
     // "Name: Type = Value" (the last semicolon optional): a constant as the host declares it.
     TAstPtr ParseConstantText();
+    // "property Caption: string read GetCaption write SetCaption": a property
+    // of an interface as the host declares it (the last semicolon optional).
+    TAstPtr ParsePropertyText();
     // A declaration file of native bindings: type and constant sections and
     // routine headers; no bodies, no variables.
     TAstPtr ParseDeclarationFile();
@@ -52,6 +55,7 @@ private:
     TAstPtr RecordType();
     TAstPtr ProcType();
     TAstPtr InterfaceType();
+    TAstPtr Property();
 
     TAstPtr Compound();
     TAstPtr Statement();

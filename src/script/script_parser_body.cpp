@@ -136,13 +136,49 @@ TAstPtr TParser::InterfaceType()
     }
     if (Peek().Is(";"))
         return type; // forward declaration
-    while (Peek().Is("procedure") || Peek().Is("function")) {
-        TAstPtr method = Routine(true);
-        type->Add(std::move(method));
+    for (;;) {
+        if (Peek().Is("procedure") || Peek().Is("function"))
+            type->Add(Routine(true));
+        else if (Peek().Is("property"))
+            type->Add(Property());
+        else
+            break;
     }
     Expect("end");
     type->Flag = 1; // complete, not forward
     return type;
+}
+
+// "property Name: Type read Getter write Setter;" with read, write or both.
+TAstPtr TParser::Property()
+{
+    auto property = Node(TAstKind::Property);
+    Expect("property");
+    property->OrigName = ExpectIdent();
+    property->Name = LowerName(property->OrigName);
+    Expect(":");
+    property->Add(Type());
+    for (const char* accessor : {"read", "write"}) {
+        auto name = Node(TAstKind::Name);
+        if (Accept(accessor)) {
+            name->Pos = Peek().Pos;
+            name->OrigName = ExpectIdent();
+            name->Name = LowerName(name->OrigName);
+        }
+        property->Add(std::move(name));
+    }
+    if (property->Kids[1]->Name.empty() && property->Kids[2]->Name.empty())
+        Fail("'read' or 'write' expected");
+    Accept(";");
+    return property;
+}
+
+TAstPtr TParser::ParsePropertyText()
+{
+    TAstPtr property = Property();
+    if (!AtEnd())
+        Fail("End of declaration expected but '" + Peek().Text + "' found");
+    return property;
 }
 
 // --- Statements --------------------------------------------------------------

@@ -89,6 +89,11 @@ TExprPtr TCompiler::WithMember(const TAst& iName, const TAst& iCall)
 {
     for (auto scope = fWith.rbegin(); scope != fWith.rend(); ++scope) {
         if (scope->Type->Kind == TTypeKind::Interface) {
+            if (const TInterfaceProperty* property = scope->Type->FindProperty(iName.Name)) {
+                if (iCall.Kind == TAstKind::Call)
+                    Fail(iCall.Pos, "'" + iName.OrigName + "' is a property, not a method");
+                return PropertyRead(WithBase(*scope, iName.Pos), *property, iName);
+            }
             size_t slot;
             if (scope->Type->FindMethod(iName.Name, slot))
                 return MethodCall(WithBase(*scope, iName.Pos), iName, iCall);

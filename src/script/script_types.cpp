@@ -29,6 +29,15 @@ const TInterfaceMethod* TType::FindMethod(const std::string& iLower, size_t& oSl
     return nullptr;
 }
 
+const TInterfaceProperty* TType::FindProperty(const std::string& iLower) const
+{
+    for (const TType* type = this; type; type = type->Ancestor)
+        for (const TInterfaceProperty& property : type->Properties)
+            if (property.Name == iLower)
+                return &property;
+    return nullptr;
+}
+
 bool TType::InheritsFrom(const TType* iInterface) const
 {
     for (const TType* type = this; type; type = type->Ancestor)

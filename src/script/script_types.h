@@ -47,6 +47,16 @@ struct TInterfaceMethod {
     std::string Shape; // the header without parameter names, as native method tables are checked against
 };
 
+// A property of an interface: reading it calls Read, assigning it calls Write
+// (methods of the interface or its ancestors; empty when left out).
+struct TInterfaceProperty {
+    std::string Name; // lower case
+    std::string OrigName;
+    TType* Type = nullptr;
+    std::string Read;  // lower case
+    std::string Write; // lower case
+    TType* Owner = nullptr; // the interface that declares it: its accessors are found from there
+};
 
 struct TType {
     TTypeKind Kind;
@@ -67,6 +77,7 @@ struct TType {
     std::string Guid;
     TType* Ancestor = nullptr;
     std::vector<TInterfaceMethod> Methods;
+    std::vector<TInterfaceProperty> Properties; // they take no slots
     bool Forward = false;
     // Native method tables already checked against this interface.
     mutable std::vector<uint64_t> CheckedTables;
@@ -88,6 +99,8 @@ struct TType {
     // method of that name with its slot (null when there is none).
     size_t SlotCount() const;
     const TInterfaceMethod* FindMethod(const std::string& iLower, size_t& oSlot) const;
+    // The property of that name, the descendant's first (null when there is none).
+    const TInterfaceProperty* FindProperty(const std::string& iLower) const;
     bool InheritsFrom(const TType* iInterface) const;
     std::string Describe() const;
 };

@@ -90,6 +90,8 @@ void DeclareItems(TScriptEngine& ioEngine)
     ASSERT_TRUE(ioEngine.AddInterface("IItem", "IUnknown", kItemGuid));
     for (const auto& [declaration, call] : ItemMethods())
         ASSERT_TRUE(ioEngine.AddInterfaceMethod("IItem", declaration));
+    ASSERT_TRUE(ioEngine.AddInterfaceProperty("IItem", "property Title: string read GetTitle write SetTitle"));
+    ASSERT_TRUE(ioEngine.AddInterfaceProperty("IItem", "property Next: IItem read GetNext"));
     ASSERT_TRUE(ioEngine.AddInterface("IFileItem", "IItem", kFileGuid));
     ASSERT_TRUE(ioEngine.AddInterfaceMethod("IFileItem", "function GetFilename: string"));
     ASSERT_TRUE(ioEngine.AddType("TItemProc", "procedure(const Item: IItem; var Stop: Boolean)"));
@@ -227,6 +229,57 @@ TEST(ScriptInterfaces, CompileErrors)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(CompileErrors(c.Text), c.Expected) << c.Text;
+}
+
+TEST(ScriptInterfaces, PropertiesCallTheirAccessors)
+{
+    const char* const kWriteOnly = "type IWrite = interface(IUnknown) ['{3F7CD9B8-D90C-46AC-9373-720A1423AB4C}']\n"
+                                   "  function GetTitle: string; procedure SetTitle(const iValue: string);\n"
+                                   "  property Caption: string write SetTitle; property Shown: string read GetTitle;\n"
+                                   "end;\nvar i: IItem; f: IFileItem;";
+    struct TCase {
+        const char* Name;
+        const char* Declarations;
+        const char* Body;
+        const char* Expected;
+    } cases[] = {
+        {"read and write", "var i: IItem;", "i := Root; i.Title := 'x' + i.Title; WriteLn(i.Title + ' ' + i.Next.Title);", "xfirst second\n"},
+        {"a chain of reads ends in a write", "var i: IItem;", "i := Root; i.Next.Title := 'n'; WriteLn(i.Next.Title);", "n\n"},
+        {"inherited by a descendant", "var f: IFileItem;", "f := Root.Next as IFileItem; f.Title := 'f'; WriteLn(f.Title + f.GetFilename);",
+         "fb.mp3\n"},
+        {"inside with", "", "with Root do begin Title := 'w'; WriteLn(Title + Next.Title); end;", "wsecond\n"},
+        {"a script's own interface with a write-only property", kWriteOnly,
+         "i := Root; (i as IWrite).Caption := 'set'; WriteLn(i.Title + (i as IWrite).Shown);", "setset\n"},
+        {"a property of a nil interface", "var i: IItem;", "i.Title := 'x';", "Runtime error: (3,1) Method 'SetTitle' called on a nil interface"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RunWithItems(c.Declarations, c.Body), c.Expected) << c.Name;
+    EXPECT_EQ(gAlive, 0);
+
+    struct TError {
+        const char* Text;
+        const char* Expected;
+    } errors[] = {
+        {"begin Root.Next := nil; end.", "[Error] main.pas(1:11): Property 'Next' cannot be assigned: it is read-only\n\r"},
+        {"begin Root.Title := 5; end.", "[Error] main.pas(1:21): Incompatible types: got 'Integer' expected 'string'\n\r"},
+        {"type IP = interface ['{00000000-0000-0000-0000-0000000000AA}'] function GetX: Integer;\n property X: string read GetX; end;\nbegin end.",
+         "[Error] main.pas(2:26): The read accessor 'GetX' of property 'X' must be a function without parameters that returns 'string'\n\r"},
+    };
+    for (const TError& e : errors)
+        EXPECT_EQ(CompileErrors(e.Text), e.Expected) << e.Text;
+    EXPECT_EQ(CompileErrors(std::string(kWriteOnly) + "\nbegin if Length((Root as IWrite).Caption) = 0 then ; end."),
+              "[Error] main.pas(6:33): Property 'Caption' cannot be read: it is write-only\n\r");
+
+    TScriptEngine engine;
+    ASSERT_TRUE(engine.AddInterface("IA", "", "{00000000-0000-0000-0000-000000000001}"));
+    ASSERT_TRUE(engine.AddInterfaceMethod("IA", "function GetN: Integer"));
+    ASSERT_TRUE(engine.AddInterfaceMethod("IA", "procedure SetN(var Value: Integer)"));
+    EXPECT_TRUE(engine.AddInterfaceProperty("IA", "property N: LongInt read GetN"));
+    EXPECT_FALSE(engine.AddInterfaceProperty("IA", "property M: Integer read GetN write SetN")) << "a var parameter";
+    EXPECT_FALSE(engine.AddInterfaceProperty("IA", "property K: Integer read GetNone")) << "no such method";
+    EXPECT_FALSE(engine.AddInterfaceProperty("IA", "property N: Integer read GetN")) << "a second property of that name";
+    EXPECT_FALSE(engine.AddInterfaceProperty("IA", "property GetN: Integer read GetN")) << "the name of a method";
+    EXPECT_FALSE(engine.AddInterfaceProperty("IA", "property L: Integer")) << "neither read nor write";
 }
 
 TEST(ScriptInterfaces, HostDeclarationsAreChecked)

@@ -143,6 +143,16 @@ std::string HeaderText(const TAst& iRoutine)
     return out + ";";
 }
 
+std::string PropertyText(const TAst& iProperty)
+{
+    std::string out = "property " + iProperty.OrigName + ": " + TypeText(*iProperty.Kids[0]);
+    if (!iProperty.Kids[1]->OrigName.empty())
+        out += " read " + iProperty.Kids[1]->OrigName;
+    if (!iProperty.Kids[2]->OrigName.empty())
+        out += " write " + iProperty.Kids[2]->OrigName;
+    return out + ";";
+}
+
 // --- The generator -------------------------------------------------------------------
 
 // What the generated code knows of a type.
@@ -417,6 +427,13 @@ private:
             return;
         }
         for (const auto& method : type.Kids) {
+            if (method->Kind == TAstKind::Property) {
+                // A property takes no slot: the accessors it names are methods of the table.
+                std::string text = PropertyText(*method);
+                Check(fEngine.AddInterfaceProperty(iDecl.OrigName, text), method->Pos, text);
+                fDeclare << "    ok = ioEngine.AddInterfaceProperty(" << Quoted(iDecl.OrigName) << ", " << Quoted(text) << ") && ok;\n";
+                continue;
+            }
             std::string text = HeaderText(*method);
             Check(fEngine.AddInterfaceMethod(iDecl.OrigName, text), method->Pos, text);
             fDeclare << "    ok = ioEngine.AddInterfaceMethod(" << Quoted(iDecl.OrigName) << ", " << Quoted(text) << ") && ok;\n";

@@ -1,5 +1,7 @@
 #include "script/host/script_plugins.h"
 
+#include <atomic>
+
 #include "platform/exception.h"
 #include "script/host/script_classes.h"
 #include "script/host/script_xml.h"
@@ -17,13 +19,25 @@ TScriptEngine& CompilingEngine(IKorvandiScript& iScript)
     throw Exception("The script host declares no functions from declaration files");
 }
 
+namespace {
+
+std::atomic<TScriptControlImports> gControlImports{nullptr};
+
+} // namespace
+
+void SetScriptControlImports(TScriptControlImports iAdd)
+{
+    gControlImports.store(iAdd, std::memory_order_release);
+}
+
 void TCoreScriptPlugin::AddImportPlugins(IKorvandiScript& iScript)
 {
     // Each import may use what the imports before it declared.
     iScript.AddImportPlugin(std::make_unique<TPSDllPlugin>());
     iScript.AddImportPlugin(std::make_unique<TPSImport_Classes>());
     iScript.AddImportPlugin(std::make_unique<TPSImport_DateUtils>());
-    // The control and form imports (Controls, StdCtrls, Forms) come here.
+    if (TScriptControlImports add = gControlImports.load(std::memory_order_acquire))
+        add(iScript); // Controls, StdCtrls, Forms
     iScript.AddImportPlugin(std::make_unique<TPSImport_XMLInterface>());
     iScript.AddImportPlugin(std::make_unique<TPSImport_KorvandiTypes>());
     iScript.AddImportPlugin(std::make_unique<TPSImport_KorvandiInterfaces>());

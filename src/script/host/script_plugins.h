@@ -38,6 +38,13 @@ struct TScriptPlayoutAccess {
 };
 void SetScriptPlayoutAccess(const TScriptPlayoutAccess* iAccess);
 
+// The imports of forms and controls (Controls, StdCtrls, Forms) live in a
+// library with windows, above the host: it installs this while the program
+// is assembled, and the core plug-in attaches them in their place. Without
+// it scripts have no forms.
+using TScriptControlImports = void (*)(IKorvandiScript& iScript);
+void SetScriptControlImports(TScriptControlImports iAdd);
+
 // Every script plug-in derives from it and implements the three operations of IScriptPlugin.
 class TBaseScriptPlugin : public TUpdateObject, public virtual IScriptPlugin {
 public:

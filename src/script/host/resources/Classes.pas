@@ -26,6 +26,8 @@ type
     function GetSize: Int64;
     procedure SetSize(Value: Int64);
     procedure Free;
+    property Position: Int64 read GetPosition write SetPosition;
+    property Size: Int64 read GetSize write SetSize;
   end;
 
   TMemoryStream = interface(TStream) ['{10CEE960-2593-4EB3-80FE-A3C4AA97771F}']
@@ -66,6 +68,9 @@ type
     procedure LoadFromStream(Stream: TStream);
     procedure SaveToStream(Stream: TStream);
     procedure Free;
+    property Count: Integer read GetCount;
+    property Text: string read GetText write SetText;
+    property CommaText: string read GetCommaText write SetCommaText;
   end;
 
   TStringList = interface(TStrings) ['{3D6C6A21-4317-4140-8229-20B977082BC6}']
@@ -73,6 +78,7 @@ type
     function GetSorted: Boolean;
     procedure SetSorted(Value: Boolean);
     function Find(const S: string; var Index: Integer): Boolean;
+    property Sorted: Boolean read GetSorted write SetSorted;
   end;
 
   TFont = interface(IUnknown) ['{FF56BD31-F0E6-4400-9B81-DB595438ECFD}']
@@ -85,4 +91,8 @@ type
     // Bits: 1 bold, 2 italic, 4 underline, 8 strike-out.
     function GetStyle: Integer;
     procedure SetStyle(Value: Integer);
+    property Name: string read GetName write SetName;
+    property Size: Integer read GetSize write SetSize;
+    property Color: TColor read GetColor write SetColor;
+    property Style: Integer read GetStyle write SetStyle;
   end;
