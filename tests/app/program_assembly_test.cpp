@@ -202,8 +202,8 @@ TEST(ProgramInstance, EveryModuleTheProgramCarriesIsLoadedInOrderAndRegistersIts
 }
 
 // The script plug-ins the modules register, in the modules' order, and a
-// script that calls every function they declare compiles with the program's
-// host and runs.
+// script that calls every function they declare (and makes a form) compiles
+// with the program's host and runs.
 TEST(ProgramInstance, TheModulesScriptPluginsDeclareTheirFunctionsToTheProgramsHost) {
     RegisterProgram();
     test::TTempFolder data;
@@ -222,9 +222,12 @@ TEST(ProgramInstance, TheModulesScriptPluginsDeclareTheirFunctionsToTheProgramsH
 
     TKorvandiScript host(instance);
     host.SetScript(R"(
-var s: string; n: integer; c: cardinal; p: IIOPort;
+var s: string; n: integer; c: cardinal; p: IIOPort; f: TForm;
 procedure CallsEveryFunction;
 begin
+  f := TForm.Create(nil);
+  with TButton.Create(f) do begin Parent := f; Caption := 'OK'; ModalResult := mrOk; end;
+  n := f.ShowModal;
   s := HTTPGet('http://localhost/');
   HTTPGetAsync('http://localhost/');
   s := HTTPPost('http://localhost/', 'a=1');

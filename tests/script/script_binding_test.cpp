@@ -438,6 +438,8 @@ TEST(ScriptBindgen, RejectsMalformedDeclarationsWithTheirPosition)
          "bad.pas:2:3: Duplicate identifier 'I'"},
         {"type I = interface(IMissing) ['{0D6E3A51-7B2C-4E98-B1F0-5C4A9D8E7F44}'] end;", "bad.pas:1:6: The ancestor 'imissing' is not declared before"},
         {"type A = (x, y);\n  B = (y, z);", "bad.pas:2:3: The declaration does not compile: (y, z)"},
+        {"type I = interface(IUnknown) ['{0D6E3A51-7B2C-4E98-B1F0-5C4A9D8E7F44}']\n  function GetX: Integer;\n  property X: string read GetX;\nend;",
+         "bad.pas:3:3: The declaration does not compile: property X: string read GetX;"},
     };
     for (const TCase& c : cases) {
         try {

@@ -624,9 +624,9 @@ int TScriptControl::ShowModal()
     form.Error = nullptr;
     form.Modal = true;
     form.setModal(true);
-    form.exec();
+    const int result = form.exec();
     if (!alive)
-        Raise(WithName(kScriptControlGone, KindName(fKind)));
+        return result; // freed by a handler: the run ended with it
     form.Modal = false;
     if (std::exception_ptr error = std::exchange(form.Error, nullptr))
         std::rethrow_exception(error);
