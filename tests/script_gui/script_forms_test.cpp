@@ -182,6 +182,24 @@ end.
     EXPECT_EQ(log.fEntries.Items(), std::vector<std::string>{"Error in the click handler of a script: late"});
 }
 
+TEST(ScriptForms, AFormFreedByItsOwnHandlerEndsItsModalRun)
+{
+    TFormScript script;
+    QTimer::singleShot(0, [] { QTest::mouseClick(QApplication::activeModalWidget()->findChild<QPushButton*>(), Qt::LeftButton); });
+    EXPECT_EQ(script.Run(R"(
+var F: TForm;
+procedure FreeIt(Sender: TObject); begin F.Free; end;
+begin
+  F := TForm.Create(nil);
+  with TButton.Create(F) do begin Parent := F; OnClick := @FreeIt; end;
+  WriteLn(IntToStr(F.ShowModal));
+  try F.Caption := 'x'; except on X: Exception do WriteLn(X.Message); end;
+end.
+)"),
+              "2\nThe TForm no longer exists: it was freed or its form was destroyed\n");
+    DeleteFreed();
+}
+
 TEST(ScriptForms, TextsItemsAndChecks)
 {
     TFormScript script;
