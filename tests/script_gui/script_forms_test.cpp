@@ -299,6 +299,12 @@ TEST(ScriptForms, EveryHostOfTheProgramHasTheImports)
     TRef<TFormsInstance> instance = MakeRef<TFormsInstance>();
     {
         TKorvandiScript host(instance);
+        std::vector<std::string> imports;
+        for (const auto& import : host.GetImportPlugins())
+            imports.push_back(import->GetName());
+        EXPECT_EQ(imports, (std::vector<std::string>{"TPSDllPlugin", "TPSImport_Classes", "TPSImport_DateUtils", "TPSImport_Controls",
+                                                     "TPSImport_StdCtrls", "TPSImport_Forms", "TPSImport_XMLInterface",
+                                                     "TPSImport_KorvandiTypes", "TPSImport_KorvandiInterfaces"}));
         host.SetScript("var F: TForm; begin F := TForm.Create(nil); F.Caption := 'Hosted'; F.Close; end.");
         host.CompileOrRaise();
         host.ExecuteOrRaise();
