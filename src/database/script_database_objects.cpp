@@ -44,6 +44,17 @@ TNativeRef DatabaseObjectOf(const TRef<IInterface>& iObject) {
     if (HasDBInterface<IKorvandiDB>(iObject)) return TNativeRef(new TScriptKorvandiDB(iObject));
     if (HasDBInterface<ISQLDatabase>(iObject)) return TNativeRef(new TScriptSQLDatabase(iObject));
     if (HasDBInterface<IDatabaseTree>(iObject)) return TNativeRef(new TScriptDatabaseTree(iObject));
+    if (HasDBInterface<IDBTemplate>(iObject)) return TNativeRef(new TScriptDBTemplate(iObject));
+    if (HasDBInterface<ISpecificDBTemplateItem>(iObject))
+        return TNativeRef(new TScriptSpecificDBTemplateItem(iObject));
+    if (HasDBInterface<IRandomDBTemplateItem>(iObject)) return TNativeRef(new TScriptRandomDBTemplateItem(iObject));
+    if (HasDBInterface<ICategoryContainerDBTemplateItem>(iObject))
+        return TNativeRef(new TScriptCategoryContainerDBTemplateItem(iObject));
+    if (HasDBInterface<ICategoryDBTemplateItem>(iObject))
+        return TNativeRef(new TScriptCategoryDBTemplateItem(iObject));
+    if (HasDBInterface<IRegionContainerDBTemplateItem>(iObject))
+        return TNativeRef(new TScriptRegionContainerDBTemplateItem(iObject));
+    if (HasDBInterface<IDBTemplateItem>(iObject)) return TNativeRef(new TScriptDBTemplateItem(iObject));
     if (HasDBInterface<ISQLConnection>(iObject)) return TNativeRef(new TScriptZConnection(iObject));
     if (HasDBInterface<ISQLPreparedStatement>(iObject)) return TNativeRef(new TScriptZPreparedStatement(iObject));
     if (HasDBInterface<ISQLStatement>(iObject)) return TNativeRef(new TScriptZStatement(iObject));
@@ -275,5 +286,50 @@ void TScriptKorvandiDBPro::SetOverrideLocation(int iIndex, const std::string& iV
 void TScriptKorvandiDBPro::FlushOverrideLocations() { As<IKorvandiDBPro>().FlushOverrideLocations(); }
 std::string TScriptKorvandiDBPro::GetProtocol() { return As<IKorvandiDBProPG>().GetProtocol(); }
 void TScriptKorvandiDBPro::SetProtocol(const std::string& iValue) { As<IKorvandiDBProPG>().SetProtocol(iValue); }
+
+// --- Hour templates ---------------------------------------------------------------------
+
+const TScriptMethodTable* TScriptDBTemplateItem::FindInterface(const std::string& iGuid) const {
+    if (iGuid == di::IDBTemplateItemGuid) return &di::IDBTemplateItemTable<TScriptDBTemplateItem>();
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptSpecificDBTemplateItem::FindInterface(const std::string& iGuid) const {
+    if (iGuid == di::ISpecificDBTemplateItemGuid)
+        return &di::ISpecificDBTemplateItemTable<TScriptSpecificDBTemplateItem>();
+    return TScriptDBTemplateItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptRandomDBTemplateItem::FindInterface(const std::string& iGuid) const {
+    if (iGuid == di::IRandomDBTemplateItemGuid) return &di::IRandomDBTemplateItemTable<TScriptRandomDBTemplateItem>();
+    return TScriptDBTemplateItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptCategoryDBTemplateItem::FindInterface(const std::string& iGuid) const {
+    using T = TScriptCategoryDBTemplateItem;
+    if (iGuid == di::ICategoryDBTemplateItemGuid) return &di::ICategoryDBTemplateItemTable<T>();
+    if (iGuid == di::INextFromCategoryDBTemplateItemGuid && HasDBInterface<INextFromCategoryDBTemplateItem>(fObject))
+        return &di::INextFromCategoryDBTemplateItemTable<T>();
+    if (iGuid == di::IAllFromCategoryDBTemplateItemGuid && HasDBInterface<IAllFromCategoryDBTemplateItem>(fObject))
+        return &di::IAllFromCategoryDBTemplateItemTable<T>();
+    return TScriptDBTemplateItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptCategoryContainerDBTemplateItem::FindInterface(const std::string& iGuid) const {
+    if (iGuid == di::ICategoryContainerDBTemplateItemGuid)
+        return &di::ICategoryContainerDBTemplateItemTable<TScriptCategoryContainerDBTemplateItem>();
+    return TScriptCategoryDBTemplateItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptRegionContainerDBTemplateItem::FindInterface(const std::string& iGuid) const {
+    if (iGuid == di::IRegionContainerDBTemplateItemGuid)
+        return &di::IRegionContainerDBTemplateItemTable<TScriptRegionContainerDBTemplateItem>();
+    return TScriptDBTemplateItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptDBTemplate::FindInterface(const std::string& iGuid) const {
+    if (iGuid == di::IDBTemplateGuid) return &di::IDBTemplateTable<TScriptDBTemplate>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
 
 } // namespace korvandi

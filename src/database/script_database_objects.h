@@ -7,9 +7,12 @@
 // database in its local and network forms (ISQLDatabase, IKorvandiDB ...).
 // RegisterDatabaseScriptObjects enters their adapters.
 
+#include "database/db_template.h"
 #include "database/korvandi_db.h"
 #include "database/sql_connection.h"
 #include "database/sql_database.h"
+#include "playlist/items/db_template_item.h"
+#include "playlist/items/region_container_db_template_item.h"
 #include "script/host/script_core_objects.h"
 
 namespace korvandi {
@@ -264,6 +267,136 @@ public:
                        &T::SetOverrideLocation, &T::FlushOverrideLocations>;
     using IKorvandiDBProPGSlots = binding::Slots<&T::GetProtocol, &T::SetProtocol>;
     using IKorvandiDBProMSSQLSlots = binding::Slots<>;
+};
+
+// --- Hour templates -----------------------------------------------------------------
+
+class TScriptDBTemplateItem : public TScriptPersistentListItem {
+public:
+    using TScriptPersistentListItem::TScriptPersistentListItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    bool GetFixed() { return I().GetFixed(); }
+    void SetFixed(bool iValue) { I().SetFixed(iValue); }
+    bool GetOptional() { return I().GetOptional(); }
+    void SetOptional(bool iValue) { I().SetOptional(iValue); }
+    TTiming GetTiming() { return I().GetTiming(); }
+    void SetTiming(TTiming iValue) { I().SetTiming(iValue); }
+    TDateTime GetFixTime() { return I().GetFixTime(); }
+    void SetFixTime(TDateTime iValue) { I().SetFixTime(iValue); }
+    int32_t GetOpener() { return I().GetOpener(); }
+    void SetOpener(int32_t iValue) { I().SetOpener(iValue); }
+    int32_t GetCloser() { return I().GetCloser(); }
+    void SetCloser(int32_t iValue) { I().SetCloser(iValue); }
+    bool GetOpenerCloserContainer() { return I().GetOpenerCloserContainer(); }
+    void SetOpenerCloserContainer(bool iValue) { I().SetOpenerCloserContainer(iValue); }
+    using T = TScriptDBTemplateItem;
+    using IDBTemplateItemSlots =
+        binding::Slots<&T::GetFixed, &T::SetFixed, &T::GetOptional, &T::SetOptional, &T::GetTiming, &T::SetTiming,
+                       &T::GetFixTime, &T::SetFixTime, &T::GetOpener, &T::SetOpener, &T::GetCloser, &T::SetCloser,
+                       &T::GetOpenerCloserContainer, &T::SetOpenerCloserContainer>;
+
+private:
+    IDBTemplateItem& I() const { return As<IDBTemplateItem>(); }
+};
+
+class TScriptSpecificDBTemplateItem : public TScriptDBTemplateItem {
+public:
+    using TScriptDBTemplateItem::TScriptDBTemplateItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetItem() { return As<ISpecificDBTemplateItem>().GetItem(); }
+    void SetItem(const std::string& iValue) { As<ISpecificDBTemplateItem>().SetItem(iValue); }
+    using ISpecificDBTemplateItemSlots =
+        binding::Slots<&TScriptSpecificDBTemplateItem::GetItem, &TScriptSpecificDBTemplateItem::SetItem>;
+};
+
+class TScriptRandomDBTemplateItem : public TScriptDBTemplateItem {
+public:
+    using TScriptDBTemplateItem::TScriptDBTemplateItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int32_t GetFolder() { return R().GetFolder(); }
+    void SetFolder(int32_t iValue) { R().SetFolder(iValue); }
+    TPlaylistItemType GetItemType() { return R().GetItemType(); }
+    void SetItemType(TPlaylistItemType iValue) { R().SetItemType(iValue); }
+    TNativeRef GetAttributes() { return ScriptObjectOf(R().GetAttributes()); }
+    using T = TScriptRandomDBTemplateItem;
+    using IRandomDBTemplateItemSlots =
+        binding::Slots<&T::GetFolder, &T::SetFolder, &T::GetItemType, &T::SetItemType, &T::GetAttributes>;
+
+private:
+    IRandomDBTemplateItem& R() const { return As<IRandomDBTemplateItem>(); }
+};
+
+// Also the slots from a category that add nothing (next from, all from).
+class TScriptCategoryDBTemplateItem : public TScriptDBTemplateItem {
+public:
+    using TScriptDBTemplateItem::TScriptDBTemplateItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int32_t GetCategory() { return As<ICategoryDBTemplateItem>().GetCategory(); }
+    void SetCategory(int32_t iValue) { As<ICategoryDBTemplateItem>().SetCategory(iValue); }
+    using T = TScriptCategoryDBTemplateItem;
+    using ICategoryDBTemplateItemSlots = binding::Slots<&T::GetCategory, &T::SetCategory>;
+    using INextFromCategoryDBTemplateItemSlots = binding::Slots<>;
+    using IAllFromCategoryDBTemplateItemSlots = binding::Slots<>;
+};
+
+class TScriptCategoryContainerDBTemplateItem : public TScriptCategoryDBTemplateItem {
+public:
+    using TScriptCategoryDBTemplateItem::TScriptCategoryDBTemplateItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetTitle() { return C().GetTitle(); }
+    void SetTitle(const std::string& iValue) { C().SetTitle(iValue); }
+    std::string GetArtist() { return C().GetArtist(); }
+    void SetArtist(const std::string& iValue) { C().SetArtist(iValue); }
+    TPlaylistItemType GetItemType() { return C().GetItemType(); }
+    void SetItemType(TPlaylistItemType iValue) { C().SetItemType(iValue); }
+    using T = TScriptCategoryContainerDBTemplateItem;
+    using ICategoryContainerDBTemplateItemSlots = binding::Slots<&T::GetTitle, &T::SetTitle, &T::GetArtist,
+                                                                 &T::SetArtist, &T::GetItemType, &T::SetItemType>;
+
+private:
+    ICategoryContainerDBTemplateItem& C() const { return As<ICategoryContainerDBTemplateItem>(); }
+};
+
+class TScriptRegionContainerDBTemplateItem : public TScriptDBTemplateItem {
+public:
+    using TScriptDBTemplateItem::TScriptDBTemplateItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int GetCategory(TRegion iRegion) { return C().GetCategory(iRegion); }
+    void SetCategory(TRegion iRegion, int iValue) { C().SetCategory(iRegion, iValue); }
+    std::string GetTitle() { return C().GetTitle(); }
+    void SetTitle(const std::string& iValue) { C().SetTitle(iValue); }
+    std::string GetArtist() { return C().GetArtist(); }
+    void SetArtist(const std::string& iValue) { C().SetArtist(iValue); }
+    TPlaylistItemType GetItemType() { return C().GetItemType(); }
+    void SetItemType(TPlaylistItemType iValue) { C().SetItemType(iValue); }
+    TAutoFillMethod GetAutoFillMethod() { return C().GetAutoFill(); }
+    void SetAutoFillMethod(TAutoFillMethod iValue) { C().SetAutoFill(iValue); }
+    using T = TScriptRegionContainerDBTemplateItem;
+    using IRegionContainerDBTemplateItemSlots =
+        binding::Slots<&T::GetCategory, &T::SetCategory, &T::GetTitle, &T::SetTitle, &T::GetArtist, &T::SetArtist,
+                       &T::GetItemType, &T::SetItemType, &T::GetAutoFillMethod, &T::SetAutoFillMethod>;
+
+private:
+    IRegionContainerDBTemplateItem& C() const { return As<IRegionContainerDBTemplateItem>(); }
+};
+
+class TScriptDBTemplate : public TScriptPersistentList {
+public:
+    using TScriptPersistentList::TScriptPersistentList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int32_t GetID() { return D().GetID(); }
+    void SetID(int32_t iValue) { D().SetID(iValue); }
+    std::string GetName() { return D().GetName(); }
+    void SetName(const std::string& iValue) { D().SetName(iValue); }
+    std::string GetDescription() { return D().GetDescription(); }
+    void SetDescription(const std::string& iValue) { D().SetDescription(iValue); }
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(D().GetItem(iIndex)); }
+    using T = TScriptDBTemplate;
+    using IDBTemplateSlots = binding::Slots<&T::GetID, &T::SetID, &T::GetName, &T::SetName, &T::GetDescription,
+                                            &T::SetDescription, &T::GetItem>;
+
+private:
+    IDBTemplate& D() const { return As<IDBTemplate>(); }
 };
 
 } // namespace korvandi

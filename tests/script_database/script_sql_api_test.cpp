@@ -125,6 +125,7 @@ var
   item: IPlaylistItem;
   rs: IZResultSet;
   ps: IZPreparedStatement;
+  tpl: IDBTemplate;
 begin
   plain := CurrentDatabase;
   db := plain as IKorvandiDB;
@@ -146,10 +147,15 @@ begin
   ps.SetInt(1, StrToInt('<ITEM>'));
   rs := ps.ExecuteQuery;
   if rs.Next then SystemLog('row ' + rs.GetString(1));
+  tpl := db.CreateTemplate;
+  tpl.SetName('Morning');
+  tpl := db.LoadTemplate(db.SaveTemplate(0, tpl));
+  SystemLog('template ' + tpl.GetName + ' with ' + IntToStr(tpl.GetCount) + ' slots');
 end.
 )", "<ITEM>", id));
     EXPECT_EQ(log, (Texts{"id " + std::string(kTestDatabaseID), "level 5 of 5", "separations 213132", "button",
-                          "item Song", "config yes", "file", "row Renamed"}));
+                          "item Song", "config yes", "file", "row Renamed",
+                          "template Morning with 0 slots"}));
     EXPECT_EQ(db.CreatePlaylistItem(id)->GetTitle(), "Renamed");
 }
 
