@@ -45,6 +45,11 @@ TNativeRef DatabaseObjectOf(const TRef<IInterface>& iObject) {
     if (HasDBInterface<ISQLDatabase>(iObject)) return TNativeRef(new TScriptSQLDatabase(iObject));
     if (HasDBInterface<IDatabaseTree>(iObject)) return TNativeRef(new TScriptDatabaseTree(iObject));
     if (HasDBInterface<IDBTemplate>(iObject)) return TNativeRef(new TScriptDBTemplate(iObject));
+    if (HasDBInterface<IDBImporter>(iObject)) return TNativeRef(new TScriptDBImporter(iObject));
+    if (HasDBInterface<IDBExporter>(iObject)) return TNativeRef(new TScriptDBExporter(iObject));
+    if (HasDBInterface<IDBPlaylistImporter>(iObject)) return TNativeRef(new TScriptDBPlaylistImporter(iObject));
+    if (HasDBInterface<IDBGeneratePlaylistsAction>(iObject))
+        return TNativeRef(new TScriptDBGeneratePlaylistsAction(iObject));
     if (HasDBInterface<ISpecificDBTemplateItem>(iObject))
         return TNativeRef(new TScriptSpecificDBTemplateItem(iObject));
     if (HasDBInterface<IRandomDBTemplateItem>(iObject)) return TNativeRef(new TScriptRandomDBTemplateItem(iObject));
@@ -330,6 +335,62 @@ const TScriptMethodTable* TScriptRegionContainerDBTemplateItem::FindInterface(co
 const TScriptMethodTable* TScriptDBTemplate::FindInterface(const std::string& iGuid) const {
     if (iGuid == di::IDBTemplateGuid) return &di::IDBTemplateTable<TScriptDBTemplate>();
     return TScriptPersistentList::FindInterface(iGuid);
+}
+
+// --- Import, export and the generate-playlists action ------------------------------------
+
+const TScriptMethodTable* TScriptDBStorage::FindInterface(const std::string& iGuid) const {
+    if (iGuid == di::IDBStorageGuid) return &di::IDBStorageTable<TScriptDBStorage>();
+    return TScriptCoreObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptDBImporter::FindInterface(const std::string& iGuid) const {
+    if (iGuid == di::IDBImporterGuid) return &di::IDBImporterTable<TScriptDBImporter>();
+    return TScriptDBStorage::FindInterface(iGuid);
+}
+
+void TScriptDBImporter::ImportFile(const TNativeRef& iDatabase, const std::string& iFilename,
+                                   const TNativeRef& iProgressIndicator) {
+    As<IDBImporter>().ImportFile(RequiredOf<IKorvandiDB>(iDatabase), iFilename,
+                                 NativeOf<IProgressIndicator>(iProgressIndicator));
+}
+
+const TScriptMethodTable* TScriptDBExporter::FindInterface(const std::string& iGuid) const {
+    if (iGuid == di::IDBExporterGuid) return &di::IDBExporterTable<TScriptDBExporter>();
+    return TScriptDBStorage::FindInterface(iGuid);
+}
+
+void TScriptDBExporter::ExportAll(const TNativeRef& iDatabase, const std::string& iFilename,
+                                  const TNativeRef& iProgressIndicator) {
+    As<IDBExporter>().ExportAll(RequiredOf<IKorvandiDB>(iDatabase), iFilename,
+                                NativeOf<IProgressIndicator>(iProgressIndicator));
+}
+
+void TScriptDBExporter::ExportIDs(const TNativeRef& iDatabase, const std::vector<int32_t>& iIDs,
+                                  const std::string& iFilename, const TNativeRef& iProgressIndicator) {
+    As<IDBExporter>().ExportIDs(RequiredOf<IKorvandiDB>(iDatabase), std::vector<int>(iIDs.begin(), iIDs.end()),
+                                iFilename, NativeOf<IProgressIndicator>(iProgressIndicator));
+}
+
+const TScriptMethodTable* TScriptDBPlaylistImporter::FindInterface(const std::string& iGuid) const {
+    if (iGuid == di::IDBPlaylistImporterGuid) return &di::IDBPlaylistImporterTable<TScriptDBPlaylistImporter>();
+    return TScriptCoreObject::FindInterface(iGuid);
+}
+
+TNativeRef TScriptDBPlaylistImporter::LoadPlaylists(const TNativeRef& iFilenames, const TNativeRef& iReferenceDatabase,
+                                                    const TNativeRef& oWarnings, const TNativeRef& iProgressIndicator) {
+    const std::vector<TRef<IPlaylist>> playlists = As<IDBPlaylistImporter>().LoadPlaylists(
+        RequiredOf<IStrings>(iFilenames), RequiredOf<IKorvandiDB>(iReferenceDatabase), NativeOf<IStrings>(oWarnings),
+        NativeOf<IProgressIndicator>(iProgressIndicator));
+    return InterfaceListOf(std::vector<TRef<IInterface>>(playlists.begin(), playlists.end()));
+}
+
+const TScriptMethodTable* TScriptDBGeneratePlaylistsAction::FindInterface(const std::string& iGuid) const {
+    using T = TScriptDBGeneratePlaylistsAction;
+    if (iGuid == di::IDBGeneratePlaylistsActionGuid) return &di::IDBGeneratePlaylistsActionTable<T>();
+    if (iGuid == di::IDBActionGuid) return &di::IDBActionTable<T>();
+    if (iGuid == ki::IDatabaseActionGuid) return &ki::IDatabaseActionTable<T>();
+    return TScriptAction::FindInterface(iGuid);
 }
 
 } // namespace korvandi

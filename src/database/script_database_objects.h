@@ -7,7 +7,9 @@
 // database in its local and network forms (ISQLDatabase, IKorvandiDB ...).
 // RegisterDatabaseScriptObjects enters their adapters.
 
+#include "database/db_actions.h"
 #include "database/db_template.h"
+#include "database/exchange/db_exchange.h"
 #include "database/korvandi_db.h"
 #include "database/sql_connection.h"
 #include "database/sql_database.h"
@@ -397,6 +399,66 @@ public:
 
 private:
     IDBTemplate& D() const { return As<IDBTemplate>(); }
+};
+
+// --- Import, export and the generate-playlists action ---------------------------------
+
+class TScriptDBStorage : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    using IDBStorageSlots = binding::Slots<>;
+};
+
+class TScriptDBImporter : public TScriptDBStorage {
+public:
+    using TScriptDBStorage::TScriptDBStorage;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void ImportFile(const TNativeRef& iDatabase, const std::string& iFilename, const TNativeRef& iProgressIndicator);
+    using IDBImporterSlots = binding::Slots<&TScriptDBImporter::ImportFile>;
+};
+
+class TScriptDBExporter : public TScriptDBStorage {
+public:
+    using TScriptDBStorage::TScriptDBStorage;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void ExportAll(const TNativeRef& iDatabase, const std::string& iFilename, const TNativeRef& iProgressIndicator);
+    void ExportIDs(const TNativeRef& iDatabase, const std::vector<int32_t>& iIDs, const std::string& iFilename,
+                   const TNativeRef& iProgressIndicator);
+    using IDBExporterSlots = binding::Slots<&TScriptDBExporter::ExportAll, &TScriptDBExporter::ExportIDs>;
+};
+
+class TScriptDBPlaylistImporter : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef LoadPlaylists(const TNativeRef& iFilenames, const TNativeRef& iReferenceDatabase,
+                             const TNativeRef& oWarnings, const TNativeRef& iProgressIndicator);
+    using IDBPlaylistImporterSlots = binding::Slots<&TScriptDBPlaylistImporter::LoadPlaylists>;
+};
+
+class TScriptDBGeneratePlaylistsAction : public TScriptAction {
+public:
+    using TScriptAction::TScriptAction;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetDatabaseID() { return As<IDatabaseAction>().GetDatabaseID(); }
+    void SetDatabaseID(const std::string& iValue) { As<IDatabaseAction>().SetDatabaseID(iValue); }
+    int32_t GetCategory() { return As<IDatabaseAction>().GetCategory(); }
+    void SetCategory(int32_t iValue) { As<IDatabaseAction>().SetCategory(iValue); }
+    int32_t GetHours() { return G().GetHours(); }
+    void SetHours(int32_t iValue) { G().SetHours(iValue); }
+    bool GetIncludeCurrent() { return G().GetIncludeCurrent(); }
+    void SetIncludeCurrent(bool iValue) { G().SetIncludeCurrent(iValue); }
+    bool GetOverwrite() { return G().GetOverwrite(); }
+    void SetOverwrite(bool iValue) { G().SetOverwrite(iValue); }
+    using T = TScriptDBGeneratePlaylistsAction;
+    using IDatabaseActionSlots = binding::Slots<&T::GetDatabaseID, &T::SetDatabaseID, &T::GetCategory, &T::SetCategory>;
+    using IDBActionSlots = binding::Slots<>;
+    using IDBGeneratePlaylistsActionSlots = binding::Slots<&T::GetHours, &T::SetHours, &T::GetIncludeCurrent,
+                                                           &T::SetIncludeCurrent, &T::GetOverwrite, &T::SetOverwrite>;
+
+private:
+    IDBGeneratePlaylistsAction& G() const { return As<IDBGeneratePlaylistsAction>(); }
 };
 
 } // namespace korvandi

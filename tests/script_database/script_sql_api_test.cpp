@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/base/strings_adapter.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/instance/database_list.h"
 #include "core/object/factory.h"
 #include "core/object/factory_class.h"
+#include "database/db_actions.h"
+#include "database/exchange/db_exchange.h"
 #include "database/korvandi_db.h"
 #include "database/script_database.h"
 #include "../database/music_db_fixture.h"
+#include "script/host/script_core_objects.h"
 #include "script/host/script_host.h"
 
 using namespace korvandi;
@@ -174,6 +179,48 @@ begin
 end.
 )"),
               (Texts{"not a music database"}));
+}
+
+TEST_F(ScriptSQLAPITest, ExportFiltersAndTheGeneratePlaylistsActionReachScriptsThroughTheirInterfaces) {
+    TKorvandiDBLite& db = Connected();
+    const TRef<IDBExporter> exporter = Supports<IDBExporter>(fInstance->GetFactory()->CreateObject(IDBExporter::IID, 0));
+    ASSERT_TRUE(exporter);
+    const TRef<TDBGeneratePlaylistsAction> action = CreateObject<TDBGeneratePlaylistsAction>(fInstance);
+    const std::string file = fFiles.File("export.csv");
+    RunUntilIdle();
+    const size_t seen = fLog.Items().size();
+    {
+        TKorvandiScript host(fInstance);
+        host.SetScript(R"(
+procedure Export(iFilter: IDBStorage; iDatabase: IDatabase; iFile: string);
+begin
+  (iFilter as IDBExporter).ExportAll(iDatabase as IKorvandiDB, iFile, nil);
+end;
+
+procedure Configure(iAction: IAction);
+var generate: IDBGeneratePlaylistsAction;
+begin
+  generate := iAction as IDBGeneratePlaylistsAction;
+  generate.SetHours(5);
+  generate.SetOverwrite(True);
+  generate.SetDatabaseID('music');
+  SystemLog(IntToStr(generate.GetHours) + ' ' + generate.GetDatabaseID);
+end;
+
+begin
+end.
+)");
+        host.CompileOrRaise();
+        host.ExecuteOrRaise();
+        host.GetProcMethod("Export").Call(ScriptObjectOf(exporter), ScriptObjectOf(TRef<IDatabase>(&db)), file);
+        host.GetProcMethod("Configure").Call(ScriptObjectOf(TRef<IAction>(action.Get())));
+    }
+    RunUntilIdle();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(fLog.Items().back(), "5 music");
+    EXPECT_EQ(fLog.Items().size(), seen + 1);
+    EXPECT_EQ(action->GetHours(), 5);
+    EXPECT_TRUE(action->GetOverwrite());
 }
 
 } // namespace
