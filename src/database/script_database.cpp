@@ -136,8 +136,10 @@ TScriptProc TScriptDatabase::Routine(const TRoutineShape& iShape) {
     }
     TScriptProc routine = fScript->GetProcMethod(iShape.Name);
     if (routine && !ScriptDBShapeMatches(routine.GetSignature(), iShape)) {
-        SystemLog(lcWarning, fmt::sprintf(_(kScriptRoutineWrongDeclaration), iShape.Name, fFilename,
-                                          iShape.Declaration));
+        // Said once: the connect thread asks for some routines every round.
+        if (fWarned.insert(iShape.Name).second)
+            SystemLog(lcWarning, fmt::sprintf(_(kScriptRoutineWrongDeclaration), iShape.Name, fFilename,
+                                              iShape.Declaration));
         routine = TScriptProc();
     }
     if (!routine && iShape.Required) throw EMessage(fmt::sprintf(_(kMissingScriptRoutine), iShape.Name));

@@ -14,10 +14,11 @@
 // the connection's lock (docs/threads.md).
 //
 // A routine declared with other parameter or result types than its operation
-// passes is not called: a warning naming it goes to the system log, and the
-// operation treats it as missing.
+// passes is not called: a warning naming it goes to the system log once, and
+// the operation treats it as missing.
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "database/base_database.h"
@@ -94,6 +95,8 @@ private:
 
     std::string fFilename;
     std::unique_ptr<TKorvandiScript> fScript;
+    // The routines whose wrong declaration was logged.
+    std::set<std::string> fWarned;
 };
 
 } // namespace korvandi

@@ -220,6 +220,9 @@ begin end.)";
             EXPECT_EQ(log, (Texts{"Routine GetPlaylist of database script " + file +
                                   " is not called: it must be declared as procedure GetPlaylist(iPlaylist: "
                                   "IPlaylist; iSlot: TDateTime)"}));
+            // Said once only.
+            db->GetPlaylist(46368.375, 0);
+            EXPECT_EQ(NewLog(), Texts{});
             // A required routine declared wrongly is missing, and says why.
             try {
                 db->SavePlaylistItem(fInstance->GetFactory()->CreateFilePlaylistItem("/a.mp3", {}));

@@ -98,6 +98,13 @@ end.
     EXPECT_EQ(QuerySQLite(file, "SELECT COUNT(*) FROM t"), "2");
 }
 
+TEST_F(ScriptSQLAPITest, WithoutTheDatabaseModulesTheSQLTypesAreUnknown) {
+    // A host of no instance has the core plug-in only.
+    TKorvandiScript host(nullptr);
+    host.SetScript("var c: IZConnection; begin end.");
+    EXPECT_THROW(host.CompileOrRaise(), std::exception);
+}
+
 TEST_F(ScriptSQLAPITest, ABadURLOrStatementRaisesInsideTheScript) {
     EXPECT_THROW(Run("begin ZeosDriverManager.GetConnection('zdbc:nothing:x'); end."), std::exception);
     EXPECT_THROW(Run(Replaced("begin ZeosDriverManager.GetConnection('zdbc:sqlite-3:<FILE>').CreateStatement."
