@@ -43,7 +43,7 @@ TNativeRef DatabaseObjectOf(const TRef<IInterface>& iObject) {
     if (HasDBInterface<IKorvandiDBPro>(iObject)) return TNativeRef(new TScriptKorvandiDBPro(iObject));
     if (HasDBInterface<IKorvandiDB>(iObject)) return TNativeRef(new TScriptKorvandiDB(iObject));
     if (HasDBInterface<ISQLDatabase>(iObject)) return TNativeRef(new TScriptSQLDatabase(iObject));
-    if (HasDBInterface<IDatabaseTree>(iObject)) return TNativeRef(new TScriptDatabaseTree(iObject));
+    if (HasDBInterface<IDatabaseTree>(iObject)) return TNativeRef(new TScriptBrowseTree(iObject));
     if (HasDBInterface<IDBTemplate>(iObject)) return TNativeRef(new TScriptDBTemplate(iObject));
     if (HasDBInterface<IDBImporter>(iObject)) return TNativeRef(new TScriptDBImporter(iObject));
     if (HasDBInterface<IDBExporter>(iObject)) return TNativeRef(new TScriptDBExporter(iObject));
@@ -103,19 +103,19 @@ TRef<IInterface> SQLDriverManager() {
 
 // --- The browse tree --------------------------------------------------------------------
 
-const TScriptMethodTable* TScriptDatabaseTree::FindInterface(const std::string& iGuid) const {
-    if (iGuid == ki::IDatabaseTreeGuid) return &ki::IDatabaseTreeTable<TScriptDatabaseTree>();
+const TScriptMethodTable* TScriptBrowseTree::FindInterface(const std::string& iGuid) const {
+    if (iGuid == ki::IDatabaseTreeGuid) return &ki::IDatabaseTreeTable<TScriptBrowseTree>();
     return TScriptCoreObject::FindInterface(iGuid);
 }
 
-void TScriptDatabaseTree::AddNode(uint32_t iParent, const TNativeRef& iDatabase, TDatabaseTreeNodeType iNodeType,
+void TScriptBrowseTree::AddNode(uint32_t iParent, const TNativeRef& iDatabase, TDatabaseTreeNodeType iNodeType,
                                   const std::string& iCaption, bool iExpectChildren, double iDuration,
                                   const std::string& iData) {
     As<IDatabaseTree>().AddNode(iParent, NativeOf<IDatabase>(iDatabase), iNodeType, iCaption, iExpectChildren,
                                 iDuration, iData);
 }
 
-TScriptDatabaseNodeData TScriptDatabaseTree::GetDataOfNode(uint32_t iNode) {
+TScriptDatabaseNodeData TScriptBrowseTree::GetDataOfNode(uint32_t iNode) {
     const TDatabaseNodeData data = As<IDatabaseTree>().GetDataOfNode(iNode);
     TScriptDatabaseNodeData result;
     result.Database = ScriptObjectOf(data.Database);

@@ -24,14 +24,14 @@ void RegisterDatabaseScriptObjects();
 // The SQL layer's one driver manager: SQLDrivers and SQLConnect as an object.
 TRef<IInterface> SQLDriverManager();
 
-class TScriptDatabaseTree : public TScriptCoreObject {
+class TScriptBrowseTree : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void AddNode(uint32_t iParent, const TNativeRef& iDatabase, TDatabaseTreeNodeType iNodeType,
                  const std::string& iCaption, bool iExpectChildren, double iDuration, const std::string& iData);
     TScriptDatabaseNodeData GetDataOfNode(uint32_t iNode);
-    using IDatabaseTreeSlots = binding::Slots<&TScriptDatabaseTree::AddNode, &TScriptDatabaseTree::GetDataOfNode>;
+    using IDatabaseTreeSlots = binding::Slots<&TScriptBrowseTree::AddNode, &TScriptBrowseTree::GetDataOfNode>;
 };
 
 // --- The SQL layer ------------------------------------------------------------------
