@@ -16,6 +16,8 @@
 #include "database/korvandi_db.h"
 #include "database/korvandi_db_lite.h"
 #include "database/korvandi_db_pro.h"
+#include "database/script_database.h"
+#include "database/script_database_objects.h"
 #include "database/sql_connection.h"
 #include "database/sql_database.h"
 #include "database/sql_play_log.h"
@@ -58,6 +60,8 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IKorvandiDBPro>(),
     InterfaceEntry<IKorvandiDBProPG>(),
     InterfaceEntry<IKorvandiDBProMSSQL>(),
+    // database/script_database.h
+    InterfaceEntry<IScriptDatabase>(),
     // database/sql_connection.h
     InterfaceEntry<ISQLResultSet>(),
     InterfaceEntry<ISQLPreparedStatement>(),
@@ -81,6 +85,7 @@ void RegisterDatabaseLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
+        RegisterDatabaseScriptObjects();
         RegisterModule<TSQLDatabasesModule>("TSQLDatabasesModule");
         RegisterModule<TDBLiteModule>("TDBLiteModule");
         RegisterModule<TDBProModule>("TDBProModule");

@@ -14,6 +14,7 @@
 #include "database/db_template.h"
 #include "database/exchange/csv_db_filters.h"
 #include "database/exchange/library_importers.h"
+#include "database/script_sql_plugin.h"
 
 namespace korvandi {
 
@@ -145,7 +146,7 @@ void TDBLiteModule::Initialize() {
     factory.RegisterClass(IAction::IID, TDBGeneratePlaylistsAction::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IDBTemplateItem::IID, TRandomDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IDBTemplateItem::IID, TSpecificDBTemplateItem::ClassInfo.GetFactoryClass(), 0);
-    // Script library: script plug-ins, TDBLiteScriptPlugin
+    factory.RegisterClass(IScriptPlugin::IID, TDBLiteScriptPlugin::ClassInfo.GetFactoryClass(), 0);
     // Windows library: kConfigFormCategory, TDBLiteConfigForm
     // Windows library: kMainWindowClassCategory, TDBMainWindowClass
     factory.RegisterClass(IDBImporter::IID, TDBFilterClass::Of<TCSVDBImporter>(), 0);

@@ -121,7 +121,8 @@ TEST(ProgramInstance, CoreModuleFirstAndItsClassesBeforeAnyDocument) {
              {"OnTheFly", "TOnTheFlyDatabaseConfigForm"},
              {"iTunes", "TiTunesDatabaseConfigForm"},
              {"eldoDB", "TEldoDBDatabaseConfigForm"},
-             {"SAM4", "TBaseConfigurableZeosDatabaseConfigForm"}}) {
+             {"SAM4", "TBaseConfigurableZeosDatabaseConfigForm"},
+             {"Script", "TScriptDatabaseConfigForm"}}) {
         const auto classes = factory.GetClasses(IDatabase::IID);
         const auto found = std::find_if(classes.begin(), classes.end(),
                                         [&](const TRef<IFactoryClass>& c) { return c->GetClassID() == database; });

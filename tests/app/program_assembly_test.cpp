@@ -213,7 +213,8 @@ TEST(ProgramInstance, TheModulesScriptPluginsDeclareTheirFunctionsToTheProgramsH
     std::vector<std::string> plugins;
     for (const TRef<IFactoryClass>& c : instance->GetFactory()->GetClasses(IScriptPlugin::IID))
         plugins.push_back(c->GetClassID());
-    EXPECT_EQ(plugins, (std::vector<std::string>{"TMixerScriptPlugin", "TMidiScriptPlugin", "THTTPScriptPlugin",
+    EXPECT_EQ(plugins, (std::vector<std::string>{"TSQLDatabasesScriptPlugin", "TDBLiteScriptPlugin",
+                                                 "TMixerScriptPlugin", "TMidiScriptPlugin", "THTTPScriptPlugin",
                                                  "TInpOut32ScriptPlugin", "TRESTScriptPlugin"}));
     std::vector<std::string> notifications;
     for (const TRef<IFactoryClass>& c : instance->GetFactory()->GetClasses(INotificationScriptPlugin::IID))
@@ -222,7 +223,7 @@ TEST(ProgramInstance, TheModulesScriptPluginsDeclareTheirFunctionsToTheProgramsH
 
     TKorvandiScript host(instance);
     host.SetScript(R"(
-var s: string; n: integer; c: cardinal; p: IIOPort; f: TForm;
+var s: string; n: integer; c: cardinal; p: IIOPort; f: TForm; z: IZDriverManager;
 procedure CallsEveryFunction;
 begin
   f := TForm.Create(nil);
@@ -247,6 +248,7 @@ begin
   p.WriteAND(1);
   p.WriteOR(1);
   p.WriteXOR(1);
+  z := ZeosDriverManager;
 end;
 begin
   n := MixerCount;

@@ -138,6 +138,7 @@ TEST(DatabaseModules, TheLocalModuleRegistersItsClassesInItsOrder) {
                   "{9B7C20A6-80BC-43AB-8508-B1F6ED98E38B} DatabaseGeneratePlaylists 0",
                   kSlotKinds + "Random 0",
                   kSlotKinds + "Specific 0",
+                  "{3E7D1010-5A3B-420D-87B4-AE41B911ECCF} TDBLiteScriptPlugin 0",
                   kImporters + "CSV 0",
                   kExporters + "CSV 0",
                   kImporters + "SAM4 0",

@@ -14,6 +14,7 @@
 #include "core/contracts/playlist_contracts.h"
 #include "core/instance/log_interface.h"
 #include "core/object/factory.h"
+#include "database/script_sql_plugin.h"
 #include "database/sql_play_log.h"
 
 namespace korvandi {
@@ -378,7 +379,7 @@ void TSQLDatabasesModule::Initialize() {
     factory.RegisterClass(IDatabase::IID, TEldoDBDatabase::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IDatabase::IID, TSAM4Database::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(ILogInterface::IID, TDatabaseLogInterface::ClassInfo.GetFactoryClass(), 0);
-    // factory.RegisterClass(IScriptPlugin::IID, TSQLDatabasesScriptPlugin::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IScriptPlugin::IID, TSQLDatabasesScriptPlugin::ClassInfo.GetFactoryClass(), 0);
     // Windows library: kConfigFormCategory, TEldoDBDatabaseConfigForm
     // Windows library: kConfigFormCategory, TBaseConfigurableZeosDatabaseConfigForm
     // (TDatabaseLogInterfaceConfigForm is entered by the play-log windows' library.)

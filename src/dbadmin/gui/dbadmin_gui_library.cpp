@@ -8,6 +8,7 @@
 #include "config_gui/config_gui_library.h"
 #include "core/contracts/main_window_class.h"
 #include "core/object/factory.h"
+#include "core/object/factory_class.h"
 #include "core/object/instance_data.h"
 #include "core/object/module.h"
 #include "core/object/module_registry.h"
@@ -30,6 +31,7 @@
 #include "dbadmin/gui/db_server_main_form.h"
 #include "dbadmin/gui/db_template_item_config_forms.h"
 #include "dbadmin/gui/misc_database_config_forms.h"
+#include "dbadmin/gui/script_database_config_form.h"
 #include "gui/database_window.h"
 #include "gui/gui_categories.h"
 #include "gui/image_store.h"
@@ -94,6 +96,12 @@ void RegisterDBAdminWindows(IInstanceData& iInstance) {
         factory->RegisterClass(kConfigFormCategory, TOnTheFlyDatabaseConfigForm::Class.GetFactoryClass(), 0);
         factory->RegisterClass(kConfigFormCategory, TiTunesDatabaseConfigForm::Class.GetFactoryClass(), 0);
     }
+    // The dialog of the script database, with the module that registers its class.
+    for (const TRef<IFactoryClass>& databaseClass : factory->GetClasses(IDatabase::IID))
+        if (databaseClass->GetClassID() == kScriptDatabaseClassID) {
+            factory->RegisterClass(kConfigFormCategory, TScriptDatabaseConfigForm::Class.GetFactoryClass(), 0);
+            break;
+        }
     // The dialog of the connection that reads a database through a database server.
     if (HasModule<TDBClientModule>(iInstance))
         factory->RegisterClass(kConfigFormCategory, TDBClientDatabaseConfigForm::Class.GetFactoryClass(), 0);

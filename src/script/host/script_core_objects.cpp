@@ -120,7 +120,7 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
     if (Has<IFactory>(iObject))
         return TNativeRef(new TScriptFactory(iObject));
     if (Has<IDatabase>(iObject))
-        return TNativeRef(new TScriptDatabase(iObject));
+        return TNativeRef(new TScriptDatabaseObject(iObject));
     if (Has<IConfigObject>(iObject))
         return TNativeRef(new TScriptConfigObject(iObject));
     if (Has<IUpdateObject>(iObject))
@@ -357,14 +357,14 @@ TNativeRef TScriptFactory::CreateItemOfClass(const std::string& iClassID)
     throw Exception("No playlist item class " + iClassID);
 }
 
-const TScriptMethodTable* TScriptDatabase::FindInterface(const std::string& iGuid) const
+const TScriptMethodTable* TScriptDatabaseObject::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IDatabaseGuid)
-        return &ki::IDatabaseTable<TScriptDatabase>();
+        return &ki::IDatabaseTable<TScriptDatabaseObject>();
     return TScriptConfigObject::FindInterface(iGuid);
 }
 
-void TScriptDatabase::FillDatabaseTree(const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData)
+void TScriptDatabaseObject::FillDatabaseTree(const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData)
 {
     TRef<IDatabaseTree> tree = NativeOf<IDatabaseTree>(iTree);
     if (!tree)

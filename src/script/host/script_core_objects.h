@@ -306,7 +306,7 @@ struct TScriptDatabaseNodeData {
     std::string Data;
 };
 
-class TScriptDatabase : public TScriptConfigObject {
+class TScriptDatabaseObject : public TScriptConfigObject {
 public:
     using TScriptConfigObject::TScriptConfigObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
@@ -332,7 +332,7 @@ public:
     TNativeRef ReverseLookup(const std::string& iFilename) { return ScriptObjectOf(D().ReverseLookup(iFilename)); }
     TNativeRef GetPlaylistCategories() { return ScriptObjectOf(D().GetPlaylistCategories()); }
     void SetCustomCaption(const std::string& iValue) { D().SetCustomCaption(iValue); }
-    using T = TScriptDatabase;
+    using T = TScriptDatabaseObject;
     using IDatabaseSlots = binding::Slots<
         &T::SetActiveSync, &T::GetState, &T::GetErrorMessage, &T::GetID, &T::GetUniqueID, &T::GetCaption,
         &T::SearchItems, &T::CreatePlaylistItem, &T::SavePlaylistItem, &T::GetPlaylist, &T::GetCurrentPlaylist,

@@ -118,6 +118,8 @@ const char* KindName(TScriptProc::TKind iKind)
     case TScriptProc::TKind::Boolean: return "a Boolean";
     case TScriptProc::TKind::Float: return "a floating point number";
     case TScriptProc::TKind::String: return "a string";
+    case TScriptProc::TKind::Interface: return "an interface";
+    case TScriptProc::TKind::Set: return "a set";
     default: return "nothing";
     }
 }
@@ -132,6 +134,8 @@ TScriptProc::TKind KindOfType(const TType* iType)
     case TTypeKind::Boolean: return TScriptProc::TKind::Boolean;
     case TTypeKind::Float: return TScriptProc::TKind::Float;
     case TTypeKind::String: return TScriptProc::TKind::String;
+    case TTypeKind::Interface: return TScriptProc::TKind::Interface;
+    case TTypeKind::Set: return TScriptProc::TKind::Set;
     default: return TScriptProc::TKind::None;
     }
 }
@@ -202,10 +206,19 @@ void TScriptProc::Invoke(std::vector<TArgument>& ioArguments, TKind iResult, TCe
             throw Exception(where + " is a var parameter: pass a variable");
         if (!byReference)
             argument.Target = nullptr; // a value parameter leaves the caller's variable alone
+        if ((wanted == TKind::Interface || wanted == TKind::Set) && byReference)
+            throw Exception(where + " is a var parameter of type " + param.Type->Describe() +
+                            ", which native code cannot pass");
         if (argument.Kind == TKind::Integer && wanted == TKind::Float)
             cells[i].D = double(argument.Value.I);
         else
             cells[i] = argument.Value;
+        if (wanted == TKind::Interface && cells[i].R) {
+            // The script sees the object through the parameter's interface.
+            cells[i].M = static_cast<TNativeObject*>(cells[i].R.Get())->FindInterface(param.Type->Guid);
+            if (!cells[i].M)
+                throw Exception(where + ": the object does not support " + param.Type->Describe());
+        }
     }
     TKind result = signature.Result ? KindOfType(signature.Result) : TKind::None;
     if (iResult != TKind::None && !Passes(result, iResult, false))

@@ -11,6 +11,7 @@
 // call into a host (docs/threads.md). Destroying a host ends a script still
 // running on another thread at its next loop turn or call, then waits for it.
 
+#include <bitset>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,7 +58,9 @@ using TNativeMethodPointer = void (*)(void* iSelf, TNativeArgs& ioArgs);
 // A compiled script routine, callable from native code with typed arguments:
 // integers, Boolean, double and std::string by value, and for var and out
 // parameters a variable of the parameter's kind (int32_t, int64_t, bool,
-// double, std::string). The arguments and the result are checked against the
+// double, std::string); interfaces as TNativeRef (nil for none; the object
+// must support the parameter's interface) and sets as std::bitset<256>, both
+// by value. The arguments and the result are checked against the
 // routine's signature at the call; a mismatch raises before anything runs.
 // Empty when the script has no routine of the name asked for. Valid as long
 // as its host.
@@ -82,7 +85,7 @@ public:
     }
 
     // What native code can pass and receive.
-    enum class TKind { None, Integer, Boolean, Float, String };
+    enum class TKind { None, Integer, Boolean, Float, String, Interface, Set };
     struct TArgument {
         TKind Kind = TKind::None;
         TCell Value;
@@ -99,6 +102,10 @@ private:
             return TKind::None;
         else if constexpr (std::is_same_v<U, bool>)
             return TKind::Boolean;
+        else if constexpr (std::is_same_v<U, TNativeRef>)
+            return TKind::Interface;
+        else if constexpr (std::is_same_v<U, std::bitset<256>>)
+            return TKind::Set;
         else if constexpr (std::is_integral_v<U>)
             return TKind::Integer;
         else if constexpr (std::is_floating_point_v<U>)
@@ -121,7 +128,13 @@ private:
             if constexpr (std::is_integral_v<U>)
                 argument.TargetBits = int(sizeof(U) * 8);
         }
-        if constexpr (std::is_same_v<U, bool>)
+        if constexpr (std::is_same_v<U, TNativeRef>)
+            argument.Value.R = TObjectRef(iValue.Get());
+        else if constexpr (std::is_same_v<U, std::bitset<256>>) {
+            auto* set = new TSetObject;
+            set->Bits = iValue;
+            argument.Value.R = TObjectRef(set);
+        } else if constexpr (std::is_same_v<U, bool>)
             argument.Value.I = iValue;
         else if constexpr (std::is_integral_v<U>)
             argument.Value.I = int64_t(iValue);
@@ -135,7 +148,11 @@ private:
     template <class T>
     static T FromCell(const TCell& iCell)
     {
-        if constexpr (std::is_same_v<T, bool>)
+        if constexpr (std::is_same_v<T, TNativeRef>)
+            return TNativeRef(static_cast<TNativeObject*>(iCell.R.Get()));
+        else if constexpr (std::is_same_v<T, std::bitset<256>>)
+            return iCell.R ? static_cast<const TSetObject*>(iCell.R.Get())->Bits : std::bitset<256>();
+        else if constexpr (std::is_same_v<T, bool>)
             return iCell.I != 0;
         else if constexpr (std::is_integral_v<T>)
             return T(iCell.I);

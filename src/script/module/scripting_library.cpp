@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/object/module_registry.h"
+#include "database/database_library.h"
 #include "playout/playout_library.h"
 #include "script/host/script_host_library.h"
 #include "script/module/scripting_module.h"
@@ -12,6 +13,7 @@ namespace korvandi {
 
 void RegisterScriptingLibrary() {
     RegisterScriptHostLibrary();
+    RegisterDatabaseLibrary();
     RegisterPlayoutLibrary();
     RegisterPlayoutScriptObjects();
     static std::once_flag once;

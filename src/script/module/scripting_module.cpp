@@ -17,6 +17,7 @@
 #include "core/config/remote_controller.h"
 #include "core/object/base_message.h"
 #include "core/object/factory.h"
+#include "database/script_database.h"
 #include "platform/platform.h"
 #include "script/host/script_core_functions.h"
 #include "script/host/script_host.h"
@@ -120,6 +121,7 @@ std::string ScriptFileFilter() {
 void TScriptingModule::Initialize() {
     TBaseModule::Initialize();
     IFactory& factory = *GetInstance()->GetFactory();
+    factory.RegisterClass(IDatabase::IID, TScriptDatabase::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IAction::IID, TRunScriptAction::ClassInfo.GetFactoryClass(), 0);
     if (TRef<IRemoteController> controller = GetInstance()->GetRemoteController())
         controller->AddObserver(GetMessageHandle());
