@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "app/instance_adapter.h"
+#include "audio/sound/wave_writer.h"
+#include "core/base/main_thread.h"
+#include "core/base/system_log.h"
+#include "core/config/remote_controller.h"
+#include "core/contracts/scripting_contracts.h"
+#include "core/object/base_message.h"
+#include "core/object/factory.h"
+#include "core/object/message_dispatcher.h"
+#include "core/object/module.h"
+#include "core/object/observable.h"
+#include "platform/clock.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playout/cart_wall_control.h"
+#include "playout/playback_control.h"
+#include "playout/playback_engine.h"
+#include "playout/player_control.h"
+#include "script/host/script_core_functions.h"
+#include "script/module/notification_events.h"
+#include "script/module/notification_scripts.h"
+#include "support/idle.h"
+#include "support/temp_folder.h"
+
+namespace korvandi {
+namespace {
+
+// The program's instance on the virtual clock, its players on the null
+// output; every line scripts write with SystemLog ("script: ...") and every
+// error and warning of the system log, in order.
+class NotificationScripts : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(fData.Path() + "config");
+        std::filesystem::create_directory(Scripts());
+        std::string devices;
+        for (int player = 0; player < 2; ++player)
+            devices += "[Player_0_" + std::to_string(player) + "_0]\nPlayback=BASS:null:0\n";
+        for (int cart = 0; cart < 4; ++cart)
+            devices += "[Cartwall_x_" + std::to_string(cart) + "_0]\nPlayback=BASS:null:0\n";
+        fData.WriteFile("config/devices.ini", devices);
+        {
+            TAudioFormat format{44100, 2};
+            TWaveWriter writer(Tone(), format, TWaveSampleFormat::Float32);
+            std::vector<float> samples(44100 * 2 * 2, 0.25f);
+            writer.Write(samples.data(), static_cast<int>(samples.size() / 2));
+            writer.Close();
+        }
+    }
+    void TearDown() override {
+        if (fAdapter) Stop();
+        SetSystemLogProc(nullptr);
+    }
+    // Writes the scripts' configuration, then starts the program's instance
+    // with the on-air engine and announces the start-up in iRunMode.
+    void Start(const std::vector<std::string>& iScripts, bool iThreading = true, TRunMode iRunMode = rmPlayout) {
+        std::string ini = "[NotificationScripts]\nThreading=" + std::string(iThreading ? "on" : "off") + "\n";
+        for (size_t i = 0; i < iScripts.size(); ++i)
+            ini += "[NotificationScript" + std::to_string(i) + "]\nFilename=" + iScripts[i] + "\n";
+        fData.WriteFile("config/scripting.ini", ini);
+        fAdapter = MakeKorvandiInstance(fData.Path());
+        fInstance = fAdapter->GetInstance();
+        fAdapter->Initialize();
+        SetSystemLogProc([this](TLogCategory iCategory, const std::string& iText) {
+            std::lock_guard lock(fLock);
+            if (iCategory == lcError)
+                fLines.push_back("error: " + iText);
+            else if (iCategory == lcWarning)
+                fLines.push_back("warning: " + iText);
+            else if (iText.starts_with("script: "))
+                fLines.push_back(iText.substr(8));
+        });
+        fEngine = TPlaybackEngine::Create(fInstance);
+        fEngine->Initialize();
+        fInstance->Startup(iRunMode);
+        Idle();
+    }
+    void Stop() {
+        fInstance->Shutdown();
+        Idle();
+        fEngine->Finalize();
+        fEngine.Reset();
+        fAdapter->Finalize();
+        fInstance.Reset();
+        fAdapter.reset();
+    }
+    void Idle() {
+        clock.RunUntilIdle();
+        while (ProcessMainThreadMessages() > 0)
+            clock.RunUntilIdle();
+    }
+    void Step(uint64_t iMilliseconds) {
+        clock.Step(iMilliseconds);
+        Idle();
+    }
+    std::string Scripts() const { return fData.Path() + "scripts/"; }
+    std::string Tone() const { return fData.Path() + "tone.wav"; }
+    std::string Write(const std::string& iName, const std::string& iText) {
+        std::ofstream(Scripts() + iName, std::ios::binary) << iText;
+        return Scripts() + iName;
+    }
+    std::vector<std::string> Lines() {
+        std::lock_guard lock(fLock);
+        return std::exchange(fLines, {});
+    }
+    TRef<INotificationScriptList> List() { return FindScriptingModule(*fInstance)->GetNotificationScripts(); }
+    TRef<IPlaylistItem> Item(const std::string& iTitle) {
+        TRef<IFilePlaylistItem> item = fInstance->GetFactory()->CreateFilePlaylistItem(Tone(), {});
+        item->SetTitle(iTitle);
+        return item;
+    }
+
+    TVirtualClock clock{1000, 46368.375};
+    TScopedClock fScopedClock{clock};
+    test::TTempFolder fData;
+    std::unique_ptr<IStartupInstance> fAdapter;
+    TRef<IInstanceData> fInstance;
+    TRef<TPlaybackEngine> fEngine;
+    std::mutex fLock;
+    std::vector<std::string> fLines;
+};
+
+constexpr const char* kSay = "procedure Say(S: string); begin SystemLog('script: ' + S); end;\n";
+
+TEST_F(NotificationScripts, PlayerAndCartPlayerEventsPassTheirArgumentsInTheirOwnOrder) {
+    const std::string script = Write("players.kvs", std::string(kSay) + R"(
+procedure OnPlayerStart(iPlaylist, iPlayer: Integer; iItem: IPlaylistItem);
+begin Say(Format('start %d %d %s', [iPlaylist, iPlayer, iItem.GetTitle])); end;
+procedure OnPlayerStop(iPlaylist, iPlayer: Integer; iPosition: TTimeValue; iItem: IPlaylistItem);
+begin Say(Format('stop %d %d %s', [iPlaylist, iPlayer, iItem.GetTitle])); end;
+procedure OnCartPlayerStart(iPlayer: Integer; iItem: IPlaylistItem);
+begin Say(Format('cart start %d %s', [iPlayer, iItem.GetTitle])); end;
+procedure OnCartPlayerStop(iPlayer: Integer; iItem: IPlaylistItem; iPosition: TTimeValue);
+begin Say(Format('cart stop %d %s', [iPlayer, iItem.GetTitle])); end;
+procedure OnPlayerStateChange(iPlaylist, iPlayer, iOld, iNew: Integer);
+begin Say(Format('state %d %d %d>%d', [iPlaylist, iPlayer, iOld, iNew])); end;
+procedure OnPlayerPFLOn(iPlaylist, iPlayer, iCount: Integer);
+begin Say(Format('pfl on %d %d %d', [iPlaylist, iPlayer, iCount])); end;
+procedure OnPlayerPFLOff(iPlaylist, iPlayer, iCount: Integer);
+begin Say(Format('pfl off %d %d %d', [iPlaylist, iPlayer, iCount])); end;
+procedure OnCartPlayerPFLOn(iPlayer, iCount: Integer);
+begin Say(Format('cart pfl on %d %d', [iPlayer, iCount])); end;
+)");
+    Start({script});
+    EXPECT_EQ(Lines(), std::vector<std::string>{});
+    const TRef<IPlayerControl> player = TRef<IPlayerControl>(fEngine->GetPlaybackControl(0)->GetPlayer(1));
+    player->Open(Item("Song"), nullptr);
+    Idle();
+    player->Start();
+    Idle();
+    player->Stop();
+    Idle();
+    player->Open(Item("Preview"), nullptr);
+    Idle();
+    player->SetPFL(true);
+    Idle();
+    player->SetPFL(false);
+    Idle();
+    const TRef<IPlayerControl> cart = TRef<IPlayerControl>(fEngine->GetCartwallControl()->GetPlayer(2));
+    cart->Open(Item("Jingle"), nullptr);
+    Idle();
+    cart->Start();
+    Idle();
+    cart->Stop();
+    Idle();
+    cart->SetPFL(true);
+    Idle();
+    const std::vector<std::string> lines = Lines();
+    std::vector<std::string> events;
+    for (const std::string& line : lines)
+        if (!line.starts_with("state")) events.push_back(line);
+    // The PFL count is the remote controller's while the event runs.
+    EXPECT_EQ(events, (std::vector<std::string>{"start 0 1 Song", "stop 0 1 Song", "pfl on 0 1 1", "pfl off 0 1 0",
+                                                "cart start 2 Jingle", "cart stop 2 Jingle", "cart pfl on 2 1"}));
+    // State changes of the ordinary player only, its states as ordinals;
+    // the cart player's have no procedure here.
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              (std::vector<std::string>{"state 0 1 0>1", "state 0 1 1>2", "state 0 1 2>3"}));
+}
+
+// Procedures of reserved names declared with other kinds are not bound: a
+// warning names each, and no message calls them.
+TEST_F(NotificationScripts, EventProceduresWithOtherParameterKindsAreNotBoundAndNamed) {
+    const std::string script = Write("kinds.kvs", std::string(kSay) + R"(
+procedure OnPlayerStart(iPlaylist: string; iPlayer: Integer; iItem: IPlaylistItem); begin Say('wrong start'); end;
+procedure OnExecuteCommand(iCommand: Integer); begin Say('wrong command'); end;
+procedure OnAutomationOn(var iPlaylist: Integer); begin Say('wrong automation'); end;
+procedure OnPlaylistEmpty(iPlaylist: Integer; iMore: Integer); begin Say('wrong empty'); end;
+procedure OnLoad(iArgument: Integer); begin Say('wrong load'); end;
+procedure OnRuntimeDataChange(iKey, iValue: string); begin Say('data ' + iKey + '=' + iValue); end;
+)");
+    Start({script});
+    const auto warning = [&](const char* iProcedure, const char* iKinds) {
+        return "warning: Notification script " + script + ": " + iProcedure + " is not called: its parameters must be (" +
+               iKinds + ")";
+    };
+    EXPECT_EQ(Lines(), (std::vector<std::string>{warning("OnAutomationOn", "ordinal"),
+                                                 warning("OnPlayerStart", "ordinal, ordinal, interface"),
+                                                 warning("OnPlaylistEmpty", "ordinal"),
+                                                 warning("OnExecuteCommand", "string"), warning("OnLoad", "")}))
+        << "in the order the plug-in binds them";
+    fInstance->GetRemoteController()->ExecuteCommand("NOSUCHCOMMAND");
+    fInstance->SetRuntimeData("Show", "Morning");
+    const TRef<IPlayerControl> player = TRef<IPlayerControl>(fEngine->GetPlaybackControl(0)->GetPlayer(0));
+    player->Open(Item("Song"), nullptr);
+    player->Start();
+    Idle();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"data Show=Morning"});
+}
+
+TEST_F(NotificationScripts, OnLoadErrorsAreLoggedAndTheScriptStillHandlesEvents) {
+    const std::string failing = Write("failing.kvs", std::string(kSay) + R"(
+procedure OnLoad; var i: Integer; begin i := 0; Say(IntToStr(10 div i)); end;
+procedure OnExecuteCommand(iCommand: string); begin Say('command ' + iCommand); end;
+procedure OnUnload; begin Say('unload'); end;
+)");
+    const std::string broken = Write("broken.kvs", "procedure OnLoad; begin Foo; end;\n");
+    const std::string missing = Scripts() + "missing.kvs";
+    Start({failing, broken, missing, ""});
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
+    EXPECT_TRUE(lines[0].starts_with("error: Runtime error: (3,")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("error: Error loading notification script " + broken + ": ")) << lines[1];
+    EXPECT_NE(lines[1].find("Unknown identifier 'Foo'"), std::string::npos) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("error: Error loading notification script " + missing + ": ")) << lines[2];
+    EXPECT_EQ(lines[3], "error: Error loading notification script : File name is not specified");
+    fInstance->GetRemoteController()->ExecuteCommand("HELLO WORLD");
+    Idle();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"command HELLO WORLD"});
+    // Every entry counts as active, with a script or without.
+    EXPECT_TRUE(List()->GetActive());
+    Stop();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"unload"});
+}
+
+TEST_F(NotificationScripts, ARuntimeErrorIsLoggedWithLineColumnAndMessageAndTheNextMessageIsHandled) {
+    const std::string script = Write("runtime.kvs", std::string(kSay) + R"(
+procedure OnExecuteCommand(iCommand: string);
+var i: Integer;
+begin
+  i := 0;
+  if iCommand = 'FAIL' then
+    Say(IntToStr(10 div i))
+  else
+    Say('ok ' + iCommand);
+end;
+)");
+    Start({script});
+    fInstance->GetRemoteController()->ExecuteCommand("FAIL;NEXT");
+    Idle();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_TRUE(lines[0].starts_with("error: Runtime error \"")) << lines[0];
+    EXPECT_NE(lines[0].find("in notification script " + script + " (line 8, column 5) handling message: "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("EXECUTE"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "ok NEXT");
+}
+
+// EnableTimer twice within one period ticks once a period; DisableTimer in
+// ONTIMER ends it; a new interval takes effect for the following period.
+TEST_F(NotificationScripts, TimerGenerationsOnTheVirtualClock) {
+    const std::string script = Write("timer.kvs", std::string(kSay) + R"(
+var Count: Integer;
+procedure OnLoad; begin EnableTimer(1000); EnableTimer(1000); end;
+procedure OnTimer;
+begin
+  Count := Count + 1;
+  Say('tick ' + IntToStr(Count));
+  if Count = 3 then EnableTimer(500);
+  if Count = 5 then DisableTimer;
+end;
+)");
+    Start({script});
+    std::vector<std::string> ticks;
+    for (int step = 0; step < 20; ++step) {
+        Step(250);
+        for (const std::string& line : Lines())
+            ticks.push_back(std::to_string((step + 1) * 250) + " " + line);
+    }
+    Step(5000);
+    EXPECT_EQ(Lines(), std::vector<std::string>{});
+    EXPECT_EQ(ticks, (std::vector<std::string>{"1000 tick 1", "2000 tick 2", "3000 tick 3", "3500 tick 4",
+                                               "4000 tick 5"}));
+}
+
+TEST_F(NotificationScripts, PlaylistChangeOnlyWithContentChangesOfTheEnginesPlaylists) {
+    const std::string script = Write("playlist.kvs", std::string(kSay) + R"(
+procedure OnPlaylistChange(iPlaylist: Integer); begin Say('changed ' + IntToStr(iPlaylist)); end;
+)");
+    Start({script});
+    const TRef<IPlaybackControl> control = fEngine->GetPlaybackControl(0);
+    const TObjectID id = Supports<IObservable>(TRef<IInterface>(control))->GetObjectID();
+    const auto post = [&](int64_t iFlags, TObjectID iSender) {
+        fInstance->GetMessageDispatcher()->BroadcastMessage(
+            TBaseMessage::CreateWithData(kMsgPlaylistChange, {iFlags}, iSender));
+        Idle();
+    };
+    post(0x2, id);
+    post(0x1 | 0x2, id);
+    post(0x1, id + 100000);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"changed 0"});
+    control->Add(Item("Added"));
+    Idle();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"changed 0"});
+}
+
+// Threading on: every script on a thread of its own; off: in the main thread.
+// Both scripts get every message either way; other run modes load nothing.
+TEST_F(NotificationScripts, ThreadingOnAndOffAndOnlyInThePlayoutRunMode) {
+    for (bool threading : {true, false}) {
+        SCOPED_TRACE(threading);
+        const std::string first = Write("first.kvs", std::string(kSay) + R"(
+procedure OnExecuteCommand(iCommand: string); begin Say('first ' + iCommand); end;)");
+        const std::string second = Write("second.kvs", std::string(kSay) + R"(
+procedure OnExecuteCommand(iCommand: string); begin Say('second ' + iCommand); end;)");
+        Start({first, second}, threading);
+        for (int i = 0; i < List()->GetCount(); ++i) {
+            const TRef<TNotificationScript> entry(dynamic_cast<TNotificationScript*>(List()->GetListItem(i).Get()));
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->IsThreaded(), threading);
+            EXPECT_TRUE(entry->HasScript());
+        }
+        fInstance->GetRemoteController()->ExecuteCommand("GO");
+        Idle();
+        std::vector<std::string> lines = Lines();
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(lines, (std::vector<std::string>{"first GO", "second GO"}));
+        Stop();
+    }
+    const std::string script = Write("config.kvs", std::string(kSay) + "procedure OnLoad; begin Say('loaded'); end;");
+    Start({script}, true, rmConfig);
+    EXPECT_EQ(Lines(), std::vector<std::string>{});
+    EXPECT_FALSE(List()->GetActive());
+}
+
+} // namespace
+} // namespace korvandi
