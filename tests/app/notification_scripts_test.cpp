@@ -194,6 +194,9 @@ procedure OnAutomationOn(var iPlaylist: Integer); begin Say('wrong automation');
 procedure OnPlaylistEmpty(iPlaylist: Integer; iMore: Integer); begin Say('wrong empty'); end;
 procedure OnLoad(iArgument: Integer); begin Say('wrong load'); end;
 procedure OnRuntimeDataChange(iKey, iValue: string); begin Say('data ' + iKey + '=' + iValue); end;
+procedure OnCartwallShow(iHow: Integer); begin Say('wrong show'); end;
+procedure OnMidiMessage(iDevice: Integer; iStatus: string; iData1, iData2: Integer); begin Say('wrong midi'); end;
+procedure OnSASGPIOn(iRemote, iGPI: Integer); begin Say('wrong gpi'); end;
 )");
     Start({script});
     const auto warning = [&](const char* iProcedure, const char* iKinds) {
@@ -203,8 +206,13 @@ procedure OnRuntimeDataChange(iKey, iValue: string); begin Say('data ' + iKey + 
     EXPECT_EQ(Lines(), (std::vector<std::string>{warning("OnAutomationOn", "ordinal"),
                                                  warning("OnPlayerStart", "ordinal, ordinal, interface"),
                                                  warning("OnPlaylistEmpty", "ordinal"),
-                                                 warning("OnExecuteCommand", "string"), warning("OnLoad", "")}))
-        << "in the order the plug-in binds them";
+                                                 warning("OnExecuteCommand", "string"),
+                                                 warning("OnMidiMessage", "ordinal, ordinal, ordinal, ordinal"),
+                                                 warning("OnSASGPIOn", "interface, ordinal"), warning("OnCartwallShow", ""),
+                                                 warning("OnLoad", "")}))
+        << "in the order the plug-ins bind them";
+    for (const char* type : {"MIDI_MESSAGE", "CARTWALL_SHOW"})
+        fInstance->GetMessageDispatcher()->BroadcastMessage(TBaseMessage::CreateWithData(type, {1, 144, 60, 100}, 0));
     fInstance->GetRemoteController()->ExecuteCommand("NOSUCHCOMMAND");
     fInstance->SetRuntimeData("Show", "Morning");
     const TRef<IPlayerControl> player = TRef<IPlayerControl>(fEngine->GetPlaybackControl(0)->GetPlayer(0));
@@ -212,6 +220,54 @@ procedure OnRuntimeDataChange(iKey, iValue: string); begin Say('data ' + iKey + 
     player->Start();
     Idle();
     EXPECT_EQ(Lines(), std::vector<std::string>{"data Show=Morning"});
+}
+
+// Messages whose data have other kinds or fewer values than their event
+// takes call nothing and log nothing; a well-formed one still calls.
+TEST_F(NotificationScripts, MessagesWithDataOfOtherKindsOrCountsCallNothing) {
+    const std::string script = Write("all.kvs", std::string(kSay) + R"(
+procedure OnOnAir; begin Say('on air'); end;
+procedure OnPlayerStart(iPlaylist, iPlayer: Integer; iItem: IPlaylistItem); begin Say('start'); end;
+procedure OnPlayerStop(iPlaylist, iPlayer: Integer; iPosition: TTimeValue; iItem: IPlaylistItem); begin Say('stop'); end;
+procedure OnCartPlayerEOFWarning(iPlayer: Integer); begin Say('eof'); end;
+procedure OnPFLOn(iItem: IPlaylistItem; iCount: Integer); begin Say('pfl'); end;
+procedure OnExecuteCommand(iCommand: string); begin Say('command'); end;
+procedure OnRuntimeDataChange(iKey, iValue: string); begin Say('data'); end;
+procedure OnTimer; begin Say('timer'); end;
+)");
+    Start({script});
+    const TVariant item(Item("Song"));
+    const std::vector<std::pair<std::string, TVariantArray>> bad = {
+        {"INSTANCE_ONAIRCHANGE", {}},
+        {"INSTANCE_ONAIRCHANGE", {"yes"}},
+        {"PLAYERCONTROL_START", {0, 0, 1}},
+        {"PLAYERCONTROL_START", {0, "0", 1, item}},
+        {"PLAYERCONTROL_START", {0, 0, 1, 5}},
+        {"PLAYERCONTROL_START", {"0", 0, 1, item}},
+        {"PLAYERCONTROL_STOP", {0, 0, 1, "long", item}},
+        {"PLAYERCONTROL_STOP", {0, 0, 1, 2.5}},
+        {"PLAYERCONTROL_EOFWARNING", {1, 0}},
+        {"PLAYERCONTROL_EOFWARNING", {1, 0, 2.5}},
+        {"PLAYERCONTROL_EOFWARNING", {2, 0, 1}},
+        {"PFLSOURCECONTROL_START", {"item", 1}},
+        {"PFLSOURCECONTROL_START", {item}},
+        {"EXECUTE", {}},
+        {"EXECUTE", {42}},
+        {"RUNTIMEDATA_CHANGE", {"key"}},
+        {"RUNTIMEDATA_CHANGE", {"key", 1}},
+        {"TIMER", {"1"}},
+        {"TIMER", {}},
+    };
+    for (const auto& [type, data] : bad)
+        fInstance->GetMessageDispatcher()->BroadcastMessage(TBaseMessage::CreateWithData(type, data, 0));
+    Idle();
+    EXPECT_EQ(Lines(), std::vector<std::string>{});
+    fInstance->GetMessageDispatcher()->BroadcastMessage(
+        TBaseMessage::CreateWithData("PLAYERCONTROL_STOP", {0, 0, 1, 2.5, item}, 0));
+    fInstance->GetMessageDispatcher()->BroadcastMessage(
+        TBaseMessage::CreateWithData("PLAYERCONTROL_EOFWARNING", {1, 0, 3}, 0));
+    Idle();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"stop", "eof"}));
 }
 
 TEST_F(NotificationScripts, OnLoadErrorsAreLoggedAndTheScriptStillHandlesEvents) {
