@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -74,6 +75,8 @@ protected:
                 fLines.push_back("warning: " + iText);
             else if (iText.starts_with("script: "))
                 fLines.push_back(iText.substr(8));
+            else if (iText.starts_with("Loaded notification script ") && fLogLoads)
+                fLines.push_back(iText);
         });
         fEngine = TPlaybackEngine::Create(fInstance);
         fEngine->Initialize();
@@ -123,6 +126,7 @@ protected:
     TRef<TPlaybackEngine> fEngine;
     std::mutex fLock;
     std::vector<std::string> fLines;
+    std::atomic<bool> fLogLoads{false};
 };
 
 constexpr const char* kSay = "procedure Say(S: string); begin SystemLog('script: ' + S); end;\n";
@@ -291,8 +295,19 @@ procedure OnUnload; begin Say('unload'); end;
     EXPECT_EQ(Lines(), std::vector<std::string>{"command HELLO WORLD"});
     // Every entry counts as active, with a script or without.
     EXPECT_TRUE(List()->GetActive());
+    // A new file of an active entry unloads the old script and loads the new one.
+    const std::string next = Write("next.kvs", std::string(kSay) + R"(
+procedure OnLoad; begin Say('next loaded'); end;
+procedure OnUnload; begin Say('next unloaded'); end;)");
+    fLogLoads = true;
+    Supports<INotificationScript>(List()->GetListItem(0))->SetFilename(next);
+    Idle();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"unload", "Loaded notification script " + next, "next loaded"}));
+    fInstance->GetRemoteController()->ExecuteCommand("AGAIN");
+    Idle();
+    EXPECT_EQ(Lines(), std::vector<std::string>{});
     Stop();
-    EXPECT_EQ(Lines(), std::vector<std::string>{"unload"});
+    EXPECT_EQ(Lines(), std::vector<std::string>{"next unloaded"});
 }
 
 TEST_F(NotificationScripts, ARuntimeErrorIsLoggedWithLineColumnAndMessageAndTheNextMessageIsHandled) {
