@@ -274,6 +274,29 @@ procedure OnTimer; begin Say('timer'); end;
     EXPECT_EQ(Lines(), (std::vector<std::string>{"stop", "eof"}));
 }
 
+// The cart wall's and the MIDI remote's plug-ins, made by the program's
+// assembly for every notification script, call their events through the host.
+TEST_F(NotificationScripts, TheCartWallAndMidiPluginsCallTheirEvents) {
+    const std::string script = Write("plugins.kvs", std::string(kSay) + R"(
+procedure OnCartwallHide; begin Say('hide'); end;
+procedure OnMidiMessage(iDevice, iStatus, iData1, iData2: Integer);
+begin Say(Format('midi %d %d %d %d', [iDevice, iStatus, iData1, iData2])); end;
+procedure OnMidiSysEx(iDevice: Integer; iData: string); begin Say(Format('sysex %d %s', [iDevice, iData])); end;
+)");
+    Start({script});
+    const auto post = [&](const char* iType, TVariantArray iData) {
+        fInstance->GetMessageDispatcher()->BroadcastMessage(TBaseMessage::CreateWithData(iType, std::move(iData), 0));
+        Idle();
+    };
+    post("CARTWALL_SHOW", {});
+    post("CARTWALL_HIDE", {});
+    post("MIDI_MESSAGE", {1, 144, 60, 100});
+    post("MIDI_MESSAGE", {1, 144, "60", 100});
+    post("MIDI_SYSEX", {1, 5});
+    post("MIDI_SYSEX", {2, "F0 7F"});
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"hide", "midi 1 144 60 100", "sysex 2 F0 7F"}));
+}
+
 TEST_F(NotificationScripts, OnLoadErrorsAreLoggedAndTheScriptStillHandlesEvents) {
     const std::string failing = Write("failing.kvs", std::string(kSay) + R"(
 procedure OnLoad; var i: Integer; begin i := 0; Say(IntToStr(10 div i)); end;
