@@ -2,7 +2,10 @@
 
 #include <fmt/printf.h>
 
+#include <thread>
+
 #include "core/base/enums_system.h"
+#include "core/base/main_thread.h"
 #include "core/base/string_list.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
@@ -69,6 +72,66 @@ bool SignatureFits(const TSignature& iSignature, const TEventParams& iParams) {
     }
     return true;
 }
+
+// The queue of a notification script with "Threading" off: its messages are
+// handled on the main thread. The entries are made while the modules start,
+// before the windows install the main thread's loop on their toolkit, so the
+// queue follows the loop: when the main thread delivers a message (a direct
+// receiver runs in the sender's thread; the on-air window announces the
+// start-up from it) while another loop is installed than the one its window
+// belongs to, it makes a window of that loop, which drains what waits.
+class TScriptMainThreadQueue final : public TMessageQueue {
+public:
+    TScriptMainThreadQueue(TRef<IInstanceData> iInstance, std::string iOwnerClassName)
+        : TMessageQueue(std::move(iInstance), std::move(iOwnerClassName)), fMainThread(std::this_thread::get_id()) {
+        MakeWindow();
+        Register(true);
+    }
+    ~TScriptMainThreadQueue() override {
+        Unregister();
+        *fAlive = false;
+        std::lock_guard lock(fWindowLock);
+        fWindow.reset();
+        fOldWindows.clear();
+    }
+
+protected:
+    void Deliver(const TRef<IBaseMessage>& iMessage) override {
+        if (Destroying()) return;
+        AppendPending(iMessage);
+        std::lock_guard lock(fWindowLock);
+        if (fLoop != &MainThreadLoop() && std::this_thread::get_id() == fMainThread) MakeWindow();
+        fWindow->Post();
+    }
+
+private:
+    // Under fWindowLock or in the constructor, on the main thread. A replaced
+    // window is kept: its procedure may be running.
+    void MakeWindow() {
+        if (fWindow) fOldWindows.push_back(std::move(fWindow));
+        fLoop = &MainThreadLoop();
+        fWindow = fLoop->CreateWindow([this, alive = fAlive] { WindowProc(alive); }, 0);
+    }
+    void WindowProc(const std::shared_ptr<std::atomic<bool>>& iAlive) {
+        while (*iAlive && !Destroying()) {
+            TRef<IBaseMessage> message;
+            TOnMessage handler;
+            const int left = TakePending(message, handler);
+            if (message && handler) Handle(handler, message);
+            if (left == 0 || !*iAlive) return;
+            // A waiting post resumes the draining, so the event loop runs in between.
+            std::lock_guard lock(fWindowLock);
+            if (fWindow->PostPending()) return;
+        }
+    }
+
+    const std::thread::id fMainThread;
+    std::shared_ptr<std::atomic<bool>> fAlive = std::make_shared<std::atomic<bool>>(true);
+    std::mutex fWindowLock;
+    IMainThreadLoop* fLoop = nullptr;
+    std::unique_ptr<IMainThreadWindow> fWindow;
+    std::vector<std::unique_ptr<IMainThreadWindow>> fOldWindows;
+};
 
 } // namespace
 
@@ -166,7 +229,7 @@ TNotificationScript::TNotificationScript(const TCreateArgs& iArgs) : TConfigObje
     if (fThreaded)
         fQueue = std::make_unique<TThreadMessageQueue>(GetInstance(), ClassInfo.GetClassName(), true);
     else
-        fQueue = std::make_unique<TVCLMessageQueue>(GetInstance(), ClassInfo.GetClassName());
+        fQueue = std::make_unique<TScriptMainThreadQueue>(GetInstance(), ClassInfo.GetClassName());
 }
 
 void TNotificationScript::AfterConstruction() {
