@@ -435,5 +435,71 @@ procedure OnExecuteCommand(iCommand: string); begin Say('second ' + iCommand); e
     EXPECT_FALSE(List()->GetActive());
 }
 
+// A main-thread loop of a test's own, as a toolkit installs one: its
+// windows' posts wait until Run.
+class TTestMainThreadLoop final : public IMainThreadLoop {
+public:
+    struct TWindow final : IMainThreadWindow {
+        TWindow(TTestMainThreadLoop& iLoop, std::function<void()> iProc) : Loop(iLoop), Proc(std::move(iProc)) {}
+        ~TWindow() override {
+            std::lock_guard lock(Loop.fLock);
+            std::erase(Loop.fDue, this);
+        }
+        void Post() override {
+            std::lock_guard lock(Loop.fLock);
+            Loop.fDue.push_back(this);
+        }
+        bool PostPending() override { return false; }
+        TTestMainThreadLoop& Loop;
+        std::function<void()> Proc;
+    };
+    std::unique_ptr<IMainThreadWindow> CreateWindow(std::function<void()> iProc, uint64_t) override {
+        ++Windows;
+        return std::make_unique<TWindow>(*this, std::move(iProc));
+    }
+    int Run() {
+        int calls = 0;
+        for (;; ++calls) {
+            TWindow* window = nullptr;
+            {
+                std::lock_guard lock(fLock);
+                if (fDue.empty()) return calls;
+                window = fDue.front();
+                fDue.erase(fDue.begin());
+            }
+            window->Proc();
+        }
+    }
+    int Windows = 0;
+
+private:
+    std::mutex fLock;
+    std::vector<TWindow*> fDue;
+};
+
+// With threading off the entries are made before the windows install their
+// loop: the first message the main thread delivers moves the script's queue
+// to the loop installed now, and what waits is handled there.
+TEST_F(NotificationScripts, WithThreadingOffTheScriptsFollowTheLoopInstalledAfterTheStart) {
+    const std::string script = Write("gui.kvs", std::string(kSay) + R"(
+procedure OnExecuteCommand(iCommand: string); begin Say('command ' + iCommand); end;)");
+    Start({script}, false);
+    TTestMainThreadLoop loop;
+    SetMainThreadLoop(&loop);
+    fInstance->GetRemoteController()->ExecuteCommand("FIRST");
+    clock.RunUntilIdle();
+    EXPECT_EQ(ProcessMainThreadMessages(), 0) << "the built-in loop has nothing left";
+    EXPECT_EQ(loop.Windows, 1);
+    EXPECT_GE(loop.Run(), 1);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"command FIRST"});
+    fInstance->GetRemoteController()->ExecuteCommand("SECOND");
+    clock.RunUntilIdle();
+    loop.Run();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"command SECOND"});
+    EXPECT_EQ(loop.Windows, 1);
+    Stop();
+    SetMainThreadLoop(nullptr);
+}
+
 } // namespace
 } // namespace korvandi
