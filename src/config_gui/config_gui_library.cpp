@@ -21,10 +21,12 @@
 #include "config_gui/file_extensions_config_page.h"
 #include "config_gui/gui_config_pages.h"
 #include "config_gui/miscellaneous_pages.h"
+#include "config_gui/notification_scripts_page.h"
 #include "config_gui/object_list_pages.h"
 #include "config_gui/regions_config_page.h"
 #include "config_gui/runtime_settings_pages.h"
 #include "config_gui/standard_actions_page.h"
+#include "core/contracts/scripting_contracts.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "core/object/module_registry.h"
@@ -99,6 +101,12 @@ void RegisterConfigWindows(IInstanceData& iInstance) {
         factory->RegisterClass(kConfigFormCategory, TBassVSTPluginConfigForm::Class.GetFactoryClass(), 0);
     if (HasModule<IAutoCueModule>(iInstance)) registerPages(kConfigPageCategory, {&TAutoCueConfigPageForm::Class});
     RegisterRegionsConfigPage(iInstance);
+    // The scripting module's notification scripts: their page in both places and their dialog.
+    if (FindModuleByInterface(iInstance, IScriptingModule::IID, false)) {
+        factory->RegisterClass(kConfigFormCategory, TNotificationScriptConfigForm::Class.GetFactoryClass(), 0);
+        registerPages(kConfigPageCategory, {&TNotificationScriptsConfigPageForm::Class});
+        registerPages(kRuntimeConfigPageCategory, {&TNotificationScriptsConfigPageForm::Class});
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
 #include "core/config/configuration.h"
+#include "core/contracts/notification_script_plugin.h"
 #include "core/object/base_message.h"
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
@@ -239,10 +240,13 @@ void TMidiOutputTable::Clear() {
 void TMidiNotifications::ReceiveMessage(const IBaseMessage& iMessage) const {
     auto& message = const_cast<IBaseMessage&>(iMessage);
     const std::string type = message.GetMessageType();
-    if (type == kMsgMidiMessage && fOnMessage && message.GetDataCount() >= 4)
+    using enum TEventParamKind;
+    // Data of other kinds (a sender that broke the layout) call nothing.
+    if (type == kMsgMidiMessage && fOnMessage &&
+        MessageDataFit(message, {{0, epOrdinal}, {1, epOrdinal}, {2, epOrdinal}, {3, epOrdinal}}))
         fOnMessage(int32_t(message.GetData(0).AsInteger()), int32_t(message.GetData(1).AsInteger()),
                    int32_t(message.GetData(2).AsInteger()), int32_t(message.GetData(3).AsInteger()));
-    else if (type == kMsgMidiSysEx && fOnSysEx && message.GetDataCount() >= 2)
+    else if (type == kMsgMidiSysEx && fOnSysEx && MessageDataFit(message, {{0, epOrdinal}, {1, epString}}))
         fOnSysEx(int32_t(message.GetData(0).AsInteger()), message.GetData(1).AsString());
 }
 

@@ -127,16 +127,26 @@ uint32_t TMidiScriptPlugin::midiOutGetNumDevs() {
     return TMidiOutputTable::Instance().DeviceCount();
 }
 
-void TMidiNotificationScriptPlugin::BindEvents(INotificationScript& iScript) {
+void TMidiNotificationScriptPlugin::BindEvents(INotificationScriptHost& iScript) {
+    using enum TEventParamKind;
     TMidiNotifications::TMessageProc onMessage;
     TMidiNotifications::TSysExProc onSysEx;
-    if (auto routine = iScript.GetEventRoutine(kOnMidiMessageProcedure))
+    fTypes.clear();
+    if (auto routine = iScript.GetEventRoutine(kOnMidiMessageProcedure, {epOrdinal, epOrdinal, epOrdinal, epOrdinal})) {
         onMessage = [routine](int32_t iDevice, int32_t iStatus, int32_t iData1, int32_t iData2) {
             routine({TVariant(iDevice), TVariant(iStatus), TVariant(iData1), TVariant(iData2)});
         };
-    if (auto routine = iScript.GetEventRoutine(kOnMidiSysExProcedure))
+        fTypes.emplace_back(kMsgMidiMessage);
+    }
+    if (auto routine = iScript.GetEventRoutine(kOnMidiSysExProcedure, {epOrdinal, epString})) {
         onSysEx = [routine](int32_t iDevice, const std::string& iData) { routine({TVariant(iDevice), TVariant(iData)}); };
+        fTypes.emplace_back(kMsgMidiSysEx);
+    }
     fNotifications.Bind(std::move(onMessage), std::move(onSysEx));
+}
+
+std::vector<std::string> TMidiNotificationScriptPlugin::GetMessageTypes() {
+    return fTypes;
 }
 
 void TMidiNotificationScriptPlugin::ReceiveMessage(const TRef<IBaseMessage>& iMessage) {

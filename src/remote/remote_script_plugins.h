@@ -74,13 +74,16 @@ class TMidiNotificationScriptPlugin final : public TInstanceObject, public virtu
 public:
     static const TClassInfo ClassInfo;
     explicit TMidiNotificationScriptPlugin(const TCreateArgs& iArgs) : TInstanceObject(iArgs) {}
-    void RegisterFunctions(INotificationScript&) override {}
-    // Takes ONMIDIMESSAGE and ONMIDISYSEX when the script has them.
-    void BindEvents(INotificationScript& iScript) override;
+    void RegisterFunctions(INotificationScriptHost&) override {}
+    // Takes ONMIDIMESSAGE (four ordinals) and ONMIDISYSEX (an ordinal and a
+    // string) when the script declares them so.
+    void BindEvents(INotificationScriptHost& iScript) override;
+    std::vector<std::string> GetMessageTypes() override;
     void ReceiveMessage(const TRef<IBaseMessage>& iMessage) override;
 
 private:
     TMidiNotifications fNotifications;
+    std::vector<std::string> fTypes;
 };
 
 // Declares IIOPort and IOPort to the compiler.

@@ -126,7 +126,13 @@ std::optional<TSASScriptEvent> SASScriptEvent(IInstanceData& iInstance, const TR
                             : type == kMsgSASGPIOff        ? kOnSASGPIOff
                                                            : nullptr;
     const int needed = type == kMsgSASCommand ? 2 : 1;
-    if (!procedure || iMessage->GetDataCount() < needed) return std::nullopt;
+    if (!procedure) return std::nullopt;
+    // Data of other kinds or fewer values than the event takes call nothing.
+    using enum TEventParamKind;
+    const bool fits = type == kMsgSASCommand ? MessageDataFit(*iMessage, {{0, epOrdinal}, {1, epString}})
+                      : type == kMsgSASGPIOn || type == kMsgSASGPIOff ? MessageDataFit(*iMessage, {{0, epOrdinal}})
+                                                                      : MessageDataFit(*iMessage, {{0, epString}});
+    if (!fits) return std::nullopt;
     const TObjectID sender = iMessage->GetSender();
     TRef<ISASRemote> remote = FindSASRemote(iInstance, [&](int, ISASRemote& iRemote) {
         auto* object = dynamic_cast<IObservable*>(&iRemote);
@@ -137,10 +143,28 @@ std::optional<TSASScriptEvent> SASScriptEvent(IInstanceData& iInstance, const TR
     return event;
 }
 
-void TSASNotificationScriptPlugin::BindEvents(INotificationScript& iScript) {
+void TSASNotificationScriptPlugin::BindEvents(INotificationScriptHost& iScript) {
+    using enum TEventParamKind;
     fEvents.clear();
-    for (const char* name : {kOnSASCommand, kOnSASPFLOn, kOnSASPFLOff, kOnSASGPIOn, kOnSASGPIOff})
-        if (auto routine = iScript.GetEventRoutine(name)) fEvents.emplace_back(name, std::move(routine));
+    const std::pair<const char*, TEventParams> events[] = {
+        {kOnSASCommand, {epInterface, epOrdinal, epString}}, {kOnSASPFLOn, {epInterface, epString}},
+        {kOnSASPFLOff, {epInterface, epString}},             {kOnSASGPIOn, {epInterface, epOrdinal}},
+        {kOnSASGPIOff, {epInterface, epOrdinal}}};
+    for (const auto& [name, params] : events)
+        if (auto routine = iScript.GetEventRoutine(name, params)) fEvents.emplace_back(name, std::move(routine));
+}
+
+std::vector<std::string> TSASNotificationScriptPlugin::GetMessageTypes() {
+    std::vector<std::string> types;
+    for (const auto& [name, routine] : fEvents) {
+        const std::string procedure = name;
+        types.emplace_back(procedure == kOnSASCommand ? kMsgSASCommand
+                           : procedure == kOnSASPFLOn ? kMsgSASPrelisten1On
+                           : procedure == kOnSASPFLOff ? kMsgSASPrelisten1Off
+                           : procedure == kOnSASGPIOn  ? kMsgSASGPIOn
+                                                       : kMsgSASGPIOff);
+    }
+    return types;
 }
 
 void TSASNotificationScriptPlugin::ReceiveMessage(const TRef<IBaseMessage>& iMessage) {

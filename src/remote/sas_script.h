@@ -57,9 +57,12 @@ public:
     explicit TSASNotificationScriptPlugin(const TCreateArgs& iArgs) : TInstanceObject(iArgs) {}
 
     // Declares no functions.
-    void RegisterFunctions(INotificationScript&) override {}
-    // Keeps the five procedures the script declares.
-    void BindEvents(INotificationScript& iScript) override;
+    void RegisterFunctions(INotificationScriptHost&) override {}
+    // Keeps the five procedures the script declares with the remote first:
+    // ONSASCOMMAND(remote, ordinal, string), ONSASPFLON/OFF(remote, string),
+    // ONSASGPION/OFF(remote, ordinal).
+    void BindEvents(INotificationScriptHost& iScript) override;
+    std::vector<std::string> GetMessageTypes() override;
     void ReceiveMessage(const TRef<IBaseMessage>& iMessage) override;
 
 private:

@@ -58,6 +58,8 @@ protected:
         });
     }
     void TearDown() override {
+        // RunScript moves into the folder of scripts, which goes with the test.
+        std::filesystem::current_path(fWorkingFolder);
         if (!fFinalized) fAdapter->Finalize();
         fInstance.Reset();
         fAdapter.reset();
@@ -94,6 +96,7 @@ protected:
         WaitUntilIdle(TVirtualClock::kIdleLimit);
     }
 
+    std::filesystem::path fWorkingFolder = std::filesystem::current_path();
     test::TTempFolder fData;
     std::unique_ptr<IStartupInstance> fAdapter;
     TRef<IInstanceData> fInstance;

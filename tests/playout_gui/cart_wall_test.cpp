@@ -566,12 +566,13 @@ TEST_F(CartWallTest, ToolbarLoadsSavesAndClosesSets) {
 }
 
 // A script host's stand-in: the procedures a script has, each counting its calls.
-class TFakeNotificationScript final : public INotificationScript {
+class TFakeNotificationScript final : public INotificationScriptHost {
 public:
     explicit TFakeNotificationScript(std::vector<std::string> iProcedures) : fProcedures(std::move(iProcedures)) {}
-    std::function<void()> GetEventProcedure(const std::string& iName) override {
-        if (std::find(fProcedures.begin(), fProcedures.end(), iName) == fProcedures.end()) return {};
-        return [this, iName] { Calls.push_back(iName); };
+    TEventRoutine GetEventRoutine(const std::string& iName, const TEventParams& iParams) override {
+        if (std::find(fProcedures.begin(), fProcedures.end(), iName) == fProcedures.end() || !iParams.empty())
+            return {};
+        return [this, iName](const TVariantArray&) { Calls.push_back(iName); };
     }
     std::vector<std::string> Calls;
 

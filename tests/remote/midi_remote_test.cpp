@@ -255,10 +255,9 @@ begin end.)");
 }
 
 // A compiled notification script as the plug-in sees it: the procedures it has, recording their calls.
-class TRecordingNotificationScript final : public INotificationScript {
+class TRecordingNotificationScript final : public INotificationScriptHost {
 public:
-    std::function<void()> GetEventProcedure(const std::string&) override { return {}; }
-    std::function<void(const TVariantArray&)> GetEventRoutine(const std::string& iName) override {
+    TEventRoutine GetEventRoutine(const std::string& iName, const TEventParams&) override {
         if (iName != "ONMIDIMESSAGE" && !(iName == "ONMIDISYSEX" && fHasSysEx)) return {};
         return [this, iName](const TVariantArray& iArgs) {
             std::string call = iName;

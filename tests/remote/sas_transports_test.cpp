@@ -246,10 +246,9 @@ namespace korvandi::test {
 namespace {
 
 // A notification script that declares only the GPI-on procedure.
-class TGPIOnScript final : public INotificationScript {
+class TGPIOnScript final : public INotificationScriptHost {
 public:
-    std::function<void()> GetEventProcedure(const std::string&) override { return {}; }
-    std::function<void(const TVariantArray&)> GetEventRoutine(const std::string& iName) override {
+    TEventRoutine GetEventRoutine(const std::string& iName, const TEventParams&) override {
         if (iName != kOnSASGPIOn) return {};
         return [this](const TVariantArray& iArguments) { fCalls.push_back(iArguments); };
     }

@@ -164,6 +164,8 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IRemoteController>(),
     // core/contracts/scripting_contracts.h
     InterfaceEntry<IScriptingModule>(),
+    InterfaceEntry<INotificationScript>(),
+    InterfaceEntry<INotificationScriptList>(),
     // core/instance/serial_port_manager.h
     InterfaceEntry<IComPort>(),
     InterfaceEntry<ISerialPortManager>(),

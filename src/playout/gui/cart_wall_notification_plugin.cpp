@@ -8,18 +8,25 @@ namespace korvandi {
 const TClassInfo TCoreGUINotificationScriptPlugin::ClassInfo =
     TClassInfo::Of<TCoreGUINotificationScriptPlugin>("TCoreGUINotificationScriptPlugin");
 
-void TCoreGUINotificationScriptPlugin::BindEvents(INotificationScript& iScript) {
-    fShowHandler = iScript.GetEventProcedure(kOnCartwallShowProcedure);
-    fHideHandler = iScript.GetEventProcedure(kOnCartwallHideProcedure);
+void TCoreGUINotificationScriptPlugin::BindEvents(INotificationScriptHost& iScript) {
+    fShowHandler = iScript.GetEventRoutine(kOnCartwallShowProcedure, {});
+    fHideHandler = iScript.GetEventRoutine(kOnCartwallHideProcedure, {});
+}
+
+std::vector<std::string> TCoreGUINotificationScriptPlugin::GetMessageTypes() {
+    std::vector<std::string> types;
+    if (fShowHandler) types.emplace_back(kMsgCartwallShow);
+    if (fHideHandler) types.emplace_back(kMsgCartwallHide);
+    return types;
 }
 
 void TCoreGUINotificationScriptPlugin::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TInstanceObject::HandleMessage(iMessage);
     const std::string type = iMessage->GetMessageType();
     if (type == kMsgCartwallShow) {
-        if (fShowHandler) fShowHandler();
+        if (fShowHandler) fShowHandler({});
     } else if (type == kMsgCartwallHide) {
-        if (fHideHandler) fHideHandler();
+        if (fHideHandler) fHideHandler({});
     }
 }
 

@@ -7,6 +7,8 @@
 // factory under INotificationScriptPlugin::IID once the modules are made.
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/contracts/notification_script_plugin.h"
 #include "core/object/instance_object.h"
@@ -24,8 +26,10 @@ public:
     explicit TCoreGUINotificationScriptPlugin(const TCreateArgs& iArgs) : TInstanceObject(iArgs) {}
 
     // Declares no functions.
-    void RegisterFunctions(INotificationScript&) override {}
-    void BindEvents(INotificationScript& iScript) override;
+    void RegisterFunctions(INotificationScriptHost&) override {}
+    // Takes the two procedures when the script declares them without parameters.
+    void BindEvents(INotificationScriptHost& iScript) override;
+    std::vector<std::string> GetMessageTypes() override;
     void ReceiveMessage(const TRef<IBaseMessage>& iMessage) override { TInstanceObject::ReceiveMessage(iMessage); }
 
     bool HasShowHandler() const { return static_cast<bool>(fShowHandler); }
@@ -35,8 +39,8 @@ protected:
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
 
 private:
-    std::function<void()> fShowHandler;
-    std::function<void()> fHideHandler;
+    INotificationScriptHost::TEventRoutine fShowHandler;
+    INotificationScriptHost::TEventRoutine fHideHandler;
 };
 
 // Enters the plug-in's class in the factory.

@@ -86,6 +86,7 @@ void TKorvandiScript::CompileOrRaise()
             import->CompileImport(fEngine);
         for (const TRef<IScriptPlugin>& plugin : fPlugins)
             plugin->RegisterFunctions(*this);
+        CompileStage();
     } catch (...) {
         fCompiling = false;
         throw;
@@ -105,6 +106,20 @@ TScriptProc TKorvandiScript::GetProcMethod(const std::string& iName)
     std::lock_guard lock(fLock);
     const TRoutine* routine = fEngine.FindRoutine(iName);
     return routine && !routine->External ? TScriptProc(this, routine) : TScriptProc();
+}
+
+const TRoutine* TKorvandiScript::FindScriptRoutine(const std::string& iName)
+{
+    std::lock_guard lock(fLock);
+    const TRoutine* routine = fEngine.Compiled() ? fEngine.FindRoutine(iName) : nullptr;
+    return routine && !routine->External ? routine : nullptr;
+}
+
+void TKorvandiScript::CallRoutineCells(const TRoutine& iRoutine, std::vector<TCell>& ioArgs)
+{
+    TCell result;
+    std::lock_guard lock(fLock);
+    fEngine.CallRoutine(iRoutine, ioArgs, result);
 }
 
 // --- Calls of script routines -------------------------------------------------------

@@ -197,7 +197,7 @@ public:
     }
 };
 
-class TKorvandiScript final : public TSemiInterfacedObject, public virtual IKorvandiScript {
+class TKorvandiScript : public TSemiInterfacedObject, public virtual IKorvandiScript {
 public:
     // Creates the host for the instance and attaches its plug-ins: the core
     // plug-in first, then one of every class the factory holds under
@@ -221,6 +221,18 @@ public:
     void AddImportPlugin(std::unique_ptr<TScriptImportPlugin> iPlugin) override;
     void CompileOrRaise() override;
     void ExecuteOrRaise() override;
+
+    // The compiled routine of that name (any letter case) that the script
+    // itself defines; null when it has none.
+    const TRoutine* FindScriptRoutine(const std::string& iName);
+    // Calls a routine of the compiled script under the host's lock with one
+    // cell per parameter, already of the parameter's kind.
+    void CallRoutineCells(const TRoutine& iRoutine, std::vector<TCell>& ioArgs);
+
+protected:
+    // Runs during the compile stage, after every plug-in declared its
+    // functions: hosts of a special kind declare theirs here.
+    virtual void CompileStage() {}
 
 private:
     friend class TScriptProc;

@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "script/host/script_core_functions.h"
 #include "script/host/script_host.h"
+#include "script/module/notification_scripts.h"
 
 namespace korvandi {
 
@@ -123,15 +124,36 @@ void TScriptingModule::Initialize() {
     IFactory& factory = *GetInstance()->GetFactory();
     factory.RegisterClass(IDatabase::IID, TScriptDatabase::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IAction::IID, TRunScriptAction::ClassInfo.GetFactoryClass(), 0);
+    RegisterNotificationScriptClass(factory);
     if (TRef<IRemoteController> controller = GetInstance()->GetRemoteController())
         controller->AddObserver(GetMessageHandle());
+    // The scripts stay inactive until the playout's start-up.
+    TRef<INotificationScriptList> scripts = CreateObject<TNotificationScriptList>(GetInstance());
+    scripts->LoadConfig(kScriptingCategory, kNotificationScriptSectionPattern);
+    std::lock_guard lock(fNotificationScriptsLock);
+    fNotificationScripts = scripts;
 }
 
 void TScriptingModule::Finalize() {
+    TRef<INotificationScriptList> scripts;
+    {
+        std::lock_guard lock(fNotificationScriptsLock);
+        scripts = std::move(fNotificationScripts);
+    }
+    // Each entry is deactivated as it leaves: ONUNLOAD runs.
+    if (scripts) {
+        scripts->SetActive(false);
+        scripts->Clear();
+    }
     if (TRef<IRemoteController> controller = GetInstance()->GetRemoteController())
         controller->RemoveObserver(GetMessageHandle());
     fRunning.StopAll();
     TBaseModule::Finalize();
+}
+
+TRef<INotificationScriptList> TScriptingModule::GetNotificationScripts() {
+    std::lock_guard lock(fNotificationScriptsLock);
+    return fNotificationScripts;
 }
 
 void TScriptingModule::RunScript(const std::string& iFilename) {

@@ -69,6 +69,7 @@ public:
     void Initialize() override;
     void Finalize() override;
     void RunScript(const std::string& iFilename) override;
+    TRef<INotificationScriptList> GetNotificationScripts() override;
 
 protected:
     // A script run by a command holds no lock of the module: it reaches into
@@ -79,6 +80,8 @@ protected:
 
 private:
     TRunningScripts fRunning;
+    std::mutex fNotificationScriptsLock;
+    TRef<INotificationScriptList> fNotificationScripts;
 };
 
 // Runs the script file named by the action's file name (placeholders expanded
