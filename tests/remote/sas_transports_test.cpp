@@ -7,6 +7,7 @@
 #include "remote/sas_script.h"
 #include "remote/sas_transports.h"
 #include "remote/serial_remote.h"
+#include "script/host/script_host.h"
 #include "rest_fixture.h"
 #include "sas_console.h"
 #include "sas_test_support.h"
@@ -237,6 +238,133 @@ TEST_F(SerialSASRemoteTest, ActivationResetsAndSelectsAndTheConsoleIsAnswered) {
     EXPECT_EQ(Hex(fPty.Read(kReset.size())), Hex(kReset));
     EXPECT_EQ(fSerialRemote->GetFader("PHONE"), 0);
     EXPECT_THROW(fSerialRemote->SetGPI(1, 1), Exception);
+}
+
+} // namespace
+} // namespace korvandi::test
+
+namespace korvandi::test {
+namespace {
+
+// A notification script that declares only the GPI-on procedure.
+class TGPIOnScript final : public INotificationScript {
+public:
+    std::function<void()> GetEventProcedure(const std::string&) override { return {}; }
+    std::function<void(const TVariantArray&)> GetEventRoutine(const std::string& iName) override {
+        if (iName != kOnSASGPIOn) return {};
+        return [this](const TVariantArray& iArguments) { fCalls.push_back(iArguments); };
+    }
+    std::vector<TVariantArray> fCalls;
+};
+
+class SASScriptTest : public RESTTest {
+protected:
+    SASScriptTest() {
+        RegisterInterfaces(RemoteInterfaces());
+        fIP = CreateObject<TIPSASRemote>(Instance());
+        fSerial = CreateObject<TSerialSASRemote>(Instance());
+        fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(CreateObject<TSerialRemote>(Instance()).Get())));
+        fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(fIP.Get())));
+        fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(fSerial.Get())));
+    }
+    ~SASScriptTest() override {
+        fInstance->fRemote->Clear();
+        fIP.Reset();
+        fSerial.Reset();
+        RunUntilIdle();
+    }
+    TRef<TIPSASRemote> fIP;
+    TRef<TSerialSASRemote> fSerial;
+};
+
+TEST_F(SASScriptTest, SASRemoteCountsOnlyTheSASRemotes) {
+    EXPECT_EQ(SASRemote(*Instance(), 0).Get(), static_cast<ISASRemote*>(fIP.Get()));
+    EXPECT_EQ(SASRemote(*Instance(), 1).Get(), static_cast<ISASRemote*>(fSerial.Get()));
+    try {
+        SASRemote(*Instance(), 2);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "No such remote (2).");
+    }
+}
+
+TEST_F(SASScriptTest, ANotificationScriptGetsOnlyTheEventsItDeclares) {
+    TRef<TSASNotificationScriptPlugin> plugin = CreateObject<TSASNotificationScriptPlugin>(Instance());
+    TGPIOnScript script;
+    plugin->BindEvents(script);
+    const TObjectID sender = fSerial->GetObjectID();
+    plugin->ReceiveMessage(TBaseMessage::CreateWithData(kMsgSASGPIOn, {TVariant(int32_t(1))}, sender));
+    plugin->ReceiveMessage(TBaseMessage::CreateWithData(kMsgSASGPIOff, {TVariant(int32_t(1))}, sender));
+    plugin->ReceiveMessage(
+        TBaseMessage::CreateWithData(kMsgSASCommand, {TVariant(int32_t(SAS_FADERSTATUS)), TVariant("x")}, sender));
+    ASSERT_EQ(script.fCalls.size(), 1u);
+    EXPECT_EQ(script.fCalls[0][0].AsInterface().Get(), static_cast<IInterface*>(static_cast<ISASRemote*>(fSerial.Get())));
+    EXPECT_EQ(script.fCalls[0][1].AsInteger(), 1);
+    // The command event's arguments: the remote, the code, the data.
+    const std::optional<TSASScriptEvent> command = SASScriptEvent(
+        *Instance(), TBaseMessage::CreateWithData(kMsgSASCommand, {TVariant(int32_t(4)), TVariant("ab")}, 12345));
+    ASSERT_TRUE(command);
+    EXPECT_STREQ(command->Procedure, kOnSASCommand);
+    EXPECT_EQ(command->Arguments[0].AsInterface().Get(), nullptr);
+    EXPECT_EQ(command->Arguments[1].AsInteger(), 4);
+    EXPECT_EQ(command->Arguments[2].AsString(), "ab");
+    EXPECT_FALSE(SASScriptEvent(*Instance(), TBaseMessage::Create(kMsgSASFaderStatus, sender)));
+}
+
+// A script reaches the console through SASRemote: the remote by index, its
+// transport by cast, and commands that arrive at the console as frames.
+constexpr const char* kSASScript = R"(
+function Caught(E: Exception): string; begin Result := E.ClassName + ': ' + E.Message; end;
+function Host: string; begin Result := (SASRemote(0) as IIPSASRemote).GetHost; end;
+function AsSerial: string;
+begin
+  try
+    Result := (SASRemote(0) as ISerialSASRemote).GetPort;
+  except
+    on E: Exception do Result := Caught(E);
+  end;
+end;
+function Missing: string;
+begin
+  try
+    Result := SASRemote(1).GetPlayerSourceName(0, 1);
+  except
+    on E: Exception do Result := Caught(E);
+  end;
+end;
+function Operate: string;
+var r: ISASRemote;
+begin
+  r := SASRemote(0);
+  r.SetGPI(1, 1);
+  r.SendCommand(SAS_SET_DISPLAY, 'Hi');
+  Result := r.GetPlayerSourceName(0, 1) + ' ' + r.GetOtherSources.GetItem(0);
+end;
+function Constants: string;
+begin
+  Result := IntToStr(SAS_FADERSTATUS) + ' ' + IntToStr(SAS_OUTPUT_KS) + ' ' + IntToStr(DefaultSASPlayerOptions) + ' '
+    + IntToStr(Ord(SAS_NAK)) + ' ' + IntToStr(SAS_MAX_GPI) + ' ' + IntToStr(Ord(spoUsePause));
+end;
+begin
+end.
+)";
+
+TEST_F(IPSASRemoteTest, ScriptsDriveTheConsoleThroughSASRemote) {
+    fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(fRemote.Get())));
+    Connect();
+    fConsole.Take();
+    Instance()->GetFactory()->RegisterClass(IScriptPlugin::IID, TSASScriptPlugin::ClassInfo.GetFactoryClass(), 0);
+    TKorvandiScript host(Instance());
+    host.SetScript(kSASScript);
+    host.CompileOrRaise();
+    host.ExecuteOrRaise();
+    EXPECT_EQ(host.GetProcMethod("Host").Call<std::string>(), "127.0.0.1");
+    EXPECT_EQ(host.GetProcMethod("AsSerial").Call<std::string>(), "EIntfCastError: Interface not supported");
+    EXPECT_EQ(host.GetProcMethod("Missing").Call<std::string>(), "Exception: No such remote (1).");
+    EXPECT_EQ(host.GetProcMethod("Constants").Call<std::string>(), "4 129 1 21 64 1");
+    EXPECT_EQ(host.GetProcMethod("Operate").Call<std::string>(), "MIC1 PHONE");
+    RunUntilIdle();
+    EXPECT_EQ(Hex(fConsole.Take()), Hex(Frame(SAS_SET_GPI, std::string("\x00\x01", 2)) + Frame(SAS_SET_DISPLAY, "Hi")));
 }
 
 } // namespace

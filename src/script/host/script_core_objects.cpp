@@ -61,6 +61,18 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
         if (TNativeRef adapter = gAdapterMakers[i].load(std::memory_order_relaxed)(iObject))
             return adapter;
     // The most derived adapter first.
+    if (Has<IKorvandiInstance>(iObject) || Has<IInstanceData>(iObject))
+        return TNativeRef(new TScriptInstanceData(iObject));
+    if (Has<IMessageDispatcher>(iObject))
+        return TNativeRef(new TScriptMessageDispatcher(iObject));
+    if (Has<IRemoteController>(iObject))
+        return TNativeRef(new TScriptRemoteController(iObject));
+    if (Has<IDatabaseList>(iObject))
+        return TNativeRef(new TScriptDatabaseList(iObject));
+    if (Has<IAudioDeviceList>(iObject))
+        return TNativeRef(new TScriptAudioDeviceList(iObject));
+    if (Has<IRemote>(iObject))
+        return TNativeRef(new TScriptRemote(iObject));
     if (Has<IAutoCueEngine>(iObject))
         return TNativeRef(new TScriptAutoCueEngine(iObject));
     if (Has<IComPort>(iObject))

@@ -25,6 +25,8 @@ TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptPlaybackControl(iObject));
     if (Has<IActivePlaylist>(iObject))
         return TNativeRef(new TScriptActivePlaylist(iObject));
+    if (Has<IRecycleBinPlaylist>(iObject))
+        return TNativeRef(new TScriptRecycleBinPlaylist(iObject));
     if (Has<IPlaylist>(iObject))
         return TNativeRef(new TScriptPlaylist(iObject));
     if (Has<IFilePlaylistItem>(iObject))
@@ -116,6 +118,13 @@ const TScriptMethodTable* TScriptPlaylist::FindInterface(const std::string& iGui
     if (iGuid == ki::IPlaylistGuid)
         return &ki::IPlaylistTable<TScriptPlaylist>();
     return TScriptPersistentList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptRecycleBinPlaylist::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IRecycleBinPlaylistGuid)
+        return &ki::IRecycleBinPlaylistTable<TScriptRecycleBinPlaylist>();
+    return TScriptPlaylist::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptActivePlaylist::FindInterface(const std::string& iGuid) const

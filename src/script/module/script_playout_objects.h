@@ -215,6 +215,16 @@ private:
     IPlaylist& P() const { return As<IPlaylist>(); }
 };
 
+class TScriptRecycleBinPlaylist : public TScriptPlaylist {
+public:
+    using TScriptPlaylist::TScriptPlaylist;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int GetMaxSize() { return As<IRecycleBinPlaylist>().GetMaxSize(); }
+    void SetMaxSize(int iValue) { As<IRecycleBinPlaylist>().SetMaxSize(iValue); }
+    using IRecycleBinPlaylistSlots =
+        binding::Slots<&TScriptRecycleBinPlaylist::GetMaxSize, &TScriptRecycleBinPlaylist::SetMaxSize>;
+};
+
 class TScriptActivePlaylist : public TScriptPlaylist {
 public:
     using TScriptPlaylist::TScriptPlaylist;
