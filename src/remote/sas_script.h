@@ -21,7 +21,7 @@
 
 namespace korvandi {
 
-inline constexpr const char* kNoSuchRemote = "No such remote (%d).";
+// kNoSuchRemote ("No such remote (%d).") is the remotes' lookup text (iowarrior_remote.h).
 
 // The iIndex-th (from 0) of the remote controller's remotes that are SAS
 // remotes; raises "No such remote (%d)." when there are not that many.

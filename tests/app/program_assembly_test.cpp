@@ -213,8 +213,11 @@ TEST(ProgramInstance, TheModulesScriptPluginsDeclareTheirFunctionsToTheProgramsH
     std::vector<std::string> plugins;
     for (const TRef<IFactoryClass>& c : instance->GetFactory()->GetClasses(IScriptPlugin::IID))
         plugins.push_back(c->GetClassID());
-    EXPECT_EQ(plugins, (std::vector<std::string>{"TMixerScriptPlugin", "TMidiScriptPlugin", "THTTPScriptPlugin",
-                                                 "TInpOut32ScriptPlugin", "TRESTScriptPlugin"}));
+    EXPECT_EQ(plugins, (std::vector<std::string>{"TBassAudioScriptPlugin", "TBassStreamingScriptPlugin",
+                                                 "TMixerScriptPlugin", "TMidiScriptPlugin", "TIOWarriorScriptPlugin",
+                                                 "TSASScriptPlugin", "TWMClientScriptPlugin", "TDMAXScriptPlugin",
+                                                 "THTTPScriptPlugin", "TInpOut32ScriptPlugin", "TDHDScriptPlugin",
+                                                 "TRESTScriptPlugin"}));
     std::vector<std::string> notifications;
     for (const TRef<IFactoryClass>& c : instance->GetFactory()->GetClasses(INotificationScriptPlugin::IID))
         notifications.push_back(c->GetClassID());
@@ -222,9 +225,17 @@ TEST(ProgramInstance, TheModulesScriptPluginsDeclareTheirFunctionsToTheProgramsH
 
     TKorvandiScript host(instance);
     host.SetScript(R"(
-var s: string; n: integer; c: cardinal; p: IIOPort;
+var s: string; n: integer; c: cardinal; p: IIOPort; e: IBassStreamingEncoder; i: IInstanceData;
 procedure CallsEveryFunction;
 begin
+  e := Encoder;
+  i := Instance;
+  s := SASRemote(0).GetPlayerSourceName(0, 0);
+  s := RM4200DRemote(0).GetHostname;
+  s := DMAXRemote(0).GetPort;
+  n := Ord(IOWarriorRemote(0).GetPort(1));
+  s := WMClientRemote(0).GetWindowName;
+  SetWMClientOutput(0, 1, 1);
   s := HTTPGet('http://localhost/');
   HTTPGetAsync('http://localhost/');
   s := HTTPPost('http://localhost/', 'a=1');
@@ -248,6 +259,8 @@ end;
 begin
   n := MixerCount;
   c := midiOutGetNumDevs;
+  n := Encoder.GetConnections.GetCount;
+  s := Instance.GetProductName;
 end.)");
     host.CompileOrRaise();
     host.ExecuteOrRaise();

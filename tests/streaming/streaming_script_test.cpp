@@ -164,6 +164,9 @@ TEST_F(StreamingScript, TheEncoderIsAnAudioDeviceWithItsMixer) {
 TEST(StreamingScriptAlone, EncoderWithoutTheModuleRaisesTheLookupError) {
     auto instance = MakeRef<TStreamingInstance>();
     instance->fModules = MakeRef<TModuleList>();
+    // The streaming declarations build on the audio engine's, whose plug-in comes first.
+    for (const TClassInfo* plugin : {&TBassAudioScriptPlugin::ClassInfo, &TBassStreamingScriptPlugin::ClassInfo})
+        instance->GetFactory()->RegisterClass(IScriptPlugin::IID, plugin->GetFactoryClass(), 0);
     TKorvandiScript host{TRef<IInstanceData>(instance)};
     host.SetScript(R"(
 function Probe: string;
@@ -171,8 +174,6 @@ begin
   try Result := (Encoder as IAudioDevice).GetID; except on E: Exception do Result := E.Message; end;
 end;
 begin end.)");
-    // The plug-in is the streaming module's: without it the function is unknown.
-    instance->GetFactory()->RegisterClass(IScriptPlugin::IID, TBassStreamingScriptPlugin::ClassInfo.GetFactoryClass(), 0);
     host.CompileOrRaise();
     host.ExecuteOrRaise();
     EXPECT_EQ(host.GetProcMethod("Probe").Call<std::string>(), "Module not found");

@@ -4,6 +4,7 @@
 
 #include "script/host/script_plugins.h"
 #include "script/host/script_xml.h"
+#include "script/script_runtime.h"
 #include "script_bindings/KorvandiInterfaces.h"
 
 namespace korvandi {
@@ -25,6 +26,14 @@ TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptPlaybackControl(iObject));
     if (Has<IActivePlaylist>(iObject))
         return TNativeRef(new TScriptActivePlaylist(iObject));
+    if (Has<IEnvelope>(iObject))
+        return TNativeRef(new TScriptEnvelope(iObject));
+    if (Has<IEnvelopePoint>(iObject))
+        return TNativeRef(new TScriptEnvelopePoint(iObject));
+    if (Has<ICueData>(iObject))
+        return TNativeRef(new TScriptCueData(iObject));
+    if (Has<ICueDataItem>(iObject))
+        return TNativeRef(new TScriptCueDataItem(iObject));
     if (Has<IRecycleBinPlaylist>(iObject))
         return TNativeRef(new TScriptRecycleBinPlaylist(iObject));
     if (Has<IPlaylist>(iObject))
@@ -117,6 +126,51 @@ const TScriptMethodTable* TScriptPlaylist::FindInterface(const std::string& iGui
 {
     if (iGuid == ki::IPlaylistGuid)
         return &ki::IPlaylistTable<TScriptPlaylist>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptEnvelopePoint::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEnvelopePointGuid)
+        return &ki::IEnvelopePointTable<TScriptEnvelopePoint>();
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptEnvelope::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEnvelopeGuid)
+        return &ki::IEnvelopeTable<TScriptEnvelope>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
+
+TNativeRef TScriptEnvelope::Merge(const TNativeRef& iValue, TTimeValue iDuration)
+{
+    TRef<IEnvelope> other = NativeOf<IEnvelope>(iValue);
+    if (!other)
+        ThrowScript(StandardClasses().Exception, "Merge needs an envelope, not nil");
+    return ScriptObjectOf(E().Merge(other, iDuration));
+}
+
+const TScriptMethodTable* TScriptCueDataItem::FindInterface(const std::string& iGuid) const
+{
+    using T = TScriptCueDataItem;
+    if (iGuid == ki::ICueDataItemGuid)
+        return &ki::ICueDataItemTable<T>();
+    if (iGuid == ki::ITrackCueDataItemGuid)
+        return Has<ITrackCueDataItem>(fObject) ? &ki::ITrackCueDataItemTable<T>() : nullptr;
+    if (iGuid == ki::IBaseMarkerCueDataItemGuid)
+        return Has<IBaseMarkerCueDataItem>(fObject) ? &ki::IBaseMarkerCueDataItemTable<T>() : nullptr;
+    if (iGuid == ki::IMarkerCueDataitemGuid)
+        return Has<IMarkerCueDataitem>(fObject) ? &ki::IMarkerCueDataitemTable<T>() : nullptr;
+    if (iGuid == ki::IEOFWarningCueDataItemGuid)
+        return Has<IEOFWarningCueDataItem>(fObject) ? &ki::IEOFWarningCueDataItemTable<T>() : nullptr;
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptCueData::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ICueDataGuid)
+        return &ki::ICueDataTable<TScriptCueData>();
     return TScriptPersistentList::FindInterface(iGuid);
 }
 

@@ -215,6 +215,82 @@ private:
     IPlaylist& P() const { return As<IPlaylist>(); }
 };
 
+class TScriptEnvelopePoint : public TScriptPersistentListItem {
+public:
+    using TScriptPersistentListItem::TScriptPersistentListItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TTimeValue GetPosition() { return P().GetPosition(); }
+    void SetPosition(TTimeValue iValue) { P().SetPosition(iValue); }
+    float GetValue() { return P().GetValue(); }
+    void SetValue(float iValue) { P().SetValue(iValue); }
+    std::string GetTag() { return P().GetTag(); }
+    void SetTag(const std::string& iValue) { P().SetTag(iValue); }
+    using T = TScriptEnvelopePoint;
+    using IEnvelopePointSlots =
+        binding::Slots<&T::GetPosition, &T::SetPosition, &T::GetValue, &T::SetValue, &T::GetTag, &T::SetTag>;
+
+private:
+    IEnvelopePoint& P() const { return As<IEnvelopePoint>(); }
+};
+
+class TScriptEnvelope : public TScriptPersistentList {
+public:
+    using TScriptPersistentList::TScriptPersistentList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef AddPoint(TTimeValue iPosition, float iValue, const std::string& iTag) {
+        return ScriptObjectOf(E().AddPoint(iPosition, iValue, iTag));
+    }
+    TTimeValue GetPosition(int iIndex) { return E().GetPosition(iIndex); }
+    float GetValue(int iIndex) { return E().GetValue(iIndex); }
+    void GetSortedPoints(std::vector<double>& oPositions, std::vector<float>& oValues) {
+        E().GetSortedPoints(oPositions, oValues);
+    }
+    float GetValueAtPosition(TTimeValue iPosition, TTimeValue iDuration) {
+        return E().GetValueAtPosition(iPosition, iDuration);
+    }
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(E().GetItem(iIndex)); }
+    void RemoveByTag(const std::string& iTag) { E().RemoveByTag(iTag); }
+    TNativeRef Merge(const TNativeRef& iValue, TTimeValue iDuration);
+    using T = TScriptEnvelope;
+    using IEnvelopeSlots = binding::Slots<&T::AddPoint, &T::GetPosition, &T::GetValue, &T::GetSortedPoints,
+                                          &T::GetValueAtPosition, &T::GetItem, &T::RemoveByTag, &T::Merge>;
+
+private:
+    IEnvelope& E() const { return As<IEnvelope>(); }
+};
+
+// Every cue point: the kinds that add no methods are answered when the point has them.
+class TScriptCueDataItem : public TScriptPersistentListItem {
+public:
+    using TScriptPersistentListItem::TScriptPersistentListItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetDescription() { return As<ICueDataItem>().GetDescription(); }
+    TTimeValue GetPosition() { return As<ICueDataItem>().GetPosition(); }
+    void SetPosition(TTimeValue iValue) { As<ICueDataItem>().SetPosition(iValue); }
+    std::string GetParameters() { return As<ICueDataItem>().GetParameters(); }
+    TNativeRef GetArtists() { return ScriptObjectOf(As<ITrackCueDataItem>().GetArtists()); }
+    std::string GetArtistsString() { return As<ITrackCueDataItem>().GetArtistsString(); }
+    std::string GetTitle() { return As<ITrackCueDataItem>().GetTitle(); }
+    void SetTitle(const std::string& iValue) { As<ITrackCueDataItem>().SetTitle(iValue); }
+    TCuePositionType GetPositionType() { return As<IBaseMarkerCueDataItem>().GetPositionType(); }
+    void SetPositionType(TCuePositionType iValue) { As<IBaseMarkerCueDataItem>().SetPositionType(iValue); }
+    using T = TScriptCueDataItem;
+    using ICueDataItemSlots = binding::Slots<&T::GetDescription, &T::GetPosition, &T::SetPosition, &T::GetParameters>;
+    using ITrackCueDataItemSlots = binding::Slots<&T::GetArtists, &T::GetArtistsString, &T::GetTitle, &T::SetTitle>;
+    using IBaseMarkerCueDataItemSlots = binding::Slots<&T::GetPositionType, &T::SetPositionType>;
+    using IMarkerCueDataitemSlots = binding::Slots<>;
+    using IEOFWarningCueDataItemSlots = binding::Slots<>;
+};
+
+class TScriptCueData : public TScriptPersistentList {
+public:
+    using TScriptPersistentList::TScriptPersistentList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(As<ICueData>().GetItem(iIndex)); }
+    void LoadFromCueSheet(const std::string& iFilename) { As<ICueData>().LoadFromCueSheet(iFilename); }
+    using ICueDataSlots = binding::Slots<&TScriptCueData::GetItem, &TScriptCueData::LoadFromCueSheet>;
+};
+
 class TScriptRecycleBinPlaylist : public TScriptPlaylist {
 public:
     using TScriptPlaylist::TScriptPlaylist;

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/instance_adapter.h"
+#include "script/host/script_host.h"
+#include "support/temp_folder.h"
+
+namespace korvandi {
+namespace {
+
+// The interfaces and global functions of every declaration file under src/,
+// read from the sources as the generator reads them.
+struct TSmokeGetter {
+    std::string Name;
+    std::string Type;
+};
+struct TSmokeInterface {
+    std::string Parent;
+    std::vector<TSmokeGetter> Getters; // parameterless functions named Get...
+};
+struct TSmokeDeclarations {
+    std::map<std::string, TSmokeInterface> Interfaces;
+    std::vector<TSmokeGetter> Roots; // parameterless global functions that return an interface
+    std::set<std::string> Files;
+};
+
+TSmokeDeclarations ReadSmokeDeclarations() {
+    TSmokeDeclarations result;
+    const std::regex header(R"(^\s*(\w+)\s*=\s*interface\((\w+)\))", std::regex::icase);
+    const std::regex getter(R"(^\s*Function\s+(Get\w*)\s*:\s*(\w+)\s*;)", std::regex::icase);
+    const std::regex global(R"(^function\s+(\w+)\s*:\s*(\w+)\s*;)", std::regex::icase);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(KORVANDI_SOURCE_DIR) + "/src")) {
+        if (entry.path().extension() != ".pas" || entry.path().parent_path().filename() != "resources") continue;
+        result.Files.insert(entry.path().filename().string());
+        std::ifstream in(entry.path());
+        std::string line, current;
+        while (std::getline(in, line)) {
+            std::smatch m;
+            if (std::regex_search(line, m, header)) {
+                current = m[1];
+                result.Interfaces[current].Parent = m[2];
+                if (line.find("];") != std::string::npos) current.clear(); // a forward declaration
+            } else if (!current.empty() && std::regex_search(line, m, getter)) {
+                result.Interfaces[current].Getters.push_back({m[1], m[2]});
+            } else if (!current.empty() && std::regex_search(line, std::regex(R"(^\s*end\s*;)"))) {
+                current.clear();
+            } else if (current.empty() && std::regex_search(line, m, global)) {
+                result.Roots.push_back({m[1], m[2]});
+            }
+        }
+    }
+    std::erase_if(result.Roots, [&](const TSmokeGetter& iRoot) { return !result.Interfaces.contains(iRoot.Type); });
+    return result;
+}
+
+// A script whose function Smoke reaches every object it can from the global
+// functions without parameters and calls every getter without parameters of
+// each interface once, breadth first; it returns one line per call that
+// raised, "Interface.Getter: message".
+std::string GenerateSmokeScript(const TSmokeDeclarations& iDeclarations, int& oCalls) {
+    std::map<std::string, std::string> locals; // type -> variable
+    std::ostringstream body;
+    std::vector<std::string> queue;
+    std::set<std::string> reached;
+    auto variable = [](const std::string& iInterface) { return "o" + iInterface; };
+    auto call = [&](const std::string& iTarget, const std::string& iExpression, const std::string& iWhat) {
+        body << "  try " << iTarget << " := " << iExpression << "; except on E: Exception do Result := Result + '"
+             << iWhat << ": ' + E.Message + #10; end;\n";
+        ++oCalls;
+    };
+    auto reach = [&](const std::string& iInterface) {
+        if (reached.insert(iInterface).second) queue.push_back(iInterface);
+    };
+    oCalls = 0;
+    for (const TSmokeGetter& root : iDeclarations.Roots) {
+        const std::string target = reached.contains(root.Type) ? "oRoot" + root.Name : variable(root.Type);
+        if (target != variable(root.Type)) locals[root.Type + " " + root.Name] = target;
+        call(target, root.Name, root.Name);
+        reach(root.Type);
+    }
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const std::string& name = queue[i];
+        body << "  if " << variable(name) << " <> nil then begin\n";
+        for (std::string owner = name; iDeclarations.Interfaces.contains(owner);
+             owner = iDeclarations.Interfaces.at(owner).Parent) {
+            for (const TSmokeGetter& getter : iDeclarations.Interfaces.at(owner).Getters) {
+                std::string target;
+                if (iDeclarations.Interfaces.contains(getter.Type) && !reached.contains(getter.Type)) {
+                    target = variable(getter.Type);
+                    reach(getter.Type);
+                } else {
+                    target = "v" + getter.Type;
+                    locals[getter.Type] = target;
+                }
+                call(target, variable(name) + "." + getter.Name, name + "." + getter.Name);
+            }
+        }
+        body << "  end;\n";
+    }
+    std::ostringstream script;
+    script << "function Smoke: string;\nvar\n";
+    for (const std::string& name : reached)
+        script << "  " << variable(name) << ": " << name << ";\n";
+    for (const auto& [type, name] : locals)
+        script << "  " << name << ": " << type.substr(0, type.find(' ')) << ";\n";
+    script << "begin\n  Result := '';\n" << body.str() << "end;\n\nbegin\nend.\n";
+    return script.str();
+}
+
+// The program's instance without a window, its players on the null output.
+class ScriptSmoke : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(fData.Path() + "config");
+        fAdapter = MakeKorvandiInstance(fData.Path());
+        fAdapter->Initialize();
+        fInstance = fAdapter->GetInstance();
+    }
+    void TearDown() override {
+        fInstance.Reset();
+        fAdapter->Finalize();
+        fAdapter.reset();
+    }
+    test::TTempFolder fData;
+    std::unique_ptr<IStartupInstance> fAdapter;
+    TRef<IInstanceData> fInstance;
+};
+
+TEST_F(ScriptSmoke, EveryGetterOfEveryImportAnswersOnAHeadlessInstance) {
+    const TSmokeDeclarations declarations = ReadSmokeDeclarations();
+    // The files of the imports the program attaches.
+    for (const char* file : {"KorvandiInterfaces.pas", "XMLInterface.pas", "BassInterfaces.pas",
+                             "BassStreamingInterfaces.pas", "SASInterface.pas", "RM4200DInterfaces.pas",
+                             "DMAXInterface.pas", "Mixer.pas", "InpOut32.pas"})
+        EXPECT_TRUE(declarations.Files.contains(file)) << file;
+    int calls = 0;
+    const std::string text = GenerateSmokeScript(declarations, calls);
+    TKorvandiScript host(fInstance);
+    host.SetScript(text);
+    ASSERT_NO_THROW(host.CompileOrRaise()) << text;
+    host.ExecuteOrRaise();
+    const std::string failures = host.GetProcMethod("Smoke").Call<std::string>();
+    EXPECT_EQ(failures, "");
+    // The roots reach far into the object model: the instance, the engine, the encoder.
+    EXPECT_GT(calls, 100) << text;
+}
+
+} // namespace
+} // namespace korvandi
