@@ -245,6 +245,8 @@ void TScriptCartWallControl::LoadFromXML(const TNativeRef& iXML)
 
 const TScriptMethodTable* TScriptPlayoutEngine::FindInterface(const std::string& iGuid) const
 {
+    if (iGuid == ki::IEngineInfoGuid)
+        return Has<IEngineInfo>(fObject) ? &ki::IEngineInfoTable<TScriptPlayoutEngine>() : nullptr;
     if (iGuid == ki::IEngineGuid)
         return &ki::IEngineTable<TScriptPlayoutEngine>();
     return TScriptUpdateObject::FindInterface(iGuid);

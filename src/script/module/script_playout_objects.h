@@ -517,7 +517,13 @@ public:
     void RemoveDesktopPlugin(const TNativeRef& iPlugin) {
         E().RemoveDesktopPlugin(NativeOf<IEngineDesktopPlugin>(iPlugin));
     }
+    // The engine is also the instance's engine info.
+    int GetPlayerCount(int iPlaybackControl) { return As<IEngineInfo>().GetPlayerCount(iPlaybackControl); }
+    int GetCartPlayerCount() { return As<IEngineInfo>().GetCartPlayerCount(); }
+    void SetCartPlayerCount(int iValue) { As<IEngineInfo>().SetCartPlayerCount(iValue); }
     using T = TScriptPlayoutEngine;
+    using IEngineInfoSlots =
+        binding::Slots<&T::GetPlaybackControlCount, &T::GetPlayerCount, &T::GetCartPlayerCount, &T::SetCartPlayerCount>;
     using IEngineSlots = binding::Slots<
         &T::GetPlaybackControlCount, &T::GetPlaybackControl, &T::GetCartwallControl, &T::GetActivePlayers,
         &T::GetDesktopFilename, &T::GetModified, &T::SetModified, &T::LoadDesktop, &T::SaveDesktop,
