@@ -11,7 +11,13 @@
 #include <vector>
 
 #include "app/instance_adapter.h"
+#include "core/config/remote_controller.h"
 #include "playout/playback_engine.h"
+#include "remote/dhd_remote.h"
+#include "remote/dmax_remote.h"
+#include "remote/iowarrior_remote.h"
+#include "remote/sas_transports.h"
+#include "remote/wm_client_remote.h"
 #include "script/host/script_host.h"
 #include "support/temp_folder.h"
 
@@ -45,6 +51,8 @@ TSmokeDeclarations ReadSmokeDeclarations() {
     const std::regex header(R"(^\s*(\w+)\s*=\s*interface\((\w+)\))", std::regex::icase);
     const std::regex getter(R"(^\s*Function\s+(Get\w*)\s*:\s*(\w+)\s*;)", std::regex::icase);
     const std::regex global(R"(^function\s+(\w+)\s*:\s*(\w+)\s*;)", std::regex::icase);
+    // The functions that find the n-th remote of a kind are called for the first.
+    const std::regex indexed(R"(^function\s+(\w+Remote)\s*\(\s*iIndex\s*:\s*integer\s*\)\s*:\s*(\w+)\s*;)", std::regex::icase);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(KORVANDI_SOURCE_DIR) + "/src")) {
         if (entry.path().extension() != ".pas" || entry.path().parent_path().filename() != "resources") continue;
         result.Files.insert(entry.path().filename().string());
@@ -62,6 +70,8 @@ TSmokeDeclarations ReadSmokeDeclarations() {
                 current.clear();
             } else if (current.empty() && std::regex_search(line, m, global)) {
                 result.Roots.push_back({m[1], SmokeName(m[2])});
+            } else if (current.empty() && std::regex_search(line, m, indexed)) {
+                result.Roots.push_back({std::string(m[1]) + "(0)", SmokeName(m[2])});
             }
         }
     }
@@ -96,8 +106,9 @@ std::string GenerateSmokeScript(const TSmokeDeclarations& iDeclarations, int& oC
     };
     oCalls = 0;
     for (const TSmokeGetter& root : iDeclarations.Roots) {
-        const std::string target = reached.contains(root.Type) ? "oRoot" + root.Name : variable(root.Type);
-        if (target != variable(root.Type)) locals[root.Type + " " + root.Name] = target;
+        const std::string plain = root.Name.substr(0, root.Name.find('('));
+        const std::string target = reached.contains(root.Type) ? "oRoot" + plain : variable(root.Type);
+        if (target != variable(root.Type)) locals[root.Type + " " + plain] = target;
         call(target, root.Name, root.Name);
         reach(root.Type);
     }
@@ -141,8 +152,15 @@ protected:
         // The engine the on-air window makes; the players play on the null output.
         fEngine = TPlaybackEngine::Create(fInstance);
         fEngine->Initialize();
+        // One remote of every kind scripts find by number, none of them active.
+        for (const TRef<IRemote>& remote :
+             {TRef<IRemote>(CreateObject<TIPSASRemote>(fInstance).Get()), TRef<IRemote>(CreateObject<TRM4200DRemote>(fInstance).Get()),
+              TRef<IRemote>(CreateObject<TDMAXRemote>(fInstance).Get()), TRef<IRemote>(CreateObject<TIOWarriorRemote>(fInstance).Get()),
+              TRef<IRemote>(CreateObject<TWMClientRemote>(fInstance).Get())})
+            fInstance->GetRemoteController()->Add(TRef<IInterface>(remote.Get()));
     }
     void TearDown() override {
+        fInstance->GetRemoteController()->Clear();
         fEngine->Finalize();
         fEngine.Reset();
         fInstance.Reset();
@@ -178,8 +196,13 @@ TEST_F(ScriptSmoke, EveryGetterOfEveryImportAnswersOnAHeadlessInstance) {
             !line.ends_with(".GetMessageHandle: Assertion failure (InstanceObject)"))
             unexpected += line + "\n";
     EXPECT_EQ(unexpected, "");
-    // The roots reach far into the object model: the instance, the engine, the encoder.
+    // The roots reach far into the object model: the instance, the engine, the
+    // encoder and a remote of every kind.
     EXPECT_GT(calls, 100) << text;
+    for (const char* root : {"Instance;", "Engine;", "Encoder;", "SASRemote(0);", "RM4200DRemote(0);", "DMAXRemote(0);",
+                             "IOWarriorRemote(0);", "WMClientRemote(0);"})
+        EXPECT_NE(text.find(root), std::string::npos) << root;
+    RecordProperty("Calls", calls);
 }
 
 } // namespace
