@@ -81,6 +81,23 @@ begin
     + IntToStr(DefaultBassDeviceOptions) + ' ' + IntToStr(BASS_FILE_LEN) + ' '
     + IntToStr(Ord(effWAV32)) + ' ' + IntToStr(Ord(esmDualMono)) + ' ' + IntToStr(Ord(amJointStereo));
 end;
+function Devices: string;
+var l: IAudioDeviceList; d: IAudioDevice; i: integer;
+begin
+  Result := '';
+  l := Instance.GetAudioDevices;
+  for i := 0 to l.GetCount - 1 do begin
+    d := l.GetItem(i);
+    Result := Result + d.GetID;
+    if d is IConfigurableBassAudioDevice then
+      Result := Result + ' device ' + IntToStr((d as IConfigurableBassAudioDevice).GetDevice);
+    if d is IBassNativeAudioDevice then Result := Result + ' native';
+    if d is IBassStreamingEncoder then Result := Result + ' encoder';
+    Result := Result + ';';
+  end;
+  Result := Result + ' ' + IntToStr((Instance.GetModules.GetItem(0) as IBassAudioModule).GetMaxDevice)
+    + ' ' + (Instance.GetModules.GetItem(1) as IBassStreamingModule).GetEncoder.GetID;
+end;
 begin
 end.
 )";
@@ -159,6 +176,22 @@ TEST_F(StreamingScript, StreamsAreNumbersThatComeBackToTheSameChannel) {
 TEST_F(StreamingScript, TheEncoderIsAnAudioDeviceWithItsMixer) {
     EXPECT_EQ(Call<std::string>("AudioSide"),
               "Encoder " + std::to_string(kRate) + " 2 1 5 3 3 4 2");
+}
+
+TEST_F(StreamingScript, DevicesAndModulesCastToTheAudioAndStreamingInterfaces) {
+    std::string expected;
+    for (int i = 0; i < fInstance->fDevices->GetCount(); ++i) {
+        TRef<IAudioDevice> device = fInstance->fDevices->GetItem(i);
+        expected += device->GetID();
+        if (auto configurable = Supports<IConfigurableBassAudioDevice>(device))
+            expected += " device " + std::to_string(configurable->GetDevice());
+        if (Supports<IBassNativeAudioDevice>(device)) expected += " native";
+        if (Supports<IBassStreamingEncoder>(device)) expected += " encoder";
+        expected += ";";
+    }
+    expected += " " + std::to_string(fModule->GetMaxDevice()) + " Encoder";
+    EXPECT_NE(expected.find(" encoder;"), std::string::npos);
+    EXPECT_EQ(Call<std::string>("Devices"), expected);
 }
 
 TEST(StreamingScriptAlone, EncoderWithoutTheModuleRaisesTheLookupError) {
