@@ -205,5 +205,28 @@ TEST_F(ScriptSmoke, EveryGetterOfEveryImportAnswersOnAHeadlessInstance) {
     RecordProperty("Calls", calls);
 }
 
+// Container items the factory makes answer as their kinds, and what a script
+// sets reaches the item.
+TEST_F(ScriptSmoke, ContainerItemsCastToTheirKinds) {
+    TKorvandiScript host(fInstance);
+    host.SetScript(R"(
+function Containers: string;
+var c: IContainerPlaylistItem; r: IRegionContainerPlaylistItem;
+begin
+  c := Factory.CreateContainerPlaylistItem as IContainerPlaylistItem;
+  c.SetInnerFadeDuration(1.5);
+  r := Factory.CreateRegionContainerPlaylistItem as IRegionContainerPlaylistItem;
+  r.SetAutoFillMethod(TAutoFillMethod(1));
+  Result := IntToStr(c.GetPlaylist.GetCount) + ' ' + FloatToStr(c.GetInnerFadeDuration) + ' '
+    + IntToStr(Ord(r.GetAutoFillMethod)) + ' ' + BoolToStr(r.HasContent(1), True) + ' '
+    + BoolToStr(Factory.CreateContainerPlaylistItem is IRegionContainerPlaylistItem, True);
+end;
+begin
+end.)");
+    host.CompileOrRaise();
+    host.ExecuteOrRaise();
+    EXPECT_EQ(host.GetProcMethod("Containers").Call<std::string>(), "0 1.5 1 False False");
+}
+
 } // namespace
 } // namespace korvandi

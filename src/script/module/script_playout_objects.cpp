@@ -40,6 +40,10 @@ TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptPlaylist(iObject));
     if (Has<IFilePlaylistItem>(iObject))
         return TNativeRef(new TScriptFilePlaylistItem(iObject));
+    if (Has<IContainerPlaylistItem>(iObject))
+        return TNativeRef(new TScriptContainerPlaylistItem(iObject));
+    if (Has<IRegionContainerPlaylistItem>(iObject))
+        return TNativeRef(new TScriptRegionContainerPlaylistItem(iObject));
     if (TScriptKindPlaylistItem::Covers(iObject))
         return TNativeRef(new TScriptKindPlaylistItem(iObject));
     if (Has<IPlaylistItem>(iObject))
@@ -127,6 +131,20 @@ const TScriptMethodTable* TScriptPlaylist::FindInterface(const std::string& iGui
     if (iGuid == ki::IPlaylistGuid)
         return &ki::IPlaylistTable<TScriptPlaylist>();
     return TScriptPersistentList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptContainerPlaylistItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IContainerPlaylistItemGuid)
+        return &ki::IContainerPlaylistItemTable<TScriptContainerPlaylistItem>();
+    return TScriptPlaylistItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptRegionContainerPlaylistItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IRegionContainerPlaylistItemGuid)
+        return &ki::IRegionContainerPlaylistItemTable<TScriptRegionContainerPlaylistItem>();
+    return TScriptPlaylistItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptEnvelopePoint::FindInterface(const std::string& iGuid) const

@@ -165,6 +165,37 @@ public:
     static bool Covers(const TRef<IInterface>& iObject);
 };
 
+class TScriptContainerPlaylistItem : public TScriptPlaylistItem {
+public:
+    using TScriptPlaylistItem::TScriptPlaylistItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetPlaylist() { return ScriptObjectOf(C().GetPlaylist()); }
+    TTimeValue GetInnerFadeDuration() { return C().GetInnerFadeDuration(); }
+    void SetInnerFadeDuration(TTimeValue iValue) { C().SetInnerFadeDuration(iValue); }
+    using T = TScriptContainerPlaylistItem;
+    using IContainerPlaylistItemSlots = binding::Slots<&T::GetPlaylist, &T::GetInnerFadeDuration, &T::SetInnerFadeDuration>;
+
+private:
+    IContainerPlaylistItem& C() const { return As<IContainerPlaylistItem>(); }
+};
+
+// Its auto-fill method is the native item's auto-fill.
+class TScriptRegionContainerPlaylistItem : public TScriptPlaylistItem {
+public:
+    using TScriptPlaylistItem::TScriptPlaylistItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    bool HasContent(uint8_t iRegion) { return C().HasContent(iRegion); }
+    TNativeRef GetContent(uint8_t iRegion) { return ScriptObjectOf(C().GetContent(iRegion)); }
+    TAutoFillMethod GetAutoFillMethod() { return C().GetAutoFill(); }
+    void SetAutoFillMethod(TAutoFillMethod iValue) { C().SetAutoFill(iValue); }
+    using T = TScriptRegionContainerPlaylistItem;
+    using IRegionContainerPlaylistItemSlots =
+        binding::Slots<&T::HasContent, &T::GetContent, &T::GetAutoFillMethod, &T::SetAutoFillMethod>;
+
+private:
+    IRegionContainerPlaylistItem& C() const { return As<IRegionContainerPlaylistItem>(); }
+};
+
 class TScriptPlaylist : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
