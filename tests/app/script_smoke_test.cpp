@@ -228,5 +228,27 @@ end.)");
     EXPECT_EQ(host.GetProcMethod("Containers").Call<std::string>(), "0 1.5 1 False False");
 }
 
+// A silence item's source on the first device, as a script builds and drives it.
+TEST_F(ScriptSmoke, AnItemsSourceIsAnAudioSource) {
+    TKorvandiScript host(fInstance);
+    host.SetScript(R"(
+function Source: string;
+var i: IPlaylistItem; s: IAudioSource;
+begin
+  i := Factory.CreateSilencePlaylistItem;
+  i.SetDuration(3);
+  s := i.BuildSource(Instance.GetAudioDevices.GetItem(0), Instance.GetAudioDevices);
+  s.SetVolume(0.5);
+  Result := FloatToStr(s.GetDuration) + ' ' + FloatToStr(s.GetVolume) + ' ' + BoolToStr(s.GetIsPlaying, True) + ' '
+    + BoolToStr(s is IMultiAudioSource, True) + ' ' + BoolToStr(s.GetItem = nil, True);
+  s.Stop;
+end;
+begin
+end.)");
+    host.CompileOrRaise();
+    host.ExecuteOrRaise();
+    EXPECT_EQ(host.GetProcMethod("Source").Call<std::string>(), "3 0.5 False False False");
+}
+
 } // namespace
 } // namespace korvandi

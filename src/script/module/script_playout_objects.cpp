@@ -26,6 +26,8 @@ TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptPlaybackControl(iObject));
     if (Has<IActivePlaylist>(iObject))
         return TNativeRef(new TScriptActivePlaylist(iObject));
+    if (Has<IAudioSource>(iObject))
+        return TNativeRef(new TScriptAudioSource(iObject));
     if (Has<IEnvelope>(iObject))
         return TNativeRef(new TScriptEnvelope(iObject));
     if (Has<IEnvelopePoint>(iObject))
@@ -145,6 +147,15 @@ const TScriptMethodTable* TScriptRegionContainerPlaylistItem::FindInterface(cons
     if (iGuid == ki::IRegionContainerPlaylistItemGuid)
         return &ki::IRegionContainerPlaylistItemTable<TScriptRegionContainerPlaylistItem>();
     return TScriptPlaylistItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptAudioSource::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IAudioSourceGuid)
+        return &ki::IAudioSourceTable<TScriptAudioSource>();
+    if (iGuid == ki::IMultiAudioSourceGuid)
+        return Has<IMultiAudioSource>(fObject) ? &ki::IMultiAudioSourceTable<TScriptAudioSource>() : nullptr;
+    return TScriptUpdateObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptEnvelopePoint::FindInterface(const std::string& iGuid) const

@@ -246,6 +246,66 @@ private:
     IPlaylist& P() const { return As<IPlaylist>(); }
 };
 
+// An audio source; a source of several items also answers IMultiAudioSource.
+class TScriptAudioSource : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem() { return ScriptObjectOf(S().GetItem()); }
+    uint8_t GetRegion() { return S().GetRegion(); }
+    void SetRegion(uint8_t iValue) { S().SetRegion(iValue); }
+    TAudioSourceCapabilities GetCapabilities() { return S().GetCapabilities(); }
+    TAudioSourceOptions GetOptions() { return S().GetOptions(); }
+    void SetOptions(TAudioSourceOptions iValue) { S().SetOptions(iValue); }
+    float GetAmplification() { return S().GetAmplification(); }
+    void SetAmplification(float iValue) { S().SetAmplification(iValue); }
+    float GetVolume() { return S().GetVolume(); }
+    void SetVolume(float iValue) { S().SetVolume(iValue); }
+    bool GetIsPlaying() { return S().GetIsPlaying(); }
+    void Start() { S().Start(); }
+    void Pause() { S().Pause(); }
+    void Stop() { S().Stop(); }
+    void FadeOut(TTimeValue iDuration) { S().FadeOut(iDuration); }
+    void Reset(bool iHookMode) { S().Reset(iHookMode); }
+    bool CanChangeDevice(const TNativeRef& iDevice, const TNativeRef& iRegionDevices) {
+        return S().CanChangeDevice(NativeOf<IAudioDevice>(iDevice), NativeOf<IAudioDeviceList>(iRegionDevices));
+    }
+    void ChangeDevice(const TNativeRef& iDevice, const TNativeRef& iRegionDevices) {
+        S().ChangeDevice(NativeOf<IAudioDevice>(iDevice), NativeOf<IAudioDeviceList>(iRegionDevices));
+    }
+    void SetCueData(const TNativeRef& iValue) { S().SetCueData(NativeOf<ICueData>(iValue)); }
+    TTimeValue GetDuration() { return S().GetDuration(); }
+    TTimeValue GetPosition() { return S().GetPosition(); }
+    void SetPosition(TTimeValue iValue) { S().SetPosition(iValue); }
+    float GetPitch() { return S().GetPitch(); }
+    void SetPitch(float iValue) { S().SetPitch(iValue); }
+    float GetTempo() { return S().GetTempo(); }
+    void SetTempo(float iValue) { S().SetTempo(iValue); }
+    void SetVolumeEnvelope(const TNativeRef& iValue) { S().SetVolumeEnvelope(NativeOf<IEnvelope>(iValue)); }
+    std::string GetDynamicTitle() { return S().GetDynamicTitle(); }
+    bool IsCueable() { return S().IsCueable(); }
+    void CueModeOn(TTimeValue iPosition) { S().CueModeOn(iPosition); }
+    void CueModeOff() { S().CueModeOff(); }
+    TTimeValue GetMinCueIn() { return M().GetMinCueIn(); }
+    TTimeValue FindPreviousOffset(TTimeValue iFrom, TTimeValue iBefore) { return M().FindPreviousOffset(iFrom, iBefore); }
+    TTimeValue FindNextOffset(TTimeValue iFrom, TTimeValue iBefore) { return M().FindNextOffset(iFrom, iBefore); }
+    TTimeValue GetItemOffset(int iIndex) { return M().GetItemOffset(iIndex); }
+    void SyncPlaylist(const TNativeRef& iPlaylist) { M().SyncPlaylist(NativeOf<IMultiPlaylist>(iPlaylist)); }
+    using T = TScriptAudioSource;
+    using IAudioSourceSlots = binding::Slots<
+        &T::GetItem, &T::GetRegion, &T::SetRegion, &T::GetCapabilities, &T::GetOptions, &T::SetOptions,
+        &T::GetAmplification, &T::SetAmplification, &T::GetVolume, &T::SetVolume, &T::GetIsPlaying, &T::Start,
+        &T::Pause, &T::Stop, &T::FadeOut, &T::Reset, &T::CanChangeDevice, &T::ChangeDevice, &T::SetCueData,
+        &T::GetDuration, &T::GetPosition, &T::SetPosition, &T::GetPitch, &T::SetPitch, &T::GetTempo, &T::SetTempo,
+        &T::SetVolumeEnvelope, &T::GetDynamicTitle, &T::IsCueable, &T::CueModeOn, &T::CueModeOff>;
+    using IMultiAudioSourceSlots = binding::Slots<&T::GetMinCueIn, &T::FindPreviousOffset, &T::FindNextOffset,
+                                                  &T::GetItemOffset, &T::SyncPlaylist>;
+
+private:
+    IAudioSource& S() const { return As<IAudioSource>(); }
+    IMultiAudioSource& M() const { return As<IMultiAudioSource>(); }
+};
+
 class TScriptEnvelopePoint : public TScriptPersistentListItem {
 public:
     using TScriptPersistentListItem::TScriptPersistentListItem;
