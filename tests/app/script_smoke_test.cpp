@@ -250,5 +250,27 @@ end.)");
     EXPECT_EQ(host.GetProcMethod("Source").Call<std::string>(), "3 0.5 False False False");
 }
 
+// A multi-item list holds items at offsets; a nil item is refused.
+TEST_F(ScriptSmoke, AMultiPlaylistKeepsItsItemsAtTheirOffsets) {
+    TKorvandiScript host(fInstance);
+    host.SetScript(R"(
+function Multi: string;
+var m: IMultiPlaylist; i: IPlaylistItem;
+begin
+  m := Factory.CreateMultiPlaylist as IMultiPlaylist;
+  i := Factory.CreateSilencePlaylistItem;
+  i.SetDuration(3);
+  m.AddItem(i, 2, False, 1, 0);
+  Result := IntToStr(m.GetCount) + ' ' + FloatToStr(m.GetMetadata(0).GetOffset) + ' ' + IntToStr(m.GetMetadata(0).GetRegion)
+    + ' ' + BoolToStr(1 in m.GetRegions, True);
+  try m.AddItem(nil, 0, False, 1, 0); except on E: Exception do Result := Result + ' ' + E.Message; end;
+end;
+begin
+end.)");
+    host.CompileOrRaise();
+    host.ExecuteOrRaise();
+    EXPECT_EQ(host.GetProcMethod("Multi").Call<std::string>(), "1 2 1 True AddItem needs an item, not nil");
+}
+
 } // namespace
 } // namespace korvandi

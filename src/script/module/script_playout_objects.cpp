@@ -26,6 +26,10 @@ TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptPlaybackControl(iObject));
     if (Has<IActivePlaylist>(iObject))
         return TNativeRef(new TScriptActivePlaylist(iObject));
+    if (Has<IMultiPlaylist>(iObject))
+        return TNativeRef(new TScriptMultiPlaylist(iObject));
+    if (Has<IMultiPlaylistItemMetadata>(iObject))
+        return TNativeRef(new TScriptMultiPlaylistItemMetadata(iObject));
     if (Has<IAudioSource>(iObject))
         return TNativeRef(new TScriptAudioSource(iObject));
     if (Has<IEnvelope>(iObject))
@@ -147,6 +151,37 @@ const TScriptMethodTable* TScriptRegionContainerPlaylistItem::FindInterface(cons
     if (iGuid == ki::IRegionContainerPlaylistItemGuid)
         return &ki::IRegionContainerPlaylistItemTable<TScriptRegionContainerPlaylistItem>();
     return TScriptPlaylistItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptMultiPlaylistItemMetadata::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IMultiPlaylistItemMetadataGuid)
+        return &ki::IMultiPlaylistItemMetadataTable<TScriptMultiPlaylistItemMetadata>();
+    return TScriptPersistentListItemMetadata::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptMultiPlaylist::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IMultiPlaylistGuid)
+        return &ki::IMultiPlaylistTable<TScriptMultiPlaylist>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
+
+void TScriptMultiPlaylist::AddItem(const TNativeRef& iItem, TTimeValue iOffset, bool iExpand, uint8_t iRegion, int iLevel)
+{
+    TRef<IPlaylistItem> item = NativeOf<IPlaylistItem>(iItem);
+    if (!item)
+        ThrowScript(StandardClasses().Exception, "AddItem needs an item, not nil");
+    L().AddItem(item, iOffset, iExpand, iRegion, iLevel);
+}
+
+void TScriptMultiPlaylist::AddPlaylist(const TNativeRef& iList, TTimeValue iOffset, bool iExpand, uint8_t iRegion,
+                                       int iLevel, TTimeValue iExtraOffset)
+{
+    TRef<IPlaylist> list = NativeOf<IPlaylist>(iList);
+    if (!list)
+        ThrowScript(StandardClasses().Exception, "AddPlaylist needs a playlist, not nil");
+    L().AddPlaylist(list, iOffset, iExpand, iRegion, iLevel, iExtraOffset);
 }
 
 const TScriptMethodTable* TScriptAudioSource::FindInterface(const std::string& iGuid) const

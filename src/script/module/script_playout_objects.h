@@ -247,6 +247,49 @@ private:
 };
 
 // An audio source; a source of several items also answers IMultiAudioSource.
+class TScriptMultiPlaylistItemMetadata : public TScriptPersistentListItemMetadata {
+public:
+    using TScriptPersistentListItemMetadata::TScriptPersistentListItemMetadata;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int GetLevel() { return M().GetLevel(); }
+    void SetLevel(int iValue) { M().SetLevel(iValue); }
+    uint8_t GetRegion() { return M().GetRegion(); }
+    void SetRegion(uint8_t iValue) { M().SetRegion(iValue); }
+    bool GetExpanded() { return M().GetExpanded(); }
+    void SetExpanded(bool iValue) { M().SetExpanded(iValue); }
+    TTimeValue GetOffset() { return M().GetOffset(); }
+    void SetOffset(TTimeValue iValue) { M().SetOffset(iValue); }
+    using T = TScriptMultiPlaylistItemMetadata;
+    using IMultiPlaylistItemMetadataSlots = binding::Slots<&T::GetLevel, &T::SetLevel, &T::GetRegion, &T::SetRegion,
+                                                           &T::GetExpanded, &T::SetExpanded, &T::GetOffset, &T::SetOffset>;
+
+private:
+    IMultiPlaylistItemMetadata& M() const { return As<IMultiPlaylistItemMetadata>(); }
+};
+
+class TScriptMultiPlaylist : public TScriptPersistentList {
+public:
+    using TScriptPersistentList::TScriptPersistentList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(L().GetItem(iIndex)); }
+    TNativeRef GetMetadata(int iIndex) { return ScriptObjectOf(L().GetMetadata(iIndex)); }
+    TTimeValue GetDuration() { return L().GetDuration(); }
+    std::bitset<256> GetRegions() { return BitsOf(L().GetRegions()); }
+    void AddItem(const TNativeRef& iItem, TTimeValue iOffset, bool iExpand, uint8_t iRegion, int iLevel);
+    void AddPlaylist(const TNativeRef& iList, TTimeValue iOffset, bool iExpand, uint8_t iRegion, int iLevel,
+                     TTimeValue iExtraOffset);
+    TNativeRef CreateCueSheet(const std::string& iFilename, TTimeValue iMinCueIn, const std::bitset<256>& iRegions,
+                              TPlaylistItemTypes iItemTypes) {
+        return ScriptObjectOf(L().CreateCueSheet(iFilename, iMinCueIn, RegionsOf(iRegions), iItemTypes));
+    }
+    using T = TScriptMultiPlaylist;
+    using IMultiPlaylistSlots = binding::Slots<&T::GetItem, &T::GetMetadata, &T::GetDuration, &T::GetRegions,
+                                               &T::AddItem, &T::AddPlaylist, &T::CreateCueSheet>;
+
+private:
+    IMultiPlaylist& L() const { return As<IMultiPlaylist>(); }
+};
+
 class TScriptAudioSource : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
