@@ -272,5 +272,34 @@ end.)");
     EXPECT_EQ(host.GetProcMethod("Multi").Call<std::string>(), "1 2 1 True AddItem needs an item, not nil");
 }
 
+// An item's icon data round-trips through a script's memory stream.
+TEST_F(ScriptSmoke, InlineDataGoesThroughScriptStreams) {
+    TKorvandiScript host(fInstance);
+    host.SetScript(R"(
+function Icon: string;
+var d: IInlineData; s, o: TMemoryStream; t: string;
+begin
+  d := Factory.CreateDummyPlaylistItem.GetIconData;
+  s := TMemoryStream.Create;
+  s.Write('abc', 3);
+  s.SetPosition(0);
+  d.LoadFromStream(s);
+  Result := IntToStr(d.GetSize) + ' ' + d.GetBase64String + ' ' + BoolToStr(d.HasData, True);
+  o := TMemoryStream.Create;
+  d.WriteToStream(o);
+  o.SetPosition(0);
+  t := '';
+  o.Read(t, 3);
+  Result := Result + ' ' + t;
+  d.Clear;
+  Result := Result + ' ' + BoolToStr(d.HasData, True);
+end;
+begin
+end.)");
+    host.CompileOrRaise();
+    host.ExecuteOrRaise();
+    EXPECT_EQ(host.GetProcMethod("Icon").Call<std::string>(), "3 YWJj True abc False");
+}
+
 } // namespace
 } // namespace korvandi

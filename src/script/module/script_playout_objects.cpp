@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "script/host/script_classes.h"
 #include "script/host/script_plugins.h"
 #include "script/host/script_xml.h"
 #include "script/script_runtime.h"
@@ -26,6 +27,8 @@ TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptPlaybackControl(iObject));
     if (Has<IActivePlaylist>(iObject))
         return TNativeRef(new TScriptActivePlaylist(iObject));
+    if (Has<IInlineData>(iObject))
+        return TNativeRef(new TScriptInlineData(iObject));
     if (Has<IMultiPlaylist>(iObject))
         return TNativeRef(new TScriptMultiPlaylist(iObject));
     if (Has<IMultiPlaylistItemMetadata>(iObject))
@@ -151,6 +154,39 @@ const TScriptMethodTable* TScriptRegionContainerPlaylistItem::FindInterface(cons
     if (iGuid == ki::IRegionContainerPlaylistItemGuid)
         return &ki::IRegionContainerPlaylistItemTable<TScriptRegionContainerPlaylistItem>();
     return TScriptPlaylistItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptInlineData::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IInlineDataGuid)
+        return &ki::IInlineDataTable<TScriptInlineData>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+void TScriptInlineData::Assign(const TNativeRef& iValue)
+{
+    TRef<IInlineData> value = NativeOf<IInlineData>(iValue);
+    if (!value)
+        ThrowScript(StandardClasses().Exception, "Assign needs inline data, not nil");
+    D().Assign(value);
+}
+
+void TScriptInlineData::WriteToStream(const TNativeRef& iStream)
+{
+    D().WriteToStream(ScriptStreamOf(iStream).Stream());
+}
+
+void TScriptInlineData::LoadFromStream(const TNativeRef& iStream)
+{
+    D().LoadFromStream(ScriptStreamOf(iStream).Stream());
+}
+
+void TScriptInlineData::LoadFromStreamPersist(const TNativeRef& iPersist)
+{
+    TRef<IStreamPersist> persist = NativeOf<IStreamPersist>(iPersist);
+    if (!persist)
+        ThrowScript(StandardClasses().Exception, "LoadFromStreamPersist needs an object, not nil");
+    D().LoadFromStreamPersist(persist);
 }
 
 const TScriptMethodTable* TScriptMultiPlaylistItemMetadata::FindInterface(const std::string& iGuid) const

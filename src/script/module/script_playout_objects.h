@@ -247,6 +247,31 @@ private:
 };
 
 // An audio source; a source of several items also answers IMultiAudioSource.
+// An item's inline data; the streams are the scripts' TStream objects.
+class TScriptInlineData : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void Assign(const TNativeRef& iValue);
+    void Clear() { D().Clear(); }
+    bool HasData() { return D().HasData(); }
+    std::string GetBase64String() { return D().GetBase64String(); }
+    int64_t GetSize() { return D().GetSize(); }
+    std::string GetHash() { return D().GetHash(); }
+    void SetBase64String(const std::string& iValue) { D().SetBase64String(iValue); }
+    void WriteToStream(const TNativeRef& iStream);
+    void LoadFromFile(const std::string& iFilename) { D().LoadFromFile(iFilename); }
+    void LoadFromStream(const TNativeRef& iStream);
+    void LoadFromStreamPersist(const TNativeRef& iPersist);
+    using T = TScriptInlineData;
+    using IInlineDataSlots = binding::Slots<&T::Assign, &T::Clear, &T::HasData, &T::GetBase64String, &T::GetSize, &T::GetHash,
+                                            &T::SetBase64String, &T::WriteToStream, &T::LoadFromFile, &T::LoadFromStream,
+                                            &T::LoadFromStreamPersist>;
+
+private:
+    IInlineData& D() const { return As<IInlineData>(); }
+};
+
 class TScriptMultiPlaylistItemMetadata : public TScriptPersistentListItemMetadata {
 public:
     using TScriptPersistentListItemMetadata::TScriptPersistentListItemMetadata;
