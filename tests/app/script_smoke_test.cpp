@@ -291,6 +291,12 @@ begin
   t := '';
   o.Read(t, 3);
   Result := Result + ' ' + t;
+  // Cleared, the stream starts again at its beginning.
+  o.Clear;
+  o.Write('xy', 2);
+  o.SetPosition(0);
+  o.Read(t, 2);
+  Result := Result + ' ' + t + IntToStr(o.GetSize);
   d.Clear;
   Result := Result + ' ' + BoolToStr(d.HasData, True);
 end;
@@ -298,7 +304,7 @@ begin
 end.)");
     host.CompileOrRaise();
     host.ExecuteOrRaise();
-    EXPECT_EQ(host.GetProcMethod("Icon").Call<std::string>(), "3 YWJj True abc False");
+    EXPECT_EQ(host.GetProcMethod("Icon").Call<std::string>(), "3 YWJj True abc xy2 False");
 }
 
 } // namespace
