@@ -163,6 +163,14 @@ TBassAudioModule::TCard TBassAudioModule::ConfiguredCard(const TSoundCard& iInfo
     return card;
 }
 
+namespace {
+std::atomic<TBassAudioScriptRegistrar> gScriptRegistrar{nullptr};
+} // namespace
+
+void SetBassAudioScriptRegistrar(TBassAudioScriptRegistrar iRegistrar) {
+    gScriptRegistrar.store(iRegistrar, std::memory_order_release);
+}
+
 void TBassAudioModule::Initialize() {
     const TRef<IInstanceData> instance = GetInstance();
     {
@@ -184,6 +192,8 @@ void TBassAudioModule::Initialize() {
         if (IFactory* factory = instance->GetFactory()) {
             RegisterItemSourceMaker(*factory);
             RegisterBassFileTypeHandler(*factory);
+            if (TBassAudioScriptRegistrar registrar = gScriptRegistrar.load(std::memory_order_acquire))
+                registrar(*factory);
         }
 
         if (TRef<IStrings> extensions = instance->GetSupportedFileExtensions())

@@ -99,6 +99,12 @@ inline constexpr const char* kNoDefaultOutput = "No sound card found: the player
 inline constexpr const char* kDefaultOutputFailed =
     "The default output %s does not open (%s): the players play on the null output.";
 
+// The audio engine's script plug-in lives with the audio tools, whose
+// interfaces it declares; their library sets this while the program is
+// assembled, and the module's Initialize registers the plug-in in the factory.
+using TBassAudioScriptRegistrar = void (*)(IFactory& iFactory);
+void SetBassAudioScriptRegistrar(TBassAudioScriptRegistrar iRegistrar);
+
 class TBassAudioModule final : public TUpdateObject,
                                public virtual IBassAudioModule,
                                public virtual IBassManager {

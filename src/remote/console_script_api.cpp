@@ -2,71 +2,23 @@
 
 #include <fmt/printf.h>
 
+#include "core/config/remote_controller.h"
 #include "core/object/base_list.h"
 #include "core/object/instance_data.h"
-#include "remote/dhd_actions.h"
+#include "script_bindings/DMAX.h"
+#include "script_bindings/DMAXInterface.h"
+#include "script_bindings/DMAXTypes.h"
+#include "script_bindings/KorvandiInterfaces.h"
+#include "script_bindings/RM4200D.h"
+#include "script_bindings/RM4200DInterfaces.h"
+#include "script_bindings/RM4200DTypes.h"
 
 namespace korvandi {
 
+namespace rmi = bindings::RM4200DInterfaces;
+namespace dmi = bindings::DMAXInterface;
+
 namespace {
-
-constexpr const char* kRM4200DRemoteMethods[] = {
-    "Function GetCommunicationMode : TCommunicationMode",
-    "Procedure SetCommunicationMode( iValue : TCommunicationMode)",
-    "Function GetSerialPort : string",
-    "Procedure SetSerialPort( iValue : string)",
-    "Function GetHostname : string",
-    "Procedure SetHostname( iValue : string)",
-    "Function GetTCPPort : word",
-    "Procedure SetTCPPort( iValue : word)",
-    "Function GetLogicOnCommand( iIndex : integer) : string",
-    "Procedure SetLogicOnCommand( iIndex : integer; iValue : string)",
-    "Function GetLogicOffCommand( iIndex : integer) : string",
-    "Procedure SetLogicOffCommand( iIndex : integer; iValue : string)",
-    "Procedure SendPacket( iID : cardinal; iData : AnsiString)",
-    "Procedure SetMonitorChannel( iNumber : byte; iLeft, iRight : word)",
-    "Procedure SetPFL( iChannel : word; iValue, iAutoMute : boolean)",
-    "Procedure SetAllPFLOff",
-    "Procedure SetFaderOn( iChannel : word; iValue : boolean)",
-    "Procedure SetLogic( iAddress : word; iValue : boolean)",
-};
-constexpr const char* kChannelValueMethods[] = {
-    "Function GetChannel : word",
-    "Procedure SetChannel( iValue : word)",
-    "Function GetValue : boolean",
-    "Procedure SetValue( iValue : boolean)",
-};
-constexpr const char* kSetPFLMethods[] = {
-    "Function GetAutoMute : boolean",
-    "Procedure SetAutoMute( iValue : boolean)",
-};
-constexpr const char* kSetLogicMethods[] = {
-    "Function GetAddress : word",
-    "Procedure SetAddress( iValue : word)",
-    "Function GetValue : boolean",
-    "Procedure SetValue( iValue : boolean)",
-};
-
-constexpr TScriptInterfaceDeclaration kRM4200DInterfaces[] = {
-    {"IRM4200DRemote", "IRemote", IRM4200DRemote::IID, kRM4200DRemoteMethods},
-    {"IRM4200DAction", "IRemoteAction", IRM4200DAction::IID, {}},
-    {"IRM4200DSetAllPFLOffAction", "IRM4200DAction", IRM4200DSetAllPFLOffAction::IID, {}},
-    {"IRM4200DChannelValueAction", "IRM4200DAction", IRM4200DChannelValueAction::IID, kChannelValueMethods},
-    {"IRM4200DSetPFLAction", "IRM4200DChannelValueAction", IRM4200DSetPFLAction::IID, kSetPFLMethods},
-    {"IRM4200DSetFaderOnAction", "IRM4200DChannelValueAction", IRM4200DSetFaderOnAction::IID, {}},
-    {"IRM4200DSetLogicAction", "IRM4200DAction", IRM4200DSetLogicAction::IID, kSetLogicMethods},
-};
-
-constexpr const char* kDMAXRemoteMethods[] = {
-    "Function GetCommand( iKey : TDMAXKey; iChannel : byte; iStatus : boolean) : string",
-    "Procedure SetCommand( iKey : TDMAXKey; iChannel : byte; iStatus : boolean; iValue : string)",
-    "Function GetChannelOfFader( iFader : byte) : byte",
-    "Procedure SetGoStatus( iFader : byte; iStatus : boolean)",
-};
-
-constexpr TScriptInterfaceDeclaration kDMAXInterfaces[] = {
-    {"IDMAXRemote", "IBaseComPortRemote", IDMAXRemote::IID, kDMAXRemoteMethods},
-};
 
 template <class I> TRef<I> LocateRemote(IInstanceData& iInstance, int iIndex) {
     try {
@@ -78,22 +30,120 @@ template <class I> TRef<I> LocateRemote(IInstanceData& iInstance, int iIndex) {
     }
 }
 
-} // namespace
-
-std::span<const TScriptInterfaceDeclaration> RM4200DScriptInterfaces() {
-    return kRM4200DInterfaces;
+template <class I> bool Has(const TRef<IInterface>& iObject) {
+    return dynamic_cast<I*>(iObject.Get()) != nullptr;
 }
+
+} // namespace
 
 TRef<IRM4200DRemote> RM4200DRemote(IInstanceData& iInstance, int iIndex) {
     return LocateRemote<IRM4200DRemote>(iInstance, iIndex);
 }
 
-std::span<const TScriptInterfaceDeclaration> DMAXScriptInterfaces() {
-    return kDMAXInterfaces;
-}
-
 TRef<IDMAXRemote> DMAXRemote(IInstanceData& iInstance, int iIndex) {
     return LocateRemote<IDMAXRemote>(iInstance, iIndex);
+}
+
+TNativeRef ConsoleScriptObjectOf(const TRef<IInterface>& iObject) {
+    if (Has<IRM4200DRemote>(iObject))
+        return TNativeRef(new TScriptRM4200DRemote(iObject));
+    if (Has<IDMAXRemote>(iObject))
+        return TNativeRef(new TScriptDMAXRemote(iObject));
+    if (Has<IRM4200DChannelValueAction>(iObject))
+        return TNativeRef(new TScriptRM4200DChannelValueAction(iObject));
+    if (Has<IRM4200DSetLogicAction>(iObject))
+        return TNativeRef(new TScriptRM4200DSetLogicAction(iObject));
+    if (Has<IRM4200DAction>(iObject))
+        return TNativeRef(new TScriptRM4200DAction(iObject));
+    return {};
+}
+
+// --- DHD RM4200D -----------------------------------------------------------------------------
+
+const TClassInfo TDHDScriptPlugin::ClassInfo = ScriptPluginClassInfo<TDHDScriptPlugin>("TDHDScriptPlugin");
+
+void TDHDScriptPlugin::AddImportPlugins(IKorvandiScript& iScript) {
+    iScript.AddImportPlugin(std::make_unique<TPSImport_RM4200DTypes>());
+    iScript.AddImportPlugin(std::make_unique<TPSImport_RM4200DInterfaces>());
+}
+
+void TDHDScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
+    bindings::RM4200D::Declare(CompilingEngine(iScript), this);
+}
+
+TNativeRef TDHDScriptPlugin::RM4200DRemote(int32_t iIndex) {
+    return ScriptObjectOf(korvandi::RM4200DRemote(*GetInstance(), iIndex));
+}
+
+void TPSImport_RM4200DTypes::CompileImport(TScriptEngine& ioEngine) {
+    bindings::RM4200DTypes::Declare(ioEngine);
+}
+
+void TPSImport_RM4200DInterfaces::CompileImport(TScriptEngine& ioEngine) {
+    bindings::RM4200DInterfaces::Declare(ioEngine);
+}
+
+const TScriptMethodTable* TScriptRM4200DRemote::FindInterface(const std::string& iGuid) const {
+    if (iGuid == rmi::IRM4200DRemoteGuid)
+        return &rmi::IRM4200DRemoteTable<TScriptRM4200DRemote>();
+    return TScriptRemote::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptRM4200DAction::FindInterface(const std::string& iGuid) const {
+    if (iGuid == rmi::IRM4200DActionGuid)
+        return &rmi::IRM4200DActionTable<TScriptRM4200DAction>();
+    if (iGuid == rmi::IRM4200DSetAllPFLOffActionGuid)
+        return Has<IRM4200DSetAllPFLOffAction>(fObject) ? &rmi::IRM4200DSetAllPFLOffActionTable<TScriptRM4200DAction>()
+                                                       : nullptr;
+    return TScriptRemoteAction::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptRM4200DChannelValueAction::FindInterface(const std::string& iGuid) const {
+    using T = TScriptRM4200DChannelValueAction;
+    if (iGuid == rmi::IRM4200DChannelValueActionGuid)
+        return &rmi::IRM4200DChannelValueActionTable<T>();
+    if (iGuid == rmi::IRM4200DSetPFLActionGuid)
+        return Has<IRM4200DSetPFLAction>(fObject) ? &rmi::IRM4200DSetPFLActionTable<T>() : nullptr;
+    if (iGuid == rmi::IRM4200DSetFaderOnActionGuid)
+        return Has<IRM4200DSetFaderOnAction>(fObject) ? &rmi::IRM4200DSetFaderOnActionTable<T>() : nullptr;
+    return TScriptRM4200DAction::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptRM4200DSetLogicAction::FindInterface(const std::string& iGuid) const {
+    if (iGuid == rmi::IRM4200DSetLogicActionGuid)
+        return &rmi::IRM4200DSetLogicActionTable<TScriptRM4200DSetLogicAction>();
+    return TScriptRM4200DAction::FindInterface(iGuid);
+}
+
+// --- Barth D.MAX ------------------------------------------------------------------------------
+
+const TClassInfo TDMAXScriptPlugin::ClassInfo = ScriptPluginClassInfo<TDMAXScriptPlugin>("TDMAXScriptPlugin");
+
+void TDMAXScriptPlugin::AddImportPlugins(IKorvandiScript& iScript) {
+    iScript.AddImportPlugin(std::make_unique<TPSImport_DMAXTypes>());
+    iScript.AddImportPlugin(std::make_unique<TPSImport_DMAXInterface>());
+}
+
+void TDMAXScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
+    bindings::DMAX::Declare(CompilingEngine(iScript), this);
+}
+
+TNativeRef TDMAXScriptPlugin::DMAXRemote(int32_t iIndex) {
+    return ScriptObjectOf(korvandi::DMAXRemote(*GetInstance(), iIndex));
+}
+
+void TPSImport_DMAXTypes::CompileImport(TScriptEngine& ioEngine) {
+    bindings::DMAXTypes::Declare(ioEngine);
+}
+
+void TPSImport_DMAXInterface::CompileImport(TScriptEngine& ioEngine) {
+    bindings::DMAXInterface::Declare(ioEngine);
+}
+
+const TScriptMethodTable* TScriptDMAXRemote::FindInterface(const std::string& iGuid) const {
+    if (iGuid == dmi::IDMAXRemoteGuid)
+        return &dmi::IDMAXRemoteTable<TScriptDMAXRemote>();
+    return TScriptComPortRemote::FindInterface(iGuid);
 }
 
 } // namespace korvandi

@@ -13,6 +13,7 @@
 #include "core/object/instance_data.h"
 #include "platform/clock.h"
 #include "platform/exception.h"
+#include "remote/console_script_api.h"
 #include "remote/dhd_actions.h"
 #include "remote/tcp_link.h"
 
@@ -341,6 +342,7 @@ void TDHDModule::Initialize() {
     TBaseModule::Initialize();
     IFactory& factory = *GetInstance()->GetFactory();
     factory.RegisterClass(IRemote::IID, TRM4200DRemote::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IScriptPlugin::IID, TDHDScriptPlugin::ClassInfo.GetFactoryClass(), 0);
     for (const TClassInfo* action : RM4200DActionClasses())
         factory.RegisterClass(IAction::IID, action->GetFactoryClass(), 0);
 }

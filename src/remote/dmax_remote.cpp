@@ -12,6 +12,7 @@
 #include "core/object/message_dispatcher.h"
 #include "core/object/persistent_list_item.h"
 #include "platform/exception.h"
+#include "remote/console_script_api.h"
 
 namespace korvandi {
 
@@ -188,7 +189,9 @@ std::string TDMAXModule::GetDescription() {
 
 void TDMAXModule::Initialize() {
     TBaseModule::Initialize();
-    GetInstance()->GetFactory()->RegisterClass(IRemote::IID, TDMAXRemote::ClassInfo.GetFactoryClass(), 0);
+    IFactory& factory = *GetInstance()->GetFactory();
+    factory.RegisterClass(IRemote::IID, TDMAXRemote::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IScriptPlugin::IID, TDMAXScriptPlugin::ClassInfo.GetFactoryClass(), 0);
 }
 
 } // namespace korvandi

@@ -12,6 +12,7 @@
 #include "core/object/instance_data.h"
 #include "core/object/message_dispatcher.h"
 #include "platform/exception.h"
+#include "remote/remote_script_objects.h"
 #include "platform/thread_registry.h"
 #include "remote/serial_remote.h"
 
@@ -254,6 +255,7 @@ std::string TIOWarriorModule::GetDescription() {
 void TIOWarriorModule::Initialize() {
     TBaseModule::Initialize();
     GetInstance()->GetFactory()->RegisterClass(IRemote::IID, TIOWarriorRemote::ClassInfo.GetFactoryClass(), 0);
+    GetInstance()->GetFactory()->RegisterClass(IScriptPlugin::IID, TIOWarriorScriptPlugin::ClassInfo.GetFactoryClass(), 0);
 }
 
 } // namespace korvandi

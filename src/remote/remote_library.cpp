@@ -16,6 +16,7 @@
 #include "remote/midi_remote.h"
 #include "remote/mixer_actions.h"
 #include "remote/parallel_port.h"
+#include "remote/remote_script_objects.h"
 #include "remote/remote_script_plugins.h"
 #include "remote/remote_action.h"
 #include "remote/rest_plugin.h"
@@ -101,6 +102,7 @@ void RegisterRemoteLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
+        RegisterRemoteScriptObjects();
         RegisterModule<TCoreRemoteModule>("TCoreRemoteModule");
         RegisterModule<TSASModule>("TSASModule");
         RegisterModule<TWindowsJoystickModule>("TWindowsJoystickModule");

@@ -23,6 +23,7 @@ void TSASModule::Initialize() {
     IFactory& factory = *GetInstance()->GetFactory();
     factory.RegisterClass(IRemote::IID, TSerialSASRemote::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(IRemote::IID, TIPSASRemote::ClassInfo.GetFactoryClass(), 0);
+    factory.RegisterClass(IScriptPlugin::IID, TSASScriptPlugin::ClassInfo.GetFactoryClass(), 0);
     factory.RegisterClass(INotificationScriptPlugin::IID, TSASNotificationScriptPlugin::ClassInfo.GetFactoryClass(), 0);
     for (const TClassInfo* action :
          {&TSASSetFaderLevelAction::ClassInfo, &TSASSetFaderInputGainAction::ClassInfo, &TSASSetPFLOnAction::ClassInfo,

@@ -9,90 +9,17 @@
 #include "core/object/observable.h"
 #include "platform/exception.h"
 #include "remote/sas_protocol.h"
+#include "script/script_runtime.h"
+#include "script_bindings/KorvandiInterfaces.h"
+#include "script_bindings/SAS.h"
+#include "script_bindings/SASInterface.h"
+#include "script_bindings/SASTypes.h"
 
 namespace korvandi {
 
+const TClassInfo TSASScriptPlugin::ClassInfo = ScriptPluginClassInfo<TSASScriptPlugin>("TSASScriptPlugin");
 const TClassInfo TSASNotificationScriptPlugin::ClassInfo =
     TClassInfo::Of<TSASNotificationScriptPlugin>("TSASNotificationScriptPlugin").Queue(TQueueKind::qkNone);
-
-const std::vector<TScriptInterfaceDeclaration>& SASInterfaceDeclarations() {
-    static const std::vector<TScriptInterfaceDeclaration> kDeclarations = {
-        {"ISASRemote",
-         "IUNKNOWN",
-         "{4D68E450-4D2D-4159-999F-B197B4B045FB}",
-         {"Function GetPlayerSourceName( iPlaylist, iPlayer : integer) : string",
-          "Procedure SetPlayerSourceName( iPlaylist, iPlayer : integer; iValue : string)",
-          "Function GetPlayerGPI( iPlaylist, iPlayer : integer) : byte",
-          "Procedure SetPlayerGPI( iPlaylist, iPlayer : integer; iValue : byte)",
-          "Function GetPlayerOptions( iPlaylist, iPlayer : integer) : TSASPlayerOptions",
-          "Procedure SetPlayerOptions( iPlaylist, iPlayer : integer; iValue : TSASPlayerOptions)",
-          "Function GetGPIOnCommand( iIndex : integer) : string",
-          "Procedure SetGPIOnCommand( iIndex : integer; iValue : string)",
-          "Function GetGPIOffCommand( iIndex : integer) : string",
-          "Procedure SetGPIOffCommand( iIndex : integer; iValue : string)",
-          "Function GetOtherSources : IStrings",
-          "Procedure SetOtherSources( iValue : IStrings)",
-          "Procedure SendCommand( iCommand : byte; iData : AnsiString)",
-          "Function GetFader( iSourceName : string) : byte",
-          "Function GetAllSources : IStrings",
-          "Procedure SetFaderInputGain( iSourceName : string; iLevel : ShortInt)",
-          "Procedure SetFaderLevel( iSourceName : string; iLevel : ShortInt; iFadeTime : word)",
-          "Procedure SetPrelisten1On( iSourceName : string)",
-          "Procedure SetPrelisten1Off( iSourceName : string)",
-          "Procedure SetGPI( iNumber, iValue : byte)",
-          "Procedure SetFaderStart( iSourceName : string; iStatus : byte)",
-          "Procedure FetchFaderStatus( iSourceName : string)",
-          "Function GetFaderStatus( iSourceName : string) : byte",
-          "Procedure FetchFaderLevel( iSourceName : string)",
-          "Function GetFaderLevel( iSourceName : string) : ShortInt"}},
-        {"ISerialSASRemote",
-         "ISASRemote",
-         "{5AFDB5EA-3A10-44D3-BD85-CF196BE14FF0}",
-         {"Function GetPort : string", "Procedure SetPort( iValue : string)"}},
-        {"IIPSASRemote",
-         "ISASRemote",
-         "{9ED31702-B9B4-4EFE-A4D9-A64189F703C4}",
-         {"Function GetHost : string", "Procedure SetHost( iValue : string)", "Function GetPort : integer",
-          "Procedure SetPort( iValue : integer)"}},
-        {"ISASAction", "IRemoteAction", "{5C225645-D3C2-4422-864C-DAA76AA13AA7}", {}},
-        {"ISASSourceAction",
-         "ISASAction",
-         "{FA56E612-4453-4B89-8EA4-DB54CC32DAE0}",
-         {"Function GetSourceName : string", "Procedure SetSourceName( iValue : string)"}},
-        {"ISASSourceLevelAction",
-         "ISASSourceAction",
-         "{99BA79EA-ACC0-4B8F-8289-935B451B178B}",
-         {"Function GetLevel : ShortInt", "Procedure SetLevel( iValue : ShortInt)"}},
-        {"ISASSetFaderLevelAction",
-         "ISASSourceLevelAction",
-         "{3E1C192C-35CF-4ECD-987E-60CDA3F5B1BB}",
-         {"Function GetFadeTime : word", "Procedure SetFadeTime( iValue : word)"}},
-        {"ISASSetFaderInputGainAction", "ISASSourceLevelAction", "{6F0928BD-3CC8-4C51-AA68-9736D4AB8B76}", {}},
-        {"ISASSetPFLOnAction", "ISASSourceAction", "{F251BBB8-DFCB-4BFF-B8A1-FF56D31302BD}", {}},
-        {"ISASSetPFLOffAction", "ISASSourceAction", "{515BA2A4-5EAB-43E1-8BC2-69F1E74C778A}", {}},
-        {"ISASSetFaderStartOnAction", "ISASSourceAction", "{975E7EA8-95B5-4747-8AD1-7D3B1E548D5B}", {}},
-        {"ISASSetFaderStartOffAction", "ISASSourceAction", "{96259C73-EFA5-4A5F-9330-4103A858D9BE}", {}},
-        {"ISASSetGPIAction",
-         "ISASAction",
-         "{4BDF7DC2-FE1B-4E49-8F7A-F283E4C5C301}",
-         {"Function GetNumber : byte", "Procedure SetNumber( iValue : byte)"}},
-        {"ISASSetGPIOnAction", "ISASSetGPIAction", "{8A1F1200-B24F-4D2A-B944-37444C26228C}", {}},
-        {"ISASSetGPIOffAction", "ISASSetGPIAction", "{782935AE-1156-40A3-A299-762217473B91}", {}},
-    };
-    return kDeclarations;
-}
-
-std::string SASTypesDeclaration() {
-    std::string text = fmt::format("const SAS_MAX_GPI: LongInt = {};\n", sas::kMaxGPI);
-    text += fmt::format("const SAS_STX: Char = #{};\nconst SAS_ACK: Char = #{};\nconst SAS_NAK: Char = #{};\n",
-                        int(sas::kSTX), int(sas::kACK), int(sas::kNAK));
-    for (const sas::TCommandName& command : sas::CommandNames())
-        text += fmt::format("const {}: LongWord = {};\n", command.Name, command.Code);
-    text += "type TSASPlayerOption = ( spoPFL, spoUsePause );\n";
-    text += "type TSASPlayerOptions = set of TSASPlayerOption;\n";
-    text += fmt::format("const DefaultSASPlayerOptions: LongInt = {};\n", kDefaultSASPlayerOptions.Mask());
-    return text;
-}
 
 namespace {
 
@@ -142,6 +69,100 @@ std::optional<TSASScriptEvent> SASScriptEvent(IInstanceData& iInstance, const TR
     for (int i = 0; i < needed; ++i) event.Arguments.push_back(iMessage->GetData(i));
     return event;
 }
+
+// --- The script plug-in ----------------------------------------------------------------
+
+void TSASScriptPlugin::AddImportPlugins(IKorvandiScript& iScript) {
+    iScript.AddImportPlugin(std::make_unique<TPSImport_SASTypes>());
+    iScript.AddImportPlugin(std::make_unique<TPSImport_SASInterface>());
+}
+
+void TSASScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
+    bindings::SAS::Declare(CompilingEngine(iScript), this);
+}
+
+TNativeRef TSASScriptPlugin::SASRemote(int32_t iIndex) {
+    return ScriptObjectOf(korvandi::SASRemote(*GetInstance(), iIndex));
+}
+
+void TPSImport_SASTypes::CompileImport(TScriptEngine& ioEngine) {
+    bindings::SASTypes::Declare(ioEngine);
+}
+
+void TPSImport_SASInterface::CompileImport(TScriptEngine& ioEngine) {
+    bindings::SASInterface::Declare(ioEngine);
+}
+
+// --- Adapters ---------------------------------------------------------------------------
+
+namespace sasi = bindings::SASInterface;
+
+namespace {
+
+template <class I> bool Has(const TRef<IInterface>& iObject) {
+    return dynamic_cast<I*>(iObject.Get()) != nullptr;
+}
+
+} // namespace
+
+TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject) {
+    if (Has<ISerialSASRemote>(iObject))
+        return TNativeRef(new TScriptSerialSASRemote(iObject));
+    if (Has<IIPSASRemote>(iObject))
+        return TNativeRef(new TScriptIPSASRemote(iObject));
+    if (Has<ISASRemote>(iObject))
+        return TNativeRef(new TScriptSASRemote(iObject));
+    if (Has<ISASAction>(iObject))
+        return TNativeRef(new TScriptSASAction(iObject));
+    return {};
+}
+
+const TScriptMethodTable* TScriptSASRemote::FindInterface(const std::string& iGuid) const {
+    return iGuid == sasi::ISASRemoteGuid ? &sasi::ISASRemoteTable<TScriptSASRemote>() : nullptr;
+}
+
+void TScriptSASRemote::SetOtherSources(const TNativeRef& iValue) {
+    TRef<IStrings> sources = NativeOf<IStrings>(iValue);
+    if (!sources)
+        ThrowScript(StandardClasses().Exception, "SetOtherSources needs a list, not nil");
+    R().SetOtherSources(sources.Get());
+}
+
+const TScriptMethodTable* TScriptSerialSASRemote::FindInterface(const std::string& iGuid) const {
+    if (iGuid == sasi::ISerialSASRemoteGuid)
+        return &sasi::ISerialSASRemoteTable<TScriptSerialSASRemote>();
+    return TScriptSASRemote::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptIPSASRemote::FindInterface(const std::string& iGuid) const {
+    if (iGuid == sasi::IIPSASRemoteGuid)
+        return &sasi::IIPSASRemoteTable<TScriptIPSASRemote>();
+    return TScriptSASRemote::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptSASAction::FindInterface(const std::string& iGuid) const {
+    using T = TScriptSASAction;
+    // Each interface of the family with the native interface behind it.
+#define KORVANDI_SAS_ACTION(Name)                                                                                      \
+    if (iGuid == sasi::Name##Guid)                                                                                    \
+        return Has<Name>(fObject) ? &sasi::Name##Table<T>() : nullptr;
+    KORVANDI_SAS_ACTION(ISASAction)
+    KORVANDI_SAS_ACTION(ISASSourceAction)
+    KORVANDI_SAS_ACTION(ISASSourceLevelAction)
+    KORVANDI_SAS_ACTION(ISASSetFaderLevelAction)
+    KORVANDI_SAS_ACTION(ISASSetFaderInputGainAction)
+    KORVANDI_SAS_ACTION(ISASSetPFLOnAction)
+    KORVANDI_SAS_ACTION(ISASSetPFLOffAction)
+    KORVANDI_SAS_ACTION(ISASSetFaderStartOnAction)
+    KORVANDI_SAS_ACTION(ISASSetFaderStartOffAction)
+    KORVANDI_SAS_ACTION(ISASSetGPIAction)
+    KORVANDI_SAS_ACTION(ISASSetGPIOnAction)
+    KORVANDI_SAS_ACTION(ISASSetGPIOffAction)
+#undef KORVANDI_SAS_ACTION
+    return TScriptRemoteAction::FindInterface(iGuid);
+}
+
+// --- Notification events ----------------------------------------------------------------
 
 void TSASNotificationScriptPlugin::BindEvents(INotificationScriptHost& iScript) {
     using enum TEventParamKind;

@@ -13,6 +13,7 @@
 #include "core/object/instance_data.h"
 #include "core/object/message_dispatcher.h"
 #include "platform/exception.h"
+#include "remote/remote_script_objects.h"
 #include "remote/serial_remote.h"
 
 namespace korvandi {
@@ -190,6 +191,7 @@ std::string TWMClientModule::GetDescription() {
 void TWMClientModule::Initialize() {
     TBaseModule::Initialize();
     GetInstance()->GetFactory()->RegisterClass(IRemote::IID, TWMClientRemote::ClassInfo.GetFactoryClass(), 0);
+    GetInstance()->GetFactory()->RegisterClass(IScriptPlugin::IID, TWMClientScriptPlugin::ClassInfo.GetFactoryClass(), 0);
 }
 
 } // namespace korvandi

@@ -10,6 +10,7 @@
 #include "streaming/shoutcast_connection.h"
 #include "streaming/streaming_encoder.h"
 #include "streaming/streaming_module.h"
+#include "streaming/streaming_script_plugin.h"
 
 namespace korvandi {
 
@@ -43,6 +44,7 @@ void RegisterStreamingLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
+        RegisterStreamingScriptObjects();
         RegisterModule<TBassStreamingModule>("TBassStreamingModule");
     });
 }

@@ -6,6 +6,7 @@
 #include "core/instance/audio_device_list.h"
 #include "core/object/factory.h"
 #include "streaming/shoutcast_connection.h"
+#include "streaming/streaming_script_plugin.h"
 
 namespace korvandi {
 
@@ -82,6 +83,7 @@ void TBassStreamingModule::Initialize() {
           &TEncoderLocalOutputEnableAction::ClassInfo, &TEncoderLocalOutputDisableAction::ClassInfo})
         factory.RegisterClass(IAction::IID, info->GetFactoryClass(), 0);
     RegisterEncoderConnectionClasses(factory);
+    factory.RegisterClass(IScriptPlugin::IID, TBassStreamingScriptPlugin::ClassInfo.GetFactoryClass(), 0);
     TRef<TBassStreamingEncoder> encoder = TBassStreamingEncoder::Create(instance);
     {
         TUpdateBracket bracket(*this);

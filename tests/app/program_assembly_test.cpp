@@ -213,9 +213,11 @@ TEST(ProgramInstance, TheModulesScriptPluginsDeclareTheirFunctionsToTheProgramsH
     std::vector<std::string> plugins;
     for (const TRef<IFactoryClass>& c : instance->GetFactory()->GetClasses(IScriptPlugin::IID))
         plugins.push_back(c->GetClassID());
-    EXPECT_EQ(plugins, (std::vector<std::string>{"TSQLDatabasesScriptPlugin", "TDBLiteScriptPlugin",
-                                                 "TMixerScriptPlugin", "TMidiScriptPlugin", "THTTPScriptPlugin",
-                                                 "TInpOut32ScriptPlugin", "TRESTScriptPlugin"}));
+    EXPECT_EQ(plugins, (std::vector<std::string>{"TBassAudioScriptPlugin", "TBassStreamingScriptPlugin",
+                                                 "TMixerScriptPlugin", "TMidiScriptPlugin", "TIOWarriorScriptPlugin",
+                                                 "TSASScriptPlugin", "TWMClientScriptPlugin", "TDMAXScriptPlugin",
+                                                 "THTTPScriptPlugin", "TInpOut32ScriptPlugin", "TDHDScriptPlugin",
+                                                 "TRESTScriptPlugin"}));
     std::vector<std::string> notifications;
     for (const TRef<IFactoryClass>& c : instance->GetFactory()->GetClasses(INotificationScriptPlugin::IID))
         notifications.push_back(c->GetClassID());
@@ -223,12 +225,20 @@ TEST(ProgramInstance, TheModulesScriptPluginsDeclareTheirFunctionsToTheProgramsH
 
     TKorvandiScript host(instance);
     host.SetScript(R"(
-var s: string; n: integer; c: cardinal; p: IIOPort; f: TForm; z: IZDriverManager;
+var s: string; n: integer; c: cardinal; p: IIOPort; f: TForm; z: IZDriverManager; e: IBassStreamingEncoder; i: IInstanceData;
 procedure CallsEveryFunction;
 begin
   f := TForm.Create(nil);
   with TButton.Create(f) do begin Parent := f; Caption := 'OK'; ModalResult := mrOk; end;
   n := f.ShowModal;
+  e := Encoder;
+  i := Instance;
+  s := SASRemote(0).GetPlayerSourceName(0, 0);
+  s := RM4200DRemote(0).GetHostname;
+  s := DMAXRemote(0).GetPort;
+  n := Ord(IOWarriorRemote(0).GetPort(1));
+  s := WMClientRemote(0).GetWindowName;
+  SetWMClientOutput(0, 1, 1);
   s := HTTPGet('http://localhost/');
   HTTPGetAsync('http://localhost/');
   s := HTTPPost('http://localhost/', 'a=1');
@@ -253,6 +263,8 @@ end;
 begin
   n := MixerCount;
   c := midiOutGetNumDevs;
+  n := Encoder.GetConnections.GetCount;
+  s := Instance.GetProductName;
 end.)");
     host.CompileOrRaise();
     host.ExecuteOrRaise();

@@ -7,6 +7,7 @@
 #include "remote/sas_script.h"
 #include "remote/sas_transports.h"
 #include "remote/serial_remote.h"
+#include "script/host/script_host.h"
 #include "rest_fixture.h"
 #include "sas_console.h"
 #include "sas_test_support.h"
@@ -309,16 +310,60 @@ TEST_F(SASScriptTest, ANotificationScriptGetsOnlyTheEventsItDeclares) {
     EXPECT_FALSE(SASScriptEvent(*Instance(), TBaseMessage::Create(kMsgSASFaderStatus, sender)));
 }
 
-TEST(SASScriptDeclarations, ConstantsAndInterfacesAreDeclaredInOnePlace) {
-    const std::string types = SASTypesDeclaration();
-    EXPECT_NE(types.find("const SAS_FADERSTATUS: LongWord = 4;\n"), std::string::npos);
-    EXPECT_NE(types.find("const SAS_OUTPUT_KS: LongWord = 129;\n"), std::string::npos);
-    EXPECT_NE(types.find("const DefaultSASPlayerOptions: LongInt = 1;\n"), std::string::npos);
-    EXPECT_EQ(CommandNames().size(), 57u);
-    const auto& interfaces = SASInterfaceDeclarations();
-    ASSERT_EQ(interfaces.size(), 15u);
-    EXPECT_EQ(interfaces[0].Methods.size(), 25u);
-    EXPECT_STREQ(interfaces[0].Methods[16], "Procedure SetFaderLevel( iSourceName : string; iLevel : ShortInt; iFadeTime : word)");
+// A script reaches the console through SASRemote: the remote by index, its
+// transport by cast, and commands that arrive at the console as frames.
+constexpr const char* kSASScript = R"(
+function Caught(E: Exception): string; begin Result := E.ClassName + ': ' + E.Message; end;
+function Host: string; begin Result := (SASRemote(0) as IIPSASRemote).GetHost; end;
+function AsSerial: string;
+begin
+  try
+    Result := (SASRemote(0) as ISerialSASRemote).GetPort;
+  except
+    on E: Exception do Result := Caught(E);
+  end;
+end;
+function Missing: string;
+begin
+  try
+    Result := SASRemote(1).GetPlayerSourceName(0, 1);
+  except
+    on E: Exception do Result := Caught(E);
+  end;
+end;
+function Operate: string;
+var r: ISASRemote;
+begin
+  r := SASRemote(0);
+  r.SetGPI(1, 1);
+  r.SendCommand(SAS_SET_DISPLAY, 'Hi');
+  Result := r.GetPlayerSourceName(0, 1) + ' ' + r.GetOtherSources.GetItem(0);
+end;
+function Constants: string;
+begin
+  Result := IntToStr(SAS_FADERSTATUS) + ' ' + IntToStr(SAS_OUTPUT_KS) + ' ' + IntToStr(DefaultSASPlayerOptions) + ' '
+    + IntToStr(Ord(SAS_NAK)) + ' ' + IntToStr(SAS_MAX_GPI) + ' ' + IntToStr(Ord(spoUsePause));
+end;
+begin
+end.
+)";
+
+TEST_F(IPSASRemoteTest, ScriptsDriveTheConsoleThroughSASRemote) {
+    fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(fRemote.Get())));
+    Connect();
+    fConsole.Take();
+    Instance()->GetFactory()->RegisterClass(IScriptPlugin::IID, TSASScriptPlugin::ClassInfo.GetFactoryClass(), 0);
+    TKorvandiScript host(Instance());
+    host.SetScript(kSASScript);
+    host.CompileOrRaise();
+    host.ExecuteOrRaise();
+    EXPECT_EQ(host.GetProcMethod("Host").Call<std::string>(), "127.0.0.1");
+    EXPECT_EQ(host.GetProcMethod("AsSerial").Call<std::string>(), "EIntfCastError: Interface not supported");
+    EXPECT_EQ(host.GetProcMethod("Missing").Call<std::string>(), "Exception: No such remote (1).");
+    EXPECT_EQ(host.GetProcMethod("Constants").Call<std::string>(), "4 129 1 21 64 1");
+    EXPECT_EQ(host.GetProcMethod("Operate").Call<std::string>(), "MIC1 PHONE");
+    RunUntilIdle();
+    EXPECT_EQ(Hex(fConsole.Take()), Hex(Frame(SAS_SET_GPI, std::string("\x00\x01", 2)) + Frame(SAS_SET_DISPLAY, "Hi")));
 }
 
 } // namespace

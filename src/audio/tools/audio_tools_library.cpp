@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "audio/audio_library.h"
+#include "audio/tools/audio_script_plugin.h"
 #include "audio/tools/auto_cue_engine.h"
 #include "audio/tools/dsp_plugin.h"
 #include "audio/tools/file_encoder_settings.h"
@@ -10,6 +11,7 @@
 #include "audio/tools/peak_analyzer.h"
 #include "audio/tools/vst_plugin.h"
 #include "core/object/module_registry.h"
+#include "script/host/script_host_library.h"
 
 namespace korvandi {
 
@@ -40,9 +42,11 @@ std::span<const TInterfaceEntry> AudioToolsInterfaces() {
 
 void RegisterAudioToolsLibrary() {
     RegisterAudioLibrary();
+    RegisterScriptHostLibrary();
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterInterfaces(kInterfaces);
+        RegisterAudioScriptObjects();
         RegisterModule<TBassVSTModule>("TBassVSTModule");
         RegisterModule<TAutoCueModule>("TAutoCueModule");
         RegisterModule<TMixdownModule>("TMixdownModule");

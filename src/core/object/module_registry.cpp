@@ -49,6 +49,15 @@ void RegisterAfterModulesHook(TAfterModulesHook iHook) {
     makers.AfterModules.push_back(iHook);
 }
 
+std::vector<std::string> ModulesWithoutMaker() {
+    TMakers& makers = Makers();
+    std::lock_guard lock(makers.Lock);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < kModuleCount; ++i)
+        if (!makers.Makers[i]) names.emplace_back(kProductModules[i]);
+    return names;
+}
+
 void CreateProductModules(IInstanceData& iInstance) {
     std::array<TModuleMaker, kModuleCount> makers;
     std::vector<TAfterModulesHook> hooks;

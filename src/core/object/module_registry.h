@@ -10,7 +10,9 @@
 // function (core/instance/core_library.h and its peers), before the instance is
 // created. A module without a maker is not created.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/interface.h"
 #include "core/object/class_info.h"
@@ -83,6 +85,11 @@ template <class T> void RegisterModule(std::string_view iClassName) {
 // created; hooks run in the order they were supplied, each once per instance.
 using TAfterModulesHook = void (*)(IInstanceData& iInstance);
 void RegisterAfterModulesHook(TAfterModulesHook iHook);
+
+// The module classes of the table that have no maker, in the table's order:
+// the product's modules this program does not load (the instance's disabled
+// modules).
+std::vector<std::string> ModulesWithoutMaker();
 
 // Creates every module that has a maker, in the table's order, each passed
 // to the instance's AddModule, then runs the hooks of RegisterAfterModulesHook.

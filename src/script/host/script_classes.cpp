@@ -226,7 +226,11 @@ void TScriptStream::SetSize(int64_t iValue)
 
 void TScriptStream::Clear()
 {
-    Guarded([&] { Memory().SetSize(0); });
+    // Back to the start too: a write after Clear must not leave a gap of zeros.
+    Guarded([&] {
+        Memory().SetSize(0);
+        Memory().SetPosition(0);
+    });
 }
 
 void TScriptStream::LoadFromStream(const TNativeRef& iStream)

@@ -61,6 +61,18 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
         if (TNativeRef adapter = gAdapterMakers[i].load(std::memory_order_relaxed)(iObject))
             return adapter;
     // The most derived adapter first.
+    if (Has<IKorvandiInstance>(iObject) || Has<IInstanceData>(iObject))
+        return TNativeRef(new TScriptInstanceData(iObject));
+    if (Has<IMessageDispatcher>(iObject))
+        return TNativeRef(new TScriptMessageDispatcher(iObject));
+    if (Has<IRemoteController>(iObject))
+        return TNativeRef(new TScriptRemoteController(iObject));
+    if (Has<IDatabaseList>(iObject))
+        return TNativeRef(new TScriptDatabaseList(iObject));
+    if (Has<IAudioDeviceList>(iObject))
+        return TNativeRef(new TScriptAudioDeviceList(iObject));
+    if (Has<IRemote>(iObject))
+        return TNativeRef(new TScriptRemote(iObject));
     if (Has<IAutoCueEngine>(iObject))
         return TNativeRef(new TScriptAutoCueEngine(iObject));
     if (Has<IComPort>(iObject))
@@ -737,6 +749,85 @@ const TScriptMethodTable* TScriptDebugObject::FindInterface(const std::string& i
     if (iGuid == ki::IDebugObjectGuid)
         return &ki::IDebugObjectTable<TScriptDebugObject>();
     return nullptr;
+}
+
+// --- Lists, remotes, the dispatcher and the instance ------------------------------------
+
+const TScriptMethodTable* TScriptAudioDeviceList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IAudioDeviceListGuid)
+        return &ki::IAudioDeviceListTable<TScriptAudioDeviceList>();
+    return TScriptBaseList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptDatabaseList::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IDatabaseListGuid)
+        return &ki::IDatabaseListTable<TScriptDatabaseList>();
+    return TScriptConfigObjectList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptRemote::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IRemoteGuid)
+        return &ki::IRemoteTable<TScriptRemote>();
+    return TScriptConfigObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptRemoteController::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IRemoteControllerGuid)
+        return &ki::IRemoteControllerTable<TScriptRemoteController>();
+    return TScriptConfigObjectList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptMessageDispatcher::FindInterface(const std::string& iGuid) const
+{
+    return iGuid == ki::IMessageDispatcherGuid ? &ki::IMessageDispatcherTable<TScriptMessageDispatcher>() : nullptr;
+}
+
+uint32_t TScriptMessageDispatcher::CreateQueue(const TScriptProcedure&, bool)
+{
+    ThrowScript(StandardClasses().Exception,
+                "Scripts cannot own message queues; a notification script receives the messages");
+}
+
+TRef<IBaseMessage> TScriptMessageDispatcher::MessageOf(const TNativeRef& iMessage)
+{
+    TRef<IBaseMessage> message = NativeOf<IBaseMessage>(iMessage);
+    if (!message)
+        ThrowScript(StandardClasses().Exception, "A message is needed, not nil");
+    return message;
+}
+
+const TScriptMethodTable* TScriptInstanceData::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IInstanceDataGuid)
+        return &ki::IInstanceDataTable<TScriptInstanceData>();
+    if (iGuid == ki::IKorvandiInstanceGuid)
+        return Has<IKorvandiInstance>(fObject) ? &ki::IKorvandiInstanceTable<TScriptInstanceData>() : nullptr;
+    return nullptr;
+}
+
+TNativeRef TScriptInstanceData::GetDisabledModules()
+{
+    return StringsOf(ModulesWithoutMaker());
+}
+
+void TScriptInstanceData::AddModule(const TNativeRef& iModule)
+{
+    TRef<IModule> module = NativeOf<IModule>(iModule);
+    if (!module)
+        ThrowScript(StandardClasses().Exception, "A module is needed, not nil");
+    I().AddModule(module);
+}
+
+void TScriptInstanceData::ExecuteAsync(const TNativeRef& iCode)
+{
+    TRef<IRunnable> code = NativeOf<IRunnable>(iCode);
+    if (!code)
+        ThrowScript(StandardClasses().Exception, "Code to run is needed, not nil");
+    I().ExecuteAsync(code);
 }
 
 } // namespace korvandi

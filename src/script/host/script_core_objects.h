@@ -27,6 +27,11 @@
 #include "core/contracts/playout_contracts.h"
 #include "core/contracts/progress_indicator.h"
 #include "core/instance/audio_device_config.h"
+#include "core/instance/audio_device_list.h"
+#include "core/instance/database_list.h"
+#include "core/config/remote_controller.h"
+#include "core/object/message_dispatcher.h"
+#include "core/object/module_registry.h"
 #include "core/instance/file_manager.h"
 #include "core/instance/log_interface.h"
 #include "core/instance/logger.h"
@@ -1076,6 +1081,153 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     std::string GetObjectInfo() { return As<IDebugObject>().GetObjectInfo(); }
     using IDebugObjectSlots = binding::Slots<&TScriptDebugObject::GetObjectInfo>;
+};
+
+class TScriptAudioDeviceList : public TScriptBaseList {
+public:
+    using TScriptBaseList::TScriptBaseList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(As<IAudioDeviceList>().GetItem(iIndex)); }
+    using IAudioDeviceListSlots = binding::Slots<&TScriptAudioDeviceList::GetItem>;
+};
+
+class TScriptDatabaseList : public TScriptConfigObjectList {
+public:
+    using TScriptConfigObjectList::TScriptConfigObjectList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(As<IDatabaseList>().GetItem(iIndex)); }
+    void ConnectAllSync() { As<IDatabaseList>().ConnectAllSync(); }
+    TNativeRef FindByUniqueID(const std::string& iUniqueID) {
+        return ScriptObjectOf(As<IDatabaseList>().FindByUniqueID(iUniqueID));
+    }
+    using IDatabaseListSlots = binding::Slots<&TScriptDatabaseList::GetItem, &TScriptDatabaseList::ConnectAllSync,
+                                              &TScriptDatabaseList::FindByUniqueID>;
+};
+
+// A remote of any kind (the remote library adds the adapters of its kinds).
+class TScriptRemote : public TScriptConfigObject {
+public:
+    using TScriptConfigObject::TScriptConfigObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    using IRemoteSlots = binding::Slots<>;
+};
+
+class TScriptRemoteController : public TScriptConfigObjectList {
+public:
+    using TScriptConfigObjectList::TScriptConfigObjectList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(C().GetItem(iIndex)); }
+    void BeginPFL() { C().BeginPFL(); }
+    void EndPFL() { C().EndPFL(); }
+    int GetPFLCount() { return C().GetPFLCount(); }
+    void ExecuteCommand(const std::string& iCommand) { C().ExecuteCommand(iCommand); }
+    using T = TScriptRemoteController;
+    using IRemoteControllerSlots =
+        binding::Slots<&T::GetItem, &T::BeginPFL, &T::EndPFL, &T::GetPFLCount, &T::ExecuteCommand>;
+
+private:
+    IRemoteController& C() const { return As<IRemoteController>(); }
+};
+
+// Scripts post and broadcast messages; they receive them as notification
+// scripts, not through queues of their own.
+class TScriptMessageDispatcher : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    uint32_t CreateQueue(const TScriptProcedure& iProc, bool iDirect);
+    void DeleteQueue(uint32_t iHandle) { D().DeleteQueue(iHandle); }
+    void PostMessage(uint32_t iHandle, const TNativeRef& iMessage) { D().PostMessage(iHandle, MessageOf(iMessage)); }
+    void PostMessageDelayed(uint32_t iHandle, int iDelay, const TNativeRef& iMessage) {
+        D().PostMessageDelayed(iHandle, iDelay, MessageOf(iMessage));
+    }
+    void BroadcastMessage(const TNativeRef& iMessage) { D().BroadcastMessage(MessageOf(iMessage)); }
+    void SetCatchAll(uint32_t iHandle, bool iValue) { D().SetCatchAll(iHandle, iValue); }
+    using T = TScriptMessageDispatcher;
+    using IMessageDispatcherSlots = binding::Slots<&T::CreateQueue, &T::DeleteQueue, &T::PostMessage,
+                                                   &T::PostMessageDelayed, &T::BroadcastMessage, &T::SetCatchAll>;
+
+private:
+    IMessageDispatcher& D() const { return As<IMessageDispatcher>(); }
+    // Raises for nil: a message is needed.
+    static TRef<IBaseMessage> MessageOf(const TNativeRef& iMessage);
+};
+
+// The instance; also the adapter of IKorvandiInstance, which adds no methods.
+class TScriptInstanceData : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetProductName() { return I().GetProductName(); }
+    void GetProductVersion(int32_t& oMajor, int32_t& oMinor, int32_t& oRelease, int32_t& oBuild, std::string& ioBetaName) {
+        I().GetProductVersion(oMajor, oMinor, oRelease, oBuild, ioBetaName);
+    }
+    std::string GetName() { return I().GetName(); }
+    void SetName(const std::string& iValue) { I().SetName(iValue); }
+    std::string GetDescription() { return I().GetDescription(); }
+    void SetDescription(const std::string& iValue) { I().SetDescription(iValue); }
+    std::string GetRootFolder() { return I().GetRootFolder(); }
+    TNativeRef GetConfig() { return ScriptObjectOf(I().GetConfig()); }
+    TNativeRef GetFactory() { return ScriptObjectOf(TRef<IFactory>(I().GetFactory())); }
+    std::string GetKMDFolder() { return I().GetKMDFolder(); }
+    TGlobalOptions GetOptions() { return I().GetOptions(); }
+    void SetOptions(TGlobalOptions iValue) { I().SetOptions(iValue); }
+    TNativeRef GetRepositoryItem(TRepositoryItem iItem) { return ScriptObjectOf(I().GetRepositoryItem(iItem)); }
+    TNativeRef GetSupportedFileExtensions() { return ScriptObjectOf(I().GetSupportedFileExtensions()); }
+    TNativeRef GetSerialPortManager() { return ScriptObjectOf(I().GetSerialPortManager()); }
+    TNativeRef GetClients() { return ScriptObjectOf(I().GetClients()); }
+    TNativeRef GetModules() { return ScriptObjectOf(I().GetModules()); }
+    TNativeRef GetDisabledModules();
+    TNativeRef GetRemoteController() { return ScriptObjectOf(I().GetRemoteController()); }
+    TNativeRef GetDatabases() { return ScriptObjectOf(I().GetDatabases()); }
+    TNativeRef GetFileManager() { return ScriptObjectOf(I().GetFileManager()); }
+    TNativeRef GetRegions() { return ScriptObjectOf(I().GetRegions()); }
+    TKorvandiFeatures GetFeatures() { return I().GetFeatures(); }
+    TNativeRef GetRecycleBin() { return ScriptObjectOf(I().GetRecycleBin()); }
+    std::string GetRuntimeData(const std::string& iKey) { return I().GetRuntimeData(iKey); }
+    void SetRuntimeData(const std::string& iKey, const std::string& iValue) { I().SetRuntimeData(iKey, iValue); }
+    double GetTimeCorrection() { return I().GetTimeCorrection(); }
+    void SetTimeCorrection(double iValue) { I().SetTimeCorrection(iValue); }
+    double FakeNow() { return I().FakeNow(); }
+    TNativeRef GetEngine() { return ScriptObjectOf(I().GetEngine()); }
+    TNativeRef GetEngineInfo() { return ScriptObjectOf(I().GetEngineInfo()); }
+    TNativeRef GetCommandList() { return ScriptObjectOf(I().GetCommandList()); }
+    TNativeRef GetAudioDevices() { return ScriptObjectOf(I().GetAudioDevices()); }
+    TNativeRef GetDeviceConfig() { return ScriptObjectOf(I().GetDeviceConfig()); }
+    TNativeRef GetLogger() { return ScriptObjectOf(I().GetLogger()); }
+    TNativeRef GetMessageDispatcher() { return ScriptObjectOf(TRef<IMessageDispatcher>(I().GetMessageDispatcher())); }
+    bool GetOnAir() { return I().GetOnAir(); }
+    void SetOnAir(bool iValue) { I().SetOnAir(iValue); }
+    void AddModule(const TNativeRef& iModule);
+    void Initialize() { I().Initialize(); }
+    void Finalize() { I().Finalize(); }
+    void Startup(TRunMode iRunMode) { I().Startup(iRunMode); }
+    void Shutdown() { I().Shutdown(); }
+    bool GetPlayoutMode() { return I().GetPlayoutMode(); }
+    void SetPlayoutMode(bool iValue) { I().SetPlayoutMode(iValue); }
+    TTimeValue GetDefaultFadeDuration() { return I().GetDefaultFadeDuration(); }
+    void SetDefaultFadeDuration(TTimeValue iValue) { I().SetDefaultFadeDuration(iValue); }
+    TTimeValue GetEndMonDuration() { return I().GetEndMonDuration(); }
+    void SetEndMonDuration(TTimeValue iValue) { I().SetEndMonDuration(iValue); }
+    int IncPFLCount() { return I().IncPFLCount(); }
+    int DecPFLCount() { return I().DecPFLCount(); }
+    void ExecuteAsync(const TNativeRef& iCode);
+    using T = TScriptInstanceData;
+    using IInstanceDataSlots = binding::Slots<
+        &T::GetProductName, &T::GetProductVersion, &T::GetName, &T::SetName, &T::GetDescription, &T::SetDescription,
+        &T::GetRootFolder, &T::GetConfig, &T::GetFactory, &T::GetKMDFolder, &T::GetOptions, &T::SetOptions,
+        &T::GetRepositoryItem, &T::GetSupportedFileExtensions, &T::GetSerialPortManager, &T::GetClients,
+        &T::GetModules, &T::GetDisabledModules, &T::GetRemoteController, &T::GetDatabases, &T::GetFileManager,
+        &T::GetRegions, &T::GetFeatures, &T::GetRecycleBin, &T::GetRuntimeData, &T::SetRuntimeData,
+        &T::GetTimeCorrection, &T::SetTimeCorrection, &T::FakeNow, &T::GetEngine, &T::GetEngineInfo,
+        &T::GetCommandList, &T::GetAudioDevices, &T::GetDeviceConfig, &T::GetLogger, &T::GetMessageDispatcher,
+        &T::GetOnAir, &T::SetOnAir, &T::AddModule, &T::Initialize, &T::Finalize, &T::Startup, &T::Shutdown,
+        &T::GetPlayoutMode, &T::SetPlayoutMode, &T::GetDefaultFadeDuration, &T::SetDefaultFadeDuration,
+        &T::GetEndMonDuration, &T::SetEndMonDuration, &T::IncPFLCount, &T::DecPFLCount, &T::ExecuteAsync>;
+    using IKorvandiInstanceSlots = binding::Slots<>;
+
+private:
+    IInstanceData& I() const { return As<IInstanceData>(); }
 };
 
 // --- Templates ----------------------------------------------------------------------

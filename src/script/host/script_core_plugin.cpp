@@ -88,6 +88,7 @@ void TCoreScriptPlugin::RegisterFunctions(IKorvandiScript& iScript) {
     iScript.AddMethodOf<&T::FactoryMethod>(this, "function Factory: IFactory;");
     iScript.AddMethodOf<&T::ConfigMethod>(this, "function Config: IConfiguration;");
     iScript.AddMethodOf<&T::FakeNowMethod>(this, "function FakeNow: TDateTime;");
+    iScript.AddMethodOf<&T::InstanceMethod>(this, "function Instance: IInstanceData;");
     iScript.AddMethodOf<&T::SleepMethod>(this, "procedure Sleep(milliseconds: Cardinal);");
     iScript.AddMethodOf<&T::IntToHexMethod>(this, "function IntToHex(Value: int64; Digits: integer): string;");
     iScript.AddMethodOf<&T::FindFilesMethod>(this,
@@ -218,6 +219,10 @@ void TCoreScriptPlugin::ComPortMethod(TNativeArgs& ioArgs) {
 
 void TCoreScriptPlugin::FactoryMethod(TNativeArgs& ioArgs) {
     ioArgs.ResultObject(ScriptObjectOf(TRef<IFactory>(Instance().GetFactory())));
+}
+
+void TCoreScriptPlugin::InstanceMethod(TNativeArgs& ioArgs) {
+    ioArgs.ResultObject(ScriptObjectOf(TRef<IInstanceData>(&Instance())));
 }
 
 void TCoreScriptPlugin::ConfigMethod(TNativeArgs& ioArgs) {

@@ -84,6 +84,7 @@ private:
     void FactoryMethod(TNativeArgs& ioArgs);
     void ConfigMethod(TNativeArgs& ioArgs);
     void FakeNowMethod(TNativeArgs& ioArgs);
+    void InstanceMethod(TNativeArgs& ioArgs);
     void SleepMethod(TNativeArgs& ioArgs);
     void IntToHexMethod(TNativeArgs& ioArgs);
     void FindFilesMethod(TNativeArgs& ioArgs);

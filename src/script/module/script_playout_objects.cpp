@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "script/host/script_classes.h"
 #include "script/host/script_plugins.h"
 #include "script/host/script_xml.h"
+#include "script/script_runtime.h"
 #include "script_bindings/KorvandiInterfaces.h"
 
 namespace korvandi {
@@ -25,10 +27,32 @@ TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
         return TNativeRef(new TScriptPlaybackControl(iObject));
     if (Has<IActivePlaylist>(iObject))
         return TNativeRef(new TScriptActivePlaylist(iObject));
+    if (Has<IInlineData>(iObject))
+        return TNativeRef(new TScriptInlineData(iObject));
+    if (Has<IMultiPlaylist>(iObject))
+        return TNativeRef(new TScriptMultiPlaylist(iObject));
+    if (Has<IMultiPlaylistItemMetadata>(iObject))
+        return TNativeRef(new TScriptMultiPlaylistItemMetadata(iObject));
+    if (Has<IAudioSource>(iObject))
+        return TNativeRef(new TScriptAudioSource(iObject));
+    if (Has<IEnvelope>(iObject))
+        return TNativeRef(new TScriptEnvelope(iObject));
+    if (Has<IEnvelopePoint>(iObject))
+        return TNativeRef(new TScriptEnvelopePoint(iObject));
+    if (Has<ICueData>(iObject))
+        return TNativeRef(new TScriptCueData(iObject));
+    if (Has<ICueDataItem>(iObject))
+        return TNativeRef(new TScriptCueDataItem(iObject));
+    if (Has<IRecycleBinPlaylist>(iObject))
+        return TNativeRef(new TScriptRecycleBinPlaylist(iObject));
     if (Has<IPlaylist>(iObject))
         return TNativeRef(new TScriptPlaylist(iObject));
     if (Has<IFilePlaylistItem>(iObject))
         return TNativeRef(new TScriptFilePlaylistItem(iObject));
+    if (Has<IContainerPlaylistItem>(iObject))
+        return TNativeRef(new TScriptContainerPlaylistItem(iObject));
+    if (Has<IRegionContainerPlaylistItem>(iObject))
+        return TNativeRef(new TScriptRegionContainerPlaylistItem(iObject));
     if (TScriptKindPlaylistItem::Covers(iObject))
         return TNativeRef(new TScriptKindPlaylistItem(iObject));
     if (Has<IPlaylistItem>(iObject))
@@ -118,6 +142,145 @@ const TScriptMethodTable* TScriptPlaylist::FindInterface(const std::string& iGui
     return TScriptPersistentList::FindInterface(iGuid);
 }
 
+const TScriptMethodTable* TScriptContainerPlaylistItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IContainerPlaylistItemGuid)
+        return &ki::IContainerPlaylistItemTable<TScriptContainerPlaylistItem>();
+    return TScriptPlaylistItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptRegionContainerPlaylistItem::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IRegionContainerPlaylistItemGuid)
+        return &ki::IRegionContainerPlaylistItemTable<TScriptRegionContainerPlaylistItem>();
+    return TScriptPlaylistItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptInlineData::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IInlineDataGuid)
+        return &ki::IInlineDataTable<TScriptInlineData>();
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+void TScriptInlineData::Assign(const TNativeRef& iValue)
+{
+    TRef<IInlineData> value = NativeOf<IInlineData>(iValue);
+    if (!value)
+        ThrowScript(StandardClasses().Exception, "Assign needs inline data, not nil");
+    D().Assign(value);
+}
+
+void TScriptInlineData::WriteToStream(const TNativeRef& iStream)
+{
+    D().WriteToStream(ScriptStreamOf(iStream).Stream());
+}
+
+void TScriptInlineData::LoadFromStream(const TNativeRef& iStream)
+{
+    D().LoadFromStream(ScriptStreamOf(iStream).Stream());
+}
+
+void TScriptInlineData::LoadFromStreamPersist(const TNativeRef& iPersist)
+{
+    TRef<IStreamPersist> persist = NativeOf<IStreamPersist>(iPersist);
+    if (!persist)
+        ThrowScript(StandardClasses().Exception, "LoadFromStreamPersist needs an object, not nil");
+    D().LoadFromStreamPersist(persist);
+}
+
+const TScriptMethodTable* TScriptMultiPlaylistItemMetadata::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IMultiPlaylistItemMetadataGuid)
+        return &ki::IMultiPlaylistItemMetadataTable<TScriptMultiPlaylistItemMetadata>();
+    return TScriptPersistentListItemMetadata::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptMultiPlaylist::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IMultiPlaylistGuid)
+        return &ki::IMultiPlaylistTable<TScriptMultiPlaylist>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
+
+void TScriptMultiPlaylist::AddItem(const TNativeRef& iItem, TTimeValue iOffset, bool iExpand, uint8_t iRegion, int iLevel)
+{
+    TRef<IPlaylistItem> item = NativeOf<IPlaylistItem>(iItem);
+    if (!item)
+        ThrowScript(StandardClasses().Exception, "AddItem needs an item, not nil");
+    L().AddItem(item, iOffset, iExpand, iRegion, iLevel);
+}
+
+void TScriptMultiPlaylist::AddPlaylist(const TNativeRef& iList, TTimeValue iOffset, bool iExpand, uint8_t iRegion,
+                                       int iLevel, TTimeValue iExtraOffset)
+{
+    TRef<IPlaylist> list = NativeOf<IPlaylist>(iList);
+    if (!list)
+        ThrowScript(StandardClasses().Exception, "AddPlaylist needs a playlist, not nil");
+    L().AddPlaylist(list, iOffset, iExpand, iRegion, iLevel, iExtraOffset);
+}
+
+const TScriptMethodTable* TScriptAudioSource::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IAudioSourceGuid)
+        return &ki::IAudioSourceTable<TScriptAudioSource>();
+    if (iGuid == ki::IMultiAudioSourceGuid)
+        return Has<IMultiAudioSource>(fObject) ? &ki::IMultiAudioSourceTable<TScriptAudioSource>() : nullptr;
+    return TScriptUpdateObject::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptEnvelopePoint::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEnvelopePointGuid)
+        return &ki::IEnvelopePointTable<TScriptEnvelopePoint>();
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptEnvelope::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IEnvelopeGuid)
+        return &ki::IEnvelopeTable<TScriptEnvelope>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
+
+TNativeRef TScriptEnvelope::Merge(const TNativeRef& iValue, TTimeValue iDuration)
+{
+    TRef<IEnvelope> other = NativeOf<IEnvelope>(iValue);
+    if (!other)
+        ThrowScript(StandardClasses().Exception, "Merge needs an envelope, not nil");
+    return ScriptObjectOf(E().Merge(other, iDuration));
+}
+
+const TScriptMethodTable* TScriptCueDataItem::FindInterface(const std::string& iGuid) const
+{
+    using T = TScriptCueDataItem;
+    if (iGuid == ki::ICueDataItemGuid)
+        return &ki::ICueDataItemTable<T>();
+    if (iGuid == ki::ITrackCueDataItemGuid)
+        return Has<ITrackCueDataItem>(fObject) ? &ki::ITrackCueDataItemTable<T>() : nullptr;
+    if (iGuid == ki::IBaseMarkerCueDataItemGuid)
+        return Has<IBaseMarkerCueDataItem>(fObject) ? &ki::IBaseMarkerCueDataItemTable<T>() : nullptr;
+    if (iGuid == ki::IMarkerCueDataitemGuid)
+        return Has<IMarkerCueDataitem>(fObject) ? &ki::IMarkerCueDataitemTable<T>() : nullptr;
+    if (iGuid == ki::IEOFWarningCueDataItemGuid)
+        return Has<IEOFWarningCueDataItem>(fObject) ? &ki::IEOFWarningCueDataItemTable<T>() : nullptr;
+    return TScriptPersistentListItem::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptCueData::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::ICueDataGuid)
+        return &ki::ICueDataTable<TScriptCueData>();
+    return TScriptPersistentList::FindInterface(iGuid);
+}
+
+const TScriptMethodTable* TScriptRecycleBinPlaylist::FindInterface(const std::string& iGuid) const
+{
+    if (iGuid == ki::IRecycleBinPlaylistGuid)
+        return &ki::IRecycleBinPlaylistTable<TScriptRecycleBinPlaylist>();
+    return TScriptPlaylist::FindInterface(iGuid);
+}
+
 const TScriptMethodTable* TScriptActivePlaylist::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IActivePlaylistGuid)
@@ -182,6 +345,8 @@ void TScriptCartWallControl::LoadFromXML(const TNativeRef& iXML)
 
 const TScriptMethodTable* TScriptPlayoutEngine::FindInterface(const std::string& iGuid) const
 {
+    if (iGuid == ki::IEngineInfoGuid)
+        return Has<IEngineInfo>(fObject) ? &ki::IEngineInfoTable<TScriptPlayoutEngine>() : nullptr;
     if (iGuid == ki::IEngineGuid)
         return &ki::IEngineTable<TScriptPlayoutEngine>();
     return TScriptUpdateObject::FindInterface(iGuid);

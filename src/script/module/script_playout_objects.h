@@ -165,6 +165,37 @@ public:
     static bool Covers(const TRef<IInterface>& iObject);
 };
 
+class TScriptContainerPlaylistItem : public TScriptPlaylistItem {
+public:
+    using TScriptPlaylistItem::TScriptPlaylistItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetPlaylist() { return ScriptObjectOf(C().GetPlaylist()); }
+    TTimeValue GetInnerFadeDuration() { return C().GetInnerFadeDuration(); }
+    void SetInnerFadeDuration(TTimeValue iValue) { C().SetInnerFadeDuration(iValue); }
+    using T = TScriptContainerPlaylistItem;
+    using IContainerPlaylistItemSlots = binding::Slots<&T::GetPlaylist, &T::GetInnerFadeDuration, &T::SetInnerFadeDuration>;
+
+private:
+    IContainerPlaylistItem& C() const { return As<IContainerPlaylistItem>(); }
+};
+
+// Its auto-fill method is the native item's auto-fill.
+class TScriptRegionContainerPlaylistItem : public TScriptPlaylistItem {
+public:
+    using TScriptPlaylistItem::TScriptPlaylistItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    bool HasContent(uint8_t iRegion) { return C().HasContent(iRegion); }
+    TNativeRef GetContent(uint8_t iRegion) { return ScriptObjectOf(C().GetContent(iRegion)); }
+    TAutoFillMethod GetAutoFillMethod() { return C().GetAutoFill(); }
+    void SetAutoFillMethod(TAutoFillMethod iValue) { C().SetAutoFill(iValue); }
+    using T = TScriptRegionContainerPlaylistItem;
+    using IRegionContainerPlaylistItemSlots =
+        binding::Slots<&T::HasContent, &T::GetContent, &T::GetAutoFillMethod, &T::SetAutoFillMethod>;
+
+private:
+    IRegionContainerPlaylistItem& C() const { return As<IRegionContainerPlaylistItem>(); }
+};
+
 class TScriptPlaylist : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
@@ -213,6 +244,220 @@ public:
 
 private:
     IPlaylist& P() const { return As<IPlaylist>(); }
+};
+
+// An audio source; a source of several items also answers IMultiAudioSource.
+// An item's inline data; the streams are the scripts' TStream objects.
+class TScriptInlineData : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void Assign(const TNativeRef& iValue);
+    void Clear() { D().Clear(); }
+    bool HasData() { return D().HasData(); }
+    std::string GetBase64String() { return D().GetBase64String(); }
+    int64_t GetSize() { return D().GetSize(); }
+    std::string GetHash() { return D().GetHash(); }
+    void SetBase64String(const std::string& iValue) { D().SetBase64String(iValue); }
+    void WriteToStream(const TNativeRef& iStream);
+    void LoadFromFile(const std::string& iFilename) { D().LoadFromFile(iFilename); }
+    void LoadFromStream(const TNativeRef& iStream);
+    void LoadFromStreamPersist(const TNativeRef& iPersist);
+    using T = TScriptInlineData;
+    using IInlineDataSlots = binding::Slots<&T::Assign, &T::Clear, &T::HasData, &T::GetBase64String, &T::GetSize, &T::GetHash,
+                                            &T::SetBase64String, &T::WriteToStream, &T::LoadFromFile, &T::LoadFromStream,
+                                            &T::LoadFromStreamPersist>;
+
+private:
+    IInlineData& D() const { return As<IInlineData>(); }
+};
+
+class TScriptMultiPlaylistItemMetadata : public TScriptPersistentListItemMetadata {
+public:
+    using TScriptPersistentListItemMetadata::TScriptPersistentListItemMetadata;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int GetLevel() { return M().GetLevel(); }
+    void SetLevel(int iValue) { M().SetLevel(iValue); }
+    uint8_t GetRegion() { return M().GetRegion(); }
+    void SetRegion(uint8_t iValue) { M().SetRegion(iValue); }
+    bool GetExpanded() { return M().GetExpanded(); }
+    void SetExpanded(bool iValue) { M().SetExpanded(iValue); }
+    TTimeValue GetOffset() { return M().GetOffset(); }
+    void SetOffset(TTimeValue iValue) { M().SetOffset(iValue); }
+    using T = TScriptMultiPlaylistItemMetadata;
+    using IMultiPlaylistItemMetadataSlots = binding::Slots<&T::GetLevel, &T::SetLevel, &T::GetRegion, &T::SetRegion,
+                                                           &T::GetExpanded, &T::SetExpanded, &T::GetOffset, &T::SetOffset>;
+
+private:
+    IMultiPlaylistItemMetadata& M() const { return As<IMultiPlaylistItemMetadata>(); }
+};
+
+class TScriptMultiPlaylist : public TScriptPersistentList {
+public:
+    using TScriptPersistentList::TScriptPersistentList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(L().GetItem(iIndex)); }
+    TNativeRef GetMetadata(int iIndex) { return ScriptObjectOf(L().GetMetadata(iIndex)); }
+    TTimeValue GetDuration() { return L().GetDuration(); }
+    std::bitset<256> GetRegions() { return BitsOf(L().GetRegions()); }
+    void AddItem(const TNativeRef& iItem, TTimeValue iOffset, bool iExpand, uint8_t iRegion, int iLevel);
+    void AddPlaylist(const TNativeRef& iList, TTimeValue iOffset, bool iExpand, uint8_t iRegion, int iLevel,
+                     TTimeValue iExtraOffset);
+    TNativeRef CreateCueSheet(const std::string& iFilename, TTimeValue iMinCueIn, const std::bitset<256>& iRegions,
+                              TPlaylistItemTypes iItemTypes) {
+        return ScriptObjectOf(L().CreateCueSheet(iFilename, iMinCueIn, RegionsOf(iRegions), iItemTypes));
+    }
+    using T = TScriptMultiPlaylist;
+    using IMultiPlaylistSlots = binding::Slots<&T::GetItem, &T::GetMetadata, &T::GetDuration, &T::GetRegions,
+                                               &T::AddItem, &T::AddPlaylist, &T::CreateCueSheet>;
+
+private:
+    IMultiPlaylist& L() const { return As<IMultiPlaylist>(); }
+};
+
+class TScriptAudioSource : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem() { return ScriptObjectOf(S().GetItem()); }
+    uint8_t GetRegion() { return S().GetRegion(); }
+    void SetRegion(uint8_t iValue) { S().SetRegion(iValue); }
+    TAudioSourceCapabilities GetCapabilities() { return S().GetCapabilities(); }
+    TAudioSourceOptions GetOptions() { return S().GetOptions(); }
+    void SetOptions(TAudioSourceOptions iValue) { S().SetOptions(iValue); }
+    float GetAmplification() { return S().GetAmplification(); }
+    void SetAmplification(float iValue) { S().SetAmplification(iValue); }
+    float GetVolume() { return S().GetVolume(); }
+    void SetVolume(float iValue) { S().SetVolume(iValue); }
+    bool GetIsPlaying() { return S().GetIsPlaying(); }
+    void Start() { S().Start(); }
+    void Pause() { S().Pause(); }
+    void Stop() { S().Stop(); }
+    void FadeOut(TTimeValue iDuration) { S().FadeOut(iDuration); }
+    void Reset(bool iHookMode) { S().Reset(iHookMode); }
+    bool CanChangeDevice(const TNativeRef& iDevice, const TNativeRef& iRegionDevices) {
+        return S().CanChangeDevice(NativeOf<IAudioDevice>(iDevice), NativeOf<IAudioDeviceList>(iRegionDevices));
+    }
+    void ChangeDevice(const TNativeRef& iDevice, const TNativeRef& iRegionDevices) {
+        S().ChangeDevice(NativeOf<IAudioDevice>(iDevice), NativeOf<IAudioDeviceList>(iRegionDevices));
+    }
+    void SetCueData(const TNativeRef& iValue) { S().SetCueData(NativeOf<ICueData>(iValue)); }
+    TTimeValue GetDuration() { return S().GetDuration(); }
+    TTimeValue GetPosition() { return S().GetPosition(); }
+    void SetPosition(TTimeValue iValue) { S().SetPosition(iValue); }
+    float GetPitch() { return S().GetPitch(); }
+    void SetPitch(float iValue) { S().SetPitch(iValue); }
+    float GetTempo() { return S().GetTempo(); }
+    void SetTempo(float iValue) { S().SetTempo(iValue); }
+    void SetVolumeEnvelope(const TNativeRef& iValue) { S().SetVolumeEnvelope(NativeOf<IEnvelope>(iValue)); }
+    std::string GetDynamicTitle() { return S().GetDynamicTitle(); }
+    bool IsCueable() { return S().IsCueable(); }
+    void CueModeOn(TTimeValue iPosition) { S().CueModeOn(iPosition); }
+    void CueModeOff() { S().CueModeOff(); }
+    TTimeValue GetMinCueIn() { return M().GetMinCueIn(); }
+    TTimeValue FindPreviousOffset(TTimeValue iFrom, TTimeValue iBefore) { return M().FindPreviousOffset(iFrom, iBefore); }
+    TTimeValue FindNextOffset(TTimeValue iFrom, TTimeValue iBefore) { return M().FindNextOffset(iFrom, iBefore); }
+    TTimeValue GetItemOffset(int iIndex) { return M().GetItemOffset(iIndex); }
+    void SyncPlaylist(const TNativeRef& iPlaylist) { M().SyncPlaylist(NativeOf<IMultiPlaylist>(iPlaylist)); }
+    using T = TScriptAudioSource;
+    using IAudioSourceSlots = binding::Slots<
+        &T::GetItem, &T::GetRegion, &T::SetRegion, &T::GetCapabilities, &T::GetOptions, &T::SetOptions,
+        &T::GetAmplification, &T::SetAmplification, &T::GetVolume, &T::SetVolume, &T::GetIsPlaying, &T::Start,
+        &T::Pause, &T::Stop, &T::FadeOut, &T::Reset, &T::CanChangeDevice, &T::ChangeDevice, &T::SetCueData,
+        &T::GetDuration, &T::GetPosition, &T::SetPosition, &T::GetPitch, &T::SetPitch, &T::GetTempo, &T::SetTempo,
+        &T::SetVolumeEnvelope, &T::GetDynamicTitle, &T::IsCueable, &T::CueModeOn, &T::CueModeOff>;
+    using IMultiAudioSourceSlots = binding::Slots<&T::GetMinCueIn, &T::FindPreviousOffset, &T::FindNextOffset,
+                                                  &T::GetItemOffset, &T::SyncPlaylist>;
+
+private:
+    IAudioSource& S() const { return As<IAudioSource>(); }
+    IMultiAudioSource& M() const { return As<IMultiAudioSource>(); }
+};
+
+class TScriptEnvelopePoint : public TScriptPersistentListItem {
+public:
+    using TScriptPersistentListItem::TScriptPersistentListItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TTimeValue GetPosition() { return P().GetPosition(); }
+    void SetPosition(TTimeValue iValue) { P().SetPosition(iValue); }
+    float GetValue() { return P().GetValue(); }
+    void SetValue(float iValue) { P().SetValue(iValue); }
+    std::string GetTag() { return P().GetTag(); }
+    void SetTag(const std::string& iValue) { P().SetTag(iValue); }
+    using T = TScriptEnvelopePoint;
+    using IEnvelopePointSlots =
+        binding::Slots<&T::GetPosition, &T::SetPosition, &T::GetValue, &T::SetValue, &T::GetTag, &T::SetTag>;
+
+private:
+    IEnvelopePoint& P() const { return As<IEnvelopePoint>(); }
+};
+
+class TScriptEnvelope : public TScriptPersistentList {
+public:
+    using TScriptPersistentList::TScriptPersistentList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef AddPoint(TTimeValue iPosition, float iValue, const std::string& iTag) {
+        return ScriptObjectOf(E().AddPoint(iPosition, iValue, iTag));
+    }
+    TTimeValue GetPosition(int iIndex) { return E().GetPosition(iIndex); }
+    float GetValue(int iIndex) { return E().GetValue(iIndex); }
+    void GetSortedPoints(std::vector<double>& oPositions, std::vector<float>& oValues) {
+        E().GetSortedPoints(oPositions, oValues);
+    }
+    float GetValueAtPosition(TTimeValue iPosition, TTimeValue iDuration) {
+        return E().GetValueAtPosition(iPosition, iDuration);
+    }
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(E().GetItem(iIndex)); }
+    void RemoveByTag(const std::string& iTag) { E().RemoveByTag(iTag); }
+    TNativeRef Merge(const TNativeRef& iValue, TTimeValue iDuration);
+    using T = TScriptEnvelope;
+    using IEnvelopeSlots = binding::Slots<&T::AddPoint, &T::GetPosition, &T::GetValue, &T::GetSortedPoints,
+                                          &T::GetValueAtPosition, &T::GetItem, &T::RemoveByTag, &T::Merge>;
+
+private:
+    IEnvelope& E() const { return As<IEnvelope>(); }
+};
+
+// Every cue point: the kinds that add no methods are answered when the point has them.
+class TScriptCueDataItem : public TScriptPersistentListItem {
+public:
+    using TScriptPersistentListItem::TScriptPersistentListItem;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetDescription() { return As<ICueDataItem>().GetDescription(); }
+    TTimeValue GetPosition() { return As<ICueDataItem>().GetPosition(); }
+    void SetPosition(TTimeValue iValue) { As<ICueDataItem>().SetPosition(iValue); }
+    std::string GetParameters() { return As<ICueDataItem>().GetParameters(); }
+    TNativeRef GetArtists() { return ScriptObjectOf(As<ITrackCueDataItem>().GetArtists()); }
+    std::string GetArtistsString() { return As<ITrackCueDataItem>().GetArtistsString(); }
+    std::string GetTitle() { return As<ITrackCueDataItem>().GetTitle(); }
+    void SetTitle(const std::string& iValue) { As<ITrackCueDataItem>().SetTitle(iValue); }
+    TCuePositionType GetPositionType() { return As<IBaseMarkerCueDataItem>().GetPositionType(); }
+    void SetPositionType(TCuePositionType iValue) { As<IBaseMarkerCueDataItem>().SetPositionType(iValue); }
+    using T = TScriptCueDataItem;
+    using ICueDataItemSlots = binding::Slots<&T::GetDescription, &T::GetPosition, &T::SetPosition, &T::GetParameters>;
+    using ITrackCueDataItemSlots = binding::Slots<&T::GetArtists, &T::GetArtistsString, &T::GetTitle, &T::SetTitle>;
+    using IBaseMarkerCueDataItemSlots = binding::Slots<&T::GetPositionType, &T::SetPositionType>;
+    using IMarkerCueDataitemSlots = binding::Slots<>;
+    using IEOFWarningCueDataItemSlots = binding::Slots<>;
+};
+
+class TScriptCueData : public TScriptPersistentList {
+public:
+    using TScriptPersistentList::TScriptPersistentList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(As<ICueData>().GetItem(iIndex)); }
+    void LoadFromCueSheet(const std::string& iFilename) { As<ICueData>().LoadFromCueSheet(iFilename); }
+    using ICueDataSlots = binding::Slots<&TScriptCueData::GetItem, &TScriptCueData::LoadFromCueSheet>;
+};
+
+class TScriptRecycleBinPlaylist : public TScriptPlaylist {
+public:
+    using TScriptPlaylist::TScriptPlaylist;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int GetMaxSize() { return As<IRecycleBinPlaylist>().GetMaxSize(); }
+    void SetMaxSize(int iValue) { As<IRecycleBinPlaylist>().SetMaxSize(iValue); }
+    using IRecycleBinPlaylistSlots =
+        binding::Slots<&TScriptRecycleBinPlaylist::GetMaxSize, &TScriptRecycleBinPlaylist::SetMaxSize>;
 };
 
 class TScriptActivePlaylist : public TScriptPlaylist {
@@ -431,7 +676,13 @@ public:
     void RemoveDesktopPlugin(const TNativeRef& iPlugin) {
         E().RemoveDesktopPlugin(NativeOf<IEngineDesktopPlugin>(iPlugin));
     }
+    // The engine is also the instance's engine info.
+    int GetPlayerCount(int iPlaybackControl) { return As<IEngineInfo>().GetPlayerCount(iPlaybackControl); }
+    int GetCartPlayerCount() { return As<IEngineInfo>().GetCartPlayerCount(); }
+    void SetCartPlayerCount(int iValue) { As<IEngineInfo>().SetCartPlayerCount(iValue); }
     using T = TScriptPlayoutEngine;
+    using IEngineInfoSlots =
+        binding::Slots<&T::GetPlaybackControlCount, &T::GetPlayerCount, &T::GetCartPlayerCount, &T::SetCartPlayerCount>;
     using IEngineSlots = binding::Slots<
         &T::GetPlaybackControlCount, &T::GetPlaybackControl, &T::GetCartwallControl, &T::GetActivePlayers,
         &T::GetDesktopFilename, &T::GetModified, &T::SetModified, &T::LoadDesktop, &T::SaveDesktop,

@@ -1,0 +1,284 @@
+#pragma once
+
+// The audio engine's part of the script API: TBassAudioScriptPlugin attaches
+// the imports of the audio types (resources/BassTypes.pas) and interfaces
+// (resources/BassInterfaces.pas); the BASS audio module registers it under
+// IScriptPlugin. The adapters here hand the audio engine's objects (devices,
+// mixers, the manager, the audio module, effect plug-ins, encoder settings)
+// to scripts; RegisterAudioScriptObjects puts them before the core's.
+//
+// Channels reach scripts as numbers (HSTREAM): TScriptChannelHandles gives
+// each native channel one number while it lives and finds the channel again
+// from it.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "audio/bass_audio.h"
+#include "audio/bass_audio_module.h"
+#include "audio/bass_devices.h"
+#include "audio/bass_http_shared_stream.h"
+#include "audio/tools/dsp_plugin.h"
+#include "audio/tools/file_encoder_settings.h"
+#include "script/host/script_core_objects.h"
+#include "script/host/script_plugins.h"
+
+namespace korvandi {
+
+// Followed by the number.
+inline constexpr const char* kInvalidScriptHandle = "Invalid handle: ";
+inline constexpr const char* kNoScriptEncoderSetup =
+    "Encoders are set up by the encoder's connections; scripts cannot feed one";
+
+// Numbers for native channels. The table holds no channel alive: a number
+// whose channel is gone is invalid. Thread-safe.
+class TScriptChannelHandles {
+public:
+    static TScriptChannelHandles& Instance();
+
+    // The number of iChannel (the same while it lives); 0 for null.
+    template <class T> uint32_t HandleOf(const std::shared_ptr<T>& iChannel) {
+        return iChannel ? Register(std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(iChannel)),
+                                   KindOf<T>())
+                        : 0;
+    }
+    // The channel of number iHandle; null for 0. Raises kInvalidScriptHandle
+    // for a number never given, one whose channel is gone and one that stands
+    // for a channel of another kind.
+    template <class T> std::shared_ptr<T> ChannelOf(uint32_t iHandle) {
+        return iHandle ? std::static_pointer_cast<T>(Find(iHandle, KindOf<T>())) : nullptr;
+    }
+    // Numbers whose channels still live.
+    size_t GetCount();
+
+private:
+    // A channel's kind: the address of a tag of its type (the types may be incomplete here).
+    using TKind = const void*;
+    template <class T> struct TKindTag { static constexpr char Tag = 0; };
+    template <class T> static TKind KindOf() { return &TKindTag<std::remove_const_t<T>>::Tag; }
+    struct TEntry {
+        std::weak_ptr<void> Channel;
+        TKind Type;
+    };
+    uint32_t Register(const std::shared_ptr<void>& iChannel, TKind iType);
+    std::shared_ptr<void> Find(uint32_t iHandle, TKind iType);
+    void PurgeLocked();
+
+    std::mutex fMutex;
+    std::unordered_map<uint32_t, TEntry> fEntries;
+    std::unordered_map<const void*, uint32_t> fByAddress;
+    uint32_t fNext = 1;
+    size_t fPurgeAt = 64;
+};
+
+// Once per process; later calls do nothing.
+void RegisterAudioScriptObjects();
+// The adapters of devices that libraries above derive from IBassAudioDevice
+// (the streaming encoder): asked before this library's own for every such
+// device, whatever the order in which the makers were registered.
+void SetBassAudioDeviceAdapterMaker(TScriptAdapterMaker iMaker);
+
+class TBassAudioScriptPlugin final : public TBaseScriptPlugin {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TBassAudioScriptPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
+    void AddImportPlugins(IKorvandiScript& iScript) override;
+    void RegisterFunctions(IKorvandiScript&) override {}
+    void Detach() override {}
+};
+
+class TPSImport_BassInterfaces final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_BassInterfaces"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
+class TPSImport_BassTypes final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_BassTypes"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
+// --- Adapters ---------------------------------------------------------------------------
+
+class TScriptBassMixer : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    uint32_t GetChannel() { return TScriptChannelHandles::Instance().HandleOf(As<IBassMixer>().GetChannel()); }
+    int GetChannelCount() { return As<IBassMixer>().GetChannelCount(); }
+    int GetSamplerate() { return As<IBassMixer>().GetSamplerate(); }
+    using IBassMixerSlots =
+        binding::Slots<&TScriptBassMixer::GetChannel, &TScriptBassMixer::GetChannelCount, &TScriptBassMixer::GetSamplerate>;
+};
+
+class TScriptBassAudioDevice : public TScriptAudioDevice {
+public:
+    using TScriptAudioDevice::TScriptAudioDevice;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    bool UseMixer() { return As<IBassAudioDevice>().UseMixer(); }
+    TNativeRef GetMixer() { return ScriptObjectOf(As<IBassAudioDevice>().GetMixer()); }
+    int GetMixerSpeakers() { return As<IBassAudioDevice>().GetMixerSpeakers(); }
+    using IBassAudioDeviceSlots = binding::Slots<&TScriptBassAudioDevice::UseMixer, &TScriptBassAudioDevice::GetMixer,
+                                                 &TScriptBassAudioDevice::GetMixerSpeakers>;
+};
+
+// Also the adapter of the native and the mix devices, which add no methods.
+class TScriptConfigurableBassAudioDevice : public TScriptBassAudioDevice {
+public:
+    using TScriptBassAudioDevice::TScriptBassAudioDevice;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int GetDevice() { return D().GetDevice(); }
+    void SetDevice(int iValue) { D().SetDevice(iValue); }
+    int GetSpeakers() { return D().GetSpeakers(); }
+    void SetSpeakers(int iValue) { D().SetSpeakers(iValue); }
+    using T = TScriptConfigurableBassAudioDevice;
+    using IConfigurableBassAudioDeviceSlots = binding::Slots<&T::GetDevice, &T::SetDevice, &T::GetSpeakers, &T::SetSpeakers>;
+    using IBassNativeAudioDeviceSlots = binding::Slots<>;
+    using IBassMixAudioDeviceSlots = binding::Slots<>;
+
+private:
+    IConfigurableBassAudioDevice& D() const { return As<IConfigurableBassAudioDevice>(); }
+};
+
+class TScriptBassManager : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetDeviceList() { return ScriptObjectOf(M().GetDeviceList()); }
+    TBassNativeDeviceOptions GetDeviceOptions(int iDevice) { return M().GetDeviceOptions(iDevice); }
+    int GetDeviceSamplerate(int iDevice) { return M().GetDeviceSamplerate(iDevice); }
+    int GetDeviceBufferSize(int iDevice) { return M().GetDeviceBufferSize(iDevice); }
+    void AcquireDevice(int iDevice, uint32_t iExtraFlags) { M().AcquireDevice(iDevice, iExtraFlags); }
+    void ReleaseDevice(int iDevice) { M().ReleaseDevice(iDevice); }
+    void AcquireRecordDevice(int iDevice) { M().AcquireRecordDevice(iDevice); }
+    void ReleaseRecordDevice(int iDevice) { M().ReleaseRecordDevice(iDevice); }
+    uint32_t AcquireMixer(int iDevice, int iSpeakers) {
+        return TScriptChannelHandles::Instance().HandleOf(M().AcquireMixer(iDevice, iSpeakers));
+    }
+    void ReleaseMixer(int iDevice, int iSpeakers) { M().ReleaseMixer(iDevice, iSpeakers); }
+    using T = TScriptBassManager;
+    using IBassManagerSlots =
+        binding::Slots<&T::GetDeviceList, &T::GetDeviceOptions, &T::GetDeviceSamplerate, &T::GetDeviceBufferSize,
+                       &T::AcquireDevice, &T::ReleaseDevice, &T::AcquireRecordDevice, &T::ReleaseRecordDevice,
+                       &T::AcquireMixer, &T::ReleaseMixer>;
+
+private:
+    IBassManager& M() const { return As<IBassManager>(); }
+};
+
+class TScriptBassAudioModule : public TScriptModule {
+public:
+    using TScriptModule::TScriptModule;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int GetMaxDevice() { return M().GetMaxDevice(); }
+    int GetDeviceSamplerate(int iDevice) { return M().GetDeviceSamplerate(iDevice); }
+    void SetDeviceSamplerate(int iDevice, int iValue) { M().SetDeviceSamplerate(iDevice, iValue); }
+    int GetDeviceBufferSize(int iDevice) { return M().GetDeviceBufferSize(iDevice); }
+    void SetDeviceBufferSize(int iDevice, int iValue) { M().SetDeviceBufferSize(iDevice, iValue); }
+    TBassNativeDeviceOptions GetDeviceOptions(int iDevice) { return M().GetDeviceOptions(iDevice); }
+    void SetDeviceOptions(int iDevice, TBassNativeDeviceOptions iValue) { M().SetDeviceOptions(iDevice, iValue); }
+    TNativeRef GetPlugins() { return ScriptObjectOf(M().GetPlugins()); }
+    void AcquireDevice(int iDevice, uint32_t iExtraFlags) { M().AcquireDevice(iDevice, iExtraFlags); }
+    void ReleaseDevice(int iDevice) { M().ReleaseDevice(iDevice); }
+    using T = TScriptBassAudioModule;
+    using IBassAudioModuleSlots =
+        binding::Slots<&T::GetMaxDevice, &T::GetDeviceSamplerate, &T::SetDeviceSamplerate, &T::GetDeviceBufferSize,
+                       &T::SetDeviceBufferSize, &T::GetDeviceOptions, &T::SetDeviceOptions, &T::GetPlugins,
+                       &T::AcquireDevice, &T::ReleaseDevice>;
+
+private:
+    IBassAudioModule& M() const { return As<IBassAudioModule>(); }
+};
+
+class TScriptBassHTTPSharedStream : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void RegisterClientStream(uint32_t iStream);
+    void UnregisterClientStream(uint32_t iStream);
+    std::string GetURL() { return S().GetURL(); }
+    int GetChannels() { return S().GetChannels(); }
+    int GetSampleRate() { return S().GetSampleRate(); }
+    bool GetIsFloat() { return S().GetIsFloat(); }
+    std::string GetStreamTitle() { return S().GetStreamTitle(); }
+    std::string GetSongTitle() { return S().GetSongTitle(); }
+    using T = TScriptBassHTTPSharedStream;
+    using IBassHTTPSharedStreamSlots =
+        binding::Slots<&T::RegisterClientStream, &T::UnregisterClientStream, &T::GetURL, &T::GetChannels,
+                       &T::GetSampleRate, &T::GetIsFloat, &T::GetStreamTitle, &T::GetSongTitle>;
+
+private:
+    IBassHTTPSharedStream& S() const { return As<IBassHTTPSharedStream>(); }
+};
+
+class TScriptBassDSPPlugin : public TScriptUpdateObject {
+public:
+    using TScriptUpdateObject::TScriptUpdateObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetCaption() { return P().GetCaption(); }
+    void LoadConfig(const std::string& iCategory, const std::string& iSection, const std::string& iPrefix) {
+        P().LoadConfig(iCategory, iSection, iPrefix);
+    }
+    void SaveConfig(const std::string& iCategory, const std::string& iSection, const std::string& iPrefix) {
+        P().SaveConfig(iCategory, iSection, iPrefix);
+    }
+    int GetPriority() { return P().GetPriority(); }
+    void SetPriority(int iValue) { P().SetPriority(iValue); }
+    void Attach(uint32_t iChannel);
+    void Reattach() { P().Reattach(); }
+    void Detach() { P().Detach(); }
+    using T = TScriptBassDSPPlugin;
+    using IBassDSPPluginSlots = binding::Slots<&T::GetCaption, &T::LoadConfig, &T::SaveConfig, &T::GetPriority,
+                                               &T::SetPriority, &T::Attach, &T::Reattach, &T::Detach>;
+
+private:
+    IBassDSPPlugin& P() const { return As<IBassDSPPlugin>(); }
+};
+
+class TScriptBassDSPPluginList : public TScriptBaseList {
+public:
+    using TScriptBaseList::TScriptBaseList;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(L().GetItem(iIndex)); }
+    void LoadConfig(const std::string& iCategory, const std::string& iSection) { L().LoadConfig(iCategory, iSection); }
+    void SaveConfig(const std::string& iCategory, const std::string& iSection) { L().SaveConfig(iCategory, iSection); }
+    void Attach(uint32_t iChannel);
+    void Detach() { L().Detach(); }
+    using T = TScriptBassDSPPluginList;
+    using IBassDSPPluginListSlots = binding::Slots<&T::GetItem, &T::LoadConfig, &T::SaveConfig, &T::Attach, &T::Detach>;
+
+private:
+    IBassDSPPluginList& L() const { return As<IBassDSPPluginList>(); }
+};
+
+class TScriptBassFileEncoderSettings : public TScriptConfigObject {
+public:
+    using TScriptConfigObject::TScriptConfigObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TEncoderFileFormat GetAudioFormat() { return S().GetAudioFormat(); }
+    void SetAudioFormat(TEncoderFileFormat iValue) { S().SetAudioFormat(iValue); }
+    int32_t GetBitrate() { return S().GetBitrate(); }
+    void SetBitrate(int32_t iValue) { S().SetBitrate(iValue); }
+    TEncoderStereoMode GetMode() { return S().GetMode(); }
+    void SetMode(TEncoderStereoMode iValue) { S().SetMode(iValue); }
+    std::string GetEncoderOptions() { return S().GetEncoderOptions(); }
+    void SetEncoderOptions(const std::string& iValue) { S().SetEncoderOptions(iValue); }
+    std::string GetExtension() { return S().GetExtension(); }
+    void Assign(const TNativeRef& iValue);
+    std::string GetSummary() { return S().GetSummary(); }
+    uint32_t SetupEncoder(uint32_t iStream, std::string& ioFilename, double iLimit);
+    using T = TScriptBassFileEncoderSettings;
+    using IBassFileEncoderSettingsSlots =
+        binding::Slots<&T::GetAudioFormat, &T::SetAudioFormat, &T::GetBitrate, &T::SetBitrate, &T::GetMode, &T::SetMode,
+                       &T::GetEncoderOptions, &T::SetEncoderOptions, &T::GetExtension, &T::Assign, &T::GetSummary,
+                       &T::SetupEncoder>;
+
+private:
+    IBassFileEncoderSettings& S() const { return As<IBassFileEncoderSettings>(); }
+};
+
+} // namespace korvandi

@@ -1,0 +1,115 @@
+#pragma once
+
+// The remote library's objects as scripts hold them: actions that address a
+// remote, remotes on a serial port, IO-Warrior and window-message client
+// remotes, and the console remotes and actions (sas_script.h,
+// console_script_api.h). RegisterRemoteScriptObjects hands them to
+// ScriptObjectOf, before the core's adapters. Also the script plug-ins of the
+// IO-Warrior pins (resources/IOWarrior.pas, registered by the IO-Warrior
+// module) and of the window-message client (resources/WMClient.pas,
+// registered by its module).
+
+#include <string>
+
+#include "remote/iowarrior_remote.h"
+#include "remote/remote_action.h"
+#include "remote/serial_remote.h"
+#include "remote/wm_client_remote.h"
+#include "script/host/script_core_objects.h"
+#include "script/host/script_plugins.h"
+
+namespace korvandi {
+
+// Once per process; later calls do nothing.
+void RegisterRemoteScriptObjects();
+
+class TScriptRemoteAction : public TScriptAction {
+public:
+    using TScriptAction::TScriptAction;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    int32_t GetRemoteID() { return As<IRemoteAction>().GetRemoteID(); }
+    void SetRemoteID(int32_t iValue) { As<IRemoteAction>().SetRemoteID(iValue); }
+    using IRemoteActionSlots = binding::Slots<&TScriptRemoteAction::GetRemoteID, &TScriptRemoteAction::SetRemoteID>;
+};
+
+// A remote on a serial port, as IRemote and IBaseComPortRemote.
+class TScriptComPortRemote : public TScriptRemote {
+public:
+    using TScriptRemote::TScriptRemote;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetPort() { return As<IBaseComPortRemote>().GetPort(); }
+    void SetPort(const std::string& iValue) { As<IBaseComPortRemote>().SetPort(iValue); }
+    using IBaseComPortRemoteSlots = binding::Slots<&TScriptComPortRemote::GetPort, &TScriptComPortRemote::SetPort>;
+};
+
+// A list of lines as a script's TStringList (a copy).
+TNativeRef ScriptStringListOf(const std::vector<std::string>& iLines);
+
+class TScriptIOWarriorRemote : public TScriptRemote {
+public:
+    using TScriptRemote::TScriptRemote;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    bool GetPort(int32_t iPort) { return R().GetPort(iPort); }
+    void SetPort(int32_t iPort, bool iValue) { R().SetPort(iPort, iValue); }
+    std::string GetSerial() { return R().GetSerial(); }
+    void SetSerial(const std::string& iValue) { R().SetSerial(iValue); }
+    // Copies: a script's changes to them do not reach the remote.
+    TNativeRef GetPortOn() { return ScriptStringListOf(R().GetPortOn()); }
+    TNativeRef GetPortOff() { return ScriptStringListOf(R().GetPortOff()); }
+    using T = TScriptIOWarriorRemote;
+    using IIOWarriorRemoteSlots =
+        binding::Slots<&T::GetPort, &T::SetPort, &T::GetSerial, &T::SetSerial, &T::GetPortOn, &T::GetPortOff>;
+
+private:
+    IIOWarriorRemote& R() const { return As<IIOWarriorRemote>(); }
+};
+
+class TScriptWMClientRemote : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    void SetOutput(int32_t iNumber, int32_t iValue) { R().SetOutput(iNumber, iValue); }
+    std::string GetWindowName() { return R().GetWindowName(); }
+    void SetWindowName(const std::string& iValue) { R().SetWindowName(iValue); }
+    std::string GetRegisterMessage() { return R().GetRegisterMessage(); }
+    void SetRegisterMessage(const std::string& iValue) { R().SetRegisterMessage(iValue); }
+    std::string GetUnregisterMessage() { return R().GetUnregisterMessage(); }
+    void SetUnregisterMessage(const std::string& iValue) { R().SetUnregisterMessage(iValue); }
+    std::string GetSetOutputMessage() { return R().GetSetOutputMessage(); }
+    void SetSetOutputMessage(const std::string& iValue) { R().SetSetOutputMessage(iValue); }
+    // A copy of the input table ("input_value=command" lines).
+    TNativeRef GetMessages();
+    using T = TScriptWMClientRemote;
+    using IWMClientRemoteSlots =
+        binding::Slots<&T::SetOutput, &T::GetWindowName, &T::SetWindowName, &T::GetRegisterMessage,
+                       &T::SetRegisterMessage, &T::GetUnregisterMessage, &T::SetUnregisterMessage,
+                       &T::GetSetOutputMessage, &T::SetSetOutputMessage, &T::GetMessages>;
+
+private:
+    IWMClientRemote& R() const { return As<IWMClientRemote>(); }
+};
+
+class TIOWarriorScriptPlugin final : public TBaseScriptPlugin {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TIOWarriorScriptPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
+    void AddImportPlugins(IKorvandiScript&) override {}
+    // Declares IIOWarriorRemote and IOWarriorRemote.
+    void RegisterFunctions(IKorvandiScript& iScript) override;
+    void Detach() override {}
+    TNativeRef IOWarriorRemote(int32_t iIndex);
+};
+
+class TWMClientScriptPlugin final : public TBaseScriptPlugin {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TWMClientScriptPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
+    void AddImportPlugins(IKorvandiScript&) override {}
+    // Declares IWMClientRemote, WMClientRemote and SetWMClientOutput.
+    void RegisterFunctions(IKorvandiScript& iScript) override;
+    void Detach() override {}
+    TNativeRef WMClientRemote(int32_t iIndex);
+    void SetWMClientOutput(int32_t iIndex, int32_t iNumber, int32_t iValue);
+};
+
+} // namespace korvandi

@@ -1,0 +1,70 @@
+// The SAS constants and option types of scripts (TPSImport_SASTypes): the
+// frame characters, the command codes of the protocol and the player options.
+
+const
+  SAS_MAX_GPI: LongInt = 64;
+  SAS_STX: Char = #2;
+  SAS_ACK: Char = #6;
+  SAS_NAK: Char = #21;
+  SAS_GET_DEVSTATUS: LongWord = 1;
+  SAS_DEVSTATUS: LongWord = 2;
+  SAS_GET_FADERSTATUS: LongWord = 3;
+  SAS_FADERSTATUS: LongWord = 4;
+  SAS_GET_SAS_INPUTROUTING: LongWord = 5;
+  SAS_INPUTROUTING: LongWord = 6;
+  SAS_SELECT_SOURCE: LongWord = 7;
+  SAS_SOURCE_SELECTED: LongWord = 8;
+  SAS_DESELECT_SOURCE: LongWord = 9;
+  SAS_SOURCE_DESELECTED: LongWord = 10;
+  SAS_SET_FADER_INPUT_GAIN: LongWord = 11;
+  SAS_BUTTON_PUSHED: LongWord = 12;
+  SAS_BUTTON_RELEASED: LongWord = 13;
+  SAS_SET_FADER_LEVEL: LongWord = 14;
+  SAS_SET_SAS_INPUTROUTING: LongWord = 15;
+  SAS_SET_DISPLAY: LongWord = 16;
+  SAS_SET_FADER_DISPLAY_1: LongWord = 17;
+  SAS_SET_FADER_DISPLAY_2: LongWord = 18;
+  SAS_SET_BUTTONTEXT: LongWord = 19;
+  SAS_SET_BUTTONLIGHT: LongWord = 20;
+  SAS_SET_FADER_READY: LongWord = 21;
+  SAS_SET_PRELISTEN1_ON: LongWord = 22;
+  SAS_SET_PRELISTEN1_OFF: LongWord = 23;
+  SAS_CHANNEL_BUTTON_PUSHED: LongWord = 25;
+  SAS_SET_CHANNEL_BUTTONLIGHT: LongWord = 26;
+  SAS_SET_CHANNEL_BUTTONTEXT: LongWord = 27;
+  SAS_STOP_PLAYTIME: LongWord = 28;
+  SAS_START_PLAYTIME: LongWord = 29;
+  SAS_GET_FADER_LEVEL: LongWord = 30;
+  SAS_FADER_LEVEL: LongWord = 31;
+  SAS_RESET_FADER_READY: LongWord = 32;
+  SAS_SET_GPI: LongWord = 33;
+  SAS_GPI_EVENT: LongWord = 34;
+  SAS_SET_PROTOCOL: LongWord = 35;
+  SAS_SOURCE_STATUS: LongWord = 36;
+  SAS_NEXT_SOURCE: LongWord = 37;
+  SAS_SET_NEXT_BUTTONLIGHT: LongWord = 38;
+  SAS_ACCESS_FADER: LongWord = 39;
+  SAS_SET_FADER_AUX_MODE: LongWord = 40;
+  SAS_DESKSTATUS: LongWord = 41;
+  SAS_SET_ZI: LongWord = 42;
+  SAS_GET_FADER_INPUT_GAIN: LongWord = 43;
+  SAS_FADER_INPUT_GAIN: LongWord = 44;
+  SAS_SET_FADER_START: LongWord = 45;
+  SAS_SET_NEXT_TEXT: LongWord = 46;
+  SAS_SET_PRELISTEN2_ON: LongWord = 47;
+  SAS_SET_PRELISTEN2_OFF: LongWord = 48;
+  SAS_INIT_DOWNLOAD: LongWord = 96;
+  SAS_NEED_DOWNLOAD: LongWord = 97;
+  SAS_START_DOWNLOAD: LongWord = 98;
+  SAS_ERROR_DOWNLOAD: LongWord = 99;
+  SAS_PROGRAM_STARTED: LongWord = 100;
+  SAS_SEND_SES_STATUS: LongWord = 112;
+  SAS_REQUEST_SES_STATUS: LongWord = 113;
+  SAS_RESET: LongWord = 114;
+  SAS_SET_OUTPUT_KS: LongWord = 128;
+  SAS_OUTPUT_KS: LongWord = 129;
+  DefaultSASPlayerOptions: LongInt = 1;
+
+type
+  TSASPlayerOption = ( spoPFL, spoUsePause );
+  TSASPlayerOptions = set of TSASPlayerOption;

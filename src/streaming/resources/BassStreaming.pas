@@ -1,0 +1,4 @@
+// The streaming function of scripts (TBassStreamingScriptPlugin): the
+// encoder of the streaming module.
+
+function Encoder: IBassStreamingEncoder;
