@@ -214,6 +214,7 @@ TEST(ProgramInstance, TheModulesScriptPluginsDeclareTheirFunctionsToTheProgramsH
     for (const TRef<IFactoryClass>& c : instance->GetFactory()->GetClasses(IScriptPlugin::IID))
         plugins.push_back(c->GetClassID());
     EXPECT_EQ(plugins, (std::vector<std::string>{"TBassAudioScriptPlugin", "TBassStreamingScriptPlugin",
+                                                 "TSQLDatabasesScriptPlugin", "TDBLiteScriptPlugin",
                                                  "TMixerScriptPlugin", "TMidiScriptPlugin", "TIOWarriorScriptPlugin",
                                                  "TSASScriptPlugin", "TWMClientScriptPlugin", "TDMAXScriptPlugin",
                                                  "THTTPScriptPlugin", "TInpOut32ScriptPlugin", "TDHDScriptPlugin",

@@ -192,8 +192,9 @@ TEST_F(ScriptingModule, TheModulesEndStopsAScriptThatNeverEnds) {
     ASSERT_GE(lines.size(), 1u);
     EXPECT_EQ(lines[0], "looping");
     ASSERT_LE(lines.size(), 2u) << testing::PrintToString(lines);
-    if (lines.size() == 2)
+    if (lines.size() == 2) {
         EXPECT_EQ(lines[1], "error: Error running script " + loop + ": Runtime error: (4,3) Script cancelled");
+    }
 }
 
 TEST_F(ScriptingModule, ScriptsRunOtherScriptsAndTheActionRunsItsExpandedFile) {
