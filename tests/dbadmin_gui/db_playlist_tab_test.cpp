@@ -377,13 +377,13 @@ TEST_F(DBPlaylistTabTest, InsertPutsTheEditedItemAtTheInsertPositionOnlyOnOK) {
         iItem->SetTitle("Inserted");
         return accept;
     };
-    InstallItemDialogs(hooks);
+    TItemDialogHooks previous = InstallItemDialogs(hooks);
     form.InsertMenu()->actions().first()->trigger();
     EXPECT_EQ(form.GetCategoryPlaylist(0)->GetCount(), 0) << "Cancel inserts nothing";
     accept = true;
     form.InsertMenu()->actions().first()->trigger();
     RunGuiUntilIdle();
-    InstallItemDialogs({});
+    InstallItemDialogs(std::move(previous));
     ASSERT_EQ(form.GetCategoryPlaylist(0)->GetCount(), 1);
     EXPECT_EQ(form.GetCategoryPlaylist(0)->GetItem(0)->GetTitle(), "Inserted");
     EXPECT_TRUE(form.IsPlaylistModified());
