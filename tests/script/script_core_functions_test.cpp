@@ -34,7 +34,7 @@ public:
 private:
     TMessageDispatcher fDispatcher;
     TFactory fFactory{this};
-    TRef<IModuleList> fModules = TRef<IModuleList>(new TModuleList);
+    TRef<IModuleList> fModules = MakeRef<TModuleList>();
 };
 
 // The lines a script writes with SystemLog, and the errors of the system log.
@@ -80,7 +80,7 @@ TEST(ScriptCoreFunctions, IntToHexPadsToTheDigitsAndShowsNegativeValuesInTwosCom
 
 TEST(ScriptCoreFunctions, URLEncodeAndISOWeekThroughAScript) {
     TScriptLog log;
-    TRef<IInstanceData> instance(new TFunctionsInstance);
+    TRef<IInstanceData> instance = MakeRef<TFunctionsInstance>();
     // URLEncode: blanks, # % & * + / < > [ ] and bytes outside 33..126 are
     // encoded byte by byte; ?, = and : and the rest are kept.
     // ISOWeek: weeks start on Monday, week 1 holds the year's first Thursday.
@@ -123,7 +123,7 @@ TEST(ScriptCoreFunctions, FormatTimeValueTakesSecondsAndTruncatesLeadingZeros) {
             << c.Format << (c.Truncate ? " truncated, " : ", ") << c.Seconds;
 
     TScriptLog log;
-    RunText(TRef<IInstanceData>(new TFunctionsInstance), R"(begin
+    RunText(MakeRef<TFunctionsInstance>(), R"(begin
   SystemLog(FloatToStr(SecondsToTimeValue(90)));
   SystemLog(FloatToStr(TimeValueToSeconds(SecondsToTimeValue(1.5))));
   SystemLog(FormatTimeValue('nn:ss', True, SecondsToTimeValue(90)));
@@ -163,7 +163,7 @@ TEST(ScriptCoreFunctions, FindFilesHandsTheScriptTheCoresListOfFullNames) {
     for (const char* name : {"a.kvs", "b.txt", "sub/c.kvs", "sub/deeper/d.kvs"})
         std::ofstream(root + name) << "x";
     TScriptLog log;
-    TRef<IInstanceData> instance(new TFunctionsInstance);
+    TRef<IInstanceData> instance = MakeRef<TFunctionsInstance>();
     const std::string script = "var L, C: IStrings; i: Integer;\n"
                                "begin\n"
                                "  L := FindFiles('" + root + "*.kvs', False);\n"
@@ -183,7 +183,7 @@ TEST(ScriptCoreFunctions, InstanceFunctionsReachTheInstanceAndFilesAnswerForThem
     test::TTempFolder folder;
     std::ofstream(folder.Path() + "here.txt") << "x";
     TScriptLog log;
-    TRef<TFunctionsInstance> instance(new TFunctionsInstance);
+    TRef<TFunctionsInstance> instance = MakeRef<TFunctionsInstance>();
     RunText(TRef<IInstanceData>(instance.Get()), R"(var
   Age: TDateTime;
   i: Integer;
@@ -213,7 +213,7 @@ end.)");
 
 TEST(ScriptCoreFunctions, FunctionsWithoutTheirObjectFailAsRunTimeErrorsOfTheScript) {
     TScriptLog log;
-    TRef<IInstanceData> instance(new TFunctionsInstance);
+    TRef<IInstanceData> instance = MakeRef<TFunctionsInstance>();
     struct TCase {
         const char* Text;
         const char* Error;
@@ -254,7 +254,7 @@ TEST(ScriptCoreFunctions, ShellExecuteStartsProgramsWithSplitParametersAndOpensE
     // test waits for its file, not for a time).
     const std::string marker = folder.Path() + "started";
     TScriptLog log;
-    RunText(TRef<IInstanceData>(new TFunctionsInstance),
+    RunText(MakeRef<TFunctionsInstance>(),
         "begin ShellExecuteHidden('/bin/sh', '-c \"echo started > " + marker + "\"'); ShellExecute('" + folder.Path() +
             "gone.txt', ''); end.");
     std::ifstream::pos_type size = 0;
