@@ -97,7 +97,7 @@ void RegisterDatabaseScriptObjects() {
 }
 
 TRef<IInterface> SQLDriverManager() {
-    static const TRef<IInterface> kManager(new TSQLDriverManagerObject);
+    static const TRef<IInterface> kManager = MakeRef<TSQLDriverManagerObject>();
     return kManager;
 }
 
@@ -200,7 +200,8 @@ int TScriptZDriverManager::GetDriverCount() {
 TNativeRef TScriptZDriverManager::GetDriver(int iIndex) {
     std::vector<TSQLDriverInfo> drivers = SQLDrivers();
     if (iIndex < 0 || iIndex >= static_cast<int>(drivers.size())) RaiseListIndexError(iIndex);
-    return ScriptObjectOf(TRef<IInterface>(new TSQLDriverObject(std::move(drivers[static_cast<size_t>(iIndex)]))));
+    return ScriptObjectOf(
+        TRef<IInterface>(MakeRef<TSQLDriverObject>(std::move(drivers[static_cast<size_t>(iIndex)]))));
 }
 
 // --- The music database -----------------------------------------------------------------
