@@ -70,15 +70,23 @@ TBaseSASRemote::TBaseSASRemote(const TCreateArgs& iArgs) : TBaseRemote(iArgs) {
 
 // --- the tables -------------------------------------------------------------------
 
-void TBaseSASRemote::BuildPlayerTable() {
+TBaseSASRemote::TPlayerShape TBaseSASRemote::ReadEngineShape() {
     const TRef<IInstanceData>& instance = GetInstance();
     TRef<IEngineInfo> info = instance ? instance->GetEngineInfo() : nullptr;
     // An instance that leaves the shape to its engine.
     if (!info && instance) info = Supports<IEngineInfo>(instance->GetEngine());
-    const int playlists = info ? info->GetPlaybackControlCount() : 0;
-    fPlayers.resize(std::max(playlists, 0));
-    for (int i = 0; i < static_cast<int>(fPlayers.size()); ++i)
-        fPlayers[i].resize(std::max(info->GetPlayerCount(i), 0));
+    TPlayerShape shape(std::max(info ? info->GetPlaybackControlCount() : 0, 0));
+    for (int i = 0; i < static_cast<int>(shape.size()); ++i) shape[i] = std::max(info->GetPlayerCount(i), 0);
+    return shape;
+}
+
+void TBaseSASRemote::ApplyPlayerShape(const TPlayerShape& iShape) {
+    fPlayers.resize(iShape.size());
+    for (size_t i = 0; i < iShape.size(); ++i) fPlayers[i].resize(static_cast<size_t>(iShape[i]));
+}
+
+void TBaseSASRemote::BuildPlayerTable() {
+    ApplyPlayerShape(ReadEngineShape());
 }
 
 void TBaseSASRemote::ClearFaderTable() {
@@ -318,12 +326,16 @@ std::string TBaseSASRemote::PendingBytes() {
 }
 
 void TBaseSASRemote::ResetConsole() {
+    ResetConsole(ReadEngineShape());
+}
+
+void TBaseSASRemote::ResetConsole(const TPlayerShape& iShape) {
     SendReset();
     std::vector<std::string> names;
     {
         TUpdateBracket bracket(*this);
         ClearFaderTable();
-        BuildPlayerTable();
+        ApplyPlayerShape(iShape);
         for (const auto& playlist : fPlayers)
             for (const TSASPlayerConfig& player : playlist)
                 if (!player.SourceName.empty()) names.push_back(player.SourceName);

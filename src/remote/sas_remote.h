@@ -127,7 +127,9 @@ public:
     // afterwards. A failed answer ends the chunk; the frames after it stay
     // for the next call.
     void ReceiveData(std::string_view iBytes);
-    // SAS_RESET, an empty fader table, then every bound and other source selected again.
+    // SAS_RESET, an empty fader table, then every bound and other source
+    // selected again. Reads the engine's player counts, so the caller holds
+    // none of the remote's locks (the engine comes first in the lock order).
     void ResetConsole();
     void SendReset();
     // Empties the source map, the fader table and the received bytes not yet
@@ -142,6 +144,14 @@ protected:
     // Writes the bytes to the link in one piece; raises when it cannot.
     virtual void SendData(const std::string& iBytes) = 0;
     void SendFrame(uint8_t iCommand, std::string_view iData);
+
+    // The number of players of each playlist, read from the engine (or the
+    // instance's configuration) holding no lock of the remote.
+    using TPlayerShape = std::vector<int>;
+    TPlayerShape ReadEngineShape();
+    // ResetConsole with the counts read beforehand, for a transport that
+    // resets while it holds its socket lock.
+    void ResetConsole(const TPlayerShape& iShape);
 
     // Received bytes are handled outside the remote's lock (players and
     // commands are called from there), so messages are not bracketed.
@@ -162,7 +172,9 @@ private:
     void ProcessCommand(uint8_t iCommand, const std::string& iData);
     void RunEffects(TFrameEffects& ioEffects);
     void SelectSource(const std::string& iName);
-    // Under the lock.
+    // Under the lock. BuildPlayerTable reads the engine's counts as well: at
+    // creation and while the configuration loads.
+    void ApplyPlayerShape(const TPlayerShape& iShape);
     void BuildPlayerTable();
     void ClearFaderTable();
     uint8_t FindFader(const std::string& iName) const;

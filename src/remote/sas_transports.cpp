@@ -10,7 +10,9 @@
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
 #include "core/instance/serial_port_manager.h"
+#include "core/object/base_message.h"
 #include "core/object/instance_data.h"
+#include "core/object/message_dispatcher.h"
 #include "platform/exception.h"
 #include "remote/serial_remote.h"
 
@@ -23,8 +25,21 @@ const TClassInfo TIPSASRemote::ClassInfo =
 
 // --- TSerialSASRemote ------------------------------------------------------------
 
+namespace {
+
+// Posted to a serial remote by its activation: the console is reset from the
+// remote's queue, where the engine's player counts may be read.
+constexpr const char* kMsgSASResetConsole = "SAS_RESETCONSOLE";
+
+} // namespace
+
 void TSerialSASRemote::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TBaseSASRemote::HandleMessage(iMessage);
+    if (iMessage->GetMessageType() == kMsgSASResetConsole) {
+        // A port let go meanwhile (deactivated before the reset came) is not reset.
+        if (GetLocked(fPort)) ResetConsole();
+        return;
+    }
     if (iMessage->GetMessageType() != kMsgComPortData || iMessage->GetDataCount() < 2) return;
     // Chunks that were on their way when the port was let go are not taken.
     if (!GetLocked(fPort)) return;
@@ -54,7 +69,10 @@ void TSerialSASRemote::DoActivate() {
         TBaseSASRemote::DoDeactivate();
         throw;
     }
-    ResetConsole();
+    // Activation runs under the remote's bracket (and its list's), where the
+    // engine may not be read.
+    GetInstance()->GetMessageDispatcher()->PostMessage(GetMessageHandle(),
+                                                       TBaseMessage::Create(kMsgSASResetConsole, GetObjectID()));
 }
 
 void TSerialSASRemote::DoDeactivate() {
@@ -179,6 +197,9 @@ void TIPSASRemote::ConnectionPass() {
         host = fHost;
         port = fPort;
     }
+    // The engine comes before the remote's locks: a link about to come up
+    // takes its player counts now, holding none of them.
+    const TPlayerShape shape = wanted && !GetConnected() ? ReadEngineShape() : TPlayerShape{};
     std::lock_guard lock(fSocketLock);
     try {
         if (!wanted && fLink.Connected()) {
@@ -197,7 +218,7 @@ void TIPSASRemote::ConnectionPass() {
             // Blocks for up to the time-out; senders and the reader wait meanwhile.
             // Each frame goes out at once: answers and keep-alives are a few bytes.
             fLink.Connect(host, port, kSASConnectTimeoutMs, true);
-            StatusChanged(true, fmt::format("Connected to {}:{}.", host, port));
+            StatusChanged(true, fmt::format("Connected to {}:{}.", host, port), shape);
         }
         if (fLink.Connected()) SendFrame(sas::SAS_GET_DEVSTATUS, {});
     } catch (const std::exception& e) {
@@ -229,12 +250,12 @@ void TIPSASRemote::ReaderPass() {
     fBytesTaken.fetch_add(bytes.size(), std::memory_order_release);
 }
 
-void TIPSASRemote::StatusChanged(bool iConnected, const std::string& iText) {
+void TIPSASRemote::StatusChanged(bool iConnected, const std::string& iText, const TPlayerShape& iShape) {
     std::lock_guard lock(fSocketLock);
     SystemLog(lcInfo, fmt::sprintf(kSASLogFormat, iText));
     fConnected.store(iConnected, std::memory_order_release);
     if (iConnected) {
-        ResetConsole();
+        ResetConsole(iShape);
         if (fReaderThread) fReaderThread->WakeUp();
     } else {
         ClearFaders();

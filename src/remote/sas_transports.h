@@ -99,7 +99,9 @@ private:
     void ConnectionPass();
     void ReaderPass();
     // The link came up or went; under the socket lock.
-    void StatusChanged(bool iConnected, const std::string& iText);
+    // A link that came up resets the console with iShape, the engine's
+    // player counts read before the socket lock was taken.
+    void StatusChanged(bool iConnected, const std::string& iText, const TPlayerShape& iShape = {});
     void StopThreads();
 
     std::string fHost;
