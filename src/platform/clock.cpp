@@ -30,8 +30,16 @@ constexpr uint64_t kUnboundedDeadline = 1'000'000'000'000'000ULL;
 // seen fully constructed by every thread that reads it.
 std::atomic<IClock*> gClock{nullptr};
 
-// Constant-initialised, so it is usable before any dynamic initialiser runs.
-constinit TSystemClock gSystemClock;
+// Constant-initialised, so it is usable before any dynamic initialiser runs,
+// and never destroyed (like the thread registry): a thread still waiting when
+// the process exits (a dispatcher whose instance was not let go) reads it
+// while the static destructors run.
+union TLastingSystemClock {
+    constexpr TLastingSystemClock() : Clock() {}
+    ~TLastingSystemClock() {}
+    TSystemClock Clock;
+};
+constinit TLastingSystemClock gSystemClock;
 
 uint64_t SaturatingAdd(uint64_t iA, uint64_t iB) {
     return iB > std::numeric_limits<uint64_t>::max() - iA ? std::numeric_limits<uint64_t>::max() : iA + iB;
@@ -41,7 +49,7 @@ uint64_t SaturatingAdd(uint64_t iA, uint64_t iB) {
 
 IClock& Clock() {
     IClock* clock = gClock.load(std::memory_order_acquire);
-    return clock ? *clock : gSystemClock;
+    return clock ? *clock : gSystemClock.Clock;
 }
 
 void SetClock(IClock* iClock) {
