@@ -2,12 +2,17 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/base/system_log.h"
 #include "core/config/configuration.h"
+#include "core/config/remote_controller.h"
 #include "core/object/base_message.h"
 #include "core/object/message_dispatcher.h"
 #include "percentiles.h"
@@ -17,7 +22,9 @@
 #include "started_instance.h"
 
 // Notification scripts: what a message costs the script's thread when the
-// script has no procedure for it and when it calls a four-argument event,
+// script has no procedure for it (the look-up alone, and end to end: posted
+// through the dispatcher to a loaded threaded script, measured in that
+// thread's CPU time) and when it calls a four-argument event,
 // how long four threaded scripts hold up the dispatch thread per message,
 // and the compile of a script declaring every event with every plug-in of
 // the program.
@@ -79,6 +86,79 @@ void BM_NotificationMessageWithoutHandler(benchmark::State& state) {
         Handle(*script, message);
 }
 BENCHMARK(BM_NotificationMessageWithoutHandler);
+
+// The ids of the process's threads.
+std::set<long> ProcessThreads() {
+    std::set<long> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(std::stol(entry.path().filename().string()));
+    return ids;
+}
+
+// The CPU time a thread of the process has used, in nanoseconds.
+uint64_t ThreadCpuNs(long iThread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(iThread) + "/schedstat");
+    uint64_t ns = 0;
+    stat >> ns;
+    return ns;
+}
+
+// A loaded threaded notification script with a procedure for commands only;
+// each round broadcasts 10,000 player-state messages through the instance's
+// dispatcher, then a command whose procedure signals the end. Counted: the
+// script thread's CPU time per unhandled message (the closing command
+// included).
+void BM_NotificationUnhandledMessageOnTheScriptThread(benchmark::State& state) {
+    constexpr int kMessages = 10000;
+    bench::TStartedInstance started;
+    started.folder.WriteFile("notify.kvs",
+                             "procedure OnExecuteCommand(iCommand: string); begin SystemLog('bench: ' + iCommand); end;");
+    std::mutex lock;
+    std::condition_variable done;
+    int rounds = 0;
+    SetSystemLogProc([&](TLogCategory, const std::string& iText) {
+        if (!iText.starts_with("bench: ")) return;
+        std::lock_guard guard(lock);
+        ++rounds;
+        done.notify_one();
+    });
+    const std::set<long> before = ProcessThreads();
+    TRef<INotificationScript> script =
+        Supports<INotificationScript>(TNotificationScript::ClassInfo.Create(TRef<IInstanceData>(started.instance)));
+    long scriptThread = 0;
+    for (long id : ProcessThreads())
+        if (!before.contains(id)) scriptThread = id;
+    script->SetFilename(started.folder.Path() + "notify.kvs");
+    script->SetActive(true);
+    IMessageDispatcher& dispatcher = *started.instance->GetMessageDispatcher();
+    const TRef<IBaseMessage> unhandled =
+        TBaseMessage::CreateWithData(kMsgPlayerControlStateChange, {uint8_t(0), 0, 1, uint8_t(2), uint8_t(3)}, 0);
+    const TRef<IBaseMessage> closing = TBaseMessage::CreateWithData(kMsgExecute, {"END"}, 0);
+    uint64_t cpuNs = 0;
+    int64_t messages = 0;
+    for (auto _ : state) {
+        int target;
+        {
+            std::lock_guard guard(lock);
+            target = rounds + 1;
+        }
+        const uint64_t start = ThreadCpuNs(scriptThread);
+        for (int i = 0; i < kMessages; ++i)
+            dispatcher.BroadcastMessage(unhandled);
+        dispatcher.BroadcastMessage(closing);
+        {
+            std::unique_lock guard(lock);
+            done.wait(guard, [&] { return rounds >= target; });
+        }
+        cpuNs += ThreadCpuNs(scriptThread) - start;
+        messages += kMessages;
+    }
+    state.counters["thread_ns_per_message"] = scriptThread ? double(cpuNs) / double(messages) : -1;
+    state.SetItemsProcessed(messages);
+    script->SetActive(false);
+    SetSystemLogProc(nullptr);
+}
+BENCHMARK(BM_NotificationUnhandledMessageOnTheScriptThread)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_NotificationFourArgumentEvent(benchmark::State& state) {
     bench::TStartedInstance started;

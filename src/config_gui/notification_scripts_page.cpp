@@ -44,7 +44,8 @@ std::optional<std::string> ChooseScriptFile(const std::string& iFilename) {
 } // namespace
 
 std::string NotificationScriptFileFilter() {
-    return _("KorvandiScript files") + " (*.kvs)|*.kvs|" + _("All files") + "|*.*";
+    return _(kScriptFilesFilter) + " (" + kScriptFileMask + ")|" + kScriptFileMask + "|" + _(kScriptAllFilesFilter) +
+           "|" + kScriptAllFilesMask;
 }
 
 // ---- TNotificationScriptsConfigPageForm ------------------------------------------

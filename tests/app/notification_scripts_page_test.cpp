@@ -14,6 +14,7 @@
 #include "core/object/factory.h"
 #include "gui/gui_categories.h"
 #include "script/host/script_core_functions.h"
+#include "script/module/scripting_module.h"
 #include "support/gui_idle.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_folder.h"
@@ -66,7 +67,8 @@ TEST(NotificationScriptsPage, AddsEntriesThroughTheFileDialogEditsThemAndSavesTh
         page->acAddExecute();
         ASSERT_EQ(list->GetCount(), 2);
         ASSERT_EQ(prompts.FileRequests.size(), 2u);
-        EXPECT_EQ(prompts.FileRequests[0].Filter, "KorvandiScript files (*.kvs)|*.kvs|All files|*.*");
+        EXPECT_EQ(prompts.FileRequests[0].Filter, ScriptFileFilter()) << "the scripting module's own filter";
+        EXPECT_EQ(ScriptFileFilter(), "KorvandiScript files (*.kvs)|*.kvs|All files|*.*");
         const TRef<INotificationScript> second = Supports<INotificationScript>(list->GetListItem(1));
         ASSERT_TRUE(second);
         EXPECT_EQ(second->GetFilename(), "/scripts/second.kvs");

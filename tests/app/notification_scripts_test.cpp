@@ -385,6 +385,45 @@ end;
                                                "4000 tick 5"}));
 }
 
+// The script's queue takes only the message types its events answer: other
+// broadcasts never reach its thread, the timer's messages always do, and a
+// reload with other events changes what it takes.
+TEST_F(NotificationScripts, TheQueueTakesOnlyTheTypesOfTheBoundEvents) {
+    const std::string first = Write("first.kvs", std::string(kSay) + R"(
+procedure OnLoad; begin EnableTimer(1000); end;
+procedure OnTimer; begin Say('tick'); DisableTimer; end;
+procedure OnExecuteCommand(iCommand: string); begin Say('command ' + iCommand); end;
+)");
+    const std::string second = Write("second.kvs", std::string(kSay) + R"(
+procedure OnRuntimeDataChange(iKey, iValue: string); begin Say('data ' + iKey); end;
+)");
+    Start({first});
+    auto* entry = dynamic_cast<TNotificationScript*>(Supports<INotificationScript>(List()->GetListItem(0)).Get());
+    ASSERT_NE(entry, nullptr);
+    IMessageDispatcher& dispatcher = *fInstance->GetMessageDispatcher();
+    const auto queuedAfter = [&](const std::function<void()>& iAction) {
+        const uint64_t before = entry->GetQueuedMessageCount();
+        iAction();
+        Idle();
+        return entry->GetQueuedMessageCount() - before;
+    };
+    EXPECT_EQ(queuedAfter([&] {
+                  for (int i = 0; i < 100; ++i)
+                      dispatcher.BroadcastMessage(TBaseMessage::CreateWithData("CARTWALL_SHOW", {i}, 0));
+                  fInstance->SetRuntimeData("Show", "Morning");
+              }),
+              0u);
+    EXPECT_EQ(queuedAfter([&] { fInstance->GetRemoteController()->ExecuteCommand("HI"); }), 1u);
+    EXPECT_EQ(queuedAfter([&] { Step(1000); }), 1u);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"command HI", "tick"}));
+
+    entry->SetFilename(second);
+    Idle();
+    EXPECT_EQ(queuedAfter([&] { fInstance->GetRemoteController()->ExecuteCommand("HI"); }), 0u);
+    EXPECT_EQ(queuedAfter([&] { fInstance->SetRuntimeData("Show", "Evening"); }), 1u);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"data Show"});
+}
+
 TEST_F(NotificationScripts, PlaylistChangeOnlyWithContentChangesOfTheEnginesPlaylists) {
     const std::string script = Write("playlist.kvs", std::string(kSay) + R"(
 procedure OnPlaylistChange(iPlaylist: Integer); begin Say('changed ' + IntToStr(iPlaylist)); end;

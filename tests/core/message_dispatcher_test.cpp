@@ -210,6 +210,40 @@ TEST_F(DispatcherTest, CatchAllReceiversGetBroadcastsInListOrder) {
     EXPECT_EQ(got.Items(), (std::vector<std::string>{"c", "a", "a"}));
 }
 
+// A filter limits what a catch-all receiver takes from broadcasts (direct or
+// queued, by BroadcastMessage or SendToAll); posts to its handle and
+// observer posts pass; a new filter replaces the old, null lifts it.
+TEST_F(DispatcherTest, CatchAllFilterPassesOnlyItsTypesFromBroadcasts) {
+    TRecorder<> gotD, gotQ, gotAll;
+    auto make = [&](TRecorder<>& got, bool direct) {
+        return fDispatcher.CreateQueue([&got](const TRef<IBaseMessage>& m) { got.Add(m->GetMessageType()); }, direct);
+    };
+    auto d = make(gotD, true), q = make(gotQ, false), all = make(gotAll, true);
+    for (auto h : {d, q, all})
+        fDispatcher.SetCatchAll(h, true);
+    fDispatcher.SetCatchAllFilter(d, std::make_shared<const TMessageTypeFilter>(TMessageTypeFilter{"A"}));
+    fDispatcher.SetCatchAllFilter(q, std::make_shared<const TMessageTypeFilter>());
+    fDispatcher.SetCatchAllFilter(424242, std::make_shared<const TMessageTypeFilter>());
+    fDispatcher.BroadcastMessage(Msg("A"));
+    fDispatcher.BroadcastMessage(Msg("B"));
+    const std::vector<TRef<IBaseMessage>> messages{Msg("A"), Msg("C")};
+    fDispatcher.SendToAll({q}, messages);
+    fDispatcher.PostMessage(d, Msg("T"));
+    fDispatcher.PostMessage(q, Msg("T"));
+    RunUntilIdle();
+    using V = std::vector<std::string>;
+    EXPECT_EQ(gotD.Items(), (V{"A", "A", "T"}));
+    EXPECT_EQ(gotQ.Items(), (V{"A", "C", "T"}));
+    EXPECT_EQ(gotAll.Items(), (V{"A", "B", "A", "C"}));
+    fDispatcher.SetCatchAllFilter(d, std::make_shared<const TMessageTypeFilter>(TMessageTypeFilter{"B"}));
+    fDispatcher.SetCatchAllFilter(q, nullptr);
+    fDispatcher.BroadcastMessage(Msg("A"));
+    fDispatcher.BroadcastMessage(Msg("B"));
+    RunUntilIdle();
+    EXPECT_EQ(gotD.Items(), (V{"A", "A", "T", "B"}));
+    EXPECT_EQ(gotQ.Items(), (V{"A", "C", "T", "A", "B"}));
+}
+
 // Several messages in one pass arrive as they would one call per message:
 // observers before catch-alls for each message, and what a direct receiver
 // posts lands after everything of the earlier messages.

@@ -13,6 +13,7 @@
 #include "script/host/script_imports.h"
 #include "script/host/script_plugins.h"
 #include "platform/clock.h"
+#include "support/idle.h"
 #include "support/null_instance.h"
 #include "support/temp_folder.h"
 
@@ -264,6 +265,56 @@ TEST_F(ScriptHost, ACallFromAnotherThreadWaitsForTheRunningScript)
     host->ExecuteOrRaise();
     caller.join();
     EXPECT_EQ(host->GetProcMethod("GetLog").Call<std::string>(), "main;callback;");
+}
+
+// A script's own queue calls its procedure with each message posted to it:
+// a queued one on the dispatch thread in turn, a direct one at once when
+// the script posts to it itself. Once the host is gone nothing is called.
+TEST_F(ScriptHost, ScriptQueuesCallTheirProcedureUntilTheHostGoes)
+{
+    struct Case {
+        const char* direct;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{"False", {"FIRST", "SECOND", "FIRST"}}, Case{"True", {"FIRST", "FIRST", "SECOND"}}}) {
+        auto host = Host(std::string("var H: TMessageHandle; Reposted: Boolean;\n"
+                                     "procedure OnMessage(iMessage: IBaseMessage);\n"
+                                     "begin\n"
+                                     "  Note(iMessage.GetMessageType);\n"
+                                     "  if not Reposted then begin\n"
+                                     "    Reposted := True; Instance.GetMessageDispatcher.PostMessage(H, iMessage);\n"
+                                     "  end;\n"
+                                     "end;\n"
+                                     "function GetHandle: Integer; begin Result := H; end;\n"
+                                     "begin H := Instance.GetMessageDispatcher.CreateQueue(@OnMessage, ") +
+                         c.direct + "); end.");
+        std::mutex lock;
+        std::vector<std::string> calls;
+        host->Engine().AddFunction("procedure Note(const S: string)", [&](TNativeArgs& ioArgs) {
+            std::lock_guard guard(lock);
+            calls.push_back(ioArgs.Str(0));
+        });
+        host->CompileOrRaise();
+        host->ExecuteOrRaise();
+        const auto handle = TMessageHandle(host->GetProcMethod("GetHandle").Call<int64_t>());
+        ASSERT_NE(handle, 0u);
+        IMessageDispatcher& dispatcher = *fInstance->GetMessageDispatcher();
+        const std::vector<TRef<IBaseMessage>> messages{TBaseMessage::Create("FIRST", 0), TBaseMessage::Create("SECOND", 0)};
+        dispatcher.SendToAll({handle}, messages);
+        test::RunUntilIdle();
+        {
+            std::lock_guard guard(lock);
+            EXPECT_EQ(calls, c.calls) << "direct " << c.direct;
+            calls.clear();
+        }
+        host.reset();
+        dispatcher.PostMessage(handle, TBaseMessage::Create("LATE", 0));
+        test::RunUntilIdle();
+        std::lock_guard guard(lock);
+        EXPECT_EQ(calls, std::vector<std::string>{}) << "direct " << c.direct;
+    }
+    EXPECT_NE(Run("begin Instance.GetMessageDispatcher.CreateQueue(nil, False); end.").find("A message procedure is needed"),
+              std::string::npos);
 }
 
 TEST_F(ScriptHost, DestroyingTheHostEndsARunawayScript)

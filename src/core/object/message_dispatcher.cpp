@@ -192,9 +192,20 @@ void TMessageDispatcher::PostToMany(const std::vector<TMessageHandle>& iHandles,
         pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(settled));
         settled = 0;
     };
-    auto deliverOne = [&](TMessageHandle iHandle, const TRef<IBaseMessage>& iMessage) {
+    // The type of the message being broadcast, read once and only when a
+    // catch-all receiver has a filter.
+    std::string type;
+    bool typeRead = false;
+    auto deliverOne = [&](TMessageHandle iHandle, const TRef<IBaseMessage>& iMessage, bool iBroadcast) {
         auto it = fReceivers.find(iHandle);
         if (it == fReceivers.end()) return;
+        if (iBroadcast && it->second->CatchAllFilter) {
+            if (!typeRead) {
+                type = iMessage->GetMessageType();
+                typeRead = true;
+            }
+            if (!it->second->CatchAllFilter->contains(type)) return;
+        }
         if (it->second->Direct) {
             queueSettled();
             // Held by a copy so a receiver that deletes itself does not free
@@ -214,12 +225,13 @@ void TMessageDispatcher::PostToMany(const std::vector<TMessageHandle>& iHandles,
             for (const TRef<IBaseMessage>& message : iMessages) {
                 settled = pending.size();
                 for (TMessageHandle handle : iHandles)
-                    deliverOne(handle, message);
+                    deliverOne(handle, message, false);
                 if (!iCatchAll) continue;
+                typeRead = false;
                 catchAll = fCatchAll;
                 for (TMessageHandle handle : catchAll) {
                     settled = pending.size();
-                    deliverOne(handle, message);
+                    deliverOne(handle, message, true);
                 }
             }
         } catch (...) {
@@ -255,6 +267,17 @@ void TMessageDispatcher::SetCatchAll(TMessageHandle iHandle, bool iValue) {
         fCatchAll.push_back(iHandle);
         ++gCatchAllCount;
     }
+}
+
+void TMessageDispatcher::SetCatchAllFilter(TMessageHandle iHandle, std::shared_ptr<const TMessageTypeFilter> iTypes) {
+    std::shared_ptr<const TMessageTypeFilter> previous;
+    {
+        std::lock_guard lock(fReceiverLock);
+        auto it = fReceivers.find(iHandle);
+        if (it == fReceivers.end()) return;
+        previous = std::exchange(it->second->CatchAllFilter, std::move(iTypes));
+    }
+    // The old set goes outside the lock.
 }
 
 void TMessageDispatcher::RunOnDispatchThread(std::function<void()> iTask) {

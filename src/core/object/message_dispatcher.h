@@ -10,8 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/simple_thread.h"
@@ -19,6 +21,9 @@
 #include "platform/platform.h"
 
 namespace korvandi {
+
+// The message types a catch-all receiver takes from broadcasts.
+using TMessageTypeFilter = std::unordered_set<std::string>;
 
 class IMessageDispatcher : public virtual IInterface {
 public:
@@ -47,6 +52,11 @@ public:
     // To every catch-all receiver, in the order they were set.
     virtual void BroadcastMessage(const TRef<IBaseMessage>& iMessage) = 0;
     virtual void SetCatchAll(TMessageHandle iHandle, bool iValue) = 0;
+    // Limits what a catch-all receiver takes from broadcasts to the types in
+    // iTypes (null: every type). Broadcasts of other types are not handed to
+    // it at all; messages posted to its handle always are. Kept while the
+    // receiver exists; unregistered handles are ignored.
+    virtual void SetCatchAllFilter(TMessageHandle iHandle, std::shared_ptr<const TMessageTypeFilter> iTypes) = 0;
 
     // Runs a task on the DispatchThread, after the callback running now. Used to
     // destroy an object whose last reference went on its own queue's thread,
@@ -83,6 +93,7 @@ public:
     void PostMessageDelayed(TMessageHandle iHandle, int iDelay, const TRef<IBaseMessage>& iMessage) override;
     void BroadcastMessage(const TRef<IBaseMessage>& iMessage) override;
     void SetCatchAll(TMessageHandle iHandle, bool iValue) override;
+    void SetCatchAllFilter(TMessageHandle iHandle, std::shared_ptr<const TMessageTypeFilter> iTypes) override;
     void RunOnDispatchThread(std::function<void()> iTask) override;
     // Whether the caller runs on the DispatchThread or the DelayThread, which
     // the destructor would have to wait for.
@@ -92,6 +103,8 @@ private:
     struct TMessageQueueInfo {
         bool Direct;
         TMessageProc Proc;
+        // Under the receiver lock.
+        std::shared_ptr<const TMessageTypeFilter> CatchAllFilter;
     };
     struct TDispatchQueueEntry {
         TMessageHandle Handle;

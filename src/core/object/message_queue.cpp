@@ -61,6 +61,7 @@ bool TMessageQueue::AppendPending(const TRef<IBaseMessage>& iMessage) {
     std::lock_guard lock(fLock);
     const bool wasEmpty = fPending.empty();
     fPending.push_back(iMessage);
+    ++fPendingCount;
     return wasEmpty;
 }
 
@@ -76,6 +77,15 @@ int TMessageQueue::TakePending(TRef<IBaseMessage>& oMessage, TOnMessage& oHandle
 
 void TMessageQueue::SetCatchAll(bool iValue) {
     Dispatcher().SetCatchAll(fHandle, iValue);
+}
+
+void TMessageQueue::SetCatchAllFilter(std::shared_ptr<const TMessageTypeFilter> iTypes) {
+    Dispatcher().SetCatchAllFilter(fHandle, std::move(iTypes));
+}
+
+uint64_t TMessageQueue::GetPendingCount() {
+    std::lock_guard lock(fLock);
+    return fPendingCount;
 }
 
 void TMessageQueue::Subscribe(IObservable* iObservable) {

@@ -18,6 +18,7 @@
 #include "core/base/lazy_deque.h"
 #include "core/object/base_message.h"
 #include "core/object/instance_data.h"
+#include "core/object/message_dispatcher.h"
 
 namespace korvandi {
 
@@ -45,6 +46,12 @@ public:
     // The handler; unset, messages are taken and dropped.
     void SetOnMessage(TOnMessage iHandler);
     void SetCatchAll(bool iValue);
+    // The types the queue takes from broadcasts (null: all); see
+    // IMessageDispatcher::SetCatchAllFilter.
+    void SetCatchAllFilter(std::shared_ptr<const TMessageTypeFilter> iTypes);
+    // How many messages the queue has taken into its pending list (the
+    // queues that keep one: thread and main-thread queues).
+    uint64_t GetPendingCount();
     // Adds or removes the queue's handle as an observer; null is ignored.
     void Subscribe(IObservable* iObservable);
     void Unsubscribe(IObservable* iObservable);
@@ -81,6 +88,7 @@ private:
     std::mutex fLock;
     TRef<IInstanceData> fInstance;
     TLazyDeque<TRef<IBaseMessage>> fPending;
+    uint64_t fPendingCount = 0;
     TMessageHandle fHandle = 0;
     std::atomic<bool> fDestroying{false};
     TOnMessage fOnMessage;

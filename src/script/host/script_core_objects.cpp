@@ -7,6 +7,7 @@
 #include "platform/exception.h"
 
 #include "core/object/instance_data.h"
+#include "script/host/script_host.h"
 #include "script/host/script_classes.h"
 #include "script/host/script_xml.h"
 #include "script/script_runtime.h"
@@ -786,10 +787,24 @@ const TScriptMethodTable* TScriptMessageDispatcher::FindInterface(const std::str
     return iGuid == ki::IMessageDispatcherGuid ? &ki::IMessageDispatcherTable<TScriptMessageDispatcher>() : nullptr;
 }
 
-uint32_t TScriptMessageDispatcher::CreateQueue(const TScriptProcedure&, bool)
+uint32_t TScriptMessageDispatcher::CreateQueue(const TScriptProcedure& iProc, bool iDirect)
 {
-    ThrowScript(StandardClasses().Exception,
-                "Scripts cannot own message queues; a notification script receives the messages");
+    TKorvandiScript* host = TKorvandiScript::Current();
+    if (!host)
+        ThrowScript(StandardClasses().Exception, "A message queue belongs to a running script");
+    try {
+        return host->CreateMessageQueue(D(), iProc, iDirect);
+    } catch (const Exception& e) {
+        ThrowScript(StandardClasses().Exception, e.what());
+    }
+}
+
+void TScriptMessageDispatcher::DeleteQueue(uint32_t iHandle)
+{
+    TKorvandiScript* host = TKorvandiScript::Current();
+    if (host && host->DeleteMessageQueue(iHandle))
+        return;
+    D().DeleteQueue(iHandle);
 }
 
 TRef<IBaseMessage> TScriptMessageDispatcher::MessageOf(const TNativeRef& iMessage)

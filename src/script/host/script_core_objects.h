@@ -1129,14 +1129,16 @@ private:
     IRemoteController& C() const { return As<IRemoteController>(); }
 };
 
-// Scripts post and broadcast messages; they receive them as notification
-// scripts, not through queues of their own.
+// Scripts post and broadcast messages, and receive them as notification
+// scripts or through queues of their own (TKorvandiScript::CreateMessageQueue),
+// which go with their script.
 class TScriptMessageDispatcher : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     uint32_t CreateQueue(const TScriptProcedure& iProc, bool iDirect);
-    void DeleteQueue(uint32_t iHandle) { D().DeleteQueue(iHandle); }
+    // The script's own queues are deleted by their host; other handles at the dispatcher.
+    void DeleteQueue(uint32_t iHandle);
     void PostMessage(uint32_t iHandle, const TNativeRef& iMessage) { D().PostMessage(iHandle, MessageOf(iMessage)); }
     void PostMessageDelayed(uint32_t iHandle, int iDelay, const TNativeRef& iMessage) {
         D().PostMessageDelayed(iHandle, iDelay, MessageOf(iMessage));

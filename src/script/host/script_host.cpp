@@ -1,8 +1,18 @@
 #include "script/host/script_host.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <shared_mutex>
+
+#include "core/base/system_log.h"
 #include "core/object/factory.h"
 #include "core/object/factory_class.h"
+#include "core/object/message_dispatcher.h"
+#include "script/host/script_core_objects.h"
 #include "script/host/script_plugins.h"
+#include "script/script_interfaces.h"
+#include "script/script_runtime.h"
 
 namespace korvandi {
 
@@ -30,11 +40,43 @@ void TKorvandiScript::RegisterPlugins()
             attach(Required<IScriptPlugin>(plugin->CreateInstance(fInstance)));
 }
 
+namespace {
+
+// The host whose lock this thread holds, innermost.
+thread_local TKorvandiScript* tCurrentHost = nullptr;
+
+} // namespace
+
+void TScriptHostLock::lock()
+{
+    fMutex.lock();
+    if (fDepth++ == 0) {
+        fOwner = std::this_thread::get_id();
+        fPrevious = std::exchange(tCurrentHost, fHost);
+    }
+}
+
+void TScriptHostLock::unlock()
+{
+    if (--fDepth == 0) {
+        tCurrentHost = fPrevious;
+        fPrevious = nullptr;
+        fOwner = std::thread::id();
+    }
+    fMutex.unlock();
+}
+
+TKorvandiScript* TKorvandiScript::Current()
+{
+    return tCurrentHost;
+}
+
 TKorvandiScript::~TKorvandiScript()
 {
     // A script still running on another thread ends at its next loop turn or
     // call; its thread lets go of the lock as the run unwinds.
     fEngine.Cancel();
+    ReleaseMessageQueues();
     std::lock_guard lock(fLock);
     while (!fPlugins.empty()) {
         TRef<IScriptPlugin> plugin = std::move(fPlugins.front());
@@ -247,6 +289,125 @@ void TScriptProc::Invoke(std::vector<TArgument>& ioArguments, TKind iResult, TCe
             WriteBack(ioArguments[i], cells[i]);
     if (iResult == TKind::Float && result == TKind::Integer)
         oResult.D = double(oResult.I);
+}
+
+// --- Message queues of scripts ------------------------------------------------------
+
+struct TKorvandiScript::TMessageQueue {
+    // Shared by every call of the procedure, exclusive while the host lets the
+    // queue go: the host is not touched once that has happened.
+    std::shared_mutex Gate;
+    // Cleared when the queue is deleted; read again under the host's lock.
+    std::atomic<bool> Alive{true};
+    TKorvandiScript* Host = nullptr;
+    TScriptProcedure Proc;
+    IMessageDispatcher* Dispatcher = nullptr;
+    TMessageHandle Handle = 0;
+};
+
+TMessageHandle TKorvandiScript::CreateMessageQueue(IMessageDispatcher& iDispatcher, const TScriptProcedure& iProc,
+                                                   bool iDirect)
+{
+    if (!iProc)
+        throw Exception("A message procedure is needed, not nil");
+    const TSignature& signature = iProc.Routine()->Signature;
+    if (signature.Result || signature.Params.size() != 1 || !signature.Params[0].Type ||
+        signature.Params[0].Type->Kind != TTypeKind::Interface)
+        throw Exception("'" + iProc.Routine()->Name + "' must be a procedure taking one message");
+    auto queue = std::make_shared<TMessageQueue>();
+    queue->Host = this;
+    queue->Proc = iProc;
+    queue->Dispatcher = &iDispatcher;
+    TMessageProc proc;
+    if (iDirect) {
+        proc = [queue](const TRef<IBaseMessage>& iMessage) {
+            if (!queue->Alive)
+                return;
+            // Posted by the script itself: it already holds the host, so the
+            // call happens at once, in its order.
+            if (queue->Host->fLock.HeldByThisThread()) {
+                std::lock_guard lock(queue->Host->fLock);
+                if (queue->Alive)
+                    queue->Host->CallQueueProcedure(*queue, iMessage);
+                return;
+            }
+            queue->Dispatcher->RunOnDispatchThread([queue, iMessage] { CallQueue(queue, iMessage); });
+        };
+    } else {
+        proc = [queue](const TRef<IBaseMessage>& iMessage) { CallQueue(queue, iMessage); };
+    }
+    queue->Handle = iDispatcher.CreateQueue(std::move(proc), iDirect);
+    std::lock_guard lock(fQueuesLock);
+    fQueues.push_back(std::move(queue));
+    return fQueues.back()->Handle;
+}
+
+bool TKorvandiScript::DeleteMessageQueue(TMessageHandle iHandle)
+{
+    std::shared_ptr<TMessageQueue> queue;
+    {
+        std::lock_guard lock(fQueuesLock);
+        auto it = std::find_if(fQueues.begin(), fQueues.end(),
+                               [&](const std::shared_ptr<TMessageQueue>& iQueue) { return iQueue->Handle == iHandle; });
+        if (it == fQueues.end())
+            return false;
+        queue = std::move(*it);
+        fQueues.erase(it);
+    }
+    // A call waiting for the host sees the flag once it has the lock. The
+    // dispatcher's record goes from the dispatch thread, which waits for
+    // nobody: a script holding its host must not wait for a call that
+    // waits for that host.
+    queue->Alive = false;
+    IMessageDispatcher* dispatcher = queue->Dispatcher;
+    dispatcher->RunOnDispatchThread([dispatcher, iHandle] { dispatcher->DeleteQueue(iHandle); });
+    return true;
+}
+
+void TKorvandiScript::ReleaseMessageQueues()
+{
+    std::vector<std::shared_ptr<TMessageQueue>> queues;
+    {
+        std::lock_guard lock(fQueuesLock);
+        queues.swap(fQueues);
+    }
+    for (const std::shared_ptr<TMessageQueue>& queue : queues) {
+        {
+            // Waits for calls under way (the script is cancelled, so they end).
+            std::unique_lock gate(queue->Gate);
+            queue->Alive = false;
+        }
+        queue->Dispatcher->DeleteQueue(queue->Handle);
+    }
+}
+
+void TKorvandiScript::CallQueue(const std::shared_ptr<TMessageQueue>& iQueue, const TRef<IBaseMessage>& iMessage)
+{
+    std::shared_lock gate(iQueue->Gate);
+    if (!iQueue->Alive)
+        return;
+    TKorvandiScript& host = *iQueue->Host;
+    try {
+        std::lock_guard lock(host.fLock);
+        if (iQueue->Alive)
+            host.CallQueueProcedure(*iQueue, iMessage);
+    } catch (const std::exception& e) {
+        SystemLog(lcError, fmt::format("Error in message procedure '{}' of script {}: {}", iQueue->Proc.Routine()->Name,
+                                       host.fScriptFilename.empty() ? std::string("main") : host.fScriptFilename,
+                                       e.what()));
+    } catch (...) {
+        SystemLog(lcError, fmt::format("Error in message procedure '{}' of script {}", iQueue->Proc.Routine()->Name,
+                                       host.fScriptFilename.empty() ? std::string("main") : host.fScriptFilename));
+    }
+}
+
+void TKorvandiScript::CallQueueProcedure(TMessageQueue& iQueue, const TRef<IBaseMessage>& iMessage)
+{
+    const TRoutine& routine = *iQueue.Proc.Routine();
+    std::vector<TCell> args(1);
+    StoreInterface(*routine.Signature.Params[0].Type, ScriptObjectOf(iMessage), args[0]);
+    TCell result;
+    fEngine.CallRoutine(routine, args, result);
 }
 
 } // namespace korvandi

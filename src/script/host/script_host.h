@@ -11,16 +11,19 @@
 // call into a host (docs/threads.md). Destroying a host ends a script still
 // running on another thread at its next loop turn or call, then waits for it.
 
+#include <atomic>
 #include <bitset>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "core/base/guid.h"
 #include "core/base/interface.h"
 #include "core/base/interfaced_object.h"
+#include "core/object/base_message.h"
 #include "core/object/instance_data.h"
 #include "script/script_engine.h"
 #include "script/script_nodes.h"
@@ -197,6 +200,25 @@ public:
     }
 };
 
+class IMessageDispatcher;
+
+// The host's lock: re-entrant; while a thread holds it, the host is that
+// thread's current host (TKorvandiScript::Current).
+class TScriptHostLock {
+public:
+    explicit TScriptHostLock(TKorvandiScript* iHost) : fHost(iHost) {}
+    void lock();
+    void unlock();
+    bool HeldByThisThread() const { return fOwner.load() == std::this_thread::get_id(); }
+
+private:
+    std::recursive_mutex fMutex;
+    TKorvandiScript* const fHost;
+    std::atomic<std::thread::id> fOwner{};
+    int fDepth = 0;
+    TKorvandiScript* fPrevious = nullptr; // the thread's current host before this one
+};
+
 class TKorvandiScript : public TSemiInterfacedObject, public virtual IKorvandiScript {
 public:
     // Creates the host for the instance and attaches its plug-ins: the core
@@ -229,6 +251,22 @@ public:
     // cell per parameter, already of the parameter's kind.
     void CallRoutineCells(const TRoutine& iRoutine, std::vector<TCell>& ioArgs);
 
+    // The host whose lock the calling thread holds (the innermost one), null
+    // when none: the script that runs on this thread now.
+    static TKorvandiScript* Current();
+    // A message queue of the script at iDispatcher: each message to its
+    // handle calls iProc (a procedure of one interface parameter) with the
+    // message, under the host's lock. A queued one (not iDirect) is called on
+    // the dispatch thread. A direct one is called at once when the script
+    // posts to it itself; from other threads the call cannot wait for the
+    // host inside the dispatcher's lock, so it goes to the dispatch thread
+    // too. A failure there goes to the system log. The queues go with the
+    // host: afterwards nothing of the script is called.
+    TMessageHandle CreateMessageQueue(IMessageDispatcher& iDispatcher, const TScriptProcedure& iProc, bool iDirect);
+    // Deletes one of the host's queues: no call starts after it. False when
+    // the handle is none of the host's.
+    bool DeleteMessageQueue(TMessageHandle iHandle);
+
 protected:
     // Runs during the compile stage, after every plug-in declared its
     // functions: hosts of a special kind declare theirs here.
@@ -238,7 +276,14 @@ private:
     friend class TScriptProc;
     void RegisterPlugins();
 
-    std::recursive_mutex fLock; // the host's lock: one thread at a time
+    struct TMessageQueue;
+    static void CallQueue(const std::shared_ptr<TMessageQueue>& iQueue, const TRef<IBaseMessage>& iMessage);
+    void CallQueueProcedure(TMessageQueue& iQueue, const TRef<IBaseMessage>& iMessage);
+    void ReleaseMessageQueues();
+
+    TScriptHostLock fLock{this}; // the host's lock: one thread at a time
+    std::mutex fQueuesLock;      // guards fQueues only
+    std::vector<std::shared_ptr<TMessageQueue>> fQueues;
     TRef<IInstanceData> fInstance;
     TScriptEngine fEngine;
     std::vector<TRef<IScriptPlugin>> fPlugins;

@@ -235,6 +235,7 @@ TNotificationScript::TNotificationScript(const TCreateArgs& iArgs) : TConfigObje
 void TNotificationScript::AfterConstruction() {
     TConfigObject::AfterConstruction();
     fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleScriptMessage(iMessage); });
+    SetQueueFilter({});
     fQueue->SetCatchAll(true);
     if (auto* thread = dynamic_cast<TThreadMessageQueue*>(fQueue.get())) thread->Start();
 }
@@ -244,6 +245,14 @@ void TNotificationScript::BeforeDestruction() {
     fQueue.reset();
     TConfigObject::BeforeDestruction();
     UnloadScript();
+}
+
+uint64_t TNotificationScript::GetQueuedMessageCount() const {
+    return fQueue ? fQueue->GetPendingCount() : 0;
+}
+
+void TNotificationScript::SetQueueFilter(const std::unordered_set<std::string>& iTypes) {
+    if (fQueue) fQueue->SetCatchAllFilter(std::make_shared<const TMessageTypeFilter>(iTypes));
 }
 
 TMessageHandle TNotificationScript::GetScriptQueueHandle() const {
@@ -300,6 +309,7 @@ void TNotificationScript::DoActivate() {
         std::lock_guard lock(fScriptLock);
         fScript = script;
     }
+    SetQueueFilter(script->GetMessageTypes());
     if (auto onLoad = script->GetEventRoutine(kOnLoadProcedure, {})) {
         try {
             onLoad({});
@@ -321,6 +331,7 @@ void TNotificationScript::UnloadScript() {
         script = std::move(fScript);
     }
     if (!script) return;
+    SetQueueFilter({});
     if (auto onUnload = script->GetEventRoutine(kOnUnloadProcedure, {})) {
         try {
             onUnload({});

@@ -10,9 +10,11 @@
 //
 // Each script has a catch-all queue of its own: a thread of its own with
 // "Threading" on (section "NotificationScripts", default on), the main thread
-// with it off. Only the message types a bound event answers reach the
-// interpreter; the rest are dropped in the queue's handler at the cost of one
-// look-up.
+// with it off. The queue takes from broadcasts only the message types a
+// bound event of the loaded script answers (none while no script is
+// loaded): the dispatcher passes the others by without queueing them or
+// waking the script's thread. Messages posted to the queue's handle (the
+// timer's) always arrive.
 
 #include <atomic>
 #include <memory>
@@ -71,6 +73,7 @@ public:
     const std::vector<TRef<INotificationScriptPlugin>>& GetNotificationPlugins() const { return fNotificationPlugins; }
     // Whether a bound event of any plug-in answers messages of this type.
     bool HandlesMessageType(const std::string& iType) const { return fMessageTypes.contains(iType); }
+    const std::unordered_set<std::string>& GetMessageTypes() const { return fMessageTypes; }
     // Hands the message to every plug-in that answers its type, in list order.
     void ReceiveMessage(const TRef<IBaseMessage>& iMessage);
 
@@ -101,6 +104,8 @@ public:
     bool HasScript();
     // Whether the queue has a thread of its own.
     bool IsThreaded() const { return fThreaded; }
+    // How many messages the script's queue has taken so far.
+    uint64_t GetQueuedMessageCount() const;
 
 protected:
     void DoLoadConfig(const std::string& iCategory, const std::string& iSection) override;
@@ -116,6 +121,8 @@ private:
     void HandleScriptMessage(const TRef<IBaseMessage>& iMessage);
     // Takes the loaded script out and lets it go, after ONUNLOAD.
     void UnloadScript();
+    // Lets the queue take from broadcasts only these types.
+    void SetQueueFilter(const std::unordered_set<std::string>& iTypes);
 
     std::string fFilename;
     bool fThreaded = true;

@@ -116,7 +116,8 @@ void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFil
 }
 
 std::string ScriptFileFilter() {
-    return _(kScriptFilesFilter) + " (*.kvs)|*.kvs|" + _(kScriptAllFilesFilter) + "|*.*";
+    return _(kScriptFilesFilter) + " (" + kScriptFileMask + ")|" + kScriptFileMask + "|" + _(kScriptAllFilesFilter) +
+           "|" + kScriptAllFilesMask;
 }
 
 void TScriptingModule::Initialize() {
