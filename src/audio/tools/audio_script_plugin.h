@@ -30,8 +30,8 @@ namespace korvandi {
 
 // Followed by the number.
 inline constexpr const char* kInvalidScriptHandle = "Invalid handle: ";
-inline constexpr const char* kNoScriptEncoderSetup =
-    "Encoders are set up by the encoder's connections; scripts cannot feed one";
+// The class of the sound layer's failures (EBassAudio) in scripts; its parent is Exception.
+const TScriptClass& EBassAudioScriptClass();
 
 // Numbers for native channels. The table holds no channel alive: a number
 // whose channel is gone is invalid. Thread-safe.
@@ -270,6 +270,10 @@ public:
     std::string GetExtension() { return S().GetExtension(); }
     void Assign(const TNativeRef& iValue);
     std::string GetSummary() { return S().GetSummary(); }
+    // Starts encoding the stream (a channel's number) into the file as the
+    // stream renders, until the limit (minutes; 0: none) or until the stream
+    // goes; the name gets the format's extension when it has none. Returns
+    // the encoder's number, valid while it runs.
     uint32_t SetupEncoder(uint32_t iStream, std::string& ioFilename, double iLimit);
     using T = TScriptBassFileEncoderSettings;
     using IBassFileEncoderSettingsSlots =
