@@ -10,6 +10,10 @@
 // Channels reach scripts as numbers (HSTREAM): TScriptChannelHandles gives
 // each native channel one number while it lives and finds the channel again
 // from it.
+//
+// The sound layer's failures (EBassAudio) reach scripts as the class
+// EBassAudio, a child of Exception, which the types' import declares. Encoder
+// settings record a stream (a mixer's number) into a file as it renders.
 
 #include <cstdint>
 #include <memory>
