@@ -436,7 +436,7 @@ void Call(TSelf* iSelf, TNativeArgs& ioArgs, Signature<Result, Params...>*)
     try {
         Invoke<Method, TSelf, Result, Params...>(iSelf, ioArgs, std::index_sequence_for<Params...>());
     } catch (const std::exception& error) {
-        ThrowScript(StandardClasses().Exception, error.what());
+        ThrowNative(error);
     }
 }
 

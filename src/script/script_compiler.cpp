@@ -22,18 +22,22 @@ TCompiler::TCompiler(TCompiledProgram& ioProgram, const std::vector<std::unique_
     constant("false", fTypes.Boolean, 0);
     constant("maxint", fTypes.Integer, INT32_MAX);
     constant("maxlongint", fTypes.Integer, INT32_MAX);
-    for (const TScriptClass* cls : StandardClasses().All()) {
-        TSymbol symbol{TSymbol::kClass};
-        symbol.Class = cls;
-        symbol.Type = fTypes.Make(TTypeKind::Class, cls->Name);
-        symbol.Type->Class = cls;
-        fGlobals[LowerCase(cls->Name)] = symbol;
-    }
+    for (const TScriptClass* cls : StandardClasses().All())
+        DeclareClass(LowerCase(cls->Name), cls);
     for (const auto& native : iNatives) {
         TSymbol symbol{TSymbol::kNative};
         symbol.Native = native.get();
         fGlobals[LowerCase(native->Name)] = symbol;
     }
+}
+
+void TCompiler::DeclareClass(const std::string& iLower, const TScriptClass* iClass)
+{
+    TSymbol symbol{TSymbol::kClass};
+    symbol.Class = iClass;
+    symbol.Type = fTypes.Make(TTypeKind::Class, iClass->Name);
+    symbol.Type->Class = iClass;
+    fGlobals[iLower] = symbol;
 }
 
 void TCompiler::Fail(const TScriptPos& iPos, const std::string& iText) const

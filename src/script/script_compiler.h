@@ -50,6 +50,8 @@ public:
     TSignature CompileSignature(const TAst& iRoutine);
     // Makes a type the host declared visible under its lower-case name.
     void DeclareType(const std::string& iLower, TType* iType);
+    // Makes an exception class the host declared visible under its lower-case name.
+    void DeclareClass(const std::string& iLower, const TScriptClass* iClass);
     // The host's declarations of types and interfaces (script_interfaces.cpp).
     TType* HostType(const std::string& iOrigName, const TAst& iType);
     // Declares an interface, or completes the declaration of the same name and GUID.

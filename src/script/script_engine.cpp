@@ -21,6 +21,8 @@ void TScriptEngine::DeclareHostNames(TCompiler& ioCompiler) const
 {
     for (auto& [name, type] : fTypes)
         ioCompiler.DeclareType(name, type);
+    for (auto& [name, cls] : fClasses)
+        ioCompiler.DeclareClass(name, cls);
     for (const THostConstant& constant : fConstants)
         ioCompiler.DeclareConstant(constant.Lower, constant.Symbol);
 }
@@ -35,10 +37,12 @@ bool TScriptEngine::Declare(TDeclare&& iDeclare)
             fDeclarer = std::make_unique<TCompiler>(*fDeclarations, fNoNatives);
             DeclareHostNames(*fDeclarer);
         }
-        size_t types = fTypes.size(), constants = fConstants.size();
+        size_t types = fTypes.size(), constants = fConstants.size(), classes = fClasses.size();
         iDeclare(*fDeclarer);
         for (size_t i = types; i < fTypes.size(); ++i)
             fDeclarer->DeclareType(fTypes[i].first, fTypes[i].second);
+        for (size_t i = classes; i < fClasses.size(); ++i)
+            fDeclarer->DeclareClass(fClasses[i].first, fClasses[i].second);
         for (size_t i = constants; i < fConstants.size(); ++i)
             fDeclarer->DeclareConstant(fConstants[i].Lower, fConstants[i].Symbol);
         return true;
@@ -118,6 +122,30 @@ bool TScriptEngine::AddConstant(const std::string& iName, const std::string& iTy
     return Declare([&](TCompiler& ioCompiler) {
         std::shared_ptr<const TAst> ast = ParsedConstantText(iName + ": " + iType + " = " + iValue);
         fConstants.push_back({LowerCase(iName), ioCompiler.HostConstant(*ast)});
+    });
+}
+
+bool TScriptEngine::AddClass(const TScriptClass& iClass)
+{
+    return Declare([&](TCompiler&) {
+        std::string lower = LowerCase(iClass.Name);
+        auto known = [&](const std::string& iLower) {
+            for (const TScriptClass* cls : StandardClasses().All())
+                if (LowerCase(cls->Name) == iLower)
+                    return true;
+            for (auto& [name, cls] : fClasses)
+                if (name == iLower)
+                    return true;
+            return false;
+        };
+        if (known(lower))
+            throw TScriptSyntaxError{{}, "Duplicate identifier '" + iClass.Name + "'"};
+        for (auto& [name, type] : fTypes)
+            if (name == lower)
+                throw TScriptSyntaxError{{}, "Duplicate identifier '" + iClass.Name + "'"};
+        if (!iClass.Parent || !known(LowerCase(iClass.Parent->Name)))
+            throw TScriptSyntaxError{{}, "Unknown parent class of '" + iClass.Name + "'"};
+        fClasses.emplace_back(lower, &iClass);
     });
 }
 

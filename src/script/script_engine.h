@@ -54,6 +54,11 @@ public:
     // AddConstant("MIN_DB", "LongInt", "-999") or
     // AddConstant("DefaultGlobalOptions", "TGlobalOptions", "[goStartOnAir]").
     bool AddConstant(const std::string& iName, const std::string& iType, const std::string& iValue);
+    // Declares an exception class that scripts name in "on E: TheClass do",
+    // test with "is" and raise with TheClass.Create(message). Its parent must
+    // be Exception or a class declared before; the class must outlive the
+    // engine (native failures map to it with MapNativeException).
+    bool AddClass(const TScriptClass& iClass);
     // Declares a constructor of a native type that scripts call as
     // "TStringList.Create": iDeclaration is a function that returns the type,
     // such as "function Create: TStringList".
@@ -96,6 +101,7 @@ private:
     std::unique_ptr<TCompiledProgram> fDeclarations; // the types of native declarations
     std::vector<std::unique_ptr<TNative>> fNatives;
     std::vector<std::pair<std::string, TType*>> fTypes; // declared by the host, lower-case names
+    std::vector<std::pair<std::string, const TScriptClass*>> fClasses; // lower-case names
     struct THostConstant;
     std::vector<THostConstant> fConstants;
     void DeclareHostNames(TCompiler& ioCompiler) const;

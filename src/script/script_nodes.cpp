@@ -1,6 +1,50 @@
 #include "script/script_statements.h"
 
+#include <mutex>
+#include <shared_mutex>
+
 namespace korvandi {
+
+namespace {
+
+struct TNativeExceptionMap {
+    std::shared_mutex Mutex;
+    std::vector<std::pair<TNativeExceptionTest, const TScriptClass*>> Entries;
+};
+
+TNativeExceptionMap& NativeExceptions()
+{
+    static TNativeExceptionMap map;
+    return map;
+}
+
+} // namespace
+
+void MapNativeException(TNativeExceptionTest iTest, const TScriptClass& iClass)
+{
+    TNativeExceptionMap& map = NativeExceptions();
+    std::unique_lock lock(map.Mutex);
+    for (const auto& [test, cls] : map.Entries)
+        if (test == iTest && cls == &iClass)
+            return;
+    map.Entries.emplace_back(iTest, &iClass);
+}
+
+const TScriptClass& ScriptClassOfNative(const std::exception& iError)
+{
+    TNativeExceptionMap& map = NativeExceptions();
+    const TScriptClass* best = nullptr;
+    std::shared_lock lock(map.Mutex);
+    for (const auto& [test, cls] : map.Entries)
+        if ((!best || cls->InheritsFrom(best)) && test(iError))
+            best = cls;
+    return best ? *best : StandardClasses().Exception;
+}
+
+void ThrowNative(const std::exception& iError)
+{
+    ThrowScript(ScriptClassOfNative(iError), iError.what());
+}
 
 const TStandardClasses& StandardClasses()
 {
@@ -33,7 +77,7 @@ void RethrowAt(const TStmt& iStmt)
         throw TScriptThrow{TObjectRef(new TExceptionObject(&StandardClasses().Exception, "Out of memory")), iStmt.Pos, true};
     } catch (const std::exception& error) {
         // A failure of native code becomes a script exception at the calling statement.
-        throw TScriptThrow{TObjectRef(new TExceptionObject(&StandardClasses().Exception, error.what())), iStmt.Pos, true};
+        throw TScriptThrow{TObjectRef(new TExceptionObject(&ScriptClassOfNative(error), error.what())), iStmt.Pos, true};
     }
 }
 

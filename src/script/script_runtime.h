@@ -4,6 +4,7 @@
 // and the cancel flag, and the C++ exceptions that carry script failures.
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,24 @@ struct TStandardClasses {
 const TStandardClasses& StandardClasses();
 
 [[noreturn]] void ThrowScript(const TScriptClass& iClass, std::string iMessage);
+
+// Native failures that reach scripts as exceptions of a class of their own: a
+// library maps its C++ exception type to the class its import declares, so
+// that "on E: TheClass do" catches what its calls raise. Every other failure
+// is an Exception. Mappings are for the whole process; the class must live
+// as long. Any thread.
+using TNativeExceptionTest = bool (*)(const std::exception&);
+void MapNativeException(TNativeExceptionTest iTest, const TScriptClass& iClass);
+template <class E>
+void MapNativeException(const TScriptClass& iClass)
+{
+    MapNativeException([](const std::exception& iError) { return dynamic_cast<const E*>(&iError) != nullptr; }, iClass);
+}
+// The class a native failure becomes: of the mapped types it is, the most
+// derived class; Exception when it is none of them.
+const TScriptClass& ScriptClassOfNative(const std::exception& iError);
+// Raises iError in the script, with its text, as an exception of that class.
+[[noreturn]] void ThrowNative(const std::exception& iError);
 
 struct TRuntimeLimits {
     int MaxCallDepth = 1000;

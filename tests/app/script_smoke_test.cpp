@@ -205,6 +205,25 @@ TEST_F(ScriptSmoke, EveryGetterOfEveryImportAnswersOnAHeadlessInstance) {
     RecordProperty("Calls", calls);
 }
 
+// The program's scripts know the audio engine's exception class, under Exception.
+TEST_F(ScriptSmoke, ScriptsCatchTheAudioEnginesExceptionClass) {
+    TKorvandiScript host(fInstance);
+    host.SetScript(R"(
+function Caught: string;
+begin
+  try
+    try raise EBassAudio.Create('no card'); except on E: ERangeError do Result := 'range'; end;
+  except
+    on E: Exception do Result := E.ClassName + ' ' + E.Message + ' ' + BoolToStr(E is EBassAudio, True);
+  end;
+end;
+begin
+end.)");
+    host.CompileOrRaise();
+    host.ExecuteOrRaise();
+    EXPECT_EQ(host.GetProcMethod("Caught").Call<std::string>(), "EBassAudio no card True");
+}
+
 // Container items the factory makes answer as their kinds, and what a script
 // sets reaches the item.
 TEST_F(ScriptSmoke, ContainerItemsCastToTheirKinds) {

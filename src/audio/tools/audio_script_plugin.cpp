@@ -1,7 +1,16 @@
 #include "audio/tools/audio_script_plugin.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "audio/sound/mixer.h"
+#include "audio/sound/render_wake.h"
+#include "audio/sound/spsc_ring.h"
+#include "core/base/system_log.h"
 #include "platform/exception.h"
 #include "script/script_runtime.h"
 #include "script_bindings/BassInterfaces.h"
@@ -79,8 +88,16 @@ void TBassAudioScriptPlugin::AddImportPlugins(IKorvandiScript& iScript) {
     iScript.AddImportPlugin(std::make_unique<TPSImport_BassInterfaces>());
 }
 
+const TScriptClass& EBassAudioScriptClass() {
+    static const TScriptClass cls{"EBassAudio", &StandardClasses().Exception};
+    return cls;
+}
+
 void TPSImport_BassTypes::CompileImport(TScriptEngine& ioEngine) {
     bindings::BassTypes::Declare(ioEngine);
+    // The sound layer's failures reach scripts as EBassAudio, whichever import raised them.
+    ioEngine.AddClass(EBassAudioScriptClass());
+    MapNativeException<EBassAudio>(EBassAudioScriptClass());
 }
 
 void TPSImport_BassInterfaces::CompileImport(TScriptEngine& ioEngine) {
@@ -220,8 +237,140 @@ void TScriptBassFileEncoderSettings::Assign(const TNativeRef& iValue) {
     S().Assign(value);
 }
 
-uint32_t TScriptBassFileEncoderSettings::SetupEncoder(uint32_t, std::string&, double) {
-    ThrowScript(StandardClasses().Exception, kNoScriptEncoderSetup);
+// --- Encoders on streams ----------------------------------------------------------------
+
+namespace {
+
+// A file encoder fed by a stream as it renders: the stream's insert point
+// copies every block into a ring (no lock, no allocation) and wakes a thread
+// of the encoder's own, which writes the ring into the file. The insert point
+// holds the encoder: it runs as long as the stream does, and completes its
+// file when its limit is reached or the stream goes.
+class TStreamFileEncoder final : public std::enable_shared_from_this<TStreamFileEncoder> {
+public:
+    TStreamFileEncoder(std::unique_ptr<TFileEncoder> iEncoder, TAudioFormat iFormat, TFrames iLimit)
+        : fEncoder(std::move(iEncoder)), fChannels(iFormat.Channels), fLimit(iLimit),
+          // Two seconds of the stream may wait for the file.
+          fRing(static_cast<size_t>(iFormat.SampleRate) * iFormat.Channels * 2),
+          fWake(std::make_shared<TThreadRecord>("script encoder", "TStreamFileEncoder")) {
+        fThread = StartRegisteredThread(fWake.Record(), [this] { Run(); });
+    }
+    ~TStreamFileEncoder() {
+        fStopping.store(true, std::memory_order_release);
+        fWake.Wake();
+        if (fThread.get_id() == std::this_thread::get_id())
+            fThread.detach(); // the last reference went on the thread itself, which ends now
+        else
+            fThread.join();
+        Complete();
+    }
+    TStreamFileEncoder(const TStreamFileEncoder&) = delete;
+    TStreamFileEncoder& operator=(const TStreamFileEncoder&) = delete;
+
+    // Attaches to iStream's insert point; from the next block on the stream feeds the file.
+    void Attach(const std::shared_ptr<TMixer>& iStream) {
+        std::shared_ptr<TStreamFileEncoder> self = shared_from_this();
+        std::lock_guard lock(fAttachMutex);
+        fStream = iStream;
+        // The lowest priority: the file takes the mix after every effect.
+        fDsp = iStream->AddDsp([self](float* ioSamples, int iFrames, int iChannels) { self->Put(ioSamples, iFrames, iChannels); },
+                               INT_MIN);
+    }
+
+private:
+    // Render side: whole frames, as far as there is room; the rest is dropped.
+    void Put(const float* iSamples, int iFrames, int iChannels) {
+        if (iChannels != fChannels || fDone.load(std::memory_order_relaxed)) return;
+        const size_t room = fRing.Free() / static_cast<size_t>(fChannels) * static_cast<size_t>(fChannels);
+        const size_t count = std::min(room, static_cast<size_t>(iFrames) * static_cast<size_t>(fChannels));
+        if (count > 0) {
+            fRing.PushSome(iSamples, count);
+            fWake.Wake();
+        }
+    }
+
+    void Run() {
+        std::vector<float> block(static_cast<size_t>(TMixer::kMaxBlock) * static_cast<size_t>(fChannels));
+        for (;;) {
+            fWake.WaitFor([this] { return fStopping.load(std::memory_order_acquire) || fRing.Available() > 0; });
+            // What the stream rendered before it went still reaches the file.
+            while (const size_t count = fRing.PopSome(block.data(), block.size()))
+                Write(block.data(), static_cast<int>(count / static_cast<size_t>(fChannels)));
+            if (fStopping.load(std::memory_order_acquire)) return;
+            if (fDone.load(std::memory_order_relaxed)) {
+                // The last step: letting go of the stream may free this encoder on this thread.
+                Detach();
+                return;
+            }
+        }
+    }
+
+    void Write(const float* iSamples, int iFrames) {
+        if (fDone.load(std::memory_order_relaxed)) return;
+        const int frames = fLimit > 0 ? static_cast<int>(std::min<TFrames>(iFrames, fLimit - fWritten)) : iFrames;
+        try {
+            if (frames > 0) fEncoder->Write(iSamples, frames);
+            fWritten += frames;
+        } catch (const std::exception& e) {
+            // A file that cannot be written (a full disk) ends here, completed as far as it got.
+            SystemLogError(e.what());
+            fDone.store(true, std::memory_order_relaxed);
+        }
+        if (fLimit > 0 && fWritten >= fLimit) fDone.store(true, std::memory_order_relaxed);
+        if (fDone.load(std::memory_order_relaxed)) Complete();
+    }
+
+    // The stream lets the finished encoder go: its insert point is removed.
+    void Detach() {
+        std::shared_ptr<TMixer> stream;
+        uint64_t dsp = 0;
+        {
+            std::lock_guard lock(fAttachMutex);
+            stream = fStream.lock();
+            dsp = std::exchange(fDsp, 0);
+        }
+        if (stream && dsp) stream->RemoveDsp(dsp);
+    }
+
+    void Complete() {
+        std::lock_guard lock(fCompleteMutex);
+        if (!fEncoder) return;
+        try {
+            fEncoder->Stop();
+        } catch (const std::exception& e) {
+            SystemLogError(e.what());
+        }
+        fEncoder.reset();
+    }
+
+    std::unique_ptr<TFileEncoder> fEncoder; // the thread's until it ends; null once completed
+    const int fChannels;
+    const TFrames fLimit; // 0: none
+    TFrames fWritten = 0;
+    std::atomic<bool> fDone{false};
+    TSpscRing<float> fRing;
+    TRenderWake fWake;
+    std::atomic<bool> fStopping{false};
+    std::mutex fCompleteMutex;
+    std::mutex fAttachMutex;
+    std::weak_ptr<TMixer> fStream;
+    uint64_t fDsp = 0;
+    std::thread fThread;
+};
+
+} // namespace
+
+uint32_t TScriptBassFileEncoderSettings::SetupEncoder(uint32_t iStream, std::string& ioFilename, double iLimit) {
+    TScriptChannelHandles& handles = TScriptChannelHandles::Instance();
+    std::shared_ptr<TMixer> stream = handles.ChannelOf<TMixer>(iStream);
+    if (!stream) ThrowScript(StandardClasses().Exception, kInvalidScriptHandle + std::to_string(iStream));
+    const TAudioFormat format = stream->Format();
+    std::unique_ptr<TFileEncoder> file = S().SetupEncoder(format, ioFilename, iLimit);
+    // Counted as the settings count their byte limit: minutes of the stream.
+    const TFrames limit = iLimit > 0 ? 60 * static_cast<TFrames>(iLimit * format.SampleRate) : 0;
+    auto encoder = std::make_shared<TStreamFileEncoder>(std::move(file), format, limit);
+    encoder->Attach(stream);
+    return handles.HandleOf(encoder);
 }
 
 } // namespace korvandi

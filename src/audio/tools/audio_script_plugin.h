@@ -10,6 +10,10 @@
 // Channels reach scripts as numbers (HSTREAM): TScriptChannelHandles gives
 // each native channel one number while it lives and finds the channel again
 // from it.
+//
+// The sound layer's failures (EBassAudio) reach scripts as the class
+// EBassAudio, a child of Exception, which the types' import declares. Encoder
+// settings record a stream (a mixer's number) into a file as it renders.
 
 #include <cstdint>
 #include <memory>
@@ -30,8 +34,8 @@ namespace korvandi {
 
 // Followed by the number.
 inline constexpr const char* kInvalidScriptHandle = "Invalid handle: ";
-inline constexpr const char* kNoScriptEncoderSetup =
-    "Encoders are set up by the encoder's connections; scripts cannot feed one";
+// The class of the sound layer's failures (EBassAudio) in scripts; its parent is Exception.
+const TScriptClass& EBassAudioScriptClass();
 
 // Numbers for native channels. The table holds no channel alive: a number
 // whose channel is gone is invalid. Thread-safe.
@@ -270,6 +274,10 @@ public:
     std::string GetExtension() { return S().GetExtension(); }
     void Assign(const TNativeRef& iValue);
     std::string GetSummary() { return S().GetSummary(); }
+    // Starts encoding the stream (a channel's number) into the file as the
+    // stream renders, until the limit (minutes; 0: none) or until the stream
+    // goes; the name gets the format's extension when it has none. Returns
+    // the encoder's number, valid while it runs.
     uint32_t SetupEncoder(uint32_t iStream, std::string& ioFilename, double iLimit);
     using T = TScriptBassFileEncoderSettings;
     using IBassFileEncoderSettingsSlots =

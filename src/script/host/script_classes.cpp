@@ -24,7 +24,7 @@ decltype(auto) Guarded(F&& iCall)
     } catch (const TScriptThrow&) {
         throw;
     } catch (const std::exception& error) {
-        ThrowScript(StandardClasses().Exception, error.what());
+        ThrowNative(error);
     }
 }
 

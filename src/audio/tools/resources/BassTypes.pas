@@ -18,3 +18,6 @@ type
   TAudioMode = ( amMono, amStereo, amJointStereo );
   TEncoderStereoMode = ( esmMono, esmStereo, esmLRStereo, esmMSStereo, esmDualMono );
   TEncoderFileFormat = ( effMP3, effOggVorbis, effWAV16, effWAV32 );
+
+// The exception class EBassAudio (parent Exception), the class of the sound
+// layer's failures, is declared by the import itself beside these.
