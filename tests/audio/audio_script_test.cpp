@@ -153,10 +153,13 @@ TEST_F(AudioScript, AnEncoderOnAStreamWritesWhatTheStreamRendersUpToTheLimit) {
     RunUntilIdle();
     EXPECT_EQ(DecodeTake(open).size(), 2u * 300);
 
+    // A stream that is gone, or a number that never stood for one, has no
+    // sample rate.
     std::string unchanged = "never";
     EXPECT_EQ(Call<std::string>("Encode", scriptSettings, handle, unchanged, 0.0),
-              "Exception: Invalid handle: " + std::to_string(handle));
-    EXPECT_EQ(Call<std::string>("Encode", scriptSettings, 0u, unchanged, 0.0), "Exception: Invalid handle: 0");
+              "Exception: Error determining stream samplerate for never.wav");
+    EXPECT_EQ(Call<std::string>("Encode", scriptSettings, 0u, unchanged, 0.0),
+              "Exception: Error determining stream samplerate for never.wav");
     EXPECT_EQ(unchanged, "never");
 }
 

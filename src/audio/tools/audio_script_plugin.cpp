@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <fmt/format.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -49,13 +50,15 @@ uint32_t TScriptChannelHandles::Register(const std::shared_ptr<void>& iChannel, 
     return handle;
 }
 
+std::shared_ptr<void> TScriptChannelHandles::Lookup(uint32_t iHandle, TKind iType) {
+    std::lock_guard lock(fMutex);
+    if (auto found = fEntries.find(iHandle); found != fEntries.end() && found->second.Type == iType)
+        return found->second.Channel.lock();
+    return nullptr;
+}
+
 std::shared_ptr<void> TScriptChannelHandles::Find(uint32_t iHandle, TKind iType) {
-    std::shared_ptr<void> channel;
-    {
-        std::lock_guard lock(fMutex);
-        if (auto found = fEntries.find(iHandle); found != fEntries.end() && found->second.Type == iType)
-            channel = found->second.Channel.lock();
-    }
+    std::shared_ptr<void> channel = Lookup(iHandle, iType);
     if (!channel)
         ThrowScript(StandardClasses().Exception, kInvalidScriptHandle + std::to_string(iHandle));
     return channel;
@@ -241,6 +244,9 @@ void TScriptBassFileEncoderSettings::Assign(const TNativeRef& iValue) {
 
 namespace {
 
+constexpr const char* kScriptEncoderFellBehind =
+    "A script's file encoder fell behind its stream: {} frames were not written";
+
 // A file encoder fed by a stream as it renders: the stream's insert point
 // copies every block into a ring (no lock, no allocation) and wakes a thread
 // of the encoder's own, which writes the ring into the file. The insert point
@@ -278,11 +284,14 @@ public:
     }
 
 private:
-    // Render side: whole frames, as far as there is room; the rest is dropped.
+    // Render side: whole frames, as far as there is room; the rest is dropped
+    // and counted, and the writer reports it.
     void Put(const float* iSamples, int iFrames, int iChannels) {
         if (iChannels != fChannels || fDone.load(std::memory_order_relaxed)) return;
         const size_t room = fRing.Free() / static_cast<size_t>(fChannels) * static_cast<size_t>(fChannels);
-        const size_t count = std::min(room, static_cast<size_t>(iFrames) * static_cast<size_t>(fChannels));
+        const size_t all = static_cast<size_t>(iFrames) * static_cast<size_t>(fChannels);
+        const size_t count = std::min(room, all);
+        if (count < all) fDropped.fetch_add((all - count) / static_cast<size_t>(fChannels), std::memory_order_relaxed);
         if (count > 0) {
             fRing.PushSome(iSamples, count);
             fWake.Wake();
@@ -296,6 +305,8 @@ private:
             // What the stream rendered before it went still reaches the file.
             while (const size_t count = fRing.PopSome(block.data(), block.size()))
                 Write(block.data(), static_cast<int>(count / static_cast<size_t>(fChannels)));
+            if (const size_t dropped = fDropped.exchange(0, std::memory_order_relaxed))
+                SystemLog(lcWarning, fmt::format(kScriptEncoderFellBehind, dropped));
             if (fStopping.load(std::memory_order_acquire)) return;
             if (fDone.load(std::memory_order_relaxed)) {
                 // The last step: letting go of the stream may free this encoder on this thread.
@@ -348,6 +359,7 @@ private:
     const TFrames fLimit; // 0: none
     TFrames fWritten = 0;
     std::atomic<bool> fDone{false};
+    std::atomic<size_t> fDropped{0};
     TSpscRing<float> fRing;
     TRenderWake fWake;
     std::atomic<bool> fStopping{false};
@@ -362,10 +374,12 @@ private:
 
 uint32_t TScriptBassFileEncoderSettings::SetupEncoder(uint32_t iStream, std::string& ioFilename, double iLimit) {
     TScriptChannelHandles& handles = TScriptChannelHandles::Instance();
-    std::shared_ptr<TMixer> stream = handles.ChannelOf<TMixer>(iStream);
-    if (!stream) ThrowScript(StandardClasses().Exception, kInvalidScriptHandle + std::to_string(iStream));
-    const TAudioFormat format = stream->Format();
+    std::shared_ptr<TMixer> stream = handles.LiveChannelOf<TMixer>(iStream);
+    // A number that stands for no live mixer has no format: the settings add
+    // the extension and refuse it as they refuse any stream without a rate.
+    const TAudioFormat format = stream ? stream->Format() : TAudioFormat{0, 0};
     std::unique_ptr<TFileEncoder> file = S().SetupEncoder(format, ioFilename, iLimit);
+    if (!stream) ThrowScript(StandardClasses().Exception, kInvalidScriptHandle + std::to_string(iStream));
     // Counted as the settings count their byte limit: minutes of the stream.
     const TFrames limit = iLimit > 0 ? 60 * static_cast<TFrames>(iLimit * format.SampleRate) : 0;
     auto encoder = std::make_shared<TStreamFileEncoder>(std::move(file), format, limit);

@@ -55,6 +55,11 @@ public:
     template <class T> std::shared_ptr<T> ChannelOf(uint32_t iHandle) {
         return iHandle ? std::static_pointer_cast<T>(Find(iHandle, KindOf<T>())) : nullptr;
     }
+    // The same without raising: null for every number that stands for no live
+    // channel of that kind.
+    template <class T> std::shared_ptr<T> LiveChannelOf(uint32_t iHandle) {
+        return std::static_pointer_cast<T>(Lookup(iHandle, KindOf<T>()));
+    }
     // Numbers whose channels still live.
     size_t GetCount();
 
@@ -69,6 +74,7 @@ private:
     };
     uint32_t Register(const std::shared_ptr<void>& iChannel, TKind iType);
     std::shared_ptr<void> Find(uint32_t iHandle, TKind iType);
+    std::shared_ptr<void> Lookup(uint32_t iHandle, TKind iType);
     void PurgeLocked();
 
     std::mutex fMutex;
