@@ -180,7 +180,7 @@ void BM_MusicDBBrowseFolder(benchmark::State& state) {
 BENCHMARK(BM_MusicDBBrowseFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Five folders of 30,000 items, each item with one of 3,000 artists, and a
-// template of 15 random slotXml, three of each folder.
+// template of 15 random slots, three of each folder.
 struct TSchedulerBench : TMusicBench {
     static constexpr int kFolders = 5;
     static constexpr int kFolderItems = 30'000;

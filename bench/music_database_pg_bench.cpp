@@ -95,7 +95,7 @@ BENCHMARK(BM_MusicDBPGSearch)
     ->Iterations(5);
 
 // Five folders of 30,000 items with 3,000 artists and a template of 15 random
-// slotXml, three of each folder.
+// slots, three of each folder.
 std::vector<std::string> SchedulerLibrary() {
     return {"INSERT INTO folders (idx, name) SELECT f, 'Folder' FROM generate_series(1, 5) f",
             "INSERT INTO items (idx, title, artists, type, duration, xmltype) SELECT i, 'Song ' || i, "

@@ -15,6 +15,7 @@
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
+#include "playlist/item_helpers.h"
 
 namespace korvandi {
 
@@ -24,17 +25,15 @@ constexpr const char* kScriptingCategory = "scripting";
 constexpr const char* kNotificationScriptSectionPattern = "NotificationScript%d";
 
 TRef<INotificationScriptList> ModuleNotificationScripts(IInstanceData& iInstance) {
-    if (TRef<IModuleList> modules = iInstance.GetModules())
-        for (int i = 0; i < modules->GetCount(); ++i)
-            if (TRef<IScriptingModule> module = Supports<IScriptingModule>(TRef<IInterface>(modules->GetItem(i))))
-                return module->GetNotificationScripts();
-    return nullptr;
+    TRef<IScriptingModule> module =
+        Supports<IScriptingModule>(FindModuleByInterface(iInstance, IScriptingModule::IID, false));
+    return module ? module->GetNotificationScripts() : nullptr;
 }
 
 // The chosen script file; none when the dialog was cancelled.
 std::optional<std::string> ChooseScriptFile(const std::string& iFilename) {
     TFileDialogRequest request;
-    request.Filter = NotificationScriptFileFilter();
+    request.Filter = GetScriptFileFilter();
     request.FileName = iFilename;
     request.InitialFolder = std::filesystem::path(iFilename).parent_path().string();
     if (const auto answer = RunFileDialog(request); answer && !answer->Files.empty()) return answer->Files.front();
@@ -42,11 +41,6 @@ std::optional<std::string> ChooseScriptFile(const std::string& iFilename) {
 }
 
 } // namespace
-
-std::string NotificationScriptFileFilter() {
-    return _(kScriptFilesFilter) + " (" + kScriptFileMask + ")|" + kScriptFileMask + "|" + _(kScriptAllFilesFilter) +
-           "|" + kScriptAllFilesMask;
-}
 
 // ---- TNotificationScriptsConfigPageForm ------------------------------------------
 

@@ -18,9 +18,6 @@ namespace korvandi {
 inline constexpr const char* kNotificationScriptsPageCaption = "Notification Scripts";
 inline constexpr const char* kNotificationScriptFormCaption = "Configure Notification Script";
 
-// "KorvandiScript files (*.kvs)|*.kvs|All files|*.*", translated.
-std::string NotificationScriptFileFilter();
-
 class TNotificationScriptsConfigPageForm final : public TConfigObjectListConfigPageForm {
     Q_OBJECT
 public:

@@ -40,8 +40,16 @@ void TDBWorker::ReleaseCalls() {
 }
 
 void TDBWorker::Wait() {
+    {
+        // A Call the thread makes from here on answers false at once: the
+        // main thread, joining, could not run it.
+        std::lock_guard lock(fMutex);
+        fJoining = true;
+    }
     ReleaseCalls();
     if (fThread.joinable()) fThread.join();
+    std::lock_guard lock(fMutex);
+    fJoining = false;
 }
 
 void TDBWorker::Start(const std::string& iName, TWork iWork, TDone iDone) {
@@ -83,7 +91,7 @@ bool TDBWorker::Call(std::function<void()> iCall) {
     call->Proc = std::move(iCall);
     {
         std::lock_guard lock(fMutex);
-        if (fCancel) return false;
+        if (fCancel || fJoining) return false;
         fWaiting = call;
     }
     Post([this, call] {

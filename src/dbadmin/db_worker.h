@@ -75,6 +75,7 @@ private:
     std::deque<std::function<void()>> fPending;
     // The Call the worker waits in, if any.
     std::shared_ptr<TCall> fWaiting;
+    bool fJoining = false; // under fMutex: the main thread waits for the thread
     std::unique_ptr<IMainThreadWindow> fWindow;
     std::thread fThread;
 };

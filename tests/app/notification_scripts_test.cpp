@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -305,14 +306,19 @@ procedure OnUnload; begin Say('unload'); end;
 )");
     const std::string broken = Write("broken.kvs", "procedure OnLoad; begin Foo; end;\n");
     const std::string missing = Scripts() + "missing.kvs";
-    Start({failing, broken, missing, ""});
+    // Reading a pipe would block the thread that loads the scripts.
+    const std::string pipe = Scripts() + "pipe.kvs";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Start({failing, broken, missing, "", pipe});
     const std::vector<std::string> lines = Lines();
-    ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
+    ASSERT_EQ(lines.size(), 5u) << testing::PrintToString(lines);
     EXPECT_TRUE(lines[0].starts_with("error: Runtime error: (3,")) << lines[0];
     EXPECT_TRUE(lines[1].starts_with("error: Error loading notification script " + broken + ": ")) << lines[1];
     EXPECT_NE(lines[1].find("Unknown identifier 'Foo'"), std::string::npos) << lines[1];
     EXPECT_TRUE(lines[2].starts_with("error: Error loading notification script " + missing + ": ")) << lines[2];
     EXPECT_EQ(lines[3], "error: Error loading notification script : File name is not specified");
+    EXPECT_EQ(lines[4], "error: Error loading notification script " + pipe + ": Cannot open file \"" + pipe +
+                            "\". It is no regular file");
     fInstance->GetRemoteController()->ExecuteCommand("HELLO WORLD");
     Idle();
     EXPECT_EQ(Lines(), std::vector<std::string>{"command HELLO WORLD"});

@@ -33,7 +33,7 @@ uint32_t TScriptChannelHandles::Register(const std::shared_ptr<void>& iChannel, 
     if (auto found = fByAddress.find(iChannel.get()); found != fByAddress.end()) {
         TEntry& entry = fEntries.at(found->second);
         // The same live channel keeps its number; a new channel at the address of a gone one gets a new number.
-        if (!entry.Channel.expired() && entry.Channel.lock() == iChannel && entry.Type == iType)
+        if (entry.Channel.lock() == iChannel && entry.Type == iType)
             return found->second;
         fEntries.erase(found->second);
         fByAddress.erase(found);
@@ -45,7 +45,7 @@ uint32_t TScriptChannelHandles::Register(const std::shared_ptr<void>& iChannel, 
     uint32_t handle = fNext++;
     while (handle == 0 || fEntries.contains(handle))
         handle = fNext++;
-    fEntries.emplace(handle, TEntry{iChannel, iType});
+    fEntries.emplace(handle, TEntry{iChannel, iType, iChannel.get()});
     fByAddress.emplace(iChannel.get(), handle);
     return handle;
 }
@@ -73,7 +73,8 @@ size_t TScriptChannelHandles::GetCount() {
 void TScriptChannelHandles::PurgeLocked() {
     for (auto it = fEntries.begin(); it != fEntries.end();) {
         if (it->second.Channel.expired()) {
-            std::erase_if(fByAddress, [&](const auto& iPair) { return iPair.second == it->first; });
+            if (auto found = fByAddress.find(it->second.Address); found != fByAddress.end() && found->second == it->first)
+                fByAddress.erase(found);
             it = fEntries.erase(it);
         } else {
             ++it;

@@ -71,6 +71,7 @@ private:
     struct TEntry {
         std::weak_ptr<void> Channel;
         TKind Type;
+        const void* Address; // its key in fByAddress
     };
     uint32_t Register(const std::shared_ptr<void>& iChannel, TKind iType);
     std::shared_ptr<void> Find(uint32_t iHandle, TKind iType);

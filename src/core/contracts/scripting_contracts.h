@@ -11,13 +11,6 @@
 
 namespace korvandi {
 
-// The file dialogs' filter of script files: the descriptions are shown
-// translated, then the mask.
-inline constexpr const char* kScriptFilesFilter = "KorvandiScript files";
-inline constexpr const char* kScriptFileMask = "*.kvs";
-inline constexpr const char* kScriptAllFilesFilter = "All files";
-inline constexpr const char* kScriptAllFilesMask = "*.*";
-
 // A configured notification script: a script file that stays loaded while
 // the on-air program runs (script/module/notification_scripts.h).
 class INotificationScript : public virtual IConfigObject {

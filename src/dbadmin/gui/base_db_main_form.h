@@ -17,7 +17,6 @@
 
 #include <QPointer>
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -1,7 +1,5 @@
 #include "script/gui/script_gui_library.h"
 
-#include <mutex>
-
 #include "script/gui/script_forms.h"
 #include "script/host/script_host_library.h"
 
@@ -9,8 +7,7 @@ namespace korvandi {
 
 void RegisterScriptGuiLibrary() {
     RegisterScriptHostLibrary();
-    static std::once_flag once;
-    std::call_once(once, [] { SetScriptControlImports(&AddScriptControlImports); });
+    SetScriptControlImports(&AddScriptControlImports);
 }
 
 } // namespace korvandi

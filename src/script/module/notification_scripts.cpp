@@ -6,7 +6,6 @@
 
 #include "core/base/enums_system.h"
 #include "core/base/main_thread.h"
-#include "core/base/string_list.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
@@ -17,6 +16,7 @@
 #include "core/object/observable.h"
 #include "platform/crash_reporter.h"
 #include "platform/platform.h"
+#include "script/module/scripting_module.h"
 #include "script/host/script_core_objects.h"
 #include "script/module/notification_events.h"
 #include "script/script_error.h"
@@ -294,11 +294,9 @@ void TNotificationScript::DoActivate() {
         if (filename.empty()) throw Exception(_(kFileNameNotSpecified));
         script = std::make_shared<TKorvandiNotificationScript>(GetInstance(), GetScriptQueueHandle());
         script->SetScriptFilename(filename);
-        TStringList lines;
-        lines.LoadFromFile(filename);
         // The file holds declarations only; the empty main block makes it a
         // program. The block is never run.
-        script->SetScript(lines.Text() + " begin end.");
+        script->SetScript(ReadScriptText(filename) + " begin end.");
         script->CompileOrRaise();
     } catch (const std::exception& e) {
         SystemLog(lcError, fmt::sprintf(_(kErrorLoadingNotificationScript), filename, e.what()));
@@ -353,7 +351,7 @@ void TNotificationScript::HandleScriptMessage(const TRef<IBaseMessage>& iMessage
         std::lock_guard lock(fScriptLock);
         script = fScript;
     }
-    if (!script || !script->HandlesMessageType(iMessage->GetMessageType())) return;
+    if (!script) return;
     const auto report = [&](const std::string& iText) {
         SystemLog(lcError, iText);
         if (GetInstance()->GetOptions().Contains(goDebugMode)) SaveBugReport(iText);

@@ -19,6 +19,7 @@
 #include "core/object/factory.h"
 #include "database/script_database.h"
 #include "platform/platform.h"
+#include "playlist/item_helpers.h"
 #include "script/host/script_core_functions.h"
 #include "script/host/script_host.h"
 #include "script/module/notification_scripts.h"
@@ -33,8 +34,6 @@ const TClassInfo TRunScriptAction::ClassInfo = [] {
     info.Description("Run script").Category("Miscellaneous");
     return info;
 }();
-
-namespace {
 
 // The script text of a file, or the reason it is none.
 std::string ReadScriptText(const std::string& iFilename) {
@@ -61,7 +60,6 @@ std::string ReadScriptText(const std::string& iFilename) {
     return text;
 }
 
-} // namespace
 
 void TRunningScripts::Add(TKorvandiScript& iScript) {
     std::lock_guard lock(fLock);
@@ -115,10 +113,7 @@ void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFil
     script.ExecuteOrRaise();
 }
 
-std::string ScriptFileFilter() {
-    return _(kScriptFilesFilter) + " (" + kScriptFileMask + ")|" + kScriptFileMask + "|" + _(kScriptAllFilesFilter) +
-           "|" + kScriptAllFilesMask;
-}
+std::string ScriptFileFilter() { return GetScriptFileFilter(); }
 
 void TScriptingModule::Initialize() {
     TBaseModule::Initialize();

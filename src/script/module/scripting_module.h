@@ -55,6 +55,10 @@ private:
 void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFilename,
                    TRunningScripts* ioRunning = nullptr);
 
+// The text of a script file; raises for a missing file, a folder, anything
+// but a regular file (a pipe would block the reading thread) and binary data.
+std::string ReadScriptText(const std::string& iFilename);
+
 // The script file filter of the file dialogs: "KorvandiScript files (*.kvs)|*.kvs|All files|*.*".
 std::string ScriptFileFilter();
 
