@@ -14,7 +14,9 @@ if(KORVANDI_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-set(CMAKE_CXX_FLAGS_DEBUG "-Og -g")
+# Debug information is kept compressed in objects and binaries: it is most of a
+# Debug build folder's size, and gdb reads it as it is.
+set(CMAKE_CXX_FLAGS_DEBUG "-Og -g -gz")
 
 if(KORVANDI_SANITIZE)
     string(REPLACE "," ";" _sanitizers "${KORVANDI_SANITIZE}")
@@ -60,7 +62,7 @@ if(KORVANDI_LLD)
     include(CheckLinkerFlag)
     check_linker_flag(CXX -fuse-ld=lld KORVANDI_HAVE_LLD)
     if(KORVANDI_HAVE_LLD)
-        add_link_options(-fuse-ld=lld)
+        add_link_options(-fuse-ld=lld $<$<CONFIG:Debug>:-Wl,--compress-debug-sections=zlib>)
     endif()
 endif()
 
