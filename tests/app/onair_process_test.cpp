@@ -265,5 +265,63 @@ TEST(OnAirProcess, SigtermAndSigintRunTheShutdownWithoutQuestions) {
     }
 }
 
+// RUNSCRIPT runs its script on the scripting module's thread; what the script
+// asks of the engine that reaches the windows (the browsers a desktop holds)
+// runs on the GUI thread while the script waits. A desktop saved, loaded,
+// cleared and loaded again leaves the program on air with every line logged;
+// a desktop that cannot be read is the script's error.
+TEST(OnAirProcess, ScriptsLoadAndSaveDesktopsFromTheirOwnThread) {
+#ifdef KORVANDI_SANITIZED
+    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
+#endif
+    TXvfb x;
+    TXWindows windows(x.Display());
+    TStation station;
+    TTempFolder scripts;
+    const std::string saved = scripts.Path() + "saved.kvd";
+    scripts.WriteFile("desktop.kvs",
+                      "begin\n"
+                      "  Engine.SaveDesktopAs('" +
+                          saved +
+                          "');\n"
+                          "  Engine.LoadDesktop('" +
+                          saved +
+                          "');\n"
+                          "  Engine.NewDesktop;\n"
+                          "  SystemLog('desktop cleared: ' + Engine.GetDesktopFilename);\n"
+                          "  Engine.LoadFromXML(Engine.SaveAsXML(Factory.CreateXMLDocument, False));\n"
+                          "  Engine.LoadDesktop('" +
+                          saved +
+                          "');\n"
+                          "  SystemLog('desktop loaded: ' + Engine.GetDesktopFilename);\n"
+                          "  Engine.LoadDesktop('" +
+                          scripts.Path() +
+                          "missing.kvd');\n"
+                          "  SystemLog('not reached');\n"
+                          "end.\n");
+    TOnAirProcess program(station, x.Display());
+    ASSERT_TRUE(program.WaitForRemote());
+    ASSERT_TRUE(windows.WaitForWindow(station.Caption()));
+    program.Execute("RUNSCRIPT " + scripts.Path() + "desktop.kvs");
+    const auto logged = [&](const std::string& iText) {
+        return ReadWholeFile(station.LogFile()).find(iText) != std::string::npos;
+    };
+    for (auto giveUp = std::chrono::steady_clock::now() + 60s;
+         !logged("missing.kvd") && std::chrono::steady_clock::now() < giveUp;
+         std::this_thread::sleep_for(50ms)) {
+    }
+    const std::string log = ReadWholeFile(station.LogFile());
+    EXPECT_NE(log.find("desktop cleared:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("desktop cleared: /"), std::string::npos) << log;
+    EXPECT_NE(log.find("desktop loaded: " + saved), std::string::npos) << log;
+    EXPECT_NE(log.find("Error opening " + scripts.Path() + "missing.kvd"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not reached"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(saved).find("<Browsers"), std::string::npos);
+    // Still on air: the remote answers and the program ends as it should.
+    ASSERT_TRUE(program.WaitForRemote());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 } // namespace
 } // namespace korvandi

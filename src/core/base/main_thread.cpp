@@ -1,11 +1,16 @@
 #include "core/base/main_thread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include "core/base/main_thread_call.h"
 #include "platform/clock.h"
+#include "platform/exception.h"
 
 namespace korvandi {
 
@@ -106,6 +111,99 @@ int TPumpedLoop::Process() {
 TPumpedLoop gPumpedLoop;
 std::atomic<IMainThreadLoop*> gLoop{nullptr};
 
+// The calls other threads hand to the installed loop, through one window of it.
+class TMainThreadCalls {
+public:
+    struct TCall {
+        const std::function<void()>* Proc = nullptr;
+        std::exception_ptr Failure;
+        bool Done = false;
+        bool Cancelled = false;
+    };
+
+    // On the main thread, as a loop is installed or removed.
+    void Install(IMainThreadLoop* iLoop) {
+        std::unique_ptr<IMainThreadWindow> old;
+        {
+            std::lock_guard lock(fMutex);
+            CancelLocked();
+            old = std::move(fWindow);
+            fOpen = iLoop != nullptr;
+            fMainThread = std::this_thread::get_id();
+        }
+        old.reset();
+        if (!iLoop) return;
+        std::unique_ptr<IMainThreadWindow> window = iLoop->CreateWindow([this] { Run(); }, 0);
+        std::lock_guard lock(fMutex);
+        fWindow = std::move(window);
+    }
+
+    void Call(const std::function<void()>& iProc) {
+        std::unique_lock lock(fMutex);
+        if (!fWindow || std::this_thread::get_id() == fMainThread) {
+            lock.unlock();
+            iProc();
+            return;
+        }
+        if (!fOpen) throw Exception(kMainThreadCallsClosed);
+        auto call = std::make_shared<TCall>();
+        call->Proc = &iProc;
+        fQueue.push_back(call);
+        fWindow->Post();
+        fDone.wait(lock, [&] { return call->Done || call->Cancelled; });
+        if (call->Cancelled) throw Exception(kMainThreadCallsClosed);
+        if (call->Failure) std::rethrow_exception(call->Failure);
+    }
+
+    void Cancel() {
+        std::lock_guard lock(fMutex);
+        CancelLocked();
+        fOpen = false;
+    }
+
+private:
+    // The window's procedure, on the main thread: every call queued so far.
+    void Run() {
+        for (;;) {
+            std::shared_ptr<TCall> call;
+            {
+                std::lock_guard lock(fMutex);
+                if (fQueue.empty()) return;
+                call = std::move(fQueue.front());
+                fQueue.pop_front();
+            }
+            std::exception_ptr failure;
+            try {
+                (*call->Proc)();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard lock(fMutex);
+            call->Failure = failure;
+            call->Done = true;
+            fDone.notify_all();
+        }
+    }
+    void CancelLocked() {
+        for (const std::shared_ptr<TCall>& call : fQueue)
+            call->Cancelled = true;
+        fQueue.clear();
+        fDone.notify_all();
+    }
+
+    std::mutex fMutex;
+    std::condition_variable fDone;
+    std::deque<std::shared_ptr<TCall>> fQueue;
+    std::unique_ptr<IMainThreadWindow> fWindow;
+    std::thread::id fMainThread;
+    bool fOpen = false;
+};
+
+TMainThreadCalls& MainThreadCalls() {
+    static TMainThreadCalls calls;
+    return calls;
+}
+
 } // namespace
 
 IMainThreadLoop& MainThreadLoop() {
@@ -115,6 +213,15 @@ IMainThreadLoop& MainThreadLoop() {
 
 void SetMainThreadLoop(IMainThreadLoop* iLoop) {
     gLoop.store(iLoop, std::memory_order_release);
+    MainThreadCalls().Install(iLoop);
+}
+
+void CallOnMainThread(const std::function<void()>& iCall) {
+    MainThreadCalls().Call(iCall);
+}
+
+void CancelMainThreadCalls() {
+    MainThreadCalls().Cancel();
 }
 
 int ProcessMainThreadMessages() {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/base/main_thread_call.h"
 #include "script/host/script_classes.h"
 #include "script/host/script_plugins.h"
 #include "script/host/script_xml.h"
@@ -362,12 +363,50 @@ TNativeRef TScriptPlayoutEngine::GetActivePlayers()
 
 TNativeRef TScriptPlayoutEngine::SaveAsXML(const TNativeRef& iDocument, bool iAsTemplate)
 {
-    return TScriptXmlNode::Of(TRef<IXMLNode>(E().SaveAsXML(XmlOf<IXMLDocument>(iDocument), iAsTemplate).Get()));
+    TRef<IXMLDocument> document = XmlOf<IXMLDocument>(iDocument);
+    TRef<IXMLElement> root;
+    CallOnMainThread([&] { root = E().SaveAsXML(document, iAsTemplate); });
+    return TScriptXmlNode::Of(TRef<IXMLNode>(root.Get()));
 }
 
 void TScriptPlayoutEngine::LoadFromXML(const TNativeRef& iXML)
 {
-    E().LoadFromXML(XmlOf<IXMLNode>(iXML));
+    TRef<IXMLNode> node = XmlOf<IXMLNode>(iXML);
+    CallOnMainThread([&] { E().LoadFromXML(node); });
+}
+
+void TScriptPlayoutEngine::LoadDesktop(const std::string& iFilename) {
+    CallOnMainThread([&] { E().LoadDesktop(iFilename); });
+}
+
+void TScriptPlayoutEngine::SaveDesktop() {
+    CallOnMainThread([&] { E().SaveDesktop(); });
+}
+
+void TScriptPlayoutEngine::SaveDesktopAs(const std::string& iFilename) {
+    CallOnMainThread([&] { E().SaveDesktopAs(iFilename); });
+}
+
+void TScriptPlayoutEngine::NewDesktop() {
+    CallOnMainThread([&] { E().NewDesktop(); });
+}
+
+void TScriptPlayoutEngine::Initialize() {
+    CallOnMainThread([&] { E().Initialize(); });
+}
+
+void TScriptPlayoutEngine::Finalize() {
+    CallOnMainThread([&] { E().Finalize(); });
+}
+
+void TScriptPlayoutEngine::AddDesktopPlugin(const TNativeRef& iPlugin) {
+    TRef<IEngineDesktopPlugin> plugin = NativeOf<IEngineDesktopPlugin>(iPlugin);
+    CallOnMainThread([&] { E().AddDesktopPlugin(plugin); });
+}
+
+void TScriptPlayoutEngine::RemoveDesktopPlugin(const TNativeRef& iPlugin) {
+    TRef<IEngineDesktopPlugin> plugin = NativeOf<IEngineDesktopPlugin>(iPlugin);
+    CallOnMainThread([&] { E().RemoveDesktopPlugin(plugin); });
 }
 
 } // namespace korvandi

@@ -664,18 +664,18 @@ public:
     std::string GetDesktopFilename() { return E().GetDesktopFilename(); }
     bool GetModified() { return E().GetModified(); }
     void SetModified(bool iValue) { E().SetModified(iValue); }
-    void LoadDesktop(const std::string& iFilename) { E().LoadDesktop(iFilename); }
-    void SaveDesktop() { E().SaveDesktop(); }
-    void SaveDesktopAs(const std::string& iFilename) { E().SaveDesktopAs(iFilename); }
-    void NewDesktop() { E().NewDesktop(); }
+    // These reach the desktop's plug-ins, windows among them: from a script
+    // on another thread they run on the main thread, which the script waits for.
+    void LoadDesktop(const std::string& iFilename);
+    void SaveDesktop();
+    void SaveDesktopAs(const std::string& iFilename);
+    void NewDesktop();
     TNativeRef SaveAsXML(const TNativeRef& iDocument, bool iAsTemplate);
     void LoadFromXML(const TNativeRef& iXML);
-    void Initialize() { E().Initialize(); }
-    void Finalize() { E().Finalize(); }
-    void AddDesktopPlugin(const TNativeRef& iPlugin) { E().AddDesktopPlugin(NativeOf<IEngineDesktopPlugin>(iPlugin)); }
-    void RemoveDesktopPlugin(const TNativeRef& iPlugin) {
-        E().RemoveDesktopPlugin(NativeOf<IEngineDesktopPlugin>(iPlugin));
-    }
+    void Initialize();
+    void Finalize();
+    void AddDesktopPlugin(const TNativeRef& iPlugin);
+    void RemoveDesktopPlugin(const TNativeRef& iPlugin);
     // The engine is also the instance's engine info.
     int GetPlayerCount(int iPlaybackControl) { return As<IEngineInfo>().GetPlayerCount(iPlaybackControl); }
     int GetCartPlayerCount() { return As<IEngineInfo>().GetCartPlayerCount(); }

@@ -10,6 +10,7 @@
 #include <fmt/printf.h>
 
 #include "core/base/korvandi_reg_expr.h"
+#include "core/base/main_thread_call.h"
 #include "core/base/string_list.h"
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
@@ -131,6 +132,9 @@ void TScriptingModule::Initialize() {
 }
 
 void TScriptingModule::Finalize() {
+    // A script waiting for the main thread (a desktop it loads) would wait for
+    // ever once that thread waits for the script's end below.
+    CancelMainThreadCalls();
     TRef<INotificationScriptList> scripts;
     {
         std::lock_guard lock(fNotificationScriptsLock);
