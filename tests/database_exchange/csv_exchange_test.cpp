@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/strings_adapter.h"
+#include "core/base/system_log.h"
 #include "database/exchange/csv_db_filters.h"
 #include "exchange_fixture.h"
 
@@ -244,6 +245,37 @@ TEST_F(CSVExchangeTest, AFileOfNulBytesLongLinesAndMixedLineEndsImportsTheUsable
     auto empty = MakeRef<TRecordingProgress>();
     Made<TCSVDBImporter>()->ImportFile(DB(), fFiles.WriteFile("empty.csv", ""), empty);
     EXPECT_EQ(empty->Calls, (std::vector<std::string>{"max 0", "start", "stop"}));
+}
+
+// What a file may hold that no item can: NUL characters are taken out of the
+// line, times no item can have are stored as 0, and each such line is logged
+// with its number as a warning also when no progress window shows the import
+// (a script's), as is a line passed over.
+TEST_F(CSVExchangeTest, FieldsNoItemCanHoldAreCleanedAndEveryCleanedOrSkippedLineIsLogged) {
+    TRef<IPlaylistItem> song = AddFile("/audio/music/s.mp3", "S", {}, 99);
+    song->SetCuePosition(ptCueIn, 4);
+    fDB->SavePlaylistItem(song);
+    std::vector<std::string> warnings;
+    SetSystemLogProc([&](TLogCategory iCategory, const std::string& iText) {
+        if (iCategory == lcWarning) warnings.push_back(iText);
+    });
+    const std::string file = fFiles.WriteFile(
+        "odd.csv", Line({"1", "-", "-", std::string("Ti\0tle", 6), "-", "-", "-", "1e308", "-1"}) + "\r\n" +
+                       "1,2,3\r\n" + Line({"1", "-", "-", "-", "-", "-", "-", "31622401", "12.5"}) + "\r\n");
+    Made<TCSVDBImporter>()->ImportFile(DB(), file, nullptr);
+    SetSystemLogProc(nullptr);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "Import, line 1: NUL characters removed",
+                            "Import, line 1: Duration \"1e308\" is no time of an item: stored as 0",
+                            "Import, line 1: " + CuePositionTypeToDisplayName(ptCueIn) +
+                                " \"-1\" is no time of an item: stored as 0",
+                            "Import, line 2: line skipped ([wrong column count])",
+                            "Import, line 3: Duration \"31622401\" is no time of an item: stored as 0",
+                        }));
+    TRef<IPlaylistItem> loaded = Load(song);
+    EXPECT_EQ(loaded->GetTitle(), "Title");
+    EXPECT_DOUBLE_EQ(loaded->GetDuration(), 0);
+    EXPECT_DOUBLE_EQ(loaded->GetCuePosition(ptCueIn), 12.5);
 }
 
 // A library that runs transactions, as the program's does, with a second

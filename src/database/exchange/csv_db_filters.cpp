@@ -1,7 +1,10 @@
 #include "database/exchange/csv_db_filters.h"
 
+#include <fmt/printf.h>
+
 #include <cmath>
 
+#include "core/base/enums_item.h"
 #include "core/base/time_value.h"
 #include "core/base/value_conversions.h"
 #include "core/object/base_list.h"
@@ -37,6 +40,12 @@ bool Given(const std::string& iField) {
 double ReadExchangeNumber(const std::string& iText) {
     const double value = StrToFloatSafe(iText, 0);
     return std::isfinite(value) ? value : 0;
+}
+
+double ReadExchangeSeconds(const std::string& iText, bool& oRefused) {
+    const double value = StrToFloatSafe(iText, 0);
+    oRefused = !std::isfinite(value) || value < 0 || value > kMaxExchangeSeconds;
+    return oRefused ? 0 : value;
 }
 
 std::string TCSVDBExporter::FormatLine(const TRef<IKorvandiDB>&, const TRef<IPlaylistItem>& iItem) {
@@ -89,10 +98,18 @@ std::string TCSVDBImporter::ImportLine(const TRef<IKorvandiDB>& iDatabase, const
         if (Given(fields[4])) item->GetArtists()->SetText(fields[4]);
         if (Given(fields[5])) item->SetComment(fields[5]);
         if (Given(fields[6])) item->SetEndType(fields[6]);
-        if (Given(fields[7])) item->SetDuration(ReadExchangeNumber(fields[7]));
+        const auto seconds = [&](size_t iColumn, const std::string& iName) {
+            bool refused = false;
+            const double value = ReadExchangeSeconds(fields[iColumn], refused);
+            if (refused) Warn(fmt::sprintf(kExchangeNumberRefused, iName, fields[iColumn]));
+            return value;
+        };
+        if (Given(fields[7])) item->SetDuration(seconds(7, "Duration"));
         if (item->IsCueable())
             for (size_t i = 0; i < std::size(kCueColumns); ++i)
-                if (Given(fields[8 + i])) item->SetCuePosition(kCueColumns[i], ReadExchangeNumber(fields[8 + i]));
+                if (Given(fields[8 + i]))
+                    item->SetCuePosition(kCueColumns[i],
+                                         seconds(8 + i, CuePositionTypeToDisplayName(kCueColumns[i])));
     }
     iDatabase->SavePlaylistItem(item);
     return externalID;

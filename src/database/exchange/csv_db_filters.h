@@ -39,7 +39,15 @@ public:
     std::string ImportLine(const TRef<IKorvandiDB>& iDatabase, const std::string& iLine) override;
 };
 
+// Seconds of a time field at most: beyond, no item plays (and what is
+// reckoned from it overflows).
+inline constexpr double kMaxExchangeSeconds = 366.0 * 24 * 3600;
+inline constexpr const char* kExchangeNumberRefused = "%s \"%s\" is no time of an item: stored as 0";
+
 // A decimal number with "." or "," as separator; 0 when empty or unreadable.
 double ReadExchangeNumber(const std::string& iText);
+// Seconds of a time field: 0 when empty or unreadable, and when negative or
+// beyond kMaxExchangeSeconds, which sets oRefused.
+double ReadExchangeSeconds(const std::string& iText, bool& oRefused);
 
 } // namespace korvandi

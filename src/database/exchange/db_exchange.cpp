@@ -10,6 +10,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/random.h"
+#include "core/base/system_log.h"
 #include "core/base/text.h"
 #include "core/base/text_file.h"
 #include "core/base/translate.h"
@@ -362,13 +363,27 @@ void TLineBasedDBImporter::ImportLines(const TRef<IKorvandiDB>& iDatabase, const
                 // also where a failed statement aborts the transaction.
                 iDatabase->BeginTransaction();
                 std::string shown;
+                const int number = static_cast<int>(next) + 1;
+                fWarnings.clear();
                 try {
-                    shown = ImportLine(iDatabase, iLines[next++]);
+                    const std::string& line = iLines[next++];
+                    if (line.find('\0') == std::string::npos) {
+                        shown = ImportLine(iDatabase, line);
+                    } else {
+                        // A NUL would be stored and then end the text where it is read back.
+                        std::string cleaned = line;
+                        std::erase(cleaned, '\0');
+                        Warn(kImportNulRemoved);
+                        shown = ImportLine(iDatabase, cleaned);
+                    }
                 } catch (...) {
                     iDatabase->RollbackTransaction();
                     throw;
                 }
                 iDatabase->CommitTransaction();
+                if (Skipped(shown)) Warn(fmt::sprintf(kImportLineSkipped, shown));
+                for (const std::string& warning : fWarnings)
+                    SystemLog(lcWarning, fmt::sprintf(kImportLineWarning, number, warning));
                 progress->SetCurrentItem(shown);
             } while (next < iLines.size() && ++inGroup < kLinesPerCommit &&
                      TickCount() - started < kMillisecondsPerCommit);

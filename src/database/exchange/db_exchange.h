@@ -212,10 +212,23 @@ protected:
     // an encoding of their own override it.
     virtual std::vector<std::string> LoadLines(const std::string& iFilename);
     virtual std::string ImportLine(const TRef<IKorvandiDB>& iDatabase, const std::string& iLine) = 0;
+    // Whether the text ImportLine answered says the line was passed over.
+    virtual bool Skipped(const std::string& iShown) const { return iShown == kWrongColumnCount; }
+    // ImportLine: what was wrong with the line, logged with its number as a
+    // warning once the line is done (with or without a progress window).
+    void Warn(std::string iText) { fWarnings.push_back(std::move(iText)); }
     // The line loop with the lines already read.
     void ImportLines(const TRef<IKorvandiDB>& iDatabase, const std::vector<std::string>& iLines,
                      const TRef<IProgressIndicator>& iProgressIndicator);
+
+private:
+    std::vector<std::string> fWarnings;
 };
+
+// "Import, line %d: %s"
+inline constexpr const char* kImportLineWarning = "Import, line %d: %s";
+inline constexpr const char* kImportLineSkipped = "line skipped (%s)";
+inline constexpr const char* kImportNulRemoved = "NUL characters removed";
 
 class TBaseDBPlaylistImporter : public TBaseFileStorage, public virtual IDBPlaylistImporter {
 protected:
