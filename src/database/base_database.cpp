@@ -127,6 +127,8 @@ void TBaseDatabase::DoActivate() {
     if (fState != dsDisconnected) return;
     SystemLog(lcInfo, fmt::sprintf(_(kConnectingTo), CaptionForLog()));
     SetState(dsConnecting);
+    // The first attempt is made now, not at the thread's next cycle.
+    if (fConnectThread) fConnectThread->WakeUp();
 }
 
 void TBaseDatabase::DoDeactivate() {

@@ -223,13 +223,15 @@ bool WaitForSocket(int iSocket, short iEvents, TClock::time_point iDeadline) {
     }
 }
 
-bool SendAll(int iSocket, std::string_view iData) {
+// iAtOnce: what the socket does not take without waiting is not sent (false).
+bool SendAll(int iSocket, std::string_view iData, bool iAtOnce = false) {
     while (!iData.empty()) {
         const ssize_t sent = send(iSocket, iData.data(), iData.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             iData.remove_prefix(static_cast<size_t>(sent));
         } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitForSocket(iSocket, POLLOUT, TClock::now() + std::chrono::seconds(kHTTPWriteTimeoutSec)))
+            if (iAtOnce ||
+                !WaitForSocket(iSocket, POLLOUT, TClock::now() + std::chrono::seconds(kHTTPWriteTimeoutSec)))
                 return false;
         } else if (sent == 0 || errno != EINTR) {
             return false;
@@ -410,7 +412,8 @@ bool ReadHead(TReader& ioReader, THead& oHead, int& oStatus) {
 
 // Reads the body of an admitted request under the cap; the status to answer
 // when that fails (0: the connection just closes), -1 when it was read.
-int ReadBody(TReader& ioReader, THead& ioHead, int iSocket) {
+int ReadBody(TReader& ioReader, THead& ioHead, int iSocket,
+             std::optional<TClock::time_point> iDeadline = std::nullopt) {
     THTTPRequest& request = ioHead.Request;
     const auto lengths = ioHead.Values("Content-Length");
     const std::string coding = LowerCase(std::string(TrimControl(ioHead.Value("Transfer-Encoding"))));
@@ -429,7 +432,10 @@ int ReadBody(TReader& ioReader, THead& ioHead, int iSocket) {
     if (iSocket >= 0 && SameText(std::string(TrimControl(ioHead.Value("Expect"))), "100-continue") &&
         !SendAll(iSocket, "HTTP/1.1 100 Continue\r\n\r\n"))
         return 0;
-    ioReader.SetTimeoutPerRead();
+    if (iDeadline)
+        ioReader.SetDeadline(*iDeadline);
+    else
+        ioReader.SetTimeoutPerRead();
     if (!chunked) return ioReader.Exact(length, request.Body) == TRead::Ok ? -1 : 0;
     std::string line;
     for (;;) {
@@ -472,7 +478,8 @@ bool AddFormParameters(THead& ioHead) {
     return true;
 }
 
-bool SendAnswer(int iSocket, const THTTPAnswer& iAnswer, bool iHead, bool iKeepAlive, bool iHTTP10) {
+bool SendAnswer(int iSocket, const THTTPAnswer& iAnswer, bool iHead, bool iKeepAlive, bool iHTTP10,
+                bool iAtOnce = false) {
     std::string text = fmt::format("HTTP/1.1 {} {}\r\n", iAnswer.Status, ReasonPhrase(iAnswer.Status));
     if (!iAnswer.ContentType.empty()) text += "Content-Type: " + iAnswer.ContentType + "\r\n";
     for (const auto& [name, value] : iAnswer.Headers)
@@ -484,7 +491,7 @@ bool SendAnswer(int iSocket, const THTTPAnswer& iAnswer, bool iHead, bool iKeepA
         text += "Connection: keep-alive\r\n";
     text += "\r\n";
     if (!iHead) text += iAnswer.Body;
-    return SendAll(iSocket, text);
+    return SendAll(iSocket, text, iAtOnce);
 }
 
 // The layer's own refusals.
@@ -493,7 +500,7 @@ void SendRefusal(int iSocket, int iStatus) {
     answer.Status = iStatus;
     answer.ContentType = "text/plain";
     answer.Body = ReasonPhrase(iStatus);
-    SendAnswer(iSocket, answer, false, false, false);
+    SendAnswer(iSocket, answer, false, false, false, true);
 }
 
 std::string AddressText(const sockaddr_storage& iAddress) {
@@ -854,12 +861,15 @@ void THTTPServer::Run(TWorker& ioWorker, TConnection iConnection) {
             // Refused before its body: a connection with a body to come ends
             // with the body unread.
             const bool keepAlive = head.KeepAlive && !head.DeclaresBody();
-            if (!SendAnswer(socket, refusal, isHead, keepAlive, head.HTTP10) || !keepAlive) break;
+            if (!SendAnswer(socket, refusal, isHead, keepAlive, head.HTTP10, true) || !keepAlive) break;
             reader.Compact();
             if (HandBack(ioWorker, iConnection)) return;
             continue;
         }
-        if (const int status = ReadBody(reader, head, socket); status >= 0) {
+        const std::optional<TClock::time_point> bodyDeadline =
+            refusal.Unauthenticated ? std::optional(TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec))
+                                    : std::nullopt;
+        if (const int status = ReadBody(reader, head, socket, bodyDeadline); status >= 0) {
             if (status) SendRefusal(socket, status);
             break;
         }

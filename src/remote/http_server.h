@@ -10,7 +10,10 @@
 // - the credentials are checked before any body is read: a refused request is
 //   answered and its connection closed with the body unread;
 // - a body, by length or in chunks, is at most kHTTPMaxBodyLength bytes; a
-//   chunk's size line is bounded like the head.
+//   chunk's size line is bounded like the head; the body of a request let in
+//   without credentials has the head's bound on its whole time;
+// - a refusal is written at once or not at all: a client that does not take
+//   its answer holds no thread for it.
 // Threads: the listener ("REST listener") accepts connections and reads
 // their heads, at most kHTTPMaxWaitingConnections at once, without a thread
 // each, so clients that hold connections without completing a request, or
@@ -91,6 +94,10 @@ struct THTTPAnswer {
     std::vector<std::pair<std::string, std::string>> Headers;
     // A file to send as the body.
     std::string FileName;
+    // Set by Admit on a request it lets in without credentials: its body, as
+    // its head, must come whole within kHTTPHeadTimeoutSec, however slowly it
+    // trickles in.
+    bool Unauthenticated = false;
 };
 
 // One request read out of iText as the server reads it from a connection

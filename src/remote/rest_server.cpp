@@ -406,6 +406,7 @@ bool TRESTRemote::Authenticate(const THTTPRequest& iRequest, THTTPAnswer& oAnswe
         oAnswer.Status = 401;
         oAnswer.Realm = fmt::sprintf(kRESTRealmFormat, GetInstance()->GetProductName(), port);
     }
+    oAnswer.Unauthenticated = passed && iRequest.Authorization.empty();
     return passed;
 }
 

@@ -92,6 +92,62 @@ TEST_F(DBServerTest, AnAuthorizationRequestBecomesAnAccountWhoseSignaturesPass) 
     EXPECT_TRUE(config->ReadOnOff(kDBServerCategory, kEnabledConnectionsSection, fDatabase->GetUniqueID(), false));
 }
 
+// Guessing signatures: the first failure of a burst is logged, and once more
+// when the address's signed requests begin to wait their turn; no request is
+// logged before its signature passed, and requests without credentials are
+// neither logged nor slowed.
+TEST_F(DBServerTest, ForgedSignaturesAreThrottledPerAddressAndLoggedOncePerBurst) {
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRESTFreeLoginFailures + 2; ++i)
+        EXPECT_EQ(Get("/database/list", "", "00000000")->status, 401);
+    // The seventh waited a second for its turn.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    httplib::Client anonymous("127.0.0.1", fPort);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(anonymous.Get("/database/list")->status, 401);
+    RunUntilIdle();
+    std::vector<std::string> lines;
+    for (const std::string& line : fLog.Items())
+        if (line.find("127.0.0.1") != std::string::npos) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "KorvandiDB Internet Server: failed login of \"studio2\" from 127.0.0.1",
+                         fmt::sprintf(kDBServerLoginsThrottled, kRESTFreeLoginFailures, "127.0.0.1"),
+                     }));
+}
+
+// An authorization request needs no credentials, so it has the bounds of a
+// request before login: its body must come whole within the head's time,
+// and an address that sends many waits its turn for each further one.
+TEST_F(DBServerTest, AuthorizationRequestsAreBoundedInTimeAndPerAddress) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(fPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string head = "POST /authrequest HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\n\r\nUser=";
+    ASSERT_EQ(send(socket, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    // A byte every 200 ms keeps each read alive; the whole body's time runs out.
+    const auto started = std::chrono::steady_clock::now();
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        closed = send(socket, "a", 1, MSG_NOSIGNAL) != 1;
+    }
+    const auto held = std::chrono::steady_clock::now() - started;
+    close(socket);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(held, std::chrono::seconds(8));
+
+    // The trickled one counted; the free ones go at once, then each waits.
+    httplib::Client anonymous("127.0.0.1", fPort);
+    const auto burst = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRESTFreeLoginFailures + 1; ++i)
+        EXPECT_EQ(anonymous.Get("/authrequest?User=u" + std::to_string(i))->status, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - burst, std::chrono::seconds(1));
+}
+
 class DBClientTest : public DBNetFixture {
 protected:
     DBClientTest() {

@@ -6,11 +6,15 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "remote/http_server.h"
 #include "rest_fixture.h"
@@ -101,6 +105,53 @@ TEST(HTTPServerPool, AFullPoolAndQueueAnswer503AndTheServerServesAgainAfterwards
     EXPECT_EQ(bodyOf(fourth), "HTTP/1.1 200 OK /fourth");
     std::lock_guard lock(gate.Lock);
     EXPECT_EQ(gate.Serving, 3);
+}
+
+// Clients that send request after request and never read the refusals: a
+// refusal goes out at once or its connection closes, so no thread waits for
+// such a client and one that reads its answers is served within a second.
+TEST(HTTPServerPool, ClientsThatNeverReadTheirRefusalsHoldNoThread) {
+    THTTPServer::THandler handler;
+    handler.Delay = [](const THTTPRequest&) {
+        return std::optional<THTTPServer::TClock::time_point>(THTTPServer::TClock::now());
+    };
+    handler.Admit = [](const THTTPRequest& iRequest, THTTPAnswer& oAnswer) {
+        if (iRequest.Authorization == "yes") return true;
+        oAnswer.Status = 401;
+        oAnswer.Body = std::string(2000, 'x');
+        return false;
+    };
+    handler.Serve = [](const THTTPRequest& iRequest) {
+        THTTPAnswer answer;
+        answer.Body = iRequest.Path;
+        return answer;
+    };
+    THTTPServer server("127.0.0.1", 0, handler, {.MaxConnections = 2, .MaxQueuedRequests = 64});
+    std::string burst;
+    for (int i = 0; i < 200; ++i)
+        burst += "GET /refused HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::vector<std::unique_ptr<TRawClient>> flooders;
+    for (int i = 0; i < 8; ++i) {
+        flooders.push_back(std::make_unique<TRawClient>(server.Port()));
+        const int small = 4096;
+        setsockopt(flooders.back()->Socket(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        while (!stop)
+            for (auto& flooder : flooders)
+                send(flooder->Socket(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
+    std::this_thread::sleep_for(500ms);
+    for (int i = 0; i < 10; ++i) {
+        TRawClient reader(server.Port());
+        const auto asked = std::chrono::steady_clock::now();
+        reader.Send("GET /real HTTP/1.1\r\nHost: x\r\nAuthorization: yes\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(reader.StatusLine(), "HTTP/1.1 200 OK");
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << i;
+    }
+    stop = true;
+    flood.join();
 }
 
 } // namespace korvandi::test

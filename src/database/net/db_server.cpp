@@ -119,8 +119,12 @@ void TDBServer::Start() {
         databases->SetActive(true);
     }
     THTTPServer::THandler handler;
-    handler.Delay = [](const THTTPRequest&) -> std::optional<THTTPServer::TClock::time_point> {
-        return THTTPServer::TClock::now();
+    handler.Delay = [this](const THTTPRequest& iRequest) -> std::optional<THTTPServer::TClock::time_point> {
+        const auto now = THTTPServer::TClock::now();
+        if (iRequest.Path == kAuthRequestPath) return fAuthRequestGuard.TakeTurn(iRequest.Address, now);
+        // Only a request that sends credentials can guess a signature.
+        if (iRequest.Authorization.empty()) return now;
+        return fLoginGuard.TakeTurn(iRequest.Address, now);
     };
     handler.Admit = [this](const THTTPRequest& iRequest, THTTPAnswer& oAnswer) {
         const bool admitted = Admit(iRequest, oAnswer);
@@ -164,11 +168,27 @@ void TDBServer::BeforeDestruction() {
 bool TDBServer::Admit(const THTTPRequest& iRequest, THTTPAnswer& oAnswer) {
     std::string user, signature;
     const bool credentials = SplitBasicCredentials(iRequest.Authorization, user, signature);
-    if (credentials)
+    if (iRequest.Path == kAuthRequestPath) {
+        // Each one counts: an address that sends many waits its turn for the next.
+        fAuthRequestGuard.Failed(iRequest.Address, std::chrono::steady_clock::now());
+        oAnswer.Unauthenticated = true;
+        return true;
+    }
+    // A request is logged once its signature passed: unchecked ones would let
+    // anybody fill the log.
+    if (credentials && fClients->Verify(user, signature, iRequest.Path)) {
+        fLoginGuard.Passed(iRequest.Address);
         SystemLog(lcInfo, fmt::sprintf(kDBServerRequestLog, iRequest.Address, LoggableName(user),
                                        LoggableName(iRequest.Path)));
-    if (iRequest.Path == kAuthRequestPath) return true;
-    if (credentials && fClients->Verify(user, signature, iRequest.Path)) return true;
+        return true;
+    }
+    if (credentials) {
+        const int failures = fLoginGuard.Failed(iRequest.Address, std::chrono::steady_clock::now());
+        if (failures == 1)
+            SystemLog(lcWarning, fmt::sprintf(kDBServerFailedLogin, LoggableName(user), iRequest.Address));
+        else if (failures == kRESTFreeLoginFailures)
+            SystemLog(lcWarning, fmt::sprintf(kDBServerLoginsThrottled, failures, iRequest.Address));
+    }
     const uint16_t listening = GetListeningPort();
     oAnswer.Status = 401;
     oAnswer.Realm =

@@ -36,6 +36,7 @@
 #include "core/object/module.h"
 #include "core/object/update_object.h"
 #include "remote/http_server.h"
+#include "remote/login_guard.h"
 #include "remote/rest_plugin.h"
 
 namespace korvandi {
@@ -62,6 +63,12 @@ inline constexpr const char* kDBServerClientDescription = "KorvandiDB Client";
 // The remote address, the user name and the path of a signed request.
 inline constexpr const char* kDBServerRequestLog = "%s (%s): %s";
 inline constexpr const char* kDBServerListening = "%s listening at port %d";
+// The user name and the address of the first failed login of a burst, then
+// the count and the address once its requests begin to wait.
+inline constexpr const char* kDBServerFailedLogin =
+    "KorvandiDB Internet Server: failed login of \"%s\" from %s";
+inline constexpr const char* kDBServerLoginsThrottled =
+    "KorvandiDB Internet Server: %d failed logins in a row from %s; its signed requests now wait their turn";
 inline constexpr const char* kDBServerStopped = "%s stopped";
 
 // A new account's password: a random eight-digit number.
@@ -174,6 +181,10 @@ private:
     TRef<TDBServerClientList> fClients;
     TRef<IRESTPlugin> fPlugin;
     std::unique_ptr<THTTPServer> fServer;
+    // Signed requests of an address that failed too often wait their turn,
+    // and so do an address's authorization requests beyond the first few.
+    TLoginGuard fLoginGuard;
+    TLoginGuard fAuthRequestGuard;
     std::atomic<uint16_t> fListeningPort{0};
     std::string fHost = "::";
     uint16_t fPort = kDBServerPort;
