@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 
+#include "core/base/log_throttle.h"
 #include "core/config/config_object.h"
 #include "core/config/remote_controller.h"
 
@@ -49,9 +50,15 @@ protected:
     void AfterConstruction() override;
     void BeforeDestruction() override;
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
+    // What an input keeps sending wrong (a line of garbage, an overflowing
+    // buffer) is logged once a minute per kind, then counted.
+    void LogRepeated(TLogCategory iCategory, const std::string& iKind, const std::string& iText) {
+        fRepeated.Log(iCategory, iKind, iText);
+    }
 
 private:
     std::atomic<bool> fPFLActive{false};
+    TLogThrottle fRepeated;
 };
 
 } // namespace korvandi

@@ -168,10 +168,12 @@ void TBaseRM4200DRemote::HandleMessage(const TRef<IBaseMessage>& iMessage) {
             received, [&](char iAnswer) { port->SendStr(std::string(1, iAnswer)); },
             [this](uint32_t iID, const std::string& iData) { PacketReceived(iID, iData); },
             [this](size_t iDropped) {
-                SystemLog(lcWarning, fmt::sprintf(kRM4200DSerialOverflow, GetCaption(), static_cast<int>(iDropped)));
+                LogRepeated(lcWarning, kRM4200DSerialOverflow,
+                            fmt::sprintf(kRM4200DSerialOverflow, GetCaption(), static_cast<int>(iDropped)));
             });
     } catch (const std::exception& e) {
-        SystemLog(lcError, fmt::sprintf(kRM4200DReceiveError, e.what(), RM4200DHexText(received)));
+        LogRepeated(lcError, kRM4200DReceiveError,
+                    fmt::sprintf(kRM4200DReceiveError, e.what(), RM4200DHexText(received)));
     }
 }
 

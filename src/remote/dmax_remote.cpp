@@ -123,11 +123,12 @@ void TDMAXRemote::DataReceived(const std::string& iData) {
             try {
                 ProcessMessage(iMessage);
             } catch (const std::exception& e) {
-                SystemLog(lcError, fmt::sprintf("%s: %s", GetCaption(), e.what()));
+                LogRepeated(lcError, "message", fmt::sprintf("%s: %s", GetCaption(), e.what()));
             }
         },
         [this](size_t iDropped) {
-            SystemLog(lcWarning, fmt::sprintf(kDMAXBufferOverflow, GetCaption(), static_cast<int>(iDropped)));
+            LogRepeated(lcWarning, kDMAXBufferOverflow,
+                        fmt::sprintf(kDMAXBufferOverflow, GetCaption(), static_cast<int>(iDropped)));
         });
 }
 

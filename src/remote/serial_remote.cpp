@@ -83,7 +83,10 @@ void TSerialLineFramer::Add(std::string_view iChunk, const std::function<void(co
 void TSerialRemote::DataReceived(const std::string& iData) {
     fFramer.Add(
         iData, [this](const std::string& iLine) { ExecuteCommand(iLine); },
-        [this] { SystemLog(lcWarning, fmt::sprintf(_(kSerialLineDropped), GetCaption(), kMaxSerialLineLength)); });
+        [this] {
+            LogRepeated(lcWarning, kSerialLineDropped,
+                        fmt::sprintf(_(kSerialLineDropped), GetCaption(), kMaxSerialLineLength));
+        });
 }
 
 // --- TCoreRemoteModule -----------------------------------------------------------

@@ -81,6 +81,25 @@ TEST_F(SerialRemoteTest, ALineWithoutEndIsBoundedAndDroppedWhole) {
     EXPECT_EQ(Log()[0], "W: Serial port (COM7): a line longer than 4096 characters was dropped");
 }
 
+// A device that sends garbage without end fills no log: the first dropped
+// line of a minute is written, the others counted into the next one.
+TEST_F(SerialRemoteTest, DroppedLinesAreLoggedOnceAMinuteAndCounted) {
+    Serial();
+    for (int i = 0; i < 50; ++i)
+        Chunk(std::string(kMaxSerialLineLength + 1, 'g') + "\r");
+    const std::string dropped = "W: Serial port (COM7): a line longer than 4096 characters was dropped";
+    EXPECT_EQ(Log(), (std::vector<std::string>{dropped}));
+    fClock.Step(kLogThrottleWindowMs);
+    Chunk(std::string(kMaxSerialLineLength + 1, 'g') + "\r");
+    EXPECT_EQ(Log(), (std::vector<std::string>{dropped, dropped + " (49 more in the last minute)"}));
+    // What is left uncounted is written when the remote goes.
+    Chunk(std::string(kMaxSerialLineLength + 1, 'g') + "\r");
+    fSerialRemote->SetActive(false);
+    fSerialRemote.Reset();
+    RunUntilIdle();
+    EXPECT_EQ(Log().back(), dropped + " (1 more in the last minute)");
+}
+
 TEST_F(SerialRemoteTest, AnInvalidPortLeavesTheRemoteInactive) {
     for (const char* port : {"", "LPT1"}) {
         SCOPED_TRACE(port);
