@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "audio/sound/channel.h"
 #include "audio/sound/decoder.h"
 #include "audio/sound/memory_source.h"
@@ -155,12 +157,14 @@ TEST_F(AudioScript, AnEncoderOnAStreamWritesWhatTheStreamRendersUpToTheLimit) {
 
     // A stream that is gone, or a number that never stood for one, has no
     // sample rate.
-    std::string unchanged = "never";
+    const std::string never = fFolder.Path() + "never";
+    std::string unchanged = never;
     EXPECT_EQ(Call<std::string>("Encode", scriptSettings, handle, unchanged, 0.0),
-              "Exception: Error determining stream samplerate for never.wav");
+              "Exception: Error determining stream samplerate for " + never + ".wav");
     EXPECT_EQ(Call<std::string>("Encode", scriptSettings, 0u, unchanged, 0.0),
-              "Exception: Error determining stream samplerate for never.wav");
-    EXPECT_EQ(unchanged, "never");
+              "Exception: Error determining stream samplerate for " + never + ".wav");
+    EXPECT_EQ(unchanged, never);
+    EXPECT_FALSE(std::filesystem::exists(never + ".wav"));
 }
 
 } // namespace

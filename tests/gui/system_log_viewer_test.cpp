@@ -142,7 +142,6 @@ TEST_F(SystemLogViewerTest, OnlyTheModalWindowHasACloseButton) {
     EXPECT_EQ(form.CloseButton()->text(), "Close");
     EXPECT_TRUE(LayoutProblems(form).empty()) << LayoutProblems(form).front();
     SaveScreenshot(form, "system_log_viewer");
-    form.grab().save("/tmp/logview/system_log_viewer.png");
     form.hide();
 }
 

@@ -564,7 +564,7 @@ TEST_F(MainWindowTest, EachPlayerGetsItsPlayerWindowInTheBottomRow) {
     EXPECT_FALSE(players[0]->GetPlayerOptions().Contains(poSwapArtistTitle));
     players[2]->SetProgressBarOptions({});
     EXPECT_EQ(form.PlayerGrid()->height(), players[0]->GetPreferredHeight());
-    test::SaveScreenshot(form, "main_window_players", "/tmp/i22-player");
+    test::SaveScreenshot(form, "main_window_players");
     form.hide();
 }
 

@@ -75,9 +75,7 @@ protected:
         QTest::mouseRelease(button, Qt::LeftButton);
         Idle();
     }
-    std::string Screenshot(const std::string& iName) {
-        return SaveScreenshot(*fForm, iName, "/tmp/i22-player");
-    }
+    std::string Screenshot(const std::string& iName) { return SaveScreenshot(*fForm, iName); }
 
     std::unique_ptr<TOrdinaryPlayerForm> fForm;
 };
