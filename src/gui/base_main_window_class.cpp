@@ -210,6 +210,7 @@ public:
             gProgramName = GetProgramFileName();
             gArgv[0] = gProgramName.data();
             fOwnApplication = std::make_unique<QApplication>(gArgc, gArgv);
+            ReleaseDisplayProbe();
         } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
             throw Exception("A window needs a QApplication");
         }

@@ -7,6 +7,8 @@
 
 namespace korvandi {
 
+void ReleaseDisplayProbe();
+
 namespace {
 
 // The platform Qt runs on or will start, without its options ("xcb", "offscreen", ...).
@@ -16,12 +18,22 @@ QString PlatformName() {
     return platform.section(';', 0, 0).section(':', 0, 0);
 }
 
+// The connection of the last check that found the X server, kept until Qt
+// has its own: an X server that resets once its last client has gone (Xvfb)
+// would refuse Qt in between.
+xcb_connection_t* gProbe = nullptr;
+
 bool XServerAnswers() {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+    if (gProbe && xcb_connection_has_error(gProbe) == 0) return true;
+    ReleaseDisplayProbe();
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool connected = connection && xcb_connection_has_error(connection) == 0;
+    if (connection && xcb_connection_has_error(connection) == 0) {
+        gProbe = connection;
+        return true;
+    }
     if (connection) xcb_disconnect(connection);
-    return connected;
+    return false;
 }
 
 } // namespace
@@ -41,6 +53,11 @@ bool DisplayAvailable() {
     // Once Qt runs on a display, it is there.
     if (QGuiApplication::instance() && (platform == "xcb" || platform.startsWith("wayland"))) return true;
     return DisplayReachable();
+}
+
+void ReleaseDisplayProbe() {
+    if (gProbe) xcb_disconnect(gProbe);
+    gProbe = nullptr;
 }
 
 void RequireDisplay() {

@@ -27,5 +27,8 @@ bool DisplayReachable();
 bool DisplayAvailable();
 // Raises ENoDisplay unless DisplayReachable.
 void RequireDisplay();
+// A check that reached an X server keeps its connection until this call,
+// made once Qt has connected itself (or will not).
+void ReleaseDisplayProbe();
 
 } // namespace korvandi

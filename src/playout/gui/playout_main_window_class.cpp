@@ -81,6 +81,7 @@ void TBasePlayoutMainWindowClass::Run(const TRef<IInstanceData>& iInstance) {
         gProgramName = GetProgramFileName();
         gArgv[0] = gProgramName.data();
         application = std::make_unique<QApplication>(gArgc, gArgv);
+        ReleaseDisplayProbe();
     }
     if (SingleInstanceApplies(*iInstance) &&
         RestoreRunningInstance(InstanceServerName(iInstance->GetRootFolder())))
