@@ -152,11 +152,7 @@ TEST(StartupProcess, AModeWithWindowsSaysInOneLineThatThereIsNoDisplay) {
         arguments.insert(arguments.end(), c.Mode.begin(), c.Mode.end());
         ASSERT_TRUE(program.Start(arguments));
         EXPECT_EQ(program.ExitCode(), kExitNoDisplay);
-        const std::string err = program.Err();
-        EXPECT_EQ(err.substr(err.find(kNoDisplayText) == std::string::npos ? 0 : err.find(kNoDisplayText)),
-                  std::string(kNoDisplayText) + "\n")
-            << err;
-        EXPECT_EQ(err.find("qt.qpa"), std::string::npos) << err;
+        EXPECT_EQ(program.Err(), std::string(kNoDisplayText) + "\n");
         EXPECT_FALSE(program.CrashReported());
     }
 
@@ -165,10 +161,12 @@ TEST(StartupProcess, AModeWithWindowsSaysInOneLineThatThereIsNoDisplay) {
     server.Folder().WriteFile("data/config/Korvandi.ini",
                               "[SystemLogFile]\nFilename=" + server.Folder().Path() + "system.log\n");
     ASSERT_TRUE(server.Start({"-rootfolder", server.Data(), "-mode", "dbserver"}));
-    // It serves (or tries to) until it is stopped.
+    // It serves until it is stopped.
     EXPECT_TRUE(server.RunsAfter(2s));
     server.Signal(SIGTERM);
     EXPECT_EQ(server.ExitCode(), 0);
+    const std::string log = ReadWholeFile(server.Folder().Path() + "system.log");
+    EXPECT_NE(log.find("listening at port"), std::string::npos) << log;
     EXPECT_EQ(server.Err().find(kNoDisplayText), std::string::npos);
     EXPECT_FALSE(server.CrashReported());
 }
