@@ -41,4 +41,18 @@ TCommandLineOptions ParseCommandLine() {
     return ParseCommandLine(gParams);
 }
 
+bool HelpRequested(const std::vector<std::string>& iParams) {
+    for (size_t i = 0; i < iParams.size(); ++i) {
+        const std::string& param = iParams[i];
+        if (param == kHelpOption || param == kShortHelpOption) return true;
+        // The value of an option is no option itself.
+        if (param == kRootFolderOption || param == kModeOption || param == kDocumentOption) ++i;
+    }
+    return false;
+}
+
+bool HelpRequested() {
+    return HelpRequested(gParams);
+}
+
 } // namespace korvandi

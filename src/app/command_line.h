@@ -14,6 +14,37 @@ namespace korvandi {
 
 inline constexpr const char* kRootFolderOption = "-rootfolder";
 inline constexpr const char* kModeOption = "-mode";
+// Both print the command line and end the program.
+inline constexpr const char* kHelpOption = "--help";
+// The on-air window's document (read there, named here for --help).
+inline constexpr const char* kDocumentOption = "-o";
+inline constexpr const char* kShortHelpOption = "-h";
+
+// What --help prints; %s is the program's name.
+inline constexpr const char* kUsageText =
+    "Usage: %s [-mode MODE] [-rootfolder FOLDER] [-o DOCUMENT]\n"
+    "\n"
+    "Korvandi, broadcast automation for radio stations. One program serves every\n"
+    "role of a station; -mode chooses the role:\n"
+    "  playout    the on-air window with a fixed arrangement\n"
+    "  layout     the on-air window with a free layout\n"
+    "  designer   the on-air window with its layout editor\n"
+    "  config     the configuration program\n"
+    "  tag        the file tagging tool\n"
+    "  db         the database management program\n"
+    "  dbserver   the database server; without a display it runs headless\n"
+    "             until SIGTERM or SIGINT\n"
+    "Without -mode the on-air window runs, with the free layout once a layout has\n"
+    "been saved. Every mode but dbserver needs a display (DISPLAY).\n"
+    "\n"
+    "Options:\n"
+    "  -mode MODE         the role to run (above)\n"
+    "  -rootfolder FOLDER the data folder, with the configuration in FOLDER/config;\n"
+    "                     without it the program's folder when that holds a config\n"
+    "                     folder, else %s\n"
+    "  -o DOCUMENT        the desktop or desktop template the on-air window opens\n"
+    "                     (else standard.kvt of the data folder)\n"
+    "  -h, --help         this text\n";
 
 // Stores the process's arguments (argv is already split here). Called once by
 // main() before anything reads them.
@@ -35,5 +66,10 @@ struct TCommandLineOptions {
 TCommandLineOptions ParseCommandLine(const std::vector<std::string>& iParams);
 // The same over the process's arguments.
 TCommandLineOptions ParseCommandLine();
+
+// Whether --help or -h is among the arguments, other than as the value of
+// another option.
+bool HelpRequested(const std::vector<std::string>& iParams);
+bool HelpRequested();
 
 } // namespace korvandi

@@ -1,12 +1,15 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fmt/printf.h>
 
 #include "app/command_line.h"
 #include "core/base/message_box.h"
 #include "core/base/translate.h"
 #include "core/contracts/main_window_class.h"
+#include "gui/display.h"
 #include "platform/crash_reporter.h"
 #include "platform/platform.h"
 #include "platform/version.h"
@@ -63,9 +66,19 @@ int ProgramMain(const TStartupInstanceMaker& iMakeInstance) {
     const std::string programFolder = GetProgramFolder();
     SelectTranslationDomain(LocaleFolder(programFolder));
 
-    const TCommandLineOptions options = ParseCommandLine();
     int major = 0, minor = 0, release = 0, build = 0;
     GetProgramFileVersion(major, minor, release, build);
+    if (HelpRequested()) {
+        // Nothing is made or opened for it.
+        const std::string name = std::filesystem::path(GetProgramFileName()).filename().string();
+        const std::string applicationFolder = IncludeTrailingPathDelimiter(GetApplicationDataFolder()) +
+                                              version::kProductName + PathDelim +
+                                              fmt::sprintf("%d.%d", major, minor);
+        std::fputs(fmt::sprintf(Translate(kUsageText), name, applicationFolder).c_str(), stdout);
+        std::fflush(stdout);
+        return kExitSuccess;
+    }
+    const TCommandLineOptions options = ParseCommandLine();
     const std::string dataFolder =
         SettleDataFolder(options.DataFolder, programFolder, GetApplicationDataFolder(), major, minor);
 
@@ -93,7 +106,14 @@ int ProgramMain(const TStartupInstanceMaker& iMakeInstance) {
     SetFreezeTimeout(ReadFreezeTimeout(*instance));
 
     const std::string mode = options.Mode.empty() ? DefaultMode(*instance) : options.Mode;
-    const int status = RunMainWindowClass(*instance, mode) ? kExitSuccess : kExitModeNotAvailable;
+    int status = kExitSuccess;
+    try {
+        if (!RunMainWindowClass(*instance, mode)) status = kExitModeNotAvailable;
+    } catch (const ENoDisplay& e) {
+        // One line for whoever started it; nothing crashed.
+        std::fprintf(stderr, "%s\n", e.what());
+        status = kExitNoDisplay;
+    }
 
     instance->Finalize();
     instance.reset();

@@ -33,6 +33,7 @@ inline constexpr const char* kModeNotAvailableText =
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitStartupFailed = 1;    // a folder or the instance could not be created
 inline constexpr int kExitModeNotAvailable = 2; // no main window kind serves the mode
+inline constexpr int kExitNoDisplay = 3;        // a mode with windows started without a display
 
 // The data folder, with a trailing separator: the folder given on the command
 // line; else the program folder when it has a config sub-folder; else
@@ -57,7 +58,7 @@ uint64_t ReadFreezeTimeout(IStartupInstance& iInstance);
 bool RunMainWindowClass(IStartupInstance& iInstance, const std::string& iMode);
 
 // The whole start-up and shut-down over the process's arguments; returns the
-// exit status.
+// exit status. With --help or -h it only prints the command line.
 int ProgramMain(const TStartupInstanceMaker& iMakeInstance);
 
 } // namespace korvandi

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/base/translate.h"
+#include "gui/display.h"
 #include "gui/image_store.h"
 #include "gui/gui_startup.h"
 #include "gui/qt_main_thread.h"
@@ -63,32 +64,15 @@ public:
     bool Closed() const { return !fForm || !fForm->isVisible(); }
     bool Stopping() const { return fStopping; }
 
-    // Ends the run without asking the form: every modal window open now or
-    // opened from here on is refused, so the questions of a close in progress
-    // answer no and nothing waits for the user.
+    // Ends the run without asking the form (the stop signals have refused
+    // every window that waits for the user).
     void Stop() {
-        if (!fStopping) {
-            fStopping = true;
-            QCoreApplication::instance()->installEventFilter(this);
-        }
-        for (QWidget* modal = QApplication::activeModalWidget(); modal;) {
-            Refuse(*modal);
-            QWidget* next = QApplication::activeModalWidget();
-            if (next == modal) break;
-            modal = next;
-        }
+        fStopping = true;
         fLoop.quit();
     }
 
 protected:
     bool eventFilter(QObject* iWatched, QEvent* iEvent) override {
-        if (fStopping && iEvent->type() == QEvent::Show) {
-            if (auto* window = qobject_cast<QWidget*>(iWatched);
-                window && window->isWindow() && window->isModal())
-                QMetaObject::invokeMethod(
-                    window, [window] { Refuse(*window); }, Qt::QueuedConnection);
-            return false;
-        }
         if (iWatched != fForm || iEvent->type() != QEvent::Close) return false;
         // QObject::event is public; the form's own handler runs, questions and all.
         static_cast<QObject*>(fForm.data())->event(iEvent);
@@ -98,13 +82,6 @@ protected:
     }
 
 private:
-    static void Refuse(QWidget& iWindow) {
-        if (auto* dialog = qobject_cast<QDialog*>(&iWindow))
-            dialog->reject();
-        else
-            iWindow.close();
-    }
-
     QPointer<QWidget> fForm;
     QEventLoop& fLoop;
     bool fStopping = false;
@@ -125,9 +102,15 @@ void OnStopSignal(int) {
     errno = savedErrno;
 }
 
-class TStopSignals final {
+// From the start of a run to its end, also while the main form is made and
+// while a question of any window waits in its own event loop: a stop signal
+// makes every window that waits for the user give way (a dialog is rejected,
+// another modal window and an open menu are closed, and so is every modal
+// window that opens from then on), so the code that asked goes on as if the
+// user had cancelled, and the run ends.
+class TStopSignals final : public QObject {
 public:
-    // What a signal does; nothing while it is empty.
+    // What a signal does besides; nothing while it is empty.
     std::function<void()> OnStop;
 
     TStopSignals() {
@@ -137,11 +120,12 @@ public:
         fWrite = ends[1];
         gStopSignalPipe.store(fWrite);
         fNotifier = std::make_unique<QSocketNotifier>(fRead, QSocketNotifier::Read);
-        QObject::connect(fNotifier.get(), &QSocketNotifier::activated, [this] {
+        QObject::connect(fNotifier.get(), &QSocketNotifier::activated, this, [this] {
             char drained[16];
             while (read(fRead, drained, sizeof drained) > 0) {
             }
             fSignalled = true;
+            GiveWay();
             if (OnStop) OnStop();
         });
         struct sigaction action {};
@@ -152,7 +136,8 @@ public:
             sigaction(kSignals[i], &action, &fPrevious[i]);
     }
 
-    ~TStopSignals() {
+    ~TStopSignals() override {
+        if (fFiltering) QCoreApplication::instance()->removeEventFilter(this);
         if (fWrite < 0) return;
         for (size_t i = 0; i < std::size(kSignals); ++i)
             sigaction(kSignals[i], &fPrevious[i], nullptr);
@@ -168,11 +153,49 @@ public:
     TStopSignals(const TStopSignals&) = delete;
     TStopSignals& operator=(const TStopSignals&) = delete;
 
+protected:
+    bool eventFilter(QObject* iWatched, QEvent* iEvent) override {
+        if (iEvent->type() == QEvent::Show)
+            if (auto* window = qobject_cast<QWidget*>(iWatched);
+                window && window->isWindow() && window->isModal())
+                QMetaObject::invokeMethod(
+                    window, [window] { Refuse(*window); }, Qt::QueuedConnection);
+        return false;
+    }
+
 private:
+    void GiveWay() {
+        if (!fFiltering) {
+            fFiltering = true;
+            QCoreApplication::instance()->installEventFilter(this);
+        }
+        // A menu runs its own loop as well.
+        for (QWidget* popup = QApplication::activePopupWidget(); popup;) {
+            popup->close();
+            QWidget* next = QApplication::activePopupWidget();
+            if (next == popup) break;
+            popup = next;
+        }
+        for (QWidget* modal = QApplication::activeModalWidget(); modal;) {
+            Refuse(*modal);
+            QWidget* next = QApplication::activeModalWidget();
+            if (next == modal) break;
+            modal = next;
+        }
+    }
+
+    static void Refuse(QWidget& iWindow) {
+        if (auto* dialog = qobject_cast<QDialog*>(&iWindow))
+            dialog->reject();
+        else
+            iWindow.close();
+    }
+
     static constexpr int kSignals[] = {SIGTERM, SIGINT};
     int fRead = -1;
     int fWrite = -1;
     bool fSignalled = false;
+    bool fFiltering = false;
     std::unique_ptr<QSocketNotifier> fNotifier;
     struct sigaction fPrevious[std::size(kSignals)] {};
 };
@@ -182,9 +205,12 @@ class TMainFormRun {
 public:
     explicit TMainFormRun(const std::string& iIconName, const std::string& iTitle) {
         if (!QCoreApplication::instance()) {
+            // Qt would end the process without a display to open.
+            RequireDisplay();
             gProgramName = GetProgramFileName();
             gArgv[0] = gProgramName.data();
             fOwnApplication = std::make_unique<QApplication>(gArgc, gArgv);
+            ReleaseDisplayProbe();
         } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
             throw Exception("A window needs a QApplication");
         }

@@ -44,7 +44,8 @@ public:
             try {
                 if (taken > 0) fEncoder->Write(iSamples, taken);
                 fWritten += taken;
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                fError = e.what();
                 fFailed = true;
                 taken = iFrames;
             }
@@ -63,6 +64,8 @@ public:
     // Completes the file; raises when it cannot.
     void Stop() { fEncoder->Stop(); }
     bool Failed() const { return fFailed; }
+    // Why a write failed (a full disk: "... No space left on device").
+    const std::string& Error() const { return fError; }
     const std::vector<float>& Carry() const { return fCarry; }
     const std::string& FileName() const { return fEncoder->GetFileName(); }
 
@@ -73,6 +76,7 @@ private:
     TFrames fWritten = 0;
     bool fDone = false;
     bool fFailed = false;
+    std::string fError;
     std::vector<float> fCarry;
 };
 
@@ -112,16 +116,18 @@ void TAircheckEncoderConnection::StartFile() {
     const TRef<IInstanceData> instance = GetInstance();
     const int rate = GetSamplerate();
     const uint64_t number = ++fFileNumber;
+    const bool retry = fFailing;
     IMessageDispatcher* dispatcher = instance->GetMessageDispatcher();
     const TMessageHandle handle = GetMessageHandle();
     ReplaceSink([&](std::shared_ptr<IEncoderSink>) -> std::shared_ptr<IEncoderSink> {
         std::shared_ptr<TAircheckSink> previous = std::move(fFile);
+        std::string path;
         try {
             if (rate <= 0) throw Exception("Error determining stream samplerate for " + fDirectory);
             std::string name =
                 ExpandVariables(fFilenameFormat, *instance, nullptr, instance->FakeNow(), 0, "");
             std::replace(name.begin(), name.end(), '\\', '/');
-            std::string path = fDirectory;
+            path = fDirectory;
             if (!path.empty() && path.back() != '/') path += '/';
             path += name;
             std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -140,10 +146,20 @@ void TAircheckEncoderConnection::StartFile() {
             }
             fFile = sink;
             fFileStartTick = TickCount();
-            SystemLog(lcInfo, fmt::sprintf(Translate(kEncodingInto), path));
+            if (retry)
+                // Told once its sound is seen on the disk.
+                PostRetry(kRetryDelayMs);
+            else
+                SystemLog(lcInfo, fmt::sprintf(Translate(kEncodingInto), path));
             SetState(ecsConnected);
             return sink;
         } catch (const std::exception& e) {
+            if (retry) {
+                // The disk that failed the last file may fail its folder as well.
+                ReportFailure(e.what(), path);
+                PostRetry(kRetryDelayMs);
+                return nullptr;
+            }
             SystemLogError(e.what());
             SetState(ecsError);
             return nullptr;
@@ -151,33 +167,94 @@ void TAircheckEncoderConnection::StartFile() {
     });
 }
 
+void TAircheckEncoderConnection::PostRetry(uint64_t iDelay) {
+    GetInstance()->GetMessageDispatcher()->PostMessageDelayed(
+        GetMessageHandle(), static_cast<int>(iDelay),
+        TBaseMessage::CreateWithData(kMsgAircheckRetry, {TVariant(static_cast<int64_t>(fFileNumber))}, 0));
+}
+
+void TAircheckEncoderConnection::ReportFailure(const std::string& iError, const std::string& iFileName) {
+    // The same failure of the next file differs only in the file's name.
+    std::string cause = iError;
+    if (!iFileName.empty())
+        for (size_t at; (at = cause.find(iFileName)) != std::string::npos;)
+            cause.erase(at, iFileName.size());
+    if (fFailing && cause == fFailure) return;
+    fFailing = true;
+    fFailure = cause;
+    SystemLogError(iError);
+}
+
 void TAircheckEncoderConnection::HandleEncoderEnd(uint64_t iFile) {
     if (!fFile || iFile != fFileNumber) return;
-    const bool failed = fFile->Failed();
-    const bool alive = !failed && TickCount() - fFileStartTick >= 1000;
-    try {
-        fFile->Stop();
-    } catch (const std::exception& e) {
-        // A failed encoder cannot complete its file either; its end is the one error.
-        if (!failed) SystemLogError(e.what());
-    }
-    if (alive) {
+    if (!fFile->Failed()) {
+        // The file reached its length; it keeps what comes after for the
+        // next one, which follows with the very next frame.
+        try {
+            fFile->Stop();
+        } catch (const std::exception& e) {
+            SystemLogError(e.what());
+        }
         StartFile();
         return;
     }
     ReplaceSink([](std::shared_ptr<IEncoderSink>) { return std::shared_ptr<IEncoderSink>(); });
-    fFile.reset();
-    SystemLogError(Translate(kAircheckEncoderDied));
+    const std::shared_ptr<TAircheckSink> file = std::move(fFile);
+    const bool settled = !fFailing;
+    const uint64_t ran = TickCount() - fFileStartTick;
+    try {
+        file->Stop();
+    } catch (const std::exception&) {
+        // A failed file cannot be completed either; its write error says why.
+    }
+    ReportFailure(file->Error(), file->FileName());
+    // What a failing disk left of a file that never got going is no recording.
+    std::error_code ignored;
+    const std::filesystem::path name(file->FileName());
+    if (std::filesystem::symlink_status(name, ignored).type() == std::filesystem::file_type::regular &&
+        (!settled || std::filesystem::file_size(name, ignored) == 0))
+        std::filesystem::remove(name, ignored);
+    // Never more than one file a second, however fast each fails.
+    if (ran >= kRetryDelayMs)
+        StartFile();
+    else
+        PostRetry(kRetryDelayMs - ran);
+}
+
+void TAircheckEncoderConnection::HandleRetry(uint64_t iFile) {
+    if (iFile != fFileNumber || !fFailing) return;
+    if (!fFile) {
+        StartFile();
+        return;
+    }
+    // A file started after a failure is told once the disk takes its sound.
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(fFile->FileName(), error);
+    if (error || size == 0) {
+        PostRetry(kRetryDelayMs);
+        return;
+    }
+    fFailing = false;
+    fFailure.clear();
+    SystemLog(lcInfo, fmt::sprintf(Translate(kEncodingInto), fFile->FileName()));
 }
 
 void TAircheckEncoderConnection::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TBaseEncoderConnection::HandleMessage(iMessage);
-    if (IsDestroying()) return;
-    if (iMessage->GetMessageType() == kMsgAircheckEnd && iMessage->GetDataCount() > 0)
-        HandleEncoderEnd(static_cast<uint64_t>(iMessage->GetData(0).AsInteger()));
+    if (IsDestroying() || iMessage->GetDataCount() == 0) return;
+    const std::string& type = iMessage->GetMessageType();
+    if (type != kMsgAircheckEnd && type != kMsgAircheckRetry) return;
+    const auto file = static_cast<uint64_t>(iMessage->GetData(0).AsInteger());
+    TUpdateBracket bracket(*this);
+    if (type == kMsgAircheckEnd)
+        HandleEncoderEnd(file);
+    else
+        HandleRetry(file);
 }
 
 void TAircheckEncoderConnection::DoConnect() {
+    fFailing = false;
+    fFailure.clear();
     StartFile();
 }
 
@@ -186,6 +263,8 @@ void TAircheckEncoderConnection::DoDisconnect() {
     ReplaceSink([](std::shared_ptr<IEncoderSink>) { return std::shared_ptr<IEncoderSink>(); });
     file = std::move(fFile);
     ++fFileNumber;
+    fFailing = false;
+    fFailure.clear();
     if (!file) return;
     try {
         file->Stop();

@@ -4,8 +4,9 @@
 // files with the program's file encoder settings, named from a date-and-time
 // template. With a split duration each file ends after that many minutes of
 // audio and the next one starts with the very next frame, so consecutive
-// files join to the exact signal. An encoder that fails within a second of
-// its start counts as dead and is not restarted.
+// files join to the exact signal. A file that cannot be written (a full disk)
+// ends with its reason in the log, and the next file follows, never more than
+// one a second: recording goes on by itself once the disk takes data again.
 
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ class TAircheckSink;
 
 inline constexpr const char* kMsgAircheckEnd = "AIRCHECK_ENCODER_END";
 inline constexpr const char* kEncodingInto = "Encoding into %s";
-inline constexpr const char* kAircheckEncoderDied = "Aircheck: Encoder process died";
+inline constexpr const char* kMsgAircheckRetry = "AIRCHECK_RETRY";
 
 class IAircheckEncoderConnection : public virtual IEncoderConnection {
 public:
@@ -67,6 +68,16 @@ private:
     // Inside the bracket. The new file takes what the ended one left over.
     void StartFile();
     void HandleEncoderEnd(uint64_t iFile);
+    // After a failure: starts the next file, or tells the one started once
+    // the disk takes its sound.
+    void HandleRetry(uint64_t iFile);
+    // A retry of the current file number after iDelay milliseconds.
+    void PostRetry(uint64_t iDelay);
+    // Logs a failure unless it repeats the one before (the file's name aside).
+    void ReportFailure(const std::string& iError, const std::string& iFileName);
+
+    // The least time from one file's start to the next after a failure.
+    static constexpr uint64_t kRetryDelayMs = 1000;
 
     std::string fDirectory;
     std::string fFilenameFormat = "Aircheck-%Y-%M-%D-%h-%m-%s";
@@ -75,6 +86,10 @@ private:
     std::shared_ptr<TAircheckSink> fFile;
     uint64_t fFileNumber = 0;
     uint64_t fFileStartTick = 0;
+    // Since a write failed and until a file is seen to take data again: the
+    // files started meanwhile are logged only once they work.
+    bool fFailing = false;
+    std::string fFailure;
 };
 
 } // namespace korvandi

@@ -116,3 +116,24 @@ TEST(CommandLine, RootFolderIsMadeAbsolute) {
     ASSERT_FALSE(options.DataFolder.empty());
     EXPECT_EQ(options.DataFolder.front(), '/');
 }
+
+TEST(CommandLine, HelpIsAskedByEitherSwitchButNotAsTheValueOfAnother) {
+    const std::pair<Args, bool> cases[] = {
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"-mode", "db", "-h"}, true},
+        {{"-rootfolder", "/data", "--help", "-mode", "tag"}, true},
+        {{}, false},
+        {{"-help"}, false},
+        {{"--HELP"}, false},
+        {{"-rootfolder", "-h"}, false},
+        {{"-mode", "--help"}, false},
+        {{"-o", "-h"}, false},
+    };
+    for (const auto& [params, asked] : cases) {
+        std::string line;
+        for (const std::string& param : params)
+            line += param + " ";
+        EXPECT_EQ(HelpRequested(params), asked) << line;
+    }
+}

@@ -216,6 +216,37 @@ TEST_F(MainWindowKindRun, StopSignalsEndTheRunWithoutAskingAndRefuseAnOpenQuesti
     }
 }
 
+// A question asked while the main form is made (no connection to choose, an
+// error of the start) gives way to a stop signal as well, and so does every
+// question after it; the run then ends without showing the form.
+TEST_F(MainWindowKindRun, AStopSignalRefusesTheQuestionsAskedWhileTheFormIsMade) {
+    // Answers a question that did not give way, and says so.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] {
+        ADD_FAILURE() << "a question did not give way";
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->done(-1);
+    });
+    stuck.start(20000);
+    std::vector<int> questions;
+    bool scripted = false;
+    fKind->WhileMaking = [&] {
+        for (int i = 0; i < 2; ++i) {
+            QDialog dialog;
+            dialog.setModal(true);
+            if (i == 0) QTimer::singleShot(0, &dialog, [] { raise(SIGTERM); });
+            questions.push_back(dialog.exec());
+        }
+    };
+    fKind->Script = [&](TProbeForm& iForm) {
+        scripted = true;
+        iForm.close();
+    };
+    fKind->Run(fInstance);
+    EXPECT_EQ(questions, (std::vector<int>{QDialog::Rejected, QDialog::Rejected}));
+    EXPECT_FALSE(scripted);
+}
+
 TEST_F(MainWindowKindRun, AFormThatCannotBeMadeLeavesRunWithEverythingTakenDown) {
     fKind->FailToMake = true;
     EXPECT_EQ(test::ErrorText([&] { fKind->Run(fInstance); }), "The window cannot be made.");

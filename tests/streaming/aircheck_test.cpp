@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,21 +123,140 @@ TEST_F(Aircheck, OneAddedWhileTheEncoderRunsStartsRecordingAtOnce) {
     EXPECT_TRUE(errors.fEntries.Items().empty());
 }
 
-TEST_F(Aircheck, AnEncoderThatFailsWithinASecondIsDeadAndLogsOneError) {
+// The system log's info and error entries, in order, as "I: ..." and "E: ...".
+class TAircheckLog {
+public:
+    TAircheckLog() {
+        SetSystemLogProc([this](TLogCategory iCategory, const std::string& iText) {
+            if (iCategory == lcInfo || iCategory == lcError)
+                fEntries.Add((iCategory == lcInfo ? "I: " : "E: ") + iText);
+        });
+    }
+    ~TAircheckLog() { SetSystemLogProc(nullptr); }
+    // The entries that mention iPart.
+    std::vector<std::string> About(const std::string& iPart) {
+        std::vector<std::string> found;
+        for (const std::string& entry : fEntries.Items())
+            if (entry.find(iPart) != std::string::npos) found.push_back(entry);
+        return found;
+    }
+    TRecorder<> fEntries;
+};
+
+// A disk of a few hundred kilobytes of its own (a tmpfs) that a test fills
+// and frees; only where the process may mount one.
+class TSmallDisk {
+public:
+    TSmallDisk(const std::string& iFolder, int iKilobytes) : fFolder(iFolder) {
+        std::filesystem::create_directories(iFolder);
+        const std::string options = "size=" + std::to_string(iKilobytes) + "k,mode=0700";
+        fMounted = mount("tmpfs", iFolder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    }
+    ~TSmallDisk() {
+        // Lazily: files the program still holds open do not keep it.
+        if (fMounted) umount2(fFolder.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return fMounted; }
+    // Writes a file until the disk takes no more.
+    void Fill() {
+        const int file = open((fFolder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(file, 0);
+        const std::vector<char> block(4096, 'x');
+        while (write(file, block.data(), block.size()) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        close(file);
+    }
+    void Free() { std::filesystem::remove(fFolder + "/filler"); }
+
+private:
+    std::string fFolder;
+    bool fMounted = false;
+};
+
+// A file that takes no data (/dev/full behind its name): the reason is
+// logged once, a file is tried once a second without a word more, and once
+// the name is a plain file again the recording goes on in it.
+TEST_F(Aircheck, AFileThatCannotBeWrittenIsLoggedWithItsReasonAndRetriedEverySecondUntilItWorks) {
     StartEncoder();
-    TLogCapture errors;
-    // A file that takes no data: the disk is full from the first write on.
+    TAircheckLog log;
     std::filesystem::create_directories(fFolder.Path() + "full");
-    std::filesystem::create_symlink("/dev/full", fFolder.Path() + "full/Air.wav");
+    const std::string file = fFolder.Path() + "full/Air.wav";
+    std::filesystem::create_symlink("/dev/full", file);
     TRef<TAircheckEncoderConnection> connection = AddAircheck("full", "Air", 0);
-    auto tone = PlayInRegion(0, 20'000, [](TFrames i, int) { return static_cast<float>(i % 100) / 200.0f; });
+    auto tone = PlayInRegion(0, 40'000, [](TFrames i, int) { return static_cast<float>(i % 100) / 200.0f; });
     fEncoder->Connect(true);
     RunUntilIdle();
     fClock.Step(10'000);
     RunUntilIdle();
-    EXPECT_EQ(errors.fEntries.Items(), std::vector<std::string>{"Aircheck: Encoder process died"});
+    const std::string encoding = "I: Encoding into " + file;
+    const std::string full = "E: Cannot write \"" + file + "\": No space left on device";
+    EXPECT_EQ(log.fEntries.Items(), (std::vector<std::string>{encoding, full}));
     EXPECT_EQ(connection->GetState(), ecsConnected);
-    EXPECT_EQ(connection->GetFileName(), "");
+
+    std::filesystem::remove(file);
+    fClock.Step(3'000);
+    RunUntilIdle();
+    EXPECT_EQ(log.fEntries.Items(), (std::vector<std::string>{encoding, full, encoding}));
+    EXPECT_EQ(connection->GetFileName(), file);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+    EXPECT_GE(WaveData(file).size(), 1'000u * 8);
+}
+
+// Two recorders on a disk that fills up and is freed again: each logs why
+// its file ended, once; nothing is left of the files tried meanwhile;
+// both go on by themselves in a new file once there is room, and the mix
+// they record from never stops.
+TEST_F(Aircheck, BothRecordersGoOnByThemselvesWhenAFullDiskHasRoomAgain) {
+    TSmallDisk disk(fFolder.Path() + "disk", 512);
+    if (!disk.Mounted()) GTEST_SKIP() << "this process may not mount a tmpfs";
+    StartEncoder();
+    TAircheckLog log;
+    TRef<TTestConnection> onAir = AddTestConnection({0});
+    TRef<TAircheckEncoderConnection> first = AddAircheck("disk/a", "Air-%h-%m-%s", 0);
+    TRef<TAircheckEncoderConnection> second = AddAircheck("disk/b", "Air-%h-%m-%s", 0);
+    auto tone = PlayInRegion(0, 40'000, [](TFrames i, int c) {
+        return static_cast<float>((i * 7 + c * 3) % 1999) / 2048.0f - 0.45f;
+    });
+    fEncoder->Connect(true);
+    RunUntilIdle();
+    fClock.Step(3'000);
+    RunUntilIdle();
+    disk.Fill();
+    fClock.Step(5'000);
+    RunUntilIdle();
+    for (const std::string folder : {"a", "b"}) {
+        const std::string path = fFolder.Path() + "disk/" + folder + "/";
+        EXPECT_EQ(log.About(path), (std::vector<std::string>{
+                                       "I: Encoding into " + path + "Air-12-00-00.wav",
+                                       "E: Cannot write \"" + path + "Air-12-00-00.wav\": No space left on device"}))
+            << folder;
+    }
+    EXPECT_EQ(first->GetState(), ecsConnected);
+    EXPECT_EQ(second->GetState(), ecsConnected);
+
+    disk.Free();
+    fClock.Step(4'000);
+    RunUntilIdle();
+    for (const TRef<TAircheckEncoderConnection>& connection : {first, second}) {
+        const std::string path = connection->GetDirectory() + "/";
+        const std::string resumed = connection->GetFileName();
+        ASSERT_EQ(resumed.substr(0, path.size()), path);
+        const std::vector<std::string> entries = log.About(path);
+        ASSERT_EQ(entries.size(), 3u) << path;
+        EXPECT_EQ(entries[2], "I: Encoding into " + resumed);
+        const std::string name = resumed.substr(path.size());
+        // The recording before the disk filled, and the one after it had room.
+        EXPECT_EQ(FilesIn(path), (std::vector<std::string>{"Air-12-00-00.wav", name}));
+        // The file last tried while the disk was full: its first data came
+        // to the disk only once there was room.
+        EXPECT_EQ(name, "Air-12-00-07.wav");
+        EXPECT_GE(WaveData(resumed).size(), 3'000u * 8) << resumed;
+    }
+    // The mix went on to the frame meanwhile.
+    EXPECT_EQ(onAir->fSink->Samples().size(), 2u * 12'000);
+    fEncoder->Disconnect();
+    RunUntilIdle();
 }
 
 // A program killed while it records leaves a WAVE file whose header gives

@@ -62,6 +62,7 @@ public:
         RanWith = iInstance.Get();
         RunMainForm({"mainicon_01", kTitle, [this, iInstance]() -> QWidget* {
                          if (FailToMake) throw Exception("The window cannot be made.");
+                         if (WhileMaking) WhileMaking();
                          auto* form = new TProbeForm(iInstance);
                          Form = form;
                          QTimer::singleShot(0, form, [this, form] { Script(*form); });
@@ -72,6 +73,8 @@ public:
     // Runs inside the event loop once the form shows.
     std::function<void(TProbeForm&)> Script = [](TProbeForm& iForm) { iForm.close(); };
     bool FailToMake = false;
+    // Runs while the form is being made, before it exists.
+    std::function<void()> WhileMaking;
     QPointer<TProbeForm> Form;
     IInstanceData* RanWith = nullptr;
 };

@@ -197,15 +197,6 @@ void TDBServerMainForm::changeEvent(QEvent* iEvent) {
 
 // --- the mode ------------------------------------------------------------------------
 
-bool DisplayAvailable() {
-    QString platform = QGuiApplication::instance() ? QGuiApplication::platformName()
-                                                   : QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
-    platform = platform.section(':', 0, 0);
-    if (platform == "offscreen" || platform == "minimal") return false;
-    if (!platform.isEmpty() && platform != "xcb" && !platform.startsWith("wayland")) return true;
-    return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
-}
-
 void TDBServerWindowMainWindowClass::Run(const TRef<IInstanceData>& iInstance) {
     if (!DisplayAvailable()) {
         MakeRef<TDBServerMainWindowClass>()->Run(iInstance);

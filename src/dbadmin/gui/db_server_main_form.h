@@ -17,6 +17,7 @@
 #include "config_gui/object_list_pages.h"
 #include "database/net/db_server.h"
 #include "gui/base_main_window_class.h"
+#include "gui/display.h"
 
 class QFrame;
 class QLabel;
@@ -99,10 +100,6 @@ private:
     QSystemTrayIcon* fTray = nullptr;
     QMenu* fTrayMenu = nullptr;
 };
-
-// Whether windows can be shown: not on the offscreen or minimal platforms,
-// nor without an X or Wayland display.
-bool DisplayAvailable();
 
 // The mode "dbserver" with its window when there is a display, else the
 // headless server.

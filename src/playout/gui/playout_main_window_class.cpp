@@ -13,6 +13,7 @@
 #include "core/instance/log_interface.h"
 #include "core/instance/logger.h"
 #include "core/object/module.h"
+#include "gui/display.h"
 #include "platform/platform.h"
 #include "playout/gui/auto_main_form.h"
 #include "playout/gui/single_instance.h"
@@ -75,9 +76,12 @@ void TBasePlayoutMainWindowClass::Run(const TRef<IInstanceData>& iInstance) {
     // first; the main form's run then uses it.
     std::unique_ptr<QApplication> application;
     if (!QCoreApplication::instance()) {
+        // Qt would end the process without a display to open.
+        RequireDisplay();
         gProgramName = GetProgramFileName();
         gArgv[0] = gProgramName.data();
         application = std::make_unique<QApplication>(gArgc, gArgv);
+        ReleaseDisplayProbe();
     }
     if (SingleInstanceApplies(*iInstance) &&
         RestoreRunningInstance(InstanceServerName(iInstance->GetRootFolder())))
