@@ -175,6 +175,8 @@ endfunction()
 function(korvandi_test name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    # Keeps what libraries write to the user's folders in a folder of the run's own.
+    list(APPEND _sources ${PROJECT_SOURCE_DIR}/tests/support/test_home.cpp)
     add_executable(${name} ${_sources})
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)

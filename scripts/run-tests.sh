@@ -17,6 +17,18 @@ suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/tsan-suppressions.txt
 export TSAN_OPTIONS=suppressions=\"$suppressions\":${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:die_after_fork=0}
 export LSAN_OPTIONS=suppressions=\"$(dirname "$suppressions")/lsan-suppressions.txt\":${LSAN_OPTIONS:-print_suppressions=0}
 
+# What the suite leaves behind: new files in the source tree (beside what git
+# ignores, the build folders), in /var/log (but the journal) and in the user's
+# home. A test writes only under its own temporary folder.
+source_tree=$(cd "$(dirname "$0")/.." && pwd)
+left_behind() {
+    git -C "$source_tree" ls-files --others --exclude-standard 2>/dev/null | sed "s|^|$source_tree/|"
+    find /var/log -xdev -path /var/log/journal -prune -o -type f -print 2>/dev/null
+    find "$HOME" -xdev \( -path "$source_tree" -o -path "$HOME/.cache/ccache" \) -prune -o -type f -print 2>/dev/null
+}
+before=$(mktemp)
+left_behind | sort >"$before"
+
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
 
 # The GUI tests once more on a real X server (Xvfb), with the pictures their
@@ -30,4 +42,14 @@ if command -v Xvfb >/dev/null && ! grep -qE '^KORVANDI_SANITIZE:STRING=.+' "$bui
         KORVANDI_SCREENSHOT_DIR=$(cd "$build" && pwd)/screenshots \
             "$(dirname "$0")/gui-screenshots.sh" "$binary" --gtest_brief=1
     done
+fi
+
+after=$(mktemp)
+left_behind | sort >"$after"
+new_files=$(comm -13 "$before" "$after")
+rm -f "$before" "$after"
+if [[ -n $new_files ]]; then
+    echo "The tests left files outside their temporary folders:" >&2
+    echo "$new_files" >&2
+    exit 1
 fi

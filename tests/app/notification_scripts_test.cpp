@@ -531,17 +531,19 @@ procedure OnExecuteCommand(iCommand: string); begin Say('command ' + iCommand); 
     Start({script}, false);
     TTestMainThreadLoop loop;
     SetMainThreadLoop(&loop);
+    // The window the core makes on every installed loop for other threads' calls.
+    const int core = loop.Windows;
     fInstance->GetRemoteController()->ExecuteCommand("FIRST");
     clock.RunUntilIdle();
     EXPECT_EQ(ProcessMainThreadMessages(), 0) << "the built-in loop has nothing left";
-    EXPECT_EQ(loop.Windows, 1);
+    EXPECT_EQ(loop.Windows, core + 1);
     EXPECT_GE(loop.Run(), 1);
     EXPECT_EQ(Lines(), std::vector<std::string>{"command FIRST"});
     fInstance->GetRemoteController()->ExecuteCommand("SECOND");
     clock.RunUntilIdle();
     loop.Run();
     EXPECT_EQ(Lines(), std::vector<std::string>{"command SECOND"});
-    EXPECT_EQ(loop.Windows, 1);
+    EXPECT_EQ(loop.Windows, core + 1);
     Stop();
     SetMainThreadLoop(nullptr);
 }

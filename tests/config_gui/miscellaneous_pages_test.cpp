@@ -91,7 +91,7 @@ TEST_F(MiscellaneousPagesTest, StoredValuesRoundTripKeyByKey) {
         "[EnabledFeatures]\nExtraPFL=off\nProperties=on\nSaveToTag=off\nSaveToKMD=on\nSaveToDatabase=on\n"
         "Mixdown=off\nAttributeEditing=on\nDirectoryContextMenu=on\nRuntimePlaylistOptions=on\n"
         "RuntimePlayerOptions=off\nSaveDefaultDesktop=on\nFuture=on\n"
-        "[SystemLogFile]\nFilename=/var/log/korvandi-%Y.log\nInfo=on\nError=on\nWarning=off\nStatus=on\n"
+        "[SystemLogFile]\nFilename=" + fData.Path() + "log/korvandi-%Y.log\nInfo=on\nError=on\nWarning=off\nStatus=on\n"
         "Playlist=off\nDebug=off\nUnknown=on\n"
         "[SystemLog]\nLimit=500\n"
         "[Repository]\nHookOpener=/audio/open.wav\nHookSweeper=\nHookCloser=/audio/close.wav\n";

@@ -73,10 +73,12 @@ TEST_F(BaseDatabaseTest, ConnectsRetriesEveryCycleNoticesALossAndReconnectsInThe
     TSwitchedDatabase& db = Switched();
     EXPECT_EQ(db.GetState(), dsDisconnected);
 
+    // The activation wakes the connect thread for its first try at once.
     db.SetActive(true);
     RunUntilIdle();
     EXPECT_EQ(db.GetState(), dsConnecting);
-    EXPECT_EQ(NewLog(), (std::vector<std::string>{"Connecting to Switched"}));
+    EXPECT_EQ(NewLog(),
+              (std::vector<std::string>{"Connecting to Switched", "Error connecting to Switched: server down"}));
     // The switch's own flag joins the state's.
     EXPECT_EQ(NewMessages(),
               (std::vector<std::string>{"DATABASE_CHANGE " + std::to_string(cdDBState | cdCOStatus)}));

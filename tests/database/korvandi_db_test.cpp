@@ -196,22 +196,13 @@ TEST_F(KorvandiDBTest, AChangedConnectionDetailReconnectsAnActiveConnection) {
     fDatabase = NewDatabase(CreateDatabaseFile());
     // The connect thread's first cycle, with nothing to do yet.
     RunUntilIdle();
+    // The activation wakes the connect thread: connected without waiting for its cycle.
     fDatabase->SetActive(true);
     RunUntilIdle();
-    // Still connecting: no connection to hand out.
-    try {
-        fDatabase->GetConnection();
-        ADD_FAILURE() << "no exception";
-    } catch (const EMessage& e) {
-        EXPECT_STREQ(e.what(), "Not connected.");
-    }
-    fClock.Step(TBaseDatabase::kConnectCycleMs);
     EXPECT_EQ(fDatabase->GetState(), dsConnected);
     const size_t before = fMessages.Count();
     fDatabase->SetSynchronousMode("FULL");
     RunUntilIdle();
-    EXPECT_EQ(fDatabase->GetState(), dsConnecting);
-    fClock.Step(TBaseDatabase::kConnectCycleMs);
     EXPECT_EQ(fDatabase->GetState(), dsConnected);
     const std::vector<std::string> messages = fMessages.Items();
     EXPECT_EQ(std::vector<std::string>(messages.begin() + static_cast<long>(before), messages.end()),
