@@ -19,6 +19,8 @@
 #include "audio/bass_devices.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/portaudio_device.h"
+#include "audio/sound/resampled_source.h"
+#include "audio/sound/memory_source.h"
 #include "audio/sound/wave_writer.h"
 #include "audio_fixture.h"
 #include "core/base/system_log.h"
@@ -206,6 +208,42 @@ protected:
 };
 
 } // namespace
+
+// Live audio of another rate (an input, another mixer's output) joins a
+// mixer through a converter: a tone keeps its pitch and length, whichever
+// way the rates go and however the reader cuts its blocks.
+TEST(ResampledSource, KeepsATonesPitchAndLength) {
+    for (const auto& [from, to] : {std::pair{44100, 48000}, {48000, 44100}, {48000, 48000}}) {
+        SCOPED_TRACE(std::to_string(from) + " Hz to " + std::to_string(to) + " Hz");
+        std::vector<float> samples;
+        for (int i = 0; i < from; ++i) {
+            const auto v = static_cast<float>(kToneLevel * std::sin(2 * std::numbers::pi * kToneHz * i / from));
+            samples.push_back(v);
+            samples.push_back(-v);
+        }
+        const std::shared_ptr<ISampleSource> source =
+            AtSampleRate(std::make_shared<TMemorySource>(TAudioFormat{from, 2}, std::move(samples)), to);
+        EXPECT_EQ(source->Format().SampleRate, to);
+        EXPECT_EQ(source->Length(), to);
+        std::vector<float> left;
+        std::vector<float> block(2 * TMixer::kMaxBlock);
+        TReadResult got;
+        for (int n = 0; !got.Ended && n < 1000; ++n) {
+            got = source->Read(block.data(), 1 + n * 37 % TMixer::kMaxBlock);
+            for (int i = 0; i < got.Frames; ++i) {
+                left.push_back(block[2 * static_cast<size_t>(i)]);
+                ASSERT_EQ(block[2 * static_cast<size_t>(i) + 1], -left.back());
+            }
+        }
+        ASSERT_TRUE(got.Ended);
+        // The converter's filter holds back a few frames at the end.
+        EXPECT_NEAR(static_cast<double>(left.size()), to, 64);
+        left.push_back(0.0f);
+        const TToneFigures tone = MeasureTone(left, to);
+        EXPECT_NEAR(tone.Hz, kToneHz, 0.05);
+        EXPECT_NEAR(tone.Seconds, 1.0, 0.002);
+    }
+}
 
 // PortAudio's JACK output takes no rate but the server's; asked for another,
 // the device plays at the server's, and so does its mixer.
