@@ -444,7 +444,8 @@ void TBassStreamingEncoder::SetLiveFeedEnabled(bool iValue) {
     fLiveFeedStart = 0;
     try {
         // The input records at its device's rate, which need not be the stream's.
-        std::shared_ptr<TChannel> channel = fMixer->AddChannel(AtSampleRate(input, fMixer->Format().SampleRate));
+        std::shared_ptr<TChannel> channel =
+            fMixer->AddChannel(AtSampleRate(input, fMixer->Format().SampleRate));
         channel->Play();
         fRecord = std::move(channel);
         fRecordingDevice = device;

@@ -25,8 +25,8 @@
 #include "audio/sound/wave_writer.h"
 #include "core/base/http_client_settings.h"
 #include "core/config/ini_file_configuration.h"
-#include "playlist/items/file_playlist_item.h"
 #include "gui/password_form.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playout/gui/single_instance.h"
 #include "playout/playback_engine.h"
 #include "remote/rest_server.h"
@@ -326,7 +326,8 @@ TEST(OnAirProcess, PlaysOnAJackServerAt48kHz) {
     {
         std::ofstream devices(station.ConfigFolder() + "devices.ini", std::ios::trunc);
         for (int player = 0; player < 2; ++player)
-            devices << "[Player_0_" << player << "_0]\nPlayback=BASS:PortAudio:JACK Audio Connection Kit:system:0\n";
+            devices << "[Player_0_" << player
+                    << "_0]\nPlayback=BASS:PortAudio:JACK Audio Connection Kit:system:0\n";
     }
     TOnAirProcess program(station, "");
     ASSERT_TRUE(program.WaitForRemote());
@@ -341,7 +342,8 @@ TEST(OnAirProcess, PlaysOnAJackServerAt48kHz) {
     // The periods before the server has made the connection carry nothing.
     const std::vector<float>& heard = recorder.Samples();
     const size_t from = static_cast<size_t>(
-        std::find_if(heard.begin(), heard.end(), [](float iSample) { return iSample != 0.0f; }) - heard.begin());
+        std::find_if(heard.begin(), heard.end(), [](float iSample) { return iSample != 0.0f; }) -
+        heard.begin());
     EXPECT_LE(from, 4096u);
     for (size_t i = from; i < heard.size(); ++i)
         ASSERT_NEAR(heard[i], 0.25f, 1e-3) << "frame " << i;

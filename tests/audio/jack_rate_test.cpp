@@ -1,9 +1,10 @@
-// Sound cards whose rate is not the one configured: a JACK server runs every
-// client at its own rate (48 kHz in most studios), and PortAudio's JACK
-// output refuses any other. The card then plays at the server's rate, and
-// files of either rate are heard at their pitch and length. A capture client
-// of the test's own listens on what the card sends to the server's playback
-// ports, and the tone's frequency and length are measured there.
+// Outputs and sources whose rate is not the one configured: a JACK server
+// runs every client at its own rate (48 kHz in most studios), and
+// PortAudio's JACK output refuses any other. The card then plays at the
+// server's rate, and files of either rate are heard at their pitch and
+// length: a capture client of the test's own listens on what reaches the
+// server's playback ports, and the tone's frequency and length are
+// measured there. Live audio of another rate goes through a converter.
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,10 @@
 #include "audio/bass_asio_module.h"
 #include "audio/bass_audio_module.h"
 #include "audio/bass_devices.h"
+#include "audio/sound/memory_source.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/portaudio_device.h"
 #include "audio/sound/resampled_source.h"
-#include "audio/sound/memory_source.h"
 #include "audio/sound/wave_writer.h"
 #include "audio_fixture.h"
 #include "core/base/system_log.h"
@@ -188,7 +189,8 @@ protected:
         TWaveWriter writer(name, {iRate, 2}, TWaveSampleFormat::Int16);
         std::vector<float> samples;
         for (int i = 0; i < iRate; ++i) {
-            const auto v = static_cast<float>(kToneLevel * std::sin(2 * std::numbers::pi * kToneHz * i / iRate));
+            const auto v =
+                static_cast<float>(kToneLevel * std::sin(2 * std::numbers::pi * kToneHz * i / iRate));
             samples.push_back(v);
             samples.push_back(v);
         }
@@ -217,7 +219,8 @@ TEST(ResampledSource, KeepsATonesPitchAndLength) {
         SCOPED_TRACE(std::to_string(from) + " Hz to " + std::to_string(to) + " Hz");
         std::vector<float> samples;
         for (int i = 0; i < from; ++i) {
-            const auto v = static_cast<float>(kToneLevel * std::sin(2 * std::numbers::pi * kToneHz * i / from));
+            const auto v =
+                static_cast<float>(kToneLevel * std::sin(2 * std::numbers::pi * kToneHz * i / from));
             samples.push_back(v);
             samples.push_back(-v);
         }
@@ -297,12 +300,14 @@ TEST_P(JackRateTest, TheServersRateIsPlayedAndFilesOfEitherRateKeepTheirPitchAnd
                 TRef<IAudioSource> source = device->BuildFileSource(Item(), file);
                 EXPECT_EQ(source->GetDuration(), 1.0);
                 if (id == kRateJackDevice) {
-                    const int card = Supports<IConfigurableBassAudioDevice>(TRef<IInterface>(device))->GetDevice();
+                    const int card =
+                        Supports<IConfigurableBassAudioDevice>(TRef<IInterface>(device))->GetDevice();
                     ASSERT_TRUE(fModule->IsDeviceOpen(card));
                     EXPECT_EQ(fModule->GetDeviceMixer(card)->Format().SampleRate, server);
                 } else {
-                    EXPECT_EQ(Supports<IBassAudioDevice>(TRef<IInterface>(device))->GetMixer()->GetSamplerate(),
-                              server);
+                    EXPECT_EQ(
+                        Supports<IBassAudioDevice>(TRef<IInterface>(device))->GetMixer()->GetSamplerate(),
+                        server);
                 }
                 TPlaybackRecorder recorder(static_cast<size_t>(server) * 3);
                 ASSERT_TRUE(recorder.Listen());
@@ -315,8 +320,8 @@ TEST_P(JackRateTest, TheServersRateIsPlayedAndFilesOfEitherRateKeepTheirPitchAnd
                 clean = !recorder.Disturbed() && tone.Whole;
             }
             ASSERT_TRUE(clean) << "every recording was disturbed or cut the tone off";
-            std::printf("[ figures  ] %d Hz file on %s at %d Hz: %.4f Hz, %.5f s (%ld frames)\n", fileRate, id,
-                        server, tone.Hz, tone.Seconds, std::lround(tone.Seconds * server));
+            std::printf("[ figures  ] %d Hz file on %s at %d Hz: %.4f Hz, %.5f s (%ld frames)\n", fileRate,
+                        id, server, tone.Hz, tone.Seconds, std::lround(tone.Seconds * server));
             EXPECT_NEAR(tone.Hz, kToneHz, 0.5);
             EXPECT_NEAR(tone.Seconds, 1.0, 0.002);
         }

@@ -69,7 +69,8 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsSubMixersAndRoutingA
     auto pushedChannel = mixer->AddChannel(pushed);
     auto refilledChannel = mixer->AddChannel(refilled);
     // Live audio at another rate, converted as it is read.
-    auto resampledChannel = mixer->AddChannel(std::make_shared<TResampledSource>(Staircase(20000, {1441, 2}), 1000));
+    auto resampledChannel =
+        mixer->AddChannel(std::make_shared<TResampledSource>(Staircase(20000, {1441, 2}), 1000));
     resampledChannel->Play();
     refilledChannel->Play();
     decodedChannel->Play();

@@ -165,7 +165,8 @@ TOutputDeviceFacts TPortAudioDevice::Describe(const std::string& iName) {
 }
 
 TPortAudioDevice::TPortAudioDevice(const std::string& iName, TAudioFormat iFormat, int iBufferFrames)
-    : fName(iName), fSession(std::make_unique<TSession>()), fFormat(iFormat), fStream(std::make_unique<TStream>()) {
+    : fName(iName), fSession(std::make_unique<TSession>()), fFormat(iFormat),
+      fStream(std::make_unique<TStream>()) {
     const PaDeviceIndex index = fSession->Find(iName, false);
     const PaDeviceInfo* device = Pa_GetDeviceInfo(index);
 

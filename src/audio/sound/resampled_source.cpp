@@ -20,8 +20,9 @@ struct TResampledSource::TConverter {
 };
 
 TResampledSource::TResampledSource(std::shared_ptr<ISampleSource> iInner, int iSampleRate)
-    : fInner(std::move(iInner)), fInput(fInner ? fInner->Format() : TAudioFormat{}),
-      fFormat{iSampleRate, fInput.Channels}, fConverter(std::make_unique<TConverter>()) {
+    : fInner(std::move(iInner)),
+      fInput(fInner ? fInner->Format() : TAudioFormat{}), fFormat{iSampleRate, fInput.Channels},
+      fConverter(std::make_unique<TConverter>()) {
     const auto fail = [&] {
         return ESoundError("Cannot convert " + std::to_string(fInput.SampleRate) + " Hz to " +
                                std::to_string(fFormat.SampleRate) + " Hz",
@@ -40,8 +41,8 @@ TResampledSource::TResampledSource(std::shared_ptr<ISampleSource> iInner, int iS
     // The most a mixer asks for at once, in source frames, and room for all
     // the converter gives out for that (its filter's delay included).
     const auto channels = static_cast<size_t>(fInput.Channels);
-    fChunk = static_cast<int>(av_rescale_rnd(TMixer::kMaxBlock, fInput.SampleRate, fFormat.SampleRate,
-                                             AV_ROUND_UP)) + 1;
+    fChunk = 1 + static_cast<int>(
+                     av_rescale_rnd(TMixer::kMaxBlock, fInput.SampleRate, fFormat.SampleRate, AV_ROUND_UP));
     const int room = swr_get_out_samples(fConverter->Context, fChunk) + 256;
     fIn.assign(static_cast<size_t>(fChunk) * channels, 0.0f);
     fOut.assign(static_cast<size_t>(room) * channels, 0.0f);
@@ -57,8 +58,9 @@ TResampledSource::~TResampledSource() = default;
 
 TFrames TResampledSource::Length() const {
     const TFrames length = fInner->Length();
-    return length == kNoFrame ? kNoFrame
-                              : av_rescale_rnd(length, fFormat.SampleRate, fInput.SampleRate, AV_ROUND_NEAR_INF);
+    return length == kNoFrame
+               ? kNoFrame
+               : av_rescale_rnd(length, fFormat.SampleRate, fInput.SampleRate, AV_ROUND_NEAR_INF);
 }
 
 TReadResult TResampledSource::Read(float* oSamples, int iFrames) {
@@ -76,16 +78,15 @@ TReadResult TResampledSource::Read(float* oSamples, int iFrames) {
             continue;
         }
         if (fEnded) break;
-        const int want = static_cast<int>(
-            std::clamp<int64_t>(av_rescale_rnd(iFrames - done, fInput.SampleRate, fFormat.SampleRate, AV_ROUND_UP),
-                                1, fChunk));
+        const int want = static_cast<int>(std::clamp<int64_t>(
+            av_rescale_rnd(iFrames - done, fInput.SampleRate, fFormat.SampleRate, AV_ROUND_UP), 1, fChunk));
         const TReadResult got = fInner->Read(fIn.data(), want);
         const int frames = std::clamp(got.Frames, 0, want);
         if (frames > 0) {
             auto* out = reinterpret_cast<uint8_t*>(fOut.data());
             const auto* in = reinterpret_cast<const uint8_t*>(fIn.data());
-            const int made = swr_convert(fConverter->Context, &out, static_cast<int>(fOut.size() / channels), &in,
-                                         frames);
+            const int made =
+                swr_convert(fConverter->Context, &out, static_cast<int>(fOut.size() / channels), &in, frames);
             fLeftOffset = 0;
             fLeftFrames = std::max(made, 0);
         }
