@@ -11,6 +11,7 @@
 #include "audio/sound/channel.h"
 #include "audio/sound/mixer.h"
 #include "audio/sound/render_wake.h"
+#include "audio/sound/resampled_source.h"
 #include "audio/stream_multiplexer.h"
 #include "audio/tools/dsp_plugin.h"
 #include "audio/tools/mixdown.h"
@@ -351,7 +352,9 @@ void TBassStreamingEncoder::OpenLocalOutput() {
         fLocalSpeakers = fPlaybackSpeakers;
         const int rate = fMixer->Format().SampleRate;
         const TFrames buffer = std::max<TFrames>(rate / 10, static_cast<TFrames>(fBufferSize) * rate / 1000);
-        std::shared_ptr<TChannel> channel = fLocalMixer->AddChannel(fMixer->AddTap(buffer));
+        // The card plays at its own rate (a JACK server's), which need not be the stream's.
+        std::shared_ptr<TChannel> channel =
+            fLocalMixer->AddChannel(AtSampleRate(fMixer->AddTap(buffer), fLocalMixer->Format().SampleRate));
         if (!fLocalOutputEnabled) channel->SetVolume(0.0f);
         channel->Play();
         fLocalOutput = std::move(channel);
@@ -440,7 +443,9 @@ void TBassStreamingEncoder::SetLiveFeedEnabled(bool iValue) {
     }
     fLiveFeedStart = 0;
     try {
-        std::shared_ptr<TChannel> channel = fMixer->AddChannel(input);
+        // The input records at its device's rate, which need not be the stream's.
+        std::shared_ptr<TChannel> channel =
+            fMixer->AddChannel(AtSampleRate(input, fMixer->Format().SampleRate));
         channel->Play();
         fRecord = std::move(channel);
         fRecordingDevice = device;

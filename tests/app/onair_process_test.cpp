@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <jack/jack.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,16 +25,18 @@
 #include "audio/sound/wave_writer.h"
 #include "core/base/http_client_settings.h"
 #include "core/config/ini_file_configuration.h"
-#include "playlist/items/file_playlist_item.h"
 #include "gui/password_form.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playout/gui/single_instance.h"
 #include "playout/playback_engine.h"
 #include "remote/rest_server.h"
 #include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/headless_engine.h"
+#include "support/jack_server.h"
 #include "support/message_catalogue.h"
 #include "support/temp_folder.h"
+#include "support/test_signal.h"
 #include "support/xvfb.h"
 // Last: Xlib's macros.
 #include "support/x_windows.h"
@@ -321,6 +325,92 @@ TEST(OnAirProcess, ScriptsLoadAndSaveDesktopsFromTheirOwnThread) {
     ASSERT_TRUE(program.WaitForRemote());
     program.Signal(SIGTERM);
     EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// Records the left channel of what the server's first playback port gets.
+class TProgramOutputRecorder {
+public:
+    explicit TProgramOutputRecorder(size_t iFrames) : fSamples(iFrames) {
+        fClient = jack_client_open("program-capture", JackNoStartServer, nullptr);
+        if (!fClient) return;
+        fPort = jack_port_register(fClient, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(fClient, &TProgramOutputRecorder::Process, this);
+    }
+    ~TProgramOutputRecorder() {
+        if (fClient) jack_client_close(fClient);
+    }
+    // The ports that feed the first playback port, connected to ours.
+    std::vector<std::string> Listen() {
+        std::vector<std::string> feeding;
+        if (!fClient || !fPort || jack_activate(fClient) != 0) return feeding;
+        jack_port_t* playback = jack_port_by_name(fClient, "system:playback_1");
+        if (const char** ports = playback ? jack_port_get_all_connections(fClient, playback) : nullptr) {
+            for (const char** port = ports; *port; ++port)
+                if (jack_connect(fClient, *port, jack_port_name(fPort)) == 0) feeding.emplace_back(*port);
+            jack_free(ports);
+        }
+        return feeding;
+    }
+    bool Wait() { return fFull.Wait(20000); }
+    const std::vector<float>& Samples() const { return fSamples; }
+
+private:
+    static int Process(jack_nframes_t iFrames, void* iSelf) {
+        auto& self = *static_cast<TProgramOutputRecorder*>(iSelf);
+        if (self.fFull.IsSet()) return 0;
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(self.fPort, iFrames));
+        const size_t n = std::min<size_t>(iFrames, self.fSamples.size() - self.fDone);
+        std::copy(in, in + n, self.fSamples.begin() + static_cast<std::ptrdiff_t>(self.fDone));
+        self.fDone += n;
+        if (self.fDone == self.fSamples.size()) self.fFull.Set();
+        return 0;
+    }
+
+    jack_client_t* fClient = nullptr;
+    jack_port_t* fPort = nullptr;
+    std::vector<float> fSamples;
+    size_t fDone = 0;
+    TSignal fFull;
+};
+
+// A JACK server at 48 kHz, as most studios run it, and the players on its
+// output, whose card the configuration leaves at 44.1 kHz: the program plays
+// the desktop's 44.1 kHz items there (not on the null output), at the
+// server's rate, and logs no refused rate.
+TEST(OnAirProcess, PlaysOnAJackServerAt48kHz) {
+    TJackServer jack(2, 1024, 48000);
+    ASSERT_TRUE(jack.Ready()) << "jackd -d dummy did not start";
+    TStation station;
+    {
+        std::ofstream devices(station.ConfigFolder() + "devices.ini", std::ios::trunc);
+        for (int player = 0; player < 2; ++player)
+            devices << "[Player_0_" << player
+                    << "_0]\nPlayback=BASS:PortAudio:JACK Audio Connection Kit:system:0\n";
+    }
+    TOnAirProcess program(station, "");
+    ASSERT_TRUE(program.WaitForRemote());
+    ASSERT_TRUE(program.Play(station));
+
+    // The second item plays: a level of 0.25, converted to the server's rate.
+    TProgramOutputRecorder recorder(24000);
+    const std::vector<std::string> feeding = recorder.Listen();
+    ASSERT_EQ(feeding.size(), 1u);
+    EXPECT_EQ(feeding[0].rfind("PortAudio:", 0), 0u) << feeding[0];
+    ASSERT_TRUE(recorder.Wait());
+    // The periods before the server has made the connection carry nothing.
+    const std::vector<float>& heard = recorder.Samples();
+    const size_t from = static_cast<size_t>(
+        std::find_if(heard.begin(), heard.end(), [](float iSample) { return iSample != 0.0f; }) -
+        heard.begin());
+    EXPECT_LE(from, 4096u);
+    for (size_t i = from; i < heard.size(); ++i)
+        ASSERT_NEAR(heard[i], 0.25f, 1e-3) << "frame " << i;
+
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.WaitForExit(), 0);
+    const std::string log = ReadWholeFile(station.LogFile());
+    EXPECT_EQ(log.find("illegal sample rate"), std::string::npos) << log;
+    EXPECT_EQ(log.find("null output"), std::string::npos) << log;
 }
 
 } // namespace

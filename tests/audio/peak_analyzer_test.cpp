@@ -88,15 +88,15 @@ private:
     TFactory fFactory{this};
 };
 
-constexpr int kRate = 8000;
+constexpr int kPeakFileRate = 8000;
 
 // Ten seconds of mono whose magnitude is 0.25 in the first half and 0.75 in
 // the second, the sign alternating every sample.
 void WriteSteps(const std::string& iFile) {
-    std::vector<float> samples(10 * kRate);
+    std::vector<float> samples(10 * kPeakFileRate);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = (i < samples.size() / 2 ? 0.25f : 0.75f) * (i % 2 ? -1.0f : 1.0f);
-    TWaveWriter writer(iFile, {kRate, 1}, TWaveSampleFormat::Float32);
+    TWaveWriter writer(iFile, {kPeakFileRate, 1}, TWaveSampleFormat::Float32);
     writer.Write(samples.data(), static_cast<int>(samples.size()));
     writer.Close();
 }

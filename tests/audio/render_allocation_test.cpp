@@ -6,6 +6,7 @@
 
 #include "audio/sound/decoding_stream.h"
 #include "audio/sound/push_stream.h"
+#include "audio/sound/resampled_source.h"
 #include "audio/sound/wave_writer.h"
 #include "sound_rig.h"
 #include "support/replaced_allocation.h"
@@ -67,6 +68,10 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsSubMixersAndRoutingA
     auto decodedChannel = mixer->AddChannel(decoded);
     auto pushedChannel = mixer->AddChannel(pushed);
     auto refilledChannel = mixer->AddChannel(refilled);
+    // Live audio at another rate, converted as it is read.
+    auto resampledChannel =
+        mixer->AddChannel(std::make_shared<TResampledSource>(Staircase(20000, {1441, 2}), 1000));
+    resampledChannel->Play();
     refilledChannel->Play();
     decodedChannel->Play();
     pushedChannel->Play();
@@ -138,6 +143,7 @@ TEST(RenderAllocation, RenderingWithCommandsSyncsSlidesLoopsSubMixersAndRoutingA
     EXPECT_TRUE(log.Frames("dropped").empty());
     EXPECT_GT(pushedChannel->Underruns(), 0u); // ran dry while counting
     EXPECT_GT(moved->Position(), 10);
+    EXPECT_GT(resampledChannel->Position(), 3000);
     EXPECT_GT(looped->TakeLevels().Rms[0], 0.0f);
     EXPECT_GT(tap->Queued(), 64);
     EXPECT_GT(lateTap->Dropped(), 0);

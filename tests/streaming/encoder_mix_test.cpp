@@ -311,6 +311,26 @@ TEST_F(EncoderMix, TheLocalOutputPlaysTheMixOnItsCardAndMutingKeepsTheStreamGoin
     EXPECT_EQ(connection->fSink->Samples().back(), 0.25f);
 }
 
+// A card and an input run at the rates of their devices (a JACK server's),
+// the stream at its own: the input is converted into the mix, the mix into
+// the card, and the level comes through both.
+TEST_F(EncoderMix, ALiveInputAndALocalOutputAtOtherRatesThanTheStreamAreConverted) {
+    fInstance->fConfig->WriteInteger("bass", "Device 1", "Samplerate", 2 * kRate);
+    fInstance->fConfig->WriteInteger(kEncoderCategory, "Playback", "Device", 1);
+    fInputs = {{"Line", 2, 4 * kRate}};
+    StartEncoder();
+    ASSERT_TRUE(fEncoder->HasLocalOutput());
+    TRef<TTestConnection> connection = AddTestConnection({0});
+    Execute("ENCODER LIVE ON");
+    EXPECT_TRUE(fEncoder->GetLiveFeedEnabled());
+    fClock.Step(1'000);
+    RunUntilIdle();
+    ASSERT_TRUE(fOutputs.count("Monitor"));
+    EXPECT_EQ(fOutputs["Monitor"]->Format().SampleRate, 2 * kRate);
+    EXPECT_NEAR(connection->fSink->Samples().back(), 0.25f, 1e-3);
+    EXPECT_NEAR(fOutputs["Monitor"]->Captured().back(), 0.25f, 1e-3);
+}
+
 TEST_F(EncoderMix, ALiveInputThatCannotStartRaisesTheRecordError) {
     fInstance->fConfig->WriteInteger(kEncoderCategory, "Record", "Device", 3);
     StartEncoder();

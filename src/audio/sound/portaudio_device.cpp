@@ -165,16 +165,28 @@ TOutputDeviceFacts TPortAudioDevice::Describe(const std::string& iName) {
 }
 
 TPortAudioDevice::TPortAudioDevice(const std::string& iName, TAudioFormat iFormat, int iBufferFrames)
-    : fName(iName), fFormat(iFormat), fMixer(TMixer::Create(iFormat)), fSession(std::make_unique<TSession>()),
+    : fName(iName), fSession(std::make_unique<TSession>()), fFormat(iFormat),
       fStream(std::make_unique<TStream>()) {
     const PaDeviceIndex index = fSession->Find(iName, false);
+    const PaDeviceInfo* device = Pa_GetDeviceInfo(index);
 
     PaStreamParameters output{};
     output.device = index;
     output.channelCount = iFormat.Channels;
     output.sampleFormat = paFloat32;
-    output.suggestedLatency = Pa_GetDeviceInfo(index)->defaultLowOutputLatency;
-    const PaError error = Pa_OpenStream(&fStream->Stream, nullptr, &output, iFormat.SampleRate,
+    output.suggestedLatency = device->defaultLowOutputLatency;
+    // A device that does not take the rate asked for plays at its own: a
+    // JACK server's clients all run at the server's rate, and a card may
+    // know only a few. The mixer then runs at that rate, and the sources
+    // played in it decode (and resample) to it.
+    const int own = static_cast<int>(device->defaultSampleRate);
+    if (own > 0 && own != fFormat.SampleRate &&
+        Pa_IsFormatSupported(nullptr, &output, fFormat.SampleRate) != paFormatIsSupported &&
+        Pa_IsFormatSupported(nullptr, &output, own) == paFormatIsSupported)
+        fFormat.SampleRate = own;
+    fMixer = TMixer::Create(fFormat);
+
+    const PaError error = Pa_OpenStream(&fStream->Stream, nullptr, &output, fFormat.SampleRate,
                                         iBufferFrames > 0 ? static_cast<unsigned long>(iBufferFrames)
                                                           : paFramesPerBufferUnspecified,
                                         paNoFlag, &TStream::Callback, fMixer.get());
@@ -183,7 +195,7 @@ TPortAudioDevice::TPortAudioDevice(const std::string& iName, TAudioFormat iForma
         throw PortAudioError("Cannot open \"" + iName + "\": ", error);
     }
     if (const PaStreamInfo* info = Pa_GetStreamInfo(fStream->Stream))
-        fLatency = SecondsToFrames(info->outputLatency, iFormat.SampleRate);
+        fLatency = SecondsToFrames(info->outputLatency, fFormat.SampleRate);
     fMixer->SetLatency(fLatency);
 }
 

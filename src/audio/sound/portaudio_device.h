@@ -44,8 +44,11 @@ public:
     // naming it when PortAudio does not offer it (any more).
     static TOutputDeviceFacts Describe(const std::string& iName);
 
-    // iBufferFrames: frames per callback, 0 for PortAudio's choice. Raises
-    // ESoundError naming the device when it is absent or refuses the format.
+    // iBufferFrames: frames per callback, 0 for PortAudio's choice. The
+    // device plays at iFormat's rate when it takes it, else at its own
+    // (a JACK server's, which no client chooses): Format() and the mixer
+    // tell which. Raises ESoundError naming the device when it is absent or
+    // refuses the channels, or both rates.
     TPortAudioDevice(const std::string& iName, TAudioFormat iFormat, int iBufferFrames = 0);
     ~TPortAudioDevice() override;
     TPortAudioDevice(const TPortAudioDevice&) = delete;
@@ -65,9 +68,9 @@ private:
     struct TStream;
 
     const std::string fName;
-    const TAudioFormat fFormat;
-    const std::shared_ptr<TMixer> fMixer;
     std::unique_ptr<TSession> fSession;
+    TAudioFormat fFormat;
+    std::shared_ptr<TMixer> fMixer;
     std::unique_ptr<TStream> fStream;
     TFrames fLatency = 0;
 };
