@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <clocale>
 #include <fstream>
 
@@ -243,14 +245,24 @@ TEST_F(FileTypeHandlerTest, AnMP3LastsExactlyWhatTheDecoderPlays) {
 }
 
 TEST_F(FileTypeHandlerTest, FilesThatCannotBeDecodedLeaveTheHandlerWithoutCapabilities) {
+    const auto peakKilobytes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long before = peakKilobytes();
     std::string truncated = Write("cut.wav", WaveWithChunks(1, {{"IART", "x"}}));
     std::filesystem::resize_file(truncated, 20);
     for (const std::string& name :
          {Write("empty.wav", ""), Write("noise.ogg", "OggS but nothing else"),
-          Write("text.mp3", "just some text"), truncated, fFolder.Path() + "missing.flac"}) {
+          Write("text.mp3", "just some text"), truncated, fFolder.Path() + "missing.flac",
+          // An INFO text claiming 2 GB after the audio, which the demuxer
+          // would allocate and clear: refused before it does.
+          Write("claims.wav", WaveWithChunks(1, {}, std::string("LIST\xf0\xff\xff\x7fINFOINAM\x00\x00\xf0\x7fx", 21)))}) {
         TRef<TBassFileTypeHandler> handler = Handler(name);
         EXPECT_TRUE(handler->GetCapabilities().Empty()) << name;
     }
+    EXPECT_LT(peakKilobytes() - before, 64 * 1024);
     // Content decides, not the extension: a WAVE file named .mp3 still gives its chunks.
     Read(Write("lying.mp3", WaveWithChunks(2, {{"IART", "Real Artist"}})), {});
     EXPECT_EQ(Artists(), "Real Artist");

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <fstream>
 
+#include <sys/resource.h>
+
 #include "audio/sound/decoder.h"
 #include "audio/sound/sound_error.h"
 #include "audio/sound/wave_writer.h"
@@ -169,6 +171,98 @@ TEST(Decoder, FailsCleanlyOnFilesThatHoldNoAudio) {
         }
     }
     EXPECT_THROW(TDecoder::OpenReader(std::make_shared<TMemoryReader>(""), "empty"), ESoundError);
+}
+
+namespace {
+
+// A RIFF or AIFF chunk: its name, the size its header claims, its bytes.
+std::string ClaimedChunk(std::string_view iId, uint32_t iClaim, std::string_view iBytes, bool iBigEndian = false) {
+    std::string chunk(iId);
+    for (int i = 0; i < 4; ++i)
+        chunk += static_cast<char>(iClaim >> (iBigEndian ? 24 - 8 * i : 8 * i) & 0xFF);
+    chunk += iBytes;
+    if (iBytes.size() % 2) chunk += '\0';
+    return chunk;
+}
+
+std::string ClaimedChunk(std::string_view iId, std::string_view iBytes) {
+    return ClaimedChunk(iId, static_cast<uint32_t>(iBytes.size()), iBytes);
+}
+
+// An 8 kHz mono WAV of 400 silent frames; iBefore stands between its format
+// and its audio, iAfter after the audio, whose chunk claims iDataClaim bytes.
+std::string SmallWave(std::string_view iBefore, std::string_view iAfter = "", uint32_t iDataClaim = 800) {
+    const std::string format("\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00", 16);
+    const std::string body = "WAVE" + ClaimedChunk("fmt ", format) + std::string(iBefore) +
+                             ClaimedChunk("data", iDataClaim, std::string(800, '\0')) + std::string(iAfter);
+    return ClaimedChunk("RIFF", static_cast<uint32_t>(body.size()), body);
+}
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// A metadata chunk's size is what the demuxer allocates and fills before it
+// reads the chunk: a header that claims gigabytes is refused with its name
+// before anything is allocated, while the audio's own chunk may claim more
+// than the file holds and plays what there is.
+TEST(Decoder, AHeaderClaimingMoreThanTheFileHoldsIsRefusedBeforeAnyAllocation) {
+    TTempFolder folder;
+    // AIFF's demuxer takes memory only for the bytes a text chunk holds and
+    // then finds no audio behind the text: it opens and plays nothing.
+    const std::string common("\x00\x01\x00\x00\x01\x90\x00\x10\x40\x0B\xFA\x00\x00\x00\x00\x00\x00\x00", 18);
+    const std::string aiffBody = "AIFF" + ClaimedChunk("COMM", 18, common, true) +
+                                 ClaimedChunk("NAME", 0x7FF00000, "Title", true) +
+                                 ClaimedChunk("SSND", 808, std::string(808, '\0'), true);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        const char* Refusal; // empty: the file plays
+        int Frames = 400;
+    } cases[] = {
+        {"info.wav", SmallWave("LIST" + std::string("\xf0\xff\xff\xff", 4) + "INFO" +
+                               ClaimedChunk("INAM", 0x7FF00000, "x")),
+         "its \"LIST\" chunk claims 4294967280 bytes"},
+        {"bext.wav", SmallWave(ClaimedChunk("bext", 0xC4000000, std::string(700, '\0'))),
+         "its \"bext\" chunk claims 3288334336 bytes"},
+        {"id3.wav", SmallWave(ClaimedChunk("id3 ", 0x40000000, "ID3\x03")), "its \"id3 \" chunk claims"},
+        {"after.wav", SmallWave("", "LIST" + std::string("\xf0\xff\xff\x7f", 4) + "INFO" +
+                                        ClaimedChunk("INAM", 0x7FF00000, "x")),
+         "its \"LIST\" chunk claims 2147483632 bytes"},
+        {"name.aiff", ClaimedChunk("FORM", static_cast<uint32_t>(aiffBody.size()), aiffBody, true), "", 0},
+        {"tagged.wav", SmallWave(ClaimedChunk("LIST", "INFO" + ClaimedChunk("INAM", "Title"))), ""},
+        {"growing.wav", SmallWave("", "", 0xFFFFFFFF), ""},
+        {"id3v1.wav", SmallWave("", "TAG" + std::string("Title of the song") + std::string(108, ' ')), ""},
+    };
+    const long before = PeakKilobytes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        folder.Write(c.Name, c.Bytes);
+        for (const bool fromReader : {false, true}) {
+            try {
+                auto decoder = fromReader
+                                   ? TDecoder::OpenReader(std::make_shared<TMemoryReader>(c.Bytes), c.Name)
+                                   : TDecoder::OpenFile(folder.File(c.Name));
+                std::vector<float> out(2 * 1000);
+                EXPECT_EQ(std::string(c.Refusal), "") << "opened";
+                EXPECT_EQ(decoder->Read(out.data(), 1000), c.Frames);
+            } catch (const ESoundError& e) {
+                EXPECT_NE(std::string(c.Refusal), "") << e.Message();
+                EXPECT_NE(e.Message().find(c.Refusal), std::string::npos) << e.Message();
+                EXPECT_NE(e.Message().find(c.Name), std::string::npos) << e.Message();
+                EXPECT_EQ(e.ErrorCode(), secFileFormat);
+            }
+        }
+    }
+    // A reader of unknown size is bounded by the largest block FFmpeg may
+    // allocate at all, far below the 2 GB the INFO text claims.
+    EXPECT_THROW(TDecoder::OpenReader(std::make_shared<TMemoryReader>(cases[0].Bytes, false), "live"),
+                 ESoundError);
+    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
 }
 
 TEST(Decoder, TruncatedFilePlaysWhatItHasAndCorrectsItsLength) {

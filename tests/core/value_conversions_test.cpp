@@ -107,6 +107,16 @@ TEST(ValueConversions, Colours) {
     EXPECT_EQ(StrToColorSafe("", 7), 7);
     EXPECT_THROW(StrToColorSafe("#FF80", 0), EConvertError);
     EXPECT_THROW(StrToColorSafe("#GG8000", 0), EConvertError);
+    // Bits above the 24 of RGB are neither drawn nor written: a wider number
+    // reads as the colour it shows, and writes and reads back as that colour.
+    // Negative numbers stay system colours.
+    for (const auto& [text, rgb] : {std::pair{"33554431", 0xFFFFFF}, {"16777216", 0}, {"$7F0080FF", 0x0080FF}}) {
+        const TColor colour = StrToColorSafe(text, 7);
+        EXPECT_EQ(colour, rgb) << text;
+        EXPECT_EQ(StrToColorSafe(ColorToHTMLStr(colour), 7), colour) << text;
+    }
+    EXPECT_EQ(StrToColorSafe("-16777201", 7), clSystemColor | 15);
+    EXPECT_EQ(ColorToRGB(0x7F0080FF), 0x0080FF);
     // System colours are resolved before writing.
     const TColor btnFace = clSystemColor | 15;
     SetSystemColorResolver([](int iIndex) -> TColor { return iIndex == 15 ? 0x123456 : 0; });

@@ -243,8 +243,35 @@ def exchange_seeds():
     write("exchange_import_fuzz", "ukidispo-day", "\x06140102.txt\n06:00|Music|X2|x|y|z\r\n06:00|M|NONE|x|y|z\r\n")
 
 
+def oversized_chunk_seeds():
+    """WAV files whose metadata chunk claims gigabytes the file does not hold: the decoder refuses
+    them before the demuxer allocates what they claim. Seekable (size known) and live."""
+    def chunk(name, data, claim=None):
+        size = struct.pack("<I", len(data) if claim is None else claim)
+        return name + size + data + (b"\0" if len(data) % 2 else b"")
+
+    def wave(before, after=b""):
+        fmt = struct.pack("<HHIIHH", 1, 1, 8000, 16000, 2, 16)
+        body = b"WAVE" + chunk(b"fmt ", fmt) + before + chunk(b"data", bytes(800)) + after
+        return chunk(b"RIFF", body)
+
+    info = wave(b"LIST" + struct.pack("<I", 0xFFFFFFF0) + b"INFO" + chunk(b"INAM", b"x", 0x7FF00000))
+    bext = wave(chunk(b"bext", bytes(700), 0xC4000000))
+    # After the audio, where a player keeps reading a file it can seek in.
+    after = wave(b"", b"LIST" + struct.pack("<I", 0x7FFFFFF0) + b"INFO" + chunk(b"INAM", b"x", 0x7FF00000))
+    for mode, suffix in ((0x07, ""), (0x03, "-live")):
+        write("decoder_fuzz", "wav-info-claims-gigabytes" + suffix, bytes([mode]) + info)
+        write("decoder_fuzz", "wav-bext-claims-gigabytes" + suffix, bytes([mode]) + bext)
+    write("decoder_fuzz", "wav-info-after-audio-claims-gigabytes", b"\x07" + after)
+    # Colours wider than the 24 bits of RGB, as numbers.
+    write("skin_fuzz", "wide-colours.ini",
+          "[Player]\nButtonColor=33554431\nButtonBorderColor=16777216\nButtonFontColor=$7F0080FF\n"
+          "PlayButtonActiveColor=-16777201\n")
+
+
 if __name__ == "__main__":
     audio_seeds()
+    oversized_chunk_seeds()
     xml_seeds()
     text_seeds()
     new_target_seeds()

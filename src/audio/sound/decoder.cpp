@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <numeric>
@@ -68,11 +71,20 @@ bool ParseStreamTitle(std::string_view iPacket, std::string& oTitle) {
 
 namespace {
 
+// The largest single block FFmpeg may allocate. Its demuxers allocate what a
+// header claims before they read it (a RIFF INFO text, a tag, an index); no
+// audio file we play needs a block this large, the index of a day-long MP4
+// about 100 MB.
+constexpr size_t kMaxFFmpegAllocation = size_t{256} << 20;
+
 // FFmpeg would write its own complaints to standard error; ours are the
-// exceptions and the decoder's error text.
-void SilenceFFmpegLog() {
+// exceptions and the decoder's error text. Its allocations are bounded.
+void SetUpFFmpeg() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_max_alloc(kMaxFFmpegAllocation);
+    });
 }
 
 uint32_t BigEndian(const uint8_t* iBytes, int iCount) {
@@ -80,6 +92,59 @@ uint32_t BigEndian(const uint8_t* iBytes, int iCount) {
     for (int i = 0; i < iCount; ++i)
         value = value << 8 | iBytes[i];
     return value;
+}
+
+// Reads iCount bytes at iOffset of the file; false when it cannot.
+using TReadAt = std::function<bool(int64_t iOffset, uint8_t* oBuffer, size_t iCount)>;
+
+// The chunks of a WAV file the demuxer reads into memory as their header
+// claims, their metadata and format. (AIFF's demuxer reads its text chunks
+// into blocks it does not clear, which take memory only for the bytes there.)
+bool IsReadChunk(std::string_view iId) {
+    static constexpr std::string_view kRead[] = {"fmt ", "fact", "LIST", "bext", "id3 ", "ID3 ", "iXML",
+                                                 "axml", "cue ", "smpl", "ds64", "SMV0", "adtl"};
+    return std::ranges::find(kRead, iId) != std::end(kRead);
+}
+
+// A chunk's four-character name as text, other bytes as "?".
+std::string ChunkName(const uint8_t* iId) {
+    std::string name;
+    for (int i = 0; i < 4; ++i)
+        name += iId[i] >= 0x20 && iId[i] < 0x7F ? static_cast<char>(iId[i]) : '?';
+    return name;
+}
+
+// Why a file of iFileSize bytes is refused before the demuxer reads it: a
+// WAV (RIFF, RF64, BW64) file whose metadata or format chunk claims more
+// bytes than the file holds. Empty for any other file. The audio's own
+// chunk may claim more (a recording still being written, or the 0xFFFFFFFF
+// of a writer that did not know the length): the file plays as far as it
+// goes.
+std::string OversizedChunk(const TReadAt& iReadAt, int64_t iFileSize) {
+    uint8_t head[12];
+    if (iFileSize < 12 || !iReadAt(0, head, sizeof(head))) return {};
+    const std::string_view kind(reinterpret_cast<const char*>(head), 4);
+    const std::string_view form(reinterpret_cast<const char*>(head + 8), 4);
+    if ((kind != "RIFF" && kind != "RF64" && kind != "BW64") || form != "WAVE") return {};
+    // Enough for any real file; a file of countless tiny chunks is left to
+    // the demuxer, which allocates nothing for those.
+    constexpr int kMaxChunks = 4096;
+    int64_t at = 12;
+    for (int n = 0; n < kMaxChunks && at + 8 <= iFileSize; ++n) {
+        uint8_t chunk[8];
+        if (!iReadAt(at, chunk, sizeof(chunk))) break;
+        const std::string_view id(reinterpret_cast<const char*>(chunk), 4);
+        const int64_t size =
+            static_cast<int64_t>(chunk[4] | chunk[5] << 8 | chunk[6] << 16 | static_cast<uint32_t>(chunk[7]) << 24);
+        const int64_t left = iFileSize - at - 8;
+        if (size > left) {
+            if (!IsReadChunk(id)) break; // the audio, or bytes the demuxer skips
+            return "its \"" + ChunkName(chunk) + "\" chunk claims " + std::to_string(size) +
+                   " bytes, the file holds " + std::to_string(iFileSize);
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
 }
 
 // The samples an MP3 decodes to when its first frame is an encoder's info
@@ -512,8 +577,48 @@ struct TDecoder::TImpl {
         }
     }
 
+    // Refuses a file whose header claims more than the file holds before the
+    // demuxer allocates from the claim. A file or reader whose size is not
+    // known is bounded by FFmpeg's allocation limit alone.
+    void CheckChunkSizes(const char* iFileName) {
+        std::string why;
+        if (iFileName) {
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(iFileName, error)) return; // never a FIFO's open
+            std::ifstream file(iFileName, std::ios::binary);
+            const auto size = static_cast<int64_t>(std::filesystem::file_size(iFileName, error));
+            if (!file || error) return; // FFmpeg's open tells why
+            why = OversizedChunk(
+                [&](int64_t iOffset, uint8_t* oBuffer, size_t iCount) {
+                    file.seekg(iOffset);
+                    return static_cast<bool>(file.read(reinterpret_cast<char*>(oBuffer), iCount));
+                },
+                size);
+        } else if (Reader && Reader->Size() >= 0) {
+            why = OversizedChunk(
+                [&](int64_t iOffset, uint8_t* oBuffer, size_t iCount) {
+                    try {
+                        if (!Reader->Seek(iOffset)) return false;
+                        for (size_t got = 0; got < iCount;) {
+                            const int64_t read = Reader->Read(oBuffer + got, static_cast<int64_t>(iCount - got));
+                            if (read <= 0) return false;
+                            got += static_cast<size_t>(read);
+                        }
+                        return true;
+                    } catch (...) {
+                        return false;
+                    }
+                },
+                Reader->Size());
+            if (!Reader->Seek(0)) throw ESoundError("Cannot open \"" + Name + "\": cannot seek", secFileOpen);
+            ReaderPosition = 0;
+        }
+        if (!why.empty()) throw ESoundError("Cannot open \"" + Name + "\": " + why, secFileFormat);
+    }
+
     void Open(const char* iUrl, const TDecoderOptions& iOptions) {
-        SilenceFFmpegLog();
+        SetUpFFmpeg();
+        if (!Network) CheckChunkSizes(iUrl);
         if (!Format && !(Format = avformat_alloc_context())) throw std::bad_alloc();
         Format->interrupt_callback = {&TImpl::Interrupt, this};
         Cancel = iOptions.Cancel;

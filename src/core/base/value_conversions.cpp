@@ -280,8 +280,11 @@ TColor StrToColorSafe(std::string_view iText, TColor iDefault) {
         }
         return static_cast<TColor>(rgb[0] | (rgb[1] << 8) | (rgb[2] << 16));
     }
+    // A colour is 24 bits of RGB, or negative for a system colour; the bits
+    // above RGB are neither drawn nor written, so they are not read either.
     int32_t value;
-    return TryStrToInt(iText, value) ? value : iDefault;
+    if (!TryStrToInt(iText, value)) return iDefault;
+    return value >= 0 ? value & 0xFFFFFF : value;
 }
 
 void SetSystemColorResolver(TSystemColorResolver iResolver) {
@@ -289,10 +292,10 @@ void SetSystemColorResolver(TSystemColorResolver iResolver) {
 }
 
 TColor ColorToRGB(TColor iColor) {
-    if (iColor >= 0) return iColor;
+    if (iColor >= 0) return iColor & 0xFFFFFF;
     const int index = iColor & 0xFF;
     const TSystemColorResolver resolver = gSystemColorResolver.load(std::memory_order_acquire);
-    return resolver ? resolver(index) : DefaultSystemColor(index);
+    return (resolver ? resolver(index) : DefaultSystemColor(index)) & 0xFFFFFF;
 }
 
 std::string ColorToHTMLStr(TColor iColor) {
