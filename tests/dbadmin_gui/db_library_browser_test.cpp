@@ -320,10 +320,17 @@ TEST_F(LibraryBrowserTest, NewFoldersAreFocusedForTheirNameAndRenamedInPlace) {
     EXPECT_EQ(Children(Path({"Folders"})),
               (Texts{"folder 2", "Folder 10", "New Folder", "New Folder", "Rock", "Unsorted"}));
 
-    // A rename the database refuses keeps the old name.
+    // A rename the database refuses keeps the old name and says why, once
+    // the editor has gone.
     Run("CREATE TRIGGER refuse BEFORE UPDATE ON folders BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const QModelIndex rock = Path({"Folders", "Rock"});
     EXPECT_FALSE(Model().setData(rock, "Pop", Qt::EditRole));
+    EXPECT_TRUE(fPrompts.Messages.empty());
+    fPrompts.MessageAnswers = {0};
+    RunGuiUntilIdle();
+    ASSERT_EQ(fPrompts.Messages.size(), 1u);
+    EXPECT_EQ(fPrompts.Messages[0].Type, TPromptType::Error);
+    EXPECT_NE(fPrompts.Messages[0].Text.find("refused"), std::string::npos) << fPrompts.Messages[0].Text;
     EXPECT_EQ(rock.data().toString(), "Rock");
     EXPECT_EQ(Query("SELECT name FROM folders WHERE idx=101"), "Rock");
     // Only folders are edited in place.
