@@ -25,6 +25,7 @@
 #include "gui/qt_text.h"
 #include "gui/window_helpers.h"
 #include "playlist/formats/playlist_storage.h"
+#include "playout/action_failures.h"
 #include "playout/built_in_actions.h"
 #include "playout/gui/event_scheduler_hook.h"
 
@@ -289,11 +290,21 @@ void TEditEventListForm::acRunExecute() {
     if (selected.empty()) return;
     const TRef<IEventListItem>& event = selected.front();
     if (!ConfirmYesNo(fmt::sprintf(_("Run event '%s'?"), event->GetDescription()), true)) return;
-    try {
-        event->GetActionList()->Execute(fPlaylist, 0);
-    } catch (...) {
-        ShowErrorMessage(fmt::sprintf(_("Error executing event: %s"), FailureText()));
+    // The list logs each failed action and goes on; the person who pressed
+    // Run sees what failed as well.
+    std::string failures;
+    {
+        TActionFailureWatch watch;
+        try {
+            event->GetActionList()->Execute(fPlaylist, 0);
+        } catch (...) {
+            ShowErrorMessage(fmt::sprintf(_("Error executing event: %s"), FailureText()));
+            return;
+        }
+        for (const std::string& failure : watch.Failures())
+            failures += (failures.empty() ? "" : "\n") + failure;
     }
+    if (!failures.empty()) ShowErrorBox(fmt::sprintf(_("Error executing event: %s"), failures));
 }
 
 void InstallEventSchedulerDialog() {

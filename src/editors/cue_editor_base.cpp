@@ -587,7 +587,8 @@ void TBaseCueEditorForm::UpdateTimer() {
     const TSourceControlState state = fSourceControl ? fSourceControl->GetState() : scsStopped;
     const bool moving = fItem && (state == scsPlaying || state == scsFading);
     if (moving && !fTimer) {
-        fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); }, 100);
+        fTimer =
+            MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); }, 100);
     } else if (!moving && fTimer) {
         fTimer.reset();
         // The last position the output reached.
@@ -639,7 +640,7 @@ void TBaseCueEditorForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     }
     if (iMessage->GetMessageType() != kMsgExecute || iMessage->GetDataCount() < 1) return;
     const std::string command = iMessage->GetData(0).AsString();
-    GuardGuiCall([&] { ExecuteCommand(command); });
+    GuardBackgroundGuiCall([&] { ExecuteCommand(command); });
 }
 
 void TBaseCueEditorForm::ExecuteCommand(const std::string& iCommand) {

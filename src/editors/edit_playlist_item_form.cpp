@@ -180,7 +180,8 @@ TEditPlaylistItemForm::TEditPlaylistItemForm(QWidget* iOwner, const TRef<IInstan
     connect(fExportTag, &QAction::triggered, this, GuardedSlot([this](bool) { ExportToTag(); }));
     connect(fExportKMD, &QAction::triggered, this, GuardedSlot([this](bool) { ExportToKMD(); }));
     connect(fExportDatabase, &QAction::triggered, this, GuardedSlot([this](bool) { ExportToDatabase(); }));
-    connect(fPlaybackTimer, &QTimer::timeout, this, [this] { GuardGuiCall([this] { PlaybackTick(); }); });
+    connect(fPlaybackTimer, &QTimer::timeout, this,
+            [this] { GuardBackgroundGuiCall([this] { PlaybackTick(); }); });
     connect(fExportTimer, &QTimer::timeout, this, [this] { fExportButton->setText(Text(_("Export..."))); });
 
     CreatePages();
@@ -242,12 +243,13 @@ TEditPlaylistItemForm::TEditPlaylistItemForm(QWidget* iOwner, const TRef<IInstan
 }
 
 TEditPlaylistItemForm::~TEditPlaylistItemForm() {
-    if (fOnDestroy) GuardGuiCall([this] { fOnDestroy(*this); });
+    if (fOnDestroy) GuardBackgroundGuiCall([this] { fOnDestroy(*this); });
     if (TRef<IConfiguration> config = Instance()->GetConfig())
-        GuardGuiCall([&] { config->WriteInteger(kItemDialogCategory, kItemDialogSection, "Height", height()); });
+        GuardBackgroundGuiCall(
+            [&] { config->WriteInteger(kItemDialogCategory, kItemDialogSection, "Height", height()); });
     if (TRef<IRemoteController> remote = Instance()->GetRemoteController())
         Queue().Unsubscribe(Observable(remote.Get()));
-    GuardGuiCall([this] { ReleasePreviewSourceControl(); });
+    GuardBackgroundGuiCall([this] { ReleasePreviewSourceControl(); });
     for (TBaseEditPlaylistItemPageForm* page : fPages)
         delete page;
     fPages.clear();

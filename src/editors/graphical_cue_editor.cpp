@@ -116,7 +116,7 @@ void TGraphicalCueEditorForm::HandleMessage(const TRef<IBaseMessage>& iMessage) 
     TBaseCueEditorForm::HandleMessage(iMessage);
     if (iMessage->GetMessageType() != kMsgExecute || iMessage->GetDataCount() < 1) return;
     const std::string command = iMessage->GetData(0).AsString();
-    GuardGuiCall([&] { ExecuteZoomCommand(command); });
+    GuardBackgroundGuiCall([&] { ExecuteZoomCommand(command); });
 }
 
 } // namespace korvandi

@@ -477,7 +477,8 @@ void TMixEditorForm::TimerTick() {
 void TMixEditorForm::showEvent(QShowEvent* iEvent) {
     TBaseInstanceForm::showEvent(iEvent);
     if (!fTimer)
-        fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); }, kMixEditorTimerMs);
+        fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
+                                               kMixEditorTimerMs);
 }
 
 void TMixEditorForm::hideEvent(QHideEvent* iEvent) {
@@ -498,7 +499,7 @@ void TMixEditorForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         }
         const auto flags = static_cast<uint32_t>(iMessage->GetData(1).AsInteger());
         if (!(flags & (cdPIPositionValue | cdPIVolumeEnvelope))) return;
-        GuardGuiCall([this] {
+        GuardBackgroundGuiCall([this] {
             UpdateCueButtons();
             // The running pre-listening follows the edit.
             if (fPFLSource) fPFLSource->SyncPlaylist(CreateMultiPlaylist());
@@ -507,7 +508,7 @@ void TMixEditorForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     }
     if (type != kMsgExecute || iMessage->GetDataCount() < 1) return;
     const std::string command = iMessage->GetData(0).AsString();
-    GuardGuiCall([&] { ExecuteCommand(command); });
+    GuardBackgroundGuiCall([&] { ExecuteCommand(command); });
 }
 
 void TMixEditorForm::ExecuteCommand(const std::string& iCommand) {

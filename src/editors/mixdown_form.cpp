@@ -259,7 +259,8 @@ void TBassMixdownForm::StartMixdown() {
     // encoder); nothing of it runs then.
     fMixdown.Start();
     ShowRunning(true);
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); }, kMixdownTimerMs);
+    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
+                                           kMixdownTimerMs);
 }
 
 void TBassMixdownForm::StopMixdown() {

@@ -84,8 +84,8 @@ TMultiWaveformEditor::TMultiWaveformEditor(QWidget* iParent, TRef<IInstanceData>
     fPixelsPerSecond = std::max(1, width());
     UpdateLayout();
     UpdateScrollBar();
-    fPositionTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { PositionTick(); }); },
-                                                   kWaveformPositionTimerMs);
+    fPositionTimer = MainThreadLoop().CreateWindow(
+        [this] { GuardBackgroundGuiCall([this] { PositionTick(); }); }, kWaveformPositionTimerMs);
 }
 
 TMultiWaveformEditor::~TMultiWaveformEditor() {
@@ -515,7 +515,7 @@ QImage TMultiWaveformEditor::Frame() {
 }
 
 void TMultiWaveformEditor::paintEvent(QPaintEvent*) {
-    GuardGuiCall([this] {
+    GuardBackgroundGuiCall([this] {
         const QImage frame = Frame();
         QPainter painter(this);
         painter.drawImage(0, 0, frame);
@@ -524,7 +524,7 @@ void TMultiWaveformEditor::paintEvent(QPaintEvent*) {
 
 void TMultiWaveformEditor::resizeEvent(QResizeEvent* iEvent) {
     const int old = iEvent->oldSize().width();
-    GuardGuiCall([this, old] {
+    GuardBackgroundGuiCall([this, old] {
         if (fSized && old > 0)
             fPixelsPerSecond = static_cast<double>(width()) / old * fPixelsPerSecond;
         else
@@ -540,7 +540,7 @@ void TMultiWaveformEditor::resizeEvent(QResizeEvent* iEvent) {
 void TMultiWaveformEditor::SetBusyTimer(bool iOn) {
     if (iOn == (fBusyTimer != nullptr)) return;
     if (iOn)
-        fBusyTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { BusyTick(); }); },
+        fBusyTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { BusyTick(); }); },
                                                    kWaveformBusyTimerMs);
     else
         fBusyTimer.reset();
@@ -570,7 +570,7 @@ void TMultiWaveformEditor::focusOutEvent(QFocusEvent* iEvent) {
 }
 
 void TMultiWaveformEditor::HandleMessage(const TRef<IBaseMessage>& iMessage) {
-    GuardGuiCall([&] {
+    GuardBackgroundGuiCall([&] {
         const TObjectID sender = iMessage->GetSender();
         const std::string type = iMessage->GetMessageType();
         if (fPlaylist && sender == fPlaylist->GetObjectID()) {
@@ -591,7 +591,8 @@ void TMultiWaveformEditor::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         for (int i = 0; i < GetCount(); ++i) {
             TWaveformInfo& info = *fInfos[static_cast<size_t>(i)];
             if (sender == info.Item->GetObjectID()) InvalidateStrip(i);
-            if (info.Analyzer && sender == info.Analyzer->GetObjectID() && type == kMsgDataReady) InvalidateData(i);
+            if (info.Analyzer && sender == info.Analyzer->GetObjectID() && type == kMsgDataReady)
+                InvalidateData(i);
         }
     });
 }

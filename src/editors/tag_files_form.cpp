@@ -15,6 +15,7 @@
 #include "core/instance/logger.h"
 #include "editors/edit_playlist_item_form.h"
 #include "gui/drag_data.h"
+#include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
 #include "gui/system_log_viewer.h"
@@ -132,7 +133,7 @@ bool TTagFilesForm::eventFilter(QObject* iWatched, QEvent* iEvent) {
             return true;
         }
         drop->acceptProposedAction();
-        OpenPlaylist(Supports<IPlaylist>(provider->GetDragData(IPlaylist::IID)));
+        GuardGuiCall([&] { OpenPlaylist(Supports<IPlaylist>(provider->GetDragData(IPlaylist::IID))); });
         return true;
     }
     default:

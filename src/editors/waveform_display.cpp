@@ -287,8 +287,8 @@ void TWaveformDisplay::SetOnGetPosition(TGetPositionEvent iEvent) {
     fOnGetPosition = std::move(iEvent);
     // Without a position to follow there is nothing to look at.
     if (fOnGetPosition && !fPositionTimer)
-        fPositionTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { PositionTick(); }); },
-                                                       kWaveformPositionTimerMs);
+        fPositionTimer = MainThreadLoop().CreateWindow(
+            [this] { GuardBackgroundGuiCall([this] { PositionTick(); }); }, kWaveformPositionTimerMs);
     else if (!fOnGetPosition)
         fPositionTimer.reset();
     InvalidateBitmap();
@@ -434,7 +434,7 @@ void TWaveformDisplay::LoadData() {
 void TWaveformDisplay::SetBusyTimer(bool iOn) {
     if (iOn == (fBusyTimer != nullptr)) return;
     if (iOn)
-        fBusyTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { BusyTick(); }); },
+        fBusyTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { BusyTick(); }); },
                                                    kWaveformBusyTimerMs);
     else
         fBusyTimer.reset();
@@ -497,7 +497,7 @@ void TWaveformDisplay::RenderBitmap() {
 }
 
 void TWaveformDisplay::paintEvent(QPaintEvent*) {
-    GuardGuiCall([this] {
+    GuardBackgroundGuiCall([this] {
         UpdateFrame();
         QPainter painter(this);
         if (fBusy && !fWaveformImage.isNull()) {
@@ -517,7 +517,7 @@ void TWaveformDisplay::paintEvent(QPaintEvent*) {
 }
 
 void TWaveformDisplay::resizeEvent(QResizeEvent*) {
-    GuardGuiCall([this] {
+    GuardBackgroundGuiCall([this] {
         SetScrollPosition(fScroll);
         UpdateLayout();
         UpdateScrollBar();

@@ -10,7 +10,7 @@
 #include "core/object/factory.h"
 #include "core/object/message_queue.h"
 #include "core/object/update_object.h"
-#include "gui/message_dialog.h"
+#include "gui/gui_exceptions.h"
 
 namespace korvandi {
 
@@ -206,12 +206,8 @@ void TBaseConfigForm::ApplySettings() {
 
 void TBaseConfigForm::ShowFailures(const std::function<void()>& iHandler) {
     // Nothing may leave a handler into the event loop: a failure is shown
-    // and the dialog stays open with the values as they are.
-    try {
-        iHandler();
-    } catch (const std::exception& e) {
-        ShowMessageDialog(e.what(), TMsgDlgType::mtError, _("Error"), 0, 0, {_("OK")});
-    }
+    // (and logged) and the dialog stays open with the values as they are.
+    GuardGuiCall(iHandler);
 }
 
 void TBaseConfigForm::ApplyClick() {

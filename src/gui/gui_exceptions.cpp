@@ -5,29 +5,52 @@
 
 #include "core/base/errors.h"
 #include "core/base/system_log.h"
-#include "core/base/translate.h"
 #include "gui/modal_prompts.h"
 
 namespace korvandi {
 
-void HandleGuiException(std::exception_ptr iError) noexcept {
-    std::string text;
+namespace {
+
+// The text of a failure; whether it is an EMessage.
+std::string FailureTextOf(std::exception_ptr iError, bool& oMessage) {
+    oMessage = false;
     try {
         std::rethrow_exception(iError);
     } catch (const EMessage& e) {
-        try {
-            SystemLogError(e.Message());
-        } catch (...) {
-            std::fputs("The system log failed to take an error.\n", stderr);
-        }
-        return;
+        oMessage = true;
+        return e.what();
     } catch (const std::exception& e) {
-        text = e.what();
+        return e.what();
     } catch (...) {
-        text = "Unknown exception";
+        return "Unknown exception";
     }
+}
+
+} // namespace
+
+void HandleGuiException(std::exception_ptr iError) noexcept {
+    std::string text;
     try {
+        bool message;
+        text = FailureTextOf(iError, message);
+        // The box logs the text too.
         ShowErrorMessage(text);
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+}
+
+void HandleBackgroundGuiException(std::exception_ptr iError) noexcept {
+    std::string text;
+    try {
+        bool message;
+        text = FailureTextOf(iError, message);
+        if (message) {
+            SystemLogError(text);
+            return;
+        }
+        // Any other failure is shown, as it always was, without a log line.
+        ShowErrorBox(text);
     } catch (...) {
         std::fprintf(stderr, "%s\n", text.c_str());
     }

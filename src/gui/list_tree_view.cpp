@@ -10,10 +10,10 @@
 
 #include <algorithm>
 
-#include "core/base/system_log.h"
 #include "core/base/translate.h"
 #include "core/config/config_object.h"
 #include "core/object/message_queue.h"
+#include "gui/gui_exceptions.h"
 #include "gui/tree_view_accessible.h"
 
 namespace korvandi {
@@ -627,15 +627,11 @@ void TBaseListTreeView::BuildPopupMenu() {
     fDeleteAction->setShortcut(QKeySequence::Delete);
     fDeleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(fDeleteAction);
-    connect(fDeleteAction, &QAction::triggered, this, [this] {
-        if (fReadOnly) return;
-        try {
-            TRef<IBaseList> removed;
-            DeleteSelection(removed);
-        } catch (const std::exception& e) {
-            SystemLogError(e.what());
-        }
-    });
+    connect(fDeleteAction, &QAction::triggered, this, GuardedSlot([this](bool) {
+                if (fReadOnly) return;
+                TRef<IBaseList> removed;
+                DeleteSelection(removed);
+            }));
 }
 
 void TBaseListTreeView::UpdatePopupMenu() {

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -168,7 +169,20 @@ int ShowMessageDialog(const std::string& iMessage, TMsgDlgType iType, const std:
                       int iCancelIndex, int iDefaultIndex, const std::vector<std::string>& iCaptions) {
     TFormPtr<TMessageForm> form(
         CreateMessageDialog(iMessage, iType, iCaption, iCancelIndex, iDefaultIndex, iCaptions));
+    // The box belongs to the window the person works in, so it stands over
+    // that window, also over one that stays on top.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) owner = QApplication::activeWindow();
+    if (owner) owner = owner->window();
+    // A window on its way out (hidden, its deletion pending) would take the box along.
+    if (owner && owner != form.get() && owner->isVisible()) form->setParent(owner, form->windowFlags());
+    const QPointer<TMessageForm> alive(form.get());
     RunModal(*form);
+    // A window that went while the box was open took the box with it.
+    if (!alive) {
+        (void)form.release();
+        return iCancelIndex;
+    }
     return form->Answer();
 }
 

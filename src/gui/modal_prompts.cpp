@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/base/system_log.h"
 #include "core/base/translate.h"
 #include "gui/form_base.h"
 #include "gui/message_dialog.h"
@@ -78,6 +79,12 @@ std::optional<TFileDialogAnswer> RunFileDialog(const TFileDialogRequest& iReques
 }
 
 void ShowErrorMessage(const std::string& iText) {
+    // Logged first: the box waits for the person, the log does not.
+    SystemLogError(iText);
+    ShowErrorBox(iText);
+}
+
+void ShowErrorBox(const std::string& iText) {
     ModalPrompts().ShowMessage({iText, TPromptType::Error, _("Error"), 0, 0, {_("OK")}});
 }
 

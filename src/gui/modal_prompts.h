@@ -82,8 +82,12 @@ IModalPrompts& ModalPrompts();
 // The caller keeps ownership and restores nullptr before they die.
 void SetModalPrompts(IModalPrompts* iPrompts);
 
-// An error message box with one "OK" button.
+// An error message box with one "OK" button, for a failure a person caused
+// from a window; the text is written to the system log as an error as well.
 void ShowErrorMessage(const std::string& iText);
+// The same box without a log line: for a failure that was written to the
+// system log already, or one a window reports while it is being made.
+void ShowErrorBox(const std::string& iText);
 // A file dialog through the installed prompts.
 std::optional<TFileDialogAnswer> RunFileDialog(const TFileDialogRequest& iRequest);
 

@@ -216,7 +216,7 @@ void TQtMainThreadLoop::HandlePosts() {
 
 void TQtMainThreadLoop::Call(const std::shared_ptr<TQtWindowState>& iWindow) {
     ++fCalls;
-    GuardGuiCall(iWindow->Proc);
+    GuardBackgroundGuiCall(iWindow->Proc);
 }
 
 int TQtMainThreadLoop::RunDuePolls() {

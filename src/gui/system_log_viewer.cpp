@@ -21,6 +21,7 @@
 #include "core/base/date_time_format.h"
 #include "core/base/translate.h"
 #include "core/instance/logger.h"
+#include "gui/gui_exceptions.h"
 #include "gui/image_store.h"
 #include "gui/window_helpers.h"
 
@@ -131,7 +132,7 @@ void TSystemLogTreeView::AddCopyCommand() {
     fCopyAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
     fCopyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(fCopyAction);
-    connect(fCopyAction, &QAction::triggered, this, [this] { CopySelection(); });
+    connect(fCopyAction, &QAction::triggered, this, GuardedSlot([this](bool) { CopySelection(); }));
     PopupMenu()->insertAction(DeleteAction(), fCopyAction);
     PopupMenu()->insertSeparator(DeleteAction());
     UpdateEditCommands();
@@ -185,7 +186,7 @@ TSystemLogViewerForm::TSystemLogViewerForm(QWidget* iOwner, const TRef<IInstance
     fToolBar->setIconSize(QSize(16, 16));
     fClearAction = fToolBar->addAction(ToolbarIcon("nuvola__16x16__actions__cancel"),
                                        QString::fromStdString(_("Clear")));
-    connect(fClearAction, &QAction::triggered, this, [this] { ClearExecute(); });
+    connect(fClearAction, &QAction::triggered, this, GuardedSlot([this](bool) { ClearExecute(); }));
 
     fViewMenu = new QMenu(this);
     fViewMenu->setObjectName("mnuView");

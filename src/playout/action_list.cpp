@@ -7,9 +7,28 @@
 #include "core/object/base_list.h"
 #include "playlist/item_helpers.h"
 #include "playout/action.h"
+#include "playout/action_failures.h"
 #include "playout/action_runner.h"
 
 namespace korvandi {
+
+namespace {
+
+thread_local TActionFailureWatch* tFailureWatch = nullptr;
+
+} // namespace
+
+TActionFailureWatch::TActionFailureWatch() : fOuter(tFailureWatch) {
+    tFailureWatch = this;
+}
+
+TActionFailureWatch::~TActionFailureWatch() {
+    tFailureWatch = fOuter;
+}
+
+void TActionFailureWatch::Report(const std::string& iText) {
+    if (tFailureWatch) tFailureWatch->fFailures.push_back(iText);
+}
 
 const TClassInfo TActionList::ClassInfo = ListClassInfo<TActionList>("TActionList");
 
@@ -42,6 +61,7 @@ void TActionList::Execute(int iPlaylist, int iTimeOffset) {
         } catch (const Exception& e) {
             const std::string text = fmt::sprintf(_(kErrorExecutingAction), action->GetCaption(), e.what());
             InstanceLog(*GetInstance(), lcError, text);
+            TActionFailureWatch::Report(text);
             LogBugReportSaved(*GetInstance());
             failed = true;
         }

@@ -511,22 +511,30 @@ TEST_F(EventSchedulerTest, SaveOpenAndTheirFailuresAndAFailedRunAreShownWhileThe
     EXPECT_TRUE(prompts.Messages[1].Text.starts_with("Error loading event list: ")) << prompts.Messages[1].Text;
     EXPECT_EQ(form.windowTitle().toStdString(), "Event Scheduler");
 
-    // An action failure the list logs is not the dialog's; one that escapes
-    // the list is shown.
+    // An action failure the list logs is shown as well, each failed action
+    // on a line of its own; one that escapes the list is shown.
     fList->Clear();
     const TRef<IEventListItem> event = AddEvent("Broken");
     event->GetActionList()->Add(TestAction("fail first"));
+    event->GetActionList()->Add(TestAction("skipped"));
+    const TRef<test::TTestEmergencyAction> emergency = CreateObject<test::TTestEmergencyAction>(fInstance);
+    emergency->SetText("fail again");
+    event->GetActionList()->Add(TRef<IAction>(emergency.Get()));
     RunGuiUntilIdle();
     SelectRow(form, 0);
-    prompts.MessageAnswers = {0};
+    prompts.MessageAnswers = {0, 0};
     form.RunAction()->trigger();
-    EXPECT_EQ(prompts.Messages.size(), 3u);
+    ASSERT_EQ(prompts.Messages.size(), 4u);
+    EXPECT_EQ(prompts.Messages[3].Type, TPromptType::Error);
+    EXPECT_EQ(prompts.Messages[3].Text,
+              "Error executing event: Error executing action Test fail first: failed fail first\n"
+              "Error executing action Test fail again: failed fail again");
     event->GetActionList()->Clear();
     event->GetActionList()->Add(TRef<IAction>(CreateObject<TBrokenAction>(fInstance).Get()));
     prompts.MessageAnswers = {0, 0};
     form.RunAction()->trigger();
-    ASSERT_EQ(prompts.Messages.size(), 5u);
-    EXPECT_EQ(prompts.Messages[4].Text, "Error executing event: device gone");
+    ASSERT_EQ(prompts.Messages.size(), 6u);
+    EXPECT_EQ(prompts.Messages[5].Text, "Error executing event: device gone");
     EXPECT_TRUE(form.isVisible());
 }
 

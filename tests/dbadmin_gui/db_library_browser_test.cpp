@@ -167,7 +167,9 @@ protected:
     }
     // Drags iData over the node and drops it there, as Qt delivers a drag;
     // whether the view took the drop.
-    bool DragAndDrop(QMimeData* iData, const QModelIndex& iTarget, Qt::KeyboardModifiers iModifiers = {}) {
+    // A drop that fails (iDropFails) is refused after the hover took it.
+    bool DragAndDrop(QMimeData* iData, const QModelIndex& iTarget, Qt::KeyboardModifiers iModifiers = {},
+                     bool iDropFails = false) {
         std::unique_ptr<QMimeData> data(iData);
         QTreeView& tree = *fBrowser->Tree();
         tree.scrollTo(iTarget);
@@ -179,7 +181,7 @@ protected:
         const bool accepted = move.isAccepted();
         QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, iModifiers);
         QApplication::sendEvent(tree.viewport(), &drop);
-        EXPECT_EQ(drop.isAccepted(), accepted);
+        EXPECT_EQ(drop.isAccepted(), accepted && !iDropFails);
         RunGuiUntilIdle();
         return drop.isAccepted();
     }
@@ -320,10 +322,17 @@ TEST_F(LibraryBrowserTest, NewFoldersAreFocusedForTheirNameAndRenamedInPlace) {
     EXPECT_EQ(Children(Path({"Folders"})),
               (Texts{"folder 2", "Folder 10", "New Folder", "New Folder", "Rock", "Unsorted"}));
 
-    // A rename the database refuses keeps the old name.
+    // A rename the database refuses keeps the old name and says why, once
+    // the editor has gone.
     Run("CREATE TRIGGER refuse BEFORE UPDATE ON folders BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const QModelIndex rock = Path({"Folders", "Rock"});
     EXPECT_FALSE(Model().setData(rock, "Pop", Qt::EditRole));
+    EXPECT_TRUE(fPrompts.Messages.empty());
+    fPrompts.MessageAnswers = {0};
+    RunGuiUntilIdle();
+    ASSERT_EQ(fPrompts.Messages.size(), 1u);
+    EXPECT_EQ(fPrompts.Messages[0].Type, TPromptType::Error);
+    EXPECT_NE(fPrompts.Messages[0].Text.find("refused"), std::string::npos) << fPrompts.Messages[0].Text;
     EXPECT_EQ(rock.data().toString(), "Rock");
     EXPECT_EQ(Query("SELECT name FROM folders WHERE idx=101"), "Rock");
     // Only folders are edited in place.
@@ -444,6 +453,17 @@ TEST_F(LibraryBrowserTest, FoldersAreDraggedUnderOtherFoldersButNotIntoThemselve
     EXPECT_TRUE(Model().hasChildren(Path({"Folders", "folder 2"})));
     EXPECT_FALSE(Model().hasChildren(Path({"Folders", "Rock"})));
     EXPECT_EQ(Children(Opened({"Folders", "folder 2"})), Texts{"Soft"});
+
+    // A move the database refuses leaves the tree as it was and says why.
+    Run("CREATE TRIGGER refuse_move BEFORE UPDATE ON folders BEGIN SELECT RAISE(ABORT, 'no moving'); END");
+    fPrompts.MessageAnswers = {0};
+    EXPECT_FALSE(DragAndDrop(fBrowser->Tree()->FolderDragData(Path({"Folders", "Hard"})),
+                             Path({"Folders", "Rock"}), {}, true));
+    ASSERT_EQ(fPrompts.Messages.size(), 1u);
+    EXPECT_EQ(fPrompts.Messages[0].Type, TPromptType::Error);
+    EXPECT_NE(fPrompts.Messages[0].Text.find("no moving"), std::string::npos) << fPrompts.Messages[0].Text;
+    EXPECT_EQ(Query("SELECT parent FROM folders WHERE idx=104"), "<null>");
+    EXPECT_EQ(Children(Path({"Folders"})), (Texts{"folder 2", "Folder 10", "Hard", "Rock", "Unsorted"}));
 }
 
 TEST_F(LibraryBrowserTest, FolderPropertiesAreOfferedForFoldersAndKeepOtherSettings) {

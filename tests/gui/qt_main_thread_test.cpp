@@ -308,22 +308,41 @@ TEST_F(QtMainThreadTest, AFailingHandlerIsLoggedOrShownAndTheQueueGoesOn) {
     }
 }
 
-TEST_F(QtMainThreadTest, AGuardedSlotKeepsItsFailureFromTheEventLoop) {
+// A person's click that fails shows its message, whatever the kind of
+// failure, and logs it as well; work no person started keeps the queues' way.
+TEST_F(QtMainThreadTest, AGuardedSlotShowsAndLogsItsFailureAndBackgroundWorkOnlyLogsAMessage) {
     TLogCapture log;
     TScriptedPrompts prompts;
-    prompts.MessageAnswers = {0};
+    prompts.MessageAnswers = {0, 0, 0, 0};
     QPushButton button;
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, GuardedSlot([&](bool) {
-        if (++clicks == 1) throw EMessage("Cannot add the item.");
-        throw std::logic_error("broken");
+        ++clicks;
+        if (clicks == 1) throw EMessage("Cannot add the item.");
+        if (clicks == 2) throw std::logic_error("broken");
+        throw 42;
     }));
-    button.click();
-    button.click();
-    EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(log.fEntries.Items(), (std::vector<std::string>{"Cannot add the item."}));
+    for (int i = 0; i < 3; ++i)
+        button.click();
+    EXPECT_EQ(clicks, 3);
+    const std::vector<std::string> failures = {"Cannot add the item.", "broken", "Unknown exception"};
+    EXPECT_EQ(log.fEntries.Items(), failures);
+    std::vector<std::string> shown;
+    for (const TMessagePrompt& prompt : prompts.Messages) {
+        shown.push_back(prompt.Text);
+        EXPECT_EQ(prompt.Type, TPromptType::Error);
+        EXPECT_EQ(prompt.Caption, "Error");
+    }
+    EXPECT_EQ(shown, failures);
+
+    prompts.Messages.clear();
+    GuardBackgroundGuiCall([] { throw EMessage("A timer's message."); });
+    GuardBackgroundGuiCall([] { throw std::logic_error("painting broke"); });
+    std::vector<std::string> logged = failures;
+    logged.push_back("A timer's message.");
+    EXPECT_EQ(log.fEntries.Items(), logged);
     ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0].Text, "broken");
+    EXPECT_EQ(prompts.Messages[0].Text, "painting broke");
 }
 
 TEST_F(QtMainThreadTest, QueuesAreMadeOnlyOnTheGuiThread) {

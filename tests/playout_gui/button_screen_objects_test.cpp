@@ -99,6 +99,20 @@ TEST_F(ButtonScreenObjectsTest, SimpleButtonRunsItsListStoredOnOneLine) {
     QTest::mouseClick(copy.Button(), Qt::LeftButton);
     EXPECT_EQ(Runs(), (std::vector<std::string>{"first 0 0", "second 0 0"}));
 
+    // An action that fails is logged by the list, which goes on, and the
+    // person who clicked sees it.
+    {
+        auto& failing = Window<TButtonToolWindowForm>();
+        Fill(*failing.ActionList(), {"fail now", "skipped"});
+        test::TScriptedPrompts prompts;
+        prompts.MessageAnswers = {0};
+        QTest::mouseClick(failing.Button(), Qt::LeftButton);
+        EXPECT_EQ(Runs(), (std::vector<std::string>{"fail now 0 0"}));
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(prompts.Messages[0].Type, TPromptType::Error);
+        EXPECT_EQ(prompts.Messages[0].Text, "Error executing action Test fail now: failed fail now");
+    }
+
     // A stored list that does not parse leaves the list empty and says nothing;
     // an empty list is stored as an empty value.
     for (const std::string& broken : {std::string("<ActionList><Action"), std::string("not xml at all"),

@@ -21,6 +21,7 @@
 #include "playback_view_fixture.h"
 #include "playlist/items/command_playlist_item.h"
 #include "playlist/playlist.h"
+#include "support/scripted_prompts.h"
 #include "support/temp_folder.h"
 #include "support/widget_check.h"
 
@@ -241,13 +242,20 @@ TEST_F(PlaybackViewInputTest, AContainerIsNeverMovedIntoItselfAndAFailedMovePuts
         return errors;
     };
     const size_t errorsBefore = errorLines().size();
+    const std::string refusal =
+        "The item 'Automation Break Point (Pause)' has an invalid type and cannot be added to this playlist.";
+    TScriptedPrompts prompts;
+    prompts.MessageAnswers = {0};
     EXPECT_TRUE(MoveRows(Node(1), TDropMode::dmOnNode));
     EXPECT_THAT(Titles(), ElementsAre("A", "Box", "Pause"));
     EXPECT_THAT(Titles(*box->GetPlaylist()), ElementsAre("Inner", "Second"));
+    // The person who dragged sees why; the log has it too.
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text, refusal);
+    EXPECT_EQ(prompts.Messages[0].Type, TPromptType::Error);
     const std::vector<std::string> errors = errorLines();
     EXPECT_THAT(std::vector<std::string>(errors.begin() + errorsBefore, errors.end()),
-                ElementsAre("E: The item 'Automation Break Point (Pause)' has an invalid type and cannot be "
-                            "added to this playlist."));
+                ElementsAre("E: " + refusal));
 }
 
 TEST_F(PlaybackViewInputTest, DroppedFilesPlaylistsAndOtherWindowsItemsAreInsertedAtTheRow) {
@@ -369,13 +377,19 @@ TEST_F(PlaybackViewInputTest, CtrlCXAndVWorkTheClipboardAndACutThatCannotOpenItK
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         Select({Node(1)});
         const size_t logged = fLog.Count();
+        const std::string busyText = "Cannot open clipboard: error " + std::to_string(EBUSY);
+        TScriptedPrompts prompts;
+        prompts.MessageAnswers = {0};
         {
             TClipboardReadGuard busy;
             press(key);
         }
+        // Shown to the person who pressed the key, and logged.
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(prompts.Messages[0].Text, busyText);
         const std::vector<std::string> lines = fLog.Items();
         EXPECT_THAT(std::vector<std::string>(lines.begin() + logged, lines.end()),
-                    ElementsAre("E: Cannot open clipboard: error " + std::to_string(EBUSY)));
+                    ElementsAre("E: " + busyText));
         EXPECT_THAT(Titles(), ElementsAre("C", "B", "A", "C"));
     }
 }

@@ -9,6 +9,7 @@
 #include "playback_view_fixture.h"
 #include "playlist/playlist.h"
 #include "playout/gui/playlist_drop_target.h"
+#include "support/scripted_prompts.h"
 #include "support/temp_folder.h"
 
 using namespace korvandi;
@@ -101,11 +102,16 @@ TEST_F(PlaylistDropTargetTest, ItemsOfAnotherCopyOfferTheFirstItemAndBadDataNone
         EXPECT_FALSE(Enter(*data));
         EXPECT_FALSE(fTarget->PendingItem());
     }
-    // An owner that fails refuses the drop.
+    // An owner that fails refuses the drop and shows why.
     fTarget->SetOnDrop([](TPlaylistDropTarget&, const TRef<IPlaylistItem>&) { throw Exception("failed"); });
     EXPECT_TRUE(Enter(xml));
+    TScriptedPrompts prompts;
+    prompts.MessageAnswers = {0};
     EXPECT_FALSE(Drop(xml));
     EXPECT_EQ(fDropped.size(), 1u);
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text, "failed");
+    EXPECT_EQ(prompts.Messages[0].Type, TPromptType::Error);
 }
 
 } // namespace

@@ -88,8 +88,9 @@ TBaseDBMainForm::TBaseDBMainForm(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iIns
     UpdateCaption();
 
     fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TBaseDBMainForm");
-    fQueue->SetOnMessage(
-        [this](const TRef<IBaseMessage>& iMessage) { GuardGuiCall([&] { HandleMessage(iMessage); }); });
+    fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) {
+        GuardBackgroundGuiCall([&] { HandleMessage(iMessage); });
+    });
 
     ReadPreferences();
     // Hours 0 to 23 in the short time format.
@@ -115,7 +116,7 @@ TBaseDBMainForm::~TBaseDBMainForm() {
     CloseLibraryWindows();
     SetPFLPolling(false);
     fPFLSource.Reset();
-    GuardGuiCall([this] { WritePreferences(); });
+    GuardBackgroundGuiCall([this] { WritePreferences(); });
     fQueue.reset();
 }
 
@@ -460,11 +461,12 @@ void TBaseDBMainForm::showEvent(QShowEvent* iEvent) {
     QMainWindow::showEvent(iEvent);
     if (!fFirstShow) return;
     fFirstShow = false;
-    GuardGuiCall([this] {
+    GuardBackgroundGuiCall([this] {
         ReadWindowPosition(fInstance, kDBMainWindowPosition, *this, true);
         if (!fInProcess)
             QMetaObject::invokeMethod(
-                this, [this] { GuardGuiCall([this] { ShowInitializationErrors(); }); }, Qt::QueuedConnection);
+                this, [this] { GuardBackgroundGuiCall([this] { ShowInitializationErrors(); }); },
+                Qt::QueuedConnection);
     });
 }
 

@@ -215,8 +215,8 @@ void TBaseDBMainForm::UpdatePFLBar() {
 void TBaseDBMainForm::SetPFLPolling(bool iOn) {
     if (iOn == (fPFLTimer != nullptr)) return;
     if (iOn)
-        fPFLTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { PFLTimerTick(); }); },
-                                                  kPFLBarInterval);
+        fPFLTimer = MainThreadLoop().CreateWindow(
+            [this] { GuardBackgroundGuiCall([this] { PFLTimerTick(); }); }, kPFLBarInterval);
     else
         fPFLTimer.reset();
 }

@@ -489,8 +489,11 @@ void TDBLibraryBrowser::ClearCurrentNode() {
 bool TDBLibraryBrowser::RenameFolder(TDBBrowserNode& iNode, const std::string& iName) {
     try {
         RenameBrowserFolder(fDB, iNode.Data.ID, iName);
-    } catch (...) {
-        // The transaction was rolled back; the node keeps its name.
+    } catch (const std::exception& e) {
+        // The transaction was rolled back; the node keeps its name. The
+        // person who typed the name learns why, once the editor has closed.
+        QMetaObject::invokeMethod(
+            this, [text = std::string(e.what())] { ShowErrorMessage(text); }, Qt::QueuedConnection);
         return false;
     }
     if (fCurrentIndex == fModel->IndexOf(&iNode)) fCurrent.Text = iName;
@@ -614,12 +617,9 @@ void TDBLibraryBrowser::Drop(const QMimeData* iData, const QModelIndex& iTarget,
 }
 
 void TDBLibraryBrowser::DropFolder(int iFolder, TDBBrowserNode& iTarget) {
-    try {
-        MoveBrowserFolder(fDB, iFolder, iTarget.Data.Kind == bnFolder ? iTarget.Data.ID : 0);
-    } catch (...) {
-        // Rolled back; the tree stays as it was.
-        return;
-    }
+    // A failure was rolled back: the tree stays as it was and the drop's
+    // guard shows why.
+    MoveBrowserFolder(fDB, iFolder, iTarget.Data.Kind == bnFolder ? iTarget.Data.ID : 0);
     TDBBrowserNode* node = fModel->FindFolder(iFolder);
     if (!node) return;
     TDBBrowserNode* source = node->Parent;

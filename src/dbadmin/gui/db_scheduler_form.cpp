@@ -198,7 +198,9 @@ TDBSchedulerForm::~TDBSchedulerForm() {
     fScheduler.Cancel();
     fScheduler.Wait();
     if (!fHoursWritten)
-        GuardGuiCall([this] { WriteSchedulerHours(*Instance()->GetConfig(), fDatabase->GetUniqueID(), CheckedHours()); });
+        GuardBackgroundGuiCall([this] {
+            WriteSchedulerHours(*Instance()->GetConfig(), fDatabase->GetUniqueID(), CheckedHours());
+        });
 }
 
 void TDBSchedulerForm::reject() {

@@ -69,7 +69,7 @@ TDBServerMainForm::TDBServerMainForm(const TRef<IInstanceData>& iInstance, const
 
     fServer = CreateObject<TDBServer>(fInstance);
     fServer->SetListenAddress(iHost, iPort);
-    fServer->SetRequestObserver([this] { GuardGuiCall([this] { ShowRequest(); }); });
+    fServer->SetRequestObserver([this] { GuardBackgroundGuiCall([this] { ShowRequest(); }); });
     fServer->Start();
 
     auto* central = new QWidget;

@@ -272,7 +272,7 @@ void TBaseBrowserHostForm::ExecuteCommandText(const std::string& iCommand) {
 
 void TBaseBrowserHostForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     if (iMessage->GetMessageType() != kMsgExecute) return;
-    GuardGuiCall([&] { ExecuteCommandText(iMessage->GetData(0).AsString()); });
+    GuardBackgroundGuiCall([&] { ExecuteCommandText(iMessage->GetData(0).AsString()); });
 }
 
 TRef<IXMLElement> TBaseBrowserHostForm::SaveBrowsers(const TRef<IXMLDocument>& iDocument) {

@@ -13,7 +13,9 @@
 #include "core/object/factory.h"
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
+#include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
+#include "playout/action_failures.h"
 
 namespace korvandi {
 
@@ -131,8 +133,25 @@ void TButtonToolWindowForm::SetButtonFont(const TFontDesc& iFont) {
     fButton->setPalette(colours);
 }
 
+namespace {
+
+// Runs a button's list as always (each failed action logged, the list going
+// on); the person who clicked sees the failures too, one per line.
+void RunButtonActions(IActionList& iActions) {
+    std::string failures;
+    {
+        TActionFailureWatch watch;
+        iActions.Execute(0, 0);
+        for (const std::string& failure : watch.Failures())
+            failures += (failures.empty() ? "" : "\n") + failure;
+    }
+    if (!failures.empty()) ShowErrorBox(failures);
+}
+
+} // namespace
+
 void TButtonToolWindowForm::Click() {
-    GuardGuiCall([this] { fActions->Execute(0, 0); });
+    GuardGuiCall([this] { RunButtonActions(*fActions); });
 }
 
 void TButtonToolWindowForm::ExecuteCommand(const std::string& iCommand) {
@@ -217,13 +236,13 @@ void TALButtonToolWindowForm::Click() {
     if (!fButton->isEnabled()) return;
     GuardGuiCall([this] {
         if (fStyle == TALButtonStyle::Button) {
-            fActivateActions->Execute(0, 0);
+            RunButtonActions(*fActivateActions);
             return;
         }
         fActive = !fActive;
         // The new state shows while its list runs.
         Refresh();
-        (fActive ? fActivateActions : fDeactivateActions)->Execute(0, 0);
+        RunButtonActions(*(fActive ? fActivateActions : fDeactivateActions));
     });
     Refresh();
 }

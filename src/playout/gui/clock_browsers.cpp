@@ -53,7 +53,7 @@ TClockBrowserForm::TClockBrowserForm(QWidget* iOwner, std::string iCaption, cons
     fTime->setAlignment(Qt::AlignCenter);
     FillPane(*this, fTime);
     TimerTick();
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); },
+    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
                                            kClockBrowserInterval);
 }
 

@@ -422,7 +422,7 @@ void TDatabaseTreeView::InitRootNode(TDatabaseTreeNode& iNode) {
 }
 
 void TDatabaseTreeView::HandleMessage(const TRef<IBaseMessage>& iMessage) {
-    GuardGuiCall([&] {
+    GuardBackgroundGuiCall([&] {
         const std::string type = iMessage->GetMessageType();
         if (type == kMsgListChange) {
             SyncRoots();

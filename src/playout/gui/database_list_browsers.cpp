@@ -369,7 +369,7 @@ TDatabaseSearchBrowserForm::TDatabaseSearchBrowserForm(QWidget* iOwner, std::str
 
 TDatabaseSearchBrowserForm::~TDatabaseSearchBrowserForm() {
     // Without "SearchHistory" the history is empty and the stored one goes.
-    GuardGuiCall([&] {
+    GuardBackgroundGuiCall([&] {
         IConfiguration& config = *Instance()->GetConfig();
         config.EraseSection(kPreferences, kSearchHistorySection);
         for (size_t i = 0; i < fHistory.size(); ++i)

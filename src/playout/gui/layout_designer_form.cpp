@@ -254,7 +254,7 @@ TLayoutDesignerForm::TLayoutDesignerForm(QWidget* iMainWindow, const TRef<IInsta
 }
 
 TLayoutDesignerForm::~TLayoutDesignerForm() {
-    GuardGuiCall([this] {
+    GuardBackgroundGuiCall([this] {
         fInstance->GetConfig()->WriteOnOff(kPreferencesCategory, kLayoutDesignerSection, kMouseResizingKey,
                                            fResizing->isChecked());
     });

@@ -99,7 +99,8 @@ void TLayoutMainForm::LoadBackground() {
     QImageReader reader(QString::fromStdString(file));
     const QImage picture = reader.read();
     if (picture.isNull()) {
-        ShowErrorMessage(fmt::sprintf(_(kSkinErrorText), reader.errorString().toStdString()));
+        // Shown as the window is made, not a failure of a command: no log line.
+        ShowErrorBox(fmt::sprintf(_(kSkinErrorText), reader.errorString().toStdString()));
         return;
     }
     fBackgroundImage = new QLabel(this);
@@ -180,13 +181,13 @@ void TLayoutMainForm::showEvent(QShowEvent* iEvent) {
     const bool first = !fPlaced;
     if (first) {
         fPlaced = true;
-        GuardGuiCall([this] { PlaceAtFirstShow(); });
+        GuardBackgroundGuiCall([this] { PlaceAtFirstShow(); });
     }
     TMainForm::showEvent(iEvent);
     // A cart wall of its own goes where the layout says, over the position
     // the main window restored for it.
     if (first && fCartWallForm && CartWallOwnWindow())
-        GuardGuiCall([this] { LoadControlPosition(kLayoutCartwallSection, fCartWallForm, false); });
+        GuardBackgroundGuiCall([this] { LoadControlPosition(kLayoutCartwallSection, fCartWallForm, false); });
 }
 
 bool TLayoutMainForm::FormCloseQuery() {

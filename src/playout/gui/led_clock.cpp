@@ -114,7 +114,8 @@ TLEDClock::TLEDClock(QWidget* iParent, TRef<IInstanceData> iInstance)
     setObjectName(QStringLiteral("LEDClock"));
     // The pixmap covers the whole control: nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); }, kLEDClockInterval);
+    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
+                                           kLEDClockInterval);
 }
 
 TLEDClock::~TLEDClock() {
@@ -249,8 +250,9 @@ TLEDClockToolWindowConfigForm::TLEDClockToolWindowConfigForm(const TClass& iClas
     colours->addStretch(1);
     groupLayout->addLayout(colours);
     layout->addWidget(group, 1);
-    connect(fDotButton, &QPushButton::clicked, this, [this] { SelectDotColor(); });
-    connect(fBackgroundButton, &QPushButton::clicked, this, [this] { SelectBackgroundColor(); });
+    connect(fDotButton, &QPushButton::clicked, this, GuardedSlot([this](bool) { SelectDotColor(); }));
+    connect(fBackgroundButton, &QPushButton::clicked, this,
+            GuardedSlot([this](bool) { SelectBackgroundColor(); }));
     Pages()->insertTab(0, page, Translated("Appearance"));
     Pages()->setCurrentIndex(0);
     ShowSwatches();

@@ -245,12 +245,12 @@ void TMainForm::FormCreate() {
     // A second start of the installation finds this window through the server.
     fInstanceServer = new TInstanceServer(
         InstanceServerName(fInstance->GetRootFolder()),
-        [this] { GuardGuiCall([this] { RestoreFromOutside(); }); }, this);
+        [this] { GuardBackgroundGuiCall([this] { RestoreFromOutside(); }); }, this);
 
     UpdateDatabases();
 
-    fClock =
-        MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { ClockTick(); }); }, kClockIntervalMs);
+    fClock = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { ClockTick(); }); },
+                                           kClockIntervalMs);
     ClockTick();
 }
 
@@ -302,7 +302,7 @@ void TMainForm::showEvent(QShowEvent* iEvent) {
         return;
     }
     fFirstShow = false;
-    GuardGuiCall([this] { FormShow(); });
+    GuardBackgroundGuiCall([this] { FormShow(); });
 }
 
 std::optional<std::string> TMainForm::DocumentParameter(const std::vector<std::string>& iParams) {
@@ -352,7 +352,7 @@ void TMainForm::FormShow() {
     }
     // Errors logged while starting are shown once the window is up.
     QMetaObject::invokeMethod(
-        this, [this] { GuardGuiCall([this] { ShowStartupErrors(); }); }, Qt::QueuedConnection);
+        this, [this] { GuardBackgroundGuiCall([this] { ShowStartupErrors(); }); }, Qt::QueuedConnection);
 }
 
 void TMainForm::ShowStartupErrors() {

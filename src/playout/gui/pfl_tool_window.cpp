@@ -183,7 +183,7 @@ void TPFLToolWindowForm::Seek(int iPosition) {
 void TPFLToolWindowForm::SetPolling(bool iOn) {
     if (iOn == (fTimer != nullptr)) return;
     if (iOn)
-        fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); },
+        fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
                                                kPFLTimerInterval);
     else
         fTimer.reset();

@@ -267,7 +267,7 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
     for (int index = 0; index < EnumCount<TControlBarButton>; ++index) {
         const auto button = static_cast<TControlBarButton>(index);
         connect(fButtons[button], &TALGraphicButton::SkinStateChanged, this,
-                [this, button] { GuardGuiCall([this, button] { PaintButton(button); }); });
+                [this, button] { GuardBackgroundGuiCall([this, button] { PaintButton(button); }); });
     }
 
     fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TPlaybackForm");
@@ -306,7 +306,7 @@ void TPlaybackForm::UpdateTick() {
     // AUTO's flashing and the status box's remaining time follow the process clock.
     fTick = MainThreadLoop().CreateWindow(
         [this] {
-            GuardGuiCall([this] {
+            GuardBackgroundGuiCall([this] {
                 PaintButton(cbbAuto);
                 UpdateStatus();
             });

@@ -60,7 +60,7 @@ void TPlaybackItemDelegate::paint(QPainter* iPainter, const QStyleOptionViewItem
                                   const QModelIndex& iIndex) const {
     TListTreeNode* node = fView.Model().NodeOf(iIndex);
     if (!node) return;
-    GuardGuiCall([&] {
+    GuardBackgroundGuiCall([&] {
         QPainter& painter = *iPainter;
         painter.save();
         PaintBackground(painter, iOption, node);

@@ -685,7 +685,7 @@ void TPlaybackTreeView::ScheduleRowPass() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            GuardGuiCall([this] {
+            GuardBackgroundGuiCall([this] {
                 fRowPassPending = false;
                 // Only rows whose height changed are laid out again; the
                 // others are repainted with the view.
@@ -713,7 +713,7 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
     if (type == kMsgExecute) {
         // A failing command ends there; the queue goes on with the next message.
         if (iMessage->GetDataCount() > 0)
-            GuardGuiCall([&] { ExecuteCommand(iMessage->GetData(0).AsString()); });
+            GuardBackgroundGuiCall([&] { ExecuteCommand(iMessage->GetData(0).AsString()); });
         return;
     }
     const auto dataInt = [&](int iIndex) -> int64_t {

@@ -584,7 +584,8 @@ void TPlaybackTreeView::MovingCellsPass() {
         return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
     });
     if (moving && !fTimer)
-        fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { PositionTick(); }); }, kMovingCellsMs);
+        fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { PositionTick(); }); },
+                                               kMovingCellsMs);
     else if (!moving)
         fTimer.reset();
 }

@@ -54,7 +54,7 @@ TPlayerStatusBox::TPlayerStatusBox(TBasePlayerForm& iForm, QWidget* iParent)
 
 void TPlayerStatusBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    GuardGuiCall([&] { fForm.PaintStatus(painter, rect()); });
+    GuardBackgroundGuiCall([&] { fForm.PaintStatus(painter, rect()); });
 }
 
 TPlayerProgressBox::TPlayerProgressBox(TBasePlayerForm& iForm, QWidget* iParent)
@@ -64,7 +64,7 @@ TPlayerProgressBox::TPlayerProgressBox(TBasePlayerForm& iForm, QWidget* iParent)
 
 void TPlayerProgressBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    GuardGuiCall([&] { fForm.PaintProgress(painter, rect()); });
+    GuardBackgroundGuiCall([&] { fForm.PaintProgress(painter, rect()); });
 }
 
 TRef<IAudioSource> TBasePlayerForm::DisplaySource() {
@@ -386,7 +386,7 @@ void TBasePlayerForm::ShowProgress(std::vector<TProgressBarFill> iFills) {
 void TBasePlayerForm::SetPolling(bool iOn) {
     if (iOn == (fTimer != nullptr)) return;
     if (iOn)
-        fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); },
+        fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
                                                kPlayerTimerIntervalMs);
     else
         fTimer.reset();

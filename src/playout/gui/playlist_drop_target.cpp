@@ -7,6 +7,7 @@
 #include "core/object/factory.h"
 #include "gui/clipboard.h"
 #include "gui/drag_data.h"
+#include "gui/gui_exceptions.h"
 #include "playlist/playlist.h"
 
 namespace korvandi {
@@ -63,10 +64,20 @@ bool TPlaylistDropTarget::eventFilter(QObject* iWatched, QEvent* iEvent) {
                 fPending = ItemOfData(*event.mimeData());
             }
             accepted = Accepts();
-            if (accepted && iEvent->type() == QEvent::Drop && fOnDrop) fOnDrop(*this, fPending);
         } catch (const std::exception&) {
-            // Data that cannot be read and failing owners refuse the drag; nothing is shown.
+            // Data that cannot be read refuses the drag: the pointer says so.
             accepted = false;
+        }
+        if (accepted && iEvent->type() == QEvent::Drop && fOnDrop) {
+            // The owner's failure refuses the drop and is shown to the person who dropped.
+            GuardGuiCall([&] {
+                try {
+                    fOnDrop(*this, fPending);
+                } catch (...) {
+                    accepted = false;
+                    throw;
+                }
+            });
         }
         if (iEvent->type() == QEvent::Drop) fPending = nullptr;
         if (accepted) {

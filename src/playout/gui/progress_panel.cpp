@@ -35,7 +35,7 @@ TProgressPanel::TProgressPanel(QWidget* iOwner, const TRef<IEngine>& iEngine,
     fOptions = ReadProgressBarOptions(config, kGui, kProgressBarSection, "", fOptions);
     fColors = ReadProgressBarColors(config, kSkin, {kProgressBarSection}, fColors);
     setFixedHeight(kProgressPanelHeight);
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); },
+    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
                                            static_cast<uint64_t>(fInterval));
 }
 

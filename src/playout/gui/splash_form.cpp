@@ -83,8 +83,8 @@ TSplashForm::TSplashForm(QWidget* iOwner, const TRef<IInstanceData>& iInstance)
     fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TSplashForm");
     fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleMessage(iMessage); });
     fQueue->SetCatchAll(true);
-    fCloseTimer =
-        MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { CloseTimer(); }); }, kSplashCloseMs);
+    fCloseTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { CloseTimer(); }); },
+                                                kSplashCloseMs);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());

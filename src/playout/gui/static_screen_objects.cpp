@@ -444,7 +444,7 @@ TImageToolWindowConfigForm::TImageToolWindowConfigForm(const TClass& iClass, QWi
     auto* buttons = new QHBoxLayout;
     auto* load = new QPushButton(Translated("Load..."));
     load->setObjectName(QStringLiteral("btnLoad"));
-    connect(load, &QPushButton::clicked, this, [this] { btnLoadClick(); });
+    connect(load, &QPushButton::clicked, this, GuardedSlot([this](bool) { btnLoadClick(); }));
     buttons->addWidget(load);
     buttons->addStretch(1);
     layout->addLayout(buttons);

@@ -12,6 +12,7 @@
 
 #include "core/base/translate.h"
 #include "gui/colors.h"
+#include "gui/gui_exceptions.h"
 #include "gui/qt_text.h"
 #include "playout/gui/button_skin.h"
 
@@ -165,11 +166,12 @@ TTextLookEditor::TTextLookEditor(QWidget* iParent) : QWidget(iParent), fLook(Def
     auto* buttons = new QHBoxLayout;
     fFontButton = new QPushButton(Translated("Change Font..."));
     fFontButton->setObjectName(QStringLiteral("btnFont"));
-    connect(fFontButton, &QPushButton::clicked, this, [this] { ChangeFont(); });
+    connect(fFontButton, &QPushButton::clicked, this, GuardedSlot([this](bool) { ChangeFont(); }));
     buttons->addWidget(fFontButton);
     fBackgroundButton = new QPushButton(Translated("Change Background Color..."));
     fBackgroundButton->setObjectName(QStringLiteral("btnBackgroundColor"));
-    connect(fBackgroundButton, &QPushButton::clicked, this, [this] { ChangeBackground(); });
+    connect(fBackgroundButton, &QPushButton::clicked, this,
+            GuardedSlot([this](bool) { ChangeBackground(); }));
     buttons->addWidget(fBackgroundButton);
     buttons->addStretch(1);
     layout->addLayout(buttons);

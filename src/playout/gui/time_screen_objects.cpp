@@ -138,7 +138,7 @@ int SecondsToFullHour(TDateTime iNow) {
 TBaseTimeToolWindowForm::TBaseTimeToolWindowForm(const TClass& iClass, QWidget* iOwner,
                                                  const TRef<IInstanceData>& iInstance)
     : TBaseTextToolWindowForm(iClass, iOwner, iInstance) {
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { TimerTick(); }); },
+    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
                                            kTimeToolWindowInterval);
 }
 
@@ -430,7 +430,7 @@ TBaseTimeToolWindowConfigForm::TBaseTimeToolWindowConfigForm(const TClass& iClas
     AddToAppearance(formats);
     connect(fTextFormat, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
     connect(fTimeFormat, &QComboBox::currentTextChanged, this, [this] { UpdatePreview(); });
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { UpdatePreview(); }); },
+    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { UpdatePreview(); }); },
                                            kTimeToolWindowInterval);
 }
 

@@ -22,6 +22,7 @@
 #include "core/object/message_queue.h"
 #include "core/object/observable.h"
 #include "gui/colors.h"
+#include "gui/gui_exceptions.h"
 #include "gui/qt_text.h"
 
 namespace korvandi {
@@ -349,7 +350,8 @@ TBaseToolWindowConfigForm::TBaseToolWindowConfigForm(const TClass& iClass, QWidg
     borderLayout->addWidget(fBorderColorSwatch);
     fSelectBorderColor = new QPushButton(Translated("Select..."));
     fSelectBorderColor->setObjectName(QStringLiteral("btnSelectBorderColor"));
-    connect(fSelectBorderColor, &QPushButton::clicked, this, [this] { btnSelectBorderColorClick(); });
+    connect(fSelectBorderColor, &QPushButton::clicked, this,
+            GuardedSlot([this](bool) { btnSelectBorderColorClick(); }));
     borderLayout->addWidget(fSelectBorderColor);
     borderLayout->addStretch(1);
     layout->addWidget(border);

@@ -150,7 +150,7 @@ TBassStreamingToolWindowForm::TBassStreamingToolWindowForm(const TClass& iClass,
     fLiveSkin.GetFont(bsInactive).Color = kRed;
 
     Queue().Subscribe(Observable(fEncoder.Get()));
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardGuiCall([this] { LevelTimer(); }); },
+    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { LevelTimer(); }); },
                                            kLevelMeterInterval);
     Refresh();
 }
