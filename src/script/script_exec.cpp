@@ -47,6 +47,7 @@ void TScriptProcedure::Call(std::vector<TCell>& ioArgs, TCell* oResult) const
     if (ioArgs.size() != signature.Params.size())
         ThrowScript(StandardClasses().Exception, "Wrong number of arguments for '" + fRoutine->Name + "'");
     TCell ignored;
+    TScriptMemoryScope memory(&fRuntime->Memory);
     RunRoutine(*fRuntime, *fRoutine, [&](TCell* iParams) {
         for (size_t i = 0; i < ioArgs.size(); ++i) {
             const TParamInfo& param = signature.Params[i];
@@ -104,7 +105,11 @@ TFlow TAppendString::Exec(TFrame& f)
         tail += CellString(part);
     }
     TObjectRef keep;
-    MutableCellString(*Target->Addr(f, &keep)) += tail;
+    TCell* target = Target->Addr(f, &keep);
+    CheckScriptMemory(CellString(*target).size() + tail.size());
+    std::string& text = MutableCellString(*target);
+    text += tail;
+    static_cast<TStringObject*>(target->R.Get())->Recharge();
     return TFlow::Next;
 }
 

@@ -697,3 +697,22 @@ std::string TVariantLibrary::VarToStr(const TVariantRef& V)
 }
 
 } // namespace korvandi
+
+namespace korvandi {
+
+// The type code of the value: varInteger for whole numbers an Integer holds, varInt64 for others.
+int64_t TVariantLibrary::VarType(const TVariantRef& V)
+{
+    if (!V)
+        return 0x0000; // varEmpty
+    switch (V->Kind) {
+    case TVariantObject::Null: return 0x0001;
+    case TVariantObject::Integer: return V->I >= INT32_MIN && V->I <= INT32_MAX ? 0x0003 : 0x0014;
+    case TVariantObject::Float: return 0x0005;
+    case TVariantObject::String: return 0x0100;
+    case TVariantObject::Boolean: return 0x000B;
+    }
+    return 0x0000;
+}
+
+} // namespace korvandi
