@@ -106,8 +106,21 @@ TFlow TAppendString::Exec(TFrame& f)
     }
     TObjectRef keep;
     TCell* target = Target->Addr(f, &keep);
-    CheckScriptMemory(CellString(*target).size() + tail.size());
     std::string& text = MutableCellString(*target);
+    size_t needed = text.size() + tail.size();
+    if (needed > text.capacity()) {
+        // A new buffer with room to grow into, or of the exact length when
+        // only that fits the script's memory beside the old one, which lives
+        // until the text is copied.
+        size_t grown = std::max(needed, 2 * text.capacity());
+        if (!ScriptMemoryFits(grown))
+            grown = needed;
+        CheckScriptMemory(grown);
+        std::string larger;
+        larger.reserve(grown);
+        larger += text;
+        text.swap(larger);
+    }
     text += tail;
     static_cast<TStringObject*>(target->R.Get())->Recharge();
     return TFlow::Next;

@@ -34,12 +34,18 @@ inline constinit thread_local TScriptMemory* tScriptMemory = nullptr;
 // Raises the script's "Out of memory" (EOutOfMemory).
 [[noreturn]] void ScriptOutOfMemory();
 
-// Whether iBytes more fit the running script's bound; raises "Out of memory" when not.
+// Whether iBytes more fit the running script's bound.
+inline bool ScriptMemoryFits(size_t iBytes)
+{
+    TScriptMemory* memory = tScriptMemory;
+    return !memory || iBytes <= memory->Limit - std::min(memory->Used, memory->Limit);
+}
+
+// Raises "Out of memory" when iBytes more do not fit the running script's bound.
 inline void CheckScriptMemory(size_t iBytes)
 {
-    if (TScriptMemory* memory = tScriptMemory)
-        if (iBytes > memory->Limit - std::min(memory->Used, memory->Limit)) [[unlikely]]
-            ScriptOutOfMemory();
+    if (!ScriptMemoryFits(iBytes)) [[unlikely]]
+        ScriptOutOfMemory();
 }
 
 // Charges iBytes to the running script (raising when they do not fit); the
