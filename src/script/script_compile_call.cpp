@@ -271,7 +271,15 @@ TExprPtr TCompiler::Intrinsic(const TAst& iCall, const std::string& iName, bool&
                 CheckScriptMemory(size_t(length));
                 if (uint64_t(length) > uint64_t(CellString(*cell).max_size()))
                     ScriptOutOfMemory();
-                MutableCellString(*cell).resize(size_t(length));
+                std::string& text = MutableCellString(*cell);
+                if (size_t(length) > text.capacity()) {
+                    // Exactly the room asked for: a string left to grow on its own might take twice that.
+                    std::string larger;
+                    larger.reserve(size_t(length));
+                    larger += text;
+                    text.swap(larger);
+                }
+                text.resize(size_t(length));
                 static_cast<TStringObject*>(cell->R.Get())->Recharge();
                 return;
             }

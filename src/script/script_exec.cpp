@@ -102,8 +102,12 @@ TFlow TAppendString::Exec(TFrame& f)
             continue;
         }
         expr->V(f, part);
+        // The tail is memory of the script too: it has to fit beside what the script holds.
+        CheckScriptMemory(tail.size() + CellString(part).size());
         tail += CellString(part);
     }
+    // The last part may be the target's own text: let go of it, so that the target is not copied before it grows.
+    part.R.Reset();
     TObjectRef keep;
     TCell* target = Target->Addr(f, &keep);
     std::string& text = MutableCellString(*target);

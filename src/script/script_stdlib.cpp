@@ -47,6 +47,18 @@ std::string AsciiLower(std::string iText)
     return iText;
 }
 
+// Count copies of C; none for a count below one. A count the script's
+// memory cannot take is its "Out of memory", raised before it is taken.
+std::string Replicated(char C, int64_t Count)
+{
+    if (Count <= 0)
+        return {};
+    CheckScriptMemory(size_t(Count));
+    if (uint64_t(Count) > std::string().max_size())
+        ScriptOutOfMemory();
+    return std::string(size_t(Count), C);
+}
+
 [[noreturn]] void ConvertError(const std::string& iText)
 {
     ThrowScript(StandardClasses().EConvertError, iText);
@@ -421,9 +433,11 @@ std::string TStandardLibrary::FloatToStr(double Value)
 
 std::string TStandardLibrary::IntToHex(int64_t Value, int Digits)
 {
+    // The digits the value needs, padded with zeros to at least Digits.
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%0*llX", std::clamp(Digits, 0, 16), static_cast<unsigned long long>(Value));
-    return buffer;
+    std::snprintf(buffer, sizeof buffer, "%llX", static_cast<unsigned long long>(Value));
+    std::string digits = buffer;
+    return Replicated('0', int64_t(Digits) - int64_t(digits.size())) + digits;
 }
 
 std::string TStandardLibrary::BoolToStr(bool B, bool UseBoolStrs)
@@ -455,6 +469,7 @@ void TStandardLibrary::Delete(std::string& S, int64_t Index, int64_t Count)
 void TStandardLibrary::Insert(const std::string& Source, std::string& S, int64_t Index)
 {
     Index = std::clamp<int64_t>(Index, 1, int64_t(S.size()) + 1);
+    CheckScriptMemory(S.size() + Source.size());
     S.insert(size_t(Index - 1), Source);
 }
 
@@ -492,22 +507,6 @@ std::string TStandardLibrary::TrimRight(const std::string& S)
         --end;
     return S.substr(0, end);
 }
-
-namespace {
-
-// Count copies of C; none for a count below one. A count the script's
-// memory cannot take is its "Out of memory", raised before it is taken.
-std::string Replicated(char C, int64_t Count)
-{
-    if (Count <= 0)
-        return {};
-    CheckScriptMemory(size_t(Count));
-    if (uint64_t(Count) > std::string().max_size())
-        ScriptOutOfMemory();
-    return std::string(size_t(Count), C);
-}
-
-} // namespace
 
 std::string TStandardLibrary::StringOfChar(char C, int64_t Count)
 {

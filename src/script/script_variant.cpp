@@ -370,8 +370,11 @@ TObjectRef VariantOperation(TVariantOp iOp, const TVariantObject* a, const TVari
     bool text = a->Kind == TVariantObject::String || b->Kind == TVariantObject::String;
     switch (iOp) {
     case TVariantOp::Add:
-        if (a->Kind == TVariantObject::String && b->Kind == TVariantObject::String)
+        if (a->Kind == TVariantObject::String && b->Kind == TVariantObject::String) {
+            // Variant texts count against the script's memory too, checked before they are joined.
+            CheckScriptMemory(a->S.size() + b->S.size());
             return MakeVariant(TVariantObject::String, 0, 0, a->S + b->S);
+        }
         [[fallthrough]];
     case TVariantOp::Sub:
     case TVariantOp::Mul: {

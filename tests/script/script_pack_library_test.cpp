@@ -251,6 +251,8 @@ end.)"),
         {"begin SetLength(s, 40000000); s := s + '' + s; end", "Out of memory"},
         {"for i := 1 to 40 do s := s + s", "Out of memory"},
         {"for i := 1 to 40 do s := s + s + 'x'", "Out of memory"},
+        {"for i := 1 to 40 do Insert(s, s, 2)", "Out of memory"},
+        {"begin v := s; for i := 1 to 40 do v := v + v; end", "Out of memory"},
         // Growing in place needs the new room beside the old text for a moment, no more.
         {"begin SetLength(s, 24000000); t := s; s := ''; t := t + 'x'; s := StringOfChar('z', Length(t) - 24000000); end", "1"},
         // Memory let go counts no more.
@@ -258,7 +260,7 @@ end.)"),
         {"for i := 1 to 100 do begin SetLength(a, 0); SetLength(a, 1000000); end", "2"},
     };
     for (const TPackCase& c : cases) {
-        std::string text = "var s, t: string; a: array of Integer; i: Integer;\nbegin\n  s := 'ab';\n  try\n    " +
+        std::string text = "var s, t: string; a: array of Integer; i: Integer; v: Variant;\nbegin\n  s := 'ab';\n  try\n    " +
                            std::string(c.Expression) +
                            ";\n    SystemLog(IntToStr(Length(s)));\n  except\n    on E: EOutOfMemory do SystemLog(E.Message);\n  end;\nend.";
         EXPECT_EQ(Run(text), std::string(c.Expected) + "\n") << c.Expression;
