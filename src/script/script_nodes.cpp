@@ -171,25 +171,16 @@ std::vector<TConstArg> ConstArrayOf(const TCell& iCell)
 
 void TStringConcat::V(TFrame& f, TCell& oCell)
 {
-    // The parts are evaluated first, so that the whole length is checked before it is taken.
-    constexpr size_t kInline = 4;
-    TCell inlineParts[kInline];
-    std::vector<TCell> heapParts;
-    TCell* parts = inlineParts;
-    if (Parts.size() > kInline) {
-        heapParts.resize(Parts.size());
-        parts = heapParts.data();
-    }
-    size_t length = 0;
-    for (size_t i = 0; i < Parts.size(); ++i) {
-        Parts[i]->V(f, parts[i]);
-        length += CellString(parts[i]).size();
-    }
-    CheckScriptMemory(length);
     std::string text;
-    text.reserve(length);
-    for (size_t i = 0; i < Parts.size(); ++i)
-        text += CellString(parts[i]);
+    TCell part;
+    for (TExprPtr& expr : Parts) {
+        expr->V(f, part);
+        // The text made so far has to fit beside what the script holds, before it grows.
+        const std::string& piece = CellString(part);
+        if (!piece.empty())
+            CheckScriptMemory(text.size() + piece.size());
+        text += piece;
+    }
     SetCellString(oCell, std::move(text));
 }
 

@@ -107,6 +107,7 @@ TEST_F(ScriptPackLibrary, StandardRoutinesOfTheDialect)
         {"IntToStr(SizeOf(Integer)) + IntToStr(SizeOf(Int64)) + IntToStr(SizeOf(Byte)) + IntToStr(SizeOf(Double))", "4818"},
         {"IntToStr(SizeOf(Char)) + IntToStr(SizeOf(Boolean)) + IntToStr(SizeOf(Word)) + IntToStr(SizeOf(Single))", "1124"},
         {"IntToStr(VarType(Unassigned)) + ' ' + IntToStr(VarType(Null))", "0 1"},
+        {"IntToStr(SizeOf(NativeInt)) + IntToStr(SizeOf(TIFException))", "81"},
     };
     for (const TPackCase& c : cases)
         EXPECT_EQ(Value(c.Expression), std::string(c.Expected) + "\n") << c.Expression;
@@ -114,6 +115,7 @@ TEST_F(ScriptPackLibrary, StandardRoutinesOfTheDialect)
     EXPECT_EQ(Run(R"(
 type TRec = record A: Integer; B: Int64; C: Byte; end;
 var s: string; a: array of Integer; st: array[1..5] of Word; r: TRec; v: Variant; w: WideString;
+    lb: LongBool; wb: WordBool; bb: ByteBool; pc: PChar; ns: NativeString; ov: OleVariant;
 begin
   s := 'hello';
   StrSet('J', 1, s);
@@ -133,7 +135,7 @@ begin
   SystemLog(w + WStrGet(w, 1));
   StrSet('x', 6, s);
 end.)"),
-              "Jello o\n3 7\n10 13 8\n256 256\n5\n3 3\naza\nRuntime error: (21,3) Out of string range");
+              "Jello o\n3 7\n10 13 8\n256 256\n5\n3 3\naza\nRuntime error: (22,3) Out of string range");
 }
 
 TEST_F(ScriptPackLibrary, RaiseExceptionAndTheExceptionInHand)

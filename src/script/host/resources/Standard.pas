@@ -49,8 +49,17 @@ function Power(Base, Exponent: Double): Double;
 function IntPower(Base: Double; Exponent: Integer): Double;
 function Hypot(X, Y: Double): Double;
 
-// The routines of the dialect's own standard set.
+// The routines and types of the dialect's own standard set. The Boolean
+// types of other widths, PChar and NativeString are the types scripts hold
+// such values in; NativeInt is the width of a pointer here.
 type
+  ByteBool = Boolean;
+  WordBool = Boolean;
+  LongBool = Boolean;
+  PChar = string;
+  NativeString = string;
+  NativeInt = Int64;
+  OleVariant = Variant;
   TIFException = (ErNoError, erCannotImport, erInvalidType, ErInternalError, erInvalidHeader, erInvalidOpcode,
     erInvalidOpcodeParameter, erNoMainProc, erOutOfGlobalVarsRange, erOutOfProcRange, ErOutOfRange,
     erOutOfStackRange, ErTypeMismatch, erUnexpectedEof, erVersionError, ErDivideByZero, ErMathError,
