@@ -150,16 +150,28 @@ struct TCell {
 };
 
 // Strings and arrays are charged to the running script (TScriptMemory).
+// Short texts live inside the string itself and are not charged, which keeps
+// the work of small strings as it was.
 struct TStringObject : TScriptObject {
     std::string S;
     size_t Charged;
-    explicit TStringObject(std::string iText) : S(std::move(iText)), Charged(ChargeScriptMemory(S.capacity())) {}
-    ~TStringObject() override { CreditScriptMemory(Charged); }
+    explicit TStringObject(std::string iText) : S(std::move(iText)), Charged(HeapBytes(S) ? ChargeScriptMemory(S.capacity()) : 0) {}
+    ~TStringObject() override
+    {
+        if (Charged)
+            CreditScriptMemory(Charged);
+    }
     // Charges the growth of S since it was last charged.
     void Recharge()
     {
-        if (S.capacity() > Charged)
+        if (HeapBytes(S) > Charged)
             Charged += ChargeScriptMemory(S.capacity() - Charged);
+    }
+    // The bytes the text takes outside the string object: none while it fits inside.
+    static size_t HeapBytes(const std::string& iText)
+    {
+        constexpr size_t kInline = std::string().capacity();
+        return iText.capacity() > kInline ? iText.capacity() : 0;
     }
 };
 
