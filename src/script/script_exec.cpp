@@ -102,8 +102,9 @@ TFlow TAppendString::Exec(TFrame& f)
             continue;
         }
         expr->V(f, part);
-        // The tail is memory of the script too: it has to fit beside what the script holds.
-        CheckScriptMemory(tail.size() + CellString(part).size());
+        // A large tail is memory of the script too: it has to fit beside what the script holds.
+        if (tail.size() + CellString(part).size() > kUncheckedText)
+            CheckScriptMemory(tail.size() + CellString(part).size());
         tail += CellString(part);
     }
     // The last part may be the target's own text: let go of it, so that the target is not copied before it grows.
@@ -112,20 +113,22 @@ TFlow TAppendString::Exec(TFrame& f)
     TCell* target = Target->Addr(f, &keep);
     std::string& text = MutableCellString(*target);
     size_t needed = text.size() + tail.size();
-    if (needed > text.capacity()) {
-        // A new buffer with room to grow into, or of the exact length when
-        // only that fits the script's memory beside the old one, which lives
-        // until the text is copied.
-        size_t grown = std::max(needed, 2 * text.capacity());
-        if (!ScriptMemoryFits(grown))
-            grown = needed;
-        CheckScriptMemory(grown);
-        std::string larger;
-        larger.reserve(grown);
-        larger += text;
-        text.swap(larger);
+    if (needed <= text.capacity()) {
+        text += tail;
+        return TFlow::Next;
     }
-    text += tail;
+    // A new buffer with room to grow into, or of the exact length when only
+    // that fits the script's memory beside the old one, which lives until
+    // the text is copied.
+    size_t grown = std::max(needed, 2 * text.capacity());
+    if (!ScriptMemoryFits(grown))
+        grown = needed;
+    CheckScriptMemory(grown);
+    std::string larger;
+    larger.reserve(grown);
+    larger += text;
+    larger += tail;
+    text.swap(larger);
     static_cast<TStringObject*>(target->R.Get())->Recharge();
     return TFlow::Next;
 }

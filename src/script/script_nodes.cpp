@@ -175,9 +175,10 @@ void TStringConcat::V(TFrame& f, TCell& oCell)
     TCell part;
     for (TExprPtr& expr : Parts) {
         expr->V(f, part);
-        // The text made so far has to fit beside what the script holds, before it grows.
+        // A large text has to fit beside what the script holds before it grows;
+        // the result is charged when it is made.
         const std::string& piece = CellString(part);
-        if (!piece.empty())
+        if (text.size() + piece.size() > kUncheckedText)
             CheckScriptMemory(text.size() + piece.size());
         text += piece;
     }

@@ -95,8 +95,6 @@ public:
     }
 
     TRuntimeLimits Limits;
-    // What the run's strings and arrays hold; charged while the run is the thread's (TScriptMemoryScope).
-    TScriptMemory Memory;
     std::vector<TCell> Stack;
     // Makes the cells up to iEnd; false when that is beyond the reserved room.
     bool Reach(size_t iEnd)
@@ -117,6 +115,8 @@ public:
     std::vector<TObjectRef> Handling;
 
     uint64_t Steps = 0;
+    // What the run's strings and arrays hold; charged while the run is the thread's (TScriptMemoryScope).
+    TScriptMemory Memory;
 
     // Called at every loop turn and call.
     void CheckCancel()

@@ -48,6 +48,9 @@ inline void CheckScriptMemory(size_t iBytes)
         ScriptOutOfMemory();
 }
 
+// Temporary texts up to this size are built without asking: what they make is charged when it is kept.
+inline constexpr size_t kUncheckedText = size_t(1) << 20;
+
 // Charges iBytes to the running script (raising when they do not fit); the
 // bytes charged, to be credited when the object goes.
 inline size_t ChargeScriptMemory(size_t iBytes)
