@@ -230,7 +230,7 @@ TExprPtr TCompiler::Intrinsic(const TAst& iCall, const std::string& iName, bool&
             Fail(pos, "Wrong number of parameters for '" + iName + "'");
     };
     TArgs args;
-    if (iName == "length") {
+    if (iName == "length" || iName == "getarraylength") {
         need(1, 1);
         TExprPtr value = Expr(arg(0));
         TTypeKind kind = value->Type->Kind;
@@ -253,7 +253,7 @@ TExprPtr TCompiler::Intrinsic(const TAst& iCall, const std::string& iName, bool&
                                                              : int64_t(static_cast<TAggregateObject*>(value.R.Get())->Cells.size());
         });
     }
-    if (iName == "setlength") {
+    if (iName == "setlength" || iName == "setarraylength") {
         need(2, 2);
         TExprPtr target = Expr(arg(0));
         if (!target->IsLValue() || (target->Type->Kind != TTypeKind::DynArray && target->Type->Kind != TTypeKind::String))
@@ -263,11 +263,24 @@ TExprPtr TCompiler::Intrinsic(const TAst& iCall, const std::string& iName, bool&
         args.push_back(Convert(Expr(arg(1)), fTypes.Int64, arg(1).Pos));
         return MakeIntrinsic(fTypes.Void, pos, std::move(args), [type](TFrame& f, TArgs& a, TCell&) {
             int64_t length = a[1]->I(f);
-            if (length < 0 || length > (int64_t(1) << 30))
+            if (length < 0)
                 ThrowScript(StandardClasses().ERangeError, "Range check error");
             TCell* cell = Variable(f, a[0]);
             if (type->Kind == TTypeKind::String) {
-                MutableCellString(*cell).resize(size_t(length));
+                // A length beyond what the script may hold is its "Out of memory", checked before it is taken.
+                CheckScriptMemory(size_t(length));
+                if (uint64_t(length) > uint64_t(CellString(*cell).max_size()))
+                    ScriptOutOfMemory();
+                std::string& text = MutableCellString(*cell);
+                if (size_t(length) > text.capacity()) {
+                    // Exactly the room asked for: a string left to grow on its own might take twice that.
+                    std::string larger;
+                    larger.reserve(size_t(length));
+                    larger += text;
+                    text.swap(larger);
+                }
+                text.resize(size_t(length));
+                static_cast<TStringObject*>(cell->R.Get())->Recharge();
                 return;
             }
             // A new array that keeps the old elements; other references keep the old one.
@@ -410,8 +423,7 @@ TExprPtr TCompiler::Intrinsic(const TAst& iCall, const std::string& iName, bool&
             }
         });
     }
-    oFound = false;
-    return nullptr;
+    return PackIntrinsic(iCall, iName, oFound);
 }
 
 } // namespace korvandi

@@ -163,8 +163,13 @@ TExprPtr TCompiler::NameExpr(const TAst& iExpr)
         if (TExprPtr member = WithMember(iExpr, iExpr))
             return member;
     TSymbol* symbol = Find(iExpr.Name);
-    if (!symbol)
+    if (!symbol) {
+        // Built-in functions without parameters, such as ExceptionType.
+        bool found = false;
+        if (TExprPtr intrinsic = PackIntrinsic(iExpr, iExpr.Name, found); found)
+            return intrinsic;
         Fail(iExpr.Pos, "Unknown identifier '" + iExpr.OrigName + "'");
+    }
     switch (symbol->Kind) {
     case TSymbol::kConst: return ConstantExpr(symbol->Type, symbol->Value, iExpr.Pos);
     case TSymbol::kVar: {

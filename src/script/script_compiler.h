@@ -135,6 +135,8 @@ private:
     TExprPtr SetExpr(const TAst& iExpr, TType* iElement);
     TExprPtr Arguments(const TAst& iCall, const TSignature& iSignature, std::vector<TExprPtr>& oArgs);
     TExprPtr Intrinsic(const TAst& iCall, const std::string& iName, bool& oFound);
+    // The built-in routines of the dialect's own standard set (script_compile_pack.cpp).
+    TExprPtr PackIntrinsic(const TAst& iCall, const std::string& iName, bool& oFound);
     TExprPtr Cast(const TAst& iCall, TType* iType);
     TExprPtr Convert(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos);
     bool Assignable(const TType* iFrom, const TType* iTo) const;

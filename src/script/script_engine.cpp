@@ -215,6 +215,7 @@ void TScriptEngine::Execute()
     if (!fProgram)
         throw Exception("The script is not compiled");
     TFrame frame(nullptr, &NewRuntime());
+    TScriptMemoryScope memory(&fRuntime->Memory);
     try {
         RunStatement(*fProgram->Main, frame);
     } catch (const TScriptThrow& error) {

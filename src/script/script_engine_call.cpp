@@ -49,6 +49,7 @@ void TScriptEngine::CallRoutine(const TRoutine& iRoutine, std::vector<TCell>& io
     for (size_t i = 0; i < ioArgs.size(); ++i)
         call.Args.push_back(std::make_unique<TArgumentCell>(&ioArgs[i], iRoutine.Signature.Params[i].Type));
     TFrame frame(nullptr, &runtime);
+    TScriptMemoryScope memory(&runtime.Memory);
     // A failure before the routine's first statement (cancelled, too deep) is placed at its header.
     try {
         call.V(frame, oResult);

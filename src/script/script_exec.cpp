@@ -47,6 +47,7 @@ void TScriptProcedure::Call(std::vector<TCell>& ioArgs, TCell* oResult) const
     if (ioArgs.size() != signature.Params.size())
         ThrowScript(StandardClasses().Exception, "Wrong number of arguments for '" + fRoutine->Name + "'");
     TCell ignored;
+    TScriptMemoryScope memory(&fRuntime->Memory);
     RunRoutine(*fRuntime, *fRoutine, [&](TCell* iParams) {
         for (size_t i = 0; i < ioArgs.size(); ++i) {
             const TParamInfo& param = signature.Params[i];
@@ -101,10 +102,34 @@ TFlow TAppendString::Exec(TFrame& f)
             continue;
         }
         expr->V(f, part);
+        // A large tail is memory of the script too: it has to fit beside what the script holds.
+        if (tail.size() + CellString(part).size() > kUncheckedText)
+            CheckScriptMemory(tail.size() + CellString(part).size());
         tail += CellString(part);
     }
+    // The last part may be the target's own text: let go of it, so that the target is not copied before it grows.
+    part.R.Reset();
     TObjectRef keep;
-    MutableCellString(*Target->Addr(f, &keep)) += tail;
+    TCell* target = Target->Addr(f, &keep);
+    std::string& text = MutableCellString(*target);
+    size_t needed = text.size() + tail.size();
+    if (needed <= text.capacity()) {
+        text += tail;
+        return TFlow::Next;
+    }
+    // A new buffer with room to grow into, or of the exact length when only
+    // that fits the script's memory beside the old one, which lives until
+    // the text is copied.
+    size_t grown = std::max(needed, 2 * text.capacity());
+    if (!ScriptMemoryFits(grown))
+        grown = needed;
+    CheckScriptMemory(grown);
+    std::string larger;
+    larger.reserve(grown);
+    larger += text;
+    larger += tail;
+    text.swap(larger);
+    static_cast<TStringObject*>(target->R.Get())->Recharge();
     return TFlow::Next;
 }
 

@@ -57,6 +57,11 @@ void ThrowScript(const TScriptClass& iClass, std::string iMessage)
     throw TScriptThrow{TObjectRef(new TExceptionObject(&iClass, std::move(iMessage))), {}, false};
 }
 
+void ScriptOutOfMemory()
+{
+    ThrowScript(StandardClasses().EOutOfMemory, "Out of memory");
+}
+
 void RethrowAt(const TStmt& iStmt)
 {
     try {
@@ -74,7 +79,7 @@ void RethrowAt(const TStmt& iStmt)
         }
         throw;
     } catch (const std::bad_alloc&) {
-        throw TScriptThrow{TObjectRef(new TExceptionObject(&StandardClasses().Exception, "Out of memory")), iStmt.Pos, true};
+        throw TScriptThrow{TObjectRef(new TExceptionObject(&StandardClasses().EOutOfMemory, "Out of memory")), iStmt.Pos, true};
     } catch (const std::exception& error) {
         // A failure of native code becomes a script exception at the calling statement.
         throw TScriptThrow{TObjectRef(new TExceptionObject(&ScriptClassOfNative(error), error.what())), iStmt.Pos, true};
@@ -101,6 +106,8 @@ TCell* TElement::Locate(TFrame& f, TObjectRef* oKeep, TCell& ioTemp)
     return &aggregate->Cells[size_t(index)];
 }
 
+constexpr int64_t kWideInteger = 0x100;
+
 void TConstArrayBuilder::V(TFrame& f, TCell& oCell)
 {
     auto* array = new TAggregateObject(Items.size() * 2);
@@ -113,7 +120,8 @@ void TConstArrayBuilder::V(TFrame& f, TCell& oCell)
             array->Cells[2 * i].I = ConstArgOfVariant(variant, array->Cells[2 * i + 1]);
             continue;
         }
-        array->Cells[2 * i].I = Items[i].first;
+        // The kind's cell carries kWideInteger for items of 64-bit integer types.
+        array->Cells[2 * i].I = Items[i].first | (Items[i].first == TConstArg::Integer && item.Type->Bits == 64 ? kWideInteger : 0);
         item.V(f, array->Cells[2 * i + 1]);
     }
     oCell.R = std::move(keep);
@@ -145,7 +153,8 @@ std::vector<TConstArg> ConstArrayOf(const TCell& iCell)
     const auto& cells = static_cast<const TAggregateObject*>(iCell.R.Get())->Cells;
     for (size_t k = 0; k + 1 < cells.size(); k += 2) {
         TConstArg value;
-        value.Kind = TConstArg::TKind(cells[k].I);
+        value.Kind = TConstArg::TKind(cells[k].I & ~kWideInteger);
+        value.Wide = (cells[k].I & kWideInteger) != 0;
         const TCell& cell = cells[k + 1];
         if (value.Kind == TConstArg::Float)
             value.D = cell.D;
@@ -166,7 +175,12 @@ void TStringConcat::V(TFrame& f, TCell& oCell)
     TCell part;
     for (TExprPtr& expr : Parts) {
         expr->V(f, part);
-        text += CellString(part);
+        // A large text has to fit beside what the script holds before it grows;
+        // the result is charged when it is made.
+        const std::string& piece = CellString(part);
+        if (text.size() + piece.size() > kUncheckedText)
+            CheckScriptMemory(text.size() + piece.size());
+        text += piece;
     }
     SetCellString(oCell, std::move(text));
 }

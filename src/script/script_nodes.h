@@ -384,6 +384,8 @@ struct TScriptCall : TExpr {
 // One value of an "array of const" argument.
 struct TConstArg {
     enum TKind { Integer, Float, String, Char, Boolean } Kind = Integer;
+    // An Integer item of a 64-bit type (its bits are shown whole by %x and %u).
+    bool Wide = false;
     int64_t I = 0;
     double D = 0;
     std::string S;

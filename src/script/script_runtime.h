@@ -41,10 +41,13 @@ struct TStandardClasses {
     TScriptClass EIntfCastError{"EIntfCastError", &Exception};
     TScriptClass EInvalidCast{"EInvalidCast", &Exception};
     TScriptClass EVariantError{"EVariantError", &Exception};
+    TScriptClass EOutOfMemory{"EOutOfMemory", &Exception};
+    TScriptClass EOverflow{"EOverflow", &Exception};
     std::vector<const TScriptClass*> All() const
     {
         return {&Exception, &EMessage, &EConvertError, &EDivByZero, &ERangeError, &EIntOverflow,
-                &EStackOverflow, &EInvalidOp, &EZeroDivide, &EAbort, &EIntfCastError, &EInvalidCast, &EVariantError};
+                &EStackOverflow, &EInvalidOp, &EZeroDivide, &EAbort, &EIntfCastError, &EInvalidCast, &EVariantError,
+                &EOutOfMemory, &EOverflow};
     }
 };
 
@@ -75,6 +78,8 @@ struct TRuntimeLimits {
     size_t StackCells = 1 << 20;
     // Loop turns and calls a run may make; 0 for no limit.
     uint64_t MaxSteps = 0;
+    // The bytes the run's strings and arrays may hold together.
+    size_t MaxMemory = size_t(1) << 30;
 };
 
 class TRuntime {
@@ -83,7 +88,11 @@ public:
     // first reach them, so a run pays only for the depth it uses. Growing
     // within the reserved room never moves a cell, so frames and var
     // parameters may point into it.
-    explicit TRuntime(TRuntimeLimits iLimits = {}) : Limits(iLimits) { Stack.reserve(iLimits.StackCells); }
+    explicit TRuntime(TRuntimeLimits iLimits = {}) : Limits(iLimits)
+    {
+        Memory.Limit = iLimits.MaxMemory;
+        Stack.reserve(iLimits.StackCells);
+    }
 
     TRuntimeLimits Limits;
     std::vector<TCell> Stack;
@@ -106,6 +115,8 @@ public:
     std::vector<TObjectRef> Handling;
 
     uint64_t Steps = 0;
+    // What the run's strings and arrays hold; charged while the run is the thread's (TScriptMemoryScope).
+    TScriptMemory Memory;
 
     // Called at every loop turn and call.
     void CheckCancel()

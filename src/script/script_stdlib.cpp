@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "core/base/text.h"
+#include "script/script_runtime.h"
 #include "script/script_stdlib.h"
 
 namespace korvandi {
@@ -41,6 +45,18 @@ std::string AsciiLower(std::string iText)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
     return iText;
+}
+
+// Count copies of C; none for a count below one. A count the script's
+// memory cannot take is its "Out of memory", raised before it is taken.
+std::string Replicated(char C, int64_t Count)
+{
+    if (Count <= 0)
+        return {};
+    CheckScriptMemory(size_t(Count));
+    if (uint64_t(Count) > std::string().max_size())
+        ScriptOutOfMemory();
+    return std::string(size_t(Count), C);
 }
 
 [[noreturn]] void ConvertError(const std::string& iText)
@@ -99,27 +115,138 @@ std::string Pad(std::string iText, const TFormatSpec& iSpec)
     return iSpec.Left ? iText + fill : fill + iText;
 }
 
+// A double as the dialect's decimal value: its first 15 significant digits
+// (the digits FloatToStr shows), trailing zeros removed. Its value is
+// 0.Digits times ten to the power Exponent; zero has no digits.
+struct TDecimal {
+    bool Negative = false;
+    std::string Digits;
+    int Exponent = 0;
+};
+
+TDecimal DecimalOf(double iValue)
+{
+    TDecimal decimal;
+    decimal.Negative = std::signbit(iValue);
+    if (iValue == 0)
+        return decimal;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(iValue)); // d.dddddddddddddde[+-]xx
+    decimal.Digits = std::string(1, buffer[0]) + std::string(buffer + 2, 14);
+    decimal.Exponent = std::atoi(buffer + 17) + 1;
+    while (!decimal.Digits.empty() && decimal.Digits.back() == '0')
+        decimal.Digits.pop_back();
+    return decimal;
+}
+
+// Keeps the first iKeep digits, rounding half away from zero on the decimal digits.
+void RoundDecimal(TDecimal& ioDecimal, int iKeep)
+{
+    if (iKeep >= int(ioDecimal.Digits.size()))
+        return;
+    if (iKeep < 0) {
+        ioDecimal.Digits.clear();
+        return;
+    }
+    bool up = ioDecimal.Digits[size_t(iKeep)] >= '5';
+    ioDecimal.Digits.resize(size_t(iKeep));
+    if (up) {
+        int i = iKeep - 1;
+        for (; i >= 0 && ioDecimal.Digits[size_t(i)] == '9'; --i)
+            ioDecimal.Digits[size_t(i)] = '0';
+        if (i >= 0) {
+            ++ioDecimal.Digits[size_t(i)];
+        } else {
+            ioDecimal.Digits.insert(0, "1");
+            ++ioDecimal.Exponent;
+        }
+    }
+    while (!ioDecimal.Digits.empty() && ioDecimal.Digits.back() == '0')
+        ioDecimal.Digits.pop_back();
+}
+
+// Fixed notation with iPrecision digits after the point, rounded on the
+// decimal value; a value that rounds to zero has no minus sign.
+std::string FixedText(double iValue, int iPrecision)
+{
+    TDecimal decimal = DecimalOf(iValue);
+    RoundDecimal(decimal, decimal.Exponent + iPrecision);
+    std::string text;
+    if (decimal.Negative && !decimal.Digits.empty())
+        text += '-';
+    if (decimal.Exponent <= 0 || decimal.Digits.empty()) {
+        text += '0';
+    } else {
+        for (int i = 0; i < decimal.Exponent; ++i)
+            text += i < int(decimal.Digits.size()) ? decimal.Digits[size_t(i)] : '0';
+    }
+    if (iPrecision > 0) {
+        text += '.';
+        for (int i = 0; i < iPrecision; ++i) {
+            int index = decimal.Exponent + i;
+            text += decimal.Digits.empty() || index < 0 || index >= int(decimal.Digits.size()) ? '0' : decimal.Digits[size_t(index)];
+        }
+    }
+    return text;
+}
+
+std::string ExponentText(int iExponent, size_t iLeast, bool iPlus)
+{
+    std::string digits = std::to_string(std::abs(iExponent));
+    while (digits.size() < iLeast)
+        digits.insert(0, "0");
+    return std::string("E") + (iExponent < 0 ? "-" : iPlus ? "+" : "") + digits;
+}
+
 // "-1.23E-004": the precision counts the significant digits (15 when absent), the exponent has at least three.
 std::string ScientificText(double iValue, int iPrecision)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*E", std::clamp(iPrecision < 0 ? 15 : iPrecision, 1, 18) - 1, iValue);
-    std::string text = buffer;
-    size_t e = text.find('E');
-    if (e == std::string::npos)
-        return text; // inf, nan
-    std::string digits = text.substr(e + 2);
-    while (digits.size() < 3)
-        digits.insert(0, "0");
-    return text.substr(0, e + 2) + digits;
+    int significant = std::clamp(iPrecision <= 0 ? 15 : iPrecision, 1, 18);
+    TDecimal decimal = DecimalOf(iValue);
+    RoundDecimal(decimal, significant);
+    std::string text = decimal.Negative && !decimal.Digits.empty() ? "-" : "";
+    for (int i = 0; i < significant; ++i) {
+        text += i < int(decimal.Digits.size()) ? decimal.Digits[size_t(i)] : '0';
+        if (i == 0 && significant > 1)
+            text += '.';
+    }
+    return text + ExponentText(decimal.Digits.empty() ? 0 : decimal.Exponent - 1, 3, true);
+}
+
+// "%g": the shortest text with the precision's significant digits (15 when
+// absent), fixed while the digits before the point are no more than that and
+// the value is at least 0.00001, scientific ("1.5E20", "1E-6") otherwise.
+std::string GeneralText(double iValue, int iPrecision)
+{
+    int significant = std::clamp(iPrecision <= 0 ? 15 : iPrecision, 1, 18);
+    TDecimal decimal = DecimalOf(iValue);
+    RoundDecimal(decimal, significant);
+    if (decimal.Digits.empty())
+        return "0";
+    std::string text = decimal.Negative ? "-" : "";
+    const std::string& digits = decimal.Digits;
+    if (decimal.Exponent <= significant && decimal.Exponent >= -4) {
+        if (decimal.Exponent <= 0) {
+            text += "0." + std::string(size_t(-decimal.Exponent), '0') + digits;
+        } else {
+            text += digits.substr(0, std::min(digits.size(), size_t(decimal.Exponent)));
+            if (digits.size() < size_t(decimal.Exponent))
+                text += std::string(size_t(decimal.Exponent) - digits.size(), '0');
+            else if (digits.size() > size_t(decimal.Exponent))
+                text += "." + digits.substr(size_t(decimal.Exponent));
+        }
+        return text;
+    }
+    text += digits.substr(0, 1);
+    if (digits.size() > 1)
+        text += "." + digits.substr(1);
+    return text + ExponentText(decimal.Exponent - 1, 1, false);
 }
 
 // "1,234,567.89": fixed with the precision (2 when absent) and thousands separators.
 std::string NumberText(double iValue, int iPrecision)
 {
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", iPrecision < 0 ? 2 : iPrecision, iValue);
-    std::string text = buffer;
+    std::string text = FixedText(iValue, iPrecision < 0 ? 2 : iPrecision);
     size_t start = text[0] == '-' ? 1 : 0;
     size_t point = text.find('.');
     size_t end = point == std::string::npos ? text.size() : point;
@@ -138,28 +265,33 @@ std::string FormatOne(const std::string& iFormat, const TFormatSpec& iSpec, char
     case 'x': {
         if (iValue.Kind != TConstArg::Integer)
             FormatError(iFormat);
-        const char* pattern = iType == 'x' ? "%0*llX" : iType == 'u' ? "%0*llu" : "%0*lld";
-        unsigned long long value = iType == 'u' ? uint32_t(iValue.I) : static_cast<unsigned long long>(iValue.I);
+        // u and x show the bits of the value's own width: 32 bits for Integer, 64 for Int64.
+        unsigned long long value = iValue.Wide ? static_cast<unsigned long long>(iValue.I) : uint32_t(iValue.I);
         // The precision is the least number of digits; a minus sign comes before them.
         int digits = std::max(iSpec.Precision, 1);
-        if (iType == 'd' && iValue.I < 0) {
+        if (iType == 'd' && iValue.I < 0)
             std::snprintf(buffer, sizeof buffer, "-%0*llu", digits, 0 - static_cast<unsigned long long>(iValue.I));
-        } else {
-            std::snprintf(buffer, sizeof buffer, pattern, digits, value);
-        }
+        else if (iType == 'd')
+            std::snprintf(buffer, sizeof buffer, "%0*lld", digits, static_cast<long long>(iValue.I));
+        else
+            std::snprintf(buffer, sizeof buffer, iType == 'x' ? "%0*llX" : "%0*llu", digits, value);
         return Pad(buffer, iSpec);
     }
     case 'f':
     case 'e':
+    case 'g':
     case 'n':
         if (iValue.Kind != TConstArg::Float)
             FormatError(iFormat);
+        if (std::isnan(iValue.D) || std::isinf(iValue.D))
+            return Pad(FloatText(iValue.D), iSpec);
         if (iType == 'e')
             return Pad(ScientificText(iValue.D, iSpec.Precision), iSpec);
+        if (iType == 'g')
+            return Pad(GeneralText(iValue.D, iSpec.Precision), iSpec);
         if (iType == 'n')
             return Pad(NumberText(iValue.D, iSpec.Precision), iSpec);
-        std::snprintf(buffer, sizeof buffer, "%.*f", iSpec.Precision < 0 ? 2 : iSpec.Precision, iValue.D);
-        return Pad(buffer, iSpec);
+        return Pad(FixedText(iValue.D, iSpec.Precision < 0 ? 2 : iSpec.Precision), iSpec);
     case 's': {
         if (iValue.Kind != TConstArg::String && iValue.Kind != TConstArg::Char)
             FormatError(iFormat);
@@ -174,7 +306,7 @@ std::string FormatOne(const std::string& iFormat, const TFormatSpec& iSpec, char
 }
 
 // Format: "%" [index ":"] ["-"] [width] ["." precision] type, with width and
-// precision as digits or "*" (taken from the arguments), types d u x e f n s,
+// precision as digits or "*" (taken from the arguments), types d u x e f g n s,
 // and "%%". An index chooses the argument; the next one without index
 // follows it. Widths and precisions above 999 are errors.
 std::string FormatText(const std::string& iFormat, const std::vector<TConstArg>& iValues)
@@ -301,9 +433,11 @@ std::string TStandardLibrary::FloatToStr(double Value)
 
 std::string TStandardLibrary::IntToHex(int64_t Value, int Digits)
 {
+    // The digits the value needs, padded with zeros to at least Digits.
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%0*llX", std::clamp(Digits, 0, 16), static_cast<unsigned long long>(Value));
-    return buffer;
+    std::snprintf(buffer, sizeof buffer, "%llX", static_cast<unsigned long long>(Value));
+    std::string digits = buffer;
+    return Replicated('0', int64_t(Digits) - int64_t(digits.size())) + digits;
 }
 
 std::string TStandardLibrary::BoolToStr(bool B, bool UseBoolStrs)
@@ -335,6 +469,7 @@ void TStandardLibrary::Delete(std::string& S, int64_t Index, int64_t Count)
 void TStandardLibrary::Insert(const std::string& Source, std::string& S, int64_t Index)
 {
     Index = std::clamp<int64_t>(Index, 1, int64_t(S.size()) + 1);
+    CheckScriptMemory(S.size() + Source.size());
     S.insert(size_t(Index - 1), Source);
 }
 
@@ -375,7 +510,7 @@ std::string TStandardLibrary::TrimRight(const std::string& S)
 
 std::string TStandardLibrary::StringOfChar(char C, int64_t Count)
 {
-    return std::string(size_t(std::clamp<int64_t>(Count, 0, int64_t(1) << 30)), C);
+    return Replicated(C, Count);
 }
 
 // Comparisons: below, at or above zero; the Text forms ignore the case of ASCII letters.
@@ -435,21 +570,216 @@ int TStandardLibrary::Floor(double X)
     return int(Whole(std::floor(X), -0x1p31, 0x1p31));
 }
 
-// Maths. Results outside the domain are NaN or infinite, as the floating point unit gives them.
+// Maths. A result outside the domain raises as the dialect's floating point
+// unit does: EInvalidOp for a value that has no result (Sqrt(-1), Ln(-1),
+// Sin(Inf)), EZeroDivide for a pole (Ln(0), Power(0, -1)), EOverflow for a
+// result too large for a Double. A NaN given passes through.
+namespace {
+
+[[noreturn]] void InvalidOperation()
+{
+    ThrowScript(StandardClasses().EInvalidOp, "Invalid floating point operation");
+}
+
+// Checks the result of a function of finite (or NaN) arguments.
+double Checked(double iResult, std::initializer_list<double> iArgs, bool iPole = false)
+{
+    for (double arg : iArgs)
+        if (std::isnan(arg))
+            return iResult;
+    if (std::isnan(iResult))
+        InvalidOperation();
+    if (std::isinf(iResult)) {
+        for (double arg : iArgs)
+            if (std::isinf(arg))
+                return iResult;
+        if (iPole)
+            ThrowScript(StandardClasses().EZeroDivide, "Floating point division by zero");
+        ThrowScript(StandardClasses().EOverflow, "Floating point overflow");
+    }
+    return iResult;
+}
+
+double Logarithm(double X, double (*iLog)(double))
+{
+    if (X < 0)
+        InvalidOperation();
+    if (X == 0)
+        ThrowScript(StandardClasses().EZeroDivide, "Floating point division by zero");
+    return iLog(X);
+}
+
+double Trigonometric(double X, double (*iFunction)(double))
+{
+    if (std::isinf(X))
+        InvalidOperation();
+    return iFunction(X);
+}
+
+} // namespace
+
 double TStandardLibrary::Int(double X) { return std::trunc(X); }
-double TStandardLibrary::Frac(double X) { return X - std::trunc(X); }
-double TStandardLibrary::Sqrt(double X) { return std::sqrt(X); }
-double TStandardLibrary::Exp(double X) { return std::exp(X); }
-double TStandardLibrary::Ln(double X) { return std::log(X); }
-double TStandardLibrary::Log10(double X) { return std::log10(X); }
-double TStandardLibrary::Log2(double X) { return std::log2(X); }
-double TStandardLibrary::Sin(double X) { return std::sin(X); }
-double TStandardLibrary::Cos(double X) { return std::cos(X); }
-double TStandardLibrary::Tan(double X) { return std::tan(X); }
+double TStandardLibrary::Frac(double X)
+{
+    if (std::isinf(X))
+        InvalidOperation();
+    return X - std::trunc(X);
+}
+double TStandardLibrary::Sqrt(double X)
+{
+    if (X < 0)
+        InvalidOperation();
+    return std::sqrt(X);
+}
+double TStandardLibrary::Exp(double X) { return Checked(std::exp(X), {X}); }
+double TStandardLibrary::Ln(double X) { return Logarithm(X, [](double x) { return std::log(x); }); }
+double TStandardLibrary::Log10(double X) { return Logarithm(X, [](double x) { return std::log10(x); }); }
+double TStandardLibrary::Log2(double X) { return Logarithm(X, [](double x) { return std::log2(x); }); }
+double TStandardLibrary::Sin(double X) { return Trigonometric(X, [](double x) { return std::sin(x); }); }
+double TStandardLibrary::Cos(double X) { return Trigonometric(X, [](double x) { return std::cos(x); }); }
+double TStandardLibrary::Tan(double X) { return Trigonometric(X, [](double x) { return std::tan(x); }); }
 double TStandardLibrary::ArcTan(double X) { return std::atan(X); }
 double TStandardLibrary::Pi() { return 3.14159265358979323846; }
-double TStandardLibrary::Power(double Base, double Exponent) { return std::pow(Base, Exponent); }
-double TStandardLibrary::IntPower(double Base, int Exponent) { return std::pow(Base, double(Exponent)); }
-double TStandardLibrary::Hypot(double X, double Y) { return std::hypot(X, Y); }
+double TStandardLibrary::Power(double Base, double Exponent) { return Checked(std::pow(Base, Exponent), {Base, Exponent}, Base == 0); }
+double TStandardLibrary::IntPower(double Base, int Exponent) { return Checked(std::pow(Base, double(Exponent)), {Base}, Base == 0); }
+double TStandardLibrary::Hypot(double X, double Y) { return Checked(std::hypot(X, Y), {X, Y}); }
+
+// The routines of the pack's own standard set.
+
+std::string TStandardLibrary::PadL(const std::string& S, int64_t I)
+{
+    return Replicated(' ', I - int64_t(S.size())) + S;
+}
+
+std::string TStandardLibrary::PadR(const std::string& S, int64_t I)
+{
+    return S + Replicated(' ', I - int64_t(S.size()));
+}
+
+std::string TStandardLibrary::PadZ(const std::string& S, int64_t I)
+{
+    return Replicated('0', I - int64_t(S.size())) + S;
+}
+
+std::string TStandardLibrary::Replicate(char C, int64_t I)
+{
+    return Replicated(C, I);
+}
+
+namespace {
+
+// The 1-based index of a character of S, or the script's ERangeError.
+size_t StringIndex(const std::string& S, int64_t I)
+{
+    if (I < 1 || uint64_t(I) > S.size())
+        ThrowScript(StandardClasses().ERangeError, "Out of string range");
+    return size_t(I - 1);
+}
+
+size_t WideIndex(const std::u16string& S, int64_t I)
+{
+    if (I < 1 || uint64_t(I) > S.size())
+        ThrowScript(StandardClasses().ERangeError, "Out of string range");
+    return size_t(I - 1);
+}
+
+// Case mapping of letters beyond ASCII, by the C library's Unicode tables
+// (the C.UTF-8 locale); without that locale only ASCII letters change.
+// Text that is not UTF-8 changes in its ASCII letters only.
+std::string MappedCase(const std::string& iText, bool iUpper)
+{
+    static const locale_t kLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    std::u16string wide = UTF8ToUTF16(iText);
+    if (!kLocale || UTF16ToUTF8(wide) != iText)
+        return iUpper ? TStandardLibrary::UpperCase(iText) : AsciiLower(iText);
+    for (char16_t& c : wide)
+        if (c < 0xD800 || c > 0xDFFF) {
+            wint_t mapped = iUpper ? towupper_l(wint_t(c), kLocale) : towlower_l(wint_t(c), kLocale);
+            // A letter whose other case lies outside the basic plane keeps its case.
+            if (mapped <= 0xFFFF && (mapped < 0xD800 || mapped > 0xDFFF))
+                c = char16_t(mapped);
+        }
+    return UTF16ToUTF8(wide);
+}
+
+} // namespace
+
+char TStandardLibrary::StrGet(std::string& S, int64_t I) { return S[StringIndex(S, I)]; }
+char TStandardLibrary::StrGet2(const std::string& S, int64_t I) { return S[StringIndex(S, I)]; }
+void TStandardLibrary::StrSet(char C, int64_t I, std::string& S) { S[StringIndex(S, I)] = C; }
+char16_t TStandardLibrary::WStrGet(std::u16string& S, int64_t I) { return S[WideIndex(S, I)]; }
+void TStandardLibrary::WStrSet(char16_t C, int64_t I, std::u16string& S) { S[WideIndex(S, I)] = C; }
+
+std::string TStandardLibrary::AnsiUpperCase(const std::string& S) { return MappedCase(S, true); }
+std::string TStandardLibrary::AnsiLowerCase(const std::string& S) { return MappedCase(S, false); }
+std::string TStandardLibrary::UIntToStr(int64_t Value) { return std::to_string(uint32_t(Value)); }
+std::string TStandardLibrary::Int64ToStr(int64_t Value) { return std::to_string(Value); }
+std::string TStandardLibrary::UInt64ToStr(int64_t Value) { return std::to_string(uint64_t(Value)); }
+
+std::string TStandardLibrary::ExceptionToString(TIFException Er, const std::string& Param)
+{
+    switch (Er) {
+    case ErNoError: return "No Error";
+    case erCannotImport: return "Cannot Import " + Param;
+    case erInvalidType: return "Invalid Type";
+    case ErInternalError: return "Internal error";
+    case erInvalidHeader: return "Invalid Header";
+    case erInvalidOpcode: return "Invalid Opcode";
+    case erInvalidOpcodeParameter: return "Invalid Opcode Parameter";
+    case erNoMainProc: return "no Main Proc";
+    case erOutOfGlobalVarsRange: return "Out of Global Vars range";
+    case erOutOfProcRange: return "Out of Proc Range";
+    case ErOutOfRange: return "Out Of Range";
+    case erOutOfStackRange: return "Out Of Stack Range";
+    case ErTypeMismatch: return "Type Mismatch";
+    case erUnexpectedEof: return "Unexpected End Of File";
+    case erVersionError: return "Version error";
+    case ErDivideByZero: return "divide by Zero";
+    case ErMathError: return "Math error";
+    case erCouldNotCallProc: return Param.empty() ? "Could not call proc" : "Could not call proc (" + Param + ")";
+    case erOutofRecordRange: return "Out of Record Fields Range";
+    case erOutOfMemory: return "Out Of Memory";
+    case erException: return "Exception: " + Param;
+    case erNullPointerException: return "Null Pointer Exception";
+    case erNullVariantError: return "Null variant error";
+    case erInterfaceNotSupported: return "Interface not supported";
+    case erCustomError: return Param;
+    }
+    return "Unknown error";
+}
+
+void TStandardLibrary::RaiseException(TIFException Ex, const std::string& Param)
+{
+    auto* exception = new TExceptionObject(&StandardClasses().Exception, ExceptionToString(Ex, Param));
+    exception->Type = int(Ex);
+    exception->Param = Param;
+    throw TScriptThrow{TObjectRef(exception), {}, false};
+}
+
+TIFException ExceptionTypeOf(const TExceptionObject& iException)
+{
+    if (iException.Type >= 0)
+        return TIFException(iException.Type);
+    const TStandardClasses& classes = StandardClasses();
+    const TScriptClass* c = iException.Class;
+    if (c->InheritsFrom(&classes.EDivByZero) || c->InheritsFrom(&classes.EZeroDivide))
+        return ErDivideByZero;
+    if (c->InheritsFrom(&classes.EInvalidOp) || c->InheritsFrom(&classes.EOverflow))
+        return ErMathError;
+    if (c->InheritsFrom(&classes.ERangeError))
+        return ErOutOfRange;
+    if (c->InheritsFrom(&classes.EOutOfMemory))
+        return erOutOfMemory;
+    if (c->InheritsFrom(&classes.EInvalidCast) || c->InheritsFrom(&classes.EVariantError))
+        return ErTypeMismatch;
+    if (c->InheritsFrom(&classes.EIntfCastError))
+        return erInterfaceNotSupported;
+    return erException;
+}
+
+std::string ExceptionParamOf(const TExceptionObject& iException)
+{
+    return iException.Type >= 0 ? iException.Param : iException.Message;
+}
 
 } // namespace korvandi

@@ -16,6 +16,21 @@
 
 namespace korvandi {
 
+// The kinds of run-time error of the dialect's RaiseException and ExceptionType.
+enum TIFException : int {
+    ErNoError, erCannotImport, erInvalidType, ErInternalError, erInvalidHeader, erInvalidOpcode,
+    erInvalidOpcodeParameter, erNoMainProc, erOutOfGlobalVarsRange, erOutOfProcRange, ErOutOfRange,
+    erOutOfStackRange, ErTypeMismatch, erUnexpectedEof, erVersionError, ErDivideByZero, ErMathError,
+    erCouldNotCallProc, erOutofRecordRange, erOutOfMemory, erException, erNullPointerException,
+    erNullVariantError, erInterfaceNotSupported, erCustomError
+};
+
+// What ExceptionType and ExceptionParam tell of an exception: the value given
+// to RaiseException, or for the exceptions of classes the kind of error of
+// the class (erException for most) and the message.
+TIFException ExceptionTypeOf(const TExceptionObject& iException);
+std::string ExceptionParamOf(const TExceptionObject& iException);
+
 struct TStandardLibrary {
     static std::string Format(const std::string& Fmt, const std::vector<TConstArg>& Args);
     static std::string IntToStr(int64_t Value);
@@ -63,6 +78,23 @@ struct TStandardLibrary {
     static double Power(double Base, double Exponent);
     static double IntPower(double Base, int Exponent);
     static double Hypot(double X, double Y);
+
+    static std::string PadL(const std::string& S, int64_t I);
+    static std::string PadR(const std::string& S, int64_t I);
+    static std::string PadZ(const std::string& S, int64_t I);
+    static std::string Replicate(char C, int64_t I);
+    static char StrGet(std::string& S, int64_t I);
+    static char StrGet2(const std::string& S, int64_t I);
+    static void StrSet(char C, int64_t I, std::string& S);
+    static char16_t WStrGet(std::u16string& S, int64_t I);
+    static void WStrSet(char16_t C, int64_t I, std::u16string& S);
+    static std::string AnsiUpperCase(const std::string& S);
+    static std::string AnsiLowerCase(const std::string& S);
+    static std::string UIntToStr(int64_t Value);
+    static std::string Int64ToStr(int64_t Value);
+    static std::string UInt64ToStr(int64_t Value);
+    static std::string ExceptionToString(TIFException Er, const std::string& Param);
+    [[noreturn]] static void RaiseException(TIFException Ex, const std::string& Param);
 };
 
 struct TVariantLibrary {
@@ -71,6 +103,7 @@ struct TVariantLibrary {
     static bool VarIsNull(const TVariantRef& V);
     static bool VarIsEmpty(const TVariantRef& V);
     static std::string VarToStr(const TVariantRef& V);
+    static int64_t VarType(const TVariantRef& V);
 };
 
 } // namespace korvandi

@@ -8,13 +8,79 @@
 // exception objects. A host runs on one thread at a time, so the counts are
 // plain integers.
 
+#include <algorithm>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace korvandi {
+
+// The memory of the script that runs on this thread: the bytes its strings
+// and arrays hold and the most they may hold. A run sets it for its thread
+// (TScriptMemoryScope); without one nothing is counted. Every string and
+// array object is charged when it is made or grows and credited when it
+// goes, so that a script that asks for more than its bound gets the
+// script's "Out of memory" error before the memory is taken.
+struct TScriptMemory {
+    size_t Limit = size_t(1) << 30;
+    size_t Used = 0;
+};
+
+inline constinit thread_local TScriptMemory* tScriptMemory = nullptr;
+
+// Raises the script's "Out of memory" (EOutOfMemory).
+[[noreturn]] void ScriptOutOfMemory();
+
+// Whether iBytes more fit the running script's bound.
+inline bool ScriptMemoryFits(size_t iBytes)
+{
+    TScriptMemory* memory = tScriptMemory;
+    return !memory || iBytes <= memory->Limit - std::min(memory->Used, memory->Limit);
+}
+
+// Raises "Out of memory" when iBytes more do not fit the running script's bound.
+inline void CheckScriptMemory(size_t iBytes)
+{
+    if (!ScriptMemoryFits(iBytes)) [[unlikely]]
+        ScriptOutOfMemory();
+}
+
+// Temporary texts up to this size are built without asking: what they make is charged when it is kept.
+inline constexpr size_t kUncheckedText = size_t(1) << 20;
+
+// Charges iBytes to the running script (raising when they do not fit); the
+// bytes charged, to be credited when the object goes.
+inline size_t ChargeScriptMemory(size_t iBytes)
+{
+    TScriptMemory* memory = tScriptMemory;
+    if (!memory)
+        return 0;
+    if (iBytes > memory->Limit - std::min(memory->Used, memory->Limit)) [[unlikely]]
+        ScriptOutOfMemory();
+    memory->Used += iBytes;
+    return iBytes;
+}
+
+inline void CreditScriptMemory(size_t iBytes)
+{
+    if (TScriptMemory* memory = tScriptMemory)
+        memory->Used -= std::min(memory->Used, iBytes);
+}
+
+// Makes iMemory the running script's memory on this thread while it lives.
+class TScriptMemoryScope {
+public:
+    explicit TScriptMemoryScope(TScriptMemory* iMemory) : fOuter(tScriptMemory) { tScriptMemory = iMemory; }
+    ~TScriptMemoryScope() { tScriptMemory = fOuter; }
+    TScriptMemoryScope(const TScriptMemoryScope&) = delete;
+    TScriptMemoryScope& operator=(const TScriptMemoryScope&) = delete;
+
+private:
+    TScriptMemory* fOuter;
+};
 
 struct TScriptObject {
     int Refs = 0;
@@ -86,14 +152,39 @@ struct TCell {
     TObjectRef R;
 };
 
+// Strings and arrays are charged to the running script (TScriptMemory).
+// Short texts live inside the string itself and are not charged, which keeps
+// the work of small strings as it was.
 struct TStringObject : TScriptObject {
     std::string S;
-    explicit TStringObject(std::string iText) : S(std::move(iText)) {}
+    size_t Charged;
+    explicit TStringObject(std::string iText) : S(std::move(iText)), Charged(HeapBytes(S) ? ChargeScriptMemory(S.capacity()) : 0) {}
+    ~TStringObject() override
+    {
+        if (Charged)
+            CreditScriptMemory(Charged);
+    }
+    // Charges the growth of S since it was last charged.
+    void Recharge()
+    {
+        if (HeapBytes(S) > Charged)
+            Charged += ChargeScriptMemory(S.capacity() - Charged);
+    }
+    // The bytes the text takes outside the string object: none while it fits inside.
+    static size_t HeapBytes(const std::string& iText)
+    {
+        constexpr size_t kInline = std::string().capacity();
+        return iText.capacity() > kInline ? iText.capacity() : 0;
+    }
 };
 
 struct TAggregateObject : TScriptObject {
+    size_t Charged;
     std::vector<TCell> Cells;
-    explicit TAggregateObject(size_t iCount) : Cells(iCount) {}
+    // The cells are charged before they are made.
+    explicit TAggregateObject(size_t iCount)
+        : Charged(ChargeScriptMemory(iCount > SIZE_MAX / sizeof(TCell) ? SIZE_MAX : iCount * sizeof(TCell))), Cells(iCount) {}
+    ~TAggregateObject() override { CreditScriptMemory(Charged); }
 };
 
 struct TSetObject : TScriptObject {
@@ -115,6 +206,9 @@ struct TScriptClass {
 struct TExceptionObject : TScriptObject {
     const TScriptClass* Class;
     std::string Message;
+    // Raised by RaiseException: its TIFException value and parameter; -1 for the exceptions of classes.
+    int Type = -1;
+    std::string Param;
     TExceptionObject(const TScriptClass* iClass, std::string iMessage) : Class(iClass), Message(std::move(iMessage)) {}
 };
 
@@ -134,7 +228,9 @@ using TNativeRef = TScriptRef<TNativeObject>;
 // A WideString's UTF-16 text; an empty WideString is a cell without an object.
 struct TWideStringObject : TScriptObject {
     std::u16string S;
-    explicit TWideStringObject(std::u16string iText) : S(std::move(iText)) {}
+    size_t Charged;
+    explicit TWideStringObject(std::u16string iText) : S(std::move(iText)), Charged(ChargeScriptMemory(2 * S.capacity())) {}
+    ~TWideStringObject() override { CreditScriptMemory(Charged); }
 };
 
 // The value of a Variant: a type tag and the value of that type. A Variant

@@ -370,8 +370,11 @@ TObjectRef VariantOperation(TVariantOp iOp, const TVariantObject* a, const TVari
     bool text = a->Kind == TVariantObject::String || b->Kind == TVariantObject::String;
     switch (iOp) {
     case TVariantOp::Add:
-        if (a->Kind == TVariantObject::String && b->Kind == TVariantObject::String)
+        if (a->Kind == TVariantObject::String && b->Kind == TVariantObject::String) {
+            // Variant texts count against the script's memory too, checked before they are joined.
+            CheckScriptMemory(a->S.size() + b->S.size());
             return MakeVariant(TVariantObject::String, 0, 0, a->S + b->S);
+        }
         [[fallthrough]];
     case TVariantOp::Sub:
     case TVariantOp::Mul: {
@@ -694,6 +697,25 @@ bool TVariantLibrary::VarIsEmpty(const TVariantRef& V)
 std::string TVariantLibrary::VarToStr(const TVariantRef& V)
 {
     return VarIsNull(V) ? std::string() : VariantToString(V.Get());
+}
+
+} // namespace korvandi
+
+namespace korvandi {
+
+// The type code of the value: varInteger for whole numbers an Integer holds, varInt64 for others.
+int64_t TVariantLibrary::VarType(const TVariantRef& V)
+{
+    if (!V)
+        return 0x0000; // varEmpty
+    switch (V->Kind) {
+    case TVariantObject::Null: return 0x0001;
+    case TVariantObject::Integer: return V->I >= INT32_MIN && V->I <= INT32_MAX ? 0x0003 : 0x0014;
+    case TVariantObject::Float: return 0x0005;
+    case TVariantObject::String: return 0x0100;
+    case TVariantObject::Boolean: return 0x000B;
+    }
+    return 0x0000;
 }
 
 } // namespace korvandi

@@ -169,6 +169,16 @@ public:
         return true;
     }
     void Signal(int iSignal) { kill(fChild, iSignal); }
+    pid_t Pid() const { return fChild; }
+    // Whether the REST remote answers a request now.
+    bool Answers() {
+        try {
+            fClient.Get(fBase + "/status/onair");
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
     // The exit status once the process has ended (within iLimit), or -1
     // when it did not end or did not exit normally.
     int WaitForExit(std::chrono::seconds iLimit = 30s) {
@@ -195,6 +205,37 @@ void ExpectOrderlyEnd(const TStation& iStation) {
     EXPECT_EQ(config->ReadInteger("position", "MainWindow", "Width", 0), 992);
     EXPECT_EQ(config->ReadInteger("position", "MainWindow", "Height", 0), 681);
     EXPECT_FALSE(std::filesystem::exists(iStation.SocketFile()));
+}
+
+// The peak resident memory of a process in kB (VmHWM), or -1.
+long PeakMemoryKB(pid_t iPid) {
+    const std::string status = ReadWholeFile("/proc/" + std::to_string(iPid) + "/status");
+    const size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+// A script that doubles a text forty times fails at its memory bound (1 GiB
+// by default) with its own "Out of memory", while the program plays on,
+// answers its remote and ends normally.
+TEST(OnAirProcess, AScriptThatTakesAllMemoryFailsAloneAndTheProgramPlaysOn) {
+    TStation station;
+    TOnAirProcess program(station, "");
+    ASSERT_TRUE(program.WaitForRemote());
+    ASSERT_TRUE(program.Play(station));
+    const std::string script = station.DataFolder() + "doubling.kvs";
+    std::ofstream(script) << "var s: string; i: Integer;\nbegin\n  s := 'x';\n  for i := 1 to 40 do\n    s := s + s;\nend.";
+    program.Execute("RUNSCRIPT " + script);
+    const std::string error = "Error running script " + script + ": Runtime error: (5,5) Out of memory";
+    for (auto giveUp = std::chrono::steady_clock::now() + 60s;
+         ReadWholeFile(station.LogFile()).find(error) == std::string::npos; std::this_thread::sleep_for(100ms))
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << ReadWholeFile(station.LogFile());
+    EXPECT_TRUE(program.Answers());
+    const long peak = PeakMemoryKB(program.Pid());
+    EXPECT_GT(peak, 0);
+    // The script's gibibyte and the program's own memory, no more.
+    EXPECT_LT(peak, 1536L << 10) << "kB at the peak";
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.WaitForExit(), 0);
 }
 
 // Each close goes through the questions a user answers with the keyboard:

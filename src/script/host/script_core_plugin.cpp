@@ -15,6 +15,7 @@
 #include "core/contracts/playout_contracts.h"
 #include "core/instance/database_list.h"
 #include "platform/clock.h"
+#include "script/script_stdlib.h"
 #include "script/host/script_core_functions.h"
 #include "script/host/script_plugins.h"
 #include "script/host/script_core_objects.h"
@@ -41,9 +42,9 @@ void DeclarePlainFunctions(IKorvandiScript& iScript) {
                         "function SecondsToTimeValue(iSeconds: double): TTimeValue;");
     iScript.AddFunction([](TNativeArgs& a) { a.ResultFloat(a.Float(0)); },
                         "function TimeValueToSeconds(iValue: TTimeValue): double;");
-    iScript.AddFunction([](TNativeArgs& a) { a.ResultFloat(std::exp(a.Float(0))); },
+    iScript.AddFunction([](TNativeArgs& a) { a.ResultFloat(TStandardLibrary::Exp(a.Float(0))); },
                         "function Exp(const X: Extended): Extended;");
-    iScript.AddFunction([](TNativeArgs& a) { a.ResultFloat(std::log(a.Float(0))); },
+    iScript.AddFunction([](TNativeArgs& a) { a.ResultFloat(TStandardLibrary::Ln(a.Float(0))); },
                         "function Ln(const X: Extended): Extended;");
     iScript.AddFunction([](TNativeArgs& a) { a.ResultStr(FormatScriptTimeValue(a.Str(0), a.Bool(1), a.Float(2))); },
                         "function FormatTimeValue(iFormat: string; iTruncate: boolean; iValue: TTimeValue): string;");

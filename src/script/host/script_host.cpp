@@ -6,6 +6,7 @@
 #include <shared_mutex>
 
 #include "core/base/system_log.h"
+#include "core/config/configuration.h"
 #include "core/object/factory.h"
 #include "core/object/factory_class.h"
 #include "core/object/message_dispatcher.h"
@@ -18,6 +19,11 @@ namespace korvandi {
 
 TKorvandiScript::TKorvandiScript(TRef<IInstanceData> iInstance) : fInstance(std::move(iInstance))
 {
+    // The memory a script's strings and arrays may hold: past it the script fails with "Out of memory".
+    if (TRef<IConfiguration> config = fInstance ? fInstance->GetConfig() : nullptr) {
+        int32_t megabytes = config->ReadInteger(kScriptLimitsCategory, kScriptLimitsSection, kScriptMemoryKey, kDefaultScriptMemoryMB);
+        fEngine.RuntimeLimits.MaxMemory = size_t(megabytes > 0 ? megabytes : kDefaultScriptMemoryMB) << 20;
+    }
     try {
         RegisterPlugins();
     } catch (...) {

@@ -30,6 +30,13 @@
 
 namespace korvandi {
 
+// The bound of a script's memory (its strings and arrays together), in MiB:
+// category "scripting", section "Scripts", key "MaxMemoryMB".
+inline constexpr const char* kScriptLimitsCategory = "scripting";
+inline constexpr const char* kScriptLimitsSection = "Scripts";
+inline constexpr const char* kScriptMemoryKey = "MaxMemoryMB";
+inline constexpr int32_t kDefaultScriptMemoryMB = 1024;
+
 class IKorvandiScript;
 class TKorvandiScript;
 

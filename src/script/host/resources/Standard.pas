@@ -48,3 +48,37 @@ function Pi: Double;
 function Power(Base, Exponent: Double): Double;
 function IntPower(Base: Double; Exponent: Integer): Double;
 function Hypot(X, Y: Double): Double;
+
+// The routines and types of the dialect's own standard set. The Boolean
+// types of other widths, PChar and NativeString are the types scripts hold
+// such values in; NativeInt is the width of a pointer here.
+type
+  ByteBool = Boolean;
+  WordBool = Boolean;
+  LongBool = Boolean;
+  PChar = string;
+  NativeString = string;
+  NativeInt = Int64;
+  OleVariant = Variant;
+  TIFException = (ErNoError, erCannotImport, erInvalidType, ErInternalError, erInvalidHeader, erInvalidOpcode,
+    erInvalidOpcodeParameter, erNoMainProc, erOutOfGlobalVarsRange, erOutOfProcRange, ErOutOfRange,
+    erOutOfStackRange, ErTypeMismatch, erUnexpectedEof, erVersionError, ErDivideByZero, ErMathError,
+    erCouldNotCallProc, erOutofRecordRange, erOutOfMemory, erException, erNullPointerException,
+    erNullVariantError, erInterfaceNotSupported, erCustomError);
+
+function PadL(const S: string; I: Integer): string;
+function PadR(const S: string; I: Integer): string;
+function PadZ(const S: string; I: Integer): string;
+function Replicate(C: Char; I: Integer): string;
+function StrGet(var S: string; I: Integer): Char;
+function StrGet2(const S: string; I: Integer): Char;
+procedure StrSet(C: Char; I: Integer; var S: string);
+function WStrGet(var S: WideString; I: Integer): WideChar;
+procedure WStrSet(C: WideChar; I: Integer; var S: WideString);
+function AnsiUpperCase(const S: string): string;
+function AnsiLowerCase(const S: string): string;
+function UIntToStr(Value: Cardinal): string;
+function Int64ToStr(Value: Int64): string;
+function UInt64ToStr(Value: Int64): string;
+function ExceptionToString(Er: TIFException; const Param: string): string;
+procedure RaiseException(Ex: TIFException; const Param: string);
