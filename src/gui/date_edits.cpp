@@ -101,7 +101,10 @@ public:
         }
     }
 
-    QString Result() const { return fResult; }
+    QString Result() {
+        FlushLiteral();
+        return fResult;
+    }
 
 private:
     static bool StartsWith(const std::string& iText, size_t iAt, const char* iWord) {
@@ -117,17 +120,23 @@ private:
                 return true;
         return false;
     }
-    void Field(const QString& iField) { fResult += iField; }
-    // Literal text goes in single quotes, a quote in it doubled.
-    void Literal(const std::string& iText) {
-        if (iText.empty()) return;
-        QString text = QString::fromStdString(iText);
-        text.replace('\'', "''");
-        fResult += '\'' + text + '\'';
+    void Field(const QString& iField) {
+        FlushLiteral();
+        fResult += iField;
+    }
+    // Literal text goes in single quotes, a quote in it doubled; neighbouring
+    // literals share one pair of quotes (two quotes in a row stand for one).
+    void Literal(const std::string& iText) { fLiteral += QString::fromStdString(iText); }
+    void FlushLiteral() {
+        if (fLiteral.isEmpty()) return;
+        fLiteral.replace('\'', "''");
+        fResult += '\'' + fLiteral + '\'';
+        fLiteral.clear();
     }
 
     const TFormatSettings& fSettings;
     QString fResult;
+    QString fLiteral;
     bool fAfterHour = false;
 };
 
