@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -168,6 +169,59 @@ TEST_F(LayoutMainFormTest, ACartWallOfItsOwnIsPlacedLastAndNotRegistered) {
     form->CartWallForm()->hide();
 }
 
+// Without a layout file (a new data folder) the designer's objects take the
+// automatic arrangement: apart from one another, within the window, none
+// under the designer, and following the window's size until the designer
+// moves one of them.
+TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBesideTheDesigner) {
+    MakeInstance("[General]\nPlaylistCount=2\n[Playlist0]\nPlayerCount=2\n[Playlist1]\nPlayerCount=1\n");
+    fInstance->GetConfig()->WriteOnOff("gui", "ProgressBar", "Enabled", true);
+    fInstance->GetConfig()->WriteOnOff("gui", "Cartwall", "VisibleAtStartup", true);
+    fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "SaveConfirmation", false);
+    ASSERT_FALSE(std::filesystem::exists(fData.Path() + "config/layout.ini"));
+    TScriptedPrompts prompts;
+    const std::unique_ptr<TLayoutMainForm> form = ShowForm(true);
+    TLayoutDesignerForm& designer = *form->LayoutDesignerForm();
+    const auto check = [&](const std::string& iWhen) {
+        SCOPED_TRACE(iWhen);
+        std::map<std::string, QRect> placed = Placed(*form);
+        placed["Browser"] = form->BrowserHost()->geometry();
+        EXPECT_EQ(placed.size(), 9u);
+        const QRect client(0, 0, form->width(), form->height() - form->StatusBar()->height());
+        const QRect designerArea(form->mapFromGlobal(designer.frameGeometry().topLeft()),
+                                 designer.frameGeometry().size());
+        for (auto a = placed.begin(); a != placed.end(); ++a) {
+            EXPECT_TRUE(client.contains(a->second)) << a->first;
+            EXPECT_GT(a->second.height(), 10) << a->first;
+            EXPECT_FALSE(a->second.intersects(designerArea)) << a->first;
+            for (auto b = std::next(a); b != placed.end(); ++b)
+                EXPECT_FALSE(a->second.intersects(b->second)) << a->first << " " << b->first;
+        }
+        // The playlists share the left area above the cart wall and keep at least half of it.
+        EXPECT_LE(std::abs(placed["Playlist0"].height() - placed["Playlist1"].height()), 1);
+        EXPECT_GE(placed["Playlist0"].height() + placed["Playlist1"].height(), placed["Cartwall"].height());
+        EXPECT_GT(placed["Playlist0"].width(), kLayoutDefaultWidth);
+        EXPECT_EQ(placed["Toolbar"].topLeft(), QPoint(0, 0));
+        return placed;
+    };
+    check("at the first show");
+    test::SaveScreenshot(*form, "designer_new_data_folder");
+    form->resize(1200, 760);
+    RunGuiUntilIdle();
+    const std::map<std::string, QRect> wide = check("wider");
+    EXPECT_EQ(wide.at("Browser").right(), 1199);
+
+    // Once the designer moved an object, the window's size no longer moves them.
+    designer.ObjectList()->setCurrentRow(0);
+    designer.LeftBox()->setValue(designer.LeftBox()->value() + 5);
+    ASSERT_TRUE(designer.Modified());
+    const std::map<std::string, QRect> moved = Placed(*form);
+    form->resize(1000, 700);
+    RunGuiUntilIdle();
+    EXPECT_EQ(Placed(*form), moved);
+    form->hide();
+}
+
 // The layout module enters both modes; each runs the on-air start with the
 // layout window, the designer's beside it in its mode only.
 TEST_F(LayoutMainFormTest, TheLayoutModesRunTheLayoutWindow) {
@@ -220,6 +274,7 @@ TEST_F(LayoutMainFormTest, TheLayoutModesRunTheLayoutWindow) {
 // cannot be loaded is reported and the window goes on without it.
 TEST_F(LayoutMainFormTest, TheSkinBackgroundOrItsError) {
     MakeInstance(kOnePlaylistTwoPlayers);
+    WriteConfig("layout.ini", "");
     const std::string picture = fData.Path() + "back.png";
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::magenta);
