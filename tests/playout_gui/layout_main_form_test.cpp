@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
@@ -27,6 +28,7 @@
 #include "playout/gui/layout_designer_form.h"
 #include "playout/gui/layout_main_form.h"
 #include "playout/gui/layout_skin_module.h"
+#include "playout/gui/playback_form.h"
 #include "support/widget_check.h"
 
 namespace korvandi {
@@ -170,9 +172,10 @@ TEST_F(LayoutMainFormTest, ACartWallOfItsOwnIsPlacedLastAndNotRegistered) {
 }
 
 // Without a layout file (a new data folder) the designer's objects take the
-// automatic arrangement: apart from one another, within the window, none
-// under the designer, and following the window's size until the designer
-// moves one of them.
+// automatic arrangement: apart from one another, within the window, the
+// playlists as wide as their bars, none under the designer where the window
+// is wide enough, and following the window's size until the designer moves
+// one of them.
 TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBesideTheDesigner) {
     MakeInstance("[General]\nPlaylistCount=2\n[Playlist0]\nPlayerCount=2\n[Playlist1]\nPlayerCount=1\n");
     fInstance->GetConfig()->WriteOnOff("gui", "ProgressBar", "Enabled", true);
@@ -182,7 +185,7 @@ TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBeside
     TScriptedPrompts prompts;
     const std::unique_ptr<TLayoutMainForm> form = ShowForm(true);
     TLayoutDesignerForm& designer = *form->LayoutDesignerForm();
-    const auto check = [&](const std::string& iWhen) {
+    const auto check = [&](const std::string& iWhen, bool iDesignerApart) {
         SCOPED_TRACE(iWhen);
         std::map<std::string, QRect> placed = Placed(*form);
         placed["Browser"] = form->BrowserHost()->geometry();
@@ -193,23 +196,36 @@ TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBeside
         for (auto a = placed.begin(); a != placed.end(); ++a) {
             EXPECT_TRUE(client.contains(a->second)) << a->first;
             EXPECT_GT(a->second.height(), 10) << a->first;
-            EXPECT_FALSE(a->second.intersects(designerArea)) << a->first;
+            if (iDesignerApart) EXPECT_FALSE(a->second.intersects(designerArea)) << a->first;
             for (auto b = std::next(a); b != placed.end(); ++b)
                 EXPECT_FALSE(a->second.intersects(b->second)) << a->first << " " << b->first;
         }
         // The playlists share the left area above the cart wall and keep at least half of it.
         EXPECT_LE(std::abs(placed["Playlist0"].height() - placed["Playlist1"].height()), 1);
         EXPECT_GE(placed["Playlist0"].height() + placed["Playlist1"].height(), placed["Cartwall"].height());
-        EXPECT_GT(placed["Playlist0"].width(), kLayoutDefaultWidth);
+        // The playlists keep the width their bars need.
+        for (QWidget* window : form->PlaylistForms())
+            EXPECT_GE(window->width(), qobject_cast<TPlaybackForm*>(window)->FullControlBarWidth());
         EXPECT_EQ(placed["Toolbar"].topLeft(), QPoint(0, 0));
         return placed;
     };
-    check("at the first show");
-    test::SaveScreenshot(*form, "designer_new_data_folder");
-    form->resize(1200, 760);
+    // The window's own size (it opens maximized where a window manager does that).
+    form->showNormal();
+    form->resize(992, 681);
     RunGuiUntilIdle();
-    const std::map<std::string, QRect> wide = check("wider");
-    EXPECT_EQ(wide.at("Browser").right(), 1199);
+    check("at the default size", false);
+    test::SaveScreenshot(*form, "designer_new_data_folder");
+    if (const std::string folder = test::ScreenshotFolder(); !folder.empty() && form->screen())
+        EXPECT_TRUE(form->screen()->grabWindow(0).save(QString::fromStdString(folder + "/designer_screen_default.png")));
+    // Wide enough for the playlists beside the designer: its corner stays free.
+    form->resize(1500, 760);
+    RunGuiUntilIdle();
+    const std::map<std::string, QRect> wide = check("wider", true);
+    EXPECT_EQ(wide.at("Browser").right(), 1499);
+    test::SaveScreenshot(*form, "designer_new_data_folder_wide");
+    // The whole screen, with the designer where it stands.
+    if (const std::string folder = test::ScreenshotFolder(); !folder.empty() && form->screen())
+        EXPECT_TRUE(form->screen()->grabWindow(0).save(QString::fromStdString(folder + "/designer_screen.png")));
 
     // Once the designer moved an object, the window's size no longer moves them.
     designer.ObjectList()->setCurrentRow(0);

@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <QToolBar>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "gui/window_helpers.h"
 #include "playout/gui/cart_wall_form.h"
 #include "playout/gui/layout_designer_form.h"
+#include "playout/gui/playback_form.h"
 #include "playout/gui/tool_window.h"
 
 namespace korvandi {
@@ -162,11 +164,13 @@ std::map<std::string, QRect> TLayoutMainForm::AutomaticArrangement(QSize iArea, 
     // stays free at the bottom right corner (where the designer stands).
     std::map<std::string, QRect> rects;
     const int width = std::max(iArea.width(), 200);
-    const int column = std::min(kLayoutRightColumnWidth, width / 3);
-    if (!iReserved.isEmpty() && width - std::max(column, iReserved.width()) < kLayoutMinimumLeftWidth)
-        // Too narrow for the corner beside the left area: everything stays above it.
-        return AutomaticArrangement({iArea.width(), iArea.height() - iReserved.height()}, {});
     const int height = std::max(iArea.height(), 200);
+    // The playlists keep the width their bars need, as in the automatic
+    // window, where the browser keeps its own smallest width besides.
+    const int browserMinimum =
+        fBrowserHost ? std::max(fBrowserHost->minimumWidth(), fBrowserHost->minimumSizeHint().width()) : 0;
+    const int column = std::min(std::min(kLayoutRightColumnWidth, width / 3),
+                                std::max(browserMinimum, width - PlaylistWidthNeeded()));
     const int right = std::max(column, iReserved.width());
     const int left = width - right;
 
@@ -258,15 +262,46 @@ bool TLayoutMainForm::AutomaticallyArranged() const {
     return fPlaced && !fLayoutStored && (!fLayoutDesigner || !fLayoutDesigner->Modified());
 }
 
+int TLayoutMainForm::PlaylistWidthNeeded() const {
+    int needed = 0;
+    for (QWidget* window : PlaylistForms()) {
+        if (!window) continue;
+        needed = std::max(needed, window->minimumSizeHint().width());
+        if (auto* playlist = qobject_cast<TPlaybackForm*>(window))
+            needed = std::max(needed, playlist->FullControlBarWidth());
+    }
+    return needed;
+}
+
 void TLayoutMainForm::Arrange() {
     const int statusHeight = fStatusBar && !fStatusBar->isHidden() ? fStatusBar->height() : 0;
     const QSize client(width(), height() - statusHeight);
     QSize reserved;
     if (fLayoutDesigner) {
-        // The designer stands in the bottom right corner of the client area.
         const QSize designer = fLayoutDesigner->frameGeometry().size();
-        reserved = designer.boundedTo(client);
-        fLayoutDesigner->move(mapToGlobal(QPoint(client.width() - reserved.width(), client.height() - reserved.height())));
+        const QRect frame = frameGeometry();
+        const QScreen* screen = this->screen();
+        const QRect available = screen ? screen->availableGeometry() : QRect();
+        if (available.isValid() && frame.right() + designer.width() <= available.right()) {
+            // Room on the screen: the designer stands beside the window.
+            fLayoutDesigner->move(frame.right() + 1, frame.top());
+        } else if (client.width() - designer.width() >= PlaylistWidthNeeded()) {
+            // In the window's bottom right corner, which the arrangement leaves free.
+            reserved = designer.boundedTo(client);
+            fLayoutDesigner->move(
+                mapToGlobal(QPoint(client.width() - reserved.width(), client.height() - reserved.height())));
+        } else if (available.isValid()) {
+            // The designer goes to the screen's bottom right corner; the part
+            // of the window under it stays free as long as the playlists keep
+            // the width their bars need.
+            const QPoint at(available.right() + 1 - designer.width(), available.bottom() + 1 - designer.height());
+            fLayoutDesigner->move(at);
+            const QPoint corner = mapToGlobal(QPoint(client.width(), client.height()));
+            const QSize under(corner.x() - at.x(), corner.y() - at.y());
+            if (under.width() > 0 && under.height() > 0 &&
+                client.width() - under.width() >= PlaylistWidthNeeded())
+                reserved = under.boundedTo(client);
+        }
     }
     fArrangement = AutomaticArrangement(client, reserved);
 }
@@ -287,6 +322,10 @@ void TLayoutMainForm::PlaceAtFirstShow() {
     // places, and keep to it while the window's size changes until the
     // designer moves one.
     fLayoutStored = Instance()->GetConfig()->ConfigExists(kLayoutConfigCategory);
+    if (!fLayoutStored && fLayoutDesigner && !Instance()->GetConfig()->SectionExists(kPositionCategory, kMainWindowSection))
+        // A window placed nowhere yet starts at the screen's top left, leaving
+        // the designer the most room at the other side.
+        if (const QScreen* screen = this->screen()) move(screen->availableGeometry().topLeft());
     if (!fLayoutStored) {
         Arrange();
         // The progress bar was placed while the window was made.

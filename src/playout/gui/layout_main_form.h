@@ -53,9 +53,6 @@ inline constexpr int kLayoutDefaultHeight = 100;
 // The width of the right column (browser and screen objects) of the
 // automatic arrangement used without a layout file.
 inline constexpr int kLayoutRightColumnWidth = 276;
-// The narrowest left area beside a designer in the bottom right corner;
-// in a narrower window the designer's height stays free across the bottom.
-inline constexpr int kLayoutMinimumLeftWidth = 320;
 
 // One stored key: iText as an integer, else iDefault (missing, empty, not a
 // number, beyond 32 bits). A coordinate is kept within the window system's
@@ -117,9 +114,13 @@ private:
     std::map<std::string, QWidget*> LayoutObjects() const;
     // Without a layout file, until the designer moves an object.
     bool AutomaticallyArranged() const;
-    // The automatic arrangement for the window's size; the designer goes to
-    // the corner the arrangement leaves free.
+    // The automatic arrangement for the window's size. The designer goes
+    // beside the window where the screen has room, else into the window's
+    // bottom right corner, which the arrangement then leaves free, as long
+    // as the playlists keep the width their bars need.
     void Arrange();
+    // The widest of the playlist windows' needs (their bars included).
+    int PlaylistWidthNeeded() const;
 
     bool fDesigner = false;
     bool fPlaced = false;
