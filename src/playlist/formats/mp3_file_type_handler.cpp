@@ -250,8 +250,9 @@ bool ReadWAVItemTags(IFilePlaylistItem& iItem, const std::string& iFilename) {
     if (!FileExists(iFilename))
         throw Exception(fmt::format(fmt::runtime(kCannotReadFile), HideURLCredentials(iFilename)));
     TagLib::RIFF::WAV::File file(iFilename.c_str(), false);
-    if (!file.isValid())
-        throw Exception(fmt::format(fmt::runtime(kCannotReadFile), HideURLCredentials(iFilename)));
+    // A file the tag library cannot take (RF64, an odd chunk) carries none of
+    // our tags; the decoder may still play it and its native tags be read.
+    if (!file.isValid()) return false;
     return file.hasID3v2Tag() && LoadItemDataFrames(*file.ID3v2Tag(), iItem);
 }
 

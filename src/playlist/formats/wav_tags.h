@@ -11,7 +11,7 @@
 namespace korvandi {
 
 // Loads the item from the item data of the file's ID3v2 chunk; false when
-// the file has none. Raises when the file cannot be read as a WAVE file.
+// the file has none or the tag library cannot read it. Raises for a missing file.
 bool ReadWAVItemTags(IFilePlaylistItem& iItem, const std::string& iFilename);
 // Writes the item's tags into the file (through a copy that replaces it).
 void WriteWAVItemTags(IFilePlaylistItem& iItem, const std::string& iFilename);
