@@ -16,6 +16,7 @@
 #include "core/base/text.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
+#include "playlist/formats/wav_tags.h"
 
 namespace korvandi {
 
@@ -349,7 +350,9 @@ void TBassFileTypeHandler::SetItem(const TRef<IFilePlaylistItem>& iItem) {
         }
     }
     std::string extension = std::filesystem::path(filename).extension().string();
+    const bool local = iItem && iItem->GetLocationType() == fltLocal;
     TWriteLock lock(*fLock);
+    fLocal = local;
     fFilename = filename;
     fOpened = opened;
     fDuration = duration;
@@ -365,7 +368,43 @@ TFileTypeHandlerCapabilities TBassFileTypeHandler::GetCapabilities() {
     if (!fOpened) return {};
     TFileTypeHandlerCapabilities result{fthcReadDuration};
     if (fFormat != tfNone || fIsWAV) result.Include(fthcReadNativeTags).Include(fthcGetTagData);
+    // A local WAVE file carries the program's tags in its ID3v2 chunk.
+    if (fLocal && fIsWAV && fFormat == tfWAV) result.Include(fthcReadTags).Include(fthcWriteTags);
     return result;
+}
+
+bool TBassFileTypeHandler::WAVTagsWritable() {
+    TReadLock lock(*fLock);
+    return fOpened && fLocal && fIsWAV && fFormat == tfWAV;
+}
+
+bool TBassFileTypeHandler::ReadTags() {
+    if (!WAVTagsWritable()) throw Exception(kReadTagsNotSupported);
+    TRef<IFilePlaylistItem> item = Item();
+    TUpdateBracket bracket(*item);
+    std::string filename;
+    {
+        TReadLock lock(*fLock);
+        filename = fFilename;
+    }
+    return ReadWAVItemTags(*item, filename);
+}
+
+void TBassFileTypeHandler::WriteTags() {
+    if (!WAVTagsWritable()) throw Exception(kWriteTagsNotSupported);
+    TRef<IFilePlaylistItem> item = Item();
+    TUpdateBracket bracket(*item);
+    std::string filename;
+    {
+        TReadLock lock(*fLock);
+        filename = fFilename;
+    }
+    WriteWAVItemTags(*item, filename);
+    // The tag lines read before are those of the file as it was.
+    TWriteLock lock(*fLock);
+    fTagsLoaded = false;
+    fTagList.clear();
+    fChunks = {};
 }
 
 void TBassFileTypeHandler::ReadDuration() {

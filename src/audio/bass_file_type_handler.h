@@ -5,7 +5,8 @@
 // (Ogg Vorbis, FLAC, FLAC in Ogg), MP4 metadata, and the INFO, bext and DISP
 // chunks of WAVE files, whose INFO entries also carry cue positions. It
 // answers every file item with a low score, so the handlers of particular
-// formats win where they apply. Tags are not written.
+// formats win where they apply. Tags are written into local WAVE files only
+// (wav_tags.h).
 //
 // Attributes read from tags are stored under fixed English names, so stored
 // items read the same whatever language the interface speaks.
@@ -29,6 +30,10 @@ public:
     void SetItem(const TRef<IFilePlaylistItem>& iItem) override;
     TFileTypeHandlerCapabilities GetCapabilities() override;
     void ReadDuration() override;
+    // Local WAVE files only: the item data of the file's ID3v2 chunk.
+    bool ReadTags() override;
+    // Local WAVE files only: the ID3v2 chunk and the INFO list's artist and comment.
+    void WriteTags() override;
     void ReadNativeTags() override;
     // The value of the tag line named iTag (letter case ignored); empty when there is none.
     std::string GetTagData(const std::string& iTag) override;
@@ -46,7 +51,10 @@ private:
     void LoadTags();
     std::string TagValue(const std::string& iName);
 
+    bool WAVTagsWritable();
+
     bool fOpened = false;
+    bool fLocal = false;
     double fDuration = 0;
     TTagFormat fFormat = tfNone;
     bool fIsWAV = false;

@@ -682,18 +682,18 @@ void TConfigForm::Cancel() {
     close();
 }
 
-void TConfigForm::showEvent(QShowEvent* iEvent) {
-    QWidget::showEvent(iEvent);
-    if (!fFirstShow) return;
-    fFirstShow = false;
-    // Once the window is up: the errors of the start, then the password.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            ShowInitializationErrors();
-            CheckPassword();
-        },
-        Qt::QueuedConnection);
+void TConfigForm::setVisible(bool iVisible) {
+    if (iVisible && fFirstShow) {
+        fFirstShow = false;
+        // Nothing of the configuration shows before the password was given:
+        // first the errors of the start, then the password.
+        ShowInitializationErrors();
+        if (!CheckPassword()) {
+            close();
+            return;
+        }
+    }
+    QWidget::setVisible(iVisible);
 }
 
 void TConfigForm::keyPressEvent(QKeyEvent* iEvent) {
@@ -720,12 +720,12 @@ void TConfigForm::ShowInitializationErrors() {
     ShowSystemLogViewerModal(this, fInstance);
 }
 
-void TConfigForm::CheckPassword() {
+bool TConfigForm::CheckPassword() {
     const TRef<IConfiguration> config = fInstance->GetConfig();
     const std::string password =
         config ? config->ReadPassword(kPasswordsCategory, kPasswordsSection, kConfigPasswordKey, "")
                : std::string();
-    if (!korvandi::CheckPassword(password)) close();
+    return korvandi::CheckPassword(password);
 }
 
 } // namespace korvandi

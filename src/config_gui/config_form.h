@@ -85,8 +85,12 @@ public:
     QPushButton* CancelButton() const { return fCancelButton; }
     const std::vector<TBaseConfigPageForm*>& ModulePages() const { return fModulePages; }
 
+    // The first show asks for the configuration password (after saying how
+    // many errors the start logged) before the window appears; a refused
+    // password leaves it hidden and closed.
+    void setVisible(bool iVisible) override;
+
 protected:
-    void showEvent(QShowEvent* iEvent) override;
     // Return and Enter that no control took press "Save", Escape "Cancel".
     void keyPressEvent(QKeyEvent* iEvent) override;
 
@@ -103,7 +107,8 @@ private:
     void MenuChanged(QTreeWidgetItem* iNode);
     void LoadPlaylistPage();
     void LoadPlayerPage();
-    void CheckPassword();
+    // False when the user cancelled the password prompt.
+    bool CheckPassword();
     void ShowInitializationErrors();
 
     TRef<IInstanceData> fInstance;

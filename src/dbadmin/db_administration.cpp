@@ -1,6 +1,7 @@
 #include "dbadmin/db_administration.h"
 
 #include <algorithm>
+#include <map>
 #include <regex>
 
 #include <fmt/format.h>
@@ -235,8 +236,18 @@ void TDBAdministration::SaveCategories() {
 
 std::vector<TDBStorageListRow> TDBAdministration::Storages() {
     std::vector<TDBStorageListRow> rows = NumberedEntries<TDBStorageListRow>(*fDB.GetStorages());
-    for (TDBStorageListRow& row : rows)
+    std::map<int, int64_t> counts;
+    {
+        TReadBracket bracket(fDB);
+        TRef<ISQLResultSet> result = fDB.GetConnection()->CreateStatement()->ExecuteQuery(
+            "SELECT storage, COUNT(*) FROM item_filenames GROUP BY storage");
+        while (result->Next())
+            counts[result->GetInt(1)] = result->GetLong(2);
+    }
+    for (TDBStorageListRow& row : rows) {
         row.Folder = fDB.GetStorageLocation(row.Number);
+        if (const auto found = counts.find(row.Number); found != counts.end()) row.ItemCount = found->second;
+    }
     return rows;
 }
 

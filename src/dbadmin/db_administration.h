@@ -80,12 +80,13 @@ struct TDBStorageFields {
     std::string ImportFolder; // relative to the local folder, else to the default location
 };
 
-// A row of the storage list: the number, the name and the folder the files
-// are found in on this computer.
+// A row of the storage list: the number, the name, the folder the files
+// are found in on this computer and how many item files it holds.
 struct TDBStorageListRow {
     int Number = 0;
     std::string Name;
     std::string Folder;
+    int64_t ItemCount = 0;
 };
 
 // "hh:nn:ss", the hours going past 23.

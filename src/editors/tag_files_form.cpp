@@ -1,7 +1,9 @@
 #include "editors/tag_files_form.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStandardPaths>
@@ -35,6 +37,13 @@ IDragDataProvider* PlaylistProvider(const QMimeData* iData) {
 
 } // namespace
 
+std::string TTagFilesForm::StartFolder() {
+    // The desktop folder, else the home folder where there is no desktop folder.
+    for (const QString& folder : {QStandardPaths::writableLocation(QStandardPaths::DesktopLocation), QDir::homePath()})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder.toStdString();
+    return kTagStartFolder;
+}
+
 TTagFilesForm::TTagFilesForm(const TRef<IInstanceData>& iInstance) : QWidget(nullptr), fInstance(iInstance) {
     setWindowTitle(Text(_(kTagFormCaption)));
     resize(1100, 700);
@@ -64,8 +73,7 @@ TTagFilesForm::TTagFilesForm(const TRef<IInstanceData>& iInstance) : QWidget(nul
     fBrowserHost->show();
     fBrowserHost->SetOnAddPlaylist(
         [this](QObject*, const TRef<IPlaylist>& iPlaylist, uint8_t) { OpenPlaylist(iPlaylist); });
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    fBrowserHost->AddDirectoryBrowser("+" + (desktop.isEmpty() ? std::string(kTagStartFolder) : desktop.toStdString()));
+    fBrowserHost->AddDirectoryBrowser("+" + StartFolder());
 
     ShowInitializationErrors();
 }

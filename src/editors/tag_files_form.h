@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string>
+
 #include "core/base/interfaced_object.h"
 #include "core/object/instance_data.h"
 #include "gui/base_main_window_class.h"
@@ -32,7 +34,7 @@ inline constexpr const char* kTagFormCaption = "KorvandiTag";
 inline constexpr const char* kTagWindowSection = "TagMain";
 inline constexpr const char* kTagHintText = "Double click an audio file to start tagging.";
 inline constexpr const char* kTagInitErrorsText = "%d error(s) occured during initialization.";
-// The folder of the pane the window opens with.
+// The folder of the pane the window opens with when neither the desktop nor the home folder exists.
 inline constexpr const char* kTagStartFolder = "Desktop";
 
 class TTagFilesForm final : public QWidget {
@@ -43,6 +45,8 @@ public:
     ~TTagFilesForm() override;
 
     TBaseBrowserHostForm* BrowserHost() const { return fBrowserHost; }
+    // The folder the window's tree opens on: the desktop folder, else the home folder.
+    static std::string StartFolder();
     QWidget* BrowserPanel() const { return fBrowserPanel; }
     QWidget* RightPanel() const { return fRightPanel; }
     // The dialog shown in the right panel, or null.

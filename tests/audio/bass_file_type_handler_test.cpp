@@ -162,8 +162,10 @@ TEST_F(FileTypeHandlerTest, WaveChunksGiveTitleArtistCommentCuePointsAndAttribut
                                           {"INAM", "and that was it"}},
                                          Bext("Bext title", "Bext originator") + Disp("Display title")));
     TRef<TBassFileTypeHandler> handler = Read(file, {fioImportTags});
-    EXPECT_EQ(handler->GetCapabilities(),
-              (TFileTypeHandlerCapabilities{fthcReadDuration, fthcReadNativeTags, fthcGetTagData}));
+    // A local WAVE file also carries the program's own tags.
+    EXPECT_EQ(handler->GetCapabilities(), (TFileTypeHandlerCapabilities{fthcReadDuration, fthcReadTags, fthcWriteTags,
+                                                                        fthcReadNativeTags, fthcGetTagData}));
+    EXPECT_FALSE(handler->ReadTags()); // none written yet
     EXPECT_DOUBLE_EQ(fItem->GetDuration(), 180);
     EXPECT_EQ(fItem->GetTitle(), "Display title"); // DISP wins over bext
     EXPECT_EQ(Artists(), "Info Artist");           // INFO wins over bext

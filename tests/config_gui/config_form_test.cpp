@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <set>
@@ -18,6 +20,7 @@
 #include "core/instance/audio_device_list.h"
 #include "core/object/factory.h"
 #include "gui/gui_categories.h"
+#include "gui/password_form.h"
 #include "playout/playback_control.h"
 #include "playout/playback_engine.h"
 
@@ -384,4 +387,34 @@ TEST_F(ConfigFormTest, BuiltInPagesAreMadeInTheirFixedOrder) {
     for (TBaseConfigPageForm* page : fForm->ModulePages())
         if (made.size() < program.size()) made.push_back(page->FormClass().GetClassName());
     EXPECT_EQ(made, program);
+}
+
+// With a configuration password the window stays hidden until the password
+// was given; a cancelled prompt leaves it hidden and closed.
+TEST_F(ConfigFormTest, TheWindowShowsOnlyAfterThePasswordWasGiven) {
+    WriteConfig("passwords.ini", "[Passwords]\nConfig=s3cret\n");
+    for (const bool give : {true, false}) {
+        SCOPED_TRACE(give);
+        TConfigForm& form = OpenForm();
+        bool visibleWhileAsked = true;
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto* prompt = qobject_cast<TPasswordCheckForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(prompt, nullptr);
+            asked = true;
+            visibleWhileAsked = form.isVisible();
+            if (give) {
+                prompt->PasswordEdit()->setText("s3cret");
+                prompt->accept();
+            } else {
+                prompt->reject();
+            }
+        });
+        form.show();
+        RunGuiUntilIdle();
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(visibleWhileAsked);
+        EXPECT_EQ(form.isVisible(), give);
+        CloseForm();
+    }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -195,6 +196,20 @@ TEST_F(DBAdminConfigFormTest, LocalStoragesArePickedAsFoldersAndKeptWhileInUse) 
     ASSERT_EQ(fPrompts.Messages.size(), 1u);
     EXPECT_EQ(fPrompts.Messages[0].Text, kStorageInUse);
     EXPECT_EQ(form.StorageList()->topLevelItemCount(), 1);
+    {
+        // The page counts each storage's files in a column of its own, fully in view.
+        RunSQLite(fData.File("music.db"),
+                  "INSERT INTO items (idx, title) VALUES (2, 'y'); "
+                  "INSERT INTO item_filenames (item, storage, filename) VALUES (2, 1, 'y.mp3')");
+        TLiteDBAdminConfigForm second(nullptr, *db);
+        QTreeWidget& list = *second.StorageList();
+        EXPECT_EQ(list.headerItem()->text(1).toStdString(), "Items");
+        EXPECT_EQ(Texts(list, 1), std::vector<std::string>{"2"});
+        EXPECT_TRUE(list.topLevelItem(0)->textAlignment(1) & Qt::AlignRight);
+        LooksRight(second, "db_admin_storages");
+        EXPECT_EQ(list.header()->sectionSize(1), 80);
+        EXPECT_EQ(list.header()->sectionViewportPosition(1) + 80, list.viewport()->width());
+    }
     RunSQLite(fData.File("music.db"), "DELETE FROM item_filenames");
     form.StorageList()->setCurrentItem(form.StorageList()->topLevelItem(0));
     form.RemoveStorageButton()->click();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
 
 #include "core/base/strings_adapter.h"
 #include "core/object/factory.h"
@@ -13,6 +15,7 @@
 #include "dbadmin/gui/db_item_tree_view.h"
 #include "dbadmin/gui/db_main_window_class.h"
 #include "dbadmin/gui/db_storage_tree_view.h"
+#include "gui/date_edits.h"
 #include "support/widget_check.h"
 
 namespace korvandi::test {
@@ -182,6 +185,41 @@ TEST(DBComboFillers, FoldersIndentAndTheIndexIsHeldWithinTheEntries) {
     QComboBox box3;
     FillComboBox(*TStringsAdapter::Create(empty), box3, 10);
     EXPECT_EQ(box3.currentIndex(), -1);
+}
+
+// A date picker shows the same text as the program's own date formatting,
+// whatever the conventions: separators, field order, names and quoted text.
+TEST(DBDatePickers, ShowTheTextOfTheProgramsDateFormatting) {
+    struct TCase {
+        const char* Short;
+        const char* Long;
+        const char* Separator;
+    };
+    const TCase cases[] = {
+        {"mm/dd/yy", "dddd, mmmm d, yyyy", "/"},
+        {"dd/mm/yyyy", "dddd, d mmmm yyyy", "."},
+        {"yyyy/mm/dd", "yyyy'年'mmmm d'日' dddd", "-"},
+        {"d/m/yy", "ddd d mmm yyyy", "/"},
+    };
+    const TDateTime monday = *TryEncodeDateTime(2026, 12, 14);
+    const TDateTime january = *TryEncodeDateTime(2027, 1, 5);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Long);
+        TFormatSettings settings;
+        settings.ShortDateFormat = c.Short;
+        settings.LongDateFormat = c.Long;
+        settings.DateSeparator = c.Separator;
+        for (const char* pattern : {"ddddd", "dddddd"}) {
+            QDateEdit edit;
+            edit.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+            edit.setDisplayFormat(QtDateTimeFormat(pattern, settings));
+            for (const TDateTime day : {monday, january}) {
+                const TDateTimeParts parts = DecodeDateTime(day);
+                edit.setDate(QDate(parts.Year, parts.Month, parts.Day));
+                EXPECT_EQ(edit.text().toStdString(), FormatDateTime(pattern, day, settings)) << pattern;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -12,12 +12,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -31,7 +34,9 @@
 #include "dbadmin/gui/base_db_main_form.h"
 #include "dbadmin/gui/db_main_form_variants.h"
 #include "dbadmin/gui/db_main_window_class.h"
+#include "dbadmin/gui/db_item_tree_view.h"
 #include "dbadmin/gui/db_scheduler_form.h"
+#include "dbadmin/gui/db_text_playlist_tree_view.h"
 #include "gui/item_dialogs.h"
 #include "playlist/items/command_playlist_item.h"
 #include "support/widget_check.h"
@@ -154,6 +159,67 @@ protected:
     int fHour = 0;
     int fBroken = 0;
 };
+
+// At the default size and when the window is narrowed or widened: the title
+// column takes what the other columns leave (never below 100 pixels), every
+// other column keeps its width; the hour gets more height than the library on
+// the playlist tab; the date picker reads like every other date of the program.
+TEST_F(DBPlaylistTabTest, TheWindowSharesItsRoomFairlyAndShowsDatesOneWay) {
+    TBaseDBMainForm& form = Open();
+    // It opens maximized; the widths below are those of a window of its own size.
+    form.showNormal();
+    QHeaderView& header = *form.ItemList().header();
+    const auto others = [&] {
+        int width = 0;
+        for (int i = 0; i < header.count(); ++i)
+            if (i != icTitle) width += header.sectionSize(i);
+        return width;
+    };
+    const std::vector<int> kOtherWidths = {50, 60, 300, 100, 70, 120, 120};
+    for (const int windowWidth : {1000, 1400, 640, 1000}) {
+        SCOPED_TRACE(windowWidth);
+        form.resize(windowWidth, 700);
+        RunGuiUntilIdle();
+        std::vector<int> widths;
+        for (int i = 0; i < header.count(); ++i)
+            if (i != icTitle) widths.push_back(header.sectionSize(i));
+        EXPECT_EQ(widths, kOtherWidths);
+        const int free = form.ItemList().viewport()->width() - others();
+        EXPECT_EQ(header.sectionSize(icTitle), std::max(100, free));
+        if (free >= 100) {
+            // "Next Scheduled" ends at the right edge: nothing is off-screen.
+            EXPECT_EQ(header.sectionViewportPosition(icNextScheduled) + header.sectionSize(icNextScheduled),
+                      form.ItemList().viewport()->width());
+        }
+    }
+    SaveScreenshot(form, "db_main_form_library_default");
+
+    form.Tabs().setCurrentIndex(1);
+    AddToShown("Row");
+    RunGuiUntilIdle();
+    const int rowHeight = form.PlaylistView().sizeHintForRow(0);
+    ASSERT_GT(rowHeight, 0);
+    const int hourRows = form.PlaylistView().viewport()->height() / rowHeight;
+    EXPECT_GE(hourRows, 14) << form.PlaylistView().viewport()->height() << " / " << rowHeight;
+    EXPECT_GT(form.PlaylistView().height(), form.ItemList().height());
+    EXPECT_EQ(LayoutProblems(form), std::vector<std::string>{});
+    SaveScreenshot(form, "db_main_form_playlist_default");
+    // A height the user chose stays when the tabs change.
+    auto* splitter = form.findChild<QSplitter*>("splPlaylist");
+    ASSERT_TRUE(splitter);
+    const int total = splitter->sizes()[0] + splitter->sizes()[1];
+    splitter->setSizes({total - 250, 250});
+    const QList<int> chosen = splitter->sizes();
+    form.Tabs().setCurrentIndex(0);
+    RunGuiUntilIdle();
+    form.Tabs().setCurrentIndex(1);
+    RunGuiUntilIdle();
+    EXPECT_EQ(splitter->sizes(), chosen);
+
+    auto* date = form.findChild<QDateEdit*>("dtpDate");
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->text().toStdString(), FormatDateTime("dddddd", std::floor(form.GetCurrentSlot())));
+}
 
 TEST_F(DBPlaylistTabTest, PreviousAndNextCrossMidnightExactlyAlsoOnDaylightSavingChanges) {
     TScopedTimeZone zone("Europe/Berlin");

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -267,6 +268,15 @@ TEST_F(DBSetupFormsTest, EachKindOfConnectionGetsItsOwnSetupDialog) {
             pages.push_back(setup->Pages()->tabText(i));
         EXPECT_EQ(pages, c.Pages);
         EXPECT_EQ(setup->findChild<QLabel*>("lbRequiredVersion")->text(), "18");
+        // It opens on "Connection" with every tab of its strip in view.
+        setup->SetEmbedded(false);
+        setup->show();
+        RunGuiUntilIdle();
+        EXPECT_EQ(setup->Pages()->currentIndex(), 0);
+        const QTabBar& tabs = *setup->Pages()->tabBar();
+        EXPECT_LE(tabs.tabRect(tabs.count() - 1).right(), tabs.width() - 1);
+        EXPECT_GE(tabs.width(), tabs.sizeHint().width());
+        SaveScreenshot(*setup, std::string("setup_dialog_") + c.Connection);
         EXPECT_FALSE(setup->UpgradeButton()->isEnabled());
     }
 }
@@ -421,8 +431,25 @@ TEST_F(DBSetupFormsTest, ThePostgresDialogSetsUpADatabaseWithItsRolesAndKeepsThe
     EXPECT_EQ(prompts.Messages[0].Text, kDefaultLoginOK);
     EXPECT_EQ(prompts.Messages[1].Text, kSetupCompleted);
     EXPECT_EQ(prompts.Messages[2].Text, kSchemaUpToDate);
-    EXPECT_EQ(prompts.Messages[3].Text.substr(0, 27), "korvandi_readonly: created\r");
-    EXPECT_EQ(prompts.Messages[4].Text.substr(0, 34), "korvandi_readonly: already exists\r");
+    // The report shows one line per role.
+    const auto lines = [](const std::string& iText) {
+        std::vector<std::string> result;
+        size_t start = 0;
+        for (size_t end; (end = iText.find('\n', start)) != std::string::npos; start = end + 1)
+            result.push_back(iText.substr(start, end - start));
+        result.push_back(iText.substr(start));
+        return result;
+    };
+    const std::vector<std::string> roles = SecurityRoleNames();
+    const std::vector<std::string> created = lines(prompts.Messages[3].Text);
+    const std::vector<std::string> existing = lines(prompts.Messages[4].Text);
+    ASSERT_EQ(created.size(), roles.size()) << prompts.Messages[3].Text;
+    ASSERT_EQ(existing.size(), roles.size()) << prompts.Messages[4].Text;
+    for (size_t i = 0; i < roles.size(); ++i) {
+        EXPECT_EQ(created[i], roles[i] + ": created");
+        EXPECT_EQ(existing[i], roles[i] + ": already exists");
+    }
+    EXPECT_EQ(created[0], "korvandi_readonly: created");
     EXPECT_EQ(prompts.Messages[5].Text, kRolePermissionsSet);
     EXPECT_EQ(QueryValue(cluster.URL("studio"), "SELECT COUNT(*) FROM information_schema.role_table_grants WHERE "
                                                   "grantee='korvandi_readonly' AND privilege_type='INSERT'",

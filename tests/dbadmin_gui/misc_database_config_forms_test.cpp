@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+
 #include <filesystem>
 
 #include <QCheckBox>
@@ -218,6 +220,12 @@ TEST_F(MiscDatabaseConfigFormsTest, TheSQLPagesOfferTheDriversProtocolsAndEditTh
     auto& page = dynamic_cast<TEldoDBDatabaseConfigForm&>(*form);
     EXPECT_EQ(page.Pages()->tabText(0), "Database Connection");
     EXPECT_EQ(page.Pages()->tabText(1), "Settings");
+    // It opens on its connection page with every tab of its strip in view.
+    Look(page, "eldodb_database_page_opened");
+    EXPECT_EQ(page.Pages()->currentIndex(), 0);
+    const QTabBar& tabs = *page.Pages()->tabBar();
+    EXPECT_LE(tabs.tabRect(tabs.count() - 1).right(), tabs.width() - 1);
+    EXPECT_GE(tabs.width(), tabs.sizeHint().width());
     EXPECT_EQ(page.BaseDirEdit()->text(), "/srv/eldo");
     EXPECT_EQ(page.ProtocolCombo()->currentText(), "mysql");
     const std::string base = fData.File("eldo");

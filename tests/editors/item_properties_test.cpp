@@ -14,6 +14,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "audio/bass_file_type_handler.h"
+#include "audio/sound/decoder.h"
+#include "audio/sound/wave_writer.h"
 #include "core/config/remote_controller.h"
 #include "core/object/observable.h"
 #include "editors/cue_editor_base.h"
@@ -235,6 +238,48 @@ TEST_F(ItemPropertiesTest, TheKMDExportReadsBackAndTheExtraPFLCommandsDriveTheDi
     Idle();
     EXPECT_TRUE(TEditPlaylistItemForm::OpenDialogs().empty());
     EXPECT_EQ(item->GetTitle(), "Exported");
+}
+
+// "Export to File Tag" writes a WAVE file's tag: the next import reads the
+// item back from it, the audio stays as it was. A file named ".wav" that holds
+// no WAVE data is not offered the export.
+TEST_F(ItemPropertiesTest, AWaveFilesTagIsWrittenAndReadBack) {
+    RegisterBassFileTypeHandler(fInstance->fFactory);
+    const std::string path = fInstance->fFolder.Path() + "spot.wav";
+    {
+        TWaveWriter writer(path, TAudioFormat{48000, 2}, TWaveSampleFormat::Int16);
+        std::vector<float> samples(48000 * 2, 0.25f);
+        writer.Write(samples.data(), 48000);
+        writer.Close();
+    }
+    TRef<IFilePlaylistItem> item = fInstance->GetFactory()->CreateFilePlaylistItem(path, {fitDuration});
+    item->SetTitle("Before");
+    TEditPlaylistItemForm& dialog = Open(item);
+    ASSERT_TRUE(dialog.ExportTagAction()->isVisible());
+    EXPECT_TRUE(dialog.ExportTagAction()->isEnabled());
+    EXPECT_TRUE(dialog.ExportButton()->isEnabled());
+    Page<TGeneralEditPlaylistItemPageForm>(dialog).TitleEdit()->setText("Station ID");
+    dialog.ExportTagAction()->trigger();
+    Idle();
+    EXPECT_EQ(dialog.ExportButton()->text().toStdString(), "Done");
+    EXPECT_EQ(item->GetTitle(), "Before"); // exports leave the original alone
+
+    TRef<IFilePlaylistItem> reread =
+        fInstance->GetFactory()->CreateFilePlaylistItem(path, {fitDuration, fitTags, fitNativeTags});
+    EXPECT_EQ(reread->GetTitle(), "Station ID");
+    const std::unique_ptr<TDecoder> decoder = TDecoder::OpenFile(path);
+    EXPECT_EQ(decoder->Length(), 48000);
+    std::vector<float> block(2 * 16);
+    ASSERT_EQ(decoder->Read(block.data(), 16), 16);
+    EXPECT_NEAR(block[0], 0.25f, 1e-4);
+    delete &dialog;
+
+    fInstance->fFolder.WriteFile("fake.wav", "ID3 and no wave at all");
+    TRef<IFilePlaylistItem> fake =
+        fInstance->GetFactory()->CreateFilePlaylistItem(fInstance->fFolder.Path() + "fake.wav", {});
+    TEditPlaylistItemForm& fakeDialog = Open(fake);
+    EXPECT_FALSE(fakeDialog.ExportTagAction()->isEnabled());
+    delete &fakeDialog;
 }
 
 TEST_F(ItemPropertiesTest, PlaylistExtraPFLOnOffTwiceOpensAndClosesThePreListenDialog) {

@@ -116,6 +116,20 @@ protected:
         }
         return {};
     }
+    // The row of iName as the pane's view has it (through the view's sorting model, if any).
+    static QModelIndex ViewRow(TBaseDirectoryBrowserForm& iPane, const std::string& iName) {
+        const QModelIndex source = Row(iPane, iName);
+        auto* proxy = qobject_cast<QAbstractProxyModel*>(iPane.Tree()->model());
+        return proxy ? proxy->mapFromSource(source) : source;
+    }
+    // The names in the order the view shows them.
+    static std::vector<std::string> Shown(TBaseDirectoryBrowserForm& iPane) {
+        QTreeView& view = *iPane.Tree();
+        std::vector<std::string> names;
+        for (int row = 0; row < view.model()->rowCount(view.rootIndex()); ++row)
+            names.push_back(view.model()->index(row, 0, view.rootIndex()).data().toString().toStdString());
+        return names;
+    }
     TBaseDirectoryBrowserForm& AddFolder(const std::string& iEntry) {
         return *static_cast<TBaseDirectoryBrowserForm*>(fHost->AddDirectoryBrowser(iEntry));
     }
@@ -285,14 +299,16 @@ TEST_F(BrowserTest, FolderPanesListPlayableFilesAndHandOverDoubleClickedOnes) {
     EXPECT_EQ(tree.BrowserClass().GetClassID(), "DirectoryTreeBrowser");
     EXPECT_EQ(Listed(tree), (std::vector<std::string>{"broken.wav", "song.wav", "sub"}));
     EXPECT_EQ(tree.GetHint(), fData.Path() + "music (Tree)");
+    // The tree shows folders first, then the files in natural order.
+    EXPECT_EQ(Shown(tree), (std::vector<std::string>{"sub", "broken.wav", "song.wav"}));
 
-    emit tree.Tree()->doubleClicked(Row(tree, "sub"));
+    emit tree.Tree()->doubleClicked(ViewRow(tree, "sub"));
     EXPECT_TRUE(handed.empty());
-    tree.Tree()->selectionModel()->select(Row(tree, "song.wav"),
+    tree.Tree()->selectionModel()->select(ViewRow(tree, "song.wav"),
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     {
         TScriptedPrompts prompts;
-        emit tree.Tree()->doubleClicked(Row(tree, "song.wav"));
+        emit tree.Tree()->doubleClicked(ViewRow(tree, "song.wav"));
     }
     EXPECT_EQ(handed, (std::vector<std::vector<std::string>>{{"song.wav"}}));
 }

@@ -7,10 +7,12 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,6 +28,7 @@
 #include "playout/gui/layout_designer_form.h"
 #include "playout/gui/layout_main_form.h"
 #include "playout/gui/layout_skin_module.h"
+#include "playout/gui/playback_form.h"
 #include "support/widget_check.h"
 
 namespace korvandi {
@@ -168,6 +171,73 @@ TEST_F(LayoutMainFormTest, ACartWallOfItsOwnIsPlacedLastAndNotRegistered) {
     form->CartWallForm()->hide();
 }
 
+// Without a layout file (a new data folder) the designer's objects take the
+// automatic arrangement: apart from one another, within the window, the
+// playlists as wide as their bars, none under the designer where the window
+// is wide enough, and following the window's size until the designer moves
+// one of them.
+TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBesideTheDesigner) {
+    MakeInstance("[General]\nPlaylistCount=2\n[Playlist0]\nPlayerCount=2\n[Playlist1]\nPlayerCount=1\n");
+    fInstance->GetConfig()->WriteOnOff("gui", "ProgressBar", "Enabled", true);
+    fInstance->GetConfig()->WriteOnOff("gui", "Cartwall", "VisibleAtStartup", true);
+    fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "SaveConfirmation", false);
+    ASSERT_FALSE(std::filesystem::exists(fData.Path() + "config/layout.ini"));
+    TScriptedPrompts prompts;
+    const std::unique_ptr<TLayoutMainForm> form = ShowForm(true);
+    TLayoutDesignerForm& designer = *form->LayoutDesignerForm();
+    const auto check = [&](const std::string& iWhen, bool iDesignerApart) {
+        SCOPED_TRACE(iWhen);
+        std::map<std::string, QRect> placed = Placed(*form);
+        placed["Browser"] = form->BrowserHost()->geometry();
+        EXPECT_EQ(placed.size(), 9u);
+        const QRect client(0, 0, form->width(), form->height() - form->StatusBar()->height());
+        const QRect designerArea(form->mapFromGlobal(designer.frameGeometry().topLeft()),
+                                 designer.frameGeometry().size());
+        for (auto a = placed.begin(); a != placed.end(); ++a) {
+            EXPECT_TRUE(client.contains(a->second)) << a->first;
+            EXPECT_GT(a->second.height(), 10) << a->first;
+            if (iDesignerApart) EXPECT_FALSE(a->second.intersects(designerArea)) << a->first;
+            for (auto b = std::next(a); b != placed.end(); ++b)
+                EXPECT_FALSE(a->second.intersects(b->second)) << a->first << " " << b->first;
+        }
+        // The playlists share the left area above the cart wall and keep at least half of it.
+        EXPECT_LE(std::abs(placed["Playlist0"].height() - placed["Playlist1"].height()), 1);
+        EXPECT_GE(placed["Playlist0"].height() + placed["Playlist1"].height(), placed["Cartwall"].height());
+        // The playlists keep the width their bars need.
+        for (QWidget* window : form->PlaylistForms())
+            EXPECT_GE(window->width(), qobject_cast<TPlaybackForm*>(window)->FullControlBarWidth());
+        EXPECT_EQ(placed["Toolbar"].topLeft(), QPoint(0, 0));
+        return placed;
+    };
+    // The window's own size (it opens maximized where a window manager does that).
+    form->showNormal();
+    form->resize(992, 681);
+    RunGuiUntilIdle();
+    check("at the default size", false);
+    test::SaveScreenshot(*form, "designer_new_data_folder");
+    if (const std::string folder = test::ScreenshotFolder(); !folder.empty() && form->screen())
+        EXPECT_TRUE(form->screen()->grabWindow(0).save(QString::fromStdString(folder + "/designer_screen_default.png")));
+    // Wide enough for the playlists beside the designer: its corner stays free.
+    form->resize(1500, 760);
+    RunGuiUntilIdle();
+    const std::map<std::string, QRect> wide = check("wider", true);
+    EXPECT_EQ(wide.at("Browser").right(), 1499);
+    test::SaveScreenshot(*form, "designer_new_data_folder_wide");
+    // The whole screen, with the designer where it stands.
+    if (const std::string folder = test::ScreenshotFolder(); !folder.empty() && form->screen())
+        EXPECT_TRUE(form->screen()->grabWindow(0).save(QString::fromStdString(folder + "/designer_screen.png")));
+
+    // Once the designer moved an object, the window's size no longer moves them.
+    designer.ObjectList()->setCurrentRow(0);
+    designer.LeftBox()->setValue(designer.LeftBox()->value() + 5);
+    ASSERT_TRUE(designer.Modified());
+    const std::map<std::string, QRect> moved = Placed(*form);
+    form->resize(1000, 700);
+    RunGuiUntilIdle();
+    EXPECT_EQ(Placed(*form), moved);
+    form->hide();
+}
+
 // The layout module enters both modes; each runs the on-air start with the
 // layout window, the designer's beside it in its mode only.
 TEST_F(LayoutMainFormTest, TheLayoutModesRunTheLayoutWindow) {
@@ -220,6 +290,7 @@ TEST_F(LayoutMainFormTest, TheLayoutModesRunTheLayoutWindow) {
 // cannot be loaded is reported and the window goes on without it.
 TEST_F(LayoutMainFormTest, TheSkinBackgroundOrItsError) {
     MakeInstance(kOnePlaylistTwoPlayers);
+    WriteConfig("layout.ini", "");
     const std::string picture = fData.Path() + "back.png";
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::magenta);

@@ -43,7 +43,14 @@ QPushButton* NewSetupButton(const char* iCaption, const char* iName) {
 }
 
 void ShowSetupInformation(const std::string& iText) {
-    ModalPrompts().ShowMessage({iText, TPromptType::Information, _("Information"), 0, 0, {_("OK")}});
+    // Reports put their lines apart with a bare carriage return, which a
+    // message box would run together: each becomes a line break.
+    std::string text;
+    for (size_t i = 0; i < iText.size(); ++i)
+        text += iText[i] == '\r' && (i + 1 == iText.size() || iText[i + 1] != '\n') ? '\n' : iText[i];
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    ModalPrompts().ShowMessage({text, TPromptType::Information, _("Information"), 0, 0, {_("OK")}});
 }
 
 // ---- TBaseDatabaseConfigForm ----------------------------------------------
@@ -57,6 +64,9 @@ TBaseDatabaseConfigForm::TBaseDatabaseConfigForm(const TClass& iClass, QWidget* 
     layout->setContentsMargins(0, 0, 0, 0);
     fPages = new QTabWidget(MainPanel());
     fPages->setObjectName("pcMain");
+    // Every tab shows: the dialog is at least as wide as the whole tab strip.
+    fPages->setUsesScrollButtons(false);
+    fPages->setElideMode(Qt::ElideNone);
     layout->addWidget(fPages);
     fAdvancedLayout = AddPage("Advanced", "tsAdvanced");
     QGroupBox* caption = AddAdvancedGroup("Custom Caption", "gbCustomCaption");
@@ -71,6 +81,8 @@ QVBoxLayout* TBaseDatabaseConfigForm::AddPage(const char* iCaption, const char* 
     auto* layout = new QVBoxLayout(page);
     layout->addStretch();
     fPages->insertTab(iIndex, page, Translated(iCaption));
+    // The dialog opens on its first page whatever was added in front of the page shown.
+    fPages->setCurrentIndex(0);
     return layout;
 }
 

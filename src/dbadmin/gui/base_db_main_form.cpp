@@ -36,6 +36,7 @@
 #include "dbadmin/gui/db_text_playlist_tree_view.h"
 #include "dbadmin/gui/dbadmin_windows.h"
 #include "dbadmin/gui/guarded_call.h"
+#include "gui/date_edits.h"
 #include "gui/about_form.h"
 #include "gui/form_base.h"
 #include "gui/gui_exceptions.h"
@@ -254,7 +255,7 @@ void TBaseDBMainForm::BuildPlaylistTab() {
     fDate = new QDateEdit;
     fDate->setObjectName("dtpDate");
     fDate->setCalendarPopup(true);
-    fDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    UseProgramDateFormat(*fDate, TDateEditFormat::Long);
     fHour = new QComboBox;
     fHour->setObjectName("cbHour");
     slotRow->addWidget(toolbar, 1);
@@ -558,7 +559,11 @@ void TBaseDBMainForm::TabChanged(int iIndex) {
         fPlaylistSplitter->addWidget(fLibraryPanel);
         fPlaylistSplitter->setStretchFactor(0, 1);
         fPlaylistSplitter->setStretchFactor(1, 1);
+        // The library's own size would take most of the height: the hour
+        // gets its share (the splitter scales these to its height).
+        fPlaylistSplitter->setSizes(fPlaylistSplit.isEmpty() ? QList<int>{3000, 2000} : fPlaylistSplit);
     } else {
+        if (fLibraryPanel->parentWidget() == fPlaylistSplitter) fPlaylistSplit = fPlaylistSplitter->sizes();
         fLibraryTab->layout()->addWidget(fLibraryPanel);
     }
     fLibraryPanel->show();

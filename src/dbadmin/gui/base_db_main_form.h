@@ -13,6 +13,7 @@
 // which node is current (SetBrowserNode) and which items it shows
 // (ShowItemQuery).
 
+#include <QList>
 #include <QMainWindow>
 
 #include <QPointer>
@@ -308,6 +309,9 @@ private:
     QWidget* fPlaylistTab = nullptr;
     QSplitter* fLibraryPanel = nullptr;
     QSplitter* fPlaylistSplitter = nullptr;
+    // The heights of the hour and the library on the playlist tab, as the
+    // user left them (empty: the hour gets three fifths).
+    QList<int> fPlaylistSplit;
     QWidget* fBrowserPlace = nullptr;
     TDBLibraryBrowser* fBrowser = nullptr;
     QLineEdit* fSearch = nullptr;

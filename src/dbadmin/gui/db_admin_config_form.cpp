@@ -140,7 +140,12 @@ TBaseDBAdminConfigForm::~TBaseDBAdminConfigForm() = default;
 // --- pages ---------------------------------------------------------------------------
 
 QWidget* TBaseDBAdminConfigForm::NewStoragesPage() {
-    fStorages = NewList("lvStorages", {"Folder"});
+    fStorages = NewList("lvStorages", {"Folder", "Items"});
+    // The folder takes the width the item count leaves.
+    fStorages->header()->setStretchLastSection(false);
+    fStorages->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    fStorages->header()->resizeSection(1, 80);
+    fStorages->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     fAddStorage = NewButton("Add...", "btAddStorage");
     fRemoveStorage = NewButton("Remove", "btRemoveStorage");
     fThirdStorage = NewButton("Change...", "btChangeStorage");
@@ -353,7 +358,8 @@ void TBaseDBAdminConfigForm::RefreshStorages(int iNumber) {
     if (iNumber == 0) iNumber = FocusedStorage();
     fStorages->clear();
     for (const TDBStorageListRow& row : fModel->Storages()) {
-        auto* item = new QTreeWidgetItem(fStorages, {Text(row.Folder)});
+        auto* item = new QTreeWidgetItem(fStorages, {Text(row.Folder), QString::number(row.ItemCount)});
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, kNumberRole, row.Number);
         item->setToolTip(0, Text(row.Name));
         if (row.Number == iNumber) fStorages->setCurrentItem(item);

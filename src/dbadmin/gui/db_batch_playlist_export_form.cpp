@@ -20,6 +20,7 @@
 #include "dbadmin/gui/dbadmin_windows.h"
 #include "dbadmin/gui/worker_progress.h"
 #include "dbadmin/playlist_week_grid.h"
+#include "gui/date_edits.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
@@ -50,9 +51,11 @@ TDBBatchPlaylistExportForm::TDBBatchPlaylistExportForm(QWidget* iOwner, int iCat
     fFirstDay = new QDateEdit(DayToQDate(iSlot));
     fFirstDay->setObjectName("dtFirstDay");
     fFirstDay->setCalendarPopup(true);
+    UseProgramDateFormat(*fFirstDay, TDateEditFormat::Short);
     fLastDay = new QDateEdit(DayToQDate(iSlot));
     fLastDay->setObjectName("dtLastDay");
     fLastDay->setCalendarPopup(true);
+    UseProgramDateFormat(*fLastDay, TDateEditFormat::Short);
     dayGrid->addWidget(new QLabel(Translated("First day:")), 0, 0);
     dayGrid->addWidget(fFirstDay, 0, 1);
     dayGrid->addWidget(new QLabel(Translated("Last day:")), 1, 0);

@@ -25,6 +25,7 @@
 #include "dbadmin/gui/db_text_playlist_tree_view.h"
 #include "dbadmin/gui/dbadmin_windows.h"
 #include "dbadmin/gui/worker_progress.h"
+#include "gui/date_edits.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
@@ -103,6 +104,7 @@ TDBBatchPlaylistImportForm::TDBBatchPlaylistImportForm(QWidget* iOwner, int iCat
     fFirstDay = new QDateEdit(DayToQDate(iSlot));
     fFirstDay->setObjectName("dtFirstDay");
     fFirstDay->setCalendarPopup(true);
+    UseProgramDateFormat(*fFirstDay, TDateEditFormat::Short);
     fHour = new QComboBox;
     fHour->setObjectName("cbHour");
     for (int hour = 0; hour < 24; ++hour) fHour->addItem(Text(FormatDateTime("t", hour / 24.0)));

@@ -1,10 +1,12 @@
 #include "dbadmin/gui/db_item_tree_view.h"
 
+#include <algorithm>
 #include <set>
 
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
@@ -36,6 +38,40 @@ struct TColumn {
 constexpr TColumn kColumns[icCount] = {
     {"ID", 50},    {"Ext. ID", 60},  {"Title", 100},          {"Artist", 300},
     {"Type", 100}, {"Duration", 70}, {"Last Scheduled", 120}, {"Next Scheduled", 120}};
+constexpr int kMinimumTitleWidth = 100;
+
+// The title column takes the width the other columns leave in the view, and
+// never less than its minimum; the other columns keep the widths they have
+// (the user may still drag them).
+class TTitleColumnFitter final : public QObject {
+public:
+    explicit TTitleColumnFitter(QTreeView& iView) : QObject(&iView), fView(iView) {
+        iView.viewport()->installEventFilter(this);
+        connect(iView.header(), &QHeaderView::sectionResized, this, [this](int iSection, int, int) {
+            if (iSection != icTitle) Fit();
+        });
+    }
+    void Fit() {
+        if (fFitting) return;
+        fFitting = true;
+        QHeaderView& header = *fView.header();
+        int others = 0;
+        for (int i = 0; i < header.count(); ++i)
+            if (i != icTitle && !header.isSectionHidden(i)) others += header.sectionSize(i);
+        header.resizeSection(icTitle, std::max(kMinimumTitleWidth, fView.viewport()->width() - others));
+        fFitting = false;
+    }
+
+protected:
+    bool eventFilter(QObject* iWatched, QEvent* iEvent) override {
+        if (iEvent->type() == QEvent::Resize) Fit();
+        return QObject::eventFilter(iWatched, iEvent);
+    }
+
+private:
+    QTreeView& fView;
+    bool fFitting = false;
+};
 
 } // namespace
 
@@ -49,8 +85,9 @@ TDBItemTreeView::TDBItemTreeView(QWidget* iOwner, TRef<IKorvandiDB> iDB, TRef<II
     for (int i = 0; i < icCount; ++i)
         header()->resizeSection(i, kColumns[i].Width);
     header()->setMinimumSectionSize(40);
-    header()->setSectionResizeMode(icTitle, QHeaderView::Interactive);
-    if (header()->sectionSize(icTitle) < 100) header()->resizeSection(icTitle, 100);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    (new TTitleColumnFitter(*this))->Fit();
     SetSort(icTitle, true);
     setDragEnabled(true);
     setAcceptDrops(true);

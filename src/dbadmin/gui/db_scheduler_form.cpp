@@ -25,6 +25,7 @@
 #include "dbadmin/gui/db_combo_fillers.h"
 #include "dbadmin/gui/dbadmin_windows.h"
 #include "dbadmin/gui/guarded_call.h"
+#include "gui/date_edits.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
@@ -62,14 +63,13 @@ TDBSchedulerForm::TDBSchedulerForm(QWidget* iOwner, int iCategory, const TRef<IK
     fDayAndHours->setObjectName("pnlDaysAndHours");
     auto* left = new QVBoxLayout(fDayAndHours);
     left->setContentsMargins(0, 0, 0, 0);
-    const QString longDate = QLocale().dateFormat(QLocale::LongFormat);
 
     auto* firstBox = new QGroupBox(Translated("First Day"));
     auto* firstLayout = new QVBoxLayout(firstBox);
     fFirstDay = new QDateEdit;
     fFirstDay->setObjectName("dtpFirstDay");
     fFirstDay->setCalendarPopup(true);
-    fFirstDay->setDisplayFormat(longDate);
+    UseProgramDateFormat(*fFirstDay, TDateEditFormat::Long);
     firstLayout->addWidget(fFirstDay);
     auto* firstButtons = new QHBoxLayout;
     auto* today = new QPushButton(Translated("Today"));
@@ -91,7 +91,7 @@ TDBSchedulerForm::TDBSchedulerForm(QWidget* iOwner, int iCategory, const TRef<IK
     fLastDay = new QDateEdit;
     fLastDay->setObjectName("dtpLastDay");
     fLastDay->setCalendarPopup(true);
-    fLastDay->setDisplayFormat(longDate);
+    UseProgramDateFormat(*fLastDay, TDateEditFormat::Long);
     lastLayout->addWidget(fLastDay);
     auto* lastButtons = new QHBoxLayout;
     auto* oneDay = new QPushButton(Translated("One Day"));

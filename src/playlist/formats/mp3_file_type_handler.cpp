@@ -12,6 +12,8 @@
 #include <taglib/unknownframe.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/urllinkframe.h>
+#include <taglib/infotag.h>
+#include <taglib/wavfile.h>
 
 #include <algorithm>
 #include <fstream>
@@ -30,6 +32,7 @@
 #include "core/object/factory.h"
 #include "platform/platform.h"
 #include "playlist/formats/musifile_header.h"
+#include "playlist/formats/wav_tags.h"
 #include "playlist/items/inline_data.h"
 
 namespace korvandi {
@@ -169,7 +172,120 @@ std::string EncodedText(const TagLib::ByteVector& iData, size_t iSkip) {
     return UTF8(TagLib::String(iData.mid(static_cast<unsigned>(iSkip + 1)), encoding));
 }
 
+// Loads the item from the tag's item data frames; false when there is none.
+bool LoadItemDataFrames(TagLib::ID3v2::Tag& iTag, IFilePlaylistItem& iItem) {
+    TagLib::ID3v2::Tag* tag = &iTag;
+    IFilePlaylistItem* item = &iItem;
+    bool result = false;
+    for (TagLib::ID3v2::Frame* frame : Frames(*tag, "TXXX")) {
+        auto userText = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
+        if (!userText || !SameText(UTF8(userText->description()), kItemDataFrameDescription)) continue;
+        std::string value = UserTextValue(*userText);
+        if (value.rfind("<?", 0) == 0) {
+            const size_t end = value.find("?>");
+            value.erase(0, end == std::string::npos ? value.size() : end + 2);
+        }
+        const std::string kept = item->GetFilename();
+        try {
+            TRef<IXMLDocument> document = LoadXMLFromString(value);
+            // A frame without an element (blank, a comment) holds no item data.
+            const TRef<IXMLElement> root = document->GetDocumentElement();
+            if (!root) continue;
+            item->LoadFromXML(root);
+        } catch (...) {
+            item->SetFilename(kept);
+            throw;
+        }
+        item->SetFilename(kept);
+        result = true;
+    }
+    return result;
+}
+
+// Puts the item's title, artists and complete item data into the tag.
+void FillItemFrames(TagLib::ID3v2::Tag& iTag, IFilePlaylistItem& iItem) {
+    TagLib::ID3v2::Tag* tag = &iTag;
+    IFilePlaylistItem* item = &iItem;
+    // Every frame ReadTags would load goes, whoever wrote it and in whatever
+    // letter case: one left beside ours would be loaded again at the next import.
+    std::vector<TagLib::ID3v2::Frame*> stale;
+    for (TagLib::ID3v2::Frame* frame : Frames(*tag, "TXXX")) {
+        auto userText = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
+        if (userText && SameText(UTF8(userText->description()), kItemDataFrameDescription))
+            stale.push_back(frame);
+    }
+    for (TagLib::ID3v2::Frame* frame : stale)
+        tag->removeFrame(frame, true);
+
+    tag->setTitle(TagString(item->GetTitle()));
+    TagLib::StringList artists;
+    {
+        TRef<IStrings> list = item->GetArtists();
+        list->BeginRead();
+        try {
+            for (int i = 0; i < list->GetCount(); ++i)
+                artists.append(TagString(list->GetItem(i)));
+        } catch (...) {
+            list->EndRead();
+            throw;
+        }
+        list->EndRead();
+    }
+    tag->removeFrames("TPE1");
+    if (!artists.isEmpty()) {
+        auto frame = new TagLib::ID3v2::TextIdentificationFrame("TPE1", TagLib::String::UTF8);
+        frame->setText(artists);
+        tag->addFrame(frame);
+    }
+    tag->addFrame(new TagLib::ID3v2::UserTextIdentificationFrame(
+        TagString(kItemDataFrameDescription), TagString(item->GetFilteredXML({pidFilename, pidDatabaseLink})),
+        TagLib::String::UTF8));
+}
+
 } // namespace
+
+// ---- WAV ------------------------------------------------------------------------
+
+bool ReadWAVItemTags(IFilePlaylistItem& iItem, const std::string& iFilename) {
+    if (!FileExists(iFilename))
+        throw Exception(fmt::format(fmt::runtime(kCannotReadFile), HideURLCredentials(iFilename)));
+    TagLib::RIFF::WAV::File file(iFilename.c_str(), false);
+    // A file the tag library cannot take (RF64, an odd chunk) carries none of
+    // our tags; the decoder may still play it and its native tags be read.
+    if (!file.isValid()) return false;
+    return file.hasID3v2Tag() && LoadItemDataFrames(*file.ID3v2Tag(), iItem);
+}
+
+void WriteWAVItemTags(IFilePlaylistItem& iItem, const std::string& iFilename) {
+    if (!FileExists(iFilename))
+        throw Exception(fmt::format(fmt::runtime(kCannotReadFile), HideURLCredentials(iFilename)));
+    // As for MP3 files: the tags go into a copy that then replaces the file.
+    EditFileCopyAtomic(iFilename, [&](const std::string& iCopy) {
+        TagLib::RIFF::WAV::File file(iCopy.c_str(), false);
+        if (!file.isValid())
+            throw Exception(fmt::format(fmt::runtime(kCannotWriteFile), HideURLCredentials(iFilename)));
+        FillItemFrames(*file.ID3v2Tag(), iItem);
+        // The INFO list says the same to programs that read only that: artist and comment.
+        TagLib::RIFF::Info::Tag& info = *file.InfoTag();
+        std::string artists;
+        {
+            TRef<IStrings> list = iItem.GetArtists();
+            list->BeginRead();
+            try {
+                for (int i = 0; i < list->GetCount(); ++i)
+                    artists += (i > 0 ? "; " : "") + list->GetItem(i);
+            } catch (...) {
+                list->EndRead();
+                throw;
+            }
+            list->EndRead();
+        }
+        info.setFieldText("IART", TagString(artists));
+        info.setFieldText("ICMT", TagString(iItem.GetComment()));
+        if (!file.save(TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripNone, TagLib::ID3v2::v4))
+            throw Exception(fmt::format(fmt::runtime(kCannotWriteFile), HideURLCredentials(iFilename)));
+    });
+}
 
 // ---- MP3 ------------------------------------------------------------------------
 
@@ -209,31 +325,7 @@ bool TMP3FileTypeHandler::ReadTags() {
     TUpdateBracket bracket(*item);
     auto file = OpenMPEG(Filename(), false);
     TagLib::ID3v2::Tag* tag = file->ID3v2Tag(false);
-    if (!tag) return false;
-    bool result = false;
-    for (TagLib::ID3v2::Frame* frame : Frames(*tag, "TXXX")) {
-        auto userText = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
-        if (!userText || !SameText(UTF8(userText->description()), kItemDataFrameDescription)) continue;
-        std::string value = UserTextValue(*userText);
-        if (value.rfind("<?", 0) == 0) {
-            const size_t end = value.find("?>");
-            value.erase(0, end == std::string::npos ? value.size() : end + 2);
-        }
-        const std::string kept = item->GetFilename();
-        try {
-            TRef<IXMLDocument> document = LoadXMLFromString(value);
-            // A frame without an element (blank, a comment) holds no item data.
-            const TRef<IXMLElement> root = document->GetDocumentElement();
-            if (!root) continue;
-            item->LoadFromXML(root);
-        } catch (...) {
-            item->SetFilename(kept);
-            throw;
-        }
-        item->SetFilename(kept);
-        result = true;
-    }
-    return result;
+    return tag && LoadItemDataFrames(*tag, *item);
 }
 
 void TMP3FileTypeHandler::WriteTags() {
@@ -249,44 +341,10 @@ void TMP3FileTypeHandler::WriteTags() {
 
 void TMP3FileTypeHandler::WriteTagsTo(IFilePlaylistItem& iItem, const std::string& iPath,
                                       const std::string& iFilename) {
-    IFilePlaylistItem* item = &iItem;
     auto file = OpenMPEG(iPath, false);
     TagLib::ID3v2::Tag* tag = file->ID3v2Tag(true);
 
-    // Every frame ReadTags would load goes, whoever wrote it and in whatever
-    // letter case: one left beside ours would be loaded again at the next import.
-    std::vector<TagLib::ID3v2::Frame*> stale;
-    for (TagLib::ID3v2::Frame* frame : Frames(*tag, "TXXX")) {
-        auto userText = dynamic_cast<TagLib::ID3v2::UserTextIdentificationFrame*>(frame);
-        if (userText && SameText(UTF8(userText->description()), kItemDataFrameDescription))
-            stale.push_back(frame);
-    }
-    for (TagLib::ID3v2::Frame* frame : stale)
-        tag->removeFrame(frame, true);
-
-    tag->setTitle(TagString(item->GetTitle()));
-    TagLib::StringList artists;
-    {
-        TRef<IStrings> list = item->GetArtists();
-        list->BeginRead();
-        try {
-            for (int i = 0; i < list->GetCount(); ++i)
-                artists.append(TagString(list->GetItem(i)));
-        } catch (...) {
-            list->EndRead();
-            throw;
-        }
-        list->EndRead();
-    }
-    tag->removeFrames("TPE1");
-    if (!artists.isEmpty()) {
-        auto frame = new TagLib::ID3v2::TextIdentificationFrame("TPE1", TagLib::String::UTF8);
-        frame->setText(artists);
-        tag->addFrame(frame);
-    }
-    tag->addFrame(new TagLib::ID3v2::UserTextIdentificationFrame(
-        TagString(kItemDataFrameDescription), TagString(item->GetFilteredXML({pidFilename, pidDatabaseLink})),
-        TagLib::String::UTF8));
+    FillItemFrames(*tag, iItem);
 
     // The tag keeps its version; the ID3v1 tag stays as it is.
     const auto version = tag->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;

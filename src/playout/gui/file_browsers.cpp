@@ -4,6 +4,7 @@
 
 #include <QAbstractProxyModel>
 #include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
@@ -20,6 +21,7 @@
 #include "core/config/configuration.h"
 #include "core/config/enum_config.h"
 #include "core/object/factory.h"
+#include "gui/list_tree_view.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/playlist_dialogs.h"
@@ -353,6 +355,23 @@ void TDirectoryBrowserForm::Refresh() {
 
 // Folder tree
 
+namespace {
+
+class TNaturalFileOrderModel final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex& iLeft, const QModelIndex& iRight) const override {
+        auto* files = static_cast<QFileSystemModel*>(sourceModel());
+        const bool leftFolder = files->isDir(iLeft);
+        if (leftFolder != files->isDir(iRight)) return leftFolder;
+        return NaturalCompareText(files->fileName(iLeft), files->fileName(iRight), false) < 0;
+    }
+};
+
+} // namespace
+
 const TDirectoryTreeBrowserForm::TClass TDirectoryTreeBrowserForm::Class;
 
 std::string TDirectoryTreeBrowserForm::TClass::GetClassDescription() const {
@@ -371,9 +390,14 @@ TDirectoryTreeBrowserForm::TDirectoryTreeBrowserForm(QWidget* iOwner, std::strin
     auto* view = new QTreeView(this);
     view->setObjectName("tvTree");
     view->setRootIsDecorated(true);
+    // Folders first, then in natural order ("Take 9" before "Take 10"),
+    // letter case ignored; folders the model reads later fall into place.
+    auto* sorted = new TNaturalFileOrderModel(this);
+    sorted->setSourceModel(FileSystem());
+    sorted->setDynamicSortFilter(true);
+    SetView(view, sorted);
     view->setSortingEnabled(true);
     view->sortByColumn(0, Qt::AscendingOrder);
-    SetView(view, FileSystem());
     for (int column = 1; column < FileSystem()->columnCount(); ++column)
         view->setColumnHidden(column, true);
     view->setHeaderHidden(true);

@@ -18,6 +18,7 @@
 // designer whether to save. Nothing here writes the layout file.
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include <QRect>
@@ -49,6 +50,9 @@ inline constexpr const char* kSkinErrorText = "Error loading skin: %s";
 inline constexpr int kLayoutCascadeStep = 20;
 inline constexpr int kLayoutDefaultWidth = 200;
 inline constexpr int kLayoutDefaultHeight = 100;
+// The width of the right column (browser and screen objects) of the
+// automatic arrangement used without a layout file.
+inline constexpr int kLayoutRightColumnWidth = 276;
 
 // One stored key: iText as an integer, else iDefault (missing, empty, not a
 // number, beyond 32 bits). A coordinate is kept within the window system's
@@ -96,15 +100,34 @@ protected:
     void PlaceScreenObject(QWidget* iWindow) override;
 
     void showEvent(QShowEvent* iEvent) override;
+    // Keeps the automatic arrangement to the window's size (see AutomaticallyArranged).
+    void FormResize() override;
 
 private:
     void LoadBackground();
     // Every object's position, at the first show, before the main window's own start.
     void PlaceAtFirstShow();
+    // The rectangles of the automatic arrangement in a client area of iArea,
+    // by section, leaving iReserved free at the bottom right.
+    std::map<std::string, QRect> AutomaticArrangement(QSize iArea, QSize iReserved) const;
+    // The objects the layout places, by section.
+    std::map<std::string, QWidget*> LayoutObjects() const;
+    // Without a layout file, until the designer moves an object.
+    bool AutomaticallyArranged() const;
+    // The automatic arrangement for the window's size. The designer goes
+    // beside the window where the screen has room, else into the window's
+    // bottom right corner, which the arrangement then leaves free, as long
+    // as the playlists keep the width their bars need.
+    void Arrange();
+    // The widest of the playlist windows' needs (their bars included).
+    int PlaylistWidthNeeded() const;
 
     bool fDesigner = false;
     bool fPlaced = false;
     int fPlacementCount = 0;
+    // Whether a layout file exists; without one, fArrangement holds the defaults.
+    bool fLayoutStored = true;
+    std::map<std::string, QRect> fArrangement;
     TLayoutDesignerForm* fLayoutDesigner = nullptr;
     QLabel* fBackgroundImage = nullptr;
 };
