@@ -1,6 +1,5 @@
 #include "playout/gui/layout_main_form.h"
 
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QToolBar>
@@ -10,6 +9,7 @@
 
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
+#include "gui/picture_file.h"
 #include "gui/gui_exceptions.h"
 #include "gui/layout_builder.h"
 #include "gui/modal_prompts.h"
@@ -96,10 +96,10 @@ void TLayoutMainForm::LoadBackground() {
     const std::string file =
         Instance()->GetConfig()->ReadString(kSkinCategory, kMainWindowSection, kSkinBackgroundKey, "");
     if (file.empty()) return;
-    QImageReader reader(QString::fromStdString(file));
-    const QImage picture = reader.read();
+    std::string error;
+    const QImage picture = ReadPictureFile(file, error);
     if (picture.isNull()) {
-        ShowErrorMessage(fmt::sprintf(_(kSkinErrorText), reader.errorString().toStdString()));
+        ShowErrorMessage(fmt::sprintf(_(kSkinErrorText), error));
         return;
     }
     fBackgroundImage = new QLabel(this);
