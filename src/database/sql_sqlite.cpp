@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "core/base/interfaced_object.h"
+#include "core/base/regular_file.h"
 #include "database/sql_drivers.h"
 #include "database/sql_values.h"
 #include "platform/clock.h"
+#include "platform/exception.h"
 
 namespace korvandi {
 
@@ -220,6 +222,13 @@ public:
 
     void Open() override {
         if (fHandle) return;
+        // SQLite opens the file by its name itself: a named pipe or a device
+        // in its place is refused before it could make the open wait.
+        try {
+            CheckRegularFileIfExists(fFilename);
+        } catch (const EOSError& e) {
+            throw ESQLError(e.Message());
+        }
         auto handle = std::make_shared<TSQLiteHandle>();
         const int result =
             sqlite3_open_v2(fFilename.c_str(), &handle->DB,

@@ -34,6 +34,7 @@
 #include "core/object/factory.h"
 #include "editors/cue_editor_base.h"
 #include "editors/mass_edit_item_form.h"
+#include "gui/picture_file.h"
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
 #include "gui/gui_options.h"
@@ -414,8 +415,10 @@ void TGeneralEditPlaylistItemPageForm::ShowIcon() {
             const TRef<IInlineData> data = Item()->GetIconData();
             if (data->HasData())
                 image.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(data->GetBase64String())));
-            else
-                image.load(Text(name));
+            else {
+                std::string error;
+                image = ReadPictureFile(name, error);
+            }
         }
     } catch (const std::exception& e) {
         ShowErrorMessage(e.what());

@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include "core/base/enums_item.h"
+#include "gui/picture_file.h"
 
 #include <mutex>
 
@@ -46,8 +47,9 @@ std::string PicturePath(std::string_view iName) {
     return result;
 }
 
-// The PNG of a file or resource; an empty picture when it cannot be read,
-// is no PNG, or is larger than kMaxPictureSide either way.
+// The PNG of a resource; an empty picture when it cannot be read, is no PNG,
+// or is larger than kMaxPictureSide either way. Files go through
+// ReadPictureFile with the same limits.
 QImage ReadPNG(const QString& iPath) {
     QImageReader reader(iPath, "png");
     const QSize size = reader.size();
@@ -130,7 +132,10 @@ QImage TPNGStore::Load(std::string_view iName) const {
         for (const std::string& name : {std::string(iName), alias}) {
             if (name.empty()) continue;
             const QString path = QString::fromStdString(fImagesFolder + PicturePath(name) + ".png");
-            if (QFileInfo(path).isFile()) return ReadPNG(path);
+            if (QFileInfo::exists(path)) {
+                std::string error;
+                return ReadPictureFile(path.toStdString(), error, "png", kMaxPictureSide);
+            }
         }
     }
     return ReadPNG(QString::fromStdString(":/png_" + (alias.empty() ? std::string(iName) : alias)));

@@ -7,9 +7,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "core/base/regular_file.h"
 #include "core/base/system_log.h"
 #include "core/base/text.h"
 #include "core/base/translate.h"
@@ -129,10 +130,13 @@ THTTPAnswer RESTAnswerToWire(THTTPAnswer iAnswer) {
         iAnswer.ContentType = "text/plain";
         iAnswer.Body = kUnauthorizedText;
     } else if (!iAnswer.FileName.empty()) {
-        std::ifstream file(iAnswer.FileName, std::ios::binary);
-        std::ostringstream content;
-        content << file.rdbuf();
-        if (!file) {
+        // Only a regular file is sent: a named pipe or a device would hold the answer.
+        std::optional<std::string> content;
+        try {
+            content = ReadRegularFile(iAnswer.FileName);
+        } catch (const std::exception&) {
+        }
+        if (!content) {
             THTTPAnswer failed;
             failed.Status = 500;
             failed.ContentType = "text/plain";
@@ -140,7 +144,7 @@ THTTPAnswer RESTAnswerToWire(THTTPAnswer iAnswer) {
             return failed;
         }
         iAnswer.ContentType = ContentTypeOfFile(iAnswer.FileName);
-        iAnswer.Body = content.str();
+        iAnswer.Body = std::move(*content);
     }
     return iAnswer;
 }

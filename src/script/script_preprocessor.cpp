@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "core/base/regular_file.h"
 #include "core/base/text.h"
 
 namespace korvandi {
@@ -77,15 +78,16 @@ TIncludeReader FileIncludeReader(std::string iRootFolder, std::string iMainScrip
         if (iName.find('\0') != std::string::npos)
             return false;
         oFile.File = ResolveIncludeName(iName, root, main);
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(oFile.File, error))
+        // Only a regular file is read: a pipe or a device would block the compiler.
+        std::optional<std::string> bytes;
+        try {
+            bytes = ReadRegularFileIfExists(oFile.File);
+        } catch (const std::exception&) {
             return false;
-        std::ifstream stream(oFile.File, std::ios::binary);
-        std::ostringstream text;
-        text << stream.rdbuf();
-        if (!stream && !stream.eof())
+        }
+        if (!bytes)
             return false;
-        oFile.Text = TextFileBytesToUTF8(text.str());
+        oFile.Text = TextFileBytesToUTF8(*bytes);
         return true;
     };
 }

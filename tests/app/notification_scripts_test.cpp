@@ -318,7 +318,7 @@ procedure OnUnload; begin Say('unload'); end;
     EXPECT_TRUE(lines[2].starts_with("error: Error loading notification script " + missing + ": ")) << lines[2];
     EXPECT_EQ(lines[3], "error: Error loading notification script : File name is not specified");
     EXPECT_EQ(lines[4], "error: Error loading notification script " + pipe + ": Cannot open file \"" + pipe +
-                            "\". It is no regular file");
+                            "\". Not a regular file");
     fInstance->GetRemoteController()->ExecuteCommand("HELLO WORLD");
     Idle();
     EXPECT_EQ(Lines(), std::vector<std::string>{"command HELLO WORLD"});

@@ -368,6 +368,36 @@ TEST(OnAirProcess, ScriptsLoadAndSaveDesktopsFromTheirOwnThread) {
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+// A setting that names a named pipe nobody writes, here the library of an
+// iTunes database connection that the program connects while it starts,
+// does not hold the start: the program comes up (the REST remote answers
+// and automation plays the desktop) and logs why the connection failed.
+TEST(OnAirProcess, AnITunesLibraryThatIsANamedPipeDoesNotHoldTheStart) {
+    TStation station;
+    const std::string pipe = station.DataFolder() + "iTunes Music Library.xml";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    station.WriteConfig([&](IConfiguration& iConfig) {
+        iConfig.WriteString("database", "Database0", "Type", "iTunes");
+        iConfig.WriteString("database", "Database0", "MusicLibrary", pipe);
+        iConfig.WriteString("database", "Database0", "CustomCaption", "Library");
+    });
+    TOnAirProcess program(station, "");
+    ASSERT_TRUE(program.WaitForRemote()) << ReadWholeFile(station.LogFile());
+    // The system log is written by its own thread: the line may follow the remote's start.
+    const std::string refusal = "Error connecting to database Library: iTunes: No Tracks node found.";
+    std::string log;
+    for (const auto giveUp = std::chrono::steady_clock::now() + 30s;
+         (log = ReadWholeFile(station.LogFile())).find(refusal) == std::string::npos &&
+         std::chrono::steady_clock::now() < giveUp;
+         std::this_thread::sleep_for(50ms)) {
+    }
+    EXPECT_NE(log.find(refusal), std::string::npos) << log;
+    // The start went on past the databases: the engine plays the desktop.
+    EXPECT_TRUE(program.Play(station)) << ReadWholeFile(station.LogFile());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 // Records the left channel of what the server's first playback port gets.
 class TProgramOutputRecorder {
 public:

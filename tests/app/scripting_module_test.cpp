@@ -157,9 +157,9 @@ TEST_F(ScriptingModule, ABadRunScriptCommandLogsWhyAndTheNextCommandStillRuns) {
         EXPECT_NE(lines[iIndex].find(iReason), std::string::npos) << lines[iIndex];
     };
     expectError(0, missing, "Cannot open file \"" + missing + "\". No such file or directory");
-    expectError(1, folder, "It is a folder");
+    expectError(1, folder, "Cannot open file \"" + folder + "\". Is a directory");
     expectError(2, binary, "holds binary data");
-    expectError(3, pipe, "It is no regular file");
+    expectError(3, pipe, "Cannot open file \"" + pipe + "\". Not a regular file");
     // Both compile errors in one text, each followed by LF CR.
     expectError(4, broken, "broken.kvs(2:3): Unknown identifier 'Foo'\n\r");
     EXPECT_NE(lines[4].find("broken.kvs(3:3): Unknown identifier 'Bar'\n\r"), std::string::npos) << lines[4];

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 
@@ -162,7 +164,9 @@ TEST(Decoder, FailsCleanlyOnFilesThatHoldNoAudio) {
     folder.Write("empty.mp3", "");
     folder.Write("noise.wav", std::string(5000, '\x5a'));
     folder.Write("text.flac", "This is not audio at all, only a few words of text.\n");
-    for (const std::string name : {"empty.mp3", "noise.wav", "text.flac", "missing.wav"}) {
+    // A named pipe nobody writes: refused at once instead of holding the player.
+    ASSERT_EQ(::mkfifo(folder.File("pipe.wav").c_str(), 0600), 0);
+    for (const std::string name : {"empty.mp3", "noise.wav", "text.flac", "missing.wav", "pipe.wav"}) {
         try {
             TDecoder::OpenFile(folder.File(name));
             ADD_FAILURE() << name << " opened";

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -304,9 +306,15 @@ TEST_F(ITunesTest, BadLibrariesFailTheConnectAndALibraryWithoutPlaylistsConnects
         EXPECT_EQ(db->GetState(), dsDisconnected);
         EXPECT_EQ(db->TrackCount(), 0u);
     }
-    TRef<TiTunesDatabase> missing = CreateObject<TiTunesDatabase>(fInstance);
-    missing->SetMusicLibrary(fData.File("none.xml"));
-    EXPECT_EQ(ErrorText([&] { missing->SetActiveSync(); }), "iTunes: No Tracks node found.");
+    // A missing library, and one that is a named pipe nobody writes: the
+    // connect fails at once instead of waiting for a writer.
+    const std::string pipe = fData.File("pipe.xml");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& file : {fData.File("none.xml"), pipe}) {
+        TRef<TiTunesDatabase> missing = CreateObject<TiTunesDatabase>(fInstance);
+        missing->SetMusicLibrary(file);
+        EXPECT_EQ(ErrorText([&] { missing->SetActiveSync(); }), "iTunes: No Tracks node found.") << file;
+    }
 
     TRef<TiTunesDatabase> bare = Library(::Library(kTracks, nullptr));
     bare->SetActiveSync();

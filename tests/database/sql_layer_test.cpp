@@ -11,6 +11,7 @@
 #include "support/error_text.h"
 #include "support/mariadb_server.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -97,6 +98,11 @@ TEST(SQLConnect, TheURLChoosesTheDriver) {
     EXPECT_THROW(SQLConnect("sqlite-3:/tmp/x.db"), ESQLError);
     TTempFolder folder;
     EXPECT_THROW(SQLConnect("zdbc:sqlite-3:" + folder.File("no/such/folder.db")), ESQLError);
+    // SQLite opens the file itself: a named pipe in its place is refused before that.
+    const std::string pipe = folder.File("pipe.db");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(ErrorText([&] { SQLConnect("zdbc:sqlite-3:" + pipe); }),
+              "Cannot open file \"" + pipe + "\". Not a regular file");
 }
 
 // The behaviour both back ends share, on a connection given by the fixture.

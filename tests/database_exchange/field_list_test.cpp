@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -142,12 +145,25 @@ TEST(ExchangeTextFile, WritesUTF8WithCRLFAfterEveryLineAndFailsWithTheSystemsTex
     WriteTextFileLines(file, {});
     EXPECT_EQ(folder.Read("out.txt"), "");
 
-    try {
-        ReadTextFileLines(folder.File("missing.txt"));
-        ADD_FAILURE() << "a missing file was read";
-    } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + folder.File("missing.txt") +
-                                             "\". No such file or directory");
+    // A named pipe nobody writes is refused at once instead of holding the import.
+    const std::string pipe = folder.File("pipe.txt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> failures[] = {
+        {folder.File("missing.txt"), "No such file or directory"},
+        {pipe, "Not a regular file"},
+    };
+    for (const auto& [name, reason] : failures) {
+        for (const bool records : {false, true}) {
+            try {
+                if (records)
+                    ReadTextFileRecords(name, ';');
+                else
+                    ReadTextFileLines(name);
+                ADD_FAILURE() << name << " was read";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + name + "\". " + reason);
+            }
+        }
     }
     EXPECT_THROW(WriteTextFileLines(folder.File("no/such/folder/out.txt"), {"x"}), std::exception);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -88,7 +90,9 @@ TEST_F(ImageStore, BadPicturesGiveEmptyImagesAndAreTriedAgain) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bytes[16] = 0, bytes[17] = 1, bytes[18] = static_cast<char>(0x86), bytes[19] = static_cast<char>(0xA0);
     PutBytes("huge.png", bytes);
-    for (const char* name : {"corrupt", "text", "huge"})
+    // A named pipe nobody writes would block the window that wants the picture.
+    ASSERT_EQ(::mkfifo((fFolder.Path() + "pipe.png").c_str(), 0600), 0);
+    for (const char* name : {"corrupt", "text", "huge", "pipe"})
         EXPECT_TRUE(fStore.GetImage(name, 16, false, false).isNull()) << name;
     EXPECT_EQ(fStore.Count(), 0u);
     Put("corrupt.png", Filled(8, 8, Qt::red));

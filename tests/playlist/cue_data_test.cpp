@@ -101,7 +101,7 @@ TEST_F(CueDataTest, ReadsTheAudioTracksOfACueSheet) {
 TEST_F(CueDataTest, ASheetThatFailsKeepsWhatCameBefore) {
     LoadSheet("  TRACK 01 AUDIO\n    TITLE \"Kept\"\n");
     EXPECT_THROW(fList->LoadFromCueSheet(fFolder.File("missing.cue")), EFOpenError);
-    EXPECT_THROW(fList->LoadFromCueSheet(fFolder.Path()), EStreamError);
+    EXPECT_THROW(fList->LoadFromCueSheet(fFolder.Path()), EFOpenError); // a folder, refused when opened
     EXPECT_EQ(Entries(*fList), std::vector<std::string>{"0.000|Kept|"});
 
     TTestObserver observer(*fInstance->GetMessageDispatcher());

@@ -90,7 +90,7 @@ TEST_F(InlineDataTest, LoadsFromFilesStreamsAndPersistentObjects) {
     TTempFolder folder;
     fData->SetBase64String(EncodeBase64("kept"));
     EXPECT_THROW(fData->LoadFromFile(folder.File("missing.png")), EFOpenError);
-    EXPECT_THROW(fData->LoadFromFile(folder.Path()), EStreamError); // a folder
+    EXPECT_THROW(fData->LoadFromFile(folder.Path()), EFOpenError); // a folder, refused when opened
     EXPECT_EQ(Contents(*fData), "kept");
 
     fData->LoadFromFile(folder.WriteFile("icon.png", std::string("\x89PNG\0\x01", 6)));

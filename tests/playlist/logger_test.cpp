@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -306,6 +308,18 @@ TEST_F(LoggerTest, AnUnwritableFileKeepsTheEntryAndSaysSo) {
     EXPECT_NE(said.find("disk full"), std::string::npos) << said;
     EXPECT_EQ(Entries(), std::vector<std::string>{"disk full"});
     EXPECT_EQ(fHeard.Items().at(0), "LOGGER_SYSTEMLOG 1 disk full");
+}
+
+// A named pipe nobody reads would hold every thread that logs: refused at once.
+TEST_F(LoggerTest, ALogFileThatIsANamedPipeIsRefusedAtOnce) {
+    const std::string pipe = fFolder.Path() + "pipe.log";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Config().WriteString(ccMain, kLogFileSection, kLogFileNameKey, pipe);
+    testing::internal::CaptureStderr();
+    Logger().SystemLog(lcError, "into a pipe");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Cannot write the system log file \"" + pipe + "\": Cannot open file \"" + pipe +
+                  "\". Not a regular file\ninto a pipe\n");
 }
 
 TEST_F(LoggerTest, TheLoggerIsTheSystemLogWhileItLives) {

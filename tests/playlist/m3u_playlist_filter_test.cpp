@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/strings_adapter.h"
+#include "core/base/regular_file.h"
 #include "core/base/text_file.h"
 #include "core/base/value_conversions.h"
 #include "playlist/formats/m3u_playlist_filter.h"
@@ -278,7 +279,7 @@ TEST_F(M3UTest, UnreadableFilesFailAsAWholeAndLeaveTheListAlone) {
     fFolder.WriteFile("folder.m3u/x");
     const std::string folder = Path("folder.m3u");
     const std::string cause =
-        "Error loading " + folder + ": " + ErrorText([&] { ReadFileBytesIfExists(folder); });
+        "Error loading " + folder + ": " + ErrorText([&] { ReadRegularFileIfExists(folder); });
     EXPECT_EQ(ErrorText([&] { list->LoadFromFile(folder); }), "Error loading playlist: " + cause);
     EXPECT_EQ(Items(*list), std::vector<std::string>{"File " + Path("kept.mp3") + " 'kept'"});
     auto including = LoadText("#Korvandi INCLUDE folder.m3u\n", "including.m3u");

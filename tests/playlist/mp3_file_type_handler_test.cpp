@@ -296,6 +296,11 @@ TEST_F(MP3HandlerTest, DamagedFilesRaiseOrGiveWhatIsThereWithoutCrashing) {
     }
     EXPECT_NE(ErrorText([&] { MakeItem(Path("missing.mp3"))->GetFileTypeHandler()->ReadNativeTags(); }),
               "no error");
+    // A named pipe nobody writes is refused before TagLib's open could wait on it.
+    const std::string pipe = Path("pipe.mp3");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(ErrorText([&] { MakeItem(pipe)->GetFileTypeHandler()->ReadNativeTags(); }),
+              "Cannot read the file " + pipe);
 }
 
 // ---- MusiFile markers ----------------------------------------------------------

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <future>
 
 #include "core/base/system_log.h"
 #include "core/object/factory.h"
@@ -280,65 +279,29 @@ TEST_F(CommandTest, FileCommandsLogWhatTheyDidAndEveryFailure) {
     EXPECT_EQ(Control().GetCount(), 4);
 }
 
-// A command that reads a file reads it before it locks the playlist: a
-// file that takes its time (a FIFO nobody writes yet) must leave the
-// playlist and its players free for everyone else. A playlist file must be
-// a regular file: a FIFO or a device named as one is refused at once,
-// without waiting for a writer.
-TEST_F(CommandTest, ReadingAFileNeverHoldsThePlaylistsLock) {
+// A file a command names must be a regular file: a FIFO or a device named as
+// a playlist or an item is refused at once, without waiting for a writer,
+// and the error is logged with the file's name.
+TEST_F(CommandTest, ACommandRefusesAFileThatIsNoRegularFileAtOnce) {
     Playlists(1);
-    const std::string document = ReadFileText(PlaylistFile("hour", {"one", "two"}));
     int index = 0;
-    for (const char* word : {"LOAD", "INSERT", "APPEND"}) {
-        const std::string path = fFolder.Path() + "fifo" + std::to_string(index++) + ".kvp";
+    // Playlists for the first three, an item's text file for the others.
+    for (const char* word : {"LOAD", "INSERT", "APPEND", "ADDFILE", "INSERTFILE"}) {
+        const std::string path =
+            fFolder.Path() + "fifo" + std::to_string(index++) + (std::string(word).ends_with("FILE") ? ".txt" : ".kvp");
         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         const int before = Control().GetCount();
+        const size_t logged = Log().size();
         Send(std::string("PLAYLIST 1 ") + word + " " + path);
         RunUntilIdle();
         EXPECT_EQ(Control().GetCount(), before) << word;
-        // Nobody opened it for reading: a writer that does not wait finds no reader.
+        ASSERT_EQ(Log().size(), logged + 1) << word;
+        EXPECT_NE(Log().back().find("Cannot open file \"" + path + "\". Not a regular file"), std::string::npos)
+            << Log().back();
+        // Nobody holds it open for reading: a writer that does not wait finds no reader.
         EXPECT_EQ(open(path.c_str(), O_WRONLY | O_NONBLOCK), -1) << word;
         EXPECT_EQ(errno, ENXIO) << word;
     }
-    struct TCase {
-        const char* Word;
-        std::string Content;
-        int Added;
-    };
-    const TCase cases[] = {
-        {"ADDFILE", "#TITLE Slow\n", 1},
-        {"INSERTFILE", "#TITLE Slow\n", 1},
-    };
-    for (const TCase& c : cases) {
-        const std::string path = fFolder.Path() + "slow" + std::to_string(index++) + ".txt";
-        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-        const int before = Control().GetCount();
-        Send(std::string("PLAYLIST 1 ") + c.Word + " " + path);
-        // Opening the writing end returns once the command has opened the file
-        // for reading. Should it never, our own reader lets the open return.
-        std::future<int> opened =
-            std::async(std::launch::async, [&] { return open(path.c_str(), O_WRONLY); });
-        if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-            close(opened.get());
-            close(reader);
-            FAIL() << c.Word << " never opened the file";
-        }
-        const int fd = opened.get();
-        ASSERT_GE(fd, 0) << c.Word;
-        std::future<void> writer = std::async(std::launch::async, [&] {
-            TUpdateBracket bracket(Control());
-            Control().GetPlayer(0)->SetCaption(c.Word);
-        });
-        const bool free = writer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-        EXPECT_TRUE(free) << c.Word << " holds the playlist while it reads";
-        ASSERT_EQ(write(fd, c.Content.data(), c.Content.size()), static_cast<ssize_t>(c.Content.size()));
-        close(fd);
-        writer.wait();
-        RunUntilIdle();
-        EXPECT_EQ(Control().GetCount(), before + c.Added) << c.Word;
-    }
-    EXPECT_EQ(Log().size(), 5u);
 }
 
 // A stopped player reports the stop and lets its item go at once.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -362,18 +364,25 @@ TEST_F(EngineTest, ADesktopThatCannotBeReadIsReportedWithItsName) {
         {"empty.kvd", "", {}},
         {"text.kvd", "not a desktop", {}},
         {"cut.kvd", "<Korvandi><PlaybackControl><Playlist>", {}},
+        // A named pipe nobody writes: refused at once, without waiting for a writer.
+        {"pipe.kvd", nullptr, {}},
         // What was read before the failure stays.
         {"unknown.kvd", broken.c_str(), {"x"}},
     };
     for (const TCase& c : cases) {
         const std::string file = Path(c.Name);
         if (c.Content) fData.WriteFile(c.Name, c.Content);
+        if (file.ends_with("pipe.kvd")) ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
         Control(0)->Clear();
         try {
             engine.LoadDesktop(file);
             ADD_FAILURE() << c.Name << " loaded";
         } catch (const EMessage& e) {
             EXPECT_EQ(std::string(e.what()).rfind("Error opening " + file + ": ", 0), 0u) << e.what();
+            if (file.ends_with("pipe.kvd"))
+                EXPECT_NE(std::string(e.what()).find("Cannot open file \"" + file + "\". Not a regular file"),
+                          std::string::npos)
+                    << e.what();
         }
         EXPECT_EQ(Titles(*Control(0)), c.First) << c.Name;
         EXPECT_EQ(Titles(*Control(1)), std::vector<std::string>{"before"}) << c.Name;
@@ -400,7 +409,7 @@ TEST_F(EngineTest, DesktopPluginsKeepTheirOwnDataInTheirOrder) {
 
 TEST_F(EngineTest, DefaultEventListsComeFromTheDataFolderOrTheConfiguredFile) {
     WithEventScheduler();
-    Config().WriteInteger(ccMain, "General", "PlaylistCount", 3);
+    Config().WriteInteger(ccMain, "General", "PlaylistCount", 4);
     TRef<IEventList> list = fInstance->GetFactory()->CreateEventList();
     list->Add(Event("shared"));
     list->SaveToFile(Path("standard.kve"));
@@ -409,15 +418,21 @@ TEST_F(EngineTest, DefaultEventListsComeFromTheDataFolderOrTheConfiguredFile) {
     list->SaveToFile(Path("standard1.kve"));
     fData.WriteFile("broken.kve", "<EventList><Event");
     Config().WriteString(ccMain, "Playlist2", "DefaultEventList", Path("broken.kve"));
+    // A named pipe nobody writes would hold the start for good: it is refused at once.
+    const std::string pipe = Path("pipe.kve");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    Config().WriteString(ccMain, "Playlist3", "DefaultEventList", pipe);
     list.Reset();
 
     Engine();
     EXPECT_EQ(EventNames(*Control(0)->GetEventList()), std::vector<std::string>{"shared"});
     EXPECT_EQ(EventNames(*Control(1)->GetEventList()), std::vector<std::string>{"own"});
     EXPECT_EQ(Control(2)->GetEventList()->GetCount(), 0);
+    EXPECT_EQ(Control(3)->GetEventList()->GetCount(), 0);
     const std::vector<std::string> errors = Log("E: ");
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].rfind("E: Error loading event list: ", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[1], "E: Error loading event list: Cannot open file \"" + pipe + "\". Not a regular file");
 }
 
 TEST_F(EngineTest, WithoutTheEventSchedulerThereAreNoEventLists) {

@@ -346,16 +346,19 @@ TEST_F(BrowserTest, TheFolderListRenamesFilesInPlace) {
     EXPECT_TRUE(std::filesystem::exists(fData.Path() + "music/taken.wav"));
 }
 
-// A pane named after a device or a named pipe says so at once instead of
-// blocking the GUI thread on the read; the pane stays empty.
+// A pane named after a device or a named pipe says so at once, with the
+// playlist loader's text, instead of blocking the GUI thread on the read;
+// the pane stays empty.
 TEST_F(BrowserTest, APlaylistPaneRefusesDevicesAndPipes) {
     TBaseBrowserHostForm& host = MakeHost();
     const std::string pipe = fData.Path() + "pipe.m3u";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string device = fData.Path() + "zero.kvp";
+    std::filesystem::create_symlink("/dev/zero", device);
     const TRef<IBrowserClass> fileClass =
         Supports<IBrowserClass>(TPlaylistFileBrowserForm::Class.GetFactoryClass());
     int index = 0;
-    for (const std::string& file : {std::string("/dev/zero"), pipe}) {
+    for (const std::string& file : {device, pipe}) {
         TRef<IXMLElement> element = fInstance->GetFactory()->CreateXMLDocument()->CreateElement("PlaylistFileBrowser");
         element->SetAttribute("Filename", file);
         TScriptedPrompts prompts;
@@ -363,7 +366,9 @@ TEST_F(BrowserTest, APlaylistPaneRefusesDevicesAndPipes) {
         host.AddBrowser(fileClass->CreateFromXML(fInstance, element));
         ASSERT_TRUE(RunGuiUntilIdle());
         ASSERT_EQ(prompts.Messages.size(), 1u) << file;
-        EXPECT_EQ(prompts.Messages[0].Text, "Cannot open file \"" + file + "\". Not a regular file");
+        const std::string& shown = prompts.Messages[0].Text;
+        EXPECT_TRUE(shown.starts_with("Error loading playlist: ")) << shown;
+        EXPECT_TRUE(shown.ends_with("Cannot open file \"" + file + "\". Not a regular file")) << shown;
         EXPECT_EQ(static_cast<TPlaylistFileBrowserForm&>(*host.GetBrowser(index++)).Playlist()->GetCount(), 0);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QEnterEvent>
@@ -368,7 +370,10 @@ TEST_F(ButtonScreenObjectsTest, ImageKeepsItsPictureWhenAFileDoesNotLoad) {
     Config().WriteString("screenobjects", "ScreenObject0", "Filename", good);
     image.LoadFromConfig("screenobjects", "ScreenObject0");
     EXPECT_EQ(image.GetDefaultHeight(), 30);
-    for (const std::string& bad : {garbage, missing, fData.Path()}) {
+    // A named pipe nobody writes would block the window: refused at once.
+    const std::string pipe = fData.Path() + "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& bad : {garbage, missing, fData.Path(), pipe}) {
         image.SetFilename(bad);
         EXPECT_EQ(image.GetFilename(), bad);
         EXPECT_EQ(image.Picture().size(), QSize(40, 30)) << bad;
@@ -379,6 +384,12 @@ TEST_F(ButtonScreenObjectsTest, ImageKeepsItsPictureWhenAFileDoesNotLoad) {
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
     EXPECT_NE(shown.pixelColor(0, 0), QColor(Qt::red));
     EXPECT_THROW(LoadPicture(garbage), EImageError);
+    try {
+        LoadPicture(pipe);
+        ADD_FAILURE() << "a pipe was read";
+    } catch (const EImageError& e) {
+        EXPECT_EQ(std::string(e.what()), pipe + ": Cannot open file \"" + pipe + "\". Not a regular file");
+    }
 }
 
 TEST_F(ButtonScreenObjectsTest, CommentViewerShowsTheFirstDroppedItemsComment) {

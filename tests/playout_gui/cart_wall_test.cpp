@@ -7,6 +7,8 @@
 #include <QTabBar>
 #include <QToolBar>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -535,6 +537,19 @@ TEST_F(CartWallTest, UnreadableCartSetsRaiseTheirErrorAndKeepTheCarts) {
     const std::vector<std::string> log = fLog.Items();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "E: Not a valid XML file.");
+    // A named pipe nobody writes is refused at once, from the wall and through the command.
+    const std::string pipe = Path("pipe.kvc");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string refusal = "Cannot open file \"" + pipe + "\". Not a regular file";
+    try {
+        wall.LoadCartSet(pipe);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(e.what(), refusal);
+    }
+    Command("CARTWALL LOAD SET " + pipe);
+    EXPECT_THAT(Contents(), ElementsAre("Keep", "-"));
+    EXPECT_EQ(fLog.Items().back(), "E: " + refusal);
 }
 
 TEST_F(CartWallTest, ToolbarLoadsSavesAndClosesSets) {

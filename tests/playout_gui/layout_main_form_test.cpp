@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
@@ -304,15 +306,23 @@ TEST_F(LayoutMainFormTest, TheSkinBackgroundOrItsError) {
         EXPECT_EQ(form->BackgroundImage()->geometry().bottom() + 1, form->StatusBar()->geometry().top());
         form->hide();
     }
-    fInstance->GetConfig()->WriteString("skin", "MainWindow", "Background", fData.Path() + "missing.png");
-    TScriptedPrompts prompts;
-    prompts.MessageAnswers = {0};
-    const std::unique_ptr<TLayoutMainForm> form = ShowForm(false);
-    EXPECT_EQ(form->BackgroundImage(), nullptr);
-    ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0].Text.rfind("Error loading skin: ", 0), 0u) << prompts.Messages[0].Text;
-    EXPECT_EQ(Placed(*form)["Playlist0"], QRect(60, 60, 200, 100));
-    form->hide();
+    // A named pipe nobody writes would hold the window's start for good.
+    const std::string pipe = fData.Path() + "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& file : {fData.Path() + "missing.png", pipe}) {
+        fInstance->GetConfig()->WriteString("skin", "MainWindow", "Background", file);
+        TScriptedPrompts prompts;
+        prompts.MessageAnswers = {0};
+        const std::unique_ptr<TLayoutMainForm> form = ShowForm(false);
+        EXPECT_EQ(form->BackgroundImage(), nullptr);
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(prompts.Messages[0].Text.rfind("Error loading skin: ", 0), 0u) << prompts.Messages[0].Text;
+        if (file == pipe)
+            EXPECT_EQ(prompts.Messages[0].Text,
+                      "Error loading skin: Cannot open file \"" + pipe + "\". Not a regular file");
+        EXPECT_EQ(Placed(*form)["Playlist0"], QRect(60, 60, 200, 100));
+        form->hide();
+    }
 }
 
 // The designer lists its objects by name and follows the preference for the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "script/script_preprocessor.h"
@@ -84,6 +85,8 @@ TEST(ScriptPreprocessor, BadIncludesAreCompileErrors)
     folder.WriteFile("deep4.pas", "z");
     folder.WriteFile("big.pas", std::string(2000, 'x'));
     std::filesystem::create_directory(folder.File("dir.pas"));
+    // A named pipe nobody writes would hold the compiler for good.
+    ASSERT_EQ(mkfifo(folder.File("pipe.pas").c_str(), 0600), 0);
     struct TCase {
         const char* Text;
         std::string Expected;
@@ -93,6 +96,7 @@ TEST(ScriptPreprocessor, BadIncludesAreCompileErrors)
         {"{$I a.pas}", "error b.pas(1) Include cycle: '" + folder.File("a.pas") + "' includes itself"},
         {"{$I missing.pas}", "error main.pas(1) Unable to read include file 'missing.pas'"},
         {"{$I dir.pas}", "error main.pas(1) Unable to read include file 'dir.pas'"},
+        {"{$I pipe.pas}", "error main.pas(1) Unable to read include file 'pipe.pas'"},
         {"{$I}", "error main.pas(1) File name expected"},
         {"{$I deep.pas}", "error deep3.pas(1) Includes nested too deep (more than 3)"},
         {"{$I big.pas}", "error big.pas(1) Source too large (more than 1000 bytes)"},

@@ -21,6 +21,7 @@ extern "C" {
 
 #include "audio/sound/sound_error.h"
 #include "audio/sound/stream_title.h"
+#include "core/base/regular_file.h"
 #include "core/base/text.h"
 #include "platform/clock.h"
 
@@ -1005,6 +1006,13 @@ TDecoder::TDecoder(std::unique_ptr<TImpl> iImpl) : fImpl(std::move(iImpl)) {}
 TDecoder::~TDecoder() = default;
 
 std::unique_ptr<TDecoder> TDecoder::OpenFile(const std::string& iFileName, TDecoderOptions iOptions) {
+    // FFmpeg opens the file by its name with a blocking open: a named pipe or
+    // a device in its place is refused first, so no player waits on it.
+    try {
+        CheckRegularFileIfExists(iFileName);
+    } catch (const EOSError& e) {
+        throw ESoundError(e.Message(), secFileOpen);
+    }
     auto impl = std::make_unique<TImpl>();
     impl->Name = iFileName;
     impl->Open(iFileName.c_str(), iOptions);

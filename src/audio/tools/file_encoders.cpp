@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -19,6 +19,7 @@
 #include "audio/sound/sound_error.h"
 #include "audio/sound/wave_writer.h"
 #include "audio/tools/encoder_options.h"
+#include "core/base/regular_file.h"
 #include "core/base/system_log.h"
 #include "core/base/text.h"
 #include "core/base/translate.h"
@@ -489,9 +490,14 @@ private:
 
     // The picture of an image file (JPEG, PNG or GIF).
     static bool SetAlbumArt(lame_global_flags* iLame, const std::string& iFileName) {
-        std::ifstream file(iFileName, std::ios::binary);
-        const std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return file && !image.empty() && id3tag_set_albumart(iLame, image.data(), image.size()) == 0;
+        // Only a regular file: a named pipe or a device would hold the encoder's start.
+        std::optional<std::string> image;
+        try {
+            image = ReadRegularFile(iFileName);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return !image->empty() && id3tag_set_albumart(iLame, image->data(), image->size()) == 0;
     }
 
     void DoWrite(const float* iSamples, int iFrames) override {

@@ -1,5 +1,7 @@
 #include "core/base/stream.h"
 
+#include "core/base/regular_file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -135,12 +137,10 @@ TFileStream::TFileStream(const std::string& iFileName, uint16_t iMode) : fFileNa
             break;
         }
     }
-    do
-        fHandle = ::open(iFileName.c_str(), flags, 0666);
-    while (fHandle < 0 && errno == EINTR);
-    if (fHandle < 0) {
-        const int error = errno;
-        throw EFOpenError(error, CannotOpenText(iFileName, error));
+    try {
+        fHandle = OpenRegularFile(iFileName, flags & ~O_CLOEXEC).Release();
+    } catch (const EOSError& e) {
+        throw EFOpenError(e.ErrorCode(), e.Message());
     }
     const uint16_t share = iMode == fmCreate ? 0 : (iMode & 0x00F0);
     const int lockKind = share == fmShareExclusive ? LOCK_EX : share == fmShareDenyWrite ? LOCK_SH : 0;

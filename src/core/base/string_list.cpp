@@ -1,5 +1,8 @@
 #include "core/base/string_list.h"
+
+#include "core/base/regular_file.h"
 #include "core/base/text.h"
+#include "platform/exception.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -215,9 +218,12 @@ void TStringList::SetCommaText(std::string_view iValue) {
 }
 
 void TStringList::LoadFromFile(const std::string& iFileName) {
-    std::ifstream file(iFileName, std::ios::binary);
-    if (!file) throw EStringListError("Cannot open file \"" + iFileName + "\". " + std::strerror(errno));
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string content;
+    try {
+        content = ReadRegularFile(iFileName);
+    } catch (const EOSError& e) {
+        throw EStringListError(e.Message());
+    }
     if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);
     SetText(TextFileBytesToUTF8(content));
 }

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/base/regular_file.h"
 #include "core/base/text.h"
 #include "platform/exception.h"
 #include "platform/save_temporary.h"
@@ -22,9 +23,7 @@ namespace {
     throw EOSError(iError, fmt::format(fmt::runtime(iFormat), iFileName, std::strerror(iError)));
 }
 
-constexpr const char* kCannotOpen = "Cannot open file \"{}\". {}";
 constexpr const char* kCannotCreate = "Cannot create file \"{}\". {}";
-constexpr const char* kNotARegularFile = "Not a regular file";
 
 // Closes a descriptor on every path out.
 struct TFileDescriptor {
@@ -56,59 +55,10 @@ std::string ResolveLinks(const std::string& iFileName) {
     RaiseOSError(kCannotCreate, iFileName, ELOOP);
 }
 
-std::optional<std::string> ReadBytesIfExists(const std::string& iFileName, bool iRegularOnly) {
-    TFileDescriptor file;
-    // Opening a named pipe waits for a writer, unless it is not to be read anyway.
-    file.fd = ::open(iFileName.c_str(), O_RDONLY | O_CLOEXEC | (iRegularOnly ? O_NONBLOCK : 0));
-    if (file.fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        RaiseOSError(kCannotOpen, iFileName, errno);
-    }
-    if (iRegularOnly) {
-        // Only a regular file has an end to read to: a pipe or a device may never give one.
-        struct stat info;
-        if (::fstat(file.fd, &info) != 0) RaiseOSError(kCannotOpen, iFileName, errno);
-        if (S_ISDIR(info.st_mode)) RaiseOSError(kCannotOpen, iFileName, EISDIR);
-        if (!S_ISREG(info.st_mode))
-            throw EOSError(EINVAL, fmt::format(fmt::runtime(kCannotOpen), iFileName, kNotARegularFile));
-        const int flags = ::fcntl(file.fd, F_GETFL);
-        if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-            RaiseOSError(kCannotOpen, iFileName, errno);
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.fd, buffer, sizeof(buffer));
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            RaiseOSError(kCannotOpen, iFileName, errno); // EISDIR lands here
-        }
-        bytes.append(buffer, static_cast<size_t>(count));
-    }
-    return bytes;
-}
-
 } // namespace
 
-std::optional<std::string> ReadFileBytesIfExists(const std::string& iFileName) {
-    return ReadBytesIfExists(iFileName, false);
-}
-
-std::optional<std::string> ReadRegularFileBytesIfExists(const std::string& iFileName) {
-    return ReadBytesIfExists(iFileName, true);
-}
-
-void CheckRegularFileIfExists(const std::string& iFileName) {
-    struct stat info;
-    if (::stat(iFileName.c_str(), &info) != 0) return;
-    if (S_ISDIR(info.st_mode)) RaiseOSError(kCannotOpen, iFileName, EISDIR);
-    if (!S_ISREG(info.st_mode))
-        throw EOSError(EINVAL, fmt::format(fmt::runtime(kCannotOpen), iFileName, kNotARegularFile));
-}
-
 std::optional<std::string> ReadTextFileIfExists(const std::string& iFileName) {
-    auto bytes = ReadRegularFileBytesIfExists(iFileName);
+    auto bytes = ReadRegularFileIfExists(iFileName);
     if (!bytes) return std::nullopt;
     return TextFileBytesToUTF8(*bytes);
 }
@@ -194,8 +144,7 @@ void WriteFileAtomic(const std::string& iFileName, std::string_view iBytes) {
 
 void EditFileCopyAtomic(const std::string& iFileName, const std::function<void(const std::string&)>& iEdit) {
     TFileDescriptor source;
-    source.fd = ::open(iFileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source.fd < 0) RaiseOSError(kCannotOpen, iFileName, errno);
+    source.fd = OpenRegularFile(iFileName).Release();
     ReplaceThroughTemporary(
         iFileName,
         [&](int iFd) {

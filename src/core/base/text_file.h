@@ -9,22 +9,8 @@
 
 namespace korvandi {
 
-// The bytes of a file, or nullopt when it does not exist. Other failures
-// (no permission, a folder in its place) raise EOSError with the system's text.
-// A named pipe is read until its writer closes it.
-std::optional<std::string> ReadFileBytesIfExists(const std::string& iFileName);
-// The same for a file that nothing may wait for (the configuration at
-// start-up): anything that is not a regular file (a named pipe, a device)
-// raises "Not a regular file" with its name at once.
-std::optional<std::string> ReadRegularFileBytesIfExists(const std::string& iFileName);
-
-// Raises as ReadRegularFileBytesIfExists when the name leads to something
-// that exists and is not a regular file; looks without opening it, so a named
-// pipe does not make it wait. A name that leads nowhere passes.
-void CheckRegularFileIfExists(const std::string& iFileName);
-
 // A regular text file as UTF-8 (see TextFileBytesToUTF8), or nullopt when it
-// does not exist; raises as ReadRegularFileBytesIfExists.
+// does not exist; raises as ReadRegularFileIfExists (core/base/regular_file.h).
 std::optional<std::string> ReadTextFileIfExists(const std::string& iFileName);
 
 // Replaces the file's content so that a crash leaves either the old or the new

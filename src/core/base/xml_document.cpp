@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/base/interfaced_object.h"
+#include "core/base/regular_file.h"
 #include "core/base/text.h"
 #include "core/base/text_file.h"
 #include "core/base/translate.h"
@@ -447,7 +448,7 @@ public:
     bool Load(const std::string& iFileName) override {
         std::optional<std::string> bytes;
         try {
-            bytes = ReadFileBytesIfExists(iFileName);
+            bytes = ReadRegularFileIfExists(iFileName);
         } catch (const EOSError& e) {
             fParseError = {pugi::status_io_error, 0, 0, e.Message()};
             Install(std::make_unique<pugi::xml_document>());
@@ -682,11 +683,7 @@ TRef<IXMLDocument> LoadXMLFromBytes(const std::string& iFileName, const std::opt
 } // namespace
 
 TRef<IXMLDocument> LoadXMLFromFile(const std::string& iFileName) {
-    return LoadXMLFromBytes(iFileName, ReadFileBytesIfExists(iFileName));
-}
-
-TRef<IXMLDocument> LoadXMLFromRegularFile(const std::string& iFileName) {
-    return LoadXMLFromBytes(iFileName, ReadRegularFileBytesIfExists(iFileName));
+    return LoadXMLFromBytes(iFileName, ReadRegularFileIfExists(iFileName));
 }
 
 std::string SaveXMLToUTF8(const TRef<IXMLDocument>& iDocument, TOutputFormat iFormat) {

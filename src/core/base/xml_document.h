@@ -142,6 +142,7 @@ public:
     // Replace the content by parsing UTF-8 text / a file (UTF-8, UTF-16 or a
     // declared Latin-1 encoding). False on failure, with GetParseError telling
     // why; the document is then empty. A document without an element parses.
+    // Load reads only a regular file (OpenRegularFile): a named pipe fails at once.
     virtual bool LoadXML(std::string_view iText) = 0;
     virtual bool Load(const std::string& iFileName) = 0;
     virtual TXMLParseError GetParseError() = 0;
@@ -155,11 +156,9 @@ TRef<IXMLDocument> CreateXMLDocument();
 // A new document from a file / from text, white space not preserved. A parse
 // failure raises EXMLError "XML Error %d, Line %d, Position %d: %s"; a file
 // without a document element raises "Not a valid XML file.". A file that
-// cannot be read raises EOSError.
+// cannot be read raises EOSError; a named pipe or a device raises "Not a
+// regular file" at once (OpenRegularFile).
 TRef<IXMLDocument> LoadXMLFromFile(const std::string& iFileName);
-// The same for a file that nothing may wait for: a named pipe or a device
-// raises "Not a regular file" at once.
-TRef<IXMLDocument> LoadXMLFromRegularFile(const std::string& iFileName);
 TRef<IXMLDocument> LoadXMLFromString(std::string_view iText);
 TRef<IXMLDocument> LoadXMLFromString(std::u16string_view iText);
 

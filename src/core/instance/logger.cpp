@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/base/date_time_format.h"
+#include "core/base/regular_file.h"
 #include "core/base/system_log.h"
 #include "core/base/text.h"
 #include "core/base/translate.h"
@@ -207,8 +208,12 @@ void TLogger::WriteFileLine(const std::string& iFileName, const std::string& iNa
     try {
         const std::string line =
             DateTimeToISOStr(Now()) + '\t' + LogCategoryToDisplayName(iCategory) + '\t' + iMessage + "\r\n";
-        std::FILE* file = fileName.empty() ? nullptr : std::fopen(fileName.c_str(), "abe");
-        if (!file) return report(std::strerror(fileName.empty() ? ENOENT : errno));
+        if (fileName.empty()) return report(std::strerror(ENOENT));
+        // A named pipe in the file's place would make the open wait for a reader.
+        TFileHandle handle = OpenRegularFile(fileName, O_WRONLY | O_CREAT | O_APPEND);
+        std::FILE* file = ::fdopen(handle.Get(), "ab");
+        if (!file) return report(std::strerror(errno));
+        handle.Release();
         const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
         const int writeError = errno;
         const bool flushed = std::fflush(file) == 0;

@@ -10,6 +10,7 @@
 
 #include "core/base/errors.h"
 #include "core/base/random.h"
+#include "core/base/regular_file.h"
 #include "core/base/system_log.h"
 #include "core/base/text.h"
 #include "core/base/text_file.h"
@@ -23,7 +24,6 @@ namespace korvandi {
 
 namespace {
 
-constexpr const char* kCannotOpenFile = "Cannot open file \"%s\". %s";
 
 // Characters that separate fields outside quotes and are skipped around them.
 bool IsBlank(char iChar) {
@@ -172,10 +172,7 @@ std::string_view WithoutSignature(std::string_view iText) {
 }
 
 std::string ReadFileOrFail(const std::string& iFilename) {
-    // A named pipe or a device would keep the import waiting.
-    std::optional<std::string> bytes = ReadRegularFileBytesIfExists(iFilename);
-    if (!bytes) throw EMessage(fmt::sprintf(kCannotOpenFile, iFilename, std::strerror(ENOENT)));
-    return std::move(*bytes);
+    return ReadRegularFile(iFilename);
 }
 
 } // namespace

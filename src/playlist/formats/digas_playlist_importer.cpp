@@ -34,7 +34,7 @@ TRef<IPlaylist> TDigASPlaylistImporter::LoadPlaylist(const std::string& iFilenam
                                                      const TRef<IProgressIndicator>&) {
     IFactory& factory = *GetInstance()->GetFactory();
     TRef<IPlaylist> playlist = factory.CreatePlaylist();
-    TRef<IXMLElement> show = LoadXMLFromRegularFile(iFilename)->GetDocumentElement();
+    TRef<IXMLElement> show = LoadXMLFromFile(iFilename)->GetDocumentElement();
     if (show->GetNodeName() != kShowElement)
         throw EMessage(fmt::sprintf(kInvalidDigASShow, show->GetNodeName()));
 

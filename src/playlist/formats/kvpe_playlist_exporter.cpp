@@ -177,7 +177,7 @@ TRef<IPlaylist> TKVPEPlaylistImporter::LoadPlaylist(const std::string& iFilename
     const std::string source = FolderOf(iFilename);
     IFactory& factory = *GetInstance()->GetFactory();
     TRef<IPlaylist> playlist = factory.CreatePlaylist();
-    playlist->LoadFromXML(LoadXMLFromRegularFile(iFilename)->GetDocumentElement());
+    playlist->LoadFromXML(LoadXMLFromFile(iFilename)->GetDocumentElement());
     ForEachItemDeep(playlist, [&](const TRef<IPlaylistItem>& iItem) {
         DropDatabaseLink(iItem);
         if (TRef<IFilePlaylistItem> file = LocalFileItem(iItem))

@@ -19,6 +19,7 @@
 #include "core/base/korvandi_reg_expr.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/text.h"
+#include "core/base/regular_file.h"
 #include "core/base/text_file.h"
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
@@ -545,8 +546,7 @@ TRef<IPlaylist> TM3UPlaylistImporter::LoadPlaylist(const std::string& iFilename,
                                                    const TRef<IProgressIndicator>&) {
     TRef<IPlaylist> result = GetInstance()->GetFactory()->CreatePlaylist();
     try {
-        // A named pipe or a device would keep the reader waiting.
-        std::optional<std::string> bytes = ReadRegularFileBytesIfExists(iFilename);
+        std::optional<std::string> bytes = ReadRegularFileIfExists(iFilename);
         // A playlist is text: NUL bytes would cut file names short where the system reads them.
         if (!bytes || bytes->find('\0') != std::string::npos) throw EMessage(kM3UErrorLoading + iFilename);
         const std::string text = TextFileBytesToUTF8(*bytes);

@@ -22,6 +22,7 @@
 #include "core/base/text_file.h"
 
 #include "core/base/korvandi_reg_expr.h"
+#include "core/base/regular_file.h"
 #include "core/base/strings_adapter.h"
 #include "core/base/text.h"
 #include "core/base/translate.h"
@@ -83,6 +84,12 @@ std::unique_ptr<TagLib::MPEG::File> OpenMPEG(const std::string& iFilename, bool 
     // A missing file fails the same without TagLib setting up its reader:
     // playlists naming files that are gone are read line by line.
     if (!FileExists(iFilename)) fail();
+    // TagLib opens the name itself, with an open that would wait on a named pipe.
+    try {
+        CheckRegularFileIfExists(iFilename);
+    } catch (const std::exception&) {
+        fail();
+    }
     auto file = std::make_unique<TagLib::MPEG::File>(iFilename.c_str(), iProperties,
                                                      TagLib::AudioProperties::Average);
     if (!file->isValid()) fail();

@@ -27,7 +27,7 @@ const TFileStorageTraits TKVPPlaylistImporter::Storage = {{"KVP"}, {{kSinglePlay
 TRef<IPlaylist> TKVPPlaylistImporter::LoadPlaylist(const std::string& iFilename, const TRef<IDatabase>&,
                                                    const TRef<IProgressIndicator>&) {
     TRef<IPlaylist> result = GetInstance()->GetFactory()->CreatePlaylist();
-    result->LoadFromXML(LoadXMLFromRegularFile(iFilename)->GetDocumentElement());
+    result->LoadFromXML(LoadXMLFromFile(iFilename)->GetDocumentElement());
     return result;
 }
 
@@ -52,7 +52,7 @@ const TFileStorageTraits TKVDPlaylistImporter::Storage = {
 TRef<IPlaylist> TKVDPlaylistImporter::LoadPlaylist(const std::string& iFilename, const TRef<IDatabase>&,
                                                    const TRef<IProgressIndicator>&) {
     TRef<IPlaylist> result = GetInstance()->GetFactory()->CreatePlaylist();
-    TRef<IXMLDocument> document = LoadXMLFromRegularFile(iFilename);
+    TRef<IXMLDocument> document = LoadXMLFromFile(iFilename);
     TRef<IXMLNode> playlist = document->GetDocumentElement()->SelectSingleNode(kDesktopPlaylistPath);
     if (!playlist) throw EMessage(kNoPlaylistInDesktop);
     result->LoadFromXML(playlist);

@@ -15,7 +15,6 @@
 #include "core/base/strings_adapter.h"
 #include <fmt/printf.h>
 
-#include "core/base/text_file.h"
 #include "core/base/translate.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/config/configuration.h"
@@ -163,8 +162,8 @@ TPlaylistFileBrowserForm::TPlaylistFileBrowserForm(QWidget* iOwner, std::string 
 
 void TPlaylistFileBrowserForm::Refresh() {
     if (fFilename.empty()) return;
-    // Read on the GUI thread: a named pipe or a device would block it.
-    CheckRegularFileIfExists(fFilename);
+    // Read on the GUI thread: the playlist's loaders refuse a named pipe or a
+    // device, which would block it.
     const TRef<IPlaylist> loaded = Instance()->GetFactory()->CreateTemporaryPlaylist();
     loaded->LoadFromFile(fFilename);
     Playlist()->Assign(loaded);

@@ -1,6 +1,5 @@
 #include "playout/gui/layout_main_form.h"
 
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
@@ -11,6 +10,7 @@
 
 #include "core/base/translate.h"
 #include "core/base/value_conversions.h"
+#include "gui/picture_file.h"
 #include "gui/gui_exceptions.h"
 #include "gui/layout_builder.h"
 #include "gui/modal_prompts.h"
@@ -98,11 +98,11 @@ void TLayoutMainForm::LoadBackground() {
     const std::string file =
         Instance()->GetConfig()->ReadString(kSkinCategory, kMainWindowSection, kSkinBackgroundKey, "");
     if (file.empty()) return;
-    QImageReader reader(QString::fromStdString(file));
-    const QImage picture = reader.read();
+    std::string error;
+    const QImage picture = ReadPictureFile(file, error);
     if (picture.isNull()) {
         // Shown as the window is made, not a failure of a command: no log line.
-        ShowErrorBox(fmt::sprintf(_(kSkinErrorText), reader.errorString().toStdString()));
+        ShowErrorBox(fmt::sprintf(_(kSkinErrorText), error));
         return;
     }
     fBackgroundImage = new QLabel(this);

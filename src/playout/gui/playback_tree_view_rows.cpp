@@ -15,6 +15,7 @@
 #include "core/base/text.h"
 #include "core/base/time_value.h"
 #include "core/base/translate.h"
+#include "gui/picture_file.h"
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
 #include "gui/qt_text.h"
@@ -675,8 +676,11 @@ void TPlaybackTreeView::LoadItemIcon(TListTreeNode* iNode, int iSize) {
         return;
     QImage image;
     const QByteArray format = QFileInfo(Text(copy.IconFilename)).suffix().toLower().toLatin1();
-    const bool loaded = copy.IconData.isEmpty() ? image.load(Text(copy.IconFilename))
-                                                : image.loadFromData(copy.IconData, format.constData());
+    std::string error;
+    if (copy.IconData.isEmpty())
+        image = ReadPictureFile(copy.IconFilename, error);
+    const bool loaded =
+        copy.IconData.isEmpty() ? !image.isNull() : image.loadFromData(copy.IconData, format.constData());
     if (!loaded || image.isNull()) {
         image = {};
     } else if (image.height() != iSize) {

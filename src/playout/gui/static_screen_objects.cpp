@@ -24,6 +24,7 @@
 #include "core/config/configuration.h"
 #include "core/config/remote_controller.h"
 #include "core/contracts/playlist_contracts.h"
+#include "gui/picture_file.h"
 #include "gui/colors.h"
 #include "gui/drag_data.h"
 #include "gui/gui_exceptions.h"
@@ -87,9 +88,9 @@ void ShowPicture(QLabel& ioLabel, const QImage& iPicture) {
 } // namespace
 
 QImage LoadPicture(const std::string& iFilename) {
-    QImageReader reader(QString::fromStdString(iFilename));
-    QImage picture = reader.read();
-    if (picture.isNull()) throw EImageError(iFilename + ": " + reader.errorString().toStdString());
+    std::string error;
+    QImage picture = ReadPictureFile(iFilename, error);
+    if (picture.isNull()) throw EImageError(iFilename + ": " + error);
     return picture;
 }
 

@@ -1,18 +1,18 @@
 #include "script/module/scripting_module.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <fmt/printf.h>
 
 #include "core/base/korvandi_reg_expr.h"
 #include "core/base/main_thread_call.h"
+#include "core/base/regular_file.h"
 #include "core/base/string_list.h"
 #include "core/base/system_log.h"
+#include "core/base/text.h"
 #include "core/base/translate.h"
 #include "core/config/enum_config.h"
 #include "core/config/remote_controller.h"
@@ -38,27 +38,15 @@ const TClassInfo TRunScriptAction::ClassInfo = [] {
 
 // The script text of a file, or the reason it is none.
 std::string ReadScriptText(const std::string& iFilename) {
-    struct stat status {};
-    if (::stat(iFilename.c_str(), &status) != 0)
-        throw Exception("Cannot open file \"" + iFilename + "\". " + std::strerror(errno));
-    // A folder opens for reading on Linux and reads as nothing; a pipe or a
-    // device would block the thread: neither is a script.
-    if (S_ISDIR(status.st_mode)) throw Exception(fmt::sprintf(_(kScriptIsFolder), iFilename));
-    if (!S_ISREG(status.st_mode)) throw Exception(fmt::sprintf(_(kScriptNotRegularFile), iFilename));
-    // A program or a sound file shows itself in its first bytes: it is
-    // refused before the whole of it is read.
-    {
-        std::ifstream file(iFilename, std::ios::binary);
-        char head[65536];
-        file.read(head, sizeof head);
-        if (std::memchr(head, 0, static_cast<size_t>(file.gcount())))
-            throw Exception(fmt::sprintf(_(kScriptIsBinary), iFilename));
-    }
+    // A folder, a pipe or a device is no script, and a pipe or a device would
+    // block the thread: only a regular file is read.
+    std::string bytes = ReadRegularFile(iFilename);
+    // A program or a sound file shows itself by NUL bytes, which no script text has.
+    if (bytes.find('\0') != std::string::npos) throw Exception(fmt::sprintf(_(kScriptIsBinary), iFilename));
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
     TStringList lines;
-    lines.LoadFromFile(iFilename);
-    std::string text = lines.Text();
-    if (text.find('\0') != std::string::npos) throw Exception(fmt::sprintf(_(kScriptIsBinary), iFilename));
-    return text;
+    lines.SetText(TextFileBytesToUTF8(bytes));
+    return lines.Text();
 }
 
 

@@ -18,8 +18,6 @@ namespace korvandi {
 inline constexpr const char* kScriptingModuleDescription = "KorvandiScript";
 inline constexpr const char* kRunScriptPattern = "^RUNSCRIPT\\s(.*)";
 inline constexpr const char* kErrorRunningScriptLog = "Error running script %s: %s";
-inline constexpr const char* kScriptIsFolder = "Cannot open file \"%s\". It is a folder";
-inline constexpr const char* kScriptNotRegularFile = "Cannot open file \"%s\". It is no regular file";
 inline constexpr const char* kScriptsNestTooDeeply = "Scripts run each other too deeply (more than %d levels)";
 inline constexpr int kMaxScriptNesting = 16;
 inline constexpr const char* kScriptingStopped = "The scripting module has stopped";
