@@ -256,6 +256,12 @@ void TComPortAdapter::SendStr(const std::string& iTx) {
         GetMessageHandle(), TBaseMessage::CreateWithData(kMsgComPortSendData, {}, GetObjectID()));
 }
 
+void TComPortAdapter::SendNow(const std::string& iTx) {
+    std::lock_guard lock(fPortMutex);
+    fPendingTx += iTx;
+    WritePending();
+}
+
 void TComPortAdapter::SetDTR(bool iValue) {
     std::lock_guard lock(fPortMutex);
     fDTR = iValue ? 1 : 0;

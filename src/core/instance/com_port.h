@@ -48,6 +48,11 @@ public:
     void Open() override;
     void Close() override;
     void SendStr(const std::string& iTx) override;
+    // Writes the text at once on the calling thread, behind the text SendStr
+    // queued before: for the few bytes a device waits for (a protocol's
+    // acknowledgement), which must not wait for a busy GUI thread. Takes
+    // only the line's own lock, so a port's reading thread may call it.
+    void SendNow(const std::string& iTx);
     int32_t GetPort() override { return fNumber; }
     void SetDTR(bool iValue) override;
 
