@@ -183,8 +183,11 @@ private:
 
 // --- MIDI through a JACK server ------------------------------------------------------
 
-TEST(RemotesProcess, MidiNotesThroughJackRunTheirCommandsInOrder) {
-    TJackServer server(2, 256, 48000);
+// At the rates studios run their servers.
+class RemotesProcessMidi : public testing::TestWithParam<int> {};
+
+TEST_P(RemotesProcessMidi, NotesThroughJackRunTheirCommandsInOrder) {
+    TJackServer server(2, 256, GetParam());
     ASSERT_TRUE(server.Ready());
     // The console's MIDI output: a port of another JACK client.
     RtMidiOut console(RtMidi::UNIX_JACK, "Console");
@@ -231,6 +234,8 @@ TEST(RemotesProcess, MidiNotesThroughJackRunTheirCommandsInOrder) {
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(program.Stop());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, RemotesProcessMidi, testing::Values(48000, 44100));
 
 // --- The desktop: hot keys and a partner program's window messages ---------------------
 
