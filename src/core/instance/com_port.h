@@ -68,8 +68,11 @@ private:
     // Under fOpenCloseMutex.
     void CloseLine();
     void ReadLoop(int iFd, int iWakeFd, size_t iChunk);
-    // Writes what SendStr queued; under fPortMutex.
-    void WritePending();
+    // Writes what SendStr queued; under fPortMutex. Answers the error code
+    // of a failed write (0: none), which the caller reports once it has let
+    // the lock go: reporting posts messages, and a SAS remote's direct
+    // receiver writes while it holds the dispatcher's receiver lock.
+    int WritePending();
     void ReportError(int iCode);
 
     std::string fName;
