@@ -18,11 +18,13 @@ namespace korvandi {
 
 const TClassInfo THotkeyRemote::ClassInfo =
     TBaseRemote::RemoteClassInfo<THotkeyRemote>("THotkeyRemote", "Hotkeys", kHotkeyRemoteDescription);
-// Its messages, and with them the PFL keys' registering, are handled on the GUI thread.
+// Its messages (the presses, the PFL keys' registering) are served on the
+// DispatchThread: the remote controller makes the remotes (and their queues)
+// before the windows' main-thread loop exists, and a main-thread queue made
+// then would never be served. The platform grabs keys from any thread.
 const TClassInfo TSystemHotkeyRemote::ClassInfo =
     TBaseRemote::RemoteClassInfo<TSystemHotkeyRemote>("TSystemHotkeyRemote", "SystemHotkeys",
-                                                      kSystemHotkeyRemoteDescription)
-        .Queue(TQueueKind::qkMainThread);
+                                                      kSystemHotkeyRemoteDescription);
 
 namespace {
 

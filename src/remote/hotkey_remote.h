@@ -65,9 +65,9 @@ public:
     virtual void WatchLocalKeys() = 0;
     // Empty when keys can be registered desktop-wide, else the reason why not.
     virtual std::string SystemHotkeysUnavailable() = 0;
-    // Registers a key desktop-wide under iId; iPressed runs (on the GUI
-    // thread) for every press. False when the key is unknown or another
-    // program holds it already.
+    // Registers a key desktop-wide under iId, from any thread; iPressed runs
+    // (on the platform's thread: it only posts) for every press. False when
+    // the key is unknown or another program holds it already.
     virtual bool GrabHotkey(int64_t iId, const TShortcutKey& iKey, std::function<void()> iPressed) = 0;
     virtual void UngrabHotkey(int64_t iId) = 0;
 };

@@ -35,9 +35,11 @@ std::vector<std::string> Resized(std::vector<std::string> iList) {
 
 } // namespace
 
+// Its messages are served on the DispatchThread: the remote controller makes
+// the remotes (and their queues) before the windows' main-thread loop exists,
+// and a main-thread queue made then would never be served.
 const TClassInfo TIOWarriorRemote::ClassInfo =
-    TBaseRemote::RemoteClassInfo<TIOWarriorRemote>("TIOWarriorRemote", "IOWarrior", kIOWarriorRemoteDescription)
-        .Queue(TQueueKind::qkMainThread);
+    TBaseRemote::RemoteClassInfo<TIOWarriorRemote>("TIOWarriorRemote", "IOWarrior", kIOWarriorRemoteDescription);
 const TClassInfo TIOWarriorModule::ClassInfo = TClassInfo::Of<TIOWarriorModule>("TIOWarriorModule");
 
 bool IsIOWarriorBoard(const THidDeviceInfo& iDevice) {

@@ -8,9 +8,9 @@
 //
 // While active the remote holds its board (the one of its serial number) and
 // a thread that blocks reading the board's input reports and hands each to
-// the GUI thread as a message to the remote. The pin levels and the output
-// report are kept under a lock of their own, since scripts write pins from
-// their threads while reports update the same bytes on the GUI thread.
+// the remote's queue (the DispatchThread) as a message. The pin levels and
+// the output report are kept under a lock of their own, since scripts write
+// pins from their threads while reports update the same bytes on the queue's.
 
 #include <array>
 #include <cstdint>
@@ -82,7 +82,7 @@ public:
     std::vector<std::string> GetPortOff() override { return GetLocked(fOff); }
     void SetPortCommands(const std::vector<std::string>& iOn, const std::vector<std::string>& iOff) override;
 
-    // One input report (data bytes without the report ID), on the GUI thread:
+    // One input report (data bytes without the report ID), on the remote's queue:
     // runs the commands of the pins that changed, in ascending pin order.
     void HandleInputReport(const std::string& iData);
 

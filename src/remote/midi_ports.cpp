@@ -3,8 +3,14 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
-#include <atomic>
+#include <fmt/format.h>
 
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#include "audio/sound/render_wake.h"
+#include "core/base/simple_thread.h"
 #include "platform/exception.h"
 
 namespace korvandi {
@@ -37,9 +43,64 @@ template <class T> std::vector<std::string> PortNames() {
     }
 }
 
+// The hand-over from the MIDI system's thread (JACK's process thread, which
+// must never wait) to the input's own thread: one writer, one reader, each
+// message a length and its bytes. Nothing here locks or allocates on the
+// writer's side; what does not fit is counted and reported by the reader.
+class TMidiRing {
+public:
+    static constexpr size_t kSize = size_t(1) << 16;
+
+    // The MIDI system's thread. False when the message does not fit now.
+    bool Put(const unsigned char* iBytes, size_t iCount) {
+        const size_t need = sizeof(uint32_t) + iCount;
+        const size_t head = fHead.load(std::memory_order_relaxed);
+        // Acquire: the reader is done with the room it gave back.
+        const size_t tail = fTail.load(std::memory_order_acquire);
+        if (need > kSize - (head - tail)) return false;
+        const auto length = static_cast<uint32_t>(iCount);
+        Copy(head, reinterpret_cast<const unsigned char*>(&length), sizeof length);
+        Copy(head + sizeof length, iBytes, iCount);
+        // Release: the bytes are there before the reader sees the new head.
+        fHead.store(head + need, std::memory_order_release);
+        return true;
+    }
+    bool Empty() const { return fHead.load(std::memory_order_acquire) == fTail.load(std::memory_order_relaxed); }
+    // The input's thread: the oldest message, once Empty answered false.
+    std::string Take() {
+        const size_t tail = fTail.load(std::memory_order_relaxed);
+        uint32_t length = 0;
+        Read(tail, reinterpret_cast<unsigned char*>(&length), sizeof length);
+        std::string bytes(length, '\0');
+        Read(tail + sizeof length, reinterpret_cast<unsigned char*>(bytes.data()), length);
+        fTail.store(tail + sizeof length + length, std::memory_order_release);
+        return bytes;
+    }
+
+private:
+    void Copy(size_t iAt, const unsigned char* iBytes, size_t iCount) {
+        for (size_t i = 0; i < iCount; ++i) fBuffer[(iAt + i) % kSize] = iBytes[i];
+    }
+    void Read(size_t iAt, unsigned char* oBytes, size_t iCount) const {
+        for (size_t i = 0; i < iCount; ++i) oBytes[i] = fBuffer[(iAt + i) % kSize];
+    }
+
+    std::array<unsigned char, kSize> fBuffer{};
+    // Counted up without end; the positions are taken modulo the size.
+    std::atomic<size_t> fHead{0};
+    std::atomic<size_t> fTail{0};
+};
+
+// An opened input. The MIDI system's thread only puts each message into the
+// ring and wakes the input's thread ("MIDI input"), which hands the messages
+// on in their order.
 class TRtMidiInput final : public IMidiInput {
 public:
-    TRtMidiInput(int iIndex, TMidiInputHandlers iHandlers) : fHandlers(std::move(iHandlers)) {
+    TRtMidiInput(int iIndex, TMidiInputHandlers iHandlers)
+        : fHandlers(std::move(iHandlers)),
+          fThread(true, [this] { Deliver(); }, "MIDI input", "TMidiRemote"),
+          fWake(fThread.Record()) {
+        fThread.Start();
         try {
             fPort = std::make_unique<RtMidiIn>(ChooseApi(), kClientName);
             if (iIndex < 0 || unsigned(iIndex) >= fPort->getPortCount())
@@ -51,26 +112,61 @@ public:
             fPort->openPort(unsigned(iIndex), "in");
             if (!fPort->isPortOpen()) throw Exception("MIDI input device " + std::to_string(iIndex) + " cannot be opened");
         } catch (const RtMidiError& e) {
+            Stop();
             throw Exception(e.getMessage());
+        } catch (...) {
+            Stop();
+            throw;
         }
     }
     ~TRtMidiInput() override {
-        // Closing stops the callbacks before it returns.
+        // Closing stops the MIDI system's calls before it returns; the
+        // messages already handed over are dropped.
         fPort->cancelCallback();
         fPort->closePort();
+        fPort.reset();
+        Stop();
     }
 
 private:
+    // The MIDI system's thread: nothing but the ring and the wake.
     static void OnMessage(double, std::vector<unsigned char>* iMessage, void* iSelf) {
-        if (iMessage && !iMessage->empty())
-            static_cast<TRtMidiInput*>(iSelf)->fHandlers.Message(std::string(iMessage->begin(), iMessage->end()));
+        auto* self = static_cast<TRtMidiInput*>(iSelf);
+        if (!iMessage || iMessage->empty()) return;
+        if (!self->fRing.Put(iMessage->data(), iMessage->size())) self->fLost.fetch_add(1, std::memory_order_relaxed);
+        self->fWake.Wake();
     }
+    // Errors come from the thread that opens or closes the port.
     static void OnError(RtMidiError::Type, const std::string& iText, void* iSelf) {
         const auto* self = static_cast<TRtMidiInput*>(iSelf);
         if (self->fHandlers.Error) self->fHandlers.Error(iText);
     }
 
+    void Deliver() {
+        for (;;) {
+            fWake.WaitFor([this] {
+                return fStop.load(std::memory_order_acquire) || !fRing.Empty() ||
+                       fLost.load(std::memory_order_relaxed) != 0;
+            });
+            if (fStop.load(std::memory_order_acquire)) return;
+            while (!fRing.Empty() && !fStop.load(std::memory_order_acquire))
+                fHandlers.Message(fRing.Take());
+            if (const uint64_t lost = fLost.exchange(0, std::memory_order_relaxed); lost != 0 && fHandlers.Error)
+                fHandlers.Error(fmt::format("{} MIDI messages were lost: they came faster than they were taken", lost));
+        }
+    }
+    void Stop() {
+        fStop.store(true, std::memory_order_release);
+        fWake.Wake();
+        fThread.TerminateAndWait();
+    }
+
     TMidiInputHandlers fHandlers;
+    TMidiRing fRing;
+    std::atomic<uint64_t> fLost{0};
+    std::atomic<bool> fStop{false};
+    TSimpleThread fThread;
+    TRenderWake fWake;
     std::unique_ptr<RtMidiIn> fPort;
 };
 

@@ -28,10 +28,12 @@ public:
 };
 
 struct TMidiInputHandlers {
-    // Each complete message as raw bytes, system-exclusive messages whole, on
-    // a thread of the MIDI system (the JACK process thread): only hand it on.
+    // Each complete message as raw bytes, system-exclusive messages whole, in
+    // the order they came, on the input's own thread: the MIDI system's
+    // thread (JACK's process thread) only hands them over through a ring.
     std::function<void(std::string)> Message;
-    // What the MIDI system reports about the opened input (a port that went away).
+    // What the MIDI system reports about the opened input (a port that went
+    // away), and messages lost because the ring was full.
     std::function<void(const std::string&)> Error;
 };
 

@@ -37,9 +37,11 @@ uint32_t ReadPattern(const std::string& iText) {
 
 } // namespace
 
+// Its messages are served on the DispatchThread: the remote controller makes
+// the remotes (and their queues) before the windows' main-thread loop exists,
+// and a main-thread queue made then would never be served.
 const TClassInfo TMidiRemote::ClassInfo =
-    TBaseRemote::RemoteClassInfo<TMidiRemote>("TMidiRemote", "MIDI", kMidiRemoteDescription)
-        .Queue(TQueueKind::qkMainThread);
+    TBaseRemote::RemoteClassInfo<TMidiRemote>("TMidiRemote", "MIDI", kMidiRemoteDescription);
 const TClassInfo TWindowsMidiModule::ClassInfo = TClassInfo::Of<TWindowsMidiModule>("TWindowsMidiModule");
 
 // --- Matching -------------------------------------------------------------------

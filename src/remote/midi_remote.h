@@ -3,8 +3,9 @@
 // MIDI: TMidiRemote ("MIDI") listens to one MIDI input device and turns
 // configured short messages into commands; every message it receives is also
 // announced, "MIDI_MESSAGE" (device, status, data 1, data 2) or "MIDI_SYSEX"
-// (device, the bytes). The input arrives on a thread of the MIDI system and
-// is handed to the GUI thread as a message to the remote, where it is matched.
+// (device, the bytes). The input arrives on a thread of the MIDI system,
+// goes through the input's ring to the input's own thread and from there as
+// a message to the remote's queue (the DispatchThread), where it is matched.
 //
 // An event's pattern is 24 bits, SSDDVV: the status byte, the first data byte
 // (bit 7: the second data byte must be below VV's low 7 bits) and the value of

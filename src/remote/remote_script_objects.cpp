@@ -70,8 +70,9 @@ const TScriptMethodTable* TScriptIOWarriorRemote::FindInterface(const std::strin
 }
 
 const TScriptMethodTable* TScriptWMClientRemote::FindInterface(const std::string& iGuid) const {
-    return iGuid == bindings::WMClient::IWMClientRemoteGuid ? &bindings::WMClient::IWMClientRemoteTable<TScriptWMClientRemote>()
-                                                            : nullptr;
+    if (iGuid == bindings::WMClient::IWMClientRemoteGuid)
+        return &bindings::WMClient::IWMClientRemoteTable<TScriptWMClientRemote>();
+    return TScriptRemote::FindInterface(iGuid);
 }
 
 TNativeRef TScriptWMClientRemote::GetMessages() {

@@ -64,9 +64,10 @@ private:
     IIOWarriorRemote& R() const { return As<IIOWarriorRemote>(); }
 };
 
-class TScriptWMClientRemote : public TScriptCoreObject {
+// Also IRemote, as each remote is.
+class TScriptWMClientRemote : public TScriptRemote {
 public:
-    using TScriptCoreObject::TScriptCoreObject;
+    using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void SetOutput(int32_t iNumber, int32_t iValue) { R().SetOutput(iNumber, iValue); }
     std::string GetWindowName() { return R().GetWindowName(); }

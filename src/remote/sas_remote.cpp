@@ -9,6 +9,7 @@
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
 #include "core/contracts/playout_contracts.h"
+#include "core/instance/korvandi_instance.h"
 #include "core/object/base_list.h"
 #include "core/object/base_message.h"
 #include "core/object/instance_data.h"
@@ -349,11 +350,18 @@ void TBaseSASRemote::ResetConsole(const TPlayerShape& iShape) {
 }
 
 void TBaseSASRemote::ReceiveData(std::string_view iBytes) {
+    const TAnswered answered = AnswerFrames(iBytes, [this](const std::string& iAnswer) { SendData(iAnswer); });
+    HandleFrames(answered.Frames);
+    if (answered.Failure) std::rethrow_exception(answered.Failure);
+}
+
+TBaseSASRemote::TAnswered TBaseSASRemote::AnswerFrames(std::string_view iBytes,
+                                                       const std::function<void(const std::string&)>& iAnswer) {
+    TAnswered answered;
     {
         std::lock_guard lock(fReceiveMutex);
         fReader.Append(iBytes);
     }
-    std::exception_ptr failure;
     for (;;) {
         std::optional<TFrame> frame;
         {
@@ -361,16 +369,35 @@ void TBaseSASRemote::ReceiveData(std::string_view iBytes) {
             frame = fReader.Next();
         }
         if (!frame) break;
-        // A failed answer ends the chunk: the link is gone.
-        SendData(std::string(1, frame->Good ? kACK : kNAK));
-        if (!frame->Good) continue;
         try {
-            ProcessCommand(frame->Command, frame->Data);
+            iAnswer(std::string(1, frame->Good ? kACK : kNAK));
+        } catch (...) {
+            // The link is gone.
+            answered.Failure = std::current_exception();
+            break;
+        }
+        if (frame->Good) answered.Frames.push_back(std::move(*frame));
+    }
+    return answered;
+}
+
+void TBaseSASRemote::HandleFrames(const std::vector<TFrame>& iFrames) {
+    std::exception_ptr failure;
+    for (const TFrame& frame : iFrames) {
+        try {
+            ProcessCommand(frame.Command, frame.Data);
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
     }
     if (failure) std::rethrow_exception(failure);
+}
+
+TBaseSASRemote::TPlayerShape TBaseSASRemote::TableShape() {
+    TReadBracket lock(*this);
+    TPlayerShape shape;
+    for (const auto& playlist : fPlayers) shape.push_back(static_cast<int>(playlist.size()));
+    return shape;
 }
 
 void TBaseSASRemote::ProcessCommand(uint8_t iCommand, const std::string& iData) {
@@ -473,7 +500,8 @@ void TBaseSASRemote::RunEffects(TFrameEffects& ioEffects) {
 void TBaseSASRemote::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TBaseRemote::HandleMessage(iMessage);
     const std::string type = iMessage->GetMessageType();
-    if (type == kMsgSASSyncPlayers) {
+    // The on-air window made the engine after the remotes were activated.
+    if (type == kMsgSASSyncPlayers || type == kMsgInstanceStartup) {
         SyncPlayers();
         return;
     }

@@ -13,6 +13,8 @@
 // taken before it (the link's status handler resets the console under it).
 
 #include <array>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -121,11 +123,7 @@ public:
     int8_t GetFaderLevel(const std::string& iSourceName) override;
 
     // Each chunk of received bytes, in arrival order, from the transport's
-    // receiving thread. Every complete frame is answered (ACK or NAK) and a
-    // good one handled. A frame whose handling fails does not keep the
-    // chunk's later frames from being handled; the first failure is raised
-    // afterwards. A failed answer ends the chunk; the frames after it stay
-    // for the next call.
+    // receiving thread: AnswerFrames with SendData, then HandleFrames.
     void ReceiveData(std::string_view iBytes);
     // SAS_RESET, an empty fader table, then every bound and other source
     // selected again. Reads the engine's player counts, so the caller holds
@@ -139,15 +137,33 @@ public:
     std::string PendingBytes();
 
 protected:
+    using TPlayerShape = std::vector<int>;
     explicit TBaseSASRemote(const TCreateArgs& iArgs);
 
     // Writes the bytes to the link in one piece; raises when it cannot.
     virtual void SendData(const std::string& iBytes) = 0;
+    // The first half of receiving: every complete frame of the bytes
+    // received so far is cut out and answered at once through iAnswer (ACK
+    // or NAK, before any of them is handled: a console waits for them); the
+    // good ones are returned for HandleFrames. Takes none of the remote's
+    // object locks, so the receiving thread may run it whatever the remote
+    // does. A failed answer ends the cutting: that frame is dropped, the
+    // later ones stay for the next call, and the failure is returned.
+    struct TAnswered {
+        std::vector<sas::TFrame> Frames;
+        std::exception_ptr Failure;
+    };
+    TAnswered AnswerFrames(std::string_view iBytes, const std::function<void(const std::string&)>& iAnswer);
+    // The second half: each good frame handled in order. A frame whose
+    // handling fails does not keep the later frames from being handled; the
+    // first failure is raised afterwards.
+    void HandleFrames(const std::vector<sas::TFrame>& iFrames);
+    // The shape the player table has now.
+    TPlayerShape TableShape();
     void SendFrame(uint8_t iCommand, std::string_view iData);
 
     // The number of players of each playlist, read from the engine (or the
     // instance's configuration) holding no lock of the remote.
-    using TPlayerShape = std::vector<int>;
     TPlayerShape ReadEngineShape();
     // ResetConsole with the counts read beforehand, for a transport that
     // resets while it holds its socket lock.
@@ -161,7 +177,9 @@ protected:
     void DoLoadConfig(const std::string& iCategory, const std::string& iSection) override;
     void DoSaveConfig(const std::string& iCategory, const std::string& iSection) override;
     // Bind and observe the players of the configured sources, or let them go:
-    // both post the work to the remote's own queue (SyncPlayers).
+    // both post the work to the remote's own queue (SyncPlayers). Remotes are
+    // activated before the on-air window makes the engine: the players are
+    // bound when the instance announces its start-up as well.
     void DoActivate() override;
     void DoDeactivate() override;
 

@@ -118,7 +118,8 @@ TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject) {
 }
 
 const TScriptMethodTable* TScriptSASRemote::FindInterface(const std::string& iGuid) const {
-    return iGuid == sasi::ISASRemoteGuid ? &sasi::ISASRemoteTable<TScriptSASRemote>() : nullptr;
+    if (iGuid == sasi::ISASRemoteGuid) return &sasi::ISASRemoteTable<TScriptSASRemote>();
+    return TScriptRemote::FindInterface(iGuid);
 }
 
 void TScriptSASRemote::SetOtherSources(const TNativeRef& iValue) {

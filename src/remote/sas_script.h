@@ -71,9 +71,10 @@ public:
 // The SAS remotes and actions as scripts hold them (made through ScriptObjectOf).
 TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject);
 
-class TScriptSASRemote : public TScriptCoreObject {
+// Also IRemote (and the interfaces of every configuration object), as each remote is.
+class TScriptSASRemote : public TScriptRemote {
 public:
-    using TScriptCoreObject::TScriptCoreObject;
+    using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     std::string GetPlayerSourceName(int32_t iPlaylist, int32_t iPlayer) { return R().GetPlayerSourceName(iPlaylist, iPlayer); }
     void SetPlayerSourceName(int32_t iPlaylist, int32_t iPlayer, const std::string& iValue) {

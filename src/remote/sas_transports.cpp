@@ -9,6 +9,7 @@
 #include "core/base/system_log.h"
 #include "core/base/translate.h"
 #include "core/config/configuration.h"
+#include "core/instance/com_port.h"
 #include "core/instance/serial_port_manager.h"
 #include "core/object/base_message.h"
 #include "core/object/instance_data.h"
@@ -27,23 +28,48 @@ const TClassInfo TIPSASRemote::ClassInfo =
 
 namespace {
 
-// Posted to a serial remote by its activation: the console is reset from the
-// remote's queue, where the engine's player counts may be read.
-constexpr const char* kMsgSASResetConsole = "SAS_RESETCONSOLE";
+// Posted by the port's receiver to the remote: the opening, the command and its data.
+constexpr const char* kMsgSASFrame = "SAS_FRAME";
+
+// Answers go out at once, on the calling thread, behind what was queued
+// before them; a port of another kind queues them.
+void WriteAnswer(IComPort& iPort, const std::string& iBytes) {
+    if (auto* line = dynamic_cast<TComPortAdapter*>(&iPort))
+        line->SendNow(iBytes);
+    else
+        iPort.SendStr(iBytes);
+}
 
 } // namespace
 
 void TSerialSASRemote::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TBaseSASRemote::HandleMessage(iMessage);
-    if (iMessage->GetMessageType() == kMsgSASResetConsole) {
-        // A port let go meanwhile (deactivated before the reset came) is not reset.
-        if (GetLocked(fPort)) ResetConsole();
-        return;
+    if (iMessage->GetMessageType() != kMsgSASFrame || iMessage->GetDataCount() < 3) return;
+    // Frames that were on their way when the port was let go are not handled.
+    if (!GetLocked(fPort) || iMessage->GetData(0).AsInteger() != fOpening.load(std::memory_order_acquire)) return;
+    sas::TFrame frame;
+    frame.Command = static_cast<uint8_t>(iMessage->GetData(1).AsInteger());
+    frame.Data = iMessage->GetData(2).AsString();
+    frame.Good = true;
+    HandleFrames({frame});
+}
+
+void TSerialSASRemote::Received(IComPort& iPort, int64_t iOpening, const std::string& iBytes) {
+    try {
+        const TAnswered answered =
+            AnswerFrames(iBytes, [&iPort](const std::string& iAnswer) { WriteAnswer(iPort, iAnswer); });
+        IMessageDispatcher* dispatcher = GetInstance()->GetMessageDispatcher();
+        for (const sas::TFrame& frame : answered.Frames)
+            dispatcher->PostMessage(GetMessageHandle(),
+                                    TBaseMessage::CreateWithData(kMsgSASFrame,
+                                                                 {TVariant(iOpening),
+                                                                  TVariant(static_cast<int32_t>(frame.Command)),
+                                                                  TVariant(frame.Data)},
+                                                                 GetObjectID()));
+        if (answered.Failure) std::rethrow_exception(answered.Failure);
+    } catch (const std::exception& e) {
+        SystemLog(lcError, fmt::sprintf(_(kSASReceiveError), e.what()));
     }
-    if (iMessage->GetMessageType() != kMsgComPortData || iMessage->GetDataCount() < 2) return;
-    // Chunks that were on their way when the port was let go are not taken.
-    if (!GetLocked(fPort)) return;
-    ReceiveData(iMessage->GetData(1).AsString());
 }
 
 void TSerialSASRemote::DoLoadConfig(const std::string& iCategory, const std::string& iSection) {
@@ -58,21 +84,38 @@ void TSerialSASRemote::DoSaveConfig(const std::string& iCategory, const std::str
 
 void TSerialSASRemote::DoActivate() {
     TBaseSASRemote::DoActivate();
+    IMessageDispatcher* dispatcher = GetInstance()->GetMessageDispatcher();
     try {
         const TRef<ISerialPortManager> manager = GetInstance()->GetSerialPortManager();
         if (!manager) throw Exception("No serial port manager");
         TRef<IComPort> port = manager->GetPort(fPortName);
         port->Open();
-        port->AddObserver(GetMessageHandle());
+        const int64_t opening = fOpening.fetch_add(1, std::memory_order_acq_rel) + 1;
+        // The receiver holds the remote without counting it: the deactivation
+        // stops observing the port, which waits for a call under way, before
+        // the remote can go.
+        fReceiver = dispatcher->CreateQueue(
+            [this, line = port.Get(), opening](const TRef<IBaseMessage>& iMessage) {
+                if (iMessage->GetMessageType() == kMsgComPortData && iMessage->GetDataCount() >= 2)
+                    Received(*line, opening, iMessage->GetData(1).AsString());
+            },
+            true);
+        port->AddObserver(fReceiver);
         fPort = std::move(port);
     } catch (...) {
+        if (fReceiver != 0) dispatcher->DeleteQueue(std::exchange(fReceiver, 0));
         TBaseSASRemote::DoDeactivate();
         throw;
     }
-    // Activation runs under the remote's bracket (and its list's), where the
-    // engine may not be read.
-    GetInstance()->GetMessageDispatcher()->PostMessage(GetMessageHandle(),
-                                                       TBaseMessage::Create(kMsgSASResetConsole, GetObjectID()));
+    // At once, so the console sees the resets and selections in the order
+    // the remote went off and on: a script that changes two settings sends
+    // reset, then reset and selections, twice. The table keeps the shape it
+    // was loaded with; the engine is not read under the remote's lock.
+    try {
+        ResetConsole(TableShape());
+    } catch (const std::exception& e) {
+        SystemLog(lcError, fmt::sprintf(kSASLogFormat, e.what()));
+    }
 }
 
 void TSerialSASRemote::DoDeactivate() {
@@ -84,7 +127,8 @@ void TSerialSASRemote::DoDeactivate() {
         }
         ClearFaders();
         fPort.Reset();
-        port->RemoveObserver(GetMessageHandle());
+        port->RemoveObserver(fReceiver);
+        GetInstance()->GetMessageDispatcher()->DeleteQueue(std::exchange(fReceiver, 0));
         port->Close();
     }
     TBaseSASRemote::DoDeactivate();

@@ -69,8 +69,17 @@ protected:
     void SendData(const std::string& iBytes) override;
 
 private:
+    // The direct receiver of the port's data, on the port's reading thread:
+    // answers every frame at once and hands the good ones to the remote's
+    // queue. Neither the dispatch thread nor the GUI thread stands between a
+    // console's frame and its answer.
+    void Received(IComPort& iPort, int64_t iOpening, const std::string& iBytes);
+
     std::string fPortName;
     TRef<IComPort> fPort;
+    TMessageHandle fReceiver = 0;
+    // Counts the openings, so frames of an earlier one are not handled.
+    std::atomic<int64_t> fOpening{0};
 };
 
 class TIPSASRemote final : public TBaseSASRemote, public virtual IIPSASRemote {

@@ -200,11 +200,13 @@ TEST_F(SystemHotkeyTest, NormalKeysWorkWhileActiveAndPFLKeysWhileAPreListeningRu
     Post(*remote, kMsgInstancePFLOff);
     fPlatform.Press(0x71);
     EXPECT_TRUE(TakeCommands().empty());
-    // A changed table registers again; a press posted for the old keys is dropped.
-    fPlatform.Press(0x70, kHotkeyModAlt);
+    // A changed table registers again; a press of the old keys that comes
+    // after the change (from the platform's thread) is dropped.
+    const std::map<int64_t, TFakeHotkeyPlatform::TGrab> old = fPlatform.fGrabs;
     TRef<TStringsAdapter> table = TStringsAdapter::CreateEmpty();
     table->AddObject("NEW", kF1 | kShortcutAlt);
     remote->SetHotkeys(table.Get());
+    for (const auto& [id, grab] : old) grab.Pressed();
     fPlatform.Press(0x70, kHotkeyModAlt);
     EXPECT_EQ(TakeCommands(), (std::vector<std::string>{"NEW"}));
 

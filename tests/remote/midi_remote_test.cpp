@@ -128,9 +128,12 @@ TEST_F(MidiRemoteTest, TheStoredPortNameIsPreferredAndInputOfAClosedPortIsNotTak
     EXPECT_EQ(remote.GetCaption(), "MIDI (In B)");
     EXPECT_TRUE(fPorts.InputOpen(1));
     EXPECT_FALSE(fPorts.InputOpen(0));
-    // A message on its way when the remote closes its port is dropped.
+    // A message on its way when the remote closes its port is dropped: the
+    // remote's queue waits for the bracket that closes it.
+    fMidi->BeginUpdate();
     fPorts.Play(1, MidiBytes({0x90, 0x3C, 0x40}));
     remote.SetActive(false);
+    fMidi->EndUpdate();
     RunMainThreadUntilIdle();
     EXPECT_TRUE(Commands().empty());
     // A name no port has any more: the index is used.

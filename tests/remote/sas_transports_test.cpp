@@ -6,7 +6,9 @@
 #include "remote/sas_actions.h"
 #include "remote/sas_script.h"
 #include "remote/sas_transports.h"
+#include "remote/remote_script_objects.h"
 #include "remote/serial_remote.h"
+#include "remote/wm_client_remote.h"
 #include "script/host/script_host.h"
 #include "rest_fixture.h"
 #include "sas_console.h"
@@ -240,6 +242,78 @@ TEST_F(SerialSASRemoteTest, ActivationResetsAndSelectsAndTheConsoleIsAnswered) {
     EXPECT_THROW(fSerialRemote->SetGPI(1, 1), Exception);
 }
 
+// Each change of a setting restarts the remote: the console sees the reset
+// of the deactivation, then the reset and the selections of the activation,
+// change after change, never the resets of two restarts run together.
+TEST_F(SerialSASRemoteTest, TwoChangesInARowResetAndSelectInTheOrderTheRemoteWentOffAndOn) {
+    fSerialRemote = CreateObject<TSerialSASRemote>(Instance());
+    fSerialRemote->SetPort("COM7");
+    fSerialRemote->SetActive(true);
+    ASSERT_TRUE(fSerialRemote->GetActive());
+    RunMainThreadUntilIdle();
+    EXPECT_EQ(Hex(fPty.Read(kReset.size())), Hex(kReset));
+    for (const char* source : {"PHONE", "LINE"}) {
+        TRef<IStrings> others = TStringsAdapter::CreateEmpty();
+        others->Add(source);
+        fSerialRemote->SetOtherSources(others.Get());
+    }
+    RunUntilIdle();
+    RunMainThreadUntilIdle();
+    const std::string expected = kReset + kReset + Selection("PHONE") + kReset + kReset + Selection("LINE");
+    EXPECT_EQ(Hex(fPty.Read(expected.size())), Hex(expected));
+}
+
+// A console waits for the answer to each frame: it goes out from the port's
+// reading thread at once, while the GUI thread and the dispatch thread are
+// busy; the frame is handled once the remote's queue gets to it.
+TEST_F(SerialSASRemoteTest, FramesAreAnsweredAtOnceWhileTheProgramsThreadsAreBusy) {
+    fSerialRemote = CreateObject<TSerialSASRemote>(Instance());
+    fSerialRemote->SetPort("COM7");
+    fSerialRemote->SetGPIOnCommand(2, "GPI TWO ON");
+    fSerialRemote->AddObserver(fInstance->fRemote->GetMessageHandle());
+    fSerialRemote->SetActive(true);
+    ASSERT_TRUE(fSerialRemote->GetActive());
+    RunMainThreadUntilIdle();
+    EXPECT_EQ(Hex(fPty.Read(kReset.size())), Hex(kReset));
+    // The dispatch thread stays in a long handler; the GUI thread is not run.
+    std::mutex lock;
+    std::condition_variable released;
+    bool busy = false, release = false;
+    IMessageDispatcher& dispatcher = *fInstance->GetMessageDispatcher();
+    const TMessageHandle slow = dispatcher.CreateQueue(
+        [&](const TRef<IBaseMessage>&) {
+            std::unique_lock guard(lock);
+            busy = true;
+            released.notify_all();
+            released.wait(guard, [&] { return release; });
+        },
+        false);
+    dispatcher.PostMessage(slow, TBaseMessage::Create("SLOW", 0));
+    {
+        std::unique_lock guard(lock);
+        released.wait(guard, [&] { return busy; });
+    }
+    const std::string frames = Frame(SAS_GPI_EVENT, Bytes("01 01")) + Frame(SAS_GPI_EVENT, Bytes("01 01")) + std::string("\x02\x01\x01\x00", 4);
+    ASSERT_TRUE(fPty.Write(frames));
+    // Two ACKs and a NAK (the bad checksum), within the time a console waits.
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(Hex(fPty.Read(3)), Hex("\x06\x06\x15"));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(500));
+    {
+        std::lock_guard guard(fMutex);
+        EXPECT_EQ(fCommands, Texts{});
+    }
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    released.notify_all();
+    RunUntilIdle();
+    dispatcher.DeleteQueue(slow);
+    EXPECT_EQ(Commands(), (Texts{"GPI TWO ON", "GPI TWO ON"}));
+    fSerialRemote->RemoveObserver(fInstance->fRemote->GetMessageHandle());
+}
+
 } // namespace
 } // namespace korvandi::test
 
@@ -275,6 +349,37 @@ protected:
     TRef<TIPSASRemote> fIP;
     TRef<TSerialSASRemote> fSerial;
 };
+
+// Every remote of the controller answers as IRemote, the consoles' and the
+// window-message client's too.
+TEST_F(SASScriptTest, EveryRemoteAnswersAsIRemote) {
+    TRef<TWMClientRemote> partner = CreateObject<TWMClientRemote>(Instance());
+    partner->SetWindowName("Partner");
+    fInstance->fRemote->Add(TRef<IInterface>(static_cast<IRemote*>(partner.Get())));
+    Instance()->GetFactory()->RegisterClass(IScriptPlugin::IID, TSASScriptPlugin::ClassInfo.GetFactoryClass(), 0);
+    Instance()->GetFactory()->RegisterClass(IScriptPlugin::IID, TWMClientScriptPlugin::ClassInfo.GetFactoryClass(), 0);
+    TKorvandiScript host(Instance());
+    host.SetScript(R"(
+function Captions: string;
+var i: integer; r: IRemote;
+begin
+  Result := '';
+  for i := 0 to Instance.GetRemoteController.GetCount - 1 do
+  begin
+    r := Instance.GetRemoteController.GetItem(i);
+    Result := Result + r.GetCaption + ';';
+  end;
+  Result := Result + (SASRemote(1) as IRemote).GetCaption + ';' + (WMClientRemote(0) as IRemote).GetCaption;
+end;
+begin
+end.
+)");
+    host.CompileOrRaise();
+    host.ExecuteOrRaise();
+    EXPECT_EQ(host.GetProcMethod("Captions").Call<std::string>(),
+              fInstance->fRemote->GetItem(0)->GetCaption() + ";SAS over IP;SAS;Window Message Client (Partner);SAS;"
+                                                             "Window Message Client (Partner)");
+}
 
 TEST_F(SASScriptTest, SASRemoteCountsOnlyTheSASRemotes) {
     EXPECT_EQ(SASRemote(*Instance(), 0).Get(), static_cast<ISASRemote*>(fIP.Get()));

@@ -43,6 +43,8 @@ public:
     TPtyPair(const TPtyPair&) = delete;
     TPtyPair& operator=(const TPtyPair&) = delete;
     const std::string& Path() const { return fPath; }
+    // The primary end, for waits of a test's own.
+    int Primary() const { return fPrimary; }
     // What the port wrote, until iSize bytes came (the limit only turns a hang into a failure).
     std::string Read(size_t iSize) { return ReadPty(fPrimary, iSize); }
     // What the device sends to the port.

@@ -226,14 +226,16 @@ void TComPortAdapter::Close() {
 void TComPortAdapter::CloseLine() {
     std::unique_ptr<TSimpleThread> reader;
     int fd, wake[2];
+    int failure;
     {
         std::lock_guard lock(fPortMutex);
-        WritePending();
+        failure = WritePending();
         reader = std::move(fReader);
         fd = std::exchange(fFd, -1);
         wake[0] = std::exchange(fWakePipe[0], -1);
         wake[1] = std::exchange(fWakePipe[1], -1);
     }
+    if (failure != 0) ReportError(failure);
     // The reader may be waiting for the object's lock to announce data: stop
     // it without holding anything it could need.
     if (reader) {
@@ -256,31 +258,47 @@ void TComPortAdapter::SendStr(const std::string& iTx) {
         GetMessageHandle(), TBaseMessage::CreateWithData(kMsgComPortSendData, {}, GetObjectID()));
 }
 
-void TComPortAdapter::SetDTR(bool iValue) {
-    std::lock_guard lock(fPortMutex);
-    fDTR = iValue ? 1 : 0;
-    if (fFd < 0) return;
-    try {
-        SetModemLine(fFd, TIOCM_DTR, iValue);
-    } catch (const EOSError& e) {
-        ReportError(e.ErrorCode());
+void TComPortAdapter::SendNow(const std::string& iTx) {
+    int failure;
+    {
+        std::lock_guard lock(fPortMutex);
+        fPendingTx += iTx;
+        failure = WritePending();
     }
+    if (failure != 0) ReportError(failure);
+}
+
+void TComPortAdapter::SetDTR(bool iValue) {
+    int failure = 0;
+    {
+        std::lock_guard lock(fPortMutex);
+        fDTR = iValue ? 1 : 0;
+        if (fFd < 0) return;
+        try {
+            SetModemLine(fFd, TIOCM_DTR, iValue);
+        } catch (const EOSError& e) {
+            failure = e.ErrorCode();
+        }
+    }
+    // Reported outside the line's lock, as a failed write is.
+    if (failure != 0) ReportError(failure);
 }
 
 void TComPortAdapter::HandleMessage(const TRef<IBaseMessage>& iMessage) {
     TUpdateObject::HandleMessage(iMessage);
     if (iMessage->GetMessageType() != kMsgComPortSendData) return;
-    std::lock_guard lock(fPortMutex);
-    WritePending();
+    int failure;
+    {
+        std::lock_guard lock(fPortMutex);
+        failure = WritePending();
+    }
+    if (failure != 0) ReportError(failure);
 }
 
-void TComPortAdapter::WritePending() {
-    if (fPendingTx.empty()) return;
+int TComPortAdapter::WritePending() {
+    if (fPendingTx.empty()) return 0;
     const std::string text = std::exchange(fPendingTx, {});
-    if (fFd < 0) {
-        ReportError(EBADF);
-        return;
-    }
+    if (fFd < 0) return EBADF;
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fFd, text.data() + done, text.size() - done);
@@ -291,10 +309,10 @@ void TComPortAdapter::WritePending() {
         } else {
             // A full or gone line: the rest of the text is dropped, so the GUI
             // thread never waits for the device.
-            ReportError(n < 0 ? errno : EIO);
-            return;
+            return n < 0 ? errno : EIO;
         }
     }
+    return 0;
 }
 
 void TComPortAdapter::ReadLoop(int iFd, int iWakeFd, size_t iChunk) {

@@ -48,6 +48,11 @@ public:
     void Open() override;
     void Close() override;
     void SendStr(const std::string& iTx) override;
+    // Writes the text at once on the calling thread, behind the text SendStr
+    // queued before: for the few bytes a device waits for (a protocol's
+    // acknowledgement), which must not wait for a busy GUI thread. Takes
+    // only the line's own lock, so a port's reading thread may call it.
+    void SendNow(const std::string& iTx);
     int32_t GetPort() override { return fNumber; }
     void SetDTR(bool iValue) override;
 
@@ -63,8 +68,11 @@ private:
     // Under fOpenCloseMutex.
     void CloseLine();
     void ReadLoop(int iFd, int iWakeFd, size_t iChunk);
-    // Writes what SendStr queued; under fPortMutex.
-    void WritePending();
+    // Writes what SendStr queued; under fPortMutex. Answers the error code
+    // of a failed write (0: none), which the caller reports once it has let
+    // the lock go: reporting posts messages, and a SAS remote's direct
+    // receiver writes while it holds the dispatcher's receiver lock.
+    int WritePending();
     void ReportError(int iCode);
 
     std::string fName;

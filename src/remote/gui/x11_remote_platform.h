@@ -1,28 +1,34 @@
 #pragma once
 
-// What the remotes need of the window system, on the GUI thread's own X
-// connection (Qt's): the key presses of the program's windows (an event
-// filter of the application), desktop-wide hot keys (key grabs on the root
-// window) and client messages with a partner program (a hidden window of
-// ours). RegisterRemoteGuiLibrary installs it for the remotes; on a platform
-// other than X11 (Wayland, offscreen) the desktop-wide parts say so.
+// What the remotes need of the window system. The key presses of the
+// program's windows come from Qt (an event filter of the application).
+// Desktop-wide hot keys (key grabs on the root window) and the client
+// messages with a partner program (a hidden window of ours) go through an X
+// connection of the platform's own: it is opened when a remote first needs
+// it and lives until the process ends, so a grab holds for as long as its
+// remote is active, and a remote deactivated after the windows have gone
+// (the program's end) still reaches the X server. A thread of its own ("X
+// remotes") reads that connection's events and hands them to the remotes.
+// RegisterRemoteGuiLibrary installs it for the remotes; on a platform other
+// than X11 (Wayland, offscreen) the desktop-wide parts say so.
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
-#include <QAbstractNativeEventFilter>
 #include <QObject>
 
 #include "remote/hotkey_remote.h"
 #include "remote/wm_client_remote.h"
 
+struct xcb_connection_t;
+
 namespace korvandi {
 
-class TX11RemotePlatform final : public QObject,
-                                 public QAbstractNativeEventFilter,
-                                 public IHotkeyPlatform,
-                                 public IWindowMessagePlatform {
+class TSimpleThread;
+
+class TX11RemotePlatform final : public QObject, public IHotkeyPlatform, public IWindowMessagePlatform {
 public:
     static TX11RemotePlatform& Instance();
 
@@ -41,8 +47,6 @@ public:
     void DestroyClientWindow(uint64_t iWindow) override;
     void PostMessage(uint64_t iWindow, uint32_t iMessage, int64_t iFirst, int64_t iSecond) override;
 
-    bool nativeEventFilter(const QByteArray& iEventType, void* iMessage, qintptr* oResult) override;
-
 protected:
     bool eventFilter(QObject* iWatched, QEvent* iEvent) override;
 
@@ -50,9 +54,16 @@ private:
     TX11RemotePlatform() = default;
     // Runs iWork on the GUI thread: at once there, queued from elsewhere.
     void OnGuiThread(std::function<void()> iWork);
-    void WatchNativeEvents();
-    void* Connection();
+    // The platform's own connection, opened on the first call while the
+    // program's windows are on X11; null without one.
+    xcb_connection_t* Connection();
     uint32_t Root();
+    // The reading thread: every event of the connection, until it breaks.
+    void ReadEvents();
+    void HandleEvent(const void* iEvent);
+    // Other threads' replies may leave events in the connection's queue
+    // without the socket waking the reader: it looks at the queue again.
+    void WakeReader();
 
     struct TGrab {
         uint8_t KeyCode = 0;
@@ -68,7 +79,13 @@ private:
     };
     std::map<uint64_t, TClientWindow> fClientWindows;
     bool fWatchingLocalKeys = false;
-    bool fWatchingNativeEvents = false;
+
+    // Made once, under fConnectionMutex; kept until the process ends.
+    std::mutex fConnectionMutex;
+    xcb_connection_t* fConnection = nullptr;
+    uint32_t fRoot = 0;
+    int fWakeFd = -1;
+    std::unique_ptr<TSimpleThread> fReader;
 
     // The last shortcut override taken (GUI thread): its key press is kept
     // from the focused control too.

@@ -1,0 +1,429 @@
+// The program's remotes against real peers, in the korvandi binary a station
+// runs: MIDI notes from another client of a JACK server, desktop-wide hot keys
+// typed on an X server (Xvfb, XTest through xdotool), a partner program's
+// window messages, and a SAS console on a serial line (a pty). The commands
+// the remotes run are SYSTEMLOG commands, read back from the system log file.
+// The waits are on real time: the peers are real.
+
+#include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/sound/wave_writer.h"
+#include "core/base/http_client_settings.h"
+#include "playlist/items/file_playlist_item.h"
+#include "playout/playback_engine.h"
+#include "platform/platform.h"
+#include "remote/rest_server.h"
+#include "remote/sas_protocol.h"
+#include "support/child_process.h"
+#include "support/free_port.h"
+#include "support/headless_engine.h"
+#include "support/jack_server.h"
+#include "support/message_catalogue.h"
+#include "support/pty_pair.h"
+#include "support/temp_folder.h"
+#include "support/xvfb.h"
+// Last: Xlib's macros.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace korvandi {
+namespace {
+
+using namespace korvandi::test;
+using namespace std::chrono_literals;
+
+constexpr const char* kRemotesUser = "test";
+constexpr const char* kRemotesPassword = "pw";
+
+// A data folder with the null output, a REST remote (Remote0) to hand the
+// program commands, the system log in a file, and the remotes a test adds.
+class TRemoteStation {
+public:
+    explicit TRemoteStation(const std::string& iRemotes, const std::string& iSerial = {}) : fPort(FreePort()) {
+        std::filesystem::create_directories(fFolder.Path() + "data/config");
+        std::filesystem::create_directories(RuntimeFolder());
+        chmod(RuntimeFolder().c_str(), 0700);
+        fFolder.WriteFile("data/config/Korvandi.ini", "[SystemLogFile]\nFilename=" + LogFile() + "\n");
+        std::string devices;
+        for (int player = 0; player < 2; ++player)
+            devices += "[Player_0_" + std::to_string(player) + "_0]\nPlayback=BASS:null:0\n";
+        fFolder.WriteFile("data/config/devices.ini", devices);
+        fFolder.WriteFile("data/config/remote.ini",
+                          "[Remote0]\nType=REST\nPort=" + std::to_string(fPort) + "\nUser0=" + kRemotesUser +
+                              "\nPassword0=" + RESTPasswordHash(kRemotesUser, kRemotesPassword) + "\n" + iRemotes);
+        if (!iSerial.empty()) fFolder.WriteFile("data/config/serial.ini", iSerial);
+    }
+    // A desktop whose first playlist holds a tone of a minute, for player 1-1.
+    std::string ToneDesktop() const {
+        const std::string desktop = fFolder.Path() + "show.kvd";
+        const std::string tone = fFolder.Path() + "tone.wav";
+        SaveHeadlessDesktop(desktop, [&](THeadlessInstance& iMaker, TPlaybackEngine& iEngine) {
+            TRef<IPlaybackControl> control = iEngine.GetPlaybackControl(0);
+            TUpdateBracket bracket(*control);
+            TWaveWriter writer(tone, TAudioFormat{44100, 2}, TWaveSampleFormat::Int16);
+            std::vector<float> samples(static_cast<size_t>(44100 * 2 * 60), 0.25f);
+            writer.Write(samples.data(), static_cast<int>(samples.size() / 2));
+            writer.Close();
+            TRef<IFilePlaylistItem> item = iMaker.GetFactory()->CreateFilePlaylistItem(tone, {});
+            item->SetDuration(60);
+            control->Add(item);
+        });
+        return desktop;
+    }
+    std::string DataFolder() const { return fFolder.Path() + "data/"; }
+    std::string RuntimeFolder() const { return fFolder.Path() + "run/"; }
+    std::string LogFile() const { return fFolder.Path() + "system.log"; }
+    int Port() const { return fPort; }
+    std::string Log() const { return ReadWholeFile(LogFile()); }
+    // The texts of the SYSTEMLOG commands that begin with iPrefix, in order.
+    std::vector<std::string> Logged(const std::string& iPrefix) const {
+        std::vector<std::string> found;
+        std::istringstream lines(Log());
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t at = line.find(iPrefix); at != std::string::npos) {
+                // The log's lines end in CR LF.
+                if (line.ends_with('\r')) line.pop_back();
+                found.push_back(line.substr(at));
+            }
+        return found;
+    }
+    bool WaitForLogged(const std::string& iPrefix, size_t iCount, std::chrono::seconds iLimit = 20s) const {
+        for (auto giveUp = std::chrono::steady_clock::now() + iLimit; Logged(iPrefix).size() < iCount;
+             std::this_thread::sleep_for(20ms))
+            if (std::chrono::steady_clock::now() >= giveUp) return false;
+        return true;
+    }
+
+private:
+    TTempFolder fFolder;
+    int fPort;
+};
+
+// The program on the station, on an X display or the offscreen platform.
+class TRemoteProgram {
+public:
+    TRemoteProgram(const TRemoteStation& iStation, const std::string& iDisplay, const std::string& iDesktop = {})
+        : fBase("http://127.0.0.1:" + std::to_string(iStation.Port())) {
+        const TScopedEnv platform("QT_QPA_PLATFORM", iDisplay.empty() ? "offscreen" : "xcb");
+        std::optional<TScopedEnv> display;
+        if (!iDisplay.empty()) display.emplace("DISPLAY", iDisplay.c_str());
+        const TScopedEnv runtime("XDG_RUNTIME_DIR", iStation.RuntimeFolder().c_str());
+        std::vector<std::string> arguments{KORVANDI_BINARY, "-rootfolder", iStation.DataFolder()};
+        if (!iDesktop.empty()) arguments.insert(arguments.end(), {"-o", iDesktop});
+        fStarted = Spawn(arguments, &fChild) == 0;
+        fClient.SetUserName(kRemotesUser);
+        fClient.SetPassword(kRemotesPassword);
+    }
+    ~TRemoteProgram() {
+        if (fChild > 0 && !fEnded) {
+            kill(fChild, SIGKILL);
+            waitpid(fChild, nullptr, 0);
+        }
+    }
+    // Until the REST remote answers: the remotes are active.
+    bool WaitForRemotes() {
+        for (auto giveUp = std::chrono::steady_clock::now() + 60s;
+             fStarted && std::chrono::steady_clock::now() < giveUp; std::this_thread::sleep_for(100ms)) {
+            try {
+                fClient.Get(fBase + "/status/onair");
+                return true;
+            } catch (const std::exception&) {
+            }
+        }
+        return false;
+    }
+    void Execute(const std::string& iCommand) {
+        std::string encoded;
+        for (char c : iCommand)
+            encoded += c == ' ' ? std::string("%20") : std::string(1, c);
+        fClient.Post(fBase + "/execute", "command=" + encoded, "application/x-www-form-urlencoded");
+    }
+    // SIGTERM ends the program through its whole shutdown; true when it exited normally.
+    bool Stop() {
+        kill(fChild, SIGTERM);
+        for (auto giveUp = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < giveUp;
+             std::this_thread::sleep_for(50ms)) {
+            int status = 0;
+            if (waitpid(fChild, &status, WNOHANG) == fChild) {
+                fEnded = true;
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+        }
+        return false;
+    }
+    // Whether the process is still there (it did not crash).
+    bool Running() {
+        int status = 0;
+        return !fEnded && waitpid(fChild, &status, WNOHANG) == 0;
+    }
+
+private:
+    std::string fBase;
+    pid_t fChild = -1;
+    bool fStarted = false;
+    bool fEnded = false;
+    TIdHTTPEx fClient;
+};
+
+// --- MIDI through a JACK server ------------------------------------------------------
+
+// At the rates studios run their servers.
+class RemotesProcessMidi : public testing::TestWithParam<int> {};
+
+TEST_P(RemotesProcessMidi, NotesThroughJackRunTheirCommandsInOrder) {
+    TJackServer server(2, 256, GetParam());
+    ASSERT_TRUE(server.Ready());
+    // The console's MIDI output: a port of another JACK client.
+    RtMidiOut console(RtMidi::UNIX_JACK, "Console");
+    console.openVirtualPort("keys");
+    const std::string remote = "[Remote1]\nType=MIDI\nPortName=Console:keys\n"
+                               "Message0=00903C40\nAction0=SYSTEMLOG midi = $DATA2\n"
+                               "Message1=00903CC0\nAction1=SYSTEMLOG midi > $DATA2\n"
+                               "Message2=0090BC40\nAction2=SYSTEMLOG midi < $DATA2\n"
+                               "Message3=00913D80\nAction3=SYSTEMLOG burst $DATA2\n";
+    TRemoteStation station(remote);
+    TRemoteProgram program(station, {});
+    ASSERT_TRUE(program.WaitForRemotes());
+    const auto note = [&](int iStatus, int iNote, int iVelocity) {
+        const unsigned char bytes[3] = {static_cast<unsigned char>(iStatus), static_cast<unsigned char>(iNote),
+                                        static_cast<unsigned char>(iVelocity)};
+        console.sendMessage(bytes, 3);
+    };
+    // The program's connection to the port takes effect in one of JACK's
+    // next cycles: the first note goes again until one arrives.
+    bool connected = false;
+    for (int attempt = 0; attempt < 20 && !connected; ++attempt) {
+        note(0x90, 0x3C, 0x40);
+        connected = station.WaitForLogged("midi = 64", 1, 1s);
+    }
+    ASSERT_TRUE(connected) << station.Log();
+    note(0x90, 0x3C, 100);
+    note(0x90, 0x3C, 10);
+    note(0x90, 0x3C, 0x40);
+    note(0x91, 0x3C, 0x40); // another channel
+    ASSERT_TRUE(station.WaitForLogged("midi ", 4));
+    const std::vector<std::string> first = station.Logged("midi ");
+    EXPECT_EQ(std::vector<std::string>(first.begin() + static_cast<long>(first.size()) - 3, first.end()),
+              (std::vector<std::string>{"midi > 100", "midi < 10", "midi = 64"}));
+
+    // A burst of a thousand notes: a thousand commands, in order.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1000; ++i) {
+        const int velocity = 1 + i % 127;
+        note(0x91, 0x3D, velocity);
+        expected.push_back("burst " + std::to_string(velocity));
+    }
+    ASSERT_TRUE(station.WaitForLogged("burst ", 1000, 60s)) << station.Log().substr(station.Log().size() > 3000 ? station.Log().size() - 3000 : 0);
+    EXPECT_EQ(station.Logged("burst "), expected);
+    EXPECT_TRUE(program.Running());
+    EXPECT_TRUE(program.Stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RemotesProcessMidi, testing::Values(48000, 44100));
+
+// --- The desktop: hot keys and a partner program's window messages ---------------------
+
+// Another program on the display, on a connection of its own.
+class TDesktopClient {
+public:
+    explicit TDesktopClient(const std::string& iDisplay) : fDisplay(XOpenDisplay(iDisplay.c_str())) {
+        if (!fDisplay) throw std::runtime_error("no X display");
+    }
+    ~TDesktopClient() { XCloseDisplay(fDisplay); }
+    ::Display* X() const { return fDisplay; }
+    // Whether the grab of ctrl+shift+F9 (with Num Lock) is refused: another client holds it.
+    bool GrabRefused(unsigned iModifiers) {
+        static bool refused;
+        refused = false;
+        const auto previous = XSetErrorHandler([](::Display*, XErrorEvent* e) {
+            if (e->error_code == BadAccess) refused = true;
+            return 0;
+        });
+        XGrabKey(fDisplay, XKeysymToKeycode(fDisplay, XK_F9), iModifiers, DefaultRootWindow(fDisplay), False,
+                 GrabModeAsync, GrabModeAsync);
+        XSync(fDisplay, False);
+        XUngrabKey(fDisplay, XKeysymToKeycode(fDisplay, XK_F9), iModifiers, DefaultRootWindow(fDisplay));
+        XSync(fDisplay, False);
+        XSetErrorHandler(previous);
+        return refused;
+    }
+    // Until a shown top-level window's title begins with iPrefix (real time:
+    // it belongs to another process).
+    bool WaitForWindowNamed(const std::string& iPrefix) {
+        const Atom netName = XInternAtom(fDisplay, "_NET_WM_NAME", False);
+        for (auto giveUp = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < giveUp;
+             std::this_thread::sleep_for(50ms)) {
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(fDisplay, DefaultRootWindow(fDisplay), &root, &parent, &children, &count)) continue;
+            bool found = false;
+            for (unsigned int i = 0; i < count && !found; ++i) {
+                XWindowAttributes attributes{};
+                if (!XGetWindowAttributes(fDisplay, children[i], &attributes) || attributes.map_state != IsViewable)
+                    continue;
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0, after = 0;
+                unsigned char* name = nullptr;
+                if (XGetWindowProperty(fDisplay, children[i], netName, 0, 1024, False, AnyPropertyType, &type, &format,
+                                       &items, &after, &name) == Success &&
+                    name) {
+                    found = std::string(reinterpret_cast<char*>(name), items).starts_with(iPrefix);
+                    XFree(name);
+                }
+            }
+            if (children) XFree(children);
+            if (found) return true;
+        }
+        return false;
+    }
+    // The next client message to this client's windows, within iLimit.
+    std::optional<XClientMessageEvent> NextClientMessage(std::chrono::seconds iLimit = 20s) {
+        for (auto giveUp = std::chrono::steady_clock::now() + iLimit; std::chrono::steady_clock::now() < giveUp;
+             std::this_thread::sleep_for(20ms)) {
+            while (XPending(fDisplay) > 0) {
+                XEvent event;
+                XNextEvent(fDisplay, &event);
+                if (event.type == ClientMessage) return event.xclient;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    ::Display* fDisplay;
+};
+
+TEST(RemotesProcess, DesktopWideKeysAndThePartnersMessagesWorkForTheProgramsWholeRun) {
+#ifdef KORVANDI_SANITIZED
+    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
+#endif
+    TXvfb x;
+    TDesktopClient partner(x.Display());
+    const Window window = XCreateSimpleWindow(partner.X(), DefaultRootWindow(partner.X()), 0, 0, 10, 10, 0, 0, 0);
+    XStoreName(partner.X(), window, "Studio Partner");
+    XSync(partner.X(), False);
+    const Atom registerAtom = XInternAtom(partner.X(), "STUDIO_REGISTER", False);
+    const Atom unregisterAtom = XInternAtom(partner.X(), "STUDIO_UNREGISTER", False);
+
+    TRemoteStation station("[Remote1]\nType=SystemHotkeys\nKey0=24696\nAction0=SYSTEMLOG hot key pressed\n"
+                           "[Remote2]\nType=WMClient\nWindowName=Studio Partner\nRegisterMessage=STUDIO_REGISTER\n"
+                           "UnregisterMessage=STUDIO_UNREGISTER\nSetOutputMessage=STUDIO_OUTPUT\n"
+                           "Input2_5=SYSTEMLOG partner input\n");
+    TRemoteProgram program(station, x.Display());
+    ASSERT_TRUE(program.WaitForRemotes());
+    const std::optional<XClientMessageEvent> registered = partner.NextClientMessage();
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(registered->message_type, registerAtom);
+    const auto client = static_cast<Window>(registered->data.l[0]);
+
+    // Once the main window is up: the key is the program's, also with Num
+    // Lock on, and it runs the command.
+    TDesktopClient other(x.Display());
+    ASSERT_TRUE(other.WaitForWindowNamed("Korvandi"));
+    EXPECT_TRUE(other.GrabRefused(ShiftMask | ControlMask));
+    EXPECT_TRUE(other.GrabRefused(ShiftMask | ControlMask | Mod2Mask));
+    const TScopedEnv display("DISPLAY", x.Display().c_str());
+    ASSERT_EQ(std::system("xdotool key ctrl+shift+F9"), 0);
+    ASSERT_EQ(std::system("xdotool key Num_Lock ctrl+shift+F9 Num_Lock"), 0);
+    EXPECT_TRUE(station.WaitForLogged("hot key pressed", 2)) << station.Log();
+
+    // The partner's input runs its command.
+    XEvent input{};
+    input.xclient.type = ClientMessage;
+    input.xclient.window = client;
+    input.xclient.message_type = registerAtom;
+    input.xclient.format = 32;
+    input.xclient.data.l[0] = 2;
+    input.xclient.data.l[1] = 5;
+    input.xclient.data.l[2] = 1024;
+    XSendEvent(partner.X(), client, False, NoEventMask, &input);
+    XFlush(partner.X());
+    EXPECT_TRUE(station.WaitForLogged("partner input", 1)) << station.Log();
+
+    // The program's end tells the partner, and leaves no activation error.
+    ASSERT_TRUE(program.Stop());
+    const std::optional<XClientMessageEvent> unregistered = partner.NextClientMessage();
+    ASSERT_TRUE(unregistered);
+    EXPECT_EQ(unregistered->message_type, unregisterAtom);
+    EXPECT_EQ(static_cast<Window>(unregistered->data.l[0]), client);
+    EXPECT_EQ(station.Log().find("(de-)activating"), std::string::npos) << station.Log();
+}
+
+// --- A SAS console on a serial line --------------------------------------------------------
+
+std::string SASFrame(uint8_t iCommand, const std::string& iData = {}) {
+    return sas::BuildFrame(iCommand, iData);
+}
+
+// What the console reads until iExpected came or iLimit passed.
+std::string ConsoleReads(TPtyPair& iLine, const std::string& iExpected,
+                         std::chrono::milliseconds iLimit = 20000ms) {
+    std::string got;
+    for (auto giveUp = std::chrono::steady_clock::now() + iLimit; got.find(iExpected) == std::string::npos;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        pollfd ready{iLine.Primary(), POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
+        char buffer[256];
+        const ssize_t n = (ready.revents & POLLIN) != 0 ? ::read(iLine.Primary(), buffer, sizeof buffer) : -1;
+        if (n > 0) {
+            got.append(buffer, static_cast<size_t>(n));
+        } else {
+            // Until the program opens the line, its other end hangs up at once.
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    return got;
+}
+
+TEST(RemotesProcess, TheConsolesPrelistenAndThePlayersPFLFollowEachOtherAfterANormalStart) {
+    TPtyPair line;
+    TRemoteStation station("[Remote1]\nType=SerialSAS\nPort=COM7\nPlayer_0_0_SourceName=MIC1\nPlayer_0_0_GPI=1\n",
+                           "[COM7]\nDevice=" + line.Path() + "\n");
+    TRemoteProgram program(station, {}, station.ToneDesktop());
+    // At activation: reset, then the bound source selected.
+    const std::string selection = SASFrame(sas::SAS_SELECT_SOURCE, sas::PaddedSourceName("MIC1"));
+    const std::string start = ConsoleReads(line, selection);
+    ASSERT_NE(start.find(SASFrame(sas::SAS_RESET) + selection), std::string::npos);
+    ASSERT_TRUE(line.Write(SASFrame(sas::SAS_SOURCE_SELECTED, sas::PaddedSourceName("MIC1") + '\x03')));
+    EXPECT_NE(ConsoleReads(line, SASFrame(sas::SAS_GET_FADER_INPUT_GAIN, "\x03")).find('\x06'), std::string::npos);
+    ASSERT_TRUE(program.WaitForRemotes());
+
+    // The player's PFL goes to the console, once the window has made the engine.
+    const std::string on = SASFrame(sas::SAS_SET_PRELISTEN1_ON, "\x03");
+    const std::string off = SASFrame(sas::SAS_SET_PRELISTEN1_OFF, "\x03");
+    bool followed = false;
+    for (int attempt = 0; attempt < 30 && !followed; ++attempt) {
+        program.Execute("PLAYER 1-1 PFL OFF");
+        program.Execute("PLAYER 1-1 PFL ON");
+        followed = ConsoleReads(line, on, 1000ms).find(on) != std::string::npos;
+    }
+    ASSERT_TRUE(followed) << station.Log();
+    // The console switches prelisten off: ACK, the player follows, and the change comes back.
+    ASSERT_TRUE(line.Write(SASFrame(sas::SAS_SET_PRELISTEN1_OFF, "\x03")));
+    const std::string answer = ConsoleReads(line, off);
+    EXPECT_EQ(answer.substr(0, 1), "\x06");
+    EXPECT_NE(answer.find(off), std::string::npos);
+    EXPECT_TRUE(program.Stop());
+}
+
+} // namespace
+} // namespace korvandi
