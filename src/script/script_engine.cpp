@@ -4,6 +4,7 @@
 #include "core/base/text.h"
 #include "script/script_declaration_cache.h"
 #include "script/script_parser.h"
+#include "script/script_stack.h"
 
 namespace korvandi {
 
@@ -216,7 +217,7 @@ void TScriptEngine::Execute()
         throw Exception("The script is not compiled");
     TFrame frame(nullptr, &NewRuntime());
     try {
-        RunStatement(*fProgram->Main, frame);
+        RunOnScriptStack([&] { RunStatement(*fProgram->Main, frame); });
     } catch (const TScriptThrow& error) {
         throw EScriptRuntimeError(error.Pos, static_cast<TExceptionObject*>(error.Exception.Get())->Message);
     } catch (const TScriptAbort& abort) {

@@ -5,6 +5,7 @@
 #include "script/script_compiler.h"
 #include "script/script_engine.h"
 #include "script/script_nodes.h"
+#include "script/script_stack.h"
 
 namespace korvandi {
 
@@ -51,7 +52,7 @@ void TScriptEngine::CallRoutine(const TRoutine& iRoutine, std::vector<TCell>& io
     TFrame frame(nullptr, &runtime);
     // A failure before the routine's first statement (cancelled, too deep) is placed at its header.
     try {
-        call.V(frame, oResult);
+        RunOnScriptStack([&] { call.V(frame, oResult); });
     } catch (const TScriptThrow& error) {
         throw EScriptRuntimeError(error.Positioned ? error.Pos : iRoutine.Pos,
                                   static_cast<TExceptionObject*>(error.Exception.Get())->Message);

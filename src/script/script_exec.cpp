@@ -47,7 +47,8 @@ void TScriptProcedure::Call(std::vector<TCell>& ioArgs, TCell* oResult) const
     if (ioArgs.size() != signature.Params.size())
         ThrowScript(StandardClasses().Exception, "Wrong number of arguments for '" + fRoutine->Name + "'");
     TCell ignored;
-    RunRoutine(*fRuntime, *fRoutine, [&](TCell* iParams) {
+    // Native code may call back from outside a run (an event of a form).
+    RunOnScriptStack([&] { RunRoutine(*fRuntime, *fRoutine, [&](TCell* iParams) {
         for (size_t i = 0; i < ioArgs.size(); ++i) {
             const TParamInfo& param = signature.Params[i];
             if (param.Mode == TParamMode::Var || param.Mode == TParamMode::Out)
@@ -57,7 +58,7 @@ void TScriptProcedure::Call(std::vector<TCell>& ioArgs, TCell* oResult) const
             else
                 iParams[i] = ioArgs[i];
         }
-    }, oResult ? *oResult : ignored);
+    }, oResult ? *oResult : ignored); });
 }
 
 void StoreValue(TFrame& f, TExpr& iValue, const TType* iType, TCell& ioCell)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "script/script_runtime.h"
+#include "script/script_stack.h"
 #include "script/script_types.h"
 
 namespace korvandi {
@@ -62,10 +63,24 @@ using TStmtPtr = std::unique_ptr<TStmt>;
 [[noreturn]] void RethrowAt(const TStmt& iStmt);
 
 // Runs a statement; a failure without a position gets this statement's.
+// The script's own failures are caught by type, so that one passing through
+// many nested calls (a deep recursion's overflow) is rethrown once per level.
 inline TFlow RunStatement(TStmt& iStmt, TFrame& f)
 {
     try {
         return iStmt.Exec(f);
+    } catch (TScriptThrow& error) {
+        if (!error.Positioned) {
+            error.Pos = iStmt.Pos;
+            error.Positioned = true;
+        }
+        throw;
+    } catch (TScriptAbort& abort) {
+        if (!abort.Positioned) {
+            abort.Pos = iStmt.Pos;
+            abort.Positioned = true;
+        }
+        throw;
     } catch (...) {
         RethrowAt(iStmt);
     }
@@ -516,31 +531,31 @@ void RunRoutine(TRuntime& rt, const TRoutine& iRoutine, TBind&& iBind, TCell& oC
     // Releases the frame's cells and the depth it took, also when the call fails.
     struct TFrameGuard {
         TRuntime& RT;
-        size_t Base;
+        TCell* Cells;
         size_t Count;
+        TStackMark Mark;
         ~TFrameGuard()
         {
-            for (size_t i = Base; i < Base + Count; ++i) {
-                RT.Stack[i].R.Reset();
-                RT.Stack[i].I = 0;
+            for (size_t i = 0; i < Count; ++i) {
+                Cells[i].R.Reset();
+                Cells[i].I = 0;
             }
-            RT.Sp = Base;
+            RT.Pop(Mark);
             --RT.Depth;
         }
     };
     rt.CheckCancel();
-    if (rt.Depth >= rt.Limits.MaxCallDepth)
+    if (ScriptStackExhausted() || (rt.Limits.MaxCallDepth && rt.Depth >= rt.Limits.MaxCallDepth)) [[unlikely]]
         ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
     if (iRoutine.External)
         ThrowScript(StandardClasses().Exception, "Cannot call external routine '" + iRoutine.Name + "': library functions are not loaded");
     size_t count = iRoutine.SlotTypes.size();
-    size_t base = rt.Sp;
-    if (!rt.Reach(base + count))
+    TStackMark mark;
+    TCell* locals = rt.Push(count, mark);
+    if (!locals) [[unlikely]]
         ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
     ++rt.Depth;
-    rt.Sp += count;
-    TFrameGuard guard{rt, base, count};
-    TCell* locals = &rt.Stack[base];
+    TFrameGuard guard{rt, locals, count, mark};
     iBind(locals + (iRoutine.Signature.Result ? 1 : 0));
     for (size_t slot : iRoutine.InitSlots)
         InitCell(iRoutine.SlotTypes[slot], locals[slot]);

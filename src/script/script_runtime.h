@@ -3,6 +3,7 @@
 // The run time of a compiled script: the cell stack, the globals, the limits
 // and the cancel flag, and the C++ exceptions that carry script failures.
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -71,33 +72,63 @@ const TScriptClass& ScriptClassOfNative(const std::exception& iError);
 [[noreturn]] void ThrowNative(const std::exception& iError);
 
 struct TRuntimeLimits {
-    int MaxCallDepth = 1000;
-    size_t StackCells = 1 << 20;
+    // Calls a run may nest; 0 for no fixed limit: the depth is then bounded
+    // by the native stack the run has (its overflow is "Stack overflow").
+    int MaxCallDepth = 0;
+    // Cells all frames together may take (16 bytes each).
+    size_t StackCells = size_t(1) << 26;
     // Loop turns and calls a run may make; 0 for no limit.
     uint64_t MaxSteps = 0;
 };
 
+// Where the cell stack stood before a frame was pushed.
+struct TStackMark {
+    size_t Chunk;
+    size_t Sp;
+};
+
 class TRuntime {
 public:
-    // The stack's room is reserved, not filled: its cells are made as calls
-    // first reach them, so a run pays only for the depth it uses. Growing
-    // within the reserved room never moves a cell, so frames and var
-    // parameters may point into it.
-    explicit TRuntime(TRuntimeLimits iLimits = {}) : Limits(iLimits) { Stack.reserve(iLimits.StackCells); }
+    explicit TRuntime(TRuntimeLimits iLimits = {}) : Limits(iLimits) {}
 
     TRuntimeLimits Limits;
-    std::vector<TCell> Stack;
-    // Makes the cells up to iEnd; false when that is beyond the reserved room.
-    bool Reach(size_t iEnd)
+
+    // The cell stack: chunks made as calls first reach them, so a run pays
+    // only for the depth it uses. A chunk never moves, so frames and var
+    // parameters may point into it. A frame's cells are zeroed ones; the
+    // caller zeroes them again when it pops the frame.
+    TCell* Push(size_t iCount, TStackMark& oMark)
     {
-        if (iEnd <= Stack.size())
-            return true;
-        if (iEnd > Limits.StackCells)
-            return false;
-        Stack.resize(iEnd);
-        return true;
+        oMark = {fChunk, fSp};
+        if (fChunks.empty() || fSp + iCount > fChunkSizes[fChunk]) [[unlikely]] {
+            size_t next = fChunks.empty() ? 0 : fChunk + 1;
+            if (next == fChunks.size() || fChunkSizes[next] < iCount) {
+                size_t size = std::max(kChunkCells, iCount);
+                size_t old = next < fChunks.size() ? fChunkSizes[next] : 0;
+                if (fReservedCells - old + size > Limits.StackCells)
+                    return nullptr;
+                std::unique_ptr<TCell[]> chunk(new TCell[size]);
+                if (next == fChunks.size()) {
+                    fChunks.push_back(std::move(chunk));
+                    fChunkSizes.push_back(size);
+                } else {
+                    fChunks[next] = std::move(chunk);
+                    fChunkSizes[next] = size;
+                }
+                fReservedCells += size - old;
+            }
+            fChunk = next;
+            fSp = 0;
+        }
+        TCell* cells = fChunks[fChunk].get() + fSp;
+        fSp += iCount;
+        return cells;
     }
-    size_t Sp = 0;
+    void Pop(const TStackMark& iMark)
+    {
+        fChunk = iMark.Chunk;
+        fSp = iMark.Sp;
+    }
     int Depth = 0;
     std::vector<TCell> Globals;
     // The host's cancel flag, shared so that it outlives a run that ends late.
@@ -106,6 +137,16 @@ public:
     std::vector<TObjectRef> Handling;
 
     uint64_t Steps = 0;
+
+private:
+    static constexpr size_t kChunkCells = size_t(1) << 16;
+    std::vector<std::unique_ptr<TCell[]>> fChunks;
+    std::vector<size_t> fChunkSizes;
+    size_t fChunk = 0;
+    size_t fSp = 0;
+    size_t fReservedCells = 0;
+
+public:
 
     // Called at every loop turn and call.
     void CheckCancel()

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <thread>
 
@@ -232,6 +233,36 @@ TEST(ScriptInterpreter, CancelEndsARunawayScript)
         runner.join();
         EXPECT_EQ(error, "Script cancelled") << loop;
     }
+}
+
+// Recursion has no fixed limit: it is bounded by the run's native stack,
+// and a run past it ends with the script's error at the call (the uncaught
+// case is in RuntimeErrorsNameTheFailingStatement), on any thread.
+TEST(ScriptInterpreter, RecursionDepthIsBoundedByTheStackNotByACount)
+{
+    const std::string depth = "function Depth(n: Integer): Integer;\nbegin\n  if n = 0 then Result := 0 else Result := Depth(n - 1) + 1;\nend;\n";
+    auto deep = [&](int n) { return depth + "begin\n  WriteLn(IntToStr(Depth(" + std::to_string(n) + ")));\nend."; };
+    EXPECT_EQ(RunScript(deep(100000)), "100000\n");
+    // Far past the bound: the script catches its overflow, and its next calls have the whole stack again.
+    EXPECT_EQ(RunScript(depth + "begin\n  try Depth(10000000); except on E: Exception do WriteLn(E.ClassName + ': ' + E.Message); end;\n"
+                                "  WriteLn(IntToStr(Depth(100000)));\nend."),
+              "EStackOverflow: Stack overflow\n100000\n");
+    // A thread with a stack of 256 KB runs as deep.
+    struct TRun {
+        std::string Text, Output;
+    } run{deep(100000), {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, [](void* iRun) -> void* {
+        auto& r = *static_cast<TRun*>(iRun);
+        r.Output = RunScript(r.Text);
+        return nullptr;
+    }, &run), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+    EXPECT_EQ(run.Output, "100000\n");
 }
 
 } // namespace
