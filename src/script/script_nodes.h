@@ -49,7 +49,9 @@ struct TExpr {
 
 using TExprPtr = std::unique_ptr<TExpr>;
 
-enum class TFlow { Next, Break, Continue, Exit };
+// Goto leaves each statement up to the statement list that holds its label
+// (TRuntime::GotoLabel).
+enum class TFlow { Next, Break, Continue, Exit, Goto };
 
 struct TStmt {
     TScriptPos Pos;

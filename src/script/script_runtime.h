@@ -130,6 +130,8 @@ public:
         fSp = iMark.Sp;
     }
     int Depth = 0;
+    // The label a goto in flight goes to.
+    size_t GotoLabel = 0;
     std::vector<TCell> Globals;
     // The host's cancel flag, shared so that it outlives a run that ends late.
     std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
