@@ -3,6 +3,7 @@
 #include "script/script_compiler.h"
 #include "core/base/text.h"
 #include "script/script_declaration_cache.h"
+#include "script/script_folder.h"
 #include "script/script_parser.h"
 #include "script/script_stack.h"
 
@@ -211,10 +212,17 @@ TRuntime& TScriptEngine::NewRuntime()
     return *fRuntime;
 }
 
+void TScriptEngine::SetScriptFile(const std::string& iFile)
+{
+    fScriptFile = iFile;
+    fScriptFolder = ScriptFolderOf(iFile);
+}
+
 void TScriptEngine::Execute()
 {
     if (!fProgram)
         throw Exception("The script is not compiled");
+    const TScriptFolderScope folder(fScriptFolder);
     TFrame frame(nullptr, &NewRuntime());
     try {
         RunOnScriptStack([&] { RunStatement(*fProgram->Main, frame); });

@@ -4,6 +4,7 @@
 
 #include "script/script_compiler.h"
 #include "script/script_engine.h"
+#include "script/script_folder.h"
 #include "script/script_nodes.h"
 #include "script/script_stack.h"
 
@@ -43,6 +44,7 @@ void TScriptEngine::CallRoutine(const TRoutine& iRoutine, std::vector<TCell>& io
     if (ioArgs.size() != iRoutine.Signature.Params.size())
         throw Exception("Wrong number of arguments for '" + iRoutine.Name + "'");
     TRuntime& runtime = fRuntime ? *fRuntime : NewRuntime();
+    const TScriptFolderScope folder(fScriptFolder);
     TScriptCall call;
     call.Type = iRoutine.Signature.Result ? iRoutine.Signature.Result : fProgram->Types.Void;
     call.Pos = iRoutine.Pos;
