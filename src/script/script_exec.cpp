@@ -127,7 +127,7 @@ TFlow TWhile::Exec(TFrame& f)
         TFlow flow = RunStatement(*Body, f);
         if (flow == TFlow::Break)
             break;
-        if (flow == TFlow::Exit || flow == TFlow::Goto)
+        if (flow >= TFlow::Exit) // Exit or Goto
             return flow;
         f.RT->CheckCancel();
     }
@@ -140,7 +140,7 @@ TFlow TRepeat::Exec(TFrame& f)
         TFlow flow = RunStatement(*Body, f);
         if (flow == TFlow::Break)
             break;
-        if (flow == TFlow::Exit || flow == TFlow::Goto)
+        if (flow >= TFlow::Exit) // Exit or Goto
             return flow;
         if (Condition->I(f))
             break;
@@ -162,7 +162,7 @@ TFlow TForInt::Exec(TFrame& f)
         TFlow flow = RunStatement(*Body, f);
         if (flow == TFlow::Break)
             break;
-        if (flow == TFlow::Exit || flow == TFlow::Goto)
+        if (flow >= TFlow::Exit) // Exit or Goto
             return flow;
         if (i == end)
             break;

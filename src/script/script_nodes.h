@@ -50,7 +50,7 @@ struct TExpr {
 using TExprPtr = std::unique_ptr<TExpr>;
 
 // Goto leaves each statement up to the statement list that holds its label
-// (TRuntime::GotoLabel).
+// (TRuntime::GotoLabel). Loops end on Exit and Goto, the flows after Continue.
 enum class TFlow { Next, Break, Continue, Exit, Goto };
 
 struct TStmt {
@@ -547,7 +547,7 @@ void RunRoutine(TRuntime& rt, const TRoutine& iRoutine, TBind&& iBind, TCell& oC
         }
     };
     rt.CheckCancel();
-    if (ScriptStackExhausted() || (rt.Limits.MaxCallDepth && rt.Depth >= rt.Limits.MaxCallDepth)) [[unlikely]]
+    if (ScriptStackExhausted() || rt.Depth >= rt.Limits.MaxCallDepth) [[unlikely]]
         ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
     if (iRoutine.External)
         ThrowScript(StandardClasses().Exception, "Cannot call external routine '" + iRoutine.Name + "': library functions are not loaded");

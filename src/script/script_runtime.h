@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -72,9 +73,9 @@ const TScriptClass& ScriptClassOfNative(const std::exception& iError);
 [[noreturn]] void ThrowNative(const std::exception& iError);
 
 struct TRuntimeLimits {
-    // Calls a run may nest; 0 for no fixed limit: the depth is then bounded
-    // by the native stack the run has (its overflow is "Stack overflow").
-    int MaxCallDepth = 0;
+    // Calls a run may nest. There is no fixed limit by default: the depth is
+    // bounded by the native stack the run has (its overflow is "Stack overflow").
+    int MaxCallDepth = std::numeric_limits<int>::max();
     // Cells all frames together may take (16 bytes each).
     size_t StackCells = size_t(1) << 26;
     // Loop turns and calls a run may make; 0 for no limit.
@@ -84,7 +85,8 @@ struct TRuntimeLimits {
 // Where the cell stack stood before a frame was pushed.
 struct TStackMark {
     size_t Chunk;
-    size_t Sp;
+    TCell* Top;
+    TCell* End;
 };
 
 class TRuntime {
@@ -99,35 +101,18 @@ public:
     // caller zeroes them again when it pops the frame.
     TCell* Push(size_t iCount, TStackMark& oMark)
     {
-        oMark = {fChunk, fSp};
-        if (fChunks.empty() || fSp + iCount > fChunkSizes[fChunk]) [[unlikely]] {
-            size_t next = fChunks.empty() ? 0 : fChunk + 1;
-            if (next == fChunks.size() || fChunkSizes[next] < iCount) {
-                size_t size = std::max(kChunkCells, iCount);
-                size_t old = next < fChunks.size() ? fChunkSizes[next] : 0;
-                if (fReservedCells - old + size > Limits.StackCells)
-                    return nullptr;
-                std::unique_ptr<TCell[]> chunk(new TCell[size]);
-                if (next == fChunks.size()) {
-                    fChunks.push_back(std::move(chunk));
-                    fChunkSizes.push_back(size);
-                } else {
-                    fChunks[next] = std::move(chunk);
-                    fChunkSizes[next] = size;
-                }
-                fReservedCells += size - old;
-            }
-            fChunk = next;
-            fSp = 0;
-        }
-        TCell* cells = fChunks[fChunk].get() + fSp;
-        fSp += iCount;
+        oMark = {fChunk, fTop, fEnd};
+        if (size_t(fEnd - fTop) <= iCount) [[unlikely]]
+            return PushChunk(iCount);
+        TCell* cells = fTop;
+        fTop += iCount;
         return cells;
     }
     void Pop(const TStackMark& iMark)
     {
         fChunk = iMark.Chunk;
-        fSp = iMark.Sp;
+        fTop = iMark.Top;
+        fEnd = iMark.End;
     }
     int Depth = 0;
     // The label a goto in flight goes to.
@@ -141,15 +126,18 @@ public:
     uint64_t Steps = 0;
 
 private:
+    // Push when the frame does not fit into the room left in the chunk:
+    // the next chunk, made or grown as needed; null beyond the limit.
+    TCell* PushChunk(size_t iCount);
     static constexpr size_t kChunkCells = size_t(1) << 16;
     std::vector<std::unique_ptr<TCell[]>> fChunks;
     std::vector<size_t> fChunkSizes;
     size_t fChunk = 0;
-    size_t fSp = 0;
+    TCell* fTop = nullptr; // the first free cell of the chunk in use (null before the first frame)
+    TCell* fEnd = nullptr;
     size_t fReservedCells = 0;
 
 public:
-
     // Called at every loop turn and call.
     void CheckCancel()
     {

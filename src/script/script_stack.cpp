@@ -1,5 +1,7 @@
 #include "script/script_stack.h"
 
+#include "script/script_runtime.h"
+
 #include <pthread.h>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -119,6 +121,35 @@ uintptr_t KnownScriptStackLimit()
 }
 
 size_t ScriptStackSize() { return kStackSize; }
+
+TCell* TRuntime::PushChunk(size_t iCount)
+{
+    if (fTop && size_t(fEnd - fTop) >= iCount) {
+        TCell* cells = fTop;
+        fTop += iCount;
+        return cells;
+    }
+    const size_t next = fTop ? fChunk + 1 : 0;
+    if (next == fChunks.size() || fChunkSizes[next] < iCount) {
+        const size_t size = std::max(kChunkCells, iCount);
+        const size_t old = next < fChunks.size() ? fChunkSizes[next] : 0;
+        if (fReservedCells - old + size > Limits.StackCells)
+            return nullptr;
+        std::unique_ptr<TCell[]> chunk(new TCell[size]);
+        if (next == fChunks.size()) {
+            fChunks.push_back(std::move(chunk));
+            fChunkSizes.push_back(size);
+        } else {
+            fChunks[next] = std::move(chunk);
+            fChunkSizes[next] = size;
+        }
+        fReservedCells += size - old;
+    }
+    fChunk = next;
+    fTop = fChunks[next].get() + iCount;
+    fEnd = fChunks[next].get() + fChunkSizes[next];
+    return fChunks[next].get();
+}
 
 void RunOnScriptStack(const std::function<void()>& iBody)
 {

@@ -29,7 +29,15 @@ inline bool ScriptStackExhausted()
     uintptr_t limit = tScriptStackLimit;
     if (!limit) [[unlikely]]
         limit = KnownScriptStackLimit();
-    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < limit;
+    uintptr_t here;
+#if defined(__x86_64__)
+    asm("mov %%rsp, %0" : "=r"(here));
+#elif defined(__aarch64__)
+    asm("mov %0, sp" : "=r"(here));
+#else
+    here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+#endif
+    return here < limit;
 }
 
 // Runs iBody on the calling thread, on the thread's script stack; directly
