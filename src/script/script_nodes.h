@@ -528,7 +528,7 @@ void CallNative(TFrame& f, const TSignature& iSignature, std::vector<TExprPtr>& 
 // Runs a compiled routine in a new frame on the cell stack; iBind fills the
 // parameter cells (after the result's) before the body runs.
 template <class TBind>
-void RunRoutine(TRuntime& rt, const TRoutine& iRoutine, TBind&& iBind, TCell& oCell)
+[[gnu::always_inline]] inline void RunRoutine(TRuntime& rt, const TRoutine& iRoutine, TBind&& iBind, TCell& oCell)
 {
     // Releases the frame's cells and the depth it took, also when the call fails.
     struct TFrameGuard {
