@@ -28,7 +28,13 @@ namespace {
 // after a run. A small routine's call takes about 500 bytes of it in a debug
 // build, less optimised and about three times as much with sanitizers: a
 // million calls fit, or more than 100,000 in any build.
+#ifdef KORVANDI_TSAN_FIBERS
+// ThreadSanitizer keeps a stack of its own of 65,536 calls for each thread
+// and fiber and does not grow it: the script stack stays well within that.
+constexpr size_t kStackSize = size_t(4) << 20;
+#else
 constexpr size_t kStackSize = size_t(1) << 29;
+#endif
 // Room kept below the last script call for the native code it calls (the
 // host's functions, a dialog's event loop, the throw of the overflow itself).
 constexpr size_t kScriptStackReserve = size_t(1) << 20;
