@@ -18,12 +18,12 @@ namespace {
 
 using namespace korvandi;
 
-// The three language figures: an integer loop, calls of a one-line function
-// and a string built by appends. Each runs the compiled script once per
-// iteration. Where python3 is installed, the same program runs under CPython
-// once and its time (measured inside the interpreter, without its start-up)
-// is reported beside ours as the counter "cpython_s" (the loop and the calls,
-// the two figures CPython is the reference for).
+// The language figures: an integer loop, calls of a one-line function, a
+// recursive function (fib) and a string built by appends. Each runs the
+// compiled script once per iteration. Where python3 is installed, the same
+// program runs under CPython once and its time (measured inside the
+// interpreter, without its start-up) is reported beside ours as the counter
+// "cpython_s" (the loop and the calls, the figures CPython is the reference for).
 
 const char* kLoopScript = "var i: Integer; total: Int64;\n"
                           "begin total := 0; for i := 1 to 10000000 do total := total + i; end.";
@@ -33,6 +33,12 @@ const char* kCallScript = "var i, total: Integer;\n"
                           "function Add(a, b: Integer): Integer; begin Result := a + b; end;\n"
                           "begin total := 0; for i := 1 to 5000000 do total := Add(total, i); end.";
 const char* kCallPython = "def add(a, b):\n    return a + b\ntotal = 0\nfor i in range(1, 5000001):\n    total = add(total, i)\n";
+
+// Recursive calls: fib(30) makes 1.6 million calls, 30 deep.
+const char* kFibScript = "function Fib(n: Integer): Integer;\n"
+                         "begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2); end;\n"
+                         "var r: Integer;\nbegin r := Fib(30); if r <> 832040 then raise Exception.Create('fib'); end.";
+const char* kFibPython = "def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\nr = fib(30)\n";
 
 const char* kAppendScript = "var i: Integer; s: string;\n"
                             "begin s := ''; for i := 1 to 1000000 do s := s + 'x'; if Length(s) <> 1000000 then raise Exception.Create('length'); end.";
@@ -66,6 +72,7 @@ void RunScriptBench(benchmark::State& state, const char* iScript, const char* iP
 
 BENCHMARK_CAPTURE(RunScriptBench, integer_loop_10M, kLoopScript, kLoopPython)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunScriptBench, calls_5M, kCallScript, kCallPython)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScriptBench, fib_30, kFibScript, kFibPython)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RunScriptBench, string_appends_1M, kAppendScript, nullptr)->Unit(benchmark::kMillisecond);
 
 // Compiling a script of about 5,000 lines: routines with loops, cases and

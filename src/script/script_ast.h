@@ -45,6 +45,8 @@ enum class TAstKind {
     TryFinally, // body Compound, finally Compound
     Raise,      // [exception]
     Empty,
+    Labeled,    // Name = label; statement
+    Goto,       // Name = label
     // Declarations
     Program,    // Name; declarations..., main Compound last
     Uses,       // Names...
@@ -56,6 +58,7 @@ enum class TAstKind {
     Param,      // Flag = TParamMode; names as Name nodes..., [type], [default with Flag 1]
     Body,       // declarations..., Compound
     External,   // Text = library, Name = entry name
+    LabelDecl,  // labels as Name nodes
     // Types
     TypeName,   // Name
     EnumType,   // values as Name nodes

@@ -2,6 +2,8 @@
 
 #include "script/script_compiler.h"
 
+#include <algorithm>
+
 namespace korvandi {
 
 TStmtPtr TCompiler::Statement(const TAst& iStmt)
@@ -9,17 +11,25 @@ TStmtPtr TCompiler::Statement(const TAst& iStmt)
     TStmtPtr result;
     switch (iStmt.Kind) {
     case TAstKind::Compound: {
-        auto block = std::make_unique<TBlock>();
-        for (const auto& kid : iStmt.Kids) {
-            if (kid->Kind == TAstKind::Empty)
-                continue;
-            try {
-                block->Items.push_back(Statement(*kid));
-            } catch (const TScriptSyntaxError& error) {
-                Report(error);
-            }
-        }
-        result = std::move(block);
+        std::vector<const TAst*> items;
+        for (const auto& kid : iStmt.Kids)
+            items.push_back(kid.get());
+        result = StatementList(items);
+        break;
+    }
+    case TAstKind::Labeled: result = StatementList({&iStmt}); break;
+    case TAstKind::Goto: {
+        auto label = fLabels.Declared.find(iStmt.Name);
+        if (label == fLabels.Declared.end())
+            Fail(iStmt.Pos, "Unknown label '" + iStmt.OrigName + "'");
+        bool open = std::any_of(fLabels.Open.begin(), fLabels.Open.end(), [&](const std::vector<size_t>& iList) {
+            return std::find(iList.begin(), iList.end(), label->second) != iList.end();
+        });
+        if (!open)
+            fLabels.Outside.push_back({label->second, iStmt.Pos, iStmt.OrigName});
+        auto statement = std::make_unique<TGoto>();
+        statement->Label = label->second;
+        result = std::move(statement);
         break;
     }
     case TAstKind::Empty: result = std::make_unique<TBlock>(); break;
@@ -109,6 +119,70 @@ TStmtPtr TCompiler::Statement(const TAst& iStmt)
     }
     result->Pos = iStmt.Pos;
     return result;
+}
+
+TStmtPtr TCompiler::StatementList(const std::vector<const TAst*>& iItems)
+{
+    // The list's labels are known before its statements compile, so that a
+    // goto may jump forward to them.
+    std::vector<std::vector<size_t>> labelsOf(iItems.size());
+    std::vector<size_t> open;
+    for (size_t i = 0; i < iItems.size(); ++i) {
+        for (const TAst* item = iItems[i]; item->Kind == TAstKind::Labeled; item = item->Kids[0].get()) {
+            auto label = fLabels.Declared.find(item->Name);
+            if (label == fLabels.Declared.end()) {
+                Report({item->Pos, "Unknown label '" + item->OrigName + "'"});
+                continue;
+            }
+            if (!fLabels.Defined.emplace(label->second, item->Pos).second) {
+                Report({item->Pos, "Label '" + item->OrigName + "' already defined"});
+                continue;
+            }
+            labelsOf[i].push_back(label->second);
+            open.push_back(label->second);
+        }
+    }
+    fLabels.Open.push_back(open);
+    struct TClose {
+        TLabels& Labels;
+        ~TClose() { Labels.Open.pop_back(); }
+    } close{fLabels};
+    std::unique_ptr<TBlock> block = open.empty() ? std::make_unique<TBlock>() : std::make_unique<TLabelBlock>();
+    for (size_t i = 0; i < iItems.size(); ++i) {
+        const TAst* item = iItems[i];
+        while (item->Kind == TAstKind::Labeled)
+            item = item->Kids[0].get();
+        for (size_t label : labelsOf[i])
+            static_cast<TLabelBlock&>(*block).Labels.emplace_back(label, block->Items.size());
+        if (item->Kind == TAstKind::Empty && labelsOf[i].empty())
+            continue;
+        try {
+            block->Items.push_back(Statement(*item));
+        } catch (const TScriptSyntaxError& error) {
+            Report(error);
+            block->Items.push_back(std::make_unique<TBlock>());
+        }
+    }
+    return block;
+}
+
+void TCompiler::DeclareLabels(const TAst& iDecl)
+{
+    TLabels& labels = fRoutine ? fLabels : fMainLabels;
+    for (const auto& name : iDecl.Kids)
+        if (!labels.Declared.emplace(name->Name, fLabelCount++).second)
+            Fail(name->Pos, "Duplicate label '" + name->OrigName + "'");
+}
+
+void TCompiler::EndLabels()
+{
+    for (const TLabels::TJump& jump : fLabels.Outside) {
+        if (fLabels.Defined.count(jump.Label))
+            Report({jump.Pos, "Goto '" + jump.Name + "' jumps into a block"});
+        else
+            Report({jump.Pos, "Label '" + jump.Name + "' is not defined"});
+    }
+    fLabels = {};
 }
 
 template <bool IsGlobal>

@@ -118,6 +118,12 @@ private:
     TStmtPtr ForLoop(const TAst& iStmt);
     TStmtPtr CaseStatement(const TAst& iStmt);
     TStmtPtr TryExcept(const TAst& iStmt);
+    // A statement list: a block, or one that holds labels (a labelled
+    // statement outside a list is a list of its own).
+    TStmtPtr StatementList(const std::vector<const TAst*>& iItems);
+    void DeclareLabels(const TAst& iDecl);
+    // Reports each goto to a label of no enclosing list, then forgets the routine's labels.
+    void EndLabels();
 
     // Expressions (script_compile_expr.cpp)
     TExprPtr Expr(const TAst& iExpr);
@@ -150,6 +156,23 @@ private:
     std::unordered_map<std::string, TSymbol>* fLocals = nullptr;
     TRoutine* fRoutine = nullptr; // the routine being compiled; null in the main block
     int fLoopDepth = 0;
+    // The labels of the routine being compiled (or of the main block) and
+    // those the program declares for its main block. A goto may jump to a
+    // label of a statement list that holds it, never into another one.
+    struct TLabels {
+        std::unordered_map<std::string, size_t> Declared; // name, label
+        std::unordered_map<size_t, TScriptPos> Defined;
+        std::vector<std::vector<size_t>> Open; // the labels of the enclosing lists
+        struct TJump {
+            size_t Label;
+            TScriptPos Pos;
+            std::string Name;
+        };
+        std::vector<TJump> Outside; // gotos to labels of no enclosing list
+    };
+    TLabels fLabels;
+    TLabels fMainLabels;
+    size_t fLabelCount = 0;
     // Inside a constant expression: variables and script routines are not values yet.
     bool fConstant = false;
     // The open with statements, innermost last: the type of each object and

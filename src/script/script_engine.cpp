@@ -3,7 +3,9 @@
 #include "script/script_compiler.h"
 #include "core/base/text.h"
 #include "script/script_declaration_cache.h"
+#include "script/script_folder.h"
 #include "script/script_parser.h"
+#include "script/script_stack.h"
 
 namespace korvandi {
 
@@ -210,14 +212,21 @@ TRuntime& TScriptEngine::NewRuntime()
     return *fRuntime;
 }
 
+void TScriptEngine::SetScriptFile(const std::string& iFile)
+{
+    fScriptFile = iFile;
+    fScriptFolder = ScriptFolderOf(iFile);
+}
+
 void TScriptEngine::Execute()
 {
     if (!fProgram)
         throw Exception("The script is not compiled");
+    const TScriptFolderScope folder(fScriptFolder);
     TFrame frame(nullptr, &NewRuntime());
     TScriptMemoryScope memory(&fRuntime->Memory);
     try {
-        RunStatement(*fProgram->Main, frame);
+        RunOnScriptStack([&] { RunStatement(*fProgram->Main, frame); });
     } catch (const TScriptThrow& error) {
         throw EScriptRuntimeError(error.Pos, static_cast<TExceptionObject*>(error.Exception.Get())->Message);
     } catch (const TScriptAbort& abort) {

@@ -65,7 +65,9 @@ public:
     bool AddConstructor(const std::string& iType, const std::string& iDeclaration, TNativeFunction iCall);
 
     // The main script's file name: the base of relative include names.
-    void SetScriptFile(const std::string& iFile) { fScriptFile = iFile; }
+    // The main script's file: includes and, while it runs, the relative file
+    // names its functions take (ScriptPath) resolve against its folder.
+    void SetScriptFile(const std::string& iFile);
     // The folder that "$rootfolder\" include names start from.
     void SetRootFolder(const std::string& iFolder) { fRootFolder = iFolder; }
     // Replaces the reader of included files (by default FileIncludeReader).
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<TRuntime> fRuntime;
     std::shared_ptr<std::atomic<bool>> fCancel = std::make_shared<std::atomic<bool>>(false);
     std::string fScriptFile = "main";
+    std::string fScriptFolder;
     std::string fRootFolder;
     TIncludeReader fIncludeReader;
     std::vector<std::string> fDefines;

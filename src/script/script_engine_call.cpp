@@ -4,7 +4,9 @@
 
 #include "script/script_compiler.h"
 #include "script/script_engine.h"
+#include "script/script_folder.h"
 #include "script/script_nodes.h"
+#include "script/script_stack.h"
 
 namespace korvandi {
 
@@ -42,6 +44,7 @@ void TScriptEngine::CallRoutine(const TRoutine& iRoutine, std::vector<TCell>& io
     if (ioArgs.size() != iRoutine.Signature.Params.size())
         throw Exception("Wrong number of arguments for '" + iRoutine.Name + "'");
     TRuntime& runtime = fRuntime ? *fRuntime : NewRuntime();
+    const TScriptFolderScope folder(fScriptFolder);
     TScriptCall call;
     call.Type = iRoutine.Signature.Result ? iRoutine.Signature.Result : fProgram->Types.Void;
     call.Pos = iRoutine.Pos;
@@ -52,7 +55,7 @@ void TScriptEngine::CallRoutine(const TRoutine& iRoutine, std::vector<TCell>& io
     TScriptMemoryScope memory(&runtime.Memory);
     // A failure before the routine's first statement (cancelled, too deep) is placed at its header.
     try {
-        call.V(frame, oResult);
+        RunOnScriptStack([&] { call.V(frame, oResult); });
     } catch (const TScriptThrow& error) {
         throw EScriptRuntimeError(error.Positioned ? error.Pos : iRoutine.Pos,
                                   static_cast<TExceptionObject*>(error.Exception.Get())->Message);

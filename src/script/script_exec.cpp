@@ -48,7 +48,8 @@ void TScriptProcedure::Call(std::vector<TCell>& ioArgs, TCell* oResult) const
         ThrowScript(StandardClasses().Exception, "Wrong number of arguments for '" + fRoutine->Name + "'");
     TCell ignored;
     TScriptMemoryScope memory(&fRuntime->Memory);
-    RunRoutine(*fRuntime, *fRoutine, [&](TCell* iParams) {
+    // Native code may call back from outside a run (an event of a form).
+    RunOnScriptStack([&] { RunRoutine(*fRuntime, *fRoutine, [&](TCell* iParams) {
         for (size_t i = 0; i < ioArgs.size(); ++i) {
             const TParamInfo& param = signature.Params[i];
             if (param.Mode == TParamMode::Var || param.Mode == TParamMode::Out)
@@ -58,7 +59,7 @@ void TScriptProcedure::Call(std::vector<TCell>& ioArgs, TCell* oResult) const
             else
                 iParams[i] = ioArgs[i];
         }
-    }, oResult ? *oResult : ignored);
+    }, oResult ? *oResult : ignored); });
 }
 
 void StoreValue(TFrame& f, TExpr& iValue, const TType* iType, TCell& ioCell)
@@ -151,7 +152,7 @@ TFlow TWhile::Exec(TFrame& f)
         TFlow flow = RunStatement(*Body, f);
         if (flow == TFlow::Break)
             break;
-        if (flow == TFlow::Exit)
+        if (flow >= TFlow::Exit) // Exit or Goto
             return flow;
         f.RT->CheckCancel();
     }
@@ -164,7 +165,7 @@ TFlow TRepeat::Exec(TFrame& f)
         TFlow flow = RunStatement(*Body, f);
         if (flow == TFlow::Break)
             break;
-        if (flow == TFlow::Exit)
+        if (flow >= TFlow::Exit) // Exit or Goto
             return flow;
         if (Condition->I(f))
             break;
@@ -186,7 +187,7 @@ TFlow TForInt::Exec(TFrame& f)
         TFlow flow = RunStatement(*Body, f);
         if (flow == TFlow::Break)
             break;
-        if (flow == TFlow::Exit)
+        if (flow >= TFlow::Exit) // Exit or Goto
             return flow;
         if (i == end)
             break;

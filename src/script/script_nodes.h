@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "script/script_runtime.h"
+#include "script/script_stack.h"
 #include "script/script_types.h"
 
 namespace korvandi {
@@ -48,7 +49,9 @@ struct TExpr {
 
 using TExprPtr = std::unique_ptr<TExpr>;
 
-enum class TFlow { Next, Break, Continue, Exit };
+// Goto leaves each statement up to the statement list that holds its label
+// (TRuntime::GotoLabel). Loops end on Exit and Goto, the flows after Continue.
+enum class TFlow { Next, Break, Continue, Exit, Goto };
 
 struct TStmt {
     TScriptPos Pos;
@@ -62,10 +65,24 @@ using TStmtPtr = std::unique_ptr<TStmt>;
 [[noreturn]] void RethrowAt(const TStmt& iStmt);
 
 // Runs a statement; a failure without a position gets this statement's.
+// The script's own failures are caught by type, so that one passing through
+// many nested calls (a deep recursion's overflow) is rethrown once per level.
 inline TFlow RunStatement(TStmt& iStmt, TFrame& f)
 {
     try {
         return iStmt.Exec(f);
+    } catch (TScriptThrow& error) {
+        if (!error.Positioned) {
+            error.Pos = iStmt.Pos;
+            error.Positioned = true;
+        }
+        throw;
+    } catch (TScriptAbort& abort) {
+        if (!abort.Positioned) {
+            abort.Pos = iStmt.Pos;
+            abort.Positioned = true;
+        }
+        throw;
     } catch (...) {
         RethrowAt(iStmt);
     }
@@ -513,36 +530,36 @@ void CallNative(TFrame& f, const TSignature& iSignature, std::vector<TExprPtr>& 
 // Runs a compiled routine in a new frame on the cell stack; iBind fills the
 // parameter cells (after the result's) before the body runs.
 template <class TBind>
-void RunRoutine(TRuntime& rt, const TRoutine& iRoutine, TBind&& iBind, TCell& oCell)
+[[gnu::always_inline]] inline void RunRoutine(TRuntime& rt, const TRoutine& iRoutine, TBind&& iBind, TCell& oCell)
 {
     // Releases the frame's cells and the depth it took, also when the call fails.
     struct TFrameGuard {
         TRuntime& RT;
-        size_t Base;
+        TCell* Cells;
         size_t Count;
+        TStackMark Mark;
         ~TFrameGuard()
         {
-            for (size_t i = Base; i < Base + Count; ++i) {
-                RT.Stack[i].R.Reset();
-                RT.Stack[i].I = 0;
+            for (size_t i = 0; i < Count; ++i) {
+                Cells[i].R.Reset();
+                Cells[i].I = 0;
             }
-            RT.Sp = Base;
+            RT.Pop(Mark);
             --RT.Depth;
         }
     };
     rt.CheckCancel();
-    if (rt.Depth >= rt.Limits.MaxCallDepth)
+    if (ScriptStackExhausted() || rt.Depth >= rt.Limits.MaxCallDepth) [[unlikely]]
         ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
     if (iRoutine.External)
         ThrowScript(StandardClasses().Exception, "Cannot call external routine '" + iRoutine.Name + "': library functions are not loaded");
     size_t count = iRoutine.SlotTypes.size();
-    size_t base = rt.Sp;
-    if (!rt.Reach(base + count))
+    TStackMark mark;
+    TCell* locals = rt.Push(count, mark);
+    if (!locals) [[unlikely]]
         ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
     ++rt.Depth;
-    rt.Sp += count;
-    TFrameGuard guard{rt, base, count};
-    TCell* locals = &rt.Stack[base];
+    TFrameGuard guard{rt, locals, count, mark};
     iBind(locals + (iRoutine.Signature.Result ? 1 : 0));
     for (size_t slot : iRoutine.InitSlots)
         InitCell(iRoutine.SlotTypes[slot], locals[slot]);

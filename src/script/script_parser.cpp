@@ -125,6 +125,8 @@ void TParser::Declarations(TAst& ioParent, bool iInRoutine)
             TypeSection(ioParent);
         else if (Peek().Is("var"))
             VarSection(ioParent, false);
+        else if (AtLabelSection())
+            LabelSection(ioParent);
         else if (Peek().Is("procedure") || Peek().Is("function")) {
             if (iInRoutine)
                 Fail("Nested routines are not supported");
@@ -132,6 +134,39 @@ void TParser::Declarations(TAst& ioParent, bool iInRoutine)
         } else
             return;
     }
+}
+
+bool TParser::AtLabelSection() const
+{
+    return Peek().Is("label") && IsLabel(Peek(1));
+}
+
+bool TParser::IsLabel(const TToken& iToken)
+{
+    return (iToken.Kind == TTokenKind::Ident && !IsReservedWord(iToken.Lower)) ||
+           (iToken.Kind == TTokenKind::Integer && !iToken.Text.starts_with("$"));
+}
+
+std::string TParser::LabelName(const TToken& iToken)
+{
+    return iToken.Kind == TTokenKind::Integer ? std::to_string(iToken.IntValue) : iToken.Lower;
+}
+
+void TParser::LabelSection(TAst& ioParent)
+{
+    auto section = Node(TAstKind::LabelDecl);
+    Expect("label");
+    do {
+        if (!IsLabel(Peek()))
+            Fail("Label expected but " + Describe(Peek()) + " found");
+        TScriptPos pos = Peek().Pos;
+        TToken token = Take();
+        auto name = NameNode(pos, token.Text);
+        name->Name = LabelName(token);
+        section->Add(std::move(name));
+    } while (Accept(","));
+    Expect(";");
+    ioParent.Add(std::move(section));
 }
 
 void TParser::ConstSection(TAst& ioParent)
@@ -147,7 +182,7 @@ void TParser::ConstSection(TAst& ioParent)
         decl->Add(Expression());
         Expect(";");
         ioParent.Add(std::move(decl));
-    } while (Peek().Kind == TTokenKind::Ident && !IsReservedWord(Peek().Lower));
+    } while (Peek().Kind == TTokenKind::Ident && !IsReservedWord(Peek().Lower) && !AtLabelSection());
 }
 
 void TParser::TypeSection(TAst& ioParent)
@@ -161,7 +196,7 @@ void TParser::TypeSection(TAst& ioParent)
         decl->Add(Type());
         Expect(";");
         ioParent.Add(std::move(decl));
-    } while (Peek().Kind == TTokenKind::Ident && !IsReservedWord(Peek().Lower));
+    } while (Peek().Kind == TTokenKind::Ident && !IsReservedWord(Peek().Lower) && !AtLabelSection());
 }
 
 void TParser::VarSection(TAst& ioParent, bool iField)
@@ -187,7 +222,7 @@ void TParser::VarSection(TAst& ioParent, bool iField)
         else
             Expect(";");
         ioParent.Add(std::move(decl));
-    } while (Peek().Kind == TTokenKind::Ident && !IsReservedWord(Peek().Lower));
+    } while (Peek().Kind == TTokenKind::Ident && !IsReservedWord(Peek().Lower) && !AtLabelSection());
 }
 
 TAstPtr TParser::ParamList()

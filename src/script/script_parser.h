@@ -45,6 +45,12 @@ private:
 
     void Declarations(TAst& ioParent, bool iInRoutine);
     void ConstSection(TAst& ioParent);
+    // "label a, b, 10;": labels are names or unsigned numbers (10 and 010 are one label).
+    void LabelSection(TAst& ioParent);
+    static bool IsLabel(const TToken& iToken);
+    // "label" that begins a section (a variable may be named so).
+    bool AtLabelSection() const;
+    static std::string LabelName(const TToken& iToken);
     void TypeSection(TAst& ioParent);
     void VarSection(TAst& ioParent, bool iField);
     TAstPtr Routine(bool iHeaderOnly);

@@ -277,6 +277,24 @@ TAstPtr TParser::Statement()
         }
         return node;
     }
+    // "L: statement" and "goto L"; neither word is reserved, so a name "label" or "goto" stays usable.
+    if (IsLabel(token) && Peek(1).Is(":")) {
+        auto node = Node(TAstKind::Labeled);
+        TToken label = Take();
+        node->OrigName = label.Text;
+        node->Name = LabelName(label);
+        Take();
+        node->Add(Statement());
+        return node;
+    }
+    if (token.Is("goto") && IsLabel(Peek(1))) {
+        auto node = Node(TAstKind::Goto);
+        Take();
+        TToken label = Take();
+        node->OrigName = label.Text;
+        node->Name = LabelName(label);
+        return node;
+    }
     if (token.Kind == TTokenKind::Ident && IsReservedWord(token.Lower) && !token.Is("not") && !token.Is("nil"))
         Fail("Statement expected but '" + token.Text + "' found");
     TScriptPos pos = token.Pos;

@@ -3,8 +3,10 @@
 // The run time of a compiled script: the cell stack, the globals, the limits
 // and the cancel flag, and the C++ exceptions that carry script failures.
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -74,40 +76,52 @@ const TScriptClass& ScriptClassOfNative(const std::exception& iError);
 [[noreturn]] void ThrowNative(const std::exception& iError);
 
 struct TRuntimeLimits {
-    int MaxCallDepth = 1000;
-    size_t StackCells = 1 << 20;
+    // Calls a run may nest. There is no fixed limit by default: the depth is
+    // bounded by the native stack the run has (its overflow is "Stack overflow").
+    int MaxCallDepth = std::numeric_limits<int>::max();
+    // Cells all frames together may take (16 bytes each).
+    size_t StackCells = size_t(1) << 26;
     // Loop turns and calls a run may make; 0 for no limit.
     uint64_t MaxSteps = 0;
     // The bytes the run's strings and arrays may hold together.
     size_t MaxMemory = size_t(1) << 30;
 };
 
+// Where the cell stack stood before a frame was pushed.
+struct TStackMark {
+    size_t Chunk;
+    TCell* Top;
+    TCell* End;
+};
+
 class TRuntime {
 public:
-    // The stack's room is reserved, not filled: its cells are made as calls
-    // first reach them, so a run pays only for the depth it uses. Growing
-    // within the reserved room never moves a cell, so frames and var
-    // parameters may point into it.
-    explicit TRuntime(TRuntimeLimits iLimits = {}) : Limits(iLimits)
-    {
-        Memory.Limit = iLimits.MaxMemory;
-        Stack.reserve(iLimits.StackCells);
-    }
+    explicit TRuntime(TRuntimeLimits iLimits = {}) : Limits(iLimits) { Memory.Limit = iLimits.MaxMemory; }
 
     TRuntimeLimits Limits;
-    std::vector<TCell> Stack;
-    // Makes the cells up to iEnd; false when that is beyond the reserved room.
-    bool Reach(size_t iEnd)
+
+    // The cell stack: chunks made as calls first reach them, so a run pays
+    // only for the depth it uses. A chunk never moves, so frames and var
+    // parameters may point into it. A frame's cells are zeroed ones; the
+    // caller zeroes them again when it pops the frame.
+    TCell* Push(size_t iCount, TStackMark& oMark)
     {
-        if (iEnd <= Stack.size())
-            return true;
-        if (iEnd > Limits.StackCells)
-            return false;
-        Stack.resize(iEnd);
-        return true;
+        oMark = {fChunk, fTop, fEnd};
+        if (size_t(fEnd - fTop) <= iCount) [[unlikely]]
+            return PushChunk(iCount);
+        TCell* cells = fTop;
+        fTop += iCount;
+        return cells;
     }
-    size_t Sp = 0;
+    void Pop(const TStackMark& iMark)
+    {
+        fChunk = iMark.Chunk;
+        fTop = iMark.Top;
+        fEnd = iMark.End;
+    }
     int Depth = 0;
+    // The label a goto in flight goes to.
+    size_t GotoLabel = 0;
     std::vector<TCell> Globals;
     // The host's cancel flag, shared so that it outlives a run that ends late.
     std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
@@ -118,6 +132,19 @@ public:
     // What the run's strings and arrays hold; charged while the run is the thread's (TScriptMemoryScope).
     TScriptMemory Memory;
 
+private:
+    // Push when the frame does not fit into the room left in the chunk:
+    // the next chunk, made or grown as needed; null beyond the limit.
+    TCell* PushChunk(size_t iCount);
+    static constexpr size_t kChunkCells = size_t(1) << 16;
+    std::vector<std::unique_ptr<TCell[]>> fChunks;
+    std::vector<size_t> fChunkSizes;
+    size_t fChunk = 0;
+    TCell* fTop = nullptr; // the first free cell of the chunk in use (null before the first frame)
+    TCell* fEnd = nullptr;
+    size_t fReservedCells = 0;
+
+public:
     // Called at every loop turn and call.
     void CheckCancel()
     {

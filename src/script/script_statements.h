@@ -2,6 +2,8 @@
 
 // The executable statements.
 
+#include <algorithm>
+
 #include "script/script_nodes.h"
 
 namespace korvandi {
@@ -16,6 +18,41 @@ struct TBlock : TStmt {
                 return flow;
         }
         return TFlow::Next;
+    }
+};
+
+// A statement list that holds labels: a goto to one of them, from any of its
+// statements however deep, goes on from the labelled statement.
+struct TLabelBlock : TBlock {
+    std::vector<std::pair<size_t, size_t>> Labels; // the label, the index of its statement
+    TFlow Exec(TFrame& f) override
+    {
+        size_t i = 0;
+        while (i < Items.size()) {
+            TFlow flow = RunStatement(*Items[i], f);
+            if (flow == TFlow::Next) {
+                ++i;
+                continue;
+            }
+            if (flow != TFlow::Goto)
+                return flow;
+            auto label = std::find_if(Labels.begin(), Labels.end(), [&](const auto& l) { return l.first == f.RT->GotoLabel; });
+            if (label == Labels.end())
+                return flow;
+            i = label->second;
+            // A jump back loops: it can be cancelled like a loop.
+            f.RT->CheckCancel();
+        }
+        return TFlow::Next;
+    }
+};
+
+struct TGoto : TStmt {
+    size_t Label;
+    TFlow Exec(TFrame& f) override
+    {
+        f.RT->GotoLabel = Label;
+        return TFlow::Goto;
     }
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "app/instance_adapter.h"
 #include "core/base/date_time_format.h"
@@ -58,7 +59,7 @@ protected:
         });
     }
     void TearDown() override {
-        // RunScript moves into the folder of scripts, which goes with the test.
+        // A test that moves into a folder of its own comes back.
         std::filesystem::current_path(fWorkingFolder);
         if (!fFinalized) fAdapter->Finalize();
         fInstance.Reset();
@@ -354,6 +355,75 @@ end.)"));
     EXPECT_EQ(Lines(), (std::vector<std::string>{"Dummy", "Break", "Command", "Silence", "Stream", "Dummy", "bad XML",
                                                  "PLAYLIST 0 NEXT http://radio.example/live 15",
                                                  "Interface not supported"}));
+}
+
+} // namespace
+} // namespace korvandi
+
+namespace korvandi {
+namespace {
+
+// A script's relative names resolve against its folder (includes, the files
+// it reads and writes, the scripts it runs), and the program's current folder
+// stays the same for every other thread, also while the script runs.
+TEST_F(ScriptingModule, ScriptsResolveRelativeNamesInTheirFolderAndLeaveTheProgramsFolder) {
+    const test::TTempFolder elsewhere;
+    std::ofstream(elsewhere.Path() + "probe.txt") << "program";
+    std::filesystem::current_path(elsewhere.Path());
+    std::ofstream(Scripts() + "probe.txt") << "script";
+    Write("names.inc", "const Greeting = 'included';");
+    WriteLogging("inner.kvs", "inner");
+    Write("names.kvs", R"(
+{$I names.inc}
+var l: TStringList;
+begin
+  SystemLog('script: ' + Greeting);
+  l := TStringList.Create;
+  l.LoadFromFile('probe.txt');
+  SystemLog('script: ' + l.Get(0));
+  l.SetText('written');
+  l.SaveToFile('written.txt');
+  if FileExists('written.txt') then SystemLog('script: exists');
+  RunScript('inner.kvs');
+  SystemLog('script: probe');
+  l.Free;
+end.)");
+    // Another thread opens a relative name while the script runs.
+    std::string probed;
+    SetSystemLogProc([&](TLogCategory iCategory, const std::string& iText) {
+        std::lock_guard lock(fLock);
+        fLines.push_back(iCategory == lcError ? "error: " + iText : iText.substr(std::min<size_t>(8, iText.size())));
+        if (iText == "script: probe") {
+            std::thread other([&] { std::getline(std::ifstream("probe.txt"), probed); });
+            other.join();
+        }
+    });
+    fInstance->GetConfig()->WriteString(kDefaultDirectoriesCategory, kDefaultDirectoriesSection, "RunScript", Scripts());
+    Execute("RUNSCRIPT names.kvs");
+    const std::vector<std::string> lines = Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()),
+              (std::vector<std::string>{"included", "script", "exists", "inner", "probe"}));
+    EXPECT_EQ(probed, "program");
+    EXPECT_EQ(std::filesystem::current_path().string() + "/", elsewhere.Path());
+    EXPECT_TRUE(std::filesystem::exists(Scripts() + "written.txt"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.Path() + "written.txt"));
+    std::filesystem::current_path(fWorkingFolder);
+}
+
+// RUNSCRIPT runs a script that recurses 100,000 calls deep on the module's
+// thread; one that recurses without end fails with its line in the log, and
+// the program goes on with the next command.
+TEST_F(ScriptingModule, ScriptsRecurseDeepAndAnEndlessRecursionIsTheScriptsError) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "deeper calls than ThreadSanitizer tracks";
+#endif
+    const std::string depth = "function Depth(n: Integer): Integer;\nbegin\n  if n = 0 then Result := 0 else Result := Depth(n - 1) + 1;\nend;\n";
+    const std::string deep = Write("deep.kvs", depth + "begin\n  SystemLog('script: ' + IntToStr(Depth(100000)));\nend.");
+    const std::string endless = Write("endless.kvs", depth + "begin\n  Depth(10000000);\nend.");
+    const std::string after = WriteLogging("after.kvs", "after");
+    Execute("RUNSCRIPT " + deep + ";RUNSCRIPT " + endless + ";RUNSCRIPT " + after);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{
+                           "100000", "error: Error running script " + endless + ": Runtime error: (3,34) Stack overflow", "after"}));
 }
 
 } // namespace

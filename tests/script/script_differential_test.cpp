@@ -59,6 +59,11 @@ TEST(ScriptDifferential, CorpusPrintsWhatFreePascalPrints)
             continue;
         ++programs;
         std::string name = entry.path().stem().string();
+#if defined(__SANITIZE_THREAD__)
+        // 100,000 calls deep: deeper than ThreadSanitizer tracks.
+        if (name == "recursion")
+            continue;
+#endif
         std::string binary = build.File(name);
         int status;
         std::string log = Capture("fpc -Mdelphi -Sh -O- -v0 -FE" + build.Path() + " -o" + binary + " " + entry.path().string() + " 2>&1", status);

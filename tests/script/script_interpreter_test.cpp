@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <thread>
 
@@ -232,6 +233,82 @@ TEST(ScriptInterpreter, CancelEndsARunawayScript)
         runner.join();
         EXPECT_EQ(error, "Script cancelled") << loop;
     }
+}
+
+// Recursion has no fixed limit: it is bounded by the run's native stack,
+// and a run past it ends with the script's error at the call (the uncaught
+// case is in RuntimeErrorsNameTheFailingStatement), on any thread.
+TEST(ScriptInterpreter, RecursionDepthIsBoundedByTheStackNotByACount)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "deeper calls than ThreadSanitizer tracks";
+#endif
+    const std::string depth = "function Depth(n: Integer): Integer;\nbegin\n  if n = 0 then Result := 0 else Result := Depth(n - 1) + 1;\nend;\n";
+    auto deep = [&](int n) { return depth + "begin\n  WriteLn(IntToStr(Depth(" + std::to_string(n) + ")));\nend."; };
+    EXPECT_EQ(RunScript(deep(100000)), "100000\n");
+    // Far past the bound: the script catches its overflow, and its next calls have the whole stack again.
+    EXPECT_EQ(RunScript(depth + "begin\n  try Depth(10000000); except on E: Exception do WriteLn(E.ClassName + ': ' + E.Message); end;\n"
+                                "  WriteLn(IntToStr(Depth(100000)));\nend."),
+              "EStackOverflow: Stack overflow\n100000\n");
+    // A thread with a stack of 256 KB runs as deep.
+    struct TRun {
+        std::string Text, Output;
+    } run{deep(100000), {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, [](void* iRun) -> void* {
+        auto& r = *static_cast<TRun*>(iRun);
+        r.Output = RunScript(r.Text);
+        return nullptr;
+    }, &run), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+    EXPECT_EQ(run.Output, "100000\n");
+}
+
+// Labels and goto: jumps forward and back within a statement list and out
+// of loops, handlers and blocks to a list that holds the goto; "finally"
+// runs on the way out. A jump into a block does not compile.
+TEST(ScriptInterpreter, GotoJumpsToLabelsOfTheListsThatHoldIt)
+{
+    struct TCase {
+        const char* Text;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        // Back and forward, number labels, two labels on one statement, an empty labelled statement.
+        {"var i: Integer; s: string;\nlabel again, 10, done, last;\nbegin\n  i := 0;\nagain:\n  i := i + 1;\n"
+         "  if i < 3 then goto again;\n  goto 010;\n  WriteLn('skipped');\n10: done: WriteLn(IntToStr(i));\n  goto last;\n"
+         "  WriteLn('skipped');\nlast:\nend.",
+         "3\n"},
+        // Out of nested loops, out of try..finally (which runs) and out of a handler, in a routine.
+        {"function Find(n: Integer): string;\nvar i, j: Integer;\nlabel found, fail;\nbegin\n  Result := 'none';\n"
+         "  for i := 1 to 10 do\n    repeat\n      for j := 1 to 10 do\n        if i * j = n then\n"
+         "          try\n            goto found;\n          finally\n            WriteLn('finally');\n          end;\n    until True;\n"
+         "  Exit;\nfound:\n  try\n    raise Exception.Create('x');\n  except\n    goto fail;\n  end;\n"
+         "  Result := 'not here';\nfail:\n  Result := IntToStr(i) + '*' + IntToStr(j);\nend;\n"
+         "begin\n  WriteLn(Find(12));\nend.",
+         "finally\n2*6\n"},
+        // Within a nested block, and back to the start of a labelled loop body.
+        {"var i: Integer;\nlabel top, next;\nbegin\n  i := 0;\n  while i < 4 do\n  top: begin\n    i := i + 1;\n"
+         "    if i = 2 then goto next;\n    WriteLn(IntToStr(i));\n  next:\n  end;\nend.",
+         "1\n3\n4\n"},
+        // A variable may be named label or goto.
+        {"var label, goto: Integer;\nbegin\n  label := 1; goto := 2;\n  WriteLn(IntToStr(label + goto));\nend.", "3\n"},
+        {"label inside;\nbegin\n  goto inside;\n  begin\n  inside:\n  end;\nend.",
+         "[Error] main.pas(3:3): Goto 'inside' jumps into a block\n\r"},
+        {"var b: Boolean;\nlabel l;\nbegin\n  if b then l: WriteLn('x') else goto l;\nend.",
+         "[Error] main.pas(4:34): Goto 'l' jumps into a block\n\r"},
+        {"label l;\nbegin\n  goto l;\nend.", "[Error] main.pas(3:3): Label 'l' is not defined\n\r"},
+        {"begin\n  goto l;\nend.", "[Error] main.pas(2:3): Unknown label 'l'\n\r"},
+        {"label l;\nbegin\nl:\nl:\nend.", "[Error] main.pas(4:1): Label 'l' already defined\n\r"},
+        // A routine's labels are its own.
+        {"label l;\nprocedure P;\nbegin\n  goto l;\nend;\nbegin\nl:\nend.", "[Error] main.pas(4:3): Unknown label 'l'\n\r"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RunScript(c.Text), c.Expected) << c.Text;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/base/text.h"
+#include "script/script_folder.h"
 #include "script/script_runtime.h"
 #include "script_bindings/Classes.h"
 
@@ -37,7 +38,7 @@ void CheckCount(int iCount)
 std::string ReadWholeFile(const std::string& iFileName)
 {
     return Guarded([&] {
-        TFileStream file(iFileName, fmOpenRead | fmShareDenyWrite);
+        TFileStream file(ScriptPath(iFileName), fmOpenRead | fmShareDenyWrite);
         std::string data(size_t(file.GetSize()), '\0');
         size_t done = 0;
         while (done < data.size()) {
@@ -54,7 +55,7 @@ std::string ReadWholeFile(const std::string& iFileName)
 void WriteWholeFile(const std::string& iFileName, const std::string& iData)
 {
     Guarded([&] {
-        TFileStream file(iFileName, fmCreate);
+        TFileStream file(ScriptPath(iFileName), fmCreate);
         size_t done = 0;
         while (done < iData.size()) {
             int32_t written = file.Write(iData.data() + done, int32_t(std::min<size_t>(iData.size() - done, 1 << 30)));
@@ -119,7 +120,7 @@ TNativeRef TScriptStream::CreateMemory()
 
 TNativeRef TScriptStream::CreateFile(const std::string& iFileName, uint16_t iMode)
 {
-    return Guarded([&] { return TNativeRef(new TScriptStream(std::make_unique<TFileStream>(iFileName, iMode), nullptr)); });
+    return Guarded([&] { return TNativeRef(new TScriptStream(std::make_unique<TFileStream>(ScriptPath(iFileName), iMode), nullptr)); });
 }
 
 const TScriptMethodTable* TScriptStream::FindInterface(const std::string& iGuid) const

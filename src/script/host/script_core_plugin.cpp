@@ -19,6 +19,7 @@
 #include "script/host/script_core_functions.h"
 #include "script/host/script_plugins.h"
 #include "script/host/script_core_objects.h"
+#include "script/script_folder.h"
 
 namespace korvandi {
 
@@ -35,7 +36,7 @@ void DeclarePlainFunctions(IKorvandiScript& iScript) {
     iScript.AddFunction(
         [](TNativeArgs& a) {
             std::error_code error;
-            a.ResultBool(std::filesystem::is_regular_file(a.Str(0), error));
+            a.ResultBool(std::filesystem::is_regular_file(ScriptPath(a.Str(0)), error));
         },
         "function FileExists(const FileName: string): Boolean;");
     iScript.AddFunction([](TNativeArgs& a) { a.ResultFloat(a.Float(0)); },
@@ -244,8 +245,12 @@ void TCoreScriptPlugin::IntToHexMethod(TNativeArgs& ioArgs) {
 
 void TCoreScriptPlugin::FindFilesMethod(TNativeArgs& ioArgs) {
     TRef<TStringsAdapter> files = TStringsAdapter::CreateEmpty();
-    for (const std::string& file : FindMatchingFiles(ioArgs.Str(0), ioArgs.Bool(1)))
-        files->Add(file);
+    // A relative pattern searches the script's folder; the names found stay relative to it.
+    const std::string& pattern = ioArgs.Str(0);
+    std::string folder = pattern.starts_with('/') ? std::string() : ScriptFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    for (const std::string& file : FindMatchingFiles(folder + pattern, ioArgs.Bool(1)))
+        files->Add(file.substr(folder.size()));
     ioArgs.ResultObject(ScriptObjectOf(TRef<IStrings>(files.Get())));
 }
 
@@ -259,7 +264,7 @@ void TCoreScriptPlugin::SetRuntimeDataMethod(TNativeArgs& ioArgs) {
 
 void TCoreScriptPlugin::FileAgeMethod(TNativeArgs& ioArgs) {
     double value = 0;
-    const bool found = ScriptFileAge(ioArgs.Str(0), value);
+    const bool found = ScriptFileAge(ScriptPath(ioArgs.Str(0)), value);
     if (found) ioArgs.SetFloat(1, value);
     ioArgs.ResultBool(found);
 }

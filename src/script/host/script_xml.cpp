@@ -5,6 +5,7 @@
 #include "core/base/text.h"
 #include "core/base/value_conversions.h"
 #include "script/host/script_classes.h"
+#include "script/script_folder.h"
 #include "script/script_runtime.h"
 #include "script_bindings/XMLInterface.h"
 
@@ -653,13 +654,14 @@ bool TScriptXmlNode::LoadText(const std::string& iText, const std::string& iURL)
 
 bool TScriptXmlNode::Load(const std::string& iFileName)
 {
+    const std::string path = ScriptPath(iFileName);
     Need(fKind == kDocument, "Load");
-    bool loaded = Guarded([&] { return fDocument->Load(iFileName); });
+    bool loaded = Guarded([&] { return fDocument->Load(path); });
     std::string text;
     if (!loaded) {
         // The line of the error, as the file has it.
         try {
-            TFileStream file(iFileName, fmOpenRead | fmShareDenyWrite);
+            TFileStream file(path, fmOpenRead | fmShareDenyWrite);
             text.resize(size_t(std::min<int64_t>(file.GetSize(), 1 << 26)));
             text.resize(size_t(std::max(file.Read(text.data(), int32_t(text.size())), 0)));
         } catch (const std::exception&) {
@@ -692,10 +694,11 @@ bool TScriptXmlNode::LoadFromStream(const TNativeRef& iStream)
 
 void TScriptXmlNode::Save(const std::string& iFileName, TOutputFormat iOutputFormat)
 {
+    const std::string path = ScriptPath(iFileName);
     Need(fKind == kDocument, "Save");
     if (iOutputFormat > ofIndent)
         Fail("Invalid output format");
-    Guarded([&] { SaveXMLToFile(fDocument, iFileName, iOutputFormat); });
+    Guarded([&] { SaveXMLToFile(fDocument, path, iOutputFormat); });
 }
 
 void TScriptXmlNode::SaveToStream(const TNativeRef& iOutputStream, TOutputFormat iOutputFormat)

@@ -24,6 +24,7 @@
 #include "script/host/script_core_functions.h"
 #include "script/host/script_host.h"
 #include "script/module/notification_scripts.h"
+#include "script/script_folder.h"
 
 namespace korvandi {
 
@@ -75,15 +76,18 @@ void RunScriptFile(const TRef<IInstanceData>& iInstance, const std::string& iFil
         TLevel() { ++depth; }
         ~TLevel() { --depth; }
     } level;
-    if (TRef<IConfiguration> config = iInstance ? iInstance->GetConfig() : nullptr) {
-        const std::string folder = ReadDefaultDirectory(*config, ddRunScript, "");
-        if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-            // The folder stays what it was; a relative name then resolves there.
-        }
+    // A relative name is in the configured folder of scripts; without one,
+    // in the folder of the script that runs it, or the program's. The
+    // process's current folder is every thread's: it stays as it is.
+    std::string filename = iFilename;
+    if (!filename.empty() && filename.front() != '/') {
+        std::string folder;
+        if (TRef<IConfiguration> config = iInstance ? iInstance->GetConfig() : nullptr)
+            folder = ReadDefaultDirectory(*config, ddRunScript, "");
+        filename = folder.empty() ? ScriptPath(filename) : (std::filesystem::path(folder) / filename).string();
+        std::error_code error;
+        if (std::string absolute = std::filesystem::absolute(filename, error).string(); !error) filename = absolute;
     }
-    std::error_code error;
-    std::string filename = std::filesystem::absolute(iFilename, error).string();
-    if (error || iFilename.empty()) filename = iFilename;
     const std::string text = ReadScriptText(filename);
     TKorvandiScript script(iInstance);
     // Left before the host goes.
