@@ -274,6 +274,8 @@ TConfigForm::TConfigForm(const TRef<IInstanceData>& iInstance, QWidget* iOwner)
         if (clients) clients->Remove(static_cast<IEngineInfo*>(this));
         throw;
     }
+    if (const TRef<ILogger> logger = fInstance ? fInstance->GetLogger() : TRef<ILogger>())
+        if (const TRef<ILogEntryList> entries = logger->GetEntries()) fStartErrors = entries->GetEntryCount(lcError);
 }
 
 void TConfigForm::Build() {
@@ -711,9 +713,8 @@ void TConfigForm::keyPressEvent(QKeyEvent* iEvent) {
 }
 
 void TConfigForm::ShowInitializationErrors() {
-    const TRef<ILogger> logger = fInstance->GetLogger();
-    const TRef<ILogEntryList> entries = logger ? logger->GetEntries() : TRef<ILogEntryList>();
-    const int errors = entries ? entries->GetEntryCount(lcError) : 0;
+    // Errors of commands given since the window was made are no errors of the start.
+    const int errors = fStartErrors;
     if (errors <= 0) return;
     ModalPrompts().ShowMessage(
         {fmt::sprintf(_(kInitErrorsText), errors), TPromptType::Error, {}, 0, 0, {_("OK")}});

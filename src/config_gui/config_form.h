@@ -117,6 +117,8 @@ private:
     int fCurrentPlayer = 0;
     int fCartPlayerCount = 0;
     bool fFirstShow = true;
+    // The errors the log held once the window was made: those of the start.
+    int fStartErrors = 0;
     // Set while the controls are loaded from a record, so that their change
     // signals do not store into it.
     bool fLoading = false;

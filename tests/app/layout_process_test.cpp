@@ -69,6 +69,9 @@ TEST(LayoutProcess, TheLayoutModesShowTheLayoutWindowAndEndOnClose) {
         background.fill(QColor::fromRgb(kBackground));
         ASSERT_TRUE(background.save(QString::fromStdString(folder.Path() + "back.png")));
         folder.WriteFile("data/config/skin.ini", "[MainWindow]\nBackground=" + folder.Path() + "back.png\n");
+        // An empty layout file: the parts cascade from the top left corner
+        // (without one they are arranged over the whole window).
+        folder.WriteFile("data/config/layout.ini", "");
 
         pid_t child = -1;
         {
@@ -96,8 +99,8 @@ TEST(LayoutProcess, TheLayoutModesShowTheLayoutWindowAndEndOnClose) {
             continue;
         }
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
-        // The layout window writes no layout file.
-        EXPECT_FALSE(std::filesystem::exists(data + "config/layout.ini"));
+        // The layout window writes nothing into the layout file.
+        EXPECT_EQ(ReadWholeFile(data + "config/layout.ini"), "");
     }
 }
 
