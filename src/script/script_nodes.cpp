@@ -67,16 +67,10 @@ void RethrowAt(const TStmt& iStmt)
     try {
         throw;
     } catch (TScriptThrow& error) {
-        if (!error.Positioned) {
-            error.Pos = iStmt.Pos;
-            error.Positioned = true;
-        }
+        PositionAt(error, iStmt);
         throw;
     } catch (TScriptAbort& abort) {
-        if (!abort.Positioned) {
-            abort.Pos = iStmt.Pos;
-            abort.Positioned = true;
-        }
+        PositionAt(abort, iStmt);
         throw;
     } catch (const std::bad_alloc&) {
         throw TScriptThrow{TObjectRef(new TExceptionObject(&StandardClasses().EOutOfMemory, "Out of memory")), iStmt.Pos, true};

@@ -67,21 +67,24 @@ using TStmtPtr = std::unique_ptr<TStmt>;
 // Runs a statement; a failure without a position gets this statement's.
 // The script's own failures are caught by type, so that one passing through
 // many nested calls (a deep recursion's overflow) is rethrown once per level.
+// A script error or abort that has no position yet takes the statement's.
+template <class E> inline void PositionAt(E& ioError, const TStmt& iStmt)
+{
+    if (!ioError.Positioned) {
+        ioError.Pos = iStmt.Pos;
+        ioError.Positioned = true;
+    }
+}
+
 inline TFlow RunStatement(TStmt& iStmt, TFrame& f)
 {
     try {
         return iStmt.Exec(f);
     } catch (TScriptThrow& error) {
-        if (!error.Positioned) {
-            error.Pos = iStmt.Pos;
-            error.Positioned = true;
-        }
+        PositionAt(error, iStmt);
         throw;
     } catch (TScriptAbort& abort) {
-        if (!abort.Positioned) {
-            abort.Pos = iStmt.Pos;
-            abort.Positioned = true;
-        }
+        PositionAt(abort, iStmt);
         throw;
     } catch (...) {
         RethrowAt(iStmt);

@@ -35,6 +35,7 @@
 #include "support/headless_engine.h"
 #include "support/jack_server.h"
 #include "support/message_catalogue.h"
+#include "support/program_process.h"
 #include "support/temp_folder.h"
 #include "support/test_signal.h"
 #include "support/xvfb.h"
@@ -108,45 +109,12 @@ private:
 };
 
 // The program running on the station, on a display or on the offscreen platform.
-class TOnAirProcess {
+class TOnAirProcess : public TProgramProcess {
 public:
     TOnAirProcess(const TStation& iStation, const std::string& iDisplay)
-        : fBase("http://127.0.0.1:" + std::to_string(iStation.Port())) {
-        // The child's environment; this process keeps its own.
-        const TScopedEnv platform("QT_QPA_PLATFORM", iDisplay.empty() ? "offscreen" : "xcb");
-        std::optional<TScopedEnv> display;
-        if (!iDisplay.empty()) display.emplace("DISPLAY", iDisplay.c_str());
-        const TScopedEnv runtime("XDG_RUNTIME_DIR", iStation.RuntimeFolder().c_str());
-        fStarted = Spawn({KORVANDI_BINARY, "-rootfolder", iStation.DataFolder(), "-o", iStation.Desktop()},
-                         &fChild) == 0;
-        fClient.SetUserName(kUser);
-        fClient.SetPassword(kPassword);
-    }
-    ~TOnAirProcess() {
-        if (fChild > 0 && !fExit) {
-            kill(fChild, SIGKILL);
-            waitpid(fChild, nullptr, 0);
-        }
-    }
+        : TProgramProcess({iStation.DataFolder(), iStation.RuntimeFolder(), iDisplay, iStation.Port(), kUser,
+                           kPassword, {"-o", iStation.Desktop()}}) {}
 
-    // Until the REST remote answers: the window is up and the engine runs.
-    bool WaitForRemote() {
-        for (auto giveUp = std::chrono::steady_clock::now() + 60s;
-             fStarted && std::chrono::steady_clock::now() < giveUp; std::this_thread::sleep_for(100ms)) {
-            try {
-                fClient.Get(fBase + "/status/onair");
-                return true;
-            } catch (const std::exception&) {
-            }
-        }
-        return false;
-    }
-    void Execute(const std::string& iCommand) {
-        std::string encoded;
-        for (char c : iCommand)
-            encoded += c == ' ' ? std::string("%20") : std::string(1, c);
-        fClient.Post(fBase + "/execute", "command=" + encoded, "application/x-www-form-urlencoded");
-    }
     // Automation plays the desktop; true once the log says the second item
     // started: a player plays, and the first item's end changed the desktop.
     // The remote answers before the window has opened the desktop, so the
@@ -168,34 +136,6 @@ public:
             if (std::chrono::steady_clock::now() >= giveUp) return false;
         return true;
     }
-    void Signal(int iSignal) { kill(fChild, iSignal); }
-    pid_t Pid() const { return fChild; }
-    // Whether the REST remote answers a request now.
-    bool Answers() {
-        try {
-            fClient.Get(fBase + "/status/onair");
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-    // The exit status once the process has ended (within iLimit), or -1
-    // when it did not end or did not exit normally.
-    int WaitForExit(std::chrono::seconds iLimit = 30s) {
-        for (auto giveUp = std::chrono::steady_clock::now() + iLimit; !fExit; std::this_thread::sleep_for(50ms)) {
-            int status = 0;
-            if (waitpid(fChild, &status, WNOHANG) == fChild) fExit = status;
-            if (!fExit && std::chrono::steady_clock::now() >= giveUp) return -1;
-        }
-        return WIFEXITED(*fExit) ? WEXITSTATUS(*fExit) : -1;
-    }
-
-private:
-    std::string fBase;
-    pid_t fChild = -1;
-    bool fStarted = false;
-    std::optional<int> fExit;
-    TIdHTTPEx fClient;
 };
 
 // What the whole shutdown leaves: the main window's position written (on a

@@ -35,6 +35,7 @@
 #include "support/headless_engine.h"
 #include "support/jack_server.h"
 #include "support/message_catalogue.h"
+#include "support/program_process.h"
 #include "support/pty_pair.h"
 #include "support/temp_folder.h"
 #include "support/xvfb.h"
@@ -116,69 +117,18 @@ private:
 };
 
 // The program on the station, on an X display or the offscreen platform.
-class TRemoteProgram {
+class TRemoteProgram : public TProgramProcess {
 public:
     TRemoteProgram(const TRemoteStation& iStation, const std::string& iDisplay, const std::string& iDesktop = {})
-        : fBase("http://127.0.0.1:" + std::to_string(iStation.Port())) {
-        const TScopedEnv platform("QT_QPA_PLATFORM", iDisplay.empty() ? "offscreen" : "xcb");
-        std::optional<TScopedEnv> display;
-        if (!iDisplay.empty()) display.emplace("DISPLAY", iDisplay.c_str());
-        const TScopedEnv runtime("XDG_RUNTIME_DIR", iStation.RuntimeFolder().c_str());
-        std::vector<std::string> arguments{KORVANDI_BINARY, "-rootfolder", iStation.DataFolder()};
-        if (!iDesktop.empty()) arguments.insert(arguments.end(), {"-o", iDesktop});
-        fStarted = Spawn(arguments, &fChild) == 0;
-        fClient.SetUserName(kRemotesUser);
-        fClient.SetPassword(kRemotesPassword);
-    }
-    ~TRemoteProgram() {
-        if (fChild > 0 && !fEnded) {
-            kill(fChild, SIGKILL);
-            waitpid(fChild, nullptr, 0);
-        }
-    }
-    // Until the REST remote answers: the remotes are active.
-    bool WaitForRemotes() {
-        for (auto giveUp = std::chrono::steady_clock::now() + 60s;
-             fStarted && std::chrono::steady_clock::now() < giveUp; std::this_thread::sleep_for(100ms)) {
-            try {
-                fClient.Get(fBase + "/status/onair");
-                return true;
-            } catch (const std::exception&) {
-            }
-        }
-        return false;
-    }
-    void Execute(const std::string& iCommand) {
-        std::string encoded;
-        for (char c : iCommand)
-            encoded += c == ' ' ? std::string("%20") : std::string(1, c);
-        fClient.Post(fBase + "/execute", "command=" + encoded, "application/x-www-form-urlencoded");
-    }
+        : TProgramProcess({iStation.DataFolder(), iStation.RuntimeFolder(), iDisplay, iStation.Port(),
+                           kRemotesUser, kRemotesPassword,
+                           iDesktop.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"-o", iDesktop}}) {}
     // SIGTERM ends the program through its whole shutdown; true when it exited normally.
     bool Stop() {
-        kill(fChild, SIGTERM);
-        for (auto giveUp = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < giveUp;
-             std::this_thread::sleep_for(50ms)) {
-            int status = 0;
-            if (waitpid(fChild, &status, WNOHANG) == fChild) {
-                fEnded = true;
-                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            }
-        }
-        return false;
+        Signal(SIGTERM);
+        return WaitForExit() == 0;
     }
-    // Whether the process is still there (it did not crash).
-    bool Running() {
-        int status = 0;
-        return !fEnded && waitpid(fChild, &status, WNOHANG) == 0;
-    }
-
-private:
-    std::string fBase;
-    pid_t fChild = -1;
-    bool fStarted = false;
-    bool fEnded = false;
-    TIdHTTPEx fClient;
 };
 
 // --- MIDI through a JACK server ------------------------------------------------------
@@ -199,7 +149,7 @@ TEST_P(RemotesProcessMidi, NotesThroughJackRunTheirCommandsInOrder) {
                                "Message3=00913D80\nAction3=SYSTEMLOG burst $DATA2\n";
     TRemoteStation station(remote);
     TRemoteProgram program(station, {});
-    ASSERT_TRUE(program.WaitForRemotes());
+    ASSERT_TRUE(program.WaitForRemote());
     const auto note = [&](int iStatus, int iNote, int iVelocity) {
         const unsigned char bytes[3] = {static_cast<unsigned char>(iStatus), static_cast<unsigned char>(iNote),
                                         static_cast<unsigned char>(iVelocity)};
@@ -328,7 +278,7 @@ TEST(RemotesProcess, DesktopWideKeysAndThePartnersMessagesWorkForTheProgramsWhol
                            "UnregisterMessage=STUDIO_UNREGISTER\nSetOutputMessage=STUDIO_OUTPUT\n"
                            "Input2_5=SYSTEMLOG partner input\n");
     TRemoteProgram program(station, x.Display());
-    ASSERT_TRUE(program.WaitForRemotes());
+    ASSERT_TRUE(program.WaitForRemote());
     const std::optional<XClientMessageEvent> registered = partner.NextClientMessage();
     ASSERT_TRUE(registered);
     EXPECT_EQ(registered->message_type, registerAtom);
@@ -405,7 +355,7 @@ TEST(RemotesProcess, TheConsolesPrelistenAndThePlayersPFLFollowEachOtherAfterANo
     ASSERT_NE(start.find(SASFrame(sas::SAS_RESET) + selection), std::string::npos);
     ASSERT_TRUE(line.Write(SASFrame(sas::SAS_SOURCE_SELECTED, sas::PaddedSourceName("MIC1") + '\x03')));
     EXPECT_NE(ConsoleReads(line, SASFrame(sas::SAS_GET_FADER_INPUT_GAIN, "\x03")).find('\x06'), std::string::npos);
-    ASSERT_TRUE(program.WaitForRemotes());
+    ASSERT_TRUE(program.WaitForRemote());
 
     // The player's PFL goes to the console, once the window has made the engine.
     const std::string on = SASFrame(sas::SAS_SET_PRELISTEN1_ON, "\x03");

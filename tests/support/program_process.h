@@ -1,0 +1,112 @@
+#pragma once
+
+// The korvandi binary as a station runs it, in a process of its own: started
+// on an X display (or the offscreen platform when none is given) with a data
+// folder and a REST remote of the test's, asked through that remote, ended by
+// a signal. Waits are in real time: the program is a real process.
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/base/http_client_settings.h"
+#include "support/child_process.h"
+#include "support/message_catalogue.h"
+
+namespace korvandi::test {
+
+class TProgramProcess {
+public:
+    struct TStart {
+        std::string DataFolder;
+        // The child's XDG_RUNTIME_DIR.
+        std::string RuntimeFolder;
+        // Empty: the offscreen platform.
+        std::string Display;
+        int Port = 0;
+        std::string User;
+        std::string Password;
+        // After "-rootfolder <DataFolder>".
+        std::vector<std::string> Arguments;
+    };
+
+    explicit TProgramProcess(const TStart& iStart) : fBase("http://127.0.0.1:" + std::to_string(iStart.Port)) {
+        // The child's environment; this process keeps its own.
+        const TScopedEnv platform("QT_QPA_PLATFORM", iStart.Display.empty() ? "offscreen" : "xcb");
+        std::optional<TScopedEnv> display;
+        if (!iStart.Display.empty()) display.emplace("DISPLAY", iStart.Display.c_str());
+        const TScopedEnv runtime("XDG_RUNTIME_DIR", iStart.RuntimeFolder.c_str());
+        std::vector<std::string> arguments{KORVANDI_BINARY, "-rootfolder", iStart.DataFolder};
+        arguments.insert(arguments.end(), iStart.Arguments.begin(), iStart.Arguments.end());
+        fStarted = Spawn(std::move(arguments), &fChild) == 0;
+        fClient.SetUserName(iStart.User);
+        fClient.SetPassword(iStart.Password);
+    }
+    ~TProgramProcess() {
+        if (fChild > 0 && !fExit) {
+            kill(fChild, SIGKILL);
+            waitpid(fChild, nullptr, 0);
+        }
+    }
+    TProgramProcess(const TProgramProcess&) = delete;
+    TProgramProcess& operator=(const TProgramProcess&) = delete;
+
+    pid_t Pid() const { return fChild; }
+    // Whether the REST remote answers a request now.
+    bool Answers() {
+        try {
+            fClient.Get(fBase + "/status/onair");
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    // Until the REST remote answers: the window is up, the engine and the remotes run.
+    bool WaitForRemote() {
+        using namespace std::chrono_literals;
+        for (auto giveUp = std::chrono::steady_clock::now() + 60s;
+             fStarted && std::chrono::steady_clock::now() < giveUp; std::this_thread::sleep_for(100ms))
+            if (Answers()) return true;
+        return false;
+    }
+    void Execute(const std::string& iCommand) {
+        std::string encoded;
+        for (char c : iCommand)
+            encoded += c == ' ' ? std::string("%20") : std::string(1, c);
+        fClient.Post(fBase + "/execute", "command=" + encoded, "application/x-www-form-urlencoded");
+    }
+    void Signal(int iSignal) { kill(fChild, iSignal); }
+    // The exit status once the process has ended (within iLimit), or -1
+    // when it did not end or did not exit normally.
+    int WaitForExit(std::chrono::seconds iLimit = std::chrono::seconds(30)) {
+        using namespace std::chrono_literals;
+        for (auto giveUp = std::chrono::steady_clock::now() + iLimit; !fExit; std::this_thread::sleep_for(50ms)) {
+            int status = 0;
+            if (waitpid(fChild, &status, WNOHANG) == fChild) fExit = status;
+            if (!fExit && std::chrono::steady_clock::now() >= giveUp) return -1;
+        }
+        return WIFEXITED(*fExit) ? WEXITSTATUS(*fExit) : -1;
+    }
+    // Whether the process is still there (it did not crash).
+    bool Running() {
+        int status = 0;
+        if (fExit) return false;
+        if (waitpid(fChild, &status, WNOHANG) == fChild) fExit = status;
+        return !fExit;
+    }
+
+private:
+    std::string fBase;
+    pid_t fChild = -1;
+    bool fStarted = false;
+    std::optional<int> fExit;
+    TIdHTTPEx fClient;
+};
+
+} // namespace korvandi::test
