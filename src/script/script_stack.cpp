@@ -32,6 +32,10 @@ namespace {
 // ThreadSanitizer keeps a stack of its own of 65,536 calls for each thread
 // and fiber and does not grow it: the script stack stays well within that.
 constexpr size_t kStackSize = size_t(4) << 20;
+#elif defined(KORVANDI_ASAN_FIBERS)
+// AddressSanitizer clears the shadow of a stack that a throw leaves only for
+// stacks up to 64 MiB; past that its reports go wrong.
+constexpr size_t kStackSize = size_t(32) << 20;
 #else
 constexpr size_t kStackSize = size_t(1) << 29;
 #endif

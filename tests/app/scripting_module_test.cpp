@@ -414,8 +414,8 @@ end.)");
 // thread; one that recurses without end fails with its line in the log, and
 // the program goes on with the next command.
 TEST_F(ScriptingModule, ScriptsRecurseDeepAndAnEndlessRecursionIsTheScriptsError) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "deeper calls than ThreadSanitizer tracks";
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "deeper calls than the sanitizer builds hold";
 #endif
     const std::string depth = "function Depth(n: Integer): Integer;\nbegin\n  if n = 0 then Result := 0 else Result := Depth(n - 1) + 1;\nend;\n";
     const std::string deep = Write("deep.kvs", depth + "begin\n  SystemLog('script: ' + IntToStr(Depth(100000)));\nend.");

@@ -59,8 +59,9 @@ TEST(ScriptDifferential, CorpusPrintsWhatFreePascalPrints)
             continue;
         ++programs;
         std::string name = entry.path().stem().string();
-#if defined(__SANITIZE_THREAD__)
-        // 100,000 calls deep: deeper than ThreadSanitizer tracks.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        // 100,000 calls deep: deeper than ThreadSanitizer tracks, and than the
+        // smaller script stack of the AddressSanitizer build holds.
         if (name == "recursion")
             continue;
 #endif

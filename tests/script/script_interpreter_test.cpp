@@ -240,8 +240,8 @@ TEST(ScriptInterpreter, CancelEndsARunawayScript)
 // case is in RuntimeErrorsNameTheFailingStatement), on any thread.
 TEST(ScriptInterpreter, RecursionDepthIsBoundedByTheStackNotByACount)
 {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "deeper calls than ThreadSanitizer tracks";
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "deeper calls than the sanitizer builds hold";
 #endif
     const std::string depth = "function Depth(n: Integer): Integer;\nbegin\n  if n = 0 then Result := 0 else Result := Depth(n - 1) + 1;\nend;\n";
     auto deep = [&](int n) { return depth + "begin\n  WriteLn(IntToStr(Depth(" + std::to_string(n) + ")));\nend."; };
