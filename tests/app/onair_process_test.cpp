@@ -48,26 +48,10 @@ namespace {
 using namespace korvandi::test;
 using namespace std::chrono_literals;
 
-constexpr const char* kUser = "test";
-constexpr const char* kPassword = "pw";
-
-// A station's data folder: two players on the null output, a REST remote, the
-// system log in a file, and a desktop of two tones, of 1 and 60 seconds.
-class TStation {
+// A station's data folder with a desktop of two tones, of 1 and 60 seconds.
+class TStation : public TProgramStation {
 public:
-    TStation() : fPort(FreePort()) {
-        std::filesystem::create_directories(ConfigFolder());
-        std::filesystem::create_directories(RuntimeFolder());
-        chmod(RuntimeFolder().c_str(), 0700);
-        fFolder.WriteFile("data/config/Korvandi.ini", "[SystemLogFile]\nFilename=" + LogFile() + "\n");
-        std::string devices;
-        for (int player = 0; player < 2; ++player)
-            devices += "[Player_0_" + std::to_string(player) + "_0]\nPlayback=BASS:null:0\n";
-        fFolder.WriteFile("data/config/devices.ini", devices);
-        fFolder.WriteFile("data/config/remote.ini", "[Remote0]\nType=REST\nPort=" + std::to_string(fPort) +
-                                                        "\nUser0=" + kUser +
-                                                        "\nPassword0=" + RESTPasswordHash(kUser, kPassword) + "\n");
-
+    TStation() {
         SaveHeadlessDesktop(Desktop(), [&](THeadlessInstance& iMaker, TPlaybackEngine& iEngine) {
             TRef<IPlaybackControl> control = iEngine.GetPlaybackControl(0);
             TUpdateBracket bracket(*control);
@@ -83,15 +67,10 @@ public:
         });
     }
 
-    std::string DataFolder() const { return fFolder.Path() + "data/"; }
-    std::string ConfigFolder() const { return DataFolder() + "config/"; }
-    std::string RuntimeFolder() const { return fFolder.Path() + "run/"; }
-    std::string LogFile() const { return fFolder.Path() + "system.log"; }
     std::string Desktop() const { return fFolder.Path() + "show.kvd"; }
     // The files of the items, as the play log names them.
     std::string FirstItem() const { return fFolder.Path() + "A.wav"; }
     std::string SecondItem() const { return fFolder.Path() + "B.wav"; }
-    int Port() const { return fPort; }
     // The main window's caption for the desktop.
     std::string Caption() const { return "Korvandi - " + Desktop(); }
     // The file of the program's single-instance socket in the runtime folder.
@@ -102,18 +81,13 @@ public:
         iWrite(*config);
         config->Flush();
     }
-
-private:
-    TTempFolder fFolder;
-    int fPort;
 };
 
 // The program running on the station, on a display or on the offscreen platform.
 class TOnAirProcess : public TProgramProcess {
 public:
     TOnAirProcess(const TStation& iStation, const std::string& iDisplay)
-        : TProgramProcess({iStation.DataFolder(), iStation.RuntimeFolder(), iDisplay, iStation.Port(), kUser,
-                           kPassword, {"-o", iStation.Desktop()}}) {}
+        : TProgramProcess(iStation.Start(iDisplay, {"-o", iStation.Desktop()})) {}
 
     // Automation plays the desktop; true once the log says the second item
     // started: a player plays, and the first item's end changed the desktop.

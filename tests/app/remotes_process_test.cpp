@@ -49,25 +49,12 @@ namespace {
 using namespace korvandi::test;
 using namespace std::chrono_literals;
 
-constexpr const char* kRemotesUser = "test";
-constexpr const char* kRemotesPassword = "pw";
-
 // A data folder with the null output, a REST remote (Remote0) to hand the
 // program commands, the system log in a file, and the remotes a test adds.
-class TRemoteStation {
+class TRemoteStation : public TProgramStation {
 public:
-    explicit TRemoteStation(const std::string& iRemotes, const std::string& iSerial = {}) : fPort(FreePort()) {
-        std::filesystem::create_directories(fFolder.Path() + "data/config");
-        std::filesystem::create_directories(RuntimeFolder());
-        chmod(RuntimeFolder().c_str(), 0700);
-        fFolder.WriteFile("data/config/Korvandi.ini", "[SystemLogFile]\nFilename=" + LogFile() + "\n");
-        std::string devices;
-        for (int player = 0; player < 2; ++player)
-            devices += "[Player_0_" + std::to_string(player) + "_0]\nPlayback=BASS:null:0\n";
-        fFolder.WriteFile("data/config/devices.ini", devices);
-        fFolder.WriteFile("data/config/remote.ini",
-                          "[Remote0]\nType=REST\nPort=" + std::to_string(fPort) + "\nUser0=" + kRemotesUser +
-                              "\nPassword0=" + RESTPasswordHash(kRemotesUser, kRemotesPassword) + "\n" + iRemotes);
+    explicit TRemoteStation(const std::string& iRemotes, const std::string& iSerial = {})
+        : TProgramStation(iRemotes) {
         if (!iSerial.empty()) fFolder.WriteFile("data/config/serial.ini", iSerial);
     }
     // A desktop whose first playlist holds a tone of a minute, for player 1-1.
@@ -87,11 +74,6 @@ public:
         });
         return desktop;
     }
-    std::string DataFolder() const { return fFolder.Path() + "data/"; }
-    std::string RuntimeFolder() const { return fFolder.Path() + "run/"; }
-    std::string LogFile() const { return fFolder.Path() + "system.log"; }
-    int Port() const { return fPort; }
-    std::string Log() const { return ReadWholeFile(LogFile()); }
     // The texts of the SYSTEMLOG commands that begin with iPrefix, in order.
     std::vector<std::string> Logged(const std::string& iPrefix) const {
         std::vector<std::string> found;
@@ -110,20 +92,14 @@ public:
             if (std::chrono::steady_clock::now() >= giveUp) return false;
         return true;
     }
-
-private:
-    TTempFolder fFolder;
-    int fPort;
 };
 
 // The program on the station, on an X display or the offscreen platform.
 class TRemoteProgram : public TProgramProcess {
 public:
     TRemoteProgram(const TRemoteStation& iStation, const std::string& iDisplay, const std::string& iDesktop = {})
-        : TProgramProcess({iStation.DataFolder(), iStation.RuntimeFolder(), iDisplay, iStation.Port(),
-                           kRemotesUser, kRemotesPassword,
-                           iDesktop.empty() ? std::vector<std::string>{}
-                                            : std::vector<std::string>{"-o", iDesktop}}) {}
+        : TProgramProcess(iStation.Start(iDisplay, iDesktop.empty() ? std::vector<std::string>{}
+                                                                    : std::vector<std::string>{"-o", iDesktop})) {}
     // SIGTERM ends the program through its whole shutdown; true when it exited normally.
     bool Stop() {
         Signal(SIGTERM);

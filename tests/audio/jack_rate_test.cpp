@@ -27,6 +27,7 @@
 #include "core/base/system_log.h"
 #include "core/object/module.h"
 #include "support/jack_server.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 #include "support/test_signal.h"
 
@@ -146,27 +147,6 @@ TToneFigures MeasureTone(const std::vector<float>& iSamples, int iRate) {
     return figures;
 }
 
-// Every entry of the system log, for the life of a test.
-class TRateLog {
-public:
-    TRateLog() {
-        fPrevious = ExchangeSystemLogProc([this](TLogCategory, const std::string& iText) {
-            std::lock_guard lock(fMutex);
-            fText += iText + "\n";
-        });
-    }
-    ~TRateLog() { SetSystemLogProc(fPrevious); }
-    std::string Text() {
-        std::lock_guard lock(fMutex);
-        return fText;
-    }
-
-private:
-    TSystemLogProc fPrevious;
-    std::mutex fMutex;
-    std::string fText;
-};
-
 class JackRateTest : public AudioTest, public testing::WithParamInterface<int> {
 protected:
     JackRateTest() {
@@ -270,7 +250,7 @@ TEST_P(JackRateTest, TheServersRateIsPlayedAndFilesOfEitherRateKeepTheirPitchAnd
     const int server = GetParam();
     TJackServer jack(2, 2048, server);
     ASSERT_TRUE(jack.Ready()) << "jackd -d dummy did not start";
-    TRateLog log;
+    TSystemLogText log;
     fModule = CreateObject<TBassAudioModule>(Instance());
     fModule->Initialize();
     fInstance->fModules->Add(TRef<IModule>(fModule));

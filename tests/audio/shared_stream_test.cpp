@@ -28,6 +28,7 @@
 #include "core/object/message_dispatcher.h"
 #include "playlist/items/stream_playlist_item.h"
 #include "stream_fixture.h"
+#include "support/log_capture.h"
 #include "support/loopback_http.h"
 #include "support/registered_task.h"
 #include "support/silent_listener.h"
@@ -273,27 +274,6 @@ std::string SharedStreamTest::fTone;
 std::string SharedStreamTest::fShort;
 std::string SharedStreamTest::fMonoLow;
 
-// Collects the system log while it lives.
-class TLogCapture {
-public:
-    TLogCapture() {
-        fPrevious = ExchangeSystemLogProc([this](TLogCategory, const std::string& iText) {
-            std::lock_guard lock(fMutex);
-            fText += iText + "\n";
-        });
-    }
-    ~TLogCapture() { ExchangeSystemLogProc(fPrevious); }
-    std::string Text() {
-        std::lock_guard lock(fMutex);
-        return fText;
-    }
-
-private:
-    TSystemLogProc fPrevious;
-    std::mutex fMutex;
-    std::string fText;
-};
-
 } // namespace
 
 TEST_F(SharedStreamTest, OneConnectionPerURLAndLetterCaseCounts) {
@@ -425,7 +405,7 @@ TEST_F(SharedStreamTest, TheNetworkSettingsOfTheAudioConfigurationApply) {
 }
 
 TEST_F(SharedStreamTest, ALostConnectionIsReportedAndRetriedUntilItReturns) {
-    TLogCapture log;
+    TSystemLogText log;
     Start();
     // Dropped after a second of audio, refused twice, then back for good.
     fRadio.Plan({{fShort, "First Song", true}, Refused(), Refused(), {fTone, "Second Song"}});

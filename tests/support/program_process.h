@@ -15,9 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "core/base/http_client_settings.h"
+#include "remote/rest_server.h"
 #include "support/child_process.h"
+#include "support/free_port.h"
 #include "support/message_catalogue.h"
+#include "support/temp_folder.h"
 
 namespace korvandi::test {
 
@@ -107,6 +114,49 @@ private:
     bool fStarted = false;
     std::optional<int> fExit;
     TIdHTTPEx fClient;
+};
+
+// The account of a station's REST remote.
+inline constexpr const char* kProgramUser = "test";
+inline constexpr const char* kProgramPassword = "pw";
+
+// A station's data folder for the program as a process: two players on the
+// null output, the system log in a file, a REST remote (Remote0) on a free
+// port with the account above, then the remotes iRemotes adds.
+class TProgramStation {
+public:
+    explicit TProgramStation(const std::string& iRemotes = {}) : fPort(FreePort()) {
+        std::filesystem::create_directories(ConfigFolder());
+        std::filesystem::create_directories(RuntimeFolder());
+        chmod(RuntimeFolder().c_str(), 0700);
+        fFolder.WriteFile("data/config/Korvandi.ini", "[SystemLogFile]\nFilename=" + LogFile() + "\n");
+        std::string devices;
+        for (int player = 0; player < 2; ++player)
+            devices += "[Player_0_" + std::to_string(player) + "_0]\nPlayback=BASS:null:0\n";
+        fFolder.WriteFile("data/config/devices.ini", devices);
+        fFolder.WriteFile("data/config/remote.ini", "[Remote0]\nType=REST\nPort=" + std::to_string(fPort) +
+                                                        "\nUser0=" + kProgramUser + "\nPassword0=" +
+                                                        RESTPasswordHash(kProgramUser, kProgramPassword) + "\n" +
+                                                        iRemotes);
+    }
+
+    std::string DataFolder() const { return fFolder.Path() + "data/"; }
+    std::string ConfigFolder() const { return DataFolder() + "config/"; }
+    std::string RuntimeFolder() const { return fFolder.Path() + "run/"; }
+    std::string LogFile() const { return fFolder.Path() + "system.log"; }
+    std::string Log() const { return ReadWholeFile(LogFile()); }
+    int Port() const { return fPort; }
+    // The program on this station, on iDisplay (empty: offscreen), with iArguments after the data folder.
+    TProgramProcess::TStart Start(const std::string& iDisplay, std::vector<std::string> iArguments = {}) const {
+        return {DataFolder(), RuntimeFolder(), iDisplay, fPort, kProgramUser, kProgramPassword,
+                std::move(iArguments)};
+    }
+
+protected:
+    TTempFolder fFolder;
+
+private:
+    int fPort;
 };
 
 } // namespace korvandi::test
