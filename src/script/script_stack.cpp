@@ -13,10 +13,6 @@
 #include <sanitizer/common_interface_defs.h>
 #define KORVANDI_ASAN_FIBERS 1
 #endif
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#define KORVANDI_TSAN_FIBERS 1
-#endif
 
 namespace korvandi {
 
@@ -28,11 +24,7 @@ namespace {
 // after a run. A small routine's call takes about 500 bytes of it in a debug
 // build, less optimised and about three times as much with sanitizers: a
 // million calls fit, or more than 100,000 in any build.
-#ifdef KORVANDI_TSAN_FIBERS
-// ThreadSanitizer keeps a stack of its own of 65,536 calls for each thread
-// and fiber and does not grow it: the script stack stays well within that.
-constexpr size_t kStackSize = size_t(4) << 20;
-#elif defined(KORVANDI_ASAN_FIBERS)
+#if defined(KORVANDI_ASAN_FIBERS)
 // AddressSanitizer clears the shadow of a stack that a throw leaves only for
 // stacks up to 64 MiB; past that its reports go wrong.
 constexpr size_t kStackSize = size_t(32) << 20;
@@ -84,9 +76,6 @@ struct TEntry {
     const void* CallerBottom = nullptr;
     size_t CallerSize = 0;
 #endif
-#ifdef KORVANDI_TSAN_FIBERS
-    void* CallerFiber = nullptr;
-#endif
 };
 
 thread_local TEntry* tEntry = nullptr;
@@ -102,9 +91,6 @@ void StackEntry()
     } catch (...) {
         entry.Error = std::current_exception();
     }
-#ifdef KORVANDI_TSAN_FIBERS
-    __tsan_switch_to_fiber(entry.CallerFiber, 0);
-#endif
 #ifdef KORVANDI_ASAN_FIBERS
     // This stack is left for good: nothing of it is kept.
     __sanitizer_start_switch_fiber(nullptr, entry.CallerBottom, entry.CallerSize);
@@ -125,6 +111,12 @@ uintptr_t KnownScriptStackLimit()
             limit = reinterpret_cast<uintptr_t>(low) + std::min(kScriptStackReserve, size / 4);
         pthread_attr_destroy(&attributes);
     }
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer records at most 65,536 calls of a thread: 2 MiB of
+    // stack below the first run stays well within that.
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    limit = std::max(limit, here - (size_t(2) << 20));
+#endif
     // A stack of unknown bounds is not checked.
     tScriptStackLimit = limit ? limit : 1;
     return tScriptStackLimit;
@@ -163,6 +155,12 @@ TCell* TRuntime::PushChunk(size_t iCount)
 
 void RunOnScriptStack(const std::function<void()>& iBody)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's own records of a thread break on a switched stack:
+    // runs stay on the thread's stack, whose bounds the guard reads.
+    iBody();
+    return;
+#endif
     if (tStack.Active || !tStack.Make()) {
         iBody();
         return;
@@ -183,11 +181,6 @@ void RunOnScriptStack(const std::function<void()>& iBody)
     tEntry = &entry;
     tScriptStackLimit = reinterpret_cast<uintptr_t>(tStack.Base) + kGuardSize + kScriptStackReserve;
     tStack.Active = true;
-#ifdef KORVANDI_TSAN_FIBERS
-    entry.CallerFiber = __tsan_get_current_fiber();
-    void* fiber = __tsan_create_fiber(0);
-    __tsan_switch_to_fiber(fiber, 0);
-#endif
 #ifdef KORVANDI_ASAN_FIBERS
     void* fakeStack = nullptr;
     __sanitizer_start_switch_fiber(&fakeStack, tStack.Base, tStack.Size);
@@ -195,9 +188,6 @@ void RunOnScriptStack(const std::function<void()>& iBody)
     ::swapcontext(&entry.Caller, &callee);
 #ifdef KORVANDI_ASAN_FIBERS
     __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
-#endif
-#ifdef KORVANDI_TSAN_FIBERS
-    __tsan_destroy_fiber(fiber);
 #endif
     tStack.Active = false;
     tScriptStackLimit = outerLimit;
