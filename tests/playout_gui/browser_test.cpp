@@ -561,8 +561,13 @@ TEST_F(BrowserTest, AddMenuHotFoldersDefaultClassAndRename) {
                   (std::vector<std::string>{"Rename browser", "Enter new name (blank=default):", "Ads"}));
     }
     EXPECT_EQ(host.GetBrowser(1)->GetCaption(), fData.Path() + "a&b");
-    const QString button = static_cast<TNewBrowserHostForm&>(host).NavigationPane()->PageButton(1)->text();
-    EXPECT_EQ(button.toStdString(), fData.Path() + "a&&b");
+    // The button shows the caption whole when the pane is wide enough for it
+    // (however long the temporary folder's path), with "&" kept literal.
+    TBrowserNavigationPane& pane = *static_cast<TNewBrowserHostForm&>(host).NavigationPane();
+    host.resize(pane.fontMetrics().horizontalAdvance(QString::fromStdString(fData.Path() + "a&b")) + 200,
+                host.height());
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(pane.PageButton(1)->text().toStdString(), fData.Path() + "a&&b");
 }
 
 // The information panes come from the Add menu: the clock shows the

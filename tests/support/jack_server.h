@@ -25,9 +25,11 @@ class TJackServer {
 public:
     explicit TJackServer(int iPlaybackPorts = 2, int iPeriod = 256, int iRate = 48000)
         : fName("korvandi-test-" + std::to_string(getpid())) {
-        // One server at a time across test processes: clients of servers that
-        // start side by side fail to find their own server now and then.
-        fLock = open("/tmp/korvandi-jackd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // One server at a time across the test processes of a run: clients of
+        // servers that start side by side fail to find their own server now and
+        // then. The lock lives in the run's runtime folder, which the test
+        // script makes for each run.
+        fLock = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fLock >= 0) flock(fLock, LOCK_EX);
         setenv("JACK_DEFAULT_SERVER", fName.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
@@ -71,6 +73,14 @@ public:
     const std::string& Name() const { return fName; }
 
 private:
+    static std::string LockPath() {
+        for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+            const char* folder = getenv(variable);
+            if (folder && *folder) return std::string(folder) + "/korvandi-jackd.lock";
+        }
+        return "/tmp/korvandi-jackd.lock";
+    }
+
     std::string fName;
     pid_t fServer = -1;
     bool fReady = false;
