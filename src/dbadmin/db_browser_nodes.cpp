@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/base/enums_item.h"
+#include "core/base/natural_order.h"
 #include "core/base/text.h"
 #include "core/base/translate.h"
 #include "core/contracts/progress_indicator.h"
@@ -28,68 +29,14 @@ std::u32string FoldedCodePoints(std::string_view iText) {
     return result;
 }
 
-char32_t CharAt(const std::u32string& iText, size_t iPosition) {
-    return iPosition < iText.size() ? iText[iPosition] : 0;
-}
-
-bool IsDigit(char32_t iChar) {
-    return iChar >= U'0' && iChar <= U'9';
-}
-
-// Digit runs compared digit by digit from the left: the first differing digit
-// decides, and the run that ends first is smaller.
-int CompareLeftAligned(const std::u32string& iA, size_t iPosA, const std::u32string& iB, size_t iPosB) {
-    for (;; ++iPosA, ++iPosB) {
-        const char32_t a = CharAt(iA, iPosA), b = CharAt(iB, iPosB);
-        const bool digitA = IsDigit(a), digitB = IsDigit(b);
-        if (!digitA && !digitB) return 0;
-        if (!digitA) return -1;
-        if (!digitB) return 1;
-        if (a < b) return -1;
-        if (a > b) return 1;
-    }
-}
-
-// Digit runs compared by length: the longer run is larger; runs of equal
-// length answer 0 and are then decided digit by digit.
-int CompareRightAligned(const std::u32string& iA, size_t iPosA, const std::u32string& iB, size_t iPosB) {
-    for (;; ++iPosA, ++iPosB) {
-        const bool digitA = IsDigit(CharAt(iA, iPosA)), digitB = IsDigit(CharAt(iB, iPosB));
-        if (!digitA && !digitB) return 0;
-        if (!digitA) return -1;
-        if (!digitB) return 1;
-    }
-}
-
-int NaturalCompareFolded(const std::u32string& iA, const std::u32string& iB) {
-    size_t posA = 0, posB = 0;
-    for (;; ++posA, ++posB) {
-        char32_t a = CharAt(iA, posA);
-        char32_t b = CharAt(iB, posB);
-        while (a >= 1 && a <= 32)
-            a = CharAt(iA, ++posA);
-        while (b >= 1 && b <= 32)
-            b = CharAt(iB, ++posB);
-        if (IsDigit(a) && IsDigit(b)) {
-            const int result = (a == U'0' || b == U'0') ? CompareLeftAligned(iA, posA, iB, posB)
-                                                        : CompareRightAligned(iA, posA, iB, posB);
-            if (result != 0) return result;
-        }
-        if (a == 0 && b == 0) return 0;
-        if (a < b) return -1;
-        if (a > b) return 1;
-    }
-}
-
 // Sorts nodes by their texts in natural order; equal texts keep their order.
 void SortNaturally(std::vector<TDBBrowserNodeData>& ioNodes) {
     std::vector<std::pair<std::u32string, size_t>> keys;
     keys.reserve(ioNodes.size());
     for (size_t i = 0; i < ioNodes.size(); ++i)
         keys.emplace_back(FoldedCodePoints(ioNodes[i].Text), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& iA, const auto& iB) {
-        return NaturalCompareFolded(iA.first, iB.first) < 0;
-    });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& iA, const auto& iB) { return NaturalCompare(iA.first, iB.first) < 0; });
     std::vector<TDBBrowserNodeData> sorted;
     sorted.reserve(ioNodes.size());
     for (auto& key : keys)
@@ -151,7 +98,7 @@ bool FolderWithin(ISQLConnection& iConnection, int iFolder, int iAncestor) {
 } // namespace
 
 int NaturalCompareNodeText(std::string_view iA, std::string_view iB) {
-    return NaturalCompareFolded(FoldedCodePoints(iA), FoldedCodePoints(iB));
+    return NaturalCompare(FoldedCodePoints(iA), FoldedCodePoints(iB));
 }
 
 TDBBrowserNodeData BrowserRootNode(IKorvandiDB& iDB) {

@@ -12,19 +12,11 @@
 
 #include "core/base/enums_item.h"
 #include "core/base/interfaced_object.h"
+#include "core/base/natural_order.h"
 #include "core/contracts/progress_indicator.h"
 #include "database/korvandi_db.h"
 
 namespace korvandi {
-
-// Natural-order comparison without regard to letter case: -1, 0 or 1. White
-// space (characters 1 to 32) is skipped, digit runs compare by value ("2"
-// before "10") unless one of them starts with a zero, in which case they
-// compare digit by digit; other characters compare upper-cased.
-int NaturalCompareUTF8(std::string_view iA, std::string_view iB);
-// A key whose plain order is that natural order (equal keys for texts that
-// compare equal), made once per row for sorting.
-std::u32string NaturalSortKey(std::string_view iText);
 
 // A row of the item list.
 struct TDBItemCacheObject {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "core/base/natural_order.h"
 #include "core/base/translate.h"
 #include "core/config/config_object.h"
 #include "core/object/message_queue.h"
@@ -21,65 +22,10 @@ namespace korvandi {
 // ---------------------------------------------------------------------------
 // Natural comparison
 
-namespace {
-
-char16_t CharAt(const QString& iText, qsizetype iPosition) {
-    return iPosition < iText.size() ? iText[iPosition].unicode() : 0;
-}
-
-bool IsDigit(char16_t iChar) {
-    return iChar >= u'0' && iChar <= u'9';
-}
-
-// Digit runs compared digit by digit from the left: the first differing
-// digit decides, and the run that ends first is smaller.
-int CompareLeftAligned(const QString& iA, qsizetype iPosA, const QString& iB, qsizetype iPosB) {
-    for (;; ++iPosA, ++iPosB) {
-        const char16_t a = CharAt(iA, iPosA), b = CharAt(iB, iPosB);
-        const bool digitA = IsDigit(a), digitB = IsDigit(b);
-        if (!digitA && !digitB) return 0;
-        if (!digitA) return -1;
-        if (!digitB) return 1;
-        if (a < b) return -1;
-        if (a > b) return 1;
-    }
-}
-
-// Digit runs compared by value: the longer run is larger; runs of equal
-// length answer 0 and are then decided digit by digit.
-int CompareRightAligned(const QString& iA, qsizetype iPosA, const QString& iB, qsizetype iPosB) {
-    for (;; ++iPosA, ++iPosB) {
-        const bool digitA = IsDigit(CharAt(iA, iPosA)), digitB = IsDigit(CharAt(iB, iPosB));
-        if (!digitA && !digitB) return 0;
-        if (!digitA) return -1;
-        if (!digitB) return 1;
-    }
-}
-
-} // namespace
-
 int NaturalCompareText(const QString& iA, const QString& iB, bool iCaseSensitive) {
-    qsizetype posA = -1, posB = -1;
-    for (;;) {
-        char16_t a = CharAt(iA, ++posA);
-        char16_t b = CharAt(iB, ++posB);
-        while (a >= 1 && a <= 32)
-            a = CharAt(iA, ++posA);
-        while (b >= 1 && b <= 32)
-            b = CharAt(iB, ++posB);
-        if (IsDigit(a) && IsDigit(b)) {
-            const int result = (a == u'0' || b == u'0') ? CompareLeftAligned(iA, posA, iB, posB)
-                                                        : CompareRightAligned(iA, posA, iB, posB);
-            if (result != 0) return result;
-        }
-        if (a == 0 && b == 0) return 0;
-        if (!iCaseSensitive) {
-            a = QChar(a).toUpper().unicode();
-            b = QChar(b).toUpper().unicode();
-        }
-        if (a < b) return -1;
-        if (a > b) return 1;
-    }
+    if (iCaseSensitive)
+        return NaturalCompare(iA, iB, [](QChar iChar) -> char32_t { return iChar.unicode(); });
+    return NaturalCompare(iA, iB, [](QChar iChar) -> char32_t { return iChar.toUpper().unicode(); });
 }
 
 // ---------------------------------------------------------------------------
