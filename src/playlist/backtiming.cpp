@@ -3,6 +3,7 @@
 // and the playlist's totals, end time and next fixed time.
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -77,211 +78,280 @@ void TPlaylist::IncUpdateState() {
     UpdateBacktiming(GetBacktimingReferenceTime());
 }
 
+namespace {
+
+// What the pass reads back of an item; kept for the items above the current
+// one and stored when the pass ends, also when it fails.
+struct TBacktimingEntry {
+    IPlaylistItem* Item;
+    TPlaylistItemMetadata* Metadata;
+    TPlaylistItemState State;
+    TTiming Timing = timNormal;
+    TPlaylistItemCapabilities Capabilities;
+    TTimeValue Length = 0;
+    TDateTime Start;
+    TTimeValue Underrun;
+    TPlaylistItemStatusFlags Flags;
+
+    bool Cueable() const { return Capabilities.Contains(picCueable); }
+    bool Fixed() const { return Timing == timHard || Timing == timSoft; }
+};
+
+// One backtiming pass over a playlist's items from the top: start times,
+// offsets and flags per item, and the running totals.
+class TBacktimingPass {
+public:
+    TBacktimingPass(std::vector<TBacktimingEntry>& ioEntries, TBacktimingOptions iOptions, TDateTime iNow,
+                    TDateTime iBaseTime, bool iAbsolute, std::function<TItemPlayerInfo(int)> iPlayerInfo)
+        : Running(iBaseTime), Absolute(iAbsolute), fEntries(ioEntries), fOptions(iOptions), fNow(iNow),
+          fBaseTime(iBaseTime), fPlayerInfo(std::move(iPlayerInfo)) {}
+
+    void Step(int iIndex);
+
+    TDateTime Running;
+    bool Absolute;
+    bool ChainIntact = true;
+    TTimeValue Duration = 0, EffectiveDuration = 0, ActiveDuration = 0;
+    int32_t RemainingCount = 0;
+
+private:
+    void Account(int iIndex);
+    void PlacePlaying(int iIndex, const TItemPlayerInfo& iPlayer);
+    void PlaceFixedBlock(int iIndex);
+    int MeetFixedBlock(int iIndex, TDateTime& ioStart, bool iWait);
+
+    std::vector<TBacktimingEntry>& fEntries;
+    const TBacktimingOptions fOptions;
+    const TDateTime fNow;
+    const TDateTime fBaseTime;
+    const std::function<TItemPlayerInfo(int)> fPlayerInfo;
+    TTimeValue fOffset = 0;
+    std::optional<TDateTime> fLastBreak;
+};
+
+void TBacktimingPass::Step(int iIndex) {
+    TBacktimingEntry& entry = fEntries[iIndex];
+    IPlaylistItem& item = *entry.Item;
+    entry.Timing = item.GetTiming();
+    entry.Capabilities = item.GetCapabilities();
+    entry.Length = item.GetEffectivePlaybackDuration();
+    const TItemPlayerInfo player = fPlayerInfo(iIndex);
+    Account(iIndex);
+    ChainIntact = ChainIntact || entry.Fixed() || (player.InPlayer && entry.Cueable());
+
+    if (entry.State == pisPlaying) {
+        PlacePlaying(iIndex, player);
+    } else if (entry.State == pisHistory) {
+        entry.Start = entry.Metadata->GetStartTime(sttStarted);
+        entry.Flags.Exclude(pisfFixedStart);
+    } else if (!ChainIntact || entry.Timing == timExcluded) {
+        entry.Start = kUnknownStartTime;
+        entry.Flags.Exclude(pisfFixedStart);
+    } else if (!entry.Fixed()) {
+        entry.Start = Running;
+        Running += Days(entry.Length);
+        entry.Flags.Exclude(pisfFixedStart).Exclude(pisfOverflow);
+    } else {
+        PlaceFixedBlock(iIndex);
+    }
+    if (Absolute)
+        entry.Flags.Include(pisfRealtime);
+    else
+        entry.Flags.Exclude(pisfRealtime);
+    // A length that cannot be known in advance breaks the chain until a
+    // fixed time or a positioned player restores it.
+    if (entry.Capabilities.Contains(picPlayable) && !entry.Cueable() && entry.State != pisHistory)
+        ChainIntact = false;
+}
+
+// The totals, the offset, the remaining and since-last-break durations.
+void TBacktimingPass::Account(int iIndex) {
+    TBacktimingEntry& entry = fEntries[iIndex];
+    IPlaylistItem& item = *entry.Item;
+    TPlaylistItemMetadata& metadata = *entry.Metadata;
+    const bool last = iIndex == static_cast<int>(fEntries.size()) - 1;
+    EffectiveDuration += entry.Length;
+    Duration += last ? item.GetHearableDuration() : entry.Length;
+    if (entry.State == pisNormal || entry.State == pisPlaying) {
+        ++RemainingCount;
+        ActiveDuration += entry.Length;
+    }
+    metadata.SetOffset(fOffset);
+    fOffset += entry.Length;
+    entry.Underrun = 0;
+    metadata.SetCalculatedDuration(cdtRemaining, item.GetDuration());
+    entry.Flags.Exclude(pisfFixedStart).Exclude(pisfFixedStartWait).Exclude(pisfOverflow);
+    metadata.SetStartTime(sttSinceLastBreak, fLastBreak ? Running - *fLastBreak : kUnknownStartTime);
+    if (CachedCast<IBreakPlaylistItem>(&item)) fLastBreak = Running;
+}
+
+// A playing item sets the clock: the rest follows its end.
+void TBacktimingPass::PlacePlaying(int iIndex, const TItemPlayerInfo& iPlayer) {
+    TBacktimingEntry& entry = fEntries[iIndex];
+    entry.Start = entry.Metadata->GetStartTime(sttStarted);
+    entry.Flags.Exclude(pisfFixedStart);
+    const TTimeValue toPlay = entry.Item->GetEffectivePlaybackEnd() - iPlayer.StartPosition;
+    Running = entry.Start + Days(toPlay);
+    Absolute = true;
+    if (fOptions.Contains(btoLive)) entry.Metadata->SetCalculatedDuration(cdtRemaining, toPlay);
+    // What is still waiting above a playing item was skipped.
+    for (int j = 0; j < iIndex; ++j)
+        if (fEntries[j].State == pisNormal) {
+            fEntries[j].Flags.Include(pisfOverflow);
+            fEntries[j].Underrun = 0;
+        }
+}
+
+// The fixed block: this item and the backtimed items pulled up to meet it.
+void TBacktimingPass::PlaceFixedBlock(int iIndex) {
+    TBacktimingEntry& entry = fEntries[iIndex];
+    IPlaylistItem& item = *entry.Item;
+    const TDateTime reference = Absolute ? Running : fNow + Running;
+    const TDateTime fixTime = Frac(item.GetFixTime());
+    TDateTime start = item.GetOptions().Contains(pioHourlyFixTime) ? AdjustFixTimeToHour(reference, fixTime)
+                                                                   : AdjustFixTimeToDay(reference, fixTime);
+    // The fixed time is when the anchor is reached.
+    if (entry.Cueable()) start -= Days(item.GetCuePosition(ptAnchor));
+    const bool wait = (entry.Timing == timHard && fOptions.Contains(btoWaitHard)) ||
+                      (entry.Timing == timSoft && fOptions.Contains(btoWaitSoft));
+    const int first = MeetFixedBlock(iIndex, start, wait);
+    for (int k = first; k <= iIndex; ++k) {
+        TBacktimingEntry& member = fEntries[k];
+        member.Start = start;
+        if (k == first) {
+            member.Flags.Include(pisfFixedStart).Exclude(pisfOverflow);
+            if (wait)
+                member.Flags.Include(pisfFixedStartWait);
+            else
+                member.Flags.Exclude(pisfFixedStartWait);
+        } else {
+            member.Flags.Include(pisfFixedStartWait);
+        }
+        start += Days(member.Length);
+    }
+    Running = entry.Start + Days(entry.Length);
+    Absolute = true;
+}
+
+// Walks up from a fixed item: pulls the backtimed items before it into its
+// block, marks what no longer fits as overflow and settles the block's start
+// against the item that plays before it. Answers the block's first item.
+int TBacktimingPass::MeetFixedBlock(int iIndex, TDateTime& ioStart, bool iWait) {
+    const TTiming timing = fEntries[iIndex].Timing;
+    int first = iIndex;
+    bool collecting = true;
+    for (int j = iIndex - 1;; --j) {
+        if (j < 0) {
+            if (Absolute) fEntries[first].Underrun = std::max(0.0, Seconds(ioStart - fBaseTime));
+            return first;
+        }
+        TBacktimingEntry& above = fEntries[j];
+        if (above.State == pisHistory) continue;
+        if (!above.Flags.Contains(pisfRealtime)) return first;
+        const bool aboveInPlayer = fPlayerInfo(j).InPlayer;
+        if (!aboveInPlayer && collecting && above.Timing == timBacktimed && above.Cueable()) {
+            ioStart -= Days(above.Length);
+            first = j;
+            continue;
+        }
+        collecting = false;
+        if (!aboveInPlayer && (above.Start == kUnknownStartTime || above.Start > ioStart)) {
+            // It will not fit before the fixed block.
+            above.Flags.Include(pisfOverflow).Exclude(pisfFixedStart);
+            above.Underrun = 0;
+            continue;
+        }
+        if (above.Cueable()) {
+            const TDateTime end = above.Start + Days(above.Length);
+            if (Absolute && end < ioStart) {
+                fEntries[first].Underrun = Seconds(ioStart - end);
+                // Without waiting the block follows at once; the gap is only reported.
+                if (!iWait) ioStart = end;
+            } else if (timing == timSoft) {
+                // A soft fixed item lets the item before it end; a hard one cuts in.
+                ioStart = end;
+            }
+        } else {
+            fEntries[first].Underrun = 0;
+        }
+        return first;
+    }
+}
+
+} // namespace
+
 void TPlaylist::UpdateBacktiming(TDateTime iReference) {
     fRemainingTime = 0;
-    const TBacktimingOptions options = GetBacktimingOptions();
     const TDateTime now = GetInstance()->FakeNow();
-    bool absolute = iReference > 0;
+    const bool absolute = iReference > 0;
     fBacktimingBaseTime = absolute ? AdjustFixTimeToDay(now, Frac(iReference)) : 0;
-    TDateTime running = fBacktimingBaseTime;
-    TTimeValue offset = 0;
-    bool chainIntact = true;
-    std::optional<TDateTime> lastBreak;
     fNextFixTime = kUnknownStartTime;
     fNextFixItem.Reset();
     fDuration = fEffectiveDuration = fActiveDuration = 0;
     fRemainingCount = 0;
 
     const int count = GetCount();
-    // What the pass reads back of the items above the current one is kept
-    // here and stored when it ends, also when it fails.
-    struct TEntry {
-        IPlaylistItem* Item;
-        TPlaylistItemMetadata* Metadata;
-        TPlaylistItemState State;
-        TTiming Timing;
-        TPlaylistItemCapabilities Capabilities;
-        TTimeValue Length;
-        TDateTime Start;
-        TTimeValue Underrun;
-        TPlaylistItemStatusFlags Flags;
-    };
-    std::vector<TEntry> entries;
+    std::vector<TBacktimingEntry> entries;
     entries.reserve(count);
     auto store = [&] {
-        for (TEntry& entry : entries) {
+        for (TBacktimingEntry& entry : entries) {
             entry.Metadata->SetStartTime(sttCalculated, entry.Start);
             entry.Metadata->SetCalculatedDuration(cdtUnderrun, entry.Underrun);
             entry.Metadata->SetStatusFlags(entry.Flags);
         }
     };
     auto closeAll = [&] {
-        for (TEntry& entry : entries)
+        for (TBacktimingEntry& entry : entries)
             try {
                 entry.Metadata->EndUpdate();
             } catch (...) {
             }
     };
 
+    TBacktimingPass pass(entries, GetBacktimingOptions(), now, fBacktimingBaseTime, absolute,
+                         [this](int iIndex) { return GetItemPlayerInfo(iIndex); });
+    auto keepTotals = [&] {
+        fDuration = pass.Duration;
+        fEffectiveDuration = pass.EffectiveDuration;
+        fActiveDuration = pass.ActiveDuration;
+        fRemainingCount = pass.RemainingCount;
+    };
     try {
         // Each metadata object reports its changes once, when the pass ends.
         for (int i = 0; i < count; ++i) {
             TPlaylistItemMetadata& metadata = MetadataUnlocked(i);
             IPlaylistItem& item = ItemUnlocked(i);
             metadata.BeginUpdate();
-            entries.push_back(TEntry{&item,
-                                     &metadata,
-                                     metadata.GetState(),
-                                     timNormal,
-                                     {},
-                                     0,
-                                     metadata.GetStartTime(sttCalculated),
-                                     metadata.GetCalculatedDuration(cdtUnderrun),
-                                     metadata.GetStatusFlags()});
+            entries.push_back(TBacktimingEntry{&item,
+                                               &metadata,
+                                               metadata.GetState(),
+                                               timNormal,
+                                               {},
+                                               0,
+                                               metadata.GetStartTime(sttCalculated),
+                                               metadata.GetCalculatedDuration(cdtUnderrun),
+                                               metadata.GetStatusFlags()});
         }
+        for (int i = 0; i < count; ++i)
+            pass.Step(i);
+        keepTotals();
 
-        for (int i = 0; i < count; ++i) {
-            TEntry& entry = entries[i];
-            IPlaylistItem& item = *entry.Item;
-            TPlaylistItemMetadata& metadata = *entry.Metadata;
-            entry.Timing = item.GetTiming();
-            entry.Capabilities = item.GetCapabilities();
-            const bool cueable = entry.Capabilities.Contains(picCueable);
-            const TTimeValue length = entry.Length = item.GetEffectivePlaybackDuration();
-
-            fEffectiveDuration += length;
-            fDuration += i == count - 1 ? item.GetHearableDuration() : length;
-            if (entry.State == pisNormal || entry.State == pisPlaying) {
-                ++fRemainingCount;
-                fActiveDuration += length;
-            }
-            metadata.SetOffset(offset);
-            offset += length;
-            const TItemPlayerInfo player = GetItemPlayerInfo(i);
-            entry.Underrun = 0;
-            metadata.SetCalculatedDuration(cdtRemaining, item.GetDuration());
-            entry.Flags.Exclude(pisfFixedStart).Exclude(pisfFixedStartWait).Exclude(pisfOverflow);
-            metadata.SetStartTime(sttSinceLastBreak, lastBreak ? running - *lastBreak : kUnknownStartTime);
-            if (CachedCast<IBreakPlaylistItem>(&item)) lastBreak = running;
-            const bool fixed = entry.Timing == timHard || entry.Timing == timSoft;
-            chainIntact = chainIntact || fixed || (player.InPlayer && cueable);
-
-            if (entry.State == pisPlaying) {
-                entry.Start = metadata.GetStartTime(sttStarted);
-                entry.Flags.Exclude(pisfFixedStart);
-                const TTimeValue toPlay = item.GetEffectivePlaybackEnd() - player.StartPosition;
-                running = entry.Start + Days(toPlay);
-                absolute = true;
-                if (options.Contains(btoLive)) metadata.SetCalculatedDuration(cdtRemaining, toPlay);
-                // What is still waiting above a playing item was skipped.
-                for (int j = 0; j < i; ++j)
-                    if (entries[j].State == pisNormal) {
-                        entries[j].Flags.Include(pisfOverflow);
-                        entries[j].Underrun = 0;
-                    }
-            } else if (entry.State == pisHistory) {
-                entry.Start = metadata.GetStartTime(sttStarted);
-                entry.Flags.Exclude(pisfFixedStart);
-            } else if (!chainIntact || entry.Timing == timExcluded) {
-                entry.Start = kUnknownStartTime;
-                entry.Flags.Exclude(pisfFixedStart);
-            } else if (!fixed) {
-                entry.Start = running;
-                running += Days(length);
-                entry.Flags.Exclude(pisfFixedStart).Exclude(pisfOverflow);
-            } else {
-                // The fixed block: this item and the backtimed items pulled up to meet it.
-                const TDateTime reference = absolute ? running : now + running;
-                const TDateTime fixTime = Frac(item.GetFixTime());
-                TDateTime start = item.GetOptions().Contains(pioHourlyFixTime)
-                                      ? AdjustFixTimeToHour(reference, fixTime)
-                                      : AdjustFixTimeToDay(reference, fixTime);
-                // The fixed time is when the anchor is reached.
-                if (cueable) start -= Days(item.GetCuePosition(ptAnchor));
-                const bool wait = (entry.Timing == timHard && options.Contains(btoWaitHard)) ||
-                                  (entry.Timing == timSoft && options.Contains(btoWaitSoft));
-                int first = i;
-                bool collecting = true;
-                for (int j = i - 1;; --j) {
-                    if (j < 0) {
-                        if (absolute)
-                            entries[first].Underrun = std::max(0.0, Seconds(start - fBacktimingBaseTime));
-                        break;
-                    }
-                    TEntry& above = entries[j];
-                    if (above.State == pisHistory) continue;
-                    if (!above.Flags.Contains(pisfRealtime)) break;
-                    const bool aboveInPlayer = GetItemPlayerInfo(j).InPlayer;
-                    const bool aboveCueable = above.Capabilities.Contains(picCueable);
-                    if (!aboveInPlayer && collecting && above.Timing == timBacktimed && aboveCueable) {
-                        start -= Days(above.Length);
-                        first = j;
-                        continue;
-                    }
-                    collecting = false;
-                    if (!aboveInPlayer && (above.Start == kUnknownStartTime || above.Start > start)) {
-                        // It will not fit before the fixed block.
-                        above.Flags.Include(pisfOverflow).Exclude(pisfFixedStart);
-                        above.Underrun = 0;
-                        continue;
-                    }
-                    if (aboveCueable) {
-                        const TDateTime end = above.Start + Days(above.Length);
-                        if (absolute && end < start) {
-                            entries[first].Underrun = Seconds(start - end);
-                            // Without waiting the block follows at once; the gap is only reported.
-                            if (!wait) start = end;
-                        } else if (entry.Timing == timSoft) {
-                            // A soft fixed item lets the item before it end; a hard one cuts in.
-                            start = end;
-                        }
-                    } else {
-                        entries[first].Underrun = 0;
-                    }
-                    break;
-                }
-                for (int k = first; k <= i; ++k) {
-                    TEntry& member = entries[k];
-                    member.Start = start;
-                    if (k == first) {
-                        member.Flags.Include(pisfFixedStart).Exclude(pisfOverflow);
-                        if (wait)
-                            member.Flags.Include(pisfFixedStartWait);
-                        else
-                            member.Flags.Exclude(pisfFixedStartWait);
-                    } else {
-                        member.Flags.Include(pisfFixedStartWait);
-                    }
-                    start += Days(member.Length);
-                }
-                running = entry.Start + Days(length);
-                absolute = true;
-            }
-            if (absolute)
-                entry.Flags.Include(pisfRealtime);
-            else
-                entry.Flags.Exclude(pisfRealtime);
-            // A length that cannot be known in advance breaks the chain until
-            // a fixed time or a positioned player restores it.
-            if (entry.Capabilities.Contains(picPlayable) && !cueable && entry.State != pisHistory)
-                chainIntact = false;
-        }
-
-        for (const TEntry& entry : entries)
+        for (const TBacktimingEntry& entry : entries)
             if (entry.Flags.Contains(pisfFixedStart)) {
                 fNextFixTime = entry.Start;
                 fNextFixItem = TRef<IPlaylistItem>(entry.Item);
                 break;
             }
-        if (chainIntact) {
-            fEndTime = running;
-            fRemainingTime = Seconds(absolute ? fEndTime - now : fEndTime - fBacktimingBaseTime);
+        if (pass.ChainIntact) {
+            fEndTime = pass.Running;
+            fRemainingTime = Seconds(pass.Absolute ? fEndTime - now : fEndTime - fBacktimingBaseTime);
         } else {
             fEndTime = kUnknownStartTime;
             fRemainingTime = kUnknownStartTime;
         }
         store();
     } catch (...) {
+        keepTotals();
         try {
             store();
         } catch (...) {
