@@ -166,7 +166,7 @@ TExprPtr TCompiler::NameExpr(const TAst& iExpr)
     if (!symbol) {
         // Built-in functions without parameters, such as ExceptionType.
         bool found = false;
-        if (TExprPtr intrinsic = PackIntrinsic(iExpr, iExpr.Name, found); found)
+        if (TExprPtr intrinsic = Intrinsic(iExpr, iExpr.Name, found); found)
             return intrinsic;
         Fail(iExpr.Pos, "Unknown identifier '" + iExpr.OrigName + "'");
     }

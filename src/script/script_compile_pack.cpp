@@ -50,46 +50,40 @@ int64_t SizeOfType(const TType* iType)
 
 } // namespace
 
-TExprPtr TCompiler::PackIntrinsic(const TAst& iCall, const std::string& iName, bool& oFound)
+TExprPtr TCompiler::ExceptionIntrinsic(const TAst& iCall, const std::string& iName)
 {
-    oFound = true;
+    IntrinsicArgs(iCall, iName, 0, 0);
     const TScriptPos& pos = iCall.Pos;
-    size_t count = iCall.Kind == TAstKind::Call ? iCall.Kids.size() - 1 : 0;
-    if (iName == "exceptiontype" || iName == "exceptionparam" || iName == "raiselastexception") {
-        if (count != 0)
-            Fail(pos, "Wrong number of parameters for '" + iName + "'");
-        if (iName == "raiselastexception")
-            return MakePackIntrinsic(fTypes.Void, pos, [](TFrame& f, TArgs&, TCell&) {
-                // Outside a handler there is no exception to raise again.
-                if (!f.RT->Handling.empty())
-                    throw TScriptThrow{f.RT->Handling.back(), {}, false};
-            });
-        if (iName == "exceptionparam")
-            return MakePackIntrinsic(fTypes.String, pos, [](TFrame& f, TArgs&, TCell& out) {
-                const TExceptionObject* exception = InHand(f);
-                SetCellString(out, exception ? ExceptionParamOf(*exception) : std::string());
-            });
-        TSymbol* type = Find("tifexception");
-        if (!type || type->Kind != TSymbol::kType)
-            Fail(pos, "Unknown identifier 'TIFException'");
-        return MakePackIntrinsic(type->Type, pos, [](TFrame& f, TArgs&, TCell& out) {
-            const TExceptionObject* exception = InHand(f);
-            out.I = exception ? ExceptionTypeOf(*exception) : ErNoError;
+    if (iName == "raiselastexception")
+        return MakePackIntrinsic(fTypes.Void, pos, [](TFrame& f, TArgs&, TCell&) {
+            // Outside a handler there is no exception to raise again.
+            if (!f.RT->Handling.empty())
+                throw TScriptThrow{f.RT->Handling.back(), {}, false};
         });
-    }
-    if (iName == "sizeof") {
-        if (count != 1)
-            Fail(pos, "Wrong number of parameters for 'SizeOf'");
-        const TAst& arg = *iCall.Kids[1];
-        TSymbol* symbol = arg.Kind == TAstKind::Name ? Find(arg.Name) : nullptr;
-        TType* type = symbol && symbol->Kind == TSymbol::kType ? symbol->Type : Expr(arg)->Type;
-        auto node = std::make_unique<TIntConst>(SizeOfType(type));
-        node->Type = fTypes.Integer;
-        node->Pos = pos;
-        return node;
-    }
-    oFound = false;
-    return nullptr;
+    if (iName == "exceptionparam")
+        return MakePackIntrinsic(fTypes.String, pos, [](TFrame& f, TArgs&, TCell& out) {
+            const TExceptionObject* exception = InHand(f);
+            SetCellString(out, exception ? ExceptionParamOf(*exception) : std::string());
+        });
+    TSymbol* type = Find("tifexception");
+    if (!type || type->Kind != TSymbol::kType)
+        Fail(pos, "Unknown identifier 'TIFException'");
+    return MakePackIntrinsic(type->Type, pos, [](TFrame& f, TArgs&, TCell& out) {
+        const TExceptionObject* exception = InHand(f);
+        out.I = exception ? ExceptionTypeOf(*exception) : ErNoError;
+    });
+}
+
+TExprPtr TCompiler::SizeOfIntrinsic(const TAst& iCall, const std::string&)
+{
+    IntrinsicArgs(iCall, "SizeOf", 1, 1);
+    const TAst& arg = *iCall.Kids[1];
+    TSymbol* symbol = arg.Kind == TAstKind::Name ? Find(arg.Name) : nullptr;
+    TType* type = symbol && symbol->Kind == TSymbol::kType ? symbol->Type : Expr(arg)->Type;
+    auto node = std::make_unique<TIntConst>(SizeOfType(type));
+    node->Type = fTypes.Integer;
+    node->Pos = iCall.Pos;
+    return node;
 }
 
 } // namespace korvandi

@@ -140,9 +140,24 @@ private:
     TExprPtr FieldExpr(const TAst& iExpr);
     TExprPtr SetExpr(const TAst& iExpr, TType* iElement);
     TExprPtr Arguments(const TAst& iCall, const TSignature& iSignature, std::vector<TExprPtr>& oArgs);
+    // The built-in routines compiled inline, found by their lower-case name in
+    // a table; oFound is false for other names. A bare name (no parentheses)
+    // finds only those that may stand without them, such as ExceptionType.
     TExprPtr Intrinsic(const TAst& iCall, const std::string& iName, bool& oFound);
-    // The built-in routines of the dialect's own standard set (script_compile_pack.cpp).
-    TExprPtr PackIntrinsic(const TAst& iCall, const std::string& iName, bool& oFound);
+    // The number of arguments, failing unless it lies within [iLow, iHigh].
+    size_t IntrinsicArgs(const TAst& iCall, const std::string& iName, size_t iLow, size_t iHigh);
+    // One per built-in family, each given the call and its lower-case name.
+    TExprPtr LengthIntrinsic(const TAst& iCall, const std::string& iName);
+    TExprPtr SetLengthIntrinsic(const TAst& iCall, const std::string& iName);
+    TExprPtr LowHighIntrinsic(const TAst& iCall, const std::string& iName);
+    TExprPtr OrdinalIntrinsic(const TAst& iCall, const std::string& iName);
+    TExprPtr IncDecIntrinsic(const TAst& iCall, const std::string& iName);
+    TExprPtr IncludeExcludeIntrinsic(const TAst& iCall, const std::string& iName);
+    TExprPtr AssignedIntrinsic(const TAst& iCall, const std::string& iName);
+    TExprPtr AbsSqrIntrinsic(const TAst& iCall, const std::string& iName);
+    // The dialect's own standard set (script_compile_pack.cpp).
+    TExprPtr ExceptionIntrinsic(const TAst& iCall, const std::string& iName);
+    TExprPtr SizeOfIntrinsic(const TAst& iCall, const std::string& iName);
     TExprPtr Cast(const TAst& iCall, TType* iType);
     TExprPtr Convert(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos);
     bool Assignable(const TType* iFrom, const TType* iTo) const;
