@@ -80,11 +80,6 @@ void TStorageSync::ReadKnownFiles(const std::function<void(const std::string&)>&
     fFound.assign(fKnown.size(), false);
 }
 
-std::string TStorageSync::CurrentFolder() const {
-    std::lock_guard lock(fFolderLock);
-    return fCurrentFolder;
-}
-
 void TStorageSync::Scan(const std::atomic<bool>& iStop, const TOnFolder& iOnFolder) {
     fNew.clear();
     fMissing.clear();
@@ -97,10 +92,6 @@ void TStorageSync::Scan(const std::atomic<bool>& iStop, const TOnFolder& iOnFold
     size_t head = 0;
     while (head < queue.size() && !iStop.load()) {
         const std::string folder = std::move(queue[head++]);
-        {
-            std::lock_guard lock(fFolderLock);
-            fCurrentFolder = folder;
-        }
         if (iOnFolder) iOnFolder(folder, static_cast<int>(fNew.size()));
         ScanFolder(folder, iStop, queue, visited);
     }

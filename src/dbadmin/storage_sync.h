@@ -71,8 +71,6 @@ public:
     // Walks the tree. iStop is asked between folders and entries; iOnFolder
     // is called as each folder is begun, on the scanning thread.
     void Scan(const std::atomic<bool>& iStop, const TOnFolder& iOnFolder);
-    // The folder being scanned (any thread).
-    std::string CurrentFolder() const;
 
     // After the scan: the new files sorted without regard to case, the
     // missing files in name order, and the folders that could not be read
@@ -115,9 +113,6 @@ private:
     std::vector<TStorageFile> fMissing;
     std::vector<std::string> fUnreadable;
     std::unordered_set<std::string, TTextIgnoreCaseHash, TTextIgnoreCaseEqual> fExtensions;
-
-    mutable std::mutex fFolderLock;
-    std::string fCurrentFolder;
 };
 
 } // namespace korvandi

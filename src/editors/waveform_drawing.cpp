@@ -66,10 +66,6 @@ struct TSpan {
 
 } // namespace
 
-std::string WaveformColorName(TWaveformColor iColor) {
-    return kColorNames[iColor];
-}
-
 TWaveformSkin::TWaveformSkin() {
     fColors = {RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(0, 128, 0),
                RGB(0, 176, 0),     RGB(32, 32, 32),    RGB(32, 32, 32),    RGB(255, 255, 255),

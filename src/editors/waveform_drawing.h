@@ -78,9 +78,6 @@ private:
     int fPositionLineWidth = 2;
 };
 
-// The name of a colour in the skin's keys ("Normal" for wcNormal).
-std::string WaveformColorName(TWaveformColor iColor);
-
 // What DrawWaveform draws of one item.
 struct TWaveformDrawing {
     // The instance's global options and default fade duration; none: defaults.

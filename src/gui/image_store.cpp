@@ -225,12 +225,6 @@ QImage SmoothResizePNG(const QImage& iImage, int iWidth, int iHeight) {
     return result;
 }
 
-void SetButtonPNG(QAbstractButton& iButton, std::string_view iName) {
-    const QImage& image = GetImage(iName);
-    iButton.setIcon(QIcon(QPixmap::fromImage(image)));
-    if (!image.isNull()) iButton.setIconSize(image.size());
-}
-
 std::vector<QImage> CreatePNGImageList(int iSize, const std::vector<QImage>* iBase,
                                        const std::vector<std::string>& iNames) {
     std::vector<QImage> result;

@@ -77,9 +77,6 @@ const QImage& GetImage(std::string_view iName, int iHeight = -1, bool iBlended =
 // grey) raise EImageError kUnsupportedImageFormat.
 QImage SmoothResizePNG(const QImage& iImage, int iWidth, int iHeight);
 
-// The button shows GetImage(iName) at the picture's own size.
-void SetButtonPNG(QAbstractButton& iButton, std::string_view iName);
-
 // Pictures of iSize × iSize pixels: those of iBase first, then GetImage(name)
 // for each name, each scaled into the square keeping its aspect.
 std::vector<QImage> CreatePNGImageList(int iSize, const std::vector<QImage>* iBase,

@@ -149,12 +149,6 @@ void TAlignLayout::AddControl(QWidget* iWidget, TLayoutAlign iAlign, QMargins iM
     invalidate();
 }
 
-TLayoutAlign TAlignLayout::AlignOf(const QWidget* iWidget) const {
-    for (const TEntry& entry : fEntries)
-        if (entry.Item->widget() == iWidget) return entry.Align;
-    return TLayoutAlign::None;
-}
-
 void TAlignLayout::addItem(QLayoutItem* iItem) {
     // Items added by Qt's own means fill the client area.
     fEntries.push_back({iItem, TLayoutAlign::Client, QMargins(), false, iItem->sizeHint()});

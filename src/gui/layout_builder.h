@@ -47,7 +47,6 @@ public:
     // Adds iWidget (a child of the parent widget) to its group; a widget
     // already in this layout is moved to the end of the new group.
     void AddControl(QWidget* iWidget, TLayoutAlign iAlign, QMargins iMargins, bool iAutoSize);
-    TLayoutAlign AlignOf(const QWidget* iWidget) const;
 
     void addItem(QLayoutItem* iItem) override;
     int count() const override;

@@ -122,8 +122,6 @@ uintptr_t KnownScriptStackLimit()
     return tScriptStackLimit;
 }
 
-size_t ScriptStackSize() { return kStackSize; }
-
 TCell* TRuntime::PushChunk(size_t iCount)
 {
     if (fTop && size_t(fEnd - fTop) >= iCount) {

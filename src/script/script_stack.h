@@ -46,7 +46,4 @@ inline bool ScriptStackExhausted()
 // space refused), iBody runs on the thread's own stack, checked as well.
 void RunOnScriptStack(const std::function<void()>& iBody);
 
-// The size reserved for each thread's script stack.
-size_t ScriptStackSize();
-
 } // namespace korvandi

@@ -140,11 +140,6 @@ void TChannel::SlidePan(float iTarget, TFrames iDuration) {
     fSlideSeq = Send(command);
 }
 
-float TChannel::Pan() const {
-    std::lock_guard lock(fMutex);
-    return fPan;
-}
-
 bool TChannel::IsSliding() const {
     std::lock_guard lock(fMutex);
     // A slide asked for but not yet started counts as sliding (unless it is

@@ -86,7 +86,6 @@ public:
     float Volume() const;
     void SetPan(float iPan);
     void SlidePan(float iTarget, TFrames iDuration);
-    float Pan() const;
     bool IsSliding() const;
     // A fixed gain on top of the volume (the level correction of an item).
     void SetAmplification(float iGain);

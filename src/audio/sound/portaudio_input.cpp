@@ -92,8 +92,4 @@ TReadResult TPortAudioInput::Read(float* oSamples, int iFrames) {
     return {static_cast<int>(frames), false};
 }
 
-TFrames TPortAudioInput::Dropped() const {
-    return fDropped.load(std::memory_order_relaxed);
-}
-
 } // namespace korvandi

@@ -42,8 +42,6 @@ public:
     // Returns once PortAudio no longer calls in.
     void Stop();
     bool IsRunning() const;
-    // Frames that arrived while the ring was full, and were lost.
-    TFrames Dropped() const;
     // Frames between the sound reaching the input and its arrival here.
     TFrames Latency() const { return fLatency; }
 

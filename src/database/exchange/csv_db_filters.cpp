@@ -37,11 +37,6 @@ bool Given(const std::string& iField) {
 
 } // namespace
 
-double ReadExchangeNumber(const std::string& iText) {
-    const double value = StrToFloatSafe(iText, 0);
-    return std::isfinite(value) ? value : 0;
-}
-
 double ReadExchangeSeconds(const std::string& iText, bool& oRefused) {
     const double value = StrToFloatSafe(iText, 0);
     oRefused = !std::isfinite(value) || value < 0 || value > kMaxExchangeSeconds;

@@ -44,8 +44,6 @@ public:
 inline constexpr double kMaxExchangeSeconds = 366.0 * 24 * 3600;
 inline constexpr const char* kExchangeNumberRefused = "%s \"%s\" is no time of an item: stored as 0";
 
-// A decimal number with "." or "," as separator; 0 when empty or unreadable.
-double ReadExchangeNumber(const std::string& iText);
 // Seconds of a time field: 0 when empty or unreadable, and when negative or
 // beyond kMaxExchangeSeconds, which sets oRefused.
 double ReadExchangeSeconds(const std::string& iText, bool& oRefused);

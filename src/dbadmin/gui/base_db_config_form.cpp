@@ -28,13 +28,6 @@
 
 namespace korvandi {
 
-QGroupBox* AddSetupGroup(QBoxLayout& iLayout, const char* iCaption, const char* iName) {
-    auto* group = new QGroupBox(Translated(iCaption));
-    group->setObjectName(iName);
-    iLayout.addWidget(group);
-    return group;
-}
-
 QPushButton* NewSetupButton(const char* iCaption, const char* iName) {
     auto* button = new QPushButton(Translated(iCaption));
     button->setObjectName(iName);

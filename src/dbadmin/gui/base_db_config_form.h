@@ -45,8 +45,6 @@ public:
     }
 };
 
-// A group box with a caption and an object name, added to the layout.
-QGroupBox* AddSetupGroup(QBoxLayout& iLayout, const char* iCaption, const char* iName);
 // A button that fits its caption.
 QPushButton* NewSetupButton(const char* iCaption, const char* iName);
 // An information message with "OK".

@@ -245,13 +245,6 @@ void TDBItemTreeView::AddItem(const TRef<IPlaylistItem>& iItem) {
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void TDBItemTreeView::RemoveSelectedRows() {
-    std::vector<int> rows = SelectedDisplayRows();
-    std::sort(rows.rbegin(), rows.rend());
-    for (const int row : rows)
-        Model().RemoveDisplayRow(row);
-}
-
 void TDBItemTreeView::RemoveRowsOf(const std::vector<int>& iIDs) {
     const std::set<int> ids(iIDs.begin(), iIDs.end());
     // From the last row up, so the rows still to look at keep their numbers.

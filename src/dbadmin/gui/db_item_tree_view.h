@@ -46,8 +46,6 @@ public:
     void UpdateItem(const TRef<IPlaylistItem>& iItem);
     // After a new item was saved: a new row for it, focused and selected.
     void AddItem(const TRef<IPlaylistItem>& iItem);
-    // Takes the selected rows out of the list.
-    void RemoveSelectedRows();
     // Takes the rows of these item ids out of the list.
     void RemoveRowsOf(const std::vector<int>& iIDs);
 

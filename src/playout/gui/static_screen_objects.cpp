@@ -326,14 +326,6 @@ void TCommentViewerToolWindowForm::SetLook(const TTextLook& iLook) {
     ApplyMemoLook(*fMemo, fLook);
 }
 
-bool TCommentViewerToolWindowForm::CanDrop(const QMimeData& iData) {
-    return CanDropComment(iData);
-}
-
-void TCommentViewerToolWindowForm::Drop(const QMimeData& iData) {
-    DropComment(*fMemo, iData);
-}
-
 bool TCommentViewerToolWindowForm::eventFilter(QObject* iObject, QEvent* iEvent) {
     if (iObject != fMemo->viewport()) return TBaseToolWindowForm::eventFilter(iObject, iEvent);
     return CommentMemoDragEvent(*fMemo, *iEvent);

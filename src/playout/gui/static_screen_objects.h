@@ -126,12 +126,6 @@ public:
     const TTextLook& GetLook() const { return fLook; }
     void SetLook(const TTextLook& iLook);
 
-    // Whether the data is a drag of the program's own offering a playlist.
-    static bool CanDrop(const QMimeData& iData);
-    // The first dropped item's comment becomes the text; an empty playlist
-    // changes nothing.
-    void Drop(const QMimeData& iData);
-
     int GetDefaultHeight() override;
     TBaseConfigForm* CreateConfigForm(QWidget* iOwner) override;
     // The memo's font, "BackgroundColor" and "Alignment".
