@@ -1,4 +1,4 @@
-#include "script/module/script_playout_objects.h"
+#include "script/scripting/script_playout_objects.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "script/module/notification_scripts.h"
+#include "script/scripting/notification_scripts.h"
 
 #include <fmt/printf.h>
 
@@ -16,14 +16,14 @@
 #include "core/object/observable.h"
 #include "platform/crash_reporter.h"
 #include "platform/platform.h"
-#include "script/module/scripting_module.h"
 #include "script/host/script_core_objects.h"
-#include "script/module/notification_events.h"
 #include "script/script_error.h"
 #include "script/script_interfaces.h"
 #include "script/script_nodes.h"
 #include "script/script_runtime.h"
 #include "script/script_types.h"
+#include "script/scripting/notification_events.h"
+#include "script/scripting/scripting_module.h"
 
 namespace korvandi {
 

@@ -1,4 +1,4 @@
-#include "script/module/notification_events.h"
+#include "script/scripting/notification_events.h"
 
 #include <algorithm>
 

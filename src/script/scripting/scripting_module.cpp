@@ -1,4 +1,4 @@
-#include "script/module/scripting_module.h"
+#include "script/scripting/scripting_module.h"
 
 #include <unistd.h>
 
@@ -23,8 +23,8 @@
 #include "playlist/item_helpers.h"
 #include "script/host/script_core_functions.h"
 #include "script/host/script_host.h"
-#include "script/module/notification_scripts.h"
 #include "script/script_folder.h"
+#include "script/scripting/notification_scripts.h"
 
 namespace korvandi {
 

@@ -1,4 +1,4 @@
-#include "script/module/scripting_library.h"
+#include "script/scripting/scripting_library.h"
 
 #include <mutex>
 
@@ -6,8 +6,8 @@
 #include "database/database_library.h"
 #include "playout/playout_library.h"
 #include "script/host/script_host_library.h"
-#include "script/module/scripting_module.h"
-#include "script/module/script_playout_objects.h"
+#include "script/scripting/script_playout_objects.h"
+#include "script/scripting/scripting_module.h"
 
 namespace korvandi {
 
