@@ -21,11 +21,11 @@
 #include "core/base/main_thread.h"
 #include "percentiles.h"
 #include "remote/console_peers.h"
-#include "remote/dhd_remote.h"
-#include "remote/dmax_remote.h"
+#include "remote/consoles/dhd_remote.h"
+#include "remote/consoles/dmax_remote.h"
+#include "remote/consoles/sas_protocol.h"
+#include "remote/consoles/sas_transports.h"
 #include "remote/remote_library.h"
-#include "remote/sas_protocol.h"
-#include "remote/sas_transports.h"
 
 namespace {
 

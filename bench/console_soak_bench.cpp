@@ -40,12 +40,12 @@
 #include "console_rig.h"
 #include "core/base/system_log.h"
 #include "percentiles.h"
-#include "remote/console_frames.h"
-#include "remote/dhd_remote.h"
+#include "remote/consoles/console_frames.h"
+#include "remote/consoles/dhd_remote.h"
+#include "remote/consoles/sas_protocol.h"
+#include "remote/consoles/sas_transports.h"
 #include "remote/remote_library.h"
 #include "remote/sas_console.h"
-#include "remote/sas_protocol.h"
-#include "remote/sas_transports.h"
 
 namespace {
 

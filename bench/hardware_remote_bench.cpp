@@ -21,9 +21,9 @@
 #include "gui/qt_main_thread.h"
 #include "gui_application.h"
 #include "percentiles.h"
+#include "remote/desktop/hotkey_remote.h"
 #include "remote/gui/remote_gui_library.h"
-#include "remote/hotkey_remote.h"
-#include "remote/joystick_remote.h"
+#include "remote/hardware/joystick_remote.h"
 #include "support/fake_instance.h"
 // Xlib's macros clash with other headers: last.
 #include <X11/Xlib.h>

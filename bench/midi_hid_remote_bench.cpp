@@ -18,8 +18,8 @@
 #include "core/object/message_dispatcher.h"
 #include "percentiles.h"
 #include "platform/thread_registry.h"
-#include "remote/iowarrior_remote.h"
-#include "remote/midi_remote.h"
+#include "remote/hardware/iowarrior_remote.h"
+#include "remote/hardware/midi_remote.h"
 #include "support/fake_instance.h"
 #include "support/jack_server.h"
 

@@ -17,8 +17,8 @@
 #include "core/object/message_dispatcher.h"
 #include "percentiles.h"
 #include "playout/player_control.h"
-#include "script/module/notification_events.h"
-#include "script/module/notification_scripts.h"
+#include "script/scripting/notification_events.h"
+#include "script/scripting/notification_scripts.h"
 #include "started_instance.h"
 
 // Notification scripts: what a message costs the script's thread when the

@@ -23,7 +23,7 @@
 #include "core/base/http_client_settings.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playout/playback_engine.h"
-#include "remote/rest_server.h"
+#include "remote/rest/rest_server.h"
 #include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/headless_engine.h"

@@ -10,9 +10,9 @@
 
 #include "core/object/message_dispatcher.h"
 #include "percentiles.h"
+#include "remote/consoles/sas_protocol.h"
+#include "remote/consoles/sas_transports.h"
 #include "remote/remote_library.h"
-#include "remote/sas_protocol.h"
-#include "remote/sas_transports.h"
 #include "remote/sas_console.h"
 #include "support/fake_instance.h"
 

@@ -21,7 +21,7 @@
 #include "remote/remote_library.h"
 #include "script/gui/script_gui_library.h"
 #include "script/host/script_host_library.h"
-#include "script/module/scripting_library.h"
+#include "script/scripting/scripting_library.h"
 #include "streaming/gui/streaming_gui_library.h"
 #include "streaming/streaming_library.h"
 

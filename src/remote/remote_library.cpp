@@ -7,25 +7,25 @@
 #include "core/object/module_registry.h"
 #include "playout/playout_library.h"
 #include "remote/base_remote.h"
-#include "remote/dhd_actions.h"
-#include "remote/dmax_remote.h"
-#include "remote/encoder_rest_plugin.h"
-#include "remote/hotkey_remote.h"
-#include "remote/joystick_remote.h"
-#include "remote/iowarrior_remote.h"
-#include "remote/midi_remote.h"
-#include "remote/mixer_actions.h"
-#include "remote/parallel_port.h"
+#include "remote/consoles/dhd_actions.h"
+#include "remote/consoles/dmax_remote.h"
+#include "remote/consoles/sas_actions.h"
+#include "remote/consoles/sas_transports.h"
+#include "remote/desktop/hotkey_remote.h"
+#include "remote/desktop/wm_client_remote.h"
+#include "remote/hardware/iowarrior_remote.h"
+#include "remote/hardware/joystick_remote.h"
+#include "remote/hardware/midi_remote.h"
+#include "remote/hardware/mixer_actions.h"
+#include "remote/hardware/parallel_port.h"
+#include "remote/remote_action.h"
 #include "remote/remote_script_objects.h"
 #include "remote/remote_script_plugins.h"
-#include "remote/remote_action.h"
-#include "remote/rest_plugin.h"
-#include "remote/rest_routes.h"
-#include "remote/rest_server.h"
-#include "remote/sas_actions.h"
-#include "remote/sas_transports.h"
+#include "remote/rest/encoder_rest_plugin.h"
+#include "remote/rest/rest_plugin.h"
+#include "remote/rest/rest_routes.h"
+#include "remote/rest/rest_server.h"
 #include "remote/serial_remote.h"
-#include "remote/wm_client_remote.h"
 #include "streaming/streaming_library.h"
 
 namespace korvandi {
@@ -35,16 +35,16 @@ namespace {
 constexpr TInterfaceEntry kInterfaces[] = {
     // remote/remote_action.h
     InterfaceEntry<IRemoteAction>(),
-    // remote/rest_plugin.h
+    // remote/rest/rest_plugin.h
     InterfaceEntry<IRESTPlugin>(),
-    // remote/rest_routes.h
+    // remote/rest/rest_routes.h
     InterfaceEntry<IBaseRESTAction>(),
     InterfaceEntry<IRESTExecuteCommandAction>(),
-    // remote/rest_server.h
+    // remote/rest/rest_server.h
     InterfaceEntry<IRESTRemote>(),
     // remote/serial_remote.h
     InterfaceEntry<IBaseComPortRemote>(),
-    // remote/dhd_remote.h, remote/dhd_actions.h, remote/dmax_remote.h
+    // remote/consoles/dhd_remote.h, remote/consoles/dhd_actions.h, remote/consoles/dmax_remote.h
     InterfaceEntry<IRM4200DRemote>(),
     InterfaceEntry<IRM4200DAction>(),
     InterfaceEntry<IRM4200DChannelValueAction>(),
@@ -53,7 +53,7 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<IRM4200DSetFaderOnAction>(),
     InterfaceEntry<IRM4200DSetLogicAction>(),
     InterfaceEntry<IDMAXRemote>(),
-    // remote/sas_remote.h, sas_transports.h, sas_actions.h
+    // remote/consoles/sas_remote.h, sas_transports.h, sas_actions.h
     InterfaceEntry<ISASRemote>(),
     InterfaceEntry<ISerialSASRemote>(),
     InterfaceEntry<IIPSASRemote>(),
@@ -69,18 +69,18 @@ constexpr TInterfaceEntry kInterfaces[] = {
     InterfaceEntry<ISASSetGPIAction>(),
     InterfaceEntry<ISASSetGPIOnAction>(),
     InterfaceEntry<ISASSetGPIOffAction>(),
-    // remote/hotkey_remote.h, wm_client_remote.h, joystick_remote.h
+    // remote/desktop/hotkey_remote.h, wm_client_remote.h, remote/hardware/joystick_remote.h
     InterfaceEntry<IBaseHotkeyRemote>(),
     InterfaceEntry<IWMClientRemote>(),
     InterfaceEntry<IJoystickRemote>(),
-    // remote/midi_remote.h
+    // remote/hardware/midi_remote.h
     InterfaceEntry<IMidiRemote>(),
-    // remote/iowarrior_remote.h
+    // remote/hardware/iowarrior_remote.h
     InterfaceEntry<IIOWarriorRemote>(),
-    // remote/mixer_actions.h
+    // remote/hardware/mixer_actions.h
     InterfaceEntry<IBaseMixerAction>(),
     InterfaceEntry<IMixer>(),
-    // remote/parallel_port.h
+    // remote/hardware/parallel_port.h
     InterfaceEntry<IIOPort>(),
 };
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "remote/console_script_api.h"
-#include "remote/sas_script.h"
+#include "remote/consoles/console_script_api.h"
+#include "remote/consoles/sas_script.h"
 #include "script/host/script_classes.h"
 #include "script_bindings/IOWarrior.h"
 #include "script_bindings/KorvandiInterfaces.h"

@@ -11,10 +11,10 @@
 
 #include <string>
 
-#include "remote/iowarrior_remote.h"
+#include "remote/desktop/wm_client_remote.h"
+#include "remote/hardware/iowarrior_remote.h"
 #include "remote/remote_action.h"
 #include "remote/serial_remote.h"
-#include "remote/wm_client_remote.h"
 #include "script/host/script_core_objects.h"
 #include "script/host/script_plugins.h"
 

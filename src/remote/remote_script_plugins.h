@@ -16,7 +16,7 @@
 #include "core/contracts/notification_script_plugin.h"
 #include "core/object/instance_object.h"
 #include "core/object/module.h"
-#include "remote/midi_remote.h"
+#include "remote/hardware/midi_remote.h"
 #include "script/host/script_plugins.h"
 #include "script/script_value.h"
 

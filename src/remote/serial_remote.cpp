@@ -8,7 +8,7 @@
 #include "core/object/factory.h"
 #include "core/object/instance_data.h"
 #include "platform/exception.h"
-#include "remote/hotkey_remote.h"
+#include "remote/desktop/hotkey_remote.h"
 
 namespace korvandi {
 

@@ -16,7 +16,7 @@
 #include "playlist/playlist.h"
 #include "playout/action_list.h"
 #include "playout/core_module.h"
-#include "remote/rest_plugin.h"
+#include "remote/rest/rest_plugin.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {

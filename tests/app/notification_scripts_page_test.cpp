@@ -14,7 +14,7 @@
 #include "core/object/factory.h"
 #include "gui/gui_categories.h"
 #include "script/host/script_core_functions.h"
-#include "script/module/scripting_module.h"
+#include "script/scripting/scripting_module.h"
 #include "support/gui_idle.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_folder.h"

@@ -24,8 +24,8 @@
 #include "playout/playback_engine.h"
 #include "playout/player_control.h"
 #include "script/host/script_core_functions.h"
-#include "script/module/notification_events.h"
-#include "script/module/notification_scripts.h"
+#include "script/scripting/notification_events.h"
+#include "script/scripting/notification_scripts.h"
 #include "support/idle.h"
 #include "support/temp_folder.h"
 

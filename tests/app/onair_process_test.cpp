@@ -29,7 +29,7 @@
 #include "playlist/items/file_playlist_item.h"
 #include "playout/gui/single_instance.h"
 #include "playout/playback_engine.h"
-#include "remote/rest_server.h"
+#include "remote/rest/rest_server.h"
 #include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/headless_engine.h"

@@ -7,7 +7,7 @@
 #include "core/config/configuration.h"
 #include "core/config/remote_controller.h"
 #include "platform/clock.h"
-#include "remote/rest_server.h"
+#include "remote/rest/rest_server.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "remote/console_frames.h"
+#include "remote/consoles/console_frames.h"
 
 using namespace korvandi;
 using korvandi::test::Fail;

@@ -14,7 +14,7 @@
 #include "core/base/strings_adapter.h"
 #include "core/object/base_list.h"
 #include "fuzz_support.h"
-#include "remote/encoder_rest_plugin.h"
+#include "remote/rest/encoder_rest_plugin.h"
 #include "streaming/encoder_connection.h"
 
 using namespace korvandi;

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "remote/http_server.h"
+#include "remote/rest/http_server.h"
 
 using namespace korvandi;
 using korvandi::test::Fail;

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "remote/hid_devices.h"
-#include "remote/iowarrior_remote.h"
+#include "remote/hardware/hid_devices.h"
+#include "remote/hardware/iowarrior_remote.h"
 
 using namespace korvandi;
 using korvandi::test::Fail;

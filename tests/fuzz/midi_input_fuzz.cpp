@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "remote/midi_remote.h"
+#include "remote/hardware/midi_remote.h"
 
 using namespace korvandi;
 using korvandi::test::Fail;

@@ -15,7 +15,7 @@
 #include "core/object/base_message.h"
 #include "fuzz_support.h"
 #include "playlist/items/command_playlist_item.h"
-#include "script/module/notification_events.h"
+#include "script/scripting/notification_events.h"
 
 using namespace korvandi;
 using korvandi::test::Fail;

@@ -13,8 +13,8 @@
 #include "core/base/strings_adapter.h"
 #include "core/object/factory.h"
 #include "fuzz_support.h"
-#include "remote/rest_routes.h"
-#include "remote/rest_server.h"
+#include "remote/rest/rest_routes.h"
+#include "remote/rest/rest_server.h"
 
 using namespace korvandi;
 using korvandi::test::TFakeInstance;

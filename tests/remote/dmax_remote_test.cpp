@@ -2,8 +2,8 @@
 
 #include "console_peers.h"
 #include "core/object/base_message.h"
-#include "remote/console_script_api.h"
-#include "remote/dmax_remote.h"
+#include "remote/consoles/console_script_api.h"
+#include "remote/consoles/dmax_remote.h"
 #include "rest_fixture.h"
 #include "support/pty_pair.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/exception.h"
-#include "remote/midi_ports.h"
+#include "remote/hardware/midi_ports.h"
 
 namespace korvandi::test {
 

@@ -8,10 +8,10 @@
 #include "core/base/value_conversions.h"
 #include "core/instance/korvandi_instance.h"
 #include "core/object/base_message.h"
-#include "remote/hotkey_remote.h"
-#include "remote/joystick_remote.h"
+#include "remote/desktop/hotkey_remote.h"
+#include "remote/desktop/wm_client_remote.h"
+#include "remote/hardware/joystick_remote.h"
 #include "remote/serial_remote.h"
-#include "remote/wm_client_remote.h"
 #include "rest_fixture.h"
 
 namespace korvandi::test {

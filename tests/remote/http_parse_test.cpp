@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "remote/http_server.h"
+#include "remote/rest/http_server.h"
 
 namespace korvandi {
 namespace {

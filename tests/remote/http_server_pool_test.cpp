@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "remote/http_server.h"
+#include "remote/rest/http_server.h"
 #include "rest_fixture.h"
 
 namespace korvandi::test {

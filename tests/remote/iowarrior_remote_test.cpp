@@ -5,7 +5,7 @@
 
 #include "core/object/base_message.h"
 #include "platform/thread_registry.h"
-#include "remote/iowarrior_remote.h"
+#include "remote/hardware/iowarrior_remote.h"
 #include "remote/serial_remote.h"
 #include "rest_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "core/base/main_thread.h"
 #include "core/object/base_message.h"
 #include "fake_midi_ports.h"
-#include "remote/midi_remote.h"
+#include "remote/hardware/midi_remote.h"
 #include "remote/remote_script_plugins.h"
 #include "remote_script_host.h"
 #include "rest_fixture.h"

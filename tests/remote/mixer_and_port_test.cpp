@@ -4,8 +4,8 @@
 
 #include "core/base/value_conversions.h"
 #include "core/base/xml_document.h"
-#include "remote/mixer_actions.h"
-#include "remote/parallel_port.h"
+#include "remote/hardware/mixer_actions.h"
+#include "remote/hardware/parallel_port.h"
 #include "remote/remote_script_plugins.h"
 #include "remote_script_host.h"
 #include "rest_fixture.h"

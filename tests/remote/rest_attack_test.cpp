@@ -18,7 +18,7 @@
 
 #include "core/base/value_conversions.h"
 #include "platform/thread_registry.h"
-#include "remote/login_guard.h"
+#include "remote/rest/login_guard.h"
 #include "rest_fixture.h"
 
 namespace korvandi::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "remote/rest_routes.h"
-#include "remote/rest_server.h"
+#include "remote/rest/rest_routes.h"
+#include "remote/rest/rest_server.h"
 #include "rest_fixture.h"
 #include "support/long_run_rig.h"
 

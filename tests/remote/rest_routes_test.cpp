@@ -8,8 +8,8 @@
 
 #include "core/base/date_time_format.h"
 #include "playout/engine_fixture.h"
-#include "remote/rest_routes.h"
-#include "remote/rest_server.h"
+#include "remote/rest/rest_routes.h"
+#include "remote/rest/rest_server.h"
 #include "rest_fixture.h"
 
 namespace korvandi::test {

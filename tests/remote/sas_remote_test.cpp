@@ -4,9 +4,9 @@
 #include "core/config/remote_controller.h"
 #include "playout/engine_fixture.h"
 #include "playout/playback_control.h"
+#include "remote/consoles/sas_actions.h"
+#include "remote/consoles/sas_protocol.h"
 #include "remote/remote_library.h"
-#include "remote/sas_actions.h"
-#include "remote/sas_protocol.h"
 #include "sas_test_support.h"
 
 namespace korvandi::test {

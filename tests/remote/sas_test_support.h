@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "remote/sas_remote.h"
+#include "remote/consoles/sas_remote.h"
 
 namespace korvandi::test {
 

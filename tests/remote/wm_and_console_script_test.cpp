@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/object/factory.h"
-#include "remote/console_script_api.h"
-#include "remote/dhd_actions.h"
-#include "remote/dmax_remote.h"
-#include "remote/iowarrior_remote.h"
+#include "remote/consoles/console_script_api.h"
+#include "remote/consoles/dhd_actions.h"
+#include "remote/consoles/dmax_remote.h"
+#include "remote/desktop/wm_client_remote.h"
+#include "remote/hardware/iowarrior_remote.h"
 #include "remote/remote_script_objects.h"
-#include "remote/wm_client_remote.h"
 #include "rest_fixture.h"
 #include "script/host/script_host.h"
 

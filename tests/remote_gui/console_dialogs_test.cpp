@@ -15,7 +15,7 @@
 #include "core/config/remote_controller.h"
 #include "core/object/base_message.h"
 #include "core/object/message_queue.h"
-#include "remote/dhd_actions.h"
+#include "remote/consoles/dhd_actions.h"
 #include "remote/gui/console_dialogs.h"
 #include "remote/serial_remote.h"
 #include "support/fake_instance.h"

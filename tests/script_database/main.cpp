@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "script/module/scripting_library.h"
+#include "script/scripting/scripting_library.h"
 
 // The script database's tests run with the scripting library's assembly
 // (the script host, the playout's script objects and the music database).

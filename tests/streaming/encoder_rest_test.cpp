@@ -14,9 +14,9 @@
 
 #include "audio/tools/file_encoder_settings.h"
 #include "icecast_server.h"
-#include "remote/encoder_rest_plugin.h"
+#include "remote/rest/encoder_rest_plugin.h"
+#include "remote/rest/rest_server.h"
 #include "remote/rest_fixture.h"
-#include "remote/rest_server.h"
 #include "streaming/aircheck_connection.h"
 #include "streaming/shoutcast_connection.h"
 #include "streaming/streaming_module.h"

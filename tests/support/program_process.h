@@ -20,7 +20,7 @@
 #include <filesystem>
 
 #include "core/base/http_client_settings.h"
-#include "remote/rest_server.h"
+#include "remote/rest/rest_server.h"
 #include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/message_catalogue.h"

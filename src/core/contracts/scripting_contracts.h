@@ -12,7 +12,7 @@
 namespace korvandi {
 
 // A configured notification script: a script file that stays loaded while
-// the on-air program runs (script/module/notification_scripts.h).
+// the on-air program runs (script/scripting/notification_scripts.h).
 class INotificationScript : public virtual IConfigObject {
 public:
     static constexpr TGUID IID = GUID("{BFF608B9-7FA0-480B-8150-6EE274851F6D}");

@@ -21,7 +21,7 @@
 
 #include <string>
 
-#include "remote/rest_plugin.h"
+#include "remote/rest/rest_plugin.h"
 
 namespace korvandi {
 

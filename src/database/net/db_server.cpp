@@ -14,7 +14,7 @@
 #include "core/object/message_dispatcher.h"
 #include "database/korvandi_db.h"
 #include "database/net/db_rest_plugin.h"
-#include "remote/rest_server.h"
+#include "remote/rest/rest_server.h"
 
 namespace korvandi {
 

@@ -35,9 +35,9 @@
 #include "core/contracts/main_window_class.h"
 #include "core/object/module.h"
 #include "core/object/update_object.h"
-#include "remote/http_server.h"
-#include "remote/login_guard.h"
-#include "remote/rest_plugin.h"
+#include "remote/rest/http_server.h"
+#include "remote/rest/login_guard.h"
+#include "remote/rest/rest_plugin.h"
 
 namespace korvandi {
 

@@ -35,7 +35,7 @@
 #include "gui/window_helpers.h"
 #include "platform/clock.h"
 #include "platform/exception.h"
-#include "remote/dhd_actions.h"
+#include "remote/consoles/dhd_actions.h"
 
 namespace korvandi {
 

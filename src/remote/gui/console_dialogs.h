@@ -10,9 +10,9 @@
 
 #include "config_gui/action_config_forms.h"
 #include "gui/form_base.h"
-#include "remote/dhd_actions.h"
-#include "remote/dhd_remote.h"
-#include "remote/dmax_remote.h"
+#include "remote/consoles/dhd_actions.h"
+#include "remote/consoles/dhd_remote.h"
+#include "remote/consoles/dmax_remote.h"
 #include "remote/gui/remote_action_dialog.h"
 #include "remote/gui/remote_dialogs.h"
 

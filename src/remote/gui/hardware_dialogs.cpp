@@ -17,8 +17,8 @@
 #include "core/base/translate.h"
 #include "gui/qt_text.h"
 #include "platform/exception.h"
-#include "remote/hid_devices.h"
-#include "remote/sound_mixer.h"
+#include "remote/hardware/hid_devices.h"
+#include "remote/hardware/sound_mixer.h"
 
 namespace korvandi {
 

@@ -16,9 +16,9 @@
 
 #include "config_gui/action_config_forms.h"
 #include "gui/form_base.h"
-#include "remote/iowarrior_remote.h"
-#include "remote/midi_remote.h"
-#include "remote/mixer_actions.h"
+#include "remote/hardware/iowarrior_remote.h"
+#include "remote/hardware/midi_remote.h"
+#include "remote/hardware/mixer_actions.h"
 
 namespace korvandi {
 

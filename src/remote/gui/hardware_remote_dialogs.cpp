@@ -20,10 +20,10 @@
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
+#include "remote/desktop/hotkey_remote.h"
+#include "remote/desktop/wm_client_remote.h"
 #include "remote/gui/hotkey_keys.h"
-#include "remote/hotkey_remote.h"
-#include "remote/joystick_remote.h"
-#include "remote/wm_client_remote.h"
+#include "remote/hardware/joystick_remote.h"
 
 namespace korvandi {
 

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "remote/hotkey_remote.h"
+#include "remote/desktop/hotkey_remote.h"
 
 namespace korvandi {
 

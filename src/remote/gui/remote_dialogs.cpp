@@ -25,8 +25,8 @@
 #include "gui/qt_text.h"
 #include "gui/window_helpers.h"
 #include "platform/exception.h"
-#include "remote/rest_plugin.h"
-#include "remote/rest_server.h"
+#include "remote/rest/rest_plugin.h"
+#include "remote/rest/rest_server.h"
 #include "remote/serial_remote.h"
 
 namespace korvandi {

@@ -13,7 +13,7 @@
 #include "config_gui/action_config_forms.h"
 #include "core/base/string_list.h"
 #include "gui/form_base.h"
-#include "remote/rest_routes.h"
+#include "remote/rest/rest_routes.h"
 
 class QCheckBox;
 class QComboBox;

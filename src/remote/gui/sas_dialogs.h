@@ -8,9 +8,9 @@
 #include <array>
 #include <vector>
 
+#include "remote/consoles/sas_actions.h"
+#include "remote/consoles/sas_transports.h"
 #include "remote/gui/remote_action_dialog.h"
-#include "remote/sas_actions.h"
-#include "remote/sas_transports.h"
 
 class QLineEdit;
 class QListWidget;

@@ -19,8 +19,8 @@
 
 #include <QObject>
 
-#include "remote/hotkey_remote.h"
-#include "remote/wm_client_remote.h"
+#include "remote/desktop/hotkey_remote.h"
+#include "remote/desktop/wm_client_remote.h"
 
 struct xcb_connection_t;
 

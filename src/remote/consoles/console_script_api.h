@@ -1,0 +1,178 @@
+#pragma once
+
+// What scripts see of the DHD RM4200D and Barth D.MAX consoles: the script
+// plug-ins (TDHDScriptPlugin, registered by the DHD module; TDMAXScriptPlugin,
+// registered by the D.MAX module) with their imports, declared from
+// resources/RM4200D*.pas and resources/DMAX*.pas, the adapters of the remotes
+// and actions, and the native lookups behind "RM4200DRemote" and "DMAXRemote".
+
+#include <string>
+
+#include "remote/consoles/dhd_actions.h"
+#include "remote/consoles/dhd_remote.h"
+#include "remote/consoles/dmax_remote.h"
+#include "remote/remote_script_objects.h"
+#include "script/host/script_plugins.h"
+
+namespace korvandi {
+
+inline constexpr const char* kUnableToLocateRemote = "Unable to locate remote: %s";
+
+// The iIndex-th (from 0) RM4200D remote of the instance's remote controller;
+// raises "Unable to locate remote: %s" with the lookup's message.
+TRef<IRM4200DRemote> RM4200DRemote(IInstanceData& iInstance, int iIndex);
+// The iIndex-th (from 0) D.MAX remote; raises as RM4200DRemote does.
+TRef<IDMAXRemote> DMAXRemote(IInstanceData& iInstance, int iIndex);
+
+// The console remotes and actions as scripts hold them; nil for other objects.
+TNativeRef ConsoleScriptObjectOf(const TRef<IInterface>& iObject);
+
+// --- DHD RM4200D -----------------------------------------------------------------------------
+
+class TDHDScriptPlugin final : public TBaseScriptPlugin {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TDHDScriptPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
+    // The types' import first: the interfaces use them.
+    void AddImportPlugins(IKorvandiScript& iScript) override;
+    // Declares RM4200DRemote.
+    void RegisterFunctions(IKorvandiScript& iScript) override;
+    void Detach() override {}
+
+    TNativeRef RM4200DRemote(int32_t iIndex);
+};
+
+class TPSImport_RM4200DTypes final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_RM4200DTypes"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
+class TPSImport_RM4200DInterfaces final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_RM4200DInterfaces"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
+class TScriptRM4200DRemote : public TScriptRemote {
+public:
+    using TScriptRemote::TScriptRemote;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    TCommunicationMode GetCommunicationMode() { return R().GetCommunicationMode(); }
+    void SetCommunicationMode(TCommunicationMode iValue) { R().SetCommunicationMode(iValue); }
+    std::string GetSerialPort() { return R().GetSerialPort(); }
+    void SetSerialPort(const std::string& iValue) { R().SetSerialPort(iValue); }
+    std::string GetHostname() { return R().GetHostname(); }
+    void SetHostname(const std::string& iValue) { R().SetHostname(iValue); }
+    uint16_t GetTCPPort() { return R().GetTCPPort(); }
+    void SetTCPPort(uint16_t iValue) { R().SetTCPPort(iValue); }
+    std::string GetLogicOnCommand(int32_t iIndex) { return R().GetLogicOnCommand(iIndex); }
+    void SetLogicOnCommand(int32_t iIndex, const std::string& iValue) { R().SetLogicOnCommand(iIndex, iValue); }
+    std::string GetLogicOffCommand(int32_t iIndex) { return R().GetLogicOffCommand(iIndex); }
+    void SetLogicOffCommand(int32_t iIndex, const std::string& iValue) { R().SetLogicOffCommand(iIndex, iValue); }
+    void SendPacket(uint32_t iID, const std::string& iData) { R().SendPacket(iID, iData); }
+    void SetMonitorChannel(uint8_t iNumber, uint16_t iLeft, uint16_t iRight) { R().SetMonitorChannel(iNumber, iLeft, iRight); }
+    void SetPFL(uint16_t iChannel, bool iValue, bool iAutoMute) { R().SetPFL(iChannel, iValue, iAutoMute); }
+    void SetAllPFLOff() { R().SetAllPFLOff(); }
+    void SetFaderOn(uint16_t iChannel, bool iValue) { R().SetFaderOn(iChannel, iValue); }
+    void SetLogic(uint16_t iAddress, bool iValue) { R().SetLogic(iAddress, iValue); }
+    using T = TScriptRM4200DRemote;
+    using IRM4200DRemoteSlots = binding::Slots<
+        &T::GetCommunicationMode, &T::SetCommunicationMode, &T::GetSerialPort, &T::SetSerialPort, &T::GetHostname,
+        &T::SetHostname, &T::GetTCPPort, &T::SetTCPPort, &T::GetLogicOnCommand, &T::SetLogicOnCommand,
+        &T::GetLogicOffCommand, &T::SetLogicOffCommand, &T::SendPacket, &T::SetMonitorChannel, &T::SetPFL,
+        &T::SetAllPFLOff, &T::SetFaderOn, &T::SetLogic>;
+
+private:
+    IRM4200DRemote& R() const { return As<IRM4200DRemote>(); }
+};
+
+// Every RM4200D action; the interfaces that add no methods are answered when
+// the action has them.
+class TScriptRM4200DAction : public TScriptRemoteAction {
+public:
+    using TScriptRemoteAction::TScriptRemoteAction;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    using IRM4200DActionSlots = binding::Slots<>;
+    using IRM4200DSetAllPFLOffActionSlots = binding::Slots<>;
+};
+
+// The PFL and fader-on actions.
+class TScriptRM4200DChannelValueAction : public TScriptRM4200DAction {
+public:
+    using TScriptRM4200DAction::TScriptRM4200DAction;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    uint16_t GetChannel() { return A().GetChannel(); }
+    void SetChannel(uint16_t iValue) { A().SetChannel(iValue); }
+    bool GetValue() { return A().GetValue(); }
+    void SetValue(bool iValue) { A().SetValue(iValue); }
+    bool GetAutoMute() { return As<IRM4200DSetPFLAction>().GetAutoMute(); }
+    void SetAutoMute(bool iValue) { As<IRM4200DSetPFLAction>().SetAutoMute(iValue); }
+    using T = TScriptRM4200DChannelValueAction;
+    using IRM4200DChannelValueActionSlots = binding::Slots<&T::GetChannel, &T::SetChannel, &T::GetValue, &T::SetValue>;
+    using IRM4200DSetPFLActionSlots = binding::Slots<&T::GetAutoMute, &T::SetAutoMute>;
+    using IRM4200DSetFaderOnActionSlots = binding::Slots<>;
+
+private:
+    IRM4200DChannelValueAction& A() const { return As<IRM4200DChannelValueAction>(); }
+};
+
+class TScriptRM4200DSetLogicAction : public TScriptRM4200DAction {
+public:
+    using TScriptRM4200DAction::TScriptRM4200DAction;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    uint16_t GetAddress() { return A().GetAddress(); }
+    void SetAddress(uint16_t iValue) { A().SetAddress(iValue); }
+    bool GetValue() { return A().GetValue(); }
+    void SetValue(bool iValue) { A().SetValue(iValue); }
+    using T = TScriptRM4200DSetLogicAction;
+    using IRM4200DSetLogicActionSlots = binding::Slots<&T::GetAddress, &T::SetAddress, &T::GetValue, &T::SetValue>;
+
+private:
+    IRM4200DSetLogicAction& A() const { return As<IRM4200DSetLogicAction>(); }
+};
+
+// --- Barth D.MAX ------------------------------------------------------------------------------
+
+class TDMAXScriptPlugin final : public TBaseScriptPlugin {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TDMAXScriptPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
+    void AddImportPlugins(IKorvandiScript& iScript) override;
+    // Declares DMAXRemote.
+    void RegisterFunctions(IKorvandiScript& iScript) override;
+    void Detach() override {}
+
+    TNativeRef DMAXRemote(int32_t iIndex);
+};
+
+class TPSImport_DMAXTypes final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_DMAXTypes"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
+class TPSImport_DMAXInterface final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_DMAXInterface"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
+class TScriptDMAXRemote : public TScriptComPortRemote {
+public:
+    using TScriptComPortRemote::TScriptComPortRemote;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetCommand(TDMAXKey iKey, uint8_t iChannel, bool iStatus) { return R().GetCommand(iKey, iChannel, iStatus); }
+    void SetCommand(TDMAXKey iKey, uint8_t iChannel, bool iStatus, const std::string& iValue) {
+        R().SetCommand(iKey, iChannel, iStatus, iValue);
+    }
+    uint8_t GetChannelOfFader(uint8_t iFader) { return R().GetChannelOfFader(iFader); }
+    void SetGoStatus(uint8_t iFader, bool iStatus) { R().SetGoStatus(iFader, iStatus); }
+    using T = TScriptDMAXRemote;
+    using IDMAXRemoteSlots = binding::Slots<&T::GetCommand, &T::SetCommand, &T::GetChannelOfFader, &T::SetGoStatus>;
+
+private:
+    IDMAXRemote& R() const { return As<IDMAXRemote>(); }
+};
+
+} // namespace korvandi

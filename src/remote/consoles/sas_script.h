@@ -1,0 +1,190 @@
+#pragma once
+
+// What scripts see of SAS consoles: the script plug-in TSASScriptPlugin, which
+// attaches the imports of the SAS constants and types (resources/SASTypes.pas)
+// and interfaces (resources/SASInterface.pas) and declares SASRemote
+// (resources/SAS.pas); the adapters of SAS remotes and actions; the lookup
+// behind SASRemote; and the notification plug-in that calls a notification
+// script's SAS event procedures.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/contracts/notification_script_plugin.h"
+#include "core/object/instance_object.h"
+#include "remote/consoles/sas_actions.h"
+#include "remote/consoles/sas_remote.h"
+#include "remote/consoles/sas_transports.h"
+#include "remote/remote_script_objects.h"
+#include "script/host/script_plugins.h"
+
+namespace korvandi {
+
+// kNoSuchRemote ("No such remote (%d).") is the remotes' lookup text (iowarrior_remote.h).
+
+// The iIndex-th (from 0) of the remote controller's remotes that are SAS
+// remotes; raises "No such remote (%d)." when there are not that many.
+TRef<ISASRemote> SASRemote(IInstanceData& iInstance, int iIndex);
+
+// An event procedure of a notification script and its arguments.
+struct TSASScriptEvent {
+    const char* Procedure;
+    TVariantArray Arguments;
+};
+inline constexpr const char* kOnSASCommand = "ONSASCOMMAND";
+inline constexpr const char* kOnSASPFLOn = "ONSASPFLON";
+inline constexpr const char* kOnSASPFLOff = "ONSASPFLOFF";
+inline constexpr const char* kOnSASGPIOn = "ONSASGPION";
+inline constexpr const char* kOnSASGPIOff = "ONSASGPIOFF";
+
+// The event a SAS remote's message calls, with the sending remote first
+// (none when no SAS remote of the controller has the sender's id); no event
+// for other messages.
+std::optional<TSASScriptEvent> SASScriptEvent(IInstanceData& iInstance, const TRef<IBaseMessage>& iMessage);
+
+class TSASScriptPlugin final : public TBaseScriptPlugin {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TSASScriptPlugin(const TCreateArgs& iArgs) : TBaseScriptPlugin(iArgs) {}
+    // Attaches TPSImport_SASTypes, then TPSImport_SASInterface.
+    void AddImportPlugins(IKorvandiScript& iScript) override;
+    // Declares SASRemote.
+    void RegisterFunctions(IKorvandiScript& iScript) override;
+    void Detach() override {}
+
+    TNativeRef SASRemote(int32_t iIndex);
+};
+
+class TPSImport_SASTypes final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_SASTypes"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
+class TPSImport_SASInterface final : public TScriptImportPlugin {
+public:
+    std::string GetName() const override { return "TPSImport_SASInterface"; }
+    void CompileImport(TScriptEngine& ioEngine) override;
+};
+
+// The SAS remotes and actions as scripts hold them (made through ScriptObjectOf).
+TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject);
+
+// Also IRemote (and the interfaces of every configuration object), as each remote is.
+class TScriptSASRemote : public TScriptRemote {
+public:
+    using TScriptRemote::TScriptRemote;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetPlayerSourceName(int32_t iPlaylist, int32_t iPlayer) { return R().GetPlayerSourceName(iPlaylist, iPlayer); }
+    void SetPlayerSourceName(int32_t iPlaylist, int32_t iPlayer, const std::string& iValue) {
+        R().SetPlayerSourceName(iPlaylist, iPlayer, iValue);
+    }
+    uint8_t GetPlayerGPI(int32_t iPlaylist, int32_t iPlayer) { return R().GetPlayerGPI(iPlaylist, iPlayer); }
+    void SetPlayerGPI(int32_t iPlaylist, int32_t iPlayer, uint8_t iValue) { R().SetPlayerGPI(iPlaylist, iPlayer, iValue); }
+    TSASPlayerOptions GetPlayerOptions(int32_t iPlaylist, int32_t iPlayer) { return R().GetPlayerOptions(iPlaylist, iPlayer); }
+    void SetPlayerOptions(int32_t iPlaylist, int32_t iPlayer, TSASPlayerOptions iValue) {
+        R().SetPlayerOptions(iPlaylist, iPlayer, iValue);
+    }
+    std::string GetGPIOnCommand(int32_t iIndex) { return R().GetGPIOnCommand(iIndex); }
+    void SetGPIOnCommand(int32_t iIndex, const std::string& iValue) { R().SetGPIOnCommand(iIndex, iValue); }
+    std::string GetGPIOffCommand(int32_t iIndex) { return R().GetGPIOffCommand(iIndex); }
+    void SetGPIOffCommand(int32_t iIndex, const std::string& iValue) { R().SetGPIOffCommand(iIndex, iValue); }
+    TNativeRef GetOtherSources() { return ScriptObjectOf(R().GetOtherSources()); }
+    void SetOtherSources(const TNativeRef& iValue);
+    void SendCommand(uint8_t iCommand, const std::string& iData) { R().SendCommand(iCommand, iData); }
+    uint8_t GetFader(const std::string& iSourceName) { return R().GetFader(iSourceName); }
+    TNativeRef GetAllSources() { return ScriptObjectOf(R().GetAllSources()); }
+    void SetFaderInputGain(const std::string& iSourceName, int8_t iLevel) { R().SetFaderInputGain(iSourceName, iLevel); }
+    void SetFaderLevel(const std::string& iSourceName, int8_t iLevel, uint16_t iFadeTime) {
+        R().SetFaderLevel(iSourceName, iLevel, iFadeTime);
+    }
+    void SetPrelisten1On(const std::string& iSourceName) { R().SetPrelisten1On(iSourceName); }
+    void SetPrelisten1Off(const std::string& iSourceName) { R().SetPrelisten1Off(iSourceName); }
+    void SetGPI(uint8_t iNumber, uint8_t iValue) { R().SetGPI(iNumber, iValue); }
+    void SetFaderStart(const std::string& iSourceName, uint8_t iStatus) { R().SetFaderStart(iSourceName, iStatus); }
+    void FetchFaderStatus(const std::string& iSourceName) { R().FetchFaderStatus(iSourceName); }
+    uint8_t GetFaderStatus(const std::string& iSourceName) { return R().GetFaderStatus(iSourceName); }
+    void FetchFaderLevel(const std::string& iSourceName) { R().FetchFaderLevel(iSourceName); }
+    int8_t GetFaderLevel(const std::string& iSourceName) { return R().GetFaderLevel(iSourceName); }
+    using T = TScriptSASRemote;
+    using ISASRemoteSlots = binding::Slots<
+        &T::GetPlayerSourceName, &T::SetPlayerSourceName, &T::GetPlayerGPI, &T::SetPlayerGPI, &T::GetPlayerOptions,
+        &T::SetPlayerOptions, &T::GetGPIOnCommand, &T::SetGPIOnCommand, &T::GetGPIOffCommand, &T::SetGPIOffCommand,
+        &T::GetOtherSources, &T::SetOtherSources, &T::SendCommand, &T::GetFader, &T::GetAllSources,
+        &T::SetFaderInputGain, &T::SetFaderLevel, &T::SetPrelisten1On, &T::SetPrelisten1Off, &T::SetGPI,
+        &T::SetFaderStart, &T::FetchFaderStatus, &T::GetFaderStatus, &T::FetchFaderLevel, &T::GetFaderLevel>;
+
+private:
+    ISASRemote& R() const { return As<ISASRemote>(); }
+};
+
+class TScriptSerialSASRemote : public TScriptSASRemote {
+public:
+    using TScriptSASRemote::TScriptSASRemote;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetPort() { return As<ISerialSASRemote>().GetPort(); }
+    void SetPort(const std::string& iValue) { As<ISerialSASRemote>().SetPort(iValue); }
+    using ISerialSASRemoteSlots = binding::Slots<&TScriptSerialSASRemote::GetPort, &TScriptSerialSASRemote::SetPort>;
+};
+
+class TScriptIPSASRemote : public TScriptSASRemote {
+public:
+    using TScriptSASRemote::TScriptSASRemote;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetHost() { return As<IIPSASRemote>().GetHost(); }
+    void SetHost(const std::string& iValue) { As<IIPSASRemote>().SetHost(iValue); }
+    int32_t GetPort() { return As<IIPSASRemote>().GetPort(); }
+    void SetPort(int32_t iValue) { As<IIPSASRemote>().SetPort(iValue); }
+    using T = TScriptIPSASRemote;
+    using IIPSASRemoteSlots = binding::Slots<&T::GetHost, &T::SetHost, &T::GetPort, &T::SetPort>;
+};
+
+// Every SAS action: the interfaces that add no methods are answered when the
+// action has them.
+class TScriptSASAction : public TScriptRemoteAction {
+public:
+    using TScriptRemoteAction::TScriptRemoteAction;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    std::string GetSourceName() { return As<ISASSourceAction>().GetSourceName(); }
+    void SetSourceName(const std::string& iValue) { As<ISASSourceAction>().SetSourceName(iValue); }
+    int8_t GetLevel() { return As<ISASSourceLevelAction>().GetLevel(); }
+    void SetLevel(int8_t iValue) { As<ISASSourceLevelAction>().SetLevel(iValue); }
+    uint16_t GetFadeTime() { return As<ISASSetFaderLevelAction>().GetFadeTime(); }
+    void SetFadeTime(uint16_t iValue) { As<ISASSetFaderLevelAction>().SetFadeTime(iValue); }
+    uint8_t GetNumber() { return As<ISASSetGPIAction>().GetNumber(); }
+    void SetNumber(uint8_t iValue) { As<ISASSetGPIAction>().SetNumber(iValue); }
+    using T = TScriptSASAction;
+    using ISASActionSlots = binding::Slots<>;
+    using ISASSourceActionSlots = binding::Slots<&T::GetSourceName, &T::SetSourceName>;
+    using ISASSourceLevelActionSlots = binding::Slots<&T::GetLevel, &T::SetLevel>;
+    using ISASSetFaderLevelActionSlots = binding::Slots<&T::GetFadeTime, &T::SetFadeTime>;
+    using ISASSetFaderInputGainActionSlots = binding::Slots<>;
+    using ISASSetPFLOnActionSlots = binding::Slots<>;
+    using ISASSetPFLOffActionSlots = binding::Slots<>;
+    using ISASSetFaderStartOnActionSlots = binding::Slots<>;
+    using ISASSetFaderStartOffActionSlots = binding::Slots<>;
+    using ISASSetGPIActionSlots = binding::Slots<&T::GetNumber, &T::SetNumber>;
+    using ISASSetGPIOnActionSlots = binding::Slots<>;
+    using ISASSetGPIOffActionSlots = binding::Slots<>;
+};
+
+class TSASNotificationScriptPlugin final : public TInstanceObject, public virtual INotificationScriptPlugin {
+public:
+    static const TClassInfo ClassInfo;
+    explicit TSASNotificationScriptPlugin(const TCreateArgs& iArgs) : TInstanceObject(iArgs) {}
+
+    // Declares no functions.
+    void RegisterFunctions(INotificationScriptHost&) override {}
+    // Keeps the five procedures the script declares with the remote first:
+    // ONSASCOMMAND(remote, ordinal, string), ONSASPFLON/OFF(remote, string),
+    // ONSASGPION/OFF(remote, ordinal).
+    void BindEvents(INotificationScriptHost& iScript) override;
+    std::vector<std::string> GetMessageTypes() override;
+    void ReceiveMessage(const TRef<IBaseMessage>& iMessage) override;
+
+private:
+    std::vector<std::pair<const char*, std::function<void(const TVariantArray&)>>> fEvents;
+};
+
+} // namespace korvandi
