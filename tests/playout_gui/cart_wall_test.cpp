@@ -13,7 +13,10 @@
 #include <fstream>
 #include <mutex>
 
+#include <QScrollBar>
+
 #include "audio/sound/wave_writer.h"
+#include "cart_faults.h"
 #include "core/base/xml_document.h"
 #include "core/config/remote_controller.h"
 #include "core/object/factory.h"
@@ -168,6 +171,52 @@ TEST_F(CartWallTest, GridHasOneCartPerCellWithEqualStretch) {
     EXPECT_EQ(wall.DefaultWidth(), 750);
     EXPECT_EQ(wall.DefaultHeight(), 2 * CartForm(0).GetPreferredHeight() + 2 + kCartwallTopBarHeight);
     EXPECT_EQ(wall.Spacing(), 2);
+}
+
+// A cart given less height than it wants lets its waveform, its artist line
+// and its progress bar go, in this order, keeping its number, title and
+// buttons whole, and takes them back with the height. Below the carts'
+// compact height the grid scrolls them.
+TEST_F(CartWallTest, CartsFoldPartsToTheirHeightAndTheGridScrollsBelowThat) {
+    TCartWallForm& wall = MakeWall(1, 2);
+    fWall->show();
+    Idle();
+    TCartPlayerForm& cart = CartForm(0);
+    Fill(0, {"Jingle"});
+    const int preferred = cart.GetPreferredHeight();
+    const int compact = cart.GetCompactHeight();
+    ASSERT_EQ(compact, preferred - cart.ArtistLine()->height() - 1 - cart.ProgressBox()->height() - 2);
+    EXPECT_EQ(wall.CompactHeight(), 2 * compact + 2 + kCartwallTopBarHeight);
+    EXPECT_EQ(wall.MinimumHeight(), compact + kCartwallTopBarHeight);
+    // The wall's height for two rows of carts iCart high (one pixel each side between them).
+    const auto wallFor = [](int iCart) { return kCartwallTopBarHeight + 2 * (iCart + 1); };
+    const std::vector<QWidget*> none, artist{cart.ArtistLine()}, both{cart.ArtistLine(), cart.ProgressBox()};
+    // Without the graphical cueing module there is no waveform to let go first.
+    const struct {
+        int Height;
+        std::vector<QWidget*> Folded;
+        bool Scrolls;
+    } cases[] = {{preferred, none, false},    {preferred - 1, artist, false}, {compact, both, false},
+                 {compact - 20, both, true}, {preferred, none, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Height);
+        fWall->resize(750, wallFor(c.Height));
+        Idle();
+        EXPECT_EQ(cart.height(), std::max(c.Height, compact));
+        EXPECT_EQ(cart.FoldedParts(), c.Folded);
+        EXPECT_EQ(wall.GridScroll()->verticalScrollBar()->isVisible(), c.Scrolls);
+        EXPECT_EQ(cart.GetPreferredHeight(), preferred);
+        EXPECT_EQ(CartFaults(wall), std::vector<std::string>{});
+    }
+    // A bar switched off while folded stays off when the height comes back.
+    fWall->resize(750, wallFor(compact));
+    Idle();
+    cart.SetProgressBarOptions(cart.GetProgressBarOptions() - TProgressBarOptions{pboEnabled});
+    fWall->resize(750, wallFor(preferred));
+    Idle();
+    EXPECT_TRUE(cart.ProgressBox()->isHidden());
+    EXPECT_EQ(cart.FoldedParts(), none);
+    EXPECT_EQ(cart.GetPreferredHeight(), preferred - cart.ProgressBox()->height() - 2);
 }
 
 TEST_F(CartWallTest, StateTextsShowTheStackPositionAndTriggers) {

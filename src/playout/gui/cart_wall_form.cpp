@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
@@ -128,13 +129,20 @@ TCartWallForm::TCartWallForm(QWidget* iOwner, bool iOwnWindow, const TRef<ICartW
     right->setSpacing(0);
     body->addLayout(right, 1);
 
-    // The grid: equal columns and rows, one cart per cell.
-    fGridPanel = new QWidget(this);
+    // The grid: equal columns and rows, one cart per cell. A wall lower
+    // than its carts' compact height scrolls them rather than squeeze them.
+    fGridScroll = new QScrollArea(this);
+    fGridScroll->setObjectName("sbGrid");
+    fGridScroll->setFrameShape(QFrame::NoFrame);
+    fGridScroll->setWidgetResizable(true);
+    fGridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fGridPanel = new QWidget();
     fGridPanel->setObjectName("pnlGrid");
     fGrid = new QGridLayout(fGridPanel);
     fGrid->setContentsMargins(0, 0, 0, 0);
     fGrid->setSpacing(0);
-    right->addWidget(fGridPanel, 1);
+    fGridScroll->setWidget(fGridPanel);
+    right->addWidget(fGridScroll, 1);
     const int columns = std::max(1, fCartWall->GetPlayerCountX());
     const int rows = std::max(1, fCartWall->GetPlayerCountY());
     for (int c = 0; c < columns; ++c)
@@ -161,6 +169,8 @@ TCartWallForm::TCartWallForm(QWidget* iOwner, bool iOwnWindow, const TRef<ICartW
         cart->show();
         fCarts.push_back(cart);
     }
+    if (!fCarts.empty())
+        fGridPanel->setMinimumHeight(fCarts.front()->GetCompactHeight() * rows + (rows - 1) * 2 * fSpacing);
 
     fTabs = new QTabBar(this);
     fTabs->setObjectName("tsFavorites");
@@ -340,13 +350,37 @@ int TCartWallForm::DefaultWidth() {
 }
 
 int TCartWallForm::DefaultHeight() {
+    return HeightForCarts(fCarts.empty() ? 0 : fCarts.front()->GetPreferredHeight());
+}
+
+int TCartWallForm::CompactHeight() {
+    return HeightForCarts(fCarts.empty() ? 0 : fCarts.front()->GetCompactHeight());
+}
+
+int TCartWallForm::MinimumHeight() {
+    const int compact = fCarts.empty() ? 0 : fCarts.front()->GetCompactHeight();
+    int height = std::min(compact, compact * fCartWall->GetPlayerCountY()) + kCartwallTopBarHeight;
+    if (!fTabs->isHidden()) height += fTabs->sizeHint().height();
+    return height;
+}
+
+int TCartWallForm::HeightForCarts(int iCartHeight) {
     const int rows = fCartWall->GetPlayerCountY();
-    int height = fCarts.empty() ? 0 : fCarts.front()->GetPreferredHeight() * rows;
+    int height = iCartHeight * rows;
     height += std::max(0, rows - 1) * fSpacing;
     // The tool bar counts also while the top bar is hidden.
     height += kCartwallTopBarHeight;
     if (!fTabs->isHidden()) height += fTabs->sizeHint().height();
     return height;
+}
+
+int FitCartWallHeight(const TCartWallFit& iFit) {
+    const int compact = std::min(iFit.Compact, iFit.Default);
+    int height = std::clamp(iFit.Room - iFit.PlaylistRoom, compact, iFit.Default);
+    // Below its compact height the wall scrolls its carts; the playlists keep their least room.
+    if (iFit.Room - height < iFit.PlaylistMinimum)
+        height = std::max(iFit.Room - iFit.PlaylistMinimum, std::min(iFit.Minimum, compact));
+    return std::max(0, std::min(iFit.Room, height));
 }
 
 void TCartWallForm::AdjustWidth() {

@@ -465,8 +465,8 @@ int TBasePlayerForm::GetPreferredHeight() {
     if (fLayoutInUse) return fLayoutHeight;
     int height = 2 * kMainPanelMargin;
     height += fTitle->height() + kLineMargin + fArtist->height() + kLineMargin;
-    if (!fProgressBox->isHidden()) height += fProgressBox->height() + fProgressBarMargin;
-    if (!fWaveformPane->isHidden()) height += fWaveformPane->height() + fWaveformMargin;
+    if (PartShown(fProgressBox)) height += fProgressBox->height() + fProgressBarMargin;
+    if (PartShown(fWaveformPane)) height += fWaveformPane->height() + fWaveformMargin;
     if (!fButtonRow->isHidden()) height += fButtonSize + kLineMargin;
     height += 2 * kStatusBoxMargin;
     int font = 0;
@@ -474,6 +474,64 @@ int TBasePlayerForm::GetPreferredHeight() {
         for (const TFontDesc& desc : fFonts[category])
             font = std::max(font, FontPixelHeight(desc));
     return height + font + 2;
+}
+
+int TBasePlayerForm::GetCompactHeight() {
+    int height = GetPreferredHeight();
+    if (!fFolding || fLayoutInUse) return height;
+    if (PartShown(fWaveformPane)) height -= fWaveformPane->height() + fWaveformMargin;
+    height -= fArtist->height() + kLineMargin;
+    if (PartShown(fProgressBox)) height -= fProgressBox->height() + fProgressBarMargin;
+    return height;
+}
+
+bool TBasePlayerForm::PartShown(const QWidget* iPart) const {
+    return !iPart->isHidden() || std::find(fFolded.begin(), fFolded.end(), iPart) != fFolded.end();
+}
+
+void TBasePlayerForm::SetFolding(bool iFolding) {
+    fFolding = iFolding;
+    if (fFolding) FitParts();
+    else Unfold();
+}
+
+void TBasePlayerForm::Unfold() {
+    if (fFolded.empty()) return;
+    for (QWidget* part : fFolded)
+        part->show();
+    fFolded.clear();
+    Restack();
+}
+
+void TBasePlayerForm::FitParts() {
+    if (!fFolding || fLayoutInUse || !fCreated) return;
+    // What the window lets go, in this order, until the rest fits its height.
+    const struct {
+        QWidget* Part;
+        int Size;
+    } parts[] = {{fWaveformPane, fWaveformPane->height() + fWaveformMargin},
+                 {fArtist, fArtist->height() + kLineMargin},
+                 {fProgressBox, fProgressBox->height() + fProgressBarMargin}};
+    std::vector<QWidget*> folded;
+    int needed = GetPreferredHeight();
+    for (const auto& part : parts) {
+        if (needed <= height()) break;
+        if (!PartShown(part.Part)) continue;
+        folded.push_back(part.Part);
+        needed -= part.Size;
+    }
+    if (folded == fFolded) return;
+    for (QWidget* part : fFolded)
+        part->show();
+    fFolded = std::move(folded);
+    for (QWidget* part : fFolded)
+        part->hide();
+    Restack();
+}
+
+void TBasePlayerForm::resizeEvent(QResizeEvent* iEvent) {
+    TBaseInstanceForm::resizeEvent(iEvent);
+    FitParts();
 }
 
 QSize TBasePlayerForm::sizeHint() const {
@@ -493,6 +551,7 @@ void TBasePlayerForm::SetPlayerOptions(TPlayerOptions iOptions) {
 
 void TBasePlayerForm::SetProgressBarOptions(TProgressBarOptions iOptions) {
     if (iOptions == fProgressBarOptions) return;
+    Unfold();
     fProgressBarOptions = iOptions;
     if (!fLayoutInUse && fProgressBox->isHidden() == iOptions.Contains(pboEnabled)) {
         fProgressBox->setVisible(iOptions.Contains(pboEnabled));
@@ -500,18 +559,21 @@ void TBasePlayerForm::SetProgressBarOptions(TProgressBarOptions iOptions) {
     }
     UpdateDisplay();
     fProgressBox->update();
+    FitParts();
     RaiseLayoutChange();
 }
 
 void TBasePlayerForm::SetWaveformOptions(TWaveformOptions iOptions) {
     // Only with a waveform display, which needs the graphical cueing module.
     if (!fWaveform || iOptions == fWaveformOptions) return;
+    Unfold();
     const bool wasVisible = fWaveformOptions.Contains(woVisible);
     fWaveformOptions = iOptions;
     fWaveform->SetOptions(iOptions);
     fWaveformPane->setVisible(iOptions.Contains(woVisible));
     if (wasVisible != iOptions.Contains(woVisible)) Restack();
     UpdateDisplay();
+    FitParts();
     RaiseLayoutChange();
 }
 

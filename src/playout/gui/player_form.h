@@ -138,6 +138,11 @@ public:
     // The height the window wants: the XML layout's, or the sum of its
     // visible parts with their margins and the largest status font.
     int GetPreferredHeight();
+    // The least height of a window that folds (SetFolding): the preferred
+    // height without the parts it lets go; the preferred height otherwise.
+    int GetCompactHeight();
+    // The parts let go to fit the window's height, in the order they went.
+    const std::vector<QWidget*>& FoldedParts() const { return fFolded; }
     QSize sizeHint() const override;
     // Raised when something changed the preferred height.
     void SetOnLayoutChange(TLayoutChangeEvent iEvent) { fOnLayoutChange = std::move(iEvent); }
@@ -249,6 +254,10 @@ protected:
     // stay), and the button row's, progress bar's and waveform pane's heights.
     void SetDefaultFont(TPlayerFontCategory iCategory, const std::string& iName, int iSize);
     void SetDefaultHeights(int iButtonSize, int iProgressBarHeight, int iWaveformHeight);
+    // A window that may get less height than it wants (a cart in a low wall)
+    // lets parts go rather than squeeze its name, title and buttons: the
+    // waveform first, then the artist line, then the progress bar.
+    void SetFolding(bool iFolding);
 
     bool eventFilter(QObject* iObject, QEvent* iEvent) override;
     void mousePressEvent(QMouseEvent* iEvent) override;
@@ -258,6 +267,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* iEvent) override;
     void dropEvent(QDropEvent* iEvent) override;
     void showEvent(QShowEvent* iEvent) override;
+    void resizeEvent(QResizeEvent* iEvent) override;
 
     // Presets a subclass sets before FormCreate.
     std::string fSection;
@@ -282,6 +292,11 @@ private:
     void BuildButtons();
     void BuildXMLLayout();
     void Restack();
+    // Folds as many parts as the height asks for; Unfold shows them all again.
+    void FitParts();
+    void Unfold();
+    // Shown, or only folded away for the height.
+    bool PartShown(const QWidget* iPart) const;
     void SetBackgroundColor(TColor iColor);
     void ApplyFonts(TPlayerState iState);
     void PaintStatus(QPainter& iPainter, const QRect& iRect);
@@ -359,6 +374,8 @@ private:
     TPlayerDragPanel* fDragPanel = nullptr;
     int fButtonSize = kDefaultButtonSize;
     int fProgressBarMargin = 2;
+    bool fFolding = false;
+    std::vector<QWidget*> fFolded;
     int fWaveformMargin = 2;
     bool fSettingVolume = false;
 
