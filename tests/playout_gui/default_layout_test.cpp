@@ -10,7 +10,7 @@
 
 #include "audio/sound/wave_writer.h"
 #include "core/object/factory.h"
-#include "cart_faults.h"
+#include "layout_checks.h"
 #include "on_air_fixture.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playout/cart_wall_control.h"
@@ -27,17 +27,6 @@ namespace {
 
 using test::OnAirFixture;
 using test::RunGuiUntilIdle;
-
-// The rows of the view shown from top to bottom, not cut by its edge.
-int WholeRows(TPlaybackTreeView& iView) {
-    int rows = 0;
-    const QRect area = iView.viewport()->rect();
-    for (int r = 0; r < iView.model()->rowCount(); ++r) {
-        const QRect row = iView.visualRect(iView.model()->index(r, 0));
-        if (row.isValid() && row.top() >= area.top() && row.bottom() <= area.bottom()) ++rows;
-    }
-    return rows;
-}
 
 class DefaultLayoutTest : public OnAirFixture {
 protected:
@@ -96,12 +85,12 @@ TEST_F(DefaultLayoutTest, ThePlaylistKeepsItsRowsAndTheCartsShowWhole) {
 
             auto& playlist = *qobject_cast<TPlaybackForm*>(form->PlaylistForms()[0]);
             auto& wall = *qobject_cast<TCartWallForm*>(form->CartWallForm());
-            EXPECT_GE(WholeRows(playlist.View()), c.Rows);
+            EXPECT_GE(test::WholeRows(playlist.View()), c.Rows);
             EXPECT_LE(wall.height(), wall.DefaultHeight());
             EXPECT_EQ(wall.height() < wall.DefaultHeight(), c.Compact) << wall.height();
             EXPECT_EQ(wall.GridScroll()->verticalScrollBar()->isVisible(), c.Scrolls);
             // Beyond its compact height only while the playlist keeps its eight rows.
-            if (wall.height() > wall.CompactHeight()) EXPECT_GE(WholeRows(playlist.View()), kPlaylistRowsKept);
+            if (wall.height() > wall.CompactHeight()) EXPECT_GE(test::WholeRows(playlist.View()), kPlaylistRowsKept);
             EXPECT_TRUE(wall.parentWidget()->rect().contains(wall.geometry()));
             EXPECT_EQ(test::CartFaults(wall), std::vector<std::string>{});
             EXPECT_EQ(wall.Carts()[0]->TitleLine()->text().toStdString(), "jingle");

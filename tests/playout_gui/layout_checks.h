@@ -1,7 +1,7 @@
 #pragma once
 
-// What keeps the carts of a wall from showing whole, for the tests of the
-// cart wall's layout.
+// Checks of the on-air window's arrangement: the rows a playlist view shows
+// and what keeps the carts of a wall from showing whole.
 
 #include <QFontMetrics>
 #include <QScrollArea>
@@ -13,9 +13,21 @@
 #include "playout/gui/button_skin.h"
 #include "playout/gui/cart_player_form.h"
 #include "playout/gui/cart_wall_form.h"
+#include "playout/gui/playback_tree_view.h"
 #include "support/widget_check.h"
 
 namespace korvandi::test {
+
+// The rows of the view shown from top to bottom, not cut by its edge.
+inline int WholeRows(TPlaybackTreeView& iView) {
+    int rows = 0;
+    const QRect area = iView.viewport()->rect();
+    for (int r = 0; r < iView.model()->rowCount(); ++r) {
+        const QRect row = iView.visualRect(iView.model()->index(r, 0));
+        if (row.isValid() && row.top() >= area.top() && row.bottom() <= area.bottom()) ++rows;
+    }
+    return rows;
+}
 
 // A cart outside the wall's grid, a part of it clipped or overlapping, its
 // number cut at the top (the status box draws it on a baseline 4 pixels
