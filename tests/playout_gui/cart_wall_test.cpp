@@ -16,7 +16,7 @@
 #include <QScrollBar>
 
 #include "audio/sound/wave_writer.h"
-#include "layout_checks.h"
+#include "support/layout_checks.h"
 #include "core/base/xml_document.h"
 #include "core/config/remote_controller.h"
 #include "core/object/factory.h"

@@ -10,7 +10,7 @@
 
 #include "audio/sound/wave_writer.h"
 #include "core/object/factory.h"
-#include "layout_checks.h"
+#include "support/layout_checks.h"
 #include "on_air_fixture.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playout/cart_wall_control.h"

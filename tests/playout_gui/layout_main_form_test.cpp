@@ -25,7 +25,7 @@
 #include "core/config/configuration.h"
 #include "core/contracts/main_window_class.h"
 #include "core/object/factory.h"
-#include "layout_checks.h"
+#include "support/layout_checks.h"
 #include "on_air_fixture.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playout/gui/cart_wall_form.h"
