@@ -217,6 +217,8 @@ TEST_F(CartWallTest, CartsFoldPartsToTheirHeightAndTheGridScrollsBelowThat) {
     EXPECT_TRUE(cart.ProgressBox()->isHidden());
     EXPECT_EQ(cart.FoldedParts(), none);
     EXPECT_EQ(cart.GetPreferredHeight(), preferred - cart.ProgressBox()->height() - 2);
+    // The grid scrolls only below the carts' new compact height.
+    EXPECT_EQ(wall.GridScroll()->widget()->minimumHeight(), 2 * cart.GetCompactHeight() + 2);
 }
 
 TEST_F(CartWallTest, StateTextsShowTheStackPositionAndTriggers) {

@@ -105,6 +105,7 @@ TCartWallForm::TCartWallForm(QWidget* iOwner, bool iOwnWindow, const TRef<ICartW
 
     fOptions = ReadCartwallOptions(config, kGuiCategory, kCartwallSection, kDefaultCartwallOptions);
     fSpacing = 1;
+    fCellSpacing = fSpacing;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -158,7 +159,7 @@ TCartWallForm::TCartWallForm(QWidget* iOwner, bool iOwnWindow, const TRef<ICartW
         // The cell leaves the cart's margins free around it.
         auto* cell = new QWidget(fGridPanel);
         auto* cellLayout = new QVBoxLayout(cell);
-        cellLayout->setContentsMargins(CartMargins(i, columns, rows, fSpacing));
+        cellLayout->setContentsMargins(CartMargins(i, columns, rows, fCellSpacing));
         cellLayout->setSpacing(0);
         cart->setParent(cell);
         cellLayout->addWidget(cart);
@@ -169,8 +170,10 @@ TCartWallForm::TCartWallForm(QWidget* iOwner, bool iOwnWindow, const TRef<ICartW
         cart->show();
         fCarts.push_back(cart);
     }
-    if (!fCarts.empty())
-        fGridPanel->setMinimumHeight(fCarts.front()->GetCompactHeight() * rows + (rows - 1) * 2 * fSpacing);
+    // The grid scrolls below the carts' compact height, which follows their options.
+    for (TCartPlayerForm* cart : fCarts)
+        cart->SetOnLayoutChange([this](TBasePlayerForm&) { UpdateGridMinimum(); });
+    UpdateGridMinimum();
 
     fTabs = new QTabBar(this);
     fTabs->setObjectName("tsFavorites");
@@ -355,6 +358,14 @@ int TCartWallForm::DefaultHeight() {
 
 int TCartWallForm::CompactHeight() {
     return HeightForCarts(fCarts.empty() ? 0 : fCarts.front()->GetCompactHeight());
+}
+
+void TCartWallForm::UpdateGridMinimum() {
+    if (fCarts.empty()) return;
+    // Between two rows each cell keeps its margin.
+    const int rows = std::max(1, fCartWall->GetPlayerCountY());
+    const QMargins first = CartMargins(0, std::max(1, fCartWall->GetPlayerCountX()), rows, fCellSpacing);
+    fGridPanel->setMinimumHeight(fCarts.front()->GetCompactHeight() * rows + (rows - 1) * 2 * first.bottom());
 }
 
 int TCartWallForm::MinimumHeight() {

@@ -172,12 +172,15 @@ private:
     void Broadcast(const char* iMessageType);
     // Rows of carts iCartHeight high with the spacing, the tool bar and the tab row.
     int HeightForCarts(int iCartHeight);
+    void UpdateGridMinimum();
 
     TRef<ICartWallControl> fCartWall;
     bool fOwnWindow = false;
     bool fCreated = false;
     TCartwallOptions fOptions;
     int fSpacing = 1;
+    // The margin the cells keep on the sides facing another cart.
+    int fCellSpacing = 1;
     std::vector<TCartPlayerForm*> fCarts;
     std::vector<TFavorite> fFavorites;
     int fSelectedFavorite = -1;
