@@ -80,7 +80,7 @@ TEST(OnAirLayout, ThePlaylistKeepsItsRowsBesideTheCartWallAndTheCartsShowWhole) 
         std::vector<std::pair<QSize, int>> Sizes;
     } walls[] = {
         {1, {{{992, 681}, 3}, {{1280, 990}, 8}, {{1920, 1050}, 8}}},
-        {3, {{{992, 681}, 3}, {{1280, 990}, 5}, {{1920, 1050}, 6}}},
+        {3, {{{992, 681}, 3}, {{1280, 990}, 5}, {{1920, 1050}, 8}}},
     };
     for (const auto& wall : walls) {
         SCOPED_TRACE(wall.WallRows);

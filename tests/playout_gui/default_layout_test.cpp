@@ -54,7 +54,7 @@ TEST_F(DefaultLayoutTest, ThePlaylistKeepsItsRowsAndTheCartsShowWhole) {
     } cases[] = {
         {1, {992, 681}, 4, true, false},    {3, {992, 681}, 3, true, true},
         {1, {1280, 990}, 8, false, false},  {3, {1280, 990}, 6, true, false},
-        {1, {1920, 1050}, 8, false, false}, {3, {1920, 1050}, 7, true, false},
+        {1, {1920, 1050}, 8, false, false}, {3, {1920, 1050}, 8, true, false},
     };
     for (const auto& c : cases) {
         const std::string name =

@@ -360,12 +360,19 @@ int TCartWallForm::CompactHeight() {
     return HeightForCarts(fCarts.empty() ? 0 : fCarts.front()->GetCompactHeight());
 }
 
+void TCartWallForm::resizeEvent(QResizeEvent* iEvent) {
+    TBaseInstanceForm::resizeEvent(iEvent);
+    // The carts' compact height follows their width.
+    UpdateGridMinimum();
+}
+
 void TCartWallForm::UpdateGridMinimum() {
     if (fCarts.empty()) return;
     // Between two rows each cell keeps its margin.
     const int rows = std::max(1, fCartWall->GetPlayerCountY());
     const QMargins first = CartMargins(0, std::max(1, fCartWall->GetPlayerCountX()), rows, fCellSpacing);
-    fGridPanel->setMinimumHeight(fCarts.front()->GetCompactHeight() * rows + (rows - 1) * 2 * first.bottom());
+    const int minimum = fCarts.front()->GetCompactHeight() * rows + (rows - 1) * 2 * first.bottom();
+    if (fGridPanel->minimumHeight() != minimum) fGridPanel->setMinimumHeight(minimum);
 }
 
 int TCartWallForm::MinimumHeight() {

@@ -164,6 +164,7 @@ public:
 
 protected:
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
+    void resizeEvent(QResizeEvent* iEvent) override;
 
 private:
     void BuildTopBar();

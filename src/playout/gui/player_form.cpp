@@ -267,8 +267,13 @@ void TBasePlayerForm::Restack() {
     // The bottom panes from top to bottom: waveform, progress bar, button row.
     place(*inner, fWaveformPane, TLayoutAlign::Bottom, QMargins(0, fWaveformMargin, 0, 0));
     place(*inner, fProgressBox, TLayoutAlign::Bottom, QMargins(0, fProgressBarMargin, 0, 0));
-    fButtonRow->resize(fButtonRow->width(), fButtonSize);
-    place(*inner, fButtonRow, TLayoutAlign::Bottom, QMargins(0, kLineMargin, 0, 0));
+    if (fButtonsBeside) {
+        fButtonRow->resize(ButtonRowWidth(), fButtonRow->height());
+        place(*inner, fButtonRow, TLayoutAlign::Right, QMargins(kLineMargin, 0, 0, 0));
+    } else {
+        fButtonRow->resize(fButtonRow->width(), fButtonSize);
+        place(*inner, fButtonRow, TLayoutAlign::Bottom, QMargins(0, kLineMargin, 0, 0));
+    }
     place(*inner, fStatusBox, TLayoutAlign::Client, QMargins(0, kStatusBoxMargin, 0, kStatusBoxMargin));
 }
 
@@ -468,12 +473,39 @@ int TBasePlayerForm::GetPreferredHeight() {
     if (PartShown(fProgressBox)) height += fProgressBox->height() + fProgressBarMargin;
     if (PartShown(fWaveformPane)) height += fWaveformPane->height() + fWaveformMargin;
     if (!fButtonRow->isHidden()) height += fButtonSize + kLineMargin;
-    height += 2 * kStatusBoxMargin;
+    return height + StatusPartHeight();
+}
+
+int TBasePlayerForm::StatusPartHeight() const {
     int font = 0;
     for (TPlayerFontCategory category : {pfcName, pfcState, pfcTime})
         for (const TFontDesc& desc : fFonts[category])
             font = std::max(font, FontPixelHeight(desc));
-    return height + font + 2;
+    return 2 * kStatusBoxMargin + font + 2;
+}
+
+int TBasePlayerForm::ButtonRowWidth() const {
+    int count = 0;
+    for (const QAbstractButton* button : fButtonWidgets)
+        if (button) ++count;
+    return count * fButtonSize;
+}
+
+bool TBasePlayerForm::ButtonsFitBeside() const {
+    if (fButtonRow->isHidden()) return false;
+    // The status box beside them keeps room for a two-digit name and a time.
+    const QFontMetrics name(ToQFont(fFonts[pfcName][psEmpty]));
+    const QFontMetrics time(ToQFont(fFonts[pfcTime][psEmpty]));
+    const int status = 2 + name.horizontalAdvance(QStringLiteral("88")) + 16 +
+                       time.horizontalAdvance(QStringLiteral("-88:88")) + 4;
+    int inner = width() - 2 - 2 * kMainPanelMargin;
+    if (!fVolumeSlider->isHidden()) inner -= kVolumeSliderWidth + 2;
+    return inner - kLineMargin - ButtonRowWidth() >= status;
+}
+
+int TBasePlayerForm::BesideSaving() const {
+    // The row leaves the bottom; the line beside it is as high as the taller of the two.
+    return fButtonSize + kLineMargin - std::max(0, fButtonSize - StatusPartHeight());
 }
 
 int TBasePlayerForm::GetCompactHeight() {
@@ -482,6 +514,7 @@ int TBasePlayerForm::GetCompactHeight() {
     if (PartShown(fWaveformPane)) height -= fWaveformPane->height() + fWaveformMargin;
     height -= fArtist->height() + kLineMargin;
     if (PartShown(fProgressBox)) height -= fProgressBox->height() + fProgressBarMargin;
+    if (ButtonsFitBeside()) height -= BesideSaving();
     return height;
 }
 
@@ -496,10 +529,11 @@ void TBasePlayerForm::SetFolding(bool iFolding) {
 }
 
 void TBasePlayerForm::Unfold() {
-    if (fFolded.empty()) return;
+    if (fFolded.empty() && !fButtonsBeside) return;
     for (QWidget* part : fFolded)
         part->show();
     fFolded.clear();
+    fButtonsBeside = false;
     Restack();
 }
 
@@ -520,12 +554,15 @@ void TBasePlayerForm::FitParts() {
         folded.push_back(part.Part);
         needed -= part.Size;
     }
-    if (folded == fFolded) return;
+    // Last, where the window is wide enough: the buttons beside the status box.
+    const bool beside = needed > height() && ButtonsFitBeside();
+    if (folded == fFolded && beside == fButtonsBeside) return;
     for (QWidget* part : fFolded)
         part->show();
     fFolded = std::move(folded);
     for (QWidget* part : fFolded)
         part->hide();
+    fButtonsBeside = beside;
     Restack();
 }
 
