@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
 
@@ -13,10 +14,7 @@
 #include <fstream>
 #include <mutex>
 
-#include <QScrollBar>
-
 #include "audio/sound/wave_writer.h"
-#include "support/layout_checks.h"
 #include "core/base/xml_document.h"
 #include "core/config/remote_controller.h"
 #include "core/object/factory.h"
@@ -31,6 +29,7 @@
 #include "playout/gui/cart_wall_form.h"
 #include "playout/gui/cart_wall_notification_plugin.h"
 #include "support/scripted_prompts.h"
+#include "support/layout_checks.h"
 #include "support/widget_check.h"
 
 using namespace korvandi;

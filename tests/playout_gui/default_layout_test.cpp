@@ -10,7 +10,6 @@
 
 #include "audio/sound/wave_writer.h"
 #include "core/object/factory.h"
-#include "support/layout_checks.h"
 #include "on_air_fixture.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playout/cart_wall_control.h"
@@ -20,6 +19,7 @@
 #include "playout/gui/playback_form.h"
 #include "playout/gui/playback_tree_view.h"
 #include "playout/playback_engine.h"
+#include "support/layout_checks.h"
 #include "support/widget_check.h"
 
 namespace korvandi {

@@ -25,7 +25,6 @@
 #include "core/config/configuration.h"
 #include "core/contracts/main_window_class.h"
 #include "core/object/factory.h"
-#include "support/layout_checks.h"
 #include "on_air_fixture.h"
 #include "playlist/items/file_playlist_item.h"
 #include "playout/gui/cart_wall_form.h"
@@ -34,6 +33,7 @@
 #include "playout/gui/layout_skin_module.h"
 #include "playout/gui/playback_form.h"
 #include "playout/playback_engine.h"
+#include "support/layout_checks.h"
 #include "support/widget_check.h"
 
 namespace korvandi {
