@@ -63,7 +63,10 @@ TEST_F(CartWallProgramTest, StartsWithTheDefaultSetAndFiresACart) {
         EXPECT_FALSE(form->CartWallOwnWindow());
         EXPECT_TRUE(wall->isVisible());
         EXPECT_EQ(wall->parentWidget()->window(), form);
-        EXPECT_EQ(wall->height(), wall->DefaultHeight());
+        // At most its default height, and never a cart squeezed below its compact height.
+        EXPECT_LE(wall->height(), wall->DefaultHeight());
+        for (TCartPlayerForm* cart : wall->Carts())
+            EXPECT_GE(cart->height(), cart->GetCompactHeight());
         form->UpdateActionStates();
         EXPECT_TRUE(form->Command("acCartWall")->isVisible());
         EXPECT_TRUE(form->Command("acCartWall")->isChecked());
@@ -132,10 +135,15 @@ TEST_F(CartWallProgramTest, TheWallIsEmbeddedOrAWindowOfItsOwn) {
                 EXPECT_EQ(wall->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
             } else if (c.Visible) {
                 // Stretched, it takes what the progress bar leaves of the left area.
-                if (c.FillsLeftArea)
+                // Beside playlists it gives way to them, down to one row of whole carts.
+                if (c.FillsLeftArea) {
                     EXPECT_GT(wall->height(), wall->parentWidget()->height() / 2);
-                else
+                } else if (c.Playlists == 0) {
                     EXPECT_EQ(wall->height(), wall->DefaultHeight());
+                } else {
+                    EXPECT_LE(wall->height(), wall->DefaultHeight());
+                    EXPECT_GE(wall->height(), wall->MinimumHeight());
+                }
             }
             form->hide();
         }

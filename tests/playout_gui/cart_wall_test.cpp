@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolBar>
 
@@ -28,6 +29,7 @@
 #include "playout/gui/cart_wall_form.h"
 #include "playout/gui/cart_wall_notification_plugin.h"
 #include "support/scripted_prompts.h"
+#include "support/layout_checks.h"
 #include "support/widget_check.h"
 
 using namespace korvandi;
@@ -168,6 +170,68 @@ TEST_F(CartWallTest, GridHasOneCartPerCellWithEqualStretch) {
     EXPECT_EQ(wall.DefaultWidth(), 750);
     EXPECT_EQ(wall.DefaultHeight(), 2 * CartForm(0).GetPreferredHeight() + 2 + kCartwallTopBarHeight);
     EXPECT_EQ(wall.Spacing(), 2);
+}
+
+// A cart given less height than it wants lets its waveform, its artist line
+// and its progress bar go, in this order, keeping its number, title and
+// buttons whole, and takes them back with the height; a wide one then moves
+// its buttons beside the status box. Below the carts' compact height the
+// grid scrolls them.
+TEST_F(CartWallTest, CartsFoldPartsToTheirHeightAndTheGridScrollsBelowThat) {
+    TCartWallForm& wall = MakeWall(1, 2);
+    fWall->show();
+    Idle();
+    TCartPlayerForm& cart = CartForm(0);
+    Fill(0, {"Jingle"});
+    // Too narrow for the buttons beside the status box.
+    fWall->resize(250, 400);
+    Idle();
+    const int preferred = cart.GetPreferredHeight();
+    const int compact = cart.GetCompactHeight();
+    ASSERT_EQ(compact, preferred - cart.ArtistLine()->height() - 1 - cart.ProgressBox()->height() - 2);
+    EXPECT_EQ(wall.CompactHeight(), 2 * compact + 2 + kCartwallTopBarHeight);
+    EXPECT_EQ(wall.MinimumHeight(), compact + kCartwallTopBarHeight);
+    // The wall's height for two rows of carts iCart high (one pixel each side between them).
+    const auto wallFor = [](int iCart) { return kCartwallTopBarHeight + 2 * (iCart + 1); };
+    const std::vector<QWidget*> none, artist{cart.ArtistLine()}, both{cart.ArtistLine(), cart.ProgressBox()};
+    // Without the graphical cueing module there is no waveform to let go first.
+    const struct {
+        int Width, Height;
+        std::vector<QWidget*> Folded;
+        bool Beside, Scrolls;
+    } cases[] = {
+        {250, preferred, none, false, false},    {250, preferred - 1, artist, false, false},
+        {250, compact, both, false, false},      {250, compact - 20, both, false, true},
+        {250, preferred, none, false, false},    {750, preferred, none, false, false},
+        {750, compact, both, false, false},      {750, compact - 1, both, true, false},
+        {750, compact - 20, both, true, false},  {750, preferred - 1, artist, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
+        fWall->resize(c.Width, wallFor(c.Height));
+        Idle();
+        EXPECT_EQ(cart.FoldedParts(), c.Folded);
+        EXPECT_EQ(cart.ButtonsBeside(), c.Beside);
+        EXPECT_EQ(wall.GridScroll()->verticalScrollBar()->isVisible(), c.Scrolls);
+        EXPECT_EQ(cart.height(), c.Scrolls ? compact : c.Height);
+        EXPECT_EQ(cart.GetPreferredHeight(), preferred);
+        if (c.Beside) {
+            EXPECT_GE(cart.ButtonRow()->geometry().left(), cart.StatusBox()->geometry().right());
+            EXPECT_LT(cart.GetCompactHeight(), compact);
+        }
+        EXPECT_EQ(CartFaults(wall), std::vector<std::string>{});
+    }
+    // A bar switched off while folded stays off when the height comes back.
+    fWall->resize(250, wallFor(compact));
+    Idle();
+    cart.SetProgressBarOptions(cart.GetProgressBarOptions() - TProgressBarOptions{pboEnabled});
+    fWall->resize(250, wallFor(preferred));
+    Idle();
+    EXPECT_TRUE(cart.ProgressBox()->isHidden());
+    EXPECT_EQ(cart.FoldedParts(), none);
+    EXPECT_EQ(cart.GetPreferredHeight(), preferred - cart.ProgressBox()->height() - 2);
+    // The grid scrolls only below the carts' new compact height.
+    EXPECT_EQ(wall.GridScroll()->widget()->minimumHeight(), 2 * cart.GetCompactHeight() + 2);
 }
 
 TEST_F(CartWallTest, StateTextsShowTheStackPositionAndTriggers) {

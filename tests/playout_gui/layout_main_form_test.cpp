@@ -26,11 +26,14 @@
 #include "core/contracts/main_window_class.h"
 #include "core/object/factory.h"
 #include "on_air_fixture.h"
+#include "playlist/items/file_playlist_item.h"
 #include "playout/gui/cart_wall_form.h"
 #include "playout/gui/layout_designer_form.h"
 #include "playout/gui/layout_main_form.h"
 #include "playout/gui/layout_skin_module.h"
 #include "playout/gui/playback_form.h"
+#include "playout/playback_engine.h"
+#include "support/layout_checks.h"
 #include "support/widget_check.h"
 
 namespace korvandi {
@@ -202,9 +205,11 @@ TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBeside
             for (auto b = std::next(a); b != placed.end(); ++b)
                 EXPECT_FALSE(a->second.intersects(b->second)) << a->first << " " << b->first;
         }
-        // The playlists share the left area above the cart wall and keep at least half of it.
+        // The playlists share the left area above the cart wall; the wall
+        // gives way to them but keeps its carts whole, numbers and all.
         EXPECT_LE(std::abs(placed["Playlist0"].height() - placed["Playlist1"].height()), 1);
         EXPECT_GE(placed["Playlist0"].height() + placed["Playlist1"].height(), placed["Cartwall"].height());
+        EXPECT_EQ(test::CartFaults(*qobject_cast<TCartWallForm*>(form->CartWallForm())), std::vector<std::string>{});
         // The playlists keep the width their bars need.
         for (QWidget* window : form->PlaylistForms())
             EXPECT_GE(window->width(), qobject_cast<TPlaybackForm*>(window)->FullControlBarWidth());
@@ -237,6 +242,39 @@ TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBeside
     form->resize(1000, 700);
     RunGuiUntilIdle();
     EXPECT_EQ(Placed(*form), moved);
+    form->hide();
+}
+
+// On a new data folder the designer arranges a wall of three rows of carts
+// over the playlist at the window's own size: the playlist keeps its least
+// rows, the wall shows its first row of carts whole with their numbers and
+// scrolls the others, as the automatic window does.
+TEST_F(LayoutMainFormTest, TheAutomaticLayoutKeepsTheCartNumbersAndThePlaylistRows) {
+    MakeInstance("[General]\nPlaylistCount=1\n[Cartwall]\nPlayerCountX=3\nPlayerCountY=3\n");
+    fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "SaveConfirmation", false);
+    TScriptedPrompts prompts;
+    const std::unique_ptr<TLayoutMainForm> form = ShowForm(true);
+    {
+        IPlaybackControl& control = *form->Engine()->GetPlaybackControl(0);
+        TUpdateBracket bracket(control);
+        for (int i = 0; i < 20; ++i) {
+            TRef<IFilePlaylistItem> item =
+                fInstance->GetFactory()->CreateFilePlaylistItem("/music/" + std::to_string(i) + ".mp3", {});
+            item->SetDuration(60);
+            control.Add(item);
+        }
+    }
+    form->showNormal();
+    form->resize(992, 681);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    auto& wall = *qobject_cast<TCartWallForm*>(form->CartWallForm());
+    auto& playlist = *qobject_cast<TPlaybackForm*>(form->PlaylistForms()[0]);
+    EXPECT_GE(wall.height(), wall.MinimumHeight());
+    EXPECT_LT(wall.height(), wall.CompactHeight());
+    EXPECT_EQ(test::CartFaults(wall), std::vector<std::string>{});
+    EXPECT_GE(test::WholeRows(playlist.View()), kPlaylistRowsLeast);
+    EXPECT_LE(playlist.geometry().bottom(), wall.geometry().top());
+    test::SaveScreenshot(*form, "designer_three_row_wall");
     form->hide();
 }
 

@@ -110,6 +110,11 @@ void TAutoMainForm::Construct() {
             cartWall->setMaximumHeight(QWIDGETSIZE_MAX);
         } else {
             cartWall->setFixedHeight(cartWall->DefaultHeight());
+            // With playlists beside it, the wall follows the left area's height.
+            if (!PlaylistForms().empty()) {
+                fLeftPanel->installEventFilter(this);
+                UpdateCartWallHeight();
+            }
         }
     }
     UpdatePlayerGridHeight();
@@ -185,6 +190,32 @@ void TAutoMainForm::FormResize() {
         fPlaylistPanel->setSizes(QList<int>(heights.begin(), heights.end()));
     }
     UpdatePlayerGridHeight();
+}
+
+void TAutoMainForm::UpdateCartWallHeight() {
+    auto* cartWall = qobject_cast<TCartWallForm*>(fCartWallForm);
+    if (!cartWall || CartWallOwnWindow() || PlaylistForms().empty() || !fLeftPanel) return;
+    const int margins = kWindowMargins.top() + kWindowMargins.bottom();
+    int room = fLeftPanel->height() - margins;
+    // The progress bar counts also while it hides itself: it may show at any time.
+    if (fProgressPanel) room -= fProgressPanel->height() + margins;
+    TCartWallFit fit{room, 0, 0, cartWall->MinimumHeight(), cartWall->CompactHeight(), cartWall->DefaultHeight()};
+    for (QWidget* window : PlaylistForms()) {
+        auto* playlist = qobject_cast<TPlaybackForm*>(window);
+        const int least = window->minimumSizeHint().height();
+        fit.PlaylistRoom += playlist ? playlist->HeightForRows(kPlaylistRowsKept) : least;
+        fit.PlaylistMinimum += playlist ? playlist->HeightForRows(kPlaylistRowsLeast) : least;
+    }
+    const int splitters = kPlaylistSplitterHeight * (static_cast<int>(PlaylistForms().size()) - 1);
+    fit.PlaylistRoom += splitters;
+    fit.PlaylistMinimum += splitters;
+    const int height = FitCartWallHeight(fit);
+    if (cartWall->minimumHeight() != height || cartWall->maximumHeight() != height) cartWall->setFixedHeight(height);
+}
+
+bool TAutoMainForm::eventFilter(QObject* iObject, QEvent* iEvent) {
+    if (iObject == fLeftPanel && iEvent->type() == QEvent::Resize) UpdateCartWallHeight();
+    return TMainForm::eventFilter(iObject, iEvent);
 }
 
 void TAutoMainForm::UpdatePlayerGridHeight() {

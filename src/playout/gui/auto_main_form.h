@@ -33,6 +33,11 @@ public:
     // pixels: each but the last (iHeight / n) - 2, with a 2-pixel splitter
     // after it; the last the rest.
     static std::vector<int> PlaylistHeights(int iHeight, int iCount);
+    // An embedded cart wall above playlists takes its default height while
+    // the playlists keep room for kPlaylistRowsKept rows each; with less
+    // room it gives way down to its compact height, where every cart still
+    // shows its number, title and buttons.
+    void UpdateCartWallHeight();
 
 protected:
     struct TDeferred {};
@@ -49,6 +54,7 @@ protected:
     void PlaceBrowser() override;
     void PlaceScreenObject(QWidget* iWindow) override;
     void FormResize() override;
+    bool eventFilter(QObject* iObject, QEvent* iEvent) override;
 
 private:
     QWidget* fMainPanel = nullptr;

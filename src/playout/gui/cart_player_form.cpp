@@ -47,6 +47,9 @@ TCartPlayerForm::TCartPlayerForm(QWidget* iOwner, const TRef<ICartPlayerControl>
     fStackEditor.reset(new TEditCartStackForm(nullptr, iCart, iInstance));
     fStackEditor->hide();
     FormCreate();
+    // A low wall gives its carts less than they want: they keep their number,
+    // title and buttons whole.
+    SetFolding(true);
 }
 
 TCartPlayerForm::~TCartPlayerForm() = default;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabBar>
 #include <QToolBar>
@@ -104,6 +105,7 @@ TCartWallForm::TCartWallForm(QWidget* iOwner, bool iOwnWindow, const TRef<ICartW
 
     fOptions = ReadCartwallOptions(config, kGuiCategory, kCartwallSection, kDefaultCartwallOptions);
     fSpacing = 1;
+    fCellSpacing = fSpacing;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -128,13 +130,20 @@ TCartWallForm::TCartWallForm(QWidget* iOwner, bool iOwnWindow, const TRef<ICartW
     right->setSpacing(0);
     body->addLayout(right, 1);
 
-    // The grid: equal columns and rows, one cart per cell.
-    fGridPanel = new QWidget(this);
+    // The grid: equal columns and rows, one cart per cell. A wall lower
+    // than its carts' compact height scrolls them rather than squeeze them.
+    fGridScroll = new QScrollArea(this);
+    fGridScroll->setObjectName("sbGrid");
+    fGridScroll->setFrameShape(QFrame::NoFrame);
+    fGridScroll->setWidgetResizable(true);
+    fGridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fGridPanel = new QWidget();
     fGridPanel->setObjectName("pnlGrid");
     fGrid = new QGridLayout(fGridPanel);
     fGrid->setContentsMargins(0, 0, 0, 0);
     fGrid->setSpacing(0);
-    right->addWidget(fGridPanel, 1);
+    fGridScroll->setWidget(fGridPanel);
+    right->addWidget(fGridScroll, 1);
     const int columns = std::max(1, fCartWall->GetPlayerCountX());
     const int rows = std::max(1, fCartWall->GetPlayerCountY());
     for (int c = 0; c < columns; ++c)
@@ -150,7 +159,7 @@ TCartWallForm::TCartWallForm(QWidget* iOwner, bool iOwnWindow, const TRef<ICartW
         // The cell leaves the cart's margins free around it.
         auto* cell = new QWidget(fGridPanel);
         auto* cellLayout = new QVBoxLayout(cell);
-        cellLayout->setContentsMargins(CartMargins(i, columns, rows, fSpacing));
+        cellLayout->setContentsMargins(CartMargins(i, columns, rows, fCellSpacing));
         cellLayout->setSpacing(0);
         cart->setParent(cell);
         cellLayout->addWidget(cart);
@@ -161,6 +170,10 @@ TCartWallForm::TCartWallForm(QWidget* iOwner, bool iOwnWindow, const TRef<ICartW
         cart->show();
         fCarts.push_back(cart);
     }
+    // The grid scrolls below the carts' compact height, which follows their options.
+    for (TCartPlayerForm* cart : fCarts)
+        cart->SetOnLayoutChange([this](TBasePlayerForm&) { UpdateGridMinimum(); });
+    UpdateGridMinimum();
 
     fTabs = new QTabBar(this);
     fTabs->setObjectName("tsFavorites");
@@ -340,13 +353,52 @@ int TCartWallForm::DefaultWidth() {
 }
 
 int TCartWallForm::DefaultHeight() {
+    return HeightForCarts(fCarts.empty() ? 0 : fCarts.front()->GetPreferredHeight());
+}
+
+int TCartWallForm::CompactHeight() {
+    return HeightForCarts(fCarts.empty() ? 0 : fCarts.front()->GetCompactHeight());
+}
+
+void TCartWallForm::resizeEvent(QResizeEvent* iEvent) {
+    TBaseInstanceForm::resizeEvent(iEvent);
+    // The carts' compact height follows their width.
+    UpdateGridMinimum();
+}
+
+void TCartWallForm::UpdateGridMinimum() {
+    if (fCarts.empty()) return;
+    // Between two rows each cell keeps its margin.
+    const int rows = std::max(1, fCartWall->GetPlayerCountY());
+    const QMargins first = CartMargins(0, std::max(1, fCartWall->GetPlayerCountX()), rows, fCellSpacing);
+    const int minimum = fCarts.front()->GetCompactHeight() * rows + (rows - 1) * 2 * first.bottom();
+    if (fGridPanel->minimumHeight() != minimum) fGridPanel->setMinimumHeight(minimum);
+}
+
+int TCartWallForm::MinimumHeight() {
+    const int compact = fCarts.empty() ? 0 : fCarts.front()->GetCompactHeight();
+    int height = std::min(compact, compact * fCartWall->GetPlayerCountY()) + kCartwallTopBarHeight;
+    if (!fTabs->isHidden()) height += fTabs->sizeHint().height();
+    return height;
+}
+
+int TCartWallForm::HeightForCarts(int iCartHeight) {
     const int rows = fCartWall->GetPlayerCountY();
-    int height = fCarts.empty() ? 0 : fCarts.front()->GetPreferredHeight() * rows;
+    int height = iCartHeight * rows;
     height += std::max(0, rows - 1) * fSpacing;
     // The tool bar counts also while the top bar is hidden.
     height += kCartwallTopBarHeight;
     if (!fTabs->isHidden()) height += fTabs->sizeHint().height();
     return height;
+}
+
+int FitCartWallHeight(const TCartWallFit& iFit) {
+    const int compact = std::min(iFit.Compact, iFit.Default);
+    int height = std::clamp(iFit.Room - iFit.PlaylistRoom, compact, iFit.Default);
+    // Below its compact height the wall scrolls its carts; the playlists keep their least room.
+    if (iFit.Room - height < iFit.PlaylistMinimum)
+        height = std::max(iFit.Room - iFit.PlaylistMinimum, std::min(iFit.Minimum, compact));
+    return std::max(0, std::min(iFit.Room, height));
 }
 
 void TCartWallForm::AdjustWidth() {

@@ -30,6 +30,7 @@ class QTabBar;
 class QToolBar;
 class QVBoxLayout;
 class QGridLayout;
+class QScrollArea;
 
 namespace korvandi {
 
@@ -81,6 +82,25 @@ QMargins CartMargins(int iIndex, int iColumns, int iRows, int iSpacing);
 void LoadCartSetFile(ICartWallControl& iCartWall, const std::string& iFileName);
 // Writes the wall's content as a cart set file.
 void SaveCartSetFile(ICartWallControl& iCartWall, const std::string& iFileName);
+// The rows of its view each playlist window keeps beside an embedded cart
+// wall before the wall takes its default height, and the rows it keeps
+// before the wall goes below its compact height (and scrolls its carts).
+inline constexpr int kPlaylistRowsKept = 8;
+inline constexpr int kPlaylistRowsLeast = 3;
+// A wall that shares Room with playlists takes its Default height while the
+// playlists keep PlaylistRoom; with less room it gives way down to its
+// Compact height (every cart whole), and further, down to its Minimum (one
+// row of carts, the others scrolled), only for the playlists to keep
+// PlaylistMinimum. Never more than Room.
+struct TCartWallFit {
+    int Room = 0;
+    int PlaylistRoom = 0;
+    int PlaylistMinimum = 0;
+    int Minimum = 0;
+    int Compact = 0;
+    int Default = 0;
+};
+int FitCartWallHeight(const TCartWallFit& iFit);
 
 class TCartWallForm final : public TBaseInstanceForm {
     Q_OBJECT
@@ -110,6 +130,7 @@ public:
     QTabBar* FavoritesTabs() const { return fTabs; }
     QWidget* FavoritesButtons() const { return fButtons; }
     QGridLayout* Grid() const { return fGrid; }
+    QScrollArea* GridScroll() const { return fGridScroll; }
     QAction* PFLModeAction() const { return fPFLMode; }
 
     virtual void LoadCartSet(const std::string& iFileName);
@@ -122,6 +143,12 @@ public:
     // the tool bar and the tab row.
     int DefaultWidth();
     int DefaultHeight();
+    // The least height at which every cart still shows its number, title
+    // and buttons whole (the carts' compact height per row).
+    int CompactHeight();
+    // The least height that shows one row of carts whole; the grid scrolls
+    // the other rows.
+    int MinimumHeight();
     void AdjustWidth();
     void AdjustHeight();
 
@@ -137,18 +164,24 @@ public:
 
 protected:
     void HandleMessage(const TRef<IBaseMessage>& iMessage) override;
+    void resizeEvent(QResizeEvent* iEvent) override;
 
 private:
     void BuildTopBar();
     void BuildFavorites();
     void AddFavorites(const std::string& iValue);
     void Broadcast(const char* iMessageType);
+    // Rows of carts iCartHeight high with the spacing, the tool bar and the tab row.
+    int HeightForCarts(int iCartHeight);
+    void UpdateGridMinimum();
 
     TRef<ICartWallControl> fCartWall;
     bool fOwnWindow = false;
     bool fCreated = false;
     TCartwallOptions fOptions;
     int fSpacing = 1;
+    // The margin the cells keep on the sides facing another cart.
+    int fCellSpacing = 1;
     std::vector<TCartPlayerForm*> fCarts;
     std::vector<TFavorite> fFavorites;
     int fSelectedFavorite = -1;
@@ -159,6 +192,7 @@ private:
     QAction* fPFLMode = nullptr;
     QWidget* fButtons = nullptr;
     QVBoxLayout* fButtonsLayout = nullptr;
+    QScrollArea* fGridScroll = nullptr;
     QWidget* fGridPanel = nullptr;
     QGridLayout* fGrid = nullptr;
     QTabBar* fTabs = nullptr;

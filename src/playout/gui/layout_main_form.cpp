@@ -224,9 +224,25 @@ std::map<std::string, QRect> TLayoutMainForm::AutomaticArrangement(QSize iArea, 
     const int room = std::max(0, playlistBottom - toolbarHeight);
     if (fCartWallForm && !CartWallOwnWindow()) {
         auto* cartWall = qobject_cast<TCartWallForm*>(fCartWallForm);
-        const int wanted = cartWall ? cartWall->DefaultHeight() : kLayoutDefaultHeight;
-        // The playlists keep at least half of the left area.
-        const int wallHeight = PlaylistForms().empty() ? room : std::min(wanted, room / 2);
+        int wallHeight = room;
+        if (!PlaylistForms().empty()) {
+            // As in the automatic window: the wall takes its default height
+            // while the playlists keep room for their rows, and gives way
+            // down to the height at which its carts still show whole.
+            TCartWallFit fit{room, 0, 0, 0, 0, kLayoutDefaultHeight};
+            if (cartWall) {
+                fit.Minimum = cartWall->MinimumHeight();
+                fit.Compact = cartWall->CompactHeight();
+                fit.Default = cartWall->DefaultHeight();
+            }
+            for (QWidget* window : PlaylistForms()) {
+                auto* playlist = qobject_cast<TPlaybackForm*>(window);
+                const int least = window->minimumSizeHint().height();
+                fit.PlaylistRoom += playlist ? playlist->HeightForRows(kPlaylistRowsKept) : least;
+                fit.PlaylistMinimum += playlist ? playlist->HeightForRows(kPlaylistRowsLeast) : least;
+            }
+            wallHeight = FitCartWallHeight(fit);
+        }
         playlistBottom -= wallHeight;
         rects[kLayoutCartwallSection] = {0, playlistBottom, left, wallHeight};
     }

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -485,6 +486,15 @@ int TPlaybackForm::FullControlBarWidth() {
             ++count;
         }
     return width + std::max(0, count - 1) * kBarMargin + contentsMargins().left() + contentsMargins().right();
+}
+
+int TPlaybackForm::HeightForRows(int iRows) {
+    int height = contentsMargins().top() + contentsMargins().bottom();
+    for (QWidget* part : {fControlBar, fEditBar, fWaveformPane})
+        if (!part->isHidden()) height += part->height();
+    height += 2 * fView->frameWidth();
+    if (!fView->header()->isHidden()) height += fView->header()->sizeHint().height();
+    return height + iRows * fView->UsualRowHeight();
 }
 
 bool TPlaybackForm::IsButtonActive(TControlBarButton iButton) {

@@ -115,6 +115,9 @@ public:
     // The width the control bar needs with every button it can show under
     // its options (in automation, when automation is allowed).
     int FullControlBarWidth();
+    // The height the window needs to show iRows rows of the usual height
+    // (rows of items in the view's default fonts) below its bars.
+    int HeightForRows(int iRows);
     void UpdateStatus();
     void UpdateNextEvent();
     // NEXT: AssistNext in assist mode; in automation AutomationForceNext

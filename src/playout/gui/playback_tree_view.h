@@ -289,6 +289,9 @@ public:
     TPlaybackFont GetDefaultFont(const TRef<IPlaylistItem>& iItem, int iLevel,
                                  TPlaylistFontCategory iCategory, TPlayerState iState);
     int GetNodeFontHeight(TListTreeNode* iNode, TPlaylistFontCategory iCategory);
+    // The height of an item row in the default fonts, without progress bar,
+    // comment or underrun line.
+    int UsualRowHeight();
     int NodeLevel(TListTreeNode* iNode) const;
 
     // The start time a row shows, or kNodeTime... markers.

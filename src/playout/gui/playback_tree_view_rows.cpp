@@ -700,6 +700,12 @@ int TPlaybackTreeView::MeasureRow(TListTreeNode* iNode) {
     return cached.Height;
 }
 
+int TPlaybackTreeView::UsualRowHeight() {
+    const int titleHeight = GetNodeFontHeight(nullptr, plfcTitle);
+    const int artistHeight = GetNodeFontHeight(nullptr, plfcArtist);
+    return fOptions.Contains(plgoExtended) ? titleHeight + artistHeight + 10 : std::max(titleHeight, artistHeight) + 8;
+}
+
 int TPlaybackTreeView::MeasureRowNow(TListTreeNode* iNode) {
     const int titleHeight = GetNodeFontHeight(iNode, plfcTitle);
     if (iNode->Kind != kListNodeKind) return titleHeight + 8;

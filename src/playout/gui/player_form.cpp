@@ -267,8 +267,13 @@ void TBasePlayerForm::Restack() {
     // The bottom panes from top to bottom: waveform, progress bar, button row.
     place(*inner, fWaveformPane, TLayoutAlign::Bottom, QMargins(0, fWaveformMargin, 0, 0));
     place(*inner, fProgressBox, TLayoutAlign::Bottom, QMargins(0, fProgressBarMargin, 0, 0));
-    fButtonRow->resize(fButtonRow->width(), fButtonSize);
-    place(*inner, fButtonRow, TLayoutAlign::Bottom, QMargins(0, kLineMargin, 0, 0));
+    if (fButtonsBeside) {
+        fButtonRow->resize(ButtonRowWidth(), fButtonRow->height());
+        place(*inner, fButtonRow, TLayoutAlign::Right, QMargins(kLineMargin, 0, 0, 0));
+    } else {
+        fButtonRow->resize(fButtonRow->width(), fButtonSize);
+        place(*inner, fButtonRow, TLayoutAlign::Bottom, QMargins(0, kLineMargin, 0, 0));
+    }
     place(*inner, fStatusBox, TLayoutAlign::Client, QMargins(0, kStatusBoxMargin, 0, kStatusBoxMargin));
 }
 
@@ -465,15 +470,105 @@ int TBasePlayerForm::GetPreferredHeight() {
     if (fLayoutInUse) return fLayoutHeight;
     int height = 2 * kMainPanelMargin;
     height += fTitle->height() + kLineMargin + fArtist->height() + kLineMargin;
-    if (!fProgressBox->isHidden()) height += fProgressBox->height() + fProgressBarMargin;
-    if (!fWaveformPane->isHidden()) height += fWaveformPane->height() + fWaveformMargin;
+    if (PartShown(fProgressBox)) height += fProgressBox->height() + fProgressBarMargin;
+    if (PartShown(fWaveformPane)) height += fWaveformPane->height() + fWaveformMargin;
     if (!fButtonRow->isHidden()) height += fButtonSize + kLineMargin;
-    height += 2 * kStatusBoxMargin;
+    return height + StatusPartHeight();
+}
+
+int TBasePlayerForm::StatusPartHeight() const {
     int font = 0;
     for (TPlayerFontCategory category : {pfcName, pfcState, pfcTime})
         for (const TFontDesc& desc : fFonts[category])
             font = std::max(font, FontPixelHeight(desc));
-    return height + font + 2;
+    return 2 * kStatusBoxMargin + font + 2;
+}
+
+int TBasePlayerForm::ButtonRowWidth() const {
+    int count = 0;
+    for (const QAbstractButton* button : fButtonWidgets)
+        if (button) ++count;
+    return count * fButtonSize;
+}
+
+bool TBasePlayerForm::ButtonsFitBeside() const {
+    if (fButtonRow->isHidden()) return false;
+    // The status box beside them keeps room for a two-digit name and a time.
+    const QFontMetrics name(ToQFont(fFonts[pfcName][psEmpty]));
+    const QFontMetrics time(ToQFont(fFonts[pfcTime][psEmpty]));
+    const int status = 2 + name.horizontalAdvance(QStringLiteral("88")) + 16 +
+                       time.horizontalAdvance(QStringLiteral("-88:88")) + 4;
+    int inner = width() - 2 - 2 * kMainPanelMargin;
+    if (!fVolumeSlider->isHidden()) inner -= kVolumeSliderWidth + 2;
+    return inner - kLineMargin - ButtonRowWidth() >= status;
+}
+
+int TBasePlayerForm::BesideSaving() const {
+    // The row leaves the bottom; the line beside it is as high as the taller of the two.
+    return fButtonSize + kLineMargin - std::max(0, fButtonSize - StatusPartHeight());
+}
+
+int TBasePlayerForm::GetCompactHeight() {
+    int height = GetPreferredHeight();
+    if (!fFolding || fLayoutInUse) return height;
+    if (PartShown(fWaveformPane)) height -= fWaveformPane->height() + fWaveformMargin;
+    height -= fArtist->height() + kLineMargin;
+    if (PartShown(fProgressBox)) height -= fProgressBox->height() + fProgressBarMargin;
+    if (ButtonsFitBeside()) height -= BesideSaving();
+    return height;
+}
+
+bool TBasePlayerForm::PartShown(const QWidget* iPart) const {
+    return !iPart->isHidden() || std::find(fFolded.begin(), fFolded.end(), iPart) != fFolded.end();
+}
+
+void TBasePlayerForm::SetFolding(bool iFolding) {
+    fFolding = iFolding;
+    if (fFolding) FitParts();
+    else Unfold();
+}
+
+void TBasePlayerForm::Unfold() {
+    if (fFolded.empty() && !fButtonsBeside) return;
+    for (QWidget* part : fFolded)
+        part->show();
+    fFolded.clear();
+    fButtonsBeside = false;
+    Restack();
+}
+
+void TBasePlayerForm::FitParts() {
+    if (!fFolding || fLayoutInUse || !fCreated) return;
+    // What the window lets go, in this order, until the rest fits its height.
+    const struct {
+        QWidget* Part;
+        int Size;
+    } parts[] = {{fWaveformPane, fWaveformPane->height() + fWaveformMargin},
+                 {fArtist, fArtist->height() + kLineMargin},
+                 {fProgressBox, fProgressBox->height() + fProgressBarMargin}};
+    std::vector<QWidget*> folded;
+    int needed = GetPreferredHeight();
+    for (const auto& part : parts) {
+        if (needed <= height()) break;
+        if (!PartShown(part.Part)) continue;
+        folded.push_back(part.Part);
+        needed -= part.Size;
+    }
+    // Last, where the window is wide enough: the buttons beside the status box.
+    const bool beside = needed > height() && ButtonsFitBeside();
+    if (folded == fFolded && beside == fButtonsBeside) return;
+    for (QWidget* part : fFolded)
+        part->show();
+    fFolded = std::move(folded);
+    for (QWidget* part : fFolded)
+        part->hide();
+    fButtonsBeside = beside;
+    Restack();
+}
+
+void TBasePlayerForm::resizeEvent(QResizeEvent* iEvent) {
+    TBaseInstanceForm::resizeEvent(iEvent);
+    FitParts();
 }
 
 QSize TBasePlayerForm::sizeHint() const {
@@ -493,6 +588,7 @@ void TBasePlayerForm::SetPlayerOptions(TPlayerOptions iOptions) {
 
 void TBasePlayerForm::SetProgressBarOptions(TProgressBarOptions iOptions) {
     if (iOptions == fProgressBarOptions) return;
+    Unfold();
     fProgressBarOptions = iOptions;
     if (!fLayoutInUse && fProgressBox->isHidden() == iOptions.Contains(pboEnabled)) {
         fProgressBox->setVisible(iOptions.Contains(pboEnabled));
@@ -500,18 +596,21 @@ void TBasePlayerForm::SetProgressBarOptions(TProgressBarOptions iOptions) {
     }
     UpdateDisplay();
     fProgressBox->update();
+    FitParts();
     RaiseLayoutChange();
 }
 
 void TBasePlayerForm::SetWaveformOptions(TWaveformOptions iOptions) {
     // Only with a waveform display, which needs the graphical cueing module.
     if (!fWaveform || iOptions == fWaveformOptions) return;
+    Unfold();
     const bool wasVisible = fWaveformOptions.Contains(woVisible);
     fWaveformOptions = iOptions;
     fWaveform->SetOptions(iOptions);
     fWaveformPane->setVisible(iOptions.Contains(woVisible));
     if (wasVisible != iOptions.Contains(woVisible)) Restack();
     UpdateDisplay();
+    FitParts();
     RaiseLayoutChange();
 }
 

@@ -138,6 +138,14 @@ public:
     // The height the window wants: the XML layout's, or the sum of its
     // visible parts with their margins and the largest status font.
     int GetPreferredHeight();
+    // The least height of a window that folds (SetFolding) at its present
+    // width: the preferred height without the parts it lets go (and the
+    // button row, when it fits beside); the preferred height otherwise.
+    int GetCompactHeight();
+    // The parts let go to fit the window's height, in the order they went,
+    // and whether the buttons stand beside the status box instead of below.
+    const std::vector<QWidget*>& FoldedParts() const { return fFolded; }
+    bool ButtonsBeside() const { return fButtonsBeside; }
     QSize sizeHint() const override;
     // Raised when something changed the preferred height.
     void SetOnLayoutChange(TLayoutChangeEvent iEvent) { fOnLayoutChange = std::move(iEvent); }
@@ -249,6 +257,11 @@ protected:
     // stay), and the button row's, progress bar's and waveform pane's heights.
     void SetDefaultFont(TPlayerFontCategory iCategory, const std::string& iName, int iSize);
     void SetDefaultHeights(int iButtonSize, int iProgressBarHeight, int iWaveformHeight);
+    // A window that may get less height than it wants (a cart in a low wall)
+    // lets parts go rather than squeeze its name, title and buttons: the
+    // waveform first, then the artist line, then the progress bar; last,
+    // where it is wide enough, its buttons move beside the status box.
+    void SetFolding(bool iFolding);
 
     bool eventFilter(QObject* iObject, QEvent* iEvent) override;
     void mousePressEvent(QMouseEvent* iEvent) override;
@@ -258,6 +271,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* iEvent) override;
     void dropEvent(QDropEvent* iEvent) override;
     void showEvent(QShowEvent* iEvent) override;
+    void resizeEvent(QResizeEvent* iEvent) override;
 
     // Presets a subclass sets before FormCreate.
     std::string fSection;
@@ -282,6 +296,19 @@ private:
     void BuildButtons();
     void BuildXMLLayout();
     void Restack();
+    // Folds as many parts as the height asks for; Unfold shows them all again.
+    void FitParts();
+    void Unfold();
+    // Shown, or only folded away for the height.
+    bool PartShown(const QWidget* iPart) const;
+    // The status box's share of the preferred height: its margins and the largest status font.
+    int StatusPartHeight() const;
+    // All buttons square, side by side.
+    int ButtonRowWidth() const;
+    // Whether the window is wide enough for its buttons beside the status
+    // box, and the height that saves.
+    bool ButtonsFitBeside() const;
+    int BesideSaving() const;
     void SetBackgroundColor(TColor iColor);
     void ApplyFonts(TPlayerState iState);
     void PaintStatus(QPainter& iPainter, const QRect& iRect);
@@ -359,6 +386,9 @@ private:
     TPlayerDragPanel* fDragPanel = nullptr;
     int fButtonSize = kDefaultButtonSize;
     int fProgressBarMargin = 2;
+    bool fFolding = false;
+    std::vector<QWidget*> fFolded;
+    bool fButtonsBeside = false;
     int fWaveformMargin = 2;
     bool fSettingVolume = false;
 
