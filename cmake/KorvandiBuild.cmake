@@ -42,16 +42,16 @@ set(KORVANDI_PCH_HEADERS
     <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view>
     <thread> <unordered_map> <utility> <vector>)
 # The Qt headers most windows and dialogs include; parsing them is half the cost
-# of a GUI file. Every target that links Qt Widgets, directly or through one of
-# our libraries, precompiles them as well.
+# of a GUI file. The precompiled header of every target that links Qt Widgets,
+# directly or through one of our libraries, holds them as well.
 set(KORVANDI_QT_PCH_HEADERS
     <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFormLayout> <QGroupBox>
     <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QPainter>
     <QPushButton> <QSpinBox> <QTabWidget> <QTimer> <QToolBar> <QTreeWidget> <QVBoxLayout>
     <QWidget>)
-# Targets linking Qt Test precompile it too (the GUI tests).
+# And Qt Test's, for the targets linking it (the GUI tests).
 set(KORVANDI_QT_TEST_PCH_HEADERS <QTest>)
-# Targets that link fmt directly use its printf-style formatting nearly everywhere.
+# Libraries that link fmt directly use its printf-style formatting nearly everywhere.
 set(KORVANDI_FMT_PCH_HEADERS <fmt/printf.h>)
 
 # Unity builds: the files of a test binary (and of the benchmarks) are compiled
@@ -120,9 +120,10 @@ endfunction()
 # Precompiled headers are shared: every target whose header set and compile
 # flags match reuses the header of one owner, a small object library made for
 # that set (korvandi_pch_std, korvandi_pch_std_qt_qttest_gtest, ...). A
-# precompiled header is a memory image of the compiler, about 100 MB for the
+# precompiled header is a memory image of the compiler, about 80 MB for the
 # standard headers and 270 MB with Qt, Qt Test and GoogleTest; one per target
-# was most of a build folder.
+# was most of a build folder. A header that a target cannot use shows as a
+# -Winvalid-pch warning in its compile, which then parses the headers itself.
 #
 # GCC uses a precompiled header only when every macro defined where it was
 # built is defined the same way where it is used, and no macro its headers
