@@ -62,6 +62,12 @@ pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
 # Plug-in editors: suil embeds an LV2 plug-in's X11 editor in our windows.
 pkg_check_modules(SUIL REQUIRED IMPORTED_TARGET suil-0)
 
+# Qt Test defines the build and source folders of each target that links it, for
+# QTEST_MAIN and QFINDTESTDATA, which the GoogleTest binaries do not use. Its
+# headers test those macros, so with them every GUI test binary would need a
+# precompiled header of its own.
+set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
+
 # PCRE2 is used through its 8-bit API only.
 set_property(TARGET PkgConfig::PCRE2 APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS PCRE2_CODE_UNIT_WIDTH=8)
 

@@ -1,5 +1,5 @@
-# Compiler set-up shared by every target: warnings, sanitizers, ccache and
-# the precompiled standard-library header.
+# Compiler set-up shared by every target: warnings, sanitizers, ccache, static
+# libraries and the shared precompiled headers.
 
 find_program(KORVANDI_CCACHE ccache)
 if(KORVANDI_CCACHE)
@@ -14,6 +14,10 @@ if(KORVANDI_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Every file compiles with -pthread, as several packages' pkg-config flags ask
+# for: it defines _REENTRANT, which the C library's headers test, and a
+# precompiled header serves only files that agree with it on that macro.
+add_compile_options(-pthread)
 # Debug information is kept compressed in objects and binaries: it is most of a
 # Debug build folder's size, and gdb reads it as it is.
 set(CMAKE_CXX_FLAGS_DEBUG "-Og -g -gz")
@@ -32,22 +36,22 @@ if(KORVANDI_SANITIZE)
     endif()
 endif()
 
-# The standard library headers nearly every file pulls in, compiled once per target.
+# The standard library headers nearly every file pulls in.
 set(KORVANDI_PCH_HEADERS
     <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <functional>
     <map> <memory> <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view>
     <thread> <unordered_map> <utility> <vector>)
 # The Qt headers most windows and dialogs include; parsing them is half the cost
-# of a GUI file. Every target that links Qt Widgets, directly or through one of
-# our libraries, precompiles them as well.
+# of a GUI file. The precompiled header of every target that links Qt Widgets,
+# directly or through one of our libraries, holds them as well.
 set(KORVANDI_QT_PCH_HEADERS
     <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFormLayout> <QGroupBox>
     <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit> <QListWidget> <QMenu> <QPainter>
     <QPushButton> <QSpinBox> <QTabWidget> <QTimer> <QToolBar> <QTreeWidget> <QVBoxLayout>
     <QWidget>)
-# Targets linking Qt Test precompile it too (the GUI tests).
+# And Qt Test's, for the targets linking it (the GUI tests).
 set(KORVANDI_QT_TEST_PCH_HEADERS <QTest>)
-# Targets that link fmt directly use its printf-style formatting nearly everywhere.
+# Libraries that link fmt directly use its printf-style formatting nearly everywhere.
 set(KORVANDI_FMT_PCH_HEADERS <fmt/printf.h>)
 
 # Unity builds: the files of a test binary (and of the benchmarks) are compiled
@@ -55,6 +59,13 @@ set(KORVANDI_FMT_PCH_HEADERS <fmt/printf.h>)
 # once per batch instead of once per file.
 option(KORVANDI_UNITY_BUILD "Compile test and benchmark binaries in batches of files" ON)
 set(KORVANDI_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
+
+# Static libraries are thin archives: they name their objects instead of holding
+# a second copy of them (the objects' debug information makes that a large copy).
+foreach(_lang C CXX)
+    set(CMAKE_${_lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${_lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
 
 # lld links the large Debug binaries in a fraction of the time of GNU ld.
 find_program(KORVANDI_LLD ld.lld)
@@ -106,26 +117,130 @@ function(_korvandi_links target library out)
     set(${out} ${_found} PARENT_SCOPE)
 endfunction()
 
-# Sets the precompiled header of <target> once its folder has named every
-# library it links: the standard headers, plus <extra...>, plus Qt's when the
-# target links Qt Widgets, Qt Test's when it links Qt Test and fmt's when it
-# links fmt itself.
+# Precompiled headers are shared: every target whose header set and compile
+# flags match reuses the header of one owner, a small object library made for
+# that set (korvandi_pch_std, korvandi_pch_std_qt_qttest_gtest, ...). A
+# precompiled header is a memory image of the compiler, about 80 MB for the
+# standard headers and 270 MB with Qt, Qt Test and GoogleTest; one per target
+# was most of a build folder. A header that a target cannot use shows as a
+# -Winvalid-pch warning in its compile, which then parses the headers itself.
+#
+# GCC uses a precompiled header only when every macro defined where it was
+# built is defined the same way where it is used, and no macro its headers
+# mention is defined only where it is used (-Winvalid-pch says which). So the
+# owners link no more than the libraries that put their headers in the set,
+# compile options that define macros are the same for every target (-pthread
+# above, Qt Test's folder macros in Dependencies.cmake), and the macros a
+# target adds for itself must not appear in those headers. Position-independent
+# code is part of the set: the targets linking Qt build with -fPIC, the others
+# without.
+
+# _korvandi_set_pch(<target> [<header>...] [LIBS <library>...]): registers
+# <target> for a precompiled header of the standard headers plus <header...>,
+# which come from the libraries in LIBS. The header is chosen at the end of the
+# configure step, once every folder has named what each target links: Qt's
+# headers join when the target links Qt Widgets, Qt Test's when it links Qt
+# Test and fmt's when it is a library linking fmt itself (few test files use
+# fmt). Extra headers without LIBS give the target a header of its own.
 function(_korvandi_set_pch target)
-    set(_headers ${KORVANDI_PCH_HEADERS} ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY KORVANDI_PCH_TARGETS ${target})
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    set_property(GLOBAL PROPERTY KORVANDI_PCH_HEADERS_${target} ${ARG_UNPARSED_ARGUMENTS})
+    set_property(GLOBAL PROPERTY KORVANDI_PCH_LIBS_${target} ${ARG_LIBS})
+endfunction()
+
+# _korvandi_reuse_pch(<target> <library>): <target> uses the precompiled header
+# <library> uses.
+function(_korvandi_reuse_pch target library)
+    set_property(GLOBAL APPEND PROPERTY KORVANDI_PCH_TARGETS ${target})
+    set_property(GLOBAL PROPERTY KORVANDI_PCH_FROM_${target} ${library})
+endfunction()
+
+# Gives every registered target its shared precompiled header; runs once the
+# top-level CMakeLists.txt has been read.
+function(_korvandi_assign_pchs)
+    get_property(_targets GLOBAL PROPERTY KORVANDI_PCH_TARGETS)
+    set(_pch_source ${PROJECT_BINARY_DIR}/korvandi_pch.cpp)
+    file(CONFIGURE OUTPUT ${_pch_source}
+        CONTENT "// The source of the targets that own the shared precompiled headers.\n")
+    set(_reusing)
+    foreach(_target IN LISTS _targets)
+        get_property(_from GLOBAL PROPERTY KORVANDI_PCH_FROM_${_target})
+        if(_from)
+            list(APPEND _reusing ${_target})
+            continue()
+        endif()
+        get_property(_extra GLOBAL PROPERTY KORVANDI_PCH_HEADERS_${_target})
+        get_property(_extra_libs GLOBAL PROPERTY KORVANDI_PCH_LIBS_${_target})
+        if(_extra AND NOT _extra_libs)
+            _korvandi_pch_headers(${_target} _headers _libs _key)
+            target_precompile_headers(${_target} PRIVATE ${_headers} ${_extra})
+            set_property(GLOBAL PROPERTY KORVANDI_PCH_OWNER_${_target} ${_target})
+            continue()
+        endif()
+        _korvandi_pch_headers(${_target} _headers _libs _key)
+        foreach(_header IN LISTS _extra)
+            string(REGEX REPLACE "^<(.*)>$" "\\1" _name "${_header}")
+            get_filename_component(_name "${_name}" NAME_WE)
+            string(MAKE_C_IDENTIFIER "${_name}" _name)
+            string(APPEND _key "_${_name}")
+        endforeach()
+        set(_owner korvandi_pch_${_key})
+        if(NOT TARGET ${_owner})
+            add_library(${_owner} OBJECT EXCLUDE_FROM_ALL ${_pch_source})
+            target_link_libraries(${_owner} PRIVATE ${_libs} ${_extra_libs})
+            target_precompile_headers(${_owner} PRIVATE ${_headers} ${_extra})
+        endif()
+        target_precompile_headers(${_target} REUSE_FROM ${_owner})
+        set_property(GLOBAL PROPERTY KORVANDI_PCH_OWNER_${_target} ${_owner})
+    endforeach()
+    foreach(_target IN LISTS _reusing)
+        get_property(_from GLOBAL PROPERTY KORVANDI_PCH_FROM_${_target})
+        get_property(_owner GLOBAL PROPERTY KORVANDI_PCH_OWNER_${_from})
+        if(NOT _owner)
+            message(FATAL_ERROR "${_target} reuses the precompiled header of ${_from}, which has none")
+        endif()
+        target_precompile_headers(${_target} REUSE_FROM ${_owner})
+    endforeach()
+endfunction()
+
+# The header set of <target> without extra headers, the libraries whose usage
+# requirements compile it, and a name for the set.
+function(_korvandi_pch_headers target out_headers out_libs out_key)
+    set(_headers ${KORVANDI_PCH_HEADERS})
+    set(_libs)
+    set(_key std)
     _korvandi_links(${target} Qt6::Widgets _widgets)
     if(_widgets)
         list(APPEND _headers ${KORVANDI_QT_PCH_HEADERS})
+        list(APPEND _libs Qt6::Widgets)
+        string(APPEND _key _qt)
     endif()
     _korvandi_links(${target} Qt6::Test _qttest)
     if(_qttest)
         list(APPEND _headers ${KORVANDI_QT_TEST_PCH_HEADERS})
+        list(APPEND _libs Qt6::Test)
+        string(APPEND _key _qttest)
+        # Qt Test's header adds its network helpers when Qt Network is linked.
+        _korvandi_links(${target} Qt6::Network _network)
+        if(_network)
+            list(APPEND _libs Qt6::Network)
+            string(APPEND _key _network)
+        endif()
     endif()
+    get_target_property(_type ${target} TYPE)
     get_target_property(_direct ${target} LINK_LIBRARIES)
-    if(_direct AND "fmt::fmt" IN_LIST _direct)
+    if(_type STREQUAL "STATIC_LIBRARY" AND _direct AND "fmt::fmt" IN_LIST _direct)
         list(APPEND _headers ${KORVANDI_FMT_PCH_HEADERS})
+        list(APPEND _libs fmt::fmt)
+        string(APPEND _key _fmt)
     endif()
-    target_precompile_headers(${target} PRIVATE ${_headers})
+    set(${out_headers} ${_headers} PARENT_SCOPE)
+    set(${out_libs} ${_libs} PARENT_SCOPE)
+    set(${out_key} ${_key} PARENT_SCOPE)
 endfunction()
+
+cmake_language(DEFER CALL _korvandi_assign_pchs)
 
 # The layer check: every file under src/ may include headers of its own library
 # and of the libraries it links, directly or through others (scripts/check-layers.py
@@ -160,10 +275,9 @@ function(korvandi_library name)
     add_library(${name} STATIC ${_sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     if(ARG_PCH_FROM)
-        target_precompile_headers(${name} REUSE_FROM ${ARG_PCH_FROM})
+        _korvandi_reuse_pch(${name} ${ARG_PCH_FROM})
     else()
-        # Deferred arguments are expanded when the call runs: spell them out now.
-        cmake_language(EVAL CODE "cmake_language(DEFER CALL _korvandi_set_pch ${name})")
+        _korvandi_set_pch(${name})
     endif()
     add_dependencies(${name} korvandi_layer_check)
 endfunction()
@@ -184,7 +298,7 @@ function(korvandi_test name)
         target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
     endif()
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL _korvandi_set_pch ${name} <gtest/gtest.h>)")
+    _korvandi_set_pch(${name} <gtest/gtest.h> LIBS GTest::gtest)
     if(KORVANDI_UNITY_BUILD)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON
             UNITY_BUILD_BATCH_SIZE ${KORVANDI_UNITY_BATCH_SIZE})
