@@ -16,8 +16,8 @@
 #include "core/base/translate.h"
 #include "core/instance/audio_device_config.h"
 #include "core/object/factory.h"
-#include "dbadmin/gui/db_prelisten_bar.h"
 #include "dbadmin/gui/db_item_tree_view.h"
+#include "dbadmin/gui/db_prelisten_bar.h"
 #include "dbadmin/gui/db_text_playlist_tree_view.h"
 #include "dbadmin/gui/guarded_call.h"
 #include "gui/drag_data.h"
@@ -90,11 +90,9 @@ TDBPrelistenBar::TDBPrelistenBar(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iIns
     fBar->setObjectName("pnlPFL");
     auto* row = new QHBoxLayout(fBar);
     row->setContentsMargins(2, 2, 2, 2);
-    fStart =
-        BarButton(fBar, "btnPFLStart", "nuvola__16x16__actions__player_play", "Listen to selected item");
+    fStart = BarButton(fBar, "btnPFLStart", "nuvola__16x16__actions__player_play", "Listen to selected item");
     fStop = BarButton(fBar, "btnPFLStop", "nuvola__16x16__actions__player_stop", "Stop playback");
-    fEnd =
-        BarButton(fBar, "btnPFLEnd", "nuvola__16x16__actions__player_end", "Jump to the end of the item");
+    fEnd = BarButton(fBar, "btnPFLEnd", "nuvola__16x16__actions__player_end", "Jump to the end of the item");
     fStart->setCheckable(true);
     fStop->setCheckable(true);
     fTrack = new QSlider(Qt::Horizontal, fBar);
@@ -106,7 +104,7 @@ TDBPrelistenBar::TDBPrelistenBar(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iIns
     fPlays =
         BarButton(fBar, "btnDoubleClickPlays", "nuvola__16x16__apps__arts", "Double click plays the item");
     fEdits = BarButton(fBar, "btnDoubleClickEdits", "nuvola__16x16__actions__pencil",
-                          "Double click edits the item");
+                       "Double click edits the item");
     fPlays->setCheckable(true);
     fEdits->setCheckable(true);
     auto* modes = new QButtonGroup(fBar);
@@ -231,7 +229,7 @@ void TDBPrelistenBar::Update() {
         fStop->setEnabled(true);
         const TRef<IPlaylistItem> item = fSource->GetItem();
         fBar->setToolTip(item ? Text(fmt::sprintf("%s - %s", item->GetArtistsString(), item->GetTitle()))
-                                 : QString());
+                              : QString());
         SetPolling(cueable);
     }
     fUpdating = false;
@@ -240,8 +238,8 @@ void TDBPrelistenBar::Update() {
 void TDBPrelistenBar::SetPolling(bool iOn) {
     if (iOn == (fTimer != nullptr)) return;
     if (iOn)
-        fTimer = MainThreadLoop().CreateWindow(
-            [this] { GuardBackgroundGuiCall([this] { TimerTick(); }); }, kPFLBarInterval);
+        fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
+                                               kPFLBarInterval);
     else
         fTimer.reset();
 }
@@ -254,7 +252,7 @@ void TDBPrelistenBar::TimerTick() {
     fUpdating = true;
     fTrack->setValue(PFLBarPosition(position, duration));
     fTime->setText(Text(FormatTimeValue(kTimePattern, true, position) + " / " +
-                           FormatTimeValue(kTimePattern, true, duration - position)));
+                        FormatTimeValue(kTimePattern, true, duration - position)));
     fUpdating = false;
 }
 
