@@ -248,7 +248,7 @@ TEST(WindowErrors, TheDatabaseProgramShowsAndLogsAPlaylistItCannotImport) {
     RunProgramWithScript<TBaseDBMainForm>({"korvandi", "-rootfolder", station.Root(), "-mode", "db"},
                                           [&](TBaseDBMainForm& iForm) {
                                               QAction* single = nullptr;
-                                              for (QAction* action : iForm.ImportMenu()->actions())
+                                              for (QAction* action : iForm.Playlist().ImportMenu()->actions())
                                                   if (action->objectName() == "actImportPlaylist")
                                                       single = action;
                                               if (!single) {

@@ -108,7 +108,7 @@ protected:
         RunGuiUntilIdle();
         return *fForm;
     }
-    TDBItemTreeView& List() { return fForm->ItemList(); }
+    TDBItemTreeView& List() { return fForm->Library().ItemList(); }
     Texts ListedTitles() {
         Texts titles;
         for (int row = 0; row < List().Model().rowCount(); ++row)
@@ -126,7 +126,7 @@ protected:
     }
     // Focuses the browser node reached by the captions below the database node.
     void FocusNode(const Texts& iCaptions) {
-        TDBLibraryBrowser& browser = *fForm->Browser();
+        TDBLibraryBrowser& browser = *fForm->Library().Browser();
         TDBBrowserModel& model = *browser.Model();
         QModelIndex index = model.index(0, 0);
         for (const std::string& caption : iCaptions) {
@@ -163,14 +163,14 @@ protected:
 TEST_F(DBLibraryTabTest, TheToolbarAndMenusCarryTheLibraryCommandsByTheUsersRights) {
     TBaseDBMainForm& form = Open();
     Texts toolbar;
-    for (QAction* action : form.LibraryToolbar()->actions())
+    for (QAction* action : form.Library().LibraryToolbar()->actions())
         toolbar.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     EXPECT_EQ(toolbar, (Texts{"New Folder", "Delete Folder", "-", "New Item", "Delete Item", "-", "Synchronize",
                               "Export"}));
     // The local back end imports no files: the item classes only, in factory order.
     const TFactoryClassList classes = fInstance->GetFactory()->GetClasses(IDBAddablePlaylistItem::IID);
     ASSERT_FALSE(classes.empty());
-    const QList<QAction*> newItems = form.NewItemMenu()->actions();
+    const QList<QAction*> newItems = form.Library().NewItemMenu()->actions();
     ASSERT_EQ(newItems.size(), static_cast<qsizetype>(classes.size()));
     EXPECT_EQ(newItems.front()->text().toStdString(), classes.front()->GetClassDescription());
     Texts database;
@@ -197,26 +197,26 @@ TEST_F(DBLibraryTabTest, DeleteFolderAsksFirst) {
     FocusNode({"Folders", "Pop"});
     TScriptedPrompts prompts;
     prompts.MessageAnswers = {1, 0};
-    form.DeleteFolder();
+    form.Library().DeleteFolder();
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_EQ(prompts.Messages[0].Text, "Do you really want to delete this folder?");
     EXPECT_EQ(prompts.Messages[0].Buttons, (Texts{"Yes", "No"}));
     EXPECT_EQ(prompts.Messages[0].DefaultIndex, 1);
     EXPECT_EQ(Query("SELECT name FROM folders ORDER BY idx"), (Texts{"Rock", "Pop"}));
-    form.DeleteFolder();
+    form.Library().DeleteFolder();
     EXPECT_EQ(Query("SELECT name FROM folders ORDER BY idx"), (Texts{"Rock"}));
 }
 
 TEST_F(DBLibraryTabTest, ASearchForFiftyPercentMatchesAnyTextAfterFifty) {
     TBaseDBMainForm& form = Open();
     FocusNode({"Folders", "Rock"});
-    form.Search("50%");
+    form.Library().Search("50%");
     RunGuiUntilIdle();
     EXPECT_EQ(ListedTitles(), (Texts{"50 Cent Hits", "50% Off"}));
     // The browser lost its node.
-    EXPECT_EQ(form.GetBrowserNodeKind(), ntRoot);
-    EXPECT_FALSE(form.Browser()->Tree()->currentIndex().isValid());
-    form.Search("5_I");
+    EXPECT_EQ(form.Library().GetBrowserNodeKind(), ntRoot);
+    EXPECT_FALSE(form.Library().Browser()->Tree()->currentIndex().isValid());
+    form.Library().Search("5_I");
     RunGuiUntilIdle();
     EXPECT_EQ(ListedTitles(), (Texts{"5 Items"}));
 }
@@ -249,13 +249,13 @@ TEST_F(DBLibraryTabTest, DeletedItemsAskForEachLocalFileUntilYesToAllOrNoToAll) 
                 "(3, '5 Items', 'Artist', 'Jingle', 12, 'Dummy'), (4, '5 Streams', 'Radio', 'Music', 0, 'Dummy');"
                 "INSERT INTO item_filenames (item, storage, filename) VALUES (1, NULL, '" + files[0] + "'), (2, NULL, '" +
                 files[1] + "'), (4, NULL, 'http://example.com/stream.mp3'), (3, NULL, '" + files[2] + "');");
-        form.Search("5");
+        form.Library().Search("5");
         RunGuiUntilIdle();
         SelectRows({1, 2, 3, 4});
         TScriptedPrompts prompts;
         prompts.MessageAnswers = {0};
         prompts.MessageAnswers.insert(prompts.MessageAnswers.end(), c.Answers.begin(), c.Answers.end());
-        form.DeleteSelectedItems();
+        form.Library().DeleteSelectedItems();
         ASSERT_EQ(prompts.Messages.size(), static_cast<size_t>(1 + c.Questions));
         // Not in a folder: the plain question.
         EXPECT_EQ(prompts.Messages[0].Text, "Delete selected items from database? This cannot be undone.");
@@ -280,12 +280,12 @@ TEST_F(DBLibraryTabTest, AFileThatCannotBeDeletedIsReportedAndTheOthersGoOn) {
     TBaseDBMainForm& form = Open(std::string(kLibraryTabLibrary) +
                                  "INSERT INTO item_filenames (item, storage, filename) VALUES (1, NULL, '" + gone +
                                  "'), (2, NULL, '" + kept + "');");
-    form.Search("50");
+    form.Library().Search("50");
     RunGuiUntilIdle();
     SelectRows({1, 2});
     TScriptedPrompts prompts;
     prompts.MessageAnswers = {0, 1, 0};
-    form.DeleteSelectedItems();
+    form.Library().DeleteSelectedItems();
     ASSERT_EQ(prompts.Messages.size(), 3u);
     EXPECT_EQ(prompts.Messages[2].Text.rfind("Error deleting \"" + gone + "\": ", 0), 0u) << prompts.Messages[2].Text;
     EXPECT_EQ(prompts.Messages[2].Type, TPromptType::Error);
@@ -300,7 +300,7 @@ TEST_F(DBLibraryTabTest, InAFolderItemsAreRemovedFromItOnlyOrDeletedAndOtherView
     TScriptedPrompts prompts;
     // Cancel changes nothing.
     prompts.MessageAnswers = {2};
-    form.DeleteSelectedItems();
+    form.Library().DeleteSelectedItems();
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_EQ(prompts.Messages[0].Text,
               "Do you want to delete the selected items from the database or remove them from this folder only?");
@@ -311,7 +311,7 @@ TEST_F(DBLibraryTabTest, InAFolderItemsAreRemovedFromItOnlyOrDeletedAndOtherView
     EXPECT_EQ(List().Model().rowCount(), 2);
     // "Remove from folder": out of Rock, still in Pop and in the database.
     prompts.MessageAnswers = {1};
-    form.DeleteSelectedItems();
+    form.Library().DeleteSelectedItems();
     EXPECT_EQ(List().Model().rowCount(), 0);
     EXPECT_EQ(Query("SELECT item || '/' || folder FROM item_folders ORDER BY item, folder"), Texts{"1/2"});
     EXPECT_EQ(Query("SELECT COUNT(*) FROM items"), Texts{"3"});
@@ -321,32 +321,32 @@ TEST_F(DBLibraryTabTest, InAFolderItemsAreRemovedFromItOnlyOrDeletedAndOtherView
     ASSERT_EQ(List().Model().rowCount(), 1);
     SelectRows({1});
     prompts.MessageAnswers = {1};
-    form.DeleteSelectedItems();
+    form.Library().DeleteSelectedItems();
     ASSERT_EQ(prompts.Messages.size(), 3u);
     EXPECT_EQ(prompts.Messages[2].Buttons, (Texts{"Yes", "No"}));
     EXPECT_EQ(Query("SELECT COUNT(*) FROM items"), Texts{"3"});
     // Nothing selected: nothing asked.
     List().selectionModel()->clearSelection();
-    form.DeleteSelectedItems();
+    form.Library().DeleteSelectedItems();
     EXPECT_EQ(prompts.Messages.size(), 3u);
 }
 
 TEST_F(DBLibraryTabTest, TheSameItemOpensOneEditorWhoseOKSavesTheItemAndItsRow) {
     TScriptedItemDialogs dialogs;
     TBaseDBMainForm& form = Open();
-    form.Search("50");
+    form.Library().Search("50");
     RunGuiUntilIdle();
     SelectRows({2});
-    form.OpenItemEditor();
+    form.Library().OpenItemEditor();
     ASSERT_EQ(dialogs.Editors.size(), 1u);
     EXPECT_FALSE(dialogs.Editors[0].ReadOnly);
     QWidget* first = dialogs.Editors[0].Window;
     first->showMinimized();
     RunGuiUntilIdle();
-    form.OpenItemEditor();
+    form.Library().OpenItemEditor();
     EXPECT_EQ(dialogs.Editors.size(), 1u);
     EXPECT_FALSE(first->isMinimized());
-    EXPECT_EQ(form.FindItemEditor(dialogs.Editors[0].Item->GetDatabaseID()), first);
+    EXPECT_EQ(form.Library().FindItemEditor(dialogs.Editors[0].Item->GetDatabaseID()), first);
 
     // OK: the row and the database take the edited title.
     dialogs.Editors[0].Item->SetTitle("50 Cent Greatest");
@@ -357,22 +357,22 @@ TEST_F(DBLibraryTabTest, TheSameItemOpensOneEditorWhoseOKSavesTheItemAndItsRow) 
     // Once closed, the item gets a new editor.
     first->close();
     RunGuiUntilIdle();
-    EXPECT_EQ(form.FindItemEditor(dialogs.Editors[0].Item->GetDatabaseID()), nullptr);
-    form.OpenItemEditor();
+    EXPECT_EQ(form.Library().FindItemEditor(dialogs.Editors[0].Item->GetDatabaseID()), nullptr);
+    form.Library().OpenItemEditor();
     EXPECT_EQ(dialogs.Editors.size(), 2u);
 }
 
 TEST_F(DBLibraryTabTest, AnItemThatCannotBeLoadedIsReported) {
     TScriptedItemDialogs dialogs;
     TBaseDBMainForm& form = Open();
-    form.Search("5");
+    form.Library().Search("5");
     RunGuiUntilIdle();
     SelectRows({3});
     // Another user deleted it meanwhile.
     Execute("DELETE FROM items WHERE idx=3");
     TScriptedPrompts prompts;
     prompts.MessageAnswers = {0};
-    form.OpenItemEditor();
+    form.Library().OpenItemEditor();
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_EQ(prompts.Messages[0].Text.rfind("Error loading item: ", 0), 0u) << prompts.Messages[0].Text;
     EXPECT_TRUE(dialogs.Editors.empty());
@@ -389,7 +389,7 @@ TEST_F(DBLibraryTabTest, ANewItemIsSavedIntoTheCurrentFolderAndSelected) {
     for (size_t i = 0; i < classes.size(); ++i) {
         const TRef<IPlaylistItem> item = Supports<IPlaylistItem>(classes[i]->CreateInstance(InstanceRef()));
         if (dynamic_cast<TDummyPlaylistItem*>(item.Get()))
-            entry = form.NewItemMenu()->actions()[static_cast<qsizetype>(i)];
+            entry = form.Library().NewItemMenu()->actions()[static_cast<qsizetype>(i)];
     }
     ASSERT_NE(entry, nullptr);
     // Cancel stores nothing.
@@ -426,36 +426,36 @@ TEST_F(DBLibraryTabTest, StoragesThatAreURLsAreNotSynchronizedAndTheMenuListsEve
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_EQ(prompts.Messages[0].Text,
               "The storage dbserver:/database/x/file/ is not a directory and cannot be synchronized.");
-    EXPECT_EQ(form.FindSyncWindow(4), nullptr);
+    EXPECT_EQ(form.Library().FindSyncWindow(4), nullptr);
 
     Execute("INSERT INTO storages (idx, name, defaultLocation) VALUES (2, 'Archive', 'ftp://host/archive/');");
     fDB->UpdateStorages();
-    emit form.SynchronizeMenu()->aboutToShow();
+    emit form.Library().SynchronizeMenu()->aboutToShow();
     Texts entries;
-    for (QAction* action : form.SynchronizeMenu()->actions())
+    for (QAction* action : form.Library().SynchronizeMenu()->actions())
         entries.push_back(action->text().toStdString() + "=" + action->data().toString().toStdString());
     EXPECT_EQ(entries, (Texts{"Archive=2", "Remote=4"}));
     prompts.MessageAnswers = {0};
-    form.SynchronizeMenu()->actions().front()->trigger();
+    form.Library().SynchronizeMenu()->actions().front()->trigger();
     EXPECT_EQ(prompts.Messages.back().Text,
               "The storage ftp://host/archive/ is not a directory and cannot be synchronized.");
 
     Execute("DELETE FROM storages;");
     fDB->UpdateStorages();
-    emit form.SynchronizeMenu()->aboutToShow();
-    ASSERT_EQ(form.SynchronizeMenu()->actions().size(), 1);
-    EXPECT_EQ(form.SynchronizeMenu()->actions().front()->text().toStdString(), "No storages");
-    EXPECT_FALSE(form.SynchronizeMenu()->actions().front()->isEnabled());
+    emit form.Library().SynchronizeMenu()->aboutToShow();
+    ASSERT_EQ(form.Library().SynchronizeMenu()->actions().size(), 1);
+    EXPECT_EQ(form.Library().SynchronizeMenu()->actions().front()->text().toStdString(), "No storages");
+    EXPECT_FALSE(form.Library().SynchronizeMenu()->actions().front()->isEnabled());
 }
 
 TEST_F(DBLibraryTabTest, EmptyViewsAndSelectionsAreNotExportedAndOpenNoDialog) {
     TBaseDBMainForm& form = Open();
     TScriptedPrompts prompts;
     prompts.MessageAnswers = {0, 0};
-    form.ExportLibrary(TBaseDBMainForm::leView);
-    form.Search("nothing like it");
+    form.Library().ExportLibrary(TDBLibraryTab::leView);
+    form.Library().Search("nothing like it");
     RunGuiUntilIdle();
-    form.ExportLibrary(TBaseDBMainForm::leSelection);
+    form.Library().ExportLibrary(TDBLibraryTab::leSelection);
     ASSERT_EQ(prompts.Messages.size(), 2u);
     EXPECT_EQ(prompts.Messages[0].Text, "There are no items in the current view.");
     EXPECT_EQ(prompts.Messages[1].Text, "There are no selected items in the current view.");
@@ -468,7 +468,7 @@ TEST_F(DBLibraryTabTest, ACSVExportOfTheSelectionImportsBackThroughTheRealFilter
     const auto csv = std::find(exporters.Extensions.begin(), exporters.Extensions.end(), "csv");
     ASSERT_NE(csv, exporters.Extensions.end());
     const int exportIndex = static_cast<int>(csv - exporters.Extensions.begin()) + 1;
-    form.Search("50");
+    form.Library().Search("50");
     RunGuiUntilIdle();
     // Selected from the bottom up; exported in the order the list shows.
     const Ints shown = List().GetAllIDs();
@@ -482,7 +482,7 @@ TEST_F(DBLibraryTabTest, ACSVExportOfTheSelectionImportsBackThroughTheRealFilter
     TScriptedPrompts prompts;
     prompts.SaveAnswers = {file};
     prompts.FilterAnswers = {exportIndex};
-    form.ExportLibrary(TBaseDBMainForm::leSelection);
+    form.Library().ExportLibrary(TDBLibraryTab::leSelection);
     ASSERT_EQ(prompts.FileRequests.size(), 1u);
     const TFileDialogRequest& request = prompts.FileRequests[0];
     EXPECT_EQ(request.Title, "Export Selection");
@@ -505,19 +505,19 @@ TEST_F(DBLibraryTabTest, ACSVExportOfTheSelectionImportsBackThroughTheRealFilter
     ASSERT_NE(csvIn, importers.Extensions.end());
     prompts.OpenAnswers = {{file}};
     prompts.FilterAnswers = {static_cast<int>(csvIn - importers.Extensions.begin()) + 1};
-    form.ImportLibrary();
+    form.Library().ImportLibrary();
     EXPECT_EQ(prompts.FileRequests.back().Title, "Import Library");
     EXPECT_FALSE(prompts.FileRequests.back().Save);
     EXPECT_EQ(Query("SELECT title FROM items ORDER BY idx"), (Texts{"50% Off", "50 Cent Hits", "changed"}));
     // The list was read again.
-    form.Search("50");
+    form.Library().Search("50");
     RunGuiUntilIdle();
     EXPECT_EQ(ListedTitles(), (Texts{"50 Cent Hits", "50% Off"}));
 
     // Cancelling the dialog exports nothing and keeps the remembered filter.
     std::filesystem::remove(file);
     prompts.SaveAnswers = {""};
-    form.ExportLibrary(TBaseDBMainForm::leAll);
+    form.Library().ExportLibrary(TDBLibraryTab::leAll);
     EXPECT_EQ(prompts.FileRequests.back().FilterIndex, exportIndex);
     EXPECT_EQ(prompts.FileRequests.back().Title, "Export Library");
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -539,12 +539,12 @@ TEST_F(DBLibraryTabTest, TheLibraryExportAndImportOnTheWorkerMatchTheInlineRunAn
     TScriptedPrompts prompts;
     prompts.SaveAnswers = {inline_};
     prompts.FilterAnswers = {exportIndex};
-    form.ExportLibrary(TBaseDBMainForm::leAll);
+    form.Library().ExportLibrary(TDBLibraryTab::leAll);
     // The real progress window and its worker; the file dialogs stay scripted.
     prompts.ProgressRunner = RunWorkerWithProgress;
     prompts.SaveAnswers = {worker};
     prompts.FilterAnswers = {exportIndex};
-    form.ExportLibrary(TBaseDBMainForm::leAll);
+    form.Library().ExportLibrary(TDBLibraryTab::leAll);
     const Texts lines = ReadTextFileLines(worker);
     EXPECT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines, ReadTextFileLines(inline_));
@@ -552,7 +552,7 @@ TEST_F(DBLibraryTabTest, TheLibraryExportAndImportOnTheWorkerMatchTheInlineRunAn
     Execute("UPDATE items SET title='changed'");
     prompts.OpenAnswers = {{worker}};
     prompts.FilterAnswers = {importIndex};
-    form.ImportLibrary();
+    form.Library().ImportLibrary();
     EXPECT_EQ(Query("SELECT title FROM items ORDER BY idx"), (Texts{"50% Off", "50 Cent Hits", "5 Items"}));
     EXPECT_FALSE(QApplication::activeModalWidget());
 
@@ -573,7 +573,7 @@ TEST_F(DBLibraryTabTest, TheLibraryExportAndImportOnTheWorkerMatchTheInlineRunAn
     });
     prompts.SaveAnswers = {worker};
     prompts.FilterAnswers = {exportIndex};
-    form.ExportLibrary(TBaseDBMainForm::leAll);
+    form.Library().ExportLibrary(TDBLibraryTab::leAll);
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(ReadTextFileLines(worker).empty());
     EXPECT_TRUE(prompts.Messages.empty()) << "a cancel is no failure";
@@ -594,11 +594,11 @@ TEST_F(DBLibraryTabPostgresTest, TheSearchUsesWildcardsAndIgnoresLetterCase) {
     std::unique_ptr<TBaseDBMainForm> form(CreateDBMainForm(TRef<IKorvandiDB>(db.Get()), TRef<IInstanceData>(fInstance)));
     ASSERT_NE(dynamic_cast<TProPGDBMainForm*>(form.get()), nullptr);
     const auto titles = [&](const std::string& iText) {
-        form->Search(iText);
+        form->Library().Search(iText);
         RunGuiUntilIdle();
         Texts result;
-        for (int row = 0; row < form->ItemList().Model().rowCount(); ++row)
-            result.push_back(form->ItemList().Model().index(row, icTitle).data().toString().toStdString());
+        for (int row = 0; row < form->Library().ItemList().Model().rowCount(); ++row)
+            result.push_back(form->Library().ItemList().Model().index(row, icTitle).data().toString().toStdString());
         std::sort(result.begin(), result.end());
         return result;
     };
@@ -606,9 +606,9 @@ TEST_F(DBLibraryTabPostgresTest, TheSearchUsesWildcardsAndIgnoresLetterCase) {
     EXPECT_EQ(titles("cent"), (Texts{"50 Cent Hits"}));
     EXPECT_EQ(titles("artist"), (Texts{"5 Items"}));
     // The server back end offers the file import first.
-    ASSERT_GE(form->NewItemMenu()->actions().size(), 2);
-    EXPECT_EQ(form->NewItemMenu()->actions()[0]->text().toStdString(), "Import Files...");
-    EXPECT_TRUE(form->NewItemMenu()->actions()[1]->isSeparator());
+    ASSERT_GE(form->Library().NewItemMenu()->actions().size(), 2);
+    EXPECT_EQ(form->Library().NewItemMenu()->actions()[0]->text().toStdString(), "Import Files...");
+    EXPECT_TRUE(form->Library().NewItemMenu()->actions()[1]->isSeparator());
     form->close();
     form.reset();
     RunGuiUntilIdle();
@@ -630,12 +630,12 @@ TEST_F(DBLibraryTabPostgresTest, BelowManagerItemEditorsAreReadOnlyAndItemComman
     ASSERT_EQ(db->GetUserLevel(), ulDJ);
     TScriptedItemDialogs dialogs;
     std::unique_ptr<TBaseDBMainForm> form(CreateDBMainForm(TRef<IKorvandiDB>(db.Get()), TRef<IInstanceData>(fInstance)));
-    form->Search("song");
+    form->Library().Search("song");
     RunGuiUntilIdle();
-    ASSERT_EQ(form->ItemList().Model().rowCount(), 1);
-    form->ItemList().selectionModel()->select(form->ItemList().Model().index(0, 0),
+    ASSERT_EQ(form->Library().ItemList().Model().rowCount(), 1);
+    form->Library().ItemList().selectionModel()->select(form->Library().ItemList().Model().index(0, 0),
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    form->OpenItemEditor();
+    form->Library().OpenItemEditor();
     ASSERT_EQ(dialogs.Editors.size(), 1u);
     EXPECT_TRUE(dialogs.Editors[0].ReadOnly);
     form->UpdateCommands();

@@ -70,17 +70,17 @@ protected:
     }
     std::vector<std::string> Titles(int iCategory) {
         std::vector<std::string> titles;
-        const TRef<TDatabasePlaylist> list = fForm->GetCategoryPlaylist(iCategory);
+        const TRef<TDatabasePlaylist> list = fForm->Playlist().GetCategoryPlaylist(iCategory);
         for (int i = 0; i < list->GetCount(); ++i)
             titles.push_back(list->GetItem(i)->GetTitle());
         return titles;
     }
     std::string Slot() {
-        return FormatDateTime("yyyy-mm-dd hh:nn", fForm->GetCurrentSlot(), InvariantFormatSettings());
+        return FormatDateTime("yyyy-mm-dd hh:nn", fForm->Playlist().GetCurrentSlot(), InvariantFormatSettings());
     }
     std::vector<std::string> ListedTitles() {
         std::vector<std::string> titles;
-        TDBItemTreeView& list = fForm->ItemList();
+        TDBItemTreeView& list = fForm->Library().ItemList();
         for (int row = 0; row < list.Model().rowCount(); ++row)
             titles.push_back(list.Model().index(row, icTitle).data().toString().toStdString());
         return titles;
@@ -99,25 +99,25 @@ TEST_F(DBMainFormTest, OpensOnTheCurrentHourWithItsFrame) {
     EXPECT_EQ(form.Tabs().count(), 2);
     EXPECT_EQ(form.Tabs().currentIndex(), 0);
     // The master category and "News": one tab each.
-    EXPECT_EQ(form.GetCategoryCount(), 2);
-    EXPECT_EQ(form.CategoryTabs().count(), 2);
-    EXPECT_EQ(form.CategoryTabs().tabText(1).toStdString(), "News");
+    EXPECT_EQ(form.Playlist().GetCategoryCount(), 2);
+    EXPECT_EQ(form.Playlist().CategoryTabs().count(), 2);
+    EXPECT_EQ(form.Playlist().CategoryTabs().tabText(1).toStdString(), "News");
     EXPECT_EQ(Slot(), "2026-12-14 13:00");
     EXPECT_EQ(Titles(0), (std::vector<std::string>{"First", "Second"}));
-    EXPECT_FALSE(form.IsPlaylistModified());
+    EXPECT_FALSE(form.Playlist().IsPlaylistModified());
     // Waiting for hard fixed times is on by default, first-column colours too.
     EXPECT_EQ(form.GetFixedTimeWait(), kWaitForHardFixedTime);
-    EXPECT_EQ(form.GetCategoryPlaylist(1)->GetFixedTimeWait(), kWaitForHardFixedTime);
-    EXPECT_EQ(form.ItemList().GetColorMode(), sicFirstColumn);
+    EXPECT_EQ(form.Playlist().GetCategoryPlaylist(1)->GetFixedTimeWait(), kWaitForHardFixedTime);
+    EXPECT_EQ(form.Library().ItemList().GetColorMode(), sicFirstColumn);
     EXPECT_EQ(form.StatusLabel().text().toStdString(), "0 items");
     // Lite user: playlist editable.
-    EXPECT_FALSE(form.PlaylistView().GetReadOnly());
+    EXPECT_FALSE(form.Playlist().PlaylistView().GetReadOnly());
     EXPECT_EQ(form.FindCommand("actAbout")->text().toStdString(), "About...");
     EXPECT_NE(form.FindCommand("actManageTemplates"), nullptr);
     EXPECT_NE(form.FindCommand("actTemplateAssignments"), nullptr);
     EXPECT_NE(form.FindCommand("actConfiguration"), nullptr);
     // Nothing pre-listened: the bar rests.
-    EXPECT_FALSE(form.IsPlayingPFL());
+    EXPECT_FALSE(form.PrelistenBar().IsPlaying());
     EXPECT_EQ(form.findChild<QLabel*>("lblPFLTime")->text().toStdString(), "---");
     EXPECT_FALSE(form.findChild<QWidget*>("btnPFLStop")->isEnabled());
     EXPECT_FALSE(form.findChild<QWidget*>("tbPFLPosition")->isEnabled());
@@ -125,13 +125,13 @@ TEST_F(DBMainFormTest, OpensOnTheCurrentHourWithItsFrame) {
 
 TEST_F(DBMainFormTest, TheSearchBoxFillsTheItemListSortedNaturallyByTitle) {
     TBaseDBMainForm& form = Open();
-    form.SearchBox().setText("song");
-    QTest::keyClick(&form.SearchBox(), Qt::Key_Return);
+    form.Library().SearchBox().setText("song");
+    QTest::keyClick(&form.Library().SearchBox(), Qt::Key_Return);
     RunGuiUntilIdle();
     EXPECT_EQ(ListedTitles(), (std::vector<std::string>{"Song 2", "Song 10"}));
     EXPECT_EQ(form.StatusLabel().text().toStdString(), "2 items");
     // A click on the title header reverses, one on the duration sorts by it.
-    TDBItemTreeView& list = form.ItemList();
+    TDBItemTreeView& list = form.Library().ItemList();
     emit list.header()->sectionClicked(icTitle);
     EXPECT_EQ(ListedTitles(), (std::vector<std::string>{"Song 10", "Song 2"}));
     emit list.header()->sectionClicked(icDuration);
@@ -150,7 +150,7 @@ TEST_F(DBMainFormTest, TheSearchBoxFillsTheItemListSortedNaturallyByTitle) {
     EXPECT_EQ(dragged->GetItem(1)->GetTitle(), "Song 10");
     EXPECT_THROW(list.GetDragData(IDatabase::IID), EMessage);
     // An empty search text changes nothing.
-    form.Search("");
+    form.Library().Search("");
     EXPECT_EQ(list.Model().rowCount(), 2);
 }
 
@@ -158,25 +158,25 @@ TEST_F(DBMainFormTest, SlotsMoveAcrossMidnightAndChangesAreAskedAboutAndSavedOnl
     TBaseDBMainForm& form = Open();
     TScriptedPrompts prompts;
     const TDateTime today = 46370;
-    ASSERT_TRUE(form.GoToSlot(false, today));
+    ASSERT_TRUE(form.Playlist().GoToSlot(false, today));
     EXPECT_EQ(Slot(), "2026-12-14 00:00");
-    form.GoToPrevious();
+    form.Playlist().GoToPrevious();
     EXPECT_EQ(Slot(), "2026-12-13 23:00");
-    form.GoToNext();
-    EXPECT_EQ(form.GetCurrentSlot(), today) << "exactly on the day boundary";
-    form.GoToSlot(false, today + 13.0 / 24);
+    form.Playlist().GoToNext();
+    EXPECT_EQ(form.Playlist().GetCurrentSlot(), today) << "exactly on the day boundary";
+    form.Playlist().GoToSlot(false, today + 13.0 / 24);
     RunGuiUntilIdle();
-    EXPECT_FALSE(form.IsPlaylistModified());
+    EXPECT_FALSE(form.Playlist().IsPlaylistModified());
 
     // A change to the news playlist; Cancel keeps the slot and the change.
     TRef<TDummyPlaylistItem> item = CreateObject<TDummyPlaylistItem>(InstanceRef());
     item->SetTitle("Headlines");
-    form.GetCategoryPlaylist(1)->Add(TRef<IInterface>(static_cast<IPlaylistItem*>(item.Get())));
+    form.Playlist().GetCategoryPlaylist(1)->Add(TRef<IInterface>(static_cast<IPlaylistItem*>(item.Get())));
     RunGuiUntilIdle();
-    EXPECT_TRUE(form.IsPlaylistModified());
+    EXPECT_TRUE(form.Playlist().IsPlaylistModified());
     EXPECT_TRUE(form.FindCommand("actSave")->isEnabled());
     prompts.MessageAnswers = {2};
-    form.GoToNext();
+    form.Playlist().GoToNext();
     EXPECT_EQ(Slot(), "2026-12-14 13:00");
     EXPECT_EQ(Titles(1), std::vector<std::string>{"Headlines"});
     ASSERT_EQ(prompts.Messages.size(), 1u);
@@ -187,23 +187,23 @@ TEST_F(DBMainFormTest, SlotsMoveAcrossMidnightAndChangesAreAskedAboutAndSavedOnl
     // category leaves it as it is.
     StoreHour(*fInstance->GetFactory(), today + 13.0 / 24, 0, {"Generated"});
     prompts.MessageAnswers = {0};
-    form.GoToNext();
+    form.Playlist().GoToNext();
     EXPECT_EQ(Slot(), "2026-12-14 14:00");
-    form.GoToPrevious();
+    form.Playlist().GoToPrevious();
     RunGuiUntilIdle();
     EXPECT_EQ(Titles(0), std::vector<std::string>{"Generated"});
     EXPECT_EQ(Titles(1), std::vector<std::string>{"Headlines"});
-    EXPECT_FALSE(form.IsPlaylistModified());
+    EXPECT_FALSE(form.Playlist().IsPlaylistModified());
     EXPECT_FALSE(form.FindCommand("actSave")->isEnabled());
 
     // Clear empties the shown category until it is saved.
-    form.SelectCategory(1);
-    form.ClearPlaylist();
+    form.Playlist().SelectCategory(1);
+    form.Playlist().ClearPlaylist();
     RunGuiUntilIdle();
     EXPECT_EQ(Titles(1), std::vector<std::string>{});
-    EXPECT_TRUE(form.IsPlaylistModified());
-    form.SavePlaylists();
-    EXPECT_FALSE(form.IsPlaylistModified());
+    EXPECT_TRUE(form.Playlist().IsPlaylistModified());
+    form.Playlist().SavePlaylists();
+    EXPECT_FALSE(form.Playlist().IsPlaylistModified());
     EXPECT_EQ(fDB->GetPlaylistEx(today + 13.0 / 24, 1, 1)->GetCount(), 0);
 }
 
@@ -228,18 +228,18 @@ TEST_F(DBMainFormTest, PreferencesAreKeptPerConnectionAndTheWindowLooksRight) {
         TBaseDBMainForm& form = Open();
         form.SetItemColorMode(sicRow);
         form.SetFixedTimeWait(kWaitForSoftFixedTime);
-        EXPECT_EQ(form.GetCategoryPlaylist(0)->GetFixedTimeWait(), kWaitForSoftFixedTime);
+        EXPECT_EQ(form.Playlist().GetCategoryPlaylist(0)->GetFixedTimeWait(), kWaitForSoftFixedTime);
         form.Tabs().setCurrentIndex(1);
-        form.SearchBox().setText("o");
-        QTest::keyClick(&form.SearchBox(), Qt::Key_Return);
+        form.Library().SearchBox().setText("o");
+        QTest::keyClick(&form.Library().SearchBox(), Qt::Key_Return);
         form.resize(1100, 720);
         RunGuiUntilIdle();
         EXPECT_EQ(LayoutProblems(form), std::vector<std::string>{});
-        EXPECT_TRUE(form.CategoryTabs().isVisible());
-        EXPECT_GT(form.CategoryTabs().height(), 10)
-            << form.CategoryTabs().sizeHint().height() << " "
-            << form.CategoryTabs().minimumSizeHint().height() << " " << form.CategoryTabs().count() << " "
-            << form.CategoryTabs().geometry().y();
+        EXPECT_TRUE(form.Playlist().CategoryTabs().isVisible());
+        EXPECT_GT(form.Playlist().CategoryTabs().height(), 10)
+            << form.Playlist().CategoryTabs().sizeHint().height() << " "
+            << form.Playlist().CategoryTabs().minimumSizeHint().height() << " " << form.Playlist().CategoryTabs().count() << " "
+            << form.Playlist().CategoryTabs().geometry().y();
         SaveScreenshot(form, "db_main_form_playlist");
         form.Tabs().setCurrentIndex(0);
         RunGuiUntilIdle();
@@ -256,7 +256,7 @@ TEST_F(DBMainFormTest, PreferencesAreKeptPerConnectionAndTheWindowLooksRight) {
     }
     fDB = ConnectForDBProgram(Instance());
     fForm.reset(CreateDBMainForm(fDB, InstanceRef()));
-    EXPECT_EQ(fForm->ItemList().GetColorMode(), sicRow);
+    EXPECT_EQ(fForm->Library().ItemList().GetColorMode(), sicRow);
     EXPECT_EQ(fForm->GetFixedTimeWait(), kWaitForSoftFixedTime);
 }
 

@@ -125,24 +125,24 @@ protected:
         fDB.Reset();
     }
     std::string Slot() {
-        return FormatDateTime("yyyy-mm-dd hh:nn", fForm->GetCurrentSlot(), InvariantFormatSettings());
+        return FormatDateTime("yyyy-mm-dd hh:nn", fForm->Playlist().GetCurrentSlot(), InvariantFormatSettings());
     }
     void AddToShown(const std::string& iTitle) {
         TRef<TDummyPlaylistItem> item = CreateObject<TDummyPlaylistItem>(InstanceRef());
         item->SetTitle(iTitle);
-        fForm->GetCategoryPlaylist(fForm->GetCurrentCategory())
+        fForm->Playlist().GetCategoryPlaylist(fForm->Playlist().GetCurrentCategory())
             ->Add(TRef<IInterface>(static_cast<IPlaylistItem*>(item.Get())));
         RunGuiUntilIdle();
     }
     // The Generate menu's entries after it was rebuilt: "*" before the bold
     // default, "-" for a disabled entry.
     std::vector<std::string> GenerateEntries() {
-        fForm->RebuildGenerateMenu();
+        fForm->Playlist().RebuildGenerateMenu();
         std::vector<std::string> entries;
-        for (QAction* action : fForm->GenerateMenu()->actions()) {
+        for (QAction* action : fForm->Playlist().GenerateMenu()->actions()) {
             if (action->isSeparator()) continue;
             std::string text = action->text().toStdString();
-            if (action == fForm->GenerateMenu()->defaultAction()) {
+            if (action == fForm->Playlist().GenerateMenu()->defaultAction()) {
                 EXPECT_TRUE(action->font().bold()) << text;
                 text = "*" + text;
             } else {
@@ -168,7 +168,7 @@ TEST_F(DBPlaylistTabTest, TheWindowSharesItsRoomFairlyAndShowsDatesOneWay) {
     TBaseDBMainForm& form = Open();
     // It opens maximized; the widths below are those of a window of its own size.
     form.showNormal();
-    QHeaderView& header = *form.ItemList().header();
+    QHeaderView& header = *form.Library().ItemList().header();
     const auto others = [&] {
         int width = 0;
         for (int i = 0; i < header.count(); ++i)
@@ -184,12 +184,12 @@ TEST_F(DBPlaylistTabTest, TheWindowSharesItsRoomFairlyAndShowsDatesOneWay) {
         for (int i = 0; i < header.count(); ++i)
             if (i != icTitle) widths.push_back(header.sectionSize(i));
         EXPECT_EQ(widths, kOtherWidths);
-        const int free = form.ItemList().viewport()->width() - others();
+        const int free = form.Library().ItemList().viewport()->width() - others();
         EXPECT_EQ(header.sectionSize(icTitle), std::max(100, free));
         if (free >= 100) {
             // "Next Scheduled" ends at the right edge: nothing is off-screen.
             EXPECT_EQ(header.sectionViewportPosition(icNextScheduled) + header.sectionSize(icNextScheduled),
-                      form.ItemList().viewport()->width());
+                      form.Library().ItemList().viewport()->width());
         }
     }
     SaveScreenshot(form, "db_main_form_library_default");
@@ -197,11 +197,11 @@ TEST_F(DBPlaylistTabTest, TheWindowSharesItsRoomFairlyAndShowsDatesOneWay) {
     form.Tabs().setCurrentIndex(1);
     AddToShown("Row");
     RunGuiUntilIdle();
-    const int rowHeight = form.PlaylistView().sizeHintForRow(0);
+    const int rowHeight = form.Playlist().PlaylistView().sizeHintForRow(0);
     ASSERT_GT(rowHeight, 0);
-    const int hourRows = form.PlaylistView().viewport()->height() / rowHeight;
-    EXPECT_GE(hourRows, 14) << form.PlaylistView().viewport()->height() << " / " << rowHeight;
-    EXPECT_GT(form.PlaylistView().height(), form.ItemList().height());
+    const int hourRows = form.Playlist().PlaylistView().viewport()->height() / rowHeight;
+    EXPECT_GE(hourRows, 14) << form.Playlist().PlaylistView().viewport()->height() << " / " << rowHeight;
+    EXPECT_GT(form.Playlist().PlaylistView().height(), form.Library().ItemList().height());
     EXPECT_EQ(LayoutProblems(form), std::vector<std::string>{});
     SaveScreenshot(form, "db_main_form_playlist_default");
     // A height the user chose stays when the tabs change.
@@ -218,7 +218,7 @@ TEST_F(DBPlaylistTabTest, TheWindowSharesItsRoomFairlyAndShowsDatesOneWay) {
 
     auto* date = form.findChild<QDateEdit*>("dtpDate");
     ASSERT_TRUE(date);
-    EXPECT_EQ(date->text().toStdString(), FormatDateTime("dddddd", std::floor(form.GetCurrentSlot())));
+    EXPECT_EQ(date->text().toStdString(), FormatDateTime("dddddd", std::floor(form.Playlist().GetCurrentSlot())));
 }
 
 TEST_F(DBPlaylistTabTest, PreviousAndNextCrossMidnightExactlyAlsoOnDaylightSavingChanges) {
@@ -228,21 +228,21 @@ TEST_F(DBPlaylistTabTest, PreviousAndNextCrossMidnightExactlyAlsoOnDaylightSavin
     // Clocks go forward on 2027-03-28 and back on 2027-10-31.
     for (const auto& [year, month, day] : {std::tuple{2027, 3, 28}, std::tuple{2027, 10, 31}, std::tuple{2026, 12, 14}}) {
         const TDateTime midnight = *TryEncodeDateTime(year, month, day);
-        ASSERT_TRUE(form.GoToSlot(false, midnight));
-        form.GoToPrevious();
-        EXPECT_EQ(form.GetCurrentSlot(), *TryEncodeDateTime(year, month, day - 1, 23));
-        form.GoToNext();
-        EXPECT_EQ(form.GetCurrentSlot(), midnight) << "exactly on the day boundary";
+        ASSERT_TRUE(form.Playlist().GoToSlot(false, midnight));
+        form.Playlist().GoToPrevious();
+        EXPECT_EQ(form.Playlist().GetCurrentSlot(), *TryEncodeDateTime(year, month, day - 1, 23));
+        form.Playlist().GoToNext();
+        EXPECT_EQ(form.Playlist().GetCurrentSlot(), midnight) << "exactly on the day boundary";
         // Through the night hour by hour, as many times as a day has hours.
-        for (int hour = 0; hour < 24; ++hour) form.GoToNext();
-        EXPECT_EQ(form.GetCurrentSlot(), midnight + 1);
-        for (int hour = 0; hour < 24; ++hour) form.GoToPrevious();
-        EXPECT_EQ(form.GetCurrentSlot(), midnight);
+        for (int hour = 0; hour < 24; ++hour) form.Playlist().GoToNext();
+        EXPECT_EQ(form.Playlist().GetCurrentSlot(), midnight + 1);
+        for (int hour = 0; hour < 24; ++hour) form.Playlist().GoToPrevious();
+        EXPECT_EQ(form.Playlist().GetCurrentSlot(), midnight);
         EXPECT_EQ(form.findChild<QDateEdit*>("dtpDate")->date(), QDate(year, month, day));
         EXPECT_EQ(form.findChild<QComboBox*>("cbHour")->currentIndex(), 0);
     }
-    form.GoToSlot(false, *TryEncodeDateTime(2027, 3, 28, 1));
-    form.GoToNext();
+    form.Playlist().GoToSlot(false, *TryEncodeDateTime(2027, 3, 28, 1));
+    form.Playlist().GoToNext();
     EXPECT_EQ(Slot(), "2027-03-28 02:00") << "the nominal hour the clocks skip is a slot too";
     EXPECT_TRUE(prompts.Messages.empty());
 }
@@ -256,10 +256,10 @@ TEST_F(DBPlaylistTabTest, TheGenerateMenuListsTheTemplatesAndMarksTheAssignedOne
     EXPECT_EQ(GenerateEntries(), (std::vector<std::string>{"Mini Scheduler", "Broken", "*Hour"}));
     // Rebuilt each time: the entries do not pile up.
     EXPECT_EQ(GenerateEntries(), (std::vector<std::string>{"Mini Scheduler", "Broken", "*Hour"}));
-    form.SelectCategory(1);
+    form.Playlist().SelectCategory(1);
     EXPECT_EQ(GenerateEntries(), (std::vector<std::string>{"Mini Scheduler", "*Broken", "Hour"}));
-    form.SelectCategory(0);
-    form.GoToNext();
+    form.Playlist().SelectCategory(0);
+    form.Playlist().GoToNext();
     EXPECT_EQ(GenerateEntries(), (std::vector<std::string>{"Mini Scheduler", "Broken", "Hour"}));
     SQL("DELETE FROM template_assignment");
     SQL("DELETE FROM templates");
@@ -269,25 +269,25 @@ TEST_F(DBPlaylistTabTest, TheGenerateMenuListsTheTemplatesAndMarksTheAssignedOne
 TEST_F(DBPlaylistTabTest, GeneratingFillsTheShownCategoryUnsavedAfterAskingAboutChanges) {
     TBaseDBMainForm& form = Open();
     TScriptedPrompts prompts;
-    form.SelectCategory(1);
+    form.Playlist().SelectCategory(1);
     AddToShown("Mine");
     // Cancel on the question keeps the change and generates nothing.
     prompts.MessageAnswers = {2};
-    form.GenerateFromTemplate(fHour);
-    ASSERT_EQ(form.GetCategoryPlaylist(1)->GetCount(), 1);
+    form.Playlist().GenerateFromTemplate(fHour);
+    ASSERT_EQ(form.Playlist().GetCategoryPlaylist(1)->GetCount(), 1);
     EXPECT_EQ(prompts.Messages.back().Text, "Playlist has been modified. Save it?");
     // No: the change goes, the hour is generated and not yet saved.
     prompts.MessageAnswers = {1};
-    form.GenerateFromTemplate(fHour);
+    form.Playlist().GenerateFromTemplate(fHour);
     RunGuiUntilIdle();
-    const TRef<TDatabasePlaylist> playlist = form.GetCategoryPlaylist(1);
+    const TRef<TDatabasePlaylist> playlist = form.Playlist().GetCategoryPlaylist(1);
     EXPECT_EQ(playlist->GetCount(), 2);
     EXPECT_EQ(playlist->GetBaseTime(), kToday + 13 / 24.0);
-    EXPECT_TRUE(form.IsPlaylistModified());
+    EXPECT_TRUE(form.Playlist().IsPlaylistModified());
     EXPECT_EQ(fDB->GetPlaylistEx(kToday + 13 / 24.0, 1, 1)->GetCount(), 0);
     // A template the generator cannot fill: its message, the playlist stays.
     prompts.MessageAnswers = {1, 0};
-    form.GenerateFromTemplate(fBroken);
+    form.Playlist().GenerateFromTemplate(fBroken);
     EXPECT_EQ(prompts.Messages.back().Text,
               "Cannot find an item for template \"Broken\", slot \"1\": The referenced folder is empty.");
     EXPECT_EQ(playlist->GetCount(), 2);
@@ -356,8 +356,8 @@ TEST_F(DBPlaylistTabTest, TheMiniSchedulerRunsFromTheTabAndTheTabReloadsAfterwar
     EXPECT_TRUE(ran);
     RunGuiUntilIdle();
     // The tab shows what the run stored.
-    EXPECT_EQ(form.GetCategoryPlaylist(0)->GetCount(), 2);
-    EXPECT_FALSE(form.IsPlaylistModified());
+    EXPECT_EQ(form.Playlist().GetCategoryPlaylist(0)->GetCount(), 2);
+    EXPECT_FALSE(form.Playlist().IsPlaylistModified());
     EXPECT_EQ(fInstance->GetConfig()->ReadString("preferences", "DBScheduler " + fDB->GetUniqueID(), "Hours", ""),
               "13-14");
 
@@ -382,7 +382,7 @@ TEST_F(DBPlaylistTabTest, TheMiniSchedulerRunsFromTheTabAndTheTabReloadsAfterwar
         EXPECT_EQ(dialog.Progress()->value(), 0);
         dialog.CloseButton()->click();
     });
-    form.RunMiniScheduler();
+    form.Playlist().RunMiniScheduler();
     EXPECT_TRUE(ran);
     ASSERT_FALSE(prompts.Messages.empty());
     EXPECT_EQ(prompts.Messages.back().Text,
@@ -397,7 +397,7 @@ TEST_F(DBPlaylistTabTest, TheMiniSchedulerRunsFromTheTabAndTheTabReloadsAfterwar
         EXPECT_EQ(prompts.Messages.back().Text, "Please select at least one hour.");
         dialog.CloseButton()->click();
     });
-    form.RunMiniScheduler();
+    form.Playlist().RunMiniScheduler();
 }
 
 TEST_F(DBPlaylistTabTest, TheMiniSchedulerStaysOpenWhileItRunsAndItsCancelStopsAfterTheSlot) {
@@ -430,13 +430,13 @@ TEST_F(DBPlaylistTabTest, TheMiniSchedulerStaysOpenWhileItRunsAndItsCancelStopsA
         EXPECT_EQ(dialog.GoButton()->text().toStdString(), "Go!");
         dialog.CloseButton()->click();
     });
-    form.RunMiniScheduler();
+    form.Playlist().RunMiniScheduler();
     EXPECT_TRUE(ran);
 }
 
 TEST_F(DBPlaylistTabTest, InsertPutsTheEditedItemAtTheInsertPositionOnlyOnOK) {
     TBaseDBMainForm& form = Open();
-    ASSERT_FALSE(form.InsertMenu()->actions().isEmpty()) << "the insertable item classes";
+    ASSERT_FALSE(form.Playlist().InsertMenu()->actions().isEmpty()) << "the insertable item classes";
     bool accept = false;
     TItemDialogHooks hooks;
     hooks.Execute = [&](QWidget*, const TRef<IInstanceData>&, const TRef<IPlaylistItem>& iItem) {
@@ -444,15 +444,15 @@ TEST_F(DBPlaylistTabTest, InsertPutsTheEditedItemAtTheInsertPositionOnlyOnOK) {
         return accept;
     };
     TItemDialogHooks previous = InstallItemDialogs(hooks);
-    form.InsertMenu()->actions().first()->trigger();
-    EXPECT_EQ(form.GetCategoryPlaylist(0)->GetCount(), 0) << "Cancel inserts nothing";
+    form.Playlist().InsertMenu()->actions().first()->trigger();
+    EXPECT_EQ(form.Playlist().GetCategoryPlaylist(0)->GetCount(), 0) << "Cancel inserts nothing";
     accept = true;
-    form.InsertMenu()->actions().first()->trigger();
+    form.Playlist().InsertMenu()->actions().first()->trigger();
     RunGuiUntilIdle();
     InstallItemDialogs(std::move(previous));
-    ASSERT_EQ(form.GetCategoryPlaylist(0)->GetCount(), 1);
-    EXPECT_EQ(form.GetCategoryPlaylist(0)->GetItem(0)->GetTitle(), "Inserted");
-    EXPECT_TRUE(form.IsPlaylistModified());
+    ASSERT_EQ(form.Playlist().GetCategoryPlaylist(0)->GetCount(), 1);
+    EXPECT_EQ(form.Playlist().GetCategoryPlaylist(0)->GetItem(0)->GetTitle(), "Inserted");
+    EXPECT_TRUE(form.Playlist().IsPlaylistModified());
 }
 
 TEST_F(DBPlaylistTabTest, ExportProposesTheSlotAsFileNameAndTheMenusLookRight) {
@@ -467,33 +467,33 @@ TEST_F(DBPlaylistTabTest, ExportProposesTheSlotAsFileNameAndTheMenusLookRight) {
     EXPECT_TRUE(std::filesystem::exists(fData.Path() + "hour.kvp"));
 
     // Imported into the next hour's news, it takes that hour as its base time.
-    form.SelectCategory(1);
+    form.Playlist().SelectCategory(1);
     prompts.MessageAnswers = {1};
-    form.GoToNext();
+    form.Playlist().GoToNext();
     // Between two commands the window is back in its event loop: the loaded
     // playlists' update states have answered before the import changes one.
     RunGuiUntilIdle();
     prompts.OpenAnswers = {{fData.Path() + "hour.kvp"}};
-    form.ImportSinglePlaylist();
+    form.Playlist().ImportSinglePlaylist();
     RunGuiUntilIdle();
-    ASSERT_EQ(form.GetCategoryPlaylist(1)->GetCount(), 1);
-    EXPECT_EQ(form.GetCategoryPlaylist(1)->GetItem(0)->GetTitle(), "Exported");
+    ASSERT_EQ(form.Playlist().GetCategoryPlaylist(1)->GetCount(), 1);
+    EXPECT_EQ(form.Playlist().GetCategoryPlaylist(1)->GetItem(0)->GetTitle(), "Exported");
     EXPECT_EQ(Slot(), "2026-12-14 14:00");
-    EXPECT_EQ(form.GetCategoryPlaylist(1)->GetBaseTime(), form.GetCurrentSlot());
-    EXPECT_TRUE(form.IsPlaylistModified());
+    EXPECT_EQ(form.Playlist().GetCategoryPlaylist(1)->GetBaseTime(), form.Playlist().GetCurrentSlot());
+    EXPECT_TRUE(form.Playlist().IsPlaylistModified());
     EXPECT_EQ(prompts.FileRequests.back().Title, "Import Playlist");
     prompts.MessageAnswers = {1};
-    form.GoToPrevious();
-    form.SelectCategory(0);
+    form.Playlist().GoToPrevious();
+    form.Playlist().SelectCategory(0);
 
     // The import menu: its three entries, a divider and the group "Talk".
     std::vector<std::string> imports;
-    for (QAction* action : form.ImportMenu()->actions())
+    for (QAction* action : form.Playlist().ImportMenu()->actions())
         imports.push_back(action->isSeparator() ? "-" : action->text().toStdString());
     EXPECT_EQ(imports, (std::vector<std::string>{"Single Playlist...", "Multiple Playlists...",
                                                  "Playlist Contents...", "-", "Talk"}));
     std::vector<std::string> exports;
-    for (QAction* action : form.ExportMenu()->actions()) exports.push_back(action->text().toStdString());
+    for (QAction* action : form.Playlist().ExportMenu()->actions()) exports.push_back(action->text().toStdString());
     EXPECT_EQ(exports, (std::vector<std::string>{"This Playlist...", "Multiple Playlists..."}));
 
     form.Tabs().setCurrentIndex(1);
@@ -502,7 +502,7 @@ TEST_F(DBPlaylistTabTest, ExportProposesTheSlotAsFileNameAndTheMenusLookRight) {
     EXPECT_EQ(LayoutProblems(form), std::vector<std::string>{});
     SaveScreenshot(form, "db_playlist_tab");
     Assign(0, 1, 13, fHour);
-    for (QMenu* menu : {form.GenerateMenu(), form.ImportMenu(), form.InsertMenu()}) {
+    for (QMenu* menu : {form.Playlist().GenerateMenu(), form.Playlist().ImportMenu(), form.Playlist().InsertMenu()}) {
         menu->popup(form.mapToGlobal(QPoint(300, 80)));
         RunGuiUntilIdle();
         SaveScreenshot(*menu, "db_playlist_tab_" + menu->objectName().toStdString());

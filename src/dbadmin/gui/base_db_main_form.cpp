@@ -3,24 +3,17 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTabBar>
 #include <QTabWidget>
-#include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include <fmt/printf.h>
 
@@ -32,11 +25,8 @@
 #include "core/object/log_entry.h"
 #include "core/object/message_queue.h"
 #include "dbadmin/gui/db_item_tree_view.h"
-#include "dbadmin/gui/db_library_browser.h"
-#include "dbadmin/gui/db_text_playlist_tree_view.h"
 #include "dbadmin/gui/dbadmin_windows.h"
 #include "dbadmin/gui/guarded_call.h"
-#include "gui/date_edits.h"
 #include "gui/about_form.h"
 #include "gui/form_base.h"
 #include "gui/gui_exceptions.h"
@@ -45,7 +35,6 @@
 #include "gui/qt_text.h"
 #include "gui/system_log_viewer.h"
 #include "gui/window_helpers.h"
-#include "playout/source_control.h"
 
 namespace korvandi {
 
@@ -74,18 +63,19 @@ TBaseDBMainForm::TBaseDBMainForm(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iIns
 
     fTabs = new QTabWidget(this);
     fTabs->setObjectName("pcMain");
-    fLibraryTab = new QWidget;
-    fPlaylistTab = new QWidget;
-    fTabs->addTab(fLibraryTab, Translated("Library"));
-    fTabs->addTab(fPlaylistTab, Translated("Playlist"));
+    fPrelisten = std::make_unique<TDBPrelistenBar>(fDB, fInstance);
+    fLibrary = std::make_unique<TDBLibraryTab>(
+        fDB, fInstance, Links(), [this](const std::string& iText) { return SearchItems(iText); }, *fPrelisten);
+    fPlaylist = std::make_unique<TDBPlaylistTab>(fDB, fInstance, Links(), *fPrelisten);
+    fPrelisten->SetViews(fLibrary->ItemList(), fPlaylist->PlaylistView());
+    fTabs->addTab(&fLibrary->Page(), Translated("Library"));
+    fTabs->addTab(&fPlaylist->Page(), Translated("Playlist"));
     setCentralWidget(fTabs);
 
-    BuildLibraryPanel();
-    BuildBrowser();
-    BuildPlaylistTab();
     BuildMenus();
     BuildStatusBar();
-    BuildLibraryCommands();
+    fLibrary->BuildCommands();
+    AddLibraryDatabaseCommands();
     UpdateCaption();
 
     fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TBaseDBMainForm");
@@ -94,31 +84,36 @@ TBaseDBMainForm::TBaseDBMainForm(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iIns
     });
 
     ReadPreferences();
-    // Hours 0 to 23 in the short time format.
-    for (int hour = 0; hour < 24; ++hour)
-        fHour->addItem(Text(FormatDateTime("t", hour / 24.0)));
-    LoadCategories();
-    LoadCategoryGroups();
-    for (const TRef<TDatabasePlaylist>& playlist : fPlaylists)
-        playlist->SetFixedTimeWait(fFixedTimeWait);
-    GoToSlot(true, TruncToHour(fInstance->FakeNow()));
+    fPlaylist->Load(*fQueue, fInstance->FakeNow(), fFixedTimeWait);
     fTabs->setCurrentIndex(0);
     TabChanged(0);
     connect(fTabs, &QTabWidget::currentChanged, this,
             GuardedSlot([this](int iIndex) { TabChanged(iIndex); }));
     qApp->installEventFilter(this);
-    UpdatePFLBar();
+    fPrelisten->Update();
     UpdateCommands();
 }
 
 TBaseDBMainForm::~TBaseDBMainForm() {
     qApp->removeEventFilter(this);
     fClosing = true;
-    CloseLibraryWindows();
-    SetPFLPolling(false);
-    fPFLSource.Reset();
+    fLibrary->CloseWindows();
+    fPrelisten->Release();
     GuardBackgroundGuiCall([this] { WritePreferences(); });
     fQueue.reset();
+    // The parts' views go before the parts they call back.
+    delete fTabs;
+    fTabs = nullptr;
+}
+
+TDBMainWindowLinks TBaseDBMainForm::Links() {
+    TDBMainWindowLinks links;
+    links.Window = this;
+    links.Progress = this;
+    links.UpdateStatusText = [this] { UpdateStatusText(); };
+    links.UpdateCommands = [this] { UpdateCommands(); };
+    links.Closing = [this] { return fClosing; };
+    return links;
 }
 
 std::string TBaseDBMainForm::GetPreferencesSection() const {
@@ -130,174 +125,6 @@ QAction* TBaseDBMainForm::FindCommand(const std::string& iObjectName) const {
 }
 
 // --- building -----------------------------------------------------------------
-
-namespace {
-
-// The browser's node kinds as the command rights read them.
-TDatabaseTreeNodeType RightsNodeKind(int iKind) {
-    switch (iKind) {
-    case bnNone: return ntRoot;
-    case bnUnsorted: return ntUnsorted;
-    case bnFolderRoot: return ntFolderRoot;
-    case bnFolder: return ntFolder;
-    case bnAttributeRoot: return ntAttributeRoot;
-    case bnAttribute: return ntAttribute;
-    case bnAttributeValue: return ntAttributeValue;
-    case bnArtistRoot: return ntArtistRoot;
-    case bnTypeRoot: return ntTypeRoot;
-    case bnType:
-    case bnTypeNotSet: return ntType;
-    default: return ntCustom;
-    }
-}
-
-} // namespace
-
-// The library browser in its place left of the item list: the node chosen
-// there fills the item list, item rows dragged from the list drop on its
-// folders, and a search drops its node.
-void TBaseDBMainForm::BuildBrowser() {
-    fBrowser = new TDBLibraryBrowser(*fDB, fBrowserPlace);
-    fBrowserPlace->layout()->addWidget(fBrowser);
-    fBrowser->SetOnItemQuery([this](const TDBNodeQuery& iQuery) { ShowItemQuery(iQuery.Query, iQuery.Check); });
-    fBrowser->SetItemList(
-        fItemList, [this] { return fItemList->GetSelectedIDs(); },
-        [this](const std::vector<int>& iIDs) { fItemList->RemoveRowsOf(iIDs); });
-    fBrowser->SetProgressIndicator(TRef<IProgressIndicator>(static_cast<IProgressIndicator*>(this)));
-    connect(fBrowser, &TDBLibraryBrowser::CurrentNodeChanged, this, GuardedSlot([this] {
-                const TDBBrowserNodeData& node = fBrowser->GetCurrentNode();
-                SetBrowserNode(RightsNodeKind(fBrowser->GetCurrentKind()), fBrowser->GetCurrentID(),
-                               node.Kind == bnFolder && fBrowser->FocusedFolderHasSubFolders());
-            }));
-    SetOnSearchStarted([this] { fBrowser->ClearCurrentNode(); });
-}
-
-void TBaseDBMainForm::BuildLibraryPanel() {
-    fLibraryPanel = new QSplitter(Qt::Horizontal);
-    fLibraryPanel->setObjectName("pnlLibrary");
-    fLibraryPanel->setChildrenCollapsible(false);
-
-    // Left: the browser's place and the search box under it.
-    auto* left = new QWidget;
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    fBrowserPlace = new QWidget;
-    fBrowserPlace->setObjectName("pnlBrowser");
-    auto* browserLayout = new QVBoxLayout(fBrowserPlace);
-    browserLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(fBrowserPlace, 1);
-    auto* searchRow = new QHBoxLayout;
-    auto* searchLabel = new QLabel(Translated("Search:"));
-    fSearch = new QLineEdit;
-    fSearch->setObjectName("edSearch");
-    searchLabel->setBuddy(fSearch);
-    searchRow->addWidget(searchLabel);
-    searchRow->addWidget(fSearch, 1);
-    leftLayout->addLayout(searchRow);
-    connect(fSearch, &QLineEdit::returnPressed, this,
-            GuardedCall([this] { Search(fSearch->text().toStdString()); }));
-
-    // Right: the item list and the pre-listening bar under it.
-    auto* right = new QWidget;
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    fItemList = new TDBItemTreeView(right, fDB, fInstance);
-    fItemList->SetProgressIndicator(TRef<IProgressIndicator>(static_cast<IProgressIndicator*>(this)));
-    fItemList->SetOnSelectionChange([this] { UpdateStatusText(); });
-    fItemList->SetOnChange([this] { UpdateStatusText(); });
-    fItemList->SetOnDoubleClick([this] {
-        if (fPFLPlays && fPFLPlays->isChecked())
-            ListenToSelection();
-        else if (fPFLEdits && fPFLEdits->isChecked())
-            OpenItemEditor();
-    });
-    rightLayout->addWidget(fItemList, 1);
-    BuildPFLBar(*rightLayout);
-
-    fLibraryPanel->addWidget(left);
-    fLibraryPanel->addWidget(right);
-    fLibraryPanel->setStretchFactor(0, 1);
-    fLibraryPanel->setStretchFactor(1, 3);
-    fLibraryPanel->setSizes({250, 750});
-
-    auto* layout = new QVBoxLayout(fLibraryTab);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(fLibraryPanel);
-}
-
-void TBaseDBMainForm::BuildPlaylistTab() {
-    auto* layout = new QVBoxLayout(fPlaylistTab);
-    layout->setContentsMargins(2, 2, 2, 2);
-
-    // The toolbar of the slot and the slot panel.
-    auto* toolbar = new QToolBar;
-    toolbar->setObjectName("tbPlaylist");
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    fPrevious = toolbar->addAction(Translated("Previous"));
-    fPrevious->setObjectName("actPrevious");
-    fNext = toolbar->addAction(Translated("Next"));
-    fNext->setObjectName("actNext");
-    fGoTo = toolbar->addAction(Translated("Go To..."));
-    fGoTo->setObjectName("actGoTo");
-    toolbar->addSeparator();
-    fSave = toolbar->addAction(Translated("Save"));
-    fSave->setObjectName("actSave");
-    fClear = toolbar->addAction(Translated("Clear"));
-    fClear->setObjectName("actClear");
-    connect(fPrevious, &QAction::triggered, this, GuardedCall([this] { GoToPrevious(); }));
-    connect(fNext, &QAction::triggered, this, GuardedCall([this] { GoToNext(); }));
-    connect(fGoTo, &QAction::triggered, this, GuardedCall([this] { GoToDialog(); }));
-    connect(fSave, &QAction::triggered, this, GuardedCall([this] { SavePlaylists(); }));
-    connect(fClear, &QAction::triggered, this, GuardedCall([this] { ClearPlaylist(); }));
-    BuildPlaylistCommands(*toolbar);
-
-    auto* slotRow = new QHBoxLayout;
-    fDate = new QDateEdit;
-    fDate->setObjectName("dtpDate");
-    fDate->setCalendarPopup(true);
-    UseProgramDateFormat(*fDate, TDateEditFormat::Long);
-    fHour = new QComboBox;
-    fHour->setObjectName("cbHour");
-    slotRow->addWidget(toolbar, 1);
-    slotRow->addWidget(fDate);
-    slotRow->addWidget(fHour);
-    layout->addLayout(slotRow);
-    connect(fDate, &QDateEdit::dateChanged, this, GuardedCall([this] { SlotControlsChanged(); }));
-    connect(fHour, &QComboBox::currentIndexChanged, this, GuardedCall([this] { SlotControlsChanged(); }));
-
-    // The category tabs over the playlist view, the library panel below.
-    auto* playlistPanel = new QWidget;
-    auto* playlistLayout = new QVBoxLayout(playlistPanel);
-    playlistLayout->setContentsMargins(0, 0, 0, 0);
-    playlistLayout->setSpacing(0);
-    fCategoryTabs = new QTabBar;
-    fCategoryTabs->setObjectName("tcCategories");
-    fCategoryTabs->setExpanding(false);
-    fCategoryTabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    playlistLayout->addWidget(fCategoryTabs);
-    fPlaylistView = new TDBTextPlaylistTreeView(playlistPanel, fDB, fInstance);
-    fPlaylistView->header()->resizeSection(tpcArtist, 400);
-    fPlaylistView->SetReadOnly(fDB->GetUserLevel() < ulDJ);
-    fPlaylistView->SetOnDoubleClick([this] {
-        if (fPFLPlays && fPFLPlays->isChecked())
-            ListenToSelection();
-        else
-            fPlaylistView->ShowProperties();
-    });
-    connect(fPlaylistView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            GuardedCall([this] { UpdateStatusText(); }));
-    playlistLayout->addWidget(fPlaylistView, 1);
-    connect(fCategoryTabs, &QTabBar::currentChanged, this, GuardedSlot([this](int iIndex) {
-                if (!fLoadingCategories) SelectCategory(iIndex);
-            }));
-
-    fPlaylistSplitter = new QSplitter(Qt::Vertical);
-    fPlaylistSplitter->setObjectName("splPlaylist");
-    fPlaylistSplitter->setChildrenCollapsible(false);
-    fPlaylistSplitter->addWidget(playlistPanel);
-    playlistPanel->setMinimumHeight(160);
-    layout->addWidget(fPlaylistSplitter, 1);
-}
 
 void TBaseDBMainForm::BuildMenus() {
     fDatabaseMenu = menuBar()->addMenu(Translated("&Database"));
@@ -327,13 +154,14 @@ void TBaseDBMainForm::BuildMenus() {
     }
     fLibraryColumnsMenu = view->addMenu(Translated("Library Columns"));
     fLibraryColumnsMenu->setObjectName("mnuLibraryColumns");
-    QAbstractItemModel* columns = fItemList->model();
+    TDBItemTreeView& itemList = fLibrary->ItemList();
+    QAbstractItemModel* columns = itemList.model();
     for (int column = 0; column < columns->columnCount(); ++column) {
         QAction* action =
             fLibraryColumnsMenu->addAction(columns->headerData(column, Qt::Horizontal).toString());
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, GuardedSlot([this, column](bool iChecked) {
-                    fItemList->header()->setSectionHidden(column, !iChecked);
+        connect(action, &QAction::triggered, this, GuardedSlot([&itemList, column](bool iChecked) {
+                    itemList.header()->setSectionHidden(column, !iChecked);
                 }));
     }
     view->addSeparator();
@@ -367,7 +195,7 @@ void TBaseDBMainForm::BuildMenus() {
     connect(configuration, &QAction::triggered, this, GuardedCall([this] {
                 ExecuteAdministrationDialog(this, *fDB);
                 // Stations, categories and storages may have changed.
-                GoToSlot(true, fCurrentSlot);
+                fPlaylist->GoToSlot(true, fPlaylist->GetCurrentSlot());
             }));
 
     QMenu* help = menuBar()->addMenu(Translated("&Help"));
@@ -378,6 +206,15 @@ void TBaseDBMainForm::BuildMenus() {
                 const TFormPtr<TAboutForm> form(new TAboutForm(this, fInstance));
                 form->exec();
             }));
+}
+
+void TBaseDBMainForm::AddLibraryDatabaseCommands() {
+    QAction* exit = FindCommand("actExit");
+    fDatabaseMenu->insertMenu(exit, fLibrary->DatabaseExportMenu());
+    fDatabaseMenu->insertAction(exit, fLibrary->ImportLibraryAction());
+    fDatabaseMenu->insertSeparator(exit);
+    // The menu shows the rights of the moment it opens.
+    connect(fDatabaseMenu, &QMenu::aboutToShow, this, GuardedCall([this] { UpdateCommands(); }));
 }
 
 void TBaseDBMainForm::BuildStationMenu() {
@@ -419,6 +256,7 @@ void TBaseDBMainForm::BuildStatusBar() {
 
 void TBaseDBMainForm::ReadPreferences() {
     IConfiguration& config = *fInstance->GetConfig();
+    TDBItemTreeView& itemList = fLibrary->ItemList();
     const std::string section = GetPreferencesSection();
     SetItemColorMode(
         ColorModeFromText(config.ReadString(kPreferencesCategory, section, kShowItemColorsKey, "")));
@@ -429,7 +267,7 @@ void TBaseDBMainForm::ReadPreferences() {
         wait |= kWaitForSoftFixedTime;
     fFixedTimeWait = wait;
     try {
-        ReadTreeColumns(config, kPreferencesCategory, section, *fItemList->header(), kLibraryColumnsPrefix);
+        ReadTreeColumns(config, kPreferencesCategory, section, *itemList.header(), kLibraryColumnsPrefix);
     } catch (const Exception&) {
         // A broken layout keeps the list's defaults.
     }
@@ -437,23 +275,24 @@ void TBaseDBMainForm::ReadPreferences() {
     // else the list's own (title, ascending).
     const std::string direction = config.ReadString(kPreferencesCategory, section,
                                                     std::string(kLibraryColumnsPrefix) + "SortDirection", "");
-    const int column = fItemList->header()->sortIndicatorSection();
+    const int column = itemList.header()->sortIndicatorSection();
     if (!direction.empty() && column >= 0 && column < icCount)
-        fItemList->SetSort(column, fItemList->header()->sortIndicatorOrder() == Qt::AscendingOrder);
+        itemList.SetSort(column, itemList.header()->sortIndicatorOrder() == Qt::AscendingOrder);
     else
-        fItemList->SetSort(icTitle, true);
+        itemList.SetSort(icTitle, true);
 }
 
 void TBaseDBMainForm::WritePreferences() {
     IConfiguration& config = *fInstance->GetConfig();
+    TDBItemTreeView& itemList = fLibrary->ItemList();
     const std::string section = GetPreferencesSection();
     config.WriteString(kPreferencesCategory, section, kShowItemColorsKey,
-                       kColorModeNames[fItemList->GetColorMode()]);
+                       kColorModeNames[itemList.GetColorMode()]);
     config.WriteOnOff(kPreferencesCategory, section, kFixedTimeHardWaitKey,
                       (fFixedTimeWait & kWaitForHardFixedTime) != 0);
     config.WriteOnOff(kPreferencesCategory, section, kFixedTimeSoftWaitKey,
                       (fFixedTimeWait & kWaitForSoftFixedTime) != 0);
-    WriteTreeColumns(config, kPreferencesCategory, section, *fItemList->header(), kLibraryColumnsPrefix);
+    WriteTreeColumns(config, kPreferencesCategory, section, *itemList.header(), kLibraryColumnsPrefix);
 }
 
 // --- showing and closing --------------------------------------------------------
@@ -497,27 +336,26 @@ void TBaseDBMainForm::UpdateCaption() {
 }
 
 void TBaseDBMainForm::SwitchStation(uint32_t iStation) {
-    if (!ConfirmSavePlaylist()) {
+    if (!fPlaylist->ConfirmSavePlaylist()) {
         BuildStationMenu();
         return;
     }
     fDB->SetStation(iStation);
     fStationIndex = fStations->IndexOfName(std::to_string(iStation));
     UpdateCaption();
-    GoToSlot(true, fCurrentSlot);
+    fPlaylist->GoToSlot(true, fPlaylist->GetCurrentSlot());
     for (QAction* action : fStationGroup->actions())
         action->setChecked(action->data().toUInt() == iStation);
 }
 
 void TBaseDBMainForm::SetItemColorMode(TShowItemColors iMode) {
-    fItemList->SetColorMode(iMode);
+    fLibrary->ItemList().SetColorMode(iMode);
     if (fColorActions[iMode]) fColorActions[iMode]->setChecked(true);
 }
 
 void TBaseDBMainForm::SetFixedTimeWait(uint8_t iFlags) {
     fFixedTimeWait = iFlags;
-    for (const TRef<TDatabasePlaylist>& playlist : fPlaylists)
-        playlist->SetFixedTimeWait(iFlags);
+    fPlaylist->SetFixedTimeWait(iFlags);
     UpdateCommands();
 }
 
@@ -527,74 +365,29 @@ TRef<ISQLPreparedStatement> TBaseDBMainForm::SearchItems(const std::string& iTex
     return PrepareSearchItems(*fDB, iText, fInstance->FakeNow(), false);
 }
 
-void TBaseDBMainForm::Search(const std::string& iText) {
-    if (iText.empty()) return;
-    if (fOnSearchStarted) fOnSearchStarted();
-    fBrowserNode = ntRoot;
-    fBrowserNodeID = -1;
-    fBrowserNodeHasChildren = false;
-    fItemList->SetMembershipCheck(nullptr);
-    fItemList->SetQuery(SearchItems(iText));
-}
-
-void TBaseDBMainForm::SetBrowserNode(TDatabaseTreeNodeType iKind, int iID, bool iHasChildren) {
-    fBrowserNode = iKind;
-    fBrowserNodeID = iID;
-    fBrowserNodeHasChildren = iHasChildren;
-    UpdateCommands();
-}
-
-void TBaseDBMainForm::ShowItemQuery(TRef<ISQLPreparedStatement> iQuery,
-                                    TRef<ISQLPreparedStatement> iMembershipCheck) {
-    fItemList->SetMembershipCheck(std::move(iMembershipCheck));
-    fItemList->SetQuery(std::move(iQuery));
-}
-
 // --- tabs and status ------------------------------------------------------------
 
 void TBaseDBMainForm::TabChanged(int iIndex) {
     // The library panel goes with the tab shown: the whole library tab, or
     // the bottom of the playlist tab.
+    QSplitter& panel = fLibrary->Panel();
     if (iIndex == 1) {
-        fPlaylistSplitter->addWidget(fLibraryPanel);
-        fPlaylistSplitter->setStretchFactor(0, 1);
-        fPlaylistSplitter->setStretchFactor(1, 1);
-        // The library's own size would take most of the height: the hour
-        // gets its share (the splitter scales these to its height).
-        fPlaylistSplitter->setSizes(fPlaylistSplit.isEmpty() ? QList<int>{3000, 2000} : fPlaylistSplit);
+        fPlaylist->DockLibraryPanel(panel);
     } else {
-        if (fLibraryPanel->parentWidget() == fPlaylistSplitter) fPlaylistSplit = fPlaylistSplitter->sizes();
-        fLibraryTab->layout()->addWidget(fLibraryPanel);
+        fPlaylist->UndockLibraryPanel(panel);
+        fLibrary->TakeBackPanel();
     }
-    fLibraryPanel->show();
+    panel.show();
     UpdateStatusText();
 }
 
-bool TBaseDBMainForm::Focused(const QWidget* iWidget) const {
-    const QWidget* focus = QApplication::focusWidget();
-    return focus && iWidget && (focus == iWidget || iWidget->isAncestorOf(focus));
-}
-
 void TBaseDBMainForm::UpdateStatusText() {
-    if (fClosing || !fItemList || !fPlaylistView) return;
+    if (fClosing || !fLibrary || !fPlaylist) return;
     std::string text;
-    const bool libraryFocused = Focused(fItemList) || Focused(fBrowserPlace);
-    if (fTabs->currentIndex() == 0 || libraryFocused) {
-        const int selected = static_cast<int>(fItemList->SelectedDisplayRows().size());
-        text = LibraryStatusText(fItemList->Model().rowCount(), selected, fItemList->GetSelectedDuration());
-    } else if (fCurrentCategory < GetCategoryCount()) {
-        const TRef<TDatabasePlaylist> playlist = fPlaylists[static_cast<size_t>(fCurrentCategory)];
-        int selected = 0;
-        double selectedDuration = 0;
-        if (fPlaylistView->GetList()) {
-            const TRef<IBaseList> selection = fPlaylistView->GetSelection();
-            selected = selection->GetCount();
-            if (const TRef<IPlaylist> items = Supports<IPlaylist>(selection))
-                for (int i = 0; i < items->GetCount(); ++i)
-                    selectedDuration += items->GetItem(i)->GetEffectivePlaybackDuration();
-        }
-        text = PlaylistStatusText(playlist->GetCount(), playlist->GetDuration(), selected, selectedDuration);
-    }
+    if (fTabs->currentIndex() == 0 || fLibrary->HasFocus())
+        text = fLibrary->StatusText();
+    else
+        text = fPlaylist->StatusText();
     fStatusTextValue = text;
     if (!fProgress->isVisible()) fStatusText->setText(Text(text));
 }
@@ -605,48 +398,31 @@ TDBMainState TBaseDBMainForm::CommandState() {
     TDBMainState state;
     state.Connected = fDB->GetState() == dsConnected;
     state.Level = fDB->GetUserLevel();
-    state.CurrentNode = fBrowserNode;
-    state.BrowserFocused = Focused(fBrowserPlace);
-    state.BrowserHasFocusedNode = fBrowserNode != ntRoot;
-    state.FocusedNodeHasChildren = fBrowserNodeHasChildren;
-    state.ItemListFocused = Focused(fItemList);
-    state.ItemListHasFocusedRow = fItemList->FocusedDisplayRow() >= 0;
-    state.ItemListHasSelection = !fItemList->SelectedDisplayRows().empty();
-    state.PlaylistViewFocused = Focused(fPlaylistView);
-    state.PlaylistViewHasFocusedRow = fPlaylistView->GetFocusedNode() != nullptr;
-    state.SlotModified = IsPlaylistModified();
-    state.CurrentPlaylistEmpty = fCurrentCategory >= GetCategoryCount() ||
-                                 fPlaylists[static_cast<size_t>(fCurrentCategory)]->GetCount() == 0;
+    fLibrary->FillCommandState(state);
+    fPlaylist->FillCommandState(state);
     return state;
 }
 
 void TBaseDBMainForm::UpdateCommands() {
-    if (fClosing) return;
+    if (fClosing || !fLibrary || !fPlaylist) return;
     ApplyCommandState(CommandState());
 }
 
 void TBaseDBMainForm::ApplyCommandState(const TDBMainState& iState) {
     const TDBMainCommands enabled = EnabledCommands(iState);
-    fPrevious->setEnabled(enabled.Contains(mcPrevious));
-    fNext->setEnabled(enabled.Contains(mcNext));
-    fGoTo->setEnabled(enabled.Contains(mcGoTo));
-    fSave->setEnabled(enabled.Contains(mcSave));
-    fClear->setEnabled(enabled.Contains(mcClear));
-    fInsertAction->setEnabled(enabled.Contains(mcInsert));
-    fGenerateAction->setEnabled(enabled.Contains(mcGenerate));
-    fImportAction->setEnabled(enabled.Contains(mcImport));
-    fExportAction->setEnabled(enabled.Contains(mcExport));
-    ApplyLibraryCommandState(enabled);
-    if (fPFLStart) fPFLStart->setEnabled(enabled.Contains(mcListenStart));
+    fPlaylist->ApplyCommandState(enabled);
+    fLibrary->ApplyCommandState(enabled);
+    fPrelisten->ApplyCommandState(enabled);
     const bool views = enabled.Contains(mcLibraryViews);
-    fBrowserPlace->setEnabled(views);
-    fItemList->setEnabled(views);
-    fSearch->setEnabled(views);
+    TDBItemTreeView& itemList = fLibrary->ItemList();
+    fLibrary->BrowserPlace()->setEnabled(views);
+    itemList.setEnabled(views);
+    fLibrary->SearchBox().setEnabled(views);
     // The check marks: the colour mode, the visible columns, the waiting.
-    if (QAction* mode = fColorActions[fItemList->GetColorMode()]) mode->setChecked(true);
+    if (QAction* mode = fColorActions[itemList.GetColorMode()]) mode->setChecked(true);
     const QList<QAction*> columns = fLibraryColumnsMenu->actions();
     for (int column = 0; column < columns.size(); ++column)
-        columns[column]->setChecked(!fItemList->header()->isSectionHidden(column));
+        columns[column]->setChecked(!itemList.header()->isSectionHidden(column));
     fWaitHard->setChecked((fFixedTimeWait & kWaitForHardFixedTime) != 0);
     fWaitSoft->setChecked((fFixedTimeWait & kWaitForSoftFixedTime) != 0);
 }
@@ -687,21 +463,10 @@ void TBaseDBMainForm::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         return;
     }
     if (type != kMsgUpdateState || iMessage->GetDataCount() < 1) return;
-    for (size_t i = 0; i < fPlaylists.size(); ++i)
-        if (fPlaylists[i]->GetObjectID() == iMessage->GetSender()) {
-            const auto answer = static_cast<int32_t>(iMessage->GetData(0).AsInteger());
-            // Asked again until two answers agree: the changes the load made
-            // are announced after the first answer.
-            if (fStateQueries[i] > 0 && --fStateQueries[i] > 0 && answer != fLastAnswers[i])
-                QueryUpdateState(static_cast<int>(i));
-            else
-                fStateQueries[i] = 0;
-            fLastAnswers[i] = answer;
-            fSavedStates[i] = answer;
-            UpdateStatusText();
-            UpdateCommands();
-            return;
-        }
+    if (fPlaylist->HandleUpdateState(iMessage)) {
+        UpdateStatusText();
+        UpdateCommands();
+    }
 }
 
 // --- progress ----------------------------------------------------------------------

@@ -20,7 +20,7 @@
 #include "core/object/module.h"
 #include "database/db_playlist_generator.h"
 #include "database/exchange/db_exchange.h"
-#include "dbadmin/gui/base_db_main_form.h"
+#include "dbadmin/gui/db_playlist_tab.h"
 #include "dbadmin/playlist_contents_import.h"
 #include "dbadmin/gui/db_text_playlist_tree_view.h"
 #include "dbadmin/gui/dbadmin_windows.h"
@@ -57,7 +57,7 @@ QAction* AddMenuCommand(QToolBar& ioToolbar, const char* iCaption, const char* i
 
 } // namespace
 
-void TBaseDBMainForm::BuildPlaylistCommands(QToolBar& ioToolbar) {
+void TDBPlaylistTab::BuildCommands(QToolBar& ioToolbar) {
     fMixEditorAction = ioToolbar.addAction(Translated("Mix Editor"));
     fMixEditorAction->setObjectName("actMixEditor");
     fMixEditorAction->setVisible(FindModuleByInterface(*fInstance, IMixEditorModule::IID, false) != nullptr);
@@ -65,7 +65,7 @@ void TBaseDBMainForm::BuildPlaylistCommands(QToolBar& ioToolbar) {
     ioToolbar.addSeparator();
 
     // One entry per insertable item class.
-    fInsertMenu = new QMenu(this);
+    fInsertMenu = new QMenu(fLinks.Window);
     fInsertMenu->setObjectName("mnuInsert");
     for (const TRef<IFactoryClass>& itemClass : fInstance->GetFactory()->GetClasses(IAddablePlaylistItem::IID)) {
         QAction* entry = fInsertMenu->addAction(Text(itemClass->GetClassDescription()));
@@ -73,7 +73,7 @@ void TBaseDBMainForm::BuildPlaylistCommands(QToolBar& ioToolbar) {
     }
     fInsertAction = AddMenuCommand(ioToolbar, "Insert", "actInsert", fInsertMenu, false);
 
-    fGenerateMenu = new QMenu(this);
+    fGenerateMenu = new QMenu(fLinks.Window);
     fGenerateMenu->setObjectName("mnuGenerate");
     QAction* scheduler = fGenerateMenu->addAction(Translated("Mini Scheduler"));
     scheduler->setObjectName("actMiniScheduler");
@@ -84,12 +84,12 @@ void TBaseDBMainForm::BuildPlaylistCommands(QToolBar& ioToolbar) {
     // The face runs the mini scheduler.
     connect(fGenerateAction, &QAction::triggered, this, GuardedCall([this] { RunMiniScheduler(); }));
 
-    fImportMenu = new QMenu(this);
+    fImportMenu = new QMenu(fLinks.Window);
     fImportMenu->setObjectName("mnuImport");
     fImportAction = AddMenuCommand(ioToolbar, "Import", "actImport", fImportMenu, false);
     RebuildImportMenu();
 
-    fExportMenu = new QMenu(this);
+    fExportMenu = new QMenu(fLinks.Window);
     fExportMenu->setObjectName("mnuExport");
     QAction* exportThis = fExportMenu->addAction(Translated("This Playlist..."));
     exportThis->setObjectName("actExportPlaylist");
@@ -102,7 +102,7 @@ void TBaseDBMainForm::BuildPlaylistCommands(QToolBar& ioToolbar) {
     connect(fExportAction, &QAction::triggered, this, GuardedCall([this] { ExportPlaylist(); }));
 }
 
-void TBaseDBMainForm::RebuildImportMenu() {
+void TDBPlaylistTab::RebuildImportMenu() {
     fImportMenu->clear();
     QAction* single = fImportMenu->addAction(Translated("Single Playlist..."));
     single->setObjectName("actImportPlaylist");
@@ -126,21 +126,21 @@ void TBaseDBMainForm::RebuildImportMenu() {
 
 // --- insert ---------------------------------------------------------------------------
 
-void TBaseDBMainForm::InsertItem(const TRef<IFactoryClass>& iClass) {
+void TDBPlaylistTab::InsertItem(const TRef<IFactoryClass>& iClass) {
     const TRef<IPlaylistItem> item = Supports<IPlaylistItem>(iClass->CreateInstance(fInstance));
     if (!item) return;
-    if (!ExecuteItemProperties(this, fInstance, item)) return;
+    if (!ExecuteItemProperties(fLinks.Window, fInstance, item)) return;
     int index = -1;
     TRef<IBaseList> list;
     if (!fPlaylistView->GetInsertPosition(index, list) || !list) return;
     list->Insert(index, TRef<IInterface>(item));
-    UpdateStatusText();
-    UpdateCommands();
+    fLinks.UpdateStatusText();
+    fLinks.UpdateCommands();
 }
 
 // --- generate ---------------------------------------------------------------------------
 
-int TBaseDBMainForm::AssignedTemplate() {
+int TDBPlaylistTab::AssignedTemplate() {
     const TDateTimeParts parts = DecodeDateTime(fCurrentSlot);
     // DayOfWeek counts from Sunday (1); the assignments from Monday.
     const int weekday = (parts.DayOfWeek + 5) % 7 + 1;
@@ -154,7 +154,7 @@ int TBaseDBMainForm::AssignedTemplate() {
     return rows->Next() ? rows->GetInt(1) : 0;
 }
 
-void TBaseDBMainForm::RebuildGenerateMenu() {
+void TDBPlaylistTab::RebuildGenerateMenu() {
     const QList<QAction*> entries = fGenerateMenu->actions();
     for (int i = 2; i < entries.size(); ++i) {
         fGenerateMenu->removeAction(entries[i]);
@@ -189,7 +189,7 @@ void TBaseDBMainForm::RebuildGenerateMenu() {
     }
 }
 
-void TBaseDBMainForm::GenerateFromTemplate(int iTemplateID) {
+void TDBPlaylistTab::GenerateFromTemplate(int iTemplateID) {
     if (!ConfirmSavePlaylist() || GetCategoryCount() == 0) return;
     const TRef<TDatabasePlaylist> playlist = fPlaylists[static_cast<size_t>(fCurrentCategory)];
     TRef<IStrings> warnings;
@@ -214,14 +214,14 @@ void TBaseDBMainForm::GenerateFromTemplate(int iTemplateID) {
             text += (i > 0 ? "\n" : "") + warnings->GetItem(i);
         ModalPrompts().ShowMessage({text, TPromptType::Warning, {}, 0, 0, {_("OK")}});
     }
-    UpdateStatusText();
-    UpdateCommands();
+    fLinks.UpdateStatusText();
+    fLinks.UpdateCommands();
 }
 
-void TBaseDBMainForm::RunMiniScheduler() {
+void TDBPlaylistTab::RunMiniScheduler() {
     if (!ConfirmSavePlaylist()) return;
     try {
-        ExecuteMiniScheduler(this, fDB, fInstance, fCurrentCategory);
+        ExecuteMiniScheduler(fLinks.Window, fDB, fInstance, fCurrentCategory);
     } catch (...) {
         GoToSlot(true, fCurrentSlot);
         throw;
@@ -231,7 +231,7 @@ void TBaseDBMainForm::RunMiniScheduler() {
 
 // --- import ---------------------------------------------------------------------------
 
-void TBaseDBMainForm::ImportSinglePlaylist() {
+void TDBPlaylistTab::ImportSinglePlaylist() {
     if (!ConfirmSavePlaylist() || GetCategoryCount() == 0) return;
     const TRef<TDatabasePlaylist> playlist = fPlaylists[static_cast<size_t>(fCurrentCategory)];
     const int before = playlist->GetCount();
@@ -239,18 +239,18 @@ void TBaseDBMainForm::ImportSinglePlaylist() {
     const bool loaded = OpenPlaylistWithProgress(fInstance, TRef<IPlaylist>(playlist), _("Import Playlist"), &files,
                                                  TRef<IDatabase>(fDB), true);
     if (loaded && (!files.empty() || playlist->GetCount() != before)) playlist->SetBaseTime(fCurrentSlot);
-    UpdateStatusText();
-    UpdateCommands();
+    fLinks.UpdateStatusText();
+    fLinks.UpdateCommands();
 }
 
-void TBaseDBMainForm::ImportMultiplePlaylists() {
+void TDBPlaylistTab::ImportMultiplePlaylists() {
     if (!ConfirmSavePlaylist()) return;
     std::vector<TRef<IPlaylist>> playlists;
     if (!OpenPlaylistWithProgressEx(fInstance, playlists, _("Import Playlists"), nullptr, TRef<IDatabase>(fDB),
                                     true))
         return;
     try {
-        ExecuteBatchPlaylistImport(this, fDB, fInstance, fCurrentCategory, fCurrentSlot, playlists);
+        ExecuteBatchPlaylistImport(fLinks.Window, fDB, fInstance, fCurrentCategory, fCurrentSlot, playlists);
     } catch (...) {
         GoToSlot(true, fCurrentSlot);
         throw;
@@ -258,16 +258,16 @@ void TBaseDBMainForm::ImportMultiplePlaylists() {
     GoToSlot(true, fCurrentSlot);
 }
 
-void TBaseDBMainForm::ImportCategoryGroup(const std::string& iGroup) {
+void TDBPlaylistTab::ImportCategoryGroup(const std::string& iGroup) {
     ImportPlaylistContents(CategoryGroupSelection(*fDB, iGroup));
 }
 
-void TBaseDBMainForm::ImportPlaylistContents(const std::vector<int>& iSelection) {
-    const std::optional<TPlaylistContentsFiles> chosen = ExecutePlaylistImportSelectFiles(this, fInstance);
+void TDBPlaylistTab::ImportPlaylistContents(const std::vector<int>& iSelection) {
+    const std::optional<TPlaylistContentsFiles> chosen = ExecutePlaylistImportSelectFiles(fLinks.Window, fInstance);
     if (!chosen || !chosen->importer) return;
     const TRef<IStrings> warnings = TStringsAdapter::CreateEmpty();
     const std::vector<TRef<IPlaylist>> playlists = chosen->importer->LoadPlaylists(
-        chosen->files, fDB, warnings, TRef<IProgressIndicator>(static_cast<IProgressIndicator*>(this)));
+        chosen->files, fDB, warnings, TRef<IProgressIndicator>(fLinks.Progress));
     if (warnings->GetCount() > 0) {
         std::string text;
         for (int i = 0; i < warnings->GetCount(); ++i)
@@ -280,39 +280,40 @@ void TBaseDBMainForm::ImportPlaylistContents(const std::vector<int>& iSelection)
                                                        {_("Yes"), _("No")}});
         if (answer != 0) return;
     }
-    std::optional<std::vector<int>> selected = ExecutePlaylistImportPreview(this, fDB, fInstance, playlists, iSelection);
+    std::optional<std::vector<int>> selected = ExecutePlaylistImportPreview(fLinks.Window, fDB, fInstance, playlists, iSelection);
     if (!selected) return;
     int saved = 0;
-    StartProgress();
-    SetMax(static_cast<int>(playlists.size()));
+    IProgressIndicator& progress = *fLinks.Progress;
+    progress.StartProgress();
+    progress.SetMax(static_cast<int>(playlists.size()));
     try {
-        saved = SavePlaylistContents(*fDB, playlists, *selected, this);
+        saved = SavePlaylistContents(*fDB, playlists, *selected, &progress);
     } catch (...) {
-        StopProgress();
+        progress.StopProgress();
         throw;
     }
-    StopProgress();
+    progress.StopProgress();
     ModalPrompts().ShowMessage(
         {fmt::sprintf(_(kPlaylistsSaved), saved), TPromptType::Information, {}, 0, 0, {_("OK")}});
 }
 
 // --- export ---------------------------------------------------------------------------
 
-void TBaseDBMainForm::ExportPlaylist() {
+void TDBPlaylistTab::ExportPlaylist() {
     if (GetCategoryCount() == 0) return;
     std::string fileName = FormatDateTime("yyyy-mm-dd-hh", fCurrentSlot, InvariantFormatSettings());
     ExecuteSavePlaylistDialog(fInstance, TRef<IPlaylist>(fPlaylists[static_cast<size_t>(fCurrentCategory)]),
                               _("Save playlist"), nullptr, fileName);
 }
 
-void TBaseDBMainForm::ExportMultiplePlaylists() {
-    ExecuteBatchPlaylistExport(this, fDB, fInstance, fCurrentCategory, fCurrentSlot);
+void TDBPlaylistTab::ExportMultiplePlaylists() {
+    ExecuteBatchPlaylistExport(fLinks.Window, fDB, fInstance, fCurrentCategory, fCurrentSlot);
 }
 
 // --- mix editor -----------------------------------------------------------------------
 
-void TBaseDBMainForm::ShowMixEditor() {
-    if (!fMixEditor) fMixEditor = MakeMixEditorWindow(this, fInstance);
+void TDBPlaylistTab::ShowMixEditor() {
+    if (!fMixEditor) fMixEditor = MakeMixEditorWindow(fLinks.Window, fInstance);
     if (!fMixEditor) return;
     fMixEditor->Widget()->show();
     fMixEditor->Widget()->raise();

@@ -1,12 +1,17 @@
-// The library tab's commands of the database program's main window: the
-// toolbar over the browser and the item list, the item editors, deleting
-// items and their files, the storage synchronisation windows, the library
-// export and import through the exchange filters and the import of files
-// into a storage.
+// The library tab of the database program's main window: the browser, the
+// search box and the item list, and the tab's commands: the toolbar over
+// them, the item editors, deleting items and their files, the storage
+// synchronisation windows, the library export and import through the
+// exchange filters and the import of files into a storage.
 
 #include <QAction>
 #include <QCursor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,14 +30,16 @@
 #include "core/object/factory.h"
 #include "database/exchange/db_exchange.h"
 #include "dbadmin/db_library_commands.h"
-#include "dbadmin/gui/base_db_main_form.h"
 #include "dbadmin/gui/db_item_tree_view.h"
 #include "dbadmin/gui/db_library_browser.h"
+#include "dbadmin/gui/db_library_tab.h"
+#include "dbadmin/gui/db_prelisten_bar.h"
 #include "dbadmin/gui/dbadmin_windows.h"
 #include "dbadmin/gui/guarded_call.h"
 #include "dbadmin/gui/worker_progress.h"
 #include "gui/gui_exceptions.h"
 #include "gui/item_dialogs.h"
+#include "gui/playlist_dialogs.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
 #include "playlist/item_helpers.h"
@@ -58,73 +65,216 @@ void OpenMenuOnClick(QToolBar& iToolbar, QAction& iAction) {
         button->setPopupMode(QToolButton::InstantPopup);
 }
 
+// The browser's node kinds as the command rights read them.
+TDatabaseTreeNodeType RightsNodeKind(int iKind) {
+    switch (iKind) {
+    case bnNone: return ntRoot;
+    case bnUnsorted: return ntUnsorted;
+    case bnFolderRoot: return ntFolderRoot;
+    case bnFolder: return ntFolder;
+    case bnAttributeRoot: return ntAttributeRoot;
+    case bnAttribute: return ntAttribute;
+    case bnAttributeValue: return ntAttributeValue;
+    case bnArtistRoot: return ntArtistRoot;
+    case bnTypeRoot: return ntTypeRoot;
+    case bnType:
+    case bnTypeNotSet: return ntType;
+    default: return ntCustom;
+    }
+}
+
 } // namespace
 
-void TBaseDBMainForm::BuildLibraryCommands() {
-    fLibraryToolbar = new QToolBar;
-    fLibraryToolbar->setObjectName("tbLibrary");
-    fLibraryToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    fNewFolder = fLibraryToolbar->addAction(Translated("New Folder"));
-    fNewFolder->setObjectName("actNewFolder");
-    fDeleteFolder = fLibraryToolbar->addAction(Translated("Delete Folder"));
-    fDeleteFolder->setObjectName("actDeleteFolder");
-    fLibraryToolbar->addSeparator();
+TDBLibraryTab::TDBLibraryTab(TRef<IKorvandiDB> iDB, TRef<IInstanceData> iInstance, TDBMainWindowLinks iLinks,
+                             TSearchItems iSearchItems, TDBPrelistenBar& iPrelisten)
+    : fDB(std::move(iDB)), fInstance(std::move(iInstance)), fLinks(std::move(iLinks)),
+      fSearchItems(std::move(iSearchItems)) {
+    fPage = new QWidget;
+    BuildPanel(iPrelisten);
+    BuildBrowser();
+}
 
-    fNewItemMenu = new QMenu(this);
+void TDBLibraryTab::BuildPanel(TDBPrelistenBar& iPrelisten) {
+    fPanel = new QSplitter(Qt::Horizontal);
+    fPanel->setObjectName("pnlLibrary");
+    fPanel->setChildrenCollapsible(false);
+
+    // Left: the browser's place and the search box under it.
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    fBrowserPlace = new QWidget;
+    fBrowserPlace->setObjectName("pnlBrowser");
+    auto* browserLayout = new QVBoxLayout(fBrowserPlace);
+    browserLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(fBrowserPlace, 1);
+    auto* searchRow = new QHBoxLayout;
+    auto* searchLabel = new QLabel(Translated("Search:"));
+    fSearch = new QLineEdit;
+    fSearch->setObjectName("edSearch");
+    searchLabel->setBuddy(fSearch);
+    searchRow->addWidget(searchLabel);
+    searchRow->addWidget(fSearch, 1);
+    leftLayout->addLayout(searchRow);
+    connect(fSearch, &QLineEdit::returnPressed, this,
+            GuardedCall([this] { Search(fSearch->text().toStdString()); }));
+
+    // Right: the item list and the pre-listening bar under it.
+    auto* right = new QWidget;
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    fItemList = new TDBItemTreeView(right, fDB, fInstance);
+    fItemList->SetProgressIndicator(TRef<IProgressIndicator>(fLinks.Progress));
+    fItemList->SetOnSelectionChange([this] { fLinks.UpdateStatusText(); });
+    fItemList->SetOnChange([this] { fLinks.UpdateStatusText(); });
+    fItemList->SetOnDoubleClick([this, &iPrelisten] {
+        if (iPrelisten.DoubleClickPlays())
+            iPrelisten.ListenToSelection();
+        else if (iPrelisten.DoubleClickEdits())
+            OpenItemEditor();
+    });
+    rightLayout->addWidget(fItemList, 1);
+    rightLayout->addWidget(&iPrelisten.Widget());
+
+    fPanel->addWidget(left);
+    fPanel->addWidget(right);
+    fPanel->setStretchFactor(0, 1);
+    fPanel->setStretchFactor(1, 3);
+    fPanel->setSizes({250, 750});
+
+    auto* layout = new QVBoxLayout(fPage);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(fPanel);
+}
+
+// The library browser in its place left of the item list: the node chosen
+// there fills the item list, item rows dragged from the list drop on its
+// folders, and a search drops its node.
+void TDBLibraryTab::BuildBrowser() {
+    fBrowser = new TDBLibraryBrowser(*fDB, fBrowserPlace);
+    fBrowserPlace->layout()->addWidget(fBrowser);
+    fBrowser->SetOnItemQuery([this](const TDBNodeQuery& iQuery) { ShowItemQuery(iQuery.Query, iQuery.Check); });
+    fBrowser->SetItemList(
+        fItemList, [this] { return fItemList->GetSelectedIDs(); },
+        [this](const std::vector<int>& iIDs) { fItemList->RemoveRowsOf(iIDs); });
+    fBrowser->SetProgressIndicator(TRef<IProgressIndicator>(fLinks.Progress));
+    connect(fBrowser, &TDBLibraryBrowser::CurrentNodeChanged, this, GuardedSlot([this] {
+                const TDBBrowserNodeData& node = fBrowser->GetCurrentNode();
+                SetBrowserNode(RightsNodeKind(fBrowser->GetCurrentKind()), fBrowser->GetCurrentID(),
+                               node.Kind == bnFolder && fBrowser->FocusedFolderHasSubFolders());
+            }));
+    SetOnSearchStarted([this] { fBrowser->ClearCurrentNode(); });
+}
+
+void TDBLibraryTab::TakeBackPanel() {
+    fPage->layout()->addWidget(fPanel);
+}
+
+void TDBLibraryTab::Search(const std::string& iText) {
+    if (iText.empty()) return;
+    if (fOnSearchStarted) fOnSearchStarted();
+    fBrowserNode = ntRoot;
+    fBrowserNodeID = -1;
+    fBrowserNodeHasChildren = false;
+    fItemList->SetMembershipCheck(nullptr);
+    fItemList->SetQuery(fSearchItems(iText));
+}
+
+void TDBLibraryTab::SetBrowserNode(TDatabaseTreeNodeType iKind, int iID, bool iHasChildren) {
+    fBrowserNode = iKind;
+    fBrowserNodeID = iID;
+    fBrowserNodeHasChildren = iHasChildren;
+    fLinks.UpdateCommands();
+}
+
+void TDBLibraryTab::ShowItemQuery(TRef<ISQLPreparedStatement> iQuery,
+                                  TRef<ISQLPreparedStatement> iMembershipCheck) {
+    fItemList->SetMembershipCheck(std::move(iMembershipCheck));
+    fItemList->SetQuery(std::move(iQuery));
+}
+
+// --- status and command rights ------------------------------------------------------
+
+std::string TDBLibraryTab::StatusText() const {
+    const int selected = static_cast<int>(fItemList->SelectedDisplayRows().size());
+    return LibraryStatusText(fItemList->Model().rowCount(), selected, fItemList->GetSelectedDuration());
+}
+
+bool TDBLibraryTab::HasFocus() const {
+    return HoldsFocus(fItemList) || HoldsFocus(fBrowserPlace);
+}
+
+void TDBLibraryTab::FillCommandState(TDBMainState& ioState) const {
+    ioState.CurrentNode = fBrowserNode;
+    ioState.BrowserFocused = HoldsFocus(fBrowserPlace);
+    ioState.BrowserHasFocusedNode = fBrowserNode != ntRoot;
+    ioState.FocusedNodeHasChildren = fBrowserNodeHasChildren;
+    ioState.ItemListFocused = HoldsFocus(fItemList);
+    ioState.ItemListHasFocusedRow = fItemList->FocusedDisplayRow() >= 0;
+    ioState.ItemListHasSelection = !fItemList->SelectedDisplayRows().empty();
+}
+
+void TDBLibraryTab::BuildCommands() {
+    fToolbar = new QToolBar;
+    fToolbar->setObjectName("tbLibrary");
+    fToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    fNewFolder = fToolbar->addAction(Translated("New Folder"));
+    fNewFolder->setObjectName("actNewFolder");
+    fDeleteFolder = fToolbar->addAction(Translated("Delete Folder"));
+    fDeleteFolder->setObjectName("actDeleteFolder");
+    fToolbar->addSeparator();
+
+    fNewItemMenu = new QMenu(fLinks.Window);
     fNewItemMenu->setObjectName("mnuNewItem");
-    fNewItem = fLibraryToolbar->addAction(Translated("New Item"));
+    fNewItem = fToolbar->addAction(Translated("New Item"));
     fNewItem->setObjectName("actNewItem");
     fNewItem->setMenu(fNewItemMenu);
-    OpenMenuOnClick(*fLibraryToolbar, *fNewItem);
+    OpenMenuOnClick(*fToolbar, *fNewItem);
     FillNewItemMenu();
 
-    fDeleteItem = fLibraryToolbar->addAction(Translated("Delete Item"));
+    fDeleteItem = fToolbar->addAction(Translated("Delete Item"));
     fDeleteItem->setObjectName("actDeleteItem");
     // Del works while the item list has the focus.
     fDeleteItem->setShortcut(QKeySequence::Delete);
     fDeleteItem->setShortcutContext(Qt::WidgetShortcut);
     fItemList->addAction(fDeleteItem);
-    fLibraryToolbar->addSeparator();
+    fToolbar->addSeparator();
 
     // Synchronize: the click starts the only storage or opens the menu,
     // which is read anew each time it opens.
-    fSyncMenu = new QMenu(this);
+    fSyncMenu = new QMenu(fLinks.Window);
     fSyncMenu->setObjectName("mnuSynchronize");
-    fSynchronize = fLibraryToolbar->addAction(Translated("Synchronize"));
+    fSynchronize = fToolbar->addAction(Translated("Synchronize"));
     fSynchronize->setObjectName("actSynchronize");
     fSynchronize->setMenu(fSyncMenu);
-    if (auto* button = qobject_cast<QToolButton*>(fLibraryToolbar->widgetForAction(fSynchronize)))
+    if (auto* button = qobject_cast<QToolButton*>(fToolbar->widgetForAction(fSynchronize)))
         button->setPopupMode(QToolButton::MenuButtonPopup);
     connect(fSyncMenu, &QMenu::aboutToShow, this, GuardedCall([this] { FillSynchronizeMenu(); }));
 
     // Export: the same three entries as the Database menu's "Export".
-    fLibraryExportMenu = new QMenu(this);
-    fLibraryExportMenu->setObjectName("mnuLibraryExport");
-    fExportAll = fLibraryExportMenu->addAction(Translated("Export Entire Library..."));
+    fExportMenu = new QMenu(fLinks.Window);
+    fExportMenu->setObjectName("mnuLibraryExport");
+    fExportAll = fExportMenu->addAction(Translated("Export Entire Library..."));
     fExportAll->setObjectName("actExportLibrary");
-    fExportView = fLibraryExportMenu->addAction(Translated("Export Current View..."));
+    fExportView = fExportMenu->addAction(Translated("Export Current View..."));
     fExportView->setObjectName("actExportView");
-    fExportSelection = fLibraryExportMenu->addAction(Translated("Export Selection..."));
+    fExportSelection = fExportMenu->addAction(Translated("Export Selection..."));
     fExportSelection->setObjectName("actExportSelection");
-    fExport = fLibraryToolbar->addAction(Translated("Export"));
+    fExport = fToolbar->addAction(Translated("Export"));
     fExport->setObjectName("actExport");
-    fExport->setMenu(fLibraryExportMenu);
-    OpenMenuOnClick(*fLibraryToolbar, *fExport);
+    fExport->setMenu(fExportMenu);
+    OpenMenuOnClick(*fToolbar, *fExport);
 
-    static_cast<QVBoxLayout*>(fLibraryTab->layout())->insertWidget(0, fLibraryToolbar);
+    static_cast<QVBoxLayout*>(fPage->layout())->insertWidget(0, fToolbar);
 
-    // The Database menu: "Export" and "Import..." above "Exit".
-    QAction* exit = FindCommand("actExit");
-    fDatabaseExportMenu = new QMenu(Translated("Export"), this);
+    // The Database menu's "Export" and "Import...", which the window puts above "Exit".
+    fDatabaseExportMenu = new QMenu(Translated("Export"), fLinks.Window);
     fDatabaseExportMenu->setObjectName("mnuDatabaseExport");
     fDatabaseExportMenu->addAction(fExportAll);
     fDatabaseExportMenu->addAction(fExportView);
     fDatabaseExportMenu->addAction(fExportSelection);
-    fDatabaseMenu->insertMenu(exit, fDatabaseExportMenu);
-    fImportLibrary = new QAction(Translated("Import..."), this);
+    fImportLibrary = new QAction(Translated("Import..."), fLinks.Window);
     fImportLibrary->setObjectName("actImportLibrary");
-    fDatabaseMenu->insertAction(exit, fImportLibrary);
-    fDatabaseMenu->insertSeparator(exit);
 
     connect(fNewFolder, &QAction::triggered, this, GuardedCall([this] { NewFolder(); }));
     connect(fDeleteFolder, &QAction::triggered, this, GuardedCall([this] { DeleteFolder(); }));
@@ -137,11 +287,11 @@ void TBaseDBMainForm::BuildLibraryCommands() {
 
     // The menus show the rights of the moment they open; the selection
     // decides the item commands.
-    for (QMenu* menu : {fDatabaseMenu, fLibraryExportMenu, fNewItemMenu})
-        connect(menu, &QMenu::aboutToShow, this, GuardedCall([this] { UpdateCommands(); }));
+    for (QMenu* menu : {fExportMenu, fNewItemMenu})
+        connect(menu, &QMenu::aboutToShow, this, GuardedCall([this] { fLinks.UpdateCommands(); }));
     fItemList->SetOnSelectionChange([this] {
-        UpdateStatusText();
-        UpdateCommands();
+        fLinks.UpdateStatusText();
+        fLinks.UpdateCommands();
     });
 
     // The item list opens its items here and takes files dropped from outside.
@@ -150,11 +300,11 @@ void TBaseDBMainForm::BuildLibraryCommands() {
         fItemList->SetOnDroppedFiles([this](const std::vector<std::string>& iFiles) { ImportDroppedFiles(iFiles); });
 }
 
-bool TBaseDBMainForm::OffersFileImport() const {
+bool TDBLibraryTab::OffersFileImport() const {
     return IsServerConnection(*fDB);
 }
 
-void TBaseDBMainForm::FillNewItemMenu() {
+void TDBLibraryTab::FillNewItemMenu() {
     fNewItemMenu->clear();
     if (OffersFileImport()) {
         QAction* importFiles = fNewItemMenu->addAction(Translated("Import Files..."));
@@ -168,7 +318,7 @@ void TBaseDBMainForm::FillNewItemMenu() {
     }
 }
 
-void TBaseDBMainForm::ApplyLibraryCommandState(const TDBMainCommands& iEnabled) {
+void TDBLibraryTab::ApplyCommandState(const TDBMainCommands& iEnabled) {
     fNewFolder->setEnabled(iEnabled.Contains(mcNewFolder));
     fDeleteFolder->setEnabled(iEnabled.Contains(mcDeleteFolder));
     fNewItem->setEnabled(iEnabled.Contains(mcNewItem));
@@ -179,7 +329,7 @@ void TBaseDBMainForm::ApplyLibraryCommandState(const TDBMainCommands& iEnabled) 
     fExportSelection->setEnabled(iEnabled.Contains(mcExportSelection));
 }
 
-void TBaseDBMainForm::CloseLibraryWindows() {
+void TDBLibraryTab::CloseWindows() {
     // Taken out of the lists first: closing windows call back.
     std::vector<QPointer<QWidget>> windows;
     for (auto& [id, editor] : fItemEditors)
@@ -196,14 +346,14 @@ void TBaseDBMainForm::CloseLibraryWindows() {
 
 // --- item editors -----------------------------------------------------------------
 
-QWidget* TBaseDBMainForm::FindItemEditor(const std::string& iDatabaseID) const {
+QWidget* TDBLibraryTab::FindItemEditor(const std::string& iDatabaseID) const {
     const auto found = fItemEditors.find(iDatabaseID);
     // A dialog that was closed is hidden until it is freed.
     if (found == fItemEditors.end() || !found->second || found->second->isHidden()) return nullptr;
     return found->second.data();
 }
 
-void TBaseDBMainForm::OpenItemEditor() {
+void TDBLibraryTab::OpenItemEditor() {
     const std::vector<int> ids = fItemList->GetSelectedIDs();
     if (ids.empty()) return;
     TRef<IPlaylistItem> item;
@@ -219,8 +369,8 @@ void TBaseDBMainForm::OpenItemEditor() {
         return;
     }
     const bool readOnly = fDB->GetUserLevel() < ulManager;
-    QPointer<TBaseDBMainForm> self(this);
-    QWidget* editor = ShowItemEditor(this, fInstance, item, readOnly, [self, item]() -> bool {
+    QPointer<TDBLibraryTab> self(this);
+    QWidget* editor = ShowItemEditor(fLinks.Window, fInstance, item, readOnly, [self, item]() -> bool {
         if (!self) return false;
         try {
             self->fDB->SavePlaylistItemEx(item, {}, 0);
@@ -240,10 +390,10 @@ void TBaseDBMainForm::OpenItemEditor() {
     });
 }
 
-void TBaseDBMainForm::NewItem(const TRef<IFactoryClass>& iClass) {
+void TDBLibraryTab::NewItem(const TRef<IFactoryClass>& iClass) {
     const TRef<IPlaylistItem> item = Supports<IPlaylistItem>(iClass->CreateInstance(fInstance));
     if (!item) throw EMessage(_(kInvalidItem));
-    if (!ExecuteItemProperties(this, fInstance, item)) return;
+    if (!ExecuteItemProperties(fLinks.Window, fInstance, item)) return;
     // A folder's number puts the item into it; "Unsorted" (0) into none.
     const int folder = fBrowserNode == ntFolder ? fBrowserNodeID : 0;
     fDB->SavePlaylistItemEx(item, TDBSaveOptions{soAddItem}, folder);
@@ -252,7 +402,7 @@ void TBaseDBMainForm::NewItem(const TRef<IFactoryClass>& iClass) {
 
 // --- deleting -----------------------------------------------------------------------
 
-void TBaseDBMainForm::DeleteSelectedItems() {
+void TDBLibraryTab::DeleteSelectedItems() {
     const std::vector<int> ids = fItemList->GetSelectedIDs();
     if (ids.empty()) return;
     if (fBrowserNode == ntFolder) {
@@ -279,7 +429,7 @@ void TBaseDBMainForm::DeleteSelectedItems() {
         DeleteItemsFromDatabase(ids);
 }
 
-void TBaseDBMainForm::DeleteItemsFromDatabase(const std::vector<int>& iIDs) {
+void TDBLibraryTab::DeleteItemsFromDatabase(const std::vector<int>& iIDs) {
     // The rows go on the worker; the questions about the files come after it.
     TRef<IStrings> files;
     const TRef<IKorvandiDB> db = fDB;
@@ -315,11 +465,11 @@ void TBaseDBMainForm::DeleteItemsFromDatabase(const std::vector<int>& iIDs) {
 
 // --- folders ------------------------------------------------------------------------
 
-void TBaseDBMainForm::NewFolder() {
+void TDBLibraryTab::NewFolder() {
     fBrowser->NewFolder();
 }
 
-void TBaseDBMainForm::DeleteFolder() {
+void TDBLibraryTab::DeleteFolder() {
     if (ModalPrompts().ShowMessage(
             {_(kDeleteFolderQuestion), TPromptType::Confirmation, _("Confirmation"), 1, 1, {_("Yes"), _("No")}}) != 0)
         return;
@@ -328,22 +478,22 @@ void TBaseDBMainForm::DeleteFolder() {
 
 // --- storage synchronisation ---------------------------------------------------------
 
-QWidget* TBaseDBMainForm::FindSyncWindow(int iStorage) const {
+QWidget* TDBLibraryTab::FindSyncWindow(int iStorage) const {
     const auto found = fSyncWindows.find(iStorage);
     return found == fSyncWindows.end() ? nullptr : found->second.data();
 }
 
-void TBaseDBMainForm::Synchronize() {
+void TDBLibraryTab::Synchronize() {
     const TRef<IStrings> storages = fDB->GetStorages();
     if (storages->GetCount() == 1) {
         SynchronizeStorage(StrToIntSafe(storages->GetName(0), 0));
         return;
     }
-    QWidget* button = fLibraryToolbar->widgetForAction(fSynchronize);
+    QWidget* button = fToolbar->widgetForAction(fSynchronize);
     fSyncMenu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
 }
 
-void TBaseDBMainForm::FillSynchronizeMenu() {
+void TDBLibraryTab::FillSynchronizeMenu() {
     fSyncMenu->clear();
     const TRef<IStrings> storages = fDB->GetStorages();
     if (storages->GetCount() == 0) {
@@ -358,7 +508,7 @@ void TBaseDBMainForm::FillSynchronizeMenu() {
     }
 }
 
-void TBaseDBMainForm::SynchronizeStorage(int iStorage) {
+void TDBLibraryTab::SynchronizeStorage(int iStorage) {
     if (QWidget* open = FindSyncWindow(iStorage)) {
         BringToFront(*open);
         return;
@@ -368,21 +518,21 @@ void TBaseDBMainForm::SynchronizeStorage(int iStorage) {
         ShowErrorMessage(fmt::sprintf(_(kStorageNotADirectory), location));
         return;
     }
-    QWidget* window = CreateStorageSyncWindow(this, fDB, fInstance, iStorage);
+    QWidget* window = CreateStorageSyncWindow(fLinks.Window, fDB, fInstance, iStorage);
     if (!window) return;
     fSyncWindows[iStorage] = window;
     connect(window, &QObject::destroyed, this, [this, iStorage, window] {
         const auto found = fSyncWindows.find(iStorage);
         if (found == fSyncWindows.end() || (found->second && found->second.data() != window)) return;
         fSyncWindows.erase(found);
-        if (!fClosing) GuardGuiCall([this] { fItemList->Refresh(); });
+        if (!fLinks.Closing()) GuardGuiCall([this] { fItemList->Refresh(); });
     });
     window->show();
 }
 
 // --- library export and import ----------------------------------------------------------
 
-void TBaseDBMainForm::ExportLibrary(TLibraryExport iWhat) {
+void TDBLibraryTab::ExportLibrary(TLibraryExport iWhat) {
     std::vector<int> ids;
     if (iWhat == leView) {
         ids = fItemList->GetAllIDs();
@@ -435,7 +585,7 @@ void TBaseDBMainForm::ExportLibrary(TLibraryExport iWhat) {
     });
 }
 
-void TBaseDBMainForm::ImportLibrary() {
+void TDBLibraryTab::ImportLibrary() {
     const TDBFilterChoices filters = CollectDBFilters(*fInstance->GetFactory(), IDBImporter::IID);
     if (filters.Classes.empty()) throw EMessage(_(kNoImportFilters));
     IConfiguration& config = *fInstance->GetConfig();
@@ -470,7 +620,7 @@ void TBaseDBMainForm::ImportLibrary() {
 
 // --- importing files into a storage ------------------------------------------------------
 
-void TBaseDBMainForm::ImportFiles() {
+void TDBLibraryTab::ImportFiles() {
     TFileDialogRequest request;
     request.Title = _("Insert Files");
     request.Filter = GetAudioFileFilter(*fInstance);
@@ -482,15 +632,15 @@ void TBaseDBMainForm::ImportFiles() {
                           answer->Files);
 }
 
-void TBaseDBMainForm::ImportDroppedFiles(const std::vector<std::string>& iFiles) {
+void TDBLibraryTab::ImportDroppedFiles(const std::vector<std::string>& iFiles) {
     if (iFiles.empty() || fDB->GetUserLevel() < ulManager) return;
     OpenImportFilesWindow(fBrowserNode == ntFolder || fBrowserNode == ntUnsorted ? fBrowserNodeID : -1, iFiles);
 }
 
-void TBaseDBMainForm::OpenImportFilesWindow(int iFolder, const std::vector<std::string>& iFiles) {
-    QPointer<TBaseDBMainForm> self(this);
-    QWidget* window = CreateImportFilesWindow(this, fDB, fInstance, iFolder, iFiles, [self](bool iImported) {
-        if (self && iImported && !self->fClosing) GuardGuiCall([&] { self->fItemList->Refresh(); });
+void TDBLibraryTab::OpenImportFilesWindow(int iFolder, const std::vector<std::string>& iFiles) {
+    QPointer<TDBLibraryTab> self(this);
+    QWidget* window = CreateImportFilesWindow(fLinks.Window, fDB, fInstance, iFolder, iFiles, [self](bool iImported) {
+        if (self && iImported && !self->fLinks.Closing()) GuardGuiCall([&] { self->fItemList->Refresh(); });
     });
     if (!window) return;
     fImportWindows.emplace_back(window);
