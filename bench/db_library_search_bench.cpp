@@ -58,11 +58,11 @@ void SearchList(benchmark::State& state, const std::string& iTerm, int iHits) {
     form->resize(1100, 720);
     bench::ShowExposed(*form);
     for (auto _ : state) {
-        form->Search(iTerm);
+        form->Library().Search(iTerm);
         form->repaint();
         state.PauseTiming();
-        if (form->ItemList().Model().rowCount() != iHits) state.SkipWithError("the search found other rows");
-        form->ShowItemQuery(nullptr, nullptr);
+        if (form->Library().ItemList().Model().rowCount() != iHits) state.SkipWithError("the search found other rows");
+        form->Library().ShowItemQuery(nullptr, nullptr);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }

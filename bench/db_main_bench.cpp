@@ -111,7 +111,7 @@ void BM_DBMainForm_StartToFirstSlotOn150000(benchmark::State& state) {
         form->Tabs().setCurrentIndex(1);
         form->repaint();
         state.PauseTiming();
-        if (form->GetCategoryPlaylist(0)->GetCount() != 12) state.SkipWithError("the slot was not shown");
+        if (form->Playlist().GetCategoryPlaylist(0)->GetCount() != 12) state.SkipWithError("the slot was not shown");
         form.reset();
         rig.Settle();
         state.ResumeTiming();
@@ -149,11 +149,11 @@ void BM_DBMainForm_ShowFolderOf30000(benchmark::State& state) {
     form->resize(1100, 720);
     bench::ShowExposed(*form);
     for (auto _ : state) {
-        form->ShowItemQuery(rig.FolderQuery(), nullptr);
+        form->Library().ShowItemQuery(rig.FolderQuery(), nullptr);
         form->repaint();
         state.PauseTiming();
-        if (form->ItemList().Model().rowCount() != 30000) state.SkipWithError("the folder did not fill");
-        form->ShowItemQuery(nullptr, nullptr);
+        if (form->Library().ItemList().Model().rowCount() != 30000) state.SkipWithError("the folder did not fill");
+        form->Library().ShowItemQuery(nullptr, nullptr);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
