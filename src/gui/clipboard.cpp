@@ -77,9 +77,19 @@ QMimeData& PendingData() {
     return *State().Pending;
 }
 
+// "scheme://" at the start of the name: a letter, then letters, digits, "+",
+// "-" or "."; a drive letter ("C://") is no scheme, nor is a "://" further in
+// a local path ("/music/a://b.mp3").
 bool HasScheme(const QString& iName) {
     const qsizetype colon = iName.indexOf(QStringLiteral("://"));
-    return colon > 1; // a drive letter or nothing before it is no scheme
+    if (colon <= 1) return false;
+    const auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (!letter(iName[0])) return false;
+    for (qsizetype i = 1; i < colon; ++i) {
+        const QChar c = iName[i];
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.') return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // to the reading of its local files, the way the playlist views and the file
 // lists take what another program hands over. Checks: every name is an
 // absolute path; the names written back as a file list (as the program puts
-// files on the clipboard) read back as the very same names.
+// files on the clipboard) read back as the very same files (a path written
+// cleaned: "//" as "/").
 
+#include <QDir>
 #include <QMimeData>
 #include <QStringList>
 
@@ -25,8 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
         if (!name.startsWith(QLatin1Char('/'))) test::Fail("a file name that is no absolute path", name.toStdString());
     QMimeData written;
     written.setData(QString::fromLatin1(kUriListMimeType), FileNamesToUriList(names));
-    const QStringList back = MimeDataFileNames(written);
-    if (back != names) {
+    QStringList back = MimeDataFileNames(written);
+    QStringList cleaned = names;
+    for (QString& name : cleaned)
+        name = QDir::cleanPath(name);
+    for (QString& name : back)
+        name = QDir::cleanPath(name);
+    if (back != cleaned) {
         const QString text = names.join(QLatin1Char('\n')) + QStringLiteral("\n--- read back as ---\n") +
                              back.join(QLatin1Char('\n'));
         test::Fail("the files written as a file list read back differently", text.toStdString());
