@@ -258,14 +258,17 @@ void SetClipboardFiles(const TRef<IStrings>& iFiles) {
 
 QStringList MimeDataFileNames(const QMimeData& iData) {
     QStringList result;
-    // Lines starting with "#" are comments; anything that is not a local file is passed over.
+    // Lines starting with "#" are comments; anything that is not a local file is passed over, and
+    // so is a file URL without a full path ("file:x.mp3"), which would name a file of the
+    // program's own working folder.
     const QByteArray list = iData.data(QString::fromLatin1(kUriListMimeType));
     for (const QByteArray& line : list.split('\n')) {
         const QByteArray entry = line.trimmed();
         if (entry.isEmpty() || entry.startsWith('#')) continue;
         const QUrl url = QUrl::fromEncoded(entry, QUrl::StrictMode);
-        if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty())
-            result.append(url.toLocalFile());
+        if (!url.isValid() || !url.isLocalFile()) continue;
+        const QString name = url.toLocalFile();
+        if (name.startsWith(QLatin1Char('/'))) result.append(name);
     }
     return result;
 }

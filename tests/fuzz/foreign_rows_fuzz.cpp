@@ -82,6 +82,9 @@ TRun& Run() {
         made->Instance = &instance;
         made->Fill = SQLConnect("zdbc:sqlite-3:" + file);
         TRef<ISQLStatement> statement = made->Fill->CreateStatement();
+        // The rows of each input go in one transaction that nothing waits on the disk for.
+        statement->Execute("PRAGMA synchronous=OFF");
+        statement->Execute("PRAGMA journal_mode=MEMORY");
         for (const char* sql : kTables)
             statement->Execute(sql);
         made->Eldo = Connect<TEldoDBDatabase>(instance, file);
@@ -176,7 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
     TRun& run = Run();
     const std::string_view bytes(reinterpret_cast<const char*>(iData), iSize);
     try {
+        run.Fill->SetAutoCommit(false);
         Fill(*run.Fill, bytes);
+        run.Fill->Commit();
+        run.Fill->SetAutoCommit(true);
     } catch (const Exception& error) {
         Fail(std::string("the rows could not be stored: ") + error.what(), bytes);
     }

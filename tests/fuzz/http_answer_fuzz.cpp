@@ -148,7 +148,7 @@ void Download() {
     try {
         DownloadToFile(Server() + "/music/song.mp3", file);
     } catch (const EHTTPProtocolError& error) {
-        if (error.Code() < 300) Fail("a success status raised as an error status", error.what());
+        if (error.Code() / 100 == 2) Fail("a success status raised as an error status", error.what());
     } catch (const Exception&) {
         // The transport's error, or the file's.
     }

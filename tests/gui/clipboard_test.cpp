@@ -143,7 +143,7 @@ TEST_F(ClipboardTest, BadDataFromOtherProgramsRaisesTheReadErrors) {
 
 TEST_F(ClipboardTest, FileListsOfOtherProgramsGiveTheirLocalFiles) {
     PutForeignData("text/uri-list", "# a comment\r\nfile:///music/a%C3%A9.mp3\r\nhttps://example.org/x\r\n"
-                                    "not a url at all \x01\r\n\r\nfile:///music/b.mp3");
+                                    "not a url at all \x01\r\nfile:music/relative.mp3\r\n\r\nfile:///music/b.mp3");
     TRef<IStrings> files = GetClipboardFiles();
     ASSERT_EQ(files->GetCount(), 2);
     EXPECT_EQ(files->GetItem(0), "/music/a\xC3\xA9.mp3");
