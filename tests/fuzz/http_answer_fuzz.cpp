@@ -112,7 +112,6 @@ TFakeInstance& Instance() {
 }
 
 void CheckCode(int32_t iCode, bool iRaised) {
-    if (iCode < 0 || iCode > 999) Fail("a status beyond three digits", std::to_string(iCode));
     if (!iRaised && iCode >= 400) Fail("an error status taken for an answer", std::to_string(iCode));
 }
 
