@@ -66,7 +66,7 @@ std::string FlacMagic(std::istream& ioFile) {
     return head.compare(0, 3, "ID3") == 0 ? ReadBytes(ioFile, 4) : head.substr(0, 4);
 }
 
-TBassFileTypeHandler::TTagFormat SniffFormat(const std::string& iFilename) {
+TBassFileTypeHandler::TTagFormat SniffFormatOf(const std::string& iFilename) {
     std::ifstream file(iFilename, std::ios::binary);
     std::string head = ReadBytes(file, 64);
     if (head.size() >= 12 && head.compare(0, 4, "RIFF") == 0 && head.compare(8, 4, "WAVE") == 0)
@@ -344,7 +344,7 @@ void TBassFileTypeHandler::SetItem(const TRef<IFilePlaylistItem>& iItem) {
                 length = decoder->Position();
             }
             duration = FramesToSeconds(length, decoder->Format().SampleRate);
-            format = SniffFormat(filename);
+            format = SniffTagFormat(filename);
         } catch (const std::exception&) {
             // A file that cannot be opened leaves the handler without capabilities.
         }
@@ -422,20 +422,7 @@ void TBassFileTypeHandler::LoadTags() {
     TWriteLock lock(*fLock);
     if (fTagsLoaded) return;
     fTagsLoaded = true;
-    try {
-        switch (fFormat) {
-        case tfVorbis:
-            fTagList = ReadVorbisLines(fFilename);
-            break;
-        case tfMP4:
-            fTagList = ReadMP4Lines(fFilename);
-            break;
-        default:
-            if (fFormat == tfWAV || fIsWAV) fTagList = ReadWaveChunks(fFilename, fChunks);
-        }
-    } catch (const std::exception&) {
-        // Tags that cannot be read are no tags.
-    }
+    fTagList = ReadNativeTagLines(fFilename, fFormat, fIsWAV, fChunks);
 }
 
 std::string TBassFileTypeHandler::TagValue(const std::string& iName) {
@@ -458,7 +445,7 @@ void TBassFileTypeHandler::ReadNativeTags() {
     std::vector<std::string> lines;
     TTagFormat format;
     bool isWAV;
-    TWaveChunks chunks;
+    TWaveTextChunks chunks;
     double duration;
     {
         TReadLock lock(*fLock);
@@ -468,8 +455,44 @@ void TBassFileTypeHandler::ReadNativeTags() {
         chunks = fChunks;
         duration = fDuration;
     }
-    const TFileImportOptions options = ImportOptions();
-    TUpdateBracket bracket(*item);
+    ApplyNativeTags(*item, lines, format, isWAV, chunks, duration, ImportOptions());
+}
+
+TBassFileTypeHandler::TTagFormat SniffTagFormat(const std::string& iFilename) {
+    return SniffFormatOf(iFilename);
+}
+
+std::vector<std::string> ReadNativeTagLines(const std::string& iFilename, TBassFileTypeHandler::TTagFormat iFormat,
+                                            bool iIsWAV, TWaveTextChunks& oChunks) {
+    using enum TBassFileTypeHandler::TTagFormat;
+    try {
+        switch (iFormat) {
+        case tfVorbis:
+            return ReadVorbisLines(iFilename);
+        case tfMP4:
+            return ReadMP4Lines(iFilename);
+        default:
+            if (iFormat == tfWAV || iIsWAV) return ReadWaveChunks(iFilename, oChunks);
+        }
+    } catch (const std::exception&) {
+        // Tags that cannot be read are no tags.
+    }
+    return {};
+}
+
+void ApplyNativeTags(IFilePlaylistItem& ioItem, const std::vector<std::string>& iLines,
+                     TBassFileTypeHandler::TTagFormat iFormat, bool iIsWAV, const TWaveTextChunks& iChunks,
+                     double iDuration, const TFileImportOptions& iOptions) {
+    using TTagFormat = TBassFileTypeHandler::TTagFormat;
+    using enum TBassFileTypeHandler::TTagFormat;
+    const TFileImportOptions& options = iOptions;
+    const std::vector<std::string>& lines = iLines;
+    const TTagFormat format = iFormat;
+    const bool isWAV = iIsWAV;
+    const TWaveTextChunks& chunks = iChunks;
+    const double duration = iDuration;
+    IFilePlaylistItem* item = &ioItem;
+    TUpdateBracket bracket(ioItem);
 
     // Vorbis comments and MP4 metadata: the same fields under partly other names.
     if (format == tfVorbis || format == tfMP4) {

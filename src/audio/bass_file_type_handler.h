@@ -18,6 +18,13 @@
 
 namespace korvandi {
 
+// The texts of a WAVE file's bext and DISP chunks.
+struct TWaveTextChunks {
+    std::string BextDescription;
+    std::string BextOriginator;
+    std::string DisplayText;
+};
+
 class TBassFileTypeHandler final : public TBaseFileTypeHandler {
 public:
     static const TClassInfo ClassInfo;
@@ -42,11 +49,6 @@ public:
     enum TTagFormat { tfNone, tfVorbis, tfMP4, tfWAV };
 
 private:
-    struct TWaveChunks {
-        std::string BextDescription;
-        std::string BextOriginator;
-        std::string DisplayText;
-    };
     // Reads the tag lines once (under the handler's lock).
     void LoadTags();
     std::string TagValue(const std::string& iName);
@@ -61,8 +63,19 @@ private:
     std::string fFilename;
     bool fTagsLoaded = false;
     std::vector<std::string> fTagList;
-    TWaveChunks fChunks;
+    TWaveTextChunks fChunks;
 };
+
+// The reading of a file's own tags, in the two steps the handler takes: the
+// tag lines ("NAME=value") and texts of the file, then what they give the item.
+// A file that is damaged or not of the format gives fewer lines or none.
+TBassFileTypeHandler::TTagFormat SniffTagFormat(const std::string& iFilename);
+std::vector<std::string> ReadNativeTagLines(const std::string& iFilename, TBassFileTypeHandler::TTagFormat iFormat,
+                                            bool iIsWAV, TWaveTextChunks& oChunks);
+// iDuration: the file's own, seconds (0 when unknown: the item's).
+void ApplyNativeTags(IFilePlaylistItem& ioItem, const std::vector<std::string>& iLines,
+                     TBassFileTypeHandler::TTagFormat iFormat, bool iIsWAV, const TWaveTextChunks& iChunks,
+                     double iDuration, const TFileImportOptions& iOptions);
 
 // Files the handler with the factory under IFileTypeHandler::IID.
 void RegisterBassFileTypeHandler(IFactory& iFactory);

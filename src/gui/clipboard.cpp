@@ -77,9 +77,19 @@ QMimeData& PendingData() {
     return *State().Pending;
 }
 
+// "scheme://" at the start of the name: a letter, then letters, digits, "+",
+// "-" or "."; a drive letter ("C://") is no scheme, nor is a "://" further in
+// a local path ("/music/a://b.mp3").
 bool HasScheme(const QString& iName) {
     const qsizetype colon = iName.indexOf(QStringLiteral("://"));
-    return colon > 1; // a drive letter or nothing before it is no scheme
+    if (colon <= 1) return false;
+    const auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (!letter(iName[0])) return false;
+    for (qsizetype i = 1; i < colon; ++i) {
+        const QChar c = iName[i];
+        if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.') return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -248,14 +258,17 @@ void SetClipboardFiles(const TRef<IStrings>& iFiles) {
 
 QStringList MimeDataFileNames(const QMimeData& iData) {
     QStringList result;
-    // Lines starting with "#" are comments; anything that is not a local file is passed over.
+    // Lines starting with "#" are comments; anything that is not a local file is passed over, and
+    // so is a file URL without a full path ("file:x.mp3"), which would name a file of the
+    // program's own working folder.
     const QByteArray list = iData.data(QString::fromLatin1(kUriListMimeType));
     for (const QByteArray& line : list.split('\n')) {
         const QByteArray entry = line.trimmed();
         if (entry.isEmpty() || entry.startsWith('#')) continue;
         const QUrl url = QUrl::fromEncoded(entry, QUrl::StrictMode);
-        if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty())
-            result.append(url.toLocalFile());
+        if (!url.isValid() || !url.isLocalFile()) continue;
+        const QString name = url.toLocalFile();
+        if (name.startsWith(QLatin1Char('/'))) result.append(name);
     }
     return result;
 }

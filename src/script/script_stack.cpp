@@ -9,9 +9,24 @@
 #include <algorithm>
 #include <exception>
 
+// GCC tells of a sanitizer by a macro, clang by __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
 #define KORVANDI_ASAN_FIBERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANDI_ASAN_FIBERS 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define KORVANDI_TSAN_STACK 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KORVANDI_TSAN_STACK 1
+#endif
+#endif
+
+#ifdef KORVANDI_ASAN_FIBERS
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace korvandi {
@@ -111,7 +126,7 @@ uintptr_t KnownScriptStackLimit()
             limit = reinterpret_cast<uintptr_t>(low) + std::min(kScriptStackReserve, size / 4);
         pthread_attr_destroy(&attributes);
     }
-#if defined(__SANITIZE_THREAD__)
+#ifdef KORVANDI_TSAN_STACK
     // ThreadSanitizer records at most 65,536 calls of a thread: 2 MiB of
     // stack below the first run stays well within that.
     const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
@@ -153,7 +168,7 @@ TCell* TRuntime::PushChunk(size_t iCount)
 
 void RunOnScriptStack(const std::function<void()>& iBody)
 {
-#if defined(__SANITIZE_THREAD__)
+#ifdef KORVANDI_TSAN_STACK
     // ThreadSanitizer's own records of a thread break on a switched stack:
     // runs stay on the thread's stack, whose bounds the guard reads.
     iBody();

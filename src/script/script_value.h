@@ -173,7 +173,8 @@ struct TStringObject : TScriptObject {
     // The bytes the text takes outside the string object: none while it fits inside.
     static size_t HeapBytes(const std::string& iText)
     {
-        constexpr size_t kInline = std::string().capacity();
+        // Not constexpr: clang cannot evaluate libstdc++'s string constructor at compile time.
+        const size_t kInline = std::string().capacity();
         return iText.capacity() > kInline ? iText.capacity() : 0;
     }
 };

@@ -269,6 +269,162 @@ def oversized_chunk_seeds():
           "PlayButtonActiveColor=-16777201\n")
 
 
+def riff_chunk(name, data):
+    return name + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def wave_file(*chunks):
+    fmt = struct.pack("<HHIIHH", 1, 1, 8000, 16000, 2, 16)
+    return riff_chunk(b"RIFF", b"WAVE" + riff_chunk(b"fmt ", fmt) + b"".join(chunks) + riff_chunk(b"data", bytes(160)))
+
+
+def vorbis_comment(vendor, comments):
+    data = struct.pack("<I", len(vendor)) + vendor + struct.pack("<I", len(comments))
+    for comment in comments:
+        data += struct.pack("<I", len(comment)) + comment
+    return data
+
+
+def ogg_page(serial, sequence, packet, first=False):
+    lacing = bytes([255] * (len(packet) // 255) + [len(packet) % 255])
+    header = b"OggS\0" + bytes([2 if first else 0]) + struct.pack("<qIII", 0, serial, sequence, 0)
+    return header + bytes([len(lacing)]) + lacing + packet
+
+
+def mp4_atom(name, data):
+    return struct.pack(">I", len(data) + 8) + name + data
+
+
+def mp4_text(name, text):
+    return mp4_atom(name, mp4_atom(b"data", struct.pack(">II", 1, 0) + text.encode()))
+
+
+def tag_and_list_seeds():
+    """Tags of the formats the audio file handler reads itself, behind the mode byte (bits 0-1: the
+    format as sniffed, bit 2: named .wav, bits 3-6: import options), written by hand after the formats'
+    layouts; exported playlists and event lists as the program writes them."""
+    info = b"INFO" + b"".join(riff_chunk(name, text + b"\0") for name, text in (
+        (b"IART", b"Band"), (b"ICMT", b"Call-in"), (b"IMED", b"2500"), (b"ISRF", b"1500"),
+        (b"IALB", b"Album"), (b"IGRE", b"Rock"), (b"HKST", b"30000"), (b"BEND", b"Fade")))
+    bext = b"Morning show intro".ljust(256, b"\0") + b"Studio A".ljust(32, b"\0") + bytes(32 + 10 + 8 + 8 + 2 + 64 + 190)
+    disp = struct.pack("<I", 1) + b"Display title\0"
+    write("native_tags_fuzz", "wav-info-bext-disp", b"\x7c" + wave_file(riff_chunk(b"LIST", info),
+                                                                           riff_chunk(b"bext", bext),
+                                                                           riff_chunk(b"DISP", disp)))
+    # An odd-sized entry and its pad byte, a DISP that holds a picture, and a chunk after the audio.
+    odd = b"INFO" + riff_chunk(b"INAM", b"Out") + riff_chunk(b"IMED", b"-1\0") + riff_chunk(b"BFAD", b"-1")
+    write("native_tags_fuzz", "wav-odd-entries", b"\x04" + wave_file(riff_chunk(b"DISP", struct.pack("<I", 8) + b"BM"),
+                                                                     riff_chunk(b"LIST", odd)))
+    ident = b"\x01vorbis" + struct.pack("<IBIiiiBB", 0, 1, 8000, 0, 16000, 0, 0xB8, 1)
+    comments = b"\x03vorbis" + vorbis_comment(b"Korvandi", [
+        b"TITLE=Song", b"ARTIST=Band", b"ARTIST=Guest", b"DATE=2019-05-04", b"DESCRIPTION=Live",
+        b"REPLAYGAIN_TRACK_GAIN=-6.50 dB", b"REPLAYGAIN_TRACK_PEAK=0.98", b"ISRC=DEA123456789",
+        b"MOOD=calm"]) + b"\x01"
+    write("native_tags_fuzz", "ogg-vorbis", b"\x78" + ogg_page(7, 0, ident, True) + ogg_page(7, 1, comments))
+    streaminfo = struct.pack(">HH", 4096, 4096) + bytes(6) + bytes([0x01, 0xF4, 0x00, 0x70]) + bytes(24)
+    flac_comments = vorbis_comment(b"Korvandi", [b"TITLE=Flac song", b"TRACKNUMBER=3", b"GENRE=Jazz",
+                                                 b"DATE=1999"])
+    flac = (b"fLaC" + bytes([0]) + len(streaminfo).to_bytes(3, "big") + streaminfo +
+            bytes([0x84]) + len(flac_comments).to_bytes(3, "big") + flac_comments)
+    write("native_tags_fuzz", "flac", b"\x58" + flac)
+    id3 = b"ID3\x04\0\0" + bytes([0, 0, 0, 10]) + bytes(10)
+    write("native_tags_fuzz", "flac-behind-id3", b"\x00" + id3 + flac)
+    ogg_flac = ogg_page(3, 0, b"\x7fFLAC\x01\x00\x00\x01fLaC" + bytes([0]) + (34).to_bytes(3, "big") + streaminfo, True)
+    ogg_flac += ogg_page(3, 1, bytes([0x84]) + len(flac_comments).to_bytes(3, "big") + flac_comments)
+    write("native_tags_fuzz", "ogg-flac", b"\x40" + ogg_flac)
+    ilst = mp4_atom(b"ilst", mp4_text(b"\xa9nam", "MP4 song") + mp4_text(b"\xa9ART", "Band") +
+                    mp4_text(b"\xa9day", "2021") + mp4_text(b"\xa9cmt", "Note") +
+                    mp4_atom(b"trkn", mp4_atom(b"data", struct.pack(">II", 0, 0) + struct.pack(">HHHH", 0, 4, 12, 0))))
+    hdlr = mp4_atom(b"hdlr", bytes(8) + b"mdirappl" + bytes(9))
+    moov = mp4_atom(b"moov", mp4_atom(b"mvhd", bytes(100)) +
+                    mp4_atom(b"udta", mp4_atom(b"meta", bytes(4) + hdlr + ilst)))
+    write("native_tags_fuzz", "mp4", b"\x08" + mp4_atom(b"ftyp", b"M4A \0\0\0\0M4A mp42isom") + moov)
+
+    # Exported playlists: bare file names beside the document, a container, a database link to drop.
+    write("kvpe_import_fuzz", "show.kvpe",
+          '<?xml version="1.0" encoding="utf-8"?>\n<Playlist>\n'
+          '  <PlaylistItem Class="File"><Title>Song</Title><Filename>Song.mp3</Filename><Duration>183.250</Duration>'
+          '<Database>KorvandiDB:studio</Database><DatabaseID>42</DatabaseID></PlaylistItem>\n'
+          '  <PlaylistItem Class="File"><Title>Song</Title><Filename>Song (2).mp3</Filename></PlaylistItem>\n'
+          '  <PlaylistItem Class="Container"><Title>Block</Title><Playlist><PlaylistItem Class="File">'
+          '<Filename>Jingle.wav</Filename><DatabaseID>7</DatabaseID></PlaylistItem></Playlist></PlaylistItem>\n'
+          '  <PlaylistItem Class="File"><Title>Live</Title><Filename>http://stream.local/live</Filename></PlaylistItem>\n'
+          '  <PlaylistItem Class="Break"><Title>News</Title></PlaylistItem>\n</Playlist>\n')
+    write("kvpe_import_fuzz", "empty.kvpe", '<?xml version="1.0" encoding="utf-8"?>\n<Playlist/>\n')
+
+    # Event lists as the event list editor saves them, and one inside a desktop.
+    events = ('<EventList><Event><Description>News</Description><Month>1,6,12</Month><Weekday>1,2,3,4,5</Weekday>'
+              '<Hour>8,12,18</Hour><Minute>0</Minute><Second>0</Second><RunInAutomation/>'
+              '<ActionList><Action Class="Command"><Command>PLAYLIST 1 LOAD /shows/news.m3u</Command></Action>'
+              '</ActionList></Event><Event><Description>Once</Description><Year>2027</Year><Day>1</Day>'
+              '<Hour>0</Hour><Minute>0</Minute><Second>30</Second><Expiration>2027-01-02 00:00:00</Expiration>'
+              '<LastExecution>2026-12-01 00:00:30</LastExecution><RunInAssist/></Event></EventList>')
+    write("event_list_fuzz", "events.kve", '<?xml version="1.0" encoding="utf-8"?>\n' + events)
+    write("event_list_fuzz", "in-desktop.kve", "<Korvandi><PlaybackControl>" + events +
+          "</PlaybackControl><EventList/></Korvandi>")
+
+    # File lists of the clipboard and of drops, as the program and file managers write them.
+    write("uri_list_fuzz", "program", "file:///music/a%C3%A9.mp3\r\nfile:///music/b%20c.mp3\r\nhttp://host/live\r\n")
+    write("uri_list_fuzz", "file-manager", "# dragged\nfile:///home/studio/Music/Song.flac\nfile://host/share/x.wav\n")
+
+    # Rows of the foreign libraries: see foreign_rows_fuzz.cpp for the order of the fields.
+    rows = ["Band", "Song", "band/song.mp3", "183", "Request", "1", "1",
+            "CUE", "16000000", "OUTRO", "1500000000", "ENDTYPE", "fade",
+            "Hits", "Power", "1", "1",
+            "Moby", "Porcelain", "/music/porcelain.mp3", "183500", "Play", "&c=1500&i=12000&f=175000"]
+    write("foreign_rows_fuzz", "rows", US.join(rows))
+    nulls = [NUL, "Song", NUL, NUL, NUL, NUL, NUL, "FADEOUT", "x", "RAMP", "-5", NUL, NUL,
+             NUL, "Sub", "2", "not a number", NUL, NUL, NUL, "12.5", NUL, "c=99999999999999999999"]
+    write("foreign_rows_fuzz", "nulls-and-text", US.join(nulls))
+
+    # Answers of HTTP servers behind the client byte (0 GET, 1 POST with credentials, 2 basic
+    # authentication up front, 3 download, 4 REST command).
+    page = "<CURRENTLISTENERS>3</CURRENTLISTENERS>"
+    write("http_answer_fuzz", "ok", f"\x00HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: {len(page)}\r\n\r\n"
+                                    + page)
+    write("http_answer_fuzz", "chunked", "\x03HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nID3\x03\r\n0\r\n\r\n")
+    write("http_answer_fuzz", "digest", "\x01HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"studio\", "
+                                        "nonce=\"abc\", qop=\"auth\"\r\nContent-Length: 0\r\n\r\n")
+    write("http_answer_fuzz", "redirect", "\x03HTTP/1.1 302 Found\r\nLocation: http://cache.local/song.mp3\r\n"
+                                          "Content-Length: 0\r\n\r\n")
+    write("http_answer_fuzz", "not-found", "\x04HTTP/1.0 404 Not Found\r\n\r\nno such route")
+    write("http_answer_fuzz", "continue", "\x02HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\n\r\n")
+
+    # Documents of scripts: text (even first byte) and stream contents (odd).
+    write("script_xml_fuzz", "text", '\x00<?xml version="1.0"?><playlist kind="music"><item id="1">Title &amp; 1</item>'
+                                     '<data>YWJjZA==</data><!--end--><![CDATA[x<y]]><?pi data?></playlist>')
+    write("script_xml_fuzz", "broken", "\x00<a>\n<b></a>")
+    write("script_xml_fuzz", "utf16-stream", b"\x01\xff\xfe" + '<a x="ü">🎵</a>'.encode("utf-16-le"))
+    write("script_xml_fuzz", "bom-stream", b"\x01\xef\xbb\xbf<root><data>not*base64</data></root>")
+
+
+def remote_seeds():
+    """Input of the remotes' receiving sides, in the shapes their targets read."""
+    def sas_frame(command, data):
+        return bytes([2, len(data) + 1, command]) + data + bytes([(-(command + sum(data))) % 256])
+
+    def chunks(*parts):
+        return b"".join(bytes([len(part) - 1]) + part for part in parts)
+
+    gpi = sas_frame(34, b"\x00\x01")
+    fader = sas_frame(4, b"\x03\x01")
+    write("sas_receive_fuzz", "fader_status_split", chunks(fader[:3], fader[3:], b"\x06", gpi))
+    write("sas_receive_fuzz", "bad_checksum", chunks(sas_frame(8, b"MIC1    \x03")[:-1] + b"\x00" + b"\x15" + gpi))
+    write("sas_receive_fuzz", "longest_frame", chunks(sas_frame(27, b"\x01" + b"T" * 200)[:128],
+                                                      sas_frame(27, b"\x01" + b"T" * 200)[128:]))
+    # MIDI: event count, events (three pattern bytes and a command choice), then messages whose
+    # first byte is also their status (note on of channel 3, a control change, a SysEx to the end).
+    write("midi_input_fuzz", "note_and_control",
+          bytes([2, 0x92, 0x3C, 0x7F, 1, 0xB2, 0x07, 0x80 | 0x40, 3]) + bytes([0x92, 0x3C, 0x7F, 0xB2, 0x07, 0x50]))
+    write("midi_input_fuzz", "sysex", bytes([1, 0x92, 0x3C, 0x00, 4, 0x92, 0x3C, 0x00, 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7]))
+    # IO-Warrior: a report descriptor read for its lengths, and reports of a board with 4 data bytes.
+    descriptor = bytes([0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+                        0x95, 0x04, 0x09, 0x01, 0x81, 0x02, 0x95, 0x04, 0x09, 0x02, 0x91, 0x02, 0xC0])
+    write("iowarrior_report_fuzz", "descriptor", descriptor)
+    write("iowarrior_report_fuzz", "reports_iow40", bytes([4, 0xF4, 0xFF, 0xFF, 0xFE, 0xF4, 0xFF, 0xFF, 0xFF,
+                                                          0x03, 0xFE, 0xFF]))
+
+
 if __name__ == "__main__":
     audio_seeds()
     oversized_chunk_seeds()
@@ -276,3 +432,5 @@ if __name__ == "__main__":
     text_seeds()
     new_target_seeds()
     exchange_seeds()
+    tag_and_list_seeds()
+    remote_seeds()

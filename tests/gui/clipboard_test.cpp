@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMimeData>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
@@ -142,11 +143,23 @@ TEST_F(ClipboardTest, BadDataFromOtherProgramsRaisesTheReadErrors) {
 
 TEST_F(ClipboardTest, FileListsOfOtherProgramsGiveTheirLocalFiles) {
     PutForeignData("text/uri-list", "# a comment\r\nfile:///music/a%C3%A9.mp3\r\nhttps://example.org/x\r\n"
-                                    "not a url at all \x01\r\n\r\nfile:///music/b.mp3");
+                                    "not a url at all \x01\r\nfile:music/relative.mp3\r\n\r\nfile:///music/b.mp3");
     TRef<IStrings> files = GetClipboardFiles();
     ASSERT_EQ(files->GetCount(), 2);
     EXPECT_EQ(files->GetItem(0), "/music/a\xC3\xA9.mp3");
     EXPECT_EQ(files->GetItem(1), "/music/b.mp3");
+}
+
+TEST(ClipboardFileList, LocalFilesWrittenAsAFileListReadBackAsTheSameFiles) {
+    // Names a file system allows, "://" inside a local path included (written as the same file
+    // with one slash), and a name with a scheme, which is no local file.
+    const QStringList files = {"/music/a://b.mp3", "/music/Song #1?.mp3", "/music/50% off.mp3",
+                               "/music/\xC3\xA4 \xC3\xB6\r\n.mp3", "/srv/x:/http://y.wav", "https://host/live"};
+    QMimeData data;
+    data.setData(QString::fromLatin1(kUriListMimeType), FileNamesToUriList(files));
+    EXPECT_EQ(MimeDataFileNames(data),
+              (QStringList{"/music/a:/b.mp3", "/music/Song #1?.mp3", "/music/50% off.mp3",
+                           "/music/\xC3\xA4 \xC3\xB6\r\n.mp3", "/srv/x:/http:/y.wav"}));
 }
 
 // Under a real X server another process reads our formats back by name.

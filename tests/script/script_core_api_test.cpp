@@ -434,6 +434,24 @@ end.)";
                     "  <!--end-->\n</playlist>\n");
 }
 
+TEST_F(ScriptCoreApi, DocumentsFromStreamsAreDecodedAsDocumentFilesAre)
+{
+    // A declared Latin-1 document, bytes that are not UTF-8 without a declaration, UTF-16 with its mark.
+    const std::pair<const char*, std::string> files[] = {
+        {"latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"x\">Gr\xFC\xDF" "e</a>"},
+        {"cp1252.xml", "<a t=\"\xE9t\xE9\">\x80</a>"},
+        {"utf16.xml", std::string("\xFE\xFF\0<\0a\0 \0t\0=\0\"\0x\0\"\0>\0\xFC\0<\0/\0a\0>", 30)},
+    };
+    std::string script = "var m: TMemoryStream; d: IXMLDocument;\nbegin\n";
+    for (const auto& [name, bytes] : files) {
+        std::ofstream(File(name), std::ios::binary) << bytes;
+        script += "  m := TMemoryStream.Create; m.LoadFromFile('" + File(name) + "'); d := CreateXMLDoc;\n"
+                  "  if d.LoadFromStream(m) then WriteLn(d.GetDocumentElement.GetText + ' ' + "
+                  "d.GetDocumentElement.GetAttribute('t')) else WriteLn(d.GetParseError.GetReason);\n";
+    }
+    EXPECT_EQ(Run(script + "end."), "Gr\xC3\xBC\xC3\x9F" "e x\n\xE2\x82\xAC \xC3\xA9t\xC3\xA9\n\xC3\xBC x\n");
+}
+
 TEST_F(ScriptCoreApi, TextsAreUtf16AndCharacterDataCountsCodeUnits)
 {
     const std::string script = R"(

@@ -1,4 +1,5 @@
 #include "core/base/xml_document.h"
+#include "core/base/xml_bytes.h"
 
 #include <pugixml.hpp>
 
@@ -654,6 +655,10 @@ TXMLDocumentImpl& ImplOf(const TRef<IXMLDocument>& iDocument) {
 }
 
 } // namespace
+
+std::string DecodeXMLBytes(std::string_view iBytes) {
+    return DecodeXMLFileBytes(iBytes);
+}
 
 TRef<IXMLDocument> CreateXMLDocument() {
     return MakeRef<TXMLDocumentImpl>();

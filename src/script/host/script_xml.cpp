@@ -4,6 +4,7 @@
 
 #include "core/base/text.h"
 #include "core/base/value_conversions.h"
+#include "core/base/xml_bytes.h"
 #include "script/host/script_classes.h"
 #include "script/script_folder.h"
 #include "script/script_runtime.h"
@@ -679,17 +680,9 @@ bool TScriptXmlNode::LoadFromStream(const TNativeRef& iStream)
     std::string bytes = stream.Content();
     bytes.erase(0, size_t(std::clamp<int64_t>(position, 0, int64_t(bytes.size()))));
     stream.SetPosition(stream.GetSize());
-    // UTF-16 with its byte order mark, otherwise UTF-8.
-    if (bytes.size() >= 2 && (uint8_t(bytes[0]) == 0xFF || uint8_t(bytes[0]) == 0xFE) && uint8_t(bytes[0]) + uint8_t(bytes[1]) == 0x1FD) {
-        bool bigEndian = uint8_t(bytes[0]) == 0xFE;
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += char16_t(bigEndian ? (uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1])) : (uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i])));
-        bytes = U8(text);
-    } else if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
-        bytes.erase(0, 3);
-    }
-    return LoadText(bytes, {});
+    // Decoded as a document file is: UTF-16 by its byte order mark, the encoding the
+    // declaration names, otherwise UTF-8 with bytes that are not taken as Windows-1252.
+    return LoadText(DecodeXMLBytes(bytes), {});
 }
 
 void TScriptXmlNode::Save(const std::string& iFileName, TOutputFormat iOutputFormat)
