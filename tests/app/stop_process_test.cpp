@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "gui/password_form.h"
 #include "support/child_process.h"
 #include "support/message_catalogue.h"
+#include "support/run_lock.h"
 #include "support/temp_folder.h"
 #include "support/xvfb.h"
 // Last: Xlib's macros.
@@ -157,6 +159,8 @@ TEST(StartupProcess, AModeWithWindowsSaysInOneLineThatThereIsNoDisplay) {
     }
 
     const TNoDisplay noDisplay;
+    // The database server listens at its fixed port: one test process at a time.
+    const TRunLock port("dbserver-port");
     TStoppedProgram server;
     server.Folder().WriteFile("data/config/Korvandi.ini",
                               "[SystemLogFile]\nFilename=" + server.Folder().Path() + "system.log\n");
@@ -217,6 +221,8 @@ TEST(StopProcess, SigtermEndsEveryModeWhileAQuestionWaits) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Mode);
+        std::optional<TRunLock> port;
+        if (std::string_view(c.Mode) == "dbserver") port.emplace("dbserver-port");
         TStoppedProgram program;
         c.Prepare(program);
         {

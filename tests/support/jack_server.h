@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,19 +17,17 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/run_lock.h"
 
 namespace korvandi::test {
 
 class TJackServer {
 public:
     explicit TJackServer(int iPlaybackPorts = 2, int iPeriod = 256, int iRate = 48000)
-        : fName("korvandi-test-" + std::to_string(getpid())) {
+        : fName("korvandi-test-" + std::to_string(getpid())), fLock("jackd") {
         // One server at a time across the test processes of a run: clients of
         // servers that start side by side fail to find their own server now and
-        // then. The lock lives in the run's runtime folder, which the test
-        // script makes for each run.
-        fLock = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fLock >= 0) flock(fLock, LOCK_EX);
+        // then.
         setenv("JACK_DEFAULT_SERVER", fName.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         fServer = SpawnDyingWithCaller({"jackd", "-n", fName, "-t", "5000", "-d", "dummy", "-r", std::to_string(iRate),
@@ -64,7 +61,6 @@ public:
             waitpid(fServer, nullptr, 0);
         }
         unsetenv("JACK_DEFAULT_SERVER");
-        if (fLock >= 0) close(fLock);
     }
     TJackServer(const TJackServer&) = delete;
     TJackServer& operator=(const TJackServer&) = delete;
@@ -73,18 +69,10 @@ public:
     const std::string& Name() const { return fName; }
 
 private:
-    static std::string LockPath() {
-        for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-            const char* folder = getenv(variable);
-            if (folder && *folder) return std::string(folder) + "/korvandi-jackd.lock";
-        }
-        return "/tmp/korvandi-jackd.lock";
-    }
-
     std::string fName;
+    TRunLock fLock;
     pid_t fServer = -1;
     bool fReady = false;
-    int fLock = -1;
 };
 
 } // namespace korvandi::test
