@@ -343,7 +343,7 @@ void TPlaybackControl::UpdateLoop() {
                 if (step.Move == TFixedTimeMove::ftmEndWait) {
                     // The item that waited for its fixed time starts now, in
                     // the recalculation.
-                    fWaitUntil = -1;
+                    fAutomationSteps.WaitUntil = -1;
                     Invalidate();
                 } else if (step.Move == TFixedTimeMove::ftmJump) {
                     JumpToFixedTime(fixed.Due, step.At);
@@ -377,11 +377,11 @@ void TPlaybackControl::JumpToFixedTime(TDateTime iDue, TDateTime iStartAt) {
         // anyway: it starts under what plays and nothing is cut (an outro
         // plays on under it). Otherwise what plays fades from here.
         TRef<IPlaylistItem> fixed = GetNextFixItem();
-        fJumpItem = fixed;
-        fJumpStartAt = iStartAt;
-        fJumpUnder = HandsOverBy(iDue);
-        JumpToItem(fixed, fJumpUnder);
-        if (fJumpUnder && !fAutomationPlaying) {
+        fAutomationSteps.JumpItem = fixed;
+        fAutomationSteps.JumpStartAt = iStartAt;
+        fAutomationSteps.JumpUnder = fAutomationSteps.HandsOverBy(iDue);
+        JumpToItem(fixed, fAutomationSteps.JumpUnder);
+        if (fAutomationSteps.JumpUnder && !fAutomationPlaying) {
             // The jump starts automation again, as a cutting one does.
             fAutomationPlaying = true;
             AddChangeFlags(cdPCAutomationPlaying);
@@ -394,7 +394,7 @@ void TPlaybackControl::JumpToFixedTime(TDateTime iDue, TDateTime iStartAt) {
     }
     if (!failure.empty()) {
         // The next cycle tries again while the conditions hold.
-        ForgetJump();
+        fAutomationSteps.ForgetJump();
         SystemLogError(failure);
     }
 }

@@ -25,6 +25,7 @@
 #include "core/contracts/playout_contracts.h"
 #include "playout/assist_planner.h"
 #include "playout/automation_planner.h"
+#include "playout/automation_steps.h"
 #include "playout/event_list.h"
 #include "playout/history_planner.h"
 #include "playout/playback_command_parser.h"
@@ -263,12 +264,6 @@ protected:
     // deletion would be refused.
     void RetireItem(int iIndex);
 
-    // Whether every player that plays before its start-next point hands
-    // over by iMoment (FakeNow days), as the backtiming counts it, so that
-    // automation would start the next item then anyway. False when one of
-    // them cannot tell when (a stream, a filler, a loop). Inside the bracket.
-    bool HandsOverBy(TDateTime iMoment);
-
     // What the planners decide from: the list and the players as they stand,
     // or only the part a decision reads. Inside the bracket. Playing is left
     // for the caller to fill in, as the decision it asks for needs it
@@ -279,21 +274,8 @@ protected:
     TPlayerView PlayerView(TOrdinaryPlayerControl& iPlayer);
     // The automation fields as the automation planner reads them.
     TAutomationState AutomationState();
-    // No jump item waits to be started any more.
-    void ForgetJump();
 
-    // Automation steps (inside the bracket), as the automation planner
-    // decides them; true when they changed something.
-    bool ReleaseFinishedPlayers();
-    bool AutomationStep();
-    void AutomationAutoLoad();
-    // AutomationAutoLoad and ReleaseFinishedPlayers until nothing is released.
-    void AutomationLoadLoop();
-    void FadeOutOthers(const TRef<IPlaylistItem>& iItem);
-    // Arms the next item's player to start gaplessly where the playing item
-    // hands over (its start-next point or its end), or disarms it when that
-    // no longer holds; the start itself still runs when the hand-over is heard.
-    void UpdateChainedStart();
+    friend class TAutomationSteps;
     // Assist steps, as the assist planner decides them.
     void AssistHandlePlayers();
     // The link chain of player iPlayer going on in it, when the snapshot
@@ -367,28 +349,9 @@ private:
     TTimeValue fGracePeriod = 0;
     bool fForceNext = false;
     int fAutomationPlayer = -1;
-    // When a short fixed-time wait ends (FakeNow days), -1 for none: the
-    // update thread wakes then and the recalculation starts the item.
-    TDateTime fWaitUntil = -1;
-    // The hard fixed-time item the update thread jumped to ahead of its time,
-    // and that time (FakeNow days; -1: none): the recalculation starts it
-    // scheduled for that moment.
-    TRef<IPlaylistItem> fJumpItem;
-    TDateTime fJumpStartAt = -1;
-    // The jump item starts under what plays, which hands over by its time:
-    // the recalculation starts it although a player still plays before its
-    // start-next point, and nothing is faded.
-    bool fJumpUnder = false;
-    // The fixed-time item whose endless silence could not be played.
-    TRef<IPlaylistItem> fNoFillerFor;
-    // The armed gapless start, by identity only: holding the source would
-    // keep a closed player's source (and its chain) alive.
-    struct TChainedStart {
-        TOrdinaryPlayerControl* Player = nullptr;
-        IAudioSource* Source = nullptr;
-        IAudioSource* Leader = nullptr;
-        TTimeValue At = 0;
-    } fChain;
+    // The automation steps of the recalculation, and the fixed-time wait and
+    // jump they keep.
+    TAutomationSteps fAutomationSteps{*this};
     TMessageHandle fRemoteHandle = 0;
     std::unique_ptr<TSimpleThread> fUpdateThread;
     TDateTime fLastCorrection = 0;

@@ -17,9 +17,9 @@ void TPlaybackControl::Recalculate() {
         bool changed = false;
         if (GetAutomation()) {
             if (!first) UpdateBacktiming(reference);
-            changed = ReleaseFinishedPlayers();
-            if (!changed) changed = AutomationStep();
-            if (!changed) AutomationLoadLoop();
+            changed = fAutomationSteps.ReleaseFinishedPlayers();
+            if (!changed) changed = fAutomationSteps.AutomationStep();
+            if (!changed) fAutomationSteps.AutomationLoadLoop();
             if (!changed && cleanUpHistory) changed = CleanUpHistory();
             UpdateLinkedFlags();
         } else {
@@ -33,7 +33,7 @@ void TPlaybackControl::Recalculate() {
     }
     UpdateBacktiming(reference);
     UpdateNextPlayer();
-    UpdateChainedStart();
+    fAutomationSteps.UpdateChainedStart();
     if (fRecycleCollector && fRecycleCollector->GetCount() > 0) {
         if (TRef<IRecycleBinPlaylist> bin = GetInstance()->GetRecycleBin())
             bin->InsertList(0, fRecycleCollector, true);

@@ -92,11 +92,11 @@ TAutomationState TPlaybackControl::AutomationState() {
     result.Playing = fAutomationPlaying;
     result.ForceNext = fForceNext;
     result.AutomationPlayer = fAutomationPlayer;
-    result.WaitUntil = fWaitUntil;
-    result.JumpItem = fJumpItem ? IndexOf(fJumpItem) : -1;
-    result.JumpStartAt = fJumpStartAt;
-    result.JumpUnder = fJumpUnder;
-    result.NoFillerFor = fNoFillerFor ? IndexOf(fNoFillerFor) : -1;
+    result.WaitUntil = fAutomationSteps.WaitUntil;
+    result.JumpItem = fAutomationSteps.JumpItem ? IndexOf(fAutomationSteps.JumpItem) : -1;
+    result.JumpStartAt = fAutomationSteps.JumpStartAt;
+    result.JumpUnder = fAutomationSteps.JumpUnder;
+    result.NoFillerFor = fAutomationSteps.NoFillerFor ? IndexOf(fAutomationSteps.NoFillerFor) : -1;
     return result;
 }
 
@@ -106,7 +106,7 @@ TFixedTime TPlaybackControl::FixedTime() {
     if (!result.Handle) return result;
     TRef<IPlaylistItem> fixed = GetNextFixItem();
     result.HasItem = fixed.Get() != nullptr;
-    result.IsJumpItem = fixed && fixed == fJumpItem;
+    result.IsJumpItem = fixed && fixed == fAutomationSteps.JumpItem;
     result.Due = GetNextFixTime();
     return result;
 }

@@ -85,7 +85,7 @@ bool TCompiler::Assignable(const TType* iFrom, const TType* iTo) const
 TExprPtr TCompiler::Convert(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos)
 {
     bool converted = false;
-    iExpr = ConvertSpecial(std::move(iExpr), iTarget, iPos, converted);
+    iExpr = fVariants.ConvertSpecial(std::move(iExpr), iTarget, iPos, converted);
     if (converted)
         return iExpr;
     TType* from = iExpr->Type;
@@ -166,7 +166,7 @@ TExprPtr TCompiler::NameExpr(const TAst& iExpr)
     if (!symbol) {
         // Built-in functions without parameters, such as ExceptionType.
         bool found = false;
-        if (TExprPtr intrinsic = Intrinsic(iExpr, iExpr.Name, found); found)
+        if (TExprPtr intrinsic = fIntrinsics.Intrinsic(iExpr, iExpr.Name, found); found)
             return intrinsic;
         Fail(iExpr.Pos, "Unknown identifier '" + iExpr.OrigName + "'");
     }
@@ -224,7 +224,7 @@ TExprPtr TCompiler::Unary(const TAst& iExpr)
         node->A = std::move(operand);
         return node;
     }
-    if (TExprPtr variant = SpecialUnary(iExpr, std::move(operand)))
+    if (TExprPtr variant = fVariants.SpecialUnary(iExpr, std::move(operand)))
         return variant;
     Fail(iExpr.Pos, "Operator '" + iExpr.Name + "' not applicable to '" + type->Describe() + "'");
 }
@@ -249,7 +249,7 @@ TExprPtr TCompiler::Binary(const TAst& iExpr)
     TExprPtr b = Expr(*iExpr.Kids[1]);
     auto special = [](TTypeKind k) { return k == TTypeKind::Variant || k == TTypeKind::WideString; };
     if (special(a->Type->Kind) || special(b->Type->Kind))
-        return SpecialBinary(iExpr, std::move(a), std::move(b));
+        return fVariants.SpecialBinary(iExpr, std::move(a), std::move(b));
     return BinaryOf(iExpr, std::move(a), std::move(b));
 }
 
@@ -363,7 +363,7 @@ TExprPtr TCompiler::IndexExpr(const TAst& iExpr)
         TType* type = base->Type;
         const TAst& indexAst = *iExpr.Kids[i];
         if (type->Kind == TTypeKind::WideString) {
-            base = WideIndex(std::move(base), indexAst);
+            base = fVariants.WideIndex(std::move(base), indexAst);
             continue;
         }
         if (type->Kind == TTypeKind::String) {

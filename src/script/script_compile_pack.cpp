@@ -50,38 +50,38 @@ int64_t SizeOfType(const TType* iType)
 
 } // namespace
 
-TExprPtr TCompiler::ExceptionIntrinsic(const TAst& iCall, const std::string& iName)
+TExprPtr TIntrinsicCompiler::ExceptionIntrinsic(const TAst& iCall, const std::string& iName)
 {
     IntrinsicArgs(iCall, iName, 0, 0);
     const TScriptPos& pos = iCall.Pos;
     if (iName == "raiselastexception")
-        return MakePackIntrinsic(fTypes.Void, pos, [](TFrame& f, TArgs&, TCell&) {
+        return MakePackIntrinsic(fCompiler.fTypes.Void, pos, [](TFrame& f, TArgs&, TCell&) {
             // Outside a handler there is no exception to raise again.
             if (!f.RT->Handling.empty())
                 throw TScriptThrow{f.RT->Handling.back(), {}, false};
         });
     if (iName == "exceptionparam")
-        return MakePackIntrinsic(fTypes.String, pos, [](TFrame& f, TArgs&, TCell& out) {
+        return MakePackIntrinsic(fCompiler.fTypes.String, pos, [](TFrame& f, TArgs&, TCell& out) {
             const TExceptionObject* exception = InHand(f);
             SetCellString(out, exception ? ExceptionParamOf(*exception) : std::string());
         });
-    TSymbol* type = Find("tifexception");
+    TSymbol* type = fCompiler.Find("tifexception");
     if (!type || type->Kind != TSymbol::kType)
-        Fail(pos, "Unknown identifier 'TIFException'");
+        fCompiler.Fail(pos, "Unknown identifier 'TIFException'");
     return MakePackIntrinsic(type->Type, pos, [](TFrame& f, TArgs&, TCell& out) {
         const TExceptionObject* exception = InHand(f);
         out.I = exception ? ExceptionTypeOf(*exception) : ErNoError;
     });
 }
 
-TExprPtr TCompiler::SizeOfIntrinsic(const TAst& iCall, const std::string&)
+TExprPtr TIntrinsicCompiler::SizeOfIntrinsic(const TAst& iCall, const std::string&)
 {
     IntrinsicArgs(iCall, "SizeOf", 1, 1);
     const TAst& arg = *iCall.Kids[1];
-    TSymbol* symbol = arg.Kind == TAstKind::Name ? Find(arg.Name) : nullptr;
-    TType* type = symbol && symbol->Kind == TSymbol::kType ? symbol->Type : Expr(arg)->Type;
+    TSymbol* symbol = arg.Kind == TAstKind::Name ? fCompiler.Find(arg.Name) : nullptr;
+    TType* type = symbol && symbol->Kind == TSymbol::kType ? symbol->Type : fCompiler.Expr(arg)->Type;
     auto node = std::make_unique<TIntConst>(SizeOfType(type));
-    node->Type = fTypes.Integer;
+    node->Type = fCompiler.fTypes.Integer;
     node->Pos = iCall.Pos;
     return node;
 }

@@ -6,7 +6,7 @@
 
 namespace korvandi {
 
-TStmtPtr TCompiler::Statement(const TAst& iStmt)
+TStmtPtr TStatementCompiler::Statement(const TAst& iStmt)
 {
     TStmtPtr result;
     switch (iStmt.Kind) {
@@ -21,7 +21,7 @@ TStmtPtr TCompiler::Statement(const TAst& iStmt)
     case TAstKind::Goto: {
         auto label = fLabels.Declared.find(iStmt.Name);
         if (label == fLabels.Declared.end())
-            Fail(iStmt.Pos, "Unknown label '" + iStmt.OrigName + "'");
+            fCompiler.Fail(iStmt.Pos, "Unknown label '" + iStmt.OrigName + "'");
         bool open = std::any_of(fLabels.Open.begin(), fLabels.Open.end(), [&](const std::vector<size_t>& iList) {
             return std::find(iList.begin(), iList.end(), label->second) != iList.end();
         });
@@ -37,15 +37,15 @@ TStmtPtr TCompiler::Statement(const TAst& iStmt)
     case TAstKind::ExprStmt: {
         auto statement = std::make_unique<TExprStmt>();
         const TAst& expr = *iStmt.Kids[0];
-        statement->E = expr.Kind == TAstKind::Name || expr.Kind == TAstKind::Field ? CallExpr(expr) : Expr(expr);
+        statement->E = expr.Kind == TAstKind::Name || expr.Kind == TAstKind::Field ? fCompiler.CallExpr(expr) : fCompiler.Expr(expr);
         if (expr.Kind != TAstKind::Call && expr.Kind != TAstKind::Name && expr.Kind != TAstKind::Field)
-            Fail(iStmt.Pos, "Statement expected");
+            fCompiler.Fail(iStmt.Pos, "Statement expected");
         result = std::move(statement);
         break;
     }
     case TAstKind::If: {
         auto statement = std::make_unique<TIf>();
-        statement->Condition = Boolean(*iStmt.Kids[0]);
+        statement->Condition = fCompiler.Boolean(*iStmt.Kids[0]);
         statement->Then = Statement(*iStmt.Kids[1]);
         if (iStmt.Kids.size() > 2)
             statement->Else = Statement(*iStmt.Kids[2]);
@@ -54,7 +54,7 @@ TStmtPtr TCompiler::Statement(const TAst& iStmt)
     }
     case TAstKind::While:
     case TAstKind::Repeat: {
-        TExprPtr condition = Boolean(*iStmt.Kids[0]);
+        TExprPtr condition = fCompiler.Boolean(*iStmt.Kids[0]);
         ++fLoopDepth;
         TStmtPtr body = Statement(*iStmt.Kids[1]);
         --fLoopDepth;
@@ -76,19 +76,19 @@ TStmtPtr TCompiler::Statement(const TAst& iStmt)
     case TAstKind::Break:
     case TAstKind::Continue:
         if (fLoopDepth == 0)
-            Fail(iStmt.Pos, std::string(iStmt.Kind == TAstKind::Break ? "Break" : "Continue") + " outside a loop");
+            fCompiler.Fail(iStmt.Pos, std::string(iStmt.Kind == TAstKind::Break ? "Break" : "Continue") + " outside a loop");
         result = std::make_unique<TFlowStmt>(iStmt.Kind == TAstKind::Break ? TFlow::Break : TFlow::Continue);
         break;
     case TAstKind::Exit: {
         auto block = std::make_unique<TBlock>();
         if (!iStmt.Kids.empty()) {
-            if (!fRoutine || !fRoutine->Signature.Result)
-                Fail(iStmt.Pos, "Exit with a value outside a function");
+            if (!fCompiler.fRoutine || !fCompiler.fRoutine->Signature.Result)
+                fCompiler.Fail(iStmt.Pos, "Exit with a value outside a function");
             auto assign = std::make_unique<TAssign>();
             assign->Pos = iStmt.Pos;
             auto target = std::make_unique<TLocal>(0);
-            target->Type = fRoutine->Signature.Result;
-            assign->Value = Convert(Expr(*iStmt.Kids[0]), target->Type, iStmt.Kids[0]->Pos);
+            target->Type = fCompiler.fRoutine->Signature.Result;
+            assign->Value = fCompiler.Convert(fCompiler.Expr(*iStmt.Kids[0]), target->Type, iStmt.Kids[0]->Pos);
             assign->Target = std::move(target);
             block->Items.push_back(std::move(assign));
         }
@@ -107,21 +107,21 @@ TStmtPtr TCompiler::Statement(const TAst& iStmt)
     case TAstKind::Raise: {
         auto statement = std::make_unique<TRaise>();
         if (!iStmt.Kids.empty()) {
-            statement->Exception = Expr(*iStmt.Kids[0]);
+            statement->Exception = fCompiler.Expr(*iStmt.Kids[0]);
             if (statement->Exception->Type->Kind != TTypeKind::Class)
-                Fail(iStmt.Kids[0]->Pos, "Exception object expected");
+                fCompiler.Fail(iStmt.Kids[0]->Pos, "Exception object expected");
         }
         result = std::move(statement);
         break;
     }
     case TAstKind::With: result = WithStatement(iStmt); break;
-    default: Fail(iStmt.Pos, "Statement expected");
+    default: fCompiler.Fail(iStmt.Pos, "Statement expected");
     }
     result->Pos = iStmt.Pos;
     return result;
 }
 
-TStmtPtr TCompiler::StatementList(const std::vector<const TAst*>& iItems)
+TStmtPtr TStatementCompiler::StatementList(const std::vector<const TAst*>& iItems)
 {
     // The list's labels are known before its statements compile, so that a
     // goto may jump forward to them.
@@ -131,11 +131,11 @@ TStmtPtr TCompiler::StatementList(const std::vector<const TAst*>& iItems)
         for (const TAst* item = iItems[i]; item->Kind == TAstKind::Labeled; item = item->Kids[0].get()) {
             auto label = fLabels.Declared.find(item->Name);
             if (label == fLabels.Declared.end()) {
-                Report({item->Pos, "Unknown label '" + item->OrigName + "'"});
+                fCompiler.Report({item->Pos, "Unknown label '" + item->OrigName + "'"});
                 continue;
             }
             if (!fLabels.Defined.emplace(label->second, item->Pos).second) {
-                Report({item->Pos, "Label '" + item->OrigName + "' already defined"});
+                fCompiler.Report({item->Pos, "Label '" + item->OrigName + "' already defined"});
                 continue;
             }
             labelsOf[i].push_back(label->second);
@@ -159,28 +159,28 @@ TStmtPtr TCompiler::StatementList(const std::vector<const TAst*>& iItems)
         try {
             block->Items.push_back(Statement(*item));
         } catch (const TScriptSyntaxError& error) {
-            Report(error);
+            fCompiler.Report(error);
             block->Items.push_back(std::make_unique<TBlock>());
         }
     }
     return block;
 }
 
-void TCompiler::DeclareLabels(const TAst& iDecl)
+void TStatementCompiler::DeclareLabels(const TAst& iDecl)
 {
-    TLabels& labels = fRoutine ? fLabels : fMainLabels;
+    TLabels& labels = fCompiler.fRoutine ? fLabels : fMainLabels;
     for (const auto& name : iDecl.Kids)
         if (!labels.Declared.emplace(name->Name, fLabelCount++).second)
-            Fail(name->Pos, "Duplicate label '" + name->OrigName + "'");
+            fCompiler.Fail(name->Pos, "Duplicate label '" + name->OrigName + "'");
 }
 
-void TCompiler::EndLabels()
+void TStatementCompiler::EndLabels()
 {
     for (const TLabels::TJump& jump : fLabels.Outside) {
         if (fLabels.Defined.count(jump.Label))
-            Report({jump.Pos, "Goto '" + jump.Name + "' jumps into a block"});
+            fCompiler.Report({jump.Pos, "Goto '" + jump.Name + "' jumps into a block"});
         else
-            Report({jump.Pos, "Label '" + jump.Name + "' is not defined"});
+            fCompiler.Report({jump.Pos, "Label '" + jump.Name + "' is not defined"});
     }
     fLabels = {};
 }
@@ -199,32 +199,32 @@ static bool IsSameVariable(const TAst& a, const TAst& b)
     return a.Kind == TAstKind::Name && b.Kind == TAstKind::Name && a.Name == b.Name;
 }
 
-TStmtPtr TCompiler::Assignment(const TAst& iStmt)
+TStmtPtr TStatementCompiler::Assignment(const TAst& iStmt)
 {
     const TAst& targetAst = *iStmt.Kids[0];
     const TAst& valueAst = *iStmt.Kids[1];
     if (TStmtPtr write = PropertyAssignment(targetAst, valueAst)) {
         if (iStmt.Name != ":=")
-            Fail(iStmt.Pos, "'" + iStmt.Name + "' is not supported");
+            fCompiler.Fail(iStmt.Pos, "'" + iStmt.Name + "' is not supported");
         return write;
     }
     if (targetAst.Kind == TAstKind::Index && targetAst.Kids.size() == 2) {
-        TExprPtr base = Expr(*targetAst.Kids[0]);
+        TExprPtr base = fCompiler.Expr(*targetAst.Kids[0]);
         if (base->Type->Kind == TTypeKind::String) {
             if (!base->IsLValue())
-                Fail(targetAst.Pos, "Variable required");
+                fCompiler.Fail(targetAst.Pos, "Variable required");
             auto statement = std::make_unique<TAssignStringChar>();
             statement->Target = std::move(base);
-            statement->Index = Convert(Expr(*targetAst.Kids[1]), fTypes.Int64, targetAst.Kids[1]->Pos);
-            statement->Value = Convert(Expr(valueAst), fTypes.Char, valueAst.Pos);
+            statement->Index = fCompiler.Convert(fCompiler.Expr(*targetAst.Kids[1]), fCompiler.fTypes.Int64, targetAst.Kids[1]->Pos);
+            statement->Value = fCompiler.Convert(fCompiler.Expr(valueAst), fCompiler.fTypes.Char, valueAst.Pos);
             return statement;
         }
     }
-    TExprPtr target = Expr(targetAst);
+    TExprPtr target = fCompiler.Expr(targetAst);
     if (!target->IsLValue())
-        Fail(targetAst.Pos, "Variable required");
+        fCompiler.Fail(targetAst.Pos, "Variable required");
     if (iStmt.Name != ":=")
-        Fail(iStmt.Pos, "'" + iStmt.Name + "' is not supported");
+        fCompiler.Fail(iStmt.Pos, "'" + iStmt.Name + "' is not supported");
     TType* type = target->Type;
     // s := s + ... appends in place.
     if (type->Kind == TTypeKind::String && valueAst.Kind == TAstKind::Binary && valueAst.Name == "+") {
@@ -238,16 +238,16 @@ TStmtPtr TCompiler::Assignment(const TAst& iStmt)
             auto statement = std::make_unique<TAppendString>();
             statement->Target = std::move(target);
             for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
-                TExprPtr value = Expr(**part);
+                TExprPtr value = fCompiler.Expr(**part);
                 // Characters are appended as they are, without a string of their own.
                 bool byte = value->Type->Kind == TTypeKind::Char && value->Type->Bits != 16;
                 statement->Parts.push_back(byte ? std::move(value)
-                                                                                : Convert(std::move(value), fTypes.String, (*part)->Pos));
+                                                                                : fCompiler.Convert(std::move(value), fCompiler.fTypes.String, (*part)->Pos));
             }
             return statement;
         }
     }
-    TExprPtr value = ValueFor(valueAst, type);
+    TExprPtr value = fCompiler.ValueFor(valueAst, type);
     auto* local = dynamic_cast<TLocal*>(target.get());
     auto* global = dynamic_cast<TGlobal*>(target.get());
     if ((local || global) && !type->IsManaged() && type->Kind != TTypeKind::Float) {
@@ -269,20 +269,20 @@ TStmtPtr TCompiler::Assignment(const TAst& iStmt)
     return statement;
 }
 
-TStmtPtr TCompiler::ForLoop(const TAst& iStmt)
+TStmtPtr TStatementCompiler::ForLoop(const TAst& iStmt)
 {
-    TSymbol* symbol = Find(iStmt.Name);
+    TSymbol* symbol = fCompiler.Find(iStmt.Name);
     if (!symbol || symbol->Kind != TSymbol::kVar)
-        Fail(iStmt.Pos, "Unknown identifier '" + iStmt.OrigName + "'");
+        fCompiler.Fail(iStmt.Pos, "Unknown identifier '" + iStmt.OrigName + "'");
     if (!symbol->Type->IsOrdinal())
-        Fail(iStmt.Pos, "Ordinal variable expected");
+        fCompiler.Fail(iStmt.Pos, "fCompiler.Ordinal variable expected");
     auto loop = std::make_unique<TForInt>();
     TAst name(TAstKind::Name, iStmt.Pos);
     name.Name = iStmt.Name;
     name.OrigName = iStmt.OrigName;
-    loop->Variable = Expr(name);
-    loop->Start = Convert(Expr(*iStmt.Kids[0]), symbol->Type, iStmt.Kids[0]->Pos);
-    loop->End = Convert(Expr(*iStmt.Kids[1]), symbol->Type, iStmt.Kids[1]->Pos);
+    loop->Variable = fCompiler.Expr(name);
+    loop->Start = fCompiler.Convert(fCompiler.Expr(*iStmt.Kids[0]), symbol->Type, iStmt.Kids[0]->Pos);
+    loop->End = fCompiler.Convert(fCompiler.Expr(*iStmt.Kids[1]), symbol->Type, iStmt.Kids[1]->Pos);
     loop->Down = iStmt.Flag == 1;
     ++fLoopDepth;
     loop->Body = Statement(*iStmt.Kids[2]);
@@ -290,14 +290,14 @@ TStmtPtr TCompiler::ForLoop(const TAst& iStmt)
     return loop;
 }
 
-TStmtPtr TCompiler::CaseStatement(const TAst& iStmt)
+TStmtPtr TStatementCompiler::CaseStatement(const TAst& iStmt)
 {
     auto statement = std::make_unique<TCase>();
-    statement->Selector = Expr(*iStmt.Kids[0]);
+    statement->Selector = fCompiler.Expr(*iStmt.Kids[0]);
     TType* type = statement->Selector->Type;
     statement->Strings = type->Kind == TTypeKind::String;
     if (!statement->Strings && !type->IsOrdinal())
-        Fail(iStmt.Kids[0]->Pos, "Ordinal or string expression expected");
+        fCompiler.Fail(iStmt.Kids[0]->Pos, "fCompiler.Ordinal or string expression expected");
     for (size_t i = 1; i < iStmt.Kids.size(); ++i) {
         const TAst& kid = *iStmt.Kids[i];
         if (kid.Kind == TAstKind::Compound) {
@@ -308,9 +308,9 @@ TStmtPtr TCompiler::CaseStatement(const TAst& iStmt)
         for (size_t j = 0; j + 1 < kid.Kids.size(); ++j) {
             const TAst& label = *kid.Kids[j];
             if (label.Kind == TAstKind::Range)
-                branch.Labels.emplace_back(Convert(Expr(*label.Kids[0]), type, label.Pos), Convert(Expr(*label.Kids[1]), type, label.Pos));
+                branch.Labels.emplace_back(fCompiler.Convert(fCompiler.Expr(*label.Kids[0]), type, label.Pos), fCompiler.Convert(fCompiler.Expr(*label.Kids[1]), type, label.Pos));
             else
-                branch.Labels.emplace_back(Convert(Expr(label), type, label.Pos), nullptr);
+                branch.Labels.emplace_back(fCompiler.Convert(fCompiler.Expr(label), type, label.Pos), nullptr);
         }
         branch.Body = Statement(*kid.Kids.back());
         statement->Branches.push_back(std::move(branch));
@@ -318,7 +318,7 @@ TStmtPtr TCompiler::CaseStatement(const TAst& iStmt)
     return statement;
 }
 
-TStmtPtr TCompiler::TryExcept(const TAst& iStmt)
+TStmtPtr TStatementCompiler::TryExcept(const TAst& iStmt)
 {
     auto statement = std::make_unique<TTryExcept>();
     statement->Body = Statement(*iStmt.Kids[0]);
@@ -328,19 +328,19 @@ TStmtPtr TCompiler::TryExcept(const TAst& iStmt)
             statement->Else = Statement(kid);
             continue;
         }
-        TSymbol* cls = Find(kid.Text);
+        TSymbol* cls = fCompiler.Find(kid.Text);
         if (!cls || cls->Kind != TSymbol::kClass)
-            Fail(kid.Pos, "Exception class expected");
-        TTryExcept::THandler handler{cls->Class, SIZE_MAX, fRoutine == nullptr, nullptr};
+            fCompiler.Fail(kid.Pos, "Exception class expected");
+        TTryExcept::THandler handler{cls->Class, SIZE_MAX, fCompiler.fRoutine == nullptr, nullptr};
         std::unordered_map<std::string, TSymbol> saved;
         if (!kid.Name.empty()) {
             // The handler's variable lives in a slot of its own, visible only in the handler.
-            handler.Slot = NewSlot(cls->Type);
+            handler.Slot = fCompiler.NewSlot(cls->Type);
             TSymbol variable{TSymbol::kVar};
             variable.Type = cls->Type;
             variable.Slot = handler.Slot;
-            variable.Global = fRoutine == nullptr;
-            auto& scope = fLocals ? *fLocals : fGlobals;
+            variable.Global = fCompiler.fRoutine == nullptr;
+            auto& scope = fCompiler.fLocals ? *fCompiler.fLocals : fCompiler.fGlobals;
             auto previous = scope.find(kid.Name);
             bool hadPrevious = previous != scope.end();
             TSymbol old = hadPrevious ? previous->second : TSymbol();

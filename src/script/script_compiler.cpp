@@ -88,9 +88,9 @@ std::vector<TScriptMessage> TCompiler::CompileProgram(const TAst& iProgram)
                 Report({kid->Pos, "Type '" + kid->OrigName + "' is not yet completely defined"});
             }
         }
-        fLabels = std::move(fMainLabels);
-        fProgram.Main = Statement(*iProgram.Kids.back());
-        EndLabels();
+        fStatements.BeginMainLabels();
+        fProgram.Main = fStatements.Statement(*iProgram.Kids.back());
+        fStatements.EndLabels();
     } catch (const TScriptSyntaxError& error) {
         if (fMessages.size() < kMaxMessages)
             fMessages.push_back({error.Pos, error.Text});
@@ -130,7 +130,7 @@ void TCompiler::Declaration(const TAst& iDecl)
     }
     case TAstKind::VarDecl: VarDecl(iDecl); break;
     case TAstKind::Routine: RoutineDecl(iDecl); break;
-    case TAstKind::LabelDecl: DeclareLabels(iDecl); break;
+    case TAstKind::LabelDecl: fStatements.DeclareLabels(iDecl); break;
     default: Fail(iDecl.Pos, "Declaration expected");
     }
 }
@@ -379,10 +379,10 @@ void TCompiler::RoutineBody(TRoutine& ioRoutine, const TAst& iDecl, const TAst& 
             Fail(iDecl.Pos, "Duplicate identifier '" + param.Name + "'");
         locals[param.Name] = symbol;
     }
-    fLabels = {};
+    fStatements.BeginRoutineLabels();
     Declarations(iBody, iBody.Kids.size() - 1);
-    ioRoutine.Body = Statement(*iBody.Kids.back());
-    EndLabels();
+    ioRoutine.Body = fStatements.Statement(*iBody.Kids.back());
+    fStatements.EndLabels();
 }
 
 TType* TCompiler::EnumType(const TAst& iType)

@@ -6,6 +6,9 @@
 #include <map>
 #include <unordered_map>
 
+#include "script/script_compile_intrinsics.h"
+#include "script/script_compile_stmt.h"
+#include "script/script_compile_variant.h"
 #include "script/script_statements.h"
 
 namespace korvandi {
@@ -90,40 +93,17 @@ private:
     // Interfaces, procedural values, with (script_interfaces.cpp, script_procedural.cpp)
     void InterfaceDecl(const TAst& iDecl);
     TExprPtr MethodCall(TExprPtr iSelf, const TAst& iName, const TAst& iCall);
-    // Reading and assigning properties of interfaces: calls of their accessors.
+    // Reading properties of interfaces: calls of their getters.
     TExprPtr PropertyRead(TExprPtr iSelf, const TInterfaceProperty& iProperty, const TAst& iName);
-    TStmtPtr PropertyWrite(TExprPtr iSelf, const TInterfaceProperty& iProperty, const TAst& iTarget, const TAst& iValue);
-    // The assignment of a property (X.Caption := or, inside with, Caption :=); null for other targets.
-    TStmtPtr PropertyAssignment(const TAst& iTarget, const TAst& iValue);
     TExprPtr TypeTest(const TAst& iExpr);
     TExprPtr ReferenceCompare(const TAst& iExpr, TExprPtr a, TExprPtr b);
     TExprPtr RoutineValue(const TAst& iExpr, TType* iType);
     TExprPtr ValueFor(const TAst& iExpr, TType* iTarget);
     TExprPtr ProcCall(TExprPtr iProc, const TAst& iCall);
-    TStmtPtr WithStatement(const TAst& iStmt);
     TExprPtr WithMember(const TAst& iName, const TAst& iCall);
     // Type.Name(...) of a native type with a constructor of that name (null otherwise).
     TExprPtr ConstructorCall(const TAst& iExpr);
-    // Conversions of Variants, WideStrings and calls of parameterless function values.
-    TExprPtr SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b);
     TExprPtr BinaryOf(const TAst& iExpr, TExprPtr a, TExprPtr b);
-    // -v and not v of a Variant (null for other types).
-    TExprPtr SpecialUnary(const TAst& iExpr, TExprPtr iOperand);
-    TExprPtr WideIndex(TExprPtr iBase, const TAst& iIndex);
-    TExprPtr ConvertSpecial(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos, bool& oConverted);
-
-    // Statements (script_compile_stmt.cpp)
-    TStmtPtr Statement(const TAst& iStmt);
-    TStmtPtr Assignment(const TAst& iStmt);
-    TStmtPtr ForLoop(const TAst& iStmt);
-    TStmtPtr CaseStatement(const TAst& iStmt);
-    TStmtPtr TryExcept(const TAst& iStmt);
-    // A statement list: a block, or one that holds labels (a labelled
-    // statement outside a list is a list of its own).
-    TStmtPtr StatementList(const std::vector<const TAst*>& iItems);
-    void DeclareLabels(const TAst& iDecl);
-    // Reports each goto to a label of no enclosing list, then forgets the routine's labels.
-    void EndLabels();
 
     // Expressions (script_compile_expr.cpp)
     TExprPtr Expr(const TAst& iExpr);
@@ -140,24 +120,6 @@ private:
     TExprPtr FieldExpr(const TAst& iExpr);
     TExprPtr SetExpr(const TAst& iExpr, TType* iElement);
     TExprPtr Arguments(const TAst& iCall, const TSignature& iSignature, std::vector<TExprPtr>& oArgs);
-    // The built-in routines compiled inline, found by their lower-case name in
-    // a table; oFound is false for other names. A bare name (no parentheses)
-    // finds only those that may stand without them, such as ExceptionType.
-    TExprPtr Intrinsic(const TAst& iCall, const std::string& iName, bool& oFound);
-    // The number of arguments, failing unless it lies within [iLow, iHigh].
-    size_t IntrinsicArgs(const TAst& iCall, const std::string& iName, size_t iLow, size_t iHigh);
-    // One per built-in family, each given the call and its lower-case name.
-    TExprPtr LengthIntrinsic(const TAst& iCall, const std::string& iName);
-    TExprPtr SetLengthIntrinsic(const TAst& iCall, const std::string& iName);
-    TExprPtr LowHighIntrinsic(const TAst& iCall, const std::string& iName);
-    TExprPtr OrdinalIntrinsic(const TAst& iCall, const std::string& iName);
-    TExprPtr IncDecIntrinsic(const TAst& iCall, const std::string& iName);
-    TExprPtr IncludeExcludeIntrinsic(const TAst& iCall, const std::string& iName);
-    TExprPtr AssignedIntrinsic(const TAst& iCall, const std::string& iName);
-    TExprPtr AbsSqrIntrinsic(const TAst& iCall, const std::string& iName);
-    // The dialect's own standard set (script_compile_pack.cpp).
-    TExprPtr ExceptionIntrinsic(const TAst& iCall, const std::string& iName);
-    TExprPtr SizeOfIntrinsic(const TAst& iCall, const std::string& iName);
     TExprPtr Cast(const TAst& iCall, TType* iType);
     TExprPtr Convert(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos);
     bool Assignable(const TType* iFrom, const TType* iTo) const;
@@ -170,24 +132,6 @@ private:
     std::unordered_map<std::string, TSymbol> fGlobals;
     std::unordered_map<std::string, TSymbol>* fLocals = nullptr;
     TRoutine* fRoutine = nullptr; // the routine being compiled; null in the main block
-    int fLoopDepth = 0;
-    // The labels of the routine being compiled (or of the main block) and
-    // those the program declares for its main block. A goto may jump to a
-    // label of a statement list that holds it, never into another one.
-    struct TLabels {
-        std::unordered_map<std::string, size_t> Declared; // name, label
-        std::unordered_map<size_t, TScriptPos> Defined;
-        std::vector<std::vector<size_t>> Open; // the labels of the enclosing lists
-        struct TJump {
-            size_t Label;
-            TScriptPos Pos;
-            std::string Name;
-        };
-        std::vector<TJump> Outside; // gotos to labels of no enclosing list
-    };
-    TLabels fLabels;
-    TLabels fMainLabels;
-    size_t fLabelCount = 0;
     // Inside a constant expression: variables and script routines are not values yet.
     bool fConstant = false;
     // The open with statements, innermost last: the type of each object and
@@ -201,6 +145,15 @@ private:
     std::vector<TWithScope> fWith;
     TExprPtr WithBase(const TWithScope& iScope, const TScriptPos& iPos);
     std::vector<TScriptMessage> fMessages;
+    // The statements, the built-in routines and the Variant and WideString
+    // operations (script_compile_stmt.h, script_compile_intrinsics.h,
+    // script_compile_variant.h), compiled with this checker's symbols.
+    TStatementCompiler fStatements{*this};
+    TIntrinsicCompiler fIntrinsics{*this};
+    TVariantCompiler fVariants{*this};
+    friend class TStatementCompiler;
+    friend class TIntrinsicCompiler;
+    friend class TVariantCompiler;
     static constexpr size_t kMaxMessages = 100;
     void Report(const TScriptSyntaxError& iError);
 };

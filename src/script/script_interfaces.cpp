@@ -382,35 +382,35 @@ TExprPtr TCompiler::PropertyRead(TExprPtr iSelf, const TInterfaceProperty& iProp
     return node;
 }
 
-TStmtPtr TCompiler::PropertyWrite(TExprPtr iSelf, const TInterfaceProperty& iProperty, const TAst& iTarget, const TAst& iValue)
+TStmtPtr TStatementCompiler::PropertyWrite(TExprPtr iSelf, const TInterfaceProperty& iProperty, const TAst& iTarget, const TAst& iValue)
 {
     if (iProperty.Write.empty())
-        Fail(iTarget.Pos, "Property '" + iProperty.OrigName + "' cannot be assigned: it is read-only");
+        fCompiler.Fail(iTarget.Pos, "Property '" + iProperty.OrigName + "' cannot be assigned: it is read-only");
     size_t slot;
     const TInterfaceMethod* setter = iProperty.Owner->FindMethod(iProperty.Write, slot);
     auto node = std::make_unique<TMethodCall>();
-    node->Type = fTypes.Void;
+    node->Type = fCompiler.fTypes.Void;
     node->Pos = iTarget.Pos;
     node->Self = std::move(iSelf);
     node->Slot = slot;
     node->Name = setter->OrigName;
     node->Signature = setter->Signature;
-    node->Args.push_back(ValueFor(iValue, setter->Signature.Params[0].Type));
+    node->Args.push_back(fCompiler.ValueFor(iValue, setter->Signature.Params[0].Type));
     auto statement = std::make_unique<TExprStmt>();
     statement->E = std::move(node);
     return statement;
 }
 
-TStmtPtr TCompiler::PropertyAssignment(const TAst& iTarget, const TAst& iValue)
+TStmtPtr TStatementCompiler::PropertyAssignment(const TAst& iTarget, const TAst& iValue)
 {
     if (iTarget.Kind == TAstKind::Field) {
         const TAst& baseAst = *iTarget.Kids[0];
         if (baseAst.Kind == TAstKind::Name) {
-            TSymbol* symbol = Find(baseAst.Name);
+            TSymbol* symbol = fCompiler.Find(baseAst.Name);
             if (symbol && (symbol->Kind == TSymbol::kClass || symbol->Kind == TSymbol::kType))
                 return nullptr;
         }
-        TExprPtr base = Expr(baseAst);
+        TExprPtr base = fCompiler.Expr(baseAst);
         if (base->Type->Kind != TTypeKind::Interface)
             return nullptr;
         const TInterfaceProperty* property = base->Type->FindProperty(iTarget.Name);
@@ -418,10 +418,10 @@ TStmtPtr TCompiler::PropertyAssignment(const TAst& iTarget, const TAst& iValue)
     }
     if (iTarget.Kind != TAstKind::Name)
         return nullptr;
-    for (auto scope = fWith.rbegin(); scope != fWith.rend(); ++scope) {
+    for (auto scope = fCompiler.fWith.rbegin(); scope != fCompiler.fWith.rend(); ++scope) {
         if (scope->Type->Kind == TTypeKind::Interface) {
             if (const TInterfaceProperty* property = scope->Type->FindProperty(iTarget.Name))
-                return PropertyWrite(WithBase(*scope, iTarget.Pos), *property, iTarget, iValue);
+                return PropertyWrite(fCompiler.WithBase(*scope, iTarget.Pos), *property, iTarget, iValue);
             size_t slot;
             if (scope->Type->FindMethod(iTarget.Name, slot))
                 return nullptr;

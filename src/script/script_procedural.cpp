@@ -116,30 +116,30 @@ TExprPtr TCompiler::WithMember(const TAst& iName, const TAst& iCall)
     return nullptr;
 }
 
-TStmtPtr TCompiler::WithStatement(const TAst& iStmt)
+TStmtPtr TStatementCompiler::WithStatement(const TAst& iStmt)
 {
     // with a, b do S is with a do with b do S.
     size_t opened = 0;
     std::vector<std::unique_ptr<TWithOpen>> opens;
     struct TClose {
-        std::vector<TWithScope>& Scopes;
+        std::vector<TCompiler::TWithScope>& Scopes;
         size_t& Count;
         ~TClose() { Scopes.resize(Scopes.size() - Count); }
-    } close{fWith, opened};
+    } close{fCompiler.fWith, opened};
     for (size_t i = 1; i < iStmt.Kids.size(); ++i) {
         const TAst& objectAst = *iStmt.Kids[i];
-        TExprPtr object = Expr(objectAst);
+        TExprPtr object = fCompiler.Expr(objectAst);
         TType* type = object->Type;
         if (type->Kind != TTypeKind::Record && type->Kind != TTypeKind::Interface)
-            Fail(objectAst.Pos, "Record or interface expected");
+            fCompiler.Fail(objectAst.Pos, "Record or interface expected");
         auto open = std::make_unique<TWithOpen>();
         open->Pos = objectAst.Pos;
         // A record variable is used in place; anything else is held for the body.
         open->Reference = type->Kind == TTypeKind::Record && object->IsLValue();
-        open->Slot = NewSlot(open->Reference ? fTypes.Pointer : type);
-        open->Global = fRoutine == nullptr;
+        open->Slot = fCompiler.NewSlot(open->Reference ? fCompiler.fTypes.Pointer : type);
+        open->Global = fCompiler.fRoutine == nullptr;
         open->Object = std::move(object);
-        fWith.push_back({type, open->Slot, open->Global, open->Reference});
+        fCompiler.fWith.push_back({type, open->Slot, open->Global, open->Reference});
         ++opened;
         opens.push_back(std::move(open));
     }

@@ -519,7 +519,7 @@ bool Scalar(TTypeKind iKind)
 
 } // namespace
 
-TExprPtr TCompiler::ConvertSpecial(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos, bool& oConverted)
+TExprPtr TVariantCompiler::ConvertSpecial(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos, bool& oConverted)
 {
     TType* from = iExpr->Type;
     oConverted = from != iTarget;
@@ -527,21 +527,21 @@ TExprPtr TCompiler::ConvertSpecial(TExprPtr iExpr, TType* iTarget, const TScript
         from->Signature.Params.empty()) {
         // A function value where its result is wanted: the call.
         TAst call(TAstKind::Name, iPos);
-        return Convert(ProcCall(std::move(iExpr), call), iTarget, iPos);
+        return fCompiler.Convert(fCompiler.ProcCall(std::move(iExpr), call), iTarget, iPos);
     }
     if (iTarget->Kind == TTypeKind::Variant && from->Kind != TTypeKind::Variant) {
         if (!Scalar(from->Kind))
-            Fail(iPos, "Incompatible types: got '" + from->Describe() + "' expected 'Variant'");
+            fCompiler.Fail(iPos, "Incompatible types: got '" + from->Describe() + "' expected 'Variant'");
         return Wrap<TToVariant>(std::move(iExpr), iTarget, iPos);
     }
     if (from->Kind == TTypeKind::Variant && iTarget->Kind != TTypeKind::Variant) {
         if (!Scalar(iTarget->Kind))
-            Fail(iPos, "Incompatible types: got 'Variant' expected '" + iTarget->Describe() + "'");
+            fCompiler.Fail(iPos, "Incompatible types: got 'Variant' expected '" + iTarget->Describe() + "'");
         return Wrap<TFromVariant>(std::move(iExpr), iTarget, iPos);
     }
     if (iTarget->Kind == TTypeKind::WideString && from->Kind != TTypeKind::WideString) {
         if (from->Kind != TTypeKind::String && from->Kind != TTypeKind::Char)
-            Fail(iPos, "Incompatible types: got '" + from->Describe() + "' expected 'WideString'");
+            fCompiler.Fail(iPos, "Incompatible types: got '" + from->Describe() + "' expected 'WideString'");
         return Wrap<TToWide>(std::move(iExpr), iTarget, iPos);
     }
     if (iTarget->Kind == TTypeKind::String && (from->Kind == TTypeKind::WideString || (from->Kind == TTypeKind::Char && from->Bits == 16)))
@@ -550,7 +550,7 @@ TExprPtr TCompiler::ConvertSpecial(TExprPtr iExpr, TType* iTarget, const TScript
     return iExpr;
 }
 
-TExprPtr TCompiler::SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b)
+TExprPtr TVariantCompiler::SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b)
 {
     const std::string& op = iExpr.Name;
     TTypeKind ka = a->Type->Kind, kb = b->Type->Kind;
@@ -563,21 +563,21 @@ TExprPtr TCompiler::SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b)
         for (const auto& [name, variantOp] : kOps)
             if (op == name) {
                 auto node = std::make_unique<TVariantBinary>();
-                node->Type = fTypes.Variant;
+                node->Type = fCompiler.fTypes.Variant;
                 node->Pos = iExpr.Pos;
                 node->Op = variantOp;
                 node->A = std::move(a);
                 node->B = std::move(b);
-                node->Int64 = fTypes.Int64;
+                node->Int64 = fCompiler.fTypes.Int64;
                 return node;
             }
         auto compare = [&]<TCompareOp Op>() -> TExprPtr {
             auto node = std::make_unique<TVariantCompare<Op>>();
-            node->Type = fTypes.Boolean;
+            node->Type = fCompiler.fTypes.Boolean;
             node->Pos = iExpr.Pos;
             node->A = std::move(a);
             node->B = std::move(b);
-            node->Int64 = fTypes.Int64;
+            node->Int64 = fCompiler.fTypes.Int64;
             return node;
         };
         if (op == "=") return compare.template operator()<TCompareOp::Eq>();
@@ -586,26 +586,26 @@ TExprPtr TCompiler::SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b)
         if (op == ">") return compare.template operator()<TCompareOp::Gt>();
         if (op == "<=") return compare.template operator()<TCompareOp::Le>();
         if (op == ">=") return compare.template operator()<TCompareOp::Ge>();
-        Fail(iExpr.Pos, "Operator '" + op + "' not applicable to Variants");
+        fCompiler.Fail(iExpr.Pos, "Operator '" + op + "' not applicable to Variants");
     }
     if (ka == TTypeKind::Variant || kb == TTypeKind::Variant) {
         // The Variant takes the type of the other operand; integers in full,
         // so that a Variant's Int64 is not cut to the other operand's width.
         auto typeFor = [&](const TType* iOther) {
-            return iOther->Kind == TTypeKind::Char ? fTypes.String : iOther->Kind == TTypeKind::Integer ? fTypes.Int64 : const_cast<TType*>(iOther);
+            return iOther->Kind == TTypeKind::Char ? fCompiler.fTypes.String : iOther->Kind == TTypeKind::Integer ? fCompiler.fTypes.Int64 : const_cast<TType*>(iOther);
         };
         if (ka == TTypeKind::Variant)
-            a = Convert(std::move(a), typeFor(b->Type), iExpr.Pos);
+            a = fCompiler.Convert(std::move(a), typeFor(b->Type), iExpr.Pos);
         else
-            b = Convert(std::move(b), typeFor(a->Type), iExpr.Pos);
-        return BinaryOf(iExpr, std::move(a), std::move(b));
+            b = fCompiler.Convert(std::move(b), typeFor(a->Type), iExpr.Pos);
+        return fCompiler.BinaryOf(iExpr, std::move(a), std::move(b));
     }
     // WideString with string or characters: the operation is on UTF-16.
-    a = Convert(std::move(a), fTypes.WideString, iExpr.Kids[0]->Pos);
-    b = Convert(std::move(b), fTypes.WideString, iExpr.Kids[1]->Pos);
+    a = fCompiler.Convert(std::move(a), fCompiler.fTypes.WideString, iExpr.Kids[0]->Pos);
+    b = fCompiler.Convert(std::move(b), fCompiler.fTypes.WideString, iExpr.Kids[1]->Pos);
     auto make = [&]<class T>() -> TExprPtr {
         auto node = std::make_unique<T>();
-        node->Type = std::is_same_v<T, TWideConcat> ? fTypes.WideString : fTypes.Boolean;
+        node->Type = std::is_same_v<T, TWideConcat> ? fCompiler.fTypes.WideString : fCompiler.fTypes.Boolean;
         node->Pos = iExpr.Pos;
         node->A = std::move(a);
         node->B = std::move(b);
@@ -618,29 +618,29 @@ TExprPtr TCompiler::SpecialBinary(const TAst& iExpr, TExprPtr a, TExprPtr b)
     if (op == ">") return make.template operator()<TWideCompare<TCompareOp::Gt>>();
     if (op == "<=") return make.template operator()<TWideCompare<TCompareOp::Le>>();
     if (op == ">=") return make.template operator()<TWideCompare<TCompareOp::Ge>>();
-    Fail(iExpr.Pos, "Operator '" + op + "' not applicable to WideStrings");
+    fCompiler.Fail(iExpr.Pos, "Operator '" + op + "' not applicable to WideStrings");
 }
 
-TExprPtr TCompiler::SpecialUnary(const TAst& iExpr, TExprPtr iOperand)
+TExprPtr TVariantCompiler::SpecialUnary(const TAst& iExpr, TExprPtr iOperand)
 {
     if (iOperand->Type->Kind != TTypeKind::Variant || iExpr.Name == "+")
         return iOperand->Type->Kind == TTypeKind::Variant ? std::move(iOperand) : nullptr;
     auto node = std::make_unique<TVariantUnary>();
-    node->Type = fTypes.Variant;
+    node->Type = fCompiler.fTypes.Variant;
     node->Pos = iExpr.Pos;
     node->Not = iExpr.Name == "not";
     node->A = std::move(iOperand);
-    node->Int64 = fTypes.Int64;
+    node->Int64 = fCompiler.fTypes.Int64;
     return node;
 }
 
-TExprPtr TCompiler::WideIndex(TExprPtr iBase, const TAst& iIndex)
+TExprPtr TVariantCompiler::WideIndex(TExprPtr iBase, const TAst& iIndex)
 {
     auto node = std::make_unique<TWideIndex>();
-    node->Type = fTypes.WideChar;
+    node->Type = fCompiler.fTypes.WideChar;
     node->Pos = iIndex.Pos;
     node->Base = std::move(iBase);
-    node->Index = Convert(Expr(iIndex), fTypes.Int64, iIndex.Pos);
+    node->Index = fCompiler.Convert(fCompiler.Expr(iIndex), fCompiler.fTypes.Int64, iIndex.Pos);
     return node;
 }
 

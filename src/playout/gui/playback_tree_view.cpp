@@ -161,12 +161,12 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
         ApplyHidePlayedItems();
         CopyPlayers();
     }
-    BuildInput();
+    fCommands.Build();
     TimerTick();
 }
 
 TPlaybackTreeView::~TPlaybackTreeView() {
-    fTimer.reset();
+    fCopies.StopPolling();
     if (fObservedRemote) fPlayerQueue->Unsubscribe(fObservedRemote.Get());
     for (const auto& player : fObservedPlayers)
         fPlayerQueue->Unsubscribe(player.Get());
@@ -365,7 +365,7 @@ void TPlaybackTreeView::SetNodeData(TListTreeNode* iNode, const TRef<IInterface>
     if (!iMetadata) throw Exception(kPlaybackNodeWithoutMetadata);
     TPersistentListTreeView::SetNodeData(iNode, iItem, iMetadata);
     iNode->Data = std::make_unique<TPlaybackNodeData>();
-    CopyRow(iNode);
+    fCopies.CopyRow(iNode);
     InitializeRow(iNode);
 }
 
@@ -407,7 +407,7 @@ void TPlaybackTreeView::RebuildRows() {
         RebuildNodes();
     }
     // Rows that stayed take what changed in them (their place, an inner list's rows).
-    RecopyAllRows();
+    fCopies.RecopyAllRows();
     if (fOptions.Contains(plgoExpandContainers)) expandAll();
 }
 
@@ -533,7 +533,7 @@ void TPlaybackTreeView::ReinitializeAll() {
 }
 
 void TPlaybackTreeView::ReinitializeRow(TListTreeNode* iNode) {
-    CopyRow(iNode);
+    fCopies.CopyRow(iNode);
     InitializeRow(iNode);
     RepaintRow(iNode);
 }
@@ -728,13 +728,13 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
         const int64_t flags = dataInt(0);
         // New start times: the rows whose times changed take them.
         if (flags == static_cast<int64_t>(cdPLBacktiming)) {
-            RecopyAllRows();
+            fCopies.RecopyAllRows();
             return;
         }
         if (flags >= 0 && (flags & cdBLContent) != 0)
             RebuildRows();
         else
-            RecopyAllRows();
+            fCopies.RecopyAllRows();
         RepaintColumn(pcTime);
         ApplyHidePlayedItems();
         UnderrunPass();
@@ -772,7 +772,7 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
         // A playing item's cue points and end move its countdown and bar.
         CopyPlayers();
         // A change the row's look depends on initialises it again.
-        if (!RecopyRow(node) && flags >= 0 && (flags & (cdPIComment | cdPIColor | cdPIMetadata | cdPIIcon)) != 0)
+        if (!fCopies.RecopyRow(node) && flags >= 0 && (flags & (cdPIComment | cdPIColor | cdPIMetadata | cdPIIcon)) != 0)
             InitializeRow(node);
         RepaintRow(node);
         const TRef<IPlaylistItem> item = ItemOf(node);
@@ -780,7 +780,7 @@ void TPlaybackTreeView::HandleListMessage(const TRef<IBaseMessage>& iMessage) {
             RebuildRows();
     } else if (type == kMsgPlaylistMetadataChange) {
         if (TListTreeNode* node = FindNodeOfItemID(dataInt(0))) {
-            CopyRow(node);
+            fCopies.CopyRow(node);
             InitializeRow(node);
             fDirtyFirst = fDirtyFirst < 0 ? node->Row : std::min(fDirtyFirst, node->Row);
             fDirtyLast = std::max(fDirtyLast, node->Row);

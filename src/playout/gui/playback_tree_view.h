@@ -42,6 +42,9 @@
 #include "gui/progress_bar.h"
 #include "gui/tree_view_accessible.h"
 #include "playout/gui/playback_styles.h"
+#include "playout/gui/playback_view_commands.h"
+#include "playout/gui/playback_view_copies.h"
+#include "playout/gui/playback_view_drag_drop.h"
 #include "playout/playback_command_parser.h"
 #include "playout/playback_control.h"
 
@@ -230,26 +233,32 @@ public:
     // Where items dropped at a row (null: the empty space) with a drop mode
     // go: a playlist and the index before which they are inserted. False
     // where nothing can be dropped.
-    bool GetDropTarget(TListTreeNode* iNode, TDropMode iMode, TRef<IPlaylist>& oPlaylist, int& oIndex);
+    bool GetDropTarget(TListTreeNode* iNode, TDropMode iMode, TRef<IPlaylist>& oPlaylist, int& oIndex) {
+        return fDragDrop.GetDropTarget(iNode, iMode, oPlaylist, oIndex);
+    }
     // GetDropTarget for the base's drops and inserts.
-    bool GetDropPosition(TListTreeNode* iNode, TDropMode iMode, int& oIndex, TRef<IBaseList>& oList) override;
+    bool GetDropPosition(TListTreeNode* iNode, TDropMode iMode, int& oIndex, TRef<IBaseList>& oList) override {
+        return fDragDrop.GetDropPosition(iNode, iMode, oIndex, oList);
+    }
     // The selected items moved to iIndex of iTarget inside its bracket. When
     // the insertion fails the items go back where they stood and the
     // failure passes on.
-    void MoveSelection(const TRef<IPlaylist>& iTarget, int iIndex);
+    void MoveSelection(const TRef<IPlaylist>& iTarget, int iIndex) { fDragDrop.MoveSelection(iTarget, iIndex); }
     // A copy of the list inserted at iIndex of iTarget with its metadata;
     // with iAsContainer one container item holding the copy instead.
     void InsertDroppedList(const TRef<IPlaylist>& iTarget, int iIndex, const TRef<IPlaylist>& iList,
-                           bool iAsContainer);
+                           bool iAsContainer) {
+        fDragDrop.InsertDroppedList(iTarget, iIndex, iList, iAsContainer);
+    }
     // The selected items on the clipboard; Cut removes them from their
     // playlist. Both raise kCannotOpenClipboard when the clipboard cannot be
     // opened, and Cut then keeps the items.
-    void CopyToClipboard();
-    void CutToClipboard();
+    void CopyToClipboard() { fDragDrop.CopyToClipboard(); }
+    void CutToClipboard() { fDragDrop.CutToClipboard(); }
     // Inserts the clipboard's playlist (or its files) before the focused row,
     // or at the end without one. Raises kCannotOpenClipboard when the
     // clipboard cannot be opened.
-    void PasteFromClipboard();
+    void PasteFromClipboard() { fDragDrop.PasteFromClipboard(); }
     // The base's commands (CopyAction, CutAction, PasteAction) run the three above.
     void CopySelection() override { CopyToClipboard(); }
     void CutSelection() override { CutToClipboard(); }
@@ -268,13 +277,15 @@ public:
     // IDragDataProvider: the selected items as a playlist.
     bool SupportsDragData(const TGUID& iGUID) override;
     TRef<IInterface> GetDragData(const TGUID& iGUID) override;
-    int GetDragSourceLevel(const TRef<IInterface>& iObject) override;
+    int GetDragSourceLevel(const TRef<IInterface>& iObject) override {
+        return fDragDrop.GetDragSourceLevel(iObject);
+    }
 
     // ---- Commands of the remote controller ----
 
     // Carries out one command text addressed to this view's playlist; false
     // when the text is none of the view's commands or its condition fails.
-    bool ExecuteCommand(const std::string& iCommand);
+    bool ExecuteCommand(const std::string& iCommand) { return fCommands.Execute(iCommand); }
 
     // Reads the skin keys of the sections (the common one first), appends the
     // style rules and re-initialises all rows. A value the view cannot use
@@ -308,16 +319,16 @@ public:
     // The 50 ms pass: copies the players, repaints the moving cells and
     // builds the overlay text. Its timer runs only while a player plays,
     // fades or pre-listens; otherwise the view changes on change messages.
-    void TimerTick();
+    void TimerTick() { fCopies.TimerTick(); }
     // What the timer runs: only the positions of the sources are read again
     // (no bracket, no player looked up), then the moving cells and overlay.
-    void PositionTick();
-    bool IsPolling() const { return fTimer != nullptr; }
+    void PositionTick() { fCopies.PositionTick(); }
+    bool IsPolling() const { return fCopies.IsPolling(); }
     // The part of the pass that holds the playback control's bracket: the
     // players' state, items, sources and positions copied for painting.
-    void CopyPlayers();
-    const QString& OverlayText() const { return fOverlayText; }
-    const TPlaybackPlayerCopy* PlayerCopy(int iIndex) const;
+    void CopyPlayers() { fCopies.CopyPlayers(); }
+    const QString& OverlayText() const { return fCopies.OverlayText(); }
+    const TPlaybackPlayerCopy* PlayerCopy(int iIndex) const { return fCopies.PlayerCopy(iIndex); }
 
     // The row's height, measured once after each re-initialisation.
     int MeasureRow(TListTreeNode* iNode);
@@ -359,28 +370,32 @@ protected:
     void mousePressEvent(QMouseEvent* iEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* iEvent) override;
     // Drags start on item rows only, and move.
-    void startDrag(Qt::DropActions iSupportedActions) override;
+    void startDrag(Qt::DropActions) override { fDragDrop.StartDrag(); }
     // The drop hooks of the base: a move inside the view, a playlist another
     // window offers (InsertDroppedList, Shift: as one container), and from
     // other programs the program's playlist format or files; a window of the
     // program that offers no playlist is refused.
-    void MoveSelection(const TRef<IBaseList>& iTarget, int iIndex) override;
+    void MoveSelection(const TRef<IBaseList>& iTarget, int iIndex) override {
+        fDragDrop.MoveSelection(iTarget, iIndex);
+    }
     void DropData(const TRef<IPersistentList>& iTargetList, int iIndex, Qt::KeyboardModifiers iShift,
-                  const TRef<IPersistentList>& iData) override;
-    bool DragOverForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode) override;
+                  const TRef<IPersistentList>& iData) override {
+        fDragDrop.DropData(iTargetList, iIndex, iShift, iData);
+    }
+    bool DragOverForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode) override {
+        return fDragDrop.DragOverForeign(iData, iNode, iMode);
+    }
     void DropForeign(const QMimeData& iData, TListTreeNode* iNode, TDropMode iMode,
-                     Qt::KeyboardModifiers iShift) override;
-    void UpdatePopupMenu() override;
+                     Qt::KeyboardModifiers iShift) override {
+        fDragDrop.DropForeign(iData, iNode, iMode, iShift);
+    }
+    void UpdatePopupMenu() override {
+        TPersistentListTreeView::UpdatePopupMenu();
+        fCommands.Update();
+    }
     void UpdateEditCommands() override;
 
 private:
-    // The context menu and the shortcuts, in its three parts.
-    void BuildInput();
-    void BuildPlaylistCommands(QMenu& iMenu);
-    void BuildOptionMenus(QMenu& iMenu);
-    void BuildItemCommands(QMenu& iMenu);
-    QAction* AddCommand(QMenu& iMenu, const char* iCaption, std::function<void()> iHandler);
-    void AddShortcut(QAction* iAction, QKeySequence iKey);
     // A container (a hook container with iHook) of the selected items, inserted before the first of them.
     void InsertContainerOfSelection(bool iHook);
     // The mixdown module, or none when the program has none.
@@ -389,12 +404,6 @@ private:
     void ShowMixdown(const TRef<IPlaylist>& iItems);
     std::vector<TListTreeNode*> SelectedNodes();
     std::vector<TRef<IPlaylistItem>> SelectedItems();
-    void MoveFocusTo(TListTreeNode* iNode);
-    // Where CURSOR UP and CURSOR DOWN move the focus from iFocused (none: no row).
-    TListTreeNode* RowAbove(TListTreeNode* iFocused);
-    TListTreeNode* RowBelow(TListTreeNode* iFocused);
-    // The mix editor with the selection or a pair; false without the editor's module or a handler.
-    bool RequestMixEditor(TViewCommandKind iKind);
     void RebuildRows();
     void ContainerPass(TListTreeNode* iParent);
     void UnderrunPass();
@@ -405,26 +414,7 @@ private:
     void ReinitializeRow(TListTreeNode* iNode);
     void RepaintRow(TListTreeNode* iNode);
     void RepaintCell(TListTreeNode* iNode, int iColumn);
-    // The progress bar of a row whose player moves, when it would look different.
-    void RepaintProgressBar(TListTreeNode* iNode);
-    // The positions of the copied players' sources, read again.
-    void CopyPositions();
-    // Repaints the moving cells that turned, sets the overlay and starts or
-    // stops the timer, from the copies.
-    void MovingCellsPass();
     void RepaintColumn(int iColumn);
-    // The copies of a row (playback_tree_view_rows.cpp): the item's fields
-    // under its read bracket, the metadata's, and the state of a top-level
-    // row under the playback control's.
-    void CopyItem(TListTreeNode* iNode);
-    void CopyMetadata(TListTreeNode* iNode);
-    void CopyState(TListTreeNode* iNode);
-    void CopyRow(TListTreeNode* iNode);
-    // Copies the row again: re-initialises and repaints it when its look
-    // changed, and answers whether its times changed.
-    bool RecopyRow(TListTreeNode* iNode);
-    // Every row copied again; the Time and Duration columns repainted when times moved.
-    void RecopyAllRows();
     void ReadOptionsAndTexts();
     void ApplyColumnLayout(IConfiguration& iConfig, const std::vector<std::string>& iSections);
     void TimeColumnWidth();
@@ -468,14 +458,9 @@ private:
     std::optional<TColor> fOverlayBackground;
     TPlaybackStyleRules fRules;
 
-    QString fOverlayText;
-    // The pass over the moving cells, every kMovingCellsMs on the GUI
-    // thread's polling grid while a player moves.
-    std::unique_ptr<IMainThreadWindow> fTimer;
-    // The pass's fills of a bar, kept to reuse their room.
-    std::vector<TProgressBarFill> fFillsScratch;
-    std::vector<TPlaybackPlayerCopy> fPlayers;
-    bool fAutomation = false;
+    // The copies of the rows and the players, and the 50 ms pass.
+    TPlaybackViewCopies fCopies{*this};
+    friend class TPlaybackViewCopies;
     // The top-level item rows by their item's object id, made again after
     // the rows change.
     std::unordered_map<TObjectID, TListTreeNode*> fNodeByID;
@@ -496,25 +481,12 @@ private:
 
     // The point of the last mouse-down (viewport pixels).
     QPoint fClickPoint;
-    QAction* fMarkPlayedAction = nullptr;
-    QAction* fSkipAction = nullptr;
-    QAction* fRecycleAction = nullptr;
-    QAction* fMixPreviousAction = nullptr;
-    QAction* fMixSelectionAction = nullptr;
-    QAction* fMixNextAction = nullptr;
-    QAction* fMixdownSelectionAction = nullptr;
-    QAction* fMixdownPlaylistAction = nullptr;
-    QAction* fCreateContainerAction = nullptr;
-    QAction* fCreateHookAction = nullptr;
-    QAction* fAutomationAction = nullptr;
-    QAction* fPFLAction = nullptr;
-    QAction* fMassEditAction = nullptr;
-    QAction* fPropertiesAction = nullptr;
-    QMenu* fTimingMenu = nullptr;
-    QMenu* fItemOptionsMenu = nullptr;
-    QMenu* fGUIOptionsMenu = nullptr;
-    QMenu* fProgressBarMenu = nullptr;
-    QMenu* fControlOptionsMenu = nullptr;
+    // The context menu, the shortcuts and the text commands.
+    TPlaybackViewCommands fCommands{*this};
+    friend class TPlaybackViewCommands;
+    // The clipboard and drag and drop.
+    TPlaybackViewDragDrop fDragDrop{*this};
+    friend class TPlaybackViewDragDrop;
 };
 
 QFont ToQFont(const TPlaybackFont& iFont);

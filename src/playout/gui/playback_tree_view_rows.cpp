@@ -1,7 +1,6 @@
-// The rows of the on-air playlist view: the copies of what each row shows,
-// taken when the engine reports a change, and everything read from them
-// (state, colour, fonts, texts, heights, own icons); the players' copies of
-// the 50 ms pass and the overlay.
+// The rows of the on-air playlist view: everything read from the copies of
+// what each row shows (state, colour, fonts, texts, heights, own icons), and
+// the overlay (the copies and the 50 ms pass: playback_view_copies.cpp).
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -28,208 +27,6 @@
 namespace korvandi {
 
 using namespace playback_view;
-
-namespace {
-
-TPlaylistItemCategory CategoryOf(const TRef<IPlaylistItem>& iItem) {
-    if (!iItem) return picOther;
-    if (Supports<IFilePlaylistItem>(iItem)) return picFile;
-    if (Supports<IStreamPlaylistItem>(iItem)) return picStream;
-    if (Supports<IBreakPlaylistItem>(iItem)) return picBreak;
-    if (Supports<ICommandPlaylistItem>(iItem)) return picCommand;
-    if (Supports<IContainerPlaylistItem>(iItem)) return picContainer;
-    if (Supports<IDummyPlaylistItem>(iItem)) return picDummy;
-    return picOther;
-}
-
-// The ramps of a row: its player's while the player holds the row's item,
-// else the row's own copy.
-TRampTimeSource RampSource(const TPlaybackPlayerCopy* iPlayer, const IInterface* iItem,
-                           const TRampTimeSource& iOwn) {
-    if (!iPlayer || !iPlayer->Item || static_cast<const IInterface*>(iPlayer->Item.Get()) != iItem) return iOwn;
-    TRampTimeSource result;
-    result.Cueable = iPlayer->ItemCueable;
-    result.CuePositions = iPlayer->CuePositions;
-    result.EffectiveDisplayEnd = iPlayer->DisplayEnd;
-    if (iPlayer->SourceCueable) result.SourcePosition = iPlayer->Position;
-    return result;
-}
-
-bool OnAir(TPlayerState iState) {
-    return iState == psPlaying || iState == psFading || iState == psEOF;
-}
-
-} // namespace
-
-// ---- Copies ----------------------------------------------------------------
-
-void TPlaybackTreeView::CopyItem(TListTreeNode* iNode) {
-    TPlaybackRowCopy& copy = DataOf(iNode).Copy;
-    const TRef<IPlaylistItem> item = ItemOf(iNode);
-    if (!item) {
-        copy = {};
-        return;
-    }
-    std::string iconHash;
-    TRef<IInlineData> iconData;
-    TReadBracket read(*item);
-    copy.Title = item->GetTitle();
-    copy.Artists = item->GetArtistsString();
-    copy.Comment = item->GetComment();
-    copy.EndType = item->GetEndType();
-    copy.Category = CategoryOf(item);
-    copy.ItemType = item->GetItemType();
-    copy.Timing = item->GetTiming();
-    copy.Colored = item->GetColored();
-    copy.Color = item->GetColor();
-    copy.Linked = item->GetOptions().Contains(pioLinked);
-    copy.DisplayDuration = item->GetEffectiveDisplayDuration();
-    copy.Ramps = RampSourceOf(*item);
-    // The icon's data is decoded again only when it changed.
-    const std::string filename = item->GetIconFilename();
-    if (TRef<IInlineData> inline_ = Supports<IInlineData>(item->GetIconData())) {
-        iconHash = inline_->GetHash();
-        if (filename != copy.IconFilename || iconHash != copy.IconDataHash || copy.IconData.isEmpty())
-            copy.IconData = inline_->HasData()
-                                ? QByteArray::fromBase64(QByteArray::fromStdString(inline_->GetBase64String()))
-                                : QByteArray();
-    } else {
-        copy.IconData.clear();
-    }
-    copy.IconFilename = filename;
-    copy.IconDataHash = iconHash;
-}
-
-void TPlaybackTreeView::CopyMetadata(TListTreeNode* iNode) {
-    TPlaybackRowCopy& copy = DataOf(iNode).Copy;
-    const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
-    if (!metadata) {
-        copy.ItemState = pisNormal;
-        copy.Flags = {};
-        copy.Start = -1;
-        copy.SinceLastBreak = 0;
-        copy.Underrun = 0;
-        copy.Prebuffered = false;
-        return;
-    }
-    copy.ItemState = metadata->GetState();
-    copy.Flags = metadata->GetStatusFlags();
-    copy.Start = metadata->GetStartTime(sttCalculated);
-    copy.SinceLastBreak = metadata->GetStartTime(sttSinceLastBreak);
-    copy.Underrun = metadata->GetCalculatedDuration(cdtUnderrun);
-    const TRef<IActivePlaylistItemMetadata> active = Supports<IActivePlaylistItemMetadata>(metadata);
-    copy.Prebuffered = active && active->GetSourceControl();
-}
-
-void TPlaybackTreeView::CopyState(TListTreeNode* iNode) {
-    TPlaybackNodeData& data = DataOf(iNode);
-    if (iNode->Kind != kListNodeKind || iNode->Parent != Model().Root() || !fControl) return;
-    const TRef<IPlaylistItem> item = ItemOf(iNode);
-    TReadBracket read(*fControl);
-    const int index = fControl->IndexOf(item);
-    data.Odd = index >= 0 && index % 2 == 1;
-    data.PlayerIndex = -1;
-    data.State = psEmpty;
-    if (index < 0) return;
-    data.PlayerIndex = fControl->GetPlayerOfItem(item);
-    const TRef<IPlaylistPlayerControl> player = data.PlayerIndex >= 0 && data.PlayerIndex < fControl->GetPlayerCount()
-                                                    ? fControl->GetPlayer(data.PlayerIndex)
-                                                    : nullptr;
-    const TPlaylistItemStatusFlags flags = data.Copy.Flags;
-    if (data.Copy.ItemState == pisHistory) {
-        data.State = psHistory;
-    } else if (!player) {
-        data.State = flags.Contains(pisfError) || flags.Contains(pisfPrebufferError) ? psError
-                     : flags.Contains(pisfOverflow)                                  ? psOverflow
-                                                                                     : psEmpty;
-    } else {
-        data.State = player->GetState();
-        if (player->GetIsNext()) data.State = psNext;
-        if (player->GetPFL()) data.State = psPFL;
-    }
-}
-
-void TPlaybackTreeView::CopyRow(TListTreeNode* iNode) {
-    // The item under its own bracket first, then the metadata (its list's
-    // lock) and the player: a list's lock is never taken inside an item's.
-    CopyItem(iNode);
-    CopyMetadata(iNode);
-    CopyState(iNode);
-}
-
-bool TPlaybackTreeView::RecopyRow(TListTreeNode* iNode) {
-    const TPlaybackNodeData& data = DataOf(iNode);
-    const TPlaybackRowCopy before = data.Copy;
-    const TPlayerState state = data.State;
-    const int player = data.PlayerIndex;
-    const bool odd = data.Odd;
-    CopyRow(iNode);
-    const TPlaybackRowCopy& after = data.Copy;
-    if (after.Title != before.Title || after.Artists != before.Artists || after.Comment != before.Comment ||
-        after.EndType != before.EndType || after.ItemType != before.ItemType || after.Timing != before.Timing ||
-        after.Colored != before.Colored || after.Color != before.Color || after.Linked != before.Linked ||
-        after.IconFilename != before.IconFilename || after.IconDataHash != before.IconDataHash ||
-        after.ItemState != before.ItemState || !(after.Flags == before.Flags) || after.Underrun != before.Underrun ||
-        after.Prebuffered != before.Prebuffered || data.State != state || data.PlayerIndex != player ||
-        data.Odd != odd) {
-        InitializeRow(iNode);
-        RepaintRow(iNode);
-        return true;
-    }
-    return after.Start != before.Start || after.SinceLastBreak != before.SinceLastBreak ||
-           after.DisplayDuration != before.DisplayDuration;
-}
-
-void TPlaybackTreeView::RecopyAllRows() {
-    bool times = false;
-    std::function<void(TListTreeNode*)> walk = [&](TListTreeNode* iParent) {
-        for (const auto& child : iParent->Children) {
-            if (child->Kind != kPlaybackRegionKind && RecopyRow(child.get())) times = true;
-            walk(child.get());
-        }
-    };
-    walk(Model().Root());
-    // Start times and durations stand in the Time and Duration columns only.
-    if (times) {
-        RepaintColumn(pcTime);
-        RepaintColumn(pcDuration);
-    }
-}
-
-void TPlaybackTreeView::CopyPlayers() {
-    if (!fControl) return;
-    TReadBracket read(*fControl);
-    fAutomation = fControl->GetAutomation();
-    const int count = fControl->GetPlayerCount();
-    fPlayers.resize(count);
-    for (int index = 0; index < count; ++index) {
-        TPlaybackPlayerCopy& copy = fPlayers[index];
-        const TRef<IPlaylistPlayerControl> player = fControl->GetPlayer(index);
-        copy.State = player->GetState();
-        copy.IsNext = player->GetIsNext();
-        copy.PFL = player->GetPFL();
-        copy.HookMode = player->GetHookMode();
-        copy.Caption = player->GetCaption();
-        copy.Color = player->GetColor();
-        copy.EOFWarning = player->GetEOFWarning();
-        copy.Source = player->GetSource();
-        copy.PFLSource = copy.PFL ? player->GetPFLSource() : nullptr;
-        TRef<IPlaylistItem> item = player->GetItem();
-        if (item.Get() != copy.Item.Get()) {
-            copy.Item = item;
-            const TRampTimeSource ramps = item ? RampSourceOf(*item) : TRampTimeSource{};
-            copy.ItemCueable = item && ramps.Cueable;
-            copy.CuePositions = ramps.CuePositions;
-        }
-        copy.DisplayEnd = item ? item->GetEffectiveDisplayEnd() : 0;
-        copy.SourceCueable = copy.Source && copy.Source->IsCueable();
-        copy.Position = copy.SourceCueable ? copy.Source->GetPosition() : 0;
-        copy.Bar.reset();
-        if (fProgressBarOptions.Contains(pboEnabled) && (copy.PFL || OnAir(copy.State)))
-            copy.Bar = ReadProgressBarTimes(item, GetInstance().Get(), OnAir(copy.State) ? copy.Source : copy.PFLSource,
-                                            copy.HookMode);
-    }
-}
 
 // ---- State, colour and fonts -------------------------------------------------
 
@@ -349,10 +146,6 @@ QString TPlaybackTreeView::DisplayStartTimeText(TListTreeNode* iNode) {
     return Text(FormatDateTime(fClockFormat, time));
 }
 
-const TPlaybackPlayerCopy* TPlaybackTreeView::PlayerCopy(int iIndex) const {
-    return iIndex >= 0 && iIndex < static_cast<int>(fPlayers.size()) ? &fPlayers[iIndex] : nullptr;
-}
-
 QString TPlaybackTreeView::StateWord(TListTreeNode* iNode) {
     const TPlaylistItemCategory category = DataOf(iNode).Copy.Category;
     if (category == picBreak) return QStringLiteral("BREAK");
@@ -372,7 +165,7 @@ QString TPlaybackTreeView::StateWord(TListTreeNode* iNode) {
             word = QStringLiteral("PFL");
         else if (player->IsNext)
             word = QStringLiteral("NEXT");
-        else if (fAutomation)
+        else if (fCopies.Automation())
             word = QStringLiteral("AUTO");
         else
             return Text(player->Caption);
@@ -500,126 +293,19 @@ QString TPlaybackTreeView::GetNodeText(TListTreeNode* iNode, int iColumn) {
 }
 
 
-// ---- The 50 ms pass and the overlay -------------------------------------------
-
-void TPlaybackTreeView::TimerTick() {
-    if (!fControl) return;
-    CopyPlayers();
-    MovingCellsPass();
-}
-
-void TPlaybackTreeView::CopyPositions() {
-    // Reads the sources only: what else the copies hold changes with a
-    // player's or an item's change message, which copies it all again.
-    for (TPlaybackPlayerCopy& copy : fPlayers) {
-        if (copy.SourceCueable) copy.Position = copy.Source->GetPosition();
-        if (copy.Bar)
-            if (IAudioSource* source = (OnAir(copy.State) ? copy.Source : copy.PFLSource).Get())
-                copy.Bar->Position = source->GetPosition();
-    }
-}
-
-void TPlaybackTreeView::PositionTick() {
-    if (!fControl) return;
-    CopyPositions();
-    MovingCellsPass();
-}
-
-void TPlaybackTreeView::MovingCellsPass() {
-    QStringList parts;
-    const bool truncate = fOptions.Contains(plgoTruncateTime);
-    const bool enabled = fProgressBarOptions.Contains(pboEnabled);
-    if (enabled || fOptions.Contains(plgoShowPosition) || fOptions.Contains(plgoRampOverlay) ||
-        fOptions.Contains(plgoEOFWarningOverlay)) {
-        for (const TPlaybackPlayerCopy& player : fPlayers) {
-            TListTreeNode* node = player.Item ? FindNodeOfItem(player.Item) : nullptr;
-            if (fOptions.Contains(plgoEOFWarningOverlay) && player.State == psEOF) {
-                parts << QStringLiteral("EOF");
-            } else if (player.State == psPlaying || player.State == psFading) {
-                if (fOptions.Contains(plgoRampOverlay) && player.SourceCueable && player.Item) {
-                    const std::string ramp = FormatPlayerRampTime(
-                        RampSource(&player, player.Item.Get(), {}), fTimeFormatRampOverlay, fRampSeparator, false,
-                        truncate, fOptions.Contains(plgoNearestRamp));
-                    if (!ramp.empty()) parts << Text(ramp);
-                }
-                if (fOptions.Contains(plgoEOFWarningOverlay) && player.EOFWarning > 0 &&
-                    player.SourceCueable && player.Position > player.DisplayEnd - player.EOFWarning) {
-                    if (player.Position <= player.DisplayEnd)
-                        parts << QStringLiteral("-") +
-                                     Text(FormatTimeValue(fTimeFormatEOFWarningOverlay, truncate,
-                                                          player.DisplayEnd - player.Position));
-                    else
-                        parts << QStringLiteral("EOF");
-                }
-                // The countdowns move by the second: painted when their text turns.
-                if (fOptions.Contains(plgoShowPosition) && player.ItemCueable && node) {
-                    // A cell that is not painted (hidden, scrolled away) keeps
-                    // its old text: it is asked for again only when the
-                    // countdown turns, not on every pass.
-                    TPlaybackNodeData& data = DataOf(node);
-                    std::string countdown =
-                        player.SourceCueable
-                            ? FormatTimeValue(fTimeFormatDuration, truncate, player.DisplayEnd - player.Position)
-                            : std::string();
-                    if (countdown != data.CountdownSeen) {
-                        data.CountdownSeen = std::move(countdown);
-                        bool bold = false;
-                        if (DurationText(node, bold) != data.DurationShown) RepaintCell(node, pcDuration);
-                    }
-                    if (player.CuePositions[ptRamp1] > 0 && RampText(node) != data.RampShown)
-                        RepaintCell(node, pcRamp);
-                }
-            }
-            if (enabled && node && (player.PFL || player.State == psPlaying || player.State == psFading))
-                RepaintProgressBar(node);
-        }
-    }
-    const QString overlay = parts.join(QStringLiteral(" / "));
-    if (overlay != fOverlayText) {
-        fOverlayText = overlay;
-        viewport()->update();
-    }
-    // Positions move only while a player plays, fades or pre-listens; a
-    // change of that comes as a player change message.
-    const bool moving = std::any_of(fPlayers.begin(), fPlayers.end(), [](const TPlaybackPlayerCopy& iPlayer) {
-        return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
-    });
-    if (moving && !fTimer)
-        fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { PositionTick(); }); },
-                                               kMovingCellsMs);
-    else if (!moving)
-        fTimer.reset();
-}
-
 // ---- Painting --------------------------------------------------------------
-
-void TPlaybackTreeView::RepaintProgressBar(TListTreeNode* iNode) {
-    const TPlaybackNodeData& data = DataOf(iNode);
-    const TPlaybackPlayerCopy* player = PlayerCopy(GetNodePlayerIndex(iNode));
-    // A bar not painted yet comes with its cell; a painted one only when one
-    // of its pixels would change, which for a song is about once a second.
-    if (data.ProgressRect.isEmpty() || !player) {
-        RepaintCell(iNode, pcTitle);
-        return;
-    }
-    ProgressBarFillsInto(player->Bar, fProgressBarOptions, fProgressBarColors, data.ProgressRect.size(),
-                         fFillsScratch);
-    if (fFillsScratch == data.ProgressFills) return;
-    const QRect cell = visualRect(Model().IndexOf(iNode, pcTitle));
-    viewport()->update(data.ProgressRect.translated(0, cell.top()));
-}
 
 void TPlaybackTreeView::paintEvent(QPaintEvent* iEvent) {
     // The rows and the base's drop mark, then the overlay over both.
     TPersistentListTreeView::paintEvent(iEvent);
-    if (fOverlayText.isEmpty()) return;
+    if (fCopies.OverlayText().isEmpty()) return;
     QPainter painter(viewport());
     PaintOverlay(painter);
 }
 
 void TPlaybackTreeView::scrollContentsBy(int iDx, int iDy) {
     TPersistentListTreeView::scrollContentsBy(iDx, iDy);
-    if (!fOverlayText.isEmpty()) viewport()->update();
+    if (!fCopies.OverlayText().isEmpty()) viewport()->update();
 }
 
 void TPlaybackTreeView::drawBranches(QPainter* iPainter, const QRect& iRect,
@@ -638,7 +324,7 @@ void TPlaybackTreeView::PaintOverlay(QPainter& iPainter) {
     font.setItalic((fOverlayFont.Style & kStyleItalic) != 0);
     const QFontMetrics metrics(font);
     const QRect area = viewport()->rect();
-    const int width = metrics.horizontalAdvance(fOverlayText);
+    const int width = metrics.horizontalAdvance(fCopies.OverlayText());
     const int height = metrics.height();
     const QString position = Text(fOverlayPosition);
     const int x = position.contains(QLatin1Char('W'))   ? fOverlayPaddingX
@@ -652,11 +338,11 @@ void TPlaybackTreeView::PaintOverlay(QPainter& iPainter) {
         iPainter.fillRect(QRect(x, y, width, height), ToQColor(*fOverlayBackground));
         iPainter.setFont(font);
         iPainter.setPen(ToQColor(fOverlayFont.Color));
-        iPainter.drawText(QRect(x, y, width, height), Qt::AlignLeft | Qt::AlignTop, fOverlayText);
+        iPainter.drawText(QRect(x, y, width, height), Qt::AlignLeft | Qt::AlignTop, fCopies.OverlayText());
         return;
     }
     QPainterPath path;
-    path.addText(x, y + metrics.ascent(), font, fOverlayText);
+    path.addText(x, y + metrics.ascent(), font, fCopies.OverlayText());
     iPainter.setPen(QPen(ToQColor(fOverlayOutlineColor), fOverlayOutlineWidth));
     iPainter.setBrush(ToQColor(fOverlayFont.Color));
     iPainter.drawPath(path);

@@ -7,6 +7,7 @@
 
 #include "gui/list_tree_view.h"
 #include "playlist/playlist_item_metadata.h"
+#include "playout/gui/playback_tree_view.h"
 
 namespace korvandi::playback_view {
 
@@ -37,5 +38,11 @@ inline std::string WithoutPrefix(const std::string& iName) {
         ++start;
     return start < iName.size() ? iName.substr(start) : iName;
 }
+
+// The category of an item by the interfaces it supports (picOther for none).
+TPlaylistItemCategory CategoryOf(const TRef<IPlaylistItem>& iItem);
+// The ramps of a row: its player's while the player holds the row's item,
+// else the row's own copy.
+TRampTimeSource RampSource(const TPlaybackPlayerCopy* iPlayer, const IInterface* iItem, const TRampTimeSource& iOwn);
 
 } // namespace korvandi::playback_view

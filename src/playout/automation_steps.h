@@ -1,0 +1,75 @@
+#pragma once
+
+// The steps a playback control runs in automation, inside its recalculation:
+// releasing the players that finished, starting the next item (waiting for a
+// fixed time, putting in a filler, skipping what cannot play), keeping the
+// players loaded ahead, fading out the others, and arming the gapless start
+// of the next item. The automation planner decides each step; these carry
+// the decisions out on the control's list and players.
+//
+// Owned by its playback control and run only inside the control's bracket:
+// it holds no lock of its own. The state it keeps between recalculations
+// (the fixed-time wait and jump, the armed start) is read by the control's
+// update thread under the same bracket.
+
+#include "playlist/playlist.h"
+
+namespace korvandi {
+
+class IAudioSource;
+class TOrdinaryPlayerControl;
+class TPlaybackControl;
+
+class TAutomationSteps {
+public:
+    explicit TAutomationSteps(TPlaybackControl& iControl) : fControl(iControl) {}
+    TAutomationSteps(const TAutomationSteps&) = delete;
+    TAutomationSteps& operator=(const TAutomationSteps&) = delete;
+
+    // True when they changed something.
+    bool ReleaseFinishedPlayers();
+    bool AutomationStep();
+    void AutomationAutoLoad();
+    // AutomationAutoLoad and ReleaseFinishedPlayers until nothing is released.
+    void AutomationLoadLoop();
+    void FadeOutOthers(const TRef<IPlaylistItem>& iItem);
+    // Arms the next item's player to start gaplessly where the playing item
+    // hands over (its start-next point or its end), or disarms it when that
+    // no longer holds; the start itself still runs when the hand-over is heard.
+    void UpdateChainedStart();
+    // Whether every player that plays before its start-next point hands
+    // over by iMoment (FakeNow days), as the backtiming counts it, so that
+    // automation would start the next item then anyway. False when one of
+    // them cannot tell when (a stream, a filler, a loop).
+    bool HandsOverBy(TDateTime iMoment);
+    // No jump item waits to be started any more.
+    void ForgetJump();
+
+    // When a short fixed-time wait ends (FakeNow days), -1 for none: the
+    // update thread wakes then and the recalculation starts the item.
+    TDateTime WaitUntil = -1;
+    // The hard fixed-time item the update thread jumped to ahead of its time,
+    // and that time (FakeNow days; -1: none): the recalculation starts it
+    // scheduled for that moment.
+    TRef<IPlaylistItem> JumpItem;
+    TDateTime JumpStartAt = -1;
+    // The jump item starts under what plays, which hands over by its time:
+    // the recalculation starts it although a player still plays before its
+    // start-next point, and nothing is faded.
+    bool JumpUnder = false;
+    // The fixed-time item whose endless silence could not be played.
+    TRef<IPlaylistItem> NoFillerFor;
+
+private:
+    TPlaybackControl& fControl;
+    // The armed gapless start, by identity only: holding the source would
+    // keep a closed player's source (and its chain) alive.
+    struct TChainedStart {
+        TOrdinaryPlayerControl* Player = nullptr;
+        IAudioSource* Source = nullptr;
+        IAudioSource* Leader = nullptr;
+        TTimeValue At = 0;
+    } fChain;
+};
+
+} // namespace korvandi

@@ -1,0 +1,342 @@
+// What the on-air playlist view copies from the engine, and the 50 ms pass
+// (playback_view_copies.h).
+
+#include "playout/gui/playback_view_copies.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "core/base/date_time_format.h"
+#include "core/base/time_value.h"
+#include "gui/gui_exceptions.h"
+#include "gui/qt_text.h"
+#include "playlist/items/inline_data.h"
+#include "playlist/item_helpers.h"
+#include "playlist/items/playlist_item.h"
+#include "playout/gui/playback_tree_view.h"
+#include "playout/gui/playback_view_parts.h"
+
+namespace korvandi {
+
+using namespace playback_view;
+
+namespace {
+
+bool OnAir(TPlayerState iState) {
+    return iState == psPlaying || iState == psFading || iState == psEOF;
+}
+
+} // namespace
+
+namespace playback_view {
+
+TPlaylistItemCategory CategoryOf(const TRef<IPlaylistItem>& iItem) {
+    if (!iItem) return picOther;
+    if (Supports<IFilePlaylistItem>(iItem)) return picFile;
+    if (Supports<IStreamPlaylistItem>(iItem)) return picStream;
+    if (Supports<IBreakPlaylistItem>(iItem)) return picBreak;
+    if (Supports<ICommandPlaylistItem>(iItem)) return picCommand;
+    if (Supports<IContainerPlaylistItem>(iItem)) return picContainer;
+    if (Supports<IDummyPlaylistItem>(iItem)) return picDummy;
+    return picOther;
+}
+
+TRampTimeSource RampSource(const TPlaybackPlayerCopy* iPlayer, const IInterface* iItem,
+                           const TRampTimeSource& iOwn) {
+    if (!iPlayer || !iPlayer->Item || static_cast<const IInterface*>(iPlayer->Item.Get()) != iItem) return iOwn;
+    TRampTimeSource result;
+    result.Cueable = iPlayer->ItemCueable;
+    result.CuePositions = iPlayer->CuePositions;
+    result.EffectiveDisplayEnd = iPlayer->DisplayEnd;
+    if (iPlayer->SourceCueable) result.SourcePosition = iPlayer->Position;
+    return result;
+}
+
+} // namespace playback_view
+
+TPlaybackViewCopies::TPlaybackViewCopies(TPlaybackTreeView& iView) : fView(iView) {}
+
+TPlaybackViewCopies::~TPlaybackViewCopies() = default;
+
+// ---- Rows ------------------------------------------------------------------
+
+void TPlaybackViewCopies::CopyItem(TListTreeNode* iNode) {
+    TPlaybackRowCopy& copy = fView.DataOf(iNode).Copy;
+    const TRef<IPlaylistItem> item = ItemOf(iNode);
+    if (!item) {
+        copy = {};
+        return;
+    }
+    std::string iconHash;
+    TRef<IInlineData> iconData;
+    TReadBracket read(*item);
+    copy.Title = item->GetTitle();
+    copy.Artists = item->GetArtistsString();
+    copy.Comment = item->GetComment();
+    copy.EndType = item->GetEndType();
+    copy.Category = CategoryOf(item);
+    copy.ItemType = item->GetItemType();
+    copy.Timing = item->GetTiming();
+    copy.Colored = item->GetColored();
+    copy.Color = item->GetColor();
+    copy.Linked = item->GetOptions().Contains(pioLinked);
+    copy.DisplayDuration = item->GetEffectiveDisplayDuration();
+    copy.Ramps = RampSourceOf(*item);
+    // The icon's data is decoded again only when it changed.
+    const std::string filename = item->GetIconFilename();
+    if (TRef<IInlineData> inline_ = Supports<IInlineData>(item->GetIconData())) {
+        iconHash = inline_->GetHash();
+        if (filename != copy.IconFilename || iconHash != copy.IconDataHash || copy.IconData.isEmpty())
+            copy.IconData = inline_->HasData()
+                                ? QByteArray::fromBase64(QByteArray::fromStdString(inline_->GetBase64String()))
+                                : QByteArray();
+    } else {
+        copy.IconData.clear();
+    }
+    copy.IconFilename = filename;
+    copy.IconDataHash = iconHash;
+}
+
+void TPlaybackViewCopies::CopyMetadata(TListTreeNode* iNode) {
+    TPlaybackRowCopy& copy = fView.DataOf(iNode).Copy;
+    const TRef<IPlaylistItemMetadata> metadata = MetadataOf(iNode);
+    if (!metadata) {
+        copy.ItemState = pisNormal;
+        copy.Flags = {};
+        copy.Start = -1;
+        copy.SinceLastBreak = 0;
+        copy.Underrun = 0;
+        copy.Prebuffered = false;
+        return;
+    }
+    copy.ItemState = metadata->GetState();
+    copy.Flags = metadata->GetStatusFlags();
+    copy.Start = metadata->GetStartTime(sttCalculated);
+    copy.SinceLastBreak = metadata->GetStartTime(sttSinceLastBreak);
+    copy.Underrun = metadata->GetCalculatedDuration(cdtUnderrun);
+    const TRef<IActivePlaylistItemMetadata> active = Supports<IActivePlaylistItemMetadata>(metadata);
+    copy.Prebuffered = active && active->GetSourceControl();
+}
+
+void TPlaybackViewCopies::CopyState(TListTreeNode* iNode) {
+    TPlaybackNodeData& data = fView.DataOf(iNode);
+    if (iNode->Kind != kListNodeKind || iNode->Parent != fView.Model().Root() || !fView.fControl) return;
+    const TRef<IPlaylistItem> item = ItemOf(iNode);
+    TReadBracket read(*fView.fControl);
+    const int index = fView.fControl->IndexOf(item);
+    data.Odd = index >= 0 && index % 2 == 1;
+    data.PlayerIndex = -1;
+    data.State = psEmpty;
+    if (index < 0) return;
+    data.PlayerIndex = fView.fControl->GetPlayerOfItem(item);
+    const TRef<IPlaylistPlayerControl> player = data.PlayerIndex >= 0 && data.PlayerIndex < fView.fControl->GetPlayerCount()
+                                                    ? fView.fControl->GetPlayer(data.PlayerIndex)
+                                                    : nullptr;
+    const TPlaylistItemStatusFlags flags = data.Copy.Flags;
+    if (data.Copy.ItemState == pisHistory) {
+        data.State = psHistory;
+    } else if (!player) {
+        data.State = flags.Contains(pisfError) || flags.Contains(pisfPrebufferError) ? psError
+                     : flags.Contains(pisfOverflow)                                  ? psOverflow
+                                                                                     : psEmpty;
+    } else {
+        data.State = player->GetState();
+        if (player->GetIsNext()) data.State = psNext;
+        if (player->GetPFL()) data.State = psPFL;
+    }
+}
+
+void TPlaybackViewCopies::CopyRow(TListTreeNode* iNode) {
+    // The item under its own bracket first, then the metadata (its list's
+    // lock) and the player: a list's lock is never taken inside an item's.
+    CopyItem(iNode);
+    CopyMetadata(iNode);
+    CopyState(iNode);
+}
+
+bool TPlaybackViewCopies::RecopyRow(TListTreeNode* iNode) {
+    const TPlaybackNodeData& data = fView.DataOf(iNode);
+    const TPlaybackRowCopy before = data.Copy;
+    const TPlayerState state = data.State;
+    const int player = data.PlayerIndex;
+    const bool odd = data.Odd;
+    CopyRow(iNode);
+    const TPlaybackRowCopy& after = data.Copy;
+    if (after.Title != before.Title || after.Artists != before.Artists || after.Comment != before.Comment ||
+        after.EndType != before.EndType || after.ItemType != before.ItemType || after.Timing != before.Timing ||
+        after.Colored != before.Colored || after.Color != before.Color || after.Linked != before.Linked ||
+        after.IconFilename != before.IconFilename || after.IconDataHash != before.IconDataHash ||
+        after.ItemState != before.ItemState || !(after.Flags == before.Flags) || after.Underrun != before.Underrun ||
+        after.Prebuffered != before.Prebuffered || data.State != state || data.PlayerIndex != player ||
+        data.Odd != odd) {
+        fView.InitializeRow(iNode);
+        fView.RepaintRow(iNode);
+        return true;
+    }
+    return after.Start != before.Start || after.SinceLastBreak != before.SinceLastBreak ||
+           after.DisplayDuration != before.DisplayDuration;
+}
+
+void TPlaybackViewCopies::RecopyAllRows() {
+    bool times = false;
+    std::function<void(TListTreeNode*)> walk = [&](TListTreeNode* iParent) {
+        for (const auto& child : iParent->Children) {
+            if (child->Kind != kPlaybackRegionKind && RecopyRow(child.get())) times = true;
+            walk(child.get());
+        }
+    };
+    walk(fView.Model().Root());
+    // Start times and durations stand in the Time and Duration columns only.
+    if (times) {
+        fView.RepaintColumn(pcTime);
+        fView.RepaintColumn(pcDuration);
+    }
+}
+
+// ---- Players and the 50 ms pass ---------------------------------------------
+
+void TPlaybackViewCopies::CopyPlayers() {
+    if (!fView.fControl) return;
+    TReadBracket read(*fView.fControl);
+    fAutomation = fView.fControl->GetAutomation();
+    const int count = fView.fControl->GetPlayerCount();
+    fPlayers.resize(count);
+    for (int index = 0; index < count; ++index) {
+        TPlaybackPlayerCopy& copy = fPlayers[index];
+        const TRef<IPlaylistPlayerControl> player = fView.fControl->GetPlayer(index);
+        copy.State = player->GetState();
+        copy.IsNext = player->GetIsNext();
+        copy.PFL = player->GetPFL();
+        copy.HookMode = player->GetHookMode();
+        copy.Caption = player->GetCaption();
+        copy.Color = player->GetColor();
+        copy.EOFWarning = player->GetEOFWarning();
+        copy.Source = player->GetSource();
+        copy.PFLSource = copy.PFL ? player->GetPFLSource() : nullptr;
+        TRef<IPlaylistItem> item = player->GetItem();
+        if (item.Get() != copy.Item.Get()) {
+            copy.Item = item;
+            const TRampTimeSource ramps = item ? RampSourceOf(*item) : TRampTimeSource{};
+            copy.ItemCueable = item && ramps.Cueable;
+            copy.CuePositions = ramps.CuePositions;
+        }
+        copy.DisplayEnd = item ? item->GetEffectiveDisplayEnd() : 0;
+        copy.SourceCueable = copy.Source && copy.Source->IsCueable();
+        copy.Position = copy.SourceCueable ? copy.Source->GetPosition() : 0;
+        copy.Bar.reset();
+        if (fView.fProgressBarOptions.Contains(pboEnabled) && (copy.PFL || OnAir(copy.State)))
+            copy.Bar = ReadProgressBarTimes(item, fView.GetInstance().Get(), OnAir(copy.State) ? copy.Source : copy.PFLSource,
+                                            copy.HookMode);
+    }
+}
+
+const TPlaybackPlayerCopy* TPlaybackViewCopies::PlayerCopy(int iIndex) const {
+    return iIndex >= 0 && iIndex < static_cast<int>(fPlayers.size()) ? &fPlayers[iIndex] : nullptr;
+}
+
+void TPlaybackViewCopies::TimerTick() {
+    if (!fView.fControl) return;
+    CopyPlayers();
+    MovingCellsPass();
+}
+
+void TPlaybackViewCopies::CopyPositions() {
+    // Reads the sources only: what else the copies hold changes with a
+    // player's or an item's change message, which copies it all again.
+    for (TPlaybackPlayerCopy& copy : fPlayers) {
+        if (copy.SourceCueable) copy.Position = copy.Source->GetPosition();
+        if (copy.Bar)
+            if (IAudioSource* source = (OnAir(copy.State) ? copy.Source : copy.PFLSource).Get())
+                copy.Bar->Position = source->GetPosition();
+    }
+}
+
+void TPlaybackViewCopies::PositionTick() {
+    if (!fView.fControl) return;
+    CopyPositions();
+    MovingCellsPass();
+}
+
+void TPlaybackViewCopies::MovingCellsPass() {
+    QStringList parts;
+    const bool truncate = fView.fOptions.Contains(plgoTruncateTime);
+    const bool enabled = fView.fProgressBarOptions.Contains(pboEnabled);
+    if (enabled || fView.fOptions.Contains(plgoShowPosition) || fView.fOptions.Contains(plgoRampOverlay) ||
+        fView.fOptions.Contains(plgoEOFWarningOverlay)) {
+        for (const TPlaybackPlayerCopy& player : fPlayers) {
+            TListTreeNode* node = player.Item ? fView.FindNodeOfItem(player.Item) : nullptr;
+            if (fView.fOptions.Contains(plgoEOFWarningOverlay) && player.State == psEOF) {
+                parts << QStringLiteral("EOF");
+            } else if (player.State == psPlaying || player.State == psFading) {
+                if (fView.fOptions.Contains(plgoRampOverlay) && player.SourceCueable && player.Item) {
+                    const std::string ramp = FormatPlayerRampTime(
+                        RampSource(&player, player.Item.Get(), {}), fView.fTimeFormatRampOverlay, fView.fRampSeparator, false,
+                        truncate, fView.fOptions.Contains(plgoNearestRamp));
+                    if (!ramp.empty()) parts << Text(ramp);
+                }
+                if (fView.fOptions.Contains(plgoEOFWarningOverlay) && player.EOFWarning > 0 &&
+                    player.SourceCueable && player.Position > player.DisplayEnd - player.EOFWarning) {
+                    if (player.Position <= player.DisplayEnd)
+                        parts << QStringLiteral("-") +
+                                     Text(FormatTimeValue(fView.fTimeFormatEOFWarningOverlay, truncate,
+                                                          player.DisplayEnd - player.Position));
+                    else
+                        parts << QStringLiteral("EOF");
+                }
+                // The countdowns move by the second: painted when their text turns.
+                if (fView.fOptions.Contains(plgoShowPosition) && player.ItemCueable && node) {
+                    // A cell that is not painted (hidden, scrolled away) keeps
+                    // its old text: it is asked for again only when the
+                    // countdown turns, not on every pass.
+                    TPlaybackNodeData& data = fView.DataOf(node);
+                    std::string countdown =
+                        player.SourceCueable
+                            ? FormatTimeValue(fView.fTimeFormatDuration, truncate, player.DisplayEnd - player.Position)
+                            : std::string();
+                    if (countdown != data.CountdownSeen) {
+                        data.CountdownSeen = std::move(countdown);
+                        bool bold = false;
+                        if (fView.DurationText(node, bold) != data.DurationShown) fView.RepaintCell(node, pcDuration);
+                    }
+                    if (player.CuePositions[ptRamp1] > 0 && fView.RampText(node) != data.RampShown)
+                        fView.RepaintCell(node, pcRamp);
+                }
+            }
+            if (enabled && node && (player.PFL || player.State == psPlaying || player.State == psFading))
+                RepaintProgressBar(node);
+        }
+    }
+    const QString overlay = parts.join(QStringLiteral(" / "));
+    if (overlay != fOverlayText) {
+        fOverlayText = overlay;
+        fView.viewport()->update();
+    }
+    // Positions move only while a player plays, fades or pre-listens; a
+    // change of that comes as a player change message.
+    const bool moving = std::any_of(fPlayers.begin(), fPlayers.end(), [](const TPlaybackPlayerCopy& iPlayer) {
+        return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
+    });
+    if (moving && !fTimer)
+        fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { PositionTick(); }); },
+                                               kMovingCellsMs);
+    else if (!moving)
+        fTimer.reset();
+}
+
+void TPlaybackViewCopies::RepaintProgressBar(TListTreeNode* iNode) {
+    const TPlaybackNodeData& data = fView.DataOf(iNode);
+    const TPlaybackPlayerCopy* player = PlayerCopy(fView.GetNodePlayerIndex(iNode));
+    // A bar not painted yet comes with its cell; a painted one only when one
+    // of its pixels would change, which for a song is about once a second.
+    if (data.ProgressRect.isEmpty() || !player) {
+        fView.RepaintCell(iNode, pcTitle);
+        return;
+    }
+    ProgressBarFillsInto(player->Bar, fView.fProgressBarOptions, fView.fProgressBarColors, data.ProgressRect.size(),
+                         fFillsScratch);
+    if (fFillsScratch == data.ProgressFills) return;
+    const QRect cell = fView.visualRect(fView.Model().IndexOf(iNode, pcTitle));
+    fView.viewport()->update(data.ProgressRect.translated(0, cell.top()));
+}
+
+} // namespace korvandi

@@ -1,0 +1,78 @@
+#pragma once
+
+// What the on-air playlist view copies from the engine, under the engine's
+// own locks, so that painting takes none: each row's item, metadata and
+// player state when a change message names the row (or the whole list), and
+// the players' state, items, sources and positions. The 50 ms pass runs
+// only while a player plays, fades or pre-listens: it reads the sources'
+// positions again, repaints the cells of rows whose player moves on when
+// they would look different, and builds the overlay text. Owned by its
+// view; everything here runs on the GUI thread.
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "core/base/main_thread.h"
+#include "gui/list_tree_view.h"
+#include "gui/progress_bar.h"
+
+namespace korvandi {
+
+class TPlaybackTreeView;
+struct TPlaybackPlayerCopy;
+
+class TPlaybackViewCopies {
+public:
+    explicit TPlaybackViewCopies(TPlaybackTreeView& iView);
+    ~TPlaybackViewCopies();
+    TPlaybackViewCopies(const TPlaybackViewCopies&) = delete;
+    TPlaybackViewCopies& operator=(const TPlaybackViewCopies&) = delete;
+
+    // The copies of a row: the item's fields under its read bracket, the
+    // metadata's, and the state of a top-level row under the playback
+    // control's.
+    void CopyRow(TListTreeNode* iNode);
+    // Copies the row again: re-initialises and repaints it when its look
+    // changed, and answers whether its times changed.
+    bool RecopyRow(TListTreeNode* iNode);
+    // Every row copied again; the Time and Duration columns repainted when times moved.
+    void RecopyAllRows();
+
+    // As the view's methods of the same names (playback_tree_view.h).
+    void TimerTick();
+    void PositionTick();
+    void CopyPlayers();
+    const TPlaybackPlayerCopy* PlayerCopy(int iIndex) const;
+    const QString& OverlayText() const { return fOverlayText; }
+    bool IsPolling() const { return fTimer != nullptr; }
+    // The automation as the last copy of the players found it.
+    bool Automation() const { return fAutomation; }
+    // Ends the pass (the view goes).
+    void StopPolling() { fTimer.reset(); }
+
+private:
+    void CopyItem(TListTreeNode* iNode);
+    void CopyMetadata(TListTreeNode* iNode);
+    void CopyState(TListTreeNode* iNode);
+    // The positions of the copied players' sources, read again.
+    void CopyPositions();
+    // Repaints the moving cells that turned, sets the overlay and starts or
+    // stops the timer, from the copies.
+    void MovingCellsPass();
+    // The progress bar of a row whose player moves, when it would look different.
+    void RepaintProgressBar(TListTreeNode* iNode);
+
+    TPlaybackTreeView& fView;
+    QString fOverlayText;
+    // The pass over the moving cells, every kMovingCellsMs on the GUI
+    // thread's polling grid while a player moves.
+    std::unique_ptr<IMainThreadWindow> fTimer;
+    // The pass's fills of a bar, kept to reuse their room.
+    std::vector<TProgressBarFill> fFillsScratch;
+    std::vector<TPlaybackPlayerCopy> fPlayers;
+    bool fAutomation = false;
+};
+
+} // namespace korvandi
