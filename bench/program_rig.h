@@ -22,6 +22,7 @@
 
 #include "core/base/http_client_settings.h"
 #include "playlist/items/file_playlist_item.h"
+#include "playout/cart_wall_control.h"
 #include "playout/playback_engine.h"
 #include "remote/rest/rest_server.h"
 #include "support/child_process.h"
@@ -83,6 +84,8 @@ struct TProgramSetup {
     std::vector<std::vector<TItemSpec>> Items;
     // Writes further configuration into the folder's config folder.
     std::function<void(const std::string& iConfigFolder)> Configure;
+    // The stack of the first cart, saved with the desktop.
+    std::vector<TItemSpec> Cart = {};
 };
 
 // A data folder for the program: its configuration (playlists, players, the
@@ -122,6 +125,20 @@ public:
                         item->SetDuration(spec.Seconds);
                         if (spec.StartNext > 0) item->SetCuePosition(ptStartNext, spec.StartNext);
                         control->Add(item);
+                    }
+                }
+                if (!iSetup.Cart.empty()) {
+                    TRef<ICartWallControl> wall = iEngine.GetCartwallControl();
+                    TCartwallControlOptions options = wall->GetOptions();
+                    options.Include(cwcoSaveWithDesktop);
+                    wall->SetOptions(options);
+                    TRef<IPlaylist> stack = wall->GetPlayer(0)->GetStack();
+                    TUpdateBracket bracket(*stack);
+                    for (const TItemSpec& spec : iSetup.Cart) {
+                        TRef<IFilePlaylistItem> item =
+                            iInstance.GetFactory()->CreateFilePlaylistItem(spec.File, {});
+                        item->SetDuration(spec.Seconds);
+                        stack->Add(item);
                     }
                 }
             },

@@ -8,6 +8,14 @@
 // 10 s of real time. The run is checked as the test checks it (every start
 // in order and in its block); a failed check fails the benchmark.
 //
+// BM_StationDay: the same day with a station around the playlist, with
+// the program's own bounds: the logger (10,000 entries kept), the recycle
+// bin (100 items), the history clean-up (5 played items kept in the list)
+// handing played items to the bin, and a 2 s cart started every 4 s.
+// Printed: the live heap, the resident set and what the bounded stores hold
+// at the end of each hour. Target: once the log and the bin are full (the
+// sixth hour), the heap grows by under 16 kB an hour.
+//
 // BM_TransitionLateness: JACK's dummy driver at 48 kHz with a 256-frame
 // period (server started here), the module's card on a JACK client. 1,000
 // transitions between prebuffered items that alternate between two files,
@@ -89,6 +97,33 @@ void BM_LongRunHour(benchmark::State& state) {
     RunDay(state, 1);
 }
 BENCHMARK(BM_LongRunHour)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_StationDay(benchmark::State& state) {
+    constexpr int kBlock = 1000;
+    constexpr int kHours = 24;
+    for (auto _ : state) {
+        TLongRunRig rig(kBlock);
+        MakeStation(rig, {});
+        const TLongRunResult result = RunProgramme(rig, kHours, {.HistoryCleanUp = true, .CartEveryMs = 4000});
+        for (size_t h = 0; h < result.HeapKB.size(); ++h)
+            std::fprintf(stderr, "hour %2zu: heap %6ld kB, resident %6ld kB, list %3d, log %5d, bin %3d\n", h + 1,
+                         result.HeapKB[h], result.ResidentKB[h], result.ListItems[h], result.LogEntries[h],
+                         result.BinItems[h]);
+        const std::string check = CheckStarts(result, kBlock);
+        if (!check.empty()) state.SkipWithError(check.c_str());
+        state.counters["starts"] = static_cast<double>(result.Starts.size());
+        state.counters["cart_fires"] = result.CartFires;
+        state.counters["heap_hour1_kB"] = static_cast<double>(result.HeapKB.front());
+        state.counters["heap_hour6_kB"] = static_cast<double>(result.HeapKB[5]);
+        state.counters["heap_end_kB"] = static_cast<double>(result.HeapKB.back());
+        const double perHour = static_cast<double>(result.HeapKB.back() - result.HeapKB[5]) / (kHours - 6);
+        state.counters["heap_growth_after_hour6_kB_per_h"] = perHour;
+        if (perHour >= 16) state.SkipWithError("the heap grows after the bounds are full");
+        rig.Close();
+        if (rig.RefsLeftAfterClose() != 1) state.SkipWithError("references to the instance left behind");
+    }
+}
+BENCHMARK(BM_StationDay)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // ---- the JACK runs ----
 

@@ -302,4 +302,42 @@ TEST(LongRun, TwoHoursOfProgrammeInAutomation) {
     EXPECT_EQ(left, 1);
 }
 
+// A station on air for three hours: items back to back in automation with
+// the history clean-up handing them to the recycle bin, a cart fired every
+// 4 s. Once the system log and the bin are full (small bounds here, so the
+// first hour fills them), what the process holds stays level: nothing is
+// kept per played item or per cart start beyond what those bounds and the
+// playlist's kept history show. The benchmark runs the same for a day
+// with the program's own bounds.
+TEST(LongRun, StationMemoryLevelsOffOnceItsBoundsAreFull) {
+    constexpr int kBlock = 500;
+    const TStationBounds bounds{.LogLimit = 1000, .RecycleBinSize = 20, .MaxHistoryCount = 5};
+    TLongRunResult result;
+    int left = 0;
+    {
+        TLongRunRig rig(kBlock);
+        MakeStation(rig, bounds);
+        result = RunProgramme(rig, 3, {.HistoryCleanUp = true, .CartEveryMs = 4000});
+        rig.Close();
+        left = rig.RefsLeftAfterClose();
+    }
+    EXPECT_EQ(CheckStarts(result, kBlock), "");
+    EXPECT_EQ(result.Underruns, 0u);
+    EXPECT_EQ(result.CartFires, 3 * 900);
+    ASSERT_EQ(result.HeapKB.size(), 3u);
+    for (int hour = 0; hour < 3; ++hour) {
+        SCOPED_TRACE("hour " + std::to_string(hour + 1));
+        EXPECT_EQ(result.LogEntries[hour], bounds.LogLimit);
+        EXPECT_EQ(result.BinItems[hour], bounds.RecycleBinSize);
+        // The kept history, the item playing and what is fed ahead.
+        EXPECT_LE(result.ListItems[hour], bounds.MaxHistoryCount + 8 + 1);
+    }
+    // Some 130 played items and 1,800 log entries an hour pass through:
+    // kept, they would add hundreds of kB.
+    EXPECT_LT(result.HeapKB[2] - result.HeapKB[0], 2 * 32)
+        << "heap by hour: " << result.HeapKB[0] << ", " << result.HeapKB[1] << ", " << result.HeapKB[2] << " kB";
+    EXPECT_NEAR(result.InstanceRefs[2], result.InstanceRefs[0], 12);
+    EXPECT_EQ(left, 1);
+}
+
 } // namespace

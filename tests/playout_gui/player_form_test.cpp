@@ -270,6 +270,10 @@ TEST_F(PlayerFormTest, BackgroundFlashesDuringTheEndWarning) {
     Control().Add(File("First", 10));
     Player().SetEOFWarning(5);
     TOrdinaryPlayerForm& form = MakeForm();
+    // The style caches the slider's drawing under its palette's key: the
+    // slider keeps its palette while the panel changes colour, or each flash
+    // would leave new pixmaps behind.
+    const qint64 sliderPalette = form.VolumeSlider()->palette().cacheKey();
     Player().Start();
     Idle();
     // Before the warning the playing colour; inside it the flash colour on
@@ -279,6 +283,8 @@ TEST_F(PlayerFormTest, BackgroundFlashesDuringTheEndWarning) {
     for (const auto& [ms, color] : steps) {
         Step(ms);
         EXPECT_EQ(form.GetBackgroundColor(), color) << Player().GetPosition();
+        form.VolumeSlider()->grab();
+        EXPECT_EQ(form.VolumeSlider()->palette().cacheKey(), sliderPalette);
     }
     // Without the option the colour stays.
     form.ExecuteCommand("PLAYER 1-1 GUIOPTION FlashEOFWarning OFF");

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -54,6 +55,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "core/config/remote_controller.h"
 #include "core/instance/audio_device_config.h"
 #include "core/instance/audio_device_list.h"
+#include "core/instance/logger.h"
 #include "core/object/client_list.h"
 #include "core/object/factory.h"
 #include "core/object/message_dispatcher.h"
@@ -63,6 +65,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "playlist/items/cueable_playlist_item.h"
 #include "playlist/items/silence_playlist_item.h"
 #include "playlist/playlist.h"
+#include "playlist/recycle_bin_playlist.h"
+#include "playout/cart_wall_control.h"
 #include "playout/playback_control.h"
 #include "playout/player_control.h"
 #include "support/marked_playback_control.h"
@@ -109,8 +113,17 @@ public:
     TRef<IStrings> GetSupportedFileExtensions() override { return Locked(fExtensions); }
     TRef<IRemoteController> GetRemoteController() override { return Locked(fRemote); }
     TRef<IAudioDeviceConfig> GetDeviceConfig() override { return Locked(fDeviceConfig); }
+    TRef<ILogger> GetLogger() override { return Locked(fLogger); }
+    TRef<IRecycleBinPlaylist> GetRecycleBin() override { return Locked(fRecycleBin); }
+    void SetStationServices(const TRef<ILogger>& iLogger, const TRef<IRecycleBinPlaylist>& iBin) {
+        std::lock_guard lock(fServicesLock);
+        fLogger = iLogger;
+        fRecycleBin = iBin;
+    }
     void ReleaseServices() {
         std::lock_guard lock(fServicesLock);
+        fRecycleBin.Reset();
+        fLogger.Reset();
         fRemote.Reset();
         fDevices.Reset();
         fClients.Reset();
@@ -126,6 +139,9 @@ public:
     TRef<IAudioDeviceList> fDevices;
     TRef<IStrings> fExtensions;
     TRef<IRemoteController> fRemote;
+    // A station's services (AddStation): none for the plain rig.
+    TRef<ILogger> fLogger;
+    TRef<IRecycleBinPlaylist> fRecycleBin;
     // Every player of every playlist plays on the first card.
     TRef<IAudioDeviceConfig> fDeviceConfig = MakeRef<TOneDeviceConfigBase>([this]() -> TRef<IAudioDevice> {
         const TRef<IAudioDeviceList> devices = Locked(fDevices);
@@ -246,6 +262,12 @@ public:
     void Close() {
         if (!fControl) return;
         WaitUntilIdle(TVirtualClock::kIdleLimit);
+        if (fCartWall) {
+            fCartWall->CloseAll();
+            WaitUntilIdle(TVirtualClock::kIdleLimit);
+            fCartWall.Reset();
+            WaitUntilIdle(TVirtualClock::kIdleLimit);
+        }
         for (int i = 0; i < fControl->GetPlayerCount(); ++i)
             fControl->GetPlayer(i)->RemoveObserver(fStartQueue);
         fControl->SetAutomation(false);
@@ -262,6 +284,29 @@ public:
     }
 
     TRef<IInstanceData> Instance() { return TRef<IInstanceData>(fInstance); }
+
+    // The rest of a station around the playlist, as the program makes it:
+    // the instance's logger (system log, play log) and recycle bin, which
+    // the history clean-up hands played items to, and a cart wall whose
+    // first cart holds iCartItem. iMainKeys go to the main configuration
+    // first ({section, key, value}).
+    void AddStation(const TRef<IPlaylistItem>& iCartItem,
+                    const std::vector<std::tuple<std::string, std::string, int>>& iMainKeys = {}) {
+        for (const auto& [section, key, value] : iMainKeys)
+            fInstance->fConfig->WriteInteger(ccMain, section, key, value);
+        fInstance->SetStationServices(TRef<ILogger>(CreateObject<TLogger>(Instance())),
+                                      TRef<IRecycleBinPlaylist>(CreateObject<TRecycleBinPlaylist>(Instance())));
+        fCartWall = TCartWallControl::Create(Instance());
+        fCartWall->GetPlayer(0)->GetStack()->Add(iCartItem);
+        WaitUntilIdle(TVirtualClock::kIdleLimit);
+    }
+    ICartWallControl* CartWall() { return fCartWall.Get(); }
+    // Starts the first cart from its beginning, as its button does.
+    void FireCart() {
+        TRef<ICartPlayerControl> cart = fCartWall->GetPlayer(0);
+        if (cart->GetState() == psPlaying) cart->Stop();
+        cart->Start();
+    }
     IMessageDispatcher* Dispatcher() { return fInstance->GetMessageDispatcher(); }
     TRigPlaybackControl& Control() { return *fControl; }
     TRigInstance& RigInstance() { return *fInstance; }
@@ -387,6 +432,7 @@ private:
     TRef<TBassAudioModule> fModule;
     TNullDevice* fOutput = nullptr;
     TRef<TRigPlaybackControl> fControl;
+    TRef<TCartWallControl> fCartWall;
     TMessageHandle fStartQueue = 0;
     TMessageHandle fRemoteQueue = 0;
     uint64_t fStartTicks = 0;
@@ -408,10 +454,13 @@ public:
         TTimeValue Seconds = 0;
         TTimeValue StartNext = 0;
     };
-    TProgramme(TLongRunRig& iRig, std::vector<TEntry> iPattern) : fRig(iRig), fPattern(std::move(iPattern)) {}
+    // iDropPlayed: Feed takes played items out itself; otherwise they are
+    // left to the playlist's history clean-up.
+    TProgramme(TLongRunRig& iRig, std::vector<TEntry> iPattern, bool iDropPlayed = true)
+        : fRig(iRig), fPattern(std::move(iPattern)), fDropPlayed(iDropPlayed) {}
 
     void Feed(int iAhead = 8) {
-        fRig.DropPlayed(2);
+        if (fDropPlayed) fRig.DropPlayed(2);
         if (fRig.Pending() >= iAhead) return;
         TUpdateBracket bracket(fRig.Control());
         while (fRig.Pending() < iAhead) {
@@ -461,6 +510,7 @@ public:
 private:
     TLongRunRig& fRig;
     std::vector<TEntry> fPattern;
+    const bool fDropPlayed;
     size_t fNext = 0;
     std::vector<TExpected> fPlayed;
     int fCommands = 0;
@@ -478,6 +528,28 @@ inline std::vector<TProgramme::TEntry> DayPattern(TLongRunRig& iRig) {
             {E::Silence, "", 117.3}, {E::Tone, c, 20, 19.25}, {E::Command}, {E::Silence, "", 300}};
 }
 
+// A station's bounds: what the system log and the recycle bin keep, and
+// the played items the history clean-up leaves in the playlist.
+struct TStationBounds {
+    int LogLimit = kDefaultLogLimit;
+    int RecycleBinSize = kDefaultRecycleBinSize;
+    int MaxHistoryCount = 5;
+};
+
+// The rig as a station on air: the logger, the recycle bin and a cart wall
+// (its first cart holds a 2 s tone) beside the playlist, whose history
+// clean-up hands played items to the bin.
+inline void MakeStation(TLongRunRig& iRig, const TStationBounds& iBounds) {
+    iRig.AddStation(iRig.Tone("Cart", iRig.ToneFile("cart.wav", 2000, 0.0625f), 2),
+                    {{kLogSection, kLogLimitKey, iBounds.LogLimit},
+                     {kRecycleBinSection, kRecycleBinSizeKey, iBounds.RecycleBinSize}});
+    TPlaybackControlOptions options = iRig.Control().GetOptions();
+    options.Include(plcoCleanUpHistory);
+    options.Include(plcoUseRecycleBin);
+    iRig.Control().SetOptions(options);
+    iRig.Control().SetMaxHistoryCount(iBounds.MaxHistoryCount);
+}
+
 // What a long run saw.
 struct TLongRunResult {
     std::vector<TRigStart> Starts;
@@ -488,15 +560,29 @@ struct TLongRunResult {
     std::vector<long> ResidentKB;
     std::vector<long> HeapKB;
     std::vector<int> InstanceRefs;
+    // At the end of each hour: items in the playlist, entries of the system
+    // log and items in the recycle bin (the last two with a station).
+    std::vector<int> ListItems;
+    std::vector<int> LogEntries;
+    std::vector<int> BinItems;
+    int CartFires = 0;
     int64_t EndMs = 0;
     // Blocks the card played without a source's audio ready, after the
     // second start (the first item was not prebuffered).
     uint64_t Underruns = 0;
 };
 
+struct TRunOptions {
+    // Played items are left to the playlist's history clean-up (otherwise the
+    // programme takes them out, keeping two).
+    bool HistoryCleanUp = false;
+    // The first cart of the station (AddStation) fires every so many virtual ms; 0: never.
+    int CartEveryMs = 0;
+};
+
 // Plays iHours of the day pattern in automation, block by block.
-inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
-    TProgramme programme(iRig, DayPattern(iRig));
+inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours, const TRunOptions& iOptions = {}) {
+    TProgramme programme(iRig, DayPattern(iRig), !iOptions.HistoryCleanUp);
     programme.Feed();
     // Automation loads the first item; a block lets its decoder fill, so it
     // sounds with the block that starts it, as every later one does.
@@ -506,14 +592,25 @@ inline TLongRunResult RunProgramme(TLongRunRig& iRig, int iHours) {
     iRig.Play();
     TLongRunResult result;
     std::optional<uint64_t> underrunsBefore;
+    int64_t nextFire = iOptions.CartEveryMs;
     for (int hour = 0; hour < iHours; ++hour) {
         iRig.Run(3600 * 1000, [&] {
             programme.Feed();
             if (!underrunsBefore && iRig.StartCount() >= 2) underrunsBefore = iRig.Underruns();
+            if (iOptions.CartEveryMs > 0 && iRig.Elapsed() >= nextFire) {
+                iRig.FireCart();
+                ++result.CartFires;
+                nextFire += iOptions.CartEveryMs;
+            }
         });
         result.ResidentKB.push_back(ResidentKB());
         result.HeapKB.push_back(LiveHeapKB());
         result.InstanceRefs.push_back(iRig.InstanceRefs());
+        result.ListItems.push_back(iRig.Control().GetCount());
+        const TRef<ILogger> logger = iRig.RigInstance().GetLogger();
+        result.LogEntries.push_back(logger ? logger->GetEntries()->GetCount() : 0);
+        const TRef<IRecycleBinPlaylist> bin = iRig.RigInstance().GetRecycleBin();
+        result.BinItems.push_back(bin ? bin->GetCount() : 0);
     }
     result.Starts = iRig.Starts();
     result.Played = programme.Played();

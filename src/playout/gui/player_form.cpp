@@ -206,6 +206,14 @@ void TBasePlayerForm::BuildPanels() {
     fVolumeSlider->setInvertedAppearance(true);
     fVolumeSlider->setFocusPolicy(Qt::NoFocus);
     fVolumeSlider->resize(kVolumeSliderWidth, 100);
+    // The slider keeps one palette, whatever colour the panel takes. The
+    // style caches the slider's drawing under its palette's key, and every
+    // colour the panel handed down (a start, a stop, each flash of the end
+    // warning) made a new key and new pixmaps: megabytes of copies in the
+    // process's pixmap cache within minutes on air.
+    QPalette sliderPalette = QApplication::palette(fVolumeSlider);
+    sliderPalette.setResolveMask(~QPalette::ResolveMask(0));
+    fVolumeSlider->setPalette(sliderPalette);
     connect(fVolumeSlider, &QSlider::valueChanged, this, GuardedSlot([this](int iValue) {
                 if (!fSettingVolume) fPlayer->SetVolume(static_cast<float>(-iValue));
             }));
