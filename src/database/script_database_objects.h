@@ -31,7 +31,6 @@ public:
     void AddNode(uint32_t iParent, const TNativeRef& iDatabase, TDatabaseTreeNodeType iNodeType,
                  const std::string& iCaption, bool iExpectChildren, double iDuration, const std::string& iData);
     TScriptDatabaseNodeData GetDataOfNode(uint32_t iNode);
-    using IDatabaseTreeSlots = binding::Slots<&TScriptBrowseTree::AddNode, &TScriptBrowseTree::GetDataOfNode>;
 };
 
 // --- The SQL layer ------------------------------------------------------------------
@@ -41,7 +40,6 @@ class TScriptZObject : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using IZInterfaceSlots = binding::Slots<>;
 };
 
 class TScriptZResultSet : public TScriptZObject {
@@ -59,8 +57,6 @@ public:
     TDateTime GetTime(int iColumn) { return R().GetTime(iColumn); }
     TDateTime GetTimestamp(int iColumn) { return R().GetTimestamp(iColumn); }
     using T = TScriptZResultSet;
-    using IZResultSetSlots = binding::Slots<&T::Next, &T::First, &T::GetColumnCount, &T::IsNull, &T::GetString,
-                                            &T::GetInt, &T::GetLong, &T::GetFloat, &T::GetTime, &T::GetTimestamp>;
 
 private:
     ISQLResultSet& R() const { return As<ISQLResultSet>(); }
@@ -81,9 +77,6 @@ public:
     int ExecuteUpdate() { return S().ExecuteUpdate(); }
     void Execute() { S().Execute(); }
     using T = TScriptZPreparedStatement;
-    using IZPreparedStatementSlots =
-        binding::Slots<&T::SetNull, &T::SetInt, &T::SetFloat, &T::SetString, &T::SetTime, &T::SetTimestamp,
-                       &T::SetValue, &T::ExecuteQuery, &T::ExecuteUpdate, &T::Execute>;
 
 private:
     ISQLPreparedStatement& S() const { return As<ISQLPreparedStatement>(); }
@@ -97,7 +90,6 @@ public:
     int ExecuteUpdate(const std::string& iSQL) { return S().ExecuteUpdate(iSQL); }
     TNativeRef ExecuteQuery(const std::string& iSQL) { return ScriptObjectOf(S().ExecuteQuery(iSQL)); }
     using T = TScriptZStatement;
-    using IZStatementSlots = binding::Slots<&T::Execute, &T::ExecuteUpdate, &T::ExecuteQuery>;
 
 private:
     ISQLStatement& S() const { return As<ISQLStatement>(); }
@@ -120,10 +112,6 @@ public:
     int PingServer() { return C().PingServer(); }
     std::string GetURL() { return C().GetURL(); }
     using T = TScriptZConnection;
-    using IZConnectionSlots =
-        binding::Slots<&T::Open, &T::IsClosed, &T::Close, &T::CreateStatement, &T::PrepareStatement,
-                       &T::SetAutoCommit, &T::GetAutoCommit, &T::SetTransactionIsolation, &T::Commit, &T::Rollback,
-                       &T::PingServer, &T::GetURL>;
 
 private:
     ISQLConnection& C() const { return As<ISQLConnection>(); }
@@ -138,7 +126,6 @@ public:
     bool AcceptsURL(const std::string& iURL);
     TNativeRef Connect(const std::string& iURL, const std::string& iUser, const std::string& iPassword);
     using T = TScriptZDriver;
-    using IZDriverSlots = binding::Slots<&T::GetName, &T::GetSupportedProtocols, &T::AcceptsURL, &T::Connect>;
 };
 
 class TScriptZDriverManager : public TScriptZObject {
@@ -150,8 +137,6 @@ public:
     int GetDriverCount();
     TNativeRef GetDriver(int iIndex);
     using T = TScriptZDriverManager;
-    using IZDriverManagerSlots =
-        binding::Slots<&T::GetConnection, &T::GetConnectionWithLogin, &T::GetDriverCount, &T::GetDriver>;
 };
 
 // --- The music database -------------------------------------------------------------
@@ -161,7 +146,6 @@ public:
     using TScriptDatabaseObject::TScriptDatabaseObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     TNativeRef GetConnection() { return ScriptObjectOf(As<ISQLDatabase>().GetConnection()); }
-    using ISQLDatabaseSlots = binding::Slots<&TScriptSQLDatabase::GetConnection>;
 };
 
 class TScriptKorvandiDB : public TScriptSQLDatabase {
@@ -210,13 +194,6 @@ public:
     }
     void SetConfigValue(const std::string& iName, const std::string& iValue) { K().SetConfigValue(iName, iValue); }
     using T = TScriptKorvandiDB;
-    using IKorvandiDBSlots = binding::Slots<
-        &T::GetDatabaseID, &T::SetDatabaseID, &T::GetStation, &T::SetStation, &T::GetOptions, &T::SetOptions,
-        &T::GetUserLevel, &T::GetStations, &T::GetStorages, &T::GetStorageLocation, &T::GetFolders, &T::CreateFolder,
-        &T::PrepareInsertStatement, &T::ExecuteInsertStatement, &T::BeginTransaction, &T::CommitTransaction,
-        &T::RollbackTransaction, &T::CreatePlaylistItemEx, &T::SavePlaylistItemEx, &T::DeleteItem, &T::DeleteItemByID,
-        &T::DeleteItemsByID, &T::GetPlaylistEx, &T::SavePlaylist, &T::UpdateStorages, &T::CreateTemplate,
-        &T::LoadTemplate, &T::SaveTemplate, &T::GeneratePlaylist, &T::GetConfigValue, &T::SetConfigValue>;
 
 private:
     IKorvandiDB& K() const { return As<IKorvandiDB>(); }
@@ -231,8 +208,6 @@ public:
     std::string GetSynchronousMode();
     void SetSynchronousMode(const std::string& iValue);
     using T = TScriptKorvandiDBLite;
-    using IKorvandiDBLiteSlots =
-        binding::Slots<&T::GetFilename, &T::SetFilename, &T::GetSynchronousMode, &T::SetSynchronousMode>;
 };
 
 class TScriptKorvandiDBPro : public TScriptKorvandiDB {
@@ -261,14 +236,6 @@ public:
     std::string GetProtocol();
     void SetProtocol(const std::string& iValue);
     using T = TScriptKorvandiDBPro;
-    using IKorvandiDBProSlots =
-        binding::Slots<&T::GetHost, &T::SetHost, &T::GetDatabase, &T::SetDatabase, &T::GetUser, &T::SetUser,
-                       &T::GetPassword, &T::SetPassword, &T::GetManagementLogin, &T::SetManagementLogin,
-                       &T::GetPlaylistCacheHours, &T::SetPlaylistCacheHours, &T::GetPlaylistCacheInterval,
-                       &T::SetPlaylistCacheInterval, &T::ConnectWithLogin, &T::GetOverrideLocation,
-                       &T::SetOverrideLocation, &T::FlushOverrideLocations>;
-    using IKorvandiDBProPGSlots = binding::Slots<&T::GetProtocol, &T::SetProtocol>;
-    using IKorvandiDBProMSSQLSlots = binding::Slots<>;
 };
 
 // --- Hour templates -----------------------------------------------------------------
@@ -292,10 +259,6 @@ public:
     bool GetOpenerCloserContainer() { return I().GetOpenerCloserContainer(); }
     void SetOpenerCloserContainer(bool iValue) { I().SetOpenerCloserContainer(iValue); }
     using T = TScriptDBTemplateItem;
-    using IDBTemplateItemSlots =
-        binding::Slots<&T::GetFixed, &T::SetFixed, &T::GetOptional, &T::SetOptional, &T::GetTiming, &T::SetTiming,
-                       &T::GetFixTime, &T::SetFixTime, &T::GetOpener, &T::SetOpener, &T::GetCloser, &T::SetCloser,
-                       &T::GetOpenerCloserContainer, &T::SetOpenerCloserContainer>;
 
 private:
     IDBTemplateItem& I() const { return As<IDBTemplateItem>(); }
@@ -307,8 +270,6 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     std::string GetItem() { return As<ISpecificDBTemplateItem>().GetItem(); }
     void SetItem(const std::string& iValue) { As<ISpecificDBTemplateItem>().SetItem(iValue); }
-    using ISpecificDBTemplateItemSlots =
-        binding::Slots<&TScriptSpecificDBTemplateItem::GetItem, &TScriptSpecificDBTemplateItem::SetItem>;
 };
 
 class TScriptRandomDBTemplateItem : public TScriptDBTemplateItem {
@@ -321,8 +282,6 @@ public:
     void SetItemType(TPlaylistItemType iValue) { R().SetItemType(iValue); }
     TNativeRef GetAttributes() { return ScriptObjectOf(R().GetAttributes()); }
     using T = TScriptRandomDBTemplateItem;
-    using IRandomDBTemplateItemSlots =
-        binding::Slots<&T::GetFolder, &T::SetFolder, &T::GetItemType, &T::SetItemType, &T::GetAttributes>;
 
 private:
     IRandomDBTemplateItem& R() const { return As<IRandomDBTemplateItem>(); }
@@ -336,9 +295,6 @@ public:
     int32_t GetCategory() { return As<ICategoryDBTemplateItem>().GetCategory(); }
     void SetCategory(int32_t iValue) { As<ICategoryDBTemplateItem>().SetCategory(iValue); }
     using T = TScriptCategoryDBTemplateItem;
-    using ICategoryDBTemplateItemSlots = binding::Slots<&T::GetCategory, &T::SetCategory>;
-    using INextFromCategoryDBTemplateItemSlots = binding::Slots<>;
-    using IAllFromCategoryDBTemplateItemSlots = binding::Slots<>;
 };
 
 class TScriptCategoryContainerDBTemplateItem : public TScriptCategoryDBTemplateItem {
@@ -352,8 +308,6 @@ public:
     TPlaylistItemType GetItemType() { return C().GetItemType(); }
     void SetItemType(TPlaylistItemType iValue) { C().SetItemType(iValue); }
     using T = TScriptCategoryContainerDBTemplateItem;
-    using ICategoryContainerDBTemplateItemSlots = binding::Slots<&T::GetTitle, &T::SetTitle, &T::GetArtist,
-                                                                 &T::SetArtist, &T::GetItemType, &T::SetItemType>;
 
 private:
     ICategoryContainerDBTemplateItem& C() const { return As<ICategoryContainerDBTemplateItem>(); }
@@ -374,9 +328,6 @@ public:
     TAutoFillMethod GetAutoFillMethod() { return C().GetAutoFill(); }
     void SetAutoFillMethod(TAutoFillMethod iValue) { C().SetAutoFill(iValue); }
     using T = TScriptRegionContainerDBTemplateItem;
-    using IRegionContainerDBTemplateItemSlots =
-        binding::Slots<&T::GetCategory, &T::SetCategory, &T::GetTitle, &T::SetTitle, &T::GetArtist, &T::SetArtist,
-                       &T::GetItemType, &T::SetItemType, &T::GetAutoFillMethod, &T::SetAutoFillMethod>;
 
 private:
     IRegionContainerDBTemplateItem& C() const { return As<IRegionContainerDBTemplateItem>(); }
@@ -394,8 +345,6 @@ public:
     void SetDescription(const std::string& iValue) { D().SetDescription(iValue); }
     TNativeRef GetItem(int iIndex) { return ScriptObjectOf(D().GetItem(iIndex)); }
     using T = TScriptDBTemplate;
-    using IDBTemplateSlots = binding::Slots<&T::GetID, &T::SetID, &T::GetName, &T::SetName, &T::GetDescription,
-                                            &T::SetDescription, &T::GetItem>;
 
 private:
     IDBTemplate& D() const { return As<IDBTemplate>(); }
@@ -407,7 +356,6 @@ class TScriptDBStorage : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using IDBStorageSlots = binding::Slots<>;
 };
 
 class TScriptDBImporter : public TScriptDBStorage {
@@ -415,7 +363,6 @@ public:
     using TScriptDBStorage::TScriptDBStorage;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void ImportFile(const TNativeRef& iDatabase, const std::string& iFilename, const TNativeRef& iProgressIndicator);
-    using IDBImporterSlots = binding::Slots<&TScriptDBImporter::ImportFile>;
 };
 
 class TScriptDBExporter : public TScriptDBStorage {
@@ -425,7 +372,6 @@ public:
     void ExportAll(const TNativeRef& iDatabase, const std::string& iFilename, const TNativeRef& iProgressIndicator);
     void ExportIDs(const TNativeRef& iDatabase, const std::vector<int32_t>& iIDs, const std::string& iFilename,
                    const TNativeRef& iProgressIndicator);
-    using IDBExporterSlots = binding::Slots<&TScriptDBExporter::ExportAll, &TScriptDBExporter::ExportIDs>;
 };
 
 class TScriptDBPlaylistImporter : public TScriptCoreObject {
@@ -434,7 +380,6 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     TNativeRef LoadPlaylists(const TNativeRef& iFilenames, const TNativeRef& iReferenceDatabase,
                              const TNativeRef& oWarnings, const TNativeRef& iProgressIndicator);
-    using IDBPlaylistImporterSlots = binding::Slots<&TScriptDBPlaylistImporter::LoadPlaylists>;
 };
 
 class TScriptDBGeneratePlaylistsAction : public TScriptAction {
@@ -452,10 +397,6 @@ public:
     bool GetOverwrite() { return G().GetOverwrite(); }
     void SetOverwrite(bool iValue) { G().SetOverwrite(iValue); }
     using T = TScriptDBGeneratePlaylistsAction;
-    using IDatabaseActionSlots = binding::Slots<&T::GetDatabaseID, &T::SetDatabaseID, &T::GetCategory, &T::SetCategory>;
-    using IDBActionSlots = binding::Slots<>;
-    using IDBGeneratePlaylistsActionSlots = binding::Slots<&T::GetHours, &T::SetHours, &T::GetIncludeCurrent,
-                                                           &T::SetIncludeCurrent, &T::GetOverwrite, &T::SetOverwrite>;
 
 private:
     IDBGeneratePlaylistsAction& G() const { return As<IDBGeneratePlaylistsAction>(); }

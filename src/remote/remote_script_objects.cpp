@@ -45,7 +45,7 @@ void RegisterRemoteScriptObjects() {
 
 const TScriptMethodTable* TScriptRemoteAction::FindInterface(const std::string& iGuid) const {
     if (iGuid == ki::IRemoteActionGuid)
-        return &ki::IRemoteActionTable<TScriptRemoteAction>();
+        return &ki::IRemoteActionTable<TScriptRemoteAction, IRemoteAction>();
     return TScriptAction::FindInterface(iGuid);
 }
 
@@ -65,7 +65,7 @@ TNativeRef ScriptStringListOf(const std::vector<std::string>& iLines) {
 
 const TScriptMethodTable* TScriptIOWarriorRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == bindings::IOWarrior::IIOWarriorRemoteGuid)
-        return &bindings::IOWarrior::IIOWarriorRemoteTable<TScriptIOWarriorRemote>();
+        return &bindings::IOWarrior::IIOWarriorRemoteTable<TScriptIOWarriorRemote, IIOWarriorRemote>();
     return TScriptRemote::FindInterface(iGuid);
 }
 

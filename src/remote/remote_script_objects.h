@@ -29,7 +29,6 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     int32_t GetRemoteID() { return As<IRemoteAction>().GetRemoteID(); }
     void SetRemoteID(int32_t iValue) { As<IRemoteAction>().SetRemoteID(iValue); }
-    using IRemoteActionSlots = binding::Slots<&TScriptRemoteAction::GetRemoteID, &TScriptRemoteAction::SetRemoteID>;
 };
 
 // A remote on a serial port, as IRemote and IBaseComPortRemote.
@@ -39,7 +38,6 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     std::string GetPort() { return As<IBaseComPortRemote>().GetPort(); }
     void SetPort(const std::string& iValue) { As<IBaseComPortRemote>().SetPort(iValue); }
-    using IBaseComPortRemoteSlots = binding::Slots<&TScriptComPortRemote::GetPort, &TScriptComPortRemote::SetPort>;
 };
 
 // A list of lines as a script's TStringList (a copy).
@@ -57,8 +55,6 @@ public:
     TNativeRef GetPortOn() { return ScriptStringListOf(R().GetPortOn()); }
     TNativeRef GetPortOff() { return ScriptStringListOf(R().GetPortOff()); }
     using T = TScriptIOWarriorRemote;
-    using IIOWarriorRemoteSlots =
-        binding::Slots<&T::GetPort, &T::SetPort, &T::GetSerial, &T::SetSerial, &T::GetPortOn, &T::GetPortOff>;
 
 private:
     IIOWarriorRemote& R() const { return As<IIOWarriorRemote>(); }
@@ -81,10 +77,6 @@ public:
     // A copy of the input table ("input_value=command" lines).
     TNativeRef GetMessages();
     using T = TScriptWMClientRemote;
-    using IWMClientRemoteSlots =
-        binding::Slots<&T::SetOutput, &T::GetWindowName, &T::SetWindowName, &T::GetRegisterMessage,
-                       &T::SetRegisterMessage, &T::GetUnregisterMessage, &T::SetUnregisterMessage,
-                       &T::GetSetOutputMessage, &T::SetSetOutputMessage, &T::GetMessages>;
 
 private:
     IWMClientRemote& R() const { return As<IWMClientRemote>(); }

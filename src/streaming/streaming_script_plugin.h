@@ -69,10 +69,6 @@ public:
         C().ItemStarted(NativeOf<IPlaylistItem>(iItem), iRegion);
     }
     using T = TScriptEncoderConnection;
-    using IEncoderConnectionSlots =
-        binding::Slots<&T::GetEncoderStream, &T::SetEncoderStream, &T::GetCustomCaption, &T::SetCustomCaption,
-                       &T::GetRegions, &T::SetRegions, &T::GetDSPPlugins, &T::GetState, &T::GetListeners,
-                       &T::SetStreamTitle, &T::ItemStarted>;
 
 private:
     IEncoderConnection& C() const { return As<IEncoderConnection>(); }
@@ -109,16 +105,6 @@ public:
     KORVANDI_SCRIPT_PROPERTY(int32_t, ConnectDelay)
     KORVANDI_SCRIPT_PROPERTY(int32_t, ReconnectDelay)
     using T = TScriptBaseShoutcastEncoderConnection;
-    using IBaseShoutcastEncoderConnectionSlots = binding::Slots<
-        &T::GetHostname, &T::SetHostname, &T::GetPort, &T::SetPort, &T::GetPassword, &T::SetPassword, &T::GetTitle,
-        &T::SetTitle, &T::GetURL, &T::SetURL, &T::GetGenre, &T::SetGenre, &T::GetIRC, &T::SetIRC, &T::GetICQ,
-        &T::SetICQ, &T::GetAIM, &T::SetAIM, &T::GetDescription, &T::SetDescription, &T::GetLogFormat,
-        &T::SetLogFormat, &T::GetTitleUpdateDelay, &T::SetTitleUpdateDelay, &T::GetIncludeItemTypes,
-        &T::SetIncludeItemTypes, &T::GetBitrate, &T::SetBitrate, &T::GetMode, &T::SetMode, &T::GetEncoderOptions,
-        &T::SetEncoderOptions, &T::GetPublic, &T::SetPublic, &T::GetCountListeners, &T::SetCountListeners,
-        &T::GetNoStreaming, &T::SetNoStreaming, &T::GetConnectDelay, &T::SetConnectDelay, &T::GetReconnectDelay,
-        &T::SetReconnectDelay>;
-    using IShoutcastEncoderConnectionSlots = binding::Slots<>;
 
 private:
     IBaseShoutcastEncoderConnection& S() const { return As<IBaseShoutcastEncoderConnection>(); }
@@ -133,7 +119,6 @@ public:
     TBassStreamingFormat GetAudioFormat() { return I().GetAudioFormat(); }
     void SetAudioFormat(TBassStreamingFormat iValue) { I().SetAudioFormat(iValue); }
     using T = TScriptIcecastEncoderConnection;
-    using IIcecastEncoderConnectionSlots = binding::Slots<&T::GetMount, &T::SetMount, &T::GetAudioFormat, &T::SetAudioFormat>;
 
 private:
     IIcecastEncoderConnection& I() const { return As<IIcecastEncoderConnection>(); }
@@ -151,9 +136,6 @@ public:
     void SetSplitDuration(int32_t iValue) { A().SetSplitDuration(iValue); }
     TNativeRef GetEncoderSettings() { return ScriptObjectOf(A().GetEncoderSettings()); }
     using T = TScriptAircheckEncoderConnection;
-    using IAircheckEncoderConnectionSlots =
-        binding::Slots<&T::GetDirectory, &T::SetDirectory, &T::GetFilenameFormat, &T::SetFilenameFormat,
-                       &T::GetSplitDuration, &T::SetSplitDuration, &T::GetEncoderSettings>;
 
 private:
     IAircheckEncoderConnection& A() const { return As<IAircheckEncoderConnection>(); }
@@ -173,8 +155,6 @@ public:
         L().ItemStarted(NativeOf<IPlaylistItem>(iItem), iRegion);
     }
     using T = TScriptEncoderConnectionList;
-    using IEncoderConnectionListSlots =
-        binding::Slots<&T::GetItem, &T::GetEncoderStream, &T::SetEncoderStream, &T::SetStreamTitle, &T::ItemStarted>;
 
 private:
     IEncoderConnectionList& L() const { return As<IEncoderConnectionList>(); }
@@ -215,14 +195,6 @@ public:
     uint32_t GetChannel() { return TScriptChannelHandles::Instance().HandleOf(As<IBassMixer>().GetChannel()); }
     int GetChannelCount() { return As<IBassMixer>().GetChannelCount(); }
     using T = TScriptStreamingEncoder;
-    using IBassMixerSlots = binding::Slots<&T::GetChannel, &T::GetChannelCount, &T::GetSamplerate>;
-    using IBassStreamingEncoderSlots = binding::Slots<
-        &T::GetSamplerate, &T::SetSamplerate, &T::GetRecordSamplerate, &T::SetRecordSamplerate, &T::GetBufferSize,
-        &T::SetBufferSize, &T::GetRecordDelay, &T::SetRecordDelay, &T::GetRecordDevice, &T::SetRecordDevice,
-        &T::GetLiveFeedEnabled, &T::SetLiveFeedEnabled, &T::GetLocalOutputEnabled, &T::SetLocalOutputEnabled,
-        &T::GetPlaybackDevice, &T::SetPlaybackDevice, &T::GetPlaybackSpeakers, &T::SetPlaybackSpeakers,
-        &T::GetOptions, &T::SetOptions, &T::GetState, &T::Connect, &T::Disconnect, &T::GetLevel,
-        &T::GetConnections, &T::GetDSPPlugins, &T::GetListeners>;
 
 private:
     IBassStreamingEncoder& E() const { return As<IBassStreamingEncoder>(); }
@@ -233,7 +205,6 @@ public:
     using TScriptModule::TScriptModule;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     TNativeRef GetEncoder() { return ScriptObjectOf(As<IBassStreamingModule>().GetEncoder()); }
-    using IBassStreamingModuleSlots = binding::Slots<&TScriptBassStreamingModule::GetEncoder>;
 };
 
 #undef KORVANDI_SCRIPT_PROPERTY

@@ -49,8 +49,6 @@ public:
     std::string GetName() { return "thing"; }
     int Sum(TPair iPair) { return iPair.A + iPair.B; }
     TPair Swapped(TPair iPair) { return {iPair.B, iPair.A}; }
-    using IBaseThingSlots = binding::Slots<&TThing::GetName>;
-    using IUseThingSlots = binding::Slots<&TThing::Sum, &TThing::Swapped>;
     static TNativeRef MakeThing() { return TNativeRef(new TThing); }
 };
 
@@ -82,8 +80,9 @@ TEST(ScriptBindgenImports, TheHeaderIncludesTheImportAndDeclaresNothingOfItAgain
     EXPECT_EQ(header.find("AddType(\"TRec\""), std::string::npos);
     EXPECT_EQ(header.find("AddConstant(\"Limit\""), std::string::npos);
     EXPECT_NE(header.find("ioEngine.AddConstant(\"Twice\", \"Integer\", \"Limit\")"), std::string::npos);
-    // The table of IB checks IA's slots first.
-    EXPECT_NE(header.find("typename T::IASlots"), std::string::npos);
+    // The table of IB binds IA's methods first.
+    EXPECT_NE(header.find("&T::F"), std::string::npos);
+    EXPECT_LT(header.find("&T::F"), header.find("&T::G"));
     EXPECT_EQ(header, GenerateScriptBindings("use.pas", use, "Use", {{"base.pas", base, "Base"}}));
     // Without the import its names are unknown.
     try {

@@ -122,8 +122,6 @@ public:
     uint32_t GetChannel() { return TScriptChannelHandles::Instance().HandleOf(As<IBassMixer>().GetChannel()); }
     int GetChannelCount() { return As<IBassMixer>().GetChannelCount(); }
     int GetSamplerate() { return As<IBassMixer>().GetSamplerate(); }
-    using IBassMixerSlots =
-        binding::Slots<&TScriptBassMixer::GetChannel, &TScriptBassMixer::GetChannelCount, &TScriptBassMixer::GetSamplerate>;
 };
 
 class TScriptBassAudioDevice : public TScriptAudioDevice {
@@ -133,8 +131,6 @@ public:
     bool UseMixer() { return As<IBassAudioDevice>().UseMixer(); }
     TNativeRef GetMixer() { return ScriptObjectOf(As<IBassAudioDevice>().GetMixer()); }
     int GetMixerSpeakers() { return As<IBassAudioDevice>().GetMixerSpeakers(); }
-    using IBassAudioDeviceSlots = binding::Slots<&TScriptBassAudioDevice::UseMixer, &TScriptBassAudioDevice::GetMixer,
-                                                 &TScriptBassAudioDevice::GetMixerSpeakers>;
 };
 
 // Also the adapter of the native and the mix devices, which add no methods.
@@ -147,9 +143,6 @@ public:
     int GetSpeakers() { return D().GetSpeakers(); }
     void SetSpeakers(int iValue) { D().SetSpeakers(iValue); }
     using T = TScriptConfigurableBassAudioDevice;
-    using IConfigurableBassAudioDeviceSlots = binding::Slots<&T::GetDevice, &T::SetDevice, &T::GetSpeakers, &T::SetSpeakers>;
-    using IBassNativeAudioDeviceSlots = binding::Slots<>;
-    using IBassMixAudioDeviceSlots = binding::Slots<>;
 
 private:
     IConfigurableBassAudioDevice& D() const { return As<IConfigurableBassAudioDevice>(); }
@@ -172,10 +165,6 @@ public:
     }
     void ReleaseMixer(int iDevice, int iSpeakers) { M().ReleaseMixer(iDevice, iSpeakers); }
     using T = TScriptBassManager;
-    using IBassManagerSlots =
-        binding::Slots<&T::GetDeviceList, &T::GetDeviceOptions, &T::GetDeviceSamplerate, &T::GetDeviceBufferSize,
-                       &T::AcquireDevice, &T::ReleaseDevice, &T::AcquireRecordDevice, &T::ReleaseRecordDevice,
-                       &T::AcquireMixer, &T::ReleaseMixer>;
 
 private:
     IBassManager& M() const { return As<IBassManager>(); }
@@ -196,10 +185,6 @@ public:
     void AcquireDevice(int iDevice, uint32_t iExtraFlags) { M().AcquireDevice(iDevice, iExtraFlags); }
     void ReleaseDevice(int iDevice) { M().ReleaseDevice(iDevice); }
     using T = TScriptBassAudioModule;
-    using IBassAudioModuleSlots =
-        binding::Slots<&T::GetMaxDevice, &T::GetDeviceSamplerate, &T::SetDeviceSamplerate, &T::GetDeviceBufferSize,
-                       &T::SetDeviceBufferSize, &T::GetDeviceOptions, &T::SetDeviceOptions, &T::GetPlugins,
-                       &T::AcquireDevice, &T::ReleaseDevice>;
 
 private:
     IBassAudioModule& M() const { return As<IBassAudioModule>(); }
@@ -218,9 +203,6 @@ public:
     std::string GetStreamTitle() { return S().GetStreamTitle(); }
     std::string GetSongTitle() { return S().GetSongTitle(); }
     using T = TScriptBassHTTPSharedStream;
-    using IBassHTTPSharedStreamSlots =
-        binding::Slots<&T::RegisterClientStream, &T::UnregisterClientStream, &T::GetURL, &T::GetChannels,
-                       &T::GetSampleRate, &T::GetIsFloat, &T::GetStreamTitle, &T::GetSongTitle>;
 
 private:
     IBassHTTPSharedStream& S() const { return As<IBassHTTPSharedStream>(); }
@@ -243,8 +225,6 @@ public:
     void Reattach() { P().Reattach(); }
     void Detach() { P().Detach(); }
     using T = TScriptBassDSPPlugin;
-    using IBassDSPPluginSlots = binding::Slots<&T::GetCaption, &T::LoadConfig, &T::SaveConfig, &T::GetPriority,
-                                               &T::SetPriority, &T::Attach, &T::Reattach, &T::Detach>;
 
 private:
     IBassDSPPlugin& P() const { return As<IBassDSPPlugin>(); }
@@ -260,7 +240,6 @@ public:
     void Attach(uint32_t iChannel);
     void Detach() { L().Detach(); }
     using T = TScriptBassDSPPluginList;
-    using IBassDSPPluginListSlots = binding::Slots<&T::GetItem, &T::LoadConfig, &T::SaveConfig, &T::Attach, &T::Detach>;
 
 private:
     IBassDSPPluginList& L() const { return As<IBassDSPPluginList>(); }
@@ -287,10 +266,6 @@ public:
     // the encoder's number, valid while it runs.
     uint32_t SetupEncoder(uint32_t iStream, std::string& ioFilename, double iLimit);
     using T = TScriptBassFileEncoderSettings;
-    using IBassFileEncoderSettingsSlots =
-        binding::Slots<&T::GetAudioFormat, &T::SetAudioFormat, &T::GetBitrate, &T::SetBitrate, &T::GetMode, &T::SetMode,
-                       &T::GetEncoderOptions, &T::SetEncoderOptions, &T::GetExtension, &T::Assign, &T::GetSummary,
-                       &T::SetupEncoder>;
 
 private:
     IBassFileEncoderSettings& S() const { return As<IBassFileEncoderSettings>(); }

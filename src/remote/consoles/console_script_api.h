@@ -77,11 +77,6 @@ public:
     void SetFaderOn(uint16_t iChannel, bool iValue) { R().SetFaderOn(iChannel, iValue); }
     void SetLogic(uint16_t iAddress, bool iValue) { R().SetLogic(iAddress, iValue); }
     using T = TScriptRM4200DRemote;
-    using IRM4200DRemoteSlots = binding::Slots<
-        &T::GetCommunicationMode, &T::SetCommunicationMode, &T::GetSerialPort, &T::SetSerialPort, &T::GetHostname,
-        &T::SetHostname, &T::GetTCPPort, &T::SetTCPPort, &T::GetLogicOnCommand, &T::SetLogicOnCommand,
-        &T::GetLogicOffCommand, &T::SetLogicOffCommand, &T::SendPacket, &T::SetMonitorChannel, &T::SetPFL,
-        &T::SetAllPFLOff, &T::SetFaderOn, &T::SetLogic>;
 
 private:
     IRM4200DRemote& R() const { return As<IRM4200DRemote>(); }
@@ -93,8 +88,6 @@ class TScriptRM4200DAction : public TScriptRemoteAction {
 public:
     using TScriptRemoteAction::TScriptRemoteAction;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using IRM4200DActionSlots = binding::Slots<>;
-    using IRM4200DSetAllPFLOffActionSlots = binding::Slots<>;
 };
 
 // The PFL and fader-on actions.
@@ -109,9 +102,6 @@ public:
     bool GetAutoMute() { return As<IRM4200DSetPFLAction>().GetAutoMute(); }
     void SetAutoMute(bool iValue) { As<IRM4200DSetPFLAction>().SetAutoMute(iValue); }
     using T = TScriptRM4200DChannelValueAction;
-    using IRM4200DChannelValueActionSlots = binding::Slots<&T::GetChannel, &T::SetChannel, &T::GetValue, &T::SetValue>;
-    using IRM4200DSetPFLActionSlots = binding::Slots<&T::GetAutoMute, &T::SetAutoMute>;
-    using IRM4200DSetFaderOnActionSlots = binding::Slots<>;
 
 private:
     IRM4200DChannelValueAction& A() const { return As<IRM4200DChannelValueAction>(); }
@@ -126,7 +116,6 @@ public:
     bool GetValue() { return A().GetValue(); }
     void SetValue(bool iValue) { A().SetValue(iValue); }
     using T = TScriptRM4200DSetLogicAction;
-    using IRM4200DSetLogicActionSlots = binding::Slots<&T::GetAddress, &T::SetAddress, &T::GetValue, &T::SetValue>;
 
 private:
     IRM4200DSetLogicAction& A() const { return As<IRM4200DSetLogicAction>(); }
@@ -169,7 +158,6 @@ public:
     uint8_t GetChannelOfFader(uint8_t iFader) { return R().GetChannelOfFader(iFader); }
     void SetGoStatus(uint8_t iFader, bool iStatus) { R().SetGoStatus(iFader, iStatus); }
     using T = TScriptDMAXRemote;
-    using IDMAXRemoteSlots = binding::Slots<&T::GetCommand, &T::SetCommand, &T::GetChannelOfFader, &T::SetGoStatus>;
 
 private:
     IDMAXRemote& R() const { return As<IDMAXRemote>(); }

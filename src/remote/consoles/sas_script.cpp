@@ -146,7 +146,7 @@ const TScriptMethodTable* TScriptSASAction::FindInterface(const std::string& iGu
     // Each interface of the family with the native interface behind it.
 #define KORVANDI_SAS_ACTION(Name)                                                                                      \
     if (iGuid == sasi::Name##Guid)                                                                                    \
-        return Has<Name>(fObject) ? &sasi::Name##Table<T>() : nullptr;
+        return Has<Name>(fObject) ? &sasi::Name##Table<T, Name>() : nullptr;
     KORVANDI_SAS_ACTION(ISASAction)
     KORVANDI_SAS_ACTION(ISASSourceAction)
     KORVANDI_SAS_ACTION(ISASSourceLevelAction)

@@ -108,12 +108,6 @@ public:
     void FetchFaderLevel(const std::string& iSourceName) { R().FetchFaderLevel(iSourceName); }
     int8_t GetFaderLevel(const std::string& iSourceName) { return R().GetFaderLevel(iSourceName); }
     using T = TScriptSASRemote;
-    using ISASRemoteSlots = binding::Slots<
-        &T::GetPlayerSourceName, &T::SetPlayerSourceName, &T::GetPlayerGPI, &T::SetPlayerGPI, &T::GetPlayerOptions,
-        &T::SetPlayerOptions, &T::GetGPIOnCommand, &T::SetGPIOnCommand, &T::GetGPIOffCommand, &T::SetGPIOffCommand,
-        &T::GetOtherSources, &T::SetOtherSources, &T::SendCommand, &T::GetFader, &T::GetAllSources,
-        &T::SetFaderInputGain, &T::SetFaderLevel, &T::SetPrelisten1On, &T::SetPrelisten1Off, &T::SetGPI,
-        &T::SetFaderStart, &T::FetchFaderStatus, &T::GetFaderStatus, &T::FetchFaderLevel, &T::GetFaderLevel>;
 
 private:
     ISASRemote& R() const { return As<ISASRemote>(); }
@@ -125,7 +119,6 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     std::string GetPort() { return As<ISerialSASRemote>().GetPort(); }
     void SetPort(const std::string& iValue) { As<ISerialSASRemote>().SetPort(iValue); }
-    using ISerialSASRemoteSlots = binding::Slots<&TScriptSerialSASRemote::GetPort, &TScriptSerialSASRemote::SetPort>;
 };
 
 class TScriptIPSASRemote : public TScriptSASRemote {
@@ -137,7 +130,6 @@ public:
     int32_t GetPort() { return As<IIPSASRemote>().GetPort(); }
     void SetPort(int32_t iValue) { As<IIPSASRemote>().SetPort(iValue); }
     using T = TScriptIPSASRemote;
-    using IIPSASRemoteSlots = binding::Slots<&T::GetHost, &T::SetHost, &T::GetPort, &T::SetPort>;
 };
 
 // Every SAS action: the interfaces that add no methods are answered when the
@@ -155,18 +147,6 @@ public:
     uint8_t GetNumber() { return As<ISASSetGPIAction>().GetNumber(); }
     void SetNumber(uint8_t iValue) { As<ISASSetGPIAction>().SetNumber(iValue); }
     using T = TScriptSASAction;
-    using ISASActionSlots = binding::Slots<>;
-    using ISASSourceActionSlots = binding::Slots<&T::GetSourceName, &T::SetSourceName>;
-    using ISASSourceLevelActionSlots = binding::Slots<&T::GetLevel, &T::SetLevel>;
-    using ISASSetFaderLevelActionSlots = binding::Slots<&T::GetFadeTime, &T::SetFadeTime>;
-    using ISASSetFaderInputGainActionSlots = binding::Slots<>;
-    using ISASSetPFLOnActionSlots = binding::Slots<>;
-    using ISASSetPFLOffActionSlots = binding::Slots<>;
-    using ISASSetFaderStartOnActionSlots = binding::Slots<>;
-    using ISASSetFaderStartOffActionSlots = binding::Slots<>;
-    using ISASSetGPIActionSlots = binding::Slots<&T::GetNumber, &T::SetNumber>;
-    using ISASSetGPIOnActionSlots = binding::Slots<>;
-    using ISASSetGPIOffActionSlots = binding::Slots<>;
 };
 
 class TSASNotificationScriptPlugin final : public TInstanceObject, public virtual INotificationScriptPlugin {

@@ -208,7 +208,7 @@ TVariant NativeVariantOf(const TVariantRef& iValue)
 
 const TScriptMethodTable* TScriptBaseMessage::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IBaseMessageGuid ? &ki::IBaseMessageTable<TScriptBaseMessage>() : nullptr;
+    return iGuid == ki::IBaseMessageGuid ? &ki::IBaseMessageTable<TScriptBaseMessage, IBaseMessage>() : nullptr;
 }
 
 TVariantRef TScriptBaseMessage::GetData(int iIndex)
@@ -221,53 +221,38 @@ TVariantRef TScriptBaseMessage::GetData(int iIndex)
 
 const TScriptMethodTable* TScriptFactoryClass::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IFactoryClassGuid ? &ki::IFactoryClassTable<TScriptFactoryClass>() : nullptr;
+    return iGuid == ki::IFactoryClassGuid ? &ki::IFactoryClassTable<TScriptFactoryClass, IFactoryClass>() : nullptr;
 }
 
-void TScriptFactoryClass::InitializeClass(const TNativeRef& iInstance)
-{
-    As<IFactoryClass>().InitializeClass(NativeOf<IInstanceData>(iInstance).Get());
-}
 
-TNativeRef TScriptFactoryClass::CreateInstance(const TNativeRef& iInstance)
-{
-    return ScriptObjectOf(As<IFactoryClass>().CreateInstance(NativeOf<IInstanceData>(iInstance)));
-}
 
-TNativeRef TScriptFactoryClass::CreateInstanceWithParameters(const TNativeRef& iInstance, const std::vector<TVariantRef>& iParameters)
-{
-    TVariantArray parameters;
-    for (const TVariantRef& parameter : iParameters)
-        parameters.push_back(NativeVariantOf(parameter));
-    return ScriptObjectOf(As<IFactoryClass>().CreateInstanceWithParameters(NativeOf<IInstanceData>(iInstance), parameters));
-}
 
 const TScriptMethodTable* TScriptProgressIndicator::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IProgressIndicatorGuid ? &ki::IProgressIndicatorTable<TScriptProgressIndicator>() : nullptr;
+    return iGuid == ki::IProgressIndicatorGuid ? &ki::IProgressIndicatorTable<TScriptProgressIndicator, IProgressIndicator>() : nullptr;
 }
 
 const TScriptMethodTable* TScriptObservable::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IObservableGuid ? &ki::IObservableTable<TScriptObservable>() : nullptr;
+    return iGuid == ki::IObservableGuid ? &ki::IObservableTable<TScriptObservable, IObservable>() : nullptr;
 }
 
 const TScriptMethodTable* TScriptMutex::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IMutexGuid ? &ki::IMutexTable<TScriptMutex>() : nullptr;
+    return iGuid == ki::IMutexGuid ? &ki::IMutexTable<TScriptMutex, IMutex>() : nullptr;
 }
 
 const TScriptMethodTable* TScriptUpdateObject::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IUpdateObjectGuid)
-        return &ki::IUpdateObjectTable<TScriptUpdateObject>();
+        return &ki::IUpdateObjectTable<TScriptUpdateObject, IUpdateObject>();
     return TScriptObservable::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptConfigObject::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IConfigObjectGuid)
-        return &ki::IConfigObjectTable<TScriptConfigObject>();
+        return &ki::IConfigObjectTable<TScriptConfigObject, IConfigObject>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
@@ -275,7 +260,7 @@ const TScriptMethodTable* TScriptConfigObject::FindInterface(const std::string& 
 const TScriptMethodTable* TScriptPersistentListItem::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IPersistentListItemGuid)
-        return &ki::IPersistentListItemTable<TScriptPersistentListItem>();
+        return &ki::IPersistentListItemTable<TScriptPersistentListItem, IPersistentListItem>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
@@ -292,41 +277,41 @@ TNativeRef TScriptPersistentListItem::SaveAsXML(const TNativeRef& iDocument)
 const TScriptMethodTable* TScriptPersistentListItemMetadata::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IPersistentListItemMetadataGuid)
-        return &ki::IPersistentListItemMetadataTable<TScriptPersistentListItemMetadata>();
+        return &ki::IPersistentListItemMetadataTable<TScriptPersistentListItemMetadata, IPersistentListItemMetadata>();
     return TScriptPersistentListItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptBaseList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IBaseListGuid)
-        return &ki::IBaseListTable<TScriptBaseList>();
+        return &ki::IBaseListTable<TScriptBaseList, IBaseList>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptObservableList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IObservableListGuid)
-        return &ki::IObservableListTable<TScriptObservableList>();
+        return &ki::IObservableListTable<TScriptObservableList, IObservableList>();
     return TScriptBaseList::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptFactoryObjectList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IFactoryObjectListGuid)
-        return &ki::IFactoryObjectListTable<TScriptFactoryObjectList>();
+        return &ki::IFactoryObjectListTable<TScriptFactoryObjectList, IFactoryObjectList>();
     return TScriptObservableList::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptConfigObjectList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IConfigObjectListGuid)
-        return &ki::IConfigObjectListTable<TScriptConfigObjectList>();
+        return &ki::IConfigObjectListTable<TScriptConfigObjectList, IConfigObjectList>();
     return TScriptFactoryObjectList::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptFactory::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IFactoryGuid ? &ki::IFactoryTable<TScriptFactory>() : nullptr;
+    return iGuid == ki::IFactoryGuid ? &ki::IFactoryTable<TScriptFactory, IFactory>() : nullptr;
 }
 
 TNativeRef TScriptFactory::CreatePlaylistItemFromXML(const TNativeRef& iNode)
@@ -373,7 +358,7 @@ TNativeRef TScriptFactory::CreateItemOfClass(const std::string& iClassID)
 const TScriptMethodTable* TScriptDatabaseObject::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IDatabaseGuid)
-        return &ki::IDatabaseTable<TScriptDatabaseObject>();
+        return &ki::IDatabaseTable<TScriptDatabaseObject, IDatabase>();
     return TScriptConfigObject::FindInterface(iGuid);
 }
 
@@ -395,7 +380,7 @@ void TScriptDatabaseObject::FillDatabaseTree(const TNativeRef& iTree, uint32_t i
 const TScriptMethodTable* TScriptPersistentList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IPersistentListGuid)
-        return &ki::IPersistentListTable<TScriptPersistentList>();
+        return &ki::IPersistentListTable<TScriptPersistentList, IPersistentList>();
     return TScriptFactoryObjectList::FindInterface(iGuid);
 }
 
@@ -417,20 +402,10 @@ TNativeRef TScriptPersistentList::SaveAsXMLRenamed(const TNativeRef& iDocument, 
 
 const TScriptMethodTable* TScriptStrings::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IStringsGuid ? &ki::IStringsTable<TScriptStrings>() : nullptr;
+    return iGuid == ki::IStringsGuid ? &ki::IStringsTable<TScriptStrings, IStrings>() : nullptr;
 }
 
-void TScriptStrings::Assign(const TNativeRef& iValue)
-{
-    TRef<IStrings> value = NativeOf<IStrings>(iValue);
-    As<IStrings>().Assign(value.Get());
-}
 
-void TScriptStrings::AddStrings(const TNativeRef& iValues)
-{
-    TRef<IStrings> values = NativeOf<IStrings>(iValues);
-    As<IStrings>().AddStrings(values.Get());
-}
 
 namespace {
 
@@ -460,7 +435,7 @@ void SetFont(TScriptFont& ioFont, const TFontDesc& iDesc)
 
 const TScriptMethodTable* TScriptConfiguration::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IConfigurationGuid ? &ki::IConfigurationTable<TScriptConfiguration>() : nullptr;
+    return iGuid == ki::IConfigurationGuid ? &ki::IConfigurationTable<TScriptConfiguration, IConfiguration>() : nullptr;
 }
 
 void TScriptConfiguration::ReadFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont)
@@ -484,10 +459,6 @@ void TScriptConfiguration::WriteFont(const std::string& iCategory, const std::st
     C().WriteFont(iCategory, iSection, iFontID, DescOf(FontOf(iFont)));
 }
 
-TNativeRef TScriptConfiguration::ReadSectionValues(const std::string& iCategory, const std::string& iSection)
-{
-    return StringsOf(C().ReadSectionValues(iCategory, iSection));
-}
 
 void TScriptConfiguration::WriteSectionValues(const std::string& iCategory, const std::string& iSection, const TNativeRef& iValues)
 {
@@ -500,33 +471,25 @@ void TScriptConfiguration::WriteSectionValues(const std::string& iCategory, cons
     C().WriteSectionValues(iCategory, iSection, lines);
 }
 
-TNativeRef TScriptConfiguration::ReadSectionValuesEx(const std::string& iCategory, const TStrs& iSections)
-{
-    return StringsOf(C().ReadSectionValuesEx(iCategory, iSections));
-}
 
-TNativeRef TScriptConfiguration::GetSections(const std::string& iCategory)
-{
-    return StringsOf(C().GetSections(iCategory));
-}
 
 const TScriptMethodTable* TScriptLogger::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::ILoggerGuid)
-        return &ki::ILoggerTable<TScriptLogger>();
+        return &ki::ILoggerTable<TScriptLogger, ILogger>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptModule::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IModuleGuid)
-        return &ki::IModuleTable<TScriptModule>();
+        return &ki::IModuleTable<TScriptModule, IModule>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptModuleList::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IModuleListGuid ? &ki::IModuleListTable<TScriptModuleList>() : nullptr;
+    return iGuid == ki::IModuleListGuid ? &ki::IModuleListTable<TScriptModuleList, IModuleList>() : nullptr;
 }
 
 void TScriptModuleList::Add(const TNativeRef& iModule)
@@ -559,13 +522,13 @@ void CheckListIndex(IList& iList, int iIndex)
 
 const TScriptMethodTable* TScriptLogEntry::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::ILogEntryGuid ? &ki::ILogEntryTable<TScriptLogEntry>() : nullptr;
+    return iGuid == ki::ILogEntryGuid ? &ki::ILogEntryTable<TScriptLogEntry, ILogEntry>() : nullptr;
 }
 
 const TScriptMethodTable* TScriptLogEntryList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::ILogEntryListGuid)
-        return &ki::ILogEntryListTable<TScriptLogEntryList>();
+        return &ki::ILogEntryListTable<TScriptLogEntryList, ILogEntryList>();
     return TScriptBaseList::FindInterface(iGuid);
 }
 
@@ -578,24 +541,16 @@ TNativeRef TScriptLogEntryList::GetItem(int iIndex)
 const TScriptMethodTable* TScriptLogInterface::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::ILogInterfaceGuid)
-        return &ki::ILogInterfaceTable<TScriptLogInterface>();
+        return &ki::ILogInterfaceTable<TScriptLogInterface, ILogInterface>();
     return TScriptConfigObject::FindInterface(iGuid);
 }
 
-std::bitset<256> TScriptLogInterface::GetRegions()
-{
-    return BitsOf(As<ILogInterface>().GetRegions());
-}
 
-void TScriptLogInterface::SetRegions(const std::bitset<256>& iValue)
-{
-    As<ILogInterface>().SetRegions(RegionsOf(iValue));
-}
 
 const TScriptMethodTable* TScriptLogInterfaceList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::ILogInterfaceListGuid)
-        return &ki::ILogInterfaceListTable<TScriptLogInterfaceList>();
+        return &ki::ILogInterfaceListTable<TScriptLogInterfaceList, ILogInterfaceList>();
     return TScriptConfigObjectList::FindInterface(iGuid);
 }
 
@@ -650,105 +605,105 @@ TNativeRef TScriptInterfaceList::Get(int iIndex)
 const TScriptMethodTable* TScriptClientList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IClientListGuid)
-        return &ki::IClientListTable<TScriptClientList>();
+        return &ki::IClientListTable<TScriptClientList, IClientList>();
     return nullptr;
 }
 
 const TScriptMethodTable* TScriptEngineInfo::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IEngineInfoGuid)
-        return &ki::IEngineInfoTable<TScriptEngineInfo>();
+        return &ki::IEngineInfoTable<TScriptEngineInfo, IEngineInfo>();
     return nullptr;
 }
 
 const TScriptMethodTable* TScriptAction::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IActionGuid)
-        return &ki::IActionTable<TScriptAction>();
+        return &ki::IActionTable<TScriptAction, IAction>();
     return TScriptPersistentListItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptActionList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IActionListGuid)
-        return &ki::IActionListTable<TScriptActionList>();
+        return &ki::IActionListTable<TScriptActionList, IActionList>();
     return TScriptPersistentList::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptEmergencyAction::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IEmergencyActionGuid)
-        return &ki::IEmergencyActionTable<TScriptEmergencyAction>();
+        return &ki::IEmergencyActionTable<TScriptEmergencyAction, IEmergencyAction>();
     return TScriptAction::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptEventListItem::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IEventListItemGuid)
-        return &ki::IEventListItemTable<TScriptEventListItem>();
+        return &ki::IEventListItemTable<TScriptEventListItem, IEventListItem>();
     return TScriptPersistentListItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptEventList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IEventListGuid)
-        return &ki::IEventListTable<TScriptEventList>();
+        return &ki::IEventListTable<TScriptEventList, IEventList>();
     return TScriptPersistentList::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptAudioDevice::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IAudioDeviceGuid)
-        return &ki::IAudioDeviceTable<TScriptAudioDevice>();
+        return &ki::IAudioDeviceTable<TScriptAudioDevice, IAudioDevice>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptAudioDeviceConfig::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IAudioDeviceConfigGuid)
-        return &ki::IAudioDeviceConfigTable<TScriptAudioDeviceConfig>();
+        return &ki::IAudioDeviceConfigTable<TScriptAudioDeviceConfig, IAudioDeviceConfig>();
     return nullptr;
 }
 
 const TScriptMethodTable* TScriptFileManager::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IFileManagerGuid)
-        return &ki::IFileManagerTable<TScriptFileManager>();
+        return &ki::IFileManagerTable<TScriptFileManager, IFileManager>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptSerialPortManager::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::ISerialPortManagerGuid)
-        return &ki::ISerialPortManagerTable<TScriptSerialPortManager>();
+        return &ki::ISerialPortManagerTable<TScriptSerialPortManager, ISerialPortManager>();
     return nullptr;
 }
 
 const TScriptMethodTable* TScriptComPort::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IComPortGuid)
-        return &ki::IComPortTable<TScriptComPort>();
+        return &ki::IComPortTable<TScriptComPort, IComPort>();
     return TScriptObservable::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptAutoCueEngine::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IAutoCueEngineGuid)
-        return &ki::IAutoCueEngineTable<TScriptAutoCueEngine>();
+        return &ki::IAutoCueEngineTable<TScriptAutoCueEngine, IAutoCueEngine>();
     return nullptr;
 }
 
 const TScriptMethodTable* TScriptRunnable::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IRunnableGuid)
-        return &ki::IRunnableTable<TScriptRunnable>();
+        return &ki::IRunnableTable<TScriptRunnable, IRunnable>();
     return nullptr;
 }
 
 const TScriptMethodTable* TScriptDebugObject::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IDebugObjectGuid)
-        return &ki::IDebugObjectTable<TScriptDebugObject>();
+        return &ki::IDebugObjectTable<TScriptDebugObject, IDebugObject>();
     return nullptr;
 }
 
@@ -757,34 +712,34 @@ const TScriptMethodTable* TScriptDebugObject::FindInterface(const std::string& i
 const TScriptMethodTable* TScriptAudioDeviceList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IAudioDeviceListGuid)
-        return &ki::IAudioDeviceListTable<TScriptAudioDeviceList>();
+        return &ki::IAudioDeviceListTable<TScriptAudioDeviceList, IAudioDeviceList>();
     return TScriptBaseList::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptDatabaseList::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IDatabaseListGuid)
-        return &ki::IDatabaseListTable<TScriptDatabaseList>();
+        return &ki::IDatabaseListTable<TScriptDatabaseList, IDatabaseList>();
     return TScriptConfigObjectList::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptRemote::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IRemoteGuid)
-        return &ki::IRemoteTable<TScriptRemote>();
+        return &ki::IRemoteTable<TScriptRemote, IRemote>();
     return TScriptConfigObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptRemoteController::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IRemoteControllerGuid)
-        return &ki::IRemoteControllerTable<TScriptRemoteController>();
+        return &ki::IRemoteControllerTable<TScriptRemoteController, IRemoteController>();
     return TScriptConfigObjectList::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptMessageDispatcher::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IMessageDispatcherGuid ? &ki::IMessageDispatcherTable<TScriptMessageDispatcher>() : nullptr;
+    return iGuid == ki::IMessageDispatcherGuid ? &ki::IMessageDispatcherTable<TScriptMessageDispatcher, IMessageDispatcher>() : nullptr;
 }
 
 uint32_t TScriptMessageDispatcher::CreateQueue(const TScriptProcedure& iProc, bool iDirect)
@@ -818,9 +773,9 @@ TRef<IBaseMessage> TScriptMessageDispatcher::MessageOf(const TNativeRef& iMessag
 const TScriptMethodTable* TScriptInstanceData::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IInstanceDataGuid)
-        return &ki::IInstanceDataTable<TScriptInstanceData>();
+        return &ki::IInstanceDataTable<TScriptInstanceData, IInstanceData>();
     if (iGuid == ki::IKorvandiInstanceGuid)
-        return Has<IKorvandiInstance>(fObject) ? &ki::IKorvandiInstanceTable<TScriptInstanceData>() : nullptr;
+        return Has<IKorvandiInstance>(fObject) ? &ki::IKorvandiInstanceTable<TScriptInstanceData, IKorvandiInstance>() : nullptr;
     return nullptr;
 }
 

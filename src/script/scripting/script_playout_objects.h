@@ -99,21 +99,6 @@ public:
     TTimeValue GetFadeEnd() { return I().GetFadeEnd(); }
     void AutoSearchPosition(TCuePositionType iType) { I().AutoSearchPosition(iType); }
     using T = TScriptPlaylistItem;
-    using IPlaylistItemSlots = binding::Slots<
-        &T::GetArtists, &T::GetArtistsString, &T::GetTitle, &T::SetTitle, &T::GetComment, &T::SetComment,
-        &T::GetItemType, &T::SetItemType, &T::GetDuration, &T::SetDuration, &T::GetEffectivePlaybackDuration,
-        &T::GetEffectivePlaybackEnd, &T::GetEffectiveDisplayDuration, &T::GetEffectiveDisplayEnd,
-        &T::GetHearableDuration, &T::GetEndType, &T::SetEndType, &T::GetColor, &T::SetColor, &T::GetColored,
-        &T::SetColored, &T::GetDatabase, &T::SetDatabase, &T::GetDatabaseID, &T::SetDatabaseID,
-        &T::GetPersistentDatabaseID, &T::SetPersistentDatabaseID, &T::GetExternalID, &T::SetExternalID,
-        &T::GetAttributes, &T::GetCapabilities, &T::GetOptions, &T::SetOptions, &T::GetTiming, &T::SetTiming,
-        &T::GetFixTime, &T::SetFixTime, &T::GetXMLNodeName, &T::GetFilteredXML, &T::SaveAsFilteredXML,
-        &T::ErrorCheck, &T::GetVolumeEnvelope, &T::GetIconFilename, &T::SetIconFilename, &T::GetIconData,
-        &T::GetSummary, &T::IsPlayable, &T::IsCueable, &T::IsFile, &T::AsFile, &T::GetRegions,
-        &T::GetStartActions, &T::GetStopActions, &T::GetFadeDuration, &T::SetFadeDuration, &T::GetAmplification,
-        &T::SetAmplification, &T::BuildSource, &T::GetCuePosition, &T::SetCuePosition, &T::GetCueData,
-        &T::GetPitch, &T::SetPitch, &T::GetTempo, &T::SetTempo, &T::SetVolumeEnvelope, &T::GetFadeEnd,
-        &T::AutoSearchPosition>;
 
 private:
     IPlaylistItem& I() const { return As<IPlaylistItem>(); }
@@ -133,9 +118,6 @@ public:
     TCuePositionTypes UpdateTilde() { return F().UpdateTilde(); }
     TNativeRef GetFileTypeHandler() { return ScriptObjectOf(F().GetFileTypeHandler()); }
     using T = TScriptFilePlaylistItem;
-    using IFilePlaylistItemSlots =
-        binding::Slots<&T::GetFilename, &T::SetFilename, &T::GetLocationType, &T::GetEffectiveFilename,
-                       &T::GetFileTagData, &T::LoadKMD, &T::SaveKMD, &T::UpdateTilde, &T::GetFileTypeHandler>;
 
 private:
     IFilePlaylistItem& F() const { return As<IFilePlaylistItem>(); }
@@ -155,12 +137,6 @@ public:
     int GetTimeout() { return As<IStreamPlaylistItem>().GetTimeout(); }
     void SetTimeout(int iValue) { As<IStreamPlaylistItem>().SetTimeout(iValue); }
     using T = TScriptKindPlaylistItem;
-    using IDummyPlaylistItemSlots = binding::Slots<>;
-    using IBreakPlaylistItemSlots = binding::Slots<>;
-    using ISilencePlaylistItemSlots = binding::Slots<>;
-    using ICommandPlaylistItemSlots = binding::Slots<&T::GetCommand, &T::SetCommand>;
-    using IURLPlaylistItemSlots = binding::Slots<&T::GetURL, &T::SetURL>;
-    using IStreamPlaylistItemSlots = binding::Slots<&T::GetTimeout, &T::SetTimeout>;
     // Whether the item is of one of these kinds.
     static bool Covers(const TRef<IInterface>& iObject);
 };
@@ -173,7 +149,6 @@ public:
     TTimeValue GetInnerFadeDuration() { return C().GetInnerFadeDuration(); }
     void SetInnerFadeDuration(TTimeValue iValue) { C().SetInnerFadeDuration(iValue); }
     using T = TScriptContainerPlaylistItem;
-    using IContainerPlaylistItemSlots = binding::Slots<&T::GetPlaylist, &T::GetInnerFadeDuration, &T::SetInnerFadeDuration>;
 
 private:
     IContainerPlaylistItem& C() const { return As<IContainerPlaylistItem>(); }
@@ -189,8 +164,6 @@ public:
     TAutoFillMethod GetAutoFillMethod() { return C().GetAutoFill(); }
     void SetAutoFillMethod(TAutoFillMethod iValue) { C().SetAutoFill(iValue); }
     using T = TScriptRegionContainerPlaylistItem;
-    using IRegionContainerPlaylistItemSlots =
-        binding::Slots<&T::HasContent, &T::GetContent, &T::GetAutoFillMethod, &T::SetAutoFillMethod>;
 
 private:
     IRegionContainerPlaylistItem& C() const { return As<IRegionContainerPlaylistItem>(); }
@@ -235,12 +208,6 @@ public:
                            NativeOf<IProgressIndicator>(iProgressIndicator));
     }
     using T = TScriptPlaylist;
-    using IPlaylistSlots = binding::Slots<
-        &T::GetItem, &T::GetMetadata, &T::GetMetadataOfItem, &T::GetHistoryCount, &T::GetDuration,
-        &T::GetEffectiveDuration, &T::GetActiveDuration, &T::InsertFile, &T::InsertDirectory, &T::InsertFiles,
-        &T::InsertFilesEx, &T::ErrorCheck, &T::SkipToTime, &T::GetNext, &T::GetStartTime, &T::GetBaseTime,
-        &T::SetBaseTime, &T::GetBacktimingBaseTime, &T::GetEndTime, &T::GetTitle, &T::SetTitle, &T::GetTag,
-        &T::SetTag, &T::GetRemainingCount, &T::GetRegions, &T::LoadFromFileEx>;
 
 private:
     IPlaylist& P() const { return As<IPlaylist>(); }
@@ -264,9 +231,6 @@ public:
     void LoadFromStream(const TNativeRef& iStream);
     void LoadFromStreamPersist(const TNativeRef& iPersist);
     using T = TScriptInlineData;
-    using IInlineDataSlots = binding::Slots<&T::Assign, &T::Clear, &T::HasData, &T::GetBase64String, &T::GetSize, &T::GetHash,
-                                            &T::SetBase64String, &T::WriteToStream, &T::LoadFromFile, &T::LoadFromStream,
-                                            &T::LoadFromStreamPersist>;
 
 private:
     IInlineData& D() const { return As<IInlineData>(); }
@@ -285,8 +249,6 @@ public:
     TTimeValue GetOffset() { return M().GetOffset(); }
     void SetOffset(TTimeValue iValue) { M().SetOffset(iValue); }
     using T = TScriptMultiPlaylistItemMetadata;
-    using IMultiPlaylistItemMetadataSlots = binding::Slots<&T::GetLevel, &T::SetLevel, &T::GetRegion, &T::SetRegion,
-                                                           &T::GetExpanded, &T::SetExpanded, &T::GetOffset, &T::SetOffset>;
 
 private:
     IMultiPlaylistItemMetadata& M() const { return As<IMultiPlaylistItemMetadata>(); }
@@ -308,8 +270,6 @@ public:
         return ScriptObjectOf(L().CreateCueSheet(iFilename, iMinCueIn, RegionsOf(iRegions), iItemTypes));
     }
     using T = TScriptMultiPlaylist;
-    using IMultiPlaylistSlots = binding::Slots<&T::GetItem, &T::GetMetadata, &T::GetDuration, &T::GetRegions,
-                                               &T::AddItem, &T::AddPlaylist, &T::CreateCueSheet>;
 
 private:
     IMultiPlaylist& L() const { return As<IMultiPlaylist>(); }
@@ -360,14 +320,6 @@ public:
     TTimeValue GetItemOffset(int iIndex) { return M().GetItemOffset(iIndex); }
     void SyncPlaylist(const TNativeRef& iPlaylist) { M().SyncPlaylist(NativeOf<IMultiPlaylist>(iPlaylist)); }
     using T = TScriptAudioSource;
-    using IAudioSourceSlots = binding::Slots<
-        &T::GetItem, &T::GetRegion, &T::SetRegion, &T::GetCapabilities, &T::GetOptions, &T::SetOptions,
-        &T::GetAmplification, &T::SetAmplification, &T::GetVolume, &T::SetVolume, &T::GetIsPlaying, &T::Start,
-        &T::Pause, &T::Stop, &T::FadeOut, &T::Reset, &T::CanChangeDevice, &T::ChangeDevice, &T::SetCueData,
-        &T::GetDuration, &T::GetPosition, &T::SetPosition, &T::GetPitch, &T::SetPitch, &T::GetTempo, &T::SetTempo,
-        &T::SetVolumeEnvelope, &T::GetDynamicTitle, &T::IsCueable, &T::CueModeOn, &T::CueModeOff>;
-    using IMultiAudioSourceSlots = binding::Slots<&T::GetMinCueIn, &T::FindPreviousOffset, &T::FindNextOffset,
-                                                  &T::GetItemOffset, &T::SyncPlaylist>;
 
 private:
     IAudioSource& S() const { return As<IAudioSource>(); }
@@ -385,8 +337,6 @@ public:
     std::string GetTag() { return P().GetTag(); }
     void SetTag(const std::string& iValue) { P().SetTag(iValue); }
     using T = TScriptEnvelopePoint;
-    using IEnvelopePointSlots =
-        binding::Slots<&T::GetPosition, &T::SetPosition, &T::GetValue, &T::SetValue, &T::GetTag, &T::SetTag>;
 
 private:
     IEnvelopePoint& P() const { return As<IEnvelopePoint>(); }
@@ -411,8 +361,6 @@ public:
     void RemoveByTag(const std::string& iTag) { E().RemoveByTag(iTag); }
     TNativeRef Merge(const TNativeRef& iValue, TTimeValue iDuration);
     using T = TScriptEnvelope;
-    using IEnvelopeSlots = binding::Slots<&T::AddPoint, &T::GetPosition, &T::GetValue, &T::GetSortedPoints,
-                                          &T::GetValueAtPosition, &T::GetItem, &T::RemoveByTag, &T::Merge>;
 
 private:
     IEnvelope& E() const { return As<IEnvelope>(); }
@@ -434,11 +382,6 @@ public:
     TCuePositionType GetPositionType() { return As<IBaseMarkerCueDataItem>().GetPositionType(); }
     void SetPositionType(TCuePositionType iValue) { As<IBaseMarkerCueDataItem>().SetPositionType(iValue); }
     using T = TScriptCueDataItem;
-    using ICueDataItemSlots = binding::Slots<&T::GetDescription, &T::GetPosition, &T::SetPosition, &T::GetParameters>;
-    using ITrackCueDataItemSlots = binding::Slots<&T::GetArtists, &T::GetArtistsString, &T::GetTitle, &T::SetTitle>;
-    using IBaseMarkerCueDataItemSlots = binding::Slots<&T::GetPositionType, &T::SetPositionType>;
-    using IMarkerCueDataitemSlots = binding::Slots<>;
-    using IEOFWarningCueDataItemSlots = binding::Slots<>;
 };
 
 class TScriptCueData : public TScriptPersistentList {
@@ -447,7 +390,6 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     TNativeRef GetItem(int iIndex) { return ScriptObjectOf(As<ICueData>().GetItem(iIndex)); }
     void LoadFromCueSheet(const std::string& iFilename) { As<ICueData>().LoadFromCueSheet(iFilename); }
-    using ICueDataSlots = binding::Slots<&TScriptCueData::GetItem, &TScriptCueData::LoadFromCueSheet>;
 };
 
 class TScriptRecycleBinPlaylist : public TScriptPlaylist {
@@ -456,8 +398,6 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     int GetMaxSize() { return As<IRecycleBinPlaylist>().GetMaxSize(); }
     void SetMaxSize(int iValue) { As<IRecycleBinPlaylist>().SetMaxSize(iValue); }
-    using IRecycleBinPlaylistSlots =
-        binding::Slots<&TScriptRecycleBinPlaylist::GetMaxSize, &TScriptRecycleBinPlaylist::SetMaxSize>;
 };
 
 class TScriptActivePlaylist : public TScriptPlaylist {
@@ -479,10 +419,6 @@ public:
         return ScriptObjectOf(A().GetActivePlaylistItemMetadata(iIndex));
     }
     using T = TScriptActivePlaylist;
-    using IActivePlaylistSlots =
-        binding::Slots<&T::GetItemPlaybackState, &T::GetAutomation, &T::SetAutomation, &T::GetAutomationPlaying,
-                       &T::AutomationPlay, &T::AutomationStop, &T::AutomationNext, &T::AutomationForceNext,
-                       &T::GetSourceControl, &T::GetActivePlaylistItemMetadata>;
 
 private:
     IActivePlaylist& A() const { return As<IActivePlaylist>(); }
@@ -521,13 +457,6 @@ public:
     void LoadFromXMLEx(const TNativeRef& iXML);
     TNativeRef SaveAsXMLEx(const TNativeRef& iDocument);
     using T = TScriptPlaybackControl;
-    using IPlaybackControlSlots = binding::Slots<
-        &T::GetIndex, &T::GetPlayerCount, &T::SetPlayerCount, &T::GetPlayer, &T::GetPlayerOfItem, &T::IsPlaying,
-        &T::PlayerAutoLoad, &T::AssistNext, &T::AutomationJump, &T::AutomationJumpSoft, &T::AutomationBreak,
-        &T::SwapPlayers, &T::PlayItemDetached, &T::ReleaseBackgroundSources, &T::GetEventList,
-        &T::GetMaxHistoryCount, &T::SetMaxHistoryCount, &T::GetRemainingDuration, &T::GetOptions,
-        &T::SetOptions, &T::GetNextIndex, &T::MoveToHistory, &T::RecycleFromHistory, &T::SkipTo,
-        &T::LoadFromXMLEx, &T::SaveAsXMLEx>;
 
 private:
     IPlaybackControl& C() const { return As<IPlaybackControl>(); }
@@ -580,14 +509,6 @@ public:
     std::string GetErrorMessage() { return P().GetErrorMessage(); }
     void ExecutePlayerCommand(TPlayerCommand iCommand) { P().ExecutePlayerCommand(iCommand); }
     using T = TScriptPlayerControl;
-    using IPlayerControlSlots = binding::Slots<
-        &T::GetState, &T::GetItem, &T::GetCaption, &T::SetCaption, &T::GetColor, &T::SetColor, &T::GetPFL,
-        &T::SetPFL, &T::GetPosition, &T::GetIsNext, &T::SetIsNext, &T::GetAutoFadeOut, &T::SetAutoFadeOut,
-        &T::GetHookMode, &T::GetIndex, &T::GetPlaybackControlIndex, &T::GetCommandID, &T::GetSource,
-        &T::GetOnAirSourceControl, &T::GetPFLSourceControl, &T::GetPFLSource, &T::GetEOFWarning,
-        &T::SetEOFWarning, &T::GetVolume, &T::SetVolume, &T::GetOptions, &T::SetOptions, &T::IsAfterStartNext,
-        &T::IsAfterEOFWarning, &T::Open, &T::Close, &T::ReleaseItem, &T::Start, &T::Stop, &T::Pause, &T::Reset,
-        &T::FadeOut, &T::CanOpen, &T::GetErrorMessage, &T::ExecutePlayerCommand>;
 
 private:
     IPlayerControl& P() const { return As<IPlayerControl>(); }
@@ -599,8 +520,6 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     TPlaylistItemTypes GetAutoLoadItemTypes() { return As<IPlaylistPlayerControl>().GetAutoLoadItemTypes(); }
     void SetAutoLoadItemTypes(TPlaylistItemTypes iValue) { As<IPlaylistPlayerControl>().SetAutoLoadItemTypes(iValue); }
-    using IPlaylistPlayerControlSlots = binding::Slots<&TScriptPlaylistPlayerControl::GetAutoLoadItemTypes,
-                                                       &TScriptPlaylistPlayerControl::SetAutoLoadItemTypes>;
 };
 
 class TScriptCartPlayerControl : public TScriptPlayerControl {
@@ -619,10 +538,6 @@ public:
     int GetStackIndex() { return C().GetStackIndex(); }
     void SetStackIndex(int iValue) { C().SetStackIndex(iValue); }
     using T = TScriptCartPlayerControl;
-    using ICartPlayerControlSlots =
-        binding::Slots<&T::GetPFLMode, &T::SetPFLMode, &T::GetStartTrigger, &T::GetStopTrigger, &T::GetFadeTrigger,
-                       &T::SetStartTrigger, &T::SetStopTrigger, &T::SetFadeTrigger, &T::GetStack, &T::GetStackIndex,
-                       &T::SetStackIndex>;
 
 private:
     ICartPlayerControl& C() const { return As<ICartPlayerControl>(); }
@@ -644,9 +559,6 @@ public:
     TNativeRef SaveAsXML(const TNativeRef& iDocument);
     void LoadFromXML(const TNativeRef& iXML);
     using T = TScriptCartWallControl;
-    using ICartWallControlSlots =
-        binding::Slots<&T::GetPlayerCountX, &T::GetPlayerCountY, &T::GetPlayerCount, &T::GetPlayer, &T::GetPFLMode,
-                       &T::SetPFLMode, &T::GetOptions, &T::SetOptions, &T::CloseAll, &T::SaveAsXML, &T::LoadFromXML>;
 
 private:
     ICartWallControl& W() const { return As<ICartWallControl>(); }
@@ -681,13 +593,6 @@ public:
     int GetCartPlayerCount() { return As<IEngineInfo>().GetCartPlayerCount(); }
     void SetCartPlayerCount(int iValue) { As<IEngineInfo>().SetCartPlayerCount(iValue); }
     using T = TScriptPlayoutEngine;
-    using IEngineInfoSlots =
-        binding::Slots<&T::GetPlaybackControlCount, &T::GetPlayerCount, &T::GetCartPlayerCount, &T::SetCartPlayerCount>;
-    using IEngineSlots = binding::Slots<
-        &T::GetPlaybackControlCount, &T::GetPlaybackControl, &T::GetCartwallControl, &T::GetActivePlayers,
-        &T::GetDesktopFilename, &T::GetModified, &T::SetModified, &T::LoadDesktop, &T::SaveDesktop,
-        &T::SaveDesktopAs, &T::NewDesktop, &T::SaveAsXML, &T::LoadFromXML, &T::Initialize, &T::Finalize,
-        &T::AddDesktopPlugin, &T::RemoveDesktopPlugin>;
 
 private:
     IEngine& E() const { return As<IEngine>(); }
