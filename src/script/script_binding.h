@@ -487,14 +487,61 @@ void NativeThunk(TNativeObject& iSelf, TNativeArgs& ioArgs)
                        static_cast<TSignature*>(nullptr));
 }
 
-// Whether a C++ method takes the declared number of parameters and returns a
-// value exactly when the declaration is a function; the converters check the types.
+// An adapter's method with logic of its own is a member of T (called on the
+// script object, which is then a T), or a static member of T that takes the
+// native interface first (called for any object that has N).
+template <auto Method, class N, class Result, class... Params, size_t... I>
+void InvokeOnNative(N& iSelf, TNativeArgs& ioArgs, std::index_sequence<I...>)
+{
+    using Traits = TMethodTraits<decltype(Method)>;
+    using Args = typename Traits::Args;
+    static_assert(std::tuple_size_v<Args> == sizeof...(Params) + 1,
+                  "the adapter's function has another number of parameters than the declaration and the native object");
+    std::tuple<TArgument<Params, std::tuple_element_t<I + 1, Args>>...> arguments{
+        TArgument<Params, std::tuple_element_t<I + 1, Args>>(ioArgs, I)...};
+    auto call = [&]() -> decltype(auto) { return Method(iSelf, std::get<I>(arguments).Get()...); };
+    if constexpr (std::is_void_v<Result>) {
+        static_assert(std::is_void_v<typename Traits::Result>, "a procedure is bound to a C++ method that returns a value");
+        call();
+    } else {
+        static_assert(!std::is_void_v<typename Traits::Result>, "a function is bound to a C++ method that returns nothing");
+        Write<Result>(call(), ioArgs.Result(), ioArgs.ResultType());
+    }
+    (std::get<I>(arguments).WriteBack(ioArgs.Cell(I), ioArgs.ArgType(I)), ...);
+}
+
+template <auto Method, class TGetSelf, class Result, class... Params>
+void NativeCallWithSelf(TGetSelf&& iGetSelf, TNativeArgs& ioArgs, Signature<Result, Params...>*)
+{
+    try {
+        auto* self = iGetSelf();
+        InvokeOnNative<Method, std::remove_pointer_t<decltype(self)>, Result, Params...>(*self, ioArgs,
+                                                                                         std::index_sequence_for<Params...>());
+    } catch (const std::exception& error) {
+        ThrowNative(error);
+    }
+}
+
+template <class T, class N, auto Method, class TSignature>
+void AdapterThunk(TNativeObject& iSelf, TNativeArgs& ioArgs)
+{
+    if constexpr (std::is_void_v<typename TMethodTraits<decltype(Method)>::Class>)
+        NativeCallWithSelf<Method>([&]() -> N* { return &static_cast<T&>(iSelf).template Native<N>(); }, ioArgs,
+                                   static_cast<TSignature*>(nullptr));
+    else
+        MethodThunk<T, Method, TSignature>(iSelf, ioArgs);
+}
+
+// Whether a C++ method takes the declared number of parameters (a static
+// adapter function the native interface besides) and returns a value exactly
+// when the declaration is a function; the converters check the types.
 template <auto Method, class TSignature>
 inline constexpr bool Fits = false;
 
 template <auto Method, class Result, class... Params>
 inline constexpr bool Fits<Method, Signature<Result, Params...>> =
-    std::tuple_size_v<typename TMethodTraits<decltype(Method)>::Args> == sizeof...(Params) &&
+    std::tuple_size_v<typename TMethodTraits<decltype(Method)>::Args> ==
+        sizeof...(Params) + (std::is_void_v<typename TMethodTraits<decltype(Method)>::Class> ? 1 : 0) &&
     std::is_void_v<Result> == std::is_void_v<typename TMethodTraits<decltype(Method)>::Result>;
 
 // A function of a declaration file: a static member of TImpl, or a member called on iSelf.

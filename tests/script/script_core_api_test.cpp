@@ -81,8 +81,8 @@ TEST(ScriptBindgenImports, TheHeaderIncludesTheImportAndDeclaresNothingOfItAgain
     EXPECT_EQ(header.find("AddConstant(\"Limit\""), std::string::npos);
     EXPECT_NE(header.find("ioEngine.AddConstant(\"Twice\", \"Integer\", \"Limit\")"), std::string::npos);
     // The table of IB binds IA's methods first.
-    EXPECT_NE(header.find("&T::F"), std::string::npos);
-    EXPECT_LT(header.find("&T::F"), header.find("&T::G"));
+    EXPECT_NE(header.find("&A::F"), std::string::npos);
+    EXPECT_LT(header.find("&A::F"), header.find("&A::G"));
     EXPECT_EQ(header, GenerateScriptBindings("use.pas", use, "Use", {{"base.pas", base, "Base"}}));
     // Without the import its names are unknown.
     try {

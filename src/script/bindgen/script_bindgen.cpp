@@ -442,11 +442,12 @@ private:
         Table(info, guid);
     }
 
-    // The method table of native objects of class T: every slot of the
+    // The method table of script objects of class T: every slot of the
     // interface, the ancestors' first, in declaration order. A slot calls
-    // T's method of its name when T has one (an adapter's method with logic
-    // of its own), else the method of that name of the native interface N
-    // (found by T::Native<N>()); each is checked against the declaration.
+    // the adapter A's method of its name when A has one (a method with logic
+    // of its own: a member of T, or a static function that takes the native
+    // interface first), else the method of that name of the native interface
+    // N (found by T::Native<N>()); each is checked against the declaration.
     void Table(const TInterfaceInfo& iInterface, const std::string& iGuid)
     {
         std::vector<const TInterfaceInfo*> chain;
@@ -459,17 +460,17 @@ private:
                 const std::string& name = method.OrigName;
                 std::string signature = SignatureOf(method);
                 std::string where = Where(method.Pos) + "'" + name + "' of " + owner->Name;
-                checks << "    static_assert(requires { &T::" << name << "; } || requires { &N::" << name << "; }, "
+                checks << "    static_assert(requires { &A::" << name << "; } || requires { &N::" << name << "; }, "
                        << Quoted(where + " has no C++ method of that name") << ");\n"
-                       << "    if constexpr (requires { &T::" << name << "; })\n"
-                       << "        static_assert(b::Fits<&T::" << name << ", " << signature << ">, "
+                       << "    if constexpr (requires { &A::" << name << "; })\n"
+                       << "        static_assert(b::Fits<&A::" << name << ", " << signature << ">, "
                        << Quoted(where + ": the adapter's method does not fit the declaration") << ");\n"
                        << "    else if constexpr (requires { &N::" << name << "; })\n"
                        << "        static_assert(b::Fits<&N::" << name << ", " << signature << ">, "
                        << Quoted(where + ": the native method does not fit the declaration") << ");\n";
                 entries << "        {" << Quoted(HeaderText(method)) << ", [] {\n"
-                        << "             if constexpr (requires { &T::" << name << "; })\n"
-                        << "                 return &b::MethodThunk<T, &T::" << name << ", " << signature << ">;\n"
+                        << "             if constexpr (requires { &A::" << name << "; })\n"
+                        << "                 return &b::AdapterThunk<T, N, &A::" << name << ", " << signature << ">;\n"
                         << "             else\n"
                         << "                 return &b::NativeThunk<T, N, &N::" << name << ", " << signature << ">;\n"
                         << "         }()},\n";
@@ -477,8 +478,8 @@ private:
         }
         const std::string& name = iInterface.Name;
         fTables << "inline constexpr const char* " << name << "Guid = " << Quoted(iGuid) << ";\n\n"
-                << "// The methods of " << name << " for native objects of class T, in slot order: T's own\n"
-                << "// method of a name, else the native interface N's.\ntemplate <class T, class N = void>\n"
+                << "// The methods of " << name << " for script objects of class T, in slot order: the adapter\n"
+                << "// A's method of a name, else the native interface N's.\ntemplate <class T, class N = void, class A = T>\n"
                 << "const TScriptMethodTable& " << name << "Table()\n{\n"
                 << checks.str() << "    static const TScriptMethodTable table(" << name << "Guid, {\n"
                 << entries.str() << "    });\n    return table;\n}\n\n";

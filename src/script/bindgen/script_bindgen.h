@@ -7,14 +7,15 @@
 //     function of the file to the engine in the file's order, each by its
 //     text; a function calls the C++ function of its name, a static member of
 //     TImpl or, given self, a member of self;
-//   - for every interface I, I<name>Guid and the template I<name>Table<T, N>():
-//     the method table of native objects of class T, slot order the
-//     declaration order (the ancestors' methods first). A slot calls T's
-//     method of its name when T has one (an adapter's method with logic of
-//     its own), else the native interface N's method of that name directly
-//     (T::Native<N>() finds N); a missing method, or one whose parameters or
-//     result do not fit the declaration, fails the build with the declaration
-//     file's name and line.
+//   - for every interface I, I<name>Guid and the template
+//     I<name>Table<T, N, A = T>(): the method table of script objects of
+//     class T, slot order the declaration order (the ancestors' methods
+//     first). A slot calls the adapter A's method of its name when A has one
+//     (a method with logic of its own: a member of T, or a static function
+//     that takes the native interface first), else the native interface N's
+//     method of that name directly (T::Native<N>() finds N); a missing
+//     method, or one whose parameters or result do not fit the declaration,
+//     fails the build with the declaration file's name and line.
 // An interface that declarations use before its own may be declared forward
 // ("IFoo = interface(IUnknown) ['{GUID}'];") and completed later in the file
 // with its real ancestor, the same GUID and its methods; one never completed

@@ -1,12 +1,12 @@
 #pragma once
 
 // Objects of the system handed to scripts as values of the core interfaces.
-// ScriptObjectOf wraps a native object in the adapter of the most derived
-// core interface it supports; a script call of the n-th method of an
-// interface runs the adapter's method in that slot, which calls the native
-// method of the same name. NativeOf takes the native interface back out of a
-// script value (raising a script exception for nil where a value is needed,
-// and for objects that do not support it).
+// ScriptObjectOf wraps a native object in a script object that answers every
+// declared core interface the native object has (an object with two
+// unrelated interfaces answers both); a script call of the n-th method of an
+// interface runs the n-th method of its declaration. NativeOf takes the
+// native interface back out of a script value (raising a script exception
+// for nil where a value is needed, and for objects that do not support it).
 //
 // A declared method is bound straight to the native interface's method of
 // its name (the converters at the end of this file take references, variants
@@ -59,7 +59,9 @@ namespace korvandi {
 class TScriptCoreObject : public TNativeObject {
 public:
     explicit TScriptCoreObject(TRef<IInterface> iObject) : fObject(std::move(iObject)) {}
-    const TScriptMethodTable* FindInterface(const std::string&) const override { return nullptr; }
+    // The table of every declared core interface the native object has; an
+    // adapter of another library adds the interfaces of its own.
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     const TRef<IInterface>& Object() const { return fObject; }
     // The object as the native interface; raises a script exception when it does not support it.
     // Methods that a declaration binds straight to the native interface reach it so.
@@ -115,44 +117,17 @@ template <class I> TRef<I> XmlOf(const TNativeRef& iValue) {
 class TScriptBaseMessage : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TVariantRef GetData(int iIndex);
+    static TVariantRef GetData(IBaseMessage& iSelf, int iIndex);
 };
 
-class TScriptFactoryClass : public TScriptCoreObject {
+class TScriptUpdateObject : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptProgressIndicator : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptObservable : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptMutex : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptUpdateObject : public TScriptObservable {
-public:
-    using TScriptObservable::TScriptObservable;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
 class TScriptConfigObject : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
 // The instance's class factory. The item kinds the native factory has no
@@ -161,22 +136,20 @@ public:
 class TScriptFactory : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef CreatePlaylistItemFromXML(const TNativeRef& iNode);
-    TNativeRef CreateBreakPlaylistItem() { return CreateItemOfClass("Break"); }
-    TNativeRef CreateCommandPlaylistItem() { return CreateItemOfClass("Command"); }
-    TNativeRef CreateDummyPlaylistItem() { return CreateItemOfClass("Dummy"); }
-    TNativeRef CreateSilencePlaylistItem() { return CreateItemOfClass("Silence"); }
-    TNativeRef CreateStreamPlaylistItem() { return CreateItemOfClass("Stream"); }
-    TNativeRef GetClasses(const TGUID& iGUID);
-    TNativeRef CreateXMLDocument();
-    TNativeRef CreateXMLDocumentFromString(const std::string& iString);
-    void RegisterClass(const TGUID& iGUID, const TNativeRef& iClass, int iPriority);
+    static TNativeRef CreatePlaylistItemFromXML(IFactory& iSelf, const TNativeRef& iNode);
+    static TNativeRef CreateBreakPlaylistItem(IFactory& iSelf) { return CreateItemOfClass(iSelf, "Break"); }
+    static TNativeRef CreateCommandPlaylistItem(IFactory& iSelf) { return CreateItemOfClass(iSelf, "Command"); }
+    static TNativeRef CreateDummyPlaylistItem(IFactory& iSelf) { return CreateItemOfClass(iSelf, "Dummy"); }
+    static TNativeRef CreateSilencePlaylistItem(IFactory& iSelf) { return CreateItemOfClass(iSelf, "Silence"); }
+    static TNativeRef CreateStreamPlaylistItem(IFactory& iSelf) { return CreateItemOfClass(iSelf, "Stream"); }
+    static TNativeRef GetClasses(IFactory& iSelf, const TGUID& iGUID);
+    static TNativeRef CreateXMLDocument(IFactory& iSelf);
+    static TNativeRef CreateXMLDocumentFromString(IFactory& iSelf, const std::string& iString);
+    static void RegisterClass(IFactory& iSelf, const TGUID& iGUID, const TNativeRef& iClass, int iPriority);
 
 private:
-    IFactory& F() const { return As<IFactory>(); }
     // A new item of the playlist item class registered under that id; raises when there is none.
-    TNativeRef CreateItemOfClass(const std::string& iClassID);
+    static TNativeRef CreateItemOfClass(IFactory& iSelf, const std::string& iClassID);
 };
 
 // A browse-tree node's data as scripts pass it (the database as a script value).
@@ -192,129 +165,76 @@ struct TScriptDatabaseNodeData {
 class TScriptDatabaseObject : public TScriptConfigObject {
 public:
     using TScriptConfigObject::TScriptConfigObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void FillDatabaseTree(const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData);
-
-private:
-    IDatabase& D() const { return As<IDatabase>(); }
+    static void FillDatabaseTree(IDatabase& iSelf, const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData);
 };
 
 class TScriptPersistentListItem : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void LoadFromXML(const TNativeRef& iXML);
-    TNativeRef SaveAsXML(const TNativeRef& iDocument);
+    static void LoadFromXML(IPersistentListItem& iSelf, const TNativeRef& iXML);
+    static TNativeRef SaveAsXML(IPersistentListItem& iSelf, const TNativeRef& iDocument);
 };
 
 class TScriptPersistentListItemMetadata : public TScriptPersistentListItem {
 public:
     using TScriptPersistentListItem::TScriptPersistentListItem;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
 class TScriptBaseList : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
-class TScriptObservableList : public TScriptBaseList {
+class TScriptConfigObjectList : public TScriptBaseList {
 public:
     using TScriptBaseList::TScriptBaseList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
-class TScriptFactoryObjectList : public TScriptObservableList {
+class TScriptPersistentList : public TScriptBaseList {
 public:
-    using TScriptObservableList::TScriptObservableList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptConfigObjectList : public TScriptFactoryObjectList {
-public:
-    using TScriptFactoryObjectList::TScriptFactoryObjectList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptPersistentList : public TScriptFactoryObjectList {
-public:
-    using TScriptFactoryObjectList::TScriptFactoryObjectList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void LoadFromXML(const TNativeRef& iXML);
-    TNativeRef SaveAsXML(const TNativeRef& iDocument, bool iWithMetadata);
-    TNativeRef SaveAsXMLRenamed(const TNativeRef& iDocument, const std::string& iNodeName,
+    using TScriptBaseList::TScriptBaseList;
+    static void LoadFromXML(IPersistentList& iSelf, const TNativeRef& iXML);
+    static TNativeRef SaveAsXML(IPersistentList& iSelf, const TNativeRef& iDocument, bool iWithMetadata);
+    static TNativeRef SaveAsXMLRenamed(IPersistentList& iSelf, const TNativeRef& iDocument, const std::string& iNodeName,
                                 bool iWithMetadata);
-};
-
-class TScriptStrings : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
 class TScriptConfiguration : public TScriptCoreObject {
 public:
     using TStrs = std::vector<std::string>;
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void ReadFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID,
+    static void ReadFont(IConfiguration& iSelf, const std::string& iCategory, const std::string& iSection, const std::string& iFontID,
                   const TNativeRef& iFont);
-    void ReadFontEx(const std::string& iCategory, const TStrs& iSections, const std::string& iFontID,
+    static void ReadFontEx(IConfiguration& iSelf, const std::string& iCategory, const TStrs& iSections, const std::string& iFontID,
                     const TNativeRef& iFont);
-    void WriteFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID,
+    static void WriteFont(IConfiguration& iSelf, const std::string& iCategory, const std::string& iSection, const std::string& iFontID,
                    const TNativeRef& iFont);
-    void WriteSectionValues(const std::string& iCategory, const std::string& iSection,
+    static void WriteSectionValues(IConfiguration& iSelf, const std::string& iCategory, const std::string& iSection,
                             const TNativeRef& iValues);
-
-private:
-    IConfiguration& C() const { return As<IConfiguration>(); }
-};
-
-class TScriptLogger : public TScriptUpdateObject {
-public:
-    using TScriptUpdateObject::TScriptUpdateObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
 class TScriptModule : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
 class TScriptModuleList : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void Add(const TNativeRef& iModule);
-    TNativeRef GetItem(int iIndex);
-};
-
-class TScriptLogEntry : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    static void Add(IModuleList& iSelf, const TNativeRef& iModule);
+    static TNativeRef GetItem(IModuleList& iSelf, int iIndex);
 };
 
 class TScriptLogEntryList : public TScriptBaseList {
 public:
     using TScriptBaseList::TScriptBaseList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetItem(int iIndex);
-};
-
-class TScriptLogInterface : public TScriptConfigObject {
-public:
-    using TScriptConfigObject::TScriptConfigObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    static TNativeRef GetItem(ILogEntryList& iSelf, int iIndex);
 };
 
 class TScriptLogInterfaceList : public TScriptConfigObjectList {
 public:
     using TScriptConfigObjectList::TScriptConfigObjectList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetItem(int iIndex);
+    static TNativeRef GetItem(ILogInterfaceList& iSelf, int iIndex);
 };
 
 // A list of references a native method returned (IInterfaceList).
@@ -332,117 +252,23 @@ private:
 class TScriptClientList : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef CloneStrong() { return InterfaceListOf(As<IClientList>().CloneStrong()); }
-};
-
-class TScriptEngineInfo : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    static TNativeRef CloneStrong(IClientList& iSelf) { return InterfaceListOf(iSelf.CloneStrong()); }
 };
 
 class TScriptAction : public TScriptPersistentListItem {
 public:
     using TScriptPersistentListItem::TScriptPersistentListItem;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptActionList : public TScriptPersistentList {
-public:
-    using TScriptPersistentList::TScriptPersistentList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptEmergencyAction : public TScriptAction {
-public:
-    using TScriptAction::TScriptAction;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptEventListItem : public TScriptPersistentListItem {
-public:
-    using TScriptPersistentListItem::TScriptPersistentListItem;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptEventList : public TScriptPersistentList {
-public:
-    using TScriptPersistentList::TScriptPersistentList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
 class TScriptAudioDevice : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptAudioDeviceConfig : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptFileManager : public TScriptUpdateObject {
-public:
-    using TScriptUpdateObject::TScriptUpdateObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptSerialPortManager : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptComPort : public TScriptObservable {
-public:
-    using TScriptObservable::TScriptObservable;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptAutoCueEngine : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptRunnable : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptDebugObject : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptAudioDeviceList : public TScriptBaseList {
-public:
-    using TScriptBaseList::TScriptBaseList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptDatabaseList : public TScriptConfigObjectList {
-public:
-    using TScriptConfigObjectList::TScriptConfigObjectList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
 // A remote of any kind (the remote library adds the adapters of its kinds).
 class TScriptRemote : public TScriptConfigObject {
 public:
     using TScriptConfigObject::TScriptConfigObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptRemoteController : public TScriptConfigObjectList {
-public:
-    using TScriptConfigObjectList::TScriptConfigObjectList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
 // Scripts post and broadcast messages, and receive them as notification
@@ -451,18 +277,16 @@ public:
 class TScriptMessageDispatcher : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    uint32_t CreateQueue(const TScriptProcedure& iProc, bool iDirect);
+    static uint32_t CreateQueue(IMessageDispatcher& iSelf, const TScriptProcedure& iProc, bool iDirect);
     // The script's own queues are deleted by their host; other handles at the dispatcher.
-    void DeleteQueue(uint32_t iHandle);
-    void PostMessage(uint32_t iHandle, const TNativeRef& iMessage) { D().PostMessage(iHandle, MessageOf(iMessage)); }
-    void PostMessageDelayed(uint32_t iHandle, int iDelay, const TNativeRef& iMessage) {
-        D().PostMessageDelayed(iHandle, iDelay, MessageOf(iMessage));
+    static void DeleteQueue(IMessageDispatcher& iSelf, uint32_t iHandle);
+    static void PostMessage(IMessageDispatcher& iSelf, uint32_t iHandle, const TNativeRef& iMessage) { iSelf.PostMessage(iHandle, MessageOf(iMessage)); }
+    static void PostMessageDelayed(IMessageDispatcher& iSelf, uint32_t iHandle, int iDelay, const TNativeRef& iMessage) {
+        iSelf.PostMessageDelayed(iHandle, iDelay, MessageOf(iMessage));
     }
-    void BroadcastMessage(const TNativeRef& iMessage) { D().BroadcastMessage(MessageOf(iMessage)); }
+    static void BroadcastMessage(IMessageDispatcher& iSelf, const TNativeRef& iMessage) { iSelf.BroadcastMessage(MessageOf(iMessage)); }
 
 private:
-    IMessageDispatcher& D() const { return As<IMessageDispatcher>(); }
     // Raises for nil: a message is needed.
     static TRef<IBaseMessage> MessageOf(const TNativeRef& iMessage);
 };
@@ -471,13 +295,9 @@ private:
 class TScriptInstanceData : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetDisabledModules();
-    void AddModule(const TNativeRef& iModule);
-    void ExecuteAsync(const TNativeRef& iCode);
-
-private:
-    IInstanceData& I() const { return As<IInstanceData>(); }
+    static TNativeRef GetDisabledModules(IInstanceData& iSelf);
+    static void AddModule(IInstanceData& iSelf, const TNativeRef& iModule);
+    static void ExecuteAsync(IInstanceData& iSelf, const TNativeRef& iCode);
 };
 
 // --- Templates ----------------------------------------------------------------------
@@ -501,8 +321,13 @@ template <class I> TRef<I> NativeOf(const TNativeRef& iValue) {
 namespace binding {
 
 // A native reference: nil is null; an object without the interface is a script exception.
+// XML nodes are script objects of their own (XmlOf): a method that takes one has an adapter.
+template <class I>
+inline constexpr bool kIsXml = std::is_base_of_v<IXMLNode, I>;
+
 template <class I>
 struct TCodec<Interface, TRef<I>> {
+    static_assert(!kIsXml<I>, "a native method that takes or returns an XML node needs an adapter");
     static void Read(const TCell& iCell, TRef<I>& oValue)
     {
         oValue = NativeOf<I>(TNativeRef(static_cast<TNativeObject*>(iCell.R.Get())));
@@ -516,6 +341,7 @@ struct TCodec<Interface, TRef<I>> {
 // A native pointer the call borrows: the script's value keeps the object alive meanwhile.
 template <class I>
 struct TCodec<Interface, I*, std::enable_if_t<std::is_base_of_v<IInterface, I>>> {
+    static_assert(!kIsXml<I>, "a native method that takes or returns an XML node needs an adapter");
     static void Read(const TCell& iCell, I*& oValue)
     {
         oValue = NativeOf<I>(TNativeRef(static_cast<TNativeObject*>(iCell.R.Get()))).Get();
