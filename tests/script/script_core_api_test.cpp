@@ -577,6 +577,16 @@ public:
 };
 const TClassInfo TTitledList::ClassInfo = TClassInfo::Of<TTitledList>("TTitledList");
 
+// Code with two interfaces that share no ancestor but IInterface.
+class TCountingRunnable final : public TInterfacedObject, public IRunnable, public IDebugObject {
+public:
+    void Run() override { ++fRuns; }
+    std::string GetObjectInfo() override { return "ran " + std::to_string(fRuns); }
+
+private:
+    int fRuns = 0;
+};
+
 // Hands scripts native objects of the system by name.
 class TNativeObjectsPlugin final : public TBaseScriptPlugin {
 public:
@@ -619,7 +629,9 @@ public:
                     auto clients = MakeRef<TClientList>();
                     clients->AddStrong(TStringsAdapter::CreateEmpty());
                     object = clients;
-                } else if (kind == "class")
+                } else if (kind == "runnable")
+                    object = MakeRef<TCountingRunnable>();
+                else if (kind == "class")
                     object = TCaptionedObject::ClassInfo.GetFactoryClass();
                 binding::Write<binding::Interface>(ScriptObjectOf(object), a.Result(), a.ResultType());
             },
@@ -685,6 +697,24 @@ TEST_F(ScriptCoreApi, EveryNativeTableMatchesItsDeclaration)
         expected += std::string(interface) + "\n";
     }
     EXPECT_EQ(Run(script + "end."), expected);
+}
+
+// A script object answers every core interface its native object has, not
+// only the first of a fixed order, and still refuses the ones it lacks.
+TEST_F(ScriptCoreApi, AnObjectAnswersEachOfItsUnrelatedInterfaces)
+{
+    fInstance->GetFactory()->RegisterClass(IScriptPlugin::IID, TNativeObjectsPlugin::ClassInfo.GetFactoryClass(), 0);
+    const std::string script = R"(
+var r: IRunnable; o: IConfigObject;
+begin
+  r := NativeObject('runnable') as IRunnable;
+  r.Run; r.Run;
+  WriteLn((r as IDebugObject).GetObjectInfo);
+  o := NativeObject('config') as IConfigObject;
+  WriteLn(o.GetCaption + ' ' + BoolToStr((o as IDebugObject).GetObjectInfo <> '', True));
+  try (r as IStrings).GetCount; except on E: Exception do WriteLn(E.ClassName + ': ' + E.Message); end;
+end.)";
+    EXPECT_EQ(Run(script), "ran 2\ncaptioned True\nEIntfCastError: Interface not supported\n");
 }
 
 TEST_F(ScriptCoreApi, ListsHoldNativeItemsAndSaveThemIntoScriptDocuments)
