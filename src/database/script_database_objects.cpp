@@ -136,22 +136,22 @@ const TScriptMethodTable* TScriptZObject::FindInterface(const std::string& iGuid
 }
 
 const TScriptMethodTable* TScriptZResultSet::FindInterface(const std::string& iGuid) const {
-    if (iGuid == zi::IZResultSetGuid) return &zi::IZResultSetTable<TScriptZResultSet>();
+    if (iGuid == zi::IZResultSetGuid) return &zi::IZResultSetTable<TScriptZResultSet, ISQLResultSet>();
     return TScriptZObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptZPreparedStatement::FindInterface(const std::string& iGuid) const {
-    if (iGuid == zi::IZPreparedStatementGuid) return &zi::IZPreparedStatementTable<TScriptZPreparedStatement>();
+    if (iGuid == zi::IZPreparedStatementGuid) return &zi::IZPreparedStatementTable<TScriptZPreparedStatement, ISQLPreparedStatement>();
     return TScriptZObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptZStatement::FindInterface(const std::string& iGuid) const {
-    if (iGuid == zi::IZStatementGuid) return &zi::IZStatementTable<TScriptZStatement>();
+    if (iGuid == zi::IZStatementGuid) return &zi::IZStatementTable<TScriptZStatement, ISQLStatement>();
     return TScriptZObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptZConnection::FindInterface(const std::string& iGuid) const {
-    if (iGuid == zi::IZConnectionGuid) return &zi::IZConnectionTable<TScriptZConnection>();
+    if (iGuid == zi::IZConnectionGuid) return &zi::IZConnectionTable<TScriptZConnection, ISQLConnection>();
     return TScriptZObject::FindInterface(iGuid);
 }
 

@@ -46,16 +46,6 @@ class TScriptZResultSet : public TScriptZObject {
 public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    bool Next() { return R().Next(); }
-    bool First() { return R().First(); }
-    int GetColumnCount() { return R().GetColumnCount(); }
-    bool IsNull(int iColumn) { return R().IsNull(iColumn); }
-    std::string GetString(int iColumn) { return R().GetString(iColumn); }
-    int32_t GetInt(int iColumn) { return R().GetInt(iColumn); }
-    int64_t GetLong(int iColumn) { return R().GetLong(iColumn); }
-    float GetFloat(int iColumn) { return R().GetFloat(iColumn); }
-    TDateTime GetTime(int iColumn) { return R().GetTime(iColumn); }
-    TDateTime GetTimestamp(int iColumn) { return R().GetTimestamp(iColumn); }
     using T = TScriptZResultSet;
 
 private:
@@ -66,16 +56,8 @@ class TScriptZPreparedStatement : public TScriptZObject {
 public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void SetNull(int iIndex, TSQLType iType) { S().SetNull(iIndex, iType); }
-    void SetInt(int iIndex, int64_t iValue) { S().SetInt(iIndex, iValue); }
-    void SetFloat(int iIndex, float iValue) { S().SetFloat(iIndex, iValue); }
-    void SetString(int iIndex, const std::string& iValue) { S().SetString(iIndex, iValue); }
-    void SetTime(int iIndex, TDateTime iValue) { S().SetTime(iIndex, iValue); }
-    void SetTimestamp(int iIndex, TDateTime iValue) { S().SetTimestamp(iIndex, iValue); }
     void SetValue(int iIndex, const TVariantRef& iValue) { S().SetValue(iIndex, NativeVariantOf(iValue)); }
     TNativeRef ExecuteQuery() { return ScriptObjectOf(S().ExecuteQuery()); }
-    int ExecuteUpdate() { return S().ExecuteUpdate(); }
-    void Execute() { S().Execute(); }
     using T = TScriptZPreparedStatement;
 
 private:
@@ -86,8 +68,6 @@ class TScriptZStatement : public TScriptZObject {
 public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void Execute(const std::string& iSQL) { S().Execute(iSQL); }
-    int ExecuteUpdate(const std::string& iSQL) { return S().ExecuteUpdate(iSQL); }
     TNativeRef ExecuteQuery(const std::string& iSQL) { return ScriptObjectOf(S().ExecuteQuery(iSQL)); }
     using T = TScriptZStatement;
 
@@ -99,18 +79,8 @@ class TScriptZConnection : public TScriptZObject {
 public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void Open() { C().Open(); }
-    bool IsClosed() { return C().IsClosed(); }
-    void Close() { C().Close(); }
     TNativeRef CreateStatement() { return ScriptObjectOf(C().CreateStatement()); }
     TNativeRef PrepareStatement(const std::string& iSQL) { return ScriptObjectOf(C().PrepareStatement(iSQL)); }
-    void SetAutoCommit(bool iValue) { C().SetAutoCommit(iValue); }
-    bool GetAutoCommit() { return C().GetAutoCommit(); }
-    void SetTransactionIsolation(TSQLIsolation iValue) { C().SetTransactionIsolation(iValue); }
-    void Commit() { C().Commit(); }
-    void Rollback() { C().Rollback(); }
-    int PingServer() { return C().PingServer(); }
-    std::string GetURL() { return C().GetURL(); }
     using T = TScriptZConnection;
 
 private:
@@ -152,47 +122,29 @@ class TScriptKorvandiDB : public TScriptSQLDatabase {
 public:
     using TScriptSQLDatabase::TScriptSQLDatabase;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetDatabaseID() { return K().GetDatabaseID(); }
-    void SetDatabaseID(const std::string& iValue) { K().SetDatabaseID(iValue); }
-    uint32_t GetStation() { return K().GetStation(); }
-    void SetStation(uint32_t iValue) { K().SetStation(iValue); }
-    TDBOptions GetOptions() { return K().GetOptions(); }
-    void SetOptions(TDBOptions iValue) { K().SetOptions(iValue); }
-    TDBUserLevel GetUserLevel() { return K().GetUserLevel(); }
     TNativeRef GetStations() { return ScriptObjectOf(K().GetStations()); }
     TNativeRef GetStorages() { return ScriptObjectOf(K().GetStorages()); }
-    std::string GetStorageLocation(int iIndex) { return K().GetStorageLocation(iIndex); }
     TNativeRef GetFolders(bool iIncludeUnsorted) { return ScriptObjectOf(K().GetFolders(iIncludeUnsorted)); }
-    int CreateFolder(int iParent, const std::string& iName) { return K().CreateFolder(iParent, iName); }
     TNativeRef PrepareInsertStatement(const std::string& iFieldName, const std::string& iSQL) {
         return ScriptObjectOf(K().PrepareInsertStatement(iFieldName, iSQL));
     }
     int ExecuteInsertStatement(const TNativeRef& iStatement);
-    void BeginTransaction() { K().BeginTransaction(); }
-    void CommitTransaction() { K().CommitTransaction(); }
-    void RollbackTransaction() { K().RollbackTransaction(); }
     TNativeRef CreatePlaylistItemEx(const std::string& iID, bool iExternal) {
         return ScriptObjectOf(K().CreatePlaylistItemEx(iID, iExternal));
     }
     void SavePlaylistItemEx(const TNativeRef& iItem, TDBSaveOptions iOptions, int iDefaultFolder);
     void DeleteItem(const TNativeRef& iItem);
-    void DeleteItemByID(int iID) { K().DeleteItemByID(iID); }
     void DeleteItemsByID(const std::vector<int32_t>& iIDs, TNativeRef& oFilenames);
     TNativeRef GetPlaylistEx(TDateTime iSlot, int iStation, int iCategory) {
         return ScriptObjectOf(K().GetPlaylistEx(iSlot, static_cast<uint32_t>(iStation), iCategory));
     }
     void SavePlaylist(TDateTime iSlot, int iCategory, const TNativeRef& iPlaylist);
-    void UpdateStorages() { K().UpdateStorages(); }
     TNativeRef CreateTemplate() { return ScriptObjectOf(K().CreateTemplate()); }
     TNativeRef LoadTemplate(int iID) { return ScriptObjectOf(K().LoadTemplate(iID)); }
     int SaveTemplate(int iID, const TNativeRef& iTemplate);
     TNativeRef GeneratePlaylist(int iTemplateID, TTimeValue iTargetDuration) {
         return ScriptObjectOf(K().GeneratePlaylist(iTemplateID, iTargetDuration));
     }
-    std::string GetConfigValue(const std::string& iName, const std::string& iDefault) {
-        return K().GetConfigValue(iName, iDefault);
-    }
-    void SetConfigValue(const std::string& iName, const std::string& iValue) { K().SetConfigValue(iName, iValue); }
     using T = TScriptKorvandiDB;
 
 private:
@@ -244,20 +196,6 @@ class TScriptDBTemplateItem : public TScriptPersistentListItem {
 public:
     using TScriptPersistentListItem::TScriptPersistentListItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    bool GetFixed() { return I().GetFixed(); }
-    void SetFixed(bool iValue) { I().SetFixed(iValue); }
-    bool GetOptional() { return I().GetOptional(); }
-    void SetOptional(bool iValue) { I().SetOptional(iValue); }
-    TTiming GetTiming() { return I().GetTiming(); }
-    void SetTiming(TTiming iValue) { I().SetTiming(iValue); }
-    TDateTime GetFixTime() { return I().GetFixTime(); }
-    void SetFixTime(TDateTime iValue) { I().SetFixTime(iValue); }
-    int32_t GetOpener() { return I().GetOpener(); }
-    void SetOpener(int32_t iValue) { I().SetOpener(iValue); }
-    int32_t GetCloser() { return I().GetCloser(); }
-    void SetCloser(int32_t iValue) { I().SetCloser(iValue); }
-    bool GetOpenerCloserContainer() { return I().GetOpenerCloserContainer(); }
-    void SetOpenerCloserContainer(bool iValue) { I().SetOpenerCloserContainer(iValue); }
     using T = TScriptDBTemplateItem;
 
 private:
@@ -268,18 +206,12 @@ class TScriptSpecificDBTemplateItem : public TScriptDBTemplateItem {
 public:
     using TScriptDBTemplateItem::TScriptDBTemplateItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetItem() { return As<ISpecificDBTemplateItem>().GetItem(); }
-    void SetItem(const std::string& iValue) { As<ISpecificDBTemplateItem>().SetItem(iValue); }
 };
 
 class TScriptRandomDBTemplateItem : public TScriptDBTemplateItem {
 public:
     using TScriptDBTemplateItem::TScriptDBTemplateItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int32_t GetFolder() { return R().GetFolder(); }
-    void SetFolder(int32_t iValue) { R().SetFolder(iValue); }
-    TPlaylistItemType GetItemType() { return R().GetItemType(); }
-    void SetItemType(TPlaylistItemType iValue) { R().SetItemType(iValue); }
     TNativeRef GetAttributes() { return ScriptObjectOf(R().GetAttributes()); }
     using T = TScriptRandomDBTemplateItem;
 
@@ -292,8 +224,6 @@ class TScriptCategoryDBTemplateItem : public TScriptDBTemplateItem {
 public:
     using TScriptDBTemplateItem::TScriptDBTemplateItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int32_t GetCategory() { return As<ICategoryDBTemplateItem>().GetCategory(); }
-    void SetCategory(int32_t iValue) { As<ICategoryDBTemplateItem>().SetCategory(iValue); }
     using T = TScriptCategoryDBTemplateItem;
 };
 
@@ -301,12 +231,6 @@ class TScriptCategoryContainerDBTemplateItem : public TScriptCategoryDBTemplateI
 public:
     using TScriptCategoryDBTemplateItem::TScriptCategoryDBTemplateItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetTitle() { return C().GetTitle(); }
-    void SetTitle(const std::string& iValue) { C().SetTitle(iValue); }
-    std::string GetArtist() { return C().GetArtist(); }
-    void SetArtist(const std::string& iValue) { C().SetArtist(iValue); }
-    TPlaylistItemType GetItemType() { return C().GetItemType(); }
-    void SetItemType(TPlaylistItemType iValue) { C().SetItemType(iValue); }
     using T = TScriptCategoryContainerDBTemplateItem;
 
 private:
@@ -317,14 +241,6 @@ class TScriptRegionContainerDBTemplateItem : public TScriptDBTemplateItem {
 public:
     using TScriptDBTemplateItem::TScriptDBTemplateItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int GetCategory(TRegion iRegion) { return C().GetCategory(iRegion); }
-    void SetCategory(TRegion iRegion, int iValue) { C().SetCategory(iRegion, iValue); }
-    std::string GetTitle() { return C().GetTitle(); }
-    void SetTitle(const std::string& iValue) { C().SetTitle(iValue); }
-    std::string GetArtist() { return C().GetArtist(); }
-    void SetArtist(const std::string& iValue) { C().SetArtist(iValue); }
-    TPlaylistItemType GetItemType() { return C().GetItemType(); }
-    void SetItemType(TPlaylistItemType iValue) { C().SetItemType(iValue); }
     TAutoFillMethod GetAutoFillMethod() { return C().GetAutoFill(); }
     void SetAutoFillMethod(TAutoFillMethod iValue) { C().SetAutoFill(iValue); }
     using T = TScriptRegionContainerDBTemplateItem;
@@ -337,12 +253,6 @@ class TScriptDBTemplate : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int32_t GetID() { return D().GetID(); }
-    void SetID(int32_t iValue) { D().SetID(iValue); }
-    std::string GetName() { return D().GetName(); }
-    void SetName(const std::string& iValue) { D().SetName(iValue); }
-    std::string GetDescription() { return D().GetDescription(); }
-    void SetDescription(const std::string& iValue) { D().SetDescription(iValue); }
     TNativeRef GetItem(int iIndex) { return ScriptObjectOf(D().GetItem(iIndex)); }
     using T = TScriptDBTemplate;
 
@@ -386,16 +296,6 @@ class TScriptDBGeneratePlaylistsAction : public TScriptAction {
 public:
     using TScriptAction::TScriptAction;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetDatabaseID() { return As<IDatabaseAction>().GetDatabaseID(); }
-    void SetDatabaseID(const std::string& iValue) { As<IDatabaseAction>().SetDatabaseID(iValue); }
-    int32_t GetCategory() { return As<IDatabaseAction>().GetCategory(); }
-    void SetCategory(int32_t iValue) { As<IDatabaseAction>().SetCategory(iValue); }
-    int32_t GetHours() { return G().GetHours(); }
-    void SetHours(int32_t iValue) { G().SetHours(iValue); }
-    bool GetIncludeCurrent() { return G().GetIncludeCurrent(); }
-    void SetIncludeCurrent(bool iValue) { G().SetIncludeCurrent(iValue); }
-    bool GetOverwrite() { return G().GetOverwrite(); }
-    void SetOverwrite(bool iValue) { G().SetOverwrite(iValue); }
     using T = TScriptDBGeneratePlaylistsAction;
 
 private:

@@ -51,7 +51,7 @@ const TScriptMethodTable* TScriptRemoteAction::FindInterface(const std::string& 
 
 const TScriptMethodTable* TScriptComPortRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == ki::IBaseComPortRemoteGuid)
-        return &ki::IBaseComPortRemoteTable<TScriptComPortRemote>();
+        return &ki::IBaseComPortRemoteTable<TScriptComPortRemote, IBaseComPortRemote>();
     return TScriptRemote::FindInterface(iGuid);
 }
 
@@ -71,7 +71,7 @@ const TScriptMethodTable* TScriptIOWarriorRemote::FindInterface(const std::strin
 
 const TScriptMethodTable* TScriptWMClientRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == bindings::WMClient::IWMClientRemoteGuid)
-        return &bindings::WMClient::IWMClientRemoteTable<TScriptWMClientRemote>();
+        return &bindings::WMClient::IWMClientRemoteTable<TScriptWMClientRemote, IWMClientRemote>();
     return TScriptRemote::FindInterface(iGuid);
 }
 

@@ -27,8 +27,6 @@ class TScriptRemoteAction : public TScriptAction {
 public:
     using TScriptAction::TScriptAction;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int32_t GetRemoteID() { return As<IRemoteAction>().GetRemoteID(); }
-    void SetRemoteID(int32_t iValue) { As<IRemoteAction>().SetRemoteID(iValue); }
 };
 
 // A remote on a serial port, as IRemote and IBaseComPortRemote.
@@ -36,8 +34,6 @@ class TScriptComPortRemote : public TScriptRemote {
 public:
     using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetPort() { return As<IBaseComPortRemote>().GetPort(); }
-    void SetPort(const std::string& iValue) { As<IBaseComPortRemote>().SetPort(iValue); }
 };
 
 // A list of lines as a script's TStringList (a copy).
@@ -47,10 +43,6 @@ class TScriptIOWarriorRemote : public TScriptRemote {
 public:
     using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    bool GetPort(int32_t iPort) { return R().GetPort(iPort); }
-    void SetPort(int32_t iPort, bool iValue) { R().SetPort(iPort, iValue); }
-    std::string GetSerial() { return R().GetSerial(); }
-    void SetSerial(const std::string& iValue) { R().SetSerial(iValue); }
     // Copies: a script's changes to them do not reach the remote.
     TNativeRef GetPortOn() { return ScriptStringListOf(R().GetPortOn()); }
     TNativeRef GetPortOff() { return ScriptStringListOf(R().GetPortOff()); }
@@ -65,15 +57,6 @@ class TScriptWMClientRemote : public TScriptRemote {
 public:
     using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void SetOutput(int32_t iNumber, int32_t iValue) { R().SetOutput(iNumber, iValue); }
-    std::string GetWindowName() { return R().GetWindowName(); }
-    void SetWindowName(const std::string& iValue) { R().SetWindowName(iValue); }
-    std::string GetRegisterMessage() { return R().GetRegisterMessage(); }
-    void SetRegisterMessage(const std::string& iValue) { R().SetRegisterMessage(iValue); }
-    std::string GetUnregisterMessage() { return R().GetUnregisterMessage(); }
-    void SetUnregisterMessage(const std::string& iValue) { R().SetUnregisterMessage(iValue); }
-    std::string GetSetOutputMessage() { return R().GetSetOutputMessage(); }
-    void SetSetOutputMessage(const std::string& iValue) { R().SetSetOutputMessage(iValue); }
     // A copy of the input table ("input_value=command" lines).
     TNativeRef GetMessages();
     using T = TScriptWMClientRemote;

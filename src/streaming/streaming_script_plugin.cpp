@@ -117,7 +117,7 @@ const TScriptMethodTable* TScriptStreamingEncoder::FindInterface(const std::stri
     if (iGuid == bs::IBassStreamingEncoderGuid)
         return &bs::IBassStreamingEncoderTable<TScriptStreamingEncoder, IBassStreamingEncoder>();
     if (iGuid == bindings::BassInterfaces::IBassMixerGuid)
-        return Has<IBassMixer>(fObject) ? &bindings::BassInterfaces::IBassMixerTable<TScriptStreamingEncoder>() : nullptr;
+        return Has<IBassMixer>(fObject) ? &bindings::BassInterfaces::IBassMixerTable<TScriptStreamingEncoder, IBassMixer>() : nullptr;
     return TScriptBassAudioDevice::FindInterface(iGuid);
 }
 

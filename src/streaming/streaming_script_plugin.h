@@ -57,17 +57,9 @@ public:
     void SetEncoderStream(uint32_t iValue) {
         C().SetEncoderStream(TScriptChannelHandles::Instance().ChannelOf<TMixer>(iValue));
     }
-    std::string GetCustomCaption() { return C().GetCustomCaption(); }
-    void SetCustomCaption(const std::string& iValue) { C().SetCustomCaption(iValue); }
     std::bitset<256> GetRegions() { return BitsOf(C().GetRegions()); }
     void SetRegions(const std::bitset<256>& iValue) { C().SetRegions(RegionsOf(iValue)); }
     TNativeRef GetDSPPlugins() { return ScriptObjectOf(C().GetDSPPlugins()); }
-    TEncoderConnectionState GetState() { return C().GetState(); }
-    int32_t GetListeners() { return C().GetListeners(); }
-    void SetStreamTitle(const std::string& iTitle, bool iImmediately) { C().SetStreamTitle(iTitle, iImmediately); }
-    void ItemStarted(const TNativeRef& iItem, uint8_t iRegion) {
-        C().ItemStarted(NativeOf<IPlaylistItem>(iItem), iRegion);
-    }
     using T = TScriptEncoderConnection;
 
 private:
@@ -114,10 +106,6 @@ class TScriptIcecastEncoderConnection : public TScriptBaseShoutcastEncoderConnec
 public:
     using TScriptBaseShoutcastEncoderConnection::TScriptBaseShoutcastEncoderConnection;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetMount() { return I().GetMount(); }
-    void SetMount(const std::string& iValue) { I().SetMount(iValue); }
-    TBassStreamingFormat GetAudioFormat() { return I().GetAudioFormat(); }
-    void SetAudioFormat(TBassStreamingFormat iValue) { I().SetAudioFormat(iValue); }
     using T = TScriptIcecastEncoderConnection;
 
 private:
@@ -128,12 +116,6 @@ class TScriptAircheckEncoderConnection : public TScriptEncoderConnection {
 public:
     using TScriptEncoderConnection::TScriptEncoderConnection;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetDirectory() { return A().GetDirectory(); }
-    void SetDirectory(const std::string& iValue) { A().SetDirectory(iValue); }
-    std::string GetFilenameFormat() { return A().GetFilenameFormat(); }
-    void SetFilenameFormat(const std::string& iValue) { A().SetFilenameFormat(iValue); }
-    int32_t GetSplitDuration() { return A().GetSplitDuration(); }
-    void SetSplitDuration(int32_t iValue) { A().SetSplitDuration(iValue); }
     TNativeRef GetEncoderSettings() { return ScriptObjectOf(A().GetEncoderSettings()); }
     using T = TScriptAircheckEncoderConnection;
 
@@ -150,10 +132,6 @@ public:
     void SetEncoderStream(uint32_t iValue) {
         L().SetEncoderStream(TScriptChannelHandles::Instance().ChannelOf<TMixer>(iValue));
     }
-    void SetStreamTitle(const std::string& iTitle, bool iImmediately) { L().SetStreamTitle(iTitle, iImmediately); }
-    void ItemStarted(const TNativeRef& iItem, uint8_t iRegion) {
-        L().ItemStarted(NativeOf<IPlaylistItem>(iItem), iRegion);
-    }
     using T = TScriptEncoderConnectionList;
 
 private:
@@ -164,36 +142,10 @@ class TScriptStreamingEncoder : public TScriptBassAudioDevice {
 public:
     using TScriptBassAudioDevice::TScriptBassAudioDevice;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int GetSamplerate() { return E().GetSamplerate(); }
-    void SetSamplerate(int iValue) { E().SetSamplerate(iValue); }
-    int GetRecordSamplerate() { return E().GetRecordSamplerate(); }
-    void SetRecordSamplerate(int iValue) { E().SetRecordSamplerate(iValue); }
-    int GetBufferSize() { return E().GetBufferSize(); }
-    void SetBufferSize(int iValue) { E().SetBufferSize(iValue); }
-    int GetRecordDelay() { return E().GetRecordDelay(); }
-    void SetRecordDelay(int iValue) { E().SetRecordDelay(iValue); }
-    int GetRecordDevice() { return E().GetRecordDevice(); }
-    void SetRecordDevice(int iValue) { E().SetRecordDevice(iValue); }
-    bool GetLiveFeedEnabled() { return E().GetLiveFeedEnabled(); }
-    void SetLiveFeedEnabled(bool iValue) { E().SetLiveFeedEnabled(iValue); }
-    bool GetLocalOutputEnabled() { return E().GetLocalOutputEnabled(); }
-    void SetLocalOutputEnabled(bool iValue) { E().SetLocalOutputEnabled(iValue); }
-    int GetPlaybackDevice() { return E().GetPlaybackDevice(); }
-    void SetPlaybackDevice(int iValue) { E().SetPlaybackDevice(iValue); }
-    int GetPlaybackSpeakers() { return E().GetPlaybackSpeakers(); }
-    void SetPlaybackSpeakers(int iValue) { E().SetPlaybackSpeakers(iValue); }
-    TEncoderOptions GetOptions() { return E().GetOptions(); }
-    void SetOptions(TEncoderOptions iValue) { E().SetOptions(iValue); }
-    TEncoderState GetState() { return E().GetState(); }
-    void Connect(bool iAsync) { E().Connect(iAsync); }
-    void Disconnect() { E().Disconnect(); }
-    void GetLevel(float& oLeft, float& oRight) { E().GetLevel(oLeft, oRight); }
     TNativeRef GetConnections() { return ScriptObjectOf(E().GetConnections()); }
     TNativeRef GetDSPPlugins() { return ScriptObjectOf(E().GetDSPPlugins()); }
-    int GetListeners() { return E().GetListeners(); }
     // The encoder is its own mixer (GetMixer returns it).
     uint32_t GetChannel() { return TScriptChannelHandles::Instance().HandleOf(As<IBassMixer>().GetChannel()); }
-    int GetChannelCount() { return As<IBassMixer>().GetChannelCount(); }
     using T = TScriptStreamingEncoder;
 
 private:

@@ -164,7 +164,7 @@ void RegisterAudioScriptObjects() {
 // --- Adapters ---------------------------------------------------------------------------
 
 const TScriptMethodTable* TScriptBassMixer::FindInterface(const std::string& iGuid) const {
-    return iGuid == bi::IBassMixerGuid ? &bi::IBassMixerTable<TScriptBassMixer>() : nullptr;
+    return iGuid == bi::IBassMixerGuid ? &bi::IBassMixerTable<TScriptBassMixer, IBassMixer>() : nullptr;
 }
 
 const TScriptMethodTable* TScriptBassAudioDevice::FindInterface(const std::string& iGuid) const {
@@ -185,7 +185,7 @@ const TScriptMethodTable* TScriptConfigurableBassAudioDevice::FindInterface(cons
 }
 
 const TScriptMethodTable* TScriptBassManager::FindInterface(const std::string& iGuid) const {
-    return iGuid == bi::IBassManagerGuid ? &bi::IBassManagerTable<TScriptBassManager>() : nullptr;
+    return iGuid == bi::IBassManagerGuid ? &bi::IBassManagerTable<TScriptBassManager, IBassManager>() : nullptr;
 }
 
 const TScriptMethodTable* TScriptBassAudioModule::FindInterface(const std::string& iGuid) const {

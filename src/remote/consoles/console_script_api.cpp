@@ -142,7 +142,7 @@ void TPSImport_DMAXInterface::CompileImport(TScriptEngine& ioEngine) {
 
 const TScriptMethodTable* TScriptDMAXRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == dmi::IDMAXRemoteGuid)
-        return &dmi::IDMAXRemoteTable<TScriptDMAXRemote>();
+        return &dmi::IDMAXRemoteTable<TScriptDMAXRemote, IDMAXRemote>();
     return TScriptComPortRemote::FindInterface(iGuid);
 }
 

@@ -76,37 +76,9 @@ class TScriptSASRemote : public TScriptRemote {
 public:
     using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetPlayerSourceName(int32_t iPlaylist, int32_t iPlayer) { return R().GetPlayerSourceName(iPlaylist, iPlayer); }
-    void SetPlayerSourceName(int32_t iPlaylist, int32_t iPlayer, const std::string& iValue) {
-        R().SetPlayerSourceName(iPlaylist, iPlayer, iValue);
-    }
-    uint8_t GetPlayerGPI(int32_t iPlaylist, int32_t iPlayer) { return R().GetPlayerGPI(iPlaylist, iPlayer); }
-    void SetPlayerGPI(int32_t iPlaylist, int32_t iPlayer, uint8_t iValue) { R().SetPlayerGPI(iPlaylist, iPlayer, iValue); }
-    TSASPlayerOptions GetPlayerOptions(int32_t iPlaylist, int32_t iPlayer) { return R().GetPlayerOptions(iPlaylist, iPlayer); }
-    void SetPlayerOptions(int32_t iPlaylist, int32_t iPlayer, TSASPlayerOptions iValue) {
-        R().SetPlayerOptions(iPlaylist, iPlayer, iValue);
-    }
-    std::string GetGPIOnCommand(int32_t iIndex) { return R().GetGPIOnCommand(iIndex); }
-    void SetGPIOnCommand(int32_t iIndex, const std::string& iValue) { R().SetGPIOnCommand(iIndex, iValue); }
-    std::string GetGPIOffCommand(int32_t iIndex) { return R().GetGPIOffCommand(iIndex); }
-    void SetGPIOffCommand(int32_t iIndex, const std::string& iValue) { R().SetGPIOffCommand(iIndex, iValue); }
     TNativeRef GetOtherSources() { return ScriptObjectOf(R().GetOtherSources()); }
     void SetOtherSources(const TNativeRef& iValue);
-    void SendCommand(uint8_t iCommand, const std::string& iData) { R().SendCommand(iCommand, iData); }
-    uint8_t GetFader(const std::string& iSourceName) { return R().GetFader(iSourceName); }
     TNativeRef GetAllSources() { return ScriptObjectOf(R().GetAllSources()); }
-    void SetFaderInputGain(const std::string& iSourceName, int8_t iLevel) { R().SetFaderInputGain(iSourceName, iLevel); }
-    void SetFaderLevel(const std::string& iSourceName, int8_t iLevel, uint16_t iFadeTime) {
-        R().SetFaderLevel(iSourceName, iLevel, iFadeTime);
-    }
-    void SetPrelisten1On(const std::string& iSourceName) { R().SetPrelisten1On(iSourceName); }
-    void SetPrelisten1Off(const std::string& iSourceName) { R().SetPrelisten1Off(iSourceName); }
-    void SetGPI(uint8_t iNumber, uint8_t iValue) { R().SetGPI(iNumber, iValue); }
-    void SetFaderStart(const std::string& iSourceName, uint8_t iStatus) { R().SetFaderStart(iSourceName, iStatus); }
-    void FetchFaderStatus(const std::string& iSourceName) { R().FetchFaderStatus(iSourceName); }
-    uint8_t GetFaderStatus(const std::string& iSourceName) { return R().GetFaderStatus(iSourceName); }
-    void FetchFaderLevel(const std::string& iSourceName) { R().FetchFaderLevel(iSourceName); }
-    int8_t GetFaderLevel(const std::string& iSourceName) { return R().GetFaderLevel(iSourceName); }
     using T = TScriptSASRemote;
 
 private:
@@ -117,18 +89,12 @@ class TScriptSerialSASRemote : public TScriptSASRemote {
 public:
     using TScriptSASRemote::TScriptSASRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetPort() { return As<ISerialSASRemote>().GetPort(); }
-    void SetPort(const std::string& iValue) { As<ISerialSASRemote>().SetPort(iValue); }
 };
 
 class TScriptIPSASRemote : public TScriptSASRemote {
 public:
     using TScriptSASRemote::TScriptSASRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetHost() { return As<IIPSASRemote>().GetHost(); }
-    void SetHost(const std::string& iValue) { As<IIPSASRemote>().SetHost(iValue); }
-    int32_t GetPort() { return As<IIPSASRemote>().GetPort(); }
-    void SetPort(int32_t iValue) { As<IIPSASRemote>().SetPort(iValue); }
     using T = TScriptIPSASRemote;
 };
 
@@ -138,14 +104,6 @@ class TScriptSASAction : public TScriptRemoteAction {
 public:
     using TScriptRemoteAction::TScriptRemoteAction;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetSourceName() { return As<ISASSourceAction>().GetSourceName(); }
-    void SetSourceName(const std::string& iValue) { As<ISASSourceAction>().SetSourceName(iValue); }
-    int8_t GetLevel() { return As<ISASSourceLevelAction>().GetLevel(); }
-    void SetLevel(int8_t iValue) { As<ISASSourceLevelAction>().SetLevel(iValue); }
-    uint16_t GetFadeTime() { return As<ISASSetFaderLevelAction>().GetFadeTime(); }
-    void SetFadeTime(uint16_t iValue) { As<ISASSetFaderLevelAction>().SetFadeTime(iValue); }
-    uint8_t GetNumber() { return As<ISASSetGPIAction>().GetNumber(); }
-    void SetNumber(uint8_t iValue) { As<ISASSetGPIAction>().SetNumber(iValue); }
     using T = TScriptSASAction;
 };
 

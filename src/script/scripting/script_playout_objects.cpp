@@ -347,7 +347,7 @@ void TScriptCartWallControl::LoadFromXML(const TNativeRef& iXML)
 const TScriptMethodTable* TScriptPlayoutEngine::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IEngineInfoGuid)
-        return Has<IEngineInfo>(fObject) ? &ki::IEngineInfoTable<TScriptPlayoutEngine>() : nullptr;
+        return Has<IEngineInfo>(fObject) ? &ki::IEngineInfoTable<TScriptPlayoutEngine, IEngineInfo>() : nullptr;
     if (iGuid == ki::IEngineGuid)
         return &ki::IEngineTable<TScriptPlayoutEngine, IEngine>();
     return TScriptUpdateObject::FindInterface(iGuid);
