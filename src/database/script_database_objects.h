@@ -57,7 +57,6 @@ public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void SetValue(int iIndex, const TVariantRef& iValue) { S().SetValue(iIndex, NativeVariantOf(iValue)); }
-    TNativeRef ExecuteQuery() { return ScriptObjectOf(S().ExecuteQuery()); }
     using T = TScriptZPreparedStatement;
 
 private:
@@ -68,7 +67,6 @@ class TScriptZStatement : public TScriptZObject {
 public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef ExecuteQuery(const std::string& iSQL) { return ScriptObjectOf(S().ExecuteQuery(iSQL)); }
     using T = TScriptZStatement;
 
 private:
@@ -79,8 +77,6 @@ class TScriptZConnection : public TScriptZObject {
 public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef CreateStatement() { return ScriptObjectOf(C().CreateStatement()); }
-    TNativeRef PrepareStatement(const std::string& iSQL) { return ScriptObjectOf(C().PrepareStatement(iSQL)); }
     using T = TScriptZConnection;
 
 private:
@@ -115,23 +111,13 @@ class TScriptSQLDatabase : public TScriptDatabaseObject {
 public:
     using TScriptDatabaseObject::TScriptDatabaseObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetConnection() { return ScriptObjectOf(As<ISQLDatabase>().GetConnection()); }
 };
 
 class TScriptKorvandiDB : public TScriptSQLDatabase {
 public:
     using TScriptSQLDatabase::TScriptSQLDatabase;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetStations() { return ScriptObjectOf(K().GetStations()); }
-    TNativeRef GetStorages() { return ScriptObjectOf(K().GetStorages()); }
-    TNativeRef GetFolders(bool iIncludeUnsorted) { return ScriptObjectOf(K().GetFolders(iIncludeUnsorted)); }
-    TNativeRef PrepareInsertStatement(const std::string& iFieldName, const std::string& iSQL) {
-        return ScriptObjectOf(K().PrepareInsertStatement(iFieldName, iSQL));
-    }
     int ExecuteInsertStatement(const TNativeRef& iStatement);
-    TNativeRef CreatePlaylistItemEx(const std::string& iID, bool iExternal) {
-        return ScriptObjectOf(K().CreatePlaylistItemEx(iID, iExternal));
-    }
     void SavePlaylistItemEx(const TNativeRef& iItem, TDBSaveOptions iOptions, int iDefaultFolder);
     void DeleteItem(const TNativeRef& iItem);
     void DeleteItemsByID(const std::vector<int32_t>& iIDs, TNativeRef& oFilenames);
@@ -139,12 +125,7 @@ public:
         return ScriptObjectOf(K().GetPlaylistEx(iSlot, static_cast<uint32_t>(iStation), iCategory));
     }
     void SavePlaylist(TDateTime iSlot, int iCategory, const TNativeRef& iPlaylist);
-    TNativeRef CreateTemplate() { return ScriptObjectOf(K().CreateTemplate()); }
-    TNativeRef LoadTemplate(int iID) { return ScriptObjectOf(K().LoadTemplate(iID)); }
     int SaveTemplate(int iID, const TNativeRef& iTemplate);
-    TNativeRef GeneratePlaylist(int iTemplateID, TTimeValue iTargetDuration) {
-        return ScriptObjectOf(K().GeneratePlaylist(iTemplateID, iTargetDuration));
-    }
     using T = TScriptKorvandiDB;
 
 private:
@@ -212,7 +193,6 @@ class TScriptRandomDBTemplateItem : public TScriptDBTemplateItem {
 public:
     using TScriptDBTemplateItem::TScriptDBTemplateItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetAttributes() { return ScriptObjectOf(R().GetAttributes()); }
     using T = TScriptRandomDBTemplateItem;
 
 private:
@@ -253,7 +233,6 @@ class TScriptDBTemplate : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(D().GetItem(iIndex)); }
     using T = TScriptDBTemplate;
 
 private:

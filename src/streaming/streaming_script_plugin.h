@@ -59,7 +59,6 @@ public:
     }
     std::bitset<256> GetRegions() { return BitsOf(C().GetRegions()); }
     void SetRegions(const std::bitset<256>& iValue) { C().SetRegions(RegionsOf(iValue)); }
-    TNativeRef GetDSPPlugins() { return ScriptObjectOf(C().GetDSPPlugins()); }
     using T = TScriptEncoderConnection;
 
 private:
@@ -116,7 +115,6 @@ class TScriptAircheckEncoderConnection : public TScriptEncoderConnection {
 public:
     using TScriptEncoderConnection::TScriptEncoderConnection;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetEncoderSettings() { return ScriptObjectOf(A().GetEncoderSettings()); }
     using T = TScriptAircheckEncoderConnection;
 
 private:
@@ -142,8 +140,6 @@ class TScriptStreamingEncoder : public TScriptBassAudioDevice {
 public:
     using TScriptBassAudioDevice::TScriptBassAudioDevice;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetConnections() { return ScriptObjectOf(E().GetConnections()); }
-    TNativeRef GetDSPPlugins() { return ScriptObjectOf(E().GetDSPPlugins()); }
     // The encoder is its own mixer (GetMixer returns it).
     uint32_t GetChannel() { return TScriptChannelHandles::Instance().HandleOf(As<IBassMixer>().GetChannel()); }
     using T = TScriptStreamingEncoder;
@@ -156,7 +152,6 @@ class TScriptBassStreamingModule : public TScriptModule {
 public:
     using TScriptModule::TScriptModule;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetEncoder() { return ScriptObjectOf(As<IBassStreamingModule>().GetEncoder()); }
 };
 
 #undef KORVANDI_SCRIPT_PROPERTY

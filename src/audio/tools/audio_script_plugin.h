@@ -126,7 +126,6 @@ class TScriptBassAudioDevice : public TScriptAudioDevice {
 public:
     using TScriptAudioDevice::TScriptAudioDevice;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetMixer() { return ScriptObjectOf(As<IBassAudioDevice>().GetMixer()); }
 };
 
 // Also the adapter of the native and the mix devices, which add no methods.
@@ -144,7 +143,6 @@ class TScriptBassManager : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetDeviceList() { return ScriptObjectOf(M().GetDeviceList()); }
     uint32_t AcquireMixer(int iDevice, int iSpeakers) {
         return TScriptChannelHandles::Instance().HandleOf(M().AcquireMixer(iDevice, iSpeakers));
     }
@@ -158,7 +156,6 @@ class TScriptBassAudioModule : public TScriptModule {
 public:
     using TScriptModule::TScriptModule;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetPlugins() { return ScriptObjectOf(M().GetPlugins()); }
     using T = TScriptBassAudioModule;
 
 private:
@@ -192,7 +189,6 @@ class TScriptBassDSPPluginList : public TScriptBaseList {
 public:
     using TScriptBaseList::TScriptBaseList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(L().GetItem(iIndex)); }
     void Attach(uint32_t iChannel);
     using T = TScriptBassDSPPluginList;
 

@@ -76,9 +76,7 @@ class TScriptSASRemote : public TScriptRemote {
 public:
     using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetOtherSources() { return ScriptObjectOf(R().GetOtherSources()); }
     void SetOtherSources(const TNativeRef& iValue);
-    TNativeRef GetAllSources() { return ScriptObjectOf(R().GetAllSources()); }
     using T = TScriptSASRemote;
 
 private:

@@ -28,19 +28,8 @@ class TScriptPlaylistItem : public TScriptPersistentListItem {
 public:
     using TScriptPersistentListItem::TScriptPersistentListItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetArtists() { return ScriptObjectOf(I().GetArtists()); }
-    TNativeRef GetAttributes() { return ScriptObjectOf(I().GetAttributes()); }
     TNativeRef SaveAsFilteredXML(const TNativeRef& iDocument, TPlaylistItemDataFilter iFilter);
-    TNativeRef GetVolumeEnvelope() { return ScriptObjectOf(I().GetVolumeEnvelope()); }
-    TNativeRef GetIconData() { return ScriptObjectOf(I().GetIconData()); }
-    TNativeRef AsFile() { return ScriptObjectOf(I().AsFile()); }
     std::bitset<256> GetRegions(TRegion iDefault) { return BitsOf(I().GetRegions(iDefault)); }
-    TNativeRef GetStartActions() { return ScriptObjectOf(I().GetStartActions()); }
-    TNativeRef GetStopActions() { return ScriptObjectOf(I().GetStopActions()); }
-    TNativeRef BuildSource(const TNativeRef& iDevice, const TNativeRef& iRegionDevices) {
-        return ScriptObjectOf(I().BuildSource(NativeOf<IAudioDevice>(iDevice), NativeOf<IAudioDeviceList>(iRegionDevices)));
-    }
-    TNativeRef GetCueData() { return ScriptObjectOf(I().GetCueData()); }
     using T = TScriptPlaylistItem;
 
 private:
@@ -51,7 +40,6 @@ class TScriptFilePlaylistItem : public TScriptPlaylistItem {
 public:
     using TScriptPlaylistItem::TScriptPlaylistItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetFileTypeHandler() { return ScriptObjectOf(F().GetFileTypeHandler()); }
     using T = TScriptFilePlaylistItem;
 
 private:
@@ -74,7 +62,6 @@ class TScriptContainerPlaylistItem : public TScriptPlaylistItem {
 public:
     using TScriptPlaylistItem::TScriptPlaylistItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetPlaylist() { return ScriptObjectOf(C().GetPlaylist()); }
     using T = TScriptContainerPlaylistItem;
 
 private:
@@ -86,7 +73,6 @@ class TScriptRegionContainerPlaylistItem : public TScriptPlaylistItem {
 public:
     using TScriptPlaylistItem::TScriptPlaylistItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetContent(uint8_t iRegion) { return ScriptObjectOf(C().GetContent(iRegion)); }
     TAutoFillMethod GetAutoFillMethod() { return C().GetAutoFill(); }
     void SetAutoFillMethod(TAutoFillMethod iValue) { C().SetAutoFill(iValue); }
     using T = TScriptRegionContainerPlaylistItem;
@@ -99,12 +85,6 @@ class TScriptPlaylist : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(P().GetItem(iIndex)); }
-    TNativeRef GetMetadata(int iIndex) { return ScriptObjectOf(P().GetMetadata(iIndex)); }
-    TNativeRef GetMetadataOfItem(const TNativeRef& iItem) {
-        return ScriptObjectOf(P().GetMetadataOfItem(NativeOf<IPlaylistItem>(iItem)));
-    }
-    TNativeRef GetNext(const TNativeRef& iItem) { return ScriptObjectOf(P().GetNext(NativeOf<IPlaylistItem>(iItem))); }
     std::bitset<256> GetRegions(TRegion iDefault) { return BitsOf(P().GetRegions(iDefault)); }
     using T = TScriptPlaylist;
 
@@ -142,8 +122,6 @@ class TScriptMultiPlaylist : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(L().GetItem(iIndex)); }
-    TNativeRef GetMetadata(int iIndex) { return ScriptObjectOf(L().GetMetadata(iIndex)); }
     std::bitset<256> GetRegions() { return BitsOf(L().GetRegions()); }
     void AddItem(const TNativeRef& iItem, TTimeValue iOffset, bool iExpand, uint8_t iRegion, int iLevel);
     void AddPlaylist(const TNativeRef& iList, TTimeValue iOffset, bool iExpand, uint8_t iRegion, int iLevel,
@@ -162,7 +140,6 @@ class TScriptAudioSource : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetItem() { return ScriptObjectOf(S().GetItem()); }
     using T = TScriptAudioSource;
 
 private:
@@ -184,10 +161,6 @@ class TScriptEnvelope : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef AddPoint(TTimeValue iPosition, float iValue, const std::string& iTag) {
-        return ScriptObjectOf(E().AddPoint(iPosition, iValue, iTag));
-    }
-    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(E().GetItem(iIndex)); }
     TNativeRef Merge(const TNativeRef& iValue, TTimeValue iDuration);
     using T = TScriptEnvelope;
 
@@ -200,7 +173,6 @@ class TScriptCueDataItem : public TScriptPersistentListItem {
 public:
     using TScriptPersistentListItem::TScriptPersistentListItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetArtists() { return ScriptObjectOf(As<ITrackCueDataItem>().GetArtists()); }
     using T = TScriptCueDataItem;
 };
 
@@ -208,7 +180,6 @@ class TScriptCueData : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(As<ICueData>().GetItem(iIndex)); }
 };
 
 class TScriptRecycleBinPlaylist : public TScriptPlaylist {
@@ -221,10 +192,6 @@ class TScriptActivePlaylist : public TScriptPlaylist {
 public:
     using TScriptPlaylist::TScriptPlaylist;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetSourceControl(int iIndex) { return ScriptObjectOf(A().GetSourceControl(iIndex)); }
-    TNativeRef GetActivePlaylistItemMetadata(int iIndex) {
-        return ScriptObjectOf(A().GetActivePlaylistItemMetadata(iIndex));
-    }
     using T = TScriptActivePlaylist;
 
 private:
@@ -235,8 +202,6 @@ class TScriptPlaybackControl : public TScriptActivePlaylist {
 public:
     using TScriptActivePlaylist::TScriptActivePlaylist;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetPlayer(int iIndex) { return ScriptObjectOf(C().GetPlayer(iIndex)); }
-    TNativeRef GetEventList() { return ScriptObjectOf(C().GetEventList()); }
     void LoadFromXMLEx(const TNativeRef& iXML);
     TNativeRef SaveAsXMLEx(const TNativeRef& iDocument);
     using T = TScriptPlaybackControl;
@@ -249,11 +214,6 @@ class TScriptPlayerControl : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetItem() { return ScriptObjectOf(P().GetItem()); }
-    TNativeRef GetSource() { return ScriptObjectOf(P().GetSource()); }
-    TNativeRef GetOnAirSourceControl() { return ScriptObjectOf(P().GetOnAirSourceControl()); }
-    TNativeRef GetPFLSourceControl() { return ScriptObjectOf(P().GetPFLSourceControl()); }
-    TNativeRef GetPFLSource() { return ScriptObjectOf(P().GetPFLSource()); }
     using T = TScriptPlayerControl;
 
 private:
@@ -270,7 +230,6 @@ class TScriptCartPlayerControl : public TScriptPlayerControl {
 public:
     using TScriptPlayerControl::TScriptPlayerControl;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetStack() { return ScriptObjectOf(C().GetStack()); }
     using T = TScriptCartPlayerControl;
 
 private:
@@ -281,7 +240,6 @@ class TScriptCartWallControl : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetPlayer(int iIndex) { return ScriptObjectOf(W().GetPlayer(iIndex)); }
     TNativeRef SaveAsXML(const TNativeRef& iDocument);
     void LoadFromXML(const TNativeRef& iXML);
     using T = TScriptCartWallControl;
@@ -295,8 +253,6 @@ class TScriptPlayoutEngine : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetPlaybackControl(int iIndex) { return ScriptObjectOf(E().GetPlaybackControl(iIndex)); }
-    TNativeRef GetCartwallControl() { return ScriptObjectOf(E().GetCartwallControl()); }
     TNativeRef GetActivePlayers();
     // These reach the desktop's plug-ins, windows among them: from a script
     // on another thread they run on the main thread, which the script waits for.
