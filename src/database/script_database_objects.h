@@ -56,7 +56,6 @@ class TScriptZPreparedStatement : public TScriptZObject {
 public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void SetValue(int iIndex, const TVariantRef& iValue) { S().SetValue(iIndex, NativeVariantOf(iValue)); }
     using T = TScriptZPreparedStatement;
 
 private:

@@ -57,8 +57,6 @@ public:
     void SetEncoderStream(uint32_t iValue) {
         C().SetEncoderStream(TScriptChannelHandles::Instance().ChannelOf<TMixer>(iValue));
     }
-    std::bitset<256> GetRegions() { return BitsOf(C().GetRegions()); }
-    void SetRegions(const std::bitset<256>& iValue) { C().SetRegions(RegionsOf(iValue)); }
     using T = TScriptEncoderConnection;
 
 private:

@@ -29,7 +29,6 @@ public:
     using TScriptPersistentListItem::TScriptPersistentListItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     TNativeRef SaveAsFilteredXML(const TNativeRef& iDocument, TPlaylistItemDataFilter iFilter);
-    std::bitset<256> GetRegions(TRegion iDefault) { return BitsOf(I().GetRegions(iDefault)); }
     using T = TScriptPlaylistItem;
 
 private:
@@ -85,7 +84,6 @@ class TScriptPlaylist : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::bitset<256> GetRegions(TRegion iDefault) { return BitsOf(P().GetRegions(iDefault)); }
     using T = TScriptPlaylist;
 
 private:
@@ -122,7 +120,6 @@ class TScriptMultiPlaylist : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::bitset<256> GetRegions() { return BitsOf(L().GetRegions()); }
     void AddItem(const TNativeRef& iItem, TTimeValue iOffset, bool iExpand, uint8_t iRegion, int iLevel);
     void AddPlaylist(const TNativeRef& iList, TTimeValue iOffset, bool iExpand, uint8_t iRegion, int iLevel,
                      TTimeValue iExtraOffset);
