@@ -136,22 +136,22 @@ const TScriptMethodTable* TScriptZObject::FindInterface(const std::string& iGuid
 }
 
 const TScriptMethodTable* TScriptZResultSet::FindInterface(const std::string& iGuid) const {
-    if (iGuid == zi::IZResultSetGuid) return &zi::IZResultSetTable<TScriptZResultSet>();
+    if (iGuid == zi::IZResultSetGuid) return &zi::IZResultSetTable<TScriptZResultSet, ISQLResultSet>();
     return TScriptZObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptZPreparedStatement::FindInterface(const std::string& iGuid) const {
-    if (iGuid == zi::IZPreparedStatementGuid) return &zi::IZPreparedStatementTable<TScriptZPreparedStatement>();
+    if (iGuid == zi::IZPreparedStatementGuid) return &zi::IZPreparedStatementTable<TScriptZPreparedStatement, ISQLPreparedStatement>();
     return TScriptZObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptZStatement::FindInterface(const std::string& iGuid) const {
-    if (iGuid == zi::IZStatementGuid) return &zi::IZStatementTable<TScriptZStatement>();
+    if (iGuid == zi::IZStatementGuid) return &zi::IZStatementTable<TScriptZStatement, ISQLStatement>();
     return TScriptZObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptZConnection::FindInterface(const std::string& iGuid) const {
-    if (iGuid == zi::IZConnectionGuid) return &zi::IZConnectionTable<TScriptZConnection>();
+    if (iGuid == zi::IZConnectionGuid) return &zi::IZConnectionTable<TScriptZConnection, ISQLConnection>();
     return TScriptZObject::FindInterface(iGuid);
 }
 
@@ -208,12 +208,12 @@ TNativeRef TScriptZDriverManager::GetDriver(int iIndex) {
 
 const TScriptMethodTable* TScriptSQLDatabase::FindInterface(const std::string& iGuid) const {
     if (iGuid == bindings::SQLInterface::ISQLDatabaseGuid)
-        return &bindings::SQLInterface::ISQLDatabaseTable<TScriptSQLDatabase>();
+        return &bindings::SQLInterface::ISQLDatabaseTable<TScriptSQLDatabase, ISQLDatabase>();
     return TScriptDatabaseObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptKorvandiDB::FindInterface(const std::string& iGuid) const {
-    if (iGuid == di::IKorvandiDBGuid) return &di::IKorvandiDBTable<TScriptKorvandiDB>();
+    if (iGuid == di::IKorvandiDBGuid) return &di::IKorvandiDBTable<TScriptKorvandiDB, IKorvandiDB>();
     return TScriptSQLDatabase::FindInterface(iGuid);
 }
 
@@ -244,7 +244,7 @@ int TScriptKorvandiDB::SaveTemplate(int iID, const TNativeRef& iTemplate) {
 }
 
 const TScriptMethodTable* TScriptKorvandiDBLite::FindInterface(const std::string& iGuid) const {
-    if (iGuid == di::IKorvandiDBLiteGuid) return &di::IKorvandiDBLiteTable<TScriptKorvandiDBLite>();
+    if (iGuid == di::IKorvandiDBLiteGuid) return &di::IKorvandiDBLiteTable<TScriptKorvandiDBLite, IKorvandiDBLite>();
     return TScriptKorvandiDB::FindInterface(iGuid);
 }
 
@@ -256,11 +256,11 @@ void TScriptKorvandiDBLite::SetSynchronousMode(const std::string& iValue) {
 }
 
 const TScriptMethodTable* TScriptKorvandiDBPro::FindInterface(const std::string& iGuid) const {
-    if (iGuid == di::IKorvandiDBProGuid) return &di::IKorvandiDBProTable<TScriptKorvandiDBPro>();
+    if (iGuid == di::IKorvandiDBProGuid) return &di::IKorvandiDBProTable<TScriptKorvandiDBPro, IKorvandiDBPro>();
     if (iGuid == di::IKorvandiDBProPGGuid && HasDBInterface<IKorvandiDBProPG>(fObject))
-        return &di::IKorvandiDBProPGTable<TScriptKorvandiDBPro>();
+        return &di::IKorvandiDBProPGTable<TScriptKorvandiDBPro, IKorvandiDBProPG>();
     if (iGuid == di::IKorvandiDBProMSSQLGuid && HasDBInterface<IKorvandiDBProMSSQL>(fObject))
-        return &di::IKorvandiDBProMSSQLTable<TScriptKorvandiDBPro>();
+        return &di::IKorvandiDBProMSSQLTable<TScriptKorvandiDBPro, IKorvandiDBProMSSQL>();
     return TScriptKorvandiDB::FindInterface(iGuid);
 }
 
@@ -296,45 +296,45 @@ void TScriptKorvandiDBPro::SetProtocol(const std::string& iValue) { As<IKorvandi
 // --- Hour templates ---------------------------------------------------------------------
 
 const TScriptMethodTable* TScriptDBTemplateItem::FindInterface(const std::string& iGuid) const {
-    if (iGuid == di::IDBTemplateItemGuid) return &di::IDBTemplateItemTable<TScriptDBTemplateItem>();
+    if (iGuid == di::IDBTemplateItemGuid) return &di::IDBTemplateItemTable<TScriptDBTemplateItem, IDBTemplateItem>();
     return TScriptPersistentListItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptSpecificDBTemplateItem::FindInterface(const std::string& iGuid) const {
     if (iGuid == di::ISpecificDBTemplateItemGuid)
-        return &di::ISpecificDBTemplateItemTable<TScriptSpecificDBTemplateItem>();
+        return &di::ISpecificDBTemplateItemTable<TScriptSpecificDBTemplateItem, ISpecificDBTemplateItem>();
     return TScriptDBTemplateItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptRandomDBTemplateItem::FindInterface(const std::string& iGuid) const {
-    if (iGuid == di::IRandomDBTemplateItemGuid) return &di::IRandomDBTemplateItemTable<TScriptRandomDBTemplateItem>();
+    if (iGuid == di::IRandomDBTemplateItemGuid) return &di::IRandomDBTemplateItemTable<TScriptRandomDBTemplateItem, IRandomDBTemplateItem>();
     return TScriptDBTemplateItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptCategoryDBTemplateItem::FindInterface(const std::string& iGuid) const {
     using T = TScriptCategoryDBTemplateItem;
-    if (iGuid == di::ICategoryDBTemplateItemGuid) return &di::ICategoryDBTemplateItemTable<T>();
+    if (iGuid == di::ICategoryDBTemplateItemGuid) return &di::ICategoryDBTemplateItemTable<T, ICategoryDBTemplateItem>();
     if (iGuid == di::INextFromCategoryDBTemplateItemGuid && HasDBInterface<INextFromCategoryDBTemplateItem>(fObject))
-        return &di::INextFromCategoryDBTemplateItemTable<T>();
+        return &di::INextFromCategoryDBTemplateItemTable<T, INextFromCategoryDBTemplateItem>();
     if (iGuid == di::IAllFromCategoryDBTemplateItemGuid && HasDBInterface<IAllFromCategoryDBTemplateItem>(fObject))
-        return &di::IAllFromCategoryDBTemplateItemTable<T>();
+        return &di::IAllFromCategoryDBTemplateItemTable<T, IAllFromCategoryDBTemplateItem>();
     return TScriptDBTemplateItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptCategoryContainerDBTemplateItem::FindInterface(const std::string& iGuid) const {
     if (iGuid == di::ICategoryContainerDBTemplateItemGuid)
-        return &di::ICategoryContainerDBTemplateItemTable<TScriptCategoryContainerDBTemplateItem>();
+        return &di::ICategoryContainerDBTemplateItemTable<TScriptCategoryContainerDBTemplateItem, ICategoryContainerDBTemplateItem>();
     return TScriptCategoryDBTemplateItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptRegionContainerDBTemplateItem::FindInterface(const std::string& iGuid) const {
     if (iGuid == di::IRegionContainerDBTemplateItemGuid)
-        return &di::IRegionContainerDBTemplateItemTable<TScriptRegionContainerDBTemplateItem>();
+        return &di::IRegionContainerDBTemplateItemTable<TScriptRegionContainerDBTemplateItem, IRegionContainerDBTemplateItem>();
     return TScriptDBTemplateItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptDBTemplate::FindInterface(const std::string& iGuid) const {
-    if (iGuid == di::IDBTemplateGuid) return &di::IDBTemplateTable<TScriptDBTemplate>();
+    if (iGuid == di::IDBTemplateGuid) return &di::IDBTemplateTable<TScriptDBTemplate, IDBTemplate>();
     return TScriptPersistentList::FindInterface(iGuid);
 }
 
@@ -388,9 +388,9 @@ TNativeRef TScriptDBPlaylistImporter::LoadPlaylists(const TNativeRef& iFilenames
 
 const TScriptMethodTable* TScriptDBGeneratePlaylistsAction::FindInterface(const std::string& iGuid) const {
     using T = TScriptDBGeneratePlaylistsAction;
-    if (iGuid == di::IDBGeneratePlaylistsActionGuid) return &di::IDBGeneratePlaylistsActionTable<T>();
-    if (iGuid == di::IDBActionGuid) return &di::IDBActionTable<T>();
-    if (iGuid == ki::IDatabaseActionGuid) return &ki::IDatabaseActionTable<T>();
+    if (iGuid == di::IDBGeneratePlaylistsActionGuid) return &di::IDBGeneratePlaylistsActionTable<T, IDBGeneratePlaylistsAction>();
+    if (iGuid == di::IDBActionGuid) return &di::IDBActionTable<T, IDBAction>();
+    if (iGuid == ki::IDatabaseActionGuid) return &ki::IDatabaseActionTable<T, IDatabaseAction>();
     return TScriptAction::FindInterface(iGuid);
 }
 

@@ -31,7 +31,6 @@ public:
     void AddNode(uint32_t iParent, const TNativeRef& iDatabase, TDatabaseTreeNodeType iNodeType,
                  const std::string& iCaption, bool iExpectChildren, double iDuration, const std::string& iData);
     TScriptDatabaseNodeData GetDataOfNode(uint32_t iNode);
-    using IDatabaseTreeSlots = binding::Slots<&TScriptBrowseTree::AddNode, &TScriptBrowseTree::GetDataOfNode>;
 };
 
 // --- The SQL layer ------------------------------------------------------------------
@@ -41,26 +40,13 @@ class TScriptZObject : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using IZInterfaceSlots = binding::Slots<>;
 };
 
 class TScriptZResultSet : public TScriptZObject {
 public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    bool Next() { return R().Next(); }
-    bool First() { return R().First(); }
-    int GetColumnCount() { return R().GetColumnCount(); }
-    bool IsNull(int iColumn) { return R().IsNull(iColumn); }
-    std::string GetString(int iColumn) { return R().GetString(iColumn); }
-    int32_t GetInt(int iColumn) { return R().GetInt(iColumn); }
-    int64_t GetLong(int iColumn) { return R().GetLong(iColumn); }
-    float GetFloat(int iColumn) { return R().GetFloat(iColumn); }
-    TDateTime GetTime(int iColumn) { return R().GetTime(iColumn); }
-    TDateTime GetTimestamp(int iColumn) { return R().GetTimestamp(iColumn); }
     using T = TScriptZResultSet;
-    using IZResultSetSlots = binding::Slots<&T::Next, &T::First, &T::GetColumnCount, &T::IsNull, &T::GetString,
-                                            &T::GetInt, &T::GetLong, &T::GetFloat, &T::GetTime, &T::GetTimestamp>;
 
 private:
     ISQLResultSet& R() const { return As<ISQLResultSet>(); }
@@ -70,20 +56,7 @@ class TScriptZPreparedStatement : public TScriptZObject {
 public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void SetNull(int iIndex, TSQLType iType) { S().SetNull(iIndex, iType); }
-    void SetInt(int iIndex, int64_t iValue) { S().SetInt(iIndex, iValue); }
-    void SetFloat(int iIndex, float iValue) { S().SetFloat(iIndex, iValue); }
-    void SetString(int iIndex, const std::string& iValue) { S().SetString(iIndex, iValue); }
-    void SetTime(int iIndex, TDateTime iValue) { S().SetTime(iIndex, iValue); }
-    void SetTimestamp(int iIndex, TDateTime iValue) { S().SetTimestamp(iIndex, iValue); }
-    void SetValue(int iIndex, const TVariantRef& iValue) { S().SetValue(iIndex, NativeVariantOf(iValue)); }
-    TNativeRef ExecuteQuery() { return ScriptObjectOf(S().ExecuteQuery()); }
-    int ExecuteUpdate() { return S().ExecuteUpdate(); }
-    void Execute() { S().Execute(); }
     using T = TScriptZPreparedStatement;
-    using IZPreparedStatementSlots =
-        binding::Slots<&T::SetNull, &T::SetInt, &T::SetFloat, &T::SetString, &T::SetTime, &T::SetTimestamp,
-                       &T::SetValue, &T::ExecuteQuery, &T::ExecuteUpdate, &T::Execute>;
 
 private:
     ISQLPreparedStatement& S() const { return As<ISQLPreparedStatement>(); }
@@ -93,11 +66,7 @@ class TScriptZStatement : public TScriptZObject {
 public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void Execute(const std::string& iSQL) { S().Execute(iSQL); }
-    int ExecuteUpdate(const std::string& iSQL) { return S().ExecuteUpdate(iSQL); }
-    TNativeRef ExecuteQuery(const std::string& iSQL) { return ScriptObjectOf(S().ExecuteQuery(iSQL)); }
     using T = TScriptZStatement;
-    using IZStatementSlots = binding::Slots<&T::Execute, &T::ExecuteUpdate, &T::ExecuteQuery>;
 
 private:
     ISQLStatement& S() const { return As<ISQLStatement>(); }
@@ -107,23 +76,7 @@ class TScriptZConnection : public TScriptZObject {
 public:
     using TScriptZObject::TScriptZObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void Open() { C().Open(); }
-    bool IsClosed() { return C().IsClosed(); }
-    void Close() { C().Close(); }
-    TNativeRef CreateStatement() { return ScriptObjectOf(C().CreateStatement()); }
-    TNativeRef PrepareStatement(const std::string& iSQL) { return ScriptObjectOf(C().PrepareStatement(iSQL)); }
-    void SetAutoCommit(bool iValue) { C().SetAutoCommit(iValue); }
-    bool GetAutoCommit() { return C().GetAutoCommit(); }
-    void SetTransactionIsolation(TSQLIsolation iValue) { C().SetTransactionIsolation(iValue); }
-    void Commit() { C().Commit(); }
-    void Rollback() { C().Rollback(); }
-    int PingServer() { return C().PingServer(); }
-    std::string GetURL() { return C().GetURL(); }
     using T = TScriptZConnection;
-    using IZConnectionSlots =
-        binding::Slots<&T::Open, &T::IsClosed, &T::Close, &T::CreateStatement, &T::PrepareStatement,
-                       &T::SetAutoCommit, &T::GetAutoCommit, &T::SetTransactionIsolation, &T::Commit, &T::Rollback,
-                       &T::PingServer, &T::GetURL>;
 
 private:
     ISQLConnection& C() const { return As<ISQLConnection>(); }
@@ -138,7 +91,6 @@ public:
     bool AcceptsURL(const std::string& iURL);
     TNativeRef Connect(const std::string& iURL, const std::string& iUser, const std::string& iPassword);
     using T = TScriptZDriver;
-    using IZDriverSlots = binding::Slots<&T::GetName, &T::GetSupportedProtocols, &T::AcceptsURL, &T::Connect>;
 };
 
 class TScriptZDriverManager : public TScriptZObject {
@@ -150,8 +102,6 @@ public:
     int GetDriverCount();
     TNativeRef GetDriver(int iIndex);
     using T = TScriptZDriverManager;
-    using IZDriverManagerSlots =
-        binding::Slots<&T::GetConnection, &T::GetConnectionWithLogin, &T::GetDriverCount, &T::GetDriver>;
 };
 
 // --- The music database -------------------------------------------------------------
@@ -160,63 +110,22 @@ class TScriptSQLDatabase : public TScriptDatabaseObject {
 public:
     using TScriptDatabaseObject::TScriptDatabaseObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetConnection() { return ScriptObjectOf(As<ISQLDatabase>().GetConnection()); }
-    using ISQLDatabaseSlots = binding::Slots<&TScriptSQLDatabase::GetConnection>;
 };
 
 class TScriptKorvandiDB : public TScriptSQLDatabase {
 public:
     using TScriptSQLDatabase::TScriptSQLDatabase;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetDatabaseID() { return K().GetDatabaseID(); }
-    void SetDatabaseID(const std::string& iValue) { K().SetDatabaseID(iValue); }
-    uint32_t GetStation() { return K().GetStation(); }
-    void SetStation(uint32_t iValue) { K().SetStation(iValue); }
-    TDBOptions GetOptions() { return K().GetOptions(); }
-    void SetOptions(TDBOptions iValue) { K().SetOptions(iValue); }
-    TDBUserLevel GetUserLevel() { return K().GetUserLevel(); }
-    TNativeRef GetStations() { return ScriptObjectOf(K().GetStations()); }
-    TNativeRef GetStorages() { return ScriptObjectOf(K().GetStorages()); }
-    std::string GetStorageLocation(int iIndex) { return K().GetStorageLocation(iIndex); }
-    TNativeRef GetFolders(bool iIncludeUnsorted) { return ScriptObjectOf(K().GetFolders(iIncludeUnsorted)); }
-    int CreateFolder(int iParent, const std::string& iName) { return K().CreateFolder(iParent, iName); }
-    TNativeRef PrepareInsertStatement(const std::string& iFieldName, const std::string& iSQL) {
-        return ScriptObjectOf(K().PrepareInsertStatement(iFieldName, iSQL));
-    }
     int ExecuteInsertStatement(const TNativeRef& iStatement);
-    void BeginTransaction() { K().BeginTransaction(); }
-    void CommitTransaction() { K().CommitTransaction(); }
-    void RollbackTransaction() { K().RollbackTransaction(); }
-    TNativeRef CreatePlaylistItemEx(const std::string& iID, bool iExternal) {
-        return ScriptObjectOf(K().CreatePlaylistItemEx(iID, iExternal));
-    }
     void SavePlaylistItemEx(const TNativeRef& iItem, TDBSaveOptions iOptions, int iDefaultFolder);
     void DeleteItem(const TNativeRef& iItem);
-    void DeleteItemByID(int iID) { K().DeleteItemByID(iID); }
     void DeleteItemsByID(const std::vector<int32_t>& iIDs, TNativeRef& oFilenames);
     TNativeRef GetPlaylistEx(TDateTime iSlot, int iStation, int iCategory) {
         return ScriptObjectOf(K().GetPlaylistEx(iSlot, static_cast<uint32_t>(iStation), iCategory));
     }
     void SavePlaylist(TDateTime iSlot, int iCategory, const TNativeRef& iPlaylist);
-    void UpdateStorages() { K().UpdateStorages(); }
-    TNativeRef CreateTemplate() { return ScriptObjectOf(K().CreateTemplate()); }
-    TNativeRef LoadTemplate(int iID) { return ScriptObjectOf(K().LoadTemplate(iID)); }
     int SaveTemplate(int iID, const TNativeRef& iTemplate);
-    TNativeRef GeneratePlaylist(int iTemplateID, TTimeValue iTargetDuration) {
-        return ScriptObjectOf(K().GeneratePlaylist(iTemplateID, iTargetDuration));
-    }
-    std::string GetConfigValue(const std::string& iName, const std::string& iDefault) {
-        return K().GetConfigValue(iName, iDefault);
-    }
-    void SetConfigValue(const std::string& iName, const std::string& iValue) { K().SetConfigValue(iName, iValue); }
     using T = TScriptKorvandiDB;
-    using IKorvandiDBSlots = binding::Slots<
-        &T::GetDatabaseID, &T::SetDatabaseID, &T::GetStation, &T::SetStation, &T::GetOptions, &T::SetOptions,
-        &T::GetUserLevel, &T::GetStations, &T::GetStorages, &T::GetStorageLocation, &T::GetFolders, &T::CreateFolder,
-        &T::PrepareInsertStatement, &T::ExecuteInsertStatement, &T::BeginTransaction, &T::CommitTransaction,
-        &T::RollbackTransaction, &T::CreatePlaylistItemEx, &T::SavePlaylistItemEx, &T::DeleteItem, &T::DeleteItemByID,
-        &T::DeleteItemsByID, &T::GetPlaylistEx, &T::SavePlaylist, &T::UpdateStorages, &T::CreateTemplate,
-        &T::LoadTemplate, &T::SaveTemplate, &T::GeneratePlaylist, &T::GetConfigValue, &T::SetConfigValue>;
 
 private:
     IKorvandiDB& K() const { return As<IKorvandiDB>(); }
@@ -231,8 +140,6 @@ public:
     std::string GetSynchronousMode();
     void SetSynchronousMode(const std::string& iValue);
     using T = TScriptKorvandiDBLite;
-    using IKorvandiDBLiteSlots =
-        binding::Slots<&T::GetFilename, &T::SetFilename, &T::GetSynchronousMode, &T::SetSynchronousMode>;
 };
 
 class TScriptKorvandiDBPro : public TScriptKorvandiDB {
@@ -261,14 +168,6 @@ public:
     std::string GetProtocol();
     void SetProtocol(const std::string& iValue);
     using T = TScriptKorvandiDBPro;
-    using IKorvandiDBProSlots =
-        binding::Slots<&T::GetHost, &T::SetHost, &T::GetDatabase, &T::SetDatabase, &T::GetUser, &T::SetUser,
-                       &T::GetPassword, &T::SetPassword, &T::GetManagementLogin, &T::SetManagementLogin,
-                       &T::GetPlaylistCacheHours, &T::SetPlaylistCacheHours, &T::GetPlaylistCacheInterval,
-                       &T::SetPlaylistCacheInterval, &T::ConnectWithLogin, &T::GetOverrideLocation,
-                       &T::SetOverrideLocation, &T::FlushOverrideLocations>;
-    using IKorvandiDBProPGSlots = binding::Slots<&T::GetProtocol, &T::SetProtocol>;
-    using IKorvandiDBProMSSQLSlots = binding::Slots<>;
 };
 
 // --- Hour templates -----------------------------------------------------------------
@@ -277,25 +176,7 @@ class TScriptDBTemplateItem : public TScriptPersistentListItem {
 public:
     using TScriptPersistentListItem::TScriptPersistentListItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    bool GetFixed() { return I().GetFixed(); }
-    void SetFixed(bool iValue) { I().SetFixed(iValue); }
-    bool GetOptional() { return I().GetOptional(); }
-    void SetOptional(bool iValue) { I().SetOptional(iValue); }
-    TTiming GetTiming() { return I().GetTiming(); }
-    void SetTiming(TTiming iValue) { I().SetTiming(iValue); }
-    TDateTime GetFixTime() { return I().GetFixTime(); }
-    void SetFixTime(TDateTime iValue) { I().SetFixTime(iValue); }
-    int32_t GetOpener() { return I().GetOpener(); }
-    void SetOpener(int32_t iValue) { I().SetOpener(iValue); }
-    int32_t GetCloser() { return I().GetCloser(); }
-    void SetCloser(int32_t iValue) { I().SetCloser(iValue); }
-    bool GetOpenerCloserContainer() { return I().GetOpenerCloserContainer(); }
-    void SetOpenerCloserContainer(bool iValue) { I().SetOpenerCloserContainer(iValue); }
     using T = TScriptDBTemplateItem;
-    using IDBTemplateItemSlots =
-        binding::Slots<&T::GetFixed, &T::SetFixed, &T::GetOptional, &T::SetOptional, &T::GetTiming, &T::SetTiming,
-                       &T::GetFixTime, &T::SetFixTime, &T::GetOpener, &T::SetOpener, &T::GetCloser, &T::SetCloser,
-                       &T::GetOpenerCloserContainer, &T::SetOpenerCloserContainer>;
 
 private:
     IDBTemplateItem& I() const { return As<IDBTemplateItem>(); }
@@ -305,24 +186,13 @@ class TScriptSpecificDBTemplateItem : public TScriptDBTemplateItem {
 public:
     using TScriptDBTemplateItem::TScriptDBTemplateItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetItem() { return As<ISpecificDBTemplateItem>().GetItem(); }
-    void SetItem(const std::string& iValue) { As<ISpecificDBTemplateItem>().SetItem(iValue); }
-    using ISpecificDBTemplateItemSlots =
-        binding::Slots<&TScriptSpecificDBTemplateItem::GetItem, &TScriptSpecificDBTemplateItem::SetItem>;
 };
 
 class TScriptRandomDBTemplateItem : public TScriptDBTemplateItem {
 public:
     using TScriptDBTemplateItem::TScriptDBTemplateItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int32_t GetFolder() { return R().GetFolder(); }
-    void SetFolder(int32_t iValue) { R().SetFolder(iValue); }
-    TPlaylistItemType GetItemType() { return R().GetItemType(); }
-    void SetItemType(TPlaylistItemType iValue) { R().SetItemType(iValue); }
-    TNativeRef GetAttributes() { return ScriptObjectOf(R().GetAttributes()); }
     using T = TScriptRandomDBTemplateItem;
-    using IRandomDBTemplateItemSlots =
-        binding::Slots<&T::GetFolder, &T::SetFolder, &T::GetItemType, &T::SetItemType, &T::GetAttributes>;
 
 private:
     IRandomDBTemplateItem& R() const { return As<IRandomDBTemplateItem>(); }
@@ -333,27 +203,14 @@ class TScriptCategoryDBTemplateItem : public TScriptDBTemplateItem {
 public:
     using TScriptDBTemplateItem::TScriptDBTemplateItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int32_t GetCategory() { return As<ICategoryDBTemplateItem>().GetCategory(); }
-    void SetCategory(int32_t iValue) { As<ICategoryDBTemplateItem>().SetCategory(iValue); }
     using T = TScriptCategoryDBTemplateItem;
-    using ICategoryDBTemplateItemSlots = binding::Slots<&T::GetCategory, &T::SetCategory>;
-    using INextFromCategoryDBTemplateItemSlots = binding::Slots<>;
-    using IAllFromCategoryDBTemplateItemSlots = binding::Slots<>;
 };
 
 class TScriptCategoryContainerDBTemplateItem : public TScriptCategoryDBTemplateItem {
 public:
     using TScriptCategoryDBTemplateItem::TScriptCategoryDBTemplateItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetTitle() { return C().GetTitle(); }
-    void SetTitle(const std::string& iValue) { C().SetTitle(iValue); }
-    std::string GetArtist() { return C().GetArtist(); }
-    void SetArtist(const std::string& iValue) { C().SetArtist(iValue); }
-    TPlaylistItemType GetItemType() { return C().GetItemType(); }
-    void SetItemType(TPlaylistItemType iValue) { C().SetItemType(iValue); }
     using T = TScriptCategoryContainerDBTemplateItem;
-    using ICategoryContainerDBTemplateItemSlots = binding::Slots<&T::GetTitle, &T::SetTitle, &T::GetArtist,
-                                                                 &T::SetArtist, &T::GetItemType, &T::SetItemType>;
 
 private:
     ICategoryContainerDBTemplateItem& C() const { return As<ICategoryContainerDBTemplateItem>(); }
@@ -363,20 +220,9 @@ class TScriptRegionContainerDBTemplateItem : public TScriptDBTemplateItem {
 public:
     using TScriptDBTemplateItem::TScriptDBTemplateItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int GetCategory(TRegion iRegion) { return C().GetCategory(iRegion); }
-    void SetCategory(TRegion iRegion, int iValue) { C().SetCategory(iRegion, iValue); }
-    std::string GetTitle() { return C().GetTitle(); }
-    void SetTitle(const std::string& iValue) { C().SetTitle(iValue); }
-    std::string GetArtist() { return C().GetArtist(); }
-    void SetArtist(const std::string& iValue) { C().SetArtist(iValue); }
-    TPlaylistItemType GetItemType() { return C().GetItemType(); }
-    void SetItemType(TPlaylistItemType iValue) { C().SetItemType(iValue); }
     TAutoFillMethod GetAutoFillMethod() { return C().GetAutoFill(); }
     void SetAutoFillMethod(TAutoFillMethod iValue) { C().SetAutoFill(iValue); }
     using T = TScriptRegionContainerDBTemplateItem;
-    using IRegionContainerDBTemplateItemSlots =
-        binding::Slots<&T::GetCategory, &T::SetCategory, &T::GetTitle, &T::SetTitle, &T::GetArtist, &T::SetArtist,
-                       &T::GetItemType, &T::SetItemType, &T::GetAutoFillMethod, &T::SetAutoFillMethod>;
 
 private:
     IRegionContainerDBTemplateItem& C() const { return As<IRegionContainerDBTemplateItem>(); }
@@ -386,16 +232,7 @@ class TScriptDBTemplate : public TScriptPersistentList {
 public:
     using TScriptPersistentList::TScriptPersistentList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int32_t GetID() { return D().GetID(); }
-    void SetID(int32_t iValue) { D().SetID(iValue); }
-    std::string GetName() { return D().GetName(); }
-    void SetName(const std::string& iValue) { D().SetName(iValue); }
-    std::string GetDescription() { return D().GetDescription(); }
-    void SetDescription(const std::string& iValue) { D().SetDescription(iValue); }
-    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(D().GetItem(iIndex)); }
     using T = TScriptDBTemplate;
-    using IDBTemplateSlots = binding::Slots<&T::GetID, &T::SetID, &T::GetName, &T::SetName, &T::GetDescription,
-                                            &T::SetDescription, &T::GetItem>;
 
 private:
     IDBTemplate& D() const { return As<IDBTemplate>(); }
@@ -407,7 +244,6 @@ class TScriptDBStorage : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using IDBStorageSlots = binding::Slots<>;
 };
 
 class TScriptDBImporter : public TScriptDBStorage {
@@ -415,7 +251,6 @@ public:
     using TScriptDBStorage::TScriptDBStorage;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void ImportFile(const TNativeRef& iDatabase, const std::string& iFilename, const TNativeRef& iProgressIndicator);
-    using IDBImporterSlots = binding::Slots<&TScriptDBImporter::ImportFile>;
 };
 
 class TScriptDBExporter : public TScriptDBStorage {
@@ -425,7 +260,6 @@ public:
     void ExportAll(const TNativeRef& iDatabase, const std::string& iFilename, const TNativeRef& iProgressIndicator);
     void ExportIDs(const TNativeRef& iDatabase, const std::vector<int32_t>& iIDs, const std::string& iFilename,
                    const TNativeRef& iProgressIndicator);
-    using IDBExporterSlots = binding::Slots<&TScriptDBExporter::ExportAll, &TScriptDBExporter::ExportIDs>;
 };
 
 class TScriptDBPlaylistImporter : public TScriptCoreObject {
@@ -434,28 +268,13 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     TNativeRef LoadPlaylists(const TNativeRef& iFilenames, const TNativeRef& iReferenceDatabase,
                              const TNativeRef& oWarnings, const TNativeRef& iProgressIndicator);
-    using IDBPlaylistImporterSlots = binding::Slots<&TScriptDBPlaylistImporter::LoadPlaylists>;
 };
 
 class TScriptDBGeneratePlaylistsAction : public TScriptAction {
 public:
     using TScriptAction::TScriptAction;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetDatabaseID() { return As<IDatabaseAction>().GetDatabaseID(); }
-    void SetDatabaseID(const std::string& iValue) { As<IDatabaseAction>().SetDatabaseID(iValue); }
-    int32_t GetCategory() { return As<IDatabaseAction>().GetCategory(); }
-    void SetCategory(int32_t iValue) { As<IDatabaseAction>().SetCategory(iValue); }
-    int32_t GetHours() { return G().GetHours(); }
-    void SetHours(int32_t iValue) { G().SetHours(iValue); }
-    bool GetIncludeCurrent() { return G().GetIncludeCurrent(); }
-    void SetIncludeCurrent(bool iValue) { G().SetIncludeCurrent(iValue); }
-    bool GetOverwrite() { return G().GetOverwrite(); }
-    void SetOverwrite(bool iValue) { G().SetOverwrite(iValue); }
     using T = TScriptDBGeneratePlaylistsAction;
-    using IDatabaseActionSlots = binding::Slots<&T::GetDatabaseID, &T::SetDatabaseID, &T::GetCategory, &T::SetCategory>;
-    using IDBActionSlots = binding::Slots<>;
-    using IDBGeneratePlaylistsActionSlots = binding::Slots<&T::GetHours, &T::SetHours, &T::GetIncludeCurrent,
-                                                           &T::SetIncludeCurrent, &T::GetOverwrite, &T::SetOverwrite>;
 
 private:
     IDBGeneratePlaylistsAction& G() const { return As<IDBGeneratePlaylistsAction>(); }

@@ -45,13 +45,13 @@ void RegisterRemoteScriptObjects() {
 
 const TScriptMethodTable* TScriptRemoteAction::FindInterface(const std::string& iGuid) const {
     if (iGuid == ki::IRemoteActionGuid)
-        return &ki::IRemoteActionTable<TScriptRemoteAction>();
+        return &ki::IRemoteActionTable<TScriptRemoteAction, IRemoteAction>();
     return TScriptAction::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptComPortRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == ki::IBaseComPortRemoteGuid)
-        return &ki::IBaseComPortRemoteTable<TScriptComPortRemote>();
+        return &ki::IBaseComPortRemoteTable<TScriptComPortRemote, IBaseComPortRemote>();
     return TScriptRemote::FindInterface(iGuid);
 }
 
@@ -65,13 +65,13 @@ TNativeRef ScriptStringListOf(const std::vector<std::string>& iLines) {
 
 const TScriptMethodTable* TScriptIOWarriorRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == bindings::IOWarrior::IIOWarriorRemoteGuid)
-        return &bindings::IOWarrior::IIOWarriorRemoteTable<TScriptIOWarriorRemote>();
+        return &bindings::IOWarrior::IIOWarriorRemoteTable<TScriptIOWarriorRemote, IIOWarriorRemote>();
     return TScriptRemote::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptWMClientRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == bindings::WMClient::IWMClientRemoteGuid)
-        return &bindings::WMClient::IWMClientRemoteTable<TScriptWMClientRemote>();
+        return &bindings::WMClient::IWMClientRemoteTable<TScriptWMClientRemote, IWMClientRemote>();
     return TScriptRemote::FindInterface(iGuid);
 }
 

@@ -27,9 +27,6 @@ class TScriptRemoteAction : public TScriptAction {
 public:
     using TScriptAction::TScriptAction;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int32_t GetRemoteID() { return As<IRemoteAction>().GetRemoteID(); }
-    void SetRemoteID(int32_t iValue) { As<IRemoteAction>().SetRemoteID(iValue); }
-    using IRemoteActionSlots = binding::Slots<&TScriptRemoteAction::GetRemoteID, &TScriptRemoteAction::SetRemoteID>;
 };
 
 // A remote on a serial port, as IRemote and IBaseComPortRemote.
@@ -37,9 +34,6 @@ class TScriptComPortRemote : public TScriptRemote {
 public:
     using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetPort() { return As<IBaseComPortRemote>().GetPort(); }
-    void SetPort(const std::string& iValue) { As<IBaseComPortRemote>().SetPort(iValue); }
-    using IBaseComPortRemoteSlots = binding::Slots<&TScriptComPortRemote::GetPort, &TScriptComPortRemote::SetPort>;
 };
 
 // A list of lines as a script's TStringList (a copy).
@@ -49,16 +43,10 @@ class TScriptIOWarriorRemote : public TScriptRemote {
 public:
     using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    bool GetPort(int32_t iPort) { return R().GetPort(iPort); }
-    void SetPort(int32_t iPort, bool iValue) { R().SetPort(iPort, iValue); }
-    std::string GetSerial() { return R().GetSerial(); }
-    void SetSerial(const std::string& iValue) { R().SetSerial(iValue); }
     // Copies: a script's changes to them do not reach the remote.
     TNativeRef GetPortOn() { return ScriptStringListOf(R().GetPortOn()); }
     TNativeRef GetPortOff() { return ScriptStringListOf(R().GetPortOff()); }
     using T = TScriptIOWarriorRemote;
-    using IIOWarriorRemoteSlots =
-        binding::Slots<&T::GetPort, &T::SetPort, &T::GetSerial, &T::SetSerial, &T::GetPortOn, &T::GetPortOff>;
 
 private:
     IIOWarriorRemote& R() const { return As<IIOWarriorRemote>(); }
@@ -69,22 +57,9 @@ class TScriptWMClientRemote : public TScriptRemote {
 public:
     using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    void SetOutput(int32_t iNumber, int32_t iValue) { R().SetOutput(iNumber, iValue); }
-    std::string GetWindowName() { return R().GetWindowName(); }
-    void SetWindowName(const std::string& iValue) { R().SetWindowName(iValue); }
-    std::string GetRegisterMessage() { return R().GetRegisterMessage(); }
-    void SetRegisterMessage(const std::string& iValue) { R().SetRegisterMessage(iValue); }
-    std::string GetUnregisterMessage() { return R().GetUnregisterMessage(); }
-    void SetUnregisterMessage(const std::string& iValue) { R().SetUnregisterMessage(iValue); }
-    std::string GetSetOutputMessage() { return R().GetSetOutputMessage(); }
-    void SetSetOutputMessage(const std::string& iValue) { R().SetSetOutputMessage(iValue); }
     // A copy of the input table ("input_value=command" lines).
     TNativeRef GetMessages();
     using T = TScriptWMClientRemote;
-    using IWMClientRemoteSlots =
-        binding::Slots<&T::SetOutput, &T::GetWindowName, &T::SetWindowName, &T::GetRegisterMessage,
-                       &T::SetRegisterMessage, &T::GetUnregisterMessage, &T::SetUnregisterMessage,
-                       &T::GetSetOutputMessage, &T::SetSetOutputMessage, &T::GetMessages>;
 
 private:
     IWMClientRemote& R() const { return As<IWMClientRemote>(); }

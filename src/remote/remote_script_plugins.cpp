@@ -29,8 +29,6 @@ public:
     void WriteAND(uint8_t iValue) { fPort->WriteAND(iValue); }
     void WriteOR(uint8_t iValue) { fPort->WriteOR(iValue); }
     void WriteXOR(uint8_t iValue) { fPort->WriteXOR(iValue); }
-    using IIOPortSlots = binding::Slots<&TScriptIOPort::Read, &TScriptIOPort::Write, &TScriptIOPort::WriteAND,
-                                        &TScriptIOPort::WriteOR, &TScriptIOPort::WriteXOR>;
 
 private:
     TRef<IIOPort> fPort;
@@ -55,9 +53,6 @@ public:
     void SetVolume(int32_t iDestination, int32_t iConnection, int32_t iLeft, int32_t iRight) {
         fMixer->SetVolume(iDestination, iConnection, iLeft, iRight);
     }
-    using IMixerSlots = binding::Slots<&TScriptMixer::GetProductName, &TScriptMixer::GetDestinationCount, &TScriptMixer::Mute,
-                                       &TScriptMixer::Unmute, &TScriptMixer::IsMuted, &TScriptMixer::GetVolume,
-                                       &TScriptMixer::SetVolume>;
 
 private:
     TRef<IMixer> fMixer;

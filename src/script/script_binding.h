@@ -6,10 +6,11 @@
 // a native call out of their cells, call the C++ method of the declared name
 // and put the result and the var and out parameters back.
 //
-// A C++ type that does not fit the declared script type, a method with
-// another number of parameters, a var parameter the C++ method takes by
-// value, and an interface whose C++ slot order differs from the declaration
-// do not compile.
+// A method of an interface binds the adapter's method of the declared name
+// when the adapter has one (a method with logic of its own), else the native
+// interface's method directly. A C++ type that does not fit the declared
+// script type, a method with another number of parameters and a var
+// parameter the C++ method takes by value do not compile.
 //
 // Declared type        C++ type
 // integer family       any integer type but bool
@@ -32,6 +33,7 @@
 #include <bitset>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -354,6 +356,12 @@ struct TMethodTraits<R (C::*)(A...)> {
 template <class R, class C, class... A>
 struct TMethodTraits<R (C::*)(A...) const> : TMethodTraits<R (C::*)(A...)> {};
 
+template <class R, class C, class... A>
+struct TMethodTraits<R (C::*)(A...) noexcept> : TMethodTraits<R (C::*)(A...)> {};
+
+template <class R, class C, class... A>
+struct TMethodTraits<R (C::*)(A...) const noexcept> : TMethodTraits<R (C::*)(A...)> {};
+
 // One argument on its way to the C++ method: read from its cell (unless it
 // is an out parameter) and, for var and out parameters, written back.
 template <class P, class Arg>
@@ -386,6 +394,16 @@ struct TArgument<Param<Mode, Str>, const std::string&> {
     const std::string& Held;
     TArgument(TNativeArgs& iArgs, size_t iIndex) : Held(CellString(iArgs.Cell(iIndex))) {}
     const std::string& Get() { return Held; }
+    void WriteBack(TCell&, const TType*) {}
+};
+
+// A native method that takes a string view reads the script's string where it is.
+template <TParamMode Mode>
+struct TArgument<Param<Mode, Str>, std::string_view> {
+    static_assert(Mode == TParamMode::Value || Mode == TParamMode::Const, "a string view is a value or const parameter");
+    std::string_view Held;
+    TArgument(TNativeArgs& iArgs, size_t iIndex) : Held(CellString(iArgs.Cell(iIndex))) {}
+    std::string_view Get() { return Held; }
     void WriteBack(TCell&, const TType*) {}
 };
 
@@ -440,12 +458,91 @@ void Call(TSelf* iSelf, TNativeArgs& ioArgs, Signature<Result, Params...>*)
     }
 }
 
+// As Call, the object found first (inside the same guard: a failure to find it reaches the script the same way).
+template <auto Method, class TGetSelf, class Result, class... Params>
+void NativeCall(TGetSelf&& iGetSelf, TNativeArgs& ioArgs, Signature<Result, Params...>*)
+{
+    try {
+        auto* self = iGetSelf();
+        Invoke<Method, std::remove_pointer_t<decltype(self)>, Result, Params...>(self, ioArgs, std::index_sequence_for<Params...>());
+    } catch (const std::exception& error) {
+        ThrowNative(error);
+    }
+}
+
 // The thunk of a method of an interface whose native objects are of class T.
 template <class T, auto Method, class TSignature>
 void MethodThunk(TNativeObject& iSelf, TNativeArgs& ioArgs)
 {
     Call<Method>(static_cast<T*>(&iSelf), ioArgs, static_cast<TSignature*>(nullptr));
 }
+
+// The thunk of a method bound straight to the native interface N of an
+// object of class T: T::Native<N>() finds it (raising a script exception when
+// the object lacks it) and the method of N is called with the arguments converted.
+template <class T, class N, auto Method, class TSignature>
+void NativeThunk(TNativeObject& iSelf, TNativeArgs& ioArgs)
+{
+    NativeCall<Method>([&]() -> N* { return &static_cast<T&>(iSelf).template Native<N>(); }, ioArgs,
+                       static_cast<TSignature*>(nullptr));
+}
+
+// An adapter's method with logic of its own is a member of T (called on the
+// script object, which is then a T), or a static member of T that takes the
+// native interface first (called for any object that has N).
+template <auto Method, class N, class Result, class... Params, size_t... I>
+void InvokeOnNative(N& iSelf, TNativeArgs& ioArgs, std::index_sequence<I...>)
+{
+    using Traits = TMethodTraits<decltype(Method)>;
+    using Args = typename Traits::Args;
+    static_assert(std::tuple_size_v<Args> == sizeof...(Params) + 1,
+                  "the adapter's function has another number of parameters than the declaration and the native object");
+    std::tuple<TArgument<Params, std::tuple_element_t<I + 1, Args>>...> arguments{
+        TArgument<Params, std::tuple_element_t<I + 1, Args>>(ioArgs, I)...};
+    auto call = [&]() -> decltype(auto) { return Method(iSelf, std::get<I>(arguments).Get()...); };
+    if constexpr (std::is_void_v<Result>) {
+        static_assert(std::is_void_v<typename Traits::Result>, "a procedure is bound to a C++ method that returns a value");
+        call();
+    } else {
+        static_assert(!std::is_void_v<typename Traits::Result>, "a function is bound to a C++ method that returns nothing");
+        Write<Result>(call(), ioArgs.Result(), ioArgs.ResultType());
+    }
+    (std::get<I>(arguments).WriteBack(ioArgs.Cell(I), ioArgs.ArgType(I)), ...);
+}
+
+template <auto Method, class TGetSelf, class Result, class... Params>
+void NativeCallWithSelf(TGetSelf&& iGetSelf, TNativeArgs& ioArgs, Signature<Result, Params...>*)
+{
+    try {
+        auto* self = iGetSelf();
+        InvokeOnNative<Method, std::remove_pointer_t<decltype(self)>, Result, Params...>(*self, ioArgs,
+                                                                                         std::index_sequence_for<Params...>());
+    } catch (const std::exception& error) {
+        ThrowNative(error);
+    }
+}
+
+template <class T, class N, auto Method, class TSignature>
+void AdapterThunk(TNativeObject& iSelf, TNativeArgs& ioArgs)
+{
+    if constexpr (std::is_void_v<typename TMethodTraits<decltype(Method)>::Class>)
+        NativeCallWithSelf<Method>([&]() -> N* { return &static_cast<T&>(iSelf).template Native<N>(); }, ioArgs,
+                                   static_cast<TSignature*>(nullptr));
+    else
+        MethodThunk<T, Method, TSignature>(iSelf, ioArgs);
+}
+
+// Whether a C++ method takes the declared number of parameters (a static
+// adapter function the native interface besides) and returns a value exactly
+// when the declaration is a function; the converters check the types.
+template <auto Method, class TSignature>
+inline constexpr bool Fits = false;
+
+template <auto Method, class Result, class... Params>
+inline constexpr bool Fits<Method, Signature<Result, Params...>> =
+    std::tuple_size_v<typename TMethodTraits<decltype(Method)>::Args> ==
+        sizeof...(Params) + (std::is_void_v<typename TMethodTraits<decltype(Method)>::Class> ? 1 : 0) &&
+    std::is_void_v<Result> == std::is_void_v<typename TMethodTraits<decltype(Method)>::Result>;
 
 // A function of a declaration file: a static member of TImpl, or a member called on iSelf.
 template <auto Method, class TSignature, class TImpl>
@@ -455,38 +552,6 @@ bool AddFunction(TScriptEngine& ioEngine, const char* iDeclaration, TImpl* iSelf
         throw Exception(std::string("The native function of '") + iDeclaration + "' is a member and needs its object");
     return ioEngine.AddFunction(iDeclaration, [iSelf](TNativeArgs& ioArgs) { Call<Method>(iSelf, ioArgs, static_cast<TSignature*>(nullptr)); });
 }
-
-// --- Slot order --------------------------------------------------------------------
-
-// A C++ interface states its slot order with
-//   using ScriptSlots = binding::Slots<&IFoo::First, &IFoo::Second, ...>;
-template <auto... Methods>
-struct Slots {
-    static constexpr size_t Count = sizeof...(Methods);
-};
-
-template <auto Method>
-struct Slot {};
-
-template <class TSlots, size_t Index>
-struct TSlotAt {
-    using Type = void;
-};
-
-template <auto First, auto... Rest>
-struct TSlotAt<Slots<First, Rest...>, 0> {
-    using Type = Slot<First>;
-};
-
-template <auto First, auto... Rest, size_t Index>
-    requires(Index > 0)
-struct TSlotAt<Slots<First, Rest...>, Index> {
-    using Type = typename TSlotAt<Slots<Rest...>, Index - 1>::Type;
-};
-
-// Whether slot Index of the C++ interface is the method given.
-template <class TSlots, size_t Index, auto Method>
-inline constexpr bool SlotIs = std::is_same_v<typename TSlotAt<TSlots, Index>::Type, Slot<Method>>;
 
 } // namespace binding
 } // namespace korvandi

@@ -75,34 +75,34 @@ void RegisterStreamingScriptObjects() {
 
 const TScriptMethodTable* TScriptEncoderConnection::FindInterface(const std::string& iGuid) const {
     if (iGuid == bs::IEncoderConnectionGuid)
-        return &bs::IEncoderConnectionTable<TScriptEncoderConnection>();
+        return &bs::IEncoderConnectionTable<TScriptEncoderConnection, IEncoderConnection>();
     return TScriptConfigObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptBaseShoutcastEncoderConnection::FindInterface(const std::string& iGuid) const {
     using T = TScriptBaseShoutcastEncoderConnection;
     if (iGuid == bs::IBaseShoutcastEncoderConnectionGuid)
-        return &bs::IBaseShoutcastEncoderConnectionTable<T>();
+        return &bs::IBaseShoutcastEncoderConnectionTable<T, IBaseShoutcastEncoderConnection>();
     if (iGuid == bs::IShoutcastEncoderConnectionGuid)
-        return Has<IShoutcastEncoderConnection>(fObject) ? &bs::IShoutcastEncoderConnectionTable<T>() : nullptr;
+        return Has<IShoutcastEncoderConnection>(fObject) ? &bs::IShoutcastEncoderConnectionTable<T, IShoutcastEncoderConnection>() : nullptr;
     return TScriptEncoderConnection::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptIcecastEncoderConnection::FindInterface(const std::string& iGuid) const {
     if (iGuid == bs::IIcecastEncoderConnectionGuid)
-        return &bs::IIcecastEncoderConnectionTable<TScriptIcecastEncoderConnection>();
+        return &bs::IIcecastEncoderConnectionTable<TScriptIcecastEncoderConnection, IIcecastEncoderConnection>();
     return TScriptBaseShoutcastEncoderConnection::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptAircheckEncoderConnection::FindInterface(const std::string& iGuid) const {
     if (iGuid == bs::IAircheckEncoderConnectionGuid)
-        return &bs::IAircheckEncoderConnectionTable<TScriptAircheckEncoderConnection>();
+        return &bs::IAircheckEncoderConnectionTable<TScriptAircheckEncoderConnection, IAircheckEncoderConnection>();
     return TScriptEncoderConnection::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptEncoderConnectionList::FindInterface(const std::string& iGuid) const {
     if (iGuid == bs::IEncoderConnectionListGuid)
-        return &bs::IEncoderConnectionListTable<TScriptEncoderConnectionList>();
+        return &bs::IEncoderConnectionListTable<TScriptEncoderConnectionList, IEncoderConnectionList>();
     return TScriptConfigObjectList::FindInterface(iGuid);
 }
 
@@ -115,15 +115,15 @@ TNativeRef TScriptEncoderConnectionList::GetItem(int iIndex) {
 
 const TScriptMethodTable* TScriptStreamingEncoder::FindInterface(const std::string& iGuid) const {
     if (iGuid == bs::IBassStreamingEncoderGuid)
-        return &bs::IBassStreamingEncoderTable<TScriptStreamingEncoder>();
+        return &bs::IBassStreamingEncoderTable<TScriptStreamingEncoder, IBassStreamingEncoder>();
     if (iGuid == bindings::BassInterfaces::IBassMixerGuid)
-        return Has<IBassMixer>(fObject) ? &bindings::BassInterfaces::IBassMixerTable<TScriptStreamingEncoder>() : nullptr;
+        return Has<IBassMixer>(fObject) ? &bindings::BassInterfaces::IBassMixerTable<TScriptStreamingEncoder, IBassMixer>() : nullptr;
     return TScriptBassAudioDevice::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptBassStreamingModule::FindInterface(const std::string& iGuid) const {
     if (iGuid == bs::IBassStreamingModuleGuid)
-        return &bs::IBassStreamingModuleTable<TScriptBassStreamingModule>();
+        return &bs::IBassStreamingModuleTable<TScriptBassStreamingModule, IBassStreamingModule>();
     return TScriptModule::FindInterface(iGuid);
 }
 

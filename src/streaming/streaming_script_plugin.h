@@ -57,22 +57,7 @@ public:
     void SetEncoderStream(uint32_t iValue) {
         C().SetEncoderStream(TScriptChannelHandles::Instance().ChannelOf<TMixer>(iValue));
     }
-    std::string GetCustomCaption() { return C().GetCustomCaption(); }
-    void SetCustomCaption(const std::string& iValue) { C().SetCustomCaption(iValue); }
-    std::bitset<256> GetRegions() { return BitsOf(C().GetRegions()); }
-    void SetRegions(const std::bitset<256>& iValue) { C().SetRegions(RegionsOf(iValue)); }
-    TNativeRef GetDSPPlugins() { return ScriptObjectOf(C().GetDSPPlugins()); }
-    TEncoderConnectionState GetState() { return C().GetState(); }
-    int32_t GetListeners() { return C().GetListeners(); }
-    void SetStreamTitle(const std::string& iTitle, bool iImmediately) { C().SetStreamTitle(iTitle, iImmediately); }
-    void ItemStarted(const TNativeRef& iItem, uint8_t iRegion) {
-        C().ItemStarted(NativeOf<IPlaylistItem>(iItem), iRegion);
-    }
     using T = TScriptEncoderConnection;
-    using IEncoderConnectionSlots =
-        binding::Slots<&T::GetEncoderStream, &T::SetEncoderStream, &T::GetCustomCaption, &T::SetCustomCaption,
-                       &T::GetRegions, &T::SetRegions, &T::GetDSPPlugins, &T::GetState, &T::GetListeners,
-                       &T::SetStreamTitle, &T::ItemStarted>;
 
 private:
     IEncoderConnection& C() const { return As<IEncoderConnection>(); }
@@ -109,16 +94,6 @@ public:
     KORVANDI_SCRIPT_PROPERTY(int32_t, ConnectDelay)
     KORVANDI_SCRIPT_PROPERTY(int32_t, ReconnectDelay)
     using T = TScriptBaseShoutcastEncoderConnection;
-    using IBaseShoutcastEncoderConnectionSlots = binding::Slots<
-        &T::GetHostname, &T::SetHostname, &T::GetPort, &T::SetPort, &T::GetPassword, &T::SetPassword, &T::GetTitle,
-        &T::SetTitle, &T::GetURL, &T::SetURL, &T::GetGenre, &T::SetGenre, &T::GetIRC, &T::SetIRC, &T::GetICQ,
-        &T::SetICQ, &T::GetAIM, &T::SetAIM, &T::GetDescription, &T::SetDescription, &T::GetLogFormat,
-        &T::SetLogFormat, &T::GetTitleUpdateDelay, &T::SetTitleUpdateDelay, &T::GetIncludeItemTypes,
-        &T::SetIncludeItemTypes, &T::GetBitrate, &T::SetBitrate, &T::GetMode, &T::SetMode, &T::GetEncoderOptions,
-        &T::SetEncoderOptions, &T::GetPublic, &T::SetPublic, &T::GetCountListeners, &T::SetCountListeners,
-        &T::GetNoStreaming, &T::SetNoStreaming, &T::GetConnectDelay, &T::SetConnectDelay, &T::GetReconnectDelay,
-        &T::SetReconnectDelay>;
-    using IShoutcastEncoderConnectionSlots = binding::Slots<>;
 
 private:
     IBaseShoutcastEncoderConnection& S() const { return As<IBaseShoutcastEncoderConnection>(); }
@@ -128,12 +103,7 @@ class TScriptIcecastEncoderConnection : public TScriptBaseShoutcastEncoderConnec
 public:
     using TScriptBaseShoutcastEncoderConnection::TScriptBaseShoutcastEncoderConnection;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetMount() { return I().GetMount(); }
-    void SetMount(const std::string& iValue) { I().SetMount(iValue); }
-    TBassStreamingFormat GetAudioFormat() { return I().GetAudioFormat(); }
-    void SetAudioFormat(TBassStreamingFormat iValue) { I().SetAudioFormat(iValue); }
     using T = TScriptIcecastEncoderConnection;
-    using IIcecastEncoderConnectionSlots = binding::Slots<&T::GetMount, &T::SetMount, &T::GetAudioFormat, &T::SetAudioFormat>;
 
 private:
     IIcecastEncoderConnection& I() const { return As<IIcecastEncoderConnection>(); }
@@ -143,17 +113,7 @@ class TScriptAircheckEncoderConnection : public TScriptEncoderConnection {
 public:
     using TScriptEncoderConnection::TScriptEncoderConnection;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetDirectory() { return A().GetDirectory(); }
-    void SetDirectory(const std::string& iValue) { A().SetDirectory(iValue); }
-    std::string GetFilenameFormat() { return A().GetFilenameFormat(); }
-    void SetFilenameFormat(const std::string& iValue) { A().SetFilenameFormat(iValue); }
-    int32_t GetSplitDuration() { return A().GetSplitDuration(); }
-    void SetSplitDuration(int32_t iValue) { A().SetSplitDuration(iValue); }
-    TNativeRef GetEncoderSettings() { return ScriptObjectOf(A().GetEncoderSettings()); }
     using T = TScriptAircheckEncoderConnection;
-    using IAircheckEncoderConnectionSlots =
-        binding::Slots<&T::GetDirectory, &T::SetDirectory, &T::GetFilenameFormat, &T::SetFilenameFormat,
-                       &T::GetSplitDuration, &T::SetSplitDuration, &T::GetEncoderSettings>;
 
 private:
     IAircheckEncoderConnection& A() const { return As<IAircheckEncoderConnection>(); }
@@ -168,13 +128,7 @@ public:
     void SetEncoderStream(uint32_t iValue) {
         L().SetEncoderStream(TScriptChannelHandles::Instance().ChannelOf<TMixer>(iValue));
     }
-    void SetStreamTitle(const std::string& iTitle, bool iImmediately) { L().SetStreamTitle(iTitle, iImmediately); }
-    void ItemStarted(const TNativeRef& iItem, uint8_t iRegion) {
-        L().ItemStarted(NativeOf<IPlaylistItem>(iItem), iRegion);
-    }
     using T = TScriptEncoderConnectionList;
-    using IEncoderConnectionListSlots =
-        binding::Slots<&T::GetItem, &T::GetEncoderStream, &T::SetEncoderStream, &T::SetStreamTitle, &T::ItemStarted>;
 
 private:
     IEncoderConnectionList& L() const { return As<IEncoderConnectionList>(); }
@@ -184,45 +138,9 @@ class TScriptStreamingEncoder : public TScriptBassAudioDevice {
 public:
     using TScriptBassAudioDevice::TScriptBassAudioDevice;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int GetSamplerate() { return E().GetSamplerate(); }
-    void SetSamplerate(int iValue) { E().SetSamplerate(iValue); }
-    int GetRecordSamplerate() { return E().GetRecordSamplerate(); }
-    void SetRecordSamplerate(int iValue) { E().SetRecordSamplerate(iValue); }
-    int GetBufferSize() { return E().GetBufferSize(); }
-    void SetBufferSize(int iValue) { E().SetBufferSize(iValue); }
-    int GetRecordDelay() { return E().GetRecordDelay(); }
-    void SetRecordDelay(int iValue) { E().SetRecordDelay(iValue); }
-    int GetRecordDevice() { return E().GetRecordDevice(); }
-    void SetRecordDevice(int iValue) { E().SetRecordDevice(iValue); }
-    bool GetLiveFeedEnabled() { return E().GetLiveFeedEnabled(); }
-    void SetLiveFeedEnabled(bool iValue) { E().SetLiveFeedEnabled(iValue); }
-    bool GetLocalOutputEnabled() { return E().GetLocalOutputEnabled(); }
-    void SetLocalOutputEnabled(bool iValue) { E().SetLocalOutputEnabled(iValue); }
-    int GetPlaybackDevice() { return E().GetPlaybackDevice(); }
-    void SetPlaybackDevice(int iValue) { E().SetPlaybackDevice(iValue); }
-    int GetPlaybackSpeakers() { return E().GetPlaybackSpeakers(); }
-    void SetPlaybackSpeakers(int iValue) { E().SetPlaybackSpeakers(iValue); }
-    TEncoderOptions GetOptions() { return E().GetOptions(); }
-    void SetOptions(TEncoderOptions iValue) { E().SetOptions(iValue); }
-    TEncoderState GetState() { return E().GetState(); }
-    void Connect(bool iAsync) { E().Connect(iAsync); }
-    void Disconnect() { E().Disconnect(); }
-    void GetLevel(float& oLeft, float& oRight) { E().GetLevel(oLeft, oRight); }
-    TNativeRef GetConnections() { return ScriptObjectOf(E().GetConnections()); }
-    TNativeRef GetDSPPlugins() { return ScriptObjectOf(E().GetDSPPlugins()); }
-    int GetListeners() { return E().GetListeners(); }
     // The encoder is its own mixer (GetMixer returns it).
     uint32_t GetChannel() { return TScriptChannelHandles::Instance().HandleOf(As<IBassMixer>().GetChannel()); }
-    int GetChannelCount() { return As<IBassMixer>().GetChannelCount(); }
     using T = TScriptStreamingEncoder;
-    using IBassMixerSlots = binding::Slots<&T::GetChannel, &T::GetChannelCount, &T::GetSamplerate>;
-    using IBassStreamingEncoderSlots = binding::Slots<
-        &T::GetSamplerate, &T::SetSamplerate, &T::GetRecordSamplerate, &T::SetRecordSamplerate, &T::GetBufferSize,
-        &T::SetBufferSize, &T::GetRecordDelay, &T::SetRecordDelay, &T::GetRecordDevice, &T::SetRecordDevice,
-        &T::GetLiveFeedEnabled, &T::SetLiveFeedEnabled, &T::GetLocalOutputEnabled, &T::SetLocalOutputEnabled,
-        &T::GetPlaybackDevice, &T::SetPlaybackDevice, &T::GetPlaybackSpeakers, &T::SetPlaybackSpeakers,
-        &T::GetOptions, &T::SetOptions, &T::GetState, &T::Connect, &T::Disconnect, &T::GetLevel,
-        &T::GetConnections, &T::GetDSPPlugins, &T::GetListeners>;
 
 private:
     IBassStreamingEncoder& E() const { return As<IBassStreamingEncoder>(); }
@@ -232,8 +150,6 @@ class TScriptBassStreamingModule : public TScriptModule {
 public:
     using TScriptModule::TScriptModule;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetEncoder() { return ScriptObjectOf(As<IBassStreamingModule>().GetEncoder()); }
-    using IBassStreamingModuleSlots = binding::Slots<&TScriptBassStreamingModule::GetEncoder>;
 };
 
 #undef KORVANDI_SCRIPT_PROPERTY

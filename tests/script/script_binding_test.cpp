@@ -35,7 +35,6 @@ public:
         return iGuid == bindings::TestAll::ITestItemGuid ? &bindings::TestAll::ITestItemTable<TTestItem>() : nullptr;
     }
     std::string GetName() { return Name; }
-    using ITestItemSlots = binding::Slots<&TTestItem::GetName>;
     std::string Name;
 };
 
@@ -115,15 +114,6 @@ public:
     }
 
     // The slot order of the native interfaces: ITestNamed's own methods, then ITestAll's.
-    using ITestNamedSlots = binding::Slots<&TTestAll::GetInteger, &TTestAll::SetInteger>;
-    using ITestAllSlots = binding::Slots<
-        &TTestAll::GetInt64, &TTestAll::SetInt64, &TTestAll::GetDouble, &TTestAll::SetDouble, &TTestAll::GetBoolean,
-        &TTestAll::SetBoolean, &TTestAll::GetText, &TTestAll::SetText, &TTestAll::GetWide, &TTestAll::SetWide, &TTestAll::GetChar,
-        &TTestAll::SetChar, &TTestAll::GetColor, &TTestAll::SetColor, &TTestAll::GetColors, &TTestAll::SetColors, &TTestAll::GetBytes,
-        &TTestAll::GetTriple, &TTestAll::SetTriple, &TTestAll::GetInts, &TTestAll::SumOpen, &TTestAll::DoubleOpen, &TTestAll::GetPoint,
-        &TTestAll::SetPoint, &TTestAll::GetPoints, &TTestAll::GetItem, &TTestAll::SetItem, &TTestAll::GetVariant, &TTestAll::SetVariant,
-        &TTestAll::GetGuid, &TTestAll::SetGuid, &TTestAll::Swap, &TTestAll::Split, &TTestAll::NextColor, &TTestAll::AddColor,
-        &TTestAll::MovePoint, &TTestAll::AppendInt, &TTestAll::Describe>;
 
     int Integer = 0;
     int64_t Int64 = 0;
@@ -172,8 +162,6 @@ public:
     std::string GetName() { return "node" + std::to_string(fDepth); }
     TNativeRef GetTree() { return fTree; }
     int GetDepth() { return fDepth; }
-    using ITestItemSlots = binding::Slots<&TTestNode::GetName>;
-    using ITestNodeSlots = binding::Slots<&TTestNode::GetTree, &TTestNode::GetDepth>;
 
 private:
     TNativeRef fTree;
@@ -208,8 +196,6 @@ public:
         return fBuffer.substr(0, size_t(std::clamp(iCount, 0, int(fBuffer.size()))));
     }
     std::string Join(const std::string& iSeparator, const std::vector<TConstArg>& iValues) { return JoinValues(iSeparator, iValues); }
-    using ITestTreeSlots = binding::Slots<&TTestTree::GetRoot, &TTestTree::Visit, &TTestTree::GetBuffer, &TTestTree::BufferText,
-                                          &TTestTree::Join>;
 
 private:
     std::string fBuffer = "buffered text";

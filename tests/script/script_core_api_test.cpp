@@ -49,8 +49,6 @@ public:
     std::string GetName() { return "thing"; }
     int Sum(TPair iPair) { return iPair.A + iPair.B; }
     TPair Swapped(TPair iPair) { return {iPair.B, iPair.A}; }
-    using IBaseThingSlots = binding::Slots<&TThing::GetName>;
-    using IUseThingSlots = binding::Slots<&TThing::Sum, &TThing::Swapped>;
     static TNativeRef MakeThing() { return TNativeRef(new TThing); }
 };
 
@@ -82,8 +80,9 @@ TEST(ScriptBindgenImports, TheHeaderIncludesTheImportAndDeclaresNothingOfItAgain
     EXPECT_EQ(header.find("AddType(\"TRec\""), std::string::npos);
     EXPECT_EQ(header.find("AddConstant(\"Limit\""), std::string::npos);
     EXPECT_NE(header.find("ioEngine.AddConstant(\"Twice\", \"Integer\", \"Limit\")"), std::string::npos);
-    // The table of IB checks IA's slots first.
-    EXPECT_NE(header.find("typename T::IASlots"), std::string::npos);
+    // The table of IB binds IA's methods first.
+    EXPECT_NE(header.find("&A::F"), std::string::npos);
+    EXPECT_LT(header.find("&A::F"), header.find("&A::G"));
     EXPECT_EQ(header, GenerateScriptBindings("use.pas", use, "Use", {{"base.pas", base, "Base"}}));
     // Without the import its names are unknown.
     try {
@@ -596,6 +595,16 @@ public:
 };
 const TClassInfo TTitledList::ClassInfo = TClassInfo::Of<TTitledList>("TTitledList");
 
+// Code with two interfaces that share no ancestor but IInterface.
+class TCountingRunnable final : public TInterfacedObject, public IRunnable, public IDebugObject {
+public:
+    void Run() override { ++fRuns; }
+    std::string GetObjectInfo() override { return "ran " + std::to_string(fRuns); }
+
+private:
+    int fRuns = 0;
+};
+
 // Hands scripts native objects of the system by name.
 class TNativeObjectsPlugin final : public TBaseScriptPlugin {
 public:
@@ -638,7 +647,9 @@ public:
                     auto clients = MakeRef<TClientList>();
                     clients->AddStrong(TStringsAdapter::CreateEmpty());
                     object = clients;
-                } else if (kind == "class")
+                } else if (kind == "runnable")
+                    object = MakeRef<TCountingRunnable>();
+                else if (kind == "class")
                     object = TCaptionedObject::ClassInfo.GetFactoryClass();
                 binding::Write<binding::Interface>(ScriptObjectOf(object), a.Result(), a.ResultType());
             },
@@ -704,6 +715,24 @@ TEST_F(ScriptCoreApi, EveryNativeTableMatchesItsDeclaration)
         expected += std::string(interface) + "\n";
     }
     EXPECT_EQ(Run(script + "end."), expected);
+}
+
+// A script object answers every core interface its native object has, not
+// only the first of a fixed order, and still refuses the ones it lacks.
+TEST_F(ScriptCoreApi, AnObjectAnswersEachOfItsUnrelatedInterfaces)
+{
+    fInstance->GetFactory()->RegisterClass(IScriptPlugin::IID, TNativeObjectsPlugin::ClassInfo.GetFactoryClass(), 0);
+    const std::string script = R"(
+var r: IRunnable; o: IConfigObject;
+begin
+  r := NativeObject('runnable') as IRunnable;
+  r.Run; r.Run;
+  WriteLn((r as IDebugObject).GetObjectInfo);
+  o := NativeObject('config') as IConfigObject;
+  WriteLn(o.GetCaption + ' ' + BoolToStr((o as IDebugObject).GetObjectInfo <> '', True));
+  try (r as IStrings).GetCount; except on E: Exception do WriteLn(E.ClassName + ': ' + E.Message); end;
+end.)";
+    EXPECT_EQ(Run(script), "ran 2\ncaptioned True\nEIntfCastError: Interface not supported\n");
 }
 
 TEST_F(ScriptCoreApi, ListsHoldNativeItemsAndSaveThemIntoScriptDocuments)

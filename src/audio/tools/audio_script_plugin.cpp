@@ -164,39 +164,39 @@ void RegisterAudioScriptObjects() {
 // --- Adapters ---------------------------------------------------------------------------
 
 const TScriptMethodTable* TScriptBassMixer::FindInterface(const std::string& iGuid) const {
-    return iGuid == bi::IBassMixerGuid ? &bi::IBassMixerTable<TScriptBassMixer>() : nullptr;
+    return iGuid == bi::IBassMixerGuid ? &bi::IBassMixerTable<TScriptBassMixer, IBassMixer>() : nullptr;
 }
 
 const TScriptMethodTable* TScriptBassAudioDevice::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassAudioDeviceGuid)
-        return &bi::IBassAudioDeviceTable<TScriptBassAudioDevice>();
+        return &bi::IBassAudioDeviceTable<TScriptBassAudioDevice, IBassAudioDevice>();
     return TScriptAudioDevice::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptConfigurableBassAudioDevice::FindInterface(const std::string& iGuid) const {
     using T = TScriptConfigurableBassAudioDevice;
     if (iGuid == bi::IConfigurableBassAudioDeviceGuid)
-        return &bi::IConfigurableBassAudioDeviceTable<T>();
+        return &bi::IConfigurableBassAudioDeviceTable<T, IConfigurableBassAudioDevice>();
     if (iGuid == bi::IBassNativeAudioDeviceGuid)
-        return Has<IBassNativeAudioDevice>(fObject) ? &bi::IBassNativeAudioDeviceTable<T>() : nullptr;
+        return Has<IBassNativeAudioDevice>(fObject) ? &bi::IBassNativeAudioDeviceTable<T, IBassNativeAudioDevice>() : nullptr;
     if (iGuid == bi::IBassMixAudioDeviceGuid)
-        return Has<IBassMixAudioDevice>(fObject) ? &bi::IBassMixAudioDeviceTable<T>() : nullptr;
+        return Has<IBassMixAudioDevice>(fObject) ? &bi::IBassMixAudioDeviceTable<T, IBassMixAudioDevice>() : nullptr;
     return TScriptBassAudioDevice::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptBassManager::FindInterface(const std::string& iGuid) const {
-    return iGuid == bi::IBassManagerGuid ? &bi::IBassManagerTable<TScriptBassManager>() : nullptr;
+    return iGuid == bi::IBassManagerGuid ? &bi::IBassManagerTable<TScriptBassManager, IBassManager>() : nullptr;
 }
 
 const TScriptMethodTable* TScriptBassAudioModule::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassAudioModuleGuid)
-        return &bi::IBassAudioModuleTable<TScriptBassAudioModule>();
+        return &bi::IBassAudioModuleTable<TScriptBassAudioModule, IBassAudioModule>();
     return TScriptModule::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptBassHTTPSharedStream::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassHTTPSharedStreamGuid)
-        return &bi::IBassHTTPSharedStreamTable<TScriptBassHTTPSharedStream>();
+        return &bi::IBassHTTPSharedStreamTable<TScriptBassHTTPSharedStream, IBassHTTPSharedStream>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
@@ -210,7 +210,7 @@ void TScriptBassHTTPSharedStream::UnregisterClientStream(uint32_t iStream) {
 
 const TScriptMethodTable* TScriptBassDSPPlugin::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassDSPPluginGuid)
-        return &bi::IBassDSPPluginTable<TScriptBassDSPPlugin>();
+        return &bi::IBassDSPPluginTable<TScriptBassDSPPlugin, IBassDSPPlugin>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
@@ -220,7 +220,7 @@ void TScriptBassDSPPlugin::Attach(uint32_t iChannel) {
 
 const TScriptMethodTable* TScriptBassDSPPluginList::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassDSPPluginListGuid)
-        return &bi::IBassDSPPluginListTable<TScriptBassDSPPluginList>();
+        return &bi::IBassDSPPluginListTable<TScriptBassDSPPluginList, IBassDSPPluginList>();
     return TScriptBaseList::FindInterface(iGuid);
 }
 
@@ -230,7 +230,7 @@ void TScriptBassDSPPluginList::Attach(uint32_t iChannel) {
 
 const TScriptMethodTable* TScriptBassFileEncoderSettings::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassFileEncoderSettingsGuid)
-        return &bi::IBassFileEncoderSettingsTable<TScriptBassFileEncoderSettings>();
+        return &bi::IBassFileEncoderSettingsTable<TScriptBassFileEncoderSettings, IBassFileEncoderSettings>();
     return TScriptConfigObject::FindInterface(iGuid);
 }
 

@@ -120,21 +120,12 @@ public:
     using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     uint32_t GetChannel() { return TScriptChannelHandles::Instance().HandleOf(As<IBassMixer>().GetChannel()); }
-    int GetChannelCount() { return As<IBassMixer>().GetChannelCount(); }
-    int GetSamplerate() { return As<IBassMixer>().GetSamplerate(); }
-    using IBassMixerSlots =
-        binding::Slots<&TScriptBassMixer::GetChannel, &TScriptBassMixer::GetChannelCount, &TScriptBassMixer::GetSamplerate>;
 };
 
 class TScriptBassAudioDevice : public TScriptAudioDevice {
 public:
     using TScriptAudioDevice::TScriptAudioDevice;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    bool UseMixer() { return As<IBassAudioDevice>().UseMixer(); }
-    TNativeRef GetMixer() { return ScriptObjectOf(As<IBassAudioDevice>().GetMixer()); }
-    int GetMixerSpeakers() { return As<IBassAudioDevice>().GetMixerSpeakers(); }
-    using IBassAudioDeviceSlots = binding::Slots<&TScriptBassAudioDevice::UseMixer, &TScriptBassAudioDevice::GetMixer,
-                                                 &TScriptBassAudioDevice::GetMixerSpeakers>;
 };
 
 // Also the adapter of the native and the mix devices, which add no methods.
@@ -142,14 +133,7 @@ class TScriptConfigurableBassAudioDevice : public TScriptBassAudioDevice {
 public:
     using TScriptBassAudioDevice::TScriptBassAudioDevice;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int GetDevice() { return D().GetDevice(); }
-    void SetDevice(int iValue) { D().SetDevice(iValue); }
-    int GetSpeakers() { return D().GetSpeakers(); }
-    void SetSpeakers(int iValue) { D().SetSpeakers(iValue); }
     using T = TScriptConfigurableBassAudioDevice;
-    using IConfigurableBassAudioDeviceSlots = binding::Slots<&T::GetDevice, &T::SetDevice, &T::GetSpeakers, &T::SetSpeakers>;
-    using IBassNativeAudioDeviceSlots = binding::Slots<>;
-    using IBassMixAudioDeviceSlots = binding::Slots<>;
 
 private:
     IConfigurableBassAudioDevice& D() const { return As<IConfigurableBassAudioDevice>(); }
@@ -159,23 +143,10 @@ class TScriptBassManager : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetDeviceList() { return ScriptObjectOf(M().GetDeviceList()); }
-    TBassNativeDeviceOptions GetDeviceOptions(int iDevice) { return M().GetDeviceOptions(iDevice); }
-    int GetDeviceSamplerate(int iDevice) { return M().GetDeviceSamplerate(iDevice); }
-    int GetDeviceBufferSize(int iDevice) { return M().GetDeviceBufferSize(iDevice); }
-    void AcquireDevice(int iDevice, uint32_t iExtraFlags) { M().AcquireDevice(iDevice, iExtraFlags); }
-    void ReleaseDevice(int iDevice) { M().ReleaseDevice(iDevice); }
-    void AcquireRecordDevice(int iDevice) { M().AcquireRecordDevice(iDevice); }
-    void ReleaseRecordDevice(int iDevice) { M().ReleaseRecordDevice(iDevice); }
     uint32_t AcquireMixer(int iDevice, int iSpeakers) {
         return TScriptChannelHandles::Instance().HandleOf(M().AcquireMixer(iDevice, iSpeakers));
     }
-    void ReleaseMixer(int iDevice, int iSpeakers) { M().ReleaseMixer(iDevice, iSpeakers); }
     using T = TScriptBassManager;
-    using IBassManagerSlots =
-        binding::Slots<&T::GetDeviceList, &T::GetDeviceOptions, &T::GetDeviceSamplerate, &T::GetDeviceBufferSize,
-                       &T::AcquireDevice, &T::ReleaseDevice, &T::AcquireRecordDevice, &T::ReleaseRecordDevice,
-                       &T::AcquireMixer, &T::ReleaseMixer>;
 
 private:
     IBassManager& M() const { return As<IBassManager>(); }
@@ -185,21 +156,7 @@ class TScriptBassAudioModule : public TScriptModule {
 public:
     using TScriptModule::TScriptModule;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    int GetMaxDevice() { return M().GetMaxDevice(); }
-    int GetDeviceSamplerate(int iDevice) { return M().GetDeviceSamplerate(iDevice); }
-    void SetDeviceSamplerate(int iDevice, int iValue) { M().SetDeviceSamplerate(iDevice, iValue); }
-    int GetDeviceBufferSize(int iDevice) { return M().GetDeviceBufferSize(iDevice); }
-    void SetDeviceBufferSize(int iDevice, int iValue) { M().SetDeviceBufferSize(iDevice, iValue); }
-    TBassNativeDeviceOptions GetDeviceOptions(int iDevice) { return M().GetDeviceOptions(iDevice); }
-    void SetDeviceOptions(int iDevice, TBassNativeDeviceOptions iValue) { M().SetDeviceOptions(iDevice, iValue); }
-    TNativeRef GetPlugins() { return ScriptObjectOf(M().GetPlugins()); }
-    void AcquireDevice(int iDevice, uint32_t iExtraFlags) { M().AcquireDevice(iDevice, iExtraFlags); }
-    void ReleaseDevice(int iDevice) { M().ReleaseDevice(iDevice); }
     using T = TScriptBassAudioModule;
-    using IBassAudioModuleSlots =
-        binding::Slots<&T::GetMaxDevice, &T::GetDeviceSamplerate, &T::SetDeviceSamplerate, &T::GetDeviceBufferSize,
-                       &T::SetDeviceBufferSize, &T::GetDeviceOptions, &T::SetDeviceOptions, &T::GetPlugins,
-                       &T::AcquireDevice, &T::ReleaseDevice>;
 
 private:
     IBassAudioModule& M() const { return As<IBassAudioModule>(); }
@@ -211,16 +168,7 @@ public:
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void RegisterClientStream(uint32_t iStream);
     void UnregisterClientStream(uint32_t iStream);
-    std::string GetURL() { return S().GetURL(); }
-    int GetChannels() { return S().GetChannels(); }
-    int GetSampleRate() { return S().GetSampleRate(); }
-    bool GetIsFloat() { return S().GetIsFloat(); }
-    std::string GetStreamTitle() { return S().GetStreamTitle(); }
-    std::string GetSongTitle() { return S().GetSongTitle(); }
     using T = TScriptBassHTTPSharedStream;
-    using IBassHTTPSharedStreamSlots =
-        binding::Slots<&T::RegisterClientStream, &T::UnregisterClientStream, &T::GetURL, &T::GetChannels,
-                       &T::GetSampleRate, &T::GetIsFloat, &T::GetStreamTitle, &T::GetSongTitle>;
 
 private:
     IBassHTTPSharedStream& S() const { return As<IBassHTTPSharedStream>(); }
@@ -230,21 +178,8 @@ class TScriptBassDSPPlugin : public TScriptUpdateObject {
 public:
     using TScriptUpdateObject::TScriptUpdateObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetCaption() { return P().GetCaption(); }
-    void LoadConfig(const std::string& iCategory, const std::string& iSection, const std::string& iPrefix) {
-        P().LoadConfig(iCategory, iSection, iPrefix);
-    }
-    void SaveConfig(const std::string& iCategory, const std::string& iSection, const std::string& iPrefix) {
-        P().SaveConfig(iCategory, iSection, iPrefix);
-    }
-    int GetPriority() { return P().GetPriority(); }
-    void SetPriority(int iValue) { P().SetPriority(iValue); }
     void Attach(uint32_t iChannel);
-    void Reattach() { P().Reattach(); }
-    void Detach() { P().Detach(); }
     using T = TScriptBassDSPPlugin;
-    using IBassDSPPluginSlots = binding::Slots<&T::GetCaption, &T::LoadConfig, &T::SaveConfig, &T::GetPriority,
-                                               &T::SetPriority, &T::Attach, &T::Reattach, &T::Detach>;
 
 private:
     IBassDSPPlugin& P() const { return As<IBassDSPPlugin>(); }
@@ -254,13 +189,8 @@ class TScriptBassDSPPluginList : public TScriptBaseList {
 public:
     using TScriptBaseList::TScriptBaseList;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TNativeRef GetItem(int iIndex) { return ScriptObjectOf(L().GetItem(iIndex)); }
-    void LoadConfig(const std::string& iCategory, const std::string& iSection) { L().LoadConfig(iCategory, iSection); }
-    void SaveConfig(const std::string& iCategory, const std::string& iSection) { L().SaveConfig(iCategory, iSection); }
     void Attach(uint32_t iChannel);
-    void Detach() { L().Detach(); }
     using T = TScriptBassDSPPluginList;
-    using IBassDSPPluginListSlots = binding::Slots<&T::GetItem, &T::LoadConfig, &T::SaveConfig, &T::Attach, &T::Detach>;
 
 private:
     IBassDSPPluginList& L() const { return As<IBassDSPPluginList>(); }
@@ -270,27 +200,13 @@ class TScriptBassFileEncoderSettings : public TScriptConfigObject {
 public:
     using TScriptConfigObject::TScriptConfigObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TEncoderFileFormat GetAudioFormat() { return S().GetAudioFormat(); }
-    void SetAudioFormat(TEncoderFileFormat iValue) { S().SetAudioFormat(iValue); }
-    int32_t GetBitrate() { return S().GetBitrate(); }
-    void SetBitrate(int32_t iValue) { S().SetBitrate(iValue); }
-    TEncoderStereoMode GetMode() { return S().GetMode(); }
-    void SetMode(TEncoderStereoMode iValue) { S().SetMode(iValue); }
-    std::string GetEncoderOptions() { return S().GetEncoderOptions(); }
-    void SetEncoderOptions(const std::string& iValue) { S().SetEncoderOptions(iValue); }
-    std::string GetExtension() { return S().GetExtension(); }
     void Assign(const TNativeRef& iValue);
-    std::string GetSummary() { return S().GetSummary(); }
     // Starts encoding the stream (a channel's number) into the file as the
     // stream renders, until the limit (minutes; 0: none) or until the stream
     // goes; the name gets the format's extension when it has none. Returns
     // the encoder's number, valid while it runs.
     uint32_t SetupEncoder(uint32_t iStream, std::string& ioFilename, double iLimit);
     using T = TScriptBassFileEncoderSettings;
-    using IBassFileEncoderSettingsSlots =
-        binding::Slots<&T::GetAudioFormat, &T::SetAudioFormat, &T::GetBitrate, &T::SetBitrate, &T::GetMode, &T::SetMode,
-                       &T::GetEncoderOptions, &T::SetEncoderOptions, &T::GetExtension, &T::Assign, &T::GetSummary,
-                       &T::SetupEncoder>;
 
 private:
     IBassFileEncoderSettings& S() const { return As<IBassFileEncoderSettings>(); }

@@ -85,15 +85,15 @@ void TPSImport_RM4200DInterfaces::CompileImport(TScriptEngine& ioEngine) {
 
 const TScriptMethodTable* TScriptRM4200DRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == rmi::IRM4200DRemoteGuid)
-        return &rmi::IRM4200DRemoteTable<TScriptRM4200DRemote>();
+        return &rmi::IRM4200DRemoteTable<TScriptRM4200DRemote, IRM4200DRemote>();
     return TScriptRemote::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptRM4200DAction::FindInterface(const std::string& iGuid) const {
     if (iGuid == rmi::IRM4200DActionGuid)
-        return &rmi::IRM4200DActionTable<TScriptRM4200DAction>();
+        return &rmi::IRM4200DActionTable<TScriptRM4200DAction, IRM4200DAction>();
     if (iGuid == rmi::IRM4200DSetAllPFLOffActionGuid)
-        return Has<IRM4200DSetAllPFLOffAction>(fObject) ? &rmi::IRM4200DSetAllPFLOffActionTable<TScriptRM4200DAction>()
+        return Has<IRM4200DSetAllPFLOffAction>(fObject) ? &rmi::IRM4200DSetAllPFLOffActionTable<TScriptRM4200DAction, IRM4200DSetAllPFLOffAction>()
                                                        : nullptr;
     return TScriptRemoteAction::FindInterface(iGuid);
 }
@@ -101,17 +101,17 @@ const TScriptMethodTable* TScriptRM4200DAction::FindInterface(const std::string&
 const TScriptMethodTable* TScriptRM4200DChannelValueAction::FindInterface(const std::string& iGuid) const {
     using T = TScriptRM4200DChannelValueAction;
     if (iGuid == rmi::IRM4200DChannelValueActionGuid)
-        return &rmi::IRM4200DChannelValueActionTable<T>();
+        return &rmi::IRM4200DChannelValueActionTable<T, IRM4200DChannelValueAction>();
     if (iGuid == rmi::IRM4200DSetPFLActionGuid)
-        return Has<IRM4200DSetPFLAction>(fObject) ? &rmi::IRM4200DSetPFLActionTable<T>() : nullptr;
+        return Has<IRM4200DSetPFLAction>(fObject) ? &rmi::IRM4200DSetPFLActionTable<T, IRM4200DSetPFLAction>() : nullptr;
     if (iGuid == rmi::IRM4200DSetFaderOnActionGuid)
-        return Has<IRM4200DSetFaderOnAction>(fObject) ? &rmi::IRM4200DSetFaderOnActionTable<T>() : nullptr;
+        return Has<IRM4200DSetFaderOnAction>(fObject) ? &rmi::IRM4200DSetFaderOnActionTable<T, IRM4200DSetFaderOnAction>() : nullptr;
     return TScriptRM4200DAction::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptRM4200DSetLogicAction::FindInterface(const std::string& iGuid) const {
     if (iGuid == rmi::IRM4200DSetLogicActionGuid)
-        return &rmi::IRM4200DSetLogicActionTable<TScriptRM4200DSetLogicAction>();
+        return &rmi::IRM4200DSetLogicActionTable<TScriptRM4200DSetLogicAction, IRM4200DSetLogicAction>();
     return TScriptRM4200DAction::FindInterface(iGuid);
 }
 
@@ -142,7 +142,7 @@ void TPSImport_DMAXInterface::CompileImport(TScriptEngine& ioEngine) {
 
 const TScriptMethodTable* TScriptDMAXRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == dmi::IDMAXRemoteGuid)
-        return &dmi::IDMAXRemoteTable<TScriptDMAXRemote>();
+        return &dmi::IDMAXRemoteTable<TScriptDMAXRemote, IDMAXRemote>();
     return TScriptComPortRemote::FindInterface(iGuid);
 }
 

@@ -58,30 +58,7 @@ class TScriptRM4200DRemote : public TScriptRemote {
 public:
     using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    TCommunicationMode GetCommunicationMode() { return R().GetCommunicationMode(); }
-    void SetCommunicationMode(TCommunicationMode iValue) { R().SetCommunicationMode(iValue); }
-    std::string GetSerialPort() { return R().GetSerialPort(); }
-    void SetSerialPort(const std::string& iValue) { R().SetSerialPort(iValue); }
-    std::string GetHostname() { return R().GetHostname(); }
-    void SetHostname(const std::string& iValue) { R().SetHostname(iValue); }
-    uint16_t GetTCPPort() { return R().GetTCPPort(); }
-    void SetTCPPort(uint16_t iValue) { R().SetTCPPort(iValue); }
-    std::string GetLogicOnCommand(int32_t iIndex) { return R().GetLogicOnCommand(iIndex); }
-    void SetLogicOnCommand(int32_t iIndex, const std::string& iValue) { R().SetLogicOnCommand(iIndex, iValue); }
-    std::string GetLogicOffCommand(int32_t iIndex) { return R().GetLogicOffCommand(iIndex); }
-    void SetLogicOffCommand(int32_t iIndex, const std::string& iValue) { R().SetLogicOffCommand(iIndex, iValue); }
-    void SendPacket(uint32_t iID, const std::string& iData) { R().SendPacket(iID, iData); }
-    void SetMonitorChannel(uint8_t iNumber, uint16_t iLeft, uint16_t iRight) { R().SetMonitorChannel(iNumber, iLeft, iRight); }
-    void SetPFL(uint16_t iChannel, bool iValue, bool iAutoMute) { R().SetPFL(iChannel, iValue, iAutoMute); }
-    void SetAllPFLOff() { R().SetAllPFLOff(); }
-    void SetFaderOn(uint16_t iChannel, bool iValue) { R().SetFaderOn(iChannel, iValue); }
-    void SetLogic(uint16_t iAddress, bool iValue) { R().SetLogic(iAddress, iValue); }
     using T = TScriptRM4200DRemote;
-    using IRM4200DRemoteSlots = binding::Slots<
-        &T::GetCommunicationMode, &T::SetCommunicationMode, &T::GetSerialPort, &T::SetSerialPort, &T::GetHostname,
-        &T::SetHostname, &T::GetTCPPort, &T::SetTCPPort, &T::GetLogicOnCommand, &T::SetLogicOnCommand,
-        &T::GetLogicOffCommand, &T::SetLogicOffCommand, &T::SendPacket, &T::SetMonitorChannel, &T::SetPFL,
-        &T::SetAllPFLOff, &T::SetFaderOn, &T::SetLogic>;
 
 private:
     IRM4200DRemote& R() const { return As<IRM4200DRemote>(); }
@@ -93,8 +70,6 @@ class TScriptRM4200DAction : public TScriptRemoteAction {
 public:
     using TScriptRemoteAction::TScriptRemoteAction;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using IRM4200DActionSlots = binding::Slots<>;
-    using IRM4200DSetAllPFLOffActionSlots = binding::Slots<>;
 };
 
 // The PFL and fader-on actions.
@@ -102,16 +77,7 @@ class TScriptRM4200DChannelValueAction : public TScriptRM4200DAction {
 public:
     using TScriptRM4200DAction::TScriptRM4200DAction;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    uint16_t GetChannel() { return A().GetChannel(); }
-    void SetChannel(uint16_t iValue) { A().SetChannel(iValue); }
-    bool GetValue() { return A().GetValue(); }
-    void SetValue(bool iValue) { A().SetValue(iValue); }
-    bool GetAutoMute() { return As<IRM4200DSetPFLAction>().GetAutoMute(); }
-    void SetAutoMute(bool iValue) { As<IRM4200DSetPFLAction>().SetAutoMute(iValue); }
     using T = TScriptRM4200DChannelValueAction;
-    using IRM4200DChannelValueActionSlots = binding::Slots<&T::GetChannel, &T::SetChannel, &T::GetValue, &T::SetValue>;
-    using IRM4200DSetPFLActionSlots = binding::Slots<&T::GetAutoMute, &T::SetAutoMute>;
-    using IRM4200DSetFaderOnActionSlots = binding::Slots<>;
 
 private:
     IRM4200DChannelValueAction& A() const { return As<IRM4200DChannelValueAction>(); }
@@ -121,12 +87,7 @@ class TScriptRM4200DSetLogicAction : public TScriptRM4200DAction {
 public:
     using TScriptRM4200DAction::TScriptRM4200DAction;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    uint16_t GetAddress() { return A().GetAddress(); }
-    void SetAddress(uint16_t iValue) { A().SetAddress(iValue); }
-    bool GetValue() { return A().GetValue(); }
-    void SetValue(bool iValue) { A().SetValue(iValue); }
     using T = TScriptRM4200DSetLogicAction;
-    using IRM4200DSetLogicActionSlots = binding::Slots<&T::GetAddress, &T::SetAddress, &T::GetValue, &T::SetValue>;
 
 private:
     IRM4200DSetLogicAction& A() const { return As<IRM4200DSetLogicAction>(); }
@@ -162,14 +123,7 @@ class TScriptDMAXRemote : public TScriptComPortRemote {
 public:
     using TScriptComPortRemote::TScriptComPortRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetCommand(TDMAXKey iKey, uint8_t iChannel, bool iStatus) { return R().GetCommand(iKey, iChannel, iStatus); }
-    void SetCommand(TDMAXKey iKey, uint8_t iChannel, bool iStatus, const std::string& iValue) {
-        R().SetCommand(iKey, iChannel, iStatus, iValue);
-    }
-    uint8_t GetChannelOfFader(uint8_t iFader) { return R().GetChannelOfFader(iFader); }
-    void SetGoStatus(uint8_t iFader, bool iStatus) { R().SetGoStatus(iFader, iStatus); }
     using T = TScriptDMAXRemote;
-    using IDMAXRemoteSlots = binding::Slots<&T::GetCommand, &T::SetCommand, &T::GetChannelOfFader, &T::SetGoStatus>;
 
 private:
     IDMAXRemote& R() const { return As<IDMAXRemote>(); }

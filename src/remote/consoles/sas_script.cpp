@@ -118,7 +118,7 @@ TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject) {
 }
 
 const TScriptMethodTable* TScriptSASRemote::FindInterface(const std::string& iGuid) const {
-    if (iGuid == sasi::ISASRemoteGuid) return &sasi::ISASRemoteTable<TScriptSASRemote>();
+    if (iGuid == sasi::ISASRemoteGuid) return &sasi::ISASRemoteTable<TScriptSASRemote, ISASRemote>();
     return TScriptRemote::FindInterface(iGuid);
 }
 
@@ -131,13 +131,13 @@ void TScriptSASRemote::SetOtherSources(const TNativeRef& iValue) {
 
 const TScriptMethodTable* TScriptSerialSASRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == sasi::ISerialSASRemoteGuid)
-        return &sasi::ISerialSASRemoteTable<TScriptSerialSASRemote>();
+        return &sasi::ISerialSASRemoteTable<TScriptSerialSASRemote, ISerialSASRemote>();
     return TScriptSASRemote::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptIPSASRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == sasi::IIPSASRemoteGuid)
-        return &sasi::IIPSASRemoteTable<TScriptIPSASRemote>();
+        return &sasi::IIPSASRemoteTable<TScriptIPSASRemote, IIPSASRemote>();
     return TScriptSASRemote::FindInterface(iGuid);
 }
 
@@ -146,7 +146,7 @@ const TScriptMethodTable* TScriptSASAction::FindInterface(const std::string& iGu
     // Each interface of the family with the native interface behind it.
 #define KORVANDI_SAS_ACTION(Name)                                                                                      \
     if (iGuid == sasi::Name##Guid)                                                                                    \
-        return Has<Name>(fObject) ? &sasi::Name##Table<T>() : nullptr;
+        return Has<Name>(fObject) ? &sasi::Name##Table<T, Name>() : nullptr;
     KORVANDI_SAS_ACTION(ISASAction)
     KORVANDI_SAS_ACTION(ISASSourceAction)
     KORVANDI_SAS_ACTION(ISASSourceLevelAction)

@@ -76,44 +76,8 @@ class TScriptSASRemote : public TScriptRemote {
 public:
     using TScriptRemote::TScriptRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetPlayerSourceName(int32_t iPlaylist, int32_t iPlayer) { return R().GetPlayerSourceName(iPlaylist, iPlayer); }
-    void SetPlayerSourceName(int32_t iPlaylist, int32_t iPlayer, const std::string& iValue) {
-        R().SetPlayerSourceName(iPlaylist, iPlayer, iValue);
-    }
-    uint8_t GetPlayerGPI(int32_t iPlaylist, int32_t iPlayer) { return R().GetPlayerGPI(iPlaylist, iPlayer); }
-    void SetPlayerGPI(int32_t iPlaylist, int32_t iPlayer, uint8_t iValue) { R().SetPlayerGPI(iPlaylist, iPlayer, iValue); }
-    TSASPlayerOptions GetPlayerOptions(int32_t iPlaylist, int32_t iPlayer) { return R().GetPlayerOptions(iPlaylist, iPlayer); }
-    void SetPlayerOptions(int32_t iPlaylist, int32_t iPlayer, TSASPlayerOptions iValue) {
-        R().SetPlayerOptions(iPlaylist, iPlayer, iValue);
-    }
-    std::string GetGPIOnCommand(int32_t iIndex) { return R().GetGPIOnCommand(iIndex); }
-    void SetGPIOnCommand(int32_t iIndex, const std::string& iValue) { R().SetGPIOnCommand(iIndex, iValue); }
-    std::string GetGPIOffCommand(int32_t iIndex) { return R().GetGPIOffCommand(iIndex); }
-    void SetGPIOffCommand(int32_t iIndex, const std::string& iValue) { R().SetGPIOffCommand(iIndex, iValue); }
-    TNativeRef GetOtherSources() { return ScriptObjectOf(R().GetOtherSources()); }
     void SetOtherSources(const TNativeRef& iValue);
-    void SendCommand(uint8_t iCommand, const std::string& iData) { R().SendCommand(iCommand, iData); }
-    uint8_t GetFader(const std::string& iSourceName) { return R().GetFader(iSourceName); }
-    TNativeRef GetAllSources() { return ScriptObjectOf(R().GetAllSources()); }
-    void SetFaderInputGain(const std::string& iSourceName, int8_t iLevel) { R().SetFaderInputGain(iSourceName, iLevel); }
-    void SetFaderLevel(const std::string& iSourceName, int8_t iLevel, uint16_t iFadeTime) {
-        R().SetFaderLevel(iSourceName, iLevel, iFadeTime);
-    }
-    void SetPrelisten1On(const std::string& iSourceName) { R().SetPrelisten1On(iSourceName); }
-    void SetPrelisten1Off(const std::string& iSourceName) { R().SetPrelisten1Off(iSourceName); }
-    void SetGPI(uint8_t iNumber, uint8_t iValue) { R().SetGPI(iNumber, iValue); }
-    void SetFaderStart(const std::string& iSourceName, uint8_t iStatus) { R().SetFaderStart(iSourceName, iStatus); }
-    void FetchFaderStatus(const std::string& iSourceName) { R().FetchFaderStatus(iSourceName); }
-    uint8_t GetFaderStatus(const std::string& iSourceName) { return R().GetFaderStatus(iSourceName); }
-    void FetchFaderLevel(const std::string& iSourceName) { R().FetchFaderLevel(iSourceName); }
-    int8_t GetFaderLevel(const std::string& iSourceName) { return R().GetFaderLevel(iSourceName); }
     using T = TScriptSASRemote;
-    using ISASRemoteSlots = binding::Slots<
-        &T::GetPlayerSourceName, &T::SetPlayerSourceName, &T::GetPlayerGPI, &T::SetPlayerGPI, &T::GetPlayerOptions,
-        &T::SetPlayerOptions, &T::GetGPIOnCommand, &T::SetGPIOnCommand, &T::GetGPIOffCommand, &T::SetGPIOffCommand,
-        &T::GetOtherSources, &T::SetOtherSources, &T::SendCommand, &T::GetFader, &T::GetAllSources,
-        &T::SetFaderInputGain, &T::SetFaderLevel, &T::SetPrelisten1On, &T::SetPrelisten1Off, &T::SetGPI,
-        &T::SetFaderStart, &T::FetchFaderStatus, &T::GetFaderStatus, &T::FetchFaderLevel, &T::GetFaderLevel>;
 
 private:
     ISASRemote& R() const { return As<ISASRemote>(); }
@@ -123,21 +87,13 @@ class TScriptSerialSASRemote : public TScriptSASRemote {
 public:
     using TScriptSASRemote::TScriptSASRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetPort() { return As<ISerialSASRemote>().GetPort(); }
-    void SetPort(const std::string& iValue) { As<ISerialSASRemote>().SetPort(iValue); }
-    using ISerialSASRemoteSlots = binding::Slots<&TScriptSerialSASRemote::GetPort, &TScriptSerialSASRemote::SetPort>;
 };
 
 class TScriptIPSASRemote : public TScriptSASRemote {
 public:
     using TScriptSASRemote::TScriptSASRemote;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetHost() { return As<IIPSASRemote>().GetHost(); }
-    void SetHost(const std::string& iValue) { As<IIPSASRemote>().SetHost(iValue); }
-    int32_t GetPort() { return As<IIPSASRemote>().GetPort(); }
-    void SetPort(int32_t iValue) { As<IIPSASRemote>().SetPort(iValue); }
     using T = TScriptIPSASRemote;
-    using IIPSASRemoteSlots = binding::Slots<&T::GetHost, &T::SetHost, &T::GetPort, &T::SetPort>;
 };
 
 // Every SAS action: the interfaces that add no methods are answered when the
@@ -146,27 +102,7 @@ class TScriptSASAction : public TScriptRemoteAction {
 public:
     using TScriptRemoteAction::TScriptRemoteAction;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    std::string GetSourceName() { return As<ISASSourceAction>().GetSourceName(); }
-    void SetSourceName(const std::string& iValue) { As<ISASSourceAction>().SetSourceName(iValue); }
-    int8_t GetLevel() { return As<ISASSourceLevelAction>().GetLevel(); }
-    void SetLevel(int8_t iValue) { As<ISASSourceLevelAction>().SetLevel(iValue); }
-    uint16_t GetFadeTime() { return As<ISASSetFaderLevelAction>().GetFadeTime(); }
-    void SetFadeTime(uint16_t iValue) { As<ISASSetFaderLevelAction>().SetFadeTime(iValue); }
-    uint8_t GetNumber() { return As<ISASSetGPIAction>().GetNumber(); }
-    void SetNumber(uint8_t iValue) { As<ISASSetGPIAction>().SetNumber(iValue); }
     using T = TScriptSASAction;
-    using ISASActionSlots = binding::Slots<>;
-    using ISASSourceActionSlots = binding::Slots<&T::GetSourceName, &T::SetSourceName>;
-    using ISASSourceLevelActionSlots = binding::Slots<&T::GetLevel, &T::SetLevel>;
-    using ISASSetFaderLevelActionSlots = binding::Slots<&T::GetFadeTime, &T::SetFadeTime>;
-    using ISASSetFaderInputGainActionSlots = binding::Slots<>;
-    using ISASSetPFLOnActionSlots = binding::Slots<>;
-    using ISASSetPFLOffActionSlots = binding::Slots<>;
-    using ISASSetFaderStartOnActionSlots = binding::Slots<>;
-    using ISASSetFaderStartOffActionSlots = binding::Slots<>;
-    using ISASSetGPIActionSlots = binding::Slots<&T::GetNumber, &T::SetNumber>;
-    using ISASSetGPIOnActionSlots = binding::Slots<>;
-    using ISASSetGPIOffActionSlots = binding::Slots<>;
 };
 
 class TSASNotificationScriptPlugin final : public TInstanceObject, public virtual INotificationScriptPlugin {

@@ -442,8 +442,12 @@ private:
         Table(info, guid);
     }
 
-    // The method table of native objects of class T: every slot of the
-    // interface, the ancestors' first, each checked against T's slot order.
+    // The method table of script objects of class T: every slot of the
+    // interface, the ancestors' first, in declaration order. A slot calls
+    // the adapter A's method of its name when A has one (a method with logic
+    // of its own: a member of T, or a static function that takes the native
+    // interface first), else the method of that name of the native interface
+    // N (found by T::Native<N>()); each is checked against the declaration.
     void Table(const TInterfaceInfo& iInterface, const std::string& iGuid)
     {
         std::vector<const TInterfaceInfo*> chain;
@@ -451,28 +455,31 @@ private:
             chain.insert(chain.begin(), i);
         std::ostringstream checks, entries;
         for (const TInterfaceInfo* owner : chain) {
-            std::string slots = "typename T::" + owner->Name + "Slots";
-            checks << "    static_assert(requires { typename T::" << owner->Name << "Slots; }, " << Quoted(Where(owner->Pos) + "the C++ class states no slot order for " + owner->Name + " (using " + owner->Name + "Slots = binding::Slots<...>)") << ");\n";
-            for (size_t slot = 0; slot < owner->Methods.size(); ++slot) {
-                const TAst& method = *owner->Methods[slot];
+            for (const TAst* methodAst : owner->Methods) {
+                const TAst& method = *methodAst;
                 const std::string& name = method.OrigName;
-                checks << "    static_assert(requires { &T::" << name << "; }, "
-                       << Quoted(Where(method.Pos) + "'" + name + "' of " + owner->Name + " has no C++ method of that name") << ");\n"
-                       << "    static_assert(b::SlotIs<" << slots << ", " << slot << ", &T::" << name << ">, "
-                       << Quoted(Where(method.Pos) + "slot " + std::to_string(slot + 1) + " of " + owner->Name + " is '" + name +
-                                 "'; the C++ slot order has another method there")
-                       << ");\n";
-                entries << "        {" << Quoted(HeaderText(method)) << ", &b::MethodThunk<T, &T::" << name << ", " << SignatureOf(method)
-                        << ">},\n";
+                std::string signature = SignatureOf(method);
+                std::string where = Where(method.Pos) + "'" + name + "' of " + owner->Name;
+                checks << "    static_assert(requires { &A::" << name << "; } || requires { &N::" << name << "; }, "
+                       << Quoted(where + " has no C++ method of that name") << ");\n"
+                       << "    if constexpr (requires { &A::" << name << "; })\n"
+                       << "        static_assert(b::Fits<&A::" << name << ", " << signature << ">, "
+                       << Quoted(where + ": the adapter's method does not fit the declaration") << ");\n"
+                       << "    else if constexpr (requires { &N::" << name << "; })\n"
+                       << "        static_assert(b::Fits<&N::" << name << ", " << signature << ">, "
+                       << Quoted(where + ": the native method does not fit the declaration") << ");\n";
+                entries << "        {" << Quoted(HeaderText(method)) << ", [] {\n"
+                        << "             if constexpr (requires { &A::" << name << "; })\n"
+                        << "                 return &b::AdapterThunk<T, N, &A::" << name << ", " << signature << ">;\n"
+                        << "             else\n"
+                        << "                 return &b::NativeThunk<T, N, &N::" << name << ", " << signature << ">;\n"
+                        << "         }()},\n";
             }
-            checks << "    static_assert(T::" << owner->Name << "Slots::Count == " << owner->Methods.size() << ", "
-                   << Quoted(Where(owner->Pos) + owner->Name + " declares " + std::to_string(owner->Methods.size()) +
-                             " methods; the C++ slot order has another number")
-                   << ");\n";
         }
         const std::string& name = iInterface.Name;
         fTables << "inline constexpr const char* " << name << "Guid = " << Quoted(iGuid) << ";\n\n"
-                << "// The methods of " << name << " for native objects of class T, in slot order.\ntemplate <class T>\n"
+                << "// The methods of " << name << " for script objects of class T, in slot order: the adapter\n"
+                << "// A's method of a name, else the native interface N's.\ntemplate <class T, class N = void, class A = T>\n"
                 << "const TScriptMethodTable& " << name << "Table()\n{\n"
                 << checks.str() << "    static const TScriptMethodTable table(" << name << "Guid, {\n"
                 << entries.str() << "    });\n    return table;\n}\n\n";

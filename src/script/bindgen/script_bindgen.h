@@ -7,12 +7,15 @@
 //     function of the file to the engine in the file's order, each by its
 //     text; a function calls the C++ function of its name, a static member of
 //     TImpl or, given self, a member of self;
-//   - for every interface I, I<name>Guid and the template ITable<T>(): the
-//     method table of native objects of class T, slot order the declaration
-//     order, each thunk calling T's method of that name. T states the slot
-//     order of its C++ interface with "using ISlots = binding::Slots<...>"
-//     (the interface's own methods, after its ancestor's); a missing or
-//     reordered method does not compile.
+//   - for every interface I, I<name>Guid and the template
+//     I<name>Table<T, N, A = T>(): the method table of script objects of
+//     class T, slot order the declaration order (the ancestors' methods
+//     first). A slot calls the adapter A's method of its name when A has one
+//     (a method with logic of its own: a member of T, or a static function
+//     that takes the native interface first), else the native interface N's
+//     method of that name directly (T::Native<N>() finds N); a missing
+//     method, or one whose parameters or result do not fit the declaration,
+//     fails the build with the declaration file's name and line.
 // An interface that declarations use before its own may be declared forward
 // ("IFoo = interface(IUnknown) ['{GUID}'];") and completed later in the file
 // with its real ancestor, the same GUID and its methods; one never completed

@@ -87,26 +87,6 @@ public:
     int ShowModal();
     void Close();
 
-    using TObjectSlots = binding::Slots<>;
-    using TControlSlots = binding::Slots<
-        &TScriptControl::GetLeft, &TScriptControl::SetLeft, &TScriptControl::GetTop, &TScriptControl::SetTop, &TScriptControl::GetWidth,
-        &TScriptControl::SetWidth, &TScriptControl::GetHeight, &TScriptControl::SetHeight, &TScriptControl::SetBounds,
-        &TScriptControl::GetVisible, &TScriptControl::SetVisible, &TScriptControl::GetEnabled, &TScriptControl::SetEnabled,
-        &TScriptControl::GetParent, &TScriptControl::SetParent, &TScriptControl::SetOnClick, &TScriptControl::Show, &TScriptControl::Hide,
-        &TScriptControl::Free>;
-    using TWinControlSlots = binding::Slots<&TScriptControl::SetFocus, &TScriptControl::Focused>;
-    using TButtonSlots = binding::Slots<&TScriptControl::GetCaption, &TScriptControl::SetCaption, &TScriptControl::GetModalResult,
-                                        &TScriptControl::SetModalResult>;
-    using TLabelSlots = binding::Slots<&TScriptControl::GetCaption, &TScriptControl::SetCaption>;
-    using TEditSlots = binding::Slots<&TScriptControl::GetText, &TScriptControl::SetText>;
-    using TMemoSlots = binding::Slots<&TScriptControl::GetText, &TScriptControl::SetText, &TScriptControl::GetLines>;
-    using TCheckBoxSlots = binding::Slots<&TScriptControl::GetCaption, &TScriptControl::SetCaption, &TScriptControl::GetChecked,
-                                          &TScriptControl::SetChecked>;
-    using TComboBoxSlots = binding::Slots<&TScriptControl::GetText, &TScriptControl::SetText, &TScriptControl::GetItems,
-                                          &TScriptControl::GetItemIndex, &TScriptControl::SetItemIndex>;
-    using TListBoxSlots = binding::Slots<&TScriptControl::GetItems, &TScriptControl::GetItemIndex, &TScriptControl::SetItemIndex>;
-    using TFormSlots = binding::Slots<&TScriptControl::GetCaption, &TScriptControl::SetCaption, &TScriptControl::GetModalResult,
-                                      &TScriptControl::SetModalResult, &TScriptControl::ShowModal, &TScriptControl::Close>;
 
 private:
     TScriptControl(QWidget* iWidget, TScriptControlKind iKind);
@@ -155,14 +135,6 @@ public:
     void LoadFromStream(const TNativeRef& iStream);
     void SaveToStream(const TNativeRef& iStream);
     void Free() {}
-    using TStringsSlots = binding::Slots<
-        &TScriptControlStrings::GetCount, &TScriptControlStrings::Get, &TScriptControlStrings::Put, &TScriptControlStrings::Add,
-        &TScriptControlStrings::Append, &TScriptControlStrings::Insert, &TScriptControlStrings::Delete, &TScriptControlStrings::Exchange,
-        &TScriptControlStrings::Clear, &TScriptControlStrings::IndexOf, &TScriptControlStrings::IndexOfName, &TScriptControlStrings::GetText,
-        &TScriptControlStrings::SetText, &TScriptControlStrings::GetCommaText, &TScriptControlStrings::SetCommaText,
-        &TScriptControlStrings::GetName, &TScriptControlStrings::GetValue, &TScriptControlStrings::SetValue, &TScriptControlStrings::Assign,
-        &TScriptControlStrings::AddStrings, &TScriptControlStrings::LoadFromFile, &TScriptControlStrings::SaveToFile,
-        &TScriptControlStrings::LoadFromStream, &TScriptControlStrings::SaveToStream, &TScriptControlStrings::Free>;
 
 private:
     QWidget& Live();

@@ -38,9 +38,6 @@ public:
     int64_t GetSize();
     void SetSize(int64_t iValue);
     void Free() {}
-    using TStreamSlots = binding::Slots<&TScriptStream::Read, &TScriptStream::Write, &TScriptStream::Seek, &TScriptStream::ReadBuffer,
-                                        &TScriptStream::WriteBuffer, &TScriptStream::CopyFrom, &TScriptStream::GetPosition,
-                                        &TScriptStream::SetPosition, &TScriptStream::GetSize, &TScriptStream::SetSize, &TScriptStream::Free>;
 
     // TMemoryStream
     void Clear();
@@ -48,12 +45,9 @@ public:
     void SaveToStream(const TNativeRef& iStream);
     void LoadFromFile(const std::string& iFileName);
     void SaveToFile(const std::string& iFileName);
-    using TMemoryStreamSlots = binding::Slots<&TScriptStream::Clear, &TScriptStream::LoadFromStream, &TScriptStream::SaveToStream,
-                                              &TScriptStream::LoadFromFile, &TScriptStream::SaveToFile>;
 
     // TFileStream
     std::string GetFileName();
-    using TFileStreamSlots = binding::Slots<&TScriptStream::GetFileName>;
 
     // The whole content from the beginning; the position is left unchanged.
     std::string Content();
@@ -96,20 +90,11 @@ public:
     void LoadFromStream(const TNativeRef& iStream);
     void SaveToStream(const TNativeRef& iStream);
     void Free() {}
-    using TStringsSlots = binding::Slots<
-        &TScriptStringList::GetCount, &TScriptStringList::Get, &TScriptStringList::Put, &TScriptStringList::Add, &TScriptStringList::Append,
-        &TScriptStringList::Insert, &TScriptStringList::Delete, &TScriptStringList::Exchange, &TScriptStringList::Clear,
-        &TScriptStringList::IndexOf, &TScriptStringList::IndexOfName, &TScriptStringList::GetText, &TScriptStringList::SetText,
-        &TScriptStringList::GetCommaText, &TScriptStringList::SetCommaText, &TScriptStringList::GetName, &TScriptStringList::GetValue,
-        &TScriptStringList::SetValue, &TScriptStringList::Assign, &TScriptStringList::AddStrings, &TScriptStringList::LoadFromFile,
-        &TScriptStringList::SaveToFile, &TScriptStringList::LoadFromStream, &TScriptStringList::SaveToStream, &TScriptStringList::Free>;
 
     void Sort();
     bool GetSorted() { return fSorted; }
     void SetSorted(bool iValue);
     bool Find(const std::string& iValue, int& oIndex);
-    using TStringListSlots =
-        binding::Slots<&TScriptStringList::Sort, &TScriptStringList::GetSorted, &TScriptStringList::SetSorted, &TScriptStringList::Find>;
 
     const std::vector<std::string>& Items() const { return fItems; }
 
@@ -131,8 +116,6 @@ public:
     void SetColor(int iValue) { fColor = iValue; }
     int GetStyle() { return fStyle; }
     void SetStyle(int iValue) { fStyle = iValue; }
-    using TFontSlots = binding::Slots<&TScriptFont::GetName, &TScriptFont::SetName, &TScriptFont::GetSize, &TScriptFont::SetSize,
-                                      &TScriptFont::GetColor, &TScriptFont::SetColor, &TScriptFont::GetStyle, &TScriptFont::SetStyle>;
 
 private:
     std::string fName = "Sans Serif";

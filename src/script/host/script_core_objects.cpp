@@ -32,6 +32,80 @@ bool Has(const TRef<IInterface>& iObject)
     return dynamic_cast<I*>(iObject.Get()) != nullptr;
 }
 
+// Every declared core interface, bound to the native interface of its name;
+// the adapter named second holds the methods with logic of their own (its
+// static functions, which take the native interface first). Each table takes
+// the interface's ancestors and their slots from the declaration.
+struct TCoreInterface {
+    const char* Guid;
+    bool (*Supported)(const TRef<IInterface>&);
+    const TScriptMethodTable& (*Table)();
+};
+
+#define KORVANDI_CORE_INTERFACE(I, ...) {ki::I##Guid, &Has<I>, &ki::I##Table<TScriptCoreObject, I __VA_OPT__(, ) __VA_ARGS__>}
+const TCoreInterface kCoreInterfaces[] = {
+    KORVANDI_CORE_INTERFACE(IBaseMessage, TScriptBaseMessage),
+    KORVANDI_CORE_INTERFACE(IFactoryClass),
+    KORVANDI_CORE_INTERFACE(IProgressIndicator),
+    KORVANDI_CORE_INTERFACE(IObservable),
+    KORVANDI_CORE_INTERFACE(IMutex),
+    KORVANDI_CORE_INTERFACE(IUpdateObject),
+    KORVANDI_CORE_INTERFACE(IConfigObject),
+    KORVANDI_CORE_INTERFACE(IPersistentListItem, TScriptPersistentListItem),
+    KORVANDI_CORE_INTERFACE(IPersistentListItemMetadata, TScriptPersistentListItem),
+    KORVANDI_CORE_INTERFACE(IBaseList),
+    KORVANDI_CORE_INTERFACE(IObservableList),
+    KORVANDI_CORE_INTERFACE(IFactoryObjectList),
+    KORVANDI_CORE_INTERFACE(IConfigObjectList),
+    KORVANDI_CORE_INTERFACE(IPersistentList, TScriptPersistentList),
+    KORVANDI_CORE_INTERFACE(IStrings),
+    KORVANDI_CORE_INTERFACE(IClientList, TScriptClientList),
+    KORVANDI_CORE_INTERFACE(IDatabase, TScriptDatabaseObject),
+    KORVANDI_CORE_INTERFACE(IDatabaseList),
+    KORVANDI_CORE_INTERFACE(IAudioDevice),
+    KORVANDI_CORE_INTERFACE(IAudioDeviceList),
+    KORVANDI_CORE_INTERFACE(IAudioDeviceConfig),
+    KORVANDI_CORE_INTERFACE(IAction, TScriptPersistentListItem),
+    KORVANDI_CORE_INTERFACE(IActionList, TScriptPersistentList),
+    KORVANDI_CORE_INTERFACE(IEmergencyAction, TScriptPersistentListItem),
+    KORVANDI_CORE_INTERFACE(IEventListItem, TScriptPersistentListItem),
+    KORVANDI_CORE_INTERFACE(IEventList, TScriptPersistentList),
+    KORVANDI_CORE_INTERFACE(IRemote),
+    KORVANDI_CORE_INTERFACE(IRemoteController),
+    KORVANDI_CORE_INTERFACE(ILogInterface),
+    KORVANDI_CORE_INTERFACE(IEngineInfo),
+    KORVANDI_CORE_INTERFACE(ISerialPortManager),
+    KORVANDI_CORE_INTERFACE(IComPort),
+    KORVANDI_CORE_INTERFACE(IFactory, TScriptFactory),
+    KORVANDI_CORE_INTERFACE(IConfiguration, TScriptConfiguration),
+    KORVANDI_CORE_INTERFACE(IAutoCueEngine),
+    KORVANDI_CORE_INTERFACE(IModule),
+    KORVANDI_CORE_INTERFACE(IModuleList, TScriptModuleList),
+    KORVANDI_CORE_INTERFACE(IFileManager),
+    KORVANDI_CORE_INTERFACE(ILogEntry),
+    KORVANDI_CORE_INTERFACE(ILogEntryList, TScriptLogEntryList),
+    KORVANDI_CORE_INTERFACE(ILogInterfaceList, TScriptLogInterfaceList),
+    KORVANDI_CORE_INTERFACE(ILogger),
+    KORVANDI_CORE_INTERFACE(IMessageDispatcher, TScriptMessageDispatcher),
+    KORVANDI_CORE_INTERFACE(IInstanceData, TScriptInstanceData),
+    KORVANDI_CORE_INTERFACE(IKorvandiInstance, TScriptInstanceData),
+    KORVANDI_CORE_INTERFACE(IDebugObject),
+    KORVANDI_CORE_INTERFACE(IRunnable),
+};
+#undef KORVANDI_CORE_INTERFACE
+
+} // namespace
+
+const TScriptMethodTable* TScriptCoreObject::FindInterface(const std::string& iGuid) const
+{
+    for (const TCoreInterface& core : kCoreInterfaces)
+        if (iGuid == core.Guid)
+            return core.Supported(fObject) ? &core.Table() : nullptr;
+    return nullptr;
+}
+
+namespace {
+
 // Registered once each at start-up and never removed: readers go without a lock.
 constexpr size_t kMaxAdapterMakers = 8;
 std::array<std::atomic<TScriptAdapterMaker>, kMaxAdapterMakers> gAdapterMakers{};
@@ -61,100 +135,6 @@ TNativeRef ScriptObjectOf(const TRef<IInterface>& iObject)
     for (size_t i = 0; i < makers; ++i)
         if (TNativeRef adapter = gAdapterMakers[i].load(std::memory_order_relaxed)(iObject))
             return adapter;
-    // The most derived adapter first.
-    if (Has<IKorvandiInstance>(iObject) || Has<IInstanceData>(iObject))
-        return TNativeRef(new TScriptInstanceData(iObject));
-    if (Has<IMessageDispatcher>(iObject))
-        return TNativeRef(new TScriptMessageDispatcher(iObject));
-    if (Has<IRemoteController>(iObject))
-        return TNativeRef(new TScriptRemoteController(iObject));
-    if (Has<IDatabaseList>(iObject))
-        return TNativeRef(new TScriptDatabaseList(iObject));
-    if (Has<IAudioDeviceList>(iObject))
-        return TNativeRef(new TScriptAudioDeviceList(iObject));
-    if (Has<IRemote>(iObject))
-        return TNativeRef(new TScriptRemote(iObject));
-    if (Has<IAutoCueEngine>(iObject))
-        return TNativeRef(new TScriptAutoCueEngine(iObject));
-    if (Has<IComPort>(iObject))
-        return TNativeRef(new TScriptComPort(iObject));
-    if (Has<ISerialPortManager>(iObject))
-        return TNativeRef(new TScriptSerialPortManager(iObject));
-    if (Has<IFileManager>(iObject))
-        return TNativeRef(new TScriptFileManager(iObject));
-    if (Has<IAudioDeviceConfig>(iObject))
-        return TNativeRef(new TScriptAudioDeviceConfig(iObject));
-    if (Has<IAudioDevice>(iObject))
-        return TNativeRef(new TScriptAudioDevice(iObject));
-    if (Has<IEventList>(iObject))
-        return TNativeRef(new TScriptEventList(iObject));
-    if (Has<IEventListItem>(iObject))
-        return TNativeRef(new TScriptEventListItem(iObject));
-    if (Has<IEmergencyAction>(iObject))
-        return TNativeRef(new TScriptEmergencyAction(iObject));
-    if (Has<IActionList>(iObject))
-        return TNativeRef(new TScriptActionList(iObject));
-    if (Has<IAction>(iObject))
-        return TNativeRef(new TScriptAction(iObject));
-    if (Has<IEngineInfo>(iObject))
-        return TNativeRef(new TScriptEngineInfo(iObject));
-    if (Has<IClientList>(iObject))
-        return TNativeRef(new TScriptClientList(iObject));
-    if (Has<ILogInterfaceList>(iObject))
-        return TNativeRef(new TScriptLogInterfaceList(iObject));
-    if (Has<ILogEntryList>(iObject))
-        return TNativeRef(new TScriptLogEntryList(iObject));
-    if (Has<ILogInterface>(iObject))
-        return TNativeRef(new TScriptLogInterface(iObject));
-    if (Has<ILogEntry>(iObject))
-        return TNativeRef(new TScriptLogEntry(iObject));
-    if (Has<IModule>(iObject))
-        return TNativeRef(new TScriptModule(iObject));
-    if (Has<IModuleList>(iObject))
-        return TNativeRef(new TScriptModuleList(iObject));
-    if (Has<ILogger>(iObject))
-        return TNativeRef(new TScriptLogger(iObject));
-    if (Has<IConfiguration>(iObject))
-        return TNativeRef(new TScriptConfiguration(iObject));
-    if (Has<IPersistentList>(iObject))
-        return TNativeRef(new TScriptPersistentList(iObject));
-    if (Has<IConfigObjectList>(iObject))
-        return TNativeRef(new TScriptConfigObjectList(iObject));
-    if (Has<IFactoryObjectList>(iObject))
-        return TNativeRef(new TScriptFactoryObjectList(iObject));
-    if (Has<IObservableList>(iObject))
-        return TNativeRef(new TScriptObservableList(iObject));
-    if (Has<IBaseList>(iObject))
-        return TNativeRef(new TScriptBaseList(iObject));
-    if (Has<IPersistentListItemMetadata>(iObject))
-        return TNativeRef(new TScriptPersistentListItemMetadata(iObject));
-    if (Has<IPersistentListItem>(iObject))
-        return TNativeRef(new TScriptPersistentListItem(iObject));
-    if (Has<IFactory>(iObject))
-        return TNativeRef(new TScriptFactory(iObject));
-    if (Has<IDatabase>(iObject))
-        return TNativeRef(new TScriptDatabaseObject(iObject));
-    if (Has<IConfigObject>(iObject))
-        return TNativeRef(new TScriptConfigObject(iObject));
-    if (Has<IUpdateObject>(iObject))
-        return TNativeRef(new TScriptUpdateObject(iObject));
-    if (Has<IObservable>(iObject))
-        return TNativeRef(new TScriptObservable(iObject));
-    if (Has<IBaseMessage>(iObject))
-        return TNativeRef(new TScriptBaseMessage(iObject));
-    if (Has<IFactoryClass>(iObject))
-        return TNativeRef(new TScriptFactoryClass(iObject));
-    if (Has<IProgressIndicator>(iObject))
-        return TNativeRef(new TScriptProgressIndicator(iObject));
-    if (Has<IStrings>(iObject))
-        return TNativeRef(new TScriptStrings(iObject));
-    if (Has<IMutex>(iObject))
-        return TNativeRef(new TScriptMutex(iObject));
-    // Interfaces that objects of any kind may have besides their own.
-    if (Has<IRunnable>(iObject))
-        return TNativeRef(new TScriptRunnable(iObject));
-    if (Has<IDebugObject>(iObject))
-        return TNativeRef(new TScriptDebugObject(iObject));
     return TNativeRef(new TScriptCoreObject(iObject));
 }
 
@@ -206,163 +186,62 @@ TVariant NativeVariantOf(const TVariantRef& iValue)
 
 // --- The tables -----------------------------------------------------------------------
 
-const TScriptMethodTable* TScriptBaseMessage::FindInterface(const std::string& iGuid) const
+TVariantRef TScriptBaseMessage::GetData(IBaseMessage& iSelf, int iIndex)
 {
-    return iGuid == ki::IBaseMessageGuid ? &ki::IBaseMessageTable<TScriptBaseMessage>() : nullptr;
-}
-
-TVariantRef TScriptBaseMessage::GetData(int iIndex)
-{
-    IBaseMessage& message = As<IBaseMessage>();
+    IBaseMessage& message = iSelf;
     if (iIndex < 0 || iIndex >= message.GetDataCount())
         ThrowScript(StandardClasses().ERangeError, "Message data index out of bounds (" + std::to_string(iIndex) + ")");
     return ScriptVariantOf(message.GetData(iIndex));
 }
 
-const TScriptMethodTable* TScriptFactoryClass::FindInterface(const std::string& iGuid) const
+
+
+
+
+void TScriptPersistentListItem::LoadFromXML(IPersistentListItem& iSelf, const TNativeRef& iXML)
 {
-    return iGuid == ki::IFactoryClassGuid ? &ki::IFactoryClassTable<TScriptFactoryClass>() : nullptr;
+    iSelf.LoadFromXML(XmlOf<IXMLNode>(iXML));
 }
 
-void TScriptFactoryClass::InitializeClass(const TNativeRef& iInstance)
+TNativeRef TScriptPersistentListItem::SaveAsXML(IPersistentListItem& iSelf, const TNativeRef& iDocument)
 {
-    As<IFactoryClass>().InitializeClass(NativeOf<IInstanceData>(iInstance).Get());
+    return TScriptXmlNode::Of(TRef<IXMLNode>(iSelf.SaveAsXML(XmlOf<IXMLDocument>(iDocument)).Get()));
 }
 
-TNativeRef TScriptFactoryClass::CreateInstance(const TNativeRef& iInstance)
+TNativeRef TScriptFactory::CreatePlaylistItemFromXML(IFactory& iSelf, const TNativeRef& iNode)
 {
-    return ScriptObjectOf(As<IFactoryClass>().CreateInstance(NativeOf<IInstanceData>(iInstance)));
+    return ScriptObjectOf(iSelf.CreatePlaylistItemFromXML(XmlOf<IXMLNode>(iNode)));
 }
 
-TNativeRef TScriptFactoryClass::CreateInstanceWithParameters(const TNativeRef& iInstance, const std::vector<TVariantRef>& iParameters)
-{
-    TVariantArray parameters;
-    for (const TVariantRef& parameter : iParameters)
-        parameters.push_back(NativeVariantOf(parameter));
-    return ScriptObjectOf(As<IFactoryClass>().CreateInstanceWithParameters(NativeOf<IInstanceData>(iInstance), parameters));
-}
-
-const TScriptMethodTable* TScriptProgressIndicator::FindInterface(const std::string& iGuid) const
-{
-    return iGuid == ki::IProgressIndicatorGuid ? &ki::IProgressIndicatorTable<TScriptProgressIndicator>() : nullptr;
-}
-
-const TScriptMethodTable* TScriptObservable::FindInterface(const std::string& iGuid) const
-{
-    return iGuid == ki::IObservableGuid ? &ki::IObservableTable<TScriptObservable>() : nullptr;
-}
-
-const TScriptMethodTable* TScriptMutex::FindInterface(const std::string& iGuid) const
-{
-    return iGuid == ki::IMutexGuid ? &ki::IMutexTable<TScriptMutex>() : nullptr;
-}
-
-const TScriptMethodTable* TScriptUpdateObject::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IUpdateObjectGuid)
-        return &ki::IUpdateObjectTable<TScriptUpdateObject>();
-    return TScriptObservable::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptConfigObject::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IConfigObjectGuid)
-        return &ki::IConfigObjectTable<TScriptConfigObject>();
-    return TScriptUpdateObject::FindInterface(iGuid);
-}
-
-
-const TScriptMethodTable* TScriptPersistentListItem::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IPersistentListItemGuid)
-        return &ki::IPersistentListItemTable<TScriptPersistentListItem>();
-    return TScriptUpdateObject::FindInterface(iGuid);
-}
-
-void TScriptPersistentListItem::LoadFromXML(const TNativeRef& iXML)
-{
-    As<IPersistentListItem>().LoadFromXML(XmlOf<IXMLNode>(iXML));
-}
-
-TNativeRef TScriptPersistentListItem::SaveAsXML(const TNativeRef& iDocument)
-{
-    return TScriptXmlNode::Of(TRef<IXMLNode>(As<IPersistentListItem>().SaveAsXML(XmlOf<IXMLDocument>(iDocument)).Get()));
-}
-
-const TScriptMethodTable* TScriptPersistentListItemMetadata::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IPersistentListItemMetadataGuid)
-        return &ki::IPersistentListItemMetadataTable<TScriptPersistentListItemMetadata>();
-    return TScriptPersistentListItem::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptBaseList::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IBaseListGuid)
-        return &ki::IBaseListTable<TScriptBaseList>();
-    return TScriptUpdateObject::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptObservableList::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IObservableListGuid)
-        return &ki::IObservableListTable<TScriptObservableList>();
-    return TScriptBaseList::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptFactoryObjectList::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IFactoryObjectListGuid)
-        return &ki::IFactoryObjectListTable<TScriptFactoryObjectList>();
-    return TScriptObservableList::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptConfigObjectList::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IConfigObjectListGuid)
-        return &ki::IConfigObjectListTable<TScriptConfigObjectList>();
-    return TScriptFactoryObjectList::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptFactory::FindInterface(const std::string& iGuid) const
-{
-    return iGuid == ki::IFactoryGuid ? &ki::IFactoryTable<TScriptFactory>() : nullptr;
-}
-
-TNativeRef TScriptFactory::CreatePlaylistItemFromXML(const TNativeRef& iNode)
-{
-    return ScriptObjectOf(F().CreatePlaylistItemFromXML(XmlOf<IXMLNode>(iNode)));
-}
-
-TNativeRef TScriptFactory::GetClasses(const TGUID& iGUID)
+TNativeRef TScriptFactory::GetClasses(IFactory& iSelf, const TGUID& iGUID)
 {
     std::vector<TRef<IInterface>> classes;
-    for (const TRef<IFactoryClass>& c : F().GetClasses(iGUID))
+    for (const TRef<IFactoryClass>& c : iSelf.GetClasses(iGUID))
         classes.emplace_back(c.Get());
     return InterfaceListOf(std::move(classes));
 }
 
-TNativeRef TScriptFactory::CreateXMLDocument()
+TNativeRef TScriptFactory::CreateXMLDocument(IFactory& iSelf)
 {
-    return TScriptXmlNode::Of(TRef<IXMLNode>(F().CreateXMLDocument().Get()));
+    return TScriptXmlNode::Of(TRef<IXMLNode>(iSelf.CreateXMLDocument().Get()));
 }
 
-TNativeRef TScriptFactory::CreateXMLDocumentFromString(const std::string& iString)
+TNativeRef TScriptFactory::CreateXMLDocumentFromString(IFactory& iSelf, const std::string& iString)
 {
-    return TScriptXmlNode::Of(TRef<IXMLNode>(F().CreateXMLDocumentFromString(iString).Get()));
+    return TScriptXmlNode::Of(TRef<IXMLNode>(iSelf.CreateXMLDocumentFromString(iString).Get()));
 }
 
-void TScriptFactory::RegisterClass(const TGUID& iGUID, const TNativeRef& iClass, int iPriority)
+void TScriptFactory::RegisterClass(IFactory& iSelf, const TGUID& iGUID, const TNativeRef& iClass, int iPriority)
 {
     TRef<IFactoryClass> factoryClass = NativeOf<IFactoryClass>(iClass);
     if (!factoryClass)
         ThrowNotSupported();
-    F().RegisterClass(iGUID, factoryClass, iPriority);
+    iSelf.RegisterClass(iGUID, factoryClass, iPriority);
 }
 
-TNativeRef TScriptFactory::CreateItemOfClass(const std::string& iClassID)
+TNativeRef TScriptFactory::CreateItemOfClass(IFactory& iSelf, const std::string& iClassID)
 {
-    IFactory& factory = F();
+    IFactory& factory = iSelf;
     const TFactoryClassList classes = factory.GetClasses(IPlaylistItem::IID);
     for (size_t i = 0; i < classes.size(); ++i)
         if (classes[i]->GetClassID() == iClassID)
@@ -370,14 +249,7 @@ TNativeRef TScriptFactory::CreateItemOfClass(const std::string& iClassID)
     throw Exception("No playlist item class " + iClassID);
 }
 
-const TScriptMethodTable* TScriptDatabaseObject::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IDatabaseGuid)
-        return &ki::IDatabaseTable<TScriptDatabaseObject>();
-    return TScriptConfigObject::FindInterface(iGuid);
-}
-
-void TScriptDatabaseObject::FillDatabaseTree(const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData)
+void TScriptDatabaseObject::FillDatabaseTree(IDatabase& iSelf, const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData)
 {
     TRef<IDatabaseTree> tree = NativeOf<IDatabaseTree>(iTree);
     if (!tree)
@@ -389,48 +261,26 @@ void TScriptDatabaseObject::FillDatabaseTree(const TNativeRef& iTree, uint32_t i
     data.Duration = iParentData.Duration;
     data.ExpectChildren = iParentData.ExpectChildren;
     data.Data = iParentData.Data;
-    D().FillDatabaseTree(tree, iParent, data);
+    iSelf.FillDatabaseTree(tree, iParent, data);
 }
 
-const TScriptMethodTable* TScriptPersistentList::FindInterface(const std::string& iGuid) const
+void TScriptPersistentList::LoadFromXML(IPersistentList& iSelf, const TNativeRef& iXML)
 {
-    if (iGuid == ki::IPersistentListGuid)
-        return &ki::IPersistentListTable<TScriptPersistentList>();
-    return TScriptFactoryObjectList::FindInterface(iGuid);
+    iSelf.LoadFromXML(XmlOf<IXMLNode>(iXML));
 }
 
-void TScriptPersistentList::LoadFromXML(const TNativeRef& iXML)
+TNativeRef TScriptPersistentList::SaveAsXML(IPersistentList& iSelf, const TNativeRef& iDocument, bool iWithMetadata)
 {
-    As<IPersistentList>().LoadFromXML(XmlOf<IXMLNode>(iXML));
+    return TScriptXmlNode::Of(TRef<IXMLNode>(iSelf.SaveAsXML(XmlOf<IXMLDocument>(iDocument), iWithMetadata).Get()));
 }
 
-TNativeRef TScriptPersistentList::SaveAsXML(const TNativeRef& iDocument, bool iWithMetadata)
-{
-    return TScriptXmlNode::Of(TRef<IXMLNode>(As<IPersistentList>().SaveAsXML(XmlOf<IXMLDocument>(iDocument), iWithMetadata).Get()));
-}
-
-TNativeRef TScriptPersistentList::SaveAsXMLRenamed(const TNativeRef& iDocument, const std::string& iNodeName, bool iWithMetadata)
+TNativeRef TScriptPersistentList::SaveAsXMLRenamed(IPersistentList& iSelf, const TNativeRef& iDocument, const std::string& iNodeName, bool iWithMetadata)
 {
     return TScriptXmlNode::Of(
-        TRef<IXMLNode>(As<IPersistentList>().SaveAsXMLRenamed(XmlOf<IXMLDocument>(iDocument), iNodeName, iWithMetadata).Get()));
+        TRef<IXMLNode>(iSelf.SaveAsXMLRenamed(XmlOf<IXMLDocument>(iDocument), iNodeName, iWithMetadata).Get()));
 }
 
-const TScriptMethodTable* TScriptStrings::FindInterface(const std::string& iGuid) const
-{
-    return iGuid == ki::IStringsGuid ? &ki::IStringsTable<TScriptStrings>() : nullptr;
-}
 
-void TScriptStrings::Assign(const TNativeRef& iValue)
-{
-    TRef<IStrings> value = NativeOf<IStrings>(iValue);
-    As<IStrings>().Assign(value.Get());
-}
-
-void TScriptStrings::AddStrings(const TNativeRef& iValues)
-{
-    TRef<IStrings> values = NativeOf<IStrings>(iValues);
-    As<IStrings>().AddStrings(values.Get());
-}
 
 namespace {
 
@@ -458,38 +308,29 @@ void SetFont(TScriptFont& ioFont, const TFontDesc& iDesc)
 
 } // namespace
 
-const TScriptMethodTable* TScriptConfiguration::FindInterface(const std::string& iGuid) const
-{
-    return iGuid == ki::IConfigurationGuid ? &ki::IConfigurationTable<TScriptConfiguration>() : nullptr;
-}
-
-void TScriptConfiguration::ReadFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont)
+void TScriptConfiguration::ReadFont(IConfiguration& iSelf, const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont)
 {
     TScriptFont& font = FontOf(iFont);
     TFontDesc desc = DescOf(font);
-    C().ReadFont(iCategory, iSection, iFontID, desc);
+    iSelf.ReadFont(iCategory, iSection, iFontID, desc);
     SetFont(font, desc);
 }
 
-void TScriptConfiguration::ReadFontEx(const std::string& iCategory, const TStrs& iSections, const std::string& iFontID, const TNativeRef& iFont)
+void TScriptConfiguration::ReadFontEx(IConfiguration& iSelf, const std::string& iCategory, const TStrs& iSections, const std::string& iFontID, const TNativeRef& iFont)
 {
     TScriptFont& font = FontOf(iFont);
     TFontDesc desc = DescOf(font);
-    C().ReadFontEx(iCategory, iSections, iFontID, desc);
+    iSelf.ReadFontEx(iCategory, iSections, iFontID, desc);
     SetFont(font, desc);
 }
 
-void TScriptConfiguration::WriteFont(const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont)
+void TScriptConfiguration::WriteFont(IConfiguration& iSelf, const std::string& iCategory, const std::string& iSection, const std::string& iFontID, const TNativeRef& iFont)
 {
-    C().WriteFont(iCategory, iSection, iFontID, DescOf(FontOf(iFont)));
+    iSelf.WriteFont(iCategory, iSection, iFontID, DescOf(FontOf(iFont)));
 }
 
-TNativeRef TScriptConfiguration::ReadSectionValues(const std::string& iCategory, const std::string& iSection)
-{
-    return StringsOf(C().ReadSectionValues(iCategory, iSection));
-}
 
-void TScriptConfiguration::WriteSectionValues(const std::string& iCategory, const std::string& iSection, const TNativeRef& iValues)
+void TScriptConfiguration::WriteSectionValues(IConfiguration& iSelf, const std::string& iCategory, const std::string& iSection, const TNativeRef& iValues)
 {
     TRef<IStrings> values = NativeOf<IStrings>(iValues);
     if (!values)
@@ -497,49 +338,22 @@ void TScriptConfiguration::WriteSectionValues(const std::string& iCategory, cons
     std::vector<std::string> lines;
     for (int i = 0; i < values->GetCount(); ++i)
         lines.push_back(values->GetItem(i));
-    C().WriteSectionValues(iCategory, iSection, lines);
+    iSelf.WriteSectionValues(iCategory, iSection, lines);
 }
 
-TNativeRef TScriptConfiguration::ReadSectionValuesEx(const std::string& iCategory, const TStrs& iSections)
-{
-    return StringsOf(C().ReadSectionValuesEx(iCategory, iSections));
-}
 
-TNativeRef TScriptConfiguration::GetSections(const std::string& iCategory)
-{
-    return StringsOf(C().GetSections(iCategory));
-}
 
-const TScriptMethodTable* TScriptLogger::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::ILoggerGuid)
-        return &ki::ILoggerTable<TScriptLogger>();
-    return TScriptUpdateObject::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptModule::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IModuleGuid)
-        return &ki::IModuleTable<TScriptModule>();
-    return TScriptUpdateObject::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptModuleList::FindInterface(const std::string& iGuid) const
-{
-    return iGuid == ki::IModuleListGuid ? &ki::IModuleListTable<TScriptModuleList>() : nullptr;
-}
-
-void TScriptModuleList::Add(const TNativeRef& iModule)
+void TScriptModuleList::Add(IModuleList& iSelf, const TNativeRef& iModule)
 {
     TRef<IModule> module = NativeOf<IModule>(iModule);
     if (!module)
         ThrowScript(StandardClasses().Exception, "The module is nil");
-    As<IModuleList>().Add(module);
+    iSelf.Add(module);
 }
 
-TNativeRef TScriptModuleList::GetItem(int iIndex)
+TNativeRef TScriptModuleList::GetItem(IModuleList& iSelf, int iIndex)
 {
-    IModuleList& list = As<IModuleList>();
+    IModuleList& list = iSelf;
     if (iIndex < 0 || iIndex >= list.GetCount())
         ThrowScript(StandardClasses().ERangeError, "List index out of bounds (" + std::to_string(iIndex) + ")");
     return ScriptObjectOf(list.GetItem(iIndex));
@@ -557,52 +371,18 @@ void CheckListIndex(IList& iList, int iIndex)
 
 } // namespace
 
-const TScriptMethodTable* TScriptLogEntry::FindInterface(const std::string& iGuid) const
+TNativeRef TScriptLogEntryList::GetItem(ILogEntryList& iSelf, int iIndex)
 {
-    return iGuid == ki::ILogEntryGuid ? &ki::ILogEntryTable<TScriptLogEntry>() : nullptr;
+    CheckListIndex(iSelf, iIndex);
+    return ScriptObjectOf(iSelf.GetItem(iIndex));
 }
 
-const TScriptMethodTable* TScriptLogEntryList::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::ILogEntryListGuid)
-        return &ki::ILogEntryListTable<TScriptLogEntryList>();
-    return TScriptBaseList::FindInterface(iGuid);
-}
 
-TNativeRef TScriptLogEntryList::GetItem(int iIndex)
-{
-    CheckListIndex(As<ILogEntryList>(), iIndex);
-    return ScriptObjectOf(As<ILogEntryList>().GetItem(iIndex));
-}
 
-const TScriptMethodTable* TScriptLogInterface::FindInterface(const std::string& iGuid) const
+TNativeRef TScriptLogInterfaceList::GetItem(ILogInterfaceList& iSelf, int iIndex)
 {
-    if (iGuid == ki::ILogInterfaceGuid)
-        return &ki::ILogInterfaceTable<TScriptLogInterface>();
-    return TScriptConfigObject::FindInterface(iGuid);
-}
-
-std::bitset<256> TScriptLogInterface::GetRegions()
-{
-    return BitsOf(As<ILogInterface>().GetRegions());
-}
-
-void TScriptLogInterface::SetRegions(const std::bitset<256>& iValue)
-{
-    As<ILogInterface>().SetRegions(RegionsOf(iValue));
-}
-
-const TScriptMethodTable* TScriptLogInterfaceList::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::ILogInterfaceListGuid)
-        return &ki::ILogInterfaceListTable<TScriptLogInterfaceList>();
-    return TScriptConfigObjectList::FindInterface(iGuid);
-}
-
-TNativeRef TScriptLogInterfaceList::GetItem(int iIndex)
-{
-    CheckListIndex(As<ILogInterfaceList>(), iIndex);
-    return ScriptObjectOf(As<ILogInterfaceList>().GetItem(iIndex));
+    CheckListIndex(iSelf, iIndex);
+    return ScriptObjectOf(iSelf.GetItem(iIndex));
 }
 
 TNativeRef StringsOf(const std::vector<std::string>& iLines)
@@ -647,164 +427,26 @@ TNativeRef TScriptInterfaceList::Get(int iIndex)
     return ScriptObjectOf(fObjects[size_t(iIndex)]);
 }
 
-const TScriptMethodTable* TScriptClientList::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IClientListGuid)
-        return &ki::IClientListTable<TScriptClientList>();
-    return nullptr;
-}
-
-const TScriptMethodTable* TScriptEngineInfo::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IEngineInfoGuid)
-        return &ki::IEngineInfoTable<TScriptEngineInfo>();
-    return nullptr;
-}
-
-const TScriptMethodTable* TScriptAction::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IActionGuid)
-        return &ki::IActionTable<TScriptAction>();
-    return TScriptPersistentListItem::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptActionList::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IActionListGuid)
-        return &ki::IActionListTable<TScriptActionList>();
-    return TScriptPersistentList::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptEmergencyAction::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IEmergencyActionGuid)
-        return &ki::IEmergencyActionTable<TScriptEmergencyAction>();
-    return TScriptAction::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptEventListItem::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IEventListItemGuid)
-        return &ki::IEventListItemTable<TScriptEventListItem>();
-    return TScriptPersistentListItem::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptEventList::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IEventListGuid)
-        return &ki::IEventListTable<TScriptEventList>();
-    return TScriptPersistentList::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptAudioDevice::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IAudioDeviceGuid)
-        return &ki::IAudioDeviceTable<TScriptAudioDevice>();
-    return TScriptUpdateObject::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptAudioDeviceConfig::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IAudioDeviceConfigGuid)
-        return &ki::IAudioDeviceConfigTable<TScriptAudioDeviceConfig>();
-    return nullptr;
-}
-
-const TScriptMethodTable* TScriptFileManager::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IFileManagerGuid)
-        return &ki::IFileManagerTable<TScriptFileManager>();
-    return TScriptUpdateObject::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptSerialPortManager::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::ISerialPortManagerGuid)
-        return &ki::ISerialPortManagerTable<TScriptSerialPortManager>();
-    return nullptr;
-}
-
-const TScriptMethodTable* TScriptComPort::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IComPortGuid)
-        return &ki::IComPortTable<TScriptComPort>();
-    return TScriptObservable::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptAutoCueEngine::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IAutoCueEngineGuid)
-        return &ki::IAutoCueEngineTable<TScriptAutoCueEngine>();
-    return nullptr;
-}
-
-const TScriptMethodTable* TScriptRunnable::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IRunnableGuid)
-        return &ki::IRunnableTable<TScriptRunnable>();
-    return nullptr;
-}
-
-const TScriptMethodTable* TScriptDebugObject::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IDebugObjectGuid)
-        return &ki::IDebugObjectTable<TScriptDebugObject>();
-    return nullptr;
-}
-
 // --- Lists, remotes, the dispatcher and the instance ------------------------------------
 
-const TScriptMethodTable* TScriptAudioDeviceList::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IAudioDeviceListGuid)
-        return &ki::IAudioDeviceListTable<TScriptAudioDeviceList>();
-    return TScriptBaseList::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptDatabaseList::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IDatabaseListGuid)
-        return &ki::IDatabaseListTable<TScriptDatabaseList>();
-    return TScriptConfigObjectList::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptRemote::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IRemoteGuid)
-        return &ki::IRemoteTable<TScriptRemote>();
-    return TScriptConfigObject::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptRemoteController::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IRemoteControllerGuid)
-        return &ki::IRemoteControllerTable<TScriptRemoteController>();
-    return TScriptConfigObjectList::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptMessageDispatcher::FindInterface(const std::string& iGuid) const
-{
-    return iGuid == ki::IMessageDispatcherGuid ? &ki::IMessageDispatcherTable<TScriptMessageDispatcher>() : nullptr;
-}
-
-uint32_t TScriptMessageDispatcher::CreateQueue(const TScriptProcedure& iProc, bool iDirect)
+uint32_t TScriptMessageDispatcher::CreateQueue(IMessageDispatcher& iSelf, const TScriptProcedure& iProc, bool iDirect)
 {
     TKorvandiScript* host = TKorvandiScript::Current();
     if (!host)
         ThrowScript(StandardClasses().Exception, "A message queue belongs to a running script");
     try {
-        return host->CreateMessageQueue(D(), iProc, iDirect);
+        return host->CreateMessageQueue(iSelf, iProc, iDirect);
     } catch (const Exception& e) {
         ThrowScript(StandardClasses().Exception, e.what());
     }
 }
 
-void TScriptMessageDispatcher::DeleteQueue(uint32_t iHandle)
+void TScriptMessageDispatcher::DeleteQueue(IMessageDispatcher& iSelf, uint32_t iHandle)
 {
     TKorvandiScript* host = TKorvandiScript::Current();
     if (host && host->DeleteMessageQueue(iHandle))
         return;
-    D().DeleteQueue(iHandle);
+    iSelf.DeleteQueue(iHandle);
 }
 
 TRef<IBaseMessage> TScriptMessageDispatcher::MessageOf(const TNativeRef& iMessage)
@@ -815,34 +457,25 @@ TRef<IBaseMessage> TScriptMessageDispatcher::MessageOf(const TNativeRef& iMessag
     return message;
 }
 
-const TScriptMethodTable* TScriptInstanceData::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IInstanceDataGuid)
-        return &ki::IInstanceDataTable<TScriptInstanceData>();
-    if (iGuid == ki::IKorvandiInstanceGuid)
-        return Has<IKorvandiInstance>(fObject) ? &ki::IKorvandiInstanceTable<TScriptInstanceData>() : nullptr;
-    return nullptr;
-}
-
-TNativeRef TScriptInstanceData::GetDisabledModules()
+TNativeRef TScriptInstanceData::GetDisabledModules(IInstanceData&)
 {
     return StringsOf(ModulesWithoutMaker());
 }
 
-void TScriptInstanceData::AddModule(const TNativeRef& iModule)
+void TScriptInstanceData::AddModule(IInstanceData& iSelf, const TNativeRef& iModule)
 {
     TRef<IModule> module = NativeOf<IModule>(iModule);
     if (!module)
         ThrowScript(StandardClasses().Exception, "A module is needed, not nil");
-    I().AddModule(module);
+    iSelf.AddModule(module);
 }
 
-void TScriptInstanceData::ExecuteAsync(const TNativeRef& iCode)
+void TScriptInstanceData::ExecuteAsync(IInstanceData& iSelf, const TNativeRef& iCode)
 {
     TRef<IRunnable> code = NativeOf<IRunnable>(iCode);
     if (!code)
         ThrowScript(StandardClasses().Exception, "Code to run is needed, not nil");
-    I().ExecuteAsync(code);
+    iSelf.ExecuteAsync(code);
 }
 
 } // namespace korvandi

@@ -52,14 +52,6 @@ public:
     TNativeRef SelectSingleNode(const std::string& iPattern);
     TNativeRef SelectNodes(const std::string& iPattern);
     std::u16string GetXML();
-    using IXMLNodeSlots = binding::Slots<
-        &TScriptXmlNode::GetAttributes, &TScriptXmlNode::GetChildNodes, &TScriptXmlNode::GetFirstChild, &TScriptXmlNode::GetLastChild,
-        &TScriptXmlNode::GetNextSibling, &TScriptXmlNode::GetNodeName, &TScriptXmlNode::GetNodeType, &TScriptXmlNode::GetNodeValue,
-        &TScriptXmlNode::GetOwnerDocument, &TScriptXmlNode::GetParentNode, &TScriptXmlNode::GetPreviousSibling, &TScriptXmlNode::SetNodeValue,
-        &TScriptXmlNode::SetParentNode, &TScriptXmlNode::InsertBefore, &TScriptXmlNode::ReplaceChild, &TScriptXmlNode::RemoveChild,
-        &TScriptXmlNode::AppendChild, &TScriptXmlNode::HasChildNodes, &TScriptXmlNode::CloneNode, &TScriptXmlNode::GetText,
-        &TScriptXmlNode::SetText, &TScriptXmlNode::WriteToStream, &TScriptXmlNode::SelectSingleNode, &TScriptXmlNode::SelectNodes,
-        &TScriptXmlNode::GetXML>;
 
     // IXMLCharacterData (text, CDATA, comments)
     std::u16string GetData();
@@ -70,26 +62,15 @@ public:
     void InsertData(int iOffset, const std::u16string& iArg);
     void DeleteData(int iOffset, int iCount);
     void ReplaceData(int iOffset, int iCount, const std::u16string& iArg);
-    using IXMLCharacterDataSlots =
-        binding::Slots<&TScriptXmlNode::GetData, &TScriptXmlNode::GetLength, &TScriptXmlNode::SetData, &TScriptXmlNode::SubstringData,
-                       &TScriptXmlNode::AppendData, &TScriptXmlNode::InsertData, &TScriptXmlNode::DeleteData, &TScriptXmlNode::ReplaceData>;
     // IXMLText
     TNativeRef SplitText(int iOffset);
-    using IXMLTextSlots = binding::Slots<&TScriptXmlNode::SplitText>;
-    using IXMLDocumentFragmentSlots = binding::Slots<>;
-    using IXMLCommentSlots = binding::Slots<>;
-    using IXMLCDATASectionSlots = binding::Slots<>;
-    using IXMLDocumentTypeSlots = binding::Slots<>;
-    using IXMLEntityReferenceSlots = binding::Slots<>;
     // IXMLProcessingInstruction (GetData as above)
     std::u16string GetTarget();
-    using IXMLProcessingInstructionSlots = binding::Slots<&TScriptXmlNode::GetData, &TScriptXmlNode::GetTarget>;
     // IXMLAttr
     std::u16string GetName();
     bool GetSpecified() { return true; }
     std::u16string GetValue();
     void SetValue(const std::u16string& iValue);
-    using IXMLAttrSlots = binding::Slots<&TScriptXmlNode::GetName, &TScriptXmlNode::GetSpecified, &TScriptXmlNode::GetValue, &TScriptXmlNode::SetValue>;
 
     // IXMLDocument
     TNativeRef GetDocType();
@@ -113,14 +94,6 @@ public:
     void SaveToStream(const TNativeRef& iOutputStream, TOutputFormat iOutputFormat);
     bool LoadXML(const std::u16string& iXML);
     TNativeRef GetParseError();
-    using IXMLDocumentSlots = binding::Slots<
-        &TScriptXmlNode::GetDocType, &TScriptXmlNode::GetDocumentElement, &TScriptXmlNode::SetDocumentElement,
-        &TScriptXmlNode::GetPreserveWhiteSpace, &TScriptXmlNode::SetPreserveWhiteSpace, &TScriptXmlNode::CreateAttribute,
-        &TScriptXmlNode::CreateCDATASection, &TScriptXmlNode::CreateComment, &TScriptXmlNode::CreateDocType,
-        &TScriptXmlNode::CreateDocumentFragment, &TScriptXmlNode::CreateElement, &TScriptXmlNode::CreateEntityReference,
-        &TScriptXmlNode::CreateProcessingInstruction, &TScriptXmlNode::CreateTextNode, &TScriptXmlNode::GetElementsByTagName,
-        &TScriptXmlNode::Load, &TScriptXmlNode::LoadFromStream, &TScriptXmlNode::Save, &TScriptXmlNode::SaveToStream, &TScriptXmlNode::LoadXML,
-        &TScriptXmlNode::GetParseError>;
 
     // IXMLElement (GetElementsByTagName as above)
     std::u16string GetTagName();
@@ -131,10 +104,6 @@ public:
     TNativeRef SetAttributeNode(const TNativeRef& iNewAttr);
     TNativeRef RemoveAttributeNode(const TNativeRef& iOldAttr);
     void Normalize();
-    using IXMLElementSlots =
-        binding::Slots<&TScriptXmlNode::GetTagName, &TScriptXmlNode::GetAttribute, &TScriptXmlNode::SetAttribute, &TScriptXmlNode::RemoveAttribute,
-                       &TScriptXmlNode::GetAttributeNode, &TScriptXmlNode::SetAttributeNode, &TScriptXmlNode::RemoveAttributeNode,
-                       &TScriptXmlNode::GetElementsByTagName, &TScriptXmlNode::Normalize>;
 
     // The node of the system's DOM; null for attributes and document fragments.
     const TRef<IXMLNode>& Node() const { return fNode; }
@@ -192,19 +161,14 @@ public:
     int Remove(const TNativeRef& iNode);
     void Delete(int iIndex);
     void Clear();
-    using IXMLCustomListSlots =
-        binding::Slots<&TScriptXmlList::GetLength, &TScriptXmlList::GetItem, &TScriptXmlList::Add, &TScriptXmlList::IndexOf,
-                       &TScriptXmlList::Insert, &TScriptXmlList::Remove, &TScriptXmlList::Delete, &TScriptXmlList::Clear>;
     // IXMLNodeList
     TNativeRef AddNode(const TNativeRef& iArg);
     void Reset() { fCursor = 0; }
     TNativeRef NextNode();
-    using IXMLNodeListSlots = binding::Slots<&TScriptXmlList::AddNode, &TScriptXmlList::Reset, &TScriptXmlList::NextNode>;
     // IXMLNamedNodeMap
     TNativeRef GetNamedItem(const std::u16string& iName);
     TNativeRef SetNamedItem(const TNativeRef& iArg);
     TNativeRef RemoveNamedItem(const std::u16string& iName);
-    using IXMLNamedNodeMapSlots = binding::Slots<&TScriptXmlList::GetNamedItem, &TScriptXmlList::SetNamedItem, &TScriptXmlList::RemoveNamedItem>;
 
     std::vector<TNativeRef> Items; // kStatic
 
@@ -228,10 +192,6 @@ public:
     std::string GetReason() { return fError.Reason; }
     std::u16string GetSrcText();
     std::string GetURL() { return fURL; }
-    using IXMLParseErrorSlots =
-        binding::Slots<&TScriptXmlParseError::GetErrorCode, &TScriptXmlParseError::GetFilePos, &TScriptXmlParseError::GetLine,
-                       &TScriptXmlParseError::GetLinePos, &TScriptXmlParseError::GetReason, &TScriptXmlParseError::GetSrcText,
-                       &TScriptXmlParseError::GetURL>;
 
 private:
     TXMLParseError fError;

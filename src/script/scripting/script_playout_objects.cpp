@@ -97,7 +97,7 @@ void RegisterPlayoutScriptObjects()
 const TScriptMethodTable* TScriptPlaylistItem::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IPlaylistItemGuid)
-        return &ki::IPlaylistItemTable<TScriptPlaylistItem>();
+        return &ki::IPlaylistItemTable<TScriptPlaylistItem, IPlaylistItem>();
     return TScriptPersistentListItem::FindInterface(iGuid);
 }
 
@@ -109,7 +109,7 @@ TNativeRef TScriptPlaylistItem::SaveAsFilteredXML(const TNativeRef& iDocument, T
 const TScriptMethodTable* TScriptFilePlaylistItem::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IFilePlaylistItemGuid)
-        return &ki::IFilePlaylistItemTable<TScriptFilePlaylistItem>();
+        return &ki::IFilePlaylistItemTable<TScriptFilePlaylistItem, IFilePlaylistItem>();
     return TScriptPlaylistItem::FindInterface(iGuid);
 }
 
@@ -122,45 +122,45 @@ bool TScriptKindPlaylistItem::Covers(const TRef<IInterface>& iObject)
 const TScriptMethodTable* TScriptKindPlaylistItem::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IDummyPlaylistItemGuid)
-        return Has<IDummyPlaylistItem>(fObject) ? &ki::IDummyPlaylistItemTable<T>() : nullptr;
+        return Has<IDummyPlaylistItem>(fObject) ? &ki::IDummyPlaylistItemTable<T, IDummyPlaylistItem>() : nullptr;
     if (iGuid == ki::IBreakPlaylistItemGuid)
-        return Has<IBreakPlaylistItem>(fObject) ? &ki::IBreakPlaylistItemTable<T>() : nullptr;
+        return Has<IBreakPlaylistItem>(fObject) ? &ki::IBreakPlaylistItemTable<T, IBreakPlaylistItem>() : nullptr;
     if (iGuid == ki::ISilencePlaylistItemGuid)
-        return Has<ISilencePlaylistItem>(fObject) ? &ki::ISilencePlaylistItemTable<T>() : nullptr;
+        return Has<ISilencePlaylistItem>(fObject) ? &ki::ISilencePlaylistItemTable<T, ISilencePlaylistItem>() : nullptr;
     if (iGuid == ki::ICommandPlaylistItemGuid)
-        return Has<ICommandPlaylistItem>(fObject) ? &ki::ICommandPlaylistItemTable<T>() : nullptr;
+        return Has<ICommandPlaylistItem>(fObject) ? &ki::ICommandPlaylistItemTable<T, ICommandPlaylistItem>() : nullptr;
     if (iGuid == ki::IURLPlaylistItemGuid)
-        return Has<IURLPlaylistItem>(fObject) ? &ki::IURLPlaylistItemTable<T>() : nullptr;
+        return Has<IURLPlaylistItem>(fObject) ? &ki::IURLPlaylistItemTable<T, IURLPlaylistItem>() : nullptr;
     if (iGuid == ki::IStreamPlaylistItemGuid)
-        return Has<IStreamPlaylistItem>(fObject) ? &ki::IStreamPlaylistItemTable<T>() : nullptr;
+        return Has<IStreamPlaylistItem>(fObject) ? &ki::IStreamPlaylistItemTable<T, IStreamPlaylistItem>() : nullptr;
     return TScriptPlaylistItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptPlaylist::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IPlaylistGuid)
-        return &ki::IPlaylistTable<TScriptPlaylist>();
+        return &ki::IPlaylistTable<TScriptPlaylist, IPlaylist>();
     return TScriptPersistentList::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptContainerPlaylistItem::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IContainerPlaylistItemGuid)
-        return &ki::IContainerPlaylistItemTable<TScriptContainerPlaylistItem>();
+        return &ki::IContainerPlaylistItemTable<TScriptContainerPlaylistItem, IContainerPlaylistItem>();
     return TScriptPlaylistItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptRegionContainerPlaylistItem::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IRegionContainerPlaylistItemGuid)
-        return &ki::IRegionContainerPlaylistItemTable<TScriptRegionContainerPlaylistItem>();
+        return &ki::IRegionContainerPlaylistItemTable<TScriptRegionContainerPlaylistItem, IRegionContainerPlaylistItem>();
     return TScriptPlaylistItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptInlineData::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IInlineDataGuid)
-        return &ki::IInlineDataTable<TScriptInlineData>();
+        return &ki::IInlineDataTable<TScriptInlineData, IInlineData>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
@@ -193,14 +193,14 @@ void TScriptInlineData::LoadFromStreamPersist(const TNativeRef& iPersist)
 const TScriptMethodTable* TScriptMultiPlaylistItemMetadata::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IMultiPlaylistItemMetadataGuid)
-        return &ki::IMultiPlaylistItemMetadataTable<TScriptMultiPlaylistItemMetadata>();
+        return &ki::IMultiPlaylistItemMetadataTable<TScriptMultiPlaylistItemMetadata, IMultiPlaylistItemMetadata>();
     return TScriptPersistentListItemMetadata::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptMultiPlaylist::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IMultiPlaylistGuid)
-        return &ki::IMultiPlaylistTable<TScriptMultiPlaylist>();
+        return &ki::IMultiPlaylistTable<TScriptMultiPlaylist, IMultiPlaylist>();
     return TScriptPersistentList::FindInterface(iGuid);
 }
 
@@ -224,23 +224,23 @@ void TScriptMultiPlaylist::AddPlaylist(const TNativeRef& iList, TTimeValue iOffs
 const TScriptMethodTable* TScriptAudioSource::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IAudioSourceGuid)
-        return &ki::IAudioSourceTable<TScriptAudioSource>();
+        return &ki::IAudioSourceTable<TScriptAudioSource, IAudioSource>();
     if (iGuid == ki::IMultiAudioSourceGuid)
-        return Has<IMultiAudioSource>(fObject) ? &ki::IMultiAudioSourceTable<TScriptAudioSource>() : nullptr;
+        return Has<IMultiAudioSource>(fObject) ? &ki::IMultiAudioSourceTable<TScriptAudioSource, IMultiAudioSource>() : nullptr;
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptEnvelopePoint::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IEnvelopePointGuid)
-        return &ki::IEnvelopePointTable<TScriptEnvelopePoint>();
+        return &ki::IEnvelopePointTable<TScriptEnvelopePoint, IEnvelopePoint>();
     return TScriptPersistentListItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptEnvelope::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IEnvelopeGuid)
-        return &ki::IEnvelopeTable<TScriptEnvelope>();
+        return &ki::IEnvelopeTable<TScriptEnvelope, IEnvelope>();
     return TScriptPersistentList::FindInterface(iGuid);
 }
 
@@ -256,43 +256,43 @@ const TScriptMethodTable* TScriptCueDataItem::FindInterface(const std::string& i
 {
     using T = TScriptCueDataItem;
     if (iGuid == ki::ICueDataItemGuid)
-        return &ki::ICueDataItemTable<T>();
+        return &ki::ICueDataItemTable<T, ICueDataItem>();
     if (iGuid == ki::ITrackCueDataItemGuid)
-        return Has<ITrackCueDataItem>(fObject) ? &ki::ITrackCueDataItemTable<T>() : nullptr;
+        return Has<ITrackCueDataItem>(fObject) ? &ki::ITrackCueDataItemTable<T, ITrackCueDataItem>() : nullptr;
     if (iGuid == ki::IBaseMarkerCueDataItemGuid)
-        return Has<IBaseMarkerCueDataItem>(fObject) ? &ki::IBaseMarkerCueDataItemTable<T>() : nullptr;
+        return Has<IBaseMarkerCueDataItem>(fObject) ? &ki::IBaseMarkerCueDataItemTable<T, IBaseMarkerCueDataItem>() : nullptr;
     if (iGuid == ki::IMarkerCueDataitemGuid)
-        return Has<IMarkerCueDataitem>(fObject) ? &ki::IMarkerCueDataitemTable<T>() : nullptr;
+        return Has<IMarkerCueDataitem>(fObject) ? &ki::IMarkerCueDataitemTable<T, IMarkerCueDataitem>() : nullptr;
     if (iGuid == ki::IEOFWarningCueDataItemGuid)
-        return Has<IEOFWarningCueDataItem>(fObject) ? &ki::IEOFWarningCueDataItemTable<T>() : nullptr;
+        return Has<IEOFWarningCueDataItem>(fObject) ? &ki::IEOFWarningCueDataItemTable<T, IEOFWarningCueDataItem>() : nullptr;
     return TScriptPersistentListItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptCueData::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::ICueDataGuid)
-        return &ki::ICueDataTable<TScriptCueData>();
+        return &ki::ICueDataTable<TScriptCueData, ICueData>();
     return TScriptPersistentList::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptRecycleBinPlaylist::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IRecycleBinPlaylistGuid)
-        return &ki::IRecycleBinPlaylistTable<TScriptRecycleBinPlaylist>();
+        return &ki::IRecycleBinPlaylistTable<TScriptRecycleBinPlaylist, IRecycleBinPlaylist>();
     return TScriptPlaylist::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptActivePlaylist::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IActivePlaylistGuid)
-        return &ki::IActivePlaylistTable<TScriptActivePlaylist>();
+        return &ki::IActivePlaylistTable<TScriptActivePlaylist, IActivePlaylist>();
     return TScriptPlaylist::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptPlaybackControl::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IPlaybackControlGuid)
-        return &ki::IPlaybackControlTable<TScriptPlaybackControl>();
+        return &ki::IPlaybackControlTable<TScriptPlaybackControl, IPlaybackControl>();
     return TScriptActivePlaylist::FindInterface(iGuid);
 }
 
@@ -309,28 +309,28 @@ TNativeRef TScriptPlaybackControl::SaveAsXMLEx(const TNativeRef& iDocument)
 const TScriptMethodTable* TScriptPlayerControl::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IPlayerControlGuid)
-        return &ki::IPlayerControlTable<TScriptPlayerControl>();
+        return &ki::IPlayerControlTable<TScriptPlayerControl, IPlayerControl>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptPlaylistPlayerControl::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IPlaylistPlayerControlGuid)
-        return &ki::IPlaylistPlayerControlTable<TScriptPlaylistPlayerControl>();
+        return &ki::IPlaylistPlayerControlTable<TScriptPlaylistPlayerControl, IPlaylistPlayerControl>();
     return TScriptPlayerControl::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptCartPlayerControl::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::ICartPlayerControlGuid)
-        return &ki::ICartPlayerControlTable<TScriptCartPlayerControl>();
+        return &ki::ICartPlayerControlTable<TScriptCartPlayerControl, ICartPlayerControl>();
     return TScriptPlayerControl::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptCartWallControl::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::ICartWallControlGuid)
-        return &ki::ICartWallControlTable<TScriptCartWallControl>();
+        return &ki::ICartWallControlTable<TScriptCartWallControl, ICartWallControl>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 
@@ -347,9 +347,9 @@ void TScriptCartWallControl::LoadFromXML(const TNativeRef& iXML)
 const TScriptMethodTable* TScriptPlayoutEngine::FindInterface(const std::string& iGuid) const
 {
     if (iGuid == ki::IEngineInfoGuid)
-        return Has<IEngineInfo>(fObject) ? &ki::IEngineInfoTable<TScriptPlayoutEngine>() : nullptr;
+        return Has<IEngineInfo>(fObject) ? &ki::IEngineInfoTable<TScriptPlayoutEngine, IEngineInfo>() : nullptr;
     if (iGuid == ki::IEngineGuid)
-        return &ki::IEngineTable<TScriptPlayoutEngine>();
+        return &ki::IEngineTable<TScriptPlayoutEngine, IEngine>();
     return TScriptUpdateObject::FindInterface(iGuid);
 }
 

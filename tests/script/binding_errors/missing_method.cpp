@@ -9,7 +9,6 @@ struct TSmall : korvandi::TNativeObject {
         return &korvandi::bindings::Small::ISmallTable<TSmall>();
     }
     int GetValue() { return 0; }
-    using ISmallSlots = korvandi::binding::Slots<&TSmall::GetValue>;
 };
 
 } // namespace
