@@ -115,7 +115,6 @@ public:
         return iGuid == bindings::ScriptBench::ICounterGuid ? &bindings::ScriptBench::ICounterTable<TBenchObject>() : nullptr;
     }
     int Next(int i) { return i + 1; }
-    using ICounterSlots = binding::Slots<&TBenchObject::Next>;
     static TNativeRef Counter() { return TNativeRef(new TBenchObject); }
 };
 
