@@ -174,9 +174,6 @@ TEST(StartupProcess, AModeWithWindowsSaysInOneLineThatThereIsNoDisplay) {
 // SIGTERM while a question waits in each mode with windows: the question
 // gives way and the program ends with its normal status, within seconds.
 TEST(StopProcess, SigtermEndsEveryModeWhileAQuestionWaits) {
-#ifdef KORVANDI_SANITIZED
-    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
-#endif
     TXvfb x;
     TXWindows windows(x.Display());
     struct TCase {
@@ -235,7 +232,7 @@ TEST(StopProcess, SigtermEndsEveryModeWhileAQuestionWaits) {
         EXPECT_EQ(program.ExitCode(), 0) << program.Err();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                signalled);
-        EXPECT_LT(took, 15s);
+        EXPECT_LT(took, ScaledLimit(15s));
         std::printf("[ %s ] ended %lld ms after SIGTERM\n", c.Mode, static_cast<long long>(took.count()));
         EXPECT_FALSE(program.CrashReported());
     }
