@@ -131,9 +131,12 @@ long PeakMemoryKB(pid_t iPid) {
 // What the program on air holds at most while a script takes its whole memory
 // bound: the script's gibibyte and the program's own memory. AddressSanitizer
 // adds its shadow (an eighth of each byte in use) and the freed blocks it holds
-// back before reuse (256 MiB).
+// back before reuse (256 MiB); ThreadSanitizer its shadow (twice each byte
+// touched) and its heap metadata (half of each heap byte).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kPeakMemoryKB = (1536L << 10) * 9 / 8 + (256L << 10);
+#elif defined(__SANITIZE_THREAD__)
+constexpr long kPeakMemoryKB = (1536L << 10) * 4;
 #else
 constexpr long kPeakMemoryKB = 1536L << 10;
 #endif

@@ -24,13 +24,22 @@ namespace korvandi::test {
 class TJackServer {
 public:
     explicit TJackServer(int iPlaybackPorts = 2, int iPeriod = 256, int iRate = 48000)
-        : fName("korvandi-test-" + std::to_string(getpid())) {
+        : fName("korvandi-test") {
         // One server at a time across test processes: clients of servers that
         // start side by side fail to find their own server now and then.
+        // Under that lock every test server has the same name: JACK's
+        // registry of servers holds eight names and frees a name only for a
+        // new server of that name, so a server that ended without leaving
+        // the registry (killed with its test) is replaced by the next one
+        // instead of keeping its place for good.
         fLock = open("/tmp/korvandi-jackd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fLock >= 0) flock(fLock, LOCK_EX);
         setenv("JACK_DEFAULT_SERVER", fName.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        // The server of a test that was killed ends on its own once its
+        // test is gone (and frees the lock): wait until it has, up to ten
+        // seconds, so the new server's clients never reach the old one.
+        Spawn({"jack_wait", "-s", fName, "-q", "-t", "10"});
         fServer = SpawnDyingWithCaller({"jackd", "-n", fName, "-t", "5000", "-d", "dummy", "-r", std::to_string(iRate),
                                         "-p", std::to_string(iPeriod), "-P", std::to_string(iPlaybackPorts)});
         if (fServer < 0) return;
