@@ -34,6 +34,7 @@
 #include "core/instance/audio_device_list.h"
 #include "core/object/client_list.h"
 #include "sound_rig.h"
+#include "support/jack_port_buffer.h"
 #include "support/jack_server.h"
 #include "support/log_capture.h"
 #include "support/pulled_source.h"
@@ -47,16 +48,6 @@ namespace {
 
 constexpr int kPeriod = 256;
 constexpr TAudioFormat kJackFormat{48000, 2};
-
-// What a port holds in this period. Connected to one output, an input port's
-// buffer is that output's: our JACK client writes it on its own process
-// thread, and the server runs the capture only once that has finished, an
-// order ThreadSanitizer cannot see through libjack and the server. The
-// suppression of that report (tests/tsan-suppressions.txt) names this function.
-void CopyJackPortBuffer(jack_port_t* iPort, jack_nframes_t iFrames, std::vector<float>& oOut) {
-    const auto* in = static_cast<const float*>(jack_port_get_buffer(iPort, iFrames));
-    std::copy(in, in + iFrames, oOut.begin());
-}
 
 // Listens on ports of ours and keeps the latest whole period of each.
 class TCapture {
@@ -90,7 +81,7 @@ private:
         auto& self = *static_cast<TCapture*>(iSelf);
         if (self.fDone.IsSet() || iFrames != kPeriod) return 0;
         for (size_t i = 0; i < self.fPorts.size(); ++i)
-            CopyJackPortBuffer(self.fPorts[i], iFrames, self.fLast[i]);
+            CopyJackPortBuffer(self.fPorts[i], iFrames, self.fLast[i].size(), self.fLast[i].data());
         const int periods = ++self.fPeriods;
         if (self.fWanted.load() > 0 && periods >= self.fWanted.load()) self.fDone.Set();
         return 0;

@@ -40,20 +40,26 @@ public:
         // test is gone (and frees the lock): wait until it has, up to ten
         // seconds, so the new server's clients never reach the old one.
         Spawn({"jack_wait", "-s", fName, "-q", "-t", "10"});
-        fServer = SpawnDyingWithCaller({"jackd", "-n", fName, "-t", "5000", "-d", "dummy", "-r", std::to_string(iRate),
-                                        "-p", std::to_string(iPeriod), "-P", std::to_string(iPlaybackPorts)});
-        if (fServer < 0) return;
         // jack_wait gives up at once when the server's socket is not there yet,
         // as happens while other servers start beside it: ask again until the
-        // server answers, dies, or ten seconds have passed.
+        // server answers or ten seconds have passed. A server that ends at
+        // once found the old one still in the registry, going: start again.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!(fReady = Spawn({"jack_wait", "-s", fName, "-w", "-t", "2"}) == 0) &&
-               std::chrono::steady_clock::now() < limit) {
-            if (waitpid(fServer, nullptr, WNOHANG) == fServer) {
-                fServer = -1;
-                return;
+        while (!fReady && std::chrono::steady_clock::now() < limit) {
+            fServer = SpawnDyingWithCaller({"jackd", "-n", fName, "-t", "5000", "-d", "dummy", "-r",
+                                            std::to_string(iRate), "-p", std::to_string(iPeriod), "-P",
+                                            std::to_string(iPlaybackPorts)});
+            if (fServer < 0) return;
+            while (!(fReady = Spawn({"jack_wait", "-s", fName, "-w", "-t", "2"}) == 0) &&
+                   std::chrono::steady_clock::now() < limit) {
+                if (waitpid(fServer, nullptr, WNOHANG) == fServer) {
+                    fServer = -1;
+                    break;
+                }
+                usleep(50000);
             }
-            usleep(50000);
+            if (!fReady && fServer < 0) usleep(200000);
+            else break;
         }
     }
     ~TJackServer() {
