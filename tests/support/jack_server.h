@@ -84,6 +84,8 @@ public:
 
     bool Ready() const { return fReady; }
     const std::string& Name() const { return fName; }
+    // The server's process, -1 when none runs.
+    pid_t Pid() const { return fServer; }
 
 private:
     std::string fName;
