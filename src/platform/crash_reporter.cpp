@@ -24,9 +24,14 @@ constexpr int kMaxFrames = 64;
 constexpr size_t kAltStackSize = 128 * 1024;
 
 // The handler reads the report file name without locking. Names once set are
-// kept for the life of the process, so a handler never reads a freed one.
+// kept for the life of the process, so a handler never reads a freed one; the
+// list is never destroyed, since a crash in a late exit handler still writes
+// its report there.
 std::mutex gFileLock;
-std::vector<std::unique_ptr<char[]>> gFileNames;
+std::vector<std::unique_ptr<char[]>>& FileNames() {
+    static auto* names = new std::vector<std::unique_ptr<char[]>>;
+    return *names;
+}
 std::atomic<const char*> gReportFile{nullptr};
 
 std::atomic<uint64_t> gFreezeTimeout{0};
@@ -154,9 +159,12 @@ void InstallCrashReporter() {
         void* frames[1];
         backtrace(frames, 1);
 
-        static std::unique_ptr<char[]> altStack(new char[kAltStackSize]);
+        // Static storage: the stack stays installed up to the process's very
+        // end, so it must outlive every exit handler (a crash or an abort in
+        // one runs the handler on it).
+        alignas(16) static char altStack[kAltStackSize];
         stack_t stack{};
-        stack.ss_sp = altStack.get();
+        stack.ss_sp = altStack;
         stack.ss_size = kAltStackSize;
         sigaltstack(&stack, nullptr);
 
@@ -173,8 +181,8 @@ void SetBugReportFile(const std::string& iPath) {
     std::lock_guard lock(gFileLock);
     auto name = std::make_unique<char[]>(iPath.size() + 1);
     std::memcpy(name.get(), iPath.c_str(), iPath.size() + 1);
-    gFileNames.push_back(std::move(name));
-    gReportFile.store(gFileNames.back().get(), std::memory_order_release); // the handler sees a whole name
+    FileNames().push_back(std::move(name));
+    gReportFile.store(FileNames().back().get(), std::memory_order_release); // the handler sees a whole name
 }
 
 void SaveBugReport(const std::string& iReason) {

@@ -33,9 +33,6 @@ using namespace korvandi::test;
 using namespace std::chrono_literals;
 
 TEST(ConfigProcess, EndsThroughSaveCancelOrTheCancelledPassword) {
-#ifdef KORVANDI_SANITIZED
-    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
-#endif
     TXvfb x;
     TXWindows windows(x.Display());
     struct TCase {

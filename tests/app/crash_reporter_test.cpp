@@ -39,6 +39,9 @@ struct CrashCase {
     const char* name;
     int signal;
     void (*crash)();
+    // Crashes in an exit handler that runs after the reporter's own
+    // statics were destroyed, as a library's late destructor would.
+    bool atExit = false;
 };
 
 } // namespace
@@ -50,6 +53,8 @@ TEST(CrashReporter, FatalSignalsAreReportedAndStillEndTheProcess) {
         {"SIGABRT", SIGABRT, [] { std::abort(); }},
         {"SIGFPE", SIGFPE, [] { std::raise(SIGFPE); }},
         {"SIGBUS", SIGBUS, [] { std::raise(SIGBUS); }},
+        {"SIGSEGV", SIGSEGV, [] { Overflow(1); }, true},
+        {"SIGABRT", SIGABRT, [] { std::abort(); }, true},
     };
     for (const auto& c : cases) {
         TTempFolder temp;
@@ -60,14 +65,17 @@ TEST(CrashReporter, FatalSignalsAreReportedAndStillEndTheProcess) {
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);
             SetCurrentThreadName("MessageThread TCrashVictim");
+            // Exit handlers run in the reverse order of their registration.
+            if (c.atExit) std::atexit(c.crash);
             InstallCrashReporter();
             SetBugReportFile(report);
+            if (c.atExit) std::exit(0);
             c.crash();
             _exit(0);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << c.name << " status " << status;
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.name << (c.atExit ? " at exit" : "") << " status " << status;
         EXPECT_EQ(WTERMSIG(status), c.signal) << c.name;
         const std::string text = ReadWholeFile(report);
         EXPECT_NE(text.find(std::string("Signal: ") + c.name), std::string::npos) << text;

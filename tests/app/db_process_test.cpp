@@ -30,9 +30,6 @@ using namespace korvandi::test;
 using namespace std::chrono_literals;
 
 TEST(DBProcess, OpensTheDatabaseProgramOnASQLiteLibraryAndEndsOnItsClose) {
-#ifdef KORVANDI_SANITIZED
-    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
-#endif
     TXvfb x;
     TXWindows windows(x.Display());
     TTempFolder folder;

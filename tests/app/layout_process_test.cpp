@@ -50,9 +50,6 @@ std::optional<unsigned long> Pixel(const std::string& iDisplay, Window iWindow, 
 }
 
 TEST(LayoutProcess, TheLayoutModesShowTheLayoutWindowAndEndOnClose) {
-#ifdef KORVANDI_SANITIZED
-    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
-#endif
     TXvfb x;
     TXWindows windows(x.Display());
     for (const char* mode : {"layout", "designer"}) {
@@ -85,7 +82,7 @@ TEST(LayoutProcess, TheLayoutModesShowTheLayoutWindowAndEndOnClose) {
         // The background shows beside the parts (the cascade starts at the
         // top left corner) and beside the splash in the middle of the screen.
         std::optional<unsigned long> pixel;
-        for (auto giveUp = std::chrono::steady_clock::now() + 30s;
+        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(30s);
              pixel != kBackground && std::chrono::steady_clock::now() < giveUp; std::this_thread::sleep_for(100ms))
             pixel = Pixel(x.Display(), *main, 900, 500);
         EXPECT_EQ(pixel, kBackground);

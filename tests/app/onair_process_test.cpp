@@ -97,7 +97,7 @@ public:
         const auto logged = [&](const std::string& iFile) {
             return ReadWholeFile(iStation.LogFile()).find("Start: " + iFile) != std::string::npos;
         };
-        const auto giveUp = std::chrono::steady_clock::now() + 60s;
+        const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s);
         for (auto again = std::chrono::steady_clock::now(); !logged(iStation.FirstItem());
              std::this_thread::sleep_for(50ms)) {
             if (std::chrono::steady_clock::now() >= giveUp) return false;
@@ -128,6 +128,19 @@ long PeakMemoryKB(pid_t iPid) {
     return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + 6, nullptr, 10);
 }
 
+// What the program on air holds at most while a script takes its whole memory
+// bound: the script's gibibyte and the program's own memory. AddressSanitizer
+// adds its shadow (an eighth of each byte in use) and the freed blocks it holds
+// back before reuse (256 MiB); ThreadSanitizer its shadow (twice each byte
+// touched) and its heap metadata (half of each heap byte).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakMemoryKB = (1536L << 10) * 9 / 8 + (256L << 10);
+#elif defined(__SANITIZE_THREAD__)
+constexpr long kPeakMemoryKB = (1536L << 10) * 4;
+#else
+constexpr long kPeakMemoryKB = 1536L << 10;
+#endif
+
 // A script that doubles a text forty times fails at its memory bound (1 GiB
 // by default) with its own "Out of memory", while the program plays on,
 // answers its remote and ends normally.
@@ -140,14 +153,14 @@ TEST(OnAirProcess, AScriptThatTakesAllMemoryFailsAloneAndTheProgramPlaysOn) {
     std::ofstream(script) << "var s: string; i: Integer;\nbegin\n  s := 'x';\n  for i := 1 to 40 do\n    s := s + s;\nend.";
     program.Execute("RUNSCRIPT " + script);
     const std::string error = "Error running script " + script + ": Runtime error: (5,5) Out of memory";
-    for (auto giveUp = std::chrono::steady_clock::now() + 60s;
+    for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s);
          ReadWholeFile(station.LogFile()).find(error) == std::string::npos; std::this_thread::sleep_for(100ms))
         ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << ReadWholeFile(station.LogFile());
     EXPECT_TRUE(program.Answers());
     const long peak = PeakMemoryKB(program.Pid());
     EXPECT_GT(peak, 0);
     // The script's gibibyte and the program's own memory, no more.
-    EXPECT_LT(peak, 1536L << 10) << "kB at the peak";
+    EXPECT_LT(peak, kPeakMemoryKB) << "kB at the peak";
     program.Signal(SIGTERM);
     ASSERT_EQ(program.WaitForExit(), 0);
 }
@@ -155,9 +168,6 @@ TEST(OnAirProcess, AScriptThatTakesAllMemoryFailsAloneAndTheProgramPlaysOn) {
 // Each close goes through the questions a user answers with the keyboard:
 // the program ends, and only a Yes to saving writes the desktop.
 TEST(OnAirProcess, EndsThroughTheWholeShutdownWhenTheUserLetsTheCloseGoOn) {
-#ifdef KORVANDI_SANITIZED
-    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
-#endif
     TXvfb x;
     TXWindows windows(x.Display());
     struct TCase {
@@ -230,9 +240,6 @@ TEST(OnAirProcess, SigtermAndSigintRunTheShutdownWithoutQuestions) {
 // cleared and loaded again leaves the program on air with every line logged;
 // a desktop that cannot be read is the script's error.
 TEST(OnAirProcess, ScriptsLoadAndSaveDesktopsFromTheirOwnThread) {
-#ifdef KORVANDI_SANITIZED
-    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
-#endif
     TXvfb x;
     TXWindows windows(x.Display());
     TStation station;
@@ -265,7 +272,7 @@ TEST(OnAirProcess, ScriptsLoadAndSaveDesktopsFromTheirOwnThread) {
     const auto logged = [&](const std::string& iText) {
         return ReadWholeFile(station.LogFile()).find(iText) != std::string::npos;
     };
-    for (auto giveUp = std::chrono::steady_clock::now() + 60s;
+    for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s);
          !logged("missing.kvd") && std::chrono::steady_clock::now() < giveUp;
          std::this_thread::sleep_for(50ms)) {
     }
@@ -300,7 +307,7 @@ TEST(OnAirProcess, AnITunesLibraryThatIsANamedPipeDoesNotHoldTheStart) {
     // The system log is written by its own thread: the line may follow the remote's start.
     const std::string refusal = "Error connecting to database Library: iTunes: No Tracks node found.";
     std::string log;
-    for (const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    for (const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(30s);
          (log = ReadWholeFile(station.LogFile())).find(refusal) == std::string::npos &&
          std::chrono::steady_clock::now() < giveUp;
          std::this_thread::sleep_for(50ms)) {

@@ -87,7 +87,7 @@ public:
         return found;
     }
     bool WaitForLogged(const std::string& iPrefix, size_t iCount, std::chrono::seconds iLimit = 20s) const {
-        for (auto giveUp = std::chrono::steady_clock::now() + iLimit; Logged(iPrefix).size() < iCount;
+        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit); Logged(iPrefix).size() < iCount;
              std::this_thread::sleep_for(20ms))
             if (std::chrono::steady_clock::now() >= giveUp) return false;
         return true;
@@ -193,7 +193,7 @@ public:
     // it belongs to another process).
     bool WaitForWindowNamed(const std::string& iPrefix) {
         const Atom netName = XInternAtom(fDisplay, "_NET_WM_NAME", False);
-        for (auto giveUp = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < giveUp;
+        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s); std::chrono::steady_clock::now() < giveUp;
              std::this_thread::sleep_for(50ms)) {
             Window root = 0, parent = 0;
             Window* children = nullptr;
@@ -222,7 +222,7 @@ public:
     }
     // The next client message to this client's windows, within iLimit.
     std::optional<XClientMessageEvent> NextClientMessage(std::chrono::seconds iLimit = 20s) {
-        for (auto giveUp = std::chrono::steady_clock::now() + iLimit; std::chrono::steady_clock::now() < giveUp;
+        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit); std::chrono::steady_clock::now() < giveUp;
              std::this_thread::sleep_for(20ms)) {
             while (XPending(fDisplay) > 0) {
                 XEvent event;
@@ -238,9 +238,6 @@ private:
 };
 
 TEST(RemotesProcess, DesktopWideKeysAndThePartnersMessagesWorkForTheProgramsWholeRun) {
-#ifdef KORVANDI_SANITIZED
-    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
-#endif
     TXvfb x;
     TDesktopClient partner(x.Display());
     const Window window = XCreateSimpleWindow(partner.X(), DefaultRootWindow(partner.X()), 0, 0, 10, 10, 0, 0, 0);
@@ -303,7 +300,7 @@ std::string SASFrame(uint8_t iCommand, const std::string& iData = {}) {
 std::string ConsoleReads(TPtyPair& iLine, const std::string& iExpected,
                          std::chrono::milliseconds iLimit = 20000ms) {
     std::string got;
-    for (auto giveUp = std::chrono::steady_clock::now() + iLimit; got.find(iExpected) == std::string::npos;) {
+    for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit); got.find(iExpected) == std::string::npos;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
         pollfd ready{iLine.Primary(), POLLIN, 0};

@@ -411,19 +411,22 @@ end.)");
 }
 
 // RUNSCRIPT runs a script that recurses 100,000 calls deep on the module's
-// thread; one that recurses without end fails with its line in the log, and
-// the program goes on with the next command.
-TEST_F(ScriptingModule, ScriptsRecurseDeepAndAnEndlessRecursionIsTheScriptsError) {
+// thread (500 in the sanitizer builds, whose records of a thread and smaller
+// script stack hold fewer); one that recurses without end fails with its line
+// in the log, and the program goes on with the next command.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "deeper calls than the sanitizer builds hold";
+constexpr int kDeepScriptCalls = 500;
+#else
+constexpr int kDeepScriptCalls = 100000;
 #endif
+TEST_F(ScriptingModule, ScriptsRecurseDeepAndAnEndlessRecursionIsTheScriptsError) {
     const std::string depth = "function Depth(n: Integer): Integer;\nbegin\n  if n = 0 then Result := 0 else Result := Depth(n - 1) + 1;\nend;\n";
-    const std::string deep = Write("deep.kvs", depth + "begin\n  SystemLog('script: ' + IntToStr(Depth(100000)));\nend.");
+    const std::string deep = Write("deep.kvs", depth + "begin\n  SystemLog('script: ' + IntToStr(Depth(" + std::to_string(kDeepScriptCalls) + ")));\nend.");
     const std::string endless = Write("endless.kvs", depth + "begin\n  Depth(10000000);\nend.");
     const std::string after = WriteLogging("after.kvs", "after");
     Execute("RUNSCRIPT " + deep + ";RUNSCRIPT " + endless + ";RUNSCRIPT " + after);
     EXPECT_EQ(Lines(), (std::vector<std::string>{
-                           "100000", "error: Error running script " + endless + ": Runtime error: (3,34) Stack overflow", "after"}));
+                           std::to_string(kDeepScriptCalls), "error: Error running script " + endless + ": Runtime error: (3,34) Stack overflow", "after"}));
 }
 
 } // namespace

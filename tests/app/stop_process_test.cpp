@@ -29,7 +29,7 @@
 #include "gui/password_form.h"
 #include "support/child_process.h"
 #include "support/message_catalogue.h"
-#include "support/run_lock.h"
+#include "support/machine_lock.h"
 #include "support/temp_folder.h"
 #include "support/xvfb.h"
 // Last: Xlib's macros.
@@ -160,7 +160,7 @@ TEST(StartupProcess, AModeWithWindowsSaysInOneLineThatThereIsNoDisplay) {
 
     const TNoDisplay noDisplay;
     // The database server listens at its fixed port: one test process at a time.
-    const TRunLock port("dbserver-port");
+    const TMachineLock port("dbserver-port");
     TStoppedProgram server;
     server.Folder().WriteFile("data/config/Korvandi.ini",
                               "[SystemLogFile]\nFilename=" + server.Folder().Path() + "system.log\n");
@@ -178,9 +178,6 @@ TEST(StartupProcess, AModeWithWindowsSaysInOneLineThatThereIsNoDisplay) {
 // SIGTERM while a question waits in each mode with windows: the question
 // gives way and the program ends with its normal status, within seconds.
 TEST(StopProcess, SigtermEndsEveryModeWhileAQuestionWaits) {
-#ifdef KORVANDI_SANITIZED
-    GTEST_SKIP() << "the X libraries are not built for the sanitizers";
-#endif
     TXvfb x;
     TXWindows windows(x.Display());
     struct TCase {
@@ -221,7 +218,7 @@ TEST(StopProcess, SigtermEndsEveryModeWhileAQuestionWaits) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Mode);
-        std::optional<TRunLock> port;
+        std::optional<TMachineLock> port;
         if (std::string_view(c.Mode) == "dbserver") port.emplace("dbserver-port");
         TStoppedProgram program;
         c.Prepare(program);
@@ -241,7 +238,7 @@ TEST(StopProcess, SigtermEndsEveryModeWhileAQuestionWaits) {
         EXPECT_EQ(program.ExitCode(), 0) << program.Err();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                signalled);
-        EXPECT_LT(took, 15s);
+        EXPECT_LT(took, ScaledLimit(15s));
         std::printf("[ %s ] ended %lld ms after SIGTERM\n", c.Mode, static_cast<long long>(took.count()));
         EXPECT_FALSE(program.CrashReported());
     }

@@ -34,6 +34,7 @@
 #include "core/instance/audio_device_list.h"
 #include "core/object/client_list.h"
 #include "sound_rig.h"
+#include "support/jack_port_buffer.h"
 #include "support/jack_server.h"
 #include "support/log_capture.h"
 #include "support/pulled_source.h"
@@ -47,16 +48,6 @@ namespace {
 
 constexpr int kPeriod = 256;
 constexpr TAudioFormat kJackFormat{48000, 2};
-
-// What a port holds in this period. Connected to one output, an input port's
-// buffer is that output's: our JACK client writes it on its own process
-// thread, and the server runs the capture only once that has finished, an
-// order ThreadSanitizer cannot see through libjack and the server. The
-// suppression of that report (tests/tsan-suppressions.txt) names this function.
-void CopyJackPortBuffer(jack_port_t* iPort, jack_nframes_t iFrames, std::vector<float>& oOut) {
-    const auto* in = static_cast<const float*>(jack_port_get_buffer(iPort, iFrames));
-    std::copy(in, in + iFrames, oOut.begin());
-}
 
 // Listens on ports of ours and keeps the latest whole period of each.
 class TCapture {
@@ -90,7 +81,7 @@ private:
         auto& self = *static_cast<TCapture*>(iSelf);
         if (self.fDone.IsSet() || iFrames != kPeriod) return 0;
         for (size_t i = 0; i < self.fPorts.size(); ++i)
-            CopyJackPortBuffer(self.fPorts[i], iFrames, self.fLast[i]);
+            CopyJackPortBuffer(self.fPorts[i], iFrames, self.fLast[i].size(), self.fLast[i].data());
         const int periods = ++self.fPeriods;
         if (self.fWanted.load() > 0 && periods >= self.fWanted.load()) self.fDone.Set();
         return 0;
@@ -137,25 +128,6 @@ bool ConnectedTo(const std::string& iPort, const std::string& iTo) {
     return connected;
 }
 
-// The jackd processes that run a server of that name.
-std::vector<pid_t> JackServersNamed(const std::string& iName) {
-    std::vector<pid_t> servers;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        const std::string line{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        std::vector<std::string> arguments;
-        std::istringstream split(line);
-        for (std::string argument; std::getline(split, argument, '\0');)
-            arguments.push_back(argument);
-        if (arguments.empty() || std::filesystem::path(arguments[0]).filename() != "jackd") continue;
-        for (size_t i = 1; i + 1 < arguments.size(); ++i)
-            if (arguments[i] == "-n" && arguments[i + 1] == iName) servers.push_back(std::stoi(pid));
-    }
-    return servers;
-}
-
 // Waits, woken by each one's end (through a process file descriptor), until
 // the processes have ended, for at most iLimit; returns those still running.
 std::vector<pid_t> WaitForEnd(const std::vector<pid_t>& iProcesses, std::chrono::milliseconds iLimit) {
@@ -178,36 +150,37 @@ std::vector<pid_t> WaitForEnd(const std::vector<pid_t>& iProcesses, std::chrono:
 
 // A test process that aborts while its server runs takes the server with it.
 TEST(JackServer, EndsWhenTheTestProcessAborts) {
-    int names[2];
-    ASSERT_EQ(pipe2(names, O_CLOEXEC), 0);
+    int pids[2];
+    ASSERT_EQ(pipe2(pids, O_CLOEXEC), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
         TJackServer jack;
-        if (jack.Ready()) (void)!write(names[1], jack.Name().data(), jack.Name().size());
+        const std::string pid = std::to_string(jack.Pid());
+        if (jack.Ready()) (void)!write(pids[1], pid.data(), pid.size());
         std::abort();
     }
-    close(names[1]);
-    std::string name;
+    close(pids[1]);
+    std::string serverPid;
     char buffer[256];
-    for (ssize_t got; (got = read(names[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t got; (got = read(pids[0], buffer, sizeof buffer)) != 0;) {
         if (got > 0)
-            name.append(buffer, static_cast<size_t>(got));
+            serverPid.append(buffer, static_cast<size_t>(got));
         else if (errno != EINTR)
             break;
     }
-    close(names[0]);
+    close(pids[0]);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-    ASSERT_FALSE(name.empty()) << "jackd -d dummy did not start";
+    ASSERT_FALSE(serverPid.empty()) << "jackd -d dummy did not start";
     // The server shuts down at its own pace once told.
-    const std::vector<pid_t> left = WaitForEnd(JackServersNamed(name), std::chrono::seconds(10));
+    const std::vector<pid_t> left = WaitForEnd({std::stoi(serverPid)}, std::chrono::seconds(10));
     for (const pid_t server : left)
         kill(server, SIGKILL);
-    EXPECT_TRUE(left.empty()) << left.size() << " jackd of " << name << " left running";
+    EXPECT_TRUE(left.empty()) << "jackd " << serverPid << " left running";
 }
 
 TEST(JackClient, PlaysEachGroupOnItsPortsAndPlaysWhatASourceCannotDeliverAsSilence) {

@@ -26,6 +26,7 @@
 #include "audio_fixture.h"
 #include "core/base/system_log.h"
 #include "core/object/module.h"
+#include "support/jack_port_buffer.h"
 #include "support/jack_server.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
@@ -94,9 +95,8 @@ private:
         const jack_nframes_t at = jack_last_frame_time(self.fClient);
         if (self.fDone > 0 && at != self.fNextFrame) self.fDisturbed.store(true);
         self.fNextFrame = at + iFrames;
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(self.fPort, iFrames));
         const size_t n = std::min<size_t>(iFrames, self.fSamples.size() - self.fDone);
-        std::copy(in, in + n, self.fSamples.begin() + static_cast<ptrdiff_t>(self.fDone));
+        CopyJackPortBuffer(self.fPort, iFrames, n, self.fSamples.data() + self.fDone);
         self.fDone += n;
         if (self.fDone == self.fSamples.size()) self.fFull.Set();
         return 0;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Starts a program found on the PATH with its output discarded, for tests and
-// benchmarks that need a server or a reference tool.
+// Starts a program found on the PATH with its output discarded (its errors
+// kept in the sanitizer builds), for tests and benchmarks that need a server
+// or a reference tool.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sanitizer_time.h"
+
 extern char** environ;
 
 namespace korvandi::test {
@@ -37,7 +40,8 @@ inline int Spawn(std::vector<std::string> iArguments, pid_t* oChild = nullptr,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // A sanitizer build keeps the child's errors: its reports go there.
+    if (!kSanitizerBuild) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
     const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -105,12 +109,13 @@ inline pid_t SpawnDyingWithCaller(std::vector<std::string> iArguments, const std
 }
 
 // The wait status of iChild once it ends, waiting up to iLimit of real time
-// (it is another process) on its process descriptor. A child still running
-// then is killed and reaped, and the answer is none.
+// (it is another process; longer in the sanitizer builds) on its process
+// descriptor. A child still running then is killed and reaped, and the
+// answer is none.
 inline std::optional<int> WaitForExit(pid_t iChild, std::chrono::milliseconds iLimit) {
     const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, iChild, 0));
     if (descriptor >= 0) {
-        const auto giveUp = std::chrono::steady_clock::now() + iLimit;
+        const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit);
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 giveUp - std::chrono::steady_clock::now());

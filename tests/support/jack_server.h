@@ -17,33 +17,47 @@
 #include <string>
 
 #include "support/child_process.h"
-#include "support/run_lock.h"
+#include "support/machine_lock.h"
 
 namespace korvandi::test {
 
 class TJackServer {
 public:
     explicit TJackServer(int iPlaybackPorts = 2, int iPeriod = 256, int iRate = 48000)
-        : fName("korvandi-test-" + std::to_string(getpid())), fLock("jackd") {
-        // One server at a time across the test processes of a run: clients of
-        // servers that start side by side fail to find their own server now and
-        // then.
+        : fName("korvandi-test"), fLock("jackd") {
+        // One server at a time across test processes: clients of servers that
+        // start side by side fail to find their own server now and then.
+        // Under that lock every test server has the same name: JACK's
+        // registry of servers holds eight names and frees a name only for a
+        // new server of that name, so a server that ended without leaving
+        // the registry (killed with its test) is replaced by the next one
+        // instead of keeping its place for good.
         setenv("JACK_DEFAULT_SERVER", fName.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        fServer = SpawnDyingWithCaller({"jackd", "-n", fName, "-t", "5000", "-d", "dummy", "-r", std::to_string(iRate),
-                                        "-p", std::to_string(iPeriod), "-P", std::to_string(iPlaybackPorts)});
-        if (fServer < 0) return;
+        // The server of a test that was killed ends on its own once its
+        // test is gone (and frees the lock): wait until it has, up to ten
+        // seconds, so the new server's clients never reach the old one.
+        Spawn({"jack_wait", "-s", fName, "-q", "-t", "10"});
         // jack_wait gives up at once when the server's socket is not there yet,
         // as happens while other servers start beside it: ask again until the
-        // server answers, dies, or ten seconds have passed.
+        // server answers or ten seconds have passed. A server that ends at
+        // once found the old one still in the registry, going: start again.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!(fReady = Spawn({"jack_wait", "-s", fName, "-w", "-t", "2"}) == 0) &&
-               std::chrono::steady_clock::now() < limit) {
-            if (waitpid(fServer, nullptr, WNOHANG) == fServer) {
-                fServer = -1;
-                return;
+        while (!fReady && std::chrono::steady_clock::now() < limit) {
+            fServer = SpawnDyingWithCaller({"jackd", "-n", fName, "-t", "5000", "-d", "dummy", "-r",
+                                            std::to_string(iRate), "-p", std::to_string(iPeriod), "-P",
+                                            std::to_string(iPlaybackPorts)});
+            if (fServer < 0) return;
+            while (!(fReady = Spawn({"jack_wait", "-s", fName, "-w", "-t", "2"}) == 0) &&
+                   std::chrono::steady_clock::now() < limit) {
+                if (waitpid(fServer, nullptr, WNOHANG) == fServer) {
+                    fServer = -1;
+                    break;
+                }
+                usleep(50000);
             }
-            usleep(50000);
+            if (!fReady && fServer < 0) usleep(200000);
+            else break;
         }
     }
     ~TJackServer() {
@@ -67,10 +81,12 @@ public:
 
     bool Ready() const { return fReady; }
     const std::string& Name() const { return fName; }
+    // The server's process, -1 when none runs.
+    pid_t Pid() const { return fServer; }
 
 private:
     std::string fName;
-    TRunLock fLock;
+    TMachineLock fLock;
     pid_t fServer = -1;
     bool fReady = false;
 };

@@ -23,6 +23,7 @@
 #include "remote/rest/rest_server.h"
 #include "support/child_process.h"
 #include "support/free_port.h"
+#include "support/sanitizer_time.h"
 #include "support/message_catalogue.h"
 #include "support/temp_folder.h"
 
@@ -77,7 +78,7 @@ public:
     // Until the REST remote answers: the window is up, the engine and the remotes run.
     bool WaitForRemote() {
         using namespace std::chrono_literals;
-        for (auto giveUp = std::chrono::steady_clock::now() + 60s;
+        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s);
              fStarted && std::chrono::steady_clock::now() < giveUp; std::this_thread::sleep_for(100ms))
             if (Answers()) return true;
         return false;
@@ -93,7 +94,7 @@ public:
     // when it did not end or did not exit normally.
     int WaitForExit(std::chrono::seconds iLimit = std::chrono::seconds(30)) {
         using namespace std::chrono_literals;
-        for (auto giveUp = std::chrono::steady_clock::now() + iLimit; !fExit; std::this_thread::sleep_for(50ms)) {
+        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit); !fExit; std::this_thread::sleep_for(50ms)) {
             int status = 0;
             if (waitpid(fChild, &status, WNOHANG) == fChild) fExit = status;
             if (!fExit && std::chrono::steady_clock::now() >= giveUp) return -1;

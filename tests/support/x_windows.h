@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/sanitizer_time.h"
+
 namespace korvandi::test {
 
 class TXWindows {
@@ -31,9 +33,10 @@ public:
     TXWindows& operator=(const TXWindows&) = delete;
 
     // The shown top-level window whose title is iTitle, waiting for it up
-    // to iSeconds (real time: it belongs to another process).
+    // to iSeconds (real time: it belongs to another process; longer in the
+    // sanitizer builds).
     std::optional<Window> WaitForWindow(const std::string& iTitle, int iSeconds = 30) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
+        const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(std::chrono::seconds(iSeconds));
         do {
             if (const std::optional<Window> window = FindWindow(iTitle)) return window;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
