@@ -136,6 +136,8 @@ struct TKorvandiDB::TItemRow {
     bool HasFileRow = false;
     std::optional<float> TotalDuration, FadeDuration, Amplification, Pitch, Tempo;
     std::optional<std::string> Comment, EndType, Color, IconData;
+    // The class of an item without XML, when already looked up.
+    TRef<IFactoryClass> ItemClass;
 
     explicit TItemRow(ISQLResultSet& iRows) {
         const auto optionalFloat = [&](int iColumn) -> std::optional<float> {
@@ -213,6 +215,19 @@ std::vector<TRef<IPlaylistItem>> TKorvandiDB::LoadItemPage(const std::vector<std
         // An item with more than one file row takes the first, as alone.
         rows.try_emplace(row.Row, std::move(row));
     }
+    // Each class is looked up once a page.
+    std::unordered_map<std::string, TRef<IFactoryClass>> classes;
+    for (auto& [id, row] : rows) {
+        if (row.XML) continue;
+        auto [known, added] = classes.try_emplace(row.ClassID);
+        if (added)
+            for (const TRef<IFactoryClass>& itemClass : GetInstance()->GetFactory()->GetClasses(IPlaylistItem::IID))
+                if (itemClass->GetClassID() == row.ClassID) {
+                    known->second = itemClass;
+                    break;
+                }
+        row.ItemClass = known->second;
+    }
     std::unordered_map<int64_t, TItemSides> sides;
     const auto read = [&](const std::string& iSQL, auto&& iAdd) {
         for (TRef<ISQLResultSet> found = statement->ExecuteQuery(iSQL); found->Next();)
@@ -248,8 +263,13 @@ std::vector<TRef<IPlaylistItem>> TKorvandiDB::LoadItemPage(const std::vector<std
 TRef<IPlaylistItem> TKorvandiDB::BuildItem(const TItemRow& iRow, const TItemSides* iSides) {
     const int64_t row = iRow.Row;
     const std::string idx = std::to_string(row);
-    TRef<IPlaylistItem> item = !iRow.XML ? CreateItemOfClass(iRow.ClassID)
-                                         : GetInstance()->GetFactory()->CreatePlaylistItemFromXMLString(*iRow.XML);
+    TRef<IPlaylistItem> item;
+    if (iRow.XML)
+        item = GetInstance()->GetFactory()->CreatePlaylistItemFromXMLString(*iRow.XML);
+    else if (iRow.ItemClass)
+        item = Supports<IPlaylistItem>(iRow.ItemClass->CreateInstance(GetInstance()));
+    // An unknown class, or one that makes no item, fails as alone.
+    if (!item && !iRow.XML) item = CreateItemOfClass(iRow.ClassID);
     TUpdateBracket bracket(*item);
     item->SetDatabase(GetUniqueID());
     item->SetDatabaseID(idx);
@@ -890,7 +910,13 @@ TRef<IDatabaseSearchHandler> TKorvandiDB::DoSearchItems(const std::string& iSear
     query->SetString(1, pattern);
     query->SetString(2, pattern);
     TRef<TSQLDatabaseSearchHandler> handler = CreateObject<TSQLDatabaseSearchHandler>(GetInstance());
-    handler->Start(query->ExecuteQuery(), TRef<IDatabase>(static_cast<IDatabase*>(this)), iResultPlaylist);
+    // The handler holds the database until its thread is done with the loader.
+    handler->Start(query->ExecuteQuery(), TRef<IDatabase>(static_cast<IDatabase*>(this)), iResultPlaylist,
+                   [this](const std::vector<std::string>& iIDs) {
+                       TUpdateBracket bracket(*this);
+                       CheckConnected();
+                       return LoadItemPage(iIDs);
+                   });
     return handler;
 }
 
