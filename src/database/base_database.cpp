@@ -305,7 +305,9 @@ void TSQLDatabaseSearchHandler::ThreadExecute() {
         // at once.
         int delivered = 0;
         const auto flush = [&] {
-            fResultPlaylist->Append(buffer, true);
+            // The buffer's entries carry no metadata of their own: the
+            // result list gives each hit its own.
+            fResultPlaylist->Append(buffer, false);
             delivered += buffer->GetCount();
             buffer->Clear();
         };
