@@ -407,8 +407,10 @@ TRef<IPlaylistItem> TDBPlaylistGenerator::SelectRandomItem(IRandomDBTemplateItem
     }
     fTitleHistory[LowerCase(result->GetTitle())] = slotSeconds;
     entry.LastPlay = iSlot;
-    std::rotate(folder.Candidates.begin() + static_cast<std::ptrdiff_t>(chosen),
-                folder.Candidates.begin() + static_cast<std::ptrdiff_t>(chosen) + 1, folder.Candidates.end());
+    // The chosen item goes last; the rest move up in one block copy.
+    const TCandidate played = folder.Candidates[chosen];
+    folder.Candidates.erase(folder.Candidates.begin() + static_cast<std::ptrdiff_t>(chosen));
+    folder.Candidates.push_back(played);
     if (!ioOpener) ioOpener = folder.Opener;
     if (!ioCloser) ioCloser = folder.Closer;
     result->GetAttributes()->SetValue(kFromFolderAttribute, std::to_string(folderID));
