@@ -6,12 +6,21 @@
 // 50 ms and a search of 20,000 hits is done within 2 s; a folder of 30,000
 // items fills the browse tree within 100 ms. 24 hour playlists generated from
 // a 15-slot template over five folders of 30,000 items, and saved, within 2 s.
+// The search and the generation are each set against the sqlite3 program on
+// the same file, run right after them: the search against the same rows read
+// in six set-based statements, the generation against its own statements
+// replayed; the counter "vs_cli" is the ratio, at most 1.5.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/base/xml_document.h"
 #include "core/config/configuration.h"
@@ -95,6 +104,44 @@ void BM_MusicDBSaveItem(benchmark::State& state, const char* iSynchronous) {
 BENCHMARK_CAPTURE(BM_MusicDBSaveItem, SynchronousOff, "OFF")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_MusicDBSaveItem, SynchronousFull, "FULL")->Unit(benchmark::kMicrosecond);
 
+// The seconds the sqlite3 program takes to run the statements of a script on a
+// file, its output thrown away; a negative figure when it did not run.
+double CLISeconds(const std::string& iFile, const std::string& iScript) {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(("sqlite3 '" + iFile + "' < '" + iScript + "' > /dev/null").c_str());
+    const auto done = std::chrono::steady_clock::now();
+    return status == 0 ? std::chrono::duration<double>(done - start).count() : -1;
+}
+
+// The statements every SQLite connection opened after InstallStatementTrace
+// runs, with their values filled in, while a capture is on.
+std::mutex gTraceLock;
+std::vector<std::string>* gTraceCapture = nullptr;
+
+int TraceStatement(unsigned iType, void*, void* iStatement, void*) {
+    if (iType != SQLITE_TRACE_STMT) return 0;
+    std::lock_guard lock(gTraceLock);
+    if (!gTraceCapture) return 0;
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(iStatement))) {
+        gTraceCapture->emplace_back(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+int TraceConnection(sqlite3* iDB, const char**, const struct sqlite3_api_routines*) {
+    sqlite3_trace_v2(iDB, SQLITE_TRACE_STMT, &TraceStatement, nullptr);
+    return SQLITE_OK;
+}
+
+void InstallStatementTrace() {
+    static const bool installed = [] {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&TraceConnection));
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
 namespace {
@@ -137,9 +184,43 @@ public:
 
 // Until the first batch of 10 hits reaches the result playlist, and until the
 // whole search is done.
+// The statements one search runs, counted on a search before the timed ones.
+int SearchStatements(TLibraryBench& ioBench) {
+    std::vector<std::string> statements;
+    {
+        std::lock_guard lock(gTraceLock);
+        gTraceCapture = &statements;
+    }
+    TRef<IPlaylist> result = ioBench.Instance->GetFactory()->CreateTemporaryPlaylist();
+    TRef<IDatabaseSearchHandler> handler = ioBench.Database->SearchItems("love", result);
+    while (handler->IsActive())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard lock(gTraceLock);
+    gTraceCapture = nullptr;
+    return static_cast<int>(statements.size());
+}
+
 void BM_MusicDBSearch(benchmark::State& state) {
+    InstallStatementTrace();
     TLibraryBench library;
     TLibraryBench* bench = &library;
+    state.counters["statements"] = SearchStatements(library);
+    // The same hits with what loading an item reads, one statement per table.
+    const std::string hits = "SELECT idx FROM items WHERE title LIKE '%love%' OR artists LIKE '%love%'";
+    const std::string script = bench->Folder.File("search.sql");
+    std::ofstream(script) << "SELECT idx, title, artists, duration FROM items WHERE title LIKE '%love%' OR "
+                             "artists LIKE '%love%';\n"
+                             "SELECT i.xmldata, i.title, ifn.storage, ifn.filename, i.totalduration, "
+                             "i.comment, i.xmltype, i.type, i.artists, i.fadeduration, i.endtype, i.color, "
+                             "i.iconfilename, i.icondata, i.amplification, i.pitch, i.tempo, i.externalid, "
+                             "i.idx FROM items i LEFT JOIN item_filenames ifn ON ifn.item=i.idx WHERE i.idx IN ("
+                          << hits << ");\n"
+                          << "SELECT item, artist FROM item_artists WHERE item IN (" << hits
+                          << ") ORDER BY item, pos, artist;\n"
+                          << "SELECT item, name, value FROM item_attributes WHERE item IN (" << hits
+                          << ") ORDER BY item, name, value;\n"
+                          << "SELECT item, type, value FROM item_cuemarkers WHERE item IN (" << hits << ");\n"
+                          << "SELECT item, class, xmldata FROM item_cuedata WHERE item IN (" << hits << ");\n";
     for (auto _ : state) {
         // A plain playlist works out start times on every batch; a scratch one does not.
         TRef<IPlaylist> result = state.range(0) ? bench->Instance->GetFactory()->CreateTemporaryPlaylist()
@@ -152,9 +233,15 @@ void BM_MusicDBSearch(benchmark::State& state) {
         while (handler->IsActive())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto done = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(done - start).count());
+        const double ours = std::chrono::duration<double>(done - start).count();
+        state.SetIterationTime(ours);
         state.counters["first10_ms"] = std::chrono::duration<double, std::milli>(first - start).count();
         state.counters["hits"] = result->GetCount();
+        handler.Reset();
+        result.Reset();
+        const double cli = CLISeconds(bench->Folder.File("music.db"), script);
+        state.counters["cli_ms"] = cli * 1000;
+        state.counters["vs_cli"] = cli > 0 ? ours / cli : 0;
     }
 }
 BENCHMARK(BM_MusicDBSearch)
@@ -220,22 +307,55 @@ struct TSchedulerBench : TMusicBench {
     int TemplateID = 0;
 };
 
+int GenerateDay(TSchedulerBench& ioBench, TDateTime iDay) {
+    TDBPlaylistGenerator generator(ioBench.Instance, iDay, ioBench.Database);
+    int items = 0;
+    for (int hour = 0; hour < 24; ++hour) {
+        TRef<IStrings> warnings;
+        TRef<IPlaylist> list = generator.GeneratePlaylist(ioBench.TemplateID, warnings, iDay + hour / 24.0, 3600);
+        items += list->GetCount();
+        ioBench.Database->SavePlaylist(iDay + hour / 24.0, 0, list);
+    }
+    return items;
+}
+
 void BM_MusicDBGenerateDay(benchmark::State& state) {
+    InstallStatementTrace();
     TSchedulerBench bench;
     const TDateTime day = 46368;
+    // The statements of one generation, replayed by the sqlite3 program on a
+    // copy of the file with the connection's setting.
+    const std::string copy = bench.Folder.File("replay.db");
+    std::filesystem::copy_file(bench.Folder.File("music.db"), copy);
+    std::vector<std::string> statements;
+    {
+        std::lock_guard lock(gTraceLock);
+        gTraceCapture = &statements;
+    }
+    GenerateDay(bench, day);
+    {
+        std::lock_guard lock(gTraceLock);
+        gTraceCapture = nullptr;
+    }
+    const std::string script = bench.Folder.File("replay.sql");
+    {
+        std::ofstream out(script);
+        out << "PRAGMA synchronous=OFF;\n";
+        for (const std::string& statement : statements)
+            out << statement << ";\n";
+    }
+    state.counters["statements"] = static_cast<double>(statements.size());
     for (auto _ : state) {
-        TDBPlaylistGenerator generator(bench.Instance, day, bench.Database);
-        int items = 0;
-        for (int hour = 0; hour < 24; ++hour) {
-            TRef<IStrings> warnings;
-            TRef<IPlaylist> list =
-                generator.GeneratePlaylist(bench.TemplateID, warnings, day + hour / 24.0, 3600);
-            items += list->GetCount();
-            bench.Database->SavePlaylist(day + hour / 24.0, 0, list);
-        }
+        const auto start = std::chrono::steady_clock::now();
+        const int items = GenerateDay(bench, day);
+        const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(ours);
         state.counters["items"] = items;
+        const double cli = CLISeconds(copy, script);
+        state.counters["cli_ms"] = cli * 1000;
+        state.counters["vs_cli"] = cli > 0 ? ours / cli : 0;
     }
 }
-BENCHMARK(BM_MusicDBGenerateDay)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MusicDBGenerateDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -277,7 +277,8 @@ void TBaseDatabase::DoExecuteSQL(const std::string&) {
 TSQLDatabaseSearchHandler::~TSQLDatabaseSearchHandler() = default;
 
 void TSQLDatabaseSearchHandler::Start(TRef<ISQLResultSet> iResultSet, TRef<IDatabase> iDatabase,
-                                      TRef<IPlaylist> iResultPlaylist) {
+                                      TRef<IPlaylist> iResultPlaylist, TPageLoader iPageLoader) {
+    fPageLoader = std::move(iPageLoader);
     fResultSet = std::move(iResultSet);
     fDatabase = std::move(iDatabase);
     fResultPlaylist = std::move(iResultPlaylist);
@@ -304,13 +305,34 @@ void TSQLDatabaseSearchHandler::ThreadExecute() {
         // at once.
         int delivered = 0;
         const auto flush = [&] {
-            fResultPlaylist->Append(buffer, true);
+            // The buffer's entries carry no metadata of their own: the
+            // result list gives each hit its own.
+            fResultPlaylist->Append(buffer, false);
             delivered += buffer->GetCount();
             buffer->Clear();
         };
-        while (!fThread->Terminated() && fResultSet->Next()) {
-            buffer->Add(fDatabase->CreatePlaylistItem(fResultSet->GetString(1)));
-            if (buffer->GetCount() >= std::max(kBatchSize, delivered)) flush();
+        if (fPageLoader) {
+            // A page of ids is read, then its items load at once: the first
+            // page is one batch, so the first hits show without waiting for
+            // the rest.
+            std::vector<std::string> page;
+            bool more = true;
+            while (more && !fThread->Terminated()) {
+                const size_t size = static_cast<size_t>(
+                    std::min(kMaxPageSize, std::max(kBatchSize, delivered) - buffer->GetCount()));
+                page.clear();
+                while (page.size() < size && (more = fResultSet->Next()))
+                    page.push_back(fResultSet->GetString(1));
+                if (page.empty()) break;
+                for (TRef<IPlaylistItem>& item : fPageLoader(page))
+                    buffer->Add(item);
+                if (buffer->GetCount() >= std::max(kBatchSize, delivered)) flush();
+            }
+        } else {
+            while (!fThread->Terminated() && fResultSet->Next()) {
+                buffer->Add(fDatabase->CreatePlaylistItem(fResultSet->GetString(1)));
+                if (buffer->GetCount() >= std::max(kBatchSize, delivered)) flush();
+            }
         }
         if (buffer->GetCount() > 0) flush();
     } catch (const std::exception& e) {
@@ -320,6 +342,7 @@ void TSQLDatabaseSearchHandler::ThreadExecute() {
     Notify(kMsgSearchDone);
     // Let go of the rows and the database while the handler may live on.
     fResultSet.Reset();
+    fPageLoader = nullptr;
     fThread->Terminate();
 }
 

@@ -11,8 +11,10 @@
 // the rows of an SQL query into a result playlist on a thread of its own.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/base/simple_thread.h"
 #include "core/config/config_object.h"
@@ -138,10 +140,17 @@ class TSQLDatabaseSearchHandler final : public TUpdateObject, public IDatabaseSe
 public:
     static const TClassInfo ClassInfo;
     static constexpr int kBatchSize = 10;
+    // The most ids a page loader gets at once.
+    static constexpr int kMaxPageSize = 1000;
+    // Loads the items of a page of ids at once, in the order of the ids; an
+    // id whose item is gone has no entry.
+    using TPageLoader = std::function<std::vector<TRef<IPlaylistItem>>(const std::vector<std::string>& iIDs)>;
     explicit TSQLDatabaseSearchHandler(const TCreateArgs& iArgs) : TUpdateObject(iArgs) {}
     ~TSQLDatabaseSearchHandler() override;
-    // Starts the search; a handler is started once.
-    void Start(TRef<ISQLResultSet> iResultSet, TRef<IDatabase> iDatabase, TRef<IPlaylist> iResultPlaylist);
+    // Starts the search; a handler is started once. Without a page loader
+    // each hit is loaded on its own through the database.
+    void Start(TRef<ISQLResultSet> iResultSet, TRef<IDatabase> iDatabase, TRef<IPlaylist> iResultPlaylist,
+               TPageLoader iPageLoader = {});
     bool IsActive() override { return fActive.load() != 0; }
 
 protected:
@@ -153,6 +162,7 @@ private:
     TRef<ISQLResultSet> fResultSet;
     TRef<IDatabase> fDatabase;
     TRef<IPlaylist> fResultPlaylist;
+    TPageLoader fPageLoader;
     std::unique_ptr<TSimpleThread> fThread;
     std::atomic<uint8_t> fActive{0};
 };

@@ -68,6 +68,40 @@ int WeekHour(TDateTime iSlot) {
     return ((parts.DayOfWeek + 5) % 7) * 24 + parts.Hour;
 }
 
+// The order a list ends in when entry k of iEntries, one after another, is
+// inserted at index iPositions[k] of the list so far, without the quadratic
+// cost of inserting: from the last entry back, each takes the free place
+// whose rank among the free places is its index.
+std::vector<TDBPlaylistGenerator::TCandidate>
+PlaceInserted(const std::vector<TDBPlaylistGenerator::TItemCacheEntry*>& iEntries,
+              const std::vector<uint32_t>& iPositions) {
+    using TCandidate = TDBPlaylistGenerator::TCandidate;
+    const size_t count = iEntries.size();
+    std::vector<TCandidate> result(count);
+    // A Fenwick tree over the places, 1 for a free one.
+    std::vector<uint32_t> tree(count + 1, 0);
+    for (size_t i = 1; i <= count; ++i) {
+        tree[i] += 1;
+        if (const size_t parent = i + (i & (~i + 1)); parent <= count) tree[parent] += tree[i];
+    }
+    size_t top = 1;
+    while (top * 2 <= count) top *= 2;
+    for (size_t k = count; k-- > 0;) {
+        // The place with iPositions[k] free places before it.
+        size_t place = 0;
+        uint32_t rank = iPositions[k];
+        for (size_t step = top; step > 0; step /= 2)
+            if (place + step <= count && tree[place + step] <= rank) {
+                place += step;
+                rank -= tree[place];
+            }
+        result[place] = TCandidate{iEntries[k], 0};
+        for (size_t i = place + 1; i <= count; i += i & (~i + 1))
+            tree[i] -= 1;
+    }
+    return result;
+}
+
 bool IsFixedTiming(TTiming iTiming) {
     return iTiming == timHard || iTiming == timSoft;
 }
@@ -166,6 +200,8 @@ TDBPlaylistGenerator::TFolderCacheEntry& TDBPlaylistGenerator::GetFolderCacheEnt
     if (found != fFolders.end()) return found->second;
     TFolderCacheEntry folder;
     std::vector<std::pair<std::string, std::string>> config;
+    std::vector<TItemCacheEntry*> arrived;
+    std::vector<uint32_t> positions;
     {
         TReadBracket bracket(*fDatabase);
         TRef<ISQLConnection> connection = fDatabase->GetConnection();
@@ -206,9 +242,11 @@ TDBPlaylistGenerator::TFolderCacheEntry& TDBPlaylistGenerator::GetFolderCacheEnt
                 for (size_t i = 0; i < count; ++i)
                     entry.AllowedHours[i] = hours[i] == '1';
             }
-            const uint32_t position = RandomBelow(static_cast<uint32_t>(folder.Candidates.size()));
-            folder.Candidates.insert(folder.Candidates.begin() + position, TCandidate{&entry, 0});
+            // Each row goes in at a random place among those read before it.
+            positions.push_back(RandomBelow(static_cast<uint32_t>(arrived.size())));
+            arrived.push_back(&entry);
         }
+        folder.Candidates = PlaceInserted(arrived, positions);
         if (iFolder > 0) {
             TRef<ISQLPreparedStatement> configQuery = connection->PrepareStatement(
                 "SELECT name, value FROM folder_config WHERE (station IS NULL OR station=?) AND folder=?");
@@ -369,8 +407,10 @@ TRef<IPlaylistItem> TDBPlaylistGenerator::SelectRandomItem(IRandomDBTemplateItem
     }
     fTitleHistory[LowerCase(result->GetTitle())] = slotSeconds;
     entry.LastPlay = iSlot;
-    std::rotate(folder.Candidates.begin() + static_cast<std::ptrdiff_t>(chosen),
-                folder.Candidates.begin() + static_cast<std::ptrdiff_t>(chosen) + 1, folder.Candidates.end());
+    // The chosen item goes last; the rest move up in one block copy.
+    const TCandidate played = folder.Candidates[chosen];
+    folder.Candidates.erase(folder.Candidates.begin() + static_cast<std::ptrdiff_t>(chosen));
+    folder.Candidates.push_back(played);
     if (!ioOpener) ioOpener = folder.Opener;
     if (!ioCloser) ioCloser = folder.Closer;
     result->GetAttributes()->SetValue(kFromFolderAttribute, std::to_string(folderID));

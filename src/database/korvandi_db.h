@@ -266,6 +266,14 @@ private:
     // A statement kept for the connection's life (dropped on disconnect).
     TRef<ISQLPreparedStatement> Prepared(const std::string& iSQL);
     TRef<IPlaylistItem> LoadItem(const std::string& iID, bool iExternal);
+    struct TItemRow;
+    struct TItemSides;
+    // The item of a row of the items query. Without iSides its artists,
+    // attributes and cue data are queried for it alone.
+    TRef<IPlaylistItem> BuildItem(const TItemRow& iRow, const TItemSides* iSides);
+    // The items of these ids with one statement per table, in the order of
+    // the ids; an id without an item has no entry.
+    std::vector<TRef<IPlaylistItem>> LoadItemPage(const std::vector<std::string>& iIDs);
     struct TItemSnapshot;
     // What SaveItem writes for the item, read from it; the caller holds the item's lock.
     TItemSnapshot SnapshotItem(const TRef<IPlaylistItem>& iItem, bool iNew);
@@ -273,6 +281,9 @@ private:
     // The item of a class id with its defaults.
     TRef<IPlaylistItem> CreateItemOfClass(const std::string& iClassID);
     void LoadCueData(const TRef<IPlaylistItem>& iItem, int64_t iRow);
+    void ApplyCueData(const TRef<IPlaylistItem>& iItem,
+                      const std::vector<std::pair<std::string, float>>& iMarkers,
+                      const std::vector<std::pair<std::string, std::string>>& iPoints);
     TRef<IPlaylist> LoadStoredPlaylist(const std::vector<TStoredRow>& iRows);
     std::vector<TStoredRow> ReadStoredRows(const TRef<ISQLResultSet>& iRows);
     // A stored relative name under the location of its storage; nothing when

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <unordered_map>
 
 #include "core/base/date_time_format.h"
 #include "core/base/random.h"
@@ -126,6 +127,57 @@ TRef<IPlaylistItem> TKorvandiDB::CreateItemOfClass(const std::string& iClassID) 
 
 // --- loading -----------------------------------------------------------------------
 
+// One row of kLoadItemSQL, read whole: loading what is inside reuses the statements.
+struct TKorvandiDB::TItemRow {
+    int64_t Row = 0;
+    std::optional<std::string> XML;
+    std::string ClassID, Type, Title, Filename, IconFilename, ExternalID;
+    std::optional<int64_t> Storage;
+    bool HasFileRow = false;
+    std::optional<float> TotalDuration, FadeDuration, Amplification, Pitch, Tempo;
+    std::optional<std::string> Comment, EndType, Color, IconData;
+    // The class of an item without XML, when already looked up.
+    TRef<IFactoryClass> ItemClass;
+
+    explicit TItemRow(ISQLResultSet& iRows) {
+        const auto optionalFloat = [&](int iColumn) -> std::optional<float> {
+            if (iRows.IsNull(iColumn)) return std::nullopt;
+            return iRows.GetFloat(iColumn);
+        };
+        const auto optionalText = [&](int iColumn) -> std::optional<std::string> {
+            if (iRows.IsNull(iColumn)) return std::nullopt;
+            return iRows.GetString(iColumn);
+        };
+        XML = optionalText(1);
+        Title = iRows.GetString(2);
+        if (!iRows.IsNull(3)) Storage = iRows.GetLong(3);
+        Filename = iRows.GetString(4);
+        HasFileRow = !iRows.IsNull(4) || Storage;
+        TotalDuration = optionalFloat(5);
+        Comment = optionalText(6);
+        ClassID = iRows.GetString(7);
+        Type = iRows.GetString(8);
+        FadeDuration = optionalFloat(10);
+        EndType = optionalText(11);
+        Color = optionalText(12);
+        IconFilename = iRows.GetString(13);
+        IconData = optionalText(14);
+        Amplification = optionalFloat(15);
+        Pitch = optionalFloat(16);
+        Tempo = optionalFloat(17);
+        ExternalID = iRows.GetString(18);
+        Row = iRows.GetLong(19);
+    }
+};
+
+// The rows of the side tables of one item, each in the order its own query gives.
+struct TKorvandiDB::TItemSides {
+    std::vector<std::string> Artists;
+    std::vector<std::string> Attributes;
+    std::vector<std::pair<std::string, float>> Markers;
+    std::vector<std::pair<std::string, std::string>> Points;
+};
+
 TRef<IPlaylistItem> TKorvandiDB::LoadItem(const std::string& iID, bool iExternal) {
     TRef<ISQLPreparedStatement> query =
         Prepared(std::string(kLoadItemSQL) + (iExternal ? " WHERE i.externalid=?" : " WHERE i.idx=?"));
@@ -135,100 +187,159 @@ TRef<IPlaylistItem> TKorvandiDB::LoadItem(const std::string& iID, bool iExternal
         query->SetInt(1, StrToInt(iID));
     TRef<ISQLResultSet> rows = query->ExecuteQuery();
     if (!rows->Next()) throw EInvalidItem(fmt::sprintf(_(kInvalidItemID), iID));
-    // The row is read whole first: loading what is inside reuses the statements.
-    const bool xmlNull = rows->IsNull(1);
-    const std::string xml = rows->GetString(1);
-    const std::string title = rows->GetString(2);
-    const bool storageNull = rows->IsNull(3);
-    const int64_t storage = rows->GetLong(3);
-    const std::string filename = rows->GetString(4);
-    const std::string classID = rows->GetString(7);
-    const std::string type = rows->GetString(8);
-    const int64_t row = rows->GetLong(19);
-    const std::string idx = std::to_string(row);
-    const auto optionalFloat = [&](int iColumn) -> std::optional<float> {
-        if (rows->IsNull(iColumn)) return std::nullopt;
-        return rows->GetFloat(iColumn);
-    };
-    const auto optionalText = [&](int iColumn) -> std::optional<std::string> {
-        if (rows->IsNull(iColumn)) return std::nullopt;
-        return rows->GetString(iColumn);
-    };
-    const std::optional<float> totalDuration = optionalFloat(5), fadeDuration = optionalFloat(10),
-                               amplification = optionalFloat(15), pitch = optionalFloat(16),
-                               tempo = optionalFloat(17);
-    const std::optional<std::string> comment = optionalText(6), endType = optionalText(11),
-                                     color = optionalText(12), iconData = optionalText(14);
-    const std::string iconFilename = rows->GetString(13);
-    const std::string externalID = rows->GetString(18);
-    const bool hasFileRow = !rows->IsNull(4) || !storageNull;
+    const TItemRow row(*rows);
     rows.Reset();
+    return BuildItem(row, nullptr);
+}
 
-    TRef<IPlaylistItem> item = xmlNull ? CreateItemOfClass(classID)
-                                       : GetInstance()->GetFactory()->CreatePlaylistItemFromXMLString(xml);
+std::vector<TRef<IPlaylistItem>> TKorvandiDB::LoadItemPage(const std::vector<std::string>& iIDs) {
+    std::vector<int64_t> ids;
+    ids.reserve(iIDs.size());
+    std::string list;
+    for (const std::string& id : iIDs) {
+        // Inlined as numbers: a list of parameters would meet the back ends' limits.
+        int64_t number = 0;
+        if (!TryStrToInt64(id, number)) throw EInvalidItem(fmt::sprintf(_(kInvalidItemID), id));
+        ids.push_back(number);
+        if (!list.empty()) list += ',';
+        list += std::to_string(ids.back());
+    }
+    std::vector<TRef<IPlaylistItem>> result;
+    if (ids.empty()) return result;
+    const std::string in = " IN (" + list + ")";
+    TRef<ISQLStatement> statement = fConnection->CreateStatement();
+    std::unordered_map<int64_t, TItemRow> rows;
+    for (TRef<ISQLResultSet> found = statement->ExecuteQuery(std::string(kLoadItemSQL) + " WHERE i.idx" + in);
+         found->Next();) {
+        TItemRow row(*found);
+        // An item with more than one file row takes the first, as alone.
+        rows.try_emplace(row.Row, std::move(row));
+    }
+    // Each class is looked up once a page.
+    std::unordered_map<std::string, TRef<IFactoryClass>> classes;
+    for (auto& [id, row] : rows) {
+        if (row.XML) continue;
+        auto [known, added] = classes.try_emplace(row.ClassID);
+        if (added)
+            for (const TRef<IFactoryClass>& itemClass : GetInstance()->GetFactory()->GetClasses(IPlaylistItem::IID))
+                if (itemClass->GetClassID() == row.ClassID) {
+                    known->second = itemClass;
+                    break;
+                }
+        row.ItemClass = known->second;
+    }
+    std::unordered_map<int64_t, TItemSides> sides;
+    const auto read = [&](const std::string& iSQL, auto&& iAdd) {
+        for (TRef<ISQLResultSet> found = statement->ExecuteQuery(iSQL); found->Next();)
+            iAdd(sides[found->GetLong(1)], *found);
+    };
+    read("SELECT item, artist FROM item_artists WHERE item" + in + " ORDER BY item, pos, artist",
+         [](TItemSides& oSides, ISQLResultSet& iRow) { oSides.Artists.push_back(iRow.GetString(2)); });
+    read("SELECT item, name, value FROM item_attributes WHERE item" + in + " ORDER BY item, name, value",
+         [](TItemSides& oSides, ISQLResultSet& iRow) {
+             oSides.Attributes.push_back(iRow.GetString(2) + "=" + iRow.GetString(3));
+         });
+    read("SELECT item, type, value FROM item_cuemarkers WHERE item" + in,
+         [](TItemSides& oSides, ISQLResultSet& iRow) {
+             oSides.Markers.emplace_back(iRow.GetString(2), iRow.GetFloat(3));
+         });
+    read("SELECT item, class, xmldata FROM item_cuedata WHERE item" + in,
+         [](TItemSides& oSides, ISQLResultSet& iRow) {
+             oSides.Points.emplace_back(iRow.GetString(2), iRow.GetString(3));
+         });
+    statement.Reset();
+    const TItemSides none;
+    result.reserve(ids.size());
+    for (const int64_t id : ids) {
+        const auto row = rows.find(id);
+        // Deleted since the ids were read: no longer a hit.
+        if (row == rows.end()) continue;
+        const auto side = sides.find(id);
+        result.push_back(BuildItem(row->second, side == sides.end() ? &none : &side->second));
+    }
+    return result;
+}
+
+TRef<IPlaylistItem> TKorvandiDB::BuildItem(const TItemRow& iRow, const TItemSides* iSides) {
+    const int64_t row = iRow.Row;
+    const std::string idx = std::to_string(row);
+    TRef<IPlaylistItem> item;
+    if (iRow.XML)
+        item = GetInstance()->GetFactory()->CreatePlaylistItemFromXMLString(*iRow.XML);
+    else if (iRow.ItemClass)
+        item = Supports<IPlaylistItem>(iRow.ItemClass->CreateInstance(GetInstance()));
+    // An unknown class, or one that makes no item, fails as alone.
+    if (!item && !iRow.XML) item = CreateItemOfClass(iRow.ClassID);
     TUpdateBracket bracket(*item);
     item->SetDatabase(GetUniqueID());
     item->SetDatabaseID(idx);
     item->SetPersistentDatabaseID(idx);
-    item->SetTitle(title);
-    item->SetItemType(StrToPlaylistItemType(type, pitUnknown));
-    if (totalDuration) item->SetDuration(*totalDuration);
-    if (comment) item->SetComment(*comment);
-    if (fadeDuration && item->IsPlayable()) item->SetFadeDuration(*fadeDuration);
-    if (endType) item->SetEndType(*endType);
-    if (color) {
+    item->SetTitle(iRow.Title);
+    item->SetItemType(StrToPlaylistItemType(iRow.Type, pitUnknown));
+    if (iRow.TotalDuration) item->SetDuration(*iRow.TotalDuration);
+    if (iRow.Comment) item->SetComment(*iRow.Comment);
+    if (iRow.FadeDuration && item->IsPlayable()) item->SetFadeDuration(*iRow.FadeDuration);
+    if (iRow.EndType) item->SetEndType(*iRow.EndType);
+    if (iRow.Color) {
         try {
-            item->SetColor(StrToColorSafe(*color, item->GetColor()));
+            item->SetColor(StrToColorSafe(*iRow.Color, item->GetColor()));
             item->SetColored(true);
         } catch (const std::exception&) {
             // An unreadable colour keeps the item's own.
             item->SetColored(true);
         }
     }
-    if (iconData) item->GetIconData()->SetBase64String(*iconData);
-    if (amplification && item->IsPlayable()) item->SetAmplification(*amplification);
+    if (iRow.IconData) item->GetIconData()->SetBase64String(*iRow.IconData);
+    if (iRow.Amplification && item->IsPlayable()) item->SetAmplification(*iRow.Amplification);
     if (item->IsCueable()) {
-        if (pitch) item->SetPitch(*pitch);
-        if (tempo) item->SetTempo(*tempo);
+        if (iRow.Pitch) item->SetPitch(*iRow.Pitch);
+        if (iRow.Tempo) item->SetTempo(*iRow.Tempo);
     }
-    item->SetIconFilename(iconFilename);
-    item->SetExternalID(externalID);
+    item->SetIconFilename(iRow.IconFilename);
+    item->SetExternalID(iRow.ExternalID);
 
-    if (auto file = Supports<IFilePlaylistItem>(item); file && hasFileRow) {
-        if (storageNull) {
-            file->SetFilename(filename);
+    if (auto file = Supports<IFilePlaylistItem>(item); file && iRow.HasFileRow) {
+        if (!iRow.Storage) {
+            file->SetFilename(iRow.Filename);
         } else {
+            const int64_t storage = *iRow.Storage;
             const std::string location = DoGetStorageLocation(static_cast<int>(storage));
             static const std::regex server(R"(^(dbserver://\S+:\S+@\S+:\d+(\/\S+)?)$)");
             std::smatch match;
             if (std::regex_match(location, match, server)) {
                 file->SetFilename(match[1].str() + "/" + idx);
-            } else if (const std::optional<std::string> path = PathInStorage(location, filename)) {
+            } else if (const std::optional<std::string> path = PathInStorage(location, iRow.Filename)) {
                 file->SetFilename(*path);
             } else {
-                SystemLog(lcWarning, fmt::sprintf(_(kStorageMissingOnLoad), storage, idx, filename));
-                file->SetFilename(filename);
+                SystemLog(lcWarning, fmt::sprintf(_(kStorageMissingOnLoad), storage, idx, iRow.Filename));
+                file->SetFilename(iRow.Filename);
             }
         }
     }
 
     TRef<IStrings> artists = item->GetArtists();
     artists->Clear();
-    TRef<ISQLPreparedStatement> artistQuery =
-        Prepared("SELECT artist FROM item_artists WHERE item=? ORDER BY pos, artist");
-    artistQuery->SetInt(1, row);
-    for (TRef<ISQLResultSet> artistRows = artistQuery->ExecuteQuery(); artistRows->Next();)
-        artists->Add(artistRows->GetString(1));
-
     TRef<IStrings> attributes = item->GetAttributes();
     attributes->Clear();
-    TRef<ISQLPreparedStatement> attributeQuery =
-        Prepared("SELECT name, value FROM item_attributes WHERE item=? ORDER BY name, value");
-    attributeQuery->SetInt(1, row);
-    for (TRef<ISQLResultSet> attributeRows = attributeQuery->ExecuteQuery(); attributeRows->Next();)
-        attributes->Add(attributeRows->GetString(1) + "=" + attributeRows->GetString(2));
-
-    if (item->IsCueable()) LoadCueData(item, row);
+    if (iSides) {
+        for (const std::string& artist : iSides->Artists)
+            artists->Add(artist);
+        for (const std::string& attribute : iSides->Attributes)
+            attributes->Add(attribute);
+        if (item->IsCueable()) ApplyCueData(item, iSides->Markers, iSides->Points);
+    } else {
+        TRef<ISQLPreparedStatement> artistQuery =
+            Prepared("SELECT artist FROM item_artists WHERE item=? ORDER BY pos, artist");
+        artistQuery->SetInt(1, row);
+        for (TRef<ISQLResultSet> artistRows = artistQuery->ExecuteQuery(); artistRows->Next();)
+            artists->Add(artistRows->GetString(1));
+        TRef<ISQLPreparedStatement> attributeQuery =
+            Prepared("SELECT name, value FROM item_attributes WHERE item=? ORDER BY name, value");
+        attributeQuery->SetInt(1, row);
+        for (TRef<ISQLResultSet> attributeRows = attributeQuery->ExecuteQuery(); attributeRows->Next();)
+            attributes->Add(attributeRows->GetString(1) + "=" + attributeRows->GetString(2));
+        if (item->IsCueable()) LoadCueData(item, row);
+    }
 
     if (auto container = Supports<IContainerPlaylistItem>(item)) {
         if (std::find(fLoading.begin(), fLoading.end(), row) != fLoading.end())
@@ -248,20 +359,29 @@ TRef<IPlaylistItem> TKorvandiDB::LoadItem(const std::string& iID, bool iExternal
 }
 
 void TKorvandiDB::LoadCueData(const TRef<IPlaylistItem>& iItem, int64_t iRow) {
-    TRef<ICueData> cueData = iItem->GetCueData();
-    TUpdateBracket bracket(*cueData);
     TRef<ISQLPreparedStatement> markers = Prepared("SELECT type, value FROM item_cuemarkers WHERE item=?");
     markers->SetInt(1, iRow);
+    std::vector<std::pair<std::string, float>> positions;
     for (TRef<ISQLResultSet> rows = markers->ExecuteQuery(); rows->Next();)
-        if (const auto type = FindEnumByName<TCuePositionType>(rows->GetString(1)))
-            iItem->SetCuePosition(*type, rows->GetFloat(2));
+        positions.emplace_back(rows->GetString(1), rows->GetFloat(2));
     TRef<ISQLPreparedStatement> points = Prepared("SELECT class, xmldata FROM item_cuedata WHERE item=?");
     points->SetInt(1, iRow);
     std::vector<std::pair<std::string, std::string>> stored;
     for (TRef<ISQLResultSet> rows = points->ExecuteQuery(); rows->Next();)
         stored.emplace_back(rows->GetString(1), rows->GetString(2));
+    ApplyCueData(iItem, positions, stored);
+}
+
+void TKorvandiDB::ApplyCueData(const TRef<IPlaylistItem>& iItem,
+                               const std::vector<std::pair<std::string, float>>& iMarkers,
+                               const std::vector<std::pair<std::string, std::string>>& iPoints) {
+    TRef<ICueData> cueData = iItem->GetCueData();
+    TUpdateBracket bracket(*cueData);
+    for (const auto& [name, value] : iMarkers)
+        if (const auto type = FindEnumByName<TCuePositionType>(name)) iItem->SetCuePosition(*type, value);
+    if (iPoints.empty()) return;
     IFactory& factory = *GetInstance()->GetFactory();
-    for (const auto& [classID, xml] : stored) {
+    for (const auto& [classID, xml] : iPoints) {
         try {
             TRef<ICueDataItem> point;
             for (const TRef<IFactoryClass>& pointClass : factory.GetClasses(ICueDataItem::IID))
@@ -790,7 +910,13 @@ TRef<IDatabaseSearchHandler> TKorvandiDB::DoSearchItems(const std::string& iSear
     query->SetString(1, pattern);
     query->SetString(2, pattern);
     TRef<TSQLDatabaseSearchHandler> handler = CreateObject<TSQLDatabaseSearchHandler>(GetInstance());
-    handler->Start(query->ExecuteQuery(), TRef<IDatabase>(static_cast<IDatabase*>(this)), iResultPlaylist);
+    // The handler holds the database until its thread is done with the loader.
+    handler->Start(query->ExecuteQuery(), TRef<IDatabase>(static_cast<IDatabase*>(this)), iResultPlaylist,
+                   [this](const std::vector<std::string>& iIDs) {
+                       TUpdateBracket bracket(*this);
+                       CheckConnected();
+                       return LoadItemPage(iIDs);
+                   });
     return handler;
 }
 

@@ -462,6 +462,56 @@ TEST_P(KorvandiDBItemsTest, ASearchDeliversItsFirstHitsInTensThenInBatchesThatDo
     fInstance->GetMessageDispatcher()->DeleteQueue(doneQueue);
 }
 
+// The hits load a page at a time, one statement per table: each hit still
+// comes whole (artists in order, attributes, cue markers and points, its
+// file), in the order of the search, across the pages' ends.
+TEST_P(KorvandiDBItemsTest, SearchHitsComeWholeAndInOrderAcrossPages) {
+    std::vector<int> rows;
+    for (int i = 0; i < 23; ++i) {
+        TRef<IPlaylistItem> item = FileItem("/audio/music/" + std::to_string(i) + ".mp3", "Hit " + std::to_string(i));
+        item->GetArtists()->Add("Second " + std::to_string(i));
+        item->GetArtists()->Add("First " + std::to_string(i % 4));
+        item->GetAttributes()->Add("Mood=calm" + std::to_string(i % 3));
+        item->GetAttributes()->Add("BPM=" + std::to_string(100 + i));
+        item->SetCuePosition(ptCueIn, 0.5 + i);
+        if (i % 5 == 0) {
+            item->SetCuePosition(ptFadeOut, 150);
+            TRef<TTrackCueDataItem> track = CreateObject<TTrackCueDataItem>(fInstance);
+            track->SetPosition(90 + i);
+            track->SetTitle("Part " + std::to_string(i));
+            item->GetCueData()->Add(TRef<IInterface>(static_cast<ICueDataItem*>(track.Get())));
+        }
+        rows.push_back(Add(item));
+        if (i == 11) Add(FileItem("/audio/music/other.mp3", "Other"));
+    }
+    TRef<IContainerPlaylistItem> container = fInstance->GetFactory()->CreateContainerPlaylistItem();
+    container->SetTitle("Hit container");
+    container->GetPlaylist()->Add(TRef<IInterface>(fDB->CreatePlaylistItem(std::to_string(rows[3]))));
+    rows.push_back(Add(container));
+    TRef<IPlaylist> result = fInstance->GetFactory()->CreatePlaylist();
+    TRef<IDatabaseSearchHandler> handler = fDB->SearchItems("Hit", result);
+    RunUntilIdle();
+    ASSERT_EQ(result->GetCount(), static_cast<int>(rows.size()));
+    // Each loaded alone, settled as the hits are (a container works out its duration).
+    std::vector<TRef<IPlaylistItem>> alone;
+    for (const int row : rows)
+        alone.push_back(fDB->CreatePlaylistItem(std::to_string(row)));
+    RunUntilIdle();
+    for (int i = 0; i < result->GetCount(); ++i) {
+        TRef<IPlaylistItem> hit = result->GetItem(i);
+        SCOPED_TRACE(hit->GetTitle());
+        EXPECT_EQ(hit->GetDatabaseID(), std::to_string(rows[i]));
+        EXPECT_EQ(hit->GetFilteredXML({}), alone[i]->GetFilteredXML({}));
+    }
+    TRef<IStrings> artists = result->GetItem(5)->GetArtists();
+    ASSERT_EQ(artists->GetCount(), 2);
+    EXPECT_EQ(artists->GetItem(0), "Second 5");
+    EXPECT_EQ(artists->GetItem(1), "First 1");
+    EXPECT_NE(result->GetItem(5)->GetFilteredXML({}).find("Part 5"), std::string::npos);
+    handler.Reset();
+    RunUntilIdle();
+}
+
 TEST_P(KorvandiDBItemsTest, HourPlaylistsKeepForeignFilesRelativeToTheStoragesOfTheComputerThatLoads) {
     if (!SQLiteDialect()) GTEST_SKIP() << "the checks read the tables in SQLite's dialect";
     const TDateTime slot = *TryEncodeDateTime(2026, 12, 12, 14);
