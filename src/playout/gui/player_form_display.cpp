@@ -442,7 +442,9 @@ void TBasePlayerForm::PaintStatus(QPainter& iPainter, const QRect& iRect) {
         iPainter.setClipRect(QRect(x, iRect.top(), right - x, iRect.height()));
         iPainter.setFont(font);
         iPainter.setPen(ToQColor(stateFont.Color));
-        iPainter.drawText(QPoint(x, baseline), Text(stateText));
+        // A word that does not fit ends in an ellipsis rather than cut off mid-letter.
+        iPainter.drawText(QPoint(x, baseline),
+                          QFontMetrics(font).elidedText(Text(stateText), Qt::ElideRight, right - x));
         iPainter.restore();
     }
 }
