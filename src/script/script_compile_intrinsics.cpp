@@ -20,6 +20,12 @@ TExprPtr MakeIntrinsic(TType* iType, const TScriptPos& iPos, TArgs iArgs,
     return node;
 }
 
+// The call's argument i (from 0): its first kid is the routine's name.
+const TAst& Arg(const TAst& iCall, size_t i)
+{
+    return *iCall.Kids[i + 1];
+}
+
 TCell* Variable(TFrame& f, TExprPtr& iExpr)
 {
     TObjectRef keep;
@@ -76,9 +82,8 @@ TExprPtr TIntrinsicCompiler::LengthIntrinsic(const TAst& iCall, const std::strin
 {
     IntrinsicArgs(iCall, iName, 1, 1);
     const TScriptPos& pos = iCall.Pos;
-    auto arg = [&](size_t i) -> const TAst& { return *iCall.Kids[i + 1]; };
     TArgs args;
-    TExprPtr value = fCompiler.Expr(arg(0));
+    TExprPtr value = fCompiler.Expr(Arg(iCall, 0));
     TTypeKind kind = value->Type->Kind;
     if (kind == TTypeKind::StaticArray) {
         auto node = std::make_unique<TIntConst>(value->Type->High - value->Type->Low + 1);
@@ -104,14 +109,13 @@ TExprPtr TIntrinsicCompiler::SetLengthIntrinsic(const TAst& iCall, const std::st
 {
     IntrinsicArgs(iCall, iName, 2, 2);
     const TScriptPos& pos = iCall.Pos;
-    auto arg = [&](size_t i) -> const TAst& { return *iCall.Kids[i + 1]; };
     TArgs args;
-    TExprPtr target = fCompiler.Expr(arg(0));
+    TExprPtr target = fCompiler.Expr(Arg(iCall, 0));
     if (!target->IsLValue() || (target->Type->Kind != TTypeKind::DynArray && target->Type->Kind != TTypeKind::String))
         fCompiler.Fail(pos, "SetLength needs a string or dynamic array variable");
     const TType* type = target->Type;
     args.push_back(std::move(target));
-    args.push_back(fCompiler.Convert(fCompiler.Expr(arg(1)), fCompiler.fTypes.Int64, arg(1).Pos));
+    args.push_back(fCompiler.Convert(fCompiler.Expr(Arg(iCall, 1)), fCompiler.fTypes.Int64, Arg(iCall, 1).Pos));
     return MakeIntrinsic(fCompiler.fTypes.Void, pos, std::move(args), [type](TFrame& f, TArgs& a, TCell&) {
         int64_t length = a[1]->I(f);
         if (length < 0)
@@ -152,14 +156,13 @@ TExprPtr TIntrinsicCompiler::LowHighIntrinsic(const TAst& iCall, const std::stri
 {
     IntrinsicArgs(iCall, iName, 1, 1);
     const TScriptPos& pos = iCall.Pos;
-    auto arg = [&](size_t i) -> const TAst& { return *iCall.Kids[i + 1]; };
     TArgs args;
     bool high = iName == "high";
-    TSymbol* symbol = arg(0).Kind == TAstKind::Name ? fCompiler.Find(arg(0).Name) : nullptr;
+    TSymbol* symbol = Arg(iCall, 0).Kind == TAstKind::Name ? fCompiler.Find(Arg(iCall, 0).Name) : nullptr;
     TType* type = symbol && symbol->Kind == TSymbol::kType ? symbol->Type : nullptr;
     TExprPtr value;
     if (!type) {
-        value = fCompiler.Expr(arg(0));
+        value = fCompiler.Expr(Arg(iCall, 0));
         type = value->Type;
     }
     if (type->Kind == TTypeKind::DynArray || type->Kind == TTypeKind::String) {
@@ -192,9 +195,8 @@ TExprPtr TIntrinsicCompiler::OrdinalIntrinsic(const TAst& iCall, const std::stri
 {
     IntrinsicArgs(iCall, iName, 1, 1);
     const TScriptPos& pos = iCall.Pos;
-    auto arg = [&](size_t i) -> const TAst& { return *iCall.Kids[i + 1]; };
     TArgs args;
-    TExprPtr value = iName == "chr" ? fCompiler.Convert(fCompiler.Expr(arg(0)), fCompiler.fTypes.Int64, arg(0).Pos) : fCompiler.Ordinal(arg(0));
+    TExprPtr value = iName == "chr" ? fCompiler.Convert(fCompiler.Expr(Arg(iCall, 0)), fCompiler.fTypes.Int64, Arg(iCall, 0).Pos) : fCompiler.Ordinal(Arg(iCall, 0));
     TType* type = iName == "ord" ? (value->Type->Bits == 64 ? fCompiler.fTypes.Int64 : fCompiler.fTypes.Integer)
                   : iName == "chr" ? fCompiler.fTypes.Char : iName == "odd" ? fCompiler.fTypes.Boolean : value->Type;
     int step = iName == "succ" ? 1 : iName == "pred" ? -1 : 0;
@@ -218,16 +220,15 @@ TExprPtr TIntrinsicCompiler::IncDecIntrinsic(const TAst& iCall, const std::strin
 {
     const size_t count = IntrinsicArgs(iCall, iName, 1, 2);
     const TScriptPos& pos = iCall.Pos;
-    auto arg = [&](size_t i) -> const TAst& { return *iCall.Kids[i + 1]; };
     TArgs args;
-    TExprPtr target = fCompiler.Ordinal(arg(0));
+    TExprPtr target = fCompiler.Ordinal(Arg(iCall, 0));
     if (!target->IsLValue())
         fCompiler.Fail(pos, "Variable required");
     const TType* type = target->Type;
     int sign = iName == "inc" ? 1 : -1;
     args.push_back(std::move(target));
     if (count == 2)
-        args.push_back(fCompiler.Convert(fCompiler.Expr(arg(1)), fCompiler.fTypes.Int64, arg(1).Pos));
+        args.push_back(fCompiler.Convert(fCompiler.Expr(Arg(iCall, 1)), fCompiler.fTypes.Int64, Arg(iCall, 1).Pos));
     return MakeIntrinsic(fCompiler.fTypes.Void, pos, std::move(args), [type, sign](TFrame& f, TArgs& a, TCell&) {
         int64_t step = a.size() > 1 ? a[1]->I(f) : 1;
         TCell* cell = Variable(f, a[0]);
@@ -239,15 +240,14 @@ TExprPtr TIntrinsicCompiler::IncludeExcludeIntrinsic(const TAst& iCall, const st
 {
     IntrinsicArgs(iCall, iName, 2, 2);
     const TScriptPos& pos = iCall.Pos;
-    auto arg = [&](size_t i) -> const TAst& { return *iCall.Kids[i + 1]; };
     TArgs args;
-    TExprPtr target = fCompiler.Expr(arg(0));
+    TExprPtr target = fCompiler.Expr(Arg(iCall, 0));
     if (!target->IsLValue() || target->Type->Kind != TTypeKind::Set)
         fCompiler.Fail(pos, "Set variable required");
     bool add = iName == "include";
     TType* element = target->Type->Element;
     args.push_back(std::move(target));
-    args.push_back(fCompiler.Convert(fCompiler.Ordinal(arg(1)), element, arg(1).Pos));
+    args.push_back(fCompiler.Convert(fCompiler.Ordinal(Arg(iCall, 1)), element, Arg(iCall, 1).Pos));
     return MakeIntrinsic(fCompiler.fTypes.Void, pos, std::move(args), [add](TFrame& f, TArgs& a, TCell&) {
         int64_t bit = a[1]->I(f);
         TCell* cell = Variable(f, a[0]);
@@ -266,9 +266,8 @@ TExprPtr TIntrinsicCompiler::AssignedIntrinsic(const TAst& iCall, const std::str
 {
     IntrinsicArgs(iCall, iName, 1, 1);
     const TScriptPos& pos = iCall.Pos;
-    auto arg = [&](size_t i) -> const TAst& { return *iCall.Kids[i + 1]; };
     TArgs args;
-    TExprPtr value = fCompiler.Expr(arg(0));
+    TExprPtr value = fCompiler.Expr(Arg(iCall, 0));
     TTypeKind kind = value->Type->Kind;
     if (kind != TTypeKind::Procedure && kind != TTypeKind::Interface && kind != TTypeKind::Class && kind != TTypeKind::DynArray &&
         kind != TTypeKind::Pointer)
@@ -285,9 +284,8 @@ TExprPtr TIntrinsicCompiler::AbsSqrIntrinsic(const TAst& iCall, const std::strin
 {
     IntrinsicArgs(iCall, iName, 1, 1);
     const TScriptPos& pos = iCall.Pos;
-    auto arg = [&](size_t i) -> const TAst& { return *iCall.Kids[i + 1]; };
     TArgs args;
-    TExprPtr value = fCompiler.Expr(arg(0));
+    TExprPtr value = fCompiler.Expr(Arg(iCall, 0));
     bool isFloat = value->Type->Kind == TTypeKind::Float;
     if (!isFloat && value->Type->Kind != TTypeKind::Integer)
         fCompiler.Fail(pos, "Number expected");
