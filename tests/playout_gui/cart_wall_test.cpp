@@ -234,6 +234,59 @@ TEST_F(CartWallTest, CartsFoldPartsToTheirHeightAndTheGridScrollsBelowThat) {
     EXPECT_EQ(wall.GridScroll()->widget()->minimumHeight(), 2 * cart.GetCompactHeight() + 2);
 }
 
+// A cart too narrow for every button at its glyph's size lets buttons go,
+// the least used first, rather than squeeze their glyphs; Start, Pause and
+// Stop stay, and the buttons come back with the width. The widths: three,
+// four and six carts across the 750 pixels the wall has in the on-air
+// window's own 992 pixels, and four across a wide one.
+TEST_F(CartWallTest, NarrowCartsLetTheirLeastUsedButtonsGoAndTakeThemBack) {
+    const auto dropped = [](const TBasePlayerForm& iCart) {
+        std::string text;
+        for (TPlayerButton button : {btnHook, btnLoop, btnReset, btnPFL, btnClose, btnPrevious, btnNext,
+                                     btnFadeOut, btnStop, btnPause, btnStart})
+            if (iCart.DroppedButtons().Contains(button)) {
+                text += (text.empty() ? "" : " ") + PlayerButtonName(button);
+                if (iCart.Button(button)->isVisibleTo(&iCart)) text += "(shown)";
+            }
+        return text;
+    };
+    const struct {
+        int Columns, Width;
+        const char* Dropped;
+    } cases[] = {
+        {4, 1280, ""},
+        {3, 750, "Hook Loop"},
+        {4, 750, "Hook Loop Reset PFL Close"},
+        {6, 750, "Hook Loop Reset PFL Close Previous Next"},
+        {4, 1280, ""},
+        {6, 750, "Hook Loop Reset PFL Close Previous Next"},
+        {6, 1920, ""},
+    };
+    int columns = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Columns) + " across " + std::to_string(c.Width));
+        if (c.Columns != columns) {
+            fWall.reset();
+            MakeWall(c.Columns, 1);
+            Fill(0, {"A jingle whose title is longer than any cart is wide", "Second"});
+            fWall->show();
+            columns = c.Columns;
+        }
+        fWall->resize(c.Width, 200);
+        Idle();
+        for (TCartPlayerForm* cart : fWall->Carts())
+            EXPECT_EQ(dropped(*cart), c.Dropped) << cart->width();
+        EXPECT_EQ(CartFaults(*fWall), std::vector<std::string>{});
+        // The title keeps its whole text; it is drawn ending in an ellipsis.
+        EXPECT_EQ(CartForm(0).TitleLine()->text().toStdString(),
+                  "A jingle whose title is longer than any cart is wide");
+        // A dropped Close stays in the context menu.
+        QMenu menu;
+        CartForm(0).FillContextMenu(menu);
+        EXPECT_TRUE(menu.findChild<QAction*>("miClose")->isEnabled());
+    }
+}
+
 TEST_F(CartWallTest, StateTextsShowTheStackPositionAndTriggers) {
     MakeWall(3, 1);
     Fill(0, {"One", "Two", "Three"});
