@@ -285,6 +285,17 @@ TEST_F(CartWallTest, NarrowCartsLetTheirLeastUsedButtonsGoAndTakeThemBack) {
         CartForm(0).FillContextMenu(menu);
         EXPECT_TRUE(menu.findChild<QAction*>("miClose")->isEnabled());
     }
+    // Ten across 750 pixels leave no cart room for even three whole
+    // buttons: Start, Pause and Stop share what there is, inside the cart.
+    fWall.reset();
+    MakeWall(10, 1);
+    fWall->show();
+    fWall->resize(750, 200);
+    Idle();
+    for (TCartPlayerForm* cart : fWall->Carts()) {
+        EXPECT_EQ(dropped(*cart), "Hook Loop Reset PFL Close Previous Next FadeOut");
+        EXPECT_EQ(LayoutProblems(*cart), std::vector<std::string>{});
+    }
 }
 
 TEST_F(CartWallTest, StateTextsShowTheStackPositionAndTriggers) {

@@ -568,6 +568,11 @@ bool TBasePlayerForm::FitButtons() {
         dropped.Include(button);
         --count;
     }
+    // Where not even the buttons that stay fit, they share the room rather
+    // than push Start out of the window.
+    const int width = count * least <= room ? least : std::max(1, room / std::max(1, count));
+    for (QAbstractButton* button : fButtonWidgets)
+        if (button && button->minimumWidth() != width) button->setMinimumWidth(width);
     if (dropped == fDroppedButtons) return false;
     fDroppedButtons = dropped;
     for (int b = 0; b < EnumCount<TPlayerButton>; ++b)

@@ -149,7 +149,8 @@ public:
     // The buttons let go because the window is too narrow for every button
     // at its glyph's size with the glyph's margins: the least used first
     // (Hook, Loop, Reset, PFL, Close, Previous, Next, FadeOut); Start, Pause
-    // and Stop stay. They come back as the width does.
+    // and Stop stay, sharing the room when even they do not fit whole. They
+    // come back as the width does.
     TPlayerButtons DroppedButtons() const { return fDroppedButtons; }
     QSize sizeHint() const override;
     // Raised when something changed the preferred height.
