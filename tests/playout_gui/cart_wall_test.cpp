@@ -238,7 +238,7 @@ TEST_F(CartWallTest, CartsFoldPartsToTheirHeightAndTheGridScrollsBelowThat) {
 // the least used first, rather than squeeze their glyphs; Start, Pause and
 // Stop stay, and the buttons come back with the width. The widths: three,
 // four and six carts across the 750 pixels the wall has in the on-air
-// window's own 992 pixels, and four across a wide one.
+// window's own 992 pixels, and four and six across wide ones.
 TEST_F(CartWallTest, NarrowCartsLetTheirLeastUsedButtonsGoAndTakeThemBack) {
     const auto dropped = [](const TBasePlayerForm& iCart) {
         std::string text;
@@ -255,12 +255,12 @@ TEST_F(CartWallTest, NarrowCartsLetTheirLeastUsedButtonsGoAndTakeThemBack) {
         const char* Dropped;
     } cases[] = {
         {4, 1280, ""},
-        {3, 750, "Hook Loop"},
         {4, 750, "Hook Loop Reset PFL Close"},
-        {6, 750, "Hook Loop Reset PFL Close Previous Next"},
         {4, 1280, ""},
+        {3, 750, "Hook Loop"},
         {6, 750, "Hook Loop Reset PFL Close Previous Next"},
         {6, 1920, ""},
+        {6, 750, "Hook Loop Reset PFL Close Previous Next"},
     };
     int columns = 0;
     for (const auto& c : cases) {
@@ -285,6 +285,21 @@ TEST_F(CartWallTest, NarrowCartsLetTheirLeastUsedButtonsGoAndTakeThemBack) {
         CartForm(0).FillContextMenu(menu);
         EXPECT_TRUE(menu.findChild<QAction*>("miClose")->isEnabled());
     }
+    // The dropped buttons' commands stay with the remote controller, for
+    // keys and remotes (the wall is still six across 750 pixels here).
+    ASSERT_EQ(dropped(CartForm(0)), "Hook Loop Reset PFL Close Previous Next");
+    Command("CARTWALL 1 OPTION HookMode ON/OFF;CARTWALL 1 OPTION LoopAudio ON/OFF");
+    EXPECT_TRUE(Cart(0)->GetOptions().Contains(poHookMode));
+    EXPECT_TRUE(Cart(0)->GetOptions().Contains(poLoopAudio));
+    Command("CARTWALL 1 NEXT");
+    EXPECT_EQ(Cart(0)->GetStackIndex(), 1);
+    Command("CARTWALL 1 PREVIOUS");
+    EXPECT_EQ(Cart(0)->GetStackIndex(), 0);
+    Command("CARTWALL 1 PFL ON/OFF");
+    EXPECT_TRUE(Cart(0)->GetPFL());
+    Command("CARTWALL 1 PFL ON/OFF;CARTWALL 1 CLOSE");
+    EXPECT_EQ(Cart(0)->GetStack()->GetCount(), 0);
+
     // Ten across 750 pixels leave no cart room for even three whole
     // buttons: Start, Pause and Stop share what there is, inside the cart.
     fWall.reset();
