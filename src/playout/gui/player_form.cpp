@@ -502,8 +502,10 @@ void TBasePlayerForm::BuildXMLLayout() {
         fInnerPanel->hide();
         fButtonRow->hide();
         fLayoutInUse = true;
-        // The layout places every button it names.
+        // The layout places and sizes every button it names.
         fDroppedButtons = {};
+        for (QAbstractButton* button : fButtonWidgets)
+            if (button) button->setMinimumWidth(1);
         fLayoutHeight = height();
         fLayoutHeight = BuildPlayerLayout(fMainPanel, controls, root, fLayoutHeight);
     } catch (const std::exception& e) {
