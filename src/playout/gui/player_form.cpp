@@ -66,12 +66,13 @@ constexpr TPlayerButton kLeftGroup[] = {btnPFL, btnLoop, btnHook, btnPrevious, b
 constexpr TPlayerButton kRightGroup[] = {btnClose, btnReset, btnStop, btnFadeOut, btnPause, btnStart};
 
 // The buttons a narrow window lets go, in this order: the least used first.
-// Hook and Loop switch modes a cart keeps for a whole set; Reset rewinds,
-// which Stop does as well; PFL only prepares (and the wall's PFL mode turns
-// Start into it); Close has the context menu's "Close"; Previous and Next
-// only matter to a stack of several items; FadeOut ends an item on air.
-// Start, Pause and Stop stay. Every one of them stays a command of the
-// remote controller ("CARTWALL n ...", or the player's), for keys and remotes.
+// Hook and Loop switch modes that are set once, not pressed on air; Reset
+// rewinds, which a cart's Stop does as well; PFL only prepares (and the
+// cart wall's PFL mode turns Start into it); a cart's Close is also its
+// context menu's "Close"; Previous and Next only matter to a cart's stack of
+// several items; FadeOut ends an item on air. Start, Pause and Stop stay.
+// Every one stays a command of the remote controller, for keys and remotes
+// ("CARTWALL n CLOSE", "CARTWALL n OPTION LoopAudio ON/OFF", "PLAYER p-n ...").
 constexpr TPlayerButton kDropOrder[] = {btnHook,  btnLoop,     btnReset, btnPFL,
                                         btnClose, btnPrevious, btnNext,  btnFadeOut};
 // The room a button keeps each side of its glyph: its frame and a pixel of air.
