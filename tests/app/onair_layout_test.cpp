@@ -74,16 +74,20 @@ TEST(OnAirLayout, ThePlaylistKeepsItsRowsBesideTheCartWallAndTheCartsShowWhole) 
     TVirtualClock clock{1000, 46368.375}; // 2026-12-12 09:00:00
     TScopedClock scopedClock{clock};
     TXvfb x;
-    // Whole rows the playlist shows at least, by size, with a wall of one and of three rows.
+    // Whole rows the playlist shows at least, by size, with a wall of one and
+    // of three rows, of three carts a row and of four (too narrow for all
+    // their buttons at the window's own size).
     const struct {
-        int WallRows;
+        int WallColumns, WallRows;
         std::vector<std::pair<QSize, int>> Sizes;
     } walls[] = {
-        {1, {{{992, 681}, 3}, {{1280, 990}, 8}, {{1920, 1050}, 8}}},
-        {3, {{{992, 681}, 3}, {{1280, 990}, 5}, {{1920, 1050}, 8}}},
+        {3, 1, {{{992, 681}, 3}, {{1280, 990}, 8}, {{1920, 1050}, 8}}},
+        {3, 3, {{{992, 681}, 3}, {{1280, 990}, 5}, {{1920, 1050}, 8}}},
+        {4, 1, {{{992, 681}, 3}, {{1920, 1050}, 8}}},
+        {4, 3, {{{992, 681}, 3}}},
     };
     for (const auto& wall : walls) {
-        SCOPED_TRACE(wall.WallRows);
+        SCOPED_TRACE(std::to_string(wall.WallColumns) + "x" + std::to_string(wall.WallRows));
         TTempFolder data;
         const std::string root = data.Path() + "root/";
         std::filesystem::create_directories(root + "config");
@@ -92,7 +96,8 @@ TEST(OnAirLayout, ThePlaylistKeepsItsRowsBesideTheCartWallAndTheCartsShowWhole) 
         data.WriteFile("root/config/devices.ini",
                        "[Player_0_0_0]\nPlayback=BASS:null:0\n[Player_0_1_0]\nPlayback=BASS:null:0\n");
         data.WriteFile("root/config/Korvandi.ini",
-                       "[Cartwall]\nPlayerCountX=3\nPlayerCountY=" + std::to_string(wall.WallRows) + "\n");
+                       "[Cartwall]\nPlayerCountX=" + std::to_string(wall.WallColumns) +
+                           "\nPlayerCountY=" + std::to_string(wall.WallRows) + "\n");
         const std::string desktop = data.Path() + "show.kvd";
         SaveHeadlessDesktop(desktop, [&](THeadlessInstance& iMaker, TPlaybackEngine& iEngine) {
             TRef<IPlaybackControl> control = iEngine.GetPlaybackControl(0);
@@ -121,8 +126,9 @@ TEST(OnAirLayout, ThePlaylistKeepsItsRowsBesideTheCartWallAndTheCartsShowWhole) 
             // The window's own size, where no window manager maximises it.
             EXPECT_EQ(iForm.size(), wall.Sizes.front().first);
             for (const auto& [size, rows] : wall.Sizes) {
-                const std::string name = std::to_string(wall.WallRows) + "_" + std::to_string(size.width()) + "x" +
-                                         std::to_string(size.height());
+                const std::string name = std::to_string(wall.WallColumns) + "x" +
+                                         std::to_string(wall.WallRows) + "_" + std::to_string(size.width()) +
+                                         "x" + std::to_string(size.height());
                 SCOPED_TRACE(name);
                 iForm.setWindowState(Qt::WindowNoState);
                 iForm.resize(size);

@@ -234,6 +234,85 @@ TEST_F(CartWallTest, CartsFoldPartsToTheirHeightAndTheGridScrollsBelowThat) {
     EXPECT_EQ(wall.GridScroll()->widget()->minimumHeight(), 2 * cart.GetCompactHeight() + 2);
 }
 
+// A cart too narrow for every button at its glyph's size lets buttons go,
+// the least used first, rather than squeeze their glyphs; Start, Pause and
+// Stop stay, and the buttons come back with the width. The widths: three,
+// four and six carts across the 750 pixels the wall has in the on-air
+// window's own 992 pixels, and four and six across wide ones.
+TEST_F(CartWallTest, NarrowCartsLetTheirLeastUsedButtonsGoAndTakeThemBack) {
+    const auto dropped = [](const TBasePlayerForm& iCart) {
+        std::string text;
+        for (TPlayerButton button : {btnHook, btnLoop, btnReset, btnPFL, btnClose, btnPrevious, btnNext,
+                                     btnFadeOut, btnStop, btnPause, btnStart})
+            if (iCart.DroppedButtons().Contains(button)) {
+                text += (text.empty() ? "" : " ") + PlayerButtonName(button);
+                if (iCart.Button(button)->isVisibleTo(&iCart)) text += "(shown)";
+            }
+        return text;
+    };
+    const struct {
+        int Columns, Width;
+        const char* Dropped;
+    } cases[] = {
+        {4, 1280, ""},
+        {4, 750, "Hook Loop Reset PFL Close"},
+        {4, 1280, ""},
+        {3, 750, "Hook Loop"},
+        {6, 750, "Hook Loop Reset PFL Close Previous Next"},
+        {6, 1920, ""},
+        {6, 750, "Hook Loop Reset PFL Close Previous Next"},
+    };
+    int columns = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Columns) + " across " + std::to_string(c.Width));
+        if (c.Columns != columns) {
+            fWall.reset();
+            MakeWall(c.Columns, 1);
+            Fill(0, {"A jingle whose title is longer than any cart is wide", "Second"});
+            fWall->show();
+            columns = c.Columns;
+        }
+        fWall->resize(c.Width, 200);
+        Idle();
+        for (TCartPlayerForm* cart : fWall->Carts())
+            EXPECT_EQ(dropped(*cart), c.Dropped) << cart->width();
+        EXPECT_EQ(CartFaults(*fWall), std::vector<std::string>{});
+        // The title keeps its whole text; it is drawn ending in an ellipsis.
+        EXPECT_EQ(CartForm(0).TitleLine()->text().toStdString(),
+                  "A jingle whose title is longer than any cart is wide");
+        // A dropped Close stays in the context menu.
+        QMenu menu;
+        CartForm(0).FillContextMenu(menu);
+        EXPECT_TRUE(menu.findChild<QAction*>("miClose")->isEnabled());
+    }
+    // The dropped buttons' commands stay with the remote controller, for
+    // keys and remotes (the wall is still six across 750 pixels here).
+    ASSERT_EQ(dropped(CartForm(0)), "Hook Loop Reset PFL Close Previous Next");
+    Command("CARTWALL 1 OPTION HookMode ON/OFF;CARTWALL 1 OPTION LoopAudio ON/OFF");
+    EXPECT_TRUE(Cart(0)->GetOptions().Contains(poHookMode));
+    EXPECT_TRUE(Cart(0)->GetOptions().Contains(poLoopAudio));
+    Command("CARTWALL 1 NEXT");
+    EXPECT_EQ(Cart(0)->GetStackIndex(), 1);
+    Command("CARTWALL 1 PREVIOUS");
+    EXPECT_EQ(Cart(0)->GetStackIndex(), 0);
+    Command("CARTWALL 1 PFL ON/OFF");
+    EXPECT_TRUE(Cart(0)->GetPFL());
+    Command("CARTWALL 1 PFL ON/OFF;CARTWALL 1 CLOSE");
+    EXPECT_EQ(Cart(0)->GetStack()->GetCount(), 0);
+
+    // Ten across 750 pixels leave no cart room for even three whole
+    // buttons: Start, Pause and Stop share what there is, inside the cart.
+    fWall.reset();
+    MakeWall(10, 1);
+    fWall->show();
+    fWall->resize(750, 200);
+    Idle();
+    for (TCartPlayerForm* cart : fWall->Carts()) {
+        EXPECT_EQ(dropped(*cart), "Hook Loop Reset PFL Close Previous Next FadeOut");
+        EXPECT_EQ(LayoutProblems(*cart), std::vector<std::string>{});
+    }
+}
+
 TEST_F(CartWallTest, StateTextsShowTheStackPositionAndTriggers) {
     MakeWall(3, 1);
     Fill(0, {"One", "Two", "Three"});

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAbstractButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -44,23 +47,29 @@ protected:
 // and the sizes it takes maximised on 1280 x 1024 and 1920 x 1080 screens,
 // with a wall of one and of three rows. At the own size there is room for
 // less than eight rows beside the players whatever the wall does: the wall
-// gives way to its compact carts and, with three rows, scrolls them.
+// gives way to its compact carts and, with three rows, scrolls them. Walls
+// of four and six carts a row leave each cart room for fewer of its eleven
+// buttons: it shows those whole and lets the others go.
 TEST_F(DefaultLayoutTest, ThePlaylistKeepsItsRowsAndTheCartsShowWhole) {
     const struct {
-        int WallRows;
+        int WallColumns, WallRows;
         QSize Size;
         int Rows;
         bool Compact, Scrolls;
+        int Buttons;
     } cases[] = {
-        {1, {992, 681}, 4, true, false},    {3, {992, 681}, 3, true, true},
-        {1, {1280, 990}, 8, false, false},  {3, {1280, 990}, 6, true, false},
-        {1, {1920, 1050}, 8, false, false}, {3, {1920, 1050}, 8, true, false},
+        {3, 1, {992, 681}, 4, true, false, 9},     {3, 3, {992, 681}, 3, true, true, 9},
+        {3, 1, {1280, 990}, 8, false, false, 11},  {3, 3, {1280, 990}, 6, true, false, 11},
+        {3, 1, {1920, 1050}, 8, false, false, 11}, {3, 3, {1920, 1050}, 8, true, false, 11},
+        {4, 1, {992, 681}, 4, true, false, 6},     {4, 3, {992, 681}, 3, true, true, 6},
+        {6, 1, {992, 681}, 4, true, false, 4},     {4, 1, {1920, 1050}, 8, false, false, 11},
     };
     for (const auto& c : cases) {
-        const std::string name =
-            std::to_string(c.WallRows) + "_" + std::to_string(c.Size.width()) + "x" + std::to_string(c.Size.height());
+        const std::string name = std::to_string(c.WallColumns) + "x" + std::to_string(c.WallRows) + "_" +
+                                 std::to_string(c.Size.width()) + "x" + std::to_string(c.Size.height());
         SCOPED_TRACE(name);
-        MakeInstance("[Cartwall]\nPlayerCountX=3\nPlayerCountY=" + std::to_string(c.WallRows) + "\n");
+        MakeInstance("[Cartwall]\nPlayerCountX=" + std::to_string(c.WallColumns) +
+                     "\nPlayerCountY=" + std::to_string(c.WallRows) + "\n");
         {
             auto form = std::make_unique<TAutoMainForm>(fInstance);
             IPlaybackControl& control = *form->Engine()->GetPlaybackControl(0);
@@ -93,6 +102,12 @@ TEST_F(DefaultLayoutTest, ThePlaylistKeepsItsRowsAndTheCartsShowWhole) {
             if (wall.height() > wall.CompactHeight()) EXPECT_GE(test::WholeRows(playlist.View()), kPlaylistRowsKept);
             EXPECT_TRUE(wall.parentWidget()->rect().contains(wall.geometry()));
             EXPECT_EQ(test::CartFaults(wall), std::vector<std::string>{});
+            for (TCartPlayerForm* cart : wall.Carts()) {
+                const QList<QAbstractButton*> buttons = cart->ButtonRow()->findChildren<QAbstractButton*>();
+                EXPECT_EQ(std::count_if(buttons.begin(), buttons.end(),
+                                        [&](QAbstractButton* iButton) { return iButton->isVisibleTo(cart); }),
+                          c.Buttons);
+            }
             EXPECT_EQ(wall.Carts()[0]->TitleLine()->text().toStdString(), "jingle");
             test::SaveScreenshot(*form, "default_layout_" + name);
             form->hide();

@@ -464,7 +464,7 @@ TEST_F(PlayerFormTest, XMLLayoutPlacesNamedPartsAndReportsBrokenOnes) {
         "<Layout Height=\"90\"><Object Name=\"Title\" Align=\"Top\" Height=\"20\"/>"
         "<Container Align=\"Client\"><Object Name=\"Time\" Align=\"Right\" Width=\"80\"/>"
         "<Object Name=\"NoSuchPart\"/><Object Name=\"StartButton\" Align=\"Left\" "
-        "Width=\"38\"/></Container></Layout>");
+        "Width=\"38\"/><Object Name=\"PauseButton\" Align=\"Left\" Width=\"16\"/></Container></Layout>");
     fInstance->fFolder.WriteFile("config/broken.xml",
                                  "<Layout><Object Name=\"Title\" Margin=\"-2\"/></Layout>");
     Config().WriteString("skin", "Player0_0", "XMLLayout", "player.xml");
@@ -476,6 +476,8 @@ TEST_F(PlayerFormTest, XMLLayoutPlacesNamedPartsAndReportsBrokenOnes) {
     EXPECT_TRUE(fForm->TimeLine()->isVisibleTo(fForm.get()));
     EXPECT_TRUE(fForm->Button(btnStart)->isVisibleTo(fForm.get()));
     EXPECT_FALSE(fForm->Button(btnStop)->isVisibleTo(fForm.get()));
+    // A layout sizes its buttons itself, narrow ones as well.
+    EXPECT_EQ(fForm->Button(btnPause)->width(), 16);
     EXPECT_FALSE(fForm->ArtistLine()->isVisibleTo(fForm.get()));
 
     MakeForm(1);

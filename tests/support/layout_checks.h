@@ -29,9 +29,13 @@ inline int WholeRows(TPlaybackTreeView& iView) {
     return rows;
 }
 
+// The room a player button keeps each side of its glyph: its frame and a pixel of air.
+inline constexpr int kButtonGlyphRoom = 2;
+
 // A cart outside the wall's grid, a part of it clipped or overlapping, its
 // number cut at the top (the status box draws it on a baseline 4 pixels
-// above its bottom), its title line or button row gone. Carts the grid
+// above its bottom), its title line or button row gone, a button narrower
+// than its glyph with that room or reaching outside the cart. Carts the grid
 // scrolls out of view count as whole.
 inline std::vector<std::string> CartFaults(TCartWallForm& iWall) {
     std::vector<std::string> faults;
@@ -50,6 +54,24 @@ inline std::vector<std::string> CartFaults(TCartWallForm& iWall) {
         if (!title->isVisibleTo(cart) || title->height() < title->fontMetrics().height())
             faults.push_back(name + "no whole title line");
         if (!cart->ButtonRow()->isVisibleTo(cart)) faults.push_back(name + "no buttons");
+        for (auto* button : cart->ButtonRow()->findChildren<TALGraphicButton*>()) {
+            if (!button->isVisibleTo(cart)) continue;
+            const std::string what = name + button->objectName().toStdString();
+            const std::vector<QImage>* glyphs = button->GetGlyphs();
+            const int index = button->GetImageIndex();
+            if (!glyphs || index < 0 || index >= static_cast<int>(glyphs->size())) {
+                faults.push_back(what + " has no glyph");
+                continue;
+            }
+            const QSize glyph = (*glyphs)[index].size();
+            if (button->width() < glyph.width() + 2 * kButtonGlyphRoom ||
+                button->height() < glyph.height() + 2)
+                faults.push_back(what + " is " + std::to_string(button->width()) + " x " +
+                                 std::to_string(button->height()) + ", its glyph " +
+                                 std::to_string(glyph.width()) + " x " + std::to_string(glyph.height()));
+            if (!cart->rect().contains(QRect(button->mapTo(cart, QPoint(0, 0)), button->size())))
+                faults.push_back(what + " reaches outside the cart");
+        }
     }
     return faults;
 }

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSlider>
+#include <QStyle>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,6 +64,42 @@ int FontPixelHeight(const TFontDesc& iFont) {
 // group as it stands on the screen.
 constexpr TPlayerButton kLeftGroup[] = {btnPFL, btnLoop, btnHook, btnPrevious, btnNext};
 constexpr TPlayerButton kRightGroup[] = {btnClose, btnReset, btnStop, btnFadeOut, btnPause, btnStart};
+
+// The buttons a narrow window lets go, in this order: the least used first.
+// Hook and Loop switch modes that are set once, not pressed on air; Reset
+// rewinds, which a cart's Stop does as well; PFL only prepares (and the
+// cart wall's PFL mode turns Start into it); a cart's Close is also its
+// context menu's "Close"; Previous and Next only matter to a cart's stack of
+// several items; FadeOut ends an item on air. Start, Pause and Stop stay.
+// Every one stays a command of the remote controller, for keys and remotes
+// ("CARTWALL n CLOSE", "CARTWALL n OPTION LoopAudio ON/OFF", "PLAYER p-n ...").
+constexpr TPlayerButton kDropOrder[] = {btnHook,  btnLoop,     btnReset, btnPFL,
+                                        btnClose, btnPrevious, btnNext,  btnFadeOut};
+// The room a button keeps each side of its glyph: its frame and a pixel of air.
+constexpr int kButtonGlyphMargin = 2;
+
+// A single line that ends a text too long for it in an ellipsis instead of
+// cutting it off mid-letter; text() keeps the whole text.
+class TElidedLine final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override {
+        const QSize hint = QLabel::minimumSizeHint();
+        if (text().isEmpty()) return hint;
+        return {std::min(hint.width(), fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) +
+                                           2 * (margin() + frameWidth())),
+                hint.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        painter.drawItemText(area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                             isEnabled(), shown, foregroundRole());
+    }
+};
 
 // The negative margin of a layout element or one of its descendants, if any.
 bool HasNegativeMargin(const TRef<IXMLNode>& iNode) {
@@ -222,14 +260,14 @@ void TBasePlayerForm::BuildPanels() {
     fInnerPanel->setObjectName("pnlInner");
     new TAlignLayout(fInnerPanel);
 
-    const auto makeLabel = [](QWidget* iParent, const char* iName) {
-        auto* label = new QLabel(iParent);
+    const auto makeLabel = [](QWidget* iParent, const char* iName, bool iElided = false) {
+        auto* label = iElided ? new TElidedLine(iParent) : new QLabel(iParent);
         label->setObjectName(iName);
         label->setTextFormat(Qt::PlainText);
         return label;
     };
-    fTitle = makeLabel(fInnerPanel, "lbTitle");
-    fArtist = makeLabel(fInnerPanel, "lbArtist");
+    fTitle = makeLabel(fInnerPanel, "lbTitle", true);
+    fArtist = makeLabel(fInnerPanel, "lbArtist", true);
     fName = makeLabel(fMainPanel, "lbName");
     fState = makeLabel(fMainPanel, "lbState");
     fTime = makeLabel(fMainPanel, "lbTime");
@@ -250,6 +288,8 @@ void TBasePlayerForm::BuildPanels() {
     auto* row = new QHBoxLayout(fButtonRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    // The row takes the width it is given; the buttons that do not fit go (FitButtons).
+    row->setSizeConstraint(QLayout::SetNoConstraint);
 
     fProgressBox->setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -304,9 +344,10 @@ void TBasePlayerForm::BuildButtons() {
         auto* button = new TALGraphicButton(fButtonRow);
         button->setObjectName(Text(PlayerButtonName(iButton) + "Button"));
         button->setToolTip(Text(_(PlayerButtonName(iButton).c_str())));
-        // Square while the row has room; narrower, never overlapping, when it has not.
+        // Square while the row has room; narrower, down to its glyph with
+        // its margins, when it has not; below that buttons go (FitButtons).
         button->setFixedHeight(fButtonSize);
-        button->setMinimumWidth(1);
+        button->setMinimumWidth(LeastButtonWidth());
         button->setMaximumWidth(fButtonSize);
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         button->setFocusPolicy(Qt::NoFocus);
@@ -462,6 +503,10 @@ void TBasePlayerForm::BuildXMLLayout() {
         fInnerPanel->hide();
         fButtonRow->hide();
         fLayoutInUse = true;
+        // The layout places and sizes every button it names.
+        fDroppedButtons = {};
+        for (QAbstractButton* button : fButtonWidgets)
+            if (button) button->setMinimumWidth(1);
         fLayoutHeight = height();
         fLayoutHeight = BuildPlayerLayout(fMainPanel, controls, root, fLayoutHeight);
     } catch (const std::exception& e) {
@@ -494,9 +539,49 @@ int TBasePlayerForm::StatusPartHeight() const {
 
 int TBasePlayerForm::ButtonRowWidth() const {
     int count = 0;
+    for (int b = 0; b < EnumCount<TPlayerButton>; ++b)
+        if (fButtonWidgets[b] && !fDroppedButtons.Contains(static_cast<TPlayerButton>(b))) ++count;
+    return count * fButtonSize;
+}
+
+int TBasePlayerForm::InnerWidth() const {
+    int inner = width() - 2 - 2 * kMainPanelMargin;
+    if (!fVolumeSlider->isHidden()) inner -= kVolumeSliderWidth + 2;
+    return inner;
+}
+
+int TBasePlayerForm::LeastButtonWidth() const {
+    int glyph = static_cast<int>(std::lround(0.8 * fButtonSize));
+    for (const QImage& image : fGlyphs)
+        glyph = std::max(glyph, image.width());
+    return std::min(fButtonSize, glyph + 2 * kButtonGlyphMargin);
+}
+
+bool TBasePlayerForm::FitButtons() {
+    if (fLayoutInUse) return false;
+    const int least = LeastButtonWidth();
+    const int room = InnerWidth();
+    int count = 0;
     for (const QAbstractButton* button : fButtonWidgets)
         if (button) ++count;
-    return count * fButtonSize;
+    TPlayerButtons dropped;
+    for (TPlayerButton button : kDropOrder) {
+        if (count * least <= room) break;
+        if (!fButtonWidgets[button]) continue;
+        dropped.Include(button);
+        --count;
+    }
+    // Where not even the buttons that stay fit, they share the room rather
+    // than push Start out of the window.
+    const int width = count * least <= room ? least : std::max(1, room / std::max(1, count));
+    for (QAbstractButton* button : fButtonWidgets)
+        if (button && button->minimumWidth() != width) button->setMinimumWidth(width);
+    if (dropped == fDroppedButtons) return false;
+    fDroppedButtons = dropped;
+    for (int b = 0; b < EnumCount<TPlayerButton>; ++b)
+        if (QAbstractButton* button = fButtonWidgets[b])
+            button->setVisible(!dropped.Contains(static_cast<TPlayerButton>(b)));
+    return true;
 }
 
 bool TBasePlayerForm::ButtonsFitBeside() const {
@@ -506,9 +591,7 @@ bool TBasePlayerForm::ButtonsFitBeside() const {
     const QFontMetrics time(ToQFont(fFonts[pfcTime][psEmpty]));
     const int status = 2 + name.horizontalAdvance(QStringLiteral("88")) + 16 +
                        time.horizontalAdvance(QStringLiteral("-88:88")) + 4;
-    int inner = width() - 2 - 2 * kMainPanelMargin;
-    if (!fVolumeSlider->isHidden()) inner -= kVolumeSliderWidth + 2;
-    return inner - kLineMargin - ButtonRowWidth() >= status;
+    return InnerWidth() - kLineMargin - ButtonRowWidth() >= status;
 }
 
 int TBasePlayerForm::BesideSaving() const {
@@ -576,6 +659,8 @@ void TBasePlayerForm::FitParts() {
 
 void TBasePlayerForm::resizeEvent(QResizeEvent* iEvent) {
     TBaseInstanceForm::resizeEvent(iEvent);
+    // The buttons first: the row beside the status box is as wide as the buttons left.
+    if (FitButtons() && fButtonsBeside) Restack();
     FitParts();
 }
 
@@ -590,6 +675,7 @@ void TBasePlayerForm::SetPlayerOptions(TPlayerOptions iOptions) {
             static_cast<TALGraphicButton*>(button)->SetTransparent(iOptions.Contains(poTransparentButtons));
     if (!fLayoutInUse) {
         fVolumeSlider->setVisible(iOptions.Contains(poVolumeSlider));
+        FitButtons();
         Restack();
     }
 }

@@ -146,6 +146,12 @@ public:
     // and whether the buttons stand beside the status box instead of below.
     const std::vector<QWidget*>& FoldedParts() const { return fFolded; }
     bool ButtonsBeside() const { return fButtonsBeside; }
+    // The buttons let go because the window is too narrow for every button
+    // at its glyph's size with the glyph's margins: the least used first
+    // (Hook, Loop, Reset, PFL, Close, Previous, Next, FadeOut); Start, Pause
+    // and Stop stay, sharing the room when even they do not fit whole. They
+    // come back as the width does.
+    TPlayerButtons DroppedButtons() const { return fDroppedButtons; }
     QSize sizeHint() const override;
     // Raised when something changed the preferred height.
     void SetOnLayoutChange(TLayoutChangeEvent iEvent) { fOnLayoutChange = std::move(iEvent); }
@@ -303,8 +309,17 @@ private:
     bool PartShown(const QWidget* iPart) const;
     // The status box's share of the preferred height: its margins and the largest status font.
     int StatusPartHeight() const;
-    // All buttons square, side by side.
+    // The buttons shown, square, side by side.
     int ButtonRowWidth() const;
+    // The width left for the button row below the status box: the main
+    // panel's inside without the volume slider.
+    int InnerWidth() const;
+    // The least width of a button: its glyph with a margin each side for
+    // its frame and a pixel of air, at most the row's height.
+    int LeastButtonWidth() const;
+    // Lets go as many buttons as the width asks for and shows the others;
+    // answers whether the set changed.
+    bool FitButtons();
     // Whether the window is wide enough for its buttons beside the status
     // box, and the height that saves.
     bool ButtonsFitBeside() const;
@@ -389,6 +404,7 @@ private:
     bool fFolding = false;
     std::vector<QWidget*> fFolded;
     bool fButtonsBeside = false;
+    TPlayerButtons fDroppedButtons;
     int fWaveformMargin = 2;
     bool fSettingVolume = false;
 
