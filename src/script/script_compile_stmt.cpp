@@ -15,6 +15,9 @@ TStmtPtr TStatementCompiler::Statement(const TAst& iStmt)
         for (const auto& kid : iStmt.Kids)
             items.push_back(kid.get());
         result = StatementList(items);
+        // A list of one statement runs as that statement, which keeps its own position.
+        if (typeid(*result) == typeid(TBlock) && static_cast<TBlock&>(*result).Items.size() == 1)
+            return std::move(static_cast<TBlock&>(*result).Items.front());
         break;
     }
     case TAstKind::Labeled: result = StatementList({&iStmt}); break;
@@ -191,6 +194,7 @@ static TStmtPtr SlotAssignment(size_t iSlot, TExprPtr iValue)
     auto statement = std::make_unique<TAssignSlotInt<IsGlobal>>();
     statement->Slot = iSlot;
     statement->Value = std::move(iValue);
+    statement->Read.Bind(*statement->Value);
     return statement;
 }
 

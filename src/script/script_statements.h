@@ -71,9 +71,10 @@ template <bool IsGlobal>
 struct TAssignSlotInt : TStmt {
     size_t Slot;
     TExprPtr Value;
+    TIntOperand Read; // how Value is read (bound when the statement is made)
     TFlow Exec(TFrame& f) override
     {
-        TSlotVariable<IsGlobal>::Cell(f, Slot).I = Value->I(f);
+        TSlotVariable<IsGlobal>::Cell(f, Slot).I = Read.Get(*Value, f);
         return TFlow::Next;
     }
 };
