@@ -46,7 +46,7 @@ bool PlainFrame(const TRoutine& iRoutine)
     return true;
 }
 
-int64_t TScriptCall::RunPlain(TFrame& f)
+[[gnu::always_inline]] inline int64_t TScriptCall::RunPlain(TFrame& f)
 {
     // As RunRoutine, without what only frames with objects need: no cell
     // holds a reference, so passing and releasing the cells moves words.
@@ -80,12 +80,13 @@ int64_t TScriptCall::RunPlain(TFrame& f)
     const bool function = routine.Signature.Result != nullptr;
     TCell* params = locals + (function ? 1 : 0);
     const std::vector<TParamInfo>& signature = routine.Signature.Params;
+    const bool bound = ArgReads.size() == Args.size();
     for (size_t i = 0; i < Args.size(); ++i) {
         const TType* type = signature[i].Type;
         if (type->Kind == TTypeKind::Float)
             params[i].D = Args[i]->D(f);
         else
-            params[i].I = WrapInteger(type, Args[i]->I(f));
+            params[i].I = WrapInteger(type, bound ? ArgReads[i].Get(*Args[i], f) : Args[i]->I(f));
     }
     TFrame frame(locals, &rt);
     RunStatement(*routine.Body, frame);

@@ -457,6 +457,14 @@ bool PlainFrame(const TRoutine& iRoutine);
 struct TScriptCall : TExpr {
     TRoutine* Routine;
     std::vector<TExprPtr> Args;
+    // How the arguments are read into a plain frame (bound once Args are made).
+    std::vector<TIntOperand> ArgReads;
+    void BindArguments()
+    {
+        ArgReads.resize(Args.size());
+        for (size_t i = 0; i < Args.size(); ++i)
+            ArgReads[i].Bind(*Args[i]);
+    }
     void V(TFrame& f, TCell& oCell) override;
     int64_t I(TFrame& f) override;
     double D(TFrame& f) override;
