@@ -49,6 +49,7 @@ TStmtPtr TStatementCompiler::Statement(const TAst& iStmt)
     case TAstKind::If: {
         auto statement = std::make_unique<TIf>();
         statement->Condition = fCompiler.Boolean(*iStmt.Kids[0]);
+        statement->IntTest = dynamic_cast<TIntCompareBase*>(statement->Condition.get());
         statement->Then = Statement(*iStmt.Kids[1]);
         if (iStmt.Kids.size() > 2)
             statement->Else = Statement(*iStmt.Kids[2]);

@@ -295,18 +295,39 @@ inline bool Compare(auto a, auto b)
     else return a >= b;
 }
 
-template <TCompareOp Op>
-struct TIntCompare : TExpr {
+// An integer (ordinal) comparison. A statement that tests one (TIf) asks
+// Test without the call of the node.
+struct TIntCompareBase : TExpr {
     TExprPtr A, B;
     TIntOperand OA, OB; // how A and B are read (BindOperands)
+    TCompareOp CompareOp;
+    explicit TIntCompareBase(TCompareOp iOp) : CompareOp(iOp) {}
     void BindOperands()
     {
         OA.Bind(*A);
         OB.Bind(*B);
     }
-    int64_t I(TFrame& f) override
+    bool Test(TFrame& f)
     {
         // The right operand first, as comparisons have always evaluated them.
+        int64_t b = OB.Get(*B, f);
+        int64_t a = OA.Get(*A, f);
+        switch (CompareOp) {
+        case TCompareOp::Eq: return a == b;
+        case TCompareOp::Ne: return a != b;
+        case TCompareOp::Lt: return a < b;
+        case TCompareOp::Gt: return a > b;
+        case TCompareOp::Le: return a <= b;
+        default: return a >= b;
+        }
+    }
+};
+
+template <TCompareOp Op>
+struct TIntCompare : TIntCompareBase {
+    TIntCompare() : TIntCompareBase(Op) {}
+    int64_t I(TFrame& f) override
+    {
         int64_t b = OB.Get(*B, f);
         return Compare<Op>(OA.Get(*A, f), b);
     }

@@ -100,10 +100,11 @@ struct TAssignStringChar : TStmt {
 
 struct TIf : TStmt {
     TExprPtr Condition;
+    TIntCompareBase* IntTest = nullptr; // the condition, when it is an integer comparison
     TStmtPtr Then, Else;
     TFlow Exec(TFrame& f) override
     {
-        if (Condition->I(f))
+        if (IntTest ? IntTest->Test(f) : Condition->I(f) != 0)
             return RunStatement(*Then, f);
         return Else ? RunStatement(*Else, f) : TFlow::Next;
     }
