@@ -49,6 +49,8 @@ TExprPtr TCompiler::CallNode(const TAst& iCall, const TSignature& iSignature, co
     node->Type = iSignature.Result ? iSignature.Result : fTypes.Void;
     node->Pos = iCall.Pos;
     Arguments(iCall, iSignature, node->Args);
+    if constexpr (requires { node->BindArguments(); })
+        node->BindArguments();
     return node;
 }
 

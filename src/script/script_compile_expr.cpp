@@ -21,6 +21,8 @@ TExprPtr MakeBinary(TType* iType, const TScriptPos& iPos, TExprPtr a, TExprPtr b
     auto node = MakeNode<T>(iType, iPos);
     node->A = std::move(a);
     node->B = std::move(b);
+    if constexpr (requires { node->BindOperands(); })
+        node->BindOperands();
     return node;
 }
 

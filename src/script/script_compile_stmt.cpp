@@ -15,6 +15,9 @@ TStmtPtr TStatementCompiler::Statement(const TAst& iStmt)
         for (const auto& kid : iStmt.Kids)
             items.push_back(kid.get());
         result = StatementList(items);
+        // A list of one statement runs as that statement, which keeps its own position.
+        if (typeid(*result) == typeid(TBlock) && static_cast<TBlock&>(*result).Items.size() == 1)
+            return std::move(static_cast<TBlock&>(*result).Items.front());
         break;
     }
     case TAstKind::Labeled: result = StatementList({&iStmt}); break;
@@ -46,6 +49,7 @@ TStmtPtr TStatementCompiler::Statement(const TAst& iStmt)
     case TAstKind::If: {
         auto statement = std::make_unique<TIf>();
         statement->Condition = fCompiler.Boolean(*iStmt.Kids[0]);
+        statement->IntTest = dynamic_cast<TIntCompareBase*>(statement->Condition.get());
         statement->Then = Statement(*iStmt.Kids[1]);
         if (iStmt.Kids.size() > 2)
             statement->Else = Statement(*iStmt.Kids[2]);
@@ -191,6 +195,7 @@ static TStmtPtr SlotAssignment(size_t iSlot, TExprPtr iValue)
     auto statement = std::make_unique<TAssignSlotInt<IsGlobal>>();
     statement->Slot = iSlot;
     statement->Value = std::move(iValue);
+    statement->Read.Bind(*statement->Value);
     return statement;
 }
 

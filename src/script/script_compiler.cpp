@@ -383,6 +383,7 @@ void TCompiler::RoutineBody(TRoutine& ioRoutine, const TAst& iDecl, const TAst& 
     Declarations(iBody, iBody.Kids.size() - 1);
     ioRoutine.Body = fStatements.Statement(*iBody.Kids.back());
     fStatements.EndLabels();
+    ioRoutine.Plain = PlainFrame(ioRoutine);
 }
 
 TType* TCompiler::EnumType(const TAst& iType)

@@ -2,6 +2,9 @@
 
 #include "script/script_statements.h"
 
+#include <bit>
+#include <cassert>
+
 namespace korvandi {
 
 void PassArgument(TFrame& f, const TParamInfo& iParam, TExpr& iArg, TCell& oCell, TObjectRef& oKeep)
@@ -23,8 +26,98 @@ void PassArgument(TFrame& f, const TParamInfo& iParam, TExpr& iArg, TCell& oCell
         iArg.V(f, oCell);
 }
 
+bool PlainFrame(const TRoutine& iRoutine)
+{
+    if (iRoutine.External || !iRoutine.Defined || !iRoutine.Body || !iRoutine.InitSlots.empty())
+        return false;
+    for (const TType* type : iRoutine.SlotTypes) {
+        switch (type->Kind) {
+        case TTypeKind::Integer:
+        case TTypeKind::Float:
+        case TTypeKind::Boolean:
+        case TTypeKind::Char:
+        case TTypeKind::Enum: break;
+        default: return false; // an object, or a word with its keeper (pointers, procedural values)
+        }
+    }
+    for (const TParamInfo& param : iRoutine.Signature.Params)
+        if (param.Mode == TParamMode::Var || param.Mode == TParamMode::Out)
+            return false;
+    return true;
+}
+
+[[gnu::always_inline]] inline int64_t TScriptCall::RunPlain(TFrame& f)
+{
+    // As RunRoutine, without what only frames with objects need: no cell
+    // holds a reference, so passing and releasing the cells moves words.
+    struct TPlainFrameGuard {
+        TRuntime& RT;
+        TCell* Cells;
+        size_t Count;
+        TStackMark Mark;
+        ~TPlainFrameGuard()
+        {
+            for (size_t i = 0; i < Count; ++i) {
+                assert(!Cells[i].R);
+                Cells[i].I = 0;
+            }
+            RT.Pop(Mark);
+            --RT.Depth;
+        }
+    };
+    TRuntime& rt = *f.RT;
+    const TRoutine& routine = *Routine;
+    rt.CheckCancel();
+    if (ScriptStackExhausted() || rt.Depth >= rt.Limits.MaxCallDepth) [[unlikely]]
+        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
+    const size_t count = routine.SlotTypes.size();
+    TStackMark mark;
+    TCell* locals = rt.Push(count, mark);
+    if (!locals) [[unlikely]]
+        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
+    ++rt.Depth;
+    TPlainFrameGuard guard{rt, locals, count, mark};
+    const bool function = routine.Signature.Result != nullptr;
+    TCell* params = locals + (function ? 1 : 0);
+    const std::vector<TParamInfo>& signature = routine.Signature.Params;
+    const bool bound = ArgReads.size() == Args.size();
+    for (size_t i = 0; i < Args.size(); ++i) {
+        const TType* type = signature[i].Type;
+        if (type->Kind == TTypeKind::Float)
+            params[i].D = Args[i]->D(f);
+        else
+            params[i].I = WrapInteger(type, bound ? ArgReads[i].Get(*Args[i], f) : Args[i]->I(f));
+    }
+    TFrame frame(locals, &rt);
+    RunStatement(*routine.Body, frame);
+    return function ? locals[0].I : 0;
+}
+
+int64_t TScriptCall::I(TFrame& f)
+{
+    if (Routine->Plain)
+        return RunPlain(f);
+    return TExpr::I(f);
+}
+
+double TScriptCall::D(TFrame& f)
+{
+    if (!Routine->Plain)
+        return TExpr::D(f);
+    int64_t word = RunPlain(f);
+    return Type->Kind == TTypeKind::Float ? std::bit_cast<double>(word) : double(word);
+}
+
 void TScriptCall::V(TFrame& f, TCell& oCell)
 {
+    if (Routine->Plain) {
+        int64_t word = RunPlain(f);
+        if (Routine->Signature.Result) {
+            oCell.I = word;
+            oCell.R.Reset();
+        }
+        return;
+    }
     const TSignature& signature = Routine->Signature;
     RunRoutine(*f.RT, *Routine, [&](TCell* iParams) {
         for (size_t i = 0; i < Args.size(); ++i) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <typeinfo>
 #include <memory>
 #include <vector>
 
@@ -127,6 +128,39 @@ struct TSlotVariable : TExpr {
 using TLocal = TSlotVariable<false>;
 using TGlobal = TSlotVariable<true>;
 
+// How an integer operator or store reads an operand: a local's or a global's
+// cell, or a constant, in place; any other operand through its node. Reading
+// in place spares the call of a node for the commonest operands (n - 1, i < n).
+struct TIntOperand {
+    enum TKind : uint8_t { Node, Local, Global, Const };
+    TKind Kind = Node;
+    int64_t Value = 0; // the slot, or the constant
+    void Bind(const TExpr& iExpr)
+    {
+        if (typeid(iExpr) == typeid(TLocal)) {
+            Kind = Local;
+            Value = int64_t(static_cast<const TLocal&>(iExpr).Slot);
+        } else if (typeid(iExpr) == typeid(TGlobal)) {
+            Kind = Global;
+            Value = int64_t(static_cast<const TGlobal&>(iExpr).Slot);
+        } else if (typeid(iExpr) == typeid(TIntConst)) {
+            Kind = Const;
+            Value = static_cast<const TIntConst&>(iExpr).Value;
+        } else {
+            Kind = Node;
+        }
+    }
+    int64_t Get(TExpr& iExpr, TFrame& f) const
+    {
+        switch (Kind) {
+        case Local: return f.L[Value].I;
+        case Global: return f.G[Value].I;
+        case Const: return Value;
+        default: return iExpr.I(f);
+        }
+    }
+};
+
 // A var, out or const-by-reference parameter: the slot holds the caller's cell.
 struct TRefParam : TExpr {
     size_t Slot;
@@ -223,9 +257,16 @@ enum class TCompareOp { Eq, Ne, Lt, Gt, Le, Ge };
 template <TIntOp Op, bool Wide>
 struct TIntBinary : TExpr {
     TExprPtr A, B;
+    TIntOperand OA, OB; // how A and B are read (BindOperands)
+    void BindOperands()
+    {
+        OA.Bind(*A);
+        OB.Bind(*B);
+    }
     int64_t I(TFrame& f) override
     {
-        int64_t a = A->I(f), b = B->I(f);
+        int64_t a = OA.Get(*A, f);
+        int64_t b = OB.Get(*B, f);
         uint64_t ua = uint64_t(a), ub = uint64_t(b);
         int64_t r;
         if constexpr (Op == TIntOp::Add) r = int64_t(ua + ub);
@@ -254,10 +295,42 @@ inline bool Compare(auto a, auto b)
     else return a >= b;
 }
 
-template <TCompareOp Op>
-struct TIntCompare : TExpr {
+// An integer (ordinal) comparison. A statement that tests one (TIf) asks
+// Test without the call of the node.
+struct TIntCompareBase : TExpr {
     TExprPtr A, B;
-    int64_t I(TFrame& f) override { return Compare<Op>(A->I(f), B->I(f)); }
+    TIntOperand OA, OB; // how A and B are read (BindOperands)
+    TCompareOp CompareOp;
+    explicit TIntCompareBase(TCompareOp iOp) : CompareOp(iOp) {}
+    void BindOperands()
+    {
+        OA.Bind(*A);
+        OB.Bind(*B);
+    }
+    bool Test(TFrame& f)
+    {
+        // The right operand first, as comparisons have always evaluated them.
+        int64_t b = OB.Get(*B, f);
+        int64_t a = OA.Get(*A, f);
+        switch (CompareOp) {
+        case TCompareOp::Eq: return a == b;
+        case TCompareOp::Ne: return a != b;
+        case TCompareOp::Lt: return a < b;
+        case TCompareOp::Gt: return a > b;
+        case TCompareOp::Le: return a <= b;
+        default: return a >= b;
+        }
+    }
+};
+
+template <TCompareOp Op>
+struct TIntCompare : TIntCompareBase {
+    TIntCompare() : TIntCompareBase(Op) {}
+    int64_t I(TFrame& f) override
+    {
+        int64_t b = OB.Get(*B, f);
+        return Compare<Op>(OA.Get(*A, f), b);
+    }
 };
 
 template <TCompareOp Op>
@@ -391,14 +464,35 @@ struct TRoutine {
     TStmtPtr Body;
     bool Defined = false;
     bool External = false;
+    // Every slot is a scalar (integer family, Boolean, Char, enumeration,
+    // floating point) and every parameter is passed by value: the frame never
+    // holds an object, so its calls pass and release plain words (TScriptCall).
+    bool Plain = false;
     std::string ExternalName;
 };
+
+// Whether the compiled routine's frame holds scalars only (TRoutine::Plain).
+bool PlainFrame(const TRoutine& iRoutine);
 
 // A call of a compiled routine: a new frame on the cell stack.
 struct TScriptCall : TExpr {
     TRoutine* Routine;
     std::vector<TExprPtr> Args;
+    // How the arguments are read into a plain frame (bound once Args are made).
+    std::vector<TIntOperand> ArgReads;
+    void BindArguments()
+    {
+        ArgReads.resize(Args.size());
+        for (size_t i = 0; i < Args.size(); ++i)
+            ArgReads[i].Bind(*Args[i]);
+    }
     void V(TFrame& f, TCell& oCell) override;
+    int64_t I(TFrame& f) override;
+    double D(TFrame& f) override;
+
+private:
+    // The call of a routine with a plain frame: its result's word (0 for a procedure).
+    int64_t RunPlain(TFrame& f);
 };
 
 // One value of an "array of const" argument.

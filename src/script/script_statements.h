@@ -71,9 +71,10 @@ template <bool IsGlobal>
 struct TAssignSlotInt : TStmt {
     size_t Slot;
     TExprPtr Value;
+    TIntOperand Read; // how Value is read (bound when the statement is made)
     TFlow Exec(TFrame& f) override
     {
-        TSlotVariable<IsGlobal>::Cell(f, Slot).I = Value->I(f);
+        TSlotVariable<IsGlobal>::Cell(f, Slot).I = Read.Get(*Value, f);
         return TFlow::Next;
     }
 };
@@ -99,10 +100,11 @@ struct TAssignStringChar : TStmt {
 
 struct TIf : TStmt {
     TExprPtr Condition;
+    TIntCompareBase* IntTest = nullptr; // the condition, when it is an integer comparison
     TStmtPtr Then, Else;
     TFlow Exec(TFrame& f) override
     {
-        if (Condition->I(f))
+        if (IntTest ? IntTest->Test(f) : Condition->I(f) != 0)
             return RunStatement(*Then, f);
         return Else ? RunStatement(*Else, f) : TFlow::Next;
     }

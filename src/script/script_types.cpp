@@ -150,16 +150,6 @@ TType* TTypeTable::Make(TTypeKind iKind, std::string iName)
     return Add(std::move(type));
 }
 
-int64_t WrapInteger(const TType* iType, int64_t iValue)
-{
-    switch (iType->Bits) {
-    case 8: return iType->Signed ? int64_t(int8_t(iValue)) : int64_t(uint8_t(iValue));
-    case 16: return iType->Signed ? int64_t(int16_t(iValue)) : int64_t(uint16_t(iValue));
-    case 32: return iType->Signed ? int64_t(int32_t(iValue)) : int64_t(uint32_t(iValue));
-    default: return iValue;
-    }
-}
-
 void InitCell(const TType* iType, TCell& oCell)
 {
     oCell.I = 0;

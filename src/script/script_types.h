@@ -147,7 +147,15 @@ private:
 };
 
 // The value of a cell of the type after a store: the integer family wraps to its width.
-int64_t WrapInteger(const TType* iType, int64_t iValue);
+inline int64_t WrapInteger(const TType* iType, int64_t iValue)
+{
+    switch (iType->Bits) {
+    case 8: return iType->Signed ? int64_t(int8_t(iValue)) : int64_t(uint8_t(iValue));
+    case 16: return iType->Signed ? int64_t(int16_t(iValue)) : int64_t(uint16_t(iValue));
+    case 32: return iType->Signed ? int64_t(int32_t(iValue)) : int64_t(uint32_t(iValue));
+    default: return iValue;
+    }
+}
 
 // A new zero value of the type in the cell (aggregates get their object).
 void InitCell(const TType* iType, TCell& oCell);

@@ -216,6 +216,71 @@ TEST(ScriptInterpreter, DeepCallsKeepVarParameters)
     EXPECT_EQ(RunScript(text), "42\n");
 }
 
+// Routines whose frames hold only scalars are called without the work of
+// objects: their arguments still wrap to the parameter's width, floating
+// point values pass both ways, every call starts with zeroed locals (also
+// after an exception left deeper frames), and procedures change what they change.
+TEST(ScriptInterpreter, ScalarFramesPassAndReturnAsOtherFrames)
+{
+    const char* text = R"(
+type TColor = (Red, Green, Blue);
+var g: Integer; x: Double;
+function B(v: Byte): Integer; begin Result := v; end;
+function Half(v: Double): Double; begin Result := v / 2; end;
+function Fresh(n: Integer): Integer; var k, m: Integer; begin Result := k + m; k := n; m := n; end;
+function Throw(n: Integer): Integer; var a, b: Integer; begin a := n; b := n; if n = 0 then raise Exception.Create('deep'); Result := Throw(n - 1) + a + b; end;
+function IsOdd(n: Integer): Boolean; begin Result := n mod 2 = 1; end;
+function Upper(c: Char): Char; begin Result := Chr(Ord(c) - 32); end;
+function Next(c: TColor): TColor; begin Result := Succ(c); end;
+procedure Bump(n: Integer); begin g := g + n; end;
+begin
+  WriteLn(IntToStr(B(300)) + ' ' + IntToStr(B(-1)));
+  x := Half(5);
+  WriteLn(FloatToStr(Half(3) + Half(1)) + ' ' + FloatToStr(x) + ' ' + FloatToStr(Half(B(7))));
+  WriteLn(IntToStr(Fresh(5)) + IntToStr(Fresh(7)));
+  try Throw(200); except on E: Exception do WriteLn(E.Message); end;
+  WriteLn(IntToStr(Fresh(1)) + IntToStr(Fresh(2)));
+  if IsOdd(3) and not IsOdd(4) then WriteLn(Upper('a') + Upper('z'));
+  if Next(Red) = Green then WriteLn(IntToStr(Ord(Next(Green))));
+  Bump(2); Bump(3);
+  WriteLn(IntToStr(g));
+end.)";
+    EXPECT_EQ(RunScript(text), "44 255\n2 2.5 3.5\n00\ndeep\n00\nAZ\n2\n5\n");
+}
+
+// A frame that holds a string lets go of it when the call returns, though
+// its other cells are integers: with the run's memory bounded, the next
+// string of the same size fits only if the last one is freed.
+TEST(ScriptInterpreter, FramesWithObjectsReleaseThemOnReturn)
+{
+    struct TCase {
+        const char* Name;
+        const char* Text;
+    } cases[] = {
+        {"local", "function Make(n: Integer): Integer; var s: string; i: Integer; begin i := n; s := StringOfChar('x', n); Result := Length(s) + i - n; end;\n"
+                  "var i, total: Integer;\n"
+                  "begin for i := 1 to 3 do total := total + Make(3000000); WriteLn(IntToStr(total)); end."},
+        {"parameter", "function Len(const s: string; n: Integer): Integer; begin Result := Length(s) + n; end;\n"
+                      "var i, total: Integer; s: string;\n"
+                      "begin for i := 1 to 3 do begin s := StringOfChar('x', 3000000); total := total + Len(s, -1); s := ''; end;\n"
+                      "  WriteLn(IntToStr(total)); end."},
+    };
+    for (const TCase& c : cases) {
+        std::string output;
+        TScriptEngine engine;
+        AddStandardLibrary(engine);
+        test::AddWriteLn(engine, output);
+        engine.RuntimeLimits.MaxMemory = size_t(5) << 20;
+        try {
+            engine.Compile(c.Text);
+            engine.Execute();
+        } catch (const std::exception& error) {
+            output += error.what();
+        }
+        EXPECT_EQ(output, c.Name == std::string("local") ? "9000000\n" : "8999997\n") << c.Name;
+    }
+}
+
 TEST(ScriptInterpreter, CancelEndsARunawayScript)
 {
     for (const char* loop : {"while True do ;", "repeat until False;", "for i := 0 to MaxInt do Inc(j);", "while True do P;"}) {
