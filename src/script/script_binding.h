@@ -17,7 +17,7 @@
 // Single, Double       float, double
 // Boolean, Char        bool, char
 // WideChar             char16_t
-// string, WideString   std::string, std::u16string
+// string, WideString   std::string, std::u16string (WideString also UTF-8 std::string)
 // enumeration          an enum (checked against EnumCount when specialised)
 // set of enumeration   TSet<E, Bits>;  set of Byte: std::bitset<256>
 // dynamic, open array  std::vector<T>
@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "core/base/enum_set.h"
+#include "core/base/text.h"
 #include "platform/exception.h"
 #include "script/script_engine.h"
 #include "script/script_interfaces.h"
@@ -165,6 +166,21 @@ struct TCodec<WideStr, std::u16string> {
             oCell.R.Reset();
         else
             oCell.R = TObjectRef(new TWideStringObject(iValue));
+    }
+};
+
+// UTF-8 text of the system as a script's WideString.
+template <>
+struct TCodec<WideStr, std::string> {
+    static void Read(const TCell& iCell, std::string& oValue)
+    {
+        std::u16string wide;
+        TCodec<WideStr, std::u16string>::Read(iCell, wide);
+        oValue = UTF16ToUTF8(wide);
+    }
+    static void Write(const std::string& iValue, TCell& oCell, const TType* iType)
+    {
+        TCodec<WideStr, std::u16string>::Write(UTF8ToUTF16(iValue), oCell, iType);
     }
 };
 
@@ -403,6 +419,16 @@ struct TArgument<Param<Mode, Str>, std::string_view> {
     static_assert(Mode == TParamMode::Value || Mode == TParamMode::Const, "a string view is a value or const parameter");
     std::string_view Held;
     TArgument(TNativeArgs& iArgs, size_t iIndex) : Held(CellString(iArgs.Cell(iIndex))) {}
+    std::string_view Get() { return Held; }
+    void WriteBack(TCell&, const TType*) {}
+};
+
+// A native method that takes a UTF-8 string view reads a script's WideString converted.
+template <TParamMode Mode>
+struct TArgument<Param<Mode, WideStr>, std::string_view> {
+    static_assert(Mode == TParamMode::Value || Mode == TParamMode::Const, "a string view is a value or const parameter");
+    std::string Held;
+    TArgument(TNativeArgs& iArgs, size_t iIndex) { Read<WideStr>(iArgs.Cell(iIndex), Held); }
     std::string_view Get() { return Held; }
     void WriteBack(TCell&, const TType*) {}
 };

@@ -422,6 +422,8 @@ private:
         fTypes[iDecl.Name] = {"b::Interface", TTypeInfo::Interface};
         TInterfaceInfo& info = fInterfaces[iDecl.Name];
         info = {iDecl.OrigName, ancestor, {}, iDecl.Pos};
+        if (fImport.empty())
+            fOwnInterfaces.insert(iDecl.OrigName);
         if (forward) {
             fForward[iDecl.Name] = guid;
             return;
@@ -483,6 +485,22 @@ private:
                 << "const TScriptMethodTable& " << name << "Table()\n{\n"
                 << checks.str() << "    static const TScriptMethodTable table(" << name << "Guid, {\n"
                 << entries.str() << "    });\n    return table;\n}\n\n";
+        Find(iInterface);
+    }
+
+    // The table by GUID of the interface or of one of its ancestors that this
+    // file declares (those of other files are answered where their own file is
+    // bound), all bound alike; null for any other GUID.
+    void Find(const TInterfaceInfo& iInterface)
+    {
+        std::ostringstream lookups;
+        for (const TInterfaceInfo* i = &iInterface; i; i = i->Ancestor)
+            if (fOwnInterfaces.count(i->Name))
+                lookups << "    if (iGuid == " << i->Name << "Guid)\n        return &" << i->Name << "Table<T, N, A>();\n";
+        fTables << "// " << iInterface.Name << " and its ancestors of this file by GUID, for script objects of class T.\n"
+                << "template <class T, class N = void, class A = T>\n"
+                << "const TScriptMethodTable* " << iInterface.Name << "Find(const std::string& iGuid)\n{\n"
+                << lookups.str() << "    return nullptr;\n}\n\n";
     }
 
     void Function(const TAst& iRoutine)
@@ -502,6 +520,7 @@ private:
     std::map<std::string, TInterfaceInfo> fInterfaces;
     std::map<std::string, std::string> fForward; // forward-declared interfaces not yet completed -> GUID
     std::set<std::string> fConstants;
+    std::set<std::string> fOwnInterfaces; // the interfaces this file declares, not its imports
     std::string fImport; // the name of the import being read, empty for the file itself
     std::ostringstream fIncludes, fRecords, fTables, fDeclare;
     TScriptEngine fEngine; // compiles every declaration as a host will
