@@ -46,13 +46,13 @@ void RegisterRemoteScriptObjects() {
 const TScriptMethodTable* TScriptRemoteAction::FindInterface(const std::string& iGuid) const {
     if (iGuid == ki::IRemoteActionGuid)
         return &ki::IRemoteActionTable<TScriptRemoteAction, IRemoteAction>();
-    return TScriptAction::FindInterface(iGuid);
+    return TScriptPersistentListItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptComPortRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == ki::IBaseComPortRemoteGuid)
         return &ki::IBaseComPortRemoteTable<TScriptComPortRemote, IBaseComPortRemote>();
-    return TScriptRemote::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 TNativeRef ScriptStringListOf(const std::vector<std::string>& iLines) {
@@ -66,13 +66,13 @@ TNativeRef ScriptStringListOf(const std::vector<std::string>& iLines) {
 const TScriptMethodTable* TScriptIOWarriorRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == bindings::IOWarrior::IIOWarriorRemoteGuid)
         return &bindings::IOWarrior::IIOWarriorRemoteTable<TScriptIOWarriorRemote, IIOWarriorRemote>();
-    return TScriptRemote::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptWMClientRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == bindings::WMClient::IWMClientRemoteGuid)
         return &bindings::WMClient::IWMClientRemoteTable<TScriptWMClientRemote, IWMClientRemote>();
-    return TScriptRemote::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 TNativeRef TScriptWMClientRemote::GetMessages() {

@@ -23,25 +23,25 @@ namespace korvandi {
 // Once per process; later calls do nothing.
 void RegisterRemoteScriptObjects();
 
-class TScriptRemoteAction : public TScriptAction {
+class TScriptRemoteAction : public TScriptPersistentListItem {
 public:
-    using TScriptAction::TScriptAction;
+    using TScriptPersistentListItem::TScriptPersistentListItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
 // A remote on a serial port, as IRemote and IBaseComPortRemote.
-class TScriptComPortRemote : public TScriptRemote {
+class TScriptComPortRemote : public TScriptCoreObject {
 public:
-    using TScriptRemote::TScriptRemote;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
 // A list of lines as a script's TStringList (a copy).
 TNativeRef ScriptStringListOf(const std::vector<std::string>& iLines);
 
-class TScriptIOWarriorRemote : public TScriptRemote {
+class TScriptIOWarriorRemote : public TScriptCoreObject {
 public:
-    using TScriptRemote::TScriptRemote;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     // Copies: a script's changes to them do not reach the remote.
     TNativeRef GetPortOn() { return ScriptStringListOf(R().GetPortOn()); }
@@ -53,9 +53,9 @@ private:
 };
 
 // Also IRemote, as each remote is.
-class TScriptWMClientRemote : public TScriptRemote {
+class TScriptWMClientRemote : public TScriptCoreObject {
 public:
-    using TScriptRemote::TScriptRemote;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     // A copy of the input table ("input_value=command" lines).
     TNativeRef GetMessages();

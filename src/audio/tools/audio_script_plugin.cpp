@@ -170,7 +170,7 @@ const TScriptMethodTable* TScriptBassMixer::FindInterface(const std::string& iGu
 const TScriptMethodTable* TScriptBassAudioDevice::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassAudioDeviceGuid)
         return &bi::IBassAudioDeviceTable<TScriptBassAudioDevice, IBassAudioDevice>();
-    return TScriptAudioDevice::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptConfigurableBassAudioDevice::FindInterface(const std::string& iGuid) const {
@@ -191,13 +191,13 @@ const TScriptMethodTable* TScriptBassManager::FindInterface(const std::string& i
 const TScriptMethodTable* TScriptBassAudioModule::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassAudioModuleGuid)
         return &bi::IBassAudioModuleTable<TScriptBassAudioModule, IBassAudioModule>();
-    return TScriptModule::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptBassHTTPSharedStream::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassHTTPSharedStreamGuid)
         return &bi::IBassHTTPSharedStreamTable<TScriptBassHTTPSharedStream, IBassHTTPSharedStream>();
-    return TScriptUpdateObject::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 void TScriptBassHTTPSharedStream::RegisterClientStream(uint32_t iStream) {
@@ -211,7 +211,7 @@ void TScriptBassHTTPSharedStream::UnregisterClientStream(uint32_t iStream) {
 const TScriptMethodTable* TScriptBassDSPPlugin::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassDSPPluginGuid)
         return &bi::IBassDSPPluginTable<TScriptBassDSPPlugin, IBassDSPPlugin>();
-    return TScriptUpdateObject::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 void TScriptBassDSPPlugin::Attach(uint32_t iChannel) {
@@ -221,7 +221,7 @@ void TScriptBassDSPPlugin::Attach(uint32_t iChannel) {
 const TScriptMethodTable* TScriptBassDSPPluginList::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassDSPPluginListGuid)
         return &bi::IBassDSPPluginListTable<TScriptBassDSPPluginList, IBassDSPPluginList>();
-    return TScriptBaseList::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 void TScriptBassDSPPluginList::Attach(uint32_t iChannel) {
@@ -231,7 +231,7 @@ void TScriptBassDSPPluginList::Attach(uint32_t iChannel) {
 const TScriptMethodTable* TScriptBassFileEncoderSettings::FindInterface(const std::string& iGuid) const {
     if (iGuid == bi::IBassFileEncoderSettingsGuid)
         return &bi::IBassFileEncoderSettingsTable<TScriptBassFileEncoderSettings, IBassFileEncoderSettings>();
-    return TScriptConfigObject::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 void TScriptBassFileEncoderSettings::Assign(const TNativeRef& iValue) {

@@ -122,9 +122,9 @@ public:
     uint32_t GetChannel() { return TScriptChannelHandles::Instance().HandleOf(As<IBassMixer>().GetChannel()); }
 };
 
-class TScriptBassAudioDevice : public TScriptAudioDevice {
+class TScriptBassAudioDevice : public TScriptCoreObject {
 public:
-    using TScriptAudioDevice::TScriptAudioDevice;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
 };
 
@@ -152,9 +152,9 @@ private:
     IBassManager& M() const { return As<IBassManager>(); }
 };
 
-class TScriptBassAudioModule : public TScriptModule {
+class TScriptBassAudioModule : public TScriptCoreObject {
 public:
-    using TScriptModule::TScriptModule;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     using T = TScriptBassAudioModule;
 
@@ -162,9 +162,9 @@ private:
     IBassAudioModule& M() const { return As<IBassAudioModule>(); }
 };
 
-class TScriptBassHTTPSharedStream : public TScriptUpdateObject {
+class TScriptBassHTTPSharedStream : public TScriptCoreObject {
 public:
-    using TScriptUpdateObject::TScriptUpdateObject;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void RegisterClientStream(uint32_t iStream);
     void UnregisterClientStream(uint32_t iStream);
@@ -174,9 +174,9 @@ private:
     IBassHTTPSharedStream& S() const { return As<IBassHTTPSharedStream>(); }
 };
 
-class TScriptBassDSPPlugin : public TScriptUpdateObject {
+class TScriptBassDSPPlugin : public TScriptCoreObject {
 public:
-    using TScriptUpdateObject::TScriptUpdateObject;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void Attach(uint32_t iChannel);
     using T = TScriptBassDSPPlugin;
@@ -185,9 +185,9 @@ private:
     IBassDSPPlugin& P() const { return As<IBassDSPPlugin>(); }
 };
 
-class TScriptBassDSPPluginList : public TScriptBaseList {
+class TScriptBassDSPPluginList : public TScriptCoreObject {
 public:
-    using TScriptBaseList::TScriptBaseList;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void Attach(uint32_t iChannel);
     using T = TScriptBassDSPPluginList;
@@ -196,9 +196,9 @@ private:
     IBassDSPPluginList& L() const { return As<IBassDSPPluginList>(); }
 };
 
-class TScriptBassFileEncoderSettings : public TScriptConfigObject {
+class TScriptBassFileEncoderSettings : public TScriptCoreObject {
 public:
-    using TScriptConfigObject::TScriptConfigObject;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void Assign(const TNativeRef& iValue);
     // Starts encoding the stream (a channel's number) into the file as the

@@ -86,7 +86,7 @@ void TPSImport_RM4200DInterfaces::CompileImport(TScriptEngine& ioEngine) {
 const TScriptMethodTable* TScriptRM4200DRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == rmi::IRM4200DRemoteGuid)
         return &rmi::IRM4200DRemoteTable<TScriptRM4200DRemote, IRM4200DRemote>();
-    return TScriptRemote::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptRM4200DAction::FindInterface(const std::string& iGuid) const {

@@ -54,9 +54,9 @@ public:
     void CompileImport(TScriptEngine& ioEngine) override;
 };
 
-class TScriptRM4200DRemote : public TScriptRemote {
+class TScriptRM4200DRemote : public TScriptCoreObject {
 public:
-    using TScriptRemote::TScriptRemote;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     using T = TScriptRM4200DRemote;
 

@@ -119,7 +119,7 @@ TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject) {
 
 const TScriptMethodTable* TScriptSASRemote::FindInterface(const std::string& iGuid) const {
     if (iGuid == sasi::ISASRemoteGuid) return &sasi::ISASRemoteTable<TScriptSASRemote, ISASRemote>();
-    return TScriptRemote::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 void TScriptSASRemote::SetOtherSources(const TNativeRef& iValue) {

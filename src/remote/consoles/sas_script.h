@@ -72,9 +72,9 @@ public:
 TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject);
 
 // Also IRemote (and the interfaces of every configuration object), as each remote is.
-class TScriptSASRemote : public TScriptRemote {
+class TScriptSASRemote : public TScriptCoreObject {
 public:
-    using TScriptRemote::TScriptRemote;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void SetOtherSources(const TNativeRef& iValue);
     using T = TScriptSASRemote;

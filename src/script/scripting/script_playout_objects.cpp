@@ -161,7 +161,7 @@ const TScriptMethodTable* TScriptInlineData::FindInterface(const std::string& iG
 {
     if (iGuid == ki::IInlineDataGuid)
         return &ki::IInlineDataTable<TScriptInlineData, IInlineData>();
-    return TScriptUpdateObject::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 void TScriptInlineData::Assign(const TNativeRef& iValue)
@@ -194,7 +194,7 @@ const TScriptMethodTable* TScriptMultiPlaylistItemMetadata::FindInterface(const 
 {
     if (iGuid == ki::IMultiPlaylistItemMetadataGuid)
         return &ki::IMultiPlaylistItemMetadataTable<TScriptMultiPlaylistItemMetadata, IMultiPlaylistItemMetadata>();
-    return TScriptPersistentListItemMetadata::FindInterface(iGuid);
+    return TScriptPersistentListItem::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptMultiPlaylist::FindInterface(const std::string& iGuid) const
@@ -227,7 +227,7 @@ const TScriptMethodTable* TScriptAudioSource::FindInterface(const std::string& i
         return &ki::IAudioSourceTable<TScriptAudioSource, IAudioSource>();
     if (iGuid == ki::IMultiAudioSourceGuid)
         return Has<IMultiAudioSource>(fObject) ? &ki::IMultiAudioSourceTable<TScriptAudioSource, IMultiAudioSource>() : nullptr;
-    return TScriptUpdateObject::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptEnvelopePoint::FindInterface(const std::string& iGuid) const
@@ -310,7 +310,7 @@ const TScriptMethodTable* TScriptPlayerControl::FindInterface(const std::string&
 {
     if (iGuid == ki::IPlayerControlGuid)
         return &ki::IPlayerControlTable<TScriptPlayerControl, IPlayerControl>();
-    return TScriptUpdateObject::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 const TScriptMethodTable* TScriptPlaylistPlayerControl::FindInterface(const std::string& iGuid) const
@@ -331,7 +331,7 @@ const TScriptMethodTable* TScriptCartWallControl::FindInterface(const std::strin
 {
     if (iGuid == ki::ICartWallControlGuid)
         return &ki::ICartWallControlTable<TScriptCartWallControl, ICartWallControl>();
-    return TScriptUpdateObject::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 TNativeRef TScriptCartWallControl::SaveAsXML(const TNativeRef& iDocument)
@@ -350,7 +350,7 @@ const TScriptMethodTable* TScriptPlayoutEngine::FindInterface(const std::string&
         return Has<IEngineInfo>(fObject) ? &ki::IEngineInfoTable<TScriptPlayoutEngine, IEngineInfo>() : nullptr;
     if (iGuid == ki::IEngineGuid)
         return &ki::IEngineTable<TScriptPlayoutEngine, IEngine>();
-    return TScriptUpdateObject::FindInterface(iGuid);
+    return TScriptCoreObject::FindInterface(iGuid);
 }
 
 TNativeRef TScriptPlayoutEngine::GetActivePlayers()

@@ -92,9 +92,9 @@ private:
 
 // An audio source; a source of several items also answers IMultiAudioSource.
 // An item's inline data; the streams are the scripts' TStream objects.
-class TScriptInlineData : public TScriptUpdateObject {
+class TScriptInlineData : public TScriptCoreObject {
 public:
-    using TScriptUpdateObject::TScriptUpdateObject;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     void Assign(const TNativeRef& iValue);
     void WriteToStream(const TNativeRef& iStream);
@@ -106,9 +106,9 @@ private:
     IInlineData& D() const { return As<IInlineData>(); }
 };
 
-class TScriptMultiPlaylistItemMetadata : public TScriptPersistentListItemMetadata {
+class TScriptMultiPlaylistItemMetadata : public TScriptPersistentListItem {
 public:
-    using TScriptPersistentListItemMetadata::TScriptPersistentListItemMetadata;
+    using TScriptPersistentListItem::TScriptPersistentListItem;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     using T = TScriptMultiPlaylistItemMetadata;
 
@@ -133,9 +133,9 @@ private:
     IMultiPlaylist& L() const { return As<IMultiPlaylist>(); }
 };
 
-class TScriptAudioSource : public TScriptUpdateObject {
+class TScriptAudioSource : public TScriptCoreObject {
 public:
-    using TScriptUpdateObject::TScriptUpdateObject;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     using T = TScriptAudioSource;
 
@@ -207,9 +207,9 @@ private:
     IPlaybackControl& C() const { return As<IPlaybackControl>(); }
 };
 
-class TScriptPlayerControl : public TScriptUpdateObject {
+class TScriptPlayerControl : public TScriptCoreObject {
 public:
-    using TScriptUpdateObject::TScriptUpdateObject;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     using T = TScriptPlayerControl;
 
@@ -233,9 +233,9 @@ private:
     ICartPlayerControl& C() const { return As<ICartPlayerControl>(); }
 };
 
-class TScriptCartWallControl : public TScriptUpdateObject {
+class TScriptCartWallControl : public TScriptCoreObject {
 public:
-    using TScriptUpdateObject::TScriptUpdateObject;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     TNativeRef SaveAsXML(const TNativeRef& iDocument);
     void LoadFromXML(const TNativeRef& iXML);
@@ -246,9 +246,9 @@ private:
 };
 
 // The engine (the name TScriptEngine is the interpreter's).
-class TScriptPlayoutEngine : public TScriptUpdateObject {
+class TScriptPlayoutEngine : public TScriptCoreObject {
 public:
-    using TScriptUpdateObject::TScriptUpdateObject;
+    using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     TNativeRef GetActivePlayers();
     // These reach the desktop's plug-ins, windows among them: from a script
