@@ -23,30 +23,15 @@ namespace korvandi {
 // Once per process; later calls do nothing.
 void RegisterRemoteScriptObjects();
 
-class TScriptRemoteAction : public TScriptPersistentListItem {
-public:
-    using TScriptPersistentListItem::TScriptPersistentListItem;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-// A remote on a serial port, as IRemote and IBaseComPortRemote.
-class TScriptComPortRemote : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
 // A list of lines as a script's TStringList (a copy).
 TNativeRef ScriptStringListOf(const std::vector<std::string>& iLines);
 
 class TScriptIOWarriorRemote : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     // Copies: a script's changes to them do not reach the remote.
     TNativeRef GetPortOn() { return ScriptStringListOf(R().GetPortOn()); }
     TNativeRef GetPortOff() { return ScriptStringListOf(R().GetPortOff()); }
-    using T = TScriptIOWarriorRemote;
 
 private:
     IIOWarriorRemote& R() const { return As<IIOWarriorRemote>(); }
@@ -56,10 +41,8 @@ private:
 class TScriptWMClientRemote : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     // A copy of the input table ("input_value=command" lines).
     TNativeRef GetMessages();
-    using T = TScriptWMClientRemote;
 
 private:
     IWMClientRemote& R() const { return As<IWMClientRemote>(); }

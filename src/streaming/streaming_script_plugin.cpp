@@ -52,7 +52,8 @@ TNativeRef StreamingObjectOf(const TRef<IInterface>& iObject) {
     if (Has<IBassStreamingEncoder>(iObject))
         return ScriptAdapterOf<TScriptStreamingEncoder,
                                KORVANDI_SCRIPT_ANSWER(bs, IBassStreamingEncoder, TScriptStreamingEncoder, IBassStreamingEncoder),
-                               KORVANDI_SCRIPT_ANSWER(bi, IBassMixer, TScriptStreamingEncoder, IBassMixer)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassMixer, TScriptStreamingEncoder, IBassMixer),
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassAudioDevice, TScriptStreamingEncoder, IBassAudioDevice)>(iObject);
     if (Has<IEncoderConnectionList>(iObject))
         return ScriptAdapterOf<TScriptEncoderConnectionList,
                                KORVANDI_SCRIPT_ANSWER(bs, IEncoderConnectionList, TScriptEncoderConnectionList, IEncoderConnectionList)>(iObject);

@@ -81,9 +81,9 @@ private:
     IEncoderConnectionList& L() const { return As<IEncoderConnectionList>(); }
 };
 
-class TScriptStreamingEncoder : public TScriptBassAudioDevice {
+class TScriptStreamingEncoder : public TScriptCoreObject {
 public:
-    using TScriptBassAudioDevice::TScriptBassAudioDevice;
+    using TScriptCoreObject::TScriptCoreObject;
     // The encoder is its own mixer (GetMixer returns it).
     uint32_t GetChannel() { return TScriptChannelHandles::Instance().HandleOf(As<IBassMixer>().GetChannel()); }
 };
