@@ -409,7 +409,7 @@ TNativeRef InterfaceListOf(std::vector<TRef<IInterface>> iObjects)
 
 const TScriptMethodTable* TScriptInterfaceList::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IInterfaceListGuid ? &ki::IInterfaceListTable<TScriptInterfaceList>() : nullptr;
+    return ki::IInterfaceListFind<TScriptInterfaceList>(iGuid);
 }
 
 TNativeRef TScriptInterfaceList::Get(int iIndex)
