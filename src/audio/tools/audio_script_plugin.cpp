@@ -172,11 +172,11 @@ void RegisterAudioScriptObjects() {
 // --- Adapters ---------------------------------------------------------------------------
 
 const TScriptMethodTable* TScriptBassMixer::FindInterface(const std::string& iGuid) const {
-    return iGuid == bi::IBassMixerGuid ? &bi::IBassMixerTable<TScriptBassMixer, IBassMixer>() : nullptr;
+    return bi::IBassMixerFind<TScriptBassMixer, IBassMixer>(iGuid);
 }
 
 const TScriptMethodTable* TScriptBassManager::FindInterface(const std::string& iGuid) const {
-    return iGuid == bi::IBassManagerGuid ? &bi::IBassManagerTable<TScriptBassManager, IBassManager>() : nullptr;
+    return bi::IBassManagerFind<TScriptBassManager, IBassManager>(iGuid);
 }
 
 void TScriptBassHTTPSharedStream::RegisterClientStream(uint32_t iStream) {
