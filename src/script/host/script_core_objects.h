@@ -96,10 +96,11 @@ template <class N, const TScriptMethodTable* (*Find)(const std::string&)>
 struct TScriptAnswer {
     static const TScriptMethodTable* For(const TRef<IInterface>& iObject, const std::string& iGuid)
     {
-        if constexpr (std::is_void_v<N>)
-            return Find(iGuid);
-        else
-            return dynamic_cast<N*>(iObject.Get()) ? Find(iGuid) : nullptr;
+        const TScriptMethodTable* table = Find(iGuid); // comparing GUIDs first: cheaper than the cast
+        if constexpr (!std::is_void_v<N>)
+            if (table && !dynamic_cast<N*>(iObject.Get()))
+                return nullptr;
+        return table;
     }
 };
 
