@@ -48,14 +48,14 @@ TNativeRef SQLObjectOf(const TRef<IInterface>& iObject) {
 // The music database's adapter T, with ISQLDatabase and the declared interface of its form.
 template <class T, class... Answers>
 TNativeRef MusicDatabaseOf(const TRef<IInterface>& iObject) {
-    return ScriptAdapterOf<T, Answers..., KORVANDI_SCRIPT_ANSWER(si, ISQLDatabase, T, ISQLDatabase)>(iObject);
+    return ScriptAdapterOf<T, Answers..., KORVANDI_SCRIPT_ANSWER(si, ISQLDatabase, T)>(iObject);
 }
 // An hour template item, with the slots from a category that add nothing (next from, all from).
 template <class... Answers>
 TNativeRef TemplateItemOf(const TRef<IInterface>& iObject) {
     using T = TScriptPersistentListItem;
-    return ScriptAdapterOf<T, Answers..., KORVANDI_SCRIPT_ANSWER(di, INextFromCategoryDBTemplateItem, T, INextFromCategoryDBTemplateItem),
-                           KORVANDI_SCRIPT_ANSWER(di, IAllFromCategoryDBTemplateItem, T, IAllFromCategoryDBTemplateItem)>(iObject);
+    return ScriptAdapterOf<T, Answers..., KORVANDI_SCRIPT_ANSWER(di, INextFromCategoryDBTemplateItem, T),
+                           KORVANDI_SCRIPT_ANSWER(di, IAllFromCategoryDBTemplateItem, T)>(iObject);
 }
 
 // The most derived adapter first; nil for objects of other adapters.
@@ -63,18 +63,18 @@ TNativeRef DatabaseObjectOf(const TRef<IInterface>& iObject) {
     using TItem = TScriptPersistentListItem;
     IInterface* object = iObject.Get();
     if (HasDBInterface<IKorvandiDBLite>(iObject))
-        return MusicDatabaseOf<TScriptKorvandiDB, KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBLite, TScriptKorvandiDB, IKorvandiDBLite)>(iObject);
+        return MusicDatabaseOf<TScriptKorvandiDB, KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBLite, TScriptKorvandiDB)>(iObject);
     if (HasDBInterface<IKorvandiDBPro>(iObject))
-        return MusicDatabaseOf<TScriptKorvandiDB, KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBPro, TScriptKorvandiDB, IKorvandiDBPro),
-                               KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBProPG, TScriptKorvandiDB, IKorvandiDBProPG),
-                               KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBProMSSQL, TScriptKorvandiDB, IKorvandiDBProMSSQL)>(iObject);
+        return MusicDatabaseOf<TScriptKorvandiDB, KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBPro, TScriptKorvandiDB),
+                               KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBProPG, TScriptKorvandiDB),
+                               KORVANDI_SCRIPT_ANSWER(di, IKorvandiDBProMSSQL, TScriptKorvandiDB)>(iObject);
     if (HasDBInterface<IKorvandiDB>(iObject))
-        return MusicDatabaseOf<TScriptKorvandiDB, KORVANDI_SCRIPT_ANSWER(di, IKorvandiDB, TScriptKorvandiDB, IKorvandiDB)>(iObject);
+        return MusicDatabaseOf<TScriptKorvandiDB, KORVANDI_SCRIPT_ANSWER(di, IKorvandiDB, TScriptKorvandiDB)>(iObject);
     if (HasDBInterface<ISQLDatabase>(iObject)) return MusicDatabaseOf<TScriptDatabaseObject>(iObject);
     if (HasDBInterface<IDatabaseTree>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IDatabaseTree, TScriptCoreObject, IDatabaseTree)>(iObject);
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IDatabaseTree, TScriptCoreObject)>(iObject);
     if (HasDBInterface<IDBTemplate>(iObject))
-        return ScriptAdapterOf<TScriptPersistentList, KORVANDI_SCRIPT_ANSWER(di, IDBTemplate, TScriptPersistentList, IDBTemplate)>(iObject);
+        return ScriptAdapterOf<TScriptPersistentList, KORVANDI_SCRIPT_ANSWER(di, IDBTemplate, TScriptPersistentList)>(iObject);
     if (HasDBInterface<IDBImporter>(iObject))
         return ScriptAdapterOf<TScriptDBImporter, TScriptAnswer<void, &di::IDBImporterFind<TScriptDBImporter>>>(iObject);
     if (HasDBInterface<IDBExporter>(iObject))
@@ -82,22 +82,21 @@ TNativeRef DatabaseObjectOf(const TRef<IInterface>& iObject) {
     if (HasDBInterface<IDBPlaylistImporter>(iObject))
         return ScriptAdapterOf<TScriptDBPlaylistImporter, TScriptAnswer<void, &di::IDBPlaylistImporterFind<TScriptDBPlaylistImporter>>>(iObject);
     if (HasDBInterface<IDBGeneratePlaylistsAction>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, IDBGeneratePlaylistsAction, TItem, IDBGeneratePlaylistsAction),
-                               KORVANDI_SCRIPT_ANSWER(ki, IDatabaseAction, TItem, IDatabaseAction)>(iObject);
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, IDBGeneratePlaylistsAction, TItem),
+                               KORVANDI_SCRIPT_ANSWER(ki, IDatabaseAction, TItem)>(iObject);
     if (HasDBInterface<ISpecificDBTemplateItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, ISpecificDBTemplateItem, TItem, ISpecificDBTemplateItem)>(iObject);
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, ISpecificDBTemplateItem, TItem)>(iObject);
     if (HasDBInterface<IRandomDBTemplateItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, IRandomDBTemplateItem, TItem, IRandomDBTemplateItem)>(iObject);
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, IRandomDBTemplateItem, TItem)>(iObject);
     if (HasDBInterface<ICategoryContainerDBTemplateItem>(iObject))
-        return TemplateItemOf<KORVANDI_SCRIPT_ANSWER(di, ICategoryContainerDBTemplateItem, TItem, ICategoryContainerDBTemplateItem)>(iObject);
+        return TemplateItemOf<KORVANDI_SCRIPT_ANSWER(di, ICategoryContainerDBTemplateItem, TItem)>(iObject);
     if (HasDBInterface<ICategoryDBTemplateItem>(iObject))
-        return TemplateItemOf<KORVANDI_SCRIPT_ANSWER(di, ICategoryDBTemplateItem, TItem, ICategoryDBTemplateItem)>(iObject);
+        return TemplateItemOf<KORVANDI_SCRIPT_ANSWER(di, ICategoryDBTemplateItem, TItem)>(iObject);
     if (HasDBInterface<IRegionContainerDBTemplateItem>(iObject))
         return ScriptAdapterOf<TScriptRegionContainerDBTemplateItem,
-                               KORVANDI_SCRIPT_ANSWER(di, IRegionContainerDBTemplateItem, TScriptRegionContainerDBTemplateItem,
-                                                  IRegionContainerDBTemplateItem)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(di, IRegionContainerDBTemplateItem, TScriptRegionContainerDBTemplateItem)>(iObject);
     if (HasDBInterface<IDBTemplateItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, IDBTemplateItem, TItem, IDBTemplateItem)>(iObject);
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(di, IDBTemplateItem, TItem)>(iObject);
     if (HasDBInterface<ISQLConnection>(iObject)) return SQLObjectOf<&zi::IZConnectionFind<TScriptCoreObject, ISQLConnection>>(iObject);
     if (HasDBInterface<ISQLPreparedStatement>(iObject))
         return SQLObjectOf<&zi::IZPreparedStatementFind<TScriptCoreObject, ISQLPreparedStatement>>(iObject);

@@ -27,16 +27,16 @@ TNativeRef RemoteObjectOf(const TRef<IInterface>& iObject) {
         return adapter;
     if (Has<IIOWarriorRemote>(iObject))
         return ScriptAdapterOf<TScriptIOWarriorRemote,
-                               KORVANDI_SCRIPT_ANSWER(bindings::IOWarrior, IIOWarriorRemote, TScriptIOWarriorRemote, IIOWarriorRemote)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(bindings::IOWarrior, IIOWarriorRemote, TScriptIOWarriorRemote)>(iObject);
     if (Has<IWMClientRemote>(iObject))
         return ScriptAdapterOf<TScriptWMClientRemote,
-                               KORVANDI_SCRIPT_ANSWER(bindings::WMClient, IWMClientRemote, TScriptWMClientRemote, IWMClientRemote)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(bindings::WMClient, IWMClientRemote, TScriptWMClientRemote)>(iObject);
     if (Has<IRemoteAction>(iObject))
         return ScriptAdapterOf<TScriptPersistentListItem,
-                               KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TScriptPersistentListItem, IRemoteAction)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TScriptPersistentListItem)>(iObject);
     // A remote on a serial port, as IRemote and IBaseComPortRemote.
     if (Has<IBaseComPortRemote>(iObject) && Has<IRemote>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IBaseComPortRemote, TScriptCoreObject, IBaseComPortRemote)>(iObject);
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IBaseComPortRemote, TScriptCoreObject)>(iObject);
     return {};
 }
 

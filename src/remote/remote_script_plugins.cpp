@@ -46,7 +46,7 @@ int32_t TMixerScriptPlugin::MixerCount() {
 
 TNativeRef TMixerScriptPlugin::Mixer(int32_t iIndex) {
     // Open while scripts hold it; its methods go to the native mixer.
-    return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bindings::KorvandiInterfaces, IMixer, TScriptCoreObject, IMixer)>(
+    return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bindings::KorvandiInterfaces, IMixer, TScriptCoreObject)>(
         TRef<IInterface>(korvandi::Mixer(iIndex).Get()));
 }
 
@@ -113,7 +113,7 @@ void TPSImport_InpOut32Interface::CompileImport(TScriptEngine& ioEngine) {
 }
 
 TNativeRef TPSImport_InpOut32Interface::IOPort(uint16_t iPort) {
-    return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bindings::InpOut32, IIOPort, TScriptCoreObject, IIOPort)>(
+    return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bindings::InpOut32, IIOPort, TScriptCoreObject)>(
         TRef<IInterface>(korvandi::IOPort(iPort).Get()));
 }
 

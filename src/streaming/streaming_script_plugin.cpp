@@ -48,28 +48,28 @@ template <class I> bool Has(const TRef<IInterface>& iObject) {
 TNativeRef StreamingObjectOf(const TRef<IInterface>& iObject) {
     using TConnection = TScriptEncoderConnection;
     // Shoutcast connections add no methods.
-    using TShoutcast = KORVANDI_SCRIPT_ANSWER(bs, IShoutcastEncoderConnection, TConnection, IShoutcastEncoderConnection);
+    using TShoutcast = KORVANDI_SCRIPT_ANSWER(bs, IShoutcastEncoderConnection, TConnection);
     if (Has<IBassStreamingEncoder>(iObject))
         return ScriptAdapterOf<TScriptStreamingEncoder,
-                               KORVANDI_SCRIPT_ANSWER(bs, IBassStreamingEncoder, TScriptStreamingEncoder, IBassStreamingEncoder),
-                               KORVANDI_SCRIPT_ANSWER(bi, IBassMixer, TScriptStreamingEncoder, IBassMixer),
-                               KORVANDI_SCRIPT_ANSWER(bi, IBassAudioDevice, TScriptStreamingEncoder, IBassAudioDevice)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(bs, IBassStreamingEncoder, TScriptStreamingEncoder),
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassMixer, TScriptStreamingEncoder),
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassAudioDevice, TScriptStreamingEncoder)>(iObject);
     if (Has<IEncoderConnectionList>(iObject))
         return ScriptAdapterOf<TScriptEncoderConnectionList,
-                               KORVANDI_SCRIPT_ANSWER(bs, IEncoderConnectionList, TScriptEncoderConnectionList, IEncoderConnectionList)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(bs, IEncoderConnectionList, TScriptEncoderConnectionList)>(iObject);
     if (Has<IIcecastEncoderConnection>(iObject))
-        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IIcecastEncoderConnection, TConnection, IIcecastEncoderConnection),
+        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IIcecastEncoderConnection, TConnection),
                                TShoutcast>(iObject);
     if (Has<IBaseShoutcastEncoderConnection>(iObject))
         return ScriptAdapterOf<TConnection,
-                               KORVANDI_SCRIPT_ANSWER(bs, IBaseShoutcastEncoderConnection, TConnection, IBaseShoutcastEncoderConnection),
+                               KORVANDI_SCRIPT_ANSWER(bs, IBaseShoutcastEncoderConnection, TConnection),
                                TShoutcast>(iObject);
     if (Has<IAircheckEncoderConnection>(iObject))
-        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IAircheckEncoderConnection, TConnection, IAircheckEncoderConnection)>(iObject);
+        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IAircheckEncoderConnection, TConnection)>(iObject);
     if (Has<IEncoderConnection>(iObject))
-        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IEncoderConnection, TConnection, IEncoderConnection)>(iObject);
+        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IEncoderConnection, TConnection)>(iObject);
     if (Has<IBassStreamingModule>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bs, IBassStreamingModule, TScriptCoreObject, IBassStreamingModule)>(iObject);
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bs, IBassStreamingModule, TScriptCoreObject)>(iObject);
     return {};
 }
 

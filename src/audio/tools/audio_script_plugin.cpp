@@ -118,7 +118,7 @@ std::atomic<TScriptAdapterMaker> gDeviceAdapterMaker{nullptr};
 
 // The most derived adapter first; nil for objects of other adapters.
 TNativeRef AudioObjectOf(const TRef<IInterface>& iObject) {
-    using TDevice = KORVANDI_SCRIPT_ANSWER(bi, IBassAudioDevice, TScriptCoreObject, IBassAudioDevice);
+    using TDevice = KORVANDI_SCRIPT_ANSWER(bi, IBassAudioDevice, TScriptCoreObject);
     if (Has<IBassAudioDevice>(iObject)) {
         if (TScriptAdapterMaker above = gDeviceAdapterMaker.load(std::memory_order_acquire))
             if (TNativeRef adapter = above(iObject))
@@ -126,24 +126,24 @@ TNativeRef AudioObjectOf(const TRef<IInterface>& iObject) {
         // The native and the mix devices add no methods.
         if (Has<IConfigurableBassAudioDevice>(iObject))
             return ScriptAdapterOf<TScriptCoreObject,
-                                   KORVANDI_SCRIPT_ANSWER(bi, IConfigurableBassAudioDevice, TScriptCoreObject, IConfigurableBassAudioDevice),
-                                   KORVANDI_SCRIPT_ANSWER(bi, IBassNativeAudioDevice, TScriptCoreObject, IBassNativeAudioDevice),
-                                   KORVANDI_SCRIPT_ANSWER(bi, IBassMixAudioDevice, TScriptCoreObject, IBassMixAudioDevice), TDevice>(iObject);
+                                   KORVANDI_SCRIPT_ANSWER(bi, IConfigurableBassAudioDevice, TScriptCoreObject),
+                                   KORVANDI_SCRIPT_ANSWER(bi, IBassNativeAudioDevice, TScriptCoreObject),
+                                   KORVANDI_SCRIPT_ANSWER(bi, IBassMixAudioDevice, TScriptCoreObject), TDevice>(iObject);
         return ScriptAdapterOf<TScriptCoreObject, TDevice>(iObject);
     }
     if (Has<IBassAudioModule>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bi, IBassAudioModule, TScriptCoreObject, IBassAudioModule)>(iObject);
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bi, IBassAudioModule, TScriptCoreObject)>(iObject);
     if (Has<IBassDSPPluginList>(iObject))
         return ScriptAdapterOf<TScriptBassDSPPluginList,
-                               KORVANDI_SCRIPT_ANSWER(bi, IBassDSPPluginList, TScriptBassDSPPluginList, IBassDSPPluginList)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassDSPPluginList, TScriptBassDSPPluginList)>(iObject);
     if (Has<IBassDSPPlugin>(iObject))
-        return ScriptAdapterOf<TScriptBassDSPPlugin, KORVANDI_SCRIPT_ANSWER(bi, IBassDSPPlugin, TScriptBassDSPPlugin, IBassDSPPlugin)>(iObject);
+        return ScriptAdapterOf<TScriptBassDSPPlugin, KORVANDI_SCRIPT_ANSWER(bi, IBassDSPPlugin, TScriptBassDSPPlugin)>(iObject);
     if (Has<IBassFileEncoderSettings>(iObject))
         return ScriptAdapterOf<TScriptBassFileEncoderSettings,
-                               KORVANDI_SCRIPT_ANSWER(bi, IBassFileEncoderSettings, TScriptBassFileEncoderSettings, IBassFileEncoderSettings)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassFileEncoderSettings, TScriptBassFileEncoderSettings)>(iObject);
     if (Has<IBassHTTPSharedStream>(iObject))
         return ScriptAdapterOf<TScriptBassHTTPSharedStream,
-                               KORVANDI_SCRIPT_ANSWER(bi, IBassHTTPSharedStream, TScriptBassHTTPSharedStream, IBassHTTPSharedStream)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassHTTPSharedStream, TScriptBassHTTPSharedStream)>(iObject);
     if (Has<IBassManager>(iObject))
         return TNativeRef(new TScriptBassManager(iObject));
     if (Has<IBassMixer>(iObject))

@@ -49,23 +49,23 @@ TNativeRef ConsoleScriptObjectOf(const TRef<IInterface>& iObject) {
     using TAction = TScriptPersistentListItem;
     // Every RM4200D action is a remote action; the interfaces that add no
     // methods are answered when the action has them.
-    using TRemoteAction = KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TAction, IRemoteAction);
-    using TSetAllPFLOff = KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetAllPFLOffAction, TAction, IRM4200DSetAllPFLOffAction);
+    using TRemoteAction = KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TAction);
+    using TSetAllPFLOff = KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetAllPFLOffAction, TAction);
     if (Has<IRM4200DRemote>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DRemote, TScriptCoreObject, IRM4200DRemote)>(iObject);
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DRemote, TScriptCoreObject)>(iObject);
     if (Has<IDMAXRemote>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(dmi, IDMAXRemote, TScriptCoreObject, IDMAXRemote),
-                               KORVANDI_SCRIPT_ANSWER(ki, IBaseComPortRemote, TScriptCoreObject, IBaseComPortRemote)>(iObject);
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(dmi, IDMAXRemote, TScriptCoreObject),
+                               KORVANDI_SCRIPT_ANSWER(ki, IBaseComPortRemote, TScriptCoreObject)>(iObject);
     if (Has<IRM4200DChannelValueAction>(iObject))
-        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DChannelValueAction, TAction, IRM4200DChannelValueAction),
-                               KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetPFLAction, TAction, IRM4200DSetPFLAction),
-                               KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetFaderOnAction, TAction, IRM4200DSetFaderOnAction), TSetAllPFLOff,
+        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DChannelValueAction, TAction),
+                               KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetPFLAction, TAction),
+                               KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetFaderOnAction, TAction), TSetAllPFLOff,
                                TRemoteAction>(iObject);
     if (Has<IRM4200DSetLogicAction>(iObject))
-        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetLogicAction, TAction, IRM4200DSetLogicAction), TSetAllPFLOff,
+        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetLogicAction, TAction), TSetAllPFLOff,
                                TRemoteAction>(iObject);
     if (Has<IRM4200DAction>(iObject))
-        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DAction, TAction, IRM4200DAction), TSetAllPFLOff, TRemoteAction>(iObject);
+        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DAction, TAction), TSetAllPFLOff, TRemoteAction>(iObject);
     return {};
 }
 

@@ -109,14 +109,14 @@ template <class I> bool Has(const TRef<IInterface>& iObject) {
 TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject) {
     using TAction = TScriptPersistentListItem;
     if (Has<ISerialSASRemote>(iObject))
-        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, ISerialSASRemote, TScriptSASRemote, ISerialSASRemote)>(iObject);
+        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, ISerialSASRemote, TScriptSASRemote)>(iObject);
     if (Has<IIPSASRemote>(iObject))
-        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, IIPSASRemote, TScriptSASRemote, IIPSASRemote)>(iObject);
+        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, IIPSASRemote, TScriptSASRemote)>(iObject);
     if (Has<ISASRemote>(iObject))
-        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, ISASRemote, TScriptSASRemote, ISASRemote)>(iObject);
+        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, ISASRemote, TScriptSASRemote)>(iObject);
     // Every SAS action is a remote action: the interfaces of the family are
     // answered when the action has them, each with the native interface behind it.
-#define KORVANDI_SAS_ACTION(Name) KORVANDI_SCRIPT_ANSWER(sasi, Name, TAction, Name)
+#define KORVANDI_SAS_ACTION(Name) KORVANDI_SCRIPT_ANSWER(sasi, Name, TAction)
     if (Has<ISASAction>(iObject))
         return ScriptAdapterOf<TAction, KORVANDI_SAS_ACTION(ISASAction), KORVANDI_SAS_ACTION(ISASSourceAction),
                                KORVANDI_SAS_ACTION(ISASSourceLevelAction), KORVANDI_SAS_ACTION(ISASSetFaderLevelAction),
@@ -124,7 +124,7 @@ TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject) {
                                KORVANDI_SAS_ACTION(ISASSetPFLOffAction), KORVANDI_SAS_ACTION(ISASSetFaderStartOnAction),
                                KORVANDI_SAS_ACTION(ISASSetFaderStartOffAction), KORVANDI_SAS_ACTION(ISASSetGPIAction),
                                KORVANDI_SAS_ACTION(ISASSetGPIOnAction), KORVANDI_SAS_ACTION(ISASSetGPIOffAction),
-                               KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TAction, IRemoteAction)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TAction)>(iObject);
 #undef KORVANDI_SAS_ACTION
     return {};
 }

@@ -105,8 +105,11 @@ struct TScriptAnswer {
 };
 
 // The declared interface I of the bindings namespace D for natives that have
-// N, bound to the adapter T (in the table's slots and for Native<N>()).
-#define KORVANDI_SCRIPT_ANSWER(D, I, T, N) ::korvandi::TScriptAnswer<N, &D::I##Find<T, N>>
+// the native interface of the same name, bound to the adapter T (in the
+// table's slots and for Native<I>()); _AS names a native interface N of
+// another name.
+#define KORVANDI_SCRIPT_ANSWER(D, I, T) KORVANDI_SCRIPT_ANSWER_AS(D, I, T, I)
+#define KORVANDI_SCRIPT_ANSWER_AS(D, I, T, N) ::korvandi::TScriptAnswer<N, &D::I##Find<T, N>>
 
 // The adapter TBase (TScriptCoreObject or one with logic of its own) that
 // answers the declared interfaces Answers (TScriptAnswer), the first that

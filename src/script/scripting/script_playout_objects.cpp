@@ -21,10 +21,6 @@ bool Has(const TRef<IInterface>& iObject)
     return dynamic_cast<I*>(iObject.Get()) != nullptr;
 }
 
-// The declared interface I of KorvandiInterfaces.pas for natives that have
-// it, bound to the adapter T (the ancestors of the file come with it).
-#define KORVANDI_PLAYOUT_ANSWER(I, T) KORVANDI_SCRIPT_ANSWER(ki, I, T, I)
-
 // Items of the kinds with small interfaces of their own: dummy, break,
 // silence, command, URL and stream items. The object answers each of those
 // interfaces only when the item has it.
@@ -40,66 +36,64 @@ TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
     using TItem = TScriptPlaylistItem;
     using TList = TScriptPersistentList;
     if (Has<IPlaybackControl>(iObject))
-        return ScriptAdapterOf<TScriptPlaybackControl, KORVANDI_PLAYOUT_ANSWER(IPlaybackControl, TScriptPlaybackControl)>(iObject);
+        return ScriptAdapterOf<TScriptPlaybackControl, KORVANDI_SCRIPT_ANSWER(ki, IPlaybackControl, TScriptPlaybackControl)>(iObject);
     if (Has<IActivePlaylist>(iObject))
-        return ScriptAdapterOf<TList, KORVANDI_PLAYOUT_ANSWER(IActivePlaylist, TList)>(iObject);
+        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, IActivePlaylist, TList)>(iObject);
     if (Has<IInlineData>(iObject))
-        return ScriptAdapterOf<TScriptInlineData, KORVANDI_PLAYOUT_ANSWER(IInlineData, TScriptInlineData)>(iObject);
+        return ScriptAdapterOf<TScriptInlineData, KORVANDI_SCRIPT_ANSWER(ki, IInlineData, TScriptInlineData)>(iObject);
     if (Has<IMultiPlaylist>(iObject))
-        return ScriptAdapterOf<TScriptMultiPlaylist, KORVANDI_PLAYOUT_ANSWER(IMultiPlaylist, TScriptMultiPlaylist)>(iObject);
+        return ScriptAdapterOf<TScriptMultiPlaylist, KORVANDI_SCRIPT_ANSWER(ki, IMultiPlaylist, TScriptMultiPlaylist)>(iObject);
     if (Has<IMultiPlaylistItemMetadata>(iObject))
-        return ScriptAdapterOf<TScriptPersistentListItem, KORVANDI_PLAYOUT_ANSWER(IMultiPlaylistItemMetadata, TScriptPersistentListItem)>(iObject);
+        return ScriptAdapterOf<TScriptPersistentListItem, KORVANDI_SCRIPT_ANSWER(ki, IMultiPlaylistItemMetadata, TScriptPersistentListItem)>(iObject);
     // A source of several items also answers IMultiAudioSource.
     if (Has<IAudioSource>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_PLAYOUT_ANSWER(IAudioSource, TScriptCoreObject),
-                               KORVANDI_PLAYOUT_ANSWER(IMultiAudioSource, TScriptCoreObject)>(iObject);
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IAudioSource, TScriptCoreObject),
+                               KORVANDI_SCRIPT_ANSWER(ki, IMultiAudioSource, TScriptCoreObject)>(iObject);
     if (Has<IEnvelope>(iObject))
-        return ScriptAdapterOf<TScriptEnvelope, KORVANDI_PLAYOUT_ANSWER(IEnvelope, TScriptEnvelope)>(iObject);
+        return ScriptAdapterOf<TScriptEnvelope, KORVANDI_SCRIPT_ANSWER(ki, IEnvelope, TScriptEnvelope)>(iObject);
     if (Has<IEnvelopePoint>(iObject))
-        return ScriptAdapterOf<TScriptPersistentListItem, KORVANDI_PLAYOUT_ANSWER(IEnvelopePoint, TScriptPersistentListItem)>(iObject);
+        return ScriptAdapterOf<TScriptPersistentListItem, KORVANDI_SCRIPT_ANSWER(ki, IEnvelopePoint, TScriptPersistentListItem)>(iObject);
     if (Has<ICueData>(iObject))
-        return ScriptAdapterOf<TList, KORVANDI_PLAYOUT_ANSWER(ICueData, TList)>(iObject);
+        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, ICueData, TList)>(iObject);
     // Every cue point: the kinds that add no methods are answered when the point has them.
     if (Has<ICueDataItem>(iObject)) {
         using T = TScriptPersistentListItem;
-        return ScriptAdapterOf<T, KORVANDI_PLAYOUT_ANSWER(ICueDataItem, T), KORVANDI_PLAYOUT_ANSWER(ITrackCueDataItem, T),
-                               KORVANDI_PLAYOUT_ANSWER(IBaseMarkerCueDataItem, T), KORVANDI_PLAYOUT_ANSWER(IMarkerCueDataitem, T),
-                               KORVANDI_PLAYOUT_ANSWER(IEOFWarningCueDataItem, T)>(iObject);
+        return ScriptAdapterOf<T, KORVANDI_SCRIPT_ANSWER(ki, ICueDataItem, T), KORVANDI_SCRIPT_ANSWER(ki, ITrackCueDataItem, T),
+                               KORVANDI_SCRIPT_ANSWER(ki, IBaseMarkerCueDataItem, T), KORVANDI_SCRIPT_ANSWER(ki, IMarkerCueDataitem, T),
+                               KORVANDI_SCRIPT_ANSWER(ki, IEOFWarningCueDataItem, T)>(iObject);
     }
     if (Has<IRecycleBinPlaylist>(iObject))
-        return ScriptAdapterOf<TList, KORVANDI_PLAYOUT_ANSWER(IRecycleBinPlaylist, TList)>(iObject);
+        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, IRecycleBinPlaylist, TList)>(iObject);
     if (Has<IPlaylist>(iObject))
-        return ScriptAdapterOf<TList, KORVANDI_PLAYOUT_ANSWER(IPlaylist, TList)>(iObject);
+        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, IPlaylist, TList)>(iObject);
     if (Has<IFilePlaylistItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_PLAYOUT_ANSWER(IFilePlaylistItem, TItem)>(iObject);
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IFilePlaylistItem, TItem)>(iObject);
     if (Has<IContainerPlaylistItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_PLAYOUT_ANSWER(IContainerPlaylistItem, TItem)>(iObject);
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IContainerPlaylistItem, TItem)>(iObject);
     if (Has<IRegionContainerPlaylistItem>(iObject))
         return ScriptAdapterOf<TScriptRegionContainerPlaylistItem,
-                               KORVANDI_PLAYOUT_ANSWER(IRegionContainerPlaylistItem, TScriptRegionContainerPlaylistItem)>(iObject);
+                               KORVANDI_SCRIPT_ANSWER(ki, IRegionContainerPlaylistItem, TScriptRegionContainerPlaylistItem)>(iObject);
     if (IsItemOfKind(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_PLAYOUT_ANSWER(IDummyPlaylistItem, TItem), KORVANDI_PLAYOUT_ANSWER(IBreakPlaylistItem, TItem),
-                               KORVANDI_PLAYOUT_ANSWER(ISilencePlaylistItem, TItem), KORVANDI_PLAYOUT_ANSWER(ICommandPlaylistItem, TItem),
-                               KORVANDI_PLAYOUT_ANSWER(IURLPlaylistItem, TItem), KORVANDI_PLAYOUT_ANSWER(IStreamPlaylistItem, TItem),
-                               KORVANDI_PLAYOUT_ANSWER(IPlaylistItem, TItem)>(iObject);
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IDummyPlaylistItem, TItem), KORVANDI_SCRIPT_ANSWER(ki, IBreakPlaylistItem, TItem),
+                               KORVANDI_SCRIPT_ANSWER(ki, ISilencePlaylistItem, TItem), KORVANDI_SCRIPT_ANSWER(ki, ICommandPlaylistItem, TItem),
+                               KORVANDI_SCRIPT_ANSWER(ki, IURLPlaylistItem, TItem), KORVANDI_SCRIPT_ANSWER(ki, IStreamPlaylistItem, TItem),
+                               KORVANDI_SCRIPT_ANSWER(ki, IPlaylistItem, TItem)>(iObject);
     if (Has<IPlaylistItem>(iObject))
-        return ScriptAdapterOf<TItem, KORVANDI_PLAYOUT_ANSWER(IPlaylistItem, TItem)>(iObject);
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IPlaylistItem, TItem)>(iObject);
     if (Has<ICartWallControl>(iObject))
-        return ScriptAdapterOf<TScriptCartWallControl, KORVANDI_PLAYOUT_ANSWER(ICartWallControl, TScriptCartWallControl)>(iObject);
+        return ScriptAdapterOf<TScriptCartWallControl, KORVANDI_SCRIPT_ANSWER(ki, ICartWallControl, TScriptCartWallControl)>(iObject);
     if (Has<ICartPlayerControl>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_PLAYOUT_ANSWER(ICartPlayerControl, TScriptCoreObject)>(iObject);
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, ICartPlayerControl, TScriptCoreObject)>(iObject);
     if (Has<IPlaylistPlayerControl>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_PLAYOUT_ANSWER(IPlaylistPlayerControl, TScriptCoreObject)>(iObject);
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IPlaylistPlayerControl, TScriptCoreObject)>(iObject);
     if (Has<IPlayerControl>(iObject))
-        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_PLAYOUT_ANSWER(IPlayerControl, TScriptCoreObject)>(iObject);
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IPlayerControl, TScriptCoreObject)>(iObject);
     // The engine is also the instance's engine info.
     if (Has<IEngine>(iObject))
-        return ScriptAdapterOf<TScriptPlayoutEngine, KORVANDI_PLAYOUT_ANSWER(IEngineInfo, TScriptPlayoutEngine),
-                               KORVANDI_PLAYOUT_ANSWER(IEngine, TScriptPlayoutEngine)>(iObject);
+        return ScriptAdapterOf<TScriptPlayoutEngine, KORVANDI_SCRIPT_ANSWER(ki, IEngineInfo, TScriptPlayoutEngine),
+                               KORVANDI_SCRIPT_ANSWER(ki, IEngine, TScriptPlayoutEngine)>(iObject);
     return {};
 }
-
-#undef KORVANDI_PLAYOUT_ANSWER
 
 TRef<IInterface> PlaybackControlOf(IEngine& iEngine, int iIndex)
 {
