@@ -26,13 +26,17 @@ TNativeRef RemoteObjectOf(const TRef<IInterface>& iObject) {
     if (TNativeRef adapter = ConsoleScriptObjectOf(iObject))
         return adapter;
     if (Has<IIOWarriorRemote>(iObject))
-        return TNativeRef(new TScriptIOWarriorRemote(iObject));
+        return ScriptAdapterOf<TScriptIOWarriorRemote,
+                               KORVANDI_SCRIPT_ANSWER(bindings::IOWarrior, IIOWarriorRemote, TScriptIOWarriorRemote)>(iObject);
     if (Has<IWMClientRemote>(iObject))
-        return TNativeRef(new TScriptWMClientRemote(iObject));
+        return ScriptAdapterOf<TScriptWMClientRemote,
+                               KORVANDI_SCRIPT_ANSWER(bindings::WMClient, IWMClientRemote, TScriptWMClientRemote)>(iObject);
     if (Has<IRemoteAction>(iObject))
-        return TNativeRef(new TScriptRemoteAction(iObject));
+        return ScriptAdapterOf<TScriptPersistentListItem,
+                               KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TScriptPersistentListItem)>(iObject);
+    // A remote on a serial port, as IRemote and IBaseComPortRemote.
     if (Has<IBaseComPortRemote>(iObject) && Has<IRemote>(iObject))
-        return TNativeRef(new TScriptComPortRemote(iObject));
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IBaseComPortRemote, TScriptCoreObject)>(iObject);
     return {};
 }
 
@@ -43,36 +47,12 @@ void RegisterRemoteScriptObjects() {
     std::call_once(once, [] { RegisterScriptAdapterMaker(&RemoteObjectOf); });
 }
 
-const TScriptMethodTable* TScriptRemoteAction::FindInterface(const std::string& iGuid) const {
-    if (iGuid == ki::IRemoteActionGuid)
-        return &ki::IRemoteActionTable<TScriptRemoteAction, IRemoteAction>();
-    return TScriptAction::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptComPortRemote::FindInterface(const std::string& iGuid) const {
-    if (iGuid == ki::IBaseComPortRemoteGuid)
-        return &ki::IBaseComPortRemoteTable<TScriptComPortRemote, IBaseComPortRemote>();
-    return TScriptRemote::FindInterface(iGuid);
-}
-
 TNativeRef ScriptStringListOf(const std::vector<std::string>& iLines) {
     TNativeRef list = TScriptStringList::Create();
     TScriptStringList& lines = ScriptStringsOf(list);
     for (const std::string& line : iLines)
         lines.Add(line);
     return list;
-}
-
-const TScriptMethodTable* TScriptIOWarriorRemote::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bindings::IOWarrior::IIOWarriorRemoteGuid)
-        return &bindings::IOWarrior::IIOWarriorRemoteTable<TScriptIOWarriorRemote, IIOWarriorRemote>();
-    return TScriptRemote::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptWMClientRemote::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bindings::WMClient::IWMClientRemoteGuid)
-        return &bindings::WMClient::IWMClientRemoteTable<TScriptWMClientRemote, IWMClientRemote>();
-    return TScriptRemote::FindInterface(iGuid);
 }
 
 TNativeRef TScriptWMClientRemote::GetMessages() {

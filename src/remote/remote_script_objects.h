@@ -23,43 +23,26 @@ namespace korvandi {
 // Once per process; later calls do nothing.
 void RegisterRemoteScriptObjects();
 
-class TScriptRemoteAction : public TScriptAction {
-public:
-    using TScriptAction::TScriptAction;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-// A remote on a serial port, as IRemote and IBaseComPortRemote.
-class TScriptComPortRemote : public TScriptRemote {
-public:
-    using TScriptRemote::TScriptRemote;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
 // A list of lines as a script's TStringList (a copy).
 TNativeRef ScriptStringListOf(const std::vector<std::string>& iLines);
 
-class TScriptIOWarriorRemote : public TScriptRemote {
+class TScriptIOWarriorRemote : public TScriptCoreObject {
 public:
-    using TScriptRemote::TScriptRemote;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    using TScriptCoreObject::TScriptCoreObject;
     // Copies: a script's changes to them do not reach the remote.
     TNativeRef GetPortOn() { return ScriptStringListOf(R().GetPortOn()); }
     TNativeRef GetPortOff() { return ScriptStringListOf(R().GetPortOff()); }
-    using T = TScriptIOWarriorRemote;
 
 private:
     IIOWarriorRemote& R() const { return As<IIOWarriorRemote>(); }
 };
 
 // Also IRemote, as each remote is.
-class TScriptWMClientRemote : public TScriptRemote {
+class TScriptWMClientRemote : public TScriptCoreObject {
 public:
-    using TScriptRemote::TScriptRemote;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    using TScriptCoreObject::TScriptCoreObject;
     // A copy of the input table ("input_value=command" lines).
     TNativeRef GetMessages();
-    using T = TScriptWMClientRemote;
 
 private:
     IWMClientRemote& R() const { return As<IWMClientRemote>(); }

@@ -6,6 +6,7 @@
 #include "remote/hardware/mixer_actions.h"
 #include "remote/hardware/parallel_port.h"
 #include "remote/rest/rest_routes.h"
+#include "script/host/script_core_objects.h"
 #include "script/script_interfaces.h"
 #include "script_bindings/InpOut32.h"
 #include "script_bindings/KorvandiInterfaces.h"
@@ -14,51 +15,6 @@
 #include "script_bindings/REST.h"
 
 namespace korvandi {
-
-namespace {
-
-// A parallel port register as scripts hold it.
-class TScriptIOPort final : public TNativeObject {
-public:
-    explicit TScriptIOPort(TRef<IIOPort> iPort) : fPort(std::move(iPort)) {}
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override {
-        return iGuid == bindings::InpOut32::IIOPortGuid ? &bindings::InpOut32::IIOPortTable<TScriptIOPort>() : nullptr;
-    }
-    uint8_t Read() { return fPort->Read(); }
-    void Write(uint8_t iValue) { fPort->Write(iValue); }
-    void WriteAND(uint8_t iValue) { fPort->WriteAND(iValue); }
-    void WriteOR(uint8_t iValue) { fPort->WriteOR(iValue); }
-    void WriteXOR(uint8_t iValue) { fPort->WriteXOR(iValue); }
-
-private:
-    TRef<IIOPort> fPort;
-};
-
-// A mixer device as scripts hold it, open while they do.
-class TScriptMixer final : public TNativeObject {
-public:
-    explicit TScriptMixer(TRef<IMixer> iMixer) : fMixer(std::move(iMixer)) {}
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override {
-        using namespace bindings::KorvandiInterfaces;
-        return iGuid == IMixerGuid ? &IMixerTable<TScriptMixer>() : nullptr;
-    }
-    std::string GetProductName() { return fMixer->GetProductName(); }
-    int32_t GetDestinationCount() { return fMixer->GetDestinationCount(); }
-    void Mute(int32_t iDestination, int32_t iConnection) { fMixer->Mute(iDestination, iConnection); }
-    void Unmute(int32_t iDestination, int32_t iConnection) { fMixer->Unmute(iDestination, iConnection); }
-    bool IsMuted(int32_t iDestination, int32_t iConnection) { return fMixer->IsMuted(iDestination, iConnection); }
-    void GetVolume(int32_t iDestination, int32_t iConnection, int32_t& oLeft, int32_t& oRight) {
-        fMixer->GetVolume(iDestination, iConnection, oLeft, oRight);
-    }
-    void SetVolume(int32_t iDestination, int32_t iConnection, int32_t iLeft, int32_t iRight) {
-        fMixer->SetVolume(iDestination, iConnection, iLeft, iRight);
-    }
-
-private:
-    TRef<IMixer> fMixer;
-};
-
-} // namespace
 
 const TClassInfo TRESTScriptPlugin::ClassInfo = ScriptPluginClassInfo<TRESTScriptPlugin>("TRESTScriptPlugin");
 const TClassInfo TMixerScriptPlugin::ClassInfo = ScriptPluginClassInfo<TMixerScriptPlugin>("TMixerScriptPlugin");
@@ -89,7 +45,9 @@ int32_t TMixerScriptPlugin::MixerCount() {
 }
 
 TNativeRef TMixerScriptPlugin::Mixer(int32_t iIndex) {
-    return TNativeRef(new TScriptMixer(korvandi::Mixer(iIndex)));
+    // Open while scripts hold it; its methods go to the native mixer.
+    return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bindings::KorvandiInterfaces, IMixer, TScriptCoreObject)>(
+        TRef<IInterface>(korvandi::Mixer(iIndex).Get()));
 }
 
 // --- MIDI -------------------------------------------------------------------------------
@@ -155,7 +113,8 @@ void TPSImport_InpOut32Interface::CompileImport(TScriptEngine& ioEngine) {
 }
 
 TNativeRef TPSImport_InpOut32Interface::IOPort(uint16_t iPort) {
-    return TNativeRef(new TScriptIOPort(korvandi::IOPort(iPort)));
+    return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bindings::InpOut32, IIOPort, TScriptCoreObject)>(
+        TRef<IInterface>(korvandi::IOPort(iPort).Get()));
 }
 
 void TInpOut32ScriptPlugin::AddImportPlugins(IKorvandiScript& iScript) {

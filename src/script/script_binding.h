@@ -17,7 +17,7 @@
 // Single, Double       float, double
 // Boolean, Char        bool, char
 // WideChar             char16_t
-// string, WideString   std::string, std::u16string
+// string, WideString   std::string, std::u16string (WideString also UTF-8 std::string)
 // enumeration          an enum (checked against EnumCount when specialised)
 // set of enumeration   TSet<E, Bits>;  set of Byte: std::bitset<256>
 // dynamic, open array  std::vector<T>
@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "core/base/enum_set.h"
+#include "core/base/text.h"
 #include "platform/exception.h"
 #include "script/script_engine.h"
 #include "script/script_interfaces.h"
@@ -89,20 +90,27 @@ struct Signature {};
 
 // --- Converters between cells and C++ values -----------------------------------------
 
+// No converter: a C++ type that does not fit the declared script type.
 template <class Declared, class T, class = void>
-struct TCodec {
-    static_assert(sizeof(T) == 0, "the C++ type does not fit the declared script type (see script_binding.h)");
-};
+struct TCodec {};
+
+// Whether a converter reads values of the declared type into T, and writes T back.
+template <class Declared, class T>
+concept Readable = requires(const TCell& iCell, T& oValue) { TCodec<Declared, T>::Read(iCell, oValue); };
+template <class Declared, class T>
+concept Writable = requires(const T& iValue, TCell& oCell, const TType* iType) { TCodec<Declared, T>::Write(iValue, oCell, iType); };
 
 template <class Declared, class T>
 inline void Read(const TCell& iCell, T& oValue)
 {
+    static_assert(Readable<Declared, T>, "the C++ type does not fit the declared script type (see script_binding.h)");
     TCodec<Declared, T>::Read(iCell, oValue);
 }
 
 template <class Declared, class T>
 inline void Write(const T& iValue, TCell& oCell, const TType* iType)
 {
+    static_assert(Writable<Declared, T>, "the C++ type does not fit the declared script type (see script_binding.h)");
     TCodec<Declared, T>::Write(iValue, oCell, iType);
 }
 
@@ -165,6 +173,21 @@ struct TCodec<WideStr, std::u16string> {
             oCell.R.Reset();
         else
             oCell.R = TObjectRef(new TWideStringObject(iValue));
+    }
+};
+
+// UTF-8 text of the system as a script's WideString.
+template <>
+struct TCodec<WideStr, std::string> {
+    static void Read(const TCell& iCell, std::string& oValue)
+    {
+        std::u16string wide;
+        TCodec<WideStr, std::u16string>::Read(iCell, wide);
+        oValue = UTF16ToUTF8(wide);
+    }
+    static void Write(const std::string& iValue, TCell& oCell, const TType* iType)
+    {
+        TCodec<WideStr, std::u16string>::Write(UTF8ToUTF16(iValue), oCell, iType);
     }
 };
 
@@ -407,6 +430,16 @@ struct TArgument<Param<Mode, Str>, std::string_view> {
     void WriteBack(TCell&, const TType*) {}
 };
 
+// A native method that takes a UTF-8 string view reads a script's WideString converted.
+template <TParamMode Mode>
+struct TArgument<Param<Mode, WideStr>, std::string_view> {
+    static_assert(Mode == TParamMode::Value || Mode == TParamMode::Const, "a string view is a value or const parameter");
+    std::string Held;
+    TArgument(TNativeArgs& iArgs, size_t iIndex) { Read<WideStr>(iArgs.Cell(iIndex), Held); }
+    std::string_view Get() { return Held; }
+    void WriteBack(TCell&, const TType*) {}
+};
+
 // A procedural value runs on its script's run time, which the call knows.
 template <TParamMode Mode, class Arg>
 struct TArgument<Param<Mode, Procedure>, Arg> {
@@ -469,6 +502,9 @@ void NativeCall(TGetSelf&& iGetSelf, TNativeArgs& ioArgs, Signature<Result, Para
         ThrowNative(error);
     }
 }
+
+// What a table calls for a slot.
+using TThunk = void (*)(TNativeObject& iSelf, TNativeArgs& ioArgs);
 
 // The thunk of a method of an interface whose native objects are of class T.
 template <class T, auto Method, class TSignature>
@@ -543,6 +579,64 @@ inline constexpr bool Fits<Method, Signature<Result, Params...>> =
     std::tuple_size_v<typename TMethodTraits<decltype(Method)>::Args> ==
         sizeof...(Params) + (std::is_void_v<typename TMethodTraits<decltype(Method)>::Class> ? 1 : 0) &&
     std::is_void_v<Result> == std::is_void_v<typename TMethodTraits<decltype(Method)>::Result>;
+
+// Whether a C++ parameter of type Arg takes a declared parameter P: a
+// converter reads it (unless it is an out parameter) and writes var and out
+// parameters back, which are taken by non-const reference and no others are.
+template <class P, class Arg>
+inline constexpr bool ArgumentFits = false;
+
+template <TParamMode Mode, class Declared, class Arg>
+inline constexpr bool ArgumentFits<Param<Mode, Declared>, Arg> = [] {
+    using Value = std::remove_cvref_t<Arg>;
+    constexpr bool byReference = Mode == TParamMode::Var || Mode == TParamMode::Out;
+    constexpr bool nonConstReference = std::is_lvalue_reference_v<Arg> && !std::is_const_v<std::remove_reference_t<Arg>>;
+    if constexpr (std::is_same_v<Declared, Procedure>)
+        return !byReference && std::is_same_v<Value, TScriptProcedure> && !std::is_rvalue_reference_v<Arg> && !nonConstReference;
+    else if constexpr ((std::is_same_v<Declared, Str> || std::is_same_v<Declared, WideStr>) && std::is_same_v<Arg, std::string_view>)
+        return !byReference;
+    else
+        return byReference == nonConstReference && (Mode == TParamMode::Out || Readable<Declared, Value>) &&
+               (!byReference || Writable<Declared, Value>);
+}();
+
+// Whether the C++ method's parameter that takes the declared parameter I
+// fits it; true when the counts differ (Fits reports that).
+template <auto Method, class TSignature, size_t I>
+inline constexpr bool ParamFits = true;
+
+template <auto Method, class Result, class... Params, size_t I>
+inline constexpr bool ParamFits<Method, Signature<Result, Params...>, I> = [] {
+    using Traits = TMethodTraits<decltype(Method)>;
+    constexpr size_t self = std::is_void_v<typename Traits::Class> ? 1 : 0; // a static adapter function takes the native object first
+    if constexpr (!Fits<Method, Signature<Result, Params...>> || I >= sizeof...(Params))
+        return true;
+    else
+        return ArgumentFits<std::tuple_element_t<I, std::tuple<Params...>>, std::tuple_element_t<I + self, typename Traits::Args>>;
+}();
+
+// Whether a converter writes the C++ method's result as the declared one; true for procedures.
+template <auto Method, class TSignature>
+inline constexpr bool ResultFits = true;
+
+template <auto Method, class Result, class... Params>
+inline constexpr bool ResultFits<Method, Signature<Result, Params...>> = [] {
+    using Returned = typename TMethodTraits<decltype(Method)>::Result;
+    if constexpr (std::is_void_v<Result> || std::is_void_v<Returned>)
+        return true;
+    else
+        return Writable<Result, std::remove_cvref_t<Returned>>;
+}();
+
+// Whether the C++ method fits the declaration in every respect: its table binds it.
+template <auto Method, class TSignature>
+inline constexpr bool Binds = false;
+
+template <auto Method, class Result, class... Params>
+inline constexpr bool Binds<Method, Signature<Result, Params...>> =
+    Fits<Method, Signature<Result, Params...>> && ResultFits<Method, Signature<Result, Params...>> &&
+    []<size_t... I>(std::index_sequence<I...>) { return (ParamFits<Method, Signature<Result, Params...>, I> && ...); }(
+        std::index_sequence_for<Params...>());
 
 // A function of a declaration file: a static member of TImpl, or a member called on iSelf.
 template <auto Method, class TSignature, class TImpl>

@@ -11,6 +11,7 @@
 namespace korvandi {
 
 namespace bs = bindings::BassStreamingInterfaces;
+namespace bi = bindings::BassInterfaces;
 
 const TClassInfo TBassStreamingScriptPlugin::ClassInfo =
     ScriptPluginClassInfo<TBassStreamingScriptPlugin>("TBassStreamingScriptPlugin");
@@ -45,20 +46,30 @@ template <class I> bool Has(const TRef<IInterface>& iObject) {
 
 // The most derived adapter first; nil for objects of other adapters.
 TNativeRef StreamingObjectOf(const TRef<IInterface>& iObject) {
+    using TConnection = TScriptEncoderConnection;
+    // Shoutcast connections add no methods.
+    using TShoutcast = KORVANDI_SCRIPT_ANSWER(bs, IShoutcastEncoderConnection, TConnection);
     if (Has<IBassStreamingEncoder>(iObject))
-        return TNativeRef(new TScriptStreamingEncoder(iObject));
+        return ScriptAdapterOf<TScriptStreamingEncoder,
+                               KORVANDI_SCRIPT_ANSWER(bs, IBassStreamingEncoder, TScriptStreamingEncoder),
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassMixer, TScriptStreamingEncoder),
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassAudioDevice, TScriptStreamingEncoder)>(iObject);
     if (Has<IEncoderConnectionList>(iObject))
-        return TNativeRef(new TScriptEncoderConnectionList(iObject));
+        return ScriptAdapterOf<TScriptEncoderConnectionList,
+                               KORVANDI_SCRIPT_ANSWER(bs, IEncoderConnectionList, TScriptEncoderConnectionList)>(iObject);
     if (Has<IIcecastEncoderConnection>(iObject))
-        return TNativeRef(new TScriptIcecastEncoderConnection(iObject));
+        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IIcecastEncoderConnection, TConnection),
+                               TShoutcast>(iObject);
     if (Has<IBaseShoutcastEncoderConnection>(iObject))
-        return TNativeRef(new TScriptBaseShoutcastEncoderConnection(iObject));
+        return ScriptAdapterOf<TConnection,
+                               KORVANDI_SCRIPT_ANSWER(bs, IBaseShoutcastEncoderConnection, TConnection),
+                               TShoutcast>(iObject);
     if (Has<IAircheckEncoderConnection>(iObject))
-        return TNativeRef(new TScriptAircheckEncoderConnection(iObject));
+        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IAircheckEncoderConnection, TConnection)>(iObject);
     if (Has<IEncoderConnection>(iObject))
-        return TNativeRef(new TScriptEncoderConnection(iObject));
+        return ScriptAdapterOf<TConnection, KORVANDI_SCRIPT_ANSWER(bs, IEncoderConnection, TConnection)>(iObject);
     if (Has<IBassStreamingModule>(iObject))
-        return TNativeRef(new TScriptBassStreamingModule(iObject));
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bs, IBassStreamingModule, TScriptCoreObject)>(iObject);
     return {};
 }
 
@@ -73,58 +84,11 @@ void RegisterStreamingScriptObjects() {
     });
 }
 
-const TScriptMethodTable* TScriptEncoderConnection::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bs::IEncoderConnectionGuid)
-        return &bs::IEncoderConnectionTable<TScriptEncoderConnection, IEncoderConnection>();
-    return TScriptConfigObject::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptBaseShoutcastEncoderConnection::FindInterface(const std::string& iGuid) const {
-    using T = TScriptBaseShoutcastEncoderConnection;
-    if (iGuid == bs::IBaseShoutcastEncoderConnectionGuid)
-        return &bs::IBaseShoutcastEncoderConnectionTable<T, IBaseShoutcastEncoderConnection>();
-    if (iGuid == bs::IShoutcastEncoderConnectionGuid)
-        return Has<IShoutcastEncoderConnection>(fObject) ? &bs::IShoutcastEncoderConnectionTable<T, IShoutcastEncoderConnection>() : nullptr;
-    return TScriptEncoderConnection::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptIcecastEncoderConnection::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bs::IIcecastEncoderConnectionGuid)
-        return &bs::IIcecastEncoderConnectionTable<TScriptIcecastEncoderConnection, IIcecastEncoderConnection>();
-    return TScriptBaseShoutcastEncoderConnection::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptAircheckEncoderConnection::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bs::IAircheckEncoderConnectionGuid)
-        return &bs::IAircheckEncoderConnectionTable<TScriptAircheckEncoderConnection, IAircheckEncoderConnection>();
-    return TScriptEncoderConnection::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptEncoderConnectionList::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bs::IEncoderConnectionListGuid)
-        return &bs::IEncoderConnectionListTable<TScriptEncoderConnectionList, IEncoderConnectionList>();
-    return TScriptConfigObjectList::FindInterface(iGuid);
-}
-
 TNativeRef TScriptEncoderConnectionList::GetItem(int iIndex) {
     IEncoderConnectionList& list = L();
     if (iIndex < 0 || iIndex >= list.GetCount())
         ThrowScript(StandardClasses().ERangeError, "List index out of bounds (" + std::to_string(iIndex) + ")");
     return ScriptObjectOf(list.GetItem(iIndex));
-}
-
-const TScriptMethodTable* TScriptStreamingEncoder::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bs::IBassStreamingEncoderGuid)
-        return &bs::IBassStreamingEncoderTable<TScriptStreamingEncoder, IBassStreamingEncoder>();
-    if (iGuid == bindings::BassInterfaces::IBassMixerGuid)
-        return Has<IBassMixer>(fObject) ? &bindings::BassInterfaces::IBassMixerTable<TScriptStreamingEncoder, IBassMixer>() : nullptr;
-    return TScriptBassAudioDevice::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptBassStreamingModule::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bs::IBassStreamingModuleGuid)
-        return &bs::IBassStreamingModuleTable<TScriptBassStreamingModule, IBassStreamingModule>();
-    return TScriptModule::FindInterface(iGuid);
 }
 
 } // namespace korvandi

@@ -23,6 +23,7 @@
 #include "script/host/script_plugins.h"
 #include "script/host/script_classes.h"
 #include "script/host/script_core_objects.h"
+#include "script/host/script_encoding.h"
 #include "script/host/script_xml.h"
 #include "script_bindings/ImportBase.h"
 #include "script_bindings/ImportUse.h"

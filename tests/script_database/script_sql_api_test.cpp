@@ -171,6 +171,28 @@ end.
     EXPECT_EQ(db.CreatePlaylistItem(id)->GetTitle(), "Renamed");
 }
 
+// The music database's methods that scripts reach straight through the converters: an hour of
+// another station (its slot cut to the hour) and the files of deleted items as a var parameter.
+TEST_F(ScriptSQLAPITest, AScriptReadsAnHourOfAnyStationAndGetsTheFilesOfDeletedItems) {
+    TKorvandiDBLite& db = Connected();
+    fInstance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(&db)));
+    db.SetActiveSync();
+    EXPECT_EQ(Run(R"(
+var
+  db: IKorvandiDB;
+  hour: IPlaylist;
+  files: IStrings;
+begin
+  db := CurrentDatabase as IKorvandiDB;
+  hour := db.GetPlaylistEx(EncodeDateTime(2024, 3, 1, 12, 28, 0, 0), 2, 0);
+  SystemLog('hour ' + FormatDateTime('hh:nn', hour.GetBaseTime) + ' with ' + IntToStr(hour.GetCount));
+  db.DeleteItemsByID([4711], files);
+  SystemLog('files ' + IntToStr(files.GetCount));
+end.
+)"),
+              (Texts{"hour 12:00 with 0", "files 0"}));
+}
+
 TEST_F(ScriptSQLAPITest, ADatabaseThatIsNoMusicDatabaseDoesNotCastToIKorvandiDB) {
     TRef<TScriptDatabase> script = CreateObject<TScriptDatabase>(fInstance);
     fInstance->GetDatabases()->Add(TRef<IInterface>(static_cast<IDatabase*>(script.Get())));

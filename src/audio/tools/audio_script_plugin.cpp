@@ -118,24 +118,32 @@ std::atomic<TScriptAdapterMaker> gDeviceAdapterMaker{nullptr};
 
 // The most derived adapter first; nil for objects of other adapters.
 TNativeRef AudioObjectOf(const TRef<IInterface>& iObject) {
+    using TDevice = KORVANDI_SCRIPT_ANSWER(bi, IBassAudioDevice, TScriptCoreObject);
     if (Has<IBassAudioDevice>(iObject)) {
         if (TScriptAdapterMaker above = gDeviceAdapterMaker.load(std::memory_order_acquire))
             if (TNativeRef adapter = above(iObject))
                 return adapter;
+        // The native and the mix devices add no methods.
         if (Has<IConfigurableBassAudioDevice>(iObject))
-            return TNativeRef(new TScriptConfigurableBassAudioDevice(iObject));
-        return TNativeRef(new TScriptBassAudioDevice(iObject));
+            return ScriptAdapterOf<TScriptCoreObject,
+                                   KORVANDI_SCRIPT_ANSWER(bi, IConfigurableBassAudioDevice, TScriptCoreObject),
+                                   KORVANDI_SCRIPT_ANSWER(bi, IBassNativeAudioDevice, TScriptCoreObject),
+                                   KORVANDI_SCRIPT_ANSWER(bi, IBassMixAudioDevice, TScriptCoreObject), TDevice>(iObject);
+        return ScriptAdapterOf<TScriptCoreObject, TDevice>(iObject);
     }
     if (Has<IBassAudioModule>(iObject))
-        return TNativeRef(new TScriptBassAudioModule(iObject));
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(bi, IBassAudioModule, TScriptCoreObject)>(iObject);
     if (Has<IBassDSPPluginList>(iObject))
-        return TNativeRef(new TScriptBassDSPPluginList(iObject));
+        return ScriptAdapterOf<TScriptBassDSPPluginList,
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassDSPPluginList, TScriptBassDSPPluginList)>(iObject);
     if (Has<IBassDSPPlugin>(iObject))
-        return TNativeRef(new TScriptBassDSPPlugin(iObject));
+        return ScriptAdapterOf<TScriptBassDSPPlugin, KORVANDI_SCRIPT_ANSWER(bi, IBassDSPPlugin, TScriptBassDSPPlugin)>(iObject);
     if (Has<IBassFileEncoderSettings>(iObject))
-        return TNativeRef(new TScriptBassFileEncoderSettings(iObject));
+        return ScriptAdapterOf<TScriptBassFileEncoderSettings,
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassFileEncoderSettings, TScriptBassFileEncoderSettings)>(iObject);
     if (Has<IBassHTTPSharedStream>(iObject))
-        return TNativeRef(new TScriptBassHTTPSharedStream(iObject));
+        return ScriptAdapterOf<TScriptBassHTTPSharedStream,
+                               KORVANDI_SCRIPT_ANSWER(bi, IBassHTTPSharedStream, TScriptBassHTTPSharedStream)>(iObject);
     if (Has<IBassManager>(iObject))
         return TNativeRef(new TScriptBassManager(iObject));
     if (Has<IBassMixer>(iObject))
@@ -164,40 +172,11 @@ void RegisterAudioScriptObjects() {
 // --- Adapters ---------------------------------------------------------------------------
 
 const TScriptMethodTable* TScriptBassMixer::FindInterface(const std::string& iGuid) const {
-    return iGuid == bi::IBassMixerGuid ? &bi::IBassMixerTable<TScriptBassMixer, IBassMixer>() : nullptr;
-}
-
-const TScriptMethodTable* TScriptBassAudioDevice::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bi::IBassAudioDeviceGuid)
-        return &bi::IBassAudioDeviceTable<TScriptBassAudioDevice, IBassAudioDevice>();
-    return TScriptAudioDevice::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptConfigurableBassAudioDevice::FindInterface(const std::string& iGuid) const {
-    using T = TScriptConfigurableBassAudioDevice;
-    if (iGuid == bi::IConfigurableBassAudioDeviceGuid)
-        return &bi::IConfigurableBassAudioDeviceTable<T, IConfigurableBassAudioDevice>();
-    if (iGuid == bi::IBassNativeAudioDeviceGuid)
-        return Has<IBassNativeAudioDevice>(fObject) ? &bi::IBassNativeAudioDeviceTable<T, IBassNativeAudioDevice>() : nullptr;
-    if (iGuid == bi::IBassMixAudioDeviceGuid)
-        return Has<IBassMixAudioDevice>(fObject) ? &bi::IBassMixAudioDeviceTable<T, IBassMixAudioDevice>() : nullptr;
-    return TScriptBassAudioDevice::FindInterface(iGuid);
+    return bi::IBassMixerFind<TScriptBassMixer, IBassMixer>(iGuid);
 }
 
 const TScriptMethodTable* TScriptBassManager::FindInterface(const std::string& iGuid) const {
-    return iGuid == bi::IBassManagerGuid ? &bi::IBassManagerTable<TScriptBassManager, IBassManager>() : nullptr;
-}
-
-const TScriptMethodTable* TScriptBassAudioModule::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bi::IBassAudioModuleGuid)
-        return &bi::IBassAudioModuleTable<TScriptBassAudioModule, IBassAudioModule>();
-    return TScriptModule::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptBassHTTPSharedStream::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bi::IBassHTTPSharedStreamGuid)
-        return &bi::IBassHTTPSharedStreamTable<TScriptBassHTTPSharedStream, IBassHTTPSharedStream>();
-    return TScriptUpdateObject::FindInterface(iGuid);
+    return bi::IBassManagerFind<TScriptBassManager, IBassManager>(iGuid);
 }
 
 void TScriptBassHTTPSharedStream::RegisterClientStream(uint32_t iStream) {
@@ -208,30 +187,12 @@ void TScriptBassHTTPSharedStream::UnregisterClientStream(uint32_t iStream) {
     S().UnregisterClientStream(TScriptChannelHandles::Instance().ChannelOf<TPushStream>(iStream));
 }
 
-const TScriptMethodTable* TScriptBassDSPPlugin::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bi::IBassDSPPluginGuid)
-        return &bi::IBassDSPPluginTable<TScriptBassDSPPlugin, IBassDSPPlugin>();
-    return TScriptUpdateObject::FindInterface(iGuid);
-}
-
 void TScriptBassDSPPlugin::Attach(uint32_t iChannel) {
     P().Attach(TScriptChannelHandles::Instance().ChannelOf<TDSPInsert>(iChannel));
 }
 
-const TScriptMethodTable* TScriptBassDSPPluginList::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bi::IBassDSPPluginListGuid)
-        return &bi::IBassDSPPluginListTable<TScriptBassDSPPluginList, IBassDSPPluginList>();
-    return TScriptBaseList::FindInterface(iGuid);
-}
-
 void TScriptBassDSPPluginList::Attach(uint32_t iChannel) {
     L().Attach(TScriptChannelHandles::Instance().ChannelOf<TDSPInsert>(iChannel));
-}
-
-const TScriptMethodTable* TScriptBassFileEncoderSettings::FindInterface(const std::string& iGuid) const {
-    if (iGuid == bi::IBassFileEncoderSettingsGuid)
-        return &bi::IBassFileEncoderSettingsTable<TScriptBassFileEncoderSettings, IBassFileEncoderSettings>();
-    return TScriptConfigObject::FindInterface(iGuid);
 }
 
 void TScriptBassFileEncoderSettings::Assign(const TNativeRef& iValue) {

@@ -115,28 +115,17 @@ public:
 
 // --- Adapters ---------------------------------------------------------------------------
 
+// The adapters with logic of their own; the maker hands each native object to
+// scripts as the adapter it needs, answering the declared interfaces its
+// native object has (TScriptAnswering). Mixers and the manager answer their
+// own interface only. The streaming encoder, an audio device, answers
+// IBassAudioDevice through its own adapter.
+
 class TScriptBassMixer : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
     const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
     uint32_t GetChannel() { return TScriptChannelHandles::Instance().HandleOf(As<IBassMixer>().GetChannel()); }
-};
-
-class TScriptBassAudioDevice : public TScriptAudioDevice {
-public:
-    using TScriptAudioDevice::TScriptAudioDevice;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-// Also the adapter of the native and the mix devices, which add no methods.
-class TScriptConfigurableBassAudioDevice : public TScriptBassAudioDevice {
-public:
-    using TScriptBassAudioDevice::TScriptBassAudioDevice;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using T = TScriptConfigurableBassAudioDevice;
-
-private:
-    IConfigurableBassAudioDevice& D() const { return As<IConfigurableBassAudioDevice>(); }
 };
 
 class TScriptBassManager : public TScriptCoreObject {
@@ -146,67 +135,48 @@ public:
     uint32_t AcquireMixer(int iDevice, int iSpeakers) {
         return TScriptChannelHandles::Instance().HandleOf(M().AcquireMixer(iDevice, iSpeakers));
     }
-    using T = TScriptBassManager;
 
 private:
     IBassManager& M() const { return As<IBassManager>(); }
 };
 
-class TScriptBassAudioModule : public TScriptModule {
+class TScriptBassHTTPSharedStream : public TScriptCoreObject {
 public:
-    using TScriptModule::TScriptModule;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using T = TScriptBassAudioModule;
-
-private:
-    IBassAudioModule& M() const { return As<IBassAudioModule>(); }
-};
-
-class TScriptBassHTTPSharedStream : public TScriptUpdateObject {
-public:
-    using TScriptUpdateObject::TScriptUpdateObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    using TScriptCoreObject::TScriptCoreObject;
     void RegisterClientStream(uint32_t iStream);
     void UnregisterClientStream(uint32_t iStream);
-    using T = TScriptBassHTTPSharedStream;
 
 private:
     IBassHTTPSharedStream& S() const { return As<IBassHTTPSharedStream>(); }
 };
 
-class TScriptBassDSPPlugin : public TScriptUpdateObject {
+class TScriptBassDSPPlugin : public TScriptCoreObject {
 public:
-    using TScriptUpdateObject::TScriptUpdateObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    using TScriptCoreObject::TScriptCoreObject;
     void Attach(uint32_t iChannel);
-    using T = TScriptBassDSPPlugin;
 
 private:
     IBassDSPPlugin& P() const { return As<IBassDSPPlugin>(); }
 };
 
-class TScriptBassDSPPluginList : public TScriptBaseList {
+class TScriptBassDSPPluginList : public TScriptCoreObject {
 public:
-    using TScriptBaseList::TScriptBaseList;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    using TScriptCoreObject::TScriptCoreObject;
     void Attach(uint32_t iChannel);
-    using T = TScriptBassDSPPluginList;
 
 private:
     IBassDSPPluginList& L() const { return As<IBassDSPPluginList>(); }
 };
 
-class TScriptBassFileEncoderSettings : public TScriptConfigObject {
+class TScriptBassFileEncoderSettings : public TScriptCoreObject {
 public:
-    using TScriptConfigObject::TScriptConfigObject;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    using TScriptCoreObject::TScriptCoreObject;
     void Assign(const TNativeRef& iValue);
     // Starts encoding the stream (a channel's number) into the file as the
     // stream renders, until the limit (minutes; 0: none) or until the stream
     // goes; the name gets the format's extension when it has none. Returns
     // the encoder's number, valid while it runs.
     uint32_t SetupEncoder(uint32_t iStream, std::string& ioFilename, double iLimit);
-    using T = TScriptBassFileEncoderSettings;
 
 private:
     IBassFileEncoderSettings& S() const { return As<IBassFileEncoderSettings>(); }

@@ -15,6 +15,7 @@
 
 namespace korvandi {
 
+namespace ki = bindings::KorvandiInterfaces;
 namespace rmi = bindings::RM4200DInterfaces;
 namespace dmi = bindings::DMAXInterface;
 
@@ -45,16 +46,26 @@ TRef<IDMAXRemote> DMAXRemote(IInstanceData& iInstance, int iIndex) {
 }
 
 TNativeRef ConsoleScriptObjectOf(const TRef<IInterface>& iObject) {
+    using TAction = TScriptPersistentListItem;
+    // Every RM4200D action is a remote action; the interfaces that add no
+    // methods are answered when the action has them.
+    using TRemoteAction = KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TAction);
+    using TSetAllPFLOff = KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetAllPFLOffAction, TAction);
     if (Has<IRM4200DRemote>(iObject))
-        return TNativeRef(new TScriptRM4200DRemote(iObject));
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DRemote, TScriptCoreObject)>(iObject);
     if (Has<IDMAXRemote>(iObject))
-        return TNativeRef(new TScriptDMAXRemote(iObject));
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(dmi, IDMAXRemote, TScriptCoreObject),
+                               KORVANDI_SCRIPT_ANSWER(ki, IBaseComPortRemote, TScriptCoreObject)>(iObject);
     if (Has<IRM4200DChannelValueAction>(iObject))
-        return TNativeRef(new TScriptRM4200DChannelValueAction(iObject));
+        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DChannelValueAction, TAction),
+                               KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetPFLAction, TAction),
+                               KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetFaderOnAction, TAction), TSetAllPFLOff,
+                               TRemoteAction>(iObject);
     if (Has<IRM4200DSetLogicAction>(iObject))
-        return TNativeRef(new TScriptRM4200DSetLogicAction(iObject));
+        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DSetLogicAction, TAction), TSetAllPFLOff,
+                               TRemoteAction>(iObject);
     if (Has<IRM4200DAction>(iObject))
-        return TNativeRef(new TScriptRM4200DAction(iObject));
+        return ScriptAdapterOf<TAction, KORVANDI_SCRIPT_ANSWER(rmi, IRM4200DAction, TAction), TSetAllPFLOff, TRemoteAction>(iObject);
     return {};
 }
 
@@ -83,38 +94,6 @@ void TPSImport_RM4200DInterfaces::CompileImport(TScriptEngine& ioEngine) {
     bindings::RM4200DInterfaces::Declare(ioEngine);
 }
 
-const TScriptMethodTable* TScriptRM4200DRemote::FindInterface(const std::string& iGuid) const {
-    if (iGuid == rmi::IRM4200DRemoteGuid)
-        return &rmi::IRM4200DRemoteTable<TScriptRM4200DRemote, IRM4200DRemote>();
-    return TScriptRemote::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptRM4200DAction::FindInterface(const std::string& iGuid) const {
-    if (iGuid == rmi::IRM4200DActionGuid)
-        return &rmi::IRM4200DActionTable<TScriptRM4200DAction, IRM4200DAction>();
-    if (iGuid == rmi::IRM4200DSetAllPFLOffActionGuid)
-        return Has<IRM4200DSetAllPFLOffAction>(fObject) ? &rmi::IRM4200DSetAllPFLOffActionTable<TScriptRM4200DAction, IRM4200DSetAllPFLOffAction>()
-                                                       : nullptr;
-    return TScriptRemoteAction::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptRM4200DChannelValueAction::FindInterface(const std::string& iGuid) const {
-    using T = TScriptRM4200DChannelValueAction;
-    if (iGuid == rmi::IRM4200DChannelValueActionGuid)
-        return &rmi::IRM4200DChannelValueActionTable<T, IRM4200DChannelValueAction>();
-    if (iGuid == rmi::IRM4200DSetPFLActionGuid)
-        return Has<IRM4200DSetPFLAction>(fObject) ? &rmi::IRM4200DSetPFLActionTable<T, IRM4200DSetPFLAction>() : nullptr;
-    if (iGuid == rmi::IRM4200DSetFaderOnActionGuid)
-        return Has<IRM4200DSetFaderOnAction>(fObject) ? &rmi::IRM4200DSetFaderOnActionTable<T, IRM4200DSetFaderOnAction>() : nullptr;
-    return TScriptRM4200DAction::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptRM4200DSetLogicAction::FindInterface(const std::string& iGuid) const {
-    if (iGuid == rmi::IRM4200DSetLogicActionGuid)
-        return &rmi::IRM4200DSetLogicActionTable<TScriptRM4200DSetLogicAction, IRM4200DSetLogicAction>();
-    return TScriptRM4200DAction::FindInterface(iGuid);
-}
-
 // --- Barth D.MAX ------------------------------------------------------------------------------
 
 const TClassInfo TDMAXScriptPlugin::ClassInfo = ScriptPluginClassInfo<TDMAXScriptPlugin>("TDMAXScriptPlugin");
@@ -138,12 +117,6 @@ void TPSImport_DMAXTypes::CompileImport(TScriptEngine& ioEngine) {
 
 void TPSImport_DMAXInterface::CompileImport(TScriptEngine& ioEngine) {
     bindings::DMAXInterface::Declare(ioEngine);
-}
-
-const TScriptMethodTable* TScriptDMAXRemote::FindInterface(const std::string& iGuid) const {
-    if (iGuid == dmi::IDMAXRemoteGuid)
-        return &dmi::IDMAXRemoteTable<TScriptDMAXRemote, IDMAXRemote>();
-    return TScriptComPortRemote::FindInterface(iGuid);
 }
 
 } // namespace korvandi

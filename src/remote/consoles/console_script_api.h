@@ -54,45 +54,6 @@ public:
     void CompileImport(TScriptEngine& ioEngine) override;
 };
 
-class TScriptRM4200DRemote : public TScriptRemote {
-public:
-    using TScriptRemote::TScriptRemote;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using T = TScriptRM4200DRemote;
-
-private:
-    IRM4200DRemote& R() const { return As<IRM4200DRemote>(); }
-};
-
-// Every RM4200D action; the interfaces that add no methods are answered when
-// the action has them.
-class TScriptRM4200DAction : public TScriptRemoteAction {
-public:
-    using TScriptRemoteAction::TScriptRemoteAction;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-// The PFL and fader-on actions.
-class TScriptRM4200DChannelValueAction : public TScriptRM4200DAction {
-public:
-    using TScriptRM4200DAction::TScriptRM4200DAction;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using T = TScriptRM4200DChannelValueAction;
-
-private:
-    IRM4200DChannelValueAction& A() const { return As<IRM4200DChannelValueAction>(); }
-};
-
-class TScriptRM4200DSetLogicAction : public TScriptRM4200DAction {
-public:
-    using TScriptRM4200DAction::TScriptRM4200DAction;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using T = TScriptRM4200DSetLogicAction;
-
-private:
-    IRM4200DSetLogicAction& A() const { return As<IRM4200DSetLogicAction>(); }
-};
-
 // --- Barth D.MAX ------------------------------------------------------------------------------
 
 class TDMAXScriptPlugin final : public TBaseScriptPlugin {
@@ -117,16 +78,6 @@ class TPSImport_DMAXInterface final : public TScriptImportPlugin {
 public:
     std::string GetName() const override { return "TPSImport_DMAXInterface"; }
     void CompileImport(TScriptEngine& ioEngine) override;
-};
-
-class TScriptDMAXRemote : public TScriptComPortRemote {
-public:
-    using TScriptComPortRemote::TScriptComPortRemote;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using T = TScriptDMAXRemote;
-
-private:
-    IDMAXRemote& R() const { return As<IDMAXRemote>(); }
 };
 
 } // namespace korvandi

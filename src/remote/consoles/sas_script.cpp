@@ -95,6 +95,7 @@ void TPSImport_SASInterface::CompileImport(TScriptEngine& ioEngine) {
 
 // --- Adapters ---------------------------------------------------------------------------
 
+namespace ki = bindings::KorvandiInterfaces;
 namespace sasi = bindings::SASInterface;
 
 namespace {
@@ -106,20 +107,26 @@ template <class I> bool Has(const TRef<IInterface>& iObject) {
 } // namespace
 
 TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject) {
+    using TAction = TScriptPersistentListItem;
     if (Has<ISerialSASRemote>(iObject))
-        return TNativeRef(new TScriptSerialSASRemote(iObject));
+        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, ISerialSASRemote, TScriptSASRemote)>(iObject);
     if (Has<IIPSASRemote>(iObject))
-        return TNativeRef(new TScriptIPSASRemote(iObject));
+        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, IIPSASRemote, TScriptSASRemote)>(iObject);
     if (Has<ISASRemote>(iObject))
-        return TNativeRef(new TScriptSASRemote(iObject));
+        return ScriptAdapterOf<TScriptSASRemote, KORVANDI_SCRIPT_ANSWER(sasi, ISASRemote, TScriptSASRemote)>(iObject);
+    // Every SAS action is a remote action: the interfaces of the family are
+    // answered when the action has them, each with the native interface behind it.
+#define KORVANDI_SAS_ACTION(Name) KORVANDI_SCRIPT_ANSWER(sasi, Name, TAction)
     if (Has<ISASAction>(iObject))
-        return TNativeRef(new TScriptSASAction(iObject));
+        return ScriptAdapterOf<TAction, KORVANDI_SAS_ACTION(ISASAction), KORVANDI_SAS_ACTION(ISASSourceAction),
+                               KORVANDI_SAS_ACTION(ISASSourceLevelAction), KORVANDI_SAS_ACTION(ISASSetFaderLevelAction),
+                               KORVANDI_SAS_ACTION(ISASSetFaderInputGainAction), KORVANDI_SAS_ACTION(ISASSetPFLOnAction),
+                               KORVANDI_SAS_ACTION(ISASSetPFLOffAction), KORVANDI_SAS_ACTION(ISASSetFaderStartOnAction),
+                               KORVANDI_SAS_ACTION(ISASSetFaderStartOffAction), KORVANDI_SAS_ACTION(ISASSetGPIAction),
+                               KORVANDI_SAS_ACTION(ISASSetGPIOnAction), KORVANDI_SAS_ACTION(ISASSetGPIOffAction),
+                               KORVANDI_SCRIPT_ANSWER(ki, IRemoteAction, TAction)>(iObject);
+#undef KORVANDI_SAS_ACTION
     return {};
-}
-
-const TScriptMethodTable* TScriptSASRemote::FindInterface(const std::string& iGuid) const {
-    if (iGuid == sasi::ISASRemoteGuid) return &sasi::ISASRemoteTable<TScriptSASRemote, ISASRemote>();
-    return TScriptRemote::FindInterface(iGuid);
 }
 
 void TScriptSASRemote::SetOtherSources(const TNativeRef& iValue) {
@@ -127,40 +134,6 @@ void TScriptSASRemote::SetOtherSources(const TNativeRef& iValue) {
     if (!sources)
         ThrowScript(StandardClasses().Exception, "SetOtherSources needs a list, not nil");
     R().SetOtherSources(sources.Get());
-}
-
-const TScriptMethodTable* TScriptSerialSASRemote::FindInterface(const std::string& iGuid) const {
-    if (iGuid == sasi::ISerialSASRemoteGuid)
-        return &sasi::ISerialSASRemoteTable<TScriptSerialSASRemote, ISerialSASRemote>();
-    return TScriptSASRemote::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptIPSASRemote::FindInterface(const std::string& iGuid) const {
-    if (iGuid == sasi::IIPSASRemoteGuid)
-        return &sasi::IIPSASRemoteTable<TScriptIPSASRemote, IIPSASRemote>();
-    return TScriptSASRemote::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptSASAction::FindInterface(const std::string& iGuid) const {
-    using T = TScriptSASAction;
-    // Each interface of the family with the native interface behind it.
-#define KORVANDI_SAS_ACTION(Name)                                                                                      \
-    if (iGuid == sasi::Name##Guid)                                                                                    \
-        return Has<Name>(fObject) ? &sasi::Name##Table<T, Name>() : nullptr;
-    KORVANDI_SAS_ACTION(ISASAction)
-    KORVANDI_SAS_ACTION(ISASSourceAction)
-    KORVANDI_SAS_ACTION(ISASSourceLevelAction)
-    KORVANDI_SAS_ACTION(ISASSetFaderLevelAction)
-    KORVANDI_SAS_ACTION(ISASSetFaderInputGainAction)
-    KORVANDI_SAS_ACTION(ISASSetPFLOnAction)
-    KORVANDI_SAS_ACTION(ISASSetPFLOffAction)
-    KORVANDI_SAS_ACTION(ISASSetFaderStartOnAction)
-    KORVANDI_SAS_ACTION(ISASSetFaderStartOffAction)
-    KORVANDI_SAS_ACTION(ISASSetGPIAction)
-    KORVANDI_SAS_ACTION(ISASSetGPIOnAction)
-    KORVANDI_SAS_ACTION(ISASSetGPIOffAction)
-#undef KORVANDI_SAS_ACTION
-    return TScriptRemoteAction::FindInterface(iGuid);
 }
 
 // --- Notification events ----------------------------------------------------------------

@@ -72,37 +72,13 @@ public:
 TNativeRef SASScriptObjectOf(const TRef<IInterface>& iObject);
 
 // Also IRemote (and the interfaces of every configuration object), as each remote is.
-class TScriptSASRemote : public TScriptRemote {
+class TScriptSASRemote : public TScriptCoreObject {
 public:
-    using TScriptRemote::TScriptRemote;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
+    using TScriptCoreObject::TScriptCoreObject;
     void SetOtherSources(const TNativeRef& iValue);
-    using T = TScriptSASRemote;
 
 private:
     ISASRemote& R() const { return As<ISASRemote>(); }
-};
-
-class TScriptSerialSASRemote : public TScriptSASRemote {
-public:
-    using TScriptSASRemote::TScriptSASRemote;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-};
-
-class TScriptIPSASRemote : public TScriptSASRemote {
-public:
-    using TScriptSASRemote::TScriptSASRemote;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using T = TScriptIPSASRemote;
-};
-
-// Every SAS action: the interfaces that add no methods are answered when the
-// action has them.
-class TScriptSASAction : public TScriptRemoteAction {
-public:
-    using TScriptRemoteAction::TScriptRemoteAction;
-    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override;
-    using T = TScriptSASAction;
 };
 
 class TSASNotificationScriptPlugin final : public TInstanceObject, public virtual INotificationScriptPlugin {

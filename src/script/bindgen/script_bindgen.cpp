@@ -422,6 +422,8 @@ private:
         fTypes[iDecl.Name] = {"b::Interface", TTypeInfo::Interface};
         TInterfaceInfo& info = fInterfaces[iDecl.Name];
         info = {iDecl.OrigName, ancestor, {}, iDecl.Pos};
+        if (fImport.empty())
+            fOwnInterfaces.insert(iDecl.OrigName);
         if (forward) {
             fForward[iDecl.Name] = guid;
             return;
@@ -462,17 +464,21 @@ private:
                 std::string where = Where(method.Pos) + "'" + name + "' of " + owner->Name;
                 checks << "    static_assert(requires { &A::" << name << "; } || requires { &N::" << name << "; }, "
                        << Quoted(where + " has no C++ method of that name") << ");\n"
-                       << "    if constexpr (requires { &A::" << name << "; })\n"
-                       << "        static_assert(b::Fits<&A::" << name << ", " << signature << ">, "
-                       << Quoted(where + ": the adapter's method does not fit the declaration") << ");\n"
-                       << "    else if constexpr (requires { &N::" << name << "; })\n"
-                       << "        static_assert(b::Fits<&N::" << name << ", " << signature << ">, "
-                       << Quoted(where + ": the native method does not fit the declaration") << ");\n";
+                       << "    if constexpr (requires { &A::" << name << "; }) {\n"
+                       << SlotChecks(method, owner->Name, "&A::" + name, signature, "the adapter's method") << "    } else if constexpr (requires { &N::"
+                       << name << "; }) {\n"
+                       << SlotChecks(method, owner->Name, "&N::" + name, signature, "the native method") << "    }\n";
+                // A method that does not fit gets no thunk: the checks above say why, naming the declaration.
                 entries << "        {" << Quoted(HeaderText(method)) << ", [] {\n"
-                        << "             if constexpr (requires { &A::" << name << "; })\n"
-                        << "                 return &b::AdapterThunk<T, N, &A::" << name << ", " << signature << ">;\n"
-                        << "             else\n"
-                        << "                 return &b::NativeThunk<T, N, &N::" << name << ", " << signature << ">;\n"
+                        << "             if constexpr (requires { &A::" << name << "; }) {\n"
+                        << "                 if constexpr (b::Binds<&A::" << name << ", " << signature << ">)\n"
+                        << "                     return &b::AdapterThunk<T, N, &A::" << name << ", " << signature << ">;\n"
+                        << "                 else\n                     return b::TThunk(nullptr);\n"
+                        << "             } else if constexpr (requires { &N::" << name << "; }) {\n"
+                        << "                 if constexpr (b::Binds<&N::" << name << ", " << signature << ">)\n"
+                        << "                     return &b::NativeThunk<T, N, &N::" << name << ", " << signature << ">;\n"
+                        << "                 else\n                     return b::TThunk(nullptr);\n"
+                        << "             } else {\n                 return b::TThunk(nullptr);\n             }\n"
                         << "         }()},\n";
             }
         }
@@ -483,6 +489,56 @@ private:
                 << "const TScriptMethodTable& " << name << "Table()\n{\n"
                 << checks.str() << "    static const TScriptMethodTable table(" << name << "Guid, {\n"
                 << entries.str() << "    });\n    return table;\n}\n\n";
+        Find(iInterface);
+    }
+
+    // The table by GUID of the interface or of one of its ancestors that this
+    // file declares (those of other files are answered where their own file is
+    // bound), all bound alike; null for any other GUID.
+    void Find(const TInterfaceInfo& iInterface)
+    {
+        std::ostringstream lookups;
+        for (const TInterfaceInfo* i = &iInterface; i; i = i->Ancestor)
+            if (fOwnInterfaces.count(i->Name))
+                lookups << "    if (iGuid == " << i->Name << "Guid)\n        return &" << i->Name << "Table<T, N, A>();\n";
+        fTables << "// " << iInterface.Name << " and its ancestors of this file by GUID, for script objects of class T.\n"
+                << "template <class T, class N = void, class A = T>\n"
+                << "const TScriptMethodTable* " << iInterface.Name << "Find(const std::string& iGuid)\n{\n"
+                << lookups.str() << "    return nullptr;\n}\n\n";
+    }
+
+    // The checks of the C++ method iMethodRef (iWhose: "the adapter's method"
+    // or "the native method") against the declaration of iMethod in the interface
+    // iOwner, each naming the declaration's file and line: the number of
+    // parameters and whether there is a result, the result's type, and each
+    // parameter's type and mode.
+    std::string SlotChecks(const TAst& iMethod, const std::string& iOwner, const std::string& iMethodRef, const std::string& iSignature,
+                           const std::string& iWhose)
+    {
+        const std::string of = "'" + iMethod.OrigName + "' of " + iOwner;
+        const std::string method = iMethodRef + ", " + iSignature;
+        std::ostringstream out;
+        out << "        static_assert(b::Fits<" << method << ">, "
+            << Quoted(Where(iMethod.Pos) + of + ": " + iWhose + " does not fit the declaration") << ");\n";
+        if (iMethod.Flag & kRoutineFunction)
+            out << "        static_assert(b::ResultFits<" << method << ">, "
+                << Quoted(Where(iMethod.Kids[1]->Pos) + of + ": the result of type " + TypeText(*iMethod.Kids[1]) + " does not fit the C++ result of " +
+                          iWhose)
+                << ");\n";
+        size_t index = 0;
+        for (const auto& param : iMethod.Kids[0]->Kids) {
+            const TAst* type = ParamGroup(*param).second;
+            for (const auto& kid : param->Kids) {
+                if (kid->Kind != TAstKind::Name)
+                    continue;
+                static const char* const kModes[] = {"", "var ", "out ", "const "};
+                out << "        static_assert(b::ParamFits<" << method << ", " << index++ << ">, "
+                    << Quoted(Where(kid->Pos) + of + ": the parameter " + kModes[param->Flag & 3] + kid->OrigName + ": " + TypeText(*type) +
+                              " does not fit the C++ parameter of " + iWhose)
+                    << ");\n";
+            }
+        }
+        return out.str();
     }
 
     void Function(const TAst& iRoutine)
@@ -502,6 +558,7 @@ private:
     std::map<std::string, TInterfaceInfo> fInterfaces;
     std::map<std::string, std::string> fForward; // forward-declared interfaces not yet completed -> GUID
     std::set<std::string> fConstants;
+    std::set<std::string> fOwnInterfaces; // the interfaces this file declares, not its imports
     std::string fImport; // the name of the import being read, empty for the file itself
     std::ostringstream fIncludes, fRecords, fTables, fDeclare;
     TScriptEngine fEngine; // compiles every declaration as a host will

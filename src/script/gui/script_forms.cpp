@@ -328,23 +328,22 @@ const TScriptMethodTable* TScriptControl::FindInterface(const std::string& iGuid
 {
     using T = TScriptControl;
     using K = TScriptControlKind;
-    if (iGuid == ctl::TObjectGuid)
-        return &ctl::TObjectTable<T>();
-    if (iGuid == ctl::TControlGuid)
-        return &ctl::TControlTable<T>();
-    if (iGuid == ctl::TWinControlGuid)
-        return fKind == K::Label ? nullptr : &ctl::TWinControlTable<T>();
+    // The interface of the control's kind, then its ancestors of Controls.pas
+    // (a label is no windowed control).
+    const TScriptMethodTable* table = nullptr;
     switch (fKind) {
-    case K::Form: return iGuid == frm::TFormGuid ? &frm::TFormTable<T>() : nullptr;
-    case K::Button: return iGuid == std_ctrls::TButtonGuid ? &std_ctrls::TButtonTable<T>() : nullptr;
-    case K::Label: return iGuid == std_ctrls::TLabelGuid ? &std_ctrls::TLabelTable<T>() : nullptr;
-    case K::Edit: return iGuid == std_ctrls::TEditGuid ? &std_ctrls::TEditTable<T>() : nullptr;
-    case K::Memo: return iGuid == std_ctrls::TMemoGuid ? &std_ctrls::TMemoTable<T>() : nullptr;
-    case K::CheckBox: return iGuid == std_ctrls::TCheckBoxGuid ? &std_ctrls::TCheckBoxTable<T>() : nullptr;
-    case K::ComboBox: return iGuid == std_ctrls::TComboBoxGuid ? &std_ctrls::TComboBoxTable<T>() : nullptr;
-    case K::ListBox: return iGuid == std_ctrls::TListBoxGuid ? &std_ctrls::TListBoxTable<T>() : nullptr;
+    case K::Form: table = frm::TFormFind<T>(iGuid); break;
+    case K::Button: table = std_ctrls::TButtonFind<T>(iGuid); break;
+    case K::Label: table = std_ctrls::TLabelFind<T>(iGuid); break;
+    case K::Edit: table = std_ctrls::TEditFind<T>(iGuid); break;
+    case K::Memo: table = std_ctrls::TMemoFind<T>(iGuid); break;
+    case K::CheckBox: table = std_ctrls::TCheckBoxFind<T>(iGuid); break;
+    case K::ComboBox: table = std_ctrls::TComboBoxFind<T>(iGuid); break;
+    case K::ListBox: table = std_ctrls::TListBoxFind<T>(iGuid); break;
     }
-    return nullptr;
+    if (table)
+        return table;
+    return fKind == K::Label ? ctl::TControlFind<T>(iGuid) : ctl::TWinControlFind<T>(iGuid);
 }
 
 QWidget& TScriptControl::Live()
@@ -646,7 +645,7 @@ void TScriptControl::Close()
 
 const TScriptMethodTable* TScriptControlStrings::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == cls::TStringsGuid ? &cls::TStringsTable<TScriptControlStrings>() : nullptr;
+    return cls::TStringsFind<TScriptControlStrings>(iGuid);
 }
 
 QWidget& TScriptControlStrings::Live()

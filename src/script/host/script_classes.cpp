@@ -125,13 +125,7 @@ TNativeRef TScriptStream::CreateFile(const std::string& iFileName, uint16_t iMod
 
 const TScriptMethodTable* TScriptStream::FindInterface(const std::string& iGuid) const
 {
-    if (iGuid == cls::TStreamGuid)
-        return &cls::TStreamTable<TScriptStream>();
-    if (fMemory && iGuid == cls::TMemoryStreamGuid)
-        return &cls::TMemoryStreamTable<TScriptStream>();
-    if (!fMemory && iGuid == cls::TFileStreamGuid)
-        return &cls::TFileStreamTable<TScriptStream>();
-    return nullptr;
+    return fMemory ? cls::TMemoryStreamFind<TScriptStream>(iGuid) : cls::TFileStreamFind<TScriptStream>(iGuid);
 }
 
 TMemoryStream& TScriptStream::Memory()
@@ -296,9 +290,7 @@ TNativeRef TScriptStringList::Create()
 
 const TScriptMethodTable* TScriptStringList::FindInterface(const std::string& iGuid) const
 {
-    if (iGuid == cls::TStringsGuid)
-        return &cls::TStringsTable<TScriptStringList>();
-    return iGuid == cls::TStringListGuid ? &cls::TStringListTable<TScriptStringList>() : nullptr;
+    return cls::TStringListFind<TScriptStringList>(iGuid);
 }
 
 void TScriptStringList::CheckIndex(int64_t iIndex, size_t iLimit) const
@@ -571,7 +563,7 @@ TNativeRef TScriptFont::Create()
 
 const TScriptMethodTable* TScriptFont::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == cls::TFontGuid ? &cls::TFontTable<TScriptFont>() : nullptr;
+    return cls::TFontFind<TScriptFont>(iGuid);
 }
 
 // --- The import ------------------------------------------------------------------------

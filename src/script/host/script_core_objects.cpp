@@ -249,19 +249,11 @@ TNativeRef TScriptFactory::CreateItemOfClass(IFactory& iSelf, const std::string&
     throw Exception("No playlist item class " + iClassID);
 }
 
-void TScriptDatabaseObject::FillDatabaseTree(IDatabase& iSelf, const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData)
+void TScriptDatabaseObject::FillDatabaseTree(IDatabase& iSelf, const TRef<IDatabaseTree>& iTree, uint32_t iParent, const TDatabaseNodeData& iParentData)
 {
-    TRef<IDatabaseTree> tree = NativeOf<IDatabaseTree>(iTree);
-    if (!tree)
+    if (!iTree)
         ThrowNotSupported();
-    TDatabaseNodeData data;
-    data.Database = NativeOf<IDatabase>(iParentData.Database);
-    data.NodeType = iParentData.NodeType;
-    data.Caption = iParentData.Caption;
-    data.Duration = iParentData.Duration;
-    data.ExpectChildren = iParentData.ExpectChildren;
-    data.Data = iParentData.Data;
-    iSelf.FillDatabaseTree(tree, iParent, data);
+    iSelf.FillDatabaseTree(iTree, iParent, iParentData);
 }
 
 void TScriptPersistentList::LoadFromXML(IPersistentList& iSelf, const TNativeRef& iXML)
@@ -417,7 +409,7 @@ TNativeRef InterfaceListOf(std::vector<TRef<IInterface>> iObjects)
 
 const TScriptMethodTable* TScriptInterfaceList::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == ki::IInterfaceListGuid ? &ki::IInterfaceListTable<TScriptInterfaceList>() : nullptr;
+    return ki::IInterfaceListFind<TScriptInterfaceList>(iGuid);
 }
 
 TNativeRef TScriptInterfaceList::Get(int iIndex)

@@ -88,6 +88,51 @@ template <class I> TNativeRef ScriptObjectOf(const TRef<I>& iObject) {
 using TScriptAdapterMaker = TNativeRef (*)(const TRef<IInterface>& iObject);
 void RegisterScriptAdapterMaker(TScriptAdapterMaker iMaker);
 
+// A declared interface that a library's adapter answers when its native
+// object has N (always for void): Find, the generated I<name>Find<T, N, A>,
+// gives the table of the interface or of an ancestor of its declaration file
+// by GUID.
+template <class N, const TScriptMethodTable* (*Find)(const std::string&)>
+struct TScriptAnswer {
+    static const TScriptMethodTable* For(const TRef<IInterface>& iObject, const std::string& iGuid)
+    {
+        const TScriptMethodTable* table = Find(iGuid); // comparing GUIDs first: cheaper than the cast
+        if constexpr (!std::is_void_v<N>)
+            if (table && !dynamic_cast<N*>(iObject.Get()))
+                return nullptr;
+        return table;
+    }
+};
+
+// The declared interface I of the bindings namespace D for natives that have
+// the native interface of the same name, bound to the adapter T (in the
+// table's slots and for Native<I>()); _AS names a native interface N of
+// another name.
+#define KORVANDI_SCRIPT_ANSWER(D, I, T) KORVANDI_SCRIPT_ANSWER_AS(D, I, T, I)
+#define KORVANDI_SCRIPT_ANSWER_AS(D, I, T, N) ::korvandi::TScriptAnswer<N, &D::I##Find<T, N>>
+
+// The adapter TBase (TScriptCoreObject or one with logic of its own) that
+// answers the declared interfaces Answers (TScriptAnswer), the first that
+// knows a GUID, before the core interfaces its native object has.
+template <class TBase, class... Answers>
+class TScriptAnswering final : public TBase {
+public:
+    using TBase::TBase;
+    const TScriptMethodTable* FindInterface(const std::string& iGuid) const override
+    {
+        const TScriptMethodTable* table = nullptr;
+        static_cast<void>(((table = Answers::For(this->fObject, iGuid)) || ...));
+        return table ? table : TBase::FindInterface(iGuid);
+    }
+};
+
+// The script value of a native object that TScriptAnswering<TBase, Answers...> adapts.
+template <class TBase, class... Answers>
+TNativeRef ScriptAdapterOf(const TRef<IInterface>& iObject)
+{
+    return TNativeRef(new TScriptAnswering<TBase, Answers...>(iObject));
+}
+
 // The native object behind a script value as interface I; null for nil.
 // Raises a script exception for an object that does not support I.
 template <class I> TRef<I> NativeOf(const TNativeRef& iValue);
@@ -120,16 +165,6 @@ public:
     static TVariantRef GetData(IBaseMessage& iSelf, int iIndex);
 };
 
-class TScriptUpdateObject : public TScriptCoreObject {
-public:
-    using TScriptCoreObject::TScriptCoreObject;
-};
-
-class TScriptConfigObject : public TScriptUpdateObject {
-public:
-    using TScriptUpdateObject::TScriptUpdateObject;
-};
-
 // The instance's class factory. The item kinds the native factory has no
 // method for (break, command, dummy, silence, stream) are made by their
 // registered playlist item classes.
@@ -152,47 +187,23 @@ private:
     static TNativeRef CreateItemOfClass(IFactory& iSelf, const std::string& iClassID);
 };
 
-// A browse-tree node's data as scripts pass it (the database as a script value).
-struct TScriptDatabaseNodeData {
-    TNativeRef Database;
-    TDatabaseTreeNodeType NodeType = ntRoot;
-    std::string Caption;
-    double Duration = 0;
-    bool ExpectChildren = false;
-    std::string Data;
+class TScriptDatabaseObject : public TScriptCoreObject {
+public:
+    using TScriptCoreObject::TScriptCoreObject;
+    // A tree is needed, not nil.
+    static void FillDatabaseTree(IDatabase& iSelf, const TRef<IDatabaseTree>& iTree, uint32_t iParent, const TDatabaseNodeData& iParentData);
 };
 
-class TScriptDatabaseObject : public TScriptConfigObject {
+class TScriptPersistentListItem : public TScriptCoreObject {
 public:
-    using TScriptConfigObject::TScriptConfigObject;
-    static void FillDatabaseTree(IDatabase& iSelf, const TNativeRef& iTree, uint32_t iParent, const TScriptDatabaseNodeData& iParentData);
-};
-
-class TScriptPersistentListItem : public TScriptUpdateObject {
-public:
-    using TScriptUpdateObject::TScriptUpdateObject;
+    using TScriptCoreObject::TScriptCoreObject;
     static void LoadFromXML(IPersistentListItem& iSelf, const TNativeRef& iXML);
     static TNativeRef SaveAsXML(IPersistentListItem& iSelf, const TNativeRef& iDocument);
 };
 
-class TScriptPersistentListItemMetadata : public TScriptPersistentListItem {
+class TScriptPersistentList : public TScriptCoreObject {
 public:
-    using TScriptPersistentListItem::TScriptPersistentListItem;
-};
-
-class TScriptBaseList : public TScriptUpdateObject {
-public:
-    using TScriptUpdateObject::TScriptUpdateObject;
-};
-
-class TScriptConfigObjectList : public TScriptBaseList {
-public:
-    using TScriptBaseList::TScriptBaseList;
-};
-
-class TScriptPersistentList : public TScriptBaseList {
-public:
-    using TScriptBaseList::TScriptBaseList;
+    using TScriptCoreObject::TScriptCoreObject;
     static void LoadFromXML(IPersistentList& iSelf, const TNativeRef& iXML);
     static TNativeRef SaveAsXML(IPersistentList& iSelf, const TNativeRef& iDocument, bool iWithMetadata);
     static TNativeRef SaveAsXMLRenamed(IPersistentList& iSelf, const TNativeRef& iDocument, const std::string& iNodeName,
@@ -213,11 +224,6 @@ public:
                             const TNativeRef& iValues);
 };
 
-class TScriptModule : public TScriptUpdateObject {
-public:
-    using TScriptUpdateObject::TScriptUpdateObject;
-};
-
 class TScriptModuleList : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
@@ -225,15 +231,15 @@ public:
     static TNativeRef GetItem(IModuleList& iSelf, int iIndex);
 };
 
-class TScriptLogEntryList : public TScriptBaseList {
+class TScriptLogEntryList : public TScriptCoreObject {
 public:
-    using TScriptBaseList::TScriptBaseList;
+    using TScriptCoreObject::TScriptCoreObject;
     static TNativeRef GetItem(ILogEntryList& iSelf, int iIndex);
 };
 
-class TScriptLogInterfaceList : public TScriptConfigObjectList {
+class TScriptLogInterfaceList : public TScriptCoreObject {
 public:
-    using TScriptConfigObjectList::TScriptConfigObjectList;
+    using TScriptCoreObject::TScriptCoreObject;
     static TNativeRef GetItem(ILogInterfaceList& iSelf, int iIndex);
 };
 
@@ -253,22 +259,6 @@ class TScriptClientList : public TScriptCoreObject {
 public:
     using TScriptCoreObject::TScriptCoreObject;
     static TNativeRef CloneStrong(IClientList& iSelf) { return InterfaceListOf(iSelf.CloneStrong()); }
-};
-
-class TScriptAction : public TScriptPersistentListItem {
-public:
-    using TScriptPersistentListItem::TScriptPersistentListItem;
-};
-
-class TScriptAudioDevice : public TScriptUpdateObject {
-public:
-    using TScriptUpdateObject::TScriptUpdateObject;
-};
-
-// A remote of any kind (the remote library adds the adapters of its kinds).
-class TScriptRemote : public TScriptConfigObject {
-public:
-    using TScriptConfigObject::TScriptConfigObject;
 };
 
 // Scripts post and broadcast messages, and receive them as notification

@@ -6,6 +6,7 @@
 #include "core/base/value_conversions.h"
 #include "core/base/xml_bytes.h"
 #include "script/host/script_classes.h"
+#include "script/host/script_encoding.h"
 #include "script/script_folder.h"
 #include "script/script_runtime.h"
 #include "script_bindings/XMLInterface.h"
@@ -98,21 +99,17 @@ TNativeRef TScriptXmlNode::NewAttribute(const TRef<IXMLDocument>& iDocument, con
 const TScriptMethodTable* TScriptXmlNode::FindInterface(const std::string& iGuid) const
 {
     using T = TScriptXmlNode;
-    if (iGuid == xi::IXMLNodeGuid)
-        return &xi::IXMLNodeTable<T>();
-    if (IsCharacterData() && iGuid == xi::IXMLCharacterDataGuid)
-        return &xi::IXMLCharacterDataTable<T>();
-    if ((fKind == kText || fKind == kCData) && iGuid == xi::IXMLTextGuid)
-        return &xi::IXMLTextTable<T>();
+    // A node answers the interface of its kind and that interface's ancestors.
     switch (fKind) {
-    case kElement: return iGuid == xi::IXMLElementGuid ? &xi::IXMLElementTable<T>() : nullptr;
-    case kAttribute: return iGuid == xi::IXMLAttrGuid ? &xi::IXMLAttrTable<T>() : nullptr;
-    case kDocument: return iGuid == xi::IXMLDocumentGuid ? &xi::IXMLDocumentTable<T>() : nullptr;
-    case kFragment: return iGuid == xi::IXMLDocumentFragmentGuid ? &xi::IXMLDocumentFragmentTable<T>() : nullptr;
-    case kCData: return iGuid == xi::IXMLCDATASectionGuid ? &xi::IXMLCDATASectionTable<T>() : nullptr;
-    case kComment: return iGuid == xi::IXMLCommentGuid ? &xi::IXMLCommentTable<T>() : nullptr;
-    case kProcessingInstruction: return iGuid == xi::IXMLProcessingInstructionGuid ? &xi::IXMLProcessingInstructionTable<T>() : nullptr;
-    default: return nullptr;
+    case kElement: return xi::IXMLElementFind<T, IXMLElement>(iGuid);
+    case kAttribute: return xi::IXMLAttrFind<T>(iGuid);
+    case kText: return xi::IXMLTextFind<T>(iGuid);
+    case kCData: return xi::IXMLCDATASectionFind<T>(iGuid);
+    case kComment: return xi::IXMLCommentFind<T>(iGuid);
+    case kDocument: return xi::IXMLDocumentFind<T, IXMLDocument>(iGuid);
+    case kFragment: return xi::IXMLDocumentFragmentFind<T>(iGuid);
+    case kProcessingInstruction: return xi::IXMLProcessingInstructionFind<T>(iGuid);
+    default: return xi::IXMLNodeFind<T>(iGuid);
     }
 }
 
@@ -537,18 +534,6 @@ void TScriptXmlNode::SetDocumentElement(const TNativeRef& iValue)
     Guarded([&] { fDocument->SetDocumentElement(element.Element()); });
 }
 
-bool TScriptXmlNode::GetPreserveWhiteSpace()
-{
-    Need(fKind == kDocument, "GetPreserveWhiteSpace");
-    return fDocument->GetPreserveWhiteSpace();
-}
-
-void TScriptXmlNode::SetPreserveWhiteSpace(bool iValue)
-{
-    Need(fKind == kDocument, "SetPreserveWhiteSpace");
-    fDocument->SetPreserveWhiteSpace(iValue);
-}
-
 TNativeRef TScriptXmlNode::CreateAttribute(const std::u16string& iName)
 {
     Need(fKind == kDocument, "CreateAttribute");
@@ -717,18 +702,6 @@ TNativeRef TScriptXmlNode::GetParseError()
 
 // --- Elements -----------------------------------------------------------------------------
 
-std::u16string TScriptXmlNode::GetTagName()
-{
-    Need(fKind == kElement, "GetTagName");
-    return U16(Element()->GetTagName());
-}
-
-std::u16string TScriptXmlNode::GetAttribute(const std::u16string& iName)
-{
-    Need(fKind == kElement, "GetAttribute");
-    return U16(Element()->GetAttribute(U8(iName)));
-}
-
 void TScriptXmlNode::SetAttribute(const std::u16string& iName, const std::u16string& iValue)
 {
     Need(fKind == kElement, "SetAttribute");
@@ -825,11 +798,9 @@ TScriptXmlNode& ScriptXmlNodeOf(const TNativeRef& iNode)
 
 const TScriptMethodTable* TScriptXmlList::FindInterface(const std::string& iGuid) const
 {
-    if (iGuid == xi::IXMLCustomListGuid)
-        return &xi::IXMLCustomListTable<TScriptXmlList>();
     if (fKind == kAttributes)
-        return iGuid == xi::IXMLNamedNodeMapGuid ? &xi::IXMLNamedNodeMapTable<TScriptXmlList>() : nullptr;
-    return iGuid == xi::IXMLNodeListGuid ? &xi::IXMLNodeListTable<TScriptXmlList>() : nullptr;
+        return xi::IXMLNamedNodeMapFind<TScriptXmlList>(iGuid);
+    return xi::IXMLNodeListFind<TScriptXmlList>(iGuid);
 }
 
 std::vector<TNativeRef> TScriptXmlList::Current()
@@ -968,63 +939,10 @@ TNativeRef TScriptXmlList::RemoveNamedItem(const std::u16string& iName)
 
 const TScriptMethodTable* TScriptXmlParseError::FindInterface(const std::string& iGuid) const
 {
-    return iGuid == xi::IXMLParseErrorGuid ? &xi::IXMLParseErrorTable<TScriptXmlParseError>() : nullptr;
-}
-
-std::u16string TScriptXmlParseError::GetSrcText()
-{
-    return U16(fSrcText);
+    return xi::IXMLParseErrorFind<TScriptXmlParseError>(iGuid);
 }
 
 // --- Functions ----------------------------------------------------------------------------
-
-bool DecodeBase64Strict(std::string_view iText, std::string& oBytes)
-{
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+')
-            return 62;
-        if (c == '/')
-            return 63;
-        return -1;
-    };
-    std::string digits;
-    for (char c : iText)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            digits += c;
-    if (digits.size() % 4 != 0)
-        return false;
-    std::string out;
-    for (size_t i = 0; i < digits.size(); i += 4) {
-        bool last = i + 4 == digits.size();
-        int padding = 0;
-        uint32_t group = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            char c = digits[i + k];
-            if (c == '=' && last && k >= 2) {
-                ++padding;
-                group <<= 6;
-                continue;
-            }
-            int v = value(c);
-            if (v < 0 || padding)
-                return false;
-            group = (group << 6) | uint32_t(v);
-        }
-        out += char((group >> 16) & 255);
-        if (padding < 2)
-            out += char((group >> 8) & 255);
-        if (padding < 1)
-            out += char(group & 255);
-    }
-    oBytes = std::move(out);
-    return true;
-}
 
 TNativeRef TScriptXmlFunctions::CreateXMLDoc()
 {

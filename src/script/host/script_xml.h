@@ -6,7 +6,8 @@
 // scripts use. Texts cross as UTF-16. Attributes and document fragments, which
 // the system's DOM keeps no node objects for, are objects of this layer.
 // Nil where a node is needed, objects that are not nodes of this DOM and
-// nodes of another document are script exceptions.
+// nodes of another document are script exceptions. A declared method that
+// only hands the call on goes straight to the system's DOM node (Native).
 
 #include <cstdint>
 #include <string>
@@ -76,8 +77,6 @@ public:
     TNativeRef GetDocType();
     TNativeRef GetDocumentElement();
     void SetDocumentElement(const TNativeRef& iValue);
-    bool GetPreserveWhiteSpace();
-    void SetPreserveWhiteSpace(bool iValue);
     TNativeRef CreateAttribute(const std::u16string& iName);
     TNativeRef CreateCDATASection(const std::u16string& iData);
     TNativeRef CreateComment(const std::u16string& iData);
@@ -96,8 +95,6 @@ public:
     TNativeRef GetParseError();
 
     // IXMLElement (GetElementsByTagName as above)
-    std::u16string GetTagName();
-    std::u16string GetAttribute(const std::u16string& iName);
     void SetAttribute(const std::u16string& iName, const std::u16string& iValue);
     void RemoveAttribute(const std::u16string& iName);
     TNativeRef GetAttributeNode(const std::u16string& iName);
@@ -105,6 +102,15 @@ public:
     TNativeRef RemoveAttributeNode(const TNativeRef& iOldAttr);
     void Normalize();
 
+    // The node of the system's DOM as interface I, for the methods bound
+    // straight to it (a document's or an element's own: only such nodes answer
+    // those interfaces).
+    template <class I> I& Native() const
+    {
+        auto* node = dynamic_cast<I*>(fNode.Get());
+        Need(node != nullptr, "a method of another kind of node");
+        return *node;
+    }
     // The node of the system's DOM; null for attributes and document fragments.
     const TRef<IXMLNode>& Node() const { return fNode; }
     // The document the node belongs to (itself for a document).
@@ -190,7 +196,7 @@ public:
     int GetLine() { return fError.Line; }
     int GetLinePos() { return fError.LinePos; }
     std::string GetReason() { return fError.Reason; }
-    std::u16string GetSrcText();
+    std::string GetSrcText() { return fSrcText; }
     std::string GetURL() { return fURL; }
 
 private:
@@ -208,11 +214,6 @@ struct TScriptXmlFunctions {
     static bool GetNodeTextBinary(const TNativeRef& iParentNode, const std::string& iNodeTag, const TNativeRef& iValue);
     static TNativeRef SetNodeTextBinary(const TNativeRef& iParentNode, const std::string& iNodeTag, const TNativeRef& iValue);
 };
-
-// Base64 with the standard alphabet and "=" padding (EncodeBase64 of
-// core/base/value_conversions.h writes it). Skips blanks and line breaks and
-// fails, leaving oBytes alone, on anything else that does not belong.
-bool DecodeBase64Strict(std::string_view iText, std::string& oBytes);
 
 // Declares the types, interfaces and functions of XMLInterface.pas.
 void AddXmlLibrary(TScriptEngine& ioEngine);

@@ -21,53 +21,77 @@ bool Has(const TRef<IInterface>& iObject)
     return dynamic_cast<I*>(iObject.Get()) != nullptr;
 }
 
+// Items of the kinds with small interfaces of their own: dummy, break,
+// silence, command, URL and stream items. The object answers each of those
+// interfaces only when the item has it.
+bool IsItemOfKind(const TRef<IInterface>& iObject)
+{
+    return Has<IDummyPlaylistItem>(iObject) || Has<IBreakPlaylistItem>(iObject) || Has<ISilencePlaylistItem>(iObject) ||
+           Has<ICommandPlaylistItem>(iObject) || Has<IURLPlaylistItem>(iObject);
+}
+
 // The most derived adapter first; nil for objects of the core's adapters.
 TNativeRef PlayoutObjectOf(const TRef<IInterface>& iObject)
 {
+    using TItem = TScriptPlaylistItem;
+    using TList = TScriptPersistentList;
     if (Has<IPlaybackControl>(iObject))
-        return TNativeRef(new TScriptPlaybackControl(iObject));
+        return ScriptAdapterOf<TScriptPlaybackControl, KORVANDI_SCRIPT_ANSWER(ki, IPlaybackControl, TScriptPlaybackControl)>(iObject);
     if (Has<IActivePlaylist>(iObject))
-        return TNativeRef(new TScriptActivePlaylist(iObject));
+        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, IActivePlaylist, TList)>(iObject);
     if (Has<IInlineData>(iObject))
-        return TNativeRef(new TScriptInlineData(iObject));
+        return ScriptAdapterOf<TScriptInlineData, KORVANDI_SCRIPT_ANSWER(ki, IInlineData, TScriptInlineData)>(iObject);
     if (Has<IMultiPlaylist>(iObject))
-        return TNativeRef(new TScriptMultiPlaylist(iObject));
+        return ScriptAdapterOf<TScriptMultiPlaylist, KORVANDI_SCRIPT_ANSWER(ki, IMultiPlaylist, TScriptMultiPlaylist)>(iObject);
     if (Has<IMultiPlaylistItemMetadata>(iObject))
-        return TNativeRef(new TScriptMultiPlaylistItemMetadata(iObject));
+        return ScriptAdapterOf<TScriptPersistentListItem, KORVANDI_SCRIPT_ANSWER(ki, IMultiPlaylistItemMetadata, TScriptPersistentListItem)>(iObject);
+    // A source of several items also answers IMultiAudioSource.
     if (Has<IAudioSource>(iObject))
-        return TNativeRef(new TScriptAudioSource(iObject));
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IAudioSource, TScriptCoreObject),
+                               KORVANDI_SCRIPT_ANSWER(ki, IMultiAudioSource, TScriptCoreObject)>(iObject);
     if (Has<IEnvelope>(iObject))
-        return TNativeRef(new TScriptEnvelope(iObject));
+        return ScriptAdapterOf<TScriptEnvelope, KORVANDI_SCRIPT_ANSWER(ki, IEnvelope, TScriptEnvelope)>(iObject);
     if (Has<IEnvelopePoint>(iObject))
-        return TNativeRef(new TScriptEnvelopePoint(iObject));
+        return ScriptAdapterOf<TScriptPersistentListItem, KORVANDI_SCRIPT_ANSWER(ki, IEnvelopePoint, TScriptPersistentListItem)>(iObject);
     if (Has<ICueData>(iObject))
-        return TNativeRef(new TScriptCueData(iObject));
-    if (Has<ICueDataItem>(iObject))
-        return TNativeRef(new TScriptCueDataItem(iObject));
+        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, ICueData, TList)>(iObject);
+    // Every cue point: the kinds that add no methods are answered when the point has them.
+    if (Has<ICueDataItem>(iObject)) {
+        using T = TScriptPersistentListItem;
+        return ScriptAdapterOf<T, KORVANDI_SCRIPT_ANSWER(ki, ICueDataItem, T), KORVANDI_SCRIPT_ANSWER(ki, ITrackCueDataItem, T),
+                               KORVANDI_SCRIPT_ANSWER(ki, IBaseMarkerCueDataItem, T), KORVANDI_SCRIPT_ANSWER(ki, IMarkerCueDataitem, T),
+                               KORVANDI_SCRIPT_ANSWER(ki, IEOFWarningCueDataItem, T)>(iObject);
+    }
     if (Has<IRecycleBinPlaylist>(iObject))
-        return TNativeRef(new TScriptRecycleBinPlaylist(iObject));
+        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, IRecycleBinPlaylist, TList)>(iObject);
     if (Has<IPlaylist>(iObject))
-        return TNativeRef(new TScriptPlaylist(iObject));
+        return ScriptAdapterOf<TList, KORVANDI_SCRIPT_ANSWER(ki, IPlaylist, TList)>(iObject);
     if (Has<IFilePlaylistItem>(iObject))
-        return TNativeRef(new TScriptFilePlaylistItem(iObject));
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IFilePlaylistItem, TItem)>(iObject);
     if (Has<IContainerPlaylistItem>(iObject))
-        return TNativeRef(new TScriptContainerPlaylistItem(iObject));
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IContainerPlaylistItem, TItem)>(iObject);
     if (Has<IRegionContainerPlaylistItem>(iObject))
-        return TNativeRef(new TScriptRegionContainerPlaylistItem(iObject));
-    if (TScriptKindPlaylistItem::Covers(iObject))
-        return TNativeRef(new TScriptKindPlaylistItem(iObject));
+        return ScriptAdapterOf<TScriptRegionContainerPlaylistItem,
+                               KORVANDI_SCRIPT_ANSWER(ki, IRegionContainerPlaylistItem, TScriptRegionContainerPlaylistItem)>(iObject);
+    if (IsItemOfKind(iObject))
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IDummyPlaylistItem, TItem), KORVANDI_SCRIPT_ANSWER(ki, IBreakPlaylistItem, TItem),
+                               KORVANDI_SCRIPT_ANSWER(ki, ISilencePlaylistItem, TItem), KORVANDI_SCRIPT_ANSWER(ki, ICommandPlaylistItem, TItem),
+                               KORVANDI_SCRIPT_ANSWER(ki, IURLPlaylistItem, TItem), KORVANDI_SCRIPT_ANSWER(ki, IStreamPlaylistItem, TItem),
+                               KORVANDI_SCRIPT_ANSWER(ki, IPlaylistItem, TItem)>(iObject);
     if (Has<IPlaylistItem>(iObject))
-        return TNativeRef(new TScriptPlaylistItem(iObject));
+        return ScriptAdapterOf<TItem, KORVANDI_SCRIPT_ANSWER(ki, IPlaylistItem, TItem)>(iObject);
     if (Has<ICartWallControl>(iObject))
-        return TNativeRef(new TScriptCartWallControl(iObject));
+        return ScriptAdapterOf<TScriptCartWallControl, KORVANDI_SCRIPT_ANSWER(ki, ICartWallControl, TScriptCartWallControl)>(iObject);
     if (Has<ICartPlayerControl>(iObject))
-        return TNativeRef(new TScriptCartPlayerControl(iObject));
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, ICartPlayerControl, TScriptCoreObject)>(iObject);
     if (Has<IPlaylistPlayerControl>(iObject))
-        return TNativeRef(new TScriptPlaylistPlayerControl(iObject));
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IPlaylistPlayerControl, TScriptCoreObject)>(iObject);
     if (Has<IPlayerControl>(iObject))
-        return TNativeRef(new TScriptPlayerControl(iObject));
+        return ScriptAdapterOf<TScriptCoreObject, KORVANDI_SCRIPT_ANSWER(ki, IPlayerControl, TScriptCoreObject)>(iObject);
+    // The engine is also the instance's engine info.
     if (Has<IEngine>(iObject))
-        return TNativeRef(new TScriptPlayoutEngine(iObject));
+        return ScriptAdapterOf<TScriptPlayoutEngine, KORVANDI_SCRIPT_ANSWER(ki, IEngineInfo, TScriptPlayoutEngine),
+                               KORVANDI_SCRIPT_ANSWER(ki, IEngine, TScriptPlayoutEngine)>(iObject);
     return {};
 }
 
@@ -94,74 +118,9 @@ void RegisterPlayoutScriptObjects()
     });
 }
 
-const TScriptMethodTable* TScriptPlaylistItem::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IPlaylistItemGuid)
-        return &ki::IPlaylistItemTable<TScriptPlaylistItem, IPlaylistItem>();
-    return TScriptPersistentListItem::FindInterface(iGuid);
-}
-
 TNativeRef TScriptPlaylistItem::SaveAsFilteredXML(const TNativeRef& iDocument, TPlaylistItemDataFilter iFilter)
 {
     return TScriptXmlNode::Of(TRef<IXMLNode>(I().SaveAsFilteredXML(XmlOf<IXMLDocument>(iDocument), iFilter).Get()));
-}
-
-const TScriptMethodTable* TScriptFilePlaylistItem::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IFilePlaylistItemGuid)
-        return &ki::IFilePlaylistItemTable<TScriptFilePlaylistItem, IFilePlaylistItem>();
-    return TScriptPlaylistItem::FindInterface(iGuid);
-}
-
-bool TScriptKindPlaylistItem::Covers(const TRef<IInterface>& iObject)
-{
-    return Has<IDummyPlaylistItem>(iObject) || Has<IBreakPlaylistItem>(iObject) || Has<ISilencePlaylistItem>(iObject) ||
-           Has<ICommandPlaylistItem>(iObject) || Has<IURLPlaylistItem>(iObject);
-}
-
-const TScriptMethodTable* TScriptKindPlaylistItem::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IDummyPlaylistItemGuid)
-        return Has<IDummyPlaylistItem>(fObject) ? &ki::IDummyPlaylistItemTable<T, IDummyPlaylistItem>() : nullptr;
-    if (iGuid == ki::IBreakPlaylistItemGuid)
-        return Has<IBreakPlaylistItem>(fObject) ? &ki::IBreakPlaylistItemTable<T, IBreakPlaylistItem>() : nullptr;
-    if (iGuid == ki::ISilencePlaylistItemGuid)
-        return Has<ISilencePlaylistItem>(fObject) ? &ki::ISilencePlaylistItemTable<T, ISilencePlaylistItem>() : nullptr;
-    if (iGuid == ki::ICommandPlaylistItemGuid)
-        return Has<ICommandPlaylistItem>(fObject) ? &ki::ICommandPlaylistItemTable<T, ICommandPlaylistItem>() : nullptr;
-    if (iGuid == ki::IURLPlaylistItemGuid)
-        return Has<IURLPlaylistItem>(fObject) ? &ki::IURLPlaylistItemTable<T, IURLPlaylistItem>() : nullptr;
-    if (iGuid == ki::IStreamPlaylistItemGuid)
-        return Has<IStreamPlaylistItem>(fObject) ? &ki::IStreamPlaylistItemTable<T, IStreamPlaylistItem>() : nullptr;
-    return TScriptPlaylistItem::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptPlaylist::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IPlaylistGuid)
-        return &ki::IPlaylistTable<TScriptPlaylist, IPlaylist>();
-    return TScriptPersistentList::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptContainerPlaylistItem::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IContainerPlaylistItemGuid)
-        return &ki::IContainerPlaylistItemTable<TScriptContainerPlaylistItem, IContainerPlaylistItem>();
-    return TScriptPlaylistItem::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptRegionContainerPlaylistItem::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IRegionContainerPlaylistItemGuid)
-        return &ki::IRegionContainerPlaylistItemTable<TScriptRegionContainerPlaylistItem, IRegionContainerPlaylistItem>();
-    return TScriptPlaylistItem::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptInlineData::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IInlineDataGuid)
-        return &ki::IInlineDataTable<TScriptInlineData, IInlineData>();
-    return TScriptUpdateObject::FindInterface(iGuid);
 }
 
 void TScriptInlineData::Assign(const TNativeRef& iValue)
@@ -190,20 +149,6 @@ void TScriptInlineData::LoadFromStreamPersist(const TNativeRef& iPersist)
     D().LoadFromStreamPersist(persist);
 }
 
-const TScriptMethodTable* TScriptMultiPlaylistItemMetadata::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IMultiPlaylistItemMetadataGuid)
-        return &ki::IMultiPlaylistItemMetadataTable<TScriptMultiPlaylistItemMetadata, IMultiPlaylistItemMetadata>();
-    return TScriptPersistentListItemMetadata::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptMultiPlaylist::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IMultiPlaylistGuid)
-        return &ki::IMultiPlaylistTable<TScriptMultiPlaylist, IMultiPlaylist>();
-    return TScriptPersistentList::FindInterface(iGuid);
-}
-
 void TScriptMultiPlaylist::AddItem(const TNativeRef& iItem, TTimeValue iOffset, bool iExpand, uint8_t iRegion, int iLevel)
 {
     TRef<IPlaylistItem> item = NativeOf<IPlaylistItem>(iItem);
@@ -221,79 +166,12 @@ void TScriptMultiPlaylist::AddPlaylist(const TNativeRef& iList, TTimeValue iOffs
     L().AddPlaylist(list, iOffset, iExpand, iRegion, iLevel, iExtraOffset);
 }
 
-const TScriptMethodTable* TScriptAudioSource::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IAudioSourceGuid)
-        return &ki::IAudioSourceTable<TScriptAudioSource, IAudioSource>();
-    if (iGuid == ki::IMultiAudioSourceGuid)
-        return Has<IMultiAudioSource>(fObject) ? &ki::IMultiAudioSourceTable<TScriptAudioSource, IMultiAudioSource>() : nullptr;
-    return TScriptUpdateObject::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptEnvelopePoint::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IEnvelopePointGuid)
-        return &ki::IEnvelopePointTable<TScriptEnvelopePoint, IEnvelopePoint>();
-    return TScriptPersistentListItem::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptEnvelope::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IEnvelopeGuid)
-        return &ki::IEnvelopeTable<TScriptEnvelope, IEnvelope>();
-    return TScriptPersistentList::FindInterface(iGuid);
-}
-
 TNativeRef TScriptEnvelope::Merge(const TNativeRef& iValue, TTimeValue iDuration)
 {
     TRef<IEnvelope> other = NativeOf<IEnvelope>(iValue);
     if (!other)
         ThrowScript(StandardClasses().Exception, "Merge needs an envelope, not nil");
     return ScriptObjectOf(E().Merge(other, iDuration));
-}
-
-const TScriptMethodTable* TScriptCueDataItem::FindInterface(const std::string& iGuid) const
-{
-    using T = TScriptCueDataItem;
-    if (iGuid == ki::ICueDataItemGuid)
-        return &ki::ICueDataItemTable<T, ICueDataItem>();
-    if (iGuid == ki::ITrackCueDataItemGuid)
-        return Has<ITrackCueDataItem>(fObject) ? &ki::ITrackCueDataItemTable<T, ITrackCueDataItem>() : nullptr;
-    if (iGuid == ki::IBaseMarkerCueDataItemGuid)
-        return Has<IBaseMarkerCueDataItem>(fObject) ? &ki::IBaseMarkerCueDataItemTable<T, IBaseMarkerCueDataItem>() : nullptr;
-    if (iGuid == ki::IMarkerCueDataitemGuid)
-        return Has<IMarkerCueDataitem>(fObject) ? &ki::IMarkerCueDataitemTable<T, IMarkerCueDataitem>() : nullptr;
-    if (iGuid == ki::IEOFWarningCueDataItemGuid)
-        return Has<IEOFWarningCueDataItem>(fObject) ? &ki::IEOFWarningCueDataItemTable<T, IEOFWarningCueDataItem>() : nullptr;
-    return TScriptPersistentListItem::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptCueData::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::ICueDataGuid)
-        return &ki::ICueDataTable<TScriptCueData, ICueData>();
-    return TScriptPersistentList::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptRecycleBinPlaylist::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IRecycleBinPlaylistGuid)
-        return &ki::IRecycleBinPlaylistTable<TScriptRecycleBinPlaylist, IRecycleBinPlaylist>();
-    return TScriptPlaylist::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptActivePlaylist::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IActivePlaylistGuid)
-        return &ki::IActivePlaylistTable<TScriptActivePlaylist, IActivePlaylist>();
-    return TScriptPlaylist::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptPlaybackControl::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IPlaybackControlGuid)
-        return &ki::IPlaybackControlTable<TScriptPlaybackControl, IPlaybackControl>();
-    return TScriptActivePlaylist::FindInterface(iGuid);
 }
 
 void TScriptPlaybackControl::LoadFromXMLEx(const TNativeRef& iXML)
@@ -306,34 +184,6 @@ TNativeRef TScriptPlaybackControl::SaveAsXMLEx(const TNativeRef& iDocument)
     return TScriptXmlNode::Of(TRef<IXMLNode>(C().SaveAsXMLEx(XmlOf<IXMLDocument>(iDocument)).Get()));
 }
 
-const TScriptMethodTable* TScriptPlayerControl::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IPlayerControlGuid)
-        return &ki::IPlayerControlTable<TScriptPlayerControl, IPlayerControl>();
-    return TScriptUpdateObject::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptPlaylistPlayerControl::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IPlaylistPlayerControlGuid)
-        return &ki::IPlaylistPlayerControlTable<TScriptPlaylistPlayerControl, IPlaylistPlayerControl>();
-    return TScriptPlayerControl::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptCartPlayerControl::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::ICartPlayerControlGuid)
-        return &ki::ICartPlayerControlTable<TScriptCartPlayerControl, ICartPlayerControl>();
-    return TScriptPlayerControl::FindInterface(iGuid);
-}
-
-const TScriptMethodTable* TScriptCartWallControl::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::ICartWallControlGuid)
-        return &ki::ICartWallControlTable<TScriptCartWallControl, ICartWallControl>();
-    return TScriptUpdateObject::FindInterface(iGuid);
-}
-
 TNativeRef TScriptCartWallControl::SaveAsXML(const TNativeRef& iDocument)
 {
     return TScriptXmlNode::Of(TRef<IXMLNode>(W().SaveAsXML(XmlOf<IXMLDocument>(iDocument)).Get()));
@@ -342,15 +192,6 @@ TNativeRef TScriptCartWallControl::SaveAsXML(const TNativeRef& iDocument)
 void TScriptCartWallControl::LoadFromXML(const TNativeRef& iXML)
 {
     W().LoadFromXML(XmlOf<IXMLNode>(iXML));
-}
-
-const TScriptMethodTable* TScriptPlayoutEngine::FindInterface(const std::string& iGuid) const
-{
-    if (iGuid == ki::IEngineInfoGuid)
-        return Has<IEngineInfo>(fObject) ? &ki::IEngineInfoTable<TScriptPlayoutEngine, IEngineInfo>() : nullptr;
-    if (iGuid == ki::IEngineGuid)
-        return &ki::IEngineTable<TScriptPlayoutEngine, IEngine>();
-    return TScriptUpdateObject::FindInterface(iGuid);
 }
 
 TNativeRef TScriptPlayoutEngine::GetActivePlayers()

@@ -1,6 +1,6 @@
 // Must not compile: the native interface's SetValue takes another number of
 // parameters than the declaration of ISmall says.
-#include "script_bindings/Small.h"
+#include "small_object.h"
 
 namespace {
 
@@ -10,19 +10,6 @@ struct ISmallNative {
     virtual void SetValue(int iValue, bool iNotify) = 0;
 };
 
-struct TSmall : korvandi::TNativeObject {
-    const korvandi::TScriptMethodTable* FindInterface(const std::string&) const override
-    {
-        return &korvandi::bindings::Small::ISmallTable<TSmall, ISmallNative>();
-    }
-    template <class N>
-    N& Native() const
-    {
-        return *fNative;
-    }
-    ISmallNative* fNative = nullptr;
-};
-
 } // namespace
 
-const korvandi::TScriptMethodTable* gTable = TSmall().FindInterface({});
+const korvandi::TScriptMethodTable* gTable = TSmallObject<ISmallNative>().FindInterface({});
