@@ -67,15 +67,9 @@ bool PlainFrame(const TRoutine& iRoutine)
     };
     TRuntime& rt = *f.RT;
     const TRoutine& routine = *Routine;
-    rt.CheckCancel();
-    if (ScriptStackExhausted() || rt.Depth >= rt.Limits.MaxCallDepth) [[unlikely]]
-        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
     const size_t count = routine.SlotTypes.size();
     TStackMark mark;
-    TCell* locals = rt.Push(count, mark);
-    if (!locals) [[unlikely]]
-        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
-    ++rt.Depth;
+    TCell* locals = EnterFrame(rt, count, mark);
     TPlainFrameGuard guard{rt, locals, count, mark};
     const bool function = routine.Signature.Result != nullptr;
     TCell* params = locals + (function ? 1 : 0);

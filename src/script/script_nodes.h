@@ -624,6 +624,21 @@ void CallNative(TFrame& f, const TSignature& iSignature, std::vector<TExprPtr>& 
     iInvoke(args);
 }
 
+// The checks and the stack space of a call: a cancelled run or a stack too
+// deep fails here, before the frame exists; otherwise the frame's cells and
+// one more level of depth, both given back by the caller's frame guard.
+[[gnu::always_inline]] inline TCell* EnterFrame(TRuntime& rt, size_t iCount, TStackMark& oMark)
+{
+    rt.CheckCancel();
+    if (ScriptStackExhausted() || rt.Depth >= rt.Limits.MaxCallDepth) [[unlikely]]
+        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
+    TCell* locals = rt.Push(iCount, oMark);
+    if (!locals) [[unlikely]]
+        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
+    ++rt.Depth;
+    return locals;
+}
+
 // Runs a compiled routine in a new frame on the cell stack; iBind fills the
 // parameter cells (after the result's) before the body runs.
 template <class TBind>
@@ -645,17 +660,11 @@ template <class TBind>
             --RT.Depth;
         }
     };
-    rt.CheckCancel();
-    if (ScriptStackExhausted() || rt.Depth >= rt.Limits.MaxCallDepth) [[unlikely]]
-        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
     if (iRoutine.External)
         ThrowScript(StandardClasses().Exception, "Cannot call external routine '" + iRoutine.Name + "': library functions are not loaded");
     size_t count = iRoutine.SlotTypes.size();
     TStackMark mark;
-    TCell* locals = rt.Push(count, mark);
-    if (!locals) [[unlikely]]
-        ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
-    ++rt.Depth;
+    TCell* locals = EnterFrame(rt, count, mark);
     TFrameGuard guard{rt, locals, count, mark};
     iBind(locals + (iRoutine.Signature.Result ? 1 : 0));
     for (size_t slot : iRoutine.InitSlots)
