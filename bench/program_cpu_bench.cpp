@@ -8,14 +8,17 @@
 //
 // BM_ProgramCpu_Idle: nothing plays. Target: at most 1 %.
 // BM_ProgramCpu_AutomationPlaying: automation plays the first playlist.
-// Target: at most 3 %.
+// Target: at most 3 %. Both report the main (GUI) thread's share apart.
 // BM_ProgramCpu_StreamingMP3: the first playlist plays on the encoder, which
 // streams one 128 kbit/s MP3 (lame) to a real Icecast on loopback; the
 // program's and its encoder child's time together, beside what ffmpeg
 // (decoding the same MP3, encoding with libmp3lame at 128 kbit/s, -re) and
 // Liquidsoap (the same, when installed) spend streaming it to the same server,
 // each as CPU seconds per stream-hour. Target: the program with its child at
-// most the lower of the two.
+// most the lower of the two. It is measured twice: with the window on the
+// screen, then with the program's windows unmapped as a window manager does
+// when it minimises them; the main thread's share of each apart (targets:
+// 0.3 % of a core shown, 0.1 % hidden).
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -84,11 +88,34 @@ void ReportThreads(const std::string& iRun, const std::map<std::string, double>&
 }
 
 // Process time of iPid and of its children over iSeconds of wall time, in
-// seconds per second.
+// seconds per second; of the process's main (GUI) thread apart.
 struct TCpuShare {
     double Program = 0;
     double Children = 0;
+    double MainThread = 0;
 };
+
+// The main thread's time so far: its task has the process's id.
+double MainThreadCpuSeconds(pid_t iPid) {
+    return StatCpuSeconds("/proc/" + std::to_string(iPid) + "/task/" + std::to_string(iPid) + "/stat");
+}
+
+// Takes the program's windows off the screen as a window manager does when it
+// minimises them (it unmaps them); answers the windows taken off.
+std::vector<std::string> HideWindows(pid_t iPid) {
+    std::vector<std::string> windows;
+    const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(iPid) + " 2>/dev/null";
+    FILE* pipe = popen(search.c_str(), "r");
+    if (!pipe) return windows;
+    char line[64];
+    while (std::fgets(line, sizeof line, pipe))
+        windows.emplace_back(line, std::strcspn(line, "\n"));
+    pclose(pipe);
+    for (const std::string& window : windows)
+        std::system(("xdotool windowunmap --sync " + window + " >/dev/null 2>&1").c_str());
+    return windows;
+}
+
 TCpuShare MeasureCpu(pid_t iPid, const std::string& iRun) {
     const auto children = [&] {
         double total = 0;
@@ -99,13 +126,15 @@ TCpuShare MeasureCpu(pid_t iPid, const std::string& iRun) {
     const std::map<std::string, double> threads0 = ThreadCpuSeconds(iPid);
     const double cpu0 = ProcessCpuSeconds(iPid);
     const double children0 = children();
+    const double main0 = MainThreadCpuSeconds(iPid);
     const auto wall0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
     const double cpu = ProcessCpuSeconds(iPid) - cpu0;
     const double childCpu = children() - children0;
+    const double mainCpu = MainThreadCpuSeconds(iPid) - main0;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     ReportThreads(iRun, threads0, ThreadCpuSeconds(iPid), wall);
-    return {cpu / wall, childCpu / wall};
+    return {cpu / wall, childCpu / wall, mainCpu / wall};
 }
 
 void RunNullOutput(benchmark::State& state, bool iPlaying) {
@@ -123,6 +152,7 @@ void RunNullOutput(benchmark::State& state, bool iPlaying) {
         const TCpuShare share = MeasureCpu(program.Pid(), iPlaying ? "playing" : "idle");
         std::fprintf(stderr, "on air: %.300s\n", program.Get("/status/onair").c_str());
         state.counters["cpu_percent"] = 100.0 * share.Program;
+        state.counters["main_thread_cpu_percent"] = 100.0 * share.MainThread;
     }
 }
 
@@ -190,6 +220,7 @@ void BM_ProgramCpu_StreamingMP3(benchmark::State& state) {
         };
         TProgramFolder programFolder(port, setup);
         TCpuShare program;
+        TCpuShare hidden;
         {
             TProgram korvandi(programFolder, x, port);
             korvandi.Execute("ENCODER CONNECT");
@@ -202,6 +233,15 @@ void BM_ProgramCpu_StreamingMP3(benchmark::State& state) {
             }
             program = MeasureCpu(korvandi.Pid(), "streaming");
             std::fprintf(stderr, "on air: %.300s\n", korvandi.Get("/status/onair").c_str());
+            // The same with the windows off the screen (minimised); xdotool finds them.
+            if (!HideWindows(korvandi.Pid()).empty()) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                hidden = MeasureCpu(korvandi.Pid(), "streaming, windows hidden");
+                std::fprintf(stderr, "on air: %.300s\n", korvandi.Get("/status/onair").c_str());
+            } else {
+                std::fprintf(stderr, "the program's windows were not found: no figures hidden\n");
+                hidden = {-1, 0, -1};
+            }
         }
         const std::string target = "icecast://source:" + std::string(test::TIcecastServer::kSourcePassword) +
                                    "@127.0.0.1:" + std::to_string(serverPort) + "/";
@@ -227,6 +267,9 @@ void BM_ProgramCpu_StreamingMP3(benchmark::State& state) {
         state.counters["program_s_per_hour"] = kHour * program.Program;
         state.counters["encoder_child_s_per_hour"] = kHour * program.Children;
         state.counters["program_and_child_s_per_hour"] = kHour * (program.Program + program.Children);
+        state.counters["main_thread_pct"] = 100 * program.MainThread;
+        state.counters["hidden_program_and_child_s_per_hour"] = kHour * (hidden.Program + hidden.Children);
+        state.counters["hidden_main_thread_pct"] = 100 * hidden.MainThread;
         state.counters["ffmpeg_s_per_hour"] = kHour * ffmpeg;
         state.counters["liquidsoap_s_per_hour"] = kHour * liquidsoap;
     }

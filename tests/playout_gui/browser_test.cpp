@@ -592,6 +592,10 @@ TEST_F(BrowserTest, ClockPanesFromTheAddMenuShowTheCorrectedTime) {
     EXPECT_EQ(clock->GetImageIndex(), biClock);
     EXPECT_EQ(led->GetImageIndex(), biClock);
 
+    // The pane shown last is the active one; the clock pane, shown again,
+    // refreshes at once and then on its beat.
+    host.SetActiveIndex(0);
+    ASSERT_TRUE(RunGuiUntilIdle());
     QLabel& time = *static_cast<TClockBrowserForm*>(clock)->TimeLabel();
     EXPECT_EQ(time.text().toStdString(), "09:05:00");
     EXPECT_EQ(time.alignment(), Qt::AlignCenter);

@@ -217,13 +217,29 @@ TEST_F(MainWindowTest, StatusBarShowsTheClockAndTheChosenLogCategories) {
     ASSERT_TRUE(RunGuiUntilIdle());
     const std::string now = FormatDateTime("tt", fInstance->FakeNow());
     EXPECT_EQ(form.StatusBar()->ClockPanel()->text().toStdString(), now);
+    // Minimised, the clock's pass stops; back on the screen it shows the
+    // present time at once.
+    EXPECT_TRUE(form.IsClockRunning());
+    form.showMinimized();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_FALSE(form.IsClockRunning());
+    fClock.Step(2000);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(form.StatusBar()->ClockPanel()->text().toStdString(), now);
+    form.showNormal();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_TRUE(form.IsClockRunning());
+    EXPECT_EQ(form.StatusBar()->ClockPanel()->text().toStdString(), FormatDateTime("tt", fInstance->FakeNow()));
+    fClock.Step(250);
+    ASSERT_TRUE(RunGuiUntilIdle());
 
+    const std::string later = FormatDateTime("tt", fInstance->FakeNow());
     fInstance->GetLogger()->SystemLog(lcWarning, "Low disk space");
     ASSERT_TRUE(RunGuiUntilIdle());
-    EXPECT_EQ(form.StatusBar()->LogPanel()->text().toStdString(), now + ": Low disk space");
+    EXPECT_EQ(form.StatusBar()->LogPanel()->text().toStdString(), later + ": Low disk space");
     fInstance->GetLogger()->SystemLog(lcDebug, "detail");
     ASSERT_TRUE(RunGuiUntilIdle());
-    EXPECT_EQ(form.StatusBar()->LogPanel()->text().toStdString(), now + ": Low disk space");
+    EXPECT_EQ(form.StatusBar()->LogPanel()->text().toStdString(), later + ": Low disk space");
     EXPECT_EQ(test::LayoutProblems(form), std::vector<std::string>{});
     test::SaveScreenshot(form, "main_window");
 

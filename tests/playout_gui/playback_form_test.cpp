@@ -450,6 +450,7 @@ TEST_F(PlaybackFormTest, TheTickRunsOnlyWhileAutoFlashesOrATimeCountsDown) {
         Control().Add(File("A", 60));
     }
     TPlaybackForm& form = MakeForm();
+    form.show();
     Idle();
     EXPECT_FALSE(form.IsTicking());
     Control().SetAutomation(true);
@@ -474,6 +475,42 @@ TEST_F(PlaybackFormTest, TheTickRunsOnlyWhileAutoFlashesOrATimeCountsDown) {
     QTest::mouseClick(&form.StatusBox(), Qt::LeftButton);
     ASSERT_EQ(form.StatusMode(), psmTotal);
     EXPECT_FALSE(form.IsTicking());
+}
+
+// Nobody sees a minimised or hidden form: its tick stops there, and the form
+// shows the present remaining time as soon as it is back.
+TEST_F(PlaybackFormTest, TheTickStopsWhileTheFormIsOutOfSight) {
+    MakeEngine();
+    {
+        TUpdateBracket bracket(Control());
+        Control().SetBaseTime(fClock.Now());
+        Control().Add(File("A", 60));
+    }
+    TPlaybackForm& form = MakeForm();
+    form.show();
+    Idle();
+    QTest::mouseClick(&form.StatusBox(), Qt::LeftButton);
+    ASSERT_EQ(form.StatusMode(), psmRemaining);
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    Idle();
+    ASSERT_TRUE(form.IsTicking());
+    for (const bool minimise : {true, false}) {
+        SCOPED_TRACE(minimise ? "minimised" : "hidden");
+        if (minimise)
+            form.showMinimized();
+        else
+            form.hide();
+        Idle();
+        EXPECT_FALSE(form.IsTicking());
+        const std::string before = form.StatusBox().text().toStdString();
+        Step(2000);
+        EXPECT_EQ(form.StatusBox().text().toStdString(), before);
+        form.showNormal();
+        Idle();
+        EXPECT_TRUE(form.IsTicking());
+        EXPECT_NE(form.StatusBox().text().toStdString(), before);
+    }
 }
 
 // Each case writes skin keys, makes a new window and reads the skins' colours.

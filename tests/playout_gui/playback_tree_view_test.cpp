@@ -321,12 +321,14 @@ TEST_F(PlaybackViewTest, TheViewPaintsFromItsCopiesWhileThePlaylistIsWriteLocked
     EXPECT_EQ(locked, before);
 }
 
-// The 50 ms pass runs only while something moves; the players' change
-// messages start and stop it, with no pass run by the test in between.
+// The pass runs only while something moves and the view is seen; the
+// players' change messages start and stop it, with no pass run by the test
+// in between.
 TEST_F(PlaybackViewTest, ThePassRunsOnlyWhileAPlayerPlays) {
     MakeEngine();
     Control().Add(File("A", 10));
     TPlaybackTreeView& view = MakeView();
+    view.show();
     RunGuiUntilIdle();
     EXPECT_FALSE(view.IsPolling());
     Control().SetAutomation(true);
@@ -334,6 +336,26 @@ TEST_F(PlaybackViewTest, ThePassRunsOnlyWhileAPlayerPlays) {
     RunGuiUntilIdle();
     EXPECT_TRUE(view.IsPolling());
     test::SaveScreenshot(view, "playback_view_playing");
+    // Out of sight (minimised, hidden) the pass stops and the countdown
+    // keeps its text; back in sight it shows the present one at once.
+    const TPlaybackNodeData& row = view.DataOf(Root()->Children.front().get());
+    for (const bool minimise : {true, false}) {
+        SCOPED_TRACE(minimise ? "minimised" : "hidden");
+        if (minimise)
+            view.showMinimized();
+        else
+            view.hide();
+        RunGuiUntilIdle();
+        EXPECT_FALSE(view.IsPolling());
+        const std::string before = row.CountdownSeen;
+        fClock.Step(2000);
+        RunGuiUntilIdle();
+        EXPECT_EQ(row.CountdownSeen, before);
+        view.showNormal();
+        RunGuiUntilIdle();
+        EXPECT_TRUE(view.IsPolling());
+        EXPECT_NE(row.CountdownSeen, before);
+    }
     fClock.Step(11000);
     RunGuiUntilIdle();
     ASSERT_FALSE(Control().IsPlaying());

@@ -545,6 +545,18 @@ TEST_F(PlayerFormTest, TheWindowPollsOnlyWhileItsDisplayMovesAndDrawsOnlyWhatCha
     ASSERT_GE(pixels, 1);
     EXPECT_EQ(paints.Take(), "pbStatus=15 pbProgress=" + std::to_string(pixels));
 
+    // Minimised, nobody sees it: the pass stops while the player plays on,
+    // and starts again when the window is back.
+    form.showMinimized();
+    Idle();
+    EXPECT_FALSE(form.Polling());
+    Step(10'000);
+    EXPECT_EQ(paints.Take(), "");
+    form.showNormal();
+    Idle();
+    EXPECT_TRUE(form.Polling());
+    paints.Take();
+
     // A change of the list that leaves the player as it was draws nothing.
     Control().Add(File("Third", 10));
     Idle();

@@ -37,9 +37,13 @@ protected:
             control->Add(File("A" + std::to_string(i), 10));
             control->Add(File("B" + std::to_string(i), 10));
         }
-        fPanel = std::make_unique<TProgressPanel>(nullptr, fEngine, fInstance);
+        // In a window of its own, as the main window holds it.
+        fPanel.reset();
+        fWindow = std::make_unique<QWidget>();
+        fWindow->resize(400, 40);
+        fPanel = std::make_unique<TProgressPanel>(fWindow.get(), fEngine, fInstance);
         fPanel->resize(400, 40);
-        fPanel->show();
+        fWindow->show();
         Tick();
     }
     // One interval of the bar's timer.
@@ -59,6 +63,7 @@ protected:
     }
     IPlayerControl* Shown() { return fPanel->ShownPlayer().Get(); }
 
+    std::unique_ptr<QWidget> fWindow;
     std::unique_ptr<TProgressPanel> fPanel;
 };
 
@@ -102,7 +107,7 @@ TEST_F(ProgressPanelTest, OnlyAMovingBarIsPaintedAgain) {
     MakePanel();
     fPanel->setObjectName("bar");
     // On a real X server the first paint follows the window's exposure.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fPanel.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fWindow.get()));
     Tick();
     TPaintCounter paints({fPanel.get()});
     for (int i = 0; i < 20; ++i)
@@ -141,7 +146,7 @@ private:
 // between where its elapsed part ended and where it ends now.
 TEST_F(ProgressPanelTest, AMovingBarPaintsOnlyTheStripThatChanged) {
     MakePanel();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fPanel.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fWindow.get()));
     Play(0);
     Tick();
     TPaintRegions regions(fPanel.get());
@@ -154,7 +159,8 @@ TEST_F(ProgressPanelTest, AMovingBarPaintsOnlyTheStripThatChanged) {
     // What reached the screen in strips is the bar painted whole.
     for (int i = 0; i < 5; ++i)
         Tick();
-    const QImage screen = fPanel->screen()->grabWindow(fPanel->winId()).toImage();
+    const QImage screen =
+        fWindow->screen()->grabWindow(fWindow->winId()).toImage().copy(fPanel->geometry());
     const QImage whole = fPanel->grab().toImage();
     EXPECT_EQ(screen.convertToFormat(whole.format()), whole);
     test::SaveScreenshot(*fPanel, "progress_panel_playing");
@@ -186,6 +192,32 @@ TEST_F(ProgressPanelTest, AutoHideShowsTheBarWhilePlaying) {
     fEngine->GetPlaybackControl(0)->AutomationStop();
     Tick();
     EXPECT_FALSE(fPanel->isVisible());
+    // Hidden by itself, it still looks for the next player.
+    EXPECT_TRUE(fPanel->IsPolling());
+    Play(1);
+    EXPECT_TRUE(fPanel->isVisible());
+}
+
+// The bar's pass runs only while its window is seen; back in sight it shows
+// the player that started meanwhile at once.
+TEST_F(ProgressPanelTest, TheBarStopsWhileItsWindowIsOutOfSight) {
+    MakePanel();
+    ASSERT_TRUE(fPanel->IsPolling());
+    for (const bool minimise : {true, false}) {
+        SCOPED_TRACE(minimise ? "minimised" : "hidden");
+        if (minimise)
+            fWindow->showMinimized();
+        else
+            fWindow->hide();
+        RunGuiUntilIdle();
+        EXPECT_FALSE(fPanel->IsPolling());
+        Play(minimise ? 0 : 1);
+        EXPECT_EQ(Shown(), minimise ? nullptr : Player(0, 0));
+        fWindow->showNormal();
+        RunGuiUntilIdle();
+        EXPECT_TRUE(fPanel->IsPolling());
+        EXPECT_EQ(Shown(), Player(minimise ? 0 : 1, 0));
+    }
 }
 
 // A playing cart is passed over unless the bar is told to show carts too.

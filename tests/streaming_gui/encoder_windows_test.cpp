@@ -183,7 +183,12 @@ TEST_F(EncoderWindows, TheMeterShowsTheMixAndFallsAtThirteenDecibelsPerSecond) {
     fEncoder->Connect(false);
     auto tone =
         PlayInRegion(0, 20 * kRate, [](TFrames, int iChannel) { return iChannel == 0 ? 0.5f : 0.25f; });
-    // The window's own 10 ms timer, on the virtual clock.
+    // The window's own 10 ms timer, on the virtual clock, runs only while the
+    // window is seen.
+    fClock.Step(200);
+    RunGuiUntilIdle();
+    EXPECT_EQ(window.LeftBar()->value(), 0);
+    window.show();
     fClock.Step(200);
     RunGuiUntilIdle();
     EXPECT_EQ(window.LeftBar()->value(), 3000);

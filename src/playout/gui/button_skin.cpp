@@ -88,6 +88,9 @@ TALGraphicButton::TALGraphicButton(QWidget* iParent)
       fFontColor(Qt::black) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
+    // An opaque button fills its whole face: a repaint of it (AUTO flashing)
+    // paints nothing of the panels beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TALGraphicButton::SetColor(const QColor& iColor) {
@@ -123,6 +126,7 @@ void TALGraphicButton::SetImageIndex(int iIndex) {
 void TALGraphicButton::SetTransparent(bool iValue) {
     if (fTransparent == iValue) return;
     fTransparent = iValue;
+    setAttribute(Qt::WA_OpaquePaintEvent, !fTransparent);
     update();
 }
 

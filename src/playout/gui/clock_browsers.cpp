@@ -53,8 +53,8 @@ TClockBrowserForm::TClockBrowserForm(QWidget* iOwner, std::string iCaption, cons
     fTime->setAlignment(Qt::AlignCenter);
     FillPane(*this, fTime);
     TimerTick();
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
-                                           kClockBrowserInterval);
+    // Only while it is seen.
+    fTimer = std::make_unique<TSeenPolling>(*this, [this] { TimerTick(); }, kClockBrowserInterval);
 }
 
 TClockBrowserForm::~TClockBrowserForm() {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/seen_watch.h"
 #include "playout/gui/browser_form.h"
 
 class QLabel;
@@ -54,7 +55,7 @@ public:
 private:
     QLabel* fTime;
     std::string fTimeFormat;
-    std::unique_ptr<IMainThreadWindow> fTimer;
+    std::unique_ptr<TSeenPolling> fTimer;
 };
 
 class TLEDClockBrowserForm final : public TBaseBrowserForm {

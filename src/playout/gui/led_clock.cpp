@@ -114,8 +114,8 @@ TLEDClock::TLEDClock(QWidget* iParent, TRef<IInstanceData> iInstance)
     setObjectName(QStringLiteral("LEDClock"));
     // The pixmap covers the whole control: nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
-                                           kLEDClockInterval);
+    // Only while it is seen.
+    fTimer = std::make_unique<TSeenPolling>(*this, [this] { TimerTick(); }, kLEDClockInterval);
 }
 
 TLEDClock::~TLEDClock() {

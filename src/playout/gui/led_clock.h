@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "core/base/value_conversions.h"
+#include "gui/seen_watch.h"
 #include "playout/gui/tool_window.h"
 
 class QFrame;
@@ -81,7 +82,7 @@ private:
     TColor fDotColor = 0x0000FF;
     int fLastSecond = -1;
     QPixmap fPicture;
-    std::unique_ptr<IMainThreadWindow> fTimer;
+    std::unique_ptr<TSeenPolling> fTimer;
 };
 
 class TLEDClockToolWindowForm final : public TBaseToolWindowForm {

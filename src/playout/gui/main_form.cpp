@@ -249,6 +249,19 @@ void TMainForm::FormCreate() {
 
     UpdateDatabases();
 
+    // The clock and the actions' marks are seen only with the window: its
+    // pass runs while the window is on the screen, and at once when it comes back.
+    fSeenWatch = std::make_unique<TSeenWatch>(*this, [this](bool iSeen) { SetClockRunning(iSeen); });
+    ClockTick();
+    SetClockRunning(fSeenWatch->Seen());
+}
+
+void TMainForm::SetClockRunning(bool iOn) {
+    if (iOn == (fClock != nullptr)) return;
+    if (!iOn) {
+        fClock.reset();
+        return;
+    }
     fClock = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { ClockTick(); }); },
                                            kClockIntervalMs);
     ClockTick();

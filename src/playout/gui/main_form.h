@@ -42,6 +42,7 @@
 #include "core/object/instance_data.h"
 #include "gui/gui_options.h"
 #include "gui/gui_settings_keys.h"
+#include "gui/seen_watch.h"
 
 class QAction;
 class QLabel;
@@ -230,6 +231,9 @@ public:
     void StatusDoubleClick(int iX);
     // Shows the instance's time in the clock panel.
     void ClockTick();
+    // Runs the clock's pass, or stops it while nobody sees the window.
+    void SetClockRunning(bool iOn);
+    bool IsClockRunning() const { return fClock != nullptr; }
 
     // The last document "-o" names among the parameters ("-o" last gives an
     // empty name); nothing without "-o".
@@ -360,6 +364,8 @@ private:
     bool fToolbarAutoSize = false;
     bool fToolbarVisible = true;
     QMetaObject::Connection fFocusConnection;
+    // Last: it goes first, before what it calls.
+    std::unique_ptr<TSeenWatch> fSeenWatch;
 };
 
 } // namespace korvandi

@@ -280,6 +280,16 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
     UpdateStatus();
     UpdateNextEvent();
     SetEditedItem(nullptr, nullptr, nullptr);
+    // The tick runs only while the form is seen; back in sight it shows the present state at once.
+    fSeenWatch = std::make_unique<TSeenWatch>(*this, [this](bool iSeen) {
+        fSeen = iSeen;
+        if (fSeen) {
+            PaintButton(cbbAuto);
+            UpdateStatus();
+        }
+        UpdateTick();
+    });
+    fSeen = fSeenWatch->Seen();
     UpdateTick();
 }
 
@@ -298,7 +308,7 @@ bool TPlaybackForm::NeedsTick() {
 }
 
 void TPlaybackForm::UpdateTick() {
-    const bool wanted = NeedsTick();
+    const bool wanted = fSeen && NeedsTick();
     if (!wanted) {
         fTick.reset();
         return;

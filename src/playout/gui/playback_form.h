@@ -17,6 +17,7 @@
 #include <string>
 
 #include "gui/gui_options.h"
+#include "gui/seen_watch.h"
 #include "playout/gui/button_skin.h"
 #include "playout/gui/playback_tree_view.h"
 
@@ -166,6 +167,8 @@ private:
     // they show moves with the clock: AUTO flashes while automation plays,
     // or the status box counts the remaining time down to a known end.
     std::unique_ptr<IMainThreadWindow> fTick;
+    // Whether the form is seen: the tick runs only then.
+    bool fSeen = false;
     bool NeedsTick();
     // Starts or stops the tick as NeedsTick says; called on every change
     // message and mode switch, never from the tick itself.
@@ -189,6 +192,8 @@ private:
     TRef<IPlaylistItem> fEditedItem;
     TRef<IPlaylistItemMetadata> fEditedMetadata;
     TRef<IPlaylist> fEditedPlaylist;
+    // Last: it goes first, before what it calls.
+    std::unique_ptr<TSeenWatch> fSeenWatch;
 };
 
 } // namespace korvandi

@@ -163,6 +163,8 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
     }
     fCommands.Build();
     TimerTick();
+    fSeenWatch = std::make_unique<TSeenWatch>(*this, [this](bool iSeen) { fCopies.SetSeen(iSeen); });
+    fCopies.SetSeen(fSeenWatch->Seen());
 }
 
 TPlaybackTreeView::~TPlaybackTreeView() {

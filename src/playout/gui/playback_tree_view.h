@@ -40,6 +40,7 @@
 #include "gui/gui_options.h"
 #include "gui/persistent_list_tree_view.h"
 #include "gui/progress_bar.h"
+#include "gui/seen_watch.h"
 #include "gui/tree_view_accessible.h"
 #include "playout/gui/playback_styles.h"
 #include "playout/gui/playback_view_commands.h"
@@ -76,8 +77,10 @@ inline constexpr TPlaylistGUIOptions kDefaultPlaylistGUIOptions{
     plgoPlayerColors,   plgoPlayerName,      plgoTruncateTime,       plgoScrollIntoView, plgoBreakDuration,
     plgoUnderruns,      plgoExpandContainers};
 inline constexpr TProgressBarOptions kDefaultPlaylistProgressBarOptions{pboEnabled, pboRamp, pboSplit};
-// How often the moving cells (progress bar, countdowns, overlay) are looked at while a player moves.
-inline constexpr uint64_t kMovingCellsMs = 50;
+// How often the moving cells (progress bar, countdowns, overlay) are looked at
+// while a player moves and the view is seen: on the beat of the other moving
+// displays, so that they share the GUI thread's wake-ups.
+inline constexpr uint64_t kMovingCellsMs = 100;
 
 // What a row shows of its item and metadata, copied when the engine reports
 // a change of the row. Painting and measuring read only this.
@@ -487,6 +490,8 @@ private:
     // The clipboard and drag and drop.
     TPlaybackViewDragDrop fDragDrop{*this};
     friend class TPlaybackViewDragDrop;
+    // Last: it goes first, before what it calls.
+    std::unique_ptr<TSeenWatch> fSeenWatch;
 };
 
 QFont ToQFont(const TPlaybackFont& iFont);

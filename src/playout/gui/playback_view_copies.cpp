@@ -257,6 +257,17 @@ void TPlaybackViewCopies::PositionTick() {
     MovingCellsPass();
 }
 
+void TPlaybackViewCopies::SetSeen(bool iSeen) {
+    if (iSeen == fSeen) return;
+    fSeen = iSeen;
+    // Out of sight the cells keep what they showed last; back in sight they
+    // show the present positions before the first beat.
+    if (fSeen)
+        PositionTick();
+    else
+        fTimer.reset();
+}
+
 void TPlaybackViewCopies::MovingCellsPass() {
     QStringList parts;
     const bool truncate = fView.fOptions.Contains(plgoTruncateTime);
@@ -312,14 +323,16 @@ void TPlaybackViewCopies::MovingCellsPass() {
         fView.viewport()->update();
     }
     // Positions move only while a player plays, fades or pre-listens; a
-    // change of that comes as a player change message.
+    // change of that comes as a player change message. Nobody sees a view
+    // that is hidden or whose window is minimised: its seen watch starts the
+    // pass again.
     const bool moving = std::any_of(fPlayers.begin(), fPlayers.end(), [](const TPlaybackPlayerCopy& iPlayer) {
         return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
     });
-    if (moving && !fTimer)
+    if (moving && fSeen && !fTimer)
         fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { PositionTick(); }); },
                                                kMovingCellsMs);
-    else if (!moving)
+    else if (!moving || !fSeen)
         fTimer.reset();
 }
 

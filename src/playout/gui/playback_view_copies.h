@@ -47,6 +47,9 @@ public:
     const TPlaybackPlayerCopy* PlayerCopy(int iIndex) const;
     const QString& OverlayText() const { return fOverlayText; }
     bool IsPolling() const { return fTimer != nullptr; }
+    // Whether a person can see the view: the pass runs only then, and runs at
+    // once when the view comes into sight.
+    void SetSeen(bool iSeen);
     // The automation as the last copy of the players found it.
     bool Automation() const { return fAutomation; }
     // Ends the pass (the view goes).
@@ -67,12 +70,13 @@ private:
     TPlaybackTreeView& fView;
     QString fOverlayText;
     // The pass over the moving cells, every kMovingCellsMs on the GUI
-    // thread's polling grid while a player moves.
+    // thread's polling grid while a player moves and the view is seen.
     std::unique_ptr<IMainThreadWindow> fTimer;
     // The pass's fills of a bar, kept to reuse their room.
     std::vector<TProgressBarFill> fFillsScratch;
     std::vector<TPlaybackPlayerCopy> fPlayers;
     bool fAutomation = false;
+    bool fSeen = false;
 };
 
 } // namespace korvandi

@@ -216,6 +216,16 @@ void TBasePlayerForm::FormCreate() {
     if (TRef<IRemoteController> remote = Instance()->GetRemoteController())
         Queue().Subscribe(Observable(remote.Get()));
     SetPlayerOptions(fPlayerOptions);
+    // The pass runs only while the window is seen; back in sight it shows the
+    // present position at once.
+    fSeenWatch = std::make_unique<TSeenWatch>(*this, [this](bool iSeen) {
+        fSeen = iSeen;
+        if (fSeen)
+            TimerTick();
+        else
+            SetPolling(false);
+    });
+    fSeen = fSeenWatch->Seen();
     // Starts the 100 ms pass when the display moves.
     UpdateDisplay();
 }

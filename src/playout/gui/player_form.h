@@ -39,6 +39,7 @@
 #include "gui/gui_options.h"
 #include "gui/layout_builder.h"
 #include "gui/progress_bar.h"
+#include "gui/seen_watch.h"
 
 class QAbstractButton;
 class QLabel;
@@ -414,6 +415,10 @@ private:
     TPlaylistDropTarget* fDropTarget = nullptr;
 
     std::unique_ptr<IMainThreadWindow> fTimer;
+    // Whether the window is seen: the pass runs only then.
+    bool fSeen = false;
+    // Last: it goes first, before what it calls.
+    std::unique_ptr<TSeenWatch> fSeenWatch;
 };
 
 } // namespace korvandi

@@ -384,6 +384,7 @@ void TBasePlayerForm::ShowProgress(std::vector<TProgressBarFill> iFills) {
 }
 
 void TBasePlayerForm::SetPolling(bool iOn) {
+    iOn = iOn && fSeen;
     if (iOn == (fTimer != nullptr)) return;
     if (iOn)
         fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },

@@ -35,8 +35,20 @@ TProgressPanel::TProgressPanel(QWidget* iOwner, const TRef<IEngine>& iEngine,
     fOptions = ReadProgressBarOptions(config, kGui, kProgressBarSection, "", fOptions);
     fColors = ReadProgressBarColors(config, kSkin, {kProgressBarSection}, fColors);
     setFixedHeight(kProgressPanelHeight);
+    // The bar hides and shows itself with "AutoHide": its window decides.
+    fSeenWatch = std::make_unique<TSeenWatch>(*this, [this](bool iSeen) { SetSeen(iSeen); }, true);
+    SetSeen(fSeenWatch->Seen());
+}
+
+void TProgressPanel::SetSeen(bool iSeen) {
+    if (iSeen == (fTimer != nullptr)) return;
+    if (!iSeen) {
+        fTimer.reset();
+        return;
+    }
     fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
                                            static_cast<uint64_t>(fInterval));
+    TimerTick();
 }
 
 TProgressPanel::~TProgressPanel() {

@@ -18,6 +18,7 @@
 #include "core/object/instance_data.h"
 #include "gui/progress_bar.h"
 #include "gui/progress_bar_options.h"
+#include "gui/seen_watch.h"
 
 namespace korvandi {
 
@@ -47,6 +48,8 @@ public:
     TProgressBarOptions Options() const { return fOptions; }
     const TProgressBarColors& Colors() const { return fColors; }
     int UpdateInterval() const { return fInterval; }
+    // Whether the timer runs: only while the bar's window is seen.
+    bool IsPolling() const { return fTimer != nullptr; }
     // The player the last pass chose; none while the bar is idle.
     const TRef<IPlayerControl>& ShownPlayer() const { return fPlayer; }
 
@@ -54,6 +57,9 @@ protected:
     void paintEvent(QPaintEvent* iEvent) override;
 
 private:
+    // Starts the timer with a pass when the window comes into sight, stops it when it goes.
+    void SetSeen(bool iSeen);
+
     TRef<IEngine> fEngine;
     TRef<IInstanceData> fInstance;
     TProgressBarOptions fOptions = kDefaultProgressPanelOptions;
@@ -72,6 +78,8 @@ private:
     // The fills of the last pass, kept to reuse their room.
     std::vector<TProgressBarFill> fNextFills;
     std::unique_ptr<IMainThreadWindow> fTimer;
+    // Last: it goes first, before what it calls.
+    std::unique_ptr<TSeenWatch> fSeenWatch;
 };
 
 } // namespace korvandi

@@ -138,8 +138,8 @@ int SecondsToFullHour(TDateTime iNow) {
 TBaseTimeToolWindowForm::TBaseTimeToolWindowForm(const TClass& iClass, QWidget* iOwner,
                                                  const TRef<IInstanceData>& iInstance)
     : TBaseTextToolWindowForm(iClass, iOwner, iInstance) {
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
-                                           kTimeToolWindowInterval);
+    // Only while its place is seen: the window hides itself with nothing to show.
+    fTimer = std::make_unique<TSeenPolling>(*this, [this] { TimerTick(); }, kTimeToolWindowInterval, true);
 }
 
 TBaseTimeToolWindowForm::~TBaseTimeToolWindowForm() {

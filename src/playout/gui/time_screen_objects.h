@@ -12,6 +12,7 @@
 
 #include "core/base/enum_set.h"
 #include "core/base/enum_text.h"
+#include "gui/seen_watch.h"
 #include "playout/gui/text_tool_window.h"
 
 class QComboBox;
@@ -81,7 +82,7 @@ protected:
 private:
     std::string fTimeFormat;
     std::string fTextFormat = "%s";
-    std::unique_ptr<IMainThreadWindow> fTimer;
+    std::unique_ptr<TSeenPolling> fTimer;
 };
 
 // "Time": the corrected time; a double click opens "Adjust Internal Time".

@@ -150,8 +150,8 @@ TBassStreamingToolWindowForm::TBassStreamingToolWindowForm(const TClass& iClass,
     fLiveSkin.GetFont(bsInactive).Color = kRed;
 
     Queue().Subscribe(Observable(fEncoder.Get()));
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { LevelTimer(); }); },
-                                           kLevelMeterInterval);
+    // Only while it is seen.
+    fTimer = std::make_unique<TSeenPolling>(*this, [this] { LevelTimer(); }, kLevelMeterInterval);
     Refresh();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/base/enum_set.h"
+#include "gui/seen_watch.h"
 #include "playout/gui/button_skin.h"
 #include "playout/gui/tool_window.h"
 #include "streaming/streaming_encoder.h"
@@ -115,7 +116,7 @@ private:
     QPushButton* fConnectButton;
     QProgressBar* fLeftBar;
     QProgressBar* fRightBar;
-    std::unique_ptr<IMainThreadWindow> fTimer;
+    std::unique_ptr<TSeenPolling> fTimer;
 };
 
 // The screen object dialog with the page "Options": the window's options.
