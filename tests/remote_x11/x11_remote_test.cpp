@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,10 @@ protected:
     X11RemoteTest() {
         fHeard = fInstance->GetMessageDispatcher()->CreateQueue(
             [this](const TRef<IBaseMessage>& m) {
-                if (m->GetMessageType() == kMsgRemoteCommand) fCommands.push_back(m->GetData(0).AsString());
+                // The desktop-wide keys' commands come from the dispatcher's thread.
+                if (m->GetMessageType() != kMsgRemoteCommand) return;
+                std::lock_guard lock(fCommandsLock);
+                fCommands.push_back(m->GetData(0).AsString());
             },
             true);
     }
@@ -80,8 +84,10 @@ protected:
     std::vector<std::string> WaitForCommands(size_t iCount) {
         WaitFor([&] {
             RunGuiUntilIdle();
+            std::lock_guard lock(fCommandsLock);
             return fCommands.size() >= iCount;
         });
+        std::lock_guard lock(fCommandsLock);
         return std::exchange(fCommands, {});
     }
     // xdotool types on the display, as a user at the keyboard.
@@ -91,6 +97,7 @@ protected:
 
     TRef<TFakeInstance> fInstance = TFakeInstance::Create();
     std::vector<TRef<IRemote>> fRemotes;
+    std::mutex fCommandsLock;
     std::vector<std::string> fCommands;
     TMessageHandle fHeard = 0;
 };
