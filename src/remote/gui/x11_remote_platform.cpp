@@ -89,7 +89,8 @@ uint8_t KeyCodeOf(xcb_connection_t* iConnection, uint32_t iKeySym) {
 } // namespace
 
 TX11RemotePlatform& TX11RemotePlatform::Instance() {
-    // Never destroyed: its connection and reader serve until the process ends.
+    // Never destroyed: its connection serves until the process ends; the
+    // reader is stopped by an exit handler.
     static TX11RemotePlatform* platform = new TX11RemotePlatform;
     return *platform;
 }
@@ -139,6 +140,7 @@ xcb_connection_t* TX11RemotePlatform::Connection() {
     fWakeFd = wake;
     fConnection = connection;
     fReader = std::make_unique<TSimpleThread>(false, [this] { ReadEvents(); }, "X remotes", "TX11RemotePlatform");
+    std::atexit([] { Instance().StopReader(); });
     return fConnection;
 }
 
@@ -150,6 +152,18 @@ uint32_t TX11RemotePlatform::Root() {
 void TX11RemotePlatform::WakeReader() {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(fWakeFd, &one, sizeof one);
+}
+
+void TX11RemotePlatform::StopReader() {
+    std::unique_ptr<TSimpleThread> reader;
+    {
+        std::lock_guard lock(fConnectionMutex);
+        reader = std::move(fReader);
+    }
+    if (!reader) return;
+    fStopReading = true;
+    WakeReader();
+    reader.reset();
 }
 
 void TX11RemotePlatform::ReadEvents() {
@@ -173,6 +187,7 @@ void TX11RemotePlatform::ReadEvents() {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t taken = ::read(fWakeFd, &count, sizeof count);
         }
+        if (fStopReading) return;
     }
 }
 

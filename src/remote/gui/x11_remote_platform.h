@@ -12,6 +12,7 @@
 // RegisterRemoteGuiLibrary installs it for the remotes; on a platform other
 // than X11 (Wayland, offscreen) the desktop-wide parts say so.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +59,9 @@ private:
     // program's windows are on X11; null without one.
     xcb_connection_t* Connection();
     uint32_t Root();
+    // Ends the reader and waits for it (at the process's exit): nothing it
+    // calls runs while the rest of the process winds down.
+    void StopReader();
     // The reading thread: every event of the connection, until it breaks.
     void ReadEvents();
     void HandleEvent(const void* iEvent);
@@ -86,6 +90,7 @@ private:
     uint32_t fRoot = 0;
     int fWakeFd = -1;
     std::unique_ptr<TSimpleThread> fReader;
+    std::atomic<bool> fStopReading{false};
 
     // The last shortcut override taken (GUI thread): its key press is kept
     // from the focused control too.
