@@ -6,7 +6,6 @@
 // The waits are on real time: the peers are real.
 
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -33,6 +32,7 @@
 #include "support/child_process.h"
 #include "support/free_port.h"
 #include "support/headless_engine.h"
+#include "support/jack_midi_source.h"
 #include "support/jack_server.h"
 #include "support/message_catalogue.h"
 #include "support/program_process.h"
@@ -116,8 +116,7 @@ TEST_P(RemotesProcessMidi, NotesThroughJackRunTheirCommandsInOrder) {
     TJackServer server(2, 256, GetParam());
     ASSERT_TRUE(server.Ready());
     // The console's MIDI output: a port of another JACK client.
-    RtMidiOut console(RtMidi::UNIX_JACK, "Console");
-    console.openVirtualPort("keys");
+    TJackMidiSource console("Console", "keys");
     const std::string remote = "[Remote1]\nType=MIDI\nPortName=Console:keys\n"
                                "Message0=00903C40\nAction0=SYSTEMLOG midi = $DATA2\n"
                                "Message1=00903CC0\nAction1=SYSTEMLOG midi > $DATA2\n"
@@ -127,9 +126,8 @@ TEST_P(RemotesProcessMidi, NotesThroughJackRunTheirCommandsInOrder) {
     TRemoteProgram program(station, {});
     ASSERT_TRUE(program.WaitForRemote());
     const auto note = [&](int iStatus, int iNote, int iVelocity) {
-        const unsigned char bytes[3] = {static_cast<unsigned char>(iStatus), static_cast<unsigned char>(iNote),
-                                        static_cast<unsigned char>(iVelocity)};
-        console.sendMessage(bytes, 3);
+        ASSERT_TRUE(console.Send(static_cast<uint8_t>(iStatus), static_cast<uint8_t>(iNote),
+                                 static_cast<uint8_t>(iVelocity)));
     };
     // The program's connection to the port takes effect in one of JACK's
     // next cycles: the first note goes again until one arrives.
