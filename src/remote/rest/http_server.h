@@ -14,23 +14,31 @@
 //   without credentials has the head's bound on its whole time;
 // - a refusal is written at once or not at all: a client that does not take
 //   its answer holds no thread for it.
-// Threads: the listener ("REST listener") accepts connections and reads
-// their heads, at most kHTTPMaxWaitingConnections at once, without a thread
-// each, so clients that hold connections without completing a request, or
-// keep them alive between requests, take nothing from one that sends it. A
-// complete head goes to a pool of threads ("REST connection", nice 19, at
-// most kHTTPMaxConnections, started when every one is busy and ended after
-// kHTTPIdleThreadSec without work): one checks it, reads the body, serves it
-// and, when the connection is kept alive, gives the connection back to the
-// listener, for as many requests as the client sends. A request told to wait
-// (THandler::Delay) gives its thread up and waits with the listener until its
-// time comes.
+// Threads: a pool of threads ("REST connection", at the program's own
+// priority) waits on every socket of the server at once through one epoll
+// set: the listening socket, each connection waiting for a request's head
+// (at most kHTTPMaxWaitingConnections; beyond, the one that has waited longest
+// is closed) and a timer for the heads' deadlines and the delayed requests.
+// The thread a connection's data wakes reads it; once the head is complete
+// the same thread checks it, reads the body, serves it and, when the
+// connection is kept alive, serves the next request sent along or gives the
+// connection back to the set. So clients that hold connections without
+// completing a request, or keep them alive between requests, hold no thread
+// and take nothing from one that sends it. At most kHTTPMaxConnections
+// requests are handled at once (more complete heads wait, at most
+// kHTTPMaxQueuedRequests, for a hand to free up; beyond, 503); a thread starts
+// when none is left waiting on the sockets, and one ends after
+// kHTTPIdleThreadSec without work unless it is the last. A request told to
+// wait (THandler::Delay) gives its thread up and waits in the set's timer
+// until its time comes.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,7 +61,7 @@ inline constexpr size_t kHTTPMaxBodyLength = 1024 * 1024;
 // Connections waiting for a request's head at most; beyond, the one that has
 // waited longest is closed.
 inline constexpr size_t kHTTPMaxWaitingConnections = 4096;
-// Requests waiting for their turn with the listener at most.
+// Requests waiting for their turn at most.
 inline constexpr size_t kHTTPMaxDelayedRequests = 256;
 // Complete heads waiting for a free thread at most; beyond, a request is
 // answered 503.
@@ -136,42 +144,65 @@ public:
 private:
     struct TConnection;
     struct TWorker;
-    struct TDelayed;
+    using TDeadlines = std::multimap<TClock::time_point, TConnection*>;
 
-    void Listen();
-    // Hands a connection with a complete head to the pool.
-    void Queue(TConnection iConnection);
     void Work(std::list<TWorker>::iterator iWorker);
-    void Run(TWorker& ioWorker, TConnection iConnection);
-    // After a kept-alive answer: gives the connection back to the listener
-    // to wait for its next head, unless that came along (false).
-    bool HandBack(TWorker& ioWorker, TConnection& ioConnection);
-    void Release(TWorker& ioWorker);
+    // With fLock held: a thread more for the pool, when it may have one.
+    void StartWorker(std::unique_lock<std::mutex>& ioLock);
     void JoinFinished(std::unique_lock<std::mutex>& ioLock);
-    void Wake();
+    void Accept();
+    // The timer rang: heads out of time are refused, delayed requests whose
+    // turn came are queued. With fLock held.
+    void Expire(std::unique_lock<std::mutex>& ioLock);
+    // Reads what a connection that woke sent; serves it once its head is whole.
+    void Receive(TConnection& ioConnection);
+    // Serves the requests of a connection whose head is complete, holding a
+    // hand, until it gives the connection back, parks or closes it.
+    void Handle(TConnection& ioConnection);
+    // With fLock held.
+    TConnection& NewConnection(int iSocket);
+    void Watch(TConnection& ioConnection, int iOperation);
+    void ArmTimer(TClock::time_point iAt);
+    // Gives a connection back to the set to wait for its next head, or closes
+    // it once the server stops; iHand: it held a hand.
+    void GiveBack(TConnection& ioConnection, bool iHand);
+    // Whether a hand was free for a connection with a complete head; else it
+    // was queued or refused.
+    bool TakeHand(TConnection& ioConnection);
+    void Close(TConnection& ioConnection, bool iHand);
 
     THandler fHandler;
     const THTTPServerLimits fLimits;
     int fSocket = -1;
-    int fWake = -1;
+    int fPoll = -1;
+    int fTimer = -1;
+    int fStop = -1;
     uint16_t fPort = 0;
-    std::thread fListener;
 
     // A leaf lock over what follows.
     std::mutex fLock;
-    // Signalled when a connection is queued and when the server stops.
-    std::condition_variable fWork;
-    // Signalled when a served connection closes and when a pool thread ends.
-    std::condition_variable fPlaceFree;
-    // Connections with a complete head, for the pool.
-    std::list<TConnection> fQueue;
+    // Signalled when a pool thread ends.
+    std::condition_variable fEnded;
+    // Every connection's place, reused; a place's generation tells a stale
+    // wake-up from a current one.
+    std::deque<TConnection> fConnections;
+    std::vector<TConnection*> fFree;
+    // Connections waiting for a head, by deadline.
+    TDeadlines fWaiting;
+    // Requests waiting for their turn, by turn.
+    TDeadlines fDelayed;
+    // Complete heads waiting for a free hand.
+    std::deque<TConnection*> fQueue;
+    // When the timer rings; max while it is not set.
+    TClock::time_point fTimerAt = TClock::time_point::max();
     std::list<TWorker> fWorkers;
     std::vector<std::list<TWorker>::iterator> fFinished;
-    // Pool threads waiting for a connection.
+    // Threads waiting on the sockets.
     size_t fIdle = 0;
-    std::vector<TDelayed> fDelayed;
-    // Kept-alive connections handed back to the listener.
-    std::vector<TConnection> fReturned;
+    // Requests being handled.
+    size_t fHandling = 0;
+    // Out of descriptors: new connections wait until one closes.
+    bool fAcceptPaused = false;
     bool fStopping = false;
 };
 
