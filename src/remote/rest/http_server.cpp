@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -559,6 +560,30 @@ constexpr uint64_t kStopTag = UINT64_MAX - 2;
 
 constexpr uint32_t kWaitForHead = EPOLLIN | EPOLLONESHOT;
 
+// A thread that handles one connection for longer than this counts as held
+// up: another takes its place waiting on the sockets.
+constexpr long kStallNs = 10'000'000;
+
+// The calling pool thread's stall timer.
+thread_local int tStallTimer = -1;
+
+void SetStallTimer(long iNs) {
+    if (tStallTimer < 0) return;
+    itimerspec when{};
+    when.it_value.tv_nsec = iNs;
+    timerfd_settime(tStallTimer, 0, &when, nullptr);
+}
+
+// For its scope the pool thread handles a connection: once that takes
+// kStallNs, the watch lets another thread wait on the sockets.
+class TStallWatch {
+public:
+    TStallWatch() { SetStallTimer(kStallNs); }
+    ~TStallWatch() { SetStallTimer(0); }
+    TStallWatch(const TStallWatch&) = delete;
+    TStallWatch& operator=(const TStallWatch&) = delete;
+};
+
 } // namespace
 
 // A connection's place: its socket, the client's address, what was read
@@ -591,13 +616,19 @@ struct THTTPServer::TConnection {
 };
 
 struct THTTPServer::TWorker {
+    uint64_t Id = 0;
+    // Rings once the thread has handled one connection for kStallNs.
+    int StallTimer = -1;
+    // The watch found it held up: it no longer counts as one of the threads
+    // that wait on the sockets.
+    bool Stalled = false;
     std::thread Thread;
 };
 
 THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHandler, THTTPServerLimits iLimits)
     : fHandler(std::move(iHandler)), fLimits(iLimits) {
     const auto fail = [&](int iError) {
-        for (int* descriptor : {&fSocket, &fPoll, &fTimer, &fStop})
+        for (int* descriptor : {&fSocket, &fPoll, &fTimer, &fStop, &fStallPoll})
             if (*descriptor >= 0) close(*descriptor);
         throw Exception(fmt::sprintf("Could not bind socket to port %d: %s", iPort, std::strerror(iError)));
     };
@@ -632,15 +663,26 @@ THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHan
     if (fTimer < 0) fail(errno);
     fStop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (fStop < 0) fail(errno);
+    fStallPoll = epoll_create1(EPOLL_CLOEXEC);
+    if (fStallPoll < 0) fail(errno);
     epoll_event listen{EPOLLIN | EPOLLONESHOT, {.u64 = kListenTag}};
     epoll_event timer{EPOLLIN | EPOLLONESHOT, {.u64 = kTimerTag}};
     // Stays readable once the server stops, for every thread that waits.
     epoll_event stop{EPOLLIN, {.u64 = kStopTag}};
     if (epoll_ctl(fPoll, EPOLL_CTL_ADD, fSocket, &listen) != 0 || epoll_ctl(fPoll, EPOLL_CTL_ADD, fTimer, &timer) != 0 ||
-        epoll_ctl(fPoll, EPOLL_CTL_ADD, fStop, &stop) != 0)
+        epoll_ctl(fPoll, EPOLL_CTL_ADD, fStop, &stop) != 0 || epoll_ctl(fStallPoll, EPOLL_CTL_ADD, fStop, &stop) != 0)
         fail(errno);
+    // As many threads wait on the sockets as there are cores to run them.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof(cores), &cores) == 0) fPollers = static_cast<size_t>(std::max(CPU_COUNT(&cores), 1));
     std::unique_lock lock(fLock);
     StartWorker(lock);
+    auto record = std::make_shared<TThreadRecord>("REST watch", "TRESTRemote");
+    fWatch = StartRegisteredThread(record, [this] {
+        TOutsideWait wait;
+        WatchStalls();
+    });
 }
 
 THTTPServer::~THTTPServer() {
@@ -657,18 +699,44 @@ THTTPServer::~THTTPServer() {
     for (TConnection& connection : fConnections)
         if (connection.State != TConnection::TState::Free) close(connection.Socket);
     lock.unlock();
-    for (const int descriptor : {fSocket, fPoll, fTimer, fStop})
+    fWatch.join();
+    for (const int descriptor : {fSocket, fPoll, fTimer, fStop, fStallPoll})
         close(descriptor);
 }
 
 void THTTPServer::StartWorker(std::unique_lock<std::mutex>& ioLock) {
     JoinFinished(ioLock);
     if (fStopping || fWorkers.size() - fFinished.size() > fLimits.MaxConnections) return;
+    const auto worker = fWorkers.emplace(fWorkers.end());
+    worker->Id = ++fLastWorkerId;
+    worker->StallTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    epoll_event stall{EPOLLIN, {.u64 = worker->Id}};
+    if (worker->StallTimer >= 0) epoll_ctl(fStallPoll, EPOLL_CTL_ADD, worker->StallTimer, &stall);
     // It counts as waiting from now on, so that no other starts for it.
     ++fIdle;
-    const auto worker = fWorkers.emplace(fWorkers.end());
+    ++fActive;
     auto record = std::make_shared<TThreadRecord>("REST connection", "TRESTRemote");
     worker->Thread = StartRegisteredThread(record, [this, worker] { Work(worker); });
+}
+
+void THTTPServer::WatchStalls() {
+    for (;;) {
+        epoll_event events[16];
+        const int woken = epoll_wait(fStallPoll, events, 16, -1);
+        std::unique_lock lock(fLock);
+        if (fStopping || (woken < 0 && errno != EINTR)) return;
+        for (int i = 0; i < woken; ++i)
+            for (TWorker& worker : fWorkers) {
+                if (worker.Id != events[i].data.u64 || worker.StallTimer < 0) continue;
+                // Nothing to read: it was done before the watch looked.
+                uint64_t count = 0;
+                if (read(worker.StallTimer, &count, sizeof(count)) == sizeof(count) && !worker.Stalled) {
+                    worker.Stalled = true;
+                    --fActive;
+                }
+            }
+        if (fIdle == 0 && fActive < fPollers) StartWorker(lock);
+    }
 }
 
 void THTTPServer::JoinFinished(std::unique_lock<std::mutex>& ioLock) {
@@ -689,11 +757,21 @@ void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
     std::optional<TOutsideWait> wait;
     wait.emplace();
     tNetworkWait = &wait;
+    tStallTimer = iWorker->StallTimer;
     std::unique_lock lock(fLock);
     --fIdle;
+    const auto alive = [&] { return fWorkers.size() - fFinished.size(); };
     while (!fStopping) {
+        // Back from a connection that held it up: it waits on the sockets
+        // again unless enough others do.
+        if (iWorker->Stalled) {
+            iWorker->Stalled = false;
+            ++fActive;
+        }
         // A complete head waiting for a hand comes first.
-        if (!fQueue.empty() && fHandling < fLimits.MaxConnections) {
+        const bool queued = !fQueue.empty() && fHandling < fLimits.MaxConnections;
+        if (fActive > fPollers && alive() > 1 && !queued) break;
+        if (queued) {
             TConnection& connection = *fQueue.front();
             fQueue.pop_front();
             connection.State = TConnection::TState::Owned;
@@ -705,7 +783,7 @@ void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
         }
         // The last thread waits for as long as it takes; others end when
         // they were not needed for a while.
-        const bool last = fWorkers.size() - fFinished.size() == 1;
+        const bool last = alive() == 1;
         ++fIdle;
         lock.unlock();
         epoll_event event{};
@@ -713,10 +791,10 @@ void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
         lock.lock();
         --fIdle;
         if (fStopping || (woken < 0 && errno != EINTR)) break;
-        if (woken == 0 && fWorkers.size() - fFinished.size() > 1) break;
+        if (woken == 0 && alive() > 1) break;
         if (woken <= 0 || event.data.u64 == kStopTag) continue;
         // Someone must be left to wait on the sockets while this one works.
-        if (fIdle == 0) StartWorker(lock);
+        if (fIdle == 0 && fActive < fPollers) StartWorker(lock);
         if (event.data.u64 == kListenTag) {
             lock.unlock();
             Accept();
@@ -740,6 +818,9 @@ void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
     }
     tNetworkWait = nullptr;
     wait.reset();
+    if (!iWorker->Stalled) --fActive;
+    close(std::exchange(iWorker->StallTimer, -1));
+    tStallTimer = -1;
     fFinished.push_back(iWorker);
     fEnded.notify_all();
 }
@@ -921,6 +1002,7 @@ void THTTPServer::Receive(TConnection& ioConnection) {
 }
 
 void THTTPServer::Handle(TConnection& ioConnection) {
+    const TStallWatch watch;
     const int socket = ioConnection.Socket;
     TReader reader(socket, ioConnection.Buffer);
     for (;;) {

@@ -147,6 +147,9 @@ private:
     using TDeadlines = std::multimap<TClock::time_point, TConnection*>;
 
     void Work(std::list<TWorker>::iterator iWorker);
+    // Counts a pool thread that handles one connection for long out of those
+    // that wait on the sockets, and starts another when none is left.
+    void WatchStalls();
     // With fLock held: a thread more for the pool, when it may have one.
     void StartWorker(std::unique_lock<std::mutex>& ioLock);
     void JoinFinished(std::unique_lock<std::mutex>& ioLock);
@@ -177,7 +180,13 @@ private:
     int fPoll = -1;
     int fTimer = -1;
     int fStop = -1;
+    // The pool threads' stall timers.
+    int fStallPoll = -1;
     uint16_t fPort = 0;
+    std::thread fWatch;
+    // How many threads wait on the sockets at most: the cores the server
+    // may run on.
+    size_t fPollers = 1;
 
     // A leaf lock over what follows.
     std::mutex fLock;
@@ -197,8 +206,12 @@ private:
     TClock::time_point fTimerAt = TClock::time_point::max();
     std::list<TWorker> fWorkers;
     std::vector<std::list<TWorker>::iterator> fFinished;
+    uint64_t fLastWorkerId = 0;
     // Threads waiting on the sockets.
     size_t fIdle = 0;
+    // Threads that wait on the sockets or handle a connection without being
+    // held up.
+    size_t fActive = 0;
     // Requests being handled.
     size_t fHandling = 0;
     // Out of descriptors: new connections wait until one closes.
