@@ -560,29 +560,19 @@ constexpr uint64_t kStopTag = UINT64_MAX - 2;
 
 constexpr uint32_t kWaitForHead = EPOLLIN | EPOLLONESHOT;
 
-// A thread that handles one connection for longer than this counts as held
-// up: another takes its place waiting on the sockets.
+// A thread that holds the connections of one wake-up for longer than this
+// counts as held up: another takes its place waiting on the sockets, and the
+// connections it has not come to go back to the set.
 constexpr long kStallNs = 10'000'000;
 
-// The calling pool thread's stall timer.
-thread_local int tStallTimer = -1;
+// Connections a thread takes from one wake-up at most.
+constexpr int kWakeBatch = 32;
 
-void SetStallTimer(long iNs) {
-    if (tStallTimer < 0) return;
+void SetStallTimer(int iTimer, long iNs) {
     itimerspec when{};
     when.it_value.tv_nsec = iNs;
-    timerfd_settime(tStallTimer, 0, &when, nullptr);
+    timerfd_settime(iTimer, 0, &when, nullptr);
 }
-
-// For its scope the pool thread handles a connection: once that takes
-// kStallNs, the watch lets another thread wait on the sockets.
-class TStallWatch {
-public:
-    TStallWatch() { SetStallTimer(kStallNs); }
-    ~TStallWatch() { SetStallTimer(0); }
-    TStallWatch(const TStallWatch&) = delete;
-    TStallWatch& operator=(const TStallWatch&) = delete;
-};
 
 } // namespace
 
@@ -622,6 +612,8 @@ struct THTTPServer::TWorker {
     // The watch found it held up: it no longer counts as one of the threads
     // that wait on the sockets.
     bool Stalled = false;
+    // Connections of its last wake-up it has not come to yet.
+    std::deque<TConnection*> Batch;
     std::thread Thread;
 };
 
@@ -719,26 +711,6 @@ void THTTPServer::StartWorker(std::unique_lock<std::mutex>& ioLock) {
     worker->Thread = StartRegisteredThread(record, [this, worker] { Work(worker); });
 }
 
-void THTTPServer::WatchStalls() {
-    for (;;) {
-        epoll_event events[16];
-        const int woken = epoll_wait(fStallPoll, events, 16, -1);
-        std::unique_lock lock(fLock);
-        if (fStopping || (woken < 0 && errno != EINTR)) return;
-        for (int i = 0; i < woken; ++i)
-            for (TWorker& worker : fWorkers) {
-                if (worker.Id != events[i].data.u64 || worker.StallTimer < 0) continue;
-                // Nothing to read: it was done before the watch looked.
-                uint64_t count = 0;
-                if (read(worker.StallTimer, &count, sizeof(count)) == sizeof(count) && !worker.Stalled) {
-                    worker.Stalled = true;
-                    --fActive;
-                }
-            }
-        if (fIdle == 0 && fActive < fPollers) StartWorker(lock);
-    }
-}
-
 void THTTPServer::JoinFinished(std::unique_lock<std::mutex>& ioLock) {
     if (fFinished.empty()) return;
     std::vector<std::thread> finished;
@@ -753,14 +725,43 @@ void THTTPServer::JoinFinished(std::unique_lock<std::mutex>& ioLock) {
     ioLock.lock();
 }
 
+void THTTPServer::WatchStalls() {
+    for (;;) {
+        epoll_event events[16];
+        const int woken = epoll_wait(fStallPoll, events, 16, -1);
+        std::unique_lock lock(fLock);
+        if (fStopping || (woken < 0 && errno != EINTR)) return;
+        for (int i = 0; i < woken; ++i)
+            for (TWorker& worker : fWorkers) {
+                if (worker.Id != events[i].data.u64 || worker.StallTimer < 0) continue;
+                // Nothing to read: it was done before the watch looked.
+                uint64_t count = 0;
+                if (read(worker.StallTimer, &count, sizeof(count)) != sizeof(count) || worker.Stalled) continue;
+                worker.Stalled = true;
+                --fActive;
+                // What it has not come to waits on the sockets again, where
+                // the data that came makes it ready at once.
+                for (TConnection* connection : worker.Batch)
+                    WaitForHead(*connection, EPOLL_CTL_MOD);
+                worker.Batch.clear();
+            }
+        if (fIdle == 0 && fActive < fPollers) StartWorker(lock);
+    }
+}
+
 void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
     std::optional<TOutsideWait> wait;
     wait.emplace();
     tNetworkWait = &wait;
-    tStallTimer = iWorker->StallTimer;
     std::unique_lock lock(fLock);
     --fIdle;
     const auto alive = [&] { return fWorkers.size() - fFinished.size(); };
+    // The stall timer runs from the wake-up that brought work until the
+    // thread waits on the sockets again.
+    bool timing = false;
+    const auto time = [&] {
+        if (!std::exchange(timing, true)) SetStallTimer(iWorker->StallTimer, kStallNs);
+    };
     while (!fStopping) {
         // Back from a connection that held it up: it waits on the sockets
         // again unless enough others do.
@@ -768,7 +769,15 @@ void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
             iWorker->Stalled = false;
             ++fActive;
         }
-        // A complete head waiting for a hand comes first.
+        if (!iWorker->Batch.empty()) {
+            TConnection& connection = *iWorker->Batch.front();
+            iWorker->Batch.pop_front();
+            lock.unlock();
+            Receive(connection);
+            lock.lock();
+            continue;
+        }
+        // A complete head waiting for a hand comes next.
         const bool queued = !fQueue.empty() && fHandling < fLimits.MaxConnections;
         if (fActive > fPollers && alive() > 1 && !queued) break;
         if (queued) {
@@ -776,6 +785,7 @@ void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
             fQueue.pop_front();
             connection.State = TConnection::TState::Owned;
             ++fHandling;
+            time();
             lock.unlock();
             Handle(connection);
             lock.lock();
@@ -786,41 +796,49 @@ void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
         const bool last = alive() == 1;
         ++fIdle;
         lock.unlock();
-        epoll_event event{};
-        const int woken = epoll_wait(fPoll, &event, 1, last ? -1 : kHTTPIdleThreadSec * 1000);
+        if (std::exchange(timing, false)) SetStallTimer(iWorker->StallTimer, 0);
+        epoll_event events[kWakeBatch];
+        const int woken = epoll_wait(fPoll, events, kWakeBatch, last ? -1 : kHTTPIdleThreadSec * 1000);
         lock.lock();
         --fIdle;
         if (fStopping || (woken < 0 && errno != EINTR)) break;
         if (woken == 0 && alive() > 1) break;
-        if (woken <= 0 || event.data.u64 == kStopTag) continue;
+        bool accept = false, expire = false;
+        for (int i = 0; i < woken; ++i) {
+            const uint64_t tag = events[i].data.u64;
+            if (tag == kListenTag || tag == kTimerTag) {
+                (tag == kListenTag ? accept : expire) = true;
+                continue;
+            }
+            // A stale wake-up of a place that was closed and reused is passed over.
+            const uint64_t index = tag & UINT32_MAX;
+            if (tag == kStopTag || index >= fConnections.size()) continue;
+            TConnection& connection = fConnections[index];
+            if (connection.Tag() != tag || connection.State != TConnection::TState::Waiting) continue;
+            fWaiting.erase(connection.Entry);
+            connection.State = TConnection::TState::Owned;
+            iWorker->Batch.push_back(&connection);
+        }
+        if (woken <= 0) continue;
         // Someone must be left to wait on the sockets while this one works.
         if (fIdle == 0 && fActive < fPollers) StartWorker(lock);
-        if (event.data.u64 == kListenTag) {
+        if (!iWorker->Batch.empty()) time();
+        if (expire) Expire(lock);
+        if (accept) {
             lock.unlock();
             Accept();
             lock.lock();
-            continue;
         }
-        if (event.data.u64 == kTimerTag) {
-            Expire(lock);
-            continue;
-        }
-        // A stale wake-up of a place that was closed and reused is passed over.
-        const uint64_t index = event.data.u64 & UINT32_MAX;
-        if (index >= fConnections.size()) continue;
-        TConnection& connection = fConnections[index];
-        if (connection.Tag() != event.data.u64 || connection.State != TConnection::TState::Waiting) continue;
-        fWaiting.erase(connection.Entry);
-        connection.State = TConnection::TState::Owned;
-        lock.unlock();
-        Receive(connection);
-        lock.lock();
     }
     tNetworkWait = nullptr;
     wait.reset();
+    // What it took and did not come to goes back to the sockets, or closes
+    // with the server.
+    for (TConnection* connection : iWorker->Batch)
+        WaitForHead(*connection, EPOLL_CTL_MOD);
+    iWorker->Batch.clear();
     if (!iWorker->Stalled) --fActive;
     close(std::exchange(iWorker->StallTimer, -1));
-    tStallTimer = -1;
     fFinished.push_back(iWorker);
     fEnded.notify_all();
 }
@@ -838,7 +856,10 @@ THTTPServer::TConnection& THTTPServer::NewConnection(int iSocket) {
     return *connection;
 }
 
-void THTTPServer::Watch(TConnection& ioConnection, int iOperation) {
+void THTTPServer::WaitForHead(TConnection& ioConnection, int iOperation) {
+    ioConnection.State = TConnection::TState::Waiting;
+    ioConnection.Entry = fWaiting.emplace(ioConnection.HeadDeadline, &ioConnection);
+    ArmTimer(ioConnection.HeadDeadline);
     epoll_event event{kWaitForHead, {.u64 = ioConnection.Tag()}};
     epoll_ctl(fPoll, iOperation, ioConnection.Socket, &event);
 }
@@ -891,10 +912,7 @@ void THTTPServer::Accept() {
         TConnection& connection = NewConnection(client);
         connection.Address = AddressText(address);
         connection.HeadDeadline = TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec);
-        connection.State = TConnection::TState::Waiting;
-        connection.Entry = fWaiting.emplace(connection.HeadDeadline, &connection);
-        ArmTimer(connection.HeadDeadline);
-        Watch(connection, EPOLL_CTL_ADD);
+        WaitForHead(connection, EPOLL_CTL_ADD);
         lock.unlock();
         if (oldest) Close(*oldest, false);
     }
@@ -961,10 +979,7 @@ void THTTPServer::GiveBack(TConnection& ioConnection, bool iHand) {
         return Close(ioConnection, iHand);
     }
     if (iHand) --fHandling;
-    ioConnection.State = TConnection::TState::Waiting;
-    ioConnection.Entry = fWaiting.emplace(ioConnection.HeadDeadline, &ioConnection);
-    ArmTimer(ioConnection.HeadDeadline);
-    Watch(ioConnection, EPOLL_CTL_MOD);
+    WaitForHead(ioConnection, EPOLL_CTL_MOD);
 }
 
 bool THTTPServer::TakeHand(TConnection& ioConnection) {
@@ -1002,7 +1017,6 @@ void THTTPServer::Receive(TConnection& ioConnection) {
 }
 
 void THTTPServer::Handle(TConnection& ioConnection) {
-    const TStallWatch watch;
     const int socket = ioConnection.Socket;
     TReader reader(socket, ioConnection.Buffer);
     for (;;) {

@@ -164,7 +164,9 @@ private:
     void Handle(TConnection& ioConnection);
     // With fLock held.
     TConnection& NewConnection(int iSocket);
-    void Watch(TConnection& ioConnection, int iOperation);
+    // Puts a connection into the set (iOperation: EPOLL_CTL_ADD or _MOD) to
+    // wait for its next head until its deadline.
+    void WaitForHead(TConnection& ioConnection, int iOperation);
     void ArmTimer(TClock::time_point iAt);
     // Gives a connection back to the set to wait for its next head, or closes
     // it once the server stops; iHand: it held a hand.
