@@ -19,15 +19,22 @@
 // set: the listening socket, each connection waiting for a request's head
 // (at most kHTTPMaxWaitingConnections; beyond, the one that has waited longest
 // is closed) and a timer for the heads' deadlines and the delayed requests.
-// The thread a connection's data wakes reads it; once the head is complete
-// the same thread checks it, reads the body, serves it and, when the
-// connection is kept alive, serves the next request sent along or gives the
-// connection back to the set. So clients that hold connections without
-// completing a request, or keep them alive between requests, hold no thread
-// and take nothing from one that sends it. At most kHTTPMaxConnections
-// requests are handled at once (more complete heads wait, at most
-// kHTTPMaxQueuedRequests, for a hand to free up; beyond, 503); a thread starts
-// when none is left waiting on the sockets, and one ends after
+// As many threads wait there as the server has cores to run on. A thread
+// takes the connections whose data woke it (a few dozen at most) and reads
+// them; once a head is complete the same thread checks it, reads the body,
+// serves it and, when the connection is kept alive, serves the next request
+// sent along or gives the connection back to the set. So clients that hold
+// connections without completing a request, or keep them alive between
+// requests, hold no thread and take nothing from one that sends it, and a
+// busy server answers without handing requests from thread to thread. A
+// thread that holds the connections of one wake-up for longer than 10 ms (a
+// handler that waits, a client that takes its body or answer slowly) counts
+// as held up: the watch ("REST watch", woken by the thread's own timer) gives
+// the connections it has not come to back to the set and starts a thread to
+// wait in its place; once back, a thread beyond the cores' count ends. At
+// most kHTTPMaxConnections requests are handled at once (more complete heads
+// wait, at most kHTTPMaxQueuedRequests, for a hand to free up; beyond, 503),
+// so there are at most one thread more than that; one ends after
 // kHTTPIdleThreadSec without work unless it is the last. A request told to
 // wait (THandler::Delay) gives its thread up and waits in the set's timer
 // until its time comes.
