@@ -3,14 +3,17 @@
 // cores (the last N the benchmark may use), wrk on the others. Each case
 // (N = 1 or 2 cores, 16 or 64 connections) runs both several rounds in turn
 // and reports the medians: requests per second, the 99th percentile of the
-// request time, and our share of nginx's requests per second; the machine's
-// load at each round goes to standard error with the round's figures.
+// request time, our share of nginx's requests per second, and the processor
+// time each server spent per request (less swayed by a loaded machine); the
+// machine's load at each round goes to standard error with the round's
+// figures.
 // nginx runs with one worker per core. Needs wrk and nginx on the PATH; run
 // it on a few cores (taskset -c 2-7), Release.
 
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
+#include <time.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -85,6 +89,26 @@ std::unique_ptr<THTTPServer> OurServer(const TWrkCores& iCores) {
     return server;
 }
 
+// User and system time of a process from /proc.
+double ProcessCpuSeconds(pid_t iProcess) {
+    std::ifstream file("/proc/" + std::to_string(iProcess) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis; utime and stime
+    // are the 12th and 13th of them.
+    std::istringstream fields(text.substr(std::min(text.rfind(')') + 2, text.size())));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double OwnCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // nginx with one worker per server core serving the same byte as a file.
 class TNginx {
 public:
@@ -117,6 +141,14 @@ public:
 
     bool Started() const { return fChild > 0; }
     int Port() const { return fPort; }
+    // Processor seconds of the master and its workers so far.
+    double CpuSeconds() const {
+        double seconds = ProcessCpuSeconds(fChild);
+        std::ifstream children("/proc/" + std::to_string(fChild) + "/task/" + std::to_string(fChild) + "/children");
+        for (pid_t child = 0; children >> child;)
+            seconds += ProcessCpuSeconds(child);
+        return seconds;
+    }
 
 private:
     const std::filesystem::path fFolder =
@@ -126,6 +158,7 @@ private:
 };
 
 struct TWrkRun {
+    double Requests = 0;
     double RequestsPerSecond = 0;
     double P99Ms = 0;
     long Errors = 0;
@@ -159,7 +192,9 @@ std::optional<TWrkRun> RunWrk(const TWrkCores& iCores, int iPort, int iConnectio
         std::istringstream words(line);
         std::string first, second;
         words >> first >> second;
-        if (first == "Requests/sec:") {
+        if (second == "requests") {
+            run.Requests = std::stod(first);
+        } else if (first == "Requests/sec:") {
             run.RequestsPerSecond = std::stod(second);
             rate = true;
         } else if (first == "99%") {
@@ -198,18 +233,29 @@ void BM_HTTP_Wrk_OursAgainstNginx(benchmark::State& state) {
     // nginx takes a moment to listen.
     for (int attempt = 0; attempt < 100 && !RunWrk(pinned, nginx.Port(), 1, 1); ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::vector<double> ourRates, nginxRates, ourP99s, nginxP99s, ratios, loads;
+    std::vector<double> ourRates, nginxRates, ourP99s, nginxP99s, ratios, loads, ourCpuUs, nginxCpuUs;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             const double load = Load();
             // Who goes first changes each round.
             std::optional<TWrkRun> mine, theirs;
+            double ourCpu = 0, nginxCpu = 0;
+            const auto runOurs = [&] {
+                const double start = OwnCpuSeconds();
+                mine = RunWrk(pinned, ours->Port(), connections, kRoundSeconds);
+                ourCpu = OwnCpuSeconds() - start;
+            };
+            const auto runNginx = [&] {
+                const double start = nginx.CpuSeconds();
+                theirs = RunWrk(pinned, nginx.Port(), connections, kRoundSeconds);
+                nginxCpu = nginx.CpuSeconds() - start;
+            };
             if (round % 2 == 0) {
-                mine = RunWrk(pinned, ours->Port(), connections, kRoundSeconds);
-                theirs = RunWrk(pinned, nginx.Port(), connections, kRoundSeconds);
+                runOurs();
+                runNginx();
             } else {
-                theirs = RunWrk(pinned, nginx.Port(), connections, kRoundSeconds);
-                mine = RunWrk(pinned, ours->Port(), connections, kRoundSeconds);
+                runNginx();
+                runOurs();
             }
             if (!mine || !theirs || mine->Errors || theirs->Errors) {
                 state.SkipWithError("wrk failed or saw errors");
@@ -221,11 +267,13 @@ void BM_HTTP_Wrk_OursAgainstNginx(benchmark::State& state) {
             nginxP99s.push_back(theirs->P99Ms);
             ratios.push_back(mine->RequestsPerSecond / theirs->RequestsPerSecond);
             loads.push_back(load);
+            ourCpuUs.push_back(ourCpu * 1e6 / std::max(mine->Requests, 1.0));
+            nginxCpuUs.push_back(nginxCpu * 1e6 / std::max(theirs->Requests, 1.0));
             std::fprintf(stderr,
-                         "cores %d, %d connections, round %d, load %.1f: ours %.0f req/s p99 %.2f ms, "
-                         "nginx %.0f req/s p99 %.2f ms, ratio %.2f\n",
-                         cores, connections, round, load, mine->RequestsPerSecond, mine->P99Ms,
-                         theirs->RequestsPerSecond, theirs->P99Ms, ratios.back());
+                         "cores %d, %d connections, round %d, load %.1f: ours %.0f req/s p99 %.2f ms %.1f us cpu/req, "
+                         "nginx %.0f req/s p99 %.2f ms %.1f us cpu/req, ratio %.2f\n",
+                         cores, connections, round, load, mine->RequestsPerSecond, mine->P99Ms, ourCpuUs.back(),
+                         theirs->RequestsPerSecond, theirs->P99Ms, nginxCpuUs.back(), ratios.back());
         }
     }
     state.counters["ours_rps"] = Median(ourRates);
@@ -234,6 +282,8 @@ void BM_HTTP_Wrk_OursAgainstNginx(benchmark::State& state) {
     state.counters["ours_p99_ms"] = Median(ourP99s);
     state.counters["nginx_p99_ms"] = Median(nginxP99s);
     state.counters["load"] = Median(loads);
+    state.counters["ours_cpu_us_per_request"] = Median(ourCpuUs);
+    state.counters["nginx_cpu_us_per_request"] = Median(nginxCpuUs);
 }
 BENCHMARK(BM_HTTP_Wrk_OursAgainstNginx)
     ->ArgsProduct({{1, 2}, {16, 64}})
