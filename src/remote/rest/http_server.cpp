@@ -607,7 +607,8 @@ struct THTTPServer::TConnection {
 
 struct THTTPServer::TWorker {
     uint64_t Id = 0;
-    // Rings once the thread has handled one connection for kStallNs.
+    // Rings once the thread has held the connections of one wake-up for
+    // kStallNs.
     int StallTimer = -1;
     // The watch found it held up: it no longer counts as one of the threads
     // that wait on the sockets.
