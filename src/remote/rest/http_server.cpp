@@ -1,6 +1,7 @@
 #include "remote/rest/http_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <fmt/printf.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -10,11 +11,13 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 
@@ -574,6 +577,23 @@ void SetStallTimer(int iTimer, long iNs) {
     timerfd_settime(iTimer, 0, &when, nullptr);
 }
 
+// Whether a thread of the process runs or waits for a core, rather than
+// sleeping.
+bool Runnable(pid_t iThread) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "/proc/self/task/%d/stat", static_cast<int>(iThread));
+    const int file = open(name, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    char text[512];
+    const ssize_t length = read(file, text, sizeof(text) - 1);
+    close(file);
+    if (length <= 0) return false;
+    const std::string_view stat(text, static_cast<size_t>(length));
+    // The state follows the command name's closing parenthesis.
+    const size_t close = stat.rfind(')');
+    return close != std::string_view::npos && close + 2 < stat.size() && stat[close + 2] == 'R';
+}
+
 } // namespace
 
 // A connection's place: its socket, the client's address, what was read
@@ -610,6 +630,11 @@ struct THTTPServer::TWorker {
     // Rings once the thread has held the connections of one wake-up for
     // kStallNs.
     int StallTimer = -1;
+    // The system's id of the thread.
+    pid_t Task = 0;
+    // Its stall timer runs: from the wake-up that brought work until the
+    // thread waits on the sockets again.
+    bool Timing = false;
     // The watch found it held up: it no longer counts as one of the threads
     // that wait on the sockets.
     bool Stalled = false;
@@ -737,14 +762,23 @@ void THTTPServer::WatchStalls() {
                 if (worker.Id != events[i].data.u64 || worker.StallTimer < 0) continue;
                 // Nothing to read: it was done before the watch looked.
                 uint64_t count = 0;
-                if (read(worker.StallTimer, &count, sizeof(count)) != sizeof(count) || worker.Stalled) continue;
-                worker.Stalled = true;
-                --fActive;
+                if (read(worker.StallTimer, &count, sizeof(count)) != sizeof(count) || !worker.Timing ||
+                    worker.Stalled)
+                    continue;
                 // What it has not come to waits on the sockets again, where
                 // the data that came makes it ready at once.
                 for (TConnection* connection : worker.Batch)
                     WaitForHead(*connection, EPOLL_CTL_MOD);
                 worker.Batch.clear();
+                // A thread that works (or waits for a core on a loaded
+                // machine) keeps its place; one that sleeps in a handler's
+                // wait or the network's gives it up.
+                if (Runnable(worker.Task)) {
+                    SetStallTimer(worker.StallTimer, kStallNs);
+                    continue;
+                }
+                worker.Stalled = true;
+                --fActive;
             }
         if (fIdle == 0 && fActive < fPollers) StartWorker(lock);
     }
@@ -757,11 +791,9 @@ void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
     std::unique_lock lock(fLock);
     --fIdle;
     const auto alive = [&] { return fWorkers.size() - fFinished.size(); };
-    // The stall timer runs from the wake-up that brought work until the
-    // thread waits on the sockets again.
-    bool timing = false;
+    iWorker->Task = static_cast<pid_t>(syscall(SYS_gettid));
     const auto time = [&] {
-        if (!std::exchange(timing, true)) SetStallTimer(iWorker->StallTimer, kStallNs);
+        if (!std::exchange(iWorker->Timing, true)) SetStallTimer(iWorker->StallTimer, kStallNs);
     };
     while (!fStopping) {
         // Back from a connection that held it up: it waits on the sockets
@@ -796,8 +828,8 @@ void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
         // they were not needed for a while.
         const bool last = alive() == 1;
         ++fIdle;
+        if (std::exchange(iWorker->Timing, false)) SetStallTimer(iWorker->StallTimer, 0);
         lock.unlock();
-        if (std::exchange(timing, false)) SetStallTimer(iWorker->StallTimer, 0);
         epoll_event events[kWakeBatch];
         const int woken = epoll_wait(fPoll, events, kWakeBatch, last ? -1 : kHTTPIdleThreadSec * 1000);
         lock.lock();
