@@ -9,6 +9,13 @@
 // figures.
 // nginx runs with one worker per core. Needs wrk and nginx on the PATH; run
 // it on a few cores (taskset -c 2-7), Release.
+// Measured (taskset -c 2-7, Release, a shared 8-core machine at a load of
+// 4-6, medians of 5 rounds of 3 s), ours / nginx requests per second, ratio,
+// p99: 1 core, 16 connections 116k / 102k, 1.15, 0.19 / 0.25 ms; 1 core, 64
+// connections 143k / 101k, 1.43, 0.78 / 1.04 ms; 2 cores, 16 connections
+// 160k / 188k, 0.85, 3.6 / 1.0 ms; 2 cores, 64 connections 158k / 165k,
+// 0.93, 0.64 / 0.80 ms. Before (one listener thread reading every head, the
+// pool at nice 19): 0.27-0.49 of nginx on two cores, p99 34-40 ms.
 
 #include <benchmark/benchmark.h>
 
