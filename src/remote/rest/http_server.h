@@ -27,11 +27,12 @@
 // connections without completing a request, or keep them alive between
 // requests, hold no thread and take nothing from one that sends it, and a
 // busy server answers without handing requests from thread to thread. A
-// thread that holds the connections of one wake-up for longer than 10 ms (a
-// handler that waits, a client that takes its body or answer slowly) counts
-// as held up: the watch ("REST watch", woken by the thread's own timer) gives
-// the connections it has not come to back to the set and starts a thread to
-// wait in its place; once back, a thread beyond the cores' count ends. At
+// thread that holds the connections of one wake-up for longer than 10 ms is
+// looked at by the watch ("REST watch", woken by the thread's own timer),
+// which gives the connections it has not come to back to the set; when the
+// thread sleeps (a handler that waits, a client that takes its body or
+// answer slowly), the watch starts a thread to wait in its place; once back,
+// a thread beyond the cores' count ends. At
 // most kHTTPMaxConnections requests are handled at once (more complete heads
 // wait, at most kHTTPMaxQueuedRequests, for a hand to free up; beyond, 503),
 // so there are at most one thread more than that; one ends after
