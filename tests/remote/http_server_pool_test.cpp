@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -152,6 +157,87 @@ TEST(HTTPServerPool, ClientsThatNeverReadTheirRefusalsHoldNoThread) {
     }
     stop = true;
     flood.join();
+}
+
+// The server on one core, so that one thread of its pool waits on the
+// sockets: requests its handler holds up for good hold up no other request,
+// whether it came along with one of them or after. Each round sends a
+// request that is held and one that is not at the same moment, so that the
+// one thread may wake for both. The requests are served at the program's
+// own priority.
+TEST(HTTPServerPool, RequestsThatHoldTheirThreadsHoldUpNoOther) {
+    std::mutex lock;
+    std::condition_variable changed;
+    int held = 0;
+    bool open = false;
+    std::vector<int> priorities;
+    THTTPServer::THandler handler;
+    handler.Delay = [](const THTTPRequest&) {
+        return std::optional<THTTPServer::TClock::time_point>(THTTPServer::TClock::now());
+    };
+    handler.Admit = [](const THTTPRequest&, THTTPAnswer&) { return true; };
+    handler.Serve = [&](const THTTPRequest& iRequest) {
+        {
+            std::lock_guard guard(lock);
+            priorities.push_back(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))));
+        }
+        if (iRequest.Path == "/held") {
+            std::unique_lock guard(lock);
+            ++held;
+            changed.notify_all();
+            changed.wait(guard, [&] { return open; });
+        }
+        THTTPAnswer answer;
+        answer.Body = iRequest.Path;
+        return answer;
+    };
+    cpu_set_t before, one;
+    sched_getaffinity(0, sizeof(before), &before);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof(one), &one);
+    auto server = std::make_unique<THTTPServer>("127.0.0.1", 0, handler);
+    sched_setaffinity(0, sizeof(before), &before);
+    // However the test ends, the held requests go before the server.
+    const auto release = [&] {
+        std::lock_guard guard(lock);
+        open = true;
+        changed.notify_all();
+    };
+    struct TReleaseAtEnd {
+        std::function<void()> Release;
+        ~TReleaseAtEnd() { Release(); }
+    } releaseAtEnd{release};
+
+    const auto bodyOf = [](const std::string& iAnswer) {
+        const size_t end = iAnswer.find("\r\n\r\n");
+        return end == std::string::npos ? "(no answer)" : iAnswer.substr(end + 4);
+    };
+    constexpr int kRounds = 8;
+    std::vector<std::unique_ptr<TRawClient>> holders;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        holders.push_back(std::make_unique<TRawClient>(server->Port()));
+        TRawClient other(server->Port());
+        ASSERT_TRUE(holders.back()->Connected() && other.Connected());
+        const auto asked = std::chrono::steady_clock::now();
+        holders.back()->Send(Request("/held"));
+        other.Send(Request("/other"));
+        EXPECT_EQ(bodyOf(other.Answer()), "/other");
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, 20s, [&] { return held == round + 1; }));
+    }
+    release();
+    for (auto& holder : holders)
+        EXPECT_EQ(bodyOf(holder->Answer()), "/held");
+    const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(priorities, std::vector<int>(2 * kRounds, own));
 }
 
 } // namespace korvandi::test

@@ -21,8 +21,9 @@
 // the served connections in section "EnabledConnections", one on/off key per
 // connection named by its unique id. Both are read at Start and written at Stop.
 //
-// Threads: those of the REST server's HTTP layer (http_server.h), one per
-// connection being served. Requests read the account list under its read
+// Threads: those of the REST server's HTTP layer (http_server.h), a pool
+// that waits on the sockets and serves each request on the thread that read
+// its head. Requests read the account list under its read
 // lock; the pending request is touched only on the main thread.
 
 #include <cstdint>

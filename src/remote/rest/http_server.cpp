@@ -1,17 +1,23 @@
 #include "remote/rest/http_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <fmt/printf.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstring>
 
@@ -548,34 +554,100 @@ int ParseHTTPRequest(std::string_view iText, THTTPRequest& oRequest) {
 
 // --- connections -----------------------------------------------------------------
 
-// A connection: its socket, the client's address, what was read beyond the
-// last request, and a request that waited for its turn.
+namespace {
+
+// What a wake-up of the epoll set names besides a connection's place.
+constexpr uint64_t kListenTag = UINT64_MAX;
+constexpr uint64_t kTimerTag = UINT64_MAX - 1;
+constexpr uint64_t kStopTag = UINT64_MAX - 2;
+
+constexpr uint32_t kWaitForHead = EPOLLIN | EPOLLONESHOT;
+
+// A thread that holds the connections of one wake-up for longer than this
+// counts as held up: another takes its place waiting on the sockets, and the
+// connections it has not come to go back to the set.
+constexpr long kStallNs = 10'000'000;
+
+// Connections a thread takes from one wake-up at most.
+constexpr int kWakeBatch = 32;
+
+void SetStallTimer(int iTimer, long iNs) {
+    itimerspec when{};
+    when.it_value.tv_nsec = iNs;
+    timerfd_settime(iTimer, 0, &when, nullptr);
+}
+
+// Whether a thread of the process runs or waits for a core, rather than
+// sleeping.
+bool Runnable(pid_t iThread) {
+    char name[64];
+    std::snprintf(name, sizeof(name), "/proc/self/task/%d/stat", static_cast<int>(iThread));
+    const int file = open(name, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    char text[512];
+    const ssize_t length = read(file, text, sizeof(text) - 1);
+    close(file);
+    if (length <= 0) return false;
+    const std::string_view stat(text, static_cast<size_t>(length));
+    // The state follows the command name's closing parenthesis.
+    const size_t close = stat.rfind(')');
+    return close != std::string_view::npos && close + 2 < stat.size() && stat[close + 2] == 'R';
+}
+
+} // namespace
+
+// A connection's place: its socket, the client's address, what was read
+// beyond the last request, and a request that waited for its turn.
 struct THTTPServer::TConnection {
+    enum class TState {
+        Free,
+        // In the epoll set until its head comes, in fWaiting.
+        Waiting,
+        // A thread reads or serves it.
+        Owned,
+        // Waits for its turn, in fDelayed.
+        Delayed,
+        // A complete head waits for a hand, in fQueue.
+        Queued,
+    };
+    uint32_t Index = 0;
+    uint32_t Generation = 0;
+    TState State = TState::Free;
     int Socket = -1;
     std::string Address;
     std::string Buffer;
     // When the head of its next request must be complete.
     TClock::time_point HeadDeadline;
-    std::shared_ptr<THead> Pending;
+    // Its entry in fWaiting or fDelayed.
+    TDeadlines::iterator Entry;
+    std::unique_ptr<THead> Pending;
+
+    uint64_t Tag() const { return static_cast<uint64_t>(Generation) << 32 | Index; }
 };
 
 struct THTTPServer::TWorker {
-    // The socket of the connection it serves; -1 while it serves none.
-    int Socket = -1;
-    // It gave a kept connection back and counts as waiting already.
-    bool HandedBack = false;
+    uint64_t Id = 0;
+    // Rings once the thread has held the connections of one wake-up for
+    // kStallNs.
+    int StallTimer = -1;
+    // The system's id of the thread.
+    pid_t Task = 0;
+    // Its stall timer runs: from the wake-up that brought work until the
+    // thread waits on the sockets again.
+    bool Timing = false;
+    // The watch found it held up: it no longer counts as one of the threads
+    // that wait on the sockets.
+    bool Stalled = false;
+    // Connections of its last wake-up it has not come to yet.
+    std::deque<TConnection*> Batch;
     std::thread Thread;
-};
-
-struct THTTPServer::TDelayed {
-    TClock::time_point Due;
-    TConnection Connection;
 };
 
 THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHandler, THTTPServerLimits iLimits)
     : fHandler(std::move(iHandler)), fLimits(iLimits) {
     const auto fail = [&](int iError) {
-        if (fSocket >= 0) close(fSocket);
+        for (int* descriptor : {&fSocket, &fPoll, &fTimer, &fStop, &fStallPoll})
+            if (*descriptor >= 0) close(*descriptor);
         throw Exception(fmt::sprintf("Could not bind socket to port %d: %s", iPort, std::strerror(iError)));
     };
     addrinfo hints{};
@@ -586,7 +658,7 @@ THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHan
     const int resolved = getaddrinfo(iHost.c_str(), std::to_string(iPort).c_str(), &hints, &found);
     if (resolved != 0 || !found) fail(resolved == EAI_SYSTEM ? errno : EADDRNOTAVAIL);
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
-    fSocket = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fSocket = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fSocket < 0) fail(errno);
     const int yes = 1;
     setsockopt(fSocket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
@@ -602,251 +674,411 @@ THTTPServer::THTTPServer(const std::string& iHost, uint16_t iPort, THandler iHan
     getsockname(fSocket, reinterpret_cast<sockaddr*>(&bound), &length);
     fPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
                                               : reinterpret_cast<sockaddr_in&>(bound).sin_port);
-    fWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fWake < 0) fail(errno);
-    auto record = std::make_shared<TThreadRecord>("REST listener", "TRESTRemote");
-    fListener = StartRegisteredThread(record, [this] {
+    fPoll = epoll_create1(EPOLL_CLOEXEC);
+    if (fPoll < 0) fail(errno);
+    // steady_clock is CLOCK_MONOTONIC.
+    fTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (fTimer < 0) fail(errno);
+    fStop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fStop < 0) fail(errno);
+    fStallPoll = epoll_create1(EPOLL_CLOEXEC);
+    if (fStallPoll < 0) fail(errno);
+    epoll_event listen{EPOLLIN | EPOLLONESHOT, {.u64 = kListenTag}};
+    epoll_event timer{EPOLLIN | EPOLLONESHOT, {.u64 = kTimerTag}};
+    // Stays readable once the server stops, for every thread that waits.
+    epoll_event stop{EPOLLIN, {.u64 = kStopTag}};
+    if (epoll_ctl(fPoll, EPOLL_CTL_ADD, fSocket, &listen) != 0 || epoll_ctl(fPoll, EPOLL_CTL_ADD, fTimer, &timer) != 0 ||
+        epoll_ctl(fPoll, EPOLL_CTL_ADD, fStop, &stop) != 0 || epoll_ctl(fStallPoll, EPOLL_CTL_ADD, fStop, &stop) != 0)
+        fail(errno);
+    // As many threads wait on the sockets as there are cores to run them.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof(cores), &cores) == 0) fPollers = static_cast<size_t>(std::max(CPU_COUNT(&cores), 1));
+    std::unique_lock lock(fLock);
+    StartWorker(lock);
+    auto record = std::make_shared<TThreadRecord>("REST watch", "TRESTRemote");
+    fWatch = StartRegisteredThread(record, [this] {
         TOutsideWait wait;
-        Listen();
+        WatchStalls();
     });
 }
 
 THTTPServer::~THTTPServer() {
-    {
-        std::lock_guard lock(fLock);
-        fStopping = true;
-        for (TWorker& worker : fWorkers)
-            if (worker.Socket >= 0) shutdown(worker.Socket, SHUT_RDWR);
-        fWork.notify_all();
-        fPlaceFree.notify_all();
-    }
-    Wake();
-    if (fListener.joinable()) fListener.join();
     std::unique_lock lock(fLock);
-    fPlaceFree.wait(lock, [&] { return fFinished.size() == fWorkers.size(); });
-    JoinFinished(lock);
-    for (TConnection& connection : fQueue)
-        close(connection.Socket);
-    fQueue.clear();
-    for (TDelayed& delayed : fDelayed)
-        close(delayed.Connection.Socket);
-    fDelayed.clear();
-    for (TConnection& connection : fReturned)
-        close(connection.Socket);
-    fReturned.clear();
-    lock.unlock();
-    close(fSocket);
-    close(fWake);
-}
-
-void THTTPServer::Wake() {
+    fStopping = true;
+    // Threads that wait for a client's data or for it to take an answer stop
+    // waiting.
+    for (TConnection& connection : fConnections)
+        if (connection.State == TConnection::TState::Owned) shutdown(connection.Socket, SHUT_RDWR);
     const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(fWake, &one, sizeof(one));
+    [[maybe_unused]] const ssize_t written = write(fStop, &one, sizeof(one));
+    fEnded.wait(lock, [&] { return fFinished.size() == fWorkers.size(); });
+    JoinFinished(lock);
+    for (TConnection& connection : fConnections)
+        if (connection.State != TConnection::TState::Free) close(connection.Socket);
+    lock.unlock();
+    fWatch.join();
+    for (const int descriptor : {fSocket, fPoll, fTimer, fStop, fStallPoll})
+        close(descriptor);
 }
 
-void THTTPServer::Listen() {
-    // Connections waiting for a request's head: read here, without a thread,
-    // until the head is complete.
-    std::vector<TConnection> waiting;
-    const auto closeAll = [&] {
-        for (TConnection& connection : waiting)
-            close(connection.Socket);
-    };
-    std::vector<pollfd> entries;
-    for (;;) {
-        std::vector<TConnection> ready;
-        {
-            std::lock_guard lock(fLock);
-            if (fStopping) return closeAll();
-            const TClock::time_point now = TClock::now();
-            for (auto delayed = fDelayed.begin(); delayed != fDelayed.end();) {
-                if (delayed->Due <= now) {
-                    ready.push_back(std::move(delayed->Connection));
-                    delayed = fDelayed.erase(delayed);
-                } else {
-                    ++delayed;
-                }
-            }
-            for (TConnection& connection : fReturned)
-                waiting.push_back(std::move(connection));
-            fReturned.clear();
-        }
-        // Complete heads go to a thread; heads out of time get 408.
-        const TClock::time_point now = TClock::now();
-        std::erase_if(waiting, [&](TConnection& ioConnection) {
-            if (HeadComplete(ioConnection.Buffer) || ioConnection.Buffer.size() >= kHTTPMaxHeadLength) {
-                ready.push_back(std::move(ioConnection));
-                return true;
-            }
-            if (ioConnection.HeadDeadline > now) return false;
-            if (!ioConnection.Buffer.empty()) SendRefusal(ioConnection.Socket, 408);
-            close(ioConnection.Socket);
-            return true;
-        });
-        for (TConnection& connection : ready)
-            Queue(std::move(connection));
-        if (!ready.empty()) continue;
+void THTTPServer::StartWorker(std::unique_lock<std::mutex>& ioLock) {
+    JoinFinished(ioLock);
+    if (fStopping || fWorkers.size() - fFinished.size() > fLimits.MaxConnections) return;
+    const auto worker = fWorkers.emplace(fWorkers.end());
+    worker->Id = ++fLastWorkerId;
+    worker->StallTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    epoll_event stall{EPOLLIN, {.u64 = worker->Id}};
+    if (worker->StallTimer >= 0) epoll_ctl(fStallPoll, EPOLL_CTL_ADD, worker->StallTimer, &stall);
+    // It counts as waiting from now on, so that no other starts for it.
+    ++fIdle;
+    ++fActive;
+    auto record = std::make_shared<TThreadRecord>("REST connection", "TRESTRemote");
+    worker->Thread = StartRegisteredThread(record, [this, worker] { Work(worker); });
+}
 
-        TClock::time_point next = TClock::time_point::max();
-        {
-            std::lock_guard lock(fLock);
-            for (const TDelayed& delayed : fDelayed)
-                next = std::min(next, delayed.Due);
-        }
-        for (const TConnection& connection : waiting)
-            next = std::min(next, connection.HeadDeadline);
-        const int wait = next == TClock::time_point::max() ? -1 : std::max(MillisecondsUntil(next), 1);
-        entries.assign({{fSocket, POLLIN, 0}, {fWake, POLLIN, 0}});
-        for (const TConnection& connection : waiting)
-            entries.push_back({connection.Socket, POLLIN, 0});
-        if (poll(entries.data(), entries.size(), wait) < 0 && errno != EINTR) return closeAll();
-        if (entries[1].revents & POLLIN) {
-            uint64_t count = 0;
-            [[maybe_unused]] const ssize_t read = ::read(fWake, &count, sizeof(count));
-        }
-        for (size_t i = waiting.size(); i-- > 0;) {
-            if (!entries[i + 2].revents) continue;
-            TConnection& connection = waiting[i];
-            char chunk[4096];
-            const ssize_t received = recv(connection.Socket, chunk, sizeof(chunk), MSG_DONTWAIT);
-            if (received > 0) {
-                connection.Buffer.append(chunk, static_cast<size_t>(received));
-            } else if (received == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                close(connection.Socket);
-                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+void THTTPServer::JoinFinished(std::unique_lock<std::mutex>& ioLock) {
+    if (fFinished.empty()) return;
+    std::vector<std::thread> finished;
+    for (const std::list<TWorker>::iterator worker : fFinished) {
+        finished.push_back(std::move(worker->Thread));
+        fWorkers.erase(worker);
+    }
+    fFinished.clear();
+    ioLock.unlock();
+    for (std::thread& thread : finished)
+        thread.join();
+    ioLock.lock();
+}
+
+void THTTPServer::WatchStalls() {
+    for (;;) {
+        epoll_event events[16];
+        const int woken = epoll_wait(fStallPoll, events, 16, -1);
+        std::unique_lock lock(fLock);
+        if (fStopping || (woken < 0 && errno != EINTR)) return;
+        for (int i = 0; i < woken; ++i)
+            for (TWorker& worker : fWorkers) {
+                if (worker.Id != events[i].data.u64 || worker.StallTimer < 0) continue;
+                // Nothing to read: it was done before the watch looked.
+                uint64_t count = 0;
+                if (read(worker.StallTimer, &count, sizeof(count)) != sizeof(count) || !worker.Timing ||
+                    worker.Stalled)
+                    continue;
+                // What it has not come to waits on the sockets again, where
+                // the data that came makes it ready at once.
+                for (TConnection* connection : worker.Batch)
+                    WaitForHead(*connection, EPOLL_CTL_MOD);
+                worker.Batch.clear();
+                // A thread that works (or waits for a core on a loaded
+                // machine) keeps its place; one that sleeps in a handler's
+                // wait or the network's gives it up.
+                if (Runnable(worker.Task)) {
+                    SetStallTimer(worker.StallTimer, kStallNs);
+                    continue;
+                }
+                worker.Stalled = true;
+                --fActive;
             }
+        if (fIdle == 0 && fActive < fPollers) StartWorker(lock);
+    }
+}
+
+void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
+    std::optional<TOutsideWait> wait;
+    wait.emplace();
+    tNetworkWait = &wait;
+    std::unique_lock lock(fLock);
+    --fIdle;
+    const auto alive = [&] { return fWorkers.size() - fFinished.size(); };
+    iWorker->Task = static_cast<pid_t>(syscall(SYS_gettid));
+    const auto time = [&] {
+        if (!std::exchange(iWorker->Timing, true)) SetStallTimer(iWorker->StallTimer, kStallNs);
+    };
+    while (!fStopping) {
+        // Back from a connection that held it up: it waits on the sockets
+        // again unless enough others do.
+        if (iWorker->Stalled) {
+            iWorker->Stalled = false;
+            ++fActive;
         }
-        if (!(entries[0].revents & POLLIN)) continue;
+        if (!iWorker->Batch.empty()) {
+            TConnection& connection = *iWorker->Batch.front();
+            iWorker->Batch.pop_front();
+            lock.unlock();
+            Receive(connection);
+            lock.lock();
+            continue;
+        }
+        // A complete head waiting for a hand comes next.
+        const bool queued = !fQueue.empty() && fHandling < fLimits.MaxConnections;
+        if (fActive > fPollers && alive() > 1 && !queued) break;
+        if (queued) {
+            TConnection& connection = *fQueue.front();
+            fQueue.pop_front();
+            connection.State = TConnection::TState::Owned;
+            ++fHandling;
+            time();
+            lock.unlock();
+            Handle(connection);
+            lock.lock();
+            continue;
+        }
+        // The last thread waits for as long as it takes; others end when
+        // they were not needed for a while.
+        const bool last = alive() == 1;
+        ++fIdle;
+        if (std::exchange(iWorker->Timing, false)) SetStallTimer(iWorker->StallTimer, 0);
+        lock.unlock();
+        epoll_event events[kWakeBatch];
+        const int woken = epoll_wait(fPoll, events, kWakeBatch, last ? -1 : kHTTPIdleThreadSec * 1000);
+        lock.lock();
+        --fIdle;
+        if (fStopping || (woken < 0 && errno != EINTR)) break;
+        if (woken == 0 && alive() > 1) break;
+        bool accept = false, expire = false;
+        for (int i = 0; i < woken; ++i) {
+            const uint64_t tag = events[i].data.u64;
+            if (tag == kListenTag || tag == kTimerTag) {
+                (tag == kListenTag ? accept : expire) = true;
+                continue;
+            }
+            // A stale wake-up of a place that was closed and reused is passed over.
+            const uint64_t index = tag & UINT32_MAX;
+            if (tag == kStopTag || index >= fConnections.size()) continue;
+            TConnection& connection = fConnections[index];
+            if (connection.Tag() != tag || connection.State != TConnection::TState::Waiting) continue;
+            fWaiting.erase(connection.Entry);
+            connection.State = TConnection::TState::Owned;
+            iWorker->Batch.push_back(&connection);
+        }
+        if (woken <= 0) continue;
+        // Someone must be left to wait on the sockets while this one works.
+        if (fIdle == 0 && fActive < fPollers) StartWorker(lock);
+        if (!iWorker->Batch.empty()) time();
+        if (expire) Expire(lock);
+        if (accept) {
+            lock.unlock();
+            Accept();
+            lock.lock();
+        }
+    }
+    tNetworkWait = nullptr;
+    wait.reset();
+    // What it took and did not come to goes back to the sockets, or closes
+    // with the server.
+    for (TConnection* connection : iWorker->Batch)
+        WaitForHead(*connection, EPOLL_CTL_MOD);
+    iWorker->Batch.clear();
+    if (!iWorker->Stalled) --fActive;
+    close(std::exchange(iWorker->StallTimer, -1));
+    fFinished.push_back(iWorker);
+    fEnded.notify_all();
+}
+
+THTTPServer::TConnection& THTTPServer::NewConnection(int iSocket) {
+    TConnection* connection = nullptr;
+    if (!fFree.empty()) {
+        connection = fFree.back();
+        fFree.pop_back();
+    } else {
+        connection = &fConnections.emplace_back();
+        connection->Index = static_cast<uint32_t>(fConnections.size() - 1);
+    }
+    connection->Socket = iSocket;
+    return *connection;
+}
+
+void THTTPServer::WaitForHead(TConnection& ioConnection, int iOperation) {
+    ioConnection.State = TConnection::TState::Waiting;
+    ioConnection.Entry = fWaiting.emplace(ioConnection.HeadDeadline, &ioConnection);
+    ArmTimer(ioConnection.HeadDeadline);
+    epoll_event event{kWaitForHead, {.u64 = ioConnection.Tag()}};
+    epoll_ctl(fPoll, iOperation, ioConnection.Socket, &event);
+}
+
+void THTTPServer::ArmTimer(TClock::time_point iAt) {
+    if (iAt >= fTimerAt) return;
+    fTimerAt = iAt;
+    const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(iAt.time_since_epoch()).count();
+    itimerspec when{};
+    // Zero would disarm it.
+    when.it_value.tv_sec = static_cast<time_t>(since / 1000000000);
+    when.it_value.tv_nsec = std::max<long>(static_cast<long>(since % 1000000000), 1);
+    timerfd_settime(fTimer, TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
+void THTTPServer::Accept() {
+    // A few at a time, so that a flood of connections leaves the pool time
+    // for requests.
+    for (int n = 0; n < 64; ++n) {
         sockaddr_storage address{};
         socklen_t length = sizeof(address);
         const int client = accept4(fSocket, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+        std::unique_lock lock(fLock);
         if (client < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
             // Out of descriptors: the connection that waited longest for its
-            // head makes room, else wait until a connection ends.
+            // head makes room, else new ones wait until a connection ends.
             if (errno == EMFILE || errno == ENFILE) {
-                if (!waiting.empty()) {
-                    close(waiting.front().Socket);
-                    waiting.erase(waiting.begin());
-                } else {
-                    std::unique_lock lock(fLock);
-                    fPlaceFree.wait_for(lock, std::chrono::seconds(1));
+                if (fWaiting.empty()) {
+                    fAcceptPaused = true;
+                    return;
                 }
+                TConnection& oldest = *fWaiting.begin()->second;
+                fWaiting.erase(fWaiting.begin());
+                oldest.State = TConnection::TState::Owned;
+                lock.unlock();
+                Close(oldest, false);
             }
             continue;
         }
         const int yes = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
         // A full table makes room by closing the connection that waited longest.
-        if (waiting.size() >= kHTTPMaxWaitingConnections) {
-            const auto oldest =
-                std::min_element(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) {
-                    return a.HeadDeadline < b.HeadDeadline;
-                });
-            close(oldest->Socket);
-            waiting.erase(oldest);
+        TConnection* oldest = nullptr;
+        if (fWaiting.size() >= kHTTPMaxWaitingConnections) {
+            oldest = fWaiting.begin()->second;
+            fWaiting.erase(fWaiting.begin());
+            oldest->State = TConnection::TState::Owned;
         }
-        TConnection connection;
-        connection.Socket = client;
+        TConnection& connection = NewConnection(client);
         connection.Address = AddressText(address);
         connection.HeadDeadline = TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec);
-        waiting.push_back(std::move(connection));
-    }
-}
-
-void THTTPServer::Queue(TConnection iConnection) {
-    std::unique_lock lock(fLock);
-    JoinFinished(lock);
-    if (fStopping || fQueue.size() >= fLimits.MaxQueuedRequests) {
-        const bool busy = !fStopping;
+        WaitForHead(connection, EPOLL_CTL_ADD);
         lock.unlock();
-        if (busy) SendRefusal(iConnection.Socket, 503);
-        close(iConnection.Socket);
-        return;
+        if (oldest) Close(*oldest, false);
     }
-    fQueue.push_back(std::move(iConnection));
-    // Each waiting thread takes one; a new one starts while too few wait,
-    // and counts as waiting until it looks for its first.
-    if (fQueue.size() <= fIdle || fWorkers.size() - fFinished.size() >= fLimits.MaxConnections) {
-        fWork.notify_one();
-        return;
-    }
-    ++fIdle;
-    const auto worker = fWorkers.emplace(fWorkers.end());
-    auto record = std::make_shared<TThreadRecord>("REST connection", "TRESTRemote");
-    worker->Thread = StartRegisteredThread(record, [this, worker] { Work(worker); });
+    std::lock_guard lock(fLock);
+    epoll_event listen{EPOLLIN | EPOLLONESHOT, {.u64 = kListenTag}};
+    epoll_ctl(fPoll, EPOLL_CTL_MOD, fSocket, &listen);
 }
 
-void THTTPServer::Work(std::list<TWorker>::iterator iWorker) {
-    LowerThreadPriority(kThreadPriorityRange);
+void THTTPServer::Expire(std::unique_lock<std::mutex>& ioLock) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(fTimer, &count, sizeof(count));
+    fTimerAt = TClock::time_point::max();
+    const TClock::time_point now = TClock::now();
+    std::vector<TConnection*> late;
+    while (!fWaiting.empty() && fWaiting.begin()->first <= now) {
+        TConnection& connection = *fWaiting.begin()->second;
+        fWaiting.erase(fWaiting.begin());
+        connection.State = TConnection::TState::Owned;
+        late.push_back(&connection);
+    }
+    // Requests whose turn came wait for a hand with the complete heads.
+    while (!fDelayed.empty() && fDelayed.begin()->first <= now) {
+        TConnection& connection = *fDelayed.begin()->second;
+        fDelayed.erase(fDelayed.begin());
+        connection.State = TConnection::TState::Queued;
+        fQueue.push_back(&connection);
+    }
+    if (!fWaiting.empty()) ArmTimer(fWaiting.begin()->first);
+    if (!fDelayed.empty()) ArmTimer(fDelayed.begin()->first);
+    epoll_event timer{EPOLLIN | EPOLLONESHOT, {.u64 = kTimerTag}};
+    epoll_ctl(fPoll, EPOLL_CTL_MOD, fTimer, &timer);
+    ioLock.unlock();
+    // Heads out of time get 408.
+    for (TConnection* connection : late) {
+        if (!connection->Buffer.empty()) SendRefusal(connection->Socket, 408);
+        Close(*connection, false);
+    }
+    ioLock.lock();
+}
+
+void THTTPServer::Close(TConnection& ioConnection, bool iHand) {
+    epoll_ctl(fPoll, EPOLL_CTL_DEL, ioConnection.Socket, nullptr);
+    close(ioConnection.Socket);
+    std::lock_guard lock(fLock);
+    if (iHand) --fHandling;
+    ioConnection.Socket = -1;
+    ioConnection.State = TConnection::TState::Free;
+    ++ioConnection.Generation;
+    ioConnection.Address.clear();
+    ioConnection.Buffer.clear();
+    ioConnection.Buffer.shrink_to_fit();
+    ioConnection.Pending.reset();
+    fFree.push_back(&ioConnection);
+    if (std::exchange(fAcceptPaused, false)) {
+        epoll_event listen{EPOLLIN | EPOLLONESHOT, {.u64 = kListenTag}};
+        epoll_ctl(fPoll, EPOLL_CTL_MOD, fSocket, &listen);
+    }
+}
+
+void THTTPServer::GiveBack(TConnection& ioConnection, bool iHand) {
     std::unique_lock lock(fLock);
-    --fIdle;
-    {
-        std::optional<TOutsideWait> wait;
-        wait.emplace();
-        tNetworkWait = &wait;
-        while (!fStopping) {
-            if (fQueue.empty()) {
-                ++fIdle;
-                const bool work = fWork.wait_for(lock, std::chrono::seconds(kHTTPIdleThreadSec),
-                                                 [&] { return fStopping || !fQueue.empty(); });
-                --fIdle;
-                if (!work) break;
-                continue;
-            }
-            TConnection connection = std::move(fQueue.front());
-            fQueue.pop_front();
-            iWorker->Socket = connection.Socket;
-            lock.unlock();
-            Run(*iWorker, std::move(connection));
-            lock.lock();
-            if (std::exchange(iWorker->HandedBack, false)) --fIdle;
-        }
-        tNetworkWait = nullptr;
+    if (fStopping) {
+        lock.unlock();
+        return Close(ioConnection, iHand);
     }
-    fFinished.push_back(iWorker);
-    fPlaceFree.notify_all();
+    if (iHand) --fHandling;
+    WaitForHead(ioConnection, EPOLL_CTL_MOD);
 }
 
-void THTTPServer::Release(TWorker& ioWorker) {
-    int socket = -1;
-    {
-        std::lock_guard lock(fLock);
-        std::swap(socket, ioWorker.Socket);
+bool THTTPServer::TakeHand(TConnection& ioConnection) {
+    std::unique_lock lock(fLock);
+    if (!fStopping && fHandling < fLimits.MaxConnections) {
+        ++fHandling;
+        return true;
     }
-    if (socket >= 0) close(socket);
-    fPlaceFree.notify_all();
+    if (!fStopping && fQueue.size() < fLimits.MaxQueuedRequests) {
+        ioConnection.State = TConnection::TState::Queued;
+        fQueue.push_back(&ioConnection);
+        return false;
+    }
+    const bool busy = !fStopping;
+    lock.unlock();
+    if (busy) SendRefusal(ioConnection.Socket, 503);
+    Close(ioConnection, false);
+    return false;
 }
 
-void THTTPServer::Run(TWorker& ioWorker, TConnection iConnection) {
-    const int socket = iConnection.Socket;
-    TReader reader(socket, iConnection.Buffer);
+void THTTPServer::Receive(TConnection& ioConnection) {
+    char chunk[16384];
+    const ssize_t received = recv(ioConnection.Socket, chunk, sizeof(chunk), MSG_DONTWAIT);
+    if (received > 0) {
+        ioConnection.Buffer.append(chunk, static_cast<size_t>(received));
+    } else if (received == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        return Close(ioConnection, false);
+    }
+    if (!HeadComplete(ioConnection.Buffer) && ioConnection.Buffer.size() < kHTTPMaxHeadLength) {
+        if (TClock::now() < ioConnection.HeadDeadline) return GiveBack(ioConnection, false);
+        if (!ioConnection.Buffer.empty()) SendRefusal(ioConnection.Socket, 408);
+        return Close(ioConnection, false);
+    }
+    if (TakeHand(ioConnection)) Handle(ioConnection);
+}
+
+void THTTPServer::Handle(TConnection& ioConnection) {
+    const int socket = ioConnection.Socket;
+    TReader reader(socket, ioConnection.Buffer);
     for (;;) {
         THead head;
-        const bool waited = iConnection.Pending != nullptr;
+        const bool waited = ioConnection.Pending != nullptr;
         if (waited) {
-            head = std::move(*iConnection.Pending);
-            iConnection.Pending.reset();
+            head = std::move(*ioConnection.Pending);
+            ioConnection.Pending.reset();
         } else {
-            reader.SetDeadline(iConnection.HeadDeadline);
+            reader.SetDeadline(ioConnection.HeadDeadline);
             int status = 0;
             if (!ReadHead(reader, head, status)) {
                 if (status) SendRefusal(socket, status);
                 break;
             }
-            head.Request.Address = iConnection.Address;
+            head.Request.Address = ioConnection.Address;
         }
         if (!waited) {
             const std::optional<TClock::time_point> due = fHandler.Delay(head.Request);
             if (due && *due > TClock::now()) {
-                // The request waits with the listener, without a thread.
+                // The request waits for its turn without a thread.
                 reader.Compact();
                 std::unique_lock lock(fLock);
                 if (!fStopping && fDelayed.size() < kHTTPMaxDelayedRequests) {
-                    ioWorker.Socket = -1;
-                    iConnection.Pending = std::make_shared<THead>(std::move(head));
-                    fDelayed.push_back({*due, std::move(iConnection)});
-                    lock.unlock();
-                    Wake();
+                    --fHandling;
+                    ioConnection.Pending = std::make_unique<THead>(std::move(head));
+                    ioConnection.State = TConnection::TState::Delayed;
+                    ioConnection.Entry = fDelayed.emplace(*due, &ioConnection);
+                    ArmTimer(*due);
                     return;
                 }
             }
@@ -862,62 +1094,33 @@ void THTTPServer::Run(TWorker& ioWorker, TConnection iConnection) {
             // with the body unread.
             const bool keepAlive = head.KeepAlive && !head.DeclaresBody();
             if (!SendAnswer(socket, refusal, isHead, keepAlive, head.HTTP10, true) || !keepAlive) break;
-            reader.Compact();
-            if (HandBack(ioWorker, iConnection)) return;
-            continue;
+        } else {
+            const std::optional<TClock::time_point> bodyDeadline =
+                refusal.Unauthenticated
+                    ? std::optional(TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec))
+                    : std::nullopt;
+            if (const int status = ReadBody(reader, head, socket, bodyDeadline); status >= 0) {
+                if (status) SendRefusal(socket, status);
+                break;
+            }
+            if (!AddFormParameters(head)) {
+                SendRefusal(socket, 400);
+                break;
+            }
+            THTTPAnswer answer;
+            {
+                TBusyWhileHandling busy;
+                answer = fHandler.Serve(head.Request);
+            }
+            if (!SendAnswer(socket, answer, isHead, head.KeepAlive, head.HTTP10) || !head.KeepAlive) break;
         }
-        const std::optional<TClock::time_point> bodyDeadline =
-            refusal.Unauthenticated ? std::optional(TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec))
-                                    : std::nullopt;
-        if (const int status = ReadBody(reader, head, socket, bodyDeadline); status >= 0) {
-            if (status) SendRefusal(socket, status);
-            break;
-        }
-        if (!AddFormParameters(head)) {
-            SendRefusal(socket, 400);
-            break;
-        }
-        THTTPAnswer answer;
-        {
-            TBusyWhileHandling busy;
-            answer = fHandler.Serve(head.Request);
-        }
-        if (!SendAnswer(socket, answer, isHead, head.KeepAlive, head.HTTP10) || !head.KeepAlive) break;
         reader.Compact();
-        if (HandBack(ioWorker, iConnection)) return;
+        ioConnection.HeadDeadline = TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec);
+        // A next request sent along is served at once.
+        if (!HeadComplete(ioConnection.Buffer) && ioConnection.Buffer.size() < kHTTPMaxHeadLength)
+            return GiveBack(ioConnection, true);
     }
-    Release(ioWorker);
-}
-
-bool THTTPServer::HandBack(TWorker& ioWorker, TConnection& ioConnection) {
-    ioConnection.HeadDeadline = TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec);
-    // A next request sent along is served at once.
-    if (HeadComplete(ioConnection.Buffer)) return false;
-    {
-        std::lock_guard lock(fLock);
-        if (fStopping) return false;
-        ioWorker.Socket = -1;
-        fReturned.push_back(std::move(ioConnection));
-        // The client may send its next request before this thread waits
-        // again: it takes that one rather than a new thread.
-        ioWorker.HandedBack = true;
-        ++fIdle;
-    }
-    Wake();
-    return true;
-}
-
-void THTTPServer::JoinFinished(std::unique_lock<std::mutex>& ioLock) {
-    std::vector<std::thread> finished;
-    for (const std::list<TWorker>::iterator worker : fFinished) {
-        finished.push_back(std::move(worker->Thread));
-        fWorkers.erase(worker);
-    }
-    fFinished.clear();
-    ioLock.unlock();
-    for (std::thread& thread : finished)
-        thread.join();
-    ioLock.lock();
+    Close(ioConnection, true);
 }
 
 } // namespace korvandi

@@ -14,23 +14,39 @@
 //   without credentials has the head's bound on its whole time;
 // - a refusal is written at once or not at all: a client that does not take
 //   its answer holds no thread for it.
-// Threads: the listener ("REST listener") accepts connections and reads
-// their heads, at most kHTTPMaxWaitingConnections at once, without a thread
-// each, so clients that hold connections without completing a request, or
-// keep them alive between requests, take nothing from one that sends it. A
-// complete head goes to a pool of threads ("REST connection", nice 19, at
-// most kHTTPMaxConnections, started when every one is busy and ended after
-// kHTTPIdleThreadSec without work): one checks it, reads the body, serves it
-// and, when the connection is kept alive, gives the connection back to the
-// listener, for as many requests as the client sends. A request told to wait
-// (THandler::Delay) gives its thread up and waits with the listener until its
-// time comes.
+// Threads: a pool of threads ("REST connection", at the program's own
+// priority) waits on every socket of the server at once through one epoll
+// set: the listening socket, each connection waiting for a request's head
+// (at most kHTTPMaxWaitingConnections; beyond, the one that has waited longest
+// is closed) and a timer for the heads' deadlines and the delayed requests.
+// As many threads wait there as the server has cores to run on. A thread
+// takes the connections whose data woke it (a few dozen at most) and reads
+// them; once a head is complete the same thread checks it, reads the body,
+// serves it and, when the connection is kept alive, serves the next request
+// sent along or gives the connection back to the set. So clients that hold
+// connections without completing a request, or keep them alive between
+// requests, hold no thread and take nothing from one that sends it, and a
+// busy server answers without handing requests from thread to thread. A
+// thread that holds the connections of one wake-up for longer than 10 ms is
+// looked at by the watch ("REST watch", woken by the thread's own timer),
+// which gives the connections it has not come to back to the set; when the
+// thread sleeps (a handler that waits, a client that takes its body or
+// answer slowly), the watch starts a thread to wait in its place; once back,
+// a thread beyond the cores' count ends. At
+// most kHTTPMaxConnections requests are handled at once (more complete heads
+// wait, at most kHTTPMaxQueuedRequests, for a hand to free up; beyond, 503),
+// so there are at most one thread more than that; one ends after
+// kHTTPIdleThreadSec without work unless it is the last. A request told to
+// wait (THandler::Delay) gives its thread up and waits in the set's timer
+// until its time comes.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,7 +69,7 @@ inline constexpr size_t kHTTPMaxBodyLength = 1024 * 1024;
 // Connections waiting for a request's head at most; beyond, the one that has
 // waited longest is closed.
 inline constexpr size_t kHTTPMaxWaitingConnections = 4096;
-// Requests waiting for their turn with the listener at most.
+// Requests waiting for their turn at most.
 inline constexpr size_t kHTTPMaxDelayedRequests = 256;
 // Complete heads waiting for a free thread at most; beyond, a request is
 // answered 503.
@@ -136,42 +152,80 @@ public:
 private:
     struct TConnection;
     struct TWorker;
-    struct TDelayed;
+    using TDeadlines = std::multimap<TClock::time_point, TConnection*>;
 
-    void Listen();
-    // Hands a connection with a complete head to the pool.
-    void Queue(TConnection iConnection);
     void Work(std::list<TWorker>::iterator iWorker);
-    void Run(TWorker& ioWorker, TConnection iConnection);
-    // After a kept-alive answer: gives the connection back to the listener
-    // to wait for its next head, unless that came along (false).
-    bool HandBack(TWorker& ioWorker, TConnection& ioConnection);
-    void Release(TWorker& ioWorker);
+    // Counts a pool thread that handles one connection for long out of those
+    // that wait on the sockets, and starts another when none is left.
+    void WatchStalls();
+    // With fLock held: a thread more for the pool, when it may have one.
+    void StartWorker(std::unique_lock<std::mutex>& ioLock);
     void JoinFinished(std::unique_lock<std::mutex>& ioLock);
-    void Wake();
+    void Accept();
+    // The timer rang: heads out of time are refused, delayed requests whose
+    // turn came are queued. With fLock held.
+    void Expire(std::unique_lock<std::mutex>& ioLock);
+    // Reads what a connection that woke sent; serves it once its head is whole.
+    void Receive(TConnection& ioConnection);
+    // Serves the requests of a connection whose head is complete, holding a
+    // hand, until it gives the connection back, parks or closes it.
+    void Handle(TConnection& ioConnection);
+    // With fLock held.
+    TConnection& NewConnection(int iSocket);
+    // Puts a connection into the set (iOperation: EPOLL_CTL_ADD or _MOD) to
+    // wait for its next head until its deadline.
+    void WaitForHead(TConnection& ioConnection, int iOperation);
+    void ArmTimer(TClock::time_point iAt);
+    // Gives a connection back to the set to wait for its next head, or closes
+    // it once the server stops; iHand: it held a hand.
+    void GiveBack(TConnection& ioConnection, bool iHand);
+    // Whether a hand was free for a connection with a complete head; else it
+    // was queued or refused.
+    bool TakeHand(TConnection& ioConnection);
+    void Close(TConnection& ioConnection, bool iHand);
 
     THandler fHandler;
     const THTTPServerLimits fLimits;
     int fSocket = -1;
-    int fWake = -1;
+    int fPoll = -1;
+    int fTimer = -1;
+    int fStop = -1;
+    // The pool threads' stall timers.
+    int fStallPoll = -1;
     uint16_t fPort = 0;
-    std::thread fListener;
+    std::thread fWatch;
+    // How many threads wait on the sockets at most: the cores the server
+    // may run on.
+    size_t fPollers = 1;
 
     // A leaf lock over what follows.
     std::mutex fLock;
-    // Signalled when a connection is queued and when the server stops.
-    std::condition_variable fWork;
-    // Signalled when a served connection closes and when a pool thread ends.
-    std::condition_variable fPlaceFree;
-    // Connections with a complete head, for the pool.
-    std::list<TConnection> fQueue;
+    // Signalled when a pool thread ends.
+    std::condition_variable fEnded;
+    // Every connection's place, reused; a place's generation tells a stale
+    // wake-up from a current one.
+    std::deque<TConnection> fConnections;
+    std::vector<TConnection*> fFree;
+    // Connections waiting for a head, by deadline.
+    TDeadlines fWaiting;
+    // Requests waiting for their turn, by turn.
+    TDeadlines fDelayed;
+    // Complete heads waiting for a free hand.
+    std::deque<TConnection*> fQueue;
+    // When the timer rings; max while it is not set.
+    TClock::time_point fTimerAt = TClock::time_point::max();
     std::list<TWorker> fWorkers;
     std::vector<std::list<TWorker>::iterator> fFinished;
-    // Pool threads waiting for a connection.
+    uint64_t fLastWorkerId = 0;
+    // Threads waiting on the sockets.
     size_t fIdle = 0;
-    std::vector<TDelayed> fDelayed;
-    // Kept-alive connections handed back to the listener.
-    std::vector<TConnection> fReturned;
+    // Threads that wait on the sockets or handle a connection without being
+    // held up.
+    size_t fActive = 0;
+    // Requests being handled.
+    size_t fHandling = 0;
+    // Out of descriptors: new connections wait until one closes.
+    bool fAcceptPaused = false;
     bool fStopping = false;
 };
 

@@ -15,10 +15,10 @@
 // fails repeatedly is slowed down (login_guard.h). The HTTP layer
 // (http_server.h) bounds what it reads before the credentials are checked.
 //
-// Threads: those of the HTTP layer, a listener ("REST listener") and one
-// thread per connection ("REST connection"). Requests never take the remote's
-// lock: Port and AnonymousAccess are atomics, the account and plug-in lists
-// and the login guard have locks of their own.
+// Threads: those of the HTTP layer, a pool ("REST connection") that waits on
+// the sockets and serves what comes, and its watch ("REST watch"). Requests
+// never take the remote's lock: Port and AnonymousAccess are atomics, the
+// account and plug-in lists and the login guard have locks of their own.
 
 #include <atomic>
 #include <chrono>
