@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/sound/wave_writer.h"
 #include "core/config/remote_controller.h"
 #include "editors/mix_editor_form.h"
 #include "editors/multi_waveform_editor.h"
@@ -30,14 +29,6 @@ protected:
         fForm.reset();
         RunGuiUntilIdle();
     }
-    std::string Wave(const std::string& iName) {
-        const std::string path = fData.Path() + iName;
-        TWaveWriter writer(path, {8000, 1}, TWaveSampleFormat::Int16);
-        const std::vector<float> silence(8000);
-        writer.Write(silence.data(), 8000);
-        writer.Close();
-        return path;
-    }
 
     std::unique_ptr<TAutoMainForm> fForm;
 };
@@ -50,8 +41,8 @@ TEST_F(MixEditorOnAir, ToolbarEntryAndViewCommandOpenTheMixEditor) {
     fForm->show();
     ASSERT_TRUE(RunGuiUntilIdle());
     const TRef<IPlaybackControl> control = fForm->Engine()->GetPlaybackControl(0);
-    control->InsertFile(0, Wave("a.wav"));
-    control->InsertFile(1, Wave("b.wav"));
+    control->InsertFile(0, SilentWave("a.wav", 8000));
+    control->InsertFile(1, SilentWave("b.wav", 8000));
     ASSERT_TRUE(RunGuiUntilIdle());
 
     QAction* entry = fForm->Command("acMixEditor");

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "audio/sound/wave_writer.h"
 #include "core/config/configuration.h"
 #include "core/config/remote_controller.h"
 #include "core/object/factory.h"
@@ -25,18 +24,7 @@ namespace {
 using test::OnAirFixture;
 using test::RunGuiUntilIdle;
 
-class CartWallProgramTest : public OnAirFixture {
-protected:
-    // Two seconds of silence as a WAVE file in the data folder.
-    std::string Wave(const std::string& iName) {
-        const std::string path = fData.Path() + iName;
-        TWaveWriter writer(path, {8000, 1}, TWaveSampleFormat::Int16);
-        const std::vector<float> silence(16000);
-        writer.Write(silence.data(), 16000);
-        writer.Close();
-        return path;
-    }
-};
+class CartWallProgramTest : public OnAirFixture {};
 
 // The program starts with a cart set in its data folder as the default set,
 // shows the cart wall in its main window and fires a cart by command.
@@ -48,7 +36,7 @@ TEST_F(CartWallProgramTest, StartsWithTheDefaultSetAndFiresACart) {
         // The set is written by a wall of the same shape.
         const TRef<TCartWallControl> writer = TCartWallControl::Create(fInstance);
         writer->GetPlayer(1)->GetStack()->Add(
-            fInstance->GetFactory()->CreatePlaylistItemFromFile(Wave("jingle.wav"), TFileImportTasks{fitDuration}));
+            fInstance->GetFactory()->CreatePlaylistItemFromFile(SilentWave("jingle.wav", 16000), TFileImportTasks{fitDuration}));
         ASSERT_TRUE(RunGuiUntilIdle());
         SaveCartSetFile(*writer, set);
     }

@@ -11,7 +11,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "audio/sound/wave_writer.h"
 #include "core/object/factory.h"
 #include "on_air_fixture.h"
 #include "playlist/items/file_playlist_item.h"
@@ -31,17 +30,7 @@ namespace {
 using test::OnAirFixture;
 using test::RunGuiUntilIdle;
 
-class DefaultLayoutTest : public OnAirFixture {
-protected:
-    std::string Wave(const std::string& iName) {
-        const std::string path = fData.Path() + iName;
-        TWaveWriter writer(path, {8000, 1}, TWaveSampleFormat::Int16);
-        const std::vector<float> silence(16000);
-        writer.Write(silence.data(), 16000);
-        writer.Close();
-        return path;
-    }
-};
+class DefaultLayoutTest : public OnAirFixture {};
 
 // The window's own size (992 x 681, where no window manager maximises it)
 // and the sizes it takes maximised on 1280 x 1024 and 1920 x 1080 screens,
@@ -84,7 +73,7 @@ TEST_F(DefaultLayoutTest, ThePlaylistKeepsItsRowsAndTheCartsShowWhole) {
                 }
             }
             form->Engine()->GetCartwallControl()->GetPlayer(0)->GetStack()->Add(
-                fInstance->GetFactory()->CreatePlaylistItemFromFile(Wave("jingle.wav"), TFileImportTasks{fitDuration}));
+                fInstance->GetFactory()->CreatePlaylistItemFromFile(SilentWave("jingle.wav", 16000), TFileImportTasks{fitDuration}));
             form->show();
             ASSERT_TRUE(RunGuiUntilIdle());
             form->setWindowState(Qt::WindowNoState);

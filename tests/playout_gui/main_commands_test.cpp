@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/sound/wave_writer.h"
 #include "core/config/configuration.h"
 #include "core/config/remote_controller.h"
 #include "core/instance/standard_action_list.h"
@@ -73,15 +72,6 @@ protected:
         return result;
     }
     bool Shown(const char* iEntry) { return fForm->Command(iEntry)->isVisible(); }
-    // A second of silence as a WAVE file in the data folder.
-    std::string Wave(const std::string& iName) {
-        const std::string path = fData.Path() + iName;
-        TWaveWriter writer(path, {8000, 1}, TWaveSampleFormat::Int16);
-        const std::vector<float> silence(8000);
-        writer.Write(silence.data(), 8000);
-        writer.Close();
-        return path;
-    }
     std::vector<std::string> FileNames(int iPlaylist) {
         std::vector<std::string> names;
         const TRef<IPlaybackControl> control = fForm->Engine()->GetPlaybackControl(iPlaylist);
@@ -216,7 +206,7 @@ TEST_F(MainCommandsTest, EditCommandsFollowTheFocusedPlaylistView) {
 // chosen; the progress window's loop runs while only a private list is filled.
 TEST_F(MainCommandsTest, InsertFilesGoesToTheInsertionPointOfTheFocusedView) {
     MakeForm(2);
-    const std::string a = Wave("a.wav"), b = Wave("b.wav"), c = Wave("c.wav");
+    const std::string a = SilentWave("a.wav", 8000), b = SilentWave("b.wav", 8000), c = SilentWave("c.wav", 8000);
     {
         // Without a focused view nothing is asked.
         Focus(fForm->StatusBar());
@@ -272,7 +262,7 @@ TEST_F(MainCommandsTest, DesktopCommandsOpenSaveAndStartNew) {
     Focus(&View(0));
     {
         TScriptedPrompts prompts;
-        prompts.OpenAnswers = {{Wave("a.wav")}};
+        prompts.OpenAnswers = {{SilentWave("a.wav", 8000)}};
         fForm->InsertFilesExecute();
     }
     ASSERT_TRUE(RunGuiUntilIdle());
@@ -320,7 +310,7 @@ TEST_F(MainCommandsTest, PlaylistFilesOpenInsertAndSave) {
     fForm = std::make_unique<TAutoMainForm>(fInstance);
     fForm->show();
     ASSERT_TRUE(RunGuiUntilIdle());
-    const std::string a = Wave("a.wav"), b = Wave("b.wav"), c = Wave("c.wav");
+    const std::string a = SilentWave("a.wav", 8000), b = SilentWave("b.wav", 8000), c = SilentWave("c.wav", 8000);
     const std::string list = fData.Path() + "list.m3u";
     std::ofstream(list) << a << "\n" << b << "\n";
     const auto entry = [this](const char* iMenu, const std::string& iText) {

@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "audio/sound/wave_writer.h"
 #include "core/instance/korvandi_instance.h"
 #include "core/instance/logger.h"
 #include "gui/qt_main_thread.h"
@@ -45,6 +47,15 @@ protected:
     }
     void WriteConfig(const std::string& iFile, const std::string& iText) {
         fData.WriteFile("config/" + iFile, iText);
+    }
+    // iFrames of silence at 8 kHz, mono, as a WAVE file in the data folder.
+    std::string SilentWave(const std::string& iName, size_t iFrames) {
+        const std::string path = fData.Path() + iName;
+        TWaveWriter writer(path, {8000, 1}, TWaveSampleFormat::Int16);
+        const std::vector<float> silence(iFrames);
+        writer.Write(silence.data(), static_cast<int>(iFrames));
+        writer.Close();
+        return path;
     }
 
     TVirtualClock fClock{1000, 46368.375}; // 2026-12-12 09:00
