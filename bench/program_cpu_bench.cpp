@@ -95,9 +95,14 @@ struct TCpuShare {
     double MainThread = 0;
 };
 
-// The main thread's time so far: its task has the process's id.
+// The main thread's time so far: its task has the process's id. Read in
+// nanoseconds from the scheduler's figures: the clock ticks of /proc/.../stat
+// (10 ms) are a sixth of the target's whole budget over a minute.
 double MainThreadCpuSeconds(pid_t iPid) {
-    return StatCpuSeconds("/proc/" + std::to_string(iPid) + "/task/" + std::to_string(iPid) + "/stat");
+    const std::string task = "/proc/" + std::to_string(iPid) + "/task/" + std::to_string(iPid);
+    std::ifstream schedstat(task + "/schedstat");
+    if (double nanoseconds = 0; schedstat >> nanoseconds) return nanoseconds / 1e9;
+    return StatCpuSeconds(task + "/stat");
 }
 
 // Takes the program's windows off the screen as a window manager does when it
