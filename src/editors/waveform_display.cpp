@@ -529,6 +529,10 @@ void TWaveformDisplay::PositionTick() {
     if (fOnGetPosition && PositionToX(fOnGetPosition(*this)) != fLastDrawnPosition) InvalidateBitmap();
 }
 
+bool TWaveformDisplay::ShowsPositionAt(TTimeValue iPosition) const {
+    return fBitmapValid && PositionToX(iPosition) == fLastDrawnPosition;
+}
+
 void TWaveformDisplay::BusyTick() {
     update();
 }

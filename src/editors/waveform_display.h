@@ -197,6 +197,7 @@ public:
 
     // The 50 ms timer: redraws when the play position moved by a pixel.
     void PositionTick() override;
+    bool ShowsPositionAt(TTimeValue iPosition) const override;
     // The busy timer: repaints the spinner.
     void BusyTick();
 

@@ -118,6 +118,10 @@ public:
     }
     void Post() override { fShared->Post(fState); }
     bool PostPending() override { return fState->Pending.load(std::memory_order_acquire) > 0; }
+    void PollAt(uint64_t iTick) override {
+        // The loop is set and cleared on the GUI thread, this one.
+        if (fShared->Loop) fShared->Loop->PollAt(fState, iTick);
+    }
 
 private:
     std::shared_ptr<TQtLoopShared> fShared;
@@ -171,6 +175,13 @@ std::unique_ptr<IMainThreadWindow> TQtMainThreadLoop::CreateWindow(std::function
 void TQtMainThreadLoop::Remove(const std::shared_ptr<TQtWindowState>& iWindow) {
     iWindow->Alive = false;
     std::erase(fPolled, iWindow);
+}
+
+void TQtMainThreadLoop::PollAt(const std::shared_ptr<TQtWindowState>& iWindow, uint64_t iTick) {
+    if (iWindow->PollingIntervalMs == 0 || !iWindow->Alive) return;
+    iWindow->NextPoll = OnGrid(std::max(iTick, TickCount() + 1), iWindow->PollingIntervalMs);
+    // RunDuePolls sets the timer after its procedures.
+    if (!fRunningPolls) ArmPollTimer();
 }
 
 bool TQtMainThreadLoop::HasPosts() {
@@ -230,12 +241,14 @@ int TQtMainThreadLoop::RunDuePolls() {
         due.push_back(window);
     }
     int calls = 0;
+    fRunningPolls = true;
     for (auto& window : due) {
         // A procedure may destroy another polling window.
         if (!window->Alive) continue;
         Call(window);
         ++calls;
     }
+    fRunningPolls = false;
     ArmPollTimer();
     return calls;
 }

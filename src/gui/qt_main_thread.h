@@ -67,6 +67,8 @@ public:
 
     // GUI thread: the window goes; its waiting posts are passed over.
     void Remove(const std::shared_ptr<TQtWindowState>& iWindow);
+    // GUI thread: the window's next poll on the beat at or after iTick.
+    void PollAt(const std::shared_ptr<TQtWindowState>& iWindow, uint64_t iTick);
 
 protected:
     bool event(QEvent* iEvent) override;
@@ -85,6 +87,7 @@ private:
     std::vector<std::shared_ptr<TQtWindowState>> fPolled;
     QTimer* fPollTimer;
     uint64_t fCalls = 0;
+    bool fRunningPolls = false;
 };
 
 // Throws EAssertionFailed unless called on the Qt application's thread.

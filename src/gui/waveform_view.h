@@ -41,6 +41,9 @@ public:
     virtual void SetPositionSource(std::function<TTimeValue()> iSource) = 0;
     // Redraws when the position moved by a pixel.
     virtual void PositionTick() = 0;
+    // Whether the position's cursor stands where it would stand at iPosition
+    // (no redraw would follow).
+    virtual bool ShowsPositionAt(TTimeValue iPosition) const = 0;
 };
 
 // Makes a view as a child of iParent.

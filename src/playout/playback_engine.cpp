@@ -233,6 +233,7 @@ void TPlaybackEngine::HandleMessage(const TRef<IBaseMessage>& iMessage) {
         // were interleaved on the way here.
         std::erase(fActivePlayers, player);
         if (type == kMsgPlayerControlStart) fActivePlayers.insert(fActivePlayers.begin(), player);
+        Notify(kMsgEngineActivePlayers);
     } else if (type == kMsgPlaylistChange || type == kMsgPlaylistListItemChange ||
                type == kMsgPlayerControlChange || type == kMsgCartWallControlChange) {
         // Possibly an edit: GetModified compares the content. Most of these

@@ -32,6 +32,8 @@ namespace korvandi {
 
 inline constexpr const char* kMsgEngineChange = "ENGINE_CHANGE";
 inline constexpr const char* kMsgEngineDesktopNotChanged = "ENGINE_DESKTOPNOTCHANGED";
+// To the engine's observers: a player started or stopped (GetActivePlayers).
+inline constexpr const char* kMsgEngineActivePlayers = "ENGINE_ACTIVEPLAYERS";
 
 inline constexpr const char* kEngineSection = "Engine";
 inline constexpr const char* kEngineGeneralSection = "General";

@@ -495,6 +495,8 @@ public:
             Loop.fDue.push_back(this);
         }
         bool PostPending() override { return false; }
+        // Posts only: this loop polls nothing.
+        void PollAt(uint64_t) override {}
         TTestMainThreadLoop& Loop;
         std::function<void()> Proc;
     };

@@ -156,9 +156,11 @@ TEST_F(MessageQueueTest, MainThreadQueueDrainsWhenPumpedAndByItsPollingTimer) {
         struct TWindowRef : IMainThreadWindow {
             void Post() override {}
             bool PostPending() override { return false; }
+            void PollAt(uint64_t) override {}
         };
         void Post() override {}
         bool PostPending() override { return false; }
+        void PollAt(uint64_t) override {}
         std::function<void()> proc;
         uint64_t polling = 0;
     } lossy;

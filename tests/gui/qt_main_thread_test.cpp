@@ -255,6 +255,42 @@ TEST_F(QtMainThreadTest, PollingWindowsMadeApartShareTheirBeats) {
     EXPECT_EQ(polls[3].size(), 20u);
 }
 
+// A window that knows nothing it shows turns before some moment lets the
+// beats until then go by: it comes back on the first beat at or after that
+// moment, then keeps its interval; a moment passed means the next beat, and a
+// post still runs at once.
+TEST_F(QtMainThreadTest, APollingWindowLetsBeatsGoByUntilItsNextTurn) {
+    std::vector<uint64_t> polls;
+    std::vector<uint64_t> nextTurns{450, 0, 0, 1000};
+    const uint64_t start = TickCount();
+    ASSERT_EQ(start % 100, 0u);
+    std::unique_ptr<IMainThreadWindow> window;
+    size_t posts = 0;
+    window = Loop().CreateWindow(
+        [&] {
+            polls.push_back(TickCount() - start);
+            if (polls.size() <= nextTurns.size() && nextTurns[polls.size() - 1] > 0)
+                window->PollAt(TickCount() + nextTurns[polls.size() - 1]);
+        },
+        100);
+    while (TickCount() < start + 1000) {
+        fClock.Step(10);
+        ASSERT_TRUE(RunGuiUntilIdle());
+    }
+    // 100 asked for 550: the beat at 600; 700 and 800 on the interval; 800
+    // asked for 1800.
+    EXPECT_EQ(polls, (std::vector<uint64_t>{100, 600, 700, 800}));
+    window->Post();
+    ++posts;
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(polls.size(), 4 + posts);
+    // Asked for a moment already passed: the next beat.
+    window->PollAt(TickCount() - 50);
+    fClock.Step(100);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(polls.back(), 1100u);
+}
+
 // The switch decides whether a GUI queue made afterwards also drains every second.
 TEST_F(QtMainThreadTest, MessageQueuePollingGivesAQueueItsSecondTimer) {
     for (const bool polling : {true, false}) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/base/date_time_format.h"
+#include "core/base/time_value.h"
 #include "playback_view_fixture.h"
 #include "playlist/playlist.h"
 #include "support/widget_check.h"
@@ -406,6 +407,41 @@ TEST_F(PlaybackViewTest, MovingCellsArePaintedOnlyWhenTheyWouldLookDifferent) {
                               .toImage();
     const QImage whole = view.viewport()->grab().toImage();
     EXPECT_EQ(screen.convertToFormat(whole.format()), whole);
+}
+
+// The pass lets the beats go by on which no moving cell would look
+// different: yet after every beat the countdown and the bar are what the
+// player's present position gives.
+TEST_F(PlaybackViewTest, ThePassSleepsThroughBeatsThatChangeNoCell) {
+    MakeEngine();
+    {
+        TUpdateBracket bracket(Control());
+        Control().Add(File("On air", 600));
+        Control().Add(File("Next", 60));
+    }
+    TPlaybackTreeView& view = MakeView();
+    view.show();
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    RunGuiUntilIdle();
+    TListTreeNode* node = Root()->Children.at(0).get();
+    const TPlaybackNodeData& data = view.DataOf(node);
+    bool bold = false;
+    for (int beat = 0; beat < 50; ++beat) {
+        Step(kMovingCellsMs);
+        // The Duration column's countdown, in its default format, its leading zero stripped.
+        const std::string countdown = FormatTimeValue("nn:ss", true, 600 - Control().GetPlayer(0)->GetPosition());
+        EXPECT_EQ(data.CountdownSeen, countdown) << beat;
+        EXPECT_EQ(data.DurationShown, view.DurationText(node, bold)) << beat;
+        const TPlaybackPlayerCopy* player = view.PlayerCopy(view.GetNodePlayerIndex(node));
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(player->Bar);
+        TProgressBarTimes now = *player->Bar;
+        now.Position = Control().GetPlayer(0)->GetPosition();
+        EXPECT_EQ(data.ProgressFills, ProgressBarFills(now, view.ProgressBarOptions(), view.ProgressBarColors(),
+                                                       data.ProgressRect.size()))
+            << beat;
+    }
 }
 
 // The timer's pass reads only the sources' positions: the countdown still

@@ -539,8 +539,12 @@ TEST_F(PlayerFormTest, TheWindowPollsOnlyWhileItsDisplayMovesAndDrawsOnlyWhatCha
     Press(btnStart);
     EXPECT_TRUE(form.Polling());
     paints.Take();
-    for (int tick = 0; tick < 150; ++tick)
+    // The pass lets the beats go by that change nothing; after every beat
+    // the time line is what the player says.
+    for (int tick = 0; tick < 150; ++tick) {
         Step(kPlayerTimerIntervalMs);
+        EXPECT_EQ(form.TimeLine()->text().toStdString(), form.GetTimeText()) << tick;
+    }
     const int pixels = 15 * (form.ProgressBox()->width() - 2) / 3600;
     ASSERT_GE(pixels, 1);
     EXPECT_EQ(paints.Take(), "pbStatus=15 pbProgress=" + std::to_string(pixels));

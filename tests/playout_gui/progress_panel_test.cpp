@@ -3,13 +3,16 @@
 #include <memory>
 #include <utility>
 
+#include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
 #include <QScreen>
 
 #include <QTest>
 
 #include "gui/colors.h"
+#include "gui/progress_bar.h"
 #include "playback_view_fixture.h"
 #include "playout/cart_player_control.h"
 #include "playout/cart_wall_control.h"
@@ -27,15 +30,15 @@ protected:
         fPanel.reset();
         RunGuiUntilIdle();
     }
-    // Two playlists of two ten-second items each, and the bar.
-    void MakePanel() {
+    // Two playlists of two items each (ten seconds unless told), and the bar.
+    void MakePanel(double iSeconds = 10) {
         Config().WriteInteger(ccMain, "General", "PlaylistCount", 2);
         MakeEngine();
         for (int i = 0; i < 2; ++i) {
             const TRef<IPlaybackControl> control = fEngine->GetPlaybackControl(i);
             TUpdateBracket bracket(*control);
-            control->Add(File("A" + std::to_string(i), 10));
-            control->Add(File("B" + std::to_string(i), 10));
+            control->Add(File("A" + std::to_string(i), iSeconds));
+            control->Add(File("B" + std::to_string(i), iSeconds));
         }
         // In a window of its own, as the main window holds it.
         fPanel.reset();
@@ -113,8 +116,9 @@ TEST_F(ProgressPanelTest, OnlyAMovingBarIsPaintedAgain) {
     for (int i = 0; i < 20; ++i)
         Tick();
     EXPECT_EQ(paints.Take(), "");
+    // Painted when the engine tells of the start, and on the beat after as it moves.
     Play(0);
-    EXPECT_EQ(paints.Take(), "bar=1");
+    EXPECT_EQ(paints.Take(), "bar=2");
     fClock.Step(1000);
     Tick();
     EXPECT_NE(paints.Take(), "");
@@ -164,6 +168,32 @@ TEST_F(ProgressPanelTest, AMovingBarPaintsOnlyTheStripThatChanged) {
     const QImage whole = fPanel->grab().toImage();
     EXPECT_EQ(screen.convertToFormat(whole.format()), whole);
     test::SaveScreenshot(*fPanel, "progress_panel_playing");
+}
+
+// The bar of a ten-minute item moves a pixel every second and a half: its
+// pass lets the beats go by on which no pixel would change, yet after every
+// beat the bar looks as a pass on that beat would paint it, and a stop shows
+// on the next beat.
+TEST_F(ProgressPanelTest, ASlowBarSleepsThroughBeatsThatChangeNoPixel) {
+    MakePanel(600);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fWindow.get()));
+    Play(0);
+    IPlayerControl* player = Player(0, 0);
+    const auto reference = [&] {
+        QImage image(fPanel->size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        DrawProgressBar(ProgressBarFills(player->GetItem(), fInstance.Get(), player->GetSource(),
+                                         player->GetHookMode(), fPanel->Options(), fPanel->Colors(), fPanel->size()),
+                        image.rect(), painter);
+        return image;
+    };
+    for (int beat = 0; beat < 60; ++beat) {
+        Tick();
+        EXPECT_EQ(fPanel->grab().toImage().convertToFormat(QImage::Format_RGB32), reference()) << beat;
+    }
+    fEngine->GetPlaybackControl(0)->AutomationStop();
+    Tick();
+    EXPECT_EQ(Shown(), nullptr);
 }
 
 TEST_F(ProgressPanelTest, SettingsOfTheBar) {

@@ -345,6 +345,8 @@ private:
             Loop.fPosted.notify_all();
         }
         bool PostPending() override { return false; }
+        // Posts only: this loop polls nothing.
+        void PollAt(uint64_t) override {}
         TSignalledMainThreadLoop& Loop;
         std::function<void()> Proc;
     };

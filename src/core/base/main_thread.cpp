@@ -42,6 +42,11 @@ public:
         std::lock_guard lock(fMutex);
         std::erase(fPolled, iWindow);
     }
+    void PollAt(const std::shared_ptr<TWindowState>& iWindow, uint64_t iTick) {
+        std::lock_guard lock(fMutex);
+        // A moment passed: due at once.
+        if (iWindow->PollingIntervalMs > 0) iWindow->NextPoll = iTick;
+    }
 
 private:
     std::mutex fMutex;
@@ -56,6 +61,7 @@ public:
     ~TPumpedWindow() override { fLoop.Remove(fState); }
     void Post() override { fLoop.Post(fState); }
     bool PostPending() override { return fState->Pending > 0; }
+    void PollAt(uint64_t iTick) override { fLoop.PollAt(fState, iTick); }
 
 private:
     TPumpedLoop& fLoop;

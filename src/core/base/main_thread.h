@@ -23,6 +23,11 @@ public:
     virtual void Post() = 0;
     // Main thread: whether a post is waiting, looked at without taking it.
     virtual bool PostPending() = 0;
+    // Main thread, for a polling window: its next poll comes at iTick on the
+    // process clock or on the first beat after it (at the next beat when iTick
+    // has passed), then on its interval again. A view that knows nothing it
+    // shows changes before some moment lets the beats until then go by.
+    virtual void PollAt(uint64_t iTick) = 0;
 };
 
 class IMainThreadLoop {

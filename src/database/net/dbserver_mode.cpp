@@ -59,6 +59,10 @@ public:
         ~TWindow() override { fLoop.Remove(fState); }
         void Post() override { fLoop.Post(fState); }
         bool PostPending() override { return fState->Pending > 0; }
+        void PollAt(uint64_t iTick) override {
+            std::lock_guard lock(fLoop.fMutex);
+            if (fState->IntervalMs > 0) fState->NextDue = iTick;
+        }
 
     private:
         THeadlessLoop& fLoop;
@@ -152,7 +156,6 @@ private:
     // Runs the timers due; the milliseconds until the next one (-1: none).
     int RunDueTimers() {
         std::vector<std::shared_ptr<TWindowState>> due;
-        uint64_t next = UINT64_MAX;
         const uint64_t now = TickCount();
         {
             std::lock_guard lock(fMutex);
@@ -161,11 +164,17 @@ private:
                     window->NextDue = now + window->IntervalMs;
                     due.push_back(window);
                 }
-                next = std::min(next, window->NextDue);
             }
         }
         for (auto& window : due)
             if (window->Alive) window->Proc();
+        // After the procedures, which may have moved their next time.
+        uint64_t next = UINT64_MAX;
+        {
+            std::lock_guard lock(fMutex);
+            for (auto& window : fPolled)
+                next = std::min(next, window->NextDue);
+        }
         if (next == UINT64_MAX) return -1;
         return static_cast<int>(std::min<uint64_t>(next - std::min(next, TickCount()), INT32_MAX));
     }

@@ -164,10 +164,23 @@ void TALGraphicButton::paintEvent(QPaintEvent*) {
         }
         painter.drawImage(at, *glyph);
     }
-    if (!text().isEmpty()) {
-        painter.setFont(font());
+    if (const QString caption = text(); !caption.isEmpty()) {
+        if (caption != fCaptionText || font() != fCaptionFont || fCaption.text().isEmpty()) {
+            fCaptionText = caption;
+            fCaptionFont = font();
+            fCaption.setTextFormat(Qt::PlainText);
+            fCaption.setText(caption);
+            fCaption.prepare(QTransform(), fCaptionFont);
+        }
+        // Centred in the content, clipped to it.
+        const QSizeF size = fCaption.size();
+        painter.setFont(fCaptionFont);
         painter.setPen(fFontColor);
-        painter.drawText(content, Qt::AlignCenter | Qt::TextSingleLine, text());
+        painter.setClipRect(content);
+        painter.drawStaticText(QPointF(content.x() + (content.width() - size.width()) / 2,
+                                       content.y() + (content.height() - size.height()) / 2),
+                               fCaption);
+        painter.setClipping(false);
     }
     if (isDown() || isChecked()) {
         painter.setPen(fBorderColor);

@@ -6,6 +6,8 @@
 // configuration, and the button widget that draws them.
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QStaticText>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -94,6 +96,11 @@ private:
     int fImageIndex = -1;
     bool fMouseOver = false;
     bool fTransparent = false;
+    // The caption laid out once for its text and font: a button that flashes
+    // is painted twice a second with the same caption.
+    QStaticText fCaption;
+    QString fCaptionText;
+    QFont fCaptionFont;
 };
 
 class TALButtonSkin {

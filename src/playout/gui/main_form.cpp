@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/printf.h>
 
 #include "core/base/date_time_format.h"
@@ -39,6 +40,8 @@
 #include "gui/modal_prompts.h"
 #include "gui/system_log_viewer.h"
 #include "gui/window_helpers.h"
+#include "platform/clock.h"
+#include "platform/day_constants.h"
 #include "platform/platform.h"
 #include "playlist/item_helpers.h"
 #include "playout/gui/adjust_time_form.h"
@@ -94,6 +97,10 @@ TMainStatusBar::TMainStatusBar(QWidget* iParent)
     layout->addWidget(fClock);
     layout->addStretch(1);
     setFixedHeight(fontMetrics().height() + 8);
+    // Panels of a fixed size: a new text (the clock's, every second) then
+    // repaints the panel alone instead of laying out the whole window again.
+    for (QLabel* panel : {fLog, fClock})
+        panel->setFixedHeight(height() - 2);
 }
 
 void TMainStatusBar::ArrangePanels() {
@@ -162,6 +169,7 @@ void TMainForm::FormCreate() {
     SetApplicationTitle(
         config.ReadString(kGuiCategory, kOptionsSection, kApplicationTitleKey, kPlayoutApplicationTitle));
     fClockFormat = config.ReadStringSafe(kGuiCategory, kGeneralSection, kClockFormatKey, kDefaultClockFormat);
+    fClockSecond = INT64_MIN;
     fStatusBarLogCategories =
         ReadLogCategories(config, kGuiCategory, kLogStatusbarSection, {lcInfo, lcError, lcWarning});
 
@@ -415,8 +423,21 @@ void TMainForm::FormResize() {
 
 void TMainForm::ClockTick() {
     if (!fStatusBar) return;
-    // The text turns once a second or so; the label is told only then.
-    std::string text = FormatDateTime(fClockFormat, fInstance->FakeNow());
+    // The text turns once a second or so; the label is told only then. A
+    // format without milliseconds is formatted only when the second changed.
+    const TDateTime now = fInstance->FakeNow();
+    const auto total = static_cast<int64_t>(std::nearbyint(now * static_cast<double>(kMillisecondsPerDay)));
+    const int64_t second = total >= 0 ? total / 1000 : (total - 999) / 1000;
+    const bool milliseconds = fClockFormat.find_first_of("zZ") != std::string::npos;
+    // Nothing of a format without milliseconds turns before the next second:
+    // the beats until then go by without waking the GUI thread.
+    if (!milliseconds && fClock) fClock->PollAt(TickCount() + static_cast<uint64_t>(1000 - (total - second * 1000)));
+    if (!milliseconds && second == fClockSecond) {
+        UpdateActionStates();
+        return;
+    }
+    fClockSecond = second;
+    std::string text = FormatDateTime(fClockFormat, now);
     if (text != fClockShown) {
         fStatusBar->ClockPanel()->setText(QString::fromStdString(text));
         fClockShown = std::move(text);
@@ -431,6 +452,8 @@ void TMainForm::StatusDoubleClick(int iX) {
     }
     const TFormPtr<TAdjustTimeForm> dialog(new TAdjustTimeForm(this, fInstance));
     dialog->exec();
+    // A corrected clock shows at once, not at the next second it expected.
+    ClockTick();
 }
 
 void TMainForm::UpdateCaption() {
@@ -546,6 +569,8 @@ void TMainForm::closeEvent(QCloseEvent* iEvent) {
 }
 
 void TMainForm::FormDestroy() {
+    // The windows go below; none tells the half-gone form of its hiding.
+    StopWatchingActionWindows();
     DisconnectEditActions();
     fClock.reset();
     if (fQueue) {

@@ -21,6 +21,7 @@
 // "Shutdown"; the window's position in "position"/"MainWindow"; the toolbar's
 // entries and style in "skin"/"Toolbar".
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -273,6 +274,9 @@ protected:
     void closeEvent(QCloseEvent* iEvent) override;
     void resizeEvent(QResizeEvent* iEvent) override;
     void changeEvent(QEvent* iEvent) override;
+    // The windows whose showing the actions' check marks follow.
+    bool eventFilter(QObject* iObject, QEvent* iEvent) override;
+    void StopWatchingActionWindows();
 
     QToolBar* fToolbar = nullptr;
     TMainStatusBar* fStatusBar = nullptr;
@@ -350,6 +354,10 @@ private:
     // The clock's text as last shown, and the actions the clock's pass keeps
     // up to date, found once.
     std::string fClockShown;
+    // The whole second of the corrected time that fClockShown shows.
+    int64_t fClockSecond = INT64_MIN;
+    // Whether the windows of the checked actions are watched (until the form goes).
+    bool fWatchActionWindows = true;
     QAction* fLockControlPanelAction = nullptr;
     QAction* fCartWallAction = nullptr;
     QAction* fMixEditorAction = nullptr;

@@ -445,19 +445,40 @@ void TMainForm::UpdateEditActions() {
 }
 
 void TMainForm::UpdateActionStates() {
-    // Looked up once: the clock's pass runs this every 100 ms.
+    // Looked up once: the clock's pass runs this every second.
     if (!fLockControlPanelAction) {
         fLockControlPanelAction = Command("acLockControlPanel");
         fCartWallAction = Command("acCartWall");
         fMixEditorAction = Command("acMixEditor");
     }
     fLockControlPanelAction->setVisible(!fConfigPassword.empty() && !fControlPanelLocked);
+    QWidget* mixEditor = fMixEditor ? fMixEditor->Widget() : nullptr;
     fCartWallAction->setChecked(fCartWallForm && fCartWallForm->isVisible());
-    fMixEditorAction->setChecked(fMixEditor && fMixEditor->Widget()->isVisible());
-    if (fDatabases.size() == 1) {
-        QWidget* window = DatabaseWindow(0);
-        Command("acDatabase")->setChecked(window && window->isVisible());
+    fMixEditorAction->setChecked(mixEditor && mixEditor->isVisible());
+    QWidget* database = fDatabases.size() == 1 ? DatabaseWindow(0) : nullptr;
+    if (fDatabases.size() == 1) Command("acDatabase")->setChecked(database && database->isVisible());
+    // A window shown or hidden from elsewhere (its own close box, a remote
+    // command) sets its check mark at once; installing again is harmless.
+    for (QWidget* window : {fCartWallForm, mixEditor, database})
+        if (window && fWatchActionWindows) window->installEventFilter(this);
+}
+
+void TMainForm::StopWatchingActionWindows() {
+    fWatchActionWindows = false;
+    for (QWidget* window : {fCartWallForm, fMixEditor ? fMixEditor->Widget() : nullptr,
+                            fDatabases.size() == 1 ? DatabaseWindow(0) : nullptr})
+        if (window) window->removeEventFilter(this);
+}
+
+bool TMainForm::eventFilter(QObject* iObject, QEvent* iEvent) {
+    if ((iEvent->type() == QEvent::Show || iEvent->type() == QEvent::Hide) && fWatchActionWindows &&
+        fLockControlPanelAction) {
+        QWidget* mixEditor = fMixEditor ? fMixEditor->Widget() : nullptr;
+        QWidget* database = fDatabases.size() == 1 ? DatabaseWindow(0) : nullptr;
+        if (iObject == fCartWallForm || (mixEditor && iObject == mixEditor) || (database && iObject == database))
+            UpdateActionStates();
     }
+    return QWidget::eventFilter(iObject, iEvent);
 }
 
 QWidget* TMainForm::MixEditor() const {

@@ -12,6 +12,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/printf.h>
@@ -29,6 +30,7 @@
 #include "gui/qt_text.h"
 #include "gui/waveform_view.h"
 #include "platform/clock.h"
+#include "platform/day_constants.h"
 #include "playlist/item_helpers.h"
 #include "playlist/playlist.h"
 #include "playout/gui/event_scheduler_hook.h"
@@ -314,15 +316,43 @@ void TPlaybackForm::UpdateTick() {
         return;
     }
     if (fTick) return;
-    // AUTO's flashing and the status box's remaining time follow the process clock.
+    // AUTO's flashing and the status box's remaining time follow the clock:
+    // the pass runs when one of them turns, not on every beat.
     fTick = MainThreadLoop().CreateWindow(
         [this] {
             GuardBackgroundGuiCall([this] {
                 PaintButton(cbbAuto);
                 UpdateStatus();
+                if (fTick) fTick->PollAt(TickCount() + NextTurnMs());
             });
         },
         kTickMs);
+}
+
+uint64_t TPlaybackForm::NextTurnMs() {
+    bool flashing = false;
+    TDateTime end = -1;
+    {
+        TReadBracket read(*fControl);
+        flashing = fControl->GetAutomation() && fControl->GetAutomationPlaying() &&
+                   fOptions.Contains(cboAutomationFlash);
+        end = fControl->GetEndTime();
+    }
+    const auto milliseconds = [](TDateTime iValue) {
+        return std::llround(iValue * static_cast<double>(kMillisecondsPerDay));
+    };
+    int64_t next = kTickMs;
+    // AUTO turns on each half second of the day (IsButtonActive).
+    if (flashing) {
+        const TDateTime now = Now();
+        next = 500 - milliseconds(now - std::floor(now)) % 500;
+    }
+    // The remaining time, in whole seconds, turns as its milliseconds pass a thousand.
+    if (fStatusMode == psmRemaining && end != -1 && fInstance) {
+        if (const int64_t left = milliseconds(end - fInstance->FakeNow()); left > 0)
+            next = std::min<int64_t>(next, left % 1000 + 1);
+    }
+    return static_cast<uint64_t>(std::max<int64_t>(next, 1));
 }
 
 TPlaybackForm::~TPlaybackForm() {

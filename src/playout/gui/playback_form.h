@@ -170,6 +170,9 @@ private:
     // Whether the form is seen: the tick runs only then.
     bool fSeen = false;
     bool NeedsTick();
+    // Milliseconds until the flashing or the remaining time next turns (at
+    // most the tick's interval).
+    uint64_t NextTurnMs();
     // Starts or stops the tick as NeedsTick says; called on every change
     // message and mode switch, never from the tick itself.
     void UpdateTick();

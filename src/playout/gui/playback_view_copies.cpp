@@ -8,6 +8,7 @@
 
 #include "core/base/date_time_format.h"
 #include "core/base/time_value.h"
+#include "gui/beat_skip.h"
 #include "gui/gui_exceptions.h"
 #include "gui/qt_text.h"
 #include "playlist/items/inline_data.h"
@@ -228,6 +229,7 @@ void TPlaybackViewCopies::CopyPlayers() {
             copy.Bar = ReadProgressBarTimes(item, fView.GetInstance().Get(), OnAir(copy.State) ? copy.Source : copy.PFLSource,
                                             copy.HookMode);
     }
+    CopyRate();
 }
 
 const TPlaybackPlayerCopy* TPlaybackViewCopies::PlayerCopy(int iIndex) const {
@@ -249,6 +251,15 @@ void TPlaybackViewCopies::CopyPositions() {
             if (IAudioSource* source = (OnAir(copy.State) ? copy.Source : copy.PFLSource).Get())
                 copy.Bar->Position = source->GetPosition();
     }
+    CopyRate();
+}
+
+void TPlaybackViewCopies::CopyRate() {
+    fRate = 1;
+    for (const TPlaybackPlayerCopy& copy : fPlayers)
+        for (IAudioSource* source : {copy.Source.Get(), copy.PFLSource.Get()})
+            if (source && (copy.PFL || copy.State == psPlaying || copy.State == psFading))
+                fRate = std::max(fRate, PositionRate(*source));
 }
 
 void TPlaybackViewCopies::PositionTick() {
@@ -268,50 +279,72 @@ void TPlaybackViewCopies::SetSeen(bool iSeen) {
         fTimer.reset();
 }
 
-void TPlaybackViewCopies::MovingCellsPass() {
+QString TPlaybackViewCopies::OverlayTextOf(const TPlaybackPlayerCopy& iPlayer) const {
     QStringList parts;
     const bool truncate = fView.fOptions.Contains(plgoTruncateTime);
+    if (fView.fOptions.Contains(plgoEOFWarningOverlay) && iPlayer.State == psEOF) {
+        parts << QStringLiteral("EOF");
+    } else if (iPlayer.State == psPlaying || iPlayer.State == psFading) {
+        if (fView.fOptions.Contains(plgoRampOverlay) && iPlayer.SourceCueable && iPlayer.Item) {
+            const std::string ramp = FormatPlayerRampTime(RampSource(&iPlayer, iPlayer.Item.Get(), {}),
+                                                          fView.fTimeFormatRampOverlay, fView.fRampSeparator, false,
+                                                          truncate, fView.fOptions.Contains(plgoNearestRamp));
+            if (!ramp.empty()) parts << Text(ramp);
+        }
+        if (fView.fOptions.Contains(plgoEOFWarningOverlay) && iPlayer.EOFWarning > 0 && iPlayer.SourceCueable &&
+            iPlayer.Position > iPlayer.DisplayEnd - iPlayer.EOFWarning) {
+            if (iPlayer.Position <= iPlayer.DisplayEnd)
+                parts << QStringLiteral("-") +
+                             Text(FormatTimeValue(fView.fTimeFormatEOFWarningOverlay, truncate,
+                                                  iPlayer.DisplayEnd - iPlayer.Position));
+            else
+                parts << QStringLiteral("EOF");
+        }
+    }
+    return parts.join(QStringLiteral(" / "));
+}
+
+std::string TPlaybackViewCopies::CountdownOf(const TPlaybackPlayerCopy& iPlayer) const {
+    return iPlayer.SourceCueable ? FormatTimeValue(fView.fTimeFormatDuration, fView.fOptions.Contains(plgoTruncateTime),
+                                                   iPlayer.DisplayEnd - iPlayer.Position)
+                                 : std::string();
+}
+
+bool TPlaybackViewCopies::OverlayShown() const {
+    const TPlaylistGUIOptions options = fView.fOptions;
+    return options.Contains(plgoRampOverlay) || options.Contains(plgoEOFWarningOverlay);
+}
+
+void TPlaybackViewCopies::MovingCellsPass() {
+    QStringList parts;
     const bool enabled = fView.fProgressBarOptions.Contains(pboEnabled);
-    if (enabled || fView.fOptions.Contains(plgoShowPosition) || fView.fOptions.Contains(plgoRampOverlay) ||
-        fView.fOptions.Contains(plgoEOFWarningOverlay)) {
+    if (enabled || fView.fOptions.Contains(plgoShowPosition) || OverlayShown()) {
         for (const TPlaybackPlayerCopy& player : fPlayers) {
             TListTreeNode* node = player.Item ? fView.FindNodeOfItem(player.Item) : nullptr;
-            if (fView.fOptions.Contains(plgoEOFWarningOverlay) && player.State == psEOF) {
-                parts << QStringLiteral("EOF");
-            } else if (player.State == psPlaying || player.State == psFading) {
-                if (fView.fOptions.Contains(plgoRampOverlay) && player.SourceCueable && player.Item) {
-                    const std::string ramp = FormatPlayerRampTime(
-                        RampSource(&player, player.Item.Get(), {}), fView.fTimeFormatRampOverlay, fView.fRampSeparator, false,
-                        truncate, fView.fOptions.Contains(plgoNearestRamp));
-                    if (!ramp.empty()) parts << Text(ramp);
-                }
-                if (fView.fOptions.Contains(plgoEOFWarningOverlay) && player.EOFWarning > 0 &&
-                    player.SourceCueable && player.Position > player.DisplayEnd - player.EOFWarning) {
-                    if (player.Position <= player.DisplayEnd)
-                        parts << QStringLiteral("-") +
-                                     Text(FormatTimeValue(fView.fTimeFormatEOFWarningOverlay, truncate,
-                                                          player.DisplayEnd - player.Position));
-                    else
-                        parts << QStringLiteral("EOF");
-                }
-                // The countdowns move by the second: painted when their text turns.
-                if (fView.fOptions.Contains(plgoShowPosition) && player.ItemCueable && node) {
-                    // A cell that is not painted (hidden, scrolled away) keeps
-                    // its old text: it is asked for again only when the
-                    // countdown turns, not on every pass.
-                    TPlaybackNodeData& data = fView.DataOf(node);
-                    std::string countdown =
-                        player.SourceCueable
-                            ? FormatTimeValue(fView.fTimeFormatDuration, truncate, player.DisplayEnd - player.Position)
-                            : std::string();
-                    if (countdown != data.CountdownSeen) {
-                        data.CountdownSeen = std::move(countdown);
-                        bool bold = false;
-                        if (fView.DurationText(node, bold) != data.DurationShown) fView.RepaintCell(node, pcDuration);
+            if (QString part = OverlayTextOf(player); !part.isEmpty()) parts << std::move(part);
+            // The countdowns move by the second: painted when their text turns.
+            if ((player.State == psPlaying || player.State == psFading) &&
+                fView.fOptions.Contains(plgoShowPosition) && player.ItemCueable && node) {
+                // A cell that is not painted (hidden, scrolled away) keeps
+                // its old text: it is asked for again only when the
+                // countdown turns, not on every pass.
+                TPlaybackNodeData& data = fView.DataOf(node);
+                std::string countdown = CountdownOf(player);
+                // What a repaint is asked for counts as shown: a cell out of
+                // sight is not painted, and is painted whole when it comes back.
+                if (countdown != data.CountdownSeen) {
+                    data.CountdownSeen = std::move(countdown);
+                    bool bold = false;
+                    if (QString text = fView.DurationText(node, bold); text != data.DurationShown) {
+                        fView.RepaintCell(node, pcDuration);
+                        data.DurationShown = std::move(text);
                     }
-                    if (player.CuePositions[ptRamp1] > 0 && fView.RampText(node) != data.RampShown)
-                        fView.RepaintCell(node, pcRamp);
                 }
+                if (player.CuePositions[ptRamp1] > 0)
+                    if (QString text = fView.RampText(node); text != data.RampShown) {
+                        fView.RepaintCell(node, pcRamp);
+                        data.RampShown = std::move(text);
+                    }
             }
             if (enabled && node && (player.PFL || player.State == psPlaying || player.State == psFading))
                 RepaintProgressBar(node);
@@ -334,10 +367,53 @@ void TPlaybackViewCopies::MovingCellsPass() {
                                                kMovingCellsMs);
     else if (!moving || !fSeen)
         fTimer.reset();
+    if (fTimer) SkipBeats(*fTimer, UnchangedBeats([this](double iSeconds) { return LooksSameAhead(iSeconds); },
+                                                  kMovingCellsMs, fRate, kMaxQuietBeats),
+                          kMovingCellsMs);
+}
+
+bool TPlaybackViewCopies::LooksSameAhead(double iSeconds) {
+    // The moving players' copies are moved on, looked at as the pass looks
+    // at them, and put back.
+    const auto moves = [](const TPlaybackPlayerCopy& iPlayer) {
+        return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
+    };
+    const auto shift = [&](double iBy) {
+        for (TPlaybackPlayerCopy& player : fPlayers) {
+            if (!moves(player)) continue;
+            player.Position += iBy;
+            if (player.Bar) player.Bar->Position += iBy;
+        }
+    };
+    shift(iSeconds);
+    bool same = true;
+    QStringList parts;
+    const bool enabled = fView.fProgressBarOptions.Contains(pboEnabled);
+    for (const TPlaybackPlayerCopy& player : fPlayers) {
+        if (QString part = OverlayTextOf(player); !part.isEmpty()) parts << std::move(part);
+        if (!moves(player) || !player.Item) continue;
+        TListTreeNode* node = fView.FindNodeOfItem(player.Item);
+        if (!node) continue;
+        const TPlaybackNodeData& data = fView.DataOf(node);
+        if ((player.State == psPlaying || player.State == psFading) && fView.fOptions.Contains(plgoShowPosition) &&
+            player.ItemCueable &&
+            (CountdownOf(player) != data.CountdownSeen ||
+             (player.CuePositions[ptRamp1] > 0 && fView.RampText(node) != data.RampShown)))
+            same = false;
+        if (same && enabled && !data.ProgressRect.isEmpty()) {
+            ProgressBarFillsInto(player.Bar, fView.fProgressBarOptions, fView.fProgressBarColors,
+                                 data.ProgressRect.size(), fFillsScratch);
+            if (fFillsScratch != data.ProgressFills) same = false;
+        }
+        if (!same) break;
+    }
+    if (same && parts.join(QStringLiteral(" / ")) != fOverlayText) same = false;
+    shift(-iSeconds);
+    return same;
 }
 
 void TPlaybackViewCopies::RepaintProgressBar(TListTreeNode* iNode) {
-    const TPlaybackNodeData& data = fView.DataOf(iNode);
+    TPlaybackNodeData& data = fView.DataOf(iNode);
     const TPlaybackPlayerCopy* player = PlayerCopy(fView.GetNodePlayerIndex(iNode));
     // A bar not painted yet comes with its cell; a painted one only when one
     // of its pixels would change, which for a song is about once a second.
@@ -350,6 +426,9 @@ void TPlaybackViewCopies::RepaintProgressBar(TListTreeNode* iNode) {
     if (fFillsScratch == data.ProgressFills) return;
     const QRect cell = fView.visualRect(fView.Model().IndexOf(iNode, pcTitle));
     fView.viewport()->update(data.ProgressRect.translated(0, cell.top()));
+    // Counts as shown: the paint makes the same fills, and a row out of sight
+    // is painted whole when it comes back.
+    std::swap(data.ProgressFills, fFillsScratch);
 }
 
 } // namespace korvandi

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/base/main_thread.h"
@@ -66,6 +67,15 @@ private:
     void MovingCellsPass();
     // The progress bar of a row whose player moves, when it would look different.
     void RepaintProgressBar(TListTreeNode* iNode);
+    // What the overlay says of one player, and the countdown of a playing one.
+    QString OverlayTextOf(const TPlaybackPlayerCopy& iPlayer) const;
+    std::string CountdownOf(const TPlaybackPlayerCopy& iPlayer) const;
+    bool OverlayShown() const;
+    // Whether the moving cells and the overlay would look as now with the
+    // moving players' positions iSeconds further on.
+    bool LooksSameAhead(double iSeconds);
+    // The fastest a moving player's position runs (PositionRate).
+    void CopyRate();
 
     TPlaybackTreeView& fView;
     QString fOverlayText;
@@ -75,6 +85,9 @@ private:
     // The pass's fills of a bar, kept to reuse their room.
     std::vector<TProgressBarFill> fFillsScratch;
     std::vector<TPlaybackPlayerCopy> fPlayers;
+    double fRate = 1;
+    // The most beats the pass lets go by: a seek comes without a message.
+    static constexpr int kMaxQuietBeats = 9;
     bool fAutomation = false;
     bool fSeen = false;
 };

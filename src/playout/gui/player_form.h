@@ -27,12 +27,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QPointer>
 #include <QWidget>
 
 #include "core/base/enums_player.h"
+#include "core/base/item_time.h"
 #include "core/config/configuration.h"
 #include "gui/drag_data.h"
 #include "gui/form_base.h"
@@ -204,6 +206,19 @@ public:
     virtual TColor GetStateColor();
     virtual std::string GetStateText();
     std::string GetTimeText();
+    // What the time line shows, read once inside the player's bracket, and
+    // the line formatted from it with the position iAhead seconds further.
+    struct TTimeTextCopy {
+        bool Shown = false;
+        TTimeValue Position = 0;
+        bool Ramp = false;
+        TRampTimeSource RampSource;
+        TTimeValue End = 0;
+        TPlayerDisplayMode Mode = dmRemain;
+        TDateTime Now = 0;
+    };
+    TTimeTextCopy CopyTimeText();
+    std::string TimeText(const TTimeTextCopy& iCopy, TTimeValue iAhead) const;
     std::string GetTitleText();
 
     // Re-reads the player and shows what changed.
@@ -344,11 +359,18 @@ private:
     // taken over, answering whether it changed.
     bool DisplayMoves();
     TStatusCopy CopyStatus();
+    TStatusCopy CopyStatus(const TTimeTextCopy& iTime);
+    std::optional<TProgressBarTimes> CopyProgressTimes();
     std::vector<TProgressBarFill> CopyProgress();
     bool CopyDynamicTitle();
+    // Inside the bracket: the seconds of position until the colour may turn
+    // by the position alone (the end-of-file warning's flashing).
+    TTimeValue ColorTurnAhead();
     // Outside it: the boxes drawn again when their copies changed.
     void ShowStatus(TStatusCopy iStatus);
     void ShowProgress(std::vector<TProgressBarFill> iFills);
+    // Sets a label's text when it differs from what it shows.
+    void SetLabelText(QLabel& iLabel, const std::string& iText);
     void SetPolling(bool iOn);
     void SkinError(const std::string& iKey, const std::string& iSection, const std::string& iText);
 
@@ -381,6 +403,12 @@ private:
     // What the boxes and the buttons show, as last drawn.
     std::optional<TStatusCopy> fShownStatus;
     std::optional<std::vector<TProgressBarFill>> fShownProgress;
+    // The text each label was given last, compared without making a QString
+    // (the time line is set ten times a second).
+    std::unordered_map<const QLabel*, std::string> fLabelTexts;
+    // The bar's fills looked ahead at; the most beats the pass lets go by.
+    std::vector<TProgressBarFill> fAheadFills;
+    static constexpr int kMaxQuietBeats = 9;
     std::optional<std::pair<TPlayerButtons, TPlayerButtons>> fShownButtons;
     QRect fTimeRect{QPoint(-1, -1), QPoint(-1, -1)};
     bool fTimeToggleArmed = false;

@@ -16,6 +16,7 @@
 #include "core/base/item_time.h"
 #include "core/base/main_thread.h"
 #include "core/object/message_queue.h"
+#include "gui/beat_skip.h"
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
 #include "gui/qt_text.h"
@@ -36,11 +37,6 @@ void SetLabelFont(QLabel& iLabel, const TFontDesc& iFont) {
         palette.setColor(QPalette::WindowText, color);
         iLabel.setPalette(palette);
     }
-}
-
-void SetLabelText(QLabel& iLabel, const std::string& iText) {
-    const QString text = Text(iText);
-    if (iLabel.text() != text) iLabel.setText(text);
 }
 
 } // namespace
@@ -157,40 +153,56 @@ std::string TBasePlayerForm::GetTitleText() {
 }
 
 std::string TBasePlayerForm::GetTimeText() {
+    return TimeText(CopyTimeText(), 0);
+}
+
+TBasePlayerForm::TTimeTextCopy TBasePlayerForm::CopyTimeText() {
+    TTimeTextCopy copy;
     const TRef<IPlaylistItem> item = fPlayer->GetItem();
-    if (!item || !item->IsCueable()) return {};
+    if (!item || !item->IsCueable()) return copy;
     const bool pfl = fPlayer->GetPFL();
     const TRef<IAudioSource> source = DisplaySource();
-    if (!source || !source->IsCueable()) return {};
+    if (!source || !source->IsCueable()) return copy;
+    copy.Shown = true;
     const TPlayerState state = fPlayer->GetState();
-    const bool truncate = fPlayerOptions.Contains(poTruncateTime);
-    const TTimeValue position = source->GetPosition();
+    copy.Position = source->GetPosition();
     if (pfl || fPlayerOptions.Contains(poShowRampWhenIdle) || IsOneOf(state, {psPlaying, psFading})) {
-        TRampTimeSource ramp;
-        ramp.Cueable = true;
+        copy.Ramp = true;
+        copy.RampSource.Cueable = true;
         for (int type = 0; type < EnumCount<TCuePositionType>; ++type)
-            ramp.CuePositions[type] = item->GetCuePosition(static_cast<TCuePositionType>(type));
-        ramp.EffectiveDisplayEnd = item->GetEffectiveDisplayEnd();
+            copy.RampSource.CuePositions[type] = item->GetCuePosition(static_cast<TCuePositionType>(type));
+        copy.RampSource.EffectiveDisplayEnd = item->GetEffectiveDisplayEnd();
+    }
+    copy.Mode = fDisplayMode;
+    if (pfl) {
+        copy.End = source->GetDuration();
+        if (copy.Mode == dmBacktime) copy.Mode = dmRemain;
+    } else if (fPlayer->GetHookMode()) {
+        copy.End = item->GetDuration();
+        const TTimeValue hookOut = item->GetCuePosition(ptHookOut);
+        if (hookOut > 0 && hookOut < copy.End) copy.End = hookOut;
+        const TTimeValue hookFade = item->GetCuePosition(ptHookFade);
+        if (hookFade > 0 && hookFade < copy.End) copy.End = hookFade;
+    } else {
+        copy.End = item->GetEffectiveDisplayEnd();
+    }
+    if (copy.Mode == dmBacktime) copy.Now = Instance()->FakeNow();
+    return copy;
+}
+
+std::string TBasePlayerForm::TimeText(const TTimeTextCopy& iCopy, TTimeValue iAhead) const {
+    if (!iCopy.Shown) return {};
+    const bool truncate = fPlayerOptions.Contains(poTruncateTime);
+    const TTimeValue position = iCopy.Position + iAhead;
+    if (iCopy.Ramp) {
+        TRampTimeSource ramp = iCopy.RampSource;
         ramp.SourcePosition = position;
         const std::string countdown = FormatPlayerRampTime(ramp, fTimeFormatRamp, fRampSeparator, false,
                                                            truncate, fPlayerOptions.Contains(poNearestRamp));
         if (!countdown.empty()) return fRampPrefix + countdown;
     }
-    TTimeValue end = 0;
-    TPlayerDisplayMode mode = fDisplayMode;
-    if (pfl) {
-        end = source->GetDuration();
-        if (mode == dmBacktime) mode = dmRemain;
-    } else if (fPlayer->GetHookMode()) {
-        end = item->GetDuration();
-        const TTimeValue hookOut = item->GetCuePosition(ptHookOut);
-        if (hookOut > 0 && hookOut < end) end = hookOut;
-        const TTimeValue hookFade = item->GetCuePosition(ptHookFade);
-        if (hookFade > 0 && hookFade < end) end = hookFade;
-    } else {
-        end = item->GetEffectiveDisplayEnd();
-    }
-    switch (mode) {
+    const TTimeValue end = iCopy.End;
+    switch (iCopy.Mode) {
     case dmElapsed:
         return "+" + FormatTimeValue(fTimeFormatElapsed, truncate, position);
     case dmRemain:
@@ -199,7 +211,7 @@ std::string TBasePlayerForm::GetTimeText() {
         return FormatTimeValue(fTimeFormatElapsed, truncate, position) + " / " +
                FormatTimeValue(fTimeFormatRemain, truncate, end - position);
     case dmBacktime:
-        return FormatDateTime("hh:nn:ss", Instance()->FakeNow() + (end - position) / 86400.0);
+        return FormatDateTime("hh:nn:ss", iCopy.Now + (end - position) / 86400.0);
     }
     return {};
 }
@@ -324,13 +336,30 @@ void TBasePlayerForm::TimerTick() {
     TStatusCopy status;
     std::vector<TProgressBarFill> progress;
     std::string title;
+    // What the look ahead needs: the time line's and the bar's inputs, the
+    // waveform's position, how fast the position runs and when the colour
+    // may next turn by it. A dynamic title may turn at any time.
+    TTimeTextCopy time;
+    std::optional<TProgressBarTimes> bar;
+    TTimeValue cursor = -1;
+    double rate = 1;
+    TTimeValue colorTurn = 0;
+    bool dynamicTitle = false;
     {
         TReadBracket read(*fPlayer);
         moves = DisplayMoves();
         if (moves) {
             color = GetStateColor();
-            status = CopyStatus();
-            progress = CopyProgress();
+            time = CopyTimeText();
+            status = CopyStatus(time);
+            bar = CopyProgressTimes();
+            ProgressBarFillsInto(bar, fProgressBarOptions, fProgressBarColors, fProgressBox->size(), progress);
+            colorTurn = ColorTurnAhead();
+            if (const TRef<IAudioSource> source = DisplaySource()) {
+                rate = PositionRate(*source);
+                dynamicTitle = source->GetCapabilities().Contains(ascDynamicTitle);
+                if (source->IsCueable()) cursor = source->GetPosition();
+            }
         }
         newTitle = CopyDynamicTitle();
         if (newTitle) title = GetTitleText();
@@ -339,12 +368,48 @@ void TBasePlayerForm::TimerTick() {
         SetBackgroundColor(color);
         SetLabelText(*fTime, status.Time);
         SetLabelText(*fState, status.StateText);
-        ShowProgress(std::move(progress));
-        ShowStatus(std::move(status));
+        ShowStatus(status);
     }
     if (newTitle) SetLabelText(*fTitle, title);
     if (moves && fWaveform) fWaveform->PositionTick();
     SetPolling(moves);
+    if (!moves || !fTimer || dynamicTitle || time.Mode == dmBacktime) {
+        if (moves) ShowProgress(std::move(progress));
+        return;
+    }
+    // The beats on which the time line, the colour, the bar and the cursor
+    // would all look as now go by; a change of the player comes as a message.
+    TProgressBarTimes ahead = bar.value_or(TProgressBarTimes{});
+    const int beats = UnchangedBeats(
+        [&](double iSeconds) {
+            if (iSeconds >= colorTurn || TimeText(time, iSeconds) != status.Time) return false;
+            if (fWaveform && cursor >= 0 && !fWaveform->ShowsPositionAt(cursor + iSeconds)) return false;
+            if (!bar) return true;
+            ahead.Position = bar->Position + iSeconds;
+            ProgressBarFillsInto(ahead, fProgressBarOptions, fProgressBarColors, fProgressBox->size(), fAheadFills);
+            return fAheadFills == progress;
+        },
+        kPlayerTimerIntervalMs, rate, kMaxQuietBeats);
+    ShowProgress(std::move(progress));
+    SkipBeats(*fTimer, beats, kPlayerTimerIntervalMs);
+}
+
+TTimeValue TBasePlayerForm::ColorTurnAhead() {
+    // GetStateColor's flashing: past the warning before the end, the colour
+    // turns on every half second of the position.
+    constexpr TTimeValue kNever = 1e9;
+    const TRef<IPlaylistItem> item = fPlayer->GetItem();
+    if (!fPlayerOptions.Contains(poFlashEOFWarning) || !item) return kNever;
+    TRef<ISourceControl> control;
+    if (IsOneOf(fPlayer->GetState(), {psPlaying, psFading}))
+        control = fPlayer->GetOnAirSourceControl();
+    else if (fPlayer->GetPFL())
+        control = fPlayer->GetPFLSourceControl();
+    if (!control || !control->IsCueable()) return kNever;
+    const TTimeValue position = control->GetPosition();
+    const TTimeValue warning = item->GetEffectivePlaybackEnd() - control->GetEOFWarning();
+    if (position <= warning) return warning - position;
+    return 0.5 - std::fmod(position, 0.5);
 }
 
 bool TBasePlayerForm::DisplayMoves() {
@@ -354,12 +419,19 @@ bool TBasePlayerForm::DisplayMoves() {
 }
 
 TBasePlayerForm::TStatusCopy TBasePlayerForm::CopyStatus() {
-    return {fPlayer->GetCaption(), GetStateText(), GetTimeText(), FontState()};
+    return CopyStatus(CopyTimeText());
+}
+
+TBasePlayerForm::TStatusCopy TBasePlayerForm::CopyStatus(const TTimeTextCopy& iTime) {
+    return {fPlayer->GetCaption(), GetStateText(), TimeText(iTime, 0), FontState()};
+}
+
+std::optional<TProgressBarTimes> TBasePlayerForm::CopyProgressTimes() {
+    return ReadProgressBarTimes(fPlayer->GetItem(), Instance().Get(), fPlayer->GetSource(), fPlayer->GetHookMode());
 }
 
 std::vector<TProgressBarFill> TBasePlayerForm::CopyProgress() {
-    return ProgressBarFills(fPlayer->GetItem(), Instance().Get(), fPlayer->GetSource(), fPlayer->GetHookMode(),
-                            fProgressBarOptions, fProgressBarColors, fProgressBox->size());
+    return ProgressBarFills(CopyProgressTimes(), fProgressBarOptions, fProgressBarColors, fProgressBox->size());
 }
 
 bool TBasePlayerForm::CopyDynamicTitle() {
@@ -369,6 +441,14 @@ bool TBasePlayerForm::CopyDynamicTitle() {
     if (dynamic == fDynamicTitle) return false;
     fDynamicTitle = std::move(dynamic);
     return true;
+}
+
+void TBasePlayerForm::SetLabelText(QLabel& iLabel, const std::string& iText) {
+    const auto [shown, added] = fLabelTexts.try_emplace(&iLabel);
+    if (!added && shown->second == iText) return;
+    shown->second = iText;
+    const QString text = Text(iText);
+    if (iLabel.text() != text) iLabel.setText(text);
 }
 
 void TBasePlayerForm::ShowStatus(TStatusCopy iStatus) {

@@ -9,10 +9,15 @@
 #include "core/contracts/audio_contracts.h"
 #include "core/contracts/playlist_contracts.h"
 #include "core/contracts/playout_contracts.h"
+#include "core/object/message_queue.h"
+#include "core/object/observable.h"
+#include "gui/beat_skip.h"
 #include "gui/colors.h"
 #include "gui/gui_exceptions.h"
 #include "gui/gui_options.h"
+#include "platform/clock.h"
 #include "playout/cart_player_control.h"
+#include "playout/playback_engine.h"
 #include "playout/player_control.h"
 
 namespace korvandi {
@@ -35,6 +40,16 @@ TProgressPanel::TProgressPanel(QWidget* iOwner, const TRef<IEngine>& iEngine,
     fOptions = ReadProgressBarOptions(config, kGui, kProgressBarSection, "", fOptions);
     fColors = ReadProgressBarColors(config, kSkin, {kProgressBarSection}, fColors);
     setFixedHeight(kProgressPanelHeight);
+    // A player that starts or stops has the bar look at once: between those
+    // the bar sleeps until its pixels would change.
+    if (IObservable* engine = dynamic_cast<IObservable*>(fEngine.Get())) {
+        fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TProgressPanel");
+        fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) {
+            if (iMessage->GetMessageType() == kMsgEngineActivePlayers && fTimer) fTimer->PollAt(TickCount());
+        });
+        fQueue->Subscribe(engine);
+        fObservedEngine = engine;
+    }
     // The bar hides and shows itself with "AutoHide": its window decides.
     fSeenWatch = std::make_unique<TSeenWatch>(*this, [this](bool iSeen) { SetSeen(iSeen); }, true);
     SetSeen(fSeenWatch->Seen());
@@ -52,6 +67,8 @@ void TProgressPanel::SetSeen(bool iSeen) {
 }
 
 TProgressPanel::~TProgressPanel() {
+    if (fQueue && fObservedEngine) fQueue->Unsubscribe(fObservedEngine);
+    fQueue.reset();
     fTimer.reset();
     fEngine.Reset();
 }
@@ -65,7 +82,7 @@ void TProgressPanel::TimerTick() {
 
     fPlayer.Reset();
     for (const TRef<IPlayerControl>& player : active) {
-        if (fOptions.Contains(pboIgnoreCartwall) && Supports<ICartPlayerControl>(player)) continue;
+        if (fOptions.Contains(pboIgnoreCartwall) && IsCartPlayer(player)) continue;
         fPlayer = player;
         break;
     }
@@ -84,14 +101,43 @@ void TProgressPanel::TimerTick() {
     fTimes = fPlayer ? ReadProgressBarTimes(fItem, fInstance.Get(), fSource, fHookMode) : std::nullopt;
     const bool switched = (fPlayer != nullptr) != fShowsPlayer;
     fShowsPlayer = fPlayer != nullptr;
-    if (!isVisible()) return;
-    if (switched) {
-        update();
-    } else if (fPlayer) {
+    // Besides the engine's word of a start or a stop, the bar looks again
+    // within kMaxQuietMs however still it stands.
+    const int maxBeats = std::max(0, kMaxQuietMs / fInterval - 1);
+    int quietBeats = maxBeats;
+    if (isVisible() && fPlayer) {
         ProgressBarFillsInto(fTimes, fOptions, fColors, size(), fNextFills);
-        if (const QRect changed = ChangedProgressBarRect(fShownFills, fNextFills); !changed.isEmpty())
+        if (switched) {
+            update();
+        } else if (const QRect changed = ChangedProgressBarRect(fShownFills, fNextFills); !changed.isEmpty()) {
             update(changed);
+        }
+        // The beats on which no pixel of the moving bar would change go by.
+        if (fTimes && fSource) {
+            TProgressBarTimes ahead = *fTimes;
+            quietBeats = UnchangedBeats(
+                [&](double iSeconds) {
+                    ahead.Position = fTimes->Position + iSeconds;
+                    ProgressBarFillsInto(ahead, fOptions, fColors, size(), fAheadFills);
+                    return fAheadFills == fNextFills;
+                },
+                static_cast<uint64_t>(fInterval), PositionRate(*fSource), maxBeats);
+        }
+    } else if (isVisible() && switched) {
+        update();
     }
+    if (fTimer) SkipBeats(*fTimer, quietBeats, static_cast<uint64_t>(fInterval));
+}
+
+bool TProgressPanel::IsCartPlayer(const TRef<IPlayerControl>& iPlayer) {
+    // Asked of every active player ten times a second; the answer for a
+    // player never changes, and the question walks its whole class tree.
+    for (const auto& [player, cart] : fCartPlayers)
+        if (player.Get() == iPlayer.Get()) return cart;
+    if (fCartPlayers.size() >= kMaxRememberedPlayers) fCartPlayers.clear();
+    const bool cart = Supports<ICartPlayerControl>(iPlayer).Get() != nullptr;
+    fCartPlayers.emplace_back(iPlayer, cart);
+    return cart;
 }
 
 void TProgressPanel::paintEvent(QPaintEvent*) {

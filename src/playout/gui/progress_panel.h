@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QWidget>
 
@@ -25,8 +27,10 @@ namespace korvandi {
 class IAudioSource;
 class IEngine;
 class IMainThreadWindow;
+class IObservable;
 class IPlayerControl;
 class IPlaylistItem;
+class TVCLMessageQueue;
 
 inline constexpr const char* kProgressBarSection = "ProgressBar";
 inline constexpr const char* kUpdateIntervalKey = "UpdateInterval";
@@ -59,6 +63,8 @@ protected:
 private:
     // Starts the timer with a pass when the window comes into sight, stops it when it goes.
     void SetSeen(bool iSeen);
+    // Whether the player is a cart player, remembered per player.
+    bool IsCartPlayer(const TRef<IPlayerControl>& iPlayer);
 
     TRef<IEngine> fEngine;
     TRef<IInstanceData> fInstance;
@@ -75,9 +81,18 @@ private:
     bool fShowsPlayer = false;
     // What the last paint filled.
     std::vector<TProgressBarFill> fShownFills;
-    // The fills of the last pass, kept to reuse their room.
+    // The fills of the last pass, kept to reuse their room, and of the looks ahead.
     std::vector<TProgressBarFill> fNextFills;
+    std::vector<TProgressBarFill> fAheadFills;
+    // The longest the timer sleeps: a player that starts or stops shows within it.
+    static constexpr int kMaxQuietMs = 500;
+    // The players asked about so far, and whether each is a cart player.
+    static constexpr size_t kMaxRememberedPlayers = 256;
+    std::vector<std::pair<TRef<IPlayerControl>, bool>> fCartPlayers;
     std::unique_ptr<IMainThreadWindow> fTimer;
+    // Hears the engine's starts and stops.
+    std::unique_ptr<TVCLMessageQueue> fQueue;
+    IObservable* fObservedEngine = nullptr;
     // Last: it goes first, before what it calls.
     std::unique_ptr<TSeenWatch> fSeenWatch;
 };
