@@ -368,16 +368,7 @@ TEST_F(PlaybackViewTest, ThePassRunsOnlyWhileAPlayerPlays) {
 // and paint nothing; a second turns the countdown, and what the row shows
 // afterwards is the player's present position.
 TEST_F(PlaybackViewTest, MovingCellsArePaintedOnlyWhenTheyWouldLookDifferent) {
-    MakeEngine();
-    {
-        TUpdateBracket bracket(Control());
-        Control().Add(File("On air", 60));
-        Control().Add(File("Next", 60));
-    }
-    TPlaybackTreeView& view = MakeView();
-    view.show();
-    Control().SetAutomation(true);
-    Control().AutomationPlay();
+    TPlaybackTreeView& view = ShowPlaying({File("On air", 60), File("Next", 60)});
     // Half way through a second of the countdown.
     Step(1500);
     TListTreeNode* node = Root()->Children.at(0).get();
@@ -413,22 +404,15 @@ TEST_F(PlaybackViewTest, MovingCellsArePaintedOnlyWhenTheyWouldLookDifferent) {
 // different: yet after every beat the countdown and the bar are what the
 // player's present position gives.
 TEST_F(PlaybackViewTest, ThePassSleepsThroughBeatsThatChangeNoCell) {
-    MakeEngine();
-    {
-        TUpdateBracket bracket(Control());
-        Control().Add(File("On air", 600));
-        Control().Add(File("Next", 60));
-    }
-    TPlaybackTreeView& view = MakeView();
-    view.show();
-    Control().SetAutomation(true);
-    Control().AutomationPlay();
+    TPlaybackTreeView& view = ShowPlaying({File("On air", 600), File("Next", 60)});
     RunGuiUntilIdle();
     TListTreeNode* node = Root()->Children.at(0).get();
     const TPlaybackNodeData& data = view.DataOf(node);
     bool bold = false;
+    // Only the clock moves: the view's own pass, on the beats it chose.
     for (int beat = 0; beat < 50; ++beat) {
-        Step(kMovingCellsMs);
+        fClock.Step(kMovingCellsMs);
+        RunGuiUntilIdle();
         // The Duration column's countdown, in its default format, its leading zero stripped.
         const std::string countdown = FormatTimeValue("nn:ss", true, 600 - Control().GetPlayer(0)->GetPosition());
         EXPECT_EQ(data.CountdownSeen, countdown) << beat;
@@ -449,17 +433,8 @@ TEST_F(PlaybackViewTest, ThePassSleepsThroughBeatsThatChangeNoCell) {
 // comes as the item's change message and not as the player's, reaches the
 // countdown at once.
 TEST_F(PlaybackViewTest, TheTimersPassFollowsThePositionAndTheItemsMessages) {
-    MakeEngine();
     TRef<IFilePlaylistItem> onAir = File("On air", 60);
-    {
-        TUpdateBracket bracket(Control());
-        Control().Add(onAir);
-        Control().Add(File("Next", 60));
-    }
-    TPlaybackTreeView& view = MakeView();
-    view.show();
-    Control().SetAutomation(true);
-    Control().AutomationPlay();
+    TPlaybackTreeView& view = ShowPlaying({onAir, File("Next", 60)});
     RunGuiUntilIdle();
     ASSERT_TRUE(view.IsPolling());
     TListTreeNode* node = Root()->Children.at(0).get();

@@ -121,6 +121,20 @@ protected:
         fView->resize(900, 700);
         return *fView;
     }
+    // A shown view of a playlist of the items, automation playing the first.
+    TPlaybackTreeView& ShowPlaying(const std::vector<TRef<IFilePlaylistItem>>& iItems) {
+        MakeEngine();
+        {
+            TUpdateBracket bracket(Control());
+            for (const TRef<IFilePlaylistItem>& item : iItems)
+                Control().Add(item);
+        }
+        TPlaybackTreeView& view = MakeView();
+        view.show();
+        Control().SetAutomation(true);
+        Control().AutomationPlay();
+        return view;
+    }
     TRef<IFilePlaylistItem> File(const std::string& iTitle, TTimeValue iSeconds,
                                  const std::string& iArtist = "") {
         TRef<IFilePlaylistItem> item =

@@ -265,6 +265,11 @@ TPlaybackForm::TPlaybackForm(QWidget* iOwner, const TRef<IPlaybackControl>& iCon
         layout->removeWidget(fControlBar);
         layout->addWidget(fControlBar);
     }
+    // The bars lie above the list: in a window too low for all of them the
+    // list slips under the buttons, not the buttons under the list, and a
+    // flashing AUTO is painted alone, without the panels beneath it.
+    fEditBar->raise();
+    fControlBar->raise();
 
     LoadSkins();
     for (int index = 0; index < EnumCount<TControlBarButton>; ++index) {
