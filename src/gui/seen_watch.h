@@ -65,6 +65,8 @@ public:
     TSeenPolling& operator=(const TSeenPolling&) = delete;
 
     bool Running() const { return fWindow != nullptr; }
+    // The polling window while it runs, none out of sight.
+    IMainThreadWindow* Window() const { return fWindow.get(); }
 
 private:
     void SetSeen(bool iSeen);

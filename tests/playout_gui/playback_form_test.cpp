@@ -22,6 +22,19 @@ namespace {
 class PlaybackFormTest : public PlaybackViewTest {
 protected:
     ~PlaybackFormTest() override { fForm.reset(); }
+    // A shown form of a list of one minute-long item starting now.
+    TPlaybackForm& ShowFormOfOneItem() {
+        MakeEngine();
+        {
+            TUpdateBracket bracket(Control());
+            Control().SetBaseTime(fClock.Now());
+            Control().Add(File("A", 60));
+        }
+        TPlaybackForm& form = MakeForm();
+        form.show();
+        Idle();
+        return form;
+    }
     TPlaybackForm& MakeForm() {
         if (!fEngine) MakeEngine();
         fForm = std::make_unique<TPlaybackForm>(nullptr, fControl, fInstance);
@@ -443,15 +456,7 @@ TEST_F(PlaybackFormTest, AutoFlashesWhileAutomationPlays) {
 // The tick runs only while what it shows moves with the clock: AUTO
 // flashing while automation plays, or the remaining time to a known end.
 TEST_F(PlaybackFormTest, TheTickRunsOnlyWhileAutoFlashesOrATimeCountsDown) {
-    MakeEngine();
-    {
-        TUpdateBracket bracket(Control());
-        Control().SetBaseTime(fClock.Now());
-        Control().Add(File("A", 60));
-    }
-    TPlaybackForm& form = MakeForm();
-    form.show();
-    Idle();
+    TPlaybackForm& form = ShowFormOfOneItem();
     EXPECT_FALSE(form.IsTicking());
     Control().SetAutomation(true);
     Idle();
@@ -480,15 +485,7 @@ TEST_F(PlaybackFormTest, TheTickRunsOnlyWhileAutoFlashesOrATimeCountsDown) {
 // Nobody sees a minimised or hidden form: its tick stops there, and the form
 // shows the present remaining time as soon as it is back.
 TEST_F(PlaybackFormTest, TheTickStopsWhileTheFormIsOutOfSight) {
-    MakeEngine();
-    {
-        TUpdateBracket bracket(Control());
-        Control().SetBaseTime(fClock.Now());
-        Control().Add(File("A", 60));
-    }
-    TPlaybackForm& form = MakeForm();
-    form.show();
-    Idle();
+    TPlaybackForm& form = ShowFormOfOneItem();
     QTest::mouseClick(&form.StatusBox(), Qt::LeftButton);
     ASSERT_EQ(form.StatusMode(), psmRemaining);
     Control().SetAutomation(true);

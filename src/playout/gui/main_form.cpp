@@ -259,20 +259,8 @@ void TMainForm::FormCreate() {
 
     // The clock and the actions' marks are seen only with the window: its
     // pass runs while the window is on the screen, and at once when it comes back.
-    fSeenWatch = std::make_unique<TSeenWatch>(*this, [this](bool iSeen) { SetClockRunning(iSeen); });
     ClockTick();
-    SetClockRunning(fSeenWatch->Seen());
-}
-
-void TMainForm::SetClockRunning(bool iOn) {
-    if (iOn == (fClock != nullptr)) return;
-    if (!iOn) {
-        fClock.reset();
-        return;
-    }
-    fClock = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { ClockTick(); }); },
-                                           kClockIntervalMs);
-    ClockTick();
+    fClock = std::make_unique<TSeenPolling>(*this, [this] { ClockTick(); }, kClockIntervalMs);
 }
 
 void TMainForm::CreateProgressBar() {
@@ -431,7 +419,8 @@ void TMainForm::ClockTick() {
     const bool milliseconds = fClockFormat.find_first_of("zZ") != std::string::npos;
     // Nothing of a format without milliseconds turns before the next second:
     // the beats until then go by without waking the GUI thread.
-    if (!milliseconds && fClock) fClock->PollAt(TickCount() + static_cast<uint64_t>(1000 - (total - second * 1000)));
+    if (IMainThreadWindow* window = fClock ? fClock->Window() : nullptr; window && !milliseconds)
+        window->PollAt(TickCount() + static_cast<uint64_t>(1000 - (total - second * 1000)));
     if (!milliseconds && second == fClockSecond) {
         UpdateActionStates();
         return;

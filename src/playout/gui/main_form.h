@@ -54,7 +54,6 @@ class QToolBar;
 namespace korvandi {
 
 class IActionList;
-class IMainThreadWindow;
 class IMixEditorWindow;
 class IPlaylist;
 class IScriptingModule;
@@ -232,9 +231,8 @@ public:
     void StatusDoubleClick(int iX);
     // Shows the instance's time in the clock panel.
     void ClockTick();
-    // Runs the clock's pass, or stops it while nobody sees the window.
-    void SetClockRunning(bool iOn);
-    bool IsClockRunning() const { return fClock != nullptr; }
+    // Whether the clock's pass runs: only while somebody sees the window.
+    bool IsClockRunning() const { return fClock && fClock->Running(); }
 
     // The last document "-o" names among the parameters ("-o" last gives an
     // empty name); nothing without "-o".
@@ -350,7 +348,6 @@ private:
     TLogCategories fStatusBarLogCategories;
     std::string fConfigPassword;
     bool fControlPanelLocked = false;
-    std::unique_ptr<IMainThreadWindow> fClock;
     // The clock's text as last shown, and the actions the clock's pass keeps
     // up to date, found once.
     std::string fClockShown;
@@ -372,8 +369,8 @@ private:
     bool fToolbarAutoSize = false;
     bool fToolbarVisible = true;
     QMetaObject::Connection fFocusConnection;
-    // Last: it goes first, before what it calls.
-    std::unique_ptr<TSeenWatch> fSeenWatch;
+    // The clock's pass, on the screen only. Last: it goes first, before what it calls.
+    std::unique_ptr<TSeenPolling> fClock;
 };
 
 } // namespace korvandi

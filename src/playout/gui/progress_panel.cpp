@@ -45,25 +45,14 @@ TProgressPanel::TProgressPanel(QWidget* iOwner, const TRef<IEngine>& iEngine,
     if (IObservable* engine = dynamic_cast<IObservable*>(fEngine.Get())) {
         fQueue = std::make_unique<TVCLMessageQueue>(fInstance, "TProgressPanel");
         fQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) {
-            if (iMessage->GetMessageType() == kMsgEngineActivePlayers && fTimer) fTimer->PollAt(TickCount());
+            if (IMainThreadWindow* window = fTimer ? fTimer->Window() : nullptr;
+                window && iMessage->GetMessageType() == kMsgEngineActivePlayers)
+                window->PollAt(TickCount());
         });
         fQueue->Subscribe(engine);
         fObservedEngine = engine;
     }
-    // The bar hides and shows itself with "AutoHide": its window decides.
-    fSeenWatch = std::make_unique<TSeenWatch>(*this, [this](bool iSeen) { SetSeen(iSeen); }, true);
-    SetSeen(fSeenWatch->Seen());
-}
-
-void TProgressPanel::SetSeen(bool iSeen) {
-    if (iSeen == (fTimer != nullptr)) return;
-    if (!iSeen) {
-        fTimer.reset();
-        return;
-    }
-    fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { TimerTick(); }); },
-                                           static_cast<uint64_t>(fInterval));
-    TimerTick();
+    fTimer = std::make_unique<TSeenPolling>(*this, [this] { TimerTick(); }, static_cast<uint64_t>(fInterval), true);
 }
 
 TProgressPanel::~TProgressPanel() {
@@ -126,7 +115,8 @@ void TProgressPanel::TimerTick() {
     } else if (isVisible() && switched) {
         update();
     }
-    if (fTimer) SkipBeats(*fTimer, quietBeats, static_cast<uint64_t>(fInterval));
+    if (IMainThreadWindow* window = fTimer ? fTimer->Window() : nullptr)
+        SkipBeats(*window, quietBeats, static_cast<uint64_t>(fInterval));
 }
 
 bool TProgressPanel::IsCartPlayer(const TRef<IPlayerControl>& iPlayer) {

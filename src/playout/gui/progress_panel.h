@@ -26,7 +26,6 @@ namespace korvandi {
 
 class IAudioSource;
 class IEngine;
-class IMainThreadWindow;
 class IObservable;
 class IPlayerControl;
 class IPlaylistItem;
@@ -53,7 +52,7 @@ public:
     const TProgressBarColors& Colors() const { return fColors; }
     int UpdateInterval() const { return fInterval; }
     // Whether the timer runs: only while the bar's window is seen.
-    bool IsPolling() const { return fTimer != nullptr; }
+    bool IsPolling() const { return fTimer && fTimer->Running(); }
     // The player the last pass chose; none while the bar is idle.
     const TRef<IPlayerControl>& ShownPlayer() const { return fPlayer; }
 
@@ -61,8 +60,6 @@ protected:
     void paintEvent(QPaintEvent* iEvent) override;
 
 private:
-    // Starts the timer with a pass when the window comes into sight, stops it when it goes.
-    void SetSeen(bool iSeen);
     // Whether the player is a cart player, remembered per player.
     bool IsCartPlayer(const TRef<IPlayerControl>& iPlayer);
 
@@ -89,12 +86,13 @@ private:
     // The players asked about so far, and whether each is a cart player.
     static constexpr size_t kMaxRememberedPlayers = 256;
     std::vector<std::pair<TRef<IPlayerControl>, bool>> fCartPlayers;
-    std::unique_ptr<IMainThreadWindow> fTimer;
     // Hears the engine's starts and stops.
     std::unique_ptr<TVCLMessageQueue> fQueue;
     IObservable* fObservedEngine = nullptr;
-    // Last: it goes first, before what it calls.
-    std::unique_ptr<TSeenWatch> fSeenWatch;
+    // The pass, while the bar's window is seen (the bar hides and shows
+    // itself with "AutoHide": its window decides). Last: it goes first,
+    // before what it calls.
+    std::unique_ptr<TSeenPolling> fTimer;
 };
 
 } // namespace korvandi
