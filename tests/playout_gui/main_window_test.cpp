@@ -215,8 +215,18 @@ TEST_F(MainWindowTest, StatusBarShowsTheClockAndTheChosenLogCategories) {
     EXPECT_EQ(form.StatusBar()->LogPanel()->text().toStdString(), logged + ": No sound card found");
     fClock.Step(250);
     ASSERT_TRUE(RunGuiUntilIdle());
-    const std::string now = FormatDateTime("tt", fInstance->FakeNow());
+    std::string now = FormatDateTime("tt", fInstance->FakeNow());
     EXPECT_EQ(form.StatusBar()->ClockPanel()->text().toStdString(), now);
+    // A new second repaints the clock's panel alone, not the bar or the
+    // window beneath it.
+    {
+        test::TPaintCounter paints({&form, form.StatusBar(), form.StatusBar()->ClockPanel()});
+        fClock.Step(1000);
+        ASSERT_TRUE(RunGuiUntilIdle());
+        EXPECT_EQ(paints.Take(), "pnlClock=1");
+        now = FormatDateTime("tt", fInstance->FakeNow());
+        EXPECT_EQ(form.StatusBar()->ClockPanel()->text().toStdString(), now);
+    }
     // Minimised, the clock's pass stops; back on the screen it shows the
     // present time at once.
     EXPECT_TRUE(form.IsClockRunning());

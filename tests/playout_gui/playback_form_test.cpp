@@ -12,6 +12,7 @@
 #include "core/object/module.h"
 #include "gui/colors.h"
 #include "playback_view_fixture.h"
+#include "support/widget_check.h"
 #include "playout/gui/playback_form.h"
 
 using namespace korvandi;
@@ -451,6 +452,24 @@ TEST_F(PlaybackFormTest, AutoFlashesWhileAutomationPlays) {
     TPlaybackForm& steady = MakeForm();
     Step(500);
     EXPECT_TRUE(steady.IsButtonActive(cbbAuto));
+}
+
+// A flash repaints AUTO alone: not the bar, the form or the list beneath it,
+// also after the style has polished the button.
+TEST_F(PlaybackFormTest, AFlashPaintsOnlyTheButton) {
+    TPlaybackForm& form = ShowFormOfOneItem();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.setObjectName("form");
+    form.ControlBar().setObjectName("bar");
+    form.Button(cbbAuto).setObjectName("auto");
+    form.View().setObjectName("list");
+    Control().SetAutomation(true);
+    Control().AutomationPlay();
+    Idle();
+    TPaintCounter paints({&form, &form.ControlBar(), &form.Button(cbbAuto), &form.View()});
+    for (int i = 0; i < 4; ++i)
+        Step(500);
+    EXPECT_EQ(paints.Take(), "auto=4");
 }
 
 // The tick runs only while what it shows moves with the clock: AUTO

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <cstring>
 #include <functional>
@@ -121,13 +122,15 @@ TEST(CastStream, OnlyWhatTheFullQueueCannotTakeIsDropped) {
     stream.Stop();
 }
 
-// The descriptors a process has open, by number.
-std::vector<std::string> OpenDescriptors(pid_t iPid) {
-    std::vector<std::string> numbers;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(iPid) + "/fd"))
-        numbers.push_back(entry.path().filename().string());
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
+// What each descriptor a process has open refers to, by number.
+std::map<int, std::string> OpenDescriptors(pid_t iPid) {
+    std::map<int, std::string> targets;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(iPid) + "/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error) targets[std::stoi(entry.path().filename().string())] = target;
+    }
+    return targets;
 }
 
 class CastStreamChild : public StreamingTest {};
@@ -161,7 +164,19 @@ TEST_F(CastStreamChild, AnEncoderProgramGetsOnlyItsPipes) {
 
     TCastStream stream;
     stream.StartEncoder({"sleep", "30"}, 1000);
-    EXPECT_EQ(OpenDescriptors(stream.ChildPid()), (std::vector<std::string>{"0", "1", "2"}));
+    // Its input and output are pipes and its error goes nowhere; beyond
+    // those it holds nothing the program has open. (A file the encoder opens
+    // itself, as a program does while it loads its locale, is its own.)
+    const std::map<int, std::string> program = OpenDescriptors(getpid());
+    const std::map<int, std::string> child = OpenDescriptors(stream.ChildPid());
+    ASSERT_TRUE(child.count(0) && child.count(1) && child.count(2));
+    EXPECT_TRUE(child.at(0).starts_with("pipe:")) << child.at(0);
+    EXPECT_TRUE(child.at(1).starts_with("pipe:")) << child.at(1);
+    EXPECT_EQ(child.at(2), "/dev/null");
+    for (const auto& [number, target] : child)
+        if (number > 2)
+            for (const auto& [ours, held] : program)
+                EXPECT_NE(target, held) << "descriptor " << number << " is the program's " << ours;
     stream.Stop();
     close(socket);
     fEncoder->Disconnect();

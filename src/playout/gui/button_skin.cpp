@@ -88,14 +88,26 @@ TALGraphicButton::TALGraphicButton(QWidget* iParent)
       fFontColor(Qt::black) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
-    // An opaque button fills its whole face: a repaint of it (AUTO flashing)
-    // paints nothing of the panels beneath.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    UpdateOpaque();
+}
+
+// An opaque button fills its whole face: a repaint of it (AUTO flashing)
+// paints nothing of the panels beneath. The style's polish clears the
+// attribute of every button, so it is set again after it.
+void TALGraphicButton::UpdateOpaque() {
+    setAttribute(Qt::WA_OpaquePaintEvent, !fTransparent && fColor.alpha() == 255);
+}
+
+bool TALGraphicButton::event(QEvent* iEvent) {
+    const bool handled = QAbstractButton::event(iEvent);
+    if (iEvent->type() == QEvent::Polish) UpdateOpaque();
+    return handled;
 }
 
 void TALGraphicButton::SetColor(const QColor& iColor) {
     if (fColor == iColor) return;
     fColor = iColor;
+    UpdateOpaque();
     update();
 }
 
@@ -126,7 +138,7 @@ void TALGraphicButton::SetImageIndex(int iIndex) {
 void TALGraphicButton::SetTransparent(bool iValue) {
     if (fTransparent == iValue) return;
     fTransparent = iValue;
-    setAttribute(Qt::WA_OpaquePaintEvent, !fTransparent);
+    UpdateOpaque();
     update();
 }
 

@@ -87,8 +87,12 @@ protected:
     void enterEvent(QEnterEvent* iEvent) override;
     void leaveEvent(QEvent* iEvent) override;
     void changeEvent(QEvent* iEvent) override;
+    bool event(QEvent* iEvent) override;
 
 private:
+    // Opaque while it fills its whole face with a solid colour.
+    void UpdateOpaque();
+
     QColor fColor;
     QColor fBorderColor;
     QColor fFontColor;

@@ -89,6 +89,9 @@ TMainStatusBar::TMainStatusBar(QWidget* iParent)
         panel->setTextFormat(Qt::PlainText);
         // A double click belongs to the bar.
         panel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Filled with the bar's own colour, a panel is opaque: the clock's
+        // new second repaints the panel alone, not the window beneath it.
+        panel->setAutoFillBackground(true);
     }
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 1, 0, 1);
