@@ -13,12 +13,13 @@
 // streams one 128 kbit/s MP3 (lame) to a real Icecast on loopback; the
 // program's and its encoder child's time together, beside what ffmpeg
 // (decoding the same MP3, encoding with libmp3lame at 128 kbit/s, -re) and
-// Liquidsoap (the same, when installed) spend streaming it to the same server,
-// each as CPU seconds per stream-hour. Target: the program with its child at
-// most the lower of the two. It is measured twice: with the window on the
-// screen, then with the program's windows unmapped as a window manager does
-// when it minimises them; the main thread's share of each apart (targets:
-// 0.3 % of a core shown, 0.1 % hidden).
+// Liquidsoap (the same, when installed) spend streaming it to the same server
+// in the same seconds, each as CPU seconds per stream-hour. Target: the
+// program with its child at most the lower of the two (program_per_ffmpeg at
+// most 1). It is measured twice: with the window on the screen, then with the
+// program's windows unmapped as a window manager does when it minimises them;
+// the main thread's share of each apart (targets: 0.3 % of a core shown,
+// 0.1 % hidden).
 
 #include <benchmark/benchmark.h>
 
@@ -121,25 +122,50 @@ std::vector<std::string> HideWindows(pid_t iPid) {
     return windows;
 }
 
-TCpuShare MeasureCpu(pid_t iPid, const std::string& iRun) {
-    const auto children = [&] {
-        double total = 0;
-        for (pid_t child : ChildrenOf(iPid))
-            total += ProcessCpuSeconds(child);
-        return total;
-    };
-    const std::map<std::string, double> threads0 = ThreadCpuSeconds(iPid);
-    const double cpu0 = ProcessCpuSeconds(iPid);
-    const double children0 = children();
-    const double main0 = MainThreadCpuSeconds(iPid);
+// What a process has used so far: its own time, its children's, its main
+// thread's and each thread's by name.
+struct TCpuReading {
+    double Program = 0;
+    double Children = 0;
+    double MainThread = 0;
+    std::map<std::string, double> Threads;
+};
+
+TCpuReading ReadCpu(pid_t iPid) {
+    TCpuReading reading;
+    reading.Threads = ThreadCpuSeconds(iPid);
+    reading.Program = ProcessCpuSeconds(iPid);
+    for (pid_t child : ChildrenOf(iPid))
+        reading.Children += ProcessCpuSeconds(child);
+    reading.MainThread = MainThreadCpuSeconds(iPid);
+    return reading;
+}
+
+// The shares of the processes (id and name of the run) over the same
+// kSeconds of wall time, in their order: a figure compared with another
+// measured in the same seconds is not moved by what the machine did between.
+std::vector<TCpuShare> MeasureCpu(const std::vector<std::pair<pid_t, std::string>>& iProcesses) {
+    std::vector<TCpuReading> before;
+    for (const auto& process : iProcesses)
+        before.push_back(ReadCpu(process.first));
     const auto wall0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
-    const double cpu = ProcessCpuSeconds(iPid) - cpu0;
-    const double childCpu = children() - children0;
-    const double mainCpu = MainThreadCpuSeconds(iPid) - main0;
+    std::vector<TCpuReading> after;
+    for (const auto& process : iProcesses)
+        after.push_back(ReadCpu(process.first));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    ReportThreads(iRun, threads0, ThreadCpuSeconds(iPid), wall);
-    return {cpu / wall, childCpu / wall, mainCpu / wall};
+    std::vector<TCpuShare> shares;
+    for (size_t i = 0; i < iProcesses.size(); ++i) {
+        ReportThreads(iProcesses[i].second, before[i].Threads, after[i].Threads, wall);
+        shares.push_back({(after[i].Program - before[i].Program) / wall,
+                          (after[i].Children - before[i].Children) / wall,
+                          (after[i].MainThread - before[i].MainThread) / wall});
+    }
+    return shares;
+}
+
+TCpuShare MeasureCpu(pid_t iPid, const std::string& iRun) {
+    return MeasureCpu({{iPid, iRun}}).front();
 }
 
 void RunNullOutput(benchmark::State& state, bool iPlaying) {
@@ -171,18 +197,26 @@ void BM_ProgramCpu_AutomationPlaying(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramCpu_AutomationPlaying)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// A reference streamer run for the measured time: its CPU seconds per second
-// (its own and its children's), 0 when it could not run.
-double ReferenceCpu(const std::vector<std::string>& iCommand, const std::string& iName) {
-    pid_t child = -1;
-    if (test::Spawn(iCommand, &child) != 0 || child <= 0) return 0;
-    std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
-    const TCpuShare share = MeasureCpu(child, iName);
-    kill(child, SIGTERM);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return share.Program + share.Children;
-}
+// A reference streamer, started for the run and stopped (with its children)
+// when it ends; Pid() is -1 when it could not start.
+class TReference {
+public:
+    TReference(const std::vector<std::string>& iCommand, std::string iName) : fName(std::move(iName)) {
+        if (test::Spawn(iCommand, &fPid) != 0) fPid = -1;
+    }
+    ~TReference() {
+        if (fPid <= 0) return;
+        kill(fPid, SIGTERM);
+        int status = 0;
+        waitpid(fPid, &status, 0);
+    }
+    pid_t Pid() const { return fPid; }
+    const std::string& Name() const { return fName; }
+
+private:
+    pid_t fPid = -1;
+    std::string fName;
+};
 
 bool OnPath(const std::string& iProgram) {
     return std::system(("command -v " + iProgram + " >/dev/null 2>&1").c_str()) == 0;
@@ -224,8 +258,33 @@ void BM_ProgramCpu_StreamingMP3(benchmark::State& state) {
             config.Flush();
         };
         TProgramFolder programFolder(port, setup);
+        const std::string target = "icecast://source:" + std::string(test::TIcecastServer::kSourcePassword) +
+                                   "@127.0.0.1:" + std::to_string(serverPort) + "/";
+        // The reference streamers run in the same seconds as the program, each
+        // to its own mount of the same server.
+        std::vector<std::unique_ptr<TReference>> references;
+        if (OnPath("ffmpeg"))
+            references.push_back(std::make_unique<TReference>(
+                std::vector<std::string>{"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-i", mp3, "-c:a",
+                                         "libmp3lame", "-b:a", "128k", "-content_type", "audio/mpeg", "-f", "mp3",
+                                         target + "ffmpeg"},
+                "ffmpeg"));
+        if (OnPath("liquidsoap")) {
+            const std::string script =
+                "settings.log.stdout.set(false)\nsettings.log.file.set(false)\n"
+                "settings.init.allow_root.set(true)\n"
+                "output.icecast(%mp3(bitrate=128), host=\"127.0.0.1\", port=" +
+                std::to_string(serverPort) + ", password=\"" + test::TIcecastServer::kSourcePassword +
+                "\", mount=\"liquidsoap\", fallible=true, single(\"" + mp3 + "\"))\n";
+            const std::string file = folder.Path() + "stream.liq";
+            std::ofstream(file) << script;
+            references.push_back(std::make_unique<TReference>(std::vector<std::string>{"liquidsoap", file},
+                                                              "liquidsoap"));
+        }
         TCpuShare program;
         TCpuShare hidden;
+        std::map<std::string, double> referenceShown;
+        std::map<std::string, double> referenceHidden;
         {
             TProgram korvandi(programFolder, x, port);
             korvandi.Execute("ENCODER CONNECT");
@@ -236,47 +295,49 @@ void BM_ProgramCpu_StreamingMP3(benchmark::State& state) {
                 state.SkipWithError("the program started no encoder");
                 return;
             }
-            program = MeasureCpu(korvandi.Pid(), "streaming");
+            // The program and the references that run, measured together.
+            const auto measure = [&](const std::string& iRun, TCpuShare& oProgram,
+                                     std::map<std::string, double>& oReferences) {
+                std::vector<std::pair<pid_t, std::string>> processes{{korvandi.Pid(), iRun}};
+                for (const auto& reference : references)
+                    if (reference->Pid() > 0 && waitpid(reference->Pid(), nullptr, WNOHANG) == 0)
+                        processes.emplace_back(reference->Pid(), reference->Name() + ", " + iRun);
+                const std::vector<TCpuShare> shares = MeasureCpu(processes);
+                oProgram = shares[0];
+                for (size_t i = 1; i < shares.size(); ++i)
+                    oReferences[processes[i].second.substr(0, processes[i].second.find(','))] =
+                        shares[i].Program + shares[i].Children;
+            };
+            measure("streaming", program, referenceShown);
             std::fprintf(stderr, "on air: %.300s\n", korvandi.Get("/status/onair").c_str());
             // The same with the windows off the screen (minimised); xdotool finds them.
             if (!HideWindows(korvandi.Pid()).empty()) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
-                hidden = MeasureCpu(korvandi.Pid(), "streaming, windows hidden");
+                measure("streaming, windows hidden", hidden, referenceHidden);
                 std::fprintf(stderr, "on air: %.300s\n", korvandi.Get("/status/onair").c_str());
             } else {
                 std::fprintf(stderr, "the program's windows were not found: no figures hidden\n");
                 hidden = {-1, 0, -1};
             }
         }
-        const std::string target = "icecast://source:" + std::string(test::TIcecastServer::kSourcePassword) +
-                                   "@127.0.0.1:" + std::to_string(serverPort) + "/";
-        const double ffmpeg =
-            OnPath("ffmpeg") ? ReferenceCpu({"ffmpeg", "-nostdin", "-loglevel", "error", "-re", "-i", mp3, "-c:a",
-                                             "libmp3lame", "-b:a", "128k", "-content_type", "audio/mpeg", "-f",
-                                             "mp3", target + "ffmpeg"},
-                                            "ffmpeg")
-                             : 0;
-        double liquidsoap = 0;
-        if (OnPath("liquidsoap")) {
-            const std::string script =
-                "settings.log.stdout.set(false)\nsettings.log.file.set(false)\n"
-                "settings.init.allow_root.set(true)\n"
-                "output.icecast(%mp3(bitrate=128), host=\"127.0.0.1\", port=" +
-                std::to_string(serverPort) + ", password=\"" + test::TIcecastServer::kSourcePassword +
-                "\", mount=\"liquidsoap\", fallible=true, single(\"" + mp3 + "\"))\n";
-            const std::string file = folder.Path() + "stream.liq";
-            std::ofstream(file) << script;
-            liquidsoap = ReferenceCpu({"liquidsoap", file}, "liquidsoap");
-        }
+        references.clear();
+        const auto reference = [](const std::map<std::string, double>& iShares, const std::string& iName) {
+            const auto found = iShares.find(iName);
+            return found == iShares.end() ? 0.0 : found->second;
+        };
         constexpr double kHour = 3600;
+        const double shown = program.Program + program.Children;
+        const double ffmpeg = reference(referenceShown, "ffmpeg");
         state.counters["program_s_per_hour"] = kHour * program.Program;
         state.counters["encoder_child_s_per_hour"] = kHour * program.Children;
-        state.counters["program_and_child_s_per_hour"] = kHour * (program.Program + program.Children);
+        state.counters["program_and_child_s_per_hour"] = kHour * shown;
         state.counters["main_thread_pct"] = 100 * program.MainThread;
+        state.counters["ffmpeg_s_per_hour"] = kHour * ffmpeg;
+        state.counters["liquidsoap_s_per_hour"] = kHour * reference(referenceShown, "liquidsoap");
+        state.counters["program_per_ffmpeg"] = ffmpeg > 0 ? shown / ffmpeg : 0;
         state.counters["hidden_program_and_child_s_per_hour"] = kHour * (hidden.Program + hidden.Children);
         state.counters["hidden_main_thread_pct"] = 100 * hidden.MainThread;
-        state.counters["ffmpeg_s_per_hour"] = kHour * ffmpeg;
-        state.counters["liquidsoap_s_per_hour"] = kHour * liquidsoap;
+        state.counters["hidden_ffmpeg_s_per_hour"] = kHour * reference(referenceHidden, "ffmpeg");
     }
 }
 BENCHMARK(BM_ProgramCpu_StreamingMP3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

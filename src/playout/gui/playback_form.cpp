@@ -587,7 +587,6 @@ void TPlaybackForm::PaintButton(TControlBarButton iButton) {
     fSkins[iButton].ApplyToButton(button, IsButtonActive(iButton),
                                   timing ? &TimingGlyphs(22) : &ControlBarGlyphs(),
                                   timing ? &DisabledTimingGlyphs() : &DisabledControlBarGlyphs());
-    button.update();
 }
 
 void TPlaybackForm::LoadSkins() {
@@ -665,7 +664,9 @@ void TPlaybackForm::UpdateStatus() {
         break;
     }
     fButtons[cbbEndTime]->setText(caption);
-    fButtons[cbbEndTime]->setToolTip(hint);
+    // Set only when it changed: each setting sends the button an event, and
+    // this runs on every turn of the remaining time.
+    if (fButtons[cbbEndTime]->toolTip() != hint) fButtons[cbbEndTime]->setToolTip(hint);
 }
 
 void TPlaybackForm::UpdateNextEvent() {

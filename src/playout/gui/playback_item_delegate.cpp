@@ -59,7 +59,7 @@ TPlaybackFont TPlaybackItemDelegate::SetFont(QPainter& iPainter, TListTreeNode* 
 void TPlaybackItemDelegate::paint(QPainter* iPainter, const QStyleOptionViewItem& iOption,
                                   const QModelIndex& iIndex) const {
     TListTreeNode* node = fView.Model().NodeOf(iIndex);
-    if (!node) return;
+    if (!node || !fView.PaintCovers(iOption.rect)) return;
     GuardBackgroundGuiCall([&] {
         QPainter& painter = *iPainter;
         painter.save();

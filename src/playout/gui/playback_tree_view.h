@@ -22,6 +22,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QKeySequence>
+#include <QRegion>
 
 #include <array>
 #include <functional>
@@ -353,6 +354,9 @@ public:
     QString RegionName(TListTreeNode* iNode);
     const TPlaybackStyleRules& StyleRules() const { return fRules; }
     bool ColumnWidthsFromSkin() const { return fColWidthsSet; }
+    // Whether the paint under way covers iRect of the viewport: a cell
+    // outside it is not drawn. Any rect outside a paint event.
+    bool PaintCovers(const QRect& iRect) const { return fPaintRegion.isEmpty() || fPaintRegion.intersects(iRect); }
     void LoadItemIcon(TListTreeNode* iNode, int iSize);
 
     // List tree hooks.
@@ -460,6 +464,8 @@ private:
     int fOverlayOutlineWidth = 2;
     std::optional<TColor> fOverlayBackground;
     TPlaybackStyleRules fRules;
+    // What the paint under way draws; empty between paints.
+    QRegion fPaintRegion;
 
     // The copies of the rows and the players, and the 50 ms pass.
     TPlaybackViewCopies fCopies{*this};

@@ -296,8 +296,12 @@ QString TPlaybackTreeView::GetNodeText(TListTreeNode* iNode, int iColumn) {
 // ---- Painting --------------------------------------------------------------
 
 void TPlaybackTreeView::paintEvent(QPaintEvent* iEvent) {
-    // The rows and the base's drop mark, then the overlay over both.
+    // The rows and the base's drop mark, then the overlay over both. A
+    // countdown that turns repaints one cell: the row's other cells are
+    // left to the delegate's test (PaintCovers).
+    fPaintRegion = iEvent->region();
     TPersistentListTreeView::paintEvent(iEvent);
+    fPaintRegion = QRegion();
     if (fCopies.OverlayText().isEmpty()) return;
     QPainter painter(viewport());
     PaintOverlay(painter);
