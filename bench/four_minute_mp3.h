@@ -1,7 +1,11 @@
 #pragma once
 
 // A four-minute 44.1 kHz stereo MP3 at 192 kbit/s (a tone with a slow swell),
-// made with our own encoder the first time a benchmark asks for it.
+// made with our own encoder the first time a benchmark process asks for it.
+// It is written under a name of its own and then renamed: a program of
+// another benchmark run that plays the file meanwhile reads it whole.
+
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -19,9 +23,10 @@ inline const std::string& FourMinuteMP3() {
     static const std::string file = [] {
         const std::string name =
             (std::filesystem::temp_directory_path() / "korvandi-peak-bench.mp3").string();
+        const std::string part = name + "." + std::to_string(getpid());
         TEncoderSetup setup;
         setup.Stream = {kMP3Rate, 2};
-        setup.FileName = name;
+        setup.FileName = part;
         setup.Bitrate = 192;
         auto encoder = CreateMP3Encoder(setup);
         std::vector<float> block(2 * 4410);
@@ -36,6 +41,7 @@ inline const std::string& FourMinuteMP3() {
             encoder->Write(block.data(), 4410);
         }
         encoder->Stop();
+        std::filesystem::rename(part, name);
         return name;
     }();
     return file;
