@@ -6,11 +6,10 @@
 // configuration, and the button widget that draws them.
 
 #include <QAbstractButton>
-#include <QFont>
-#include <QStaticText>
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QStaticText>
 
 #include <array>
 #include <string>

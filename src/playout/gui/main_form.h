@@ -21,6 +21,7 @@
 // "Shutdown"; the window's position in "position"/"MainWindow"; the toolbar's
 // entries and style in "skin"/"Toolbar".
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -274,6 +275,9 @@ protected:
     void changeEvent(QEvent* iEvent) override;
     // The windows whose showing the actions' check marks follow.
     bool eventFilter(QObject* iObject, QEvent* iEvent) override;
+    // The cart wall, the mix editor and the one database window, each none
+    // while it does not exist.
+    std::array<QWidget*, 3> ActionWindows();
     void StopWatchingActionWindows();
 
     QToolBar* fToolbar = nullptr;

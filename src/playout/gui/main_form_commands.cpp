@@ -452,31 +452,33 @@ void TMainForm::UpdateActionStates() {
         fMixEditorAction = Command("acMixEditor");
     }
     fLockControlPanelAction->setVisible(!fConfigPassword.empty() && !fControlPanelLocked);
-    QWidget* mixEditor = fMixEditor ? fMixEditor->Widget() : nullptr;
-    fCartWallAction->setChecked(fCartWallForm && fCartWallForm->isVisible());
-    fMixEditorAction->setChecked(mixEditor && mixEditor->isVisible());
-    QWidget* database = fDatabases.size() == 1 ? DatabaseWindow(0) : nullptr;
-    if (fDatabases.size() == 1) Command("acDatabase")->setChecked(database && database->isVisible());
+    const auto [cartWall, mixEditor, database] = ActionWindows();
+    const auto shown = [](QWidget* iWindow) { return iWindow && iWindow->isVisible(); };
+    fCartWallAction->setChecked(shown(cartWall));
+    fMixEditorAction->setChecked(shown(mixEditor));
+    if (fDatabases.size() == 1) Command("acDatabase")->setChecked(shown(database));
     // A window shown or hidden from elsewhere (its own close box, a remote
     // command) sets its check mark at once; installing again is harmless.
-    for (QWidget* window : {fCartWallForm, mixEditor, database})
+    for (QWidget* window : ActionWindows())
         if (window && fWatchActionWindows) window->installEventFilter(this);
+}
+
+std::array<QWidget*, 3> TMainForm::ActionWindows() {
+    return {fCartWallForm, fMixEditor ? fMixEditor->Widget() : nullptr,
+            fDatabases.size() == 1 ? DatabaseWindow(0) : nullptr};
 }
 
 void TMainForm::StopWatchingActionWindows() {
     fWatchActionWindows = false;
-    for (QWidget* window : {fCartWallForm, fMixEditor ? fMixEditor->Widget() : nullptr,
-                            fDatabases.size() == 1 ? DatabaseWindow(0) : nullptr})
+    for (QWidget* window : ActionWindows())
         if (window) window->removeEventFilter(this);
 }
 
 bool TMainForm::eventFilter(QObject* iObject, QEvent* iEvent) {
     if ((iEvent->type() == QEvent::Show || iEvent->type() == QEvent::Hide) && fWatchActionWindows &&
         fLockControlPanelAction) {
-        QWidget* mixEditor = fMixEditor ? fMixEditor->Widget() : nullptr;
-        QWidget* database = fDatabases.size() == 1 ? DatabaseWindow(0) : nullptr;
-        if (iObject == fCartWallForm || (mixEditor && iObject == mixEditor) || (database && iObject == database))
-            UpdateActionStates();
+        const std::array<QWidget*, 3> windows = ActionWindows();
+        if (iObject && std::find(windows.begin(), windows.end(), iObject) != windows.end()) UpdateActionStates();
     }
     return QWidget::eventFilter(iObject, iEvent);
 }

@@ -27,6 +27,15 @@ bool OnAir(TPlayerState iState) {
     return iState == psPlaying || iState == psFading || iState == psEOF;
 }
 
+bool Playing(TPlayerState iState) {
+    return iState == psPlaying || iState == psFading;
+}
+
+// Whether the player's position moves: it plays, fades or pre-listens.
+bool Moves(const TPlaybackPlayerCopy& iPlayer) {
+    return iPlayer.PFL || Playing(iPlayer.State);
+}
+
 } // namespace
 
 namespace playback_view {
@@ -258,7 +267,7 @@ void TPlaybackViewCopies::CopyRate() {
     fRate = 1;
     for (const TPlaybackPlayerCopy& copy : fPlayers)
         for (IAudioSource* source : {copy.Source.Get(), copy.PFLSource.Get()})
-            if (source && (copy.PFL || copy.State == psPlaying || copy.State == psFading))
+            if (source && Moves(copy))
                 fRate = std::max(fRate, PositionRate(*source));
 }
 
@@ -284,7 +293,7 @@ QString TPlaybackViewCopies::OverlayTextOf(const TPlaybackPlayerCopy& iPlayer) c
     const bool truncate = fView.fOptions.Contains(plgoTruncateTime);
     if (fView.fOptions.Contains(plgoEOFWarningOverlay) && iPlayer.State == psEOF) {
         parts << QStringLiteral("EOF");
-    } else if (iPlayer.State == psPlaying || iPlayer.State == psFading) {
+    } else if (Playing(iPlayer.State)) {
         if (fView.fOptions.Contains(plgoRampOverlay) && iPlayer.SourceCueable && iPlayer.Item) {
             const std::string ramp = FormatPlayerRampTime(RampSource(&iPlayer, iPlayer.Item.Get(), {}),
                                                           fView.fTimeFormatRampOverlay, fView.fRampSeparator, false,
@@ -323,8 +332,7 @@ void TPlaybackViewCopies::MovingCellsPass() {
             TListTreeNode* node = player.Item ? fView.FindNodeOfItem(player.Item) : nullptr;
             if (QString part = OverlayTextOf(player); !part.isEmpty()) parts << std::move(part);
             // The countdowns move by the second: painted when their text turns.
-            if ((player.State == psPlaying || player.State == psFading) &&
-                fView.fOptions.Contains(plgoShowPosition) && player.ItemCueable && node) {
+            if (Playing(player.State) && fView.fOptions.Contains(plgoShowPosition) && player.ItemCueable && node) {
                 // A cell that is not painted (hidden, scrolled away) keeps
                 // its old text: it is asked for again only when the
                 // countdown turns, not on every pass.
@@ -346,7 +354,7 @@ void TPlaybackViewCopies::MovingCellsPass() {
                         data.RampShown = std::move(text);
                     }
             }
-            if (enabled && node && (player.PFL || player.State == psPlaying || player.State == psFading))
+            if (enabled && node && Moves(player))
                 RepaintProgressBar(node);
         }
     }
@@ -359,9 +367,7 @@ void TPlaybackViewCopies::MovingCellsPass() {
     // change of that comes as a player change message. Nobody sees a view
     // that is hidden or whose window is minimised: its seen watch starts the
     // pass again.
-    const bool moving = std::any_of(fPlayers.begin(), fPlayers.end(), [](const TPlaybackPlayerCopy& iPlayer) {
-        return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
-    });
+    const bool moving = std::any_of(fPlayers.begin(), fPlayers.end(), Moves);
     if (moving && fSeen && !fTimer)
         fTimer = MainThreadLoop().CreateWindow([this] { GuardBackgroundGuiCall([this] { PositionTick(); }); },
                                                kMovingCellsMs);
@@ -375,12 +381,9 @@ void TPlaybackViewCopies::MovingCellsPass() {
 bool TPlaybackViewCopies::LooksSameAhead(double iSeconds) {
     // The moving players' copies are moved on, looked at as the pass looks
     // at them, and put back.
-    const auto moves = [](const TPlaybackPlayerCopy& iPlayer) {
-        return iPlayer.PFL || iPlayer.State == psPlaying || iPlayer.State == psFading;
-    };
     const auto shift = [&](double iBy) {
         for (TPlaybackPlayerCopy& player : fPlayers) {
-            if (!moves(player)) continue;
+            if (!Moves(player)) continue;
             player.Position += iBy;
             if (player.Bar) player.Bar->Position += iBy;
         }
@@ -391,12 +394,11 @@ bool TPlaybackViewCopies::LooksSameAhead(double iSeconds) {
     const bool enabled = fView.fProgressBarOptions.Contains(pboEnabled);
     for (const TPlaybackPlayerCopy& player : fPlayers) {
         if (QString part = OverlayTextOf(player); !part.isEmpty()) parts << std::move(part);
-        if (!moves(player) || !player.Item) continue;
+        if (!Moves(player) || !player.Item) continue;
         TListTreeNode* node = fView.FindNodeOfItem(player.Item);
         if (!node) continue;
         const TPlaybackNodeData& data = fView.DataOf(node);
-        if ((player.State == psPlaying || player.State == psFading) && fView.fOptions.Contains(plgoShowPosition) &&
-            player.ItemCueable &&
+        if (Playing(player.State) && fView.fOptions.Contains(plgoShowPosition) && player.ItemCueable &&
             (CountdownOf(player) != data.CountdownSeen ||
              (player.CuePositions[ptRamp1] > 0 && fView.RampText(node) != data.RampShown)))
             same = false;

@@ -55,6 +55,7 @@ class IPlayerControl;
 class IPlaylist;
 class IPlaylistItem;
 class IPlaylistItemMetadata;
+class ISourceControl;
 class IWaveformView;
 class IXMLElement;
 class TALButtonSkin;
@@ -363,6 +364,10 @@ private:
     std::optional<TProgressBarTimes> CopyProgressTimes();
     std::vector<TProgressBarFill> CopyProgress();
     bool CopyDynamicTitle();
+    // Inside the bracket: the source whose position flashes the colour near
+    // the end (the on-air one while playing, the PFL one), none when no
+    // warning flashes.
+    TRef<ISourceControl> FlashingControl();
     // Inside the bracket: the seconds of position until the colour may turn
     // by the position alone (the end-of-file warning's flashing).
     TTimeValue ColorTurnAhead();

@@ -89,22 +89,24 @@ TColor TBasePlayerForm::GetStateColor() {
         color = item->GetColor();
     else if (state == psLoaded && fPlayer->GetIsNext())
         color = fStateColors[psNext];
-    const bool pfl = fPlayer->GetPFL();
-    if (pfl) color = fStateColors[psPFL];
-    if (fPlayerOptions.Contains(poFlashEOFWarning) && item) {
-        TRef<ISourceControl> control;
-        if (IsOneOf(state, {psPlaying, psFading}))
-            control = fPlayer->GetOnAirSourceControl();
-        else if (pfl)
-            control = fPlayer->GetPFLSourceControl();
-        if (control && control->IsCueable()) {
-            const TTimeValue position = control->GetPosition();
-            if (position > item->GetEffectivePlaybackEnd() - control->GetEOFWarning() &&
-                static_cast<int64_t>(std::floor(position * 2)) % 2 == 0)
-                color = fStateColors[psFlashEOF];
-        }
+    if (fPlayer->GetPFL()) color = fStateColors[psPFL];
+    if (const TRef<ISourceControl> control = FlashingControl()) {
+        const TTimeValue position = control->GetPosition();
+        if (position > item->GetEffectivePlaybackEnd() - control->GetEOFWarning() &&
+            static_cast<int64_t>(std::floor(position * 2)) % 2 == 0)
+            color = fStateColors[psFlashEOF];
     }
     return color;
+}
+
+TRef<ISourceControl> TBasePlayerForm::FlashingControl() {
+    if (!fPlayerOptions.Contains(poFlashEOFWarning) || !fPlayer->GetItem()) return nullptr;
+    TRef<ISourceControl> control;
+    if (IsOneOf(fPlayer->GetState(), {psPlaying, psFading}))
+        control = fPlayer->GetOnAirSourceControl();
+    else if (fPlayer->GetPFL())
+        control = fPlayer->GetPFLSourceControl();
+    return control && control->IsCueable() ? control : nullptr;
 }
 
 std::string TBasePlayerForm::GetStateText() {
@@ -398,16 +400,10 @@ TTimeValue TBasePlayerForm::ColorTurnAhead() {
     // GetStateColor's flashing: past the warning before the end, the colour
     // turns on every half second of the position.
     constexpr TTimeValue kNever = 1e9;
-    const TRef<IPlaylistItem> item = fPlayer->GetItem();
-    if (!fPlayerOptions.Contains(poFlashEOFWarning) || !item) return kNever;
-    TRef<ISourceControl> control;
-    if (IsOneOf(fPlayer->GetState(), {psPlaying, psFading}))
-        control = fPlayer->GetOnAirSourceControl();
-    else if (fPlayer->GetPFL())
-        control = fPlayer->GetPFLSourceControl();
-    if (!control || !control->IsCueable()) return kNever;
+    const TRef<ISourceControl> control = FlashingControl();
+    if (!control) return kNever;
     const TTimeValue position = control->GetPosition();
-    const TTimeValue warning = item->GetEffectivePlaybackEnd() - control->GetEOFWarning();
+    const TTimeValue warning = fPlayer->GetItem()->GetEffectivePlaybackEnd() - control->GetEOFWarning();
     if (position <= warning) return warning - position;
     return 0.5 - std::fmod(position, 0.5);
 }
