@@ -1,6 +1,8 @@
 # Korvandi: the few commands a developer and CI need.
 #   make run       install what is missing, build the program alone, start korvandi (ARGS="-mode config" ...)
 #   make test      the same set-up, build everything (tests and benchmarks too), then every test through CTest
+#   make test-under-load  the same build, then the tests ROUNDS times (default 3) while stress-ng
+#                  loads every core twice over; stops at the first round that fails
 #   make bench     build with optimisation and run the benchmarks
 #   make sanitize  the tests under ASan+UBSan and under TSan, each in its own build folder; both run
 #   make fuzz      build the libFuzzer targets with clang and run each for FUZZ_SECONDS (FUZZ_TARGETS=
@@ -14,8 +16,9 @@ CMAKE_ARGS ?=
 ARGS     ?=
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
+ROUNDS   ?= 3
 
-.PHONY: all deps configure build program run test bench sanitize sanitize-address sanitize-thread fuzz clean
+.PHONY: all deps configure build program run test test-under-load bench sanitize sanitize-address sanitize-thread fuzz clean
 
 all: build
 
@@ -37,6 +40,12 @@ run: program
 
 test: build
 	@scripts/run-tests.sh $(BUILD) $(JOBS)
+
+test-under-load: build
+	@for round in $$(seq $(ROUNDS)); do \
+		echo "== round $$round of $(ROUNDS)"; \
+		scripts/under-load.sh scripts/run-tests.sh $(BUILD) $(JOBS) || exit 1; \
+	done
 
 bench:
 	@scripts/install-deps.sh bench

@@ -36,6 +36,8 @@ PACKAGES=(
     librtmidi-dev libhidapi-dev libsdl2-dev libx11-dev libasound2-dev
     # tests and benchmarks (XTest and xdotool type keys on Xvfb)
     libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev xdotool
+    # the load that make test-under-load runs the tests beside
+    stress-ng
     # the desktop's file type tools the file extensions page writes for
     xdg-utils shared-mime-info desktop-file-utils
     # the reference compiler the script interpreter's output is compared with

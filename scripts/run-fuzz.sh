@@ -12,6 +12,8 @@
 # FUZZ_RSS_MB megabytes, a leak) or when its output holds a sanitizer report
 # that did not stop it. The input that failed is kept in
 # <build folder>/findings/<name>/, the whole output in <build folder>/logs/<name>.log.
+# Once mended, a finding goes to tests/fuzz/findings/<name>/, which the normal
+# build's replay of the target runs as a test.
 
 set -u
 

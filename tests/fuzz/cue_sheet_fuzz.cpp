@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/base/value_conversions.h"
+#include "fuzz_support.h"
 #include "line_starts.h"
 #include "playlist/items/cue_data.h"
 #include "support/fake_instance.h"
@@ -31,7 +32,7 @@ constexpr const char* kLineStarts[] = {
 struct TFixture {
     TRef<test::TFakeInstance> Instance = test::TFakeInstance::Create();
     TRef<TCueData> Sheet, Back;
-    std::string File = "/tmp/korvandi-cue-fuzz-" + std::to_string(getpid()) + ".cue";
+    std::string File = test::RunFolder() + "sheet.cue";
     TFixture() {
         RegisterCueDataItemClasses(*Instance->GetFactory());
         Sheet = CreateObject<TCueData>(Instance);

@@ -38,12 +38,14 @@ inline TRef<IXMLElement> DocumentRoot(std::string_view iBytes, TRef<IXMLDocument
     return oDocument->GetDocumentElement();
 }
 
-// A folder of the run's own, made on first use, with "/" at its end.
+// A folder of the run's own under TMPDIR (else /tmp), made on first use, with
+// "/" at its end.
 inline const std::string& RunFolder() {
     static const std::string folder = [] {
-        char name[] = "/tmp/korvandi-fuzz-XXXXXX";
-        if (!mkdtemp(name)) abort();
-        return std::string(name) + "/";
+        const char* base = getenv("TMPDIR");
+        std::string name = std::string(base && *base ? base : "/tmp") + "/korvandi-fuzz-XXXXXX";
+        if (!mkdtemp(name.data())) abort();
+        return name + "/";
     }();
     return folder;
 }

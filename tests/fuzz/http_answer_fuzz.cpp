@@ -29,7 +29,7 @@
 #include "core/base/http_client_settings.h"
 #include "core/instance/file_manager.h"
 #include "fuzz_support.h"
-#include "remote/rest_routes.h"
+#include "remote/rest/rest_routes.h"
 
 using namespace korvandi;
 using namespace korvandi::test;

@@ -46,7 +46,8 @@ void Visit(TScriptXmlNode& iNode, int& ioBudget) {
         for (int i = 0; i < list.GetLength() && i < 64; ++i) {
             const TNativeRef item = list.GetItem(i);
             TScriptXmlNode& attribute = ScriptXmlNodeOf(item);
-            if (iNode.GetAttribute(attribute.GetName()) != attribute.GetValue())
+            const std::string byName = iNode.Native<IXMLElement>().GetAttribute(UTF16ToUTF8(attribute.GetName()));
+            if (byName != UTF16ToUTF8(attribute.GetValue()))
                 ScriptFuzzFail("an attribute reads differently by name");
             attribute.GetXML();
         }
