@@ -22,6 +22,7 @@
 #include "playlist/items/command_playlist_item.h"
 #include "support/temp_folder.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 #include "text_playlist_view_fixture.h"
 
 using namespace korvandi;
@@ -582,8 +583,8 @@ TEST_F(TextPlaylistViewTest, TheSelectionStaysVisibleWhileAnotherWindowIsActive)
     fList = FixedList(TimeOfDay(10, 5));
     TTextPlaylistTreeView& view = ShowView(fList, {});
     TTextPlaylistTreeView& other = ShowView(NewList(), {});
-    view.show();
-    other.show();
+    ASSERT_TRUE(ShowExposed(view));
+    ASSERT_TRUE(ShowExposed(other));
     Select(view, {1});
     QApplication::setActiveWindow(&other);
     const QPoint selectedRow = view.visualRect(view.Model().index(1, tpcTitle)).center();

@@ -48,6 +48,7 @@
 #include "playout/playback_engine.h"
 #include "support/real_time_wait.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -74,7 +75,7 @@ protected:
         fInstance->GetConfig()->WriteOnOff("gui", "Browser", "OldStyle", iOldStyle);
         fHost.reset(CreateBrowserHost(nullptr, fInstance));
         fHost->resize(300, 400);
-        fHost->show();
+        EXPECT_TRUE(test::ShowExposed(*fHost));
         EXPECT_TRUE(RunGuiUntilIdle());
         return *fHost;
     }
@@ -439,7 +440,7 @@ TEST_F(BrowserTest, PlaylistPanesShowTheFileAndTheLiveRecycleBin) {
 TEST_F(BrowserTest, PanesRoundTripThroughTheDesktop) {
     MakeInstance();
     fForm = std::make_unique<TAutoMainForm>(fInstance);
-    fForm->show();
+    ASSERT_TRUE(test::ShowExposed(*fForm));
     ASSERT_TRUE(RunGuiUntilIdle());
     auto& host = *qobject_cast<TBaseBrowserHostForm*>(fForm->BrowserHost());
     // No desktop at start: the recycle bin pane.
@@ -491,7 +492,7 @@ TEST_F(BrowserTest, PanesRoundTripThroughTheDesktop) {
     fForm.reset();
     RunGuiUntilIdle();
     fForm = std::make_unique<TAutoMainForm>(fInstance);
-    fForm->show();
+    ASSERT_TRUE(test::ShowExposed(*fForm));
     ASSERT_TRUE(RunGuiUntilIdle());
     auto& second = *qobject_cast<TBaseBrowserHostForm*>(fForm->BrowserHost());
     second.AddDirectoryBrowser(fData.Path() + "music");
@@ -566,6 +567,7 @@ TEST_F(BrowserTest, AddMenuHotFoldersDefaultClassAndRename) {
     TBrowserNavigationPane& pane = *static_cast<TNewBrowserHostForm&>(host).NavigationPane();
     host.resize(pane.fontMetrics().horizontalAdvance(QString::fromStdString(fData.Path() + "a&b")) + 200,
                 host.height());
+    ASSERT_TRUE(test::SyncWithWindowSystem());
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_EQ(pane.PageButton(1)->text().toStdString(), fData.Path() + "a&&b");
 }
@@ -699,7 +701,7 @@ TEST_F(BrowserTest, OnAirWindowTakesItemsFromThePanes) {
     MakeInstance("[General]\nPlaylistCount=2\n");
     fForm = std::make_unique<TAutoMainForm>(fInstance);
     fForm->resize(1000, 700);
-    fForm->show();
+    ASSERT_TRUE(test::ShowExposed(*fForm));
     ASSERT_TRUE(RunGuiUntilIdle());
     auto& host = *qobject_cast<TBaseBrowserHostForm*>(fForm->BrowserHost());
     EXPECT_TRUE(host.isVisible());

@@ -31,6 +31,7 @@
 #include "playout/gui/static_screen_objects.h"
 #include "gui/image_store.h"
 #include "support/test_action.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -54,7 +55,7 @@ protected:
         fWindows.emplace_back(window);
         window->resize(200, 60);
         window->SetPlaced(true);
-        window->show();
+        EXPECT_TRUE(test::ShowExposed(*window));
         EXPECT_TRUE(RunGuiUntilIdle());
         return *window;
     }

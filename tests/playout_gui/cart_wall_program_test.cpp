@@ -17,6 +17,7 @@
 #include "playout/gui/playout_main_window_class.h"
 #include "playout/playback_engine.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(CartWallProgramTest, TheWallIsEmbeddedOrAWindowOfItsOwn) {
         {
             auto form = std::make_unique<TAutoMainForm>(fInstance);
             form->resize(1000, 700);
-            form->show();
+            ASSERT_TRUE(test::ShowExposed(*form));
             ASSERT_TRUE(RunGuiUntilIdle());
             auto* wall = qobject_cast<TCartWallForm*>(form->CartWallForm());
             ASSERT_NE(wall, nullptr);

@@ -31,6 +31,7 @@
 #include "support/scripted_prompts.h"
 #include "support/layout_checks.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -151,7 +152,7 @@ TEST(CartMarginsTest, OnlySidesFacingAnotherCartGetTheSpacing) {
 
 TEST_F(CartWallTest, GridHasOneCartPerCellWithEqualStretch) {
     TCartWallForm& wall = MakeWall(3, 2);
-    fWall->show();
+    ASSERT_TRUE(ShowExposed(*fWall));
     Idle();
     ASSERT_EQ(wall.Carts().size(), 6u);
     for (int c = 0; c < 3; ++c)
@@ -179,12 +180,13 @@ TEST_F(CartWallTest, GridHasOneCartPerCellWithEqualStretch) {
 // grid scrolls them.
 TEST_F(CartWallTest, CartsFoldPartsToTheirHeightAndTheGridScrollsBelowThat) {
     TCartWallForm& wall = MakeWall(1, 2);
-    fWall->show();
+    ASSERT_TRUE(ShowExposed(*fWall));
     Idle();
     TCartPlayerForm& cart = CartForm(0);
     Fill(0, {"Jingle"});
     // Too narrow for the buttons beside the status box.
     fWall->resize(250, 400);
+    ASSERT_TRUE(SyncWithWindowSystem());
     Idle();
     const int preferred = cart.GetPreferredHeight();
     const int compact = cart.GetCompactHeight();
@@ -209,6 +211,7 @@ TEST_F(CartWallTest, CartsFoldPartsToTheirHeightAndTheGridScrollsBelowThat) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height));
         fWall->resize(c.Width, wallFor(c.Height));
+        ASSERT_TRUE(SyncWithWindowSystem());
         Idle();
         EXPECT_EQ(cart.FoldedParts(), c.Folded);
         EXPECT_EQ(cart.ButtonsBeside(), c.Beside);
@@ -223,9 +226,11 @@ TEST_F(CartWallTest, CartsFoldPartsToTheirHeightAndTheGridScrollsBelowThat) {
     }
     // A bar switched off while folded stays off when the height comes back.
     fWall->resize(250, wallFor(compact));
+    ASSERT_TRUE(SyncWithWindowSystem());
     Idle();
     cart.SetProgressBarOptions(cart.GetProgressBarOptions() - TProgressBarOptions{pboEnabled});
     fWall->resize(250, wallFor(preferred));
+    ASSERT_TRUE(SyncWithWindowSystem());
     Idle();
     EXPECT_TRUE(cart.ProgressBox()->isHidden());
     EXPECT_EQ(cart.FoldedParts(), none);
@@ -269,10 +274,11 @@ TEST_F(CartWallTest, NarrowCartsLetTheirLeastUsedButtonsGoAndTakeThemBack) {
             fWall.reset();
             MakeWall(c.Columns, 1);
             Fill(0, {"A jingle whose title is longer than any cart is wide", "Second"});
-            fWall->show();
+            ASSERT_TRUE(ShowExposed(*fWall));
             columns = c.Columns;
         }
         fWall->resize(c.Width, 200);
+        ASSERT_TRUE(SyncWithWindowSystem());
         Idle();
         for (TCartPlayerForm* cart : fWall->Carts())
             EXPECT_EQ(dropped(*cart), c.Dropped) << cart->width();
@@ -304,8 +310,9 @@ TEST_F(CartWallTest, NarrowCartsLetTheirLeastUsedButtonsGoAndTakeThemBack) {
     // buttons: Start, Pause and Stop share what there is, inside the cart.
     fWall.reset();
     MakeWall(10, 1);
-    fWall->show();
+    ASSERT_TRUE(ShowExposed(*fWall));
     fWall->resize(750, 200);
+    ASSERT_TRUE(SyncWithWindowSystem());
     Idle();
     for (TCartPlayerForm* cart : fWall->Carts()) {
         EXPECT_EQ(dropped(*cart), "Hook Loop Reset PFL Close Previous Next FadeOut");
@@ -494,7 +501,7 @@ TEST_F(CartWallTest, CommandsCycleFavouritesLoadSetsAndShowAndHide) {
     Broadcasts();
     ASSERT_EQ(wall.Favorites().size(), 3u);
     EXPECT_EQ(wall.Favorites()[1].DisplayName, "b");
-    fWall->show();
+    ASSERT_TRUE(ShowExposed(*fWall));
     Idle();
     EXPECT_THAT(Broadcasts(), ElementsAre("CARTWALL_SHOW/0/0"));
 
@@ -576,7 +583,7 @@ TEST_F(CartWallTest, AFavouriteFolderGivesItsSetsInNameOrder) {
     for (const auto& favorite : wall.Favorites())
         names.push_back(favorite.DisplayName + "=" + std::filesystem::path(favorite.FileName).filename().string());
     EXPECT_THAT(names, ElementsAre("a=a.kvc", "b=b.kvc", "single=single.kvc"));
-    fWall->show();
+    ASSERT_TRUE(ShowExposed(*fWall));
     Idle();
     EXPECT_TRUE(wall.FavoritesButtons()->isVisible());
     EXPECT_TRUE(wall.FavoritesTabs()->isVisible());
@@ -754,7 +761,7 @@ TEST_F(CartWallTest, NotificationPluginRunsTheBoundHandlers) {
     const TMessageHandle host = fInstance->fDispatcher.CreateQueue(
         [&](const TRef<IBaseMessage>& iMessage) { plugin->ReceiveMessage(iMessage); }, true);
     fInstance->fDispatcher.SetCatchAll(host, true);
-    fWall->show();
+    ASSERT_TRUE(ShowExposed(*fWall));
     Idle();
     Command("CARTWALL HIDE");
     fWall->show();

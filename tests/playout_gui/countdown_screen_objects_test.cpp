@@ -10,6 +10,7 @@
 #include "core/object/module.h"
 #include "playout/gui/time_screen_objects.h"
 #include "playout/playlist_player_control.h"
+#include "support/window_system.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -34,7 +35,7 @@ protected:
         fWindows.emplace_back(window);
         window->SetAutoHide(iAutoHide);
         window->SetPlaced(true);
-        window->show();
+        EXPECT_TRUE(ShowExposed(*window));
         // Its first update.
         Step(kTimeToolWindowInterval);
         return *window;

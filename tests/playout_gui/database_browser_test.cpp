@@ -31,6 +31,7 @@
 #include "playout/playback_engine.h"
 #include "support/fake_database.h"
 #include "support/music_database.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -92,7 +93,7 @@ protected:
     template <class T> T& MakePane() {
         fPane.reset(T::Class.CreateBrowser(nullptr, fInstance));
         fPane->resize(320, 400);
-        fPane->show();
+        EXPECT_TRUE(test::ShowExposed(*fPane));
         EXPECT_TRUE(RunGuiUntilIdle());
         fPane->SetOnAddPlaylist([this](QObject*, const TRef<IPlaylist>& iPlaylist, uint8_t iMode) {
             EXPECT_EQ(iMode, 0);
@@ -412,7 +413,7 @@ TEST_F(DatabaseBrowserTest, OnAirWindowTakesHoursAndItemsFromTheDatabasePanes) {
     TScriptedPrompts prompts;
     TAutoMainForm form(fInstance);
     form.resize(1000, 700);
-    form.show();
+    ASSERT_TRUE(test::ShowExposed(form));
     ASSERT_TRUE(RunGuiUntilIdle());
     auto& host = *qobject_cast<TBaseBrowserHostForm*>(form.BrowserHost());
     for (const char* name : {"Database", "Database Playlist"})
@@ -571,7 +572,7 @@ TEST_F(DatabaseBrowserTest, SearchPaneReportsADatabaseThatCannotSearch) {
 TEST_F(DatabaseBrowserTest, DatabasePanesComeFromTheAddMenuAndTheDesktop) {
     AddFilledMusic();
     std::unique_ptr<TBaseBrowserHostForm> host(CreateBrowserHost(nullptr, fInstance));
-    host->show();
+    ASSERT_TRUE(test::ShowExposed(*host));
     for (const char* name : {"Database", "Database Search", "Database Playlist"})
         for (QAction* action : host->AddMenu()->actions())
             if (action->text() == name) action->trigger();

@@ -23,6 +23,7 @@
 #include "playout/playback_engine.h"
 #include "support/layout_checks.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -74,10 +75,11 @@ TEST_F(DefaultLayoutTest, ThePlaylistKeepsItsRowsAndTheCartsShowWhole) {
             }
             form->Engine()->GetCartwallControl()->GetPlayer(0)->GetStack()->Add(
                 fInstance->GetFactory()->CreatePlaylistItemFromFile(SilentWave("jingle.wav", 16000), TFileImportTasks{fitDuration}));
-            form->show();
+            ASSERT_TRUE(test::ShowExposed(*form));
             ASSERT_TRUE(RunGuiUntilIdle());
             form->setWindowState(Qt::WindowNoState);
             form->resize(c.Size);
+            ASSERT_TRUE(test::SyncWithWindowSystem());
             ASSERT_TRUE(RunGuiUntilIdle());
             ASSERT_EQ(form->size(), c.Size);
 

@@ -35,6 +35,7 @@
 #include "playout/playback_engine.h"
 #include "support/layout_checks.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -50,7 +51,7 @@ protected:
     // The window of the mode, shown; the test frees it.
     std::unique_ptr<TLayoutMainForm> ShowForm(bool iDesigner) {
         auto form = std::make_unique<TLayoutMainForm>(fInstance, iDesigner);
-        form->show();
+        EXPECT_TRUE(test::ShowExposed(*form));
         EXPECT_TRUE(RunGuiUntilIdle());
         return form;
     }
@@ -219,6 +220,7 @@ TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBeside
     // The window's own size (it opens maximized where a window manager does that).
     form->showNormal();
     form->resize(992, 681);
+    ASSERT_TRUE(test::SyncWithWindowSystem());
     RunGuiUntilIdle();
     check("at the default size", false);
     test::SaveScreenshot(*form, "designer_new_data_folder");
@@ -226,6 +228,7 @@ TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBeside
         EXPECT_TRUE(form->screen()->grabWindow(0).save(QString::fromStdString(folder + "/designer_screen_default.png")));
     // Wide enough for the playlists beside the designer: its corner stays free.
     form->resize(1500, 760);
+    ASSERT_TRUE(test::SyncWithWindowSystem());
     RunGuiUntilIdle();
     const std::map<std::string, QRect> wide = check("wider", true);
     EXPECT_EQ(wide.at("Browser").right(), 1499);
@@ -240,6 +243,7 @@ TEST_F(LayoutMainFormTest, WithoutALayoutFileTheObjectsAreArrangedApartAndBeside
     ASSERT_TRUE(designer.Modified());
     const std::map<std::string, QRect> moved = Placed(*form);
     form->resize(1000, 700);
+    ASSERT_TRUE(test::SyncWithWindowSystem());
     RunGuiUntilIdle();
     EXPECT_EQ(Placed(*form), moved);
     form->hide();
@@ -266,6 +270,7 @@ TEST_F(LayoutMainFormTest, TheAutomaticLayoutKeepsTheCartNumbersAndThePlaylistRo
     }
     form->showNormal();
     form->resize(992, 681);
+    ASSERT_TRUE(test::SyncWithWindowSystem());
     ASSERT_TRUE(RunGuiUntilIdle());
     auto& wall = *qobject_cast<TCartWallForm*>(form->CartWallForm());
     auto& playlist = *qobject_cast<TPlaybackForm*>(form->PlaylistForms()[0]);

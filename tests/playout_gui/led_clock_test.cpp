@@ -6,6 +6,7 @@
 
 #include "on_air_fixture.h"
 #include "playout/gui/led_clock.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(LEDClockTest, RedrawsOncePerSecondOfTheCorrectedTime) {
     fClock.SetNow(46368 + (9 * 3600 + 5 * 60 + 0.5) * kSecond);
     TLEDClock clock(nullptr, TRef<IInstanceData>(fInstance));
     clock.resize(300, 300);
-    clock.show();
+    ASSERT_TRUE(test::ShowExposed(clock));
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_EQ(clock.LastSecond(), 0);
     EXPECT_EQ(clock.Picture().toImage(), Drawn(300, 300, 9, 5, 0));

@@ -29,6 +29,7 @@
 #include "playout/gui/progress_panel.h"
 #include "playout/playback_engine.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -46,7 +47,7 @@ protected:
         for (const auto& [key, value] : iToolbarKeys)
             fInstance->GetConfig()->WriteOnOff("skin", "Toolbar", key, value);
         fForm = std::make_unique<TAutoMainForm>(fInstance);
-        fForm->show();
+        ASSERT_TRUE(test::ShowExposed(*fForm));
         ASSERT_TRUE(RunGuiUntilIdle());
     }
     ~MainCommandsTest() override {
@@ -136,7 +137,7 @@ TEST_F(MainCommandsTest, ToolbarStyleKeysAndSmallIcons) {
     for (const auto& [key, value] : TSkinKeys{{"Visible", false}, {"Captions", false}, {"AutoSize", true}})
         fInstance->GetConfig()->WriteOnOff("skin", "Toolbar", key, value);
     fForm = std::make_unique<TAutoMainForm>(fInstance);
-    fForm->show();
+    ASSERT_TRUE(test::ShowExposed(*fForm));
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_FALSE(fForm->Toolbar()->isVisible());
     EXPECT_EQ(fForm->Toolbar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
@@ -195,9 +196,11 @@ TEST_F(MainCommandsTest, EditCommandsFollowTheFocusedPlaylistView) {
     // The Insert button's menu, dropped down from a focused view, keeps its entries enabled.
     QMenu* insert = fForm->PopupMenu("mnuInsert");
     insert->popup(fForm->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(test::SyncWithWindowSystem());
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_TRUE(fForm->Command("acInsertFiles")->isEnabled());
     insert->hide();
+    ASSERT_TRUE(test::SyncWithWindowSystem());
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_TRUE(fForm->Command("acInsertFiles")->isEnabled());
 }
@@ -308,7 +311,7 @@ TEST_F(MainCommandsTest, PlaylistFilesOpenInsertAndSave) {
     MakeInstance("[General]\nPlaylistCount=2\n");
     fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "OpenSavePlaylist", true);
     fForm = std::make_unique<TAutoMainForm>(fInstance);
-    fForm->show();
+    ASSERT_TRUE(test::ShowExposed(*fForm));
     ASSERT_TRUE(RunGuiUntilIdle());
     const std::string a = SilentWave("a.wav", 8000), b = SilentWave("b.wav", 8000), c = SilentWave("c.wav", 8000);
     const std::string list = fData.Path() + "list.m3u";
@@ -406,7 +409,7 @@ TEST_F(MainCommandsTest, ActionsMenuRunsTheMenuActionsAndBugReportCommand) {
         SaveStandardActionList(*fInstance, salMenu, *list);
     }
     fForm = std::make_unique<TAutoMainForm>(fInstance);
-    fForm->show();
+    ASSERT_TRUE(test::ShowExposed(*fForm));
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_EQ(Entries("mnuActions"), (std::vector<std::string>{"Report", "-"}));
     EXPECT_TRUE(Shown("tbActions"));
@@ -437,6 +440,7 @@ TEST_F(MainCommandsTest, MainWindowPlacesTheGlobalProgressBarUnlessDisabled) {
     MakeForm(1);
     // Wide enough for the playlist, the players and the browser beside them.
     fForm->resize(1000, 700);
+    ASSERT_TRUE(test::SyncWithWindowSystem());
     ASSERT_TRUE(RunGuiUntilIdle());
     ASSERT_NE(fForm->GlobalProgressBar(), nullptr);
     EXPECT_TRUE(fForm->GlobalProgressBar()->isVisible());
@@ -459,7 +463,7 @@ TEST_F(MainCommandsTest, ControlPanelOpensAfterTheConfigurationPassword) {
     MakeInstance("[General]\nPlaylistCount=1\n");
     fInstance->GetConfig()->WritePassword("passwords", "Passwords", "Config", "secret");
     fForm = std::make_unique<TAutoMainForm>(fInstance);
-    fForm->show();
+    ASSERT_TRUE(test::ShowExposed(*fForm));
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_TRUE(Shown("acControlPanel"));
     EXPECT_TRUE(fForm->ControlPanelLocked());

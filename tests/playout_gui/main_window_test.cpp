@@ -34,6 +34,7 @@
 #include "playout/gui/splash_form.h"
 #include "playout/playback_engine.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -207,10 +208,11 @@ TEST_F(MainWindowTest, StatusBarShowsTheClockAndTheChosenLogCategories) {
     fInstance->GetLogger()->SystemLog(lcDebug, "detail");
     fClock.Step(2000);
     TAutoMainForm form(fInstance);
-    form.show();
+    ASSERT_TRUE(test::ShowExposed(form));
     // Wide enough for the playlist, the players and the browser beside them.
     form.showNormal();
     form.resize(1000, 700);
+    ASSERT_TRUE(test::WaitUntilExposed(form));
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_EQ(form.StatusBar()->LogPanel()->text().toStdString(), logged + ": No sound card found");
     fClock.Step(250);
@@ -231,12 +233,14 @@ TEST_F(MainWindowTest, StatusBarShowsTheClockAndTheChosenLogCategories) {
     // present time at once.
     EXPECT_TRUE(form.IsClockRunning());
     form.showMinimized();
+    ASSERT_TRUE(test::SyncWithWindowSystem());
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_FALSE(form.IsClockRunning());
     fClock.Step(2000);
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_EQ(form.StatusBar()->ClockPanel()->text().toStdString(), now);
     form.showNormal();
+    ASSERT_TRUE(test::WaitUntilExposed(form));
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_TRUE(form.IsClockRunning());
     EXPECT_EQ(form.StatusBar()->ClockPanel()->text().toStdString(), FormatDateTime("tt", fInstance->FakeNow()));
@@ -463,7 +467,7 @@ TEST_F(MainWindowTest, PlaylistWindowsStackWithEqualHeightsAndPlayersShareTheBot
     MakeInstance("[General]\nPlaylistCount=2\n[Playlist0]\nPlayerCount=2\n[Playlist1]\nPlayerCount=1\n");
     TArrangedForm form(fInstance, 60);
     form.resize(994, 681);
-    form.show();
+    ASSERT_TRUE(test::ShowExposed(form));
     ASSERT_TRUE(RunGuiUntilIdle());
     QSplitter& playlists = *form.PlaylistPanel();
     ASSERT_EQ(playlists.count(), 2);
@@ -472,6 +476,7 @@ TEST_F(MainWindowTest, PlaylistWindowsStackWithEqualHeightsAndPlayersShareTheBot
     // A moved splitter gives way to equal heights at the next resize.
     playlists.setSizes({50, playlists.height() - 50});
     form.resize(994, 700);
+    ASSERT_TRUE(test::SyncWithWindowSystem());
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_EQ(playlists.widget(0)->height(), TAutoMainForm::PlaylistHeights(playlists.height(), 2)[0]);
 
@@ -516,7 +521,7 @@ TEST_F(MainWindowTest, EachPlaylistGetsItsPlaylistWindowWithItsRows) {
         }
     }
     form.resize(994, 681);
-    form.show();
+    ASSERT_TRUE(test::ShowExposed(form));
     ASSERT_TRUE(RunGuiUntilIdle());
     ASSERT_EQ(form.PlaylistForms().size(), 2u);
     for (size_t p = 0; p < titles.size(); ++p) {
@@ -554,7 +559,7 @@ TEST_F(MainWindowTest, EachPlayerGetsItsPlayerWindowInTheBottomRow) {
         control.Add(item);
     }
     form.resize(994, 681);
-    form.show();
+    ASSERT_TRUE(test::ShowExposed(form));
     ASSERT_TRUE(RunGuiUntilIdle());
     int tallest = 0;
     std::vector<TOrdinaryPlayerForm*> players;

@@ -20,6 +20,7 @@
 #include "playlist/items/command_playlist_item.h"
 #include "playout/gui/pfl_tool_window.h"
 #include "playout/source_control.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -34,7 +35,7 @@ protected:
             TPFLToolWindowForm::Class.CreateToolWindow(nullptr, TRef<IInstanceData>(fInstance))));
         fWindow->resize(305, fWindow->GetDefaultHeight());
         fWindow->SetPlaced(true);
-        fWindow->show();
+        EXPECT_TRUE(test::ShowExposed(*fWindow));
         Idle();
         return *fWindow;
     }

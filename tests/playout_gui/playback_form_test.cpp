@@ -13,6 +13,7 @@
 #include "gui/colors.h"
 #include "playback_view_fixture.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 #include "playout/gui/playback_form.h"
 
 using namespace korvandi;
@@ -32,7 +33,7 @@ protected:
             Control().Add(File("A", 60));
         }
         TPlaybackForm& form = MakeForm();
-        form.show();
+        EXPECT_TRUE(ShowExposed(form));
         Idle();
         return form;
     }
@@ -155,7 +156,7 @@ TEST_F(PlaybackFormTest, ButtonsSwitchAutomationPlayAndShowPlayedItems) {
     Control().Add(File("A", 60));
     Control().Add(File("B", 60));
     TPlaybackForm& form = MakeForm();
-    form.show();
+    ASSERT_TRUE(ShowExposed(form));
     Idle();
     QTest::mouseClick(&form.AutoButton(), Qt::LeftButton);
     Idle();
@@ -458,7 +459,6 @@ TEST_F(PlaybackFormTest, AutoFlashesWhileAutomationPlays) {
 // also after the style has polished the button.
 TEST_F(PlaybackFormTest, AFlashPaintsOnlyTheButton) {
     TPlaybackForm& form = ShowFormOfOneItem();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.setObjectName("form");
     form.ControlBar().setObjectName("bar");
     form.Button(cbbAuto).setObjectName("auto");
@@ -517,12 +517,14 @@ TEST_F(PlaybackFormTest, TheTickStopsWhileTheFormIsOutOfSight) {
             form.showMinimized();
         else
             form.hide();
+        ASSERT_TRUE(SyncWithWindowSystem());
         Idle();
         EXPECT_FALSE(form.IsTicking());
         const std::string before = form.StatusBox().text().toStdString();
         Step(2000);
         EXPECT_EQ(form.StatusBox().text().toStdString(), before);
         form.showNormal();
+        ASSERT_TRUE(WaitUntilExposed(form));
         Idle();
         EXPECT_TRUE(form.IsTicking());
         EXPECT_NE(form.StatusBox().text().toStdString(), before);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "playback_view_fixture.h"
+#include "support/window_system.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -58,7 +59,7 @@ TEST_F(PlaybackViewAccessibleTest, TheViewIsAListOfItemRowsNamedAfterTheirTitles
         Control().Add(fixed);
     }
     TPlaybackTreeView& view = MakeView();
-    view.show();
+    ASSERT_TRUE(ShowExposed(view));
     Idle();
 
     QAccessibleInterface& tree = Tree();
@@ -178,7 +179,7 @@ TEST_F(PlaybackViewAccessibleTest, FocusAndSelectionEventsNameTheRowThatChanged)
     for (const char* title : {"A", "B", "C"})
         Control().Add(File(title, 10));
     TPlaybackTreeView& view = MakeView();
-    view.show();
+    ASSERT_TRUE(ShowExposed(view));
     Idle();
     // Several columns: an event counting cells would name a row further down, or none.
     ASSERT_GT(view.Model().columnCount(), 1);

@@ -15,6 +15,7 @@
 #include "playback_view_fixture.h"
 #include "playlist/playlist.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -256,7 +257,7 @@ TEST_F(PlaybackViewTest, TheProgressBarOfAnOnAirRowLiesBesideItsIcon) {
         Control().Add(File("Next", 60));
     }
     TPlaybackTreeView& view = MakeView();
-    view.show();
+    ASSERT_TRUE(ShowExposed(view));
     Idle();
     Control().SetAutomation(true);
     Control().AutomationPlay();
@@ -295,7 +296,7 @@ TEST_F(PlaybackViewTest, TheViewPaintsFromItsCopiesWhileThePlaylistIsWriteLocked
         Control().Add(next);
     }
     TPlaybackTreeView& view = MakeView();
-    view.show();
+    ASSERT_TRUE(ShowExposed(view));
     Control().SetAutomation(true);
     Control().AutomationPlay();
     Step(1000);
@@ -329,7 +330,7 @@ TEST_F(PlaybackViewTest, ThePassRunsOnlyWhileAPlayerPlays) {
     MakeEngine();
     Control().Add(File("A", 10));
     TPlaybackTreeView& view = MakeView();
-    view.show();
+    ASSERT_TRUE(ShowExposed(view));
     RunGuiUntilIdle();
     EXPECT_FALSE(view.IsPolling());
     Control().SetAutomation(true);
@@ -346,6 +347,7 @@ TEST_F(PlaybackViewTest, ThePassRunsOnlyWhileAPlayerPlays) {
             view.showMinimized();
         else
             view.hide();
+        ASSERT_TRUE(SyncWithWindowSystem());
         RunGuiUntilIdle();
         EXPECT_FALSE(view.IsPolling());
         const std::string before = row.CountdownSeen;
@@ -353,6 +355,7 @@ TEST_F(PlaybackViewTest, ThePassRunsOnlyWhileAPlayerPlays) {
         RunGuiUntilIdle();
         EXPECT_EQ(row.CountdownSeen, before);
         view.showNormal();
+        ASSERT_TRUE(WaitUntilExposed(view));
         RunGuiUntilIdle();
         EXPECT_TRUE(view.IsPolling());
         EXPECT_NE(row.CountdownSeen, before);

@@ -25,6 +25,7 @@
 #include "support/gui_idle.h"
 #include "support/headless_engine.h"
 #include "support/test_recorder.h"
+#include "support/window_system.h"
 
 namespace korvandi::test {
 
@@ -130,7 +131,7 @@ protected:
                 Control().Add(item);
         }
         TPlaybackTreeView& view = MakeView();
-        view.show();
+        EXPECT_TRUE(ShowExposed(view));
         Control().SetAutomation(true);
         Control().AutomationPlay();
         return view;

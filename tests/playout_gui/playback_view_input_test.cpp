@@ -24,6 +24,7 @@
 #include "support/scripted_prompts.h"
 #include "support/temp_folder.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -114,7 +115,7 @@ protected:
     }
     TPlaybackTreeView& ShowView() {
         TPlaybackTreeView& view = MakeView();
-        view.show();
+        EXPECT_TRUE(ShowExposed(view));
         Idle();
         return view;
     }

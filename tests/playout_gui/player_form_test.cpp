@@ -21,6 +21,7 @@
 #include "playout/gui/playlist_player_form.h"
 #include "playout/playlist_player_control.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -43,7 +44,7 @@ protected:
         fForm =
             std::make_unique<TOrdinaryPlayerForm>(nullptr, fControl, fControl->GetPlayer(iPlayer), fInstance);
         fForm->resize(300, fForm->GetPreferredHeight());
-        fForm->show();
+        EXPECT_TRUE(ShowExposed(*fForm));
         Idle();
         return *fForm;
     }
@@ -552,11 +553,13 @@ TEST_F(PlayerFormTest, TheWindowPollsOnlyWhileItsDisplayMovesAndDrawsOnlyWhatCha
     // Minimised, nobody sees it: the pass stops while the player plays on,
     // and starts again when the window is back.
     form.showMinimized();
+    ASSERT_TRUE(SyncWithWindowSystem());
     Idle();
     EXPECT_FALSE(form.Polling());
     Step(10'000);
     EXPECT_EQ(paints.Take(), "");
     form.showNormal();
+    ASSERT_TRUE(WaitUntilExposed(form));
     Idle();
     EXPECT_TRUE(form.Polling());
     paints.Take();

@@ -9,8 +9,6 @@
 #include <QRegion>
 #include <QScreen>
 
-#include <QTest>
-
 #include "gui/colors.h"
 #include "gui/progress_bar.h"
 #include "playback_view_fixture.h"
@@ -18,6 +16,7 @@
 #include "playout/cart_wall_control.h"
 #include "playout/gui/progress_panel.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -46,7 +45,7 @@ protected:
         fWindow->resize(400, 40);
         fPanel = std::make_unique<TProgressPanel>(fWindow.get(), fEngine, fInstance);
         fPanel->resize(400, 40);
-        fWindow->show();
+        ASSERT_TRUE(ShowExposed(*fWindow));
         Tick();
     }
     // One interval of the bar's timer.
@@ -109,8 +108,6 @@ TEST_F(ProgressPanelTest, FollowsThePlayerStartedLast) {
 TEST_F(ProgressPanelTest, OnlyAMovingBarIsPaintedAgain) {
     MakePanel();
     fPanel->setObjectName("bar");
-    // On a real X server the first paint follows the window's exposure.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fWindow.get()));
     Tick();
     TPaintCounter paints({fPanel.get()});
     for (int i = 0; i < 20; ++i)
@@ -150,7 +147,6 @@ private:
 // between where its elapsed part ended and where it ends now.
 TEST_F(ProgressPanelTest, AMovingBarPaintsOnlyTheStripThatChanged) {
     MakePanel();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fWindow.get()));
     Play(0);
     Tick();
     TPaintRegions regions(fPanel.get());
@@ -176,7 +172,6 @@ TEST_F(ProgressPanelTest, AMovingBarPaintsOnlyTheStripThatChanged) {
 // on the next beat.
 TEST_F(ProgressPanelTest, ASlowBarSleepsThroughBeatsThatChangeNoPixel) {
     MakePanel(600);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fWindow.get()));
     Play(0);
     IPlayerControl* player = Player(0, 0);
     const auto reference = [&] {
@@ -239,11 +234,13 @@ TEST_F(ProgressPanelTest, TheBarStopsWhileItsWindowIsOutOfSight) {
             fWindow->showMinimized();
         else
             fWindow->hide();
+        ASSERT_TRUE(SyncWithWindowSystem());
         RunGuiUntilIdle();
         EXPECT_FALSE(fPanel->IsPolling());
         Play(minimise ? 0 : 1);
         EXPECT_EQ(Shown(), minimise ? nullptr : Player(0, 0));
         fWindow->showNormal();
+        ASSERT_TRUE(WaitUntilExposed(*fWindow));
         RunGuiUntilIdle();
         EXPECT_TRUE(fPanel->IsPolling());
         EXPECT_EQ(Shown(), Player(minimise ? 0 : 1, 0));

@@ -16,6 +16,7 @@
 #include "playout/gui/playout_main_window_class.h"
 #include "playout/gui/single_instance.h"
 #include "support/services_instance.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(SingleInstanceTest, SecondStartRestoresTheFirstAndEnds) {
     WriteGlobalOptions(*fInstance->GetConfig(), "Korvandi", "Options", options);
     fInstance->GetConfig()->Flush();
     TAutoMainForm form(fInstance);
-    form.show();
+    ASSERT_TRUE(test::ShowExposed(form));
     ASSERT_TRUE(RunGuiUntilIdle());
     form.setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(form.isMinimized());

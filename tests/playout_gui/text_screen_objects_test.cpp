@@ -25,6 +25,7 @@
 #include "playout/gui/on_air_status.h"
 #include "playout/gui/time_screen_objects.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi {
 namespace {
@@ -43,7 +44,7 @@ protected:
         auto* window = static_cast<T*>(T::Class.CreateToolWindow(nullptr, TRef<IInstanceData>(fInstance)));
         fWindows.emplace_back(window);
         window->SetPlaced(true);
-        window->show();
+        EXPECT_TRUE(test::ShowExposed(*window));
         EXPECT_TRUE(RunGuiUntilIdle());
         return *window;
     }

@@ -15,6 +15,7 @@
 #include "support/gui_idle.h"
 #include "support/services_instance.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi::test {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(ToolWindow, TheBorderIsAFrameInTheWindowColour) {
     EXPECT_EQ(window->size(), QSize(305, 151));
     window->SetBorderWidth(5);
     window->SetBorderColor(QColor(200, 0, 0));
-    window->show();
+    ASSERT_TRUE(ShowExposed(*window));
     RunGuiUntilIdle();
     const QImage picture = window->grab().toImage();
     SaveScreenshot(*window, "tool_window_border");
@@ -246,7 +247,7 @@ TEST_F(ToolWindow, TheDialogEditsTheWindowsSettings) {
     EXPECT_EQ(dialog->BorderWidthBox()->value(), 2);
     EXPECT_EQ(dialog->SwatchColor(), QColor(Qt::blue));
     EXPECT_EQ(dialog->RemoteIDEdit()->text().toStdString(), "CLOCK");
-    dialog->show();
+    ASSERT_TRUE(ShowExposed(*dialog));
     RunGuiUntilIdle();
     EXPECT_TRUE(dialog->RemoteGroup()->isVisible());
     SaveScreenshot(*dialog, "tool_window_dialog");
@@ -274,7 +275,7 @@ TEST_F(ToolWindow, TheDialogEditsTheWindowsSettings) {
     auto* plainDialog = static_cast<TBaseToolWindowConfigForm*>(plainForm.get());
     EXPECT_FALSE(plainDialog->AutoHideBox()->isEnabled());
     EXPECT_FALSE(plainDialog->AutoHideBox()->isChecked());
-    plainDialog->show();
+    ASSERT_TRUE(ShowExposed(*plainDialog));
     RunGuiUntilIdle();
     EXPECT_FALSE(plainDialog->RemoteGroup()->isVisible());
     plainDialog->Apply();

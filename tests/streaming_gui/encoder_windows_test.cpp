@@ -26,6 +26,7 @@
 #include "streaming/streaming_module.h"
 #include "support/gui_idle.h"
 #include "support/widget_check.h"
+#include "support/window_system.h"
 
 namespace korvandi::test {
 namespace {
@@ -134,9 +135,10 @@ TEST_F(EncoderWindows, TheStateFollowsTheEncoderAndItsConnections) {
 
     // At the window's own size and narrower, as it stands in a side
     // panel, the whole state shows, the listener count too.
-    window.show();
+    ASSERT_TRUE(ShowExposed(window));
     for (const int width : {305, 200}) {
         window.resize(width, window.GetDefaultHeight());
+        ASSERT_TRUE(SyncWithWindowSystem());
         RunGuiUntilIdle();
         SaveScreenshot(window, "encoder_tool_window_connected_" + std::to_string(width));
         EXPECT_EQ(LayoutProblems(window), std::vector<std::string>{}) << width;
@@ -157,7 +159,7 @@ TEST_F(EncoderWindows, TheStateFollowsTheEncoderAndItsConnections) {
 
 TEST_F(EncoderWindows, TheLiveButtonSwitchesTheLiveFeedAndShowsIt) {
     TBassStreamingToolWindowForm& window = Window();
-    window.show();
+    ASSERT_TRUE(ShowExposed(window));
     RunGuiUntilIdle();
     EXPECT_EQ(window.LiveButton()->text().toStdString(), "LIVE");
     EXPECT_EQ(window.LiveButton()->GetFontColor(), QColor(255, 0, 0));
@@ -188,7 +190,7 @@ TEST_F(EncoderWindows, TheMeterShowsTheMixAndFallsAtThirteenDecibelsPerSecond) {
     fClock.Step(200);
     RunGuiUntilIdle();
     EXPECT_EQ(window.LeftBar()->value(), 0);
-    window.show();
+    ASSERT_TRUE(ShowExposed(window));
     fClock.Step(200);
     RunGuiUntilIdle();
     EXPECT_EQ(window.LeftBar()->value(), 3000);
