@@ -199,5 +199,35 @@ TEST_F(OnAirCueEditorsTest, CloseMarkersKeepTheirLabelsApartInTheDialogAndTheTag
     });
 }
 
+// A player whose load fails shows the failure, not the waveform of the item
+// it held before.
+TEST_F(OnAirCueEditorsTest, APlayerThatCannotLoadShowsNoWaveformOfItsFormerItem) {
+    MakeInstance("[General]\nPlaylistCount=1\n[Playlist0]\nPlayerCount=1\n");
+    const std::string missing = fData.Path() + "missing.wav";
+    WithMainWindow([&](TAutoMainForm& iForm) {
+        const TRef<IPlaybackControl> control = iForm.Engine()->GetPlaybackControl(0);
+        const TRef<IPlayerControl> player = control->GetPlayer(0);
+        auto* window = qobject_cast<TBasePlayerForm*>(iForm.PlayerForms()[0][0]);
+        ASSERT_NE(window, nullptr);
+        auto* display = dynamic_cast<TWaveformDisplay*>(window->WaveformView());
+        ASSERT_NE(display, nullptr);
+        control->Add(fInstance->GetFactory()->CreatePlaylistItemFromFile(Wave("tone.wav"),
+                                                                          TFileImportTasks{fitDuration}));
+        ASSERT_TRUE(RunGuiUntilIdle());
+        ASSERT_EQ(player->GetState(), psLoaded);
+        EXPECT_EQ(display->GetItem().Get(), player->GetItem().Get());
+
+        const TRef<IPlaylistItem> bad = fInstance->GetFactory()->CreatePlaylistItemFromFile(missing, {});
+        control->Add(bad);
+        player->Open(bad, nullptr);
+        ASSERT_TRUE(RunGuiUntilIdle());
+        ASSERT_EQ(player->GetState(), psError);
+        EXPECT_NE(player->GetErrorMessage().find("\"" + missing + "\": No such file or directory"), std::string::npos)
+            << player->GetErrorMessage();
+        EXPECT_EQ(display->GetItem().Get(), nullptr);
+        test::SaveScreenshot(*window, "player_failed_load");
+    });
+}
+
 } // namespace
 } // namespace korvandi
