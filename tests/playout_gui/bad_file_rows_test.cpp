@@ -5,12 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/config/configuration.h"
+#include "core/object/factory.h"
 #include "on_air_fixture.h"
 #include "playout/gui/auto_main_form.h"
 #include "playout/gui/playback_form.h"
@@ -64,13 +66,13 @@ TEST_F(BadFileRowsTest, AnOpenedPlaylistMarksEveryUnplayableFileAtOnceAndSaysWhy
     test::TSystemLogText log;
     fInstance->GetConfig()->WriteOnOff("gui", "MainWindow", "SaveConfirmation", false);
     ASSERT_TRUE(test::RunWithMainWindow(fInstance, [&](TAutoMainForm& iForm) {
+        QAction* open = nullptr;
+        for (QAction* action : iForm.PopupMenu("mnuOpen")->actions())
+            if (action->text() == "Open playlist...") open = action;
+        ASSERT_NE(open, nullptr);
         {
             TScriptedPrompts prompts;
             prompts.OpenAnswers = {{list}};
-            QAction* open = nullptr;
-            for (QAction* action : iForm.PopupMenu("mnuOpen")->actions())
-                if (action->text() == "Open playlist...") open = action;
-            ASSERT_NE(open, nullptr);
             open->trigger();
         }
         ASSERT_TRUE(RunGuiUntilIdle());
@@ -92,6 +94,30 @@ TEST_F(BadFileRowsTest, AnOpenedPlaylistMarksEveryUnplayableFileAtOnceAndSaysWhy
                                        "\"" + corrupt + "\": Invalid data found when processing input",
                                        "\"" + locked.Path() + "\": Permission denied"})
             EXPECT_NE(text.find(why), std::string::npos) << why << "\n" << text;
+
+        // Saved in the program's own format, a file that is gone by the next
+        // opening is marked as well.
+        const std::string saved = fData.Path() + "saved.kvp";
+        const std::string gone = SilentWave("gone.wav", 8000);
+        control->Clear();
+        control->Add(fInstance->GetFactory()->CreatePlaylistItemFromFile(good, TFileImportTasks{fitDuration}));
+        control->Add(fInstance->GetFactory()->CreatePlaylistItemFromFile(gone, TFileImportTasks{fitDuration}));
+        ASSERT_TRUE(RunGuiUntilIdle());
+        ASSERT_EQ(control->GetCount(), 2);
+        control->SaveToFile(saved);
+        control->Clear();
+        ASSERT_TRUE(RunGuiUntilIdle());
+        std::filesystem::remove(gone);
+        {
+            TScriptedPrompts prompts;
+            prompts.OpenAnswers = {{saved}};
+            open->trigger();
+        }
+        ASSERT_TRUE(RunGuiUntilIdle());
+        ASSERT_EQ(control->GetCount(), 2);
+        EXPECT_NE(RowState(view, *control, 0), psError);
+        EXPECT_EQ(RowState(view, *control, 1), psError);
+        test::SaveScreenshot(iForm, "bad_file_rows_saved");
     }));
 }
 
