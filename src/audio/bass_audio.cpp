@@ -99,6 +99,17 @@ EBassAudio BassError(const std::exception& iError, int iDefault) {
     return EBassAudio(BassErrorToText(code), code);
 }
 
+std::string BassOpenErrorText(const std::exception& iError, int iDefault) {
+    if (dynamic_cast<const EBassAudio*>(&iError)) return iError.what();
+    const std::string cause = BassErrorText(iError, iDefault);
+    const std::string own = dynamic_cast<const std::bad_alloc*>(&iError) ? std::string() : iError.what();
+    return own.empty() ? cause : cause + ": " + own;
+}
+
+EBassAudio BassOpenError(const std::exception& iError, int iDefault) {
+    return EBassAudio(BassOpenErrorText(iError, iDefault), BassErrorCode(iError, iDefault));
+}
+
 uint32_t BassDeviceOptionsToFlags(TBassNativeDeviceOptions iOptions) {
     uint32_t flags = 0;
     if (iOptions.Contains(bdoSampleSoftware)) flags |= 0x10;

@@ -49,6 +49,13 @@ int BassErrorCode(const std::exception& iError, int iDefault);
 std::string BassErrorText(const std::exception& iError, int iDefault);
 // An EBassAudio with the text and the code of the cause.
 EBassAudio BassError(const std::exception& iError, int iDefault);
+// For a file or stream that cannot be opened: the text of the cause followed
+// by the failure's own, which names the file and says why ("can't open the
+// file (BASS error 2): Cannot open "/music/a.mp3": Permission denied"); an
+// EBassAudio's own text as it is.
+std::string BassOpenErrorText(const std::exception& iError, int iDefault);
+// An EBassAudio with that text and the cause's code.
+EBassAudio BassOpenError(const std::exception& iError, int iDefault);
 
 inline constexpr const char* kNotSupported = "Not supported.";
 inline constexpr const char* kBassManagerNotFound = "BassManager module not found";

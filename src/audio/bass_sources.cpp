@@ -240,7 +240,7 @@ void TBaseBassCueableSource::OpenFile(const std::string& iFileName, const std::s
     try {
         decoder = TDecoder::OpenFile(iFileName, {iMixer->Format().SampleRate, 2});
     } catch (const ESoundError& e) {
-        throw BassError(e, secFileOpen);
+        throw BassOpenError(e, secFileOpen);
     }
     if (iNeedLength && decoder->Length() == kNoFrame)
         throw EBassAudio(fmt::sprintf(kGetLengthError, static_cast<int>(secNotAvailable)), secNotAvailable);
@@ -259,7 +259,7 @@ void TBaseBassCueableSource::OpenStream(const TRef<IKorvandiStream>& iStream,
             decoder = TDecoder::OpenReader(std::make_shared<TStreamByteReader>(iStream),
                                            GetItem()->GetSummary(), {iMixer->Format().SampleRate, 2});
     } catch (const ESoundError& e) {
-        throw BassError(e, secFileOpen);
+        throw BassOpenError(e, secFileOpen);
     }
     Join(std::make_shared<TDecodingStream>(std::move(decoder)), iMixer, iSpeakers);
 }

@@ -156,7 +156,7 @@ std::shared_ptr<ISampleSource> TBassStreamMultiplexer::OpenItem(TMultiplexerItem
         try {
             return openStream(TSilenceStream::Create(GetInstance(), item->GetDuration()));
         } catch (const std::exception& e) {
-            throw EBassAudio(fmt::sprintf(kStreamCreateFileError, BassErrorText(e, secFileOpen)),
+            throw EBassAudio(fmt::sprintf(kStreamCreateFileError, BassOpenErrorText(e, secFileOpen)),
                              BassErrorCode(e, secFileOpen));
         }
     };
@@ -171,10 +171,10 @@ std::shared_ptr<ISampleSource> TBassStreamMultiplexer::OpenItem(TMultiplexerItem
             return open([&](TDecoderOptions iOptions) { return TDecoder::OpenFile(name, iOptions); });
         } catch (const std::exception& e) {
             if (!iFailsafe)
-                throw EBassAudio(fmt::sprintf(kStreamCreateFileError, BassErrorText(e, secFileOpen)),
+                throw EBassAudio(fmt::sprintf(kStreamCreateFileError, BassOpenErrorText(e, secFileOpen)),
                                  BassErrorCode(e, secFileOpen));
             SystemLog(lcWarning, fmt::sprintf(Translate(kErrorOpeningItem), item->GetSummary(),
-                                              BassErrorText(e, secFileOpen)));
+                                              BassOpenErrorText(e, secFileOpen)));
             return openSilence();
         }
     }

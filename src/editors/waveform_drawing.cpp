@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/base/item_time.h"
 #include "core/base/time_value.h"
@@ -235,11 +238,18 @@ void DrawWaveform(QImage& iImage, const QRect& iRect, const TWaveformDrawing& iD
     painter.setFont(iSkin.GetQFont(wfCuePosition));
     painter.setBrush(Qt::NoBrush);
     const QFontMetrics metrics(painter.font());
-    const int textHeight = metrics.height();
-    const auto label = [&](int iX, int iY, const std::string& iText, bool iRight) {
+    // The lines first, then their labels, placed together so none covers another.
+    std::vector<TCueLabel> labels;
+    std::vector<std::pair<QString, QColor>> texts;
+    const auto label = [&](int iX, const std::string& iText, bool iRight, bool iBottom, const QColor& iColor) {
         const QString text = QString::fromStdString(iText);
-        const int at = iRight ? iX + 4 : iX - 4 - metrics.horizontalAdvance(text);
-        painter.drawText(QPoint(at, iY + metrics.ascent()), text);
+        labels.push_back({iX, QSize(metrics.horizontalAdvance(text), metrics.height()), iRight, iBottom, {}});
+        texts.emplace_back(text, iColor);
+    };
+    const auto addLabels = [&](int iX, const std::string& iName, TTimeValue iTime, bool iRight, const QColor& iColor) {
+        if (options.Contains(woCueDataLabel)) label(iX, iName, iRight, false, iColor);
+        if (options.Contains(woCueDataPosition))
+            label(iX, FormatTimeValue(kMarkerTimePattern, true, iTime), iRight, true, iColor);
     };
     for (int t = 0; t < EnumCount<TCuePositionType>; ++t) {
         const auto type = static_cast<TCuePositionType>(t);
@@ -253,23 +263,62 @@ void DrawWaveform(QImage& iImage, const QRect& iRect, const TWaveformDrawing& iD
             painter.drawLine(px, top, endX, top + h / 2);
             painter.drawLine(endX, top + h / 2, px, bottom - 1);
         }
-        const bool right = LabelRightOfLine(type);
-        if (options.Contains(woCueDataLabel)) label(px, top, CuePositionTypeToDisplayName(type), right);
-        if (options.Contains(woCueDataPosition))
-            label(px, bottom - textHeight - 1, FormatTimeValue(kMarkerTimePattern, true, cues[t]), right);
+        addLabels(px, CuePositionTypeToDisplayName(type), cues[t], LabelRightOfLine(type), color);
     }
     if (TRef<ICueData> cueData = item->GetCueData()) {
-        painter.setPen(QPen(ToQColor(iSkin.GetColor(wcCueData)), 1));
+        const QColor color = ToQColor(iSkin.GetColor(wcCueData));
+        painter.setPen(QPen(color, 1));
         for (int i = 0; i < cueData->GetCount(); ++i) {
             TRef<ICueDataItem> entry = cueData->GetItem(i);
             if (!entry) continue;
             const TTimeValue position = entry->GetPosition();
             const int px = x(position);
             painter.drawLine(px, top, px, bottom - 1);
-            if (options.Contains(woCueDataLabel)) label(px, top, entry->GetParameters(), true);
-            if (options.Contains(woCueDataPosition))
-                label(px, bottom - textHeight - 1, FormatTimeValue(kMarkerTimePattern, true, position), true);
+            addLabels(px, entry->GetParameters(), position, true, color);
         }
+    }
+    // The rows lie inside the item's part; the bottom row ends a pixel above its edge.
+    PlaceCueLabels(labels, QRect(QPoint(iRect.left(), top), QPoint(iRect.right(), bottom - 2)));
+    for (size_t i = 0; i < labels.size(); ++i) {
+        painter.setPen(QPen(texts[i].second, 1));
+        painter.drawText(QPoint(labels[i].Rect.left(), labels[i].Rect.top() + metrics.ascent()), texts[i].first);
+    }
+}
+
+void PlaceCueLabels(std::vector<TCueLabel>& ioLabels, const QRect& iArea) {
+    std::vector<size_t> order(ioLabels.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return ioLabels[a].LineX < ioLabels[b].LineX; });
+    std::vector<QRect> placed;
+    // Two pixels between labels side by side.
+    const auto blocker = [&](const QRect& iRect) -> const QRect* {
+        for (const QRect& other : placed)
+            if (iRect.intersects(other.adjusted(-2, 0, 2, 0))) return &other;
+        return nullptr;
+    };
+    for (const size_t i : order) {
+        TCueLabel& label = ioLabels[i];
+        const int height = std::max(1, label.Size.height());
+        const int rows = std::max(1, iArea.height() / height);
+        const auto at = [&](bool iRight, int iRow) {
+            const int left = iRight ? label.LineX + 4 : label.LineX - 4 - label.Size.width();
+            const int y = label.FromBottom ? iArea.bottom() + 1 - height * (iRow + 1) : iArea.top() + height * iRow;
+            return QRect(QPoint(left, y), label.Size);
+        };
+        std::optional<QRect> spot;
+        for (const bool right : {label.RightOfLine, !label.RightOfLine})
+            for (int row = 0; row < rows && !spot; ++row)
+                if (const QRect rect = at(right, row); !blocker(rect)) spot = rect;
+        if (!spot) {
+            QRect rect = at(label.RightOfLine, 0);
+            while (const QRect* other = blocker(rect))
+                rect.moveLeft(other->right() + 3);
+            spot = rect;
+        }
+        label.Rect = *spot;
+        placed.push_back(*spot);
     }
 }
 

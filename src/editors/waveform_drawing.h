@@ -104,6 +104,26 @@ struct TWaveformDrawing {
 void DrawWaveform(QImage& iImage, const QRect& iRect, const TWaveformDrawing& iDrawing,
                   const TWaveformSkin& iSkin);
 
+// A label beside a marker's line: the marker's name at the top of the
+// waveform or its time at the bottom.
+struct TCueLabel {
+    int LineX = 0;
+    // The text's box.
+    QSize Size;
+    bool RightOfLine = false;
+    // In rows counted up from the bottom, else down from the top.
+    bool FromBottom = false;
+    // Where it goes, set by PlaceCueLabels.
+    QRect Rect;
+};
+
+// Places the labels inside iArea's rows so that none covers another, the
+// leftmost line's first: a label stays beside its line in the first free
+// row, else goes to the other side of its line in the first free row, and
+// where every row is taken on both sides it moves right in its first row
+// past those in its way.
+void PlaceCueLabels(std::vector<TCueLabel>& ioLabels, const QRect& iArea);
+
 // The step between timeline labels at a resolution, for labels iLabelWidth
 // pixels wide: a whole number of hours, a divisor of 60 minutes or seconds,
 // or a divisor of 1000 milliseconds.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 
 #include "audio/bass_audio_module.h"
@@ -23,6 +24,7 @@
 #include "core/instance/audio_device_list.h"
 #include "playlist/items/envelope.h"
 #include "support/temp_folder.h"
+#include "support/unreadable_file.h"
 #include "support/test_signal.h"
 
 using namespace korvandi;
@@ -557,19 +559,44 @@ TEST_F(BassDeviceTest, SourcesOfASpeakerPairPlayOnThatPairsOutputs) {
     EXPECT_EQ(heard(moved), rear);
 }
 
+// A file that cannot be played is refused with the cause's code and, beside
+// the file's name, the reason the system gives.
 TEST_F(BassDeviceTest, BadFilesAreRefusedWithTheirCauseAndHoldNothing) {
     Start();
     const std::string empty = fFolder.Path() + "empty.mp3";
     std::ofstream(empty).close();
     const std::string lying = fFolder.Path() + "text.wav";
     std::ofstream(lying) << "this is not audio at all, only words";
-    for (auto [file, error] : {std::pair{empty, "unsupported file format (BASS error 41)"},
-                               {lying, "unsupported file format (BASS error 41)"},
-                               {fFolder.Path() + "missing.wav", "can't open the file (BASS error 2)"}}) {
-        SCOPED_TRACE(file);
-        EXPECT_EQ(ErrorOf([&] { Device("BASS:Studio:0")->BuildFileSource(Item(), file); }), error);
+    const std::string fifo = fFolder.Path() + "pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = fFolder.Path() + "missing.wav";
+    const std::string locked = fFolder.Path() + "locked.wav";
+    const struct {
+        std::string File;
+        std::string Error;
+    } cases[] = {
+        {empty, "unsupported file format (BASS error 41): Cannot open \"" + empty + "\": the file is empty"},
+        {lying, "unsupported file format (BASS error 41): Cannot open \"" + lying +
+                    "\": Invalid data found when processing input"},
+        {missing, "can't open the file (BASS error 2): Cannot open \"" + missing + "\": No such file or directory"},
+        {fifo, "can't open the file (BASS error 2): Cannot open file \"" + fifo + "\". Not a regular file"},
+        {locked, "can't open the file (BASS error 2): Cannot open \"" + locked + "\": Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        std::optional<TUnreadableFile> unreadable;
+        if (c.File == locked) unreadable.emplace(locked, std::string(4096, '\0'));
+        EXPECT_EQ(ErrorOf([&] { Device("BASS:Studio:0")->BuildFileSource(Item(), c.File); }), c.Error);
         EXPECT_TRUE(WaitUntilClosed(1));
     }
+    // Read through a stream, an empty file says so too.
+    EXPECT_EQ(ErrorOf([&] {
+                  Device("BASS:Studio:0")
+                      ->BuildStreamSource(Item(), TKorvandiStreamAdapter::Create(
+                                                      std::make_unique<TFileStream>(empty, fmOpenRead)));
+              }),
+              "unsupported file format (BASS error 41): Cannot open \"" + Item()->GetSummary() +
+                  "\": the file is empty");
 }
 
 // Every failure of the layer is told by the text of its cause's code; a code

@@ -10,8 +10,10 @@
 #include "audio/sound/wave_writer.h"
 #include "core/config/configuration.h"
 #include "core/object/factory.h"
+#include "gui/item_dialogs.h"
 #include "editors/edit_playlist_item_form.h"
 #include "editors/graphical_cue_editor.h"
+#include "editors/tag_files_form.h"
 #include "editors/item_property_pages.h"
 #include "editors/waveform_display.h"
 #include "gui/gui_categories.h"
@@ -31,11 +33,11 @@ using test::RunGuiUntilIdle;
 
 class OnAirCueEditorsTest : public OnAirFixture {
 protected:
-    // Four seconds of a quiet tone as a WAVE file in the data folder.
-    std::string Wave(const std::string& iName) {
+    // iSeconds of a quiet tone as a WAVE file in the data folder.
+    std::string Wave(const std::string& iName, int iSeconds = 4) {
         const std::string path = fData.Path() + iName;
         TWaveWriter writer(path, {8000, 1}, TWaveSampleFormat::Int16);
-        std::vector<float> samples(32000);
+        std::vector<float> samples(static_cast<size_t>(iSeconds) * 8000);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = (i / 20) % 2 ? 0.25f : -0.25f;
         writer.Write(samples.data(), samples.size());
@@ -148,6 +150,82 @@ TEST_F(OnAirCueEditorsTest, PlayerWaveformPFLCueEditorAndRowIconPreListening) {
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(icon.right() + 40, onIcon.y()));
         ASSERT_TRUE(RunGuiUntilIdle());
         EXPECT_EQ(TEditPlaylistItemForm::OpenDialogs().size(), 0u);
+    });
+}
+
+// A fade-out close before the cue-out: their labels and times move apart in
+// the item dialog's cue editor and in the tagging tool, in a window of its
+// own size and in one as large as the screen.
+TEST_F(OnAirCueEditorsTest, CloseMarkersKeepTheirLabelsApartInTheDialogAndTheTaggingTool) {
+    MakeInstance("[General]\nPlaylistCount=1\n");
+    const TRef<IPlaylistItem> item =
+        fInstance->GetFactory()->CreatePlaylistItemFromFile(Wave("close.wav", 95), TFileImportTasks{fitDuration});
+    item->SetCuePosition(ptFadeOut, 87.601);
+    item->SetCuePosition(ptCueOut, 90.0);
+    const auto shoot = [](QWidget& iWindow, const std::string& iName) {
+        ASSERT_TRUE(RunGuiUntilIdle());
+        test::SaveScreenshot(iWindow, iName);
+        iWindow.showMaximized();
+        ASSERT_TRUE(RunGuiUntilIdle());
+        test::SaveScreenshot(iWindow, iName + "_maximized");
+    };
+    const auto showCuePage = [](TEditPlaylistItemForm& iDialog) {
+        for (TBaseEditPlaylistItemPageForm* page : iDialog.Pages())
+            if (auto* cue = dynamic_cast<TCueEditorEditPlaylistItemPageForm*>(page)) {
+                iDialog.PageControl()->setCurrentWidget(cue);
+                return qobject_cast<TGraphicalCueEditorForm*>(cue->Editor()) != nullptr;
+            }
+        return false;
+    };
+    WithMainWindow([&](TAutoMainForm& iForm) {
+        ShowItemProperties(&iForm, fInstance, item, nullptr);
+        ASSERT_TRUE(RunGuiUntilIdle());
+        TEditPlaylistItemForm* dialog = OnlyDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(showCuePage(*dialog));
+        shoot(*dialog, "item_dialog_close_markers");
+        dialog->CancelButton()->click();
+        ASSERT_TRUE(RunGuiUntilIdle());
+
+        TTagFilesForm tagging(fInstance);
+        tagging.show();
+        const TRef<IPlaylist> playlist = fInstance->GetFactory()->CreatePlaylist();
+        playlist->Add(item);
+        tagging.OpenPlaylist(playlist);
+        ASSERT_TRUE(RunGuiUntilIdle());
+        ASSERT_NE(tagging.Dialog(), nullptr);
+        ASSERT_TRUE(showCuePage(*tagging.Dialog()));
+        shoot(tagging, "tagging_tool_close_markers");
+    });
+}
+
+// A player whose load fails shows the failure, not the waveform of the item
+// it held before.
+TEST_F(OnAirCueEditorsTest, APlayerThatCannotLoadShowsNoWaveformOfItsFormerItem) {
+    MakeInstance("[General]\nPlaylistCount=1\n[Playlist0]\nPlayerCount=1\n");
+    const std::string missing = fData.Path() + "missing.wav";
+    WithMainWindow([&](TAutoMainForm& iForm) {
+        const TRef<IPlaybackControl> control = iForm.Engine()->GetPlaybackControl(0);
+        const TRef<IPlayerControl> player = control->GetPlayer(0);
+        auto* window = qobject_cast<TBasePlayerForm*>(iForm.PlayerForms()[0][0]);
+        ASSERT_NE(window, nullptr);
+        auto* display = dynamic_cast<TWaveformDisplay*>(window->WaveformView());
+        ASSERT_NE(display, nullptr);
+        control->Add(fInstance->GetFactory()->CreatePlaylistItemFromFile(Wave("tone.wav"),
+                                                                          TFileImportTasks{fitDuration}));
+        ASSERT_TRUE(RunGuiUntilIdle());
+        ASSERT_EQ(player->GetState(), psLoaded);
+        EXPECT_EQ(display->GetItem().Get(), player->GetItem().Get());
+
+        const TRef<IPlaylistItem> bad = fInstance->GetFactory()->CreatePlaylistItemFromFile(missing, {});
+        control->Add(bad);
+        player->Open(bad, nullptr);
+        ASSERT_TRUE(RunGuiUntilIdle());
+        ASSERT_EQ(player->GetState(), psError);
+        EXPECT_NE(player->GetErrorMessage().find("\"" + missing + "\": No such file or directory"), std::string::npos)
+            << player->GetErrorMessage();
+        EXPECT_EQ(display->GetItem().Get(), nullptr);
+        test::SaveScreenshot(*window, "player_failed_load");
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <vector>
 
 #include "core/base/time_value.h"
 #include "editors/waveform_display.h"
@@ -143,6 +144,51 @@ TEST(WaveformTimeline, LabelsAtTheEdgesStayWholeInsideTheStrip) {
     ASSERT_GE(step, 1);
     expectAlone(0, false);
     expectAlone(3 * step, true);
+}
+
+// Labels that would cover one another move apart: down a row (up, for the
+// times at the bottom), else to the other side of their line, else right past
+// the ones in their way; the leftmost line's keep their place.
+TEST(WaveformCueLabels, OverlappingLabelsMoveApartAndStayInsideTheRows) {
+    const QRect area(0, 100, 1000, 60); // four rows of 15
+    const QSize name(50, 15);
+    struct TCase {
+        const char* Name;
+        std::vector<TCueLabel> Labels;
+        std::vector<QPoint> Expected; // the top left corners
+    } cases[] = {
+        {"apart: each beside its line",
+         {{100, name, false, false, {}}, {300, name, true, false, {}}},
+         {{46, 100}, {304, 100}}},
+        // Fade Out 24 pixels before Cue Out, both left of their lines.
+        {"close: the later goes a row down",
+         {{900, name, false, false, {}}, {876, name, false, false, {}}},
+         {{846, 115}, {822, 100}}},
+        {"times at the bottom go a row up",
+         {{876, name, false, true, {}}, {900, name, false, true, {}}},
+         {{822, 145}, {846, 130}}},
+        {"five on one spot fill the rows, then the other side",
+         {{500, name, false, false, {}}, {501, name, false, false, {}}, {502, name, false, false, {}},
+          {503, name, false, false, {}}, {504, name, false, false, {}}},
+         {{446, 100}, {447, 115}, {448, 130}, {449, 145}, {508, 100}}},
+    };
+    for (TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PlaceCueLabels(c.Labels, area);
+        for (size_t i = 0; i < c.Labels.size(); ++i)
+            EXPECT_EQ(c.Labels[i].Rect.topLeft(), c.Expected[i]) << i;
+    }
+
+    // One row, both sides taken: moved right past the labels in the way.
+    std::vector<TCueLabel> crowded = {{500, name, false, false, {}}, {502, name, true, false, {}},
+                                      {503, name, false, false, {}}};
+    PlaceCueLabels(crowded, QRect(0, 0, 1000, 15));
+    EXPECT_EQ(crowded[0].Rect.topLeft(), QPoint(446, 0));
+    EXPECT_EQ(crowded[1].Rect.topLeft(), QPoint(506, 0));
+    EXPECT_EQ(crowded[2].Rect.topLeft(), QPoint(558, 0));
+    for (size_t i = 0; i < crowded.size(); ++i)
+        for (size_t j = i + 1; j < crowded.size(); ++j)
+            EXPECT_FALSE(crowded[i].Rect.intersects(crowded[j].Rect)) << i << " " << j;
 }
 
 TEST_F(WaveformDisplay, DrawsPeaksByRegionGainAndFade) {

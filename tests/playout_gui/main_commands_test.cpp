@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <QToolBar>
 
 #include <filesystem>
@@ -174,10 +175,11 @@ TEST_F(MainCommandsTest, OnePlaylistOpensWithoutNumber) {
     EXPECT_EQ(Entries("mnuSave")[4], "Save playlist...");
 }
 
-// The item commands are enabled exactly while a playlist view has the focus.
+// The insert commands are enabled exactly while a playlist view has the
+// focus; Delete while it has a selection too.
 TEST_F(MainCommandsTest, EditCommandsFollowTheFocusedPlaylistView) {
     MakeForm(2);
-    const char* commands[] = {"acDeleteItem", "acInsertFiles", "acInsertPlaylist", "tbInsert", "tbDelete"};
+    const char* commands[] = {"acInsertFiles", "acInsertPlaylist", "tbInsert"};
     const struct {
         int Playlist; // -1: the status bar
         bool Enabled;
@@ -192,6 +194,9 @@ TEST_F(MainCommandsTest, EditCommandsFollowTheFocusedPlaylistView) {
             if (entry->isVisible() && !entry->isSeparator()) {
                 EXPECT_EQ(entry->isEnabled(), c.Enabled) << entry->text().toStdString();
             }
+        // An empty list has nothing to delete.
+        EXPECT_FALSE(fForm->Command("acDeleteItem")->isEnabled());
+        EXPECT_FALSE(fForm->Command("tbDelete")->isEnabled());
     }
     // The Insert button's menu, dropped down from a focused view, keeps its entries enabled.
     QMenu* insert = fForm->PopupMenu("mnuInsert");
@@ -203,6 +208,49 @@ TEST_F(MainCommandsTest, EditCommandsFollowTheFocusedPlaylistView) {
     ASSERT_TRUE(test::SyncWithWindowSystem());
     ASSERT_TRUE(RunGuiUntilIdle());
     EXPECT_TRUE(fForm->Command("acInsertFiles")->isEnabled());
+}
+
+// Delete and Edit follow the focused view's selection and its rows as they
+// change, also while no window of the program is active (a dialog that
+// closed gave the focus to no window): the view is still the main window's
+// focused control, which the commands act on.
+TEST_F(MainCommandsTest, DeleteFollowsTheSelectionAlsoWhileTheProgramIsInactive) {
+    MakeForm(1);
+    const auto deleteEnabled = [&] {
+        const bool enabled = fForm->Command("acDeleteItem")->isEnabled();
+        EXPECT_EQ(fForm->Command("tbDelete")->isEnabled(), enabled);
+        return enabled;
+    };
+    const TRef<IPlaybackControl> control = fForm->Engine()->GetPlaybackControl(0);
+    control->Add(fInstance->GetFactory()->CreatePlaylistItemFromFile(SilentWave("a.wav", 8000), {}));
+    control->Add(fInstance->GetFactory()->CreatePlaylistItemFromFile(SilentWave("b.wav", 8000), {}));
+    ASSERT_TRUE(RunGuiUntilIdle());
+    Focus(&View(0));
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(fForm->GetFocusedPlaylistView(), &View(0));
+    EXPECT_TRUE(fForm->Command("acInsertFiles")->isEnabled());
+    EXPECT_FALSE(deleteEnabled());
+
+    // A click on a row selects it.
+    QTest::mouseClick(View(0).viewport(), Qt::LeftButton, {},
+                      View(0).visualRect(View(0).Model().index(1, 1)).center());
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_TRUE(deleteEnabled());
+    // Its row going takes the selection with it.
+    control->Delete(1);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(deleteEnabled(), View(0).selectionModel()->hasSelection());
+    View(0).selectionModel()->select(View(0).Model().index(0, 0),
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_TRUE(deleteEnabled());
+    // Delete runs on the inactive program's focused view.
+    fForm->Command("tbDelete")->trigger();
+    ASSERT_TRUE(RunGuiUntilIdle());
+    EXPECT_EQ(control->GetCount(), 0);
+    EXPECT_FALSE(deleteEnabled());
 }
 
 // Files go in at the focused row, or at the end without one, in the order

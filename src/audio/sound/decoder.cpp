@@ -589,6 +589,7 @@ struct TDecoder::TImpl {
             std::ifstream file(iFileName, std::ios::binary);
             const auto size = static_cast<int64_t>(std::filesystem::file_size(iFileName, error));
             if (!file || error) return; // FFmpeg's open tells why
+            if (size == 0) throw ESoundError("Cannot open \"" + Name + "\": " + kEmptyFileText, secFileFormat);
             why = OversizedChunk(
                 [&](int64_t iOffset, uint8_t* oBuffer, size_t iCount) {
                     file.seekg(iOffset);
@@ -596,6 +597,8 @@ struct TDecoder::TImpl {
                 },
                 size);
         } else if (Reader && Reader->Size() >= 0) {
+            if (Reader->Size() == 0)
+                throw ESoundError("Cannot open \"" + Name + "\": " + kEmptyFileText, secFileFormat);
             why = OversizedChunk(
                 [&](int64_t iOffset, uint8_t* oBuffer, size_t iCount) {
                     try {

@@ -30,6 +30,9 @@ struct TStreamMetadata {
 
 using TMetadataCallback = std::function<void(const TStreamMetadata&)>;
 
+// Why a file or stream of no bytes is refused.
+inline constexpr const char* kEmptyFileText = "the file is empty";
+
 struct TDecoderOptions {
     // Output sample rate; 0 keeps the source's.
     int SampleRate = 0;
@@ -53,8 +56,9 @@ struct TDecoderOptions {
 
 class TDecoder {
 public:
-    // Raise ESoundError with a text naming the file when it cannot be opened
-    // or holds no decodable audio (empty, corrupt, not audio).
+    // Raise ESoundError with a text naming the file and the cause when it
+    // cannot be opened (the system's reason, or kNotARegularFile) or holds
+    // no decodable audio (kEmptyFileText, corrupt, not audio).
     static std::unique_ptr<TDecoder> OpenFile(const std::string& iFileName, TDecoderOptions iOptions = {});
     // An http or https URL (a file behind it or a live stream with ICY
     // metadata). Raise ESoundError when it cannot be reached within the

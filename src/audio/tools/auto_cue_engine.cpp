@@ -233,7 +233,7 @@ void TBassAutoCueEngine::PerformAutoCueSelective(const TRef<IFilePlaylistItem>& 
         try {
             points = FindAutoCuePoints(iItem->GetFilename(), search);
         } catch (const Exception& e) {
-            throw BassError(e, secFileOpen);
+            throw BassOpenError(e, secFileOpen);
         }
     }
     // Only a fade-out that was found limits the cue-out: a file that never

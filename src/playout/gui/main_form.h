@@ -157,9 +157,14 @@ public:
     bool ToolbarCaptions() const { return fToolbarCaptions; }
     bool ToolbarAutoSize() const { return fToolbarAutoSize; }
 
-    // The on-air view of the first playlist window whose view has the keyboard focus.
+    // The on-air view of the first playlist window whose view has the keyboard
+    // focus; while no window of the program is active, the one whose view is
+    // the main window's focused control.
     TPlaybackTreeView* GetFocusedPlaylistView() const;
-    // The item commands are enabled exactly while a playlist view has the focus.
+    // The insert commands are enabled while a playlist view has the focus,
+    // Edit while it has a focused item too and Delete while it has a
+    // selection; run on every change of the focus, the active window, and the
+    // views' selections, focused rows and rows.
     void UpdateEditActions();
     // The states that follow other windows (checked, visible), on every clock tick.
     void UpdateActionStates();
@@ -372,7 +377,7 @@ private:
     bool fToolbarCaptions = true;
     bool fToolbarAutoSize = false;
     bool fToolbarVisible = true;
-    QMetaObject::Connection fFocusConnection;
+    std::vector<QMetaObject::Connection> fEditConnections;
     // The clock's pass, on the screen only. Last: it goes first, before what it calls.
     std::unique_ptr<TSeenPolling> fClock;
 };

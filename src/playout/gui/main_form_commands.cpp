@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -300,7 +301,7 @@ void TMainForm::ApplyCommandVisibility() {
     // Edit opens the item properties window, which comes with the editing windows.
     const bool properties = features.Contains(kfProperties) && ItemDialogsInstalled();
     Command("acProperties")->setVisible(properties);
-    Command("acProperties")->setEnabled(properties && GetFocusedPlaylistView() != nullptr);
+    UpdateEditActions();
     // The event scheduler needs the events module and its dialog.
     Command("acEvents")->setVisible(FindModuleByInterface(*fInstance, IEventsModule::IID, false) != nullptr &&
                                     EventSchedulerInstalled());
@@ -410,20 +411,30 @@ void TMainForm::ApplyToolbarSettings() {
 }
 
 void TMainForm::ConnectEditActions() {
-    fFocusConnection = connect(qApp, &QApplication::focusChanged, this,
-                               [this] { GuardGuiCall([this] { UpdateEditActions(); }); });
+    const auto update = [this] { GuardGuiCall([this] { UpdateEditActions(); }); };
+    fEditConnections.push_back(connect(qApp, &QApplication::focusChanged, this, update));
+    // A dialog that closes while no window of the program becomes active
+    // takes the focus with it and gives none back.
+    fEditConnections.push_back(connect(qApp, &QGuiApplication::focusWindowChanged, this, update));
+    for (QWidget* window : fPlaylistForms)
+        if (auto* form = qobject_cast<TPlaybackForm*>(window))
+            fEditConnections.push_back(connect(&form->View(), &TPlaybackTreeView::EditStateChanged, this, update));
     UpdateEditActions();
 }
 
 void TMainForm::DisconnectEditActions() {
-    if (fFocusConnection) disconnect(fFocusConnection);
-    fFocusConnection = {};
+    for (const QMetaObject::Connection& connection : fEditConnections)
+        disconnect(connection);
+    fEditConnections.clear();
 }
 
 // ---- State ----------------------------------------------------------------
 
 TPlaybackTreeView* TMainForm::GetFocusedPlaylistView() const {
+    // An inactive program has no focus widget, but the main window keeps the
+    // control that has its focus and gets it back when it is active again.
     QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = focusWidget();
     if (!focus) return nullptr;
     for (QWidget* window : fPlaylistForms)
         if (auto* form = qobject_cast<TPlaybackForm*>(window)) {
@@ -434,10 +445,12 @@ TPlaybackTreeView* TMainForm::GetFocusedPlaylistView() const {
 }
 
 void TMainForm::UpdateEditActions() {
-    const bool focused = GetFocusedPlaylistView() != nullptr;
-    for (const char* name :
-         {"acDeleteItem", "acProperties", "acInsertFiles", "acInsertPlaylist", "acInsertContainer"})
+    TPlaybackTreeView* view = GetFocusedPlaylistView();
+    const bool focused = view != nullptr;
+    for (const char* name : {"acInsertFiles", "acInsertPlaylist", "acInsertContainer"})
         Command(name)->setEnabled(focused);
+    Command("acProperties")->setEnabled(focused && view->GetFocusedPlaylistItem() != nullptr);
+    Command("acDeleteItem")->setEnabled(focused && view->selectionModel()->hasSelection());
     // The Insert button's own entry: it follows acInsertFiles, which it runs.
     Command("tbInsert")->setEnabled(focused);
     for (QAction* entry : PopupMenu("mnuInsert")->actions())

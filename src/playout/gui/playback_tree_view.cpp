@@ -124,6 +124,14 @@ TPlaybackTreeView::TPlaybackTreeView(QWidget* iOwner, const TRef<IPlaybackContro
     connect(&Model(), &QAbstractItemModel::rowsRemoved, this, invalidate);
     connect(&Model(), &QAbstractItemModel::rowsMoved, this, invalidate);
     connect(&Model(), &QAbstractItemModel::modelReset, this, invalidate);
+    // What the main window's edit commands act on: the selection, the focused
+    // row and the rows there are.
+    const auto editState = [this] { emit EditStateChanged(); };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, editState);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, editState);
+    connect(&Model(), &QAbstractItemModel::rowsInserted, this, editState);
+    connect(&Model(), &QAbstractItemModel::rowsRemoved, this, editState);
+    connect(&Model(), &QAbstractItemModel::modelReset, this, editState);
     fPlayerQueue = std::make_unique<TVCLMessageQueue>(GetInstance(), "TPlaybackTreeView");
     fPlayerQueue->SetOnMessage([this](const TRef<IBaseMessage>& iMessage) { HandleListMessage(iMessage); });
 

@@ -367,6 +367,10 @@ public:
                      const TRef<IInterface>& iMetadata) override;
     TRef<IBaseList> GetNodeList(TListTreeNode* iNode) override;
 
+signals:
+    // The selection, the focused row or the rows changed.
+    void EditStateChanged();
+
 protected:
     void HandleListMessage(const TRef<IBaseMessage>& iMessage) override;
     void RebuildNodes() override;

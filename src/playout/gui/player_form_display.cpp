@@ -295,7 +295,10 @@ void TBasePlayerForm::UpdateDisplay() {
                                                                     : state;
         const TRef<IPlaylistItem> item = fPlayer->GetItem();
         artists = item ? item->GetArtistsString() : std::string();
-        if (fWaveform && fWaveformOptions.Contains(woVisible) && state != psLoading) waveformItem = item;
+        // A load that failed leaves the item held before as the player's:
+        // its waveform is not what the player holds.
+        if (fWaveform && fWaveformOptions.Contains(woVisible) && !IsOneOf(state, {psLoading, psError}))
+            waveformItem = item;
         volume = fPlayer->GetVolume();
         CopyDynamicTitle();
         title = GetTitleText();
