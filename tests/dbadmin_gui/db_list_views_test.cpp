@@ -264,5 +264,29 @@ TEST(DBDatePickers, ShowTheTextOfTheProgramsDateFormatting) {
     }
 }
 
+// A locale's conventions, taken over into the pattern language, write its
+// dates and times as Qt writes them with that locale's own formats.
+TEST(DBDatePickers, ALocalesConventionsWriteItsDatesAsQtDoes) {
+    const QDate days[] = {QDate(2026, 12, 14), QDate(2027, 1, 5)};
+    const QTime times[] = {QTime(0, 0, 0), QTime(17, 5, 9)};
+    for (const char* name : {"en_US", "de_DE", "fr_FR", "en_GB", "ja_JP"}) {
+        SCOPED_TRACE(name);
+        const QLocale locale(QString::fromLatin1(name));
+        const TFormatSettings settings = FormatSettingsOf(locale);
+        QString longTime = locale.timeFormat(QLocale::LongFormat);
+        longTime.remove(QStringLiteral(" t"));
+        for (const QDate& day : days) {
+            const TDateTime value = *TryEncodeDateTime(day.year(), day.month(), day.day());
+            EXPECT_EQ(FormatDateTime("ddddd", value, settings), locale.toString(day, QLocale::ShortFormat).toStdString());
+            EXPECT_EQ(FormatDateTime("dddddd", value, settings), locale.toString(day, QLocale::LongFormat).toStdString());
+        }
+        for (const QTime& time : times) {
+            const TDateTime value = *TryEncodeDateTime(1899, 12, 30, time.hour(), time.minute(), time.second());
+            EXPECT_EQ(FormatDateTime("tt", value, settings), locale.toString(time, longTime).toStdString());
+            EXPECT_EQ(FormatDateTime("t", value, settings), locale.toString(time, QLocale::ShortFormat).toStdString());
+        }
+    }
+}
+
 } // namespace
 } // namespace korvandi::test
