@@ -23,6 +23,7 @@
 #include "core/base/value_conversions.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
+#include "gui/date_edits.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/qt_text.h"
@@ -124,6 +125,7 @@ TEditEventForm::TEditEventForm(QWidget* iOwner, const TRef<IInstanceData>& iInst
     fDatePicker = new QDateEdit(dateBox);
     fDatePicker->setObjectName("dtpDate");
     fDatePicker->setCalendarPopup(true);
+    UseProgramDateFormat(*fDatePicker, TDateEditFormat::Short);
     connect(fDatePicker, &QDateEdit::dateChanged, this, GuardedSlot([this](const QDate&) {
                 if (!fLoading) UpdateDate();
             }));
@@ -152,7 +154,7 @@ TEditEventForm::TEditEventForm(QWidget* iOwner, const TRef<IInstanceData>& iInst
     fHourlySeconds = NumberField(timeBox, "edHourlySeconds");
     fTimePicker = new QTimeEdit(timeBox);
     fTimePicker->setObjectName("dtpTime");
-    fTimePicker->setDisplayFormat("HH:mm:ss");
+    UseProgramDateFormat(*fTimePicker, TDateEditFormat::TimeOfDay);
     connect(fTimePicker, &QTimeEdit::timeChanged, this, GuardedSlot([this](const QTime&) {
                 if (!fLoading) UpdateTime();
             }));
@@ -192,9 +194,10 @@ TEditEventForm::TEditEventForm(QWidget* iOwner, const TRef<IInstanceData>& iInst
     fExpiryDate = new QDateEdit(this);
     fExpiryDate->setObjectName("dtpExpiryDate");
     fExpiryDate->setCalendarPopup(true);
+    UseProgramDateFormat(*fExpiryDate, TDateEditFormat::Short);
     fExpiryTime = new QTimeEdit(this);
     fExpiryTime->setObjectName("dtpExpiryTime");
-    fExpiryTime->setDisplayFormat("HH:mm:ss");
+    UseProgramDateFormat(*fExpiryTime, TDateEditFormat::TimeOfDay);
     auto* scopeBox = new QGroupBox(Translated("Scope"), this);
     auto* scope = new QHBoxLayout(scopeBox);
     fAutomation = new QCheckBox(Translated("Automation"), scopeBox);

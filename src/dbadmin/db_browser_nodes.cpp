@@ -20,23 +20,14 @@ namespace {
 // ---------------------------------------------------------------------------
 // Natural order
 
-// The text as code points, letters folded to one case.
-std::u32string FoldedCodePoints(std::string_view iText) {
-    std::u32string result;
-    result.reserve(iText.size());
-    for (size_t pos = 0; pos < iText.size();)
-        result.push_back(FoldCase(NextCodePoint(iText, pos)));
-    return result;
-}
-
-// Sorts nodes by their texts in natural order; equal texts keep their order.
+// Sorts nodes by their texts in natural order, on the keys the item list's
+// rows sort on; equal texts keep their order.
 void SortNaturally(std::vector<TDBBrowserNodeData>& ioNodes) {
     std::vector<std::pair<std::u32string, size_t>> keys;
     keys.reserve(ioNodes.size());
     for (size_t i = 0; i < ioNodes.size(); ++i)
-        keys.emplace_back(FoldedCodePoints(ioNodes[i].Text), i);
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto& iA, const auto& iB) { return NaturalCompare(iA.first, iB.first) < 0; });
+        keys.emplace_back(NaturalSortKey(ioNodes[i].Text), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& iA, const auto& iB) { return iA.first < iB.first; });
     std::vector<TDBBrowserNodeData> sorted;
     sorted.reserve(ioNodes.size());
     for (auto& key : keys)
@@ -96,10 +87,6 @@ bool FolderWithin(ISQLConnection& iConnection, int iFolder, int iAncestor) {
 }
 
 } // namespace
-
-int NaturalCompareNodeText(std::string_view iA, std::string_view iB) {
-    return NaturalCompare(FoldedCodePoints(iA), FoldedCodePoints(iB));
-}
 
 TDBBrowserNodeData BrowserRootNode(IKorvandiDB& iDB) {
     return {bnDatabase, 0, iDB.GetCaption(), true};

@@ -60,11 +60,6 @@ struct TDBBrowserNodeData {
     bool operator==(const TDBBrowserNodeData&) const = default;
 };
 
-// Natural order of node texts without regard to letter case: characters 1 to
-// 32 are skipped, digit runs compare by value ("Disc 2" before "Disc 10")
-// unless one starts with a zero, then digit by digit; <0, 0 or >0.
-int NaturalCompareNodeText(std::string_view iA, std::string_view iB);
-
 // The node of the whole database, captioned with the connection's caption.
 TDBBrowserNodeData BrowserRootNode(IKorvandiDB& iDB);
 

@@ -2,7 +2,10 @@
 
 #include <QDateTimeEdit>
 
+#include <algorithm>
 #include <cctype>
+
+#include "core/base/date_time_locale.h"
 
 namespace korvandi {
 
@@ -140,7 +143,132 @@ private:
     bool fAfterHour = false;
 };
 
+// A Qt date or time format in the pattern language. iSeparator becomes
+// iSeparatorLetter ("/" or ":"); other literal text is quoted; the time zone
+// is left out with the blanks before it.
+std::string PatternOfQtFormat(const QString& iFormat, const QString& iSeparator, char iSeparatorLetter) {
+    std::string pattern;
+    QString literal;
+    const auto flushLiteral = [&] {
+        if (literal.isEmpty()) return;
+        const char quote = literal.contains('"') ? '\'' : '"';
+        pattern += quote;
+        pattern += literal.toStdString();
+        pattern += quote;
+        literal.clear();
+    };
+    const auto field = [&](const std::string& iField) {
+        flushLiteral();
+        pattern += iField;
+    };
+    bool afterZone = false;
+    for (qsizetype i = 0; i < iFormat.size();) {
+        const QChar c = iFormat[i];
+        if (afterZone && c == ' ') {
+            ++i;
+            continue;
+        }
+        afterZone = false;
+        if (c == '\'') {
+            // '' is a quote; else the text up to the next quote.
+            if (i + 1 < iFormat.size() && iFormat[i + 1] == '\'') {
+                literal += QLatin1Char('\'');
+                i += 2;
+                continue;
+            }
+            const qsizetype end = iFormat.indexOf('\'', i + 1);
+            literal += iFormat.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? iFormat.size() : end + 1;
+            continue;
+        }
+        if (!iSeparator.isEmpty() && iFormat.mid(i, iSeparator.size()) == iSeparator) {
+            field(std::string(1, iSeparatorLetter));
+            i += iSeparator.size();
+            continue;
+        }
+        qsizetype count = 1;
+        while (i + count < iFormat.size() && iFormat[i + count] == c)
+            ++count;
+        const auto times = [](qsizetype iCount, char iLetter, qsizetype iMax) {
+            return std::string(static_cast<size_t>(std::min(iCount, iMax)), iLetter);
+        };
+        switch (c.unicode()) {
+        case 'd': field(times(count, 'd', 4)); break;
+        case 'M': field(times(count, 'm', 4)); break;
+        case 'y': field(count <= 2 ? "yy" : "yyyy"); break;
+        case 'H':
+        case 'h': field(times(count, 'h', 2)); break;
+        case 'm': field(times(count, 'n', 2)); break;
+        case 's': field(times(count, 's', 2)); break;
+        case 'z': field(count >= 3 ? "zzz" : "z"); break;
+        case 'A':
+        case 'a':
+            field("ampm");
+            if (i + 1 < iFormat.size() && (iFormat[i + 1] == 'P' || iFormat[i + 1] == 'p')) count = 2;
+            else count = 1;
+            break;
+        case 't':
+            while (literal.endsWith(' '))
+                literal.chop(1);
+            afterZone = true;
+            break;
+        default:
+            literal += iFormat.mid(i, count);
+            break;
+        }
+        i += count;
+    }
+    while (literal.endsWith(' '))
+        literal.chop(1);
+    flushLiteral();
+    return pattern;
+}
+
+// The first character of a format that is no field letter, digit, blank or
+// quote: the separator of its fields.
+QString SeparatorOf(const QString& iFormat, const QString& iFallback) {
+    bool quoted = false;
+    for (const QChar c : iFormat) {
+        if (c == '\'') quoted = !quoted;
+        if (quoted || c == '\'' || c.isLetterOrNumber() || c.isSpace()) continue;
+        return QString(c);
+    }
+    return iFallback;
+}
+
 } // namespace
+
+TFormatSettings FormatSettingsOf(const QLocale& iLocale) {
+    TFormatSettings settings = LocaleFormatSettings();
+    const QString shortDate = iLocale.dateFormat(QLocale::ShortFormat);
+    const QString date = SeparatorOf(shortDate, "/");
+    settings.DateSeparator = date.toStdString();
+    settings.ShortDateFormat = PatternOfQtFormat(shortDate, date, '/');
+    settings.LongDateFormat = PatternOfQtFormat(iLocale.dateFormat(QLocale::LongFormat), date, '/');
+    const QString longTime = iLocale.timeFormat(QLocale::LongFormat);
+    const QString time = SeparatorOf(longTime, ":");
+    settings.TimeSeparator = time.toStdString();
+    settings.LongTimeFormat = PatternOfQtFormat(longTime, time, ':');
+    settings.ShortTimeFormat = PatternOfQtFormat(iLocale.timeFormat(QLocale::ShortFormat), time, ':');
+    settings.TimeAMString = iLocale.amText().toStdString();
+    settings.TimePMString = iLocale.pmText().toStdString();
+    for (int month = 1; month <= 12; ++month) {
+        settings.ShortMonthNames[month - 1] = iLocale.monthName(month, QLocale::ShortFormat).toStdString();
+        settings.LongMonthNames[month - 1] = iLocale.monthName(month, QLocale::LongFormat).toStdString();
+    }
+    // Qt counts from Monday (1) to Sunday (7), the pattern language from Sunday.
+    for (int day = 0; day < 7; ++day) {
+        const int qtDay = day == 0 ? 7 : day;
+        settings.ShortDayNames[day] = iLocale.dayName(qtDay, QLocale::ShortFormat).toStdString();
+        settings.LongDayNames[day] = iLocale.dayName(qtDay, QLocale::LongFormat).toStdString();
+    }
+    return settings;
+}
+
+void UseLocaleFormats(const QLocale& iLocale) {
+    if (iLocale.dateFormat(QLocale::ShortFormat) == QLocale::c().dateFormat(QLocale::ShortFormat)) return;
+    SetLocaleFormatSettings(FormatSettingsOf(iLocale));
+}
 
 QString QtDateTimeFormat(const std::string& iPattern, const TFormatSettings& iSettings) {
     TQtFormatWriter writer(iSettings);
@@ -149,7 +277,10 @@ QString QtDateTimeFormat(const std::string& iPattern, const TFormatSettings& iSe
 }
 
 void UseProgramDateFormat(QDateTimeEdit& iEdit, TDateEditFormat iFormat) {
-    iEdit.setDisplayFormat(QtDateTimeFormat(iFormat == TDateEditFormat::Long ? "dddddd" : "ddddd"));
+    const char* pattern = iFormat == TDateEditFormat::Long        ? "dddddd"
+                          : iFormat == TDateEditFormat::TimeOfDay ? "tt"
+                                                                  : "ddddd";
+    iEdit.setDisplayFormat(QtDateTimeFormat(pattern));
 }
 
 } // namespace korvandi

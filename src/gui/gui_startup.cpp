@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "gui/date_edits.h"
 #include "gui/gui_translator.h"
 #include "gui/qt_main_thread.h"
 
@@ -18,6 +19,7 @@ void StartGuiApplication() {
     QCoreApplication* application = QCoreApplication::instance();
     if (application->findChild<TGettextTranslator*>(QString(), Qt::FindDirectChildrenOnly)) return;
     QCoreApplication::installTranslator(new TGettextTranslator(application));
+    UseLocaleFormats();
 }
 
 std::string ApplicationTitle() {

@@ -25,7 +25,7 @@ namespace korvandi {
 int NaturalCompareText(const QString& iA, const QString& iB, bool iCaseSensitive) {
     if (iCaseSensitive)
         return NaturalCompare(iA, iB, [](QChar iChar) -> char32_t { return iChar.unicode(); });
-    return NaturalCompare(iA, iB, [](QChar iChar) -> char32_t { return iChar.toUpper().unicode(); });
+    return NaturalCompare(iA, iB, [](QChar iChar) { return NaturalOrderCase(iChar.unicode()); });
 }
 
 // ---------------------------------------------------------------------------

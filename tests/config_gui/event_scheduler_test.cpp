@@ -22,11 +22,13 @@
 #include "config_gui/edit_event_form.h"
 #include "config_gui/edit_event_list_form.h"
 #include "core/base/date_time_format.h"
+#include "core/base/date_time_locale.h"
 #include "core/base/value_conversions.h"
 #include "core/config/configuration.h"
 #include "core/config/enum_config.h"
 #include "core/object/base_list.h"
 #include "core/object/factory.h"
+#include "gui/date_edits.h"
 #include "playout/action.h"
 #include "playout/gui/auto_main_form.h"
 #include "playout/gui/playback_form.h"
@@ -206,6 +208,53 @@ TEST_F(EventSchedulerTest, TheEditorShowsEachEventAsItsChoiceAndOKWritesTheSameM
         EXPECT_EQ(Masks(*event), masks);
         EXPECT_EQ(event->GetYear(), c.SavedYear);
     }
+}
+
+// The scheduler's list and the editor's date and time fields show their
+// dates in one format: the short date and long time of the locale, here two
+// of them, whether or not the system has generated them.
+TEST_F(EventSchedulerTest, TheListAndTheEditorShowDatesInTheLocalesFormat) {
+    const QLocale defaultLocale;
+    const TFormatSettings programFormats = LocaleFormatSettings();
+    const struct TCase {
+        QLocale Locale;
+        const char* Row;
+        const char* Once;
+        const char* ExpiryDate;
+        const char* ExpiryTime;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12/16/26, 12:00:00 AM||Midnight|", "12/15/26", "12/31/26",
+         "5:30:15 PM"},
+        {QLocale(QLocale::German, QLocale::Germany), "16.12.26, 00:00:00||Midnight|", "15.12.26", "31.12.26",
+         "17:30:15"},
+    };
+    fClock.SetNow(*TryEncodeDateTime(2026, 12, 15, 9, 0));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Locale.name().toStdString());
+        QLocale::setDefault(c.Locale);
+        UseLocaleFormats(c.Locale);
+        fList->Clear();
+        AddEvent("Midnight");
+        TEditEventListForm form(nullptr, 1, fList, fInstance);
+        RunGuiUntilIdle();
+        EXPECT_EQ(Rows(form), std::vector<std::string>{c.Row});
+
+        const TRef<IEventListItem> once = MakeEvent("Once", {2026, "12", "15", "1-7", "6", "0", "0"});
+        once->SetExpires(true);
+        once->SetExpiration(*TryEncodeDateTime(2026, 12, 31, 17, 30, 15));
+        TEditEventForm editor(nullptr, fInstance);
+        editor.LoadEvent(once);
+        EXPECT_EQ(editor.DatePicker()->text().toStdString(), c.Once);
+        EXPECT_EQ(editor.ExpiryDatePicker()->text().toStdString(), c.ExpiryDate);
+        EXPECT_EQ(editor.ExpiryTimePicker()->text().toStdString(), c.ExpiryTime);
+        // What the fields show is what they hold.
+        editor.btnOKClick();
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", once->GetExpiration(), InvariantFormatSettings()),
+                  "2026-12-31 17:30:15");
+        EXPECT_EQ(ByteSetToStr(once->GetDay()), "15");
+    }
+    QLocale::setDefault(defaultLocale);
+    SetLocaleFormatSettings(programFormats);
 }
 
 TEST_F(EventSchedulerTest, OKReadsTypedSetsAndKeepsTheEditorOpenOnABadField) {

@@ -474,21 +474,4 @@ TEST_P(BrowserNodesTest, FolderPropertiesKeepOtherSettingsAndStations) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, BrowserNodesTest, testing::Values("sqlite", "postgresql"));
 
-TEST(BrowserNaturalOrder, ComparesDigitRunsByValueAndIgnoresCaseAndBlanks) {
-    struct TCase {
-        const char* A;
-        const char* B;
-        int Sign;
-    };
-    const TCase cases[] = {
-        {"Disc 2", "Disc 10", -1}, {"disc 10", "Disc 9", 1}, {"Abba", "abba", 0},   {"Abba", "ABBAS", -1},
-        {"x01", "x1", -1},         {"x1", "x01", 1},         {"a b", "ab", 0},      {"", "a", -1},
-        {"2", "10", -1},           {"Ärzte", "ärzte", 0},    {"Zebra", "apple", 1}, {"file9b", "file9a", 1},
-    };
-    for (const TCase& c : cases) {
-        const int result = NaturalCompareNodeText(c.A, c.B);
-        EXPECT_EQ((result > 0) - (result < 0), c.Sign) << c.A << " vs " << c.B;
-    }
-}
-
 } // namespace

@@ -11,11 +11,13 @@
 #include "core/base/strings_adapter.h"
 #include "core/object/factory.h"
 #include "db_program_fixture.h"
+#include "dbadmin/db_browser_nodes.h"
 #include "dbadmin/gui/db_combo_fillers.h"
 #include "dbadmin/gui/db_item_tree_view.h"
 #include "dbadmin/gui/db_main_window_class.h"
 #include "dbadmin/gui/db_storage_tree_view.h"
 #include "gui/date_edits.h"
+#include "gui/list_tree_view.h"
 #include "support/widget_check.h"
 
 namespace korvandi::test {
@@ -84,6 +86,46 @@ TEST_F(DBListViewsTest, ARefreshKeepsTheSelectedAndFocusedItemWhereverItMoved) {
     EXPECT_EQ(Titles(list), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(list.GetSelectedIDs(), std::vector<int>{3});
     EXPECT_EQ(list.GetRowID(list.FocusedDisplayRow()), 3);
+}
+
+// The browser's folders, the item list's titles and the program's other
+// list views put the same names in one order: digit runs by value, letters
+// compared upper-cased, so "_" and "[" come after the letters.
+TEST_F(DBListViewsTest, TheTreeTheItemListAndTheListViewsShareOneOrder) {
+    const std::vector<std::string> expected{"Ads",    "disc 2", "Disc 10",  "News",     "x01",
+                                            "x1",     "Zebra",  "[Archive]", "_Jingles", "Ärzte"};
+    std::vector<std::string> names = expected;
+    std::reverse(names.begin(), names.end());
+    TRef<ISQLConnection> sql = SQLConnect("zdbc:sqlite-3:" + fData.Path() + "music.db");
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int id = 200 + static_cast<int>(i);
+        TRef<ISQLPreparedStatement> folder =
+            sql->PrepareStatement("INSERT INTO folders (idx, parent, name) VALUES (?, NULL, ?)");
+        folder->SetInt(1, id);
+        folder->SetString(2, names[i]);
+        folder->ExecuteUpdate();
+        TRef<ISQLPreparedStatement> item = sql->PrepareStatement(
+            "INSERT INTO items (idx, title, artists, type, duration, xmltype) VALUES (?, ?, '', 'Music', 1, 'Dummy')");
+        item->SetInt(1, id);
+        item->SetString(2, names[i]);
+        item->ExecuteUpdate();
+    }
+
+    std::vector<std::string> tree;
+    for (const TDBBrowserNodeData& node : ReadBrowserChildren(*fDB, {bnFolderRoot, 0, "Folders", true}))
+        if (node.Kind == bnFolder && node.Text != "Rock") tree.push_back(node.Text);
+    EXPECT_EQ(tree, expected);
+
+    TDBItemTreeView list(nullptr, fDB, InstanceRef());
+    list.SetQuery(Prepare("SELECT i.idx, i.externalid, i.title, i.artists, i.type, i.duration, i.color, NULL, NULL "
+                          "FROM items i WHERE i.idx >= 200"));
+    EXPECT_EQ(Titles(list), expected);
+
+    std::vector<std::string> views = names;
+    std::stable_sort(views.begin(), views.end(), [](const std::string& iA, const std::string& iB) {
+        return NaturalCompareText(QString::fromStdString(iA), QString::fromStdString(iB), false) < 0;
+    });
+    EXPECT_EQ(views, expected);
 }
 
 TEST_F(DBListViewsTest, AnEditedItemUpdatesItsRowOrLeavesTheNodeItNoLongerBelongsTo) {
@@ -218,6 +260,30 @@ TEST(DBDatePickers, ShowTheTextOfTheProgramsDateFormatting) {
                 edit.setDate(QDate(parts.Year, parts.Month, parts.Day));
                 EXPECT_EQ(edit.text().toStdString(), FormatDateTime(pattern, day, settings)) << pattern;
             }
+        }
+    }
+}
+
+// A locale's conventions, taken over into the pattern language, write its
+// dates and times as Qt writes them with that locale's own formats.
+TEST(DBDatePickers, ALocalesConventionsWriteItsDatesAsQtDoes) {
+    const QDate days[] = {QDate(2026, 12, 14), QDate(2027, 1, 5)};
+    const QTime times[] = {QTime(0, 0, 0), QTime(17, 5, 9)};
+    for (const char* name : {"en_US", "de_DE", "fr_FR", "en_GB", "ja_JP"}) {
+        SCOPED_TRACE(name);
+        const QLocale locale(QString::fromLatin1(name));
+        const TFormatSettings settings = FormatSettingsOf(locale);
+        QString longTime = locale.timeFormat(QLocale::LongFormat);
+        longTime.remove(QStringLiteral(" t"));
+        for (const QDate& day : days) {
+            const TDateTime value = *TryEncodeDateTime(day.year(), day.month(), day.day());
+            EXPECT_EQ(FormatDateTime("ddddd", value, settings), locale.toString(day, QLocale::ShortFormat).toStdString());
+            EXPECT_EQ(FormatDateTime("dddddd", value, settings), locale.toString(day, QLocale::LongFormat).toStdString());
+        }
+        for (const QTime& time : times) {
+            const TDateTime value = *TryEncodeDateTime(1899, 12, 30, time.hour(), time.minute(), time.second());
+            EXPECT_EQ(FormatDateTime("tt", value, settings), locale.toString(time, longTime).toStdString());
+            EXPECT_EQ(FormatDateTime("t", value, settings), locale.toString(time, QLocale::ShortFormat).toStdString());
         }
     }
 }

@@ -41,7 +41,7 @@ struct TFormatSettings {
 
 // English names with "/" and ":"; used for texts that are stored.
 const TFormatSettings& InvariantFormatSettings();
-// The user's date and time conventions (LC_ALL, LC_TIME or LANG), read once.
+// The user's date and time conventions: the POSIX locale's unless others were handed over (date_time_locale.h).
 const TFormatSettings& LocaleFormatSettings();
 
 struct TDateTimeParts {

@@ -1,13 +1,16 @@
 // The user's date and time conventions, read from the POSIX locale named by
 // LC_ALL, LC_TIME or LANG without touching the process's global locale.
 
+#include "core/base/date_time_locale.h"
+
 #include <cctype>
 #include <langinfo.h>
 #include <locale.h>
 
+#include <atomic>
+#include <deque>
+#include <mutex>
 #include <span>
-
-#include "core/base/date_time_format.h"
 
 namespace korvandi {
 
@@ -155,9 +158,25 @@ TFormatSettings ReadLocaleFormatSettings() {
 
 } // namespace
 
+namespace {
+
+// The set handed over last; none: the POSIX locale's.
+std::atomic<const TFormatSettings*> gHandedOver{nullptr};
+
+} // namespace
+
 const TFormatSettings& LocaleFormatSettings() {
+    if (const TFormatSettings* settings = gHandedOver.load(std::memory_order_acquire)) return *settings;
     static const TFormatSettings settings = ReadLocaleFormatSettings();
     return settings;
+}
+
+void SetLocaleFormatSettings(const TFormatSettings& iSettings) {
+    static std::mutex lock;
+    static std::deque<TFormatSettings> kept;
+    std::lock_guard guard(lock);
+    kept.push_back(iSettings);
+    gHandedOver.store(&kept.back(), std::memory_order_release);
 }
 
 } // namespace korvandi

@@ -10,7 +10,7 @@ bool IsBlank(char32_t iChar) {
     return iChar >= 1 && iChar <= 32;
 }
 
-// A text's code points with ASCII letters upper-cased and other letters folded.
+// A text's code points in the letter case of the natural order.
 std::u32string CaseKey(std::string_view iText) {
     std::u32string key;
     key.reserve(iText.size());
@@ -20,13 +20,30 @@ std::u32string CaseKey(std::string_view iText) {
             key.push_back(byte >= 'a' && byte <= 'z' ? byte - 32 : byte);
             ++pos;
         } else {
-            key.push_back(FoldCase(NextCodePoint(iText, pos)));
+            key.push_back(NaturalOrderCase(NextCodePoint(iText, pos)));
         }
     }
     return key;
 }
 
 } // namespace
+
+char32_t NaturalOrderCase(char32_t c) {
+    if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32; // Latin-1 letters
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) { // Latin Extended-A: pairs of upper and lower case
+        if (c == 0x131) return 'I';
+        if (c == 0x130 || c == 0x138 || c == 0x149 || c == 0x178 || c == 0x17F) return c;
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
+        return (c & 1) ? c - 1 : c;
+    }
+    if (c == 0x3C2) return 0x3A3;                              // final sigma
+    if (c >= 0x3B1 && c <= 0x3C9) return c - 32;               // Greek
+    if (c >= 0x430 && c <= 0x44F) return c - 32;               // Cyrillic
+    if (c >= 0x450 && c <= 0x45F) return c - 80;
+    return c;
+}
 
 int NaturalCompareUTF8(std::string_view iA, std::string_view iB) {
     return NaturalCompare(CaseKey(iA), CaseKey(iB));

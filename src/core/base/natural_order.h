@@ -79,8 +79,13 @@ inline int NaturalCompare(std::u32string_view iA, std::u32string_view iB) {
     return NaturalCompare(iA, iB, [](char32_t iChar) { return iChar; });
 }
 
-// The same for UTF-8 texts without regard to letter case (ASCII letters
-// upper-cased, others folded).
+// The one letter-case rule of every natural order the program shows (trees,
+// lists, their row caches): a letter compares as its upper-case form (Latin,
+// Greek and Cyrillic), so "_" and "[" sort after the letters, as in "Ads"
+// before "_Jingles"; other characters compare as they are.
+char32_t NaturalOrderCase(char32_t iChar);
+
+// The same for UTF-8 texts without regard to letter case.
 int NaturalCompareUTF8(std::string_view iA, std::string_view iB);
 // A key whose plain order is that natural order (equal keys for texts that
 // compare equal), made once per row for sorting.

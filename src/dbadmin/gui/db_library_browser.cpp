@@ -13,6 +13,7 @@
 
 #include <fmt/printf.h>
 
+#include "core/base/natural_order.h"
 #include "core/base/translate.h"
 #include "core/contracts/progress_indicator.h"
 #include "dbadmin/gui/db_folder_config_form.h"
@@ -187,7 +188,7 @@ void TDBBrowserModel::MoveNode(TDBBrowserNode& iNode, TDBBrowserNode& iParent, i
 int TDBBrowserModel::FolderRowFor(const TDBBrowserNode& iParent, const std::string& iText) const {
     for (const auto& child : iParent.Children)
         if (child->Data.Kind == bnUnsorted ||
-            (child->Data.Kind == bnFolder && NaturalCompareNodeText(child->Data.Text, iText) > 0))
+            (child->Data.Kind == bnFolder && NaturalCompareUTF8(child->Data.Text, iText) > 0))
             return child->Row;
     return static_cast<int>(iParent.Children.size());
 }

@@ -11,6 +11,7 @@
 
 #include "core/base/date_time_format.h"
 #include "core/base/translate.h"
+#include "gui/date_edits.h"
 #include "gui/gui_exceptions.h"
 #include "platform/clock.h"
 
@@ -36,10 +37,11 @@ TAdjustTimeForm::TAdjustTimeForm(QWidget* iOwner, const TRef<IInstanceData>& iIn
     const TDateTimeParts now = DecodeDateTime(fInstance->FakeNow());
     fTime = new QTimeEdit(TimeOf(now), this);
     fTime->setObjectName("dtpTime");
-    fTime->setDisplayFormat("HH:mm:ss");
+    UseProgramDateFormat(*fTime, TDateEditFormat::TimeOfDay);
     fDate = new QDateEdit(DateOf(now), this);
     fDate->setObjectName("dtpDate");
     fDate->setCalendarPopup(true);
+    UseProgramDateFormat(*fDate, TDateEditFormat::Short);
 
     auto* fields = new QFormLayout;
     fields->addRow(QString::fromStdString(_("Time:")), fTime);

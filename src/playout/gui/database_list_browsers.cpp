@@ -34,6 +34,7 @@
 #include "core/object/factory.h"
 #include "core/object/message_queue.h"
 #include "gui/clipboard.h"
+#include "gui/date_edits.h"
 #include "gui/gui_exceptions.h"
 #include "gui/modal_prompts.h"
 #include "gui/text_playlist_view.h"
@@ -136,6 +137,7 @@ TDatabasePlaylistBrowserForm::TDatabasePlaylistBrowserForm(QWidget* iOwner, std:
     fDate = new QDateEdit(controls);
     fDate->setObjectName("dtpPlaylistDate");
     fDate->setCalendarPopup(true);
+    UseProgramDateFormat(*fDate, TDateEditFormat::Short);
 
     fHour = new QComboBox(controls);
     fHour->setObjectName("cbPlaylistHour");
