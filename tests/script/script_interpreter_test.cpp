@@ -333,6 +333,62 @@ TEST(ScriptInterpreter, RecursionDepthIsBoundedByTheStackNotByACount)
     EXPECT_EQ(run.Output, "100000\n");
 }
 
+// A chain of operators at one level is no nesting: one of as many operators
+// as an expression may hold compiles, runs and goes on a thread of 256 KB of
+// stack, which no parser, checker or destructor recursing along the chain
+// would survive; one operator more is "Expression too complex".
+TEST(ScriptInterpreter, LongOperatorChainsCompileRunAndGoOnASmallStack)
+{
+    auto program = [](int iOperators) {
+        std::string sum = "one", text = "''";
+        for (int i = 0; i < iOperators; ++i) {
+            sum += i % 3 == 2 ? " - one" : " + one";
+            text += " + 'ab'";
+        }
+        return "var one: Integer;\nbegin\n  one := 1;\n  WriteLn(IntToStr(" + sum + "));\n  WriteLn(IntToStr(Length(" + text + ")));\nend.";
+    };
+    // 50,000 operators, a third of them "-": 1 + 33,334 - 16,666.
+    struct TRun {
+        std::string Text, Output;
+    } run{program(50000), {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, [](void* iRun) -> void* {
+        auto& r = *static_cast<TRun*>(iRun);
+        r.Output = RunScript(r.Text);
+        return nullptr;
+    }, &run), 0);
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+    EXPECT_EQ(run.Output, "16669\n100000\n");
+    // The operators of the whole expression count, those in parentheses and calls too.
+    std::string nested = "var one: Integer;\nbegin\n  one := one";
+    for (int i = 0; i < 25000; ++i)
+        nested += " + one";
+    nested += " + (one";
+    for (int i = 0; i < 25000; ++i)
+        nested += " - one";
+    nested += ");\nend.";
+    EXPECT_EQ(RunScript(nested), "[Error] main.pas(3:300015): Expression too complex\n\r");
+}
+
+// A long chain evaluated where a deep recursion has nearly used up the
+// native stack ends with the script's "Stack overflow", not the program's
+// crash: the handler at the deepest level evaluates the chain once.
+TEST(ScriptInterpreter, ALongChainAtTheEndOfTheStackIsTheScriptsStackOverflow)
+{
+    std::string chain = "one";
+    for (int i = 1; i < 49000; ++i)
+        chain += " + one";
+    EXPECT_EQ(RunScript("var one: Integer; tried: Boolean;\n"
+                        "function Deep: Integer;\nbegin\n  try\n    Result := Deep();\n  except\n    if tried then raise;\n"
+                        "    tried := True;\n    WriteLn('evaluating');\n    Result := " + chain + ";\n  end;\nend;\n"
+                        "begin\n  one := 1;\n  WriteLn(IntToStr(Deep));\nend."),
+              "evaluating\nRuntime error: (7,19) Stack overflow");
+}
+
 // Labels and goto: jumps forward and back within a statement list and out
 // of loops, handlers and blocks to a list that holds the goto; "finally"
 // runs on the way out. A jump into a block does not compile.
