@@ -12,6 +12,28 @@ namespace {
 
 using test::RunScript;
 
+// RunScript on a thread of its own with a stack of 256 KB.
+std::string RunOnASmallStack(const std::string& iText)
+{
+    struct TRun {
+        std::string Text, Output;
+    } run{iText, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    const int made = pthread_create(&thread, &attributes, [](void* iRun) -> void* {
+        auto& r = *static_cast<TRun*>(iRun);
+        r.Output = RunScript(r.Text);
+        return nullptr;
+    }, &run);
+    pthread_attr_destroy(&attributes);
+    if (made != 0)
+        return "no thread: " + std::to_string(made);
+    pthread_join(thread, nullptr);
+    return run.Output;
+}
+
 TEST(ScriptInterpreter, ProgramsPrintWhatTheLanguageSays)
 {
     struct TCase {
@@ -316,21 +338,7 @@ TEST(ScriptInterpreter, RecursionDepthIsBoundedByTheStackNotByACount)
                                 "  WriteLn(IntToStr(Depth(100000)));\nend."),
               "EStackOverflow: Stack overflow\n100000\n");
     // A thread with a stack of 256 KB runs as deep.
-    struct TRun {
-        std::string Text, Output;
-    } run{deep(100000), {}};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 256 * 1024);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, [](void* iRun) -> void* {
-        auto& r = *static_cast<TRun*>(iRun);
-        r.Output = RunScript(r.Text);
-        return nullptr;
-    }, &run), 0);
-    pthread_attr_destroy(&attributes);
-    pthread_join(thread, nullptr);
-    EXPECT_EQ(run.Output, "100000\n");
+    EXPECT_EQ(RunOnASmallStack(deep(100000)), "100000\n");
 }
 
 // A chain of operators at one level is no nesting: one of as many operators
@@ -348,21 +356,7 @@ TEST(ScriptInterpreter, LongOperatorChainsCompileRunAndGoOnASmallStack)
         return "var one: Integer;\nbegin\n  one := 1;\n  WriteLn(IntToStr(" + sum + "));\n  WriteLn(IntToStr(Length(" + text + ")));\nend.";
     };
     // 50,000 operators, a third of them "-": 1 + 33,334 - 16,666.
-    struct TRun {
-        std::string Text, Output;
-    } run{program(50000), {}};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 256 * 1024);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, [](void* iRun) -> void* {
-        auto& r = *static_cast<TRun*>(iRun);
-        r.Output = RunScript(r.Text);
-        return nullptr;
-    }, &run), 0);
-    pthread_attr_destroy(&attributes);
-    pthread_join(thread, nullptr);
-    EXPECT_EQ(run.Output, "16669\n100000\n");
+    EXPECT_EQ(RunOnASmallStack(program(50000)), "16669\n100000\n");
     // The operators of the whole expression count, those in parentheses and calls too.
     std::string nested = "var one: Integer;\nbegin\n  one := one";
     for (int i = 0; i < 25000; ++i)
