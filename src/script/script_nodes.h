@@ -651,6 +651,7 @@ void CallNative(TFrame& f, const TSignature& iSignature, std::vector<TExprPtr>& 
         pointers[i] = byReference ? cells[i].P : &cells[i];
     }
     f.RT->CheckCancel();
+    f.RT->CheckTime();
     TNativeArgs args(pointers, iArgs.size(), &oCell, iSignature, f.RT);
     iInvoke(args);
 }

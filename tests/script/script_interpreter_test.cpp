@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "platform/clock.h"
 #include "script/script_engine.h"
 #include "script/script_nodes.h"
 #include "script_run.h"
@@ -339,6 +340,69 @@ TEST(ScriptInterpreter, RecursionDepthIsBoundedByTheStackNotByACount)
               "EStackOverflow: Stack overflow\n100000\n");
     // A thread with a stack of 256 KB runs as deep.
     EXPECT_EQ(RunOnASmallStack(deep(100000)), "100000\n");
+}
+
+// A run ends once it has run longer than its limit on the process clock,
+// with the error at the statement it was at: a loop of native calls at its
+// next call, a loop without one within a thousand turns. A limit of 0 is
+// none; a wait for a person does not count; every call of a routine from
+// outside has its own time.
+TEST(ScriptInterpreter, ARunEndsAtItsTimeLimit)
+{
+    TVirtualClock clock;
+    TScopedClock scoped(clock);
+    auto make = [&](TScriptEngine& ioEngine, uint64_t iLimit, std::string& oOutput) {
+        ioEngine.RuntimeLimits.MaxRunMilliseconds = iLimit;
+        AddStandardLibrary(ioEngine);
+        test::AddWriteLn(ioEngine, oOutput);
+        ioEngine.AddFunction("procedure Wait(ms: Integer)", [&](TNativeArgs& a) { clock.Advance(uint64_t(a.Int(0))); });
+        ioEngine.AddFunction("procedure WaitForPerson(ms: Integer)", [&](TNativeArgs& a) {
+            const TRunClockPause pause(ioEngine.Runtime());
+            clock.Advance(uint64_t(a.Int(0)));
+        });
+    };
+    struct TCase {
+        const char* Name;
+        uint64_t Limit;
+        const char* Body;
+        std::string Expected;
+    } cases[] = {
+        {"calls", 1000, "while True do\n  Wait(100);", "Runtime error: (4,3) Time limit reached: the script ran longer than 1 s"},
+        {"no calls", 1500, "Wait(1500);\nwhile True do\n  Inc(i);", "Runtime error: (4,1) Time limit reached: the script ran longer than 1500 ms"},
+        {"no limit", 0, "for i := 1 to 100 do\n  Wait(1000000);\nWriteLn('done');", "done\n"},
+        {"a person's wait", 1000, "Wait(900);\nWaitForPerson(5000);\nWriteLn('after');\nWait(100);\nWriteLn('not reached');",
+         "after\nRuntime error: (7,1) Time limit reached: the script ran longer than 1 s"},
+    };
+    for (const TCase& c : cases) {
+        TScriptEngine engine;
+        std::string output;
+        make(engine, c.Limit, output);
+        try {
+            engine.Compile(std::string("var i: Integer;\nbegin\n") + c.Body + "\nend.");
+            engine.Execute();
+        } catch (const std::exception& error) {
+            output += error.what();
+        }
+        EXPECT_EQ(output, c.Expected) << c.Name;
+    }
+    // Each call from outside (an event of a notification script) has the whole time again.
+    TScriptEngine engine;
+    std::string output;
+    make(engine, 1000, output);
+    engine.Compile("procedure Take(ms: Integer);\nbegin\n  Wait(ms);\n  WriteLn(IntToStr(ms));\nend;\nbegin\nend.");
+    const TRoutine* take = engine.FindRoutine("Take");
+    ASSERT_TRUE(take);
+    for (int64_t ms : {900, 900, 1000, 900}) {
+        std::vector<TCell> args(1);
+        args[0].I = ms;
+        TCell result;
+        try {
+            engine.CallRoutine(*take, args, result);
+        } catch (const std::exception& error) {
+            output += std::string(error.what()) + "\n";
+        }
+    }
+    EXPECT_EQ(output, "900\n900\nRuntime error: (4,3) Time limit reached: the script ran longer than 1 s\n900\n");
 }
 
 // A chain of operators at one level is no nesting: one of as many operators
