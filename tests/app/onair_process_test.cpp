@@ -184,7 +184,7 @@ TEST(OnAirProcess, AScriptThatNeverEndsStopsAtItsTimeBoundAndTheNextOneRuns) {
          std::this_thread::sleep_for(50ms))
         ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << ReadWholeFile(station.LogFile());
     EXPECT_NE(ReadWholeFile(station.LogFile())
-                  .find("Error running script " + endless + ": Runtime error: (4,5) Time limit reached: the script ran longer than 1 s"),
+                  .find("Error running script " + endless + ": Runtime error: (3,3) Time limit reached: the script ran longer than 1 s"),
               std::string::npos)
         << ReadWholeFile(station.LogFile());
     EXPECT_TRUE(program.Answers());
