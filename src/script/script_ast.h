@@ -98,6 +98,25 @@ struct TAst {
     std::vector<std::unique_ptr<TAst>> Kids;
 
     TAst(TAstKind iKind, TScriptPos iPos) : Kind(iKind), Pos(std::move(iPos)) {}
+    // A chain of operators makes a tree as deep as the chain is long: it is
+    // taken apart in a loop, never by destructors as deeply nested as the tree.
+    ~TAst()
+    {
+        std::vector<std::unique_ptr<TAst>> pending;
+        auto takeInner = [&](TAst& ioNode) {
+            for (std::unique_ptr<TAst>& kid : ioNode.Kids)
+                if (kid && !kid->Kids.empty())
+                    pending.push_back(std::move(kid));
+        };
+        takeInner(*this);
+        while (!pending.empty()) {
+            std::unique_ptr<TAst> node = std::move(pending.back());
+            pending.pop_back();
+            takeInner(*node);
+        }
+    }
+    TAst(const TAst&) = delete;
+    TAst& operator=(const TAst&) = delete;
     TAst* Add(std::unique_ptr<TAst> iKid)
     {
         Kids.push_back(std::move(iKid));

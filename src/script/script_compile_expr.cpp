@@ -118,10 +118,14 @@ TExprPtr TCompiler::Boolean(const TAst& iExpr)
 
 TExprPtr TCompiler::Ordinal(const TAst& iExpr)
 {
-    TExprPtr expr = Expr(iExpr);
-    if (!expr->Type->IsOrdinal())
-        Fail(iExpr.Pos, "Ordinal expression expected");
-    return expr;
+    return Ordinal(Expr(iExpr), iExpr.Pos);
+}
+
+TExprPtr TCompiler::Ordinal(TExprPtr iExpr, const TScriptPos& iPos)
+{
+    if (!iExpr->Type->IsOrdinal())
+        Fail(iPos, "Ordinal expression expected");
+    return iExpr;
 }
 
 TExprPtr TCompiler::Expr(const TAst& iExpr)
@@ -233,9 +237,40 @@ TExprPtr TCompiler::Unary(const TAst& iExpr)
 
 TExprPtr TCompiler::Binary(const TAst& iExpr)
 {
+    // A chain a + b + c ... leans left, as deep as it is long: its operators
+    // are compiled in a loop from the innermost out, so the checker recurses
+    // only as deep as parentheses and calls nest.
+    std::vector<const TAst*> chain;
+    const TAst* first = &iExpr;
+    for (; first->Kind == TAstKind::Binary; first = first->Kids[0].get())
+        chain.push_back(first);
+    const size_t depth = fOperatorDepth;
+    struct TRestore {
+        size_t& Depth;
+        size_t Value;
+        ~TRestore() { Depth = Value; }
+    } restore{fOperatorDepth, depth};
+    fOperatorDepth = depth + chain.size();
+    TExprPtr a = Expr(*first);
+    for (size_t level = chain.size(); level-- > 0;) {
+        fOperatorDepth = depth + level + 1;
+        a = BinaryStep(*chain[level], std::move(a));
+        // A concatenation is one flat node, whatever its length.
+        const size_t at = depth + level;
+        if (at && at % TDepthFence::kEvery == 0 && !dynamic_cast<TStringConcat*>(a.get())) {
+            auto fence = MakeNode<TDepthFence>(a->Type, a->Pos);
+            fence->A = std::move(a);
+            a = std::move(fence);
+        }
+    }
+    return a;
+}
+
+TExprPtr TCompiler::BinaryStep(const TAst& iExpr, TExprPtr a)
+{
     const std::string& op = iExpr.Name;
     if (op == "in") {
-        TExprPtr element = Ordinal(*iExpr.Kids[0]);
+        TExprPtr element = Ordinal(std::move(a), iExpr.Kids[0]->Pos);
         TExprPtr set = iExpr.Kids[1]->Kind == TAstKind::SetCons ? SetExpr(*iExpr.Kids[1], element->Type) : Expr(*iExpr.Kids[1]);
         if (set->Type->Kind != TTypeKind::Set)
             Fail(iExpr.Kids[1]->Pos, "Set expected");
@@ -246,8 +281,7 @@ TExprPtr TCompiler::Binary(const TAst& iExpr)
         return node;
     }
     if (op == "is" || op == "as")
-        return TypeTest(iExpr);
-    TExprPtr a = Expr(*iExpr.Kids[0]);
+        return TypeTest(iExpr, std::move(a));
     TExprPtr b = Expr(*iExpr.Kids[1]);
     auto special = [](TTypeKind k) { return k == TTypeKind::Variant || k == TTypeKind::WideString; };
     if (special(a->Type->Kind) || special(b->Type->Kind))
@@ -289,13 +323,18 @@ TExprPtr TCompiler::BinaryOf(const TAst& iExpr, TExprPtr a, TExprPtr b)
         if (op != "+")
             Fail(iExpr.Pos, "Operator '" + op + "' not applicable to strings");
         auto node = MakeNode<TStringConcat>(fTypes.String, iExpr.Pos);
-        // Flatten a + b + c into one concatenation.
+        // Flatten a + b + c into one concatenation; a long chain's parts
+        // move on with their vector, not one by one at every operator.
         for (TExprPtr* part : {&a, &b}) {
-            if (auto* inner = dynamic_cast<TStringConcat*>(part->get()))
-                for (TExprPtr& innerPart : inner->Parts)
-                    node->Parts.push_back(std::move(innerPart));
-            else
+            if (auto* inner = dynamic_cast<TStringConcat*>(part->get())) {
+                if (node->Parts.empty())
+                    node->Parts = std::move(inner->Parts);
+                else
+                    for (TExprPtr& innerPart : inner->Parts)
+                        node->Parts.push_back(std::move(innerPart));
+            } else {
                 node->Parts.push_back(std::move(*part));
+            }
         }
         return node;
     }

@@ -95,7 +95,8 @@ private:
     TExprPtr MethodCall(TExprPtr iSelf, const TAst& iName, const TAst& iCall);
     // Reading properties of interfaces: calls of their getters.
     TExprPtr PropertyRead(TExprPtr iSelf, const TInterfaceProperty& iProperty, const TAst& iName);
-    TExprPtr TypeTest(const TAst& iExpr);
+    // "value is T", "value as T" of a value already compiled.
+    TExprPtr TypeTest(const TAst& iExpr, TExprPtr iValue);
     TExprPtr ReferenceCompare(const TAst& iExpr, TExprPtr a, TExprPtr b);
     TExprPtr RoutineValue(const TAst& iExpr, TType* iType);
     TExprPtr ValueFor(const TAst& iExpr, TType* iTarget);
@@ -109,6 +110,8 @@ private:
     TExprPtr Expr(const TAst& iExpr);
     TExprPtr NameExpr(const TAst& iExpr);
     TExprPtr Binary(const TAst& iExpr);
+    // One operator of a chain, its left operand compiled.
+    TExprPtr BinaryStep(const TAst& iExpr, TExprPtr a);
     TExprPtr Unary(const TAst& iExpr);
     TExprPtr CallExpr(const TAst& iExpr);
     TExprPtr ConstArray(const TAst& iList);
@@ -124,6 +127,7 @@ private:
     TExprPtr Convert(TExprPtr iExpr, TType* iTarget, const TScriptPos& iPos);
     bool Assignable(const TType* iFrom, const TType* iTo) const;
     TExprPtr Ordinal(const TAst& iExpr);
+    TExprPtr Ordinal(TExprPtr iExpr, const TScriptPos& iPos);
     TExprPtr Boolean(const TAst& iExpr);
     TType* CommonIntType(const TType* a, const TType* b) const;
 
@@ -134,6 +138,9 @@ private:
     TRoutine* fRoutine = nullptr; // the routine being compiled; null in the main block
     // Inside a constant expression: variables and script routines are not values yet.
     bool fConstant = false;
+    // The operators above the expression being compiled: how deep in its
+    // tree the node being made lies (TDepthFence).
+    size_t fOperatorDepth = 0;
     // The open with statements, innermost last: the type of each object and
     // the slot that holds it (or, for variables, the reference to it).
     struct TWithScope {

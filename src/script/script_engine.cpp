@@ -6,6 +6,7 @@
 #include "script/script_folder.h"
 #include "script/script_parser.h"
 #include "script/script_stack.h"
+#include "platform/clock.h"
 
 namespace korvandi {
 
@@ -212,6 +213,62 @@ TRuntime& TScriptEngine::NewRuntime()
     return *fRuntime;
 }
 
+void TRuntime::SetDeadline(uint64_t iTicks)
+{
+    Deadline = iTicks;
+    uint64_t next = Limits.MaxSteps ? Limits.MaxSteps + 1 : std::numeric_limits<uint64_t>::max();
+    if (Deadline)
+        next = std::min(next, Steps + kStepsPerClockRead);
+    fNextCheck = next;
+}
+
+void TRuntime::CheckLimits()
+{
+    if (Limits.MaxSteps && Steps > Limits.MaxSteps)
+        throw TScriptAbort{"Step limit reached", {}, false};
+    CheckTime();
+    SetDeadline(Deadline);
+}
+
+void TRuntime::CheckTime()
+{
+    if (!Deadline || TickCount() < Deadline) [[likely]]
+        return;
+    const uint64_t limit = Limits.MaxRunMilliseconds;
+    const std::string shown = limit % 1000 ? std::to_string(limit) + " ms" : std::to_string(limit / 1000) + " s";
+    throw TScriptAbort{"Time limit reached: the script ran longer than " + shown, {}, false};
+}
+
+TRunClock::TRunClock(TRuntime& ioRuntime)
+    : fRuntime(ioRuntime), fOwner(!ioRuntime.Deadline && ioRuntime.Limits.MaxRunMilliseconds)
+{
+    if (fOwner)
+        fRuntime.SetDeadline(TickCount() + fRuntime.Limits.MaxRunMilliseconds);
+}
+
+TRunClock::~TRunClock()
+{
+    if (fOwner)
+        fRuntime.SetDeadline(0);
+}
+
+TRunClockPause::TRunClockPause(TRuntime* ioRuntime) : fRuntime(ioRuntime)
+{
+    if (!fRuntime || !fRuntime->Deadline)
+        return;
+    const uint64_t now = TickCount();
+    fLeft = fRuntime->Deadline > now ? fRuntime->Deadline - now : 0;
+    fPaused = true;
+    fRuntime->SetDeadline(0);
+}
+
+TRunClockPause::~TRunClockPause()
+{
+    // A deadline already reached stays reached: the run ends at its next step.
+    if (fPaused)
+        fRuntime->SetDeadline(fLeft ? TickCount() + fLeft : 1);
+}
+
 void TScriptEngine::SetScriptFile(const std::string& iFile)
 {
     fScriptFile = iFile;
@@ -225,6 +282,7 @@ void TScriptEngine::Execute()
     const TScriptFolderScope folder(fScriptFolder);
     TFrame frame(nullptr, &NewRuntime());
     TScriptMemoryScope memory(&fRuntime->Memory);
+    const TRunClock clock(*fRuntime);
     try {
         RunOnScriptStack([&] { RunStatement(*fProgram->Main, frame); });
     } catch (const TScriptThrow& error) {

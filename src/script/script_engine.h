@@ -87,6 +87,8 @@ public:
     // Ends a running script from any thread; the run raises "Script cancelled".
     void Cancel();
     bool Compiled() const { return fProgram != nullptr; }
+    // The run time of the running or the last run; null before the first.
+    TRuntime* Runtime() const { return fRuntime.get(); }
 
     // The compiled script's routine of that name (any letter case), or null.
     const TRoutine* FindRoutine(const std::string& iName) const;

@@ -53,6 +53,7 @@ void TScriptEngine::CallRoutine(const TRoutine& iRoutine, std::vector<TCell>& io
         call.Args.push_back(std::make_unique<TArgumentCell>(&ioArgs[i], iRoutine.Signature.Params[i].Type));
     TFrame frame(nullptr, &runtime);
     TScriptMemoryScope memory(&runtime.Memory);
+    const TRunClock clock(runtime);
     // A failure before the routine's first statement (cancelled, too deep) is placed at its header.
     try {
         RunOnScriptStack([&] { call.V(frame, oResult); });

@@ -135,6 +135,7 @@ void TScriptProcedure::Call(std::vector<TCell>& ioArgs, TCell* oResult) const
         ThrowScript(StandardClasses().Exception, "Wrong number of arguments for '" + fRoutine->Name + "'");
     TCell ignored;
     TScriptMemoryScope memory(&fRuntime->Memory);
+    const TRunClock clock(*fRuntime);
     // Native code may call back from outside a run (an event of a form).
     RunOnScriptStack([&] { RunRoutine(*fRuntime, *fRoutine, [&](TCell* iParams) {
         for (size_t i = 0; i < ioArgs.size(); ++i) {

@@ -475,7 +475,7 @@ TExprPtr TCompiler::MethodCall(TExprPtr iSelf, const TAst& iName, const TAst& iC
     return node;
 }
 
-TExprPtr TCompiler::TypeTest(const TAst& iExpr)
+TExprPtr TCompiler::TypeTest(const TAst& iExpr, TExprPtr iValue)
 {
     bool cast = iExpr.Name == "as";
     const TAst& targetAst = *iExpr.Kids[1];
@@ -483,7 +483,7 @@ TExprPtr TCompiler::TypeTest(const TAst& iExpr)
     TType* target = symbol && (symbol->Kind == TSymbol::kType || symbol->Kind == TSymbol::kClass) ? symbol->Type : nullptr;
     if (!target || (target->Kind != TTypeKind::Interface && target->Kind != TTypeKind::Class))
         Fail(targetAst.Pos, "Interface or class type expected");
-    TExprPtr value = Expr(*iExpr.Kids[0]);
+    TExprPtr value = std::move(iValue);
     if (target->Kind == TTypeKind::Interface) {
         if (value->Type->Kind != TTypeKind::Interface)
             Fail(iExpr.Kids[0]->Pos, "Interface expected: '" + iExpr.Name + "' needs an interface on its left");

@@ -57,6 +57,25 @@ void ThrowScript(const TScriptClass& iClass, std::string iMessage)
     throw TScriptThrow{TObjectRef(new TExceptionObject(&iClass, std::move(iMessage))), {}, false};
 }
 
+TDepthFence::~TDepthFence()
+{
+    // The trees below the fences met while the outermost one goes.
+    thread_local std::vector<TExprPtr>* tPending = nullptr;
+    if (tPending) {
+        tPending->push_back(std::move(A));
+        return;
+    }
+    std::vector<TExprPtr> pending;
+    tPending = &pending;
+    A.reset();
+    while (!pending.empty()) {
+        TExprPtr below = std::move(pending.back());
+        pending.pop_back();
+        below.reset();
+    }
+    tPending = nullptr;
+}
+
 void ScriptOutOfMemory()
 {
     ThrowScript(StandardClasses().EOutOfMemory, "Out of memory");

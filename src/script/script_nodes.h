@@ -50,6 +50,37 @@ struct TExpr {
 
 using TExprPtr = std::unique_ptr<TExpr>;
 
+// A mark in a deep expression tree (a long chain of operators), every kEvery
+// operators down: evaluating it checks the native stack as a call does, so a
+// deep expression in a deep recursion ends with "Stack overflow", and
+// destroying it hands the tree below to the outermost fence's loop, so no
+// destruction recurses deeper than kEvery levels.
+struct TDepthFence : TExpr {
+    static constexpr size_t kEvery = 256;
+    TExprPtr A;
+    ~TDepthFence() override;
+    int64_t I(TFrame& f) override
+    {
+        Check();
+        return A->I(f);
+    }
+    double D(TFrame& f) override
+    {
+        Check();
+        return A->D(f);
+    }
+    void V(TFrame& f, TCell& oCell) override
+    {
+        Check();
+        A->V(f, oCell);
+    }
+    static void Check()
+    {
+        if (ScriptStackExhausted()) [[unlikely]]
+            ThrowScript(StandardClasses().EStackOverflow, "Stack overflow");
+    }
+};
+
 // Goto leaves each statement up to the statement list that holds its label
 // (TRuntime::GotoLabel). Loops end on Exit and Goto, the flows after Continue.
 enum class TFlow { Next, Break, Continue, Exit, Goto };
@@ -620,6 +651,7 @@ void CallNative(TFrame& f, const TSignature& iSignature, std::vector<TExprPtr>& 
         pointers[i] = byReference ? cells[i].P : &cells[i];
     }
     f.RT->CheckCancel();
+    f.RT->CheckTime();
     TNativeArgs args(pointers, iArgs.size(), &oCell, iSignature, f.RT);
     iInvoke(args);
 }

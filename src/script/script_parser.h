@@ -32,6 +32,9 @@ public:
 
     // Nesting deeper than this is a compile error, not a stack overflow.
     static constexpr int kMaxNesting = 500;
+    // The binary operators one expression may hold, those of the expressions
+    // it nests included: more is "Expression too complex".
+    static constexpr int kMaxOperators = 50000;
 
 private:
     const TToken& Peek(size_t iAhead = 0) const;
@@ -89,6 +92,8 @@ private:
     std::vector<TToken> fTokens;
     size_t fPos = 0;
     int fNesting = 0;
+    int fChains = 0;    // operator chains being read, nested ones included
+    int fOperators = 0; // binary operators of the outermost expression being read
     bool fInProgram = false; // a script's text, which declares no classes
 };
 

@@ -440,22 +440,29 @@ TAstPtr TParser::TryStatement()
 
 TAstPtr TParser::OperatorChain(TAstPtr (TParser::*iOperand)(), std::initializer_list<std::string_view> iOperators)
 {
+    // Operators one after the other are no nesting: each only makes the
+    // tree one level deeper, which the checker, the run and the tree's end
+    // take in a loop. What bounds them is the whole expression's size: the
+    // operators of the outermost expression and of all it nests together.
+    if (fChains++ == 0)
+        fOperators = 0;
+    struct TLeave {
+        int& Chains;
+        ~TLeave() { --Chains; }
+    } leave{fChains};
     TAstPtr left = (this->*iOperand)();
-    int chain = 0; // each operator of a chain deepens the tree as a nesting level would
     auto isOperator = [&] {
         return std::any_of(iOperators.begin(), iOperators.end(), [&](std::string_view op) { return Peek().Is(op); });
     };
     while (isOperator()) {
-        if (++fNesting > kMaxNesting)
+        if (++fOperators > kMaxOperators)
             Fail("Expression too complex");
-        ++chain;
         auto node = Node(TAstKind::Binary);
         node->Name = Take().Lower;
         node->Add(std::move(left));
         node->Add((this->*iOperand)());
         left = std::move(node);
     }
-    fNesting -= chain;
     return left;
 }
 

@@ -85,6 +85,10 @@ struct TRuntimeLimits {
     uint64_t MaxSteps = 0;
     // The bytes the run's strings and arrays may hold together.
     size_t MaxMemory = size_t(1) << 30;
+    // How long a run may take, in milliseconds of the process clock; 0 for
+    // no limit. A run that a native call made from inside another run
+    // belongs to that run's time.
+    uint64_t MaxRunMilliseconds = 0;
 };
 
 // Where the cell stack stood before a frame was pushed.
@@ -96,7 +100,11 @@ struct TStackMark {
 
 class TRuntime {
 public:
-    explicit TRuntime(TRuntimeLimits iLimits = {}) : Limits(iLimits) { Memory.Limit = iLimits.MaxMemory; }
+    explicit TRuntime(TRuntimeLimits iLimits = {}) : Limits(iLimits)
+    {
+        Memory.Limit = iLimits.MaxMemory;
+        SetDeadline(0);
+    }
 
     TRuntimeLimits Limits;
 
@@ -129,6 +137,9 @@ public:
     std::vector<TObjectRef> Handling;
 
     uint64_t Steps = 0;
+    // The tick count of the process clock at which the run in progress
+    // reaches its time limit; 0 while none is set (TRunClock).
+    uint64_t Deadline = 0;
     // What the run's strings and arrays hold; charged while the run is the thread's (TScriptMemoryScope).
     TScriptMemory Memory;
 
@@ -144,6 +155,13 @@ private:
     TCell* fEnd = nullptr;
     size_t fReservedCells = 0;
 
+    // The step at which CheckCancel looks at the step limit and the clock next.
+    uint64_t fNextCheck = std::numeric_limits<uint64_t>::max();
+    // The clock is read once in this many steps: a loop turn costs a count and
+    // a comparison, and a run ends at most this many steps after its time.
+    static constexpr uint64_t kStepsPerClockRead = 1024;
+    void CheckLimits();
+
 public:
     // Called at every loop turn and call.
     void CheckCancel()
@@ -151,9 +169,45 @@ public:
         // relaxed: the flag only asks the run to end; nothing else is published with it.
         if (Cancel->load(std::memory_order_relaxed)) [[unlikely]]
             throw TScriptAbort{"Script cancelled", {}, false};
-        if (Limits.MaxSteps && ++Steps > Limits.MaxSteps) [[unlikely]]
-            throw TScriptAbort{"Step limit reached", {}, false};
+        if (++Steps >= fNextCheck) [[unlikely]]
+            CheckLimits();
     }
+    // Called before every native call, which may itself take long (a sleep, a
+    // request): a run past its time ends before it starts another.
+    void CheckTime();
+    // Sets Deadline (0: none) and when the clock is read next.
+    void SetDeadline(uint64_t iTicks);
+};
+
+// A run's time from its start to its end: the outermost run on a runtime sets
+// the deadline and clears it when it ends; a run inside it (a script routine a
+// native function calls back) counts toward the same time.
+class TRunClock {
+public:
+    explicit TRunClock(TRuntime& ioRuntime);
+    ~TRunClock();
+    TRunClock(const TRunClock&) = delete;
+    TRunClock& operator=(const TRunClock&) = delete;
+
+private:
+    TRuntime& fRuntime;
+    bool fOwner;
+};
+
+// While a run waits for a person (a modal form), its time stands still: the
+// deadline moves on by the time waited. A run inside the wait (a click's
+// handler) has a time of its own. A null runtime pauses nothing.
+class TRunClockPause {
+public:
+    explicit TRunClockPause(TRuntime* ioRuntime);
+    ~TRunClockPause();
+    TRunClockPause(const TRunClockPause&) = delete;
+    TRunClockPause& operator=(const TRunClockPause&) = delete;
+
+private:
+    TRuntime* fRuntime;
+    uint64_t fLeft = 0; // milliseconds the run had left, when it had a deadline
+    bool fPaused = false;
 };
 
 struct TFrame {

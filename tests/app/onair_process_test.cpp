@@ -165,6 +165,33 @@ TEST(OnAirProcess, AScriptThatTakesAllMemoryFailsAloneAndTheProgramPlaysOn) {
     ASSERT_EQ(program.WaitForExit(), 0);
 }
 
+// A script that never ends is stopped at the time bound of scripting.ini
+// (here 1 s) with an error that names it, and the RUNSCRIPT after it runs:
+// the file it writes appears.
+TEST(OnAirProcess, AScriptThatNeverEndsStopsAtItsTimeBoundAndTheNextOneRuns) {
+    TStation station;
+    station.WriteConfig([](IConfiguration& iConfig) { iConfig.WriteInteger("scripting", "Scripts", "MaxRunSeconds", 1); });
+    TOnAirProcess program(station, "");
+    ASSERT_TRUE(program.WaitForRemote());
+    const std::string endless = station.DataFolder() + "endless.kvs";
+    const std::string writer = station.DataFolder() + "writer.kvs";
+    const std::string written = station.DataFolder() + "written.txt";
+    std::ofstream(endless) << "var i: Integer;\nbegin\n  while True do\n    i := i + 1;\nend.";
+    std::ofstream(writer) << "var l: TStringList;\nbegin\n  l := TStringList.Create;\n  l.Add('after');\n  l.SaveToFile('" << written
+                          << "');\nend.";
+    program.Execute("RUNSCRIPT " + endless + ";RUNSCRIPT " + writer);
+    for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s); !std::filesystem::exists(written);
+         std::this_thread::sleep_for(50ms))
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << ReadWholeFile(station.LogFile());
+    EXPECT_NE(ReadWholeFile(station.LogFile())
+                  .find("Error running script " + endless + ": Runtime error: (3,3) Time limit reached: the script ran longer than 1 s"),
+              std::string::npos)
+        << ReadWholeFile(station.LogFile());
+    EXPECT_TRUE(program.Answers());
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.WaitForExit(), 0);
+}
+
 // Each close goes through the questions a user answers with the keyboard:
 // the program ends, and only a Yes to saving writes the desktop.
 TEST(OnAirProcess, EndsThroughTheWholeShutdownWhenTheUserLetsTheCloseGoOn) {

@@ -1,6 +1,7 @@
 // Input a script compile must refuse with a clear message and no crash: deep
-// nesting and long chains (10,000 levels, far past the bound; a sum of 100,000 terms) (the parser's depth bound keeps the checker, the
-// run time and the tree's destruction off the end of the stack), huge
+// nesting (10,000 levels, far past the bound, which keeps the checker, the
+// run time and the tree's destruction off the end of the stack), a sum of
+// 100,000 terms (past the operators one expression may hold), huge
 // literals, invalid UTF-8 and includes that cannot be read.
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST(ScriptBadInput, IsACompileErrorNotACrash)
         std::string Expected;
     } cases[] = {
         {"parentheses", "begin x := " + Repeat("(", 10000) + "1" + Repeat(")", 10000) + " end.", at + "(1:261): Nesting too deep"},
-        {"100,000 terms", "var x: Integer; begin x := 1" + Repeat("+1", 100000) + "; end.", at + "(1:1024): Nesting too deep"},
+        {"100,000 terms", "var x: Integer; begin x := 1" + Repeat("+1", 100000) + "; end.", at + "(1:100029): Expression too complex"},
         {"unary operators", "var x: Integer; begin x := " + Repeat("-", 10000) + "1; end.", at + "(1:526): Nesting too deep"},
         {"calls", "begin " + Repeat("IntToStr(", 10000) + "1" + Repeat(")", 10000) + "; end.", at + "(1:1501): Nesting too deep"},
         {"indexes", "var a: array of Integer; begin a" + Repeat("[0]", 10000) + " := 1; end.", at + "(1:1519): Nesting too deep"},

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "script_run.h"
 #include "support/temp_folder.h"
@@ -74,6 +75,45 @@ TEST(ScriptDifferential, CorpusPrintsWhatFreePascalPrints)
         EXPECT_EQ(actual, expected) << name;
     }
     EXPECT_GT(programs, 0u);
+}
+
+// Chains of 10,000 terms at one level of each operator kind are no nesting:
+// Free Pascal compiles them, and our interpreter runs them to the same
+// values. Each chain mixes its operators, so a tree built in the wrong order
+// or an operator dropped along the way shows in the result.
+TEST(ScriptDifferential, LongOperatorChainsPrintWhatFreePascalPrints)
+{
+    if (!HaveFreePascal())
+        GTEST_SKIP() << "fpc is not installed (scripts/install-deps.sh installs fp-compiler)";
+    constexpr int kTerms = 10000;
+    auto chain = [](const std::string& iFirst, const std::vector<std::string>& iRest) {
+        std::string text = iFirst;
+        for (int i = 1; i < kTerms; ++i)
+            text += iRest[size_t(i) % iRest.size()];
+        return text;
+    };
+    const std::string program = "program Chains;\n{$IFDEF FPC}uses SysUtils;{$ENDIF}\n"
+                                "var s: string; i: Integer; d: Double; b: Boolean;\nbegin\n"
+                                "  s := " + chain("''", {" + 'ab'", " + 'c'", " + IntToStr(7)"}) + ";\n"
+                                "  WriteLn(IntToStr(Length(s)) + ' ' + Copy(s, 1, 12) + ' ' + Copy(s, Length(s) - 11, 12));\n"
+                                "  i := " + chain("0", {" + 1", " + 1", " - 1", " + 3 * 2", " - 4 div 2", " xor 5"}) + ";\n"
+                                "  WriteLn(IntToStr(i));\n"
+                                "  i := " + chain("1", {" * 3", " mod 1000003", " + 17"}) + ";\n"
+                                "  WriteLn(IntToStr(i));\n"
+                                "  d := 0.5;\n  d := " + chain("d", {" + 0.25 * d", " - 0.125", " + 1.5 / d"}) + ";\n"
+                                "  WriteLn(FloatToStr(d));\n"
+                                "  b := " + chain("True", {" and (i > 0)", " or False", " xor False"}) + ";\n"
+                                "  WriteLn(BoolToStr(b, True));\n"
+                                "end.\n";
+    test::TTempFolder build;
+    const std::string source = build.WriteFile("chains.pas", program);
+    const std::string binary = build.File("chains");
+    int status;
+    std::string log = Capture("fpc -Mdelphi -Sh -O- -v0 -FE" + build.Path() + " -o" + binary + " " + source + " 2>&1", status);
+    ASSERT_EQ(status, 0) << "fpc failed:\n" << log;
+    const std::string expected = Capture(binary, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(test::RunScript(program, source), expected);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "platform/clock.h"
 #include "script/script_engine.h"
 #include "script/script_nodes.h"
 #include "script_run.h"
@@ -11,6 +12,28 @@ namespace korvandi {
 namespace {
 
 using test::RunScript;
+
+// RunScript on a thread of its own with a stack of 256 KB.
+std::string RunOnASmallStack(const std::string& iText)
+{
+    struct TRun {
+        std::string Text, Output;
+    } run{iText, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    const int made = pthread_create(&thread, &attributes, [](void* iRun) -> void* {
+        auto& r = *static_cast<TRun*>(iRun);
+        r.Output = RunScript(r.Text);
+        return nullptr;
+    }, &run);
+    pthread_attr_destroy(&attributes);
+    if (made != 0)
+        return "no thread: " + std::to_string(made);
+    pthread_join(thread, nullptr);
+    return run.Output;
+}
 
 TEST(ScriptInterpreter, ProgramsPrintWhatTheLanguageSays)
 {
@@ -316,21 +339,112 @@ TEST(ScriptInterpreter, RecursionDepthIsBoundedByTheStackNotByACount)
                                 "  WriteLn(IntToStr(Depth(100000)));\nend."),
               "EStackOverflow: Stack overflow\n100000\n");
     // A thread with a stack of 256 KB runs as deep.
-    struct TRun {
-        std::string Text, Output;
-    } run{deep(100000), {}};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 256 * 1024);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, [](void* iRun) -> void* {
-        auto& r = *static_cast<TRun*>(iRun);
-        r.Output = RunScript(r.Text);
-        return nullptr;
-    }, &run), 0);
-    pthread_attr_destroy(&attributes);
-    pthread_join(thread, nullptr);
-    EXPECT_EQ(run.Output, "100000\n");
+    EXPECT_EQ(RunOnASmallStack(deep(100000)), "100000\n");
+}
+
+// A run ends once it has run longer than its limit on the process clock,
+// with the error at the statement it was at: a loop of native calls at its
+// next call, a loop without one within a thousand turns. A limit of 0 is
+// none; a wait for a person does not count; every call of a routine from
+// outside has its own time.
+TEST(ScriptInterpreter, ARunEndsAtItsTimeLimit)
+{
+    TVirtualClock clock;
+    TScopedClock scoped(clock);
+    auto make = [&](TScriptEngine& ioEngine, uint64_t iLimit, std::string& oOutput) {
+        ioEngine.RuntimeLimits.MaxRunMilliseconds = iLimit;
+        AddStandardLibrary(ioEngine);
+        test::AddWriteLn(ioEngine, oOutput);
+        ioEngine.AddFunction("procedure Wait(ms: Integer)", [&](TNativeArgs& a) { clock.Advance(uint64_t(a.Int(0))); });
+        ioEngine.AddFunction("procedure WaitForPerson(ms: Integer)", [&](TNativeArgs& a) {
+            const TRunClockPause pause(ioEngine.Runtime());
+            clock.Advance(uint64_t(a.Int(0)));
+        });
+    };
+    struct TCase {
+        const char* Name;
+        uint64_t Limit;
+        const char* Body;
+        std::string Expected;
+    } cases[] = {
+        {"calls", 1000, "while True do\n  Wait(100);", "Runtime error: (4,3) Time limit reached: the script ran longer than 1 s"},
+        {"no calls", 1500, "Wait(1500);\nwhile True do\n  Inc(i);", "Runtime error: (4,1) Time limit reached: the script ran longer than 1500 ms"},
+        {"no limit", 0, "for i := 1 to 100 do\n  Wait(1000000);\nWriteLn('done');", "done\n"},
+        {"a person's wait", 1000, "Wait(900);\nWaitForPerson(5000);\nWriteLn('after');\nWait(100);\nWriteLn('not reached');",
+         "after\nRuntime error: (7,1) Time limit reached: the script ran longer than 1 s"},
+    };
+    for (const TCase& c : cases) {
+        TScriptEngine engine;
+        std::string output;
+        make(engine, c.Limit, output);
+        try {
+            engine.Compile(std::string("var i: Integer;\nbegin\n") + c.Body + "\nend.");
+            engine.Execute();
+        } catch (const std::exception& error) {
+            output += error.what();
+        }
+        EXPECT_EQ(output, c.Expected) << c.Name;
+    }
+    // Each call from outside (an event of a notification script) has the whole time again.
+    TScriptEngine engine;
+    std::string output;
+    make(engine, 1000, output);
+    engine.Compile("procedure Take(ms: Integer);\nbegin\n  Wait(ms);\n  WriteLn(IntToStr(ms));\nend;\nbegin\nend.");
+    const TRoutine* take = engine.FindRoutine("Take");
+    ASSERT_TRUE(take);
+    for (int64_t ms : {900, 900, 1000, 900}) {
+        std::vector<TCell> args(1);
+        args[0].I = ms;
+        TCell result;
+        try {
+            engine.CallRoutine(*take, args, result);
+        } catch (const std::exception& error) {
+            output += std::string(error.what()) + "\n";
+        }
+    }
+    EXPECT_EQ(output, "900\n900\nRuntime error: (4,3) Time limit reached: the script ran longer than 1 s\n900\n");
+}
+
+// A chain of operators at one level is no nesting: one of as many operators
+// as an expression may hold compiles, runs and goes on a thread of 256 KB of
+// stack, which no parser, checker or destructor recursing along the chain
+// would survive; one operator more is "Expression too complex".
+TEST(ScriptInterpreter, LongOperatorChainsCompileRunAndGoOnASmallStack)
+{
+    auto program = [](int iOperators) {
+        std::string sum = "one", text = "''";
+        for (int i = 0; i < iOperators; ++i) {
+            sum += i % 3 == 2 ? " - one" : " + one";
+            text += " + 'ab'";
+        }
+        return "var one: Integer;\nbegin\n  one := 1;\n  WriteLn(IntToStr(" + sum + "));\n  WriteLn(IntToStr(Length(" + text + ")));\nend.";
+    };
+    // 50,000 operators, a third of them "-": 1 + 33,334 - 16,666.
+    EXPECT_EQ(RunOnASmallStack(program(50000)), "16669\n100000\n");
+    // The operators of the whole expression count, those in parentheses and calls too.
+    std::string nested = "var one: Integer;\nbegin\n  one := one";
+    for (int i = 0; i < 25000; ++i)
+        nested += " + one";
+    nested += " + (one";
+    for (int i = 0; i < 25000; ++i)
+        nested += " - one";
+    nested += ");\nend.";
+    EXPECT_EQ(RunScript(nested), "[Error] main.pas(3:300015): Expression too complex\n\r");
+}
+
+// A long chain evaluated where a deep recursion has nearly used up the
+// native stack ends with the script's "Stack overflow", not the program's
+// crash: the handler at the deepest level evaluates the chain once.
+TEST(ScriptInterpreter, ALongChainAtTheEndOfTheStackIsTheScriptsStackOverflow)
+{
+    std::string chain = "one";
+    for (int i = 1; i < 49000; ++i)
+        chain += " + one";
+    EXPECT_EQ(RunScript("var one: Integer; tried: Boolean;\n"
+                        "function Deep: Integer;\nbegin\n  try\n    Result := Deep();\n  except\n    if tried then raise;\n"
+                        "    tried := True;\n    WriteLn('evaluating');\n    Result := " + chain + ";\n  end;\nend;\n"
+                        "begin\n  one := 1;\n  WriteLn(IntToStr(Deep));\nend."),
+              "evaluating\nRuntime error: (7,19) Stack overflow");
 }
 
 // Labels and goto: jumps forward and back within a statement list and out

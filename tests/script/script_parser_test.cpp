@@ -98,7 +98,7 @@ TEST(ScriptParser, HugeInputIsAnErrorNotAStackOverflow)
     std::string terms = "begin x := 1";
     for (int i = 0; i < 100000; ++i)
         terms += "+1";
-    EXPECT_EQ(Parse(terms + " end."), "(1,1008) Nesting too deep");
+    EXPECT_EQ(Parse(terms + " end."), "(1,100013) Expression too complex");
     std::string blocks;
     for (int i = 0; i < 100000; ++i)
         blocks += "begin ";

@@ -18,6 +18,7 @@
 
 #include "core/base/system_log.h"
 #include "script/host/script_classes.h"
+#include "script/host/script_host.h"
 #include "script_bindings/Controls.h"
 #include "script_bindings/Forms.h"
 #include "script_bindings/StdCtrls.h"
@@ -623,6 +624,9 @@ int TScriptControl::ShowModal()
     form.Error = nullptr;
     form.Modal = true;
     form.setModal(true);
+    // The time a person takes over the form does not count toward the run's.
+    TKorvandiScript* host = TKorvandiScript::Current();
+    const TRunClockPause pause(host ? host->Engine().Runtime() : nullptr);
     const int result = form.exec();
     if (!alive)
         return result; // freed by a handler: the run ended with it

@@ -19,10 +19,13 @@ namespace korvandi {
 
 TKorvandiScript::TKorvandiScript(TRef<IInstanceData> iInstance) : fInstance(std::move(iInstance))
 {
-    // The memory a script's strings and arrays may hold: past it the script fails with "Out of memory".
+    // The memory a script's strings and arrays may hold: past it the script
+    // fails with "Out of memory"; and the time a run may take.
     if (TRef<IConfiguration> config = fInstance ? fInstance->GetConfig() : nullptr) {
         int32_t megabytes = config->ReadInteger(kScriptLimitsCategory, kScriptLimitsSection, kScriptMemoryKey, kDefaultScriptMemoryMB);
         fEngine.RuntimeLimits.MaxMemory = size_t(megabytes > 0 ? megabytes : kDefaultScriptMemoryMB) << 20;
+        int32_t seconds = config->ReadInteger(kScriptLimitsCategory, kScriptLimitsSection, kScriptRunTimeKey, kDefaultScriptRunSeconds);
+        fEngine.RuntimeLimits.MaxRunMilliseconds = uint64_t(seconds >= 0 ? seconds : kDefaultScriptRunSeconds) * 1000;
     }
     try {
         RegisterPlugins();

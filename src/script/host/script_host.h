@@ -31,11 +31,15 @@
 namespace korvandi {
 
 // The bound of a script's memory (its strings and arrays together), in MiB:
-// category "scripting", section "Scripts", key "MaxMemoryMB".
+// category "scripting", section "Scripts", key "MaxMemoryMB"; and of the time
+// one run of a script takes (its main block, or one call of a routine such as
+// a notification script's event), in seconds, key "MaxRunSeconds" (0: none).
 inline constexpr const char* kScriptLimitsCategory = "scripting";
 inline constexpr const char* kScriptLimitsSection = "Scripts";
 inline constexpr const char* kScriptMemoryKey = "MaxMemoryMB";
 inline constexpr int32_t kDefaultScriptMemoryMB = 1024;
+inline constexpr const char* kScriptRunTimeKey = "MaxRunSeconds";
+inline constexpr int32_t kDefaultScriptRunSeconds = 600;
 
 class IKorvandiScript;
 class TKorvandiScript;
