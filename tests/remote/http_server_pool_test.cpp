@@ -240,4 +240,69 @@ TEST(HTTPServerPool, RequestsThatHoldTheirThreadsHoldUpNoOther) {
     EXPECT_EQ(priorities, std::vector<int>(2 * kRounds, own));
 }
 
+// A client that sends requests and never reads their answers: once the
+// socket's buffers are full and it takes nothing for the stall time, its
+// connection is reset, though the server would have more to send.
+TEST(HTTPServerPool, AClientThatTakesNoneOfItsAnswerIsCutOff) {
+    constexpr size_t kLarge = 8 * 1024 * 1024;
+    THTTPServer::THandler handler;
+    handler.Delay = [](const THTTPRequest&) {
+        return std::optional<THTTPServer::TClock::time_point>(THTTPServer::TClock::now());
+    };
+    handler.Admit = [](const THTTPRequest&, THTTPAnswer&) { return true; };
+    handler.Serve = [&](const THTTPRequest&) {
+        THTTPAnswer answer;
+        answer.Body = std::string(kLarge, 'x');
+        return answer;
+    };
+    THTTPServer server("127.0.0.1", 0, handler);
+
+    TRawClient deaf(server.Port(), "127.0.0.1", 4096);
+    std::string pipelined;
+    for (int i = 0; i < 4; ++i)
+        pipelined += "GET /big HTTP/1.1\r\nHost: x\r\n\r\n";
+    deaf.Send(pipelined);
+    // Nothing is read: the reset comes as the connection's error.
+    pollfd entry{deaf.Socket(), POLLRDHUP, 0};
+    ASSERT_EQ(poll(&entry, 1, 20000), 1);
+    EXPECT_NE(entry.revents & (POLLERR | POLLHUP), 0) << entry.revents;
+}
+
+// One address holds its share of connections and no more: the next is
+// answered 503 and closed while another address is served, and once one of
+// the share has gone the address is served again.
+TEST(HTTPServerPool, OneAddressHoldsItsShareOfConnectionsAndNoMore) {
+    THTTPServer::THandler handler;
+    handler.Delay = [](const THTTPRequest&) {
+        return std::optional<THTTPServer::TClock::time_point>(THTTPServer::TClock::now());
+    };
+    handler.Admit = [](const THTTPRequest&, THTTPAnswer&) { return true; };
+    handler.Serve = [](const THTTPRequest& iRequest) {
+        THTTPAnswer answer;
+        answer.Body = iRequest.Path;
+        return answer;
+    };
+    THTTPServer server("127.0.0.1", 0, handler, {.MaxConnectionsPerAddress = 3});
+    std::vector<std::unique_ptr<TRawClient>> share;
+    for (int i = 0; i < 3; ++i) {
+        share.push_back(std::make_unique<TRawClient>(server.Port()));
+        share.back()->Send("GET /kept HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_EQ(share.back()->Answer().substr(0, 15), "HTTP/1.1 200 OK") << i;
+    }
+    TRawClient beyond(server.Port());
+    EXPECT_EQ(beyond.StatusLine(), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_TRUE(beyond.ClosedByServer());
+    TRawClient elsewhere(server.Port(), "127.0.0.2");
+    elsewhere.Send(Request("/elsewhere"));
+    EXPECT_EQ(elsewhere.StatusLine(), "HTTP/1.1 200 OK");
+
+    // One of the share ends: the address is served again.
+    share.back()->Send(Request("/last"));
+    EXPECT_EQ(share.back()->StatusLine(), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(share.back()->ClosedByServer());
+    TRawClient again(server.Port());
+    again.Send(Request("/again"));
+    EXPECT_EQ(again.StatusLine(), "HTTP/1.1 200 OK");
+}
+
 } // namespace korvandi::test

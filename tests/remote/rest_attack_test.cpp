@@ -148,7 +148,7 @@ TEST_F(RESTAttackTest, SlowClientsLockOutNoRequestWithCredentials) {
     std::vector<std::unique_ptr<TRawClient>> slow;
     std::vector<pollfd> entries;
     for (int i = 0; i < 600; ++i) {
-        slow.push_back(std::make_unique<TRawClient>(port));
+        slow.push_back(std::make_unique<TRawClient>(port, ManyClientsSource(i)));
         ASSERT_TRUE(slow.back()->Connected());
         slow.back()->TrySend("G");
         entries.push_back({slow.back()->Socket(), POLLIN, 0});
@@ -179,6 +179,45 @@ TEST_F(RESTAttackTest, SlowClientsLockOutNoRequestWithCredentials) {
     }
     stop.notify_all();
     drip.join();
+}
+
+// 600 clients of one address that send requests with credentials and never
+// read the answers, opening a new connection for each that is closed: a
+// client at another address is answered within a second throughout.
+TEST_F(RESTAttackTest, ClientsThatNeverReadHoldUpNoClientElsewhere) {
+    StartRemote();
+    const uint16_t port = fRemote->GetListeningPort();
+    std::string burst;
+    for (int i = 0; i < 50; ++i)
+        burst += "GET /echo HTTP/1.1\r\nHost: x\r\n" + Credentials() + "\r\n";
+    std::vector<std::unique_ptr<TRawClient>> deaf;
+    for (int i = 0; i < 600; ++i)
+        deaf.push_back(std::make_unique<TRawClient>(port));
+    std::atomic<bool> stop{false};
+    std::atomic<int> reopened{0};
+    std::thread flood([&] {
+        while (!stop)
+            for (auto& client : deaf)
+                if (send(client->Socket(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                    errno != EAGAIN && errno != EWOULDBLOCK) {
+                    client = std::make_unique<TRawClient>(port);
+                    ++reopened;
+                }
+    });
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        std::this_thread::sleep_for(300ms);
+        TRawClient rightful(port, "127.0.0.2");
+        const TClock::time_point asked = TClock::now();
+        rightful.Send("GET /echo HTTP/1.1\r\nHost: x\r\n" + Credentials() + "Connection: close\r\n\r\n");
+        EXPECT_EQ(rightful.StatusLine(), "HTTP/1.1 201 Created");
+        EXPECT_LT(TClock::now() - asked, 1s);
+    }
+    stop = true;
+    flood.join();
+    // The address's connections beyond its share, and those that stopped
+    // taking their answers, were closed.
+    EXPECT_GT(reopened, 600 - static_cast<int>(kHTTPMaxConnectionsPerAddress));
 }
 
 // Answers GET "/thread" with the system's id of the thread serving it, and
@@ -220,7 +259,7 @@ TEST_F(RESTAttackTest, KeptConnectionsAreServedFromAPoolAndHoldNoThreadWhileIdle
     std::vector<std::unique_ptr<TRawClient>> kept;
     std::vector<pollfd> entries;
     for (int i = 0; i < 300; ++i) {
-        kept.push_back(std::make_unique<TRawClient>(port));
+        kept.push_back(std::make_unique<TRawClient>(port, ManyClientsSource(i)));
         ASSERT_TRUE(kept.back()->Connected());
         for (int n = 0; n < 6; ++n) {
             kept.back()->Send(request);

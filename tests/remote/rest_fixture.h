@@ -203,15 +203,25 @@ inline THttpReply HttpGetFrom(const std::string& iSource, const std::string& iUR
 // A raw connection to the server from a loopback address, for clients that
 // do not behave. Its waits end after 20 s, so a server that never answers
 // fails the test instead of hanging it.
+// The loopback source of the i-th of many clients: fifty to an address of
+// 127.0.1.0/24, within the server's share of one address and apart from
+// 127.0.0.1, where the test's own requests come from.
+inline std::string ManyClientsSource(int i) {
+    return "127.0.1." + std::to_string(1 + i / 50);
+}
+
 class TRawClient {
 public:
-    explicit TRawClient(uint16_t iPort, const char* iSource = "127.0.0.1") : fSocket(socket(AF_INET, SOCK_STREAM, 0)) {
+    // iReceiveBuffer: the socket's receive buffer, set before it connects (0: the system's).
+    explicit TRawClient(uint16_t iPort, const std::string& iSource = "127.0.0.1", int iReceiveBuffer = 0)
+        : fSocket(socket(AF_INET, SOCK_STREAM, 0)) {
+        if (iReceiveBuffer > 0) setsockopt(fSocket, SOL_SOCKET, SO_RCVBUF, &iReceiveBuffer, sizeof(iReceiveBuffer));
         const timeval timeout{20, 0};
         setsockopt(fSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
         setsockopt(fSocket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        inet_pton(AF_INET, iSource, &address.sin_addr);
+        inet_pton(AF_INET, iSource.c_str(), &address.sin_addr);
         bind(fSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
         address.sin_port = htons(iPort);
         inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);

@@ -305,7 +305,7 @@ TEST_F(RESTServerTest, BadClientsHoldUpNoOtherClient) {
     // Many held connections that send nothing.
     std::vector<std::unique_ptr<TRawClient>> held;
     for (int i = 0; i < 300; ++i) {
-        held.push_back(std::make_unique<TRawClient>(port));
+        held.push_back(std::make_unique<TRawClient>(port, ManyClientsSource(i)));
         ASSERT_TRUE(held.back()->Connected());
     }
     EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:secret").Status, 201);

@@ -8,7 +8,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sched.h>
+#include <linux/sockios.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -229,6 +231,32 @@ bool WaitForSocket(int iSocket, short iEvents, TClock::time_point iDeadline) {
     }
 }
 
+// Bytes sent that the client has not acknowledged yet; -1 when unknown.
+int Unacknowledged(int iSocket) {
+    int queued = 0;
+    return ioctl(iSocket, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+// Waits for room in a full send buffer as long as the client takes some of
+// what waits there within each kHTTPSendStallMs; false once it took nothing
+// for that long (it does not read), or the socket failed.
+bool WaitForRoom(int iSocket) {
+    int queued = Unacknowledged(iSocket);
+    for (;;) {
+        if (WaitForSocket(iSocket, POLLOUT, TClock::now() + std::chrono::milliseconds(kHTTPSendStallMs)))
+            return true;
+        const int left = Unacknowledged(iSocket);
+        if (left < 0 || left >= queued) {
+            // What waits for it goes with the connection rather than being
+            // sent on after the close.
+            const linger drop{1, 0};
+            setsockopt(iSocket, SOL_SOCKET, SO_LINGER, &drop, sizeof(drop));
+            return false;
+        }
+        queued = left;
+    }
+}
+
 // iAtOnce: what the socket does not take without waiting is not sent (false).
 bool SendAll(int iSocket, std::string_view iData, bool iAtOnce = false) {
     while (!iData.empty()) {
@@ -236,9 +264,7 @@ bool SendAll(int iSocket, std::string_view iData, bool iAtOnce = false) {
         if (sent > 0) {
             iData.remove_prefix(static_cast<size_t>(sent));
         } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (iAtOnce ||
-                !WaitForSocket(iSocket, POLLOUT, TClock::now() + std::chrono::seconds(kHTTPWriteTimeoutSec)))
-                return false;
+            if (iAtOnce || !WaitForRoom(iSocket)) return false;
         } else if (sent == 0 || errno != EINTR) {
             return false;
         }
@@ -933,6 +959,16 @@ void THTTPServer::Accept() {
             }
             continue;
         }
+        std::string from = AddressText(address);
+        // One address past its share is turned away before it is read.
+        size_t& held = fPerAddress[from];
+        if (held >= fLimits.MaxConnectionsPerAddress) {
+            lock.unlock();
+            SendRefusal(client, 503);
+            close(client);
+            continue;
+        }
+        ++held;
         const int yes = 1;
         setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
         // A full table makes room by closing the connection that waited longest.
@@ -943,7 +979,7 @@ void THTTPServer::Accept() {
             oldest->State = TConnection::TState::Owned;
         }
         TConnection& connection = NewConnection(client);
-        connection.Address = AddressText(address);
+        connection.Address = std::move(from);
         connection.HeadDeadline = TClock::now() + std::chrono::seconds(kHTTPHeadTimeoutSec);
         WaitForHead(connection, EPOLL_CTL_ADD);
         lock.unlock();
@@ -987,6 +1023,14 @@ void THTTPServer::Expire(std::unique_lock<std::mutex>& ioLock) {
 }
 
 void THTTPServer::Close(TConnection& ioConnection, bool iHand) {
+    {
+        // Before the client can see the end: a new connection it opens then
+        // finds its address's share free.
+        std::lock_guard lock(fLock);
+        if (const auto address = fPerAddress.find(ioConnection.Address);
+            address != fPerAddress.end() && --address->second == 0)
+            fPerAddress.erase(address);
+    }
     epoll_ctl(fPoll, EPOLL_CTL_DEL, ioConnection.Socket, nullptr);
     close(ioConnection.Socket);
     std::lock_guard lock(fLock);

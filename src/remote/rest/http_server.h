@@ -13,7 +13,13 @@
 //   chunk's size line is bounded like the head; the body of a request let in
 //   without credentials has the head's bound on its whole time;
 // - a refusal is written at once or not at all: a client that does not take
-//   its answer holds no thread for it.
+//   its answer holds no thread for it;
+// - an answer waits for room in the socket's buffer only while the client
+//   takes some of it: one that takes nothing for kHTTPSendStallMs has its
+//   connection closed;
+// - one client address holds at most kHTTPMaxConnectionsPerAddress
+//   connections: one more is answered 503 at once and closed, so that a
+//   client that opens hundreds takes no turn from clients elsewhere.
 // Threads: a pool of threads ("REST connection", at the program's own
 // priority) waits on every socket of the server at once through one epoll
 // set: the listening socket, each connection waiting for a request's head
@@ -53,6 +59,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,13 +69,18 @@ inline constexpr int kHTTPMaxConnections = 512;
 inline constexpr int kHTTPListenBacklog = 1024;
 inline constexpr int kHTTPHeadTimeoutSec = 5;
 inline constexpr int kHTTPReadTimeoutSec = 5;
-inline constexpr int kHTTPWriteTimeoutSec = 5;
+// A client that takes none of its answer for this long while the socket's
+// buffer is full does not read: its connection is closed.
+inline constexpr int kHTTPSendStallMs = 2000;
 inline constexpr size_t kHTTPMaxHeadLength = 16 * 1024;
 inline constexpr size_t kHTTPMaxHeaderCount = 100;
 inline constexpr size_t kHTTPMaxBodyLength = 1024 * 1024;
 // Connections waiting for a request's head at most; beyond, the one that has
 // waited longest is closed.
 inline constexpr size_t kHTTPMaxWaitingConnections = 4096;
+// Connections of one client address at most; beyond, a new one is answered
+// 503 at once and closed.
+inline constexpr size_t kHTTPMaxConnectionsPerAddress = 64;
 // Requests waiting for their turn at most.
 inline constexpr size_t kHTTPMaxDelayedRequests = 256;
 // Complete heads waiting for a free thread at most; beyond, a request is
@@ -82,6 +94,7 @@ inline constexpr int kHTTPIdleThreadSec = 30;
 struct THTTPServerLimits {
     size_t MaxConnections = kHTTPMaxConnections;
     size_t MaxQueuedRequests = kHTTPMaxQueuedRequests;
+    size_t MaxConnectionsPerAddress = kHTTPMaxConnectionsPerAddress;
 };
 
 // A request as the HTTP layer received it.
@@ -224,6 +237,8 @@ private:
     size_t fActive = 0;
     // Requests being handled.
     size_t fHandling = 0;
+    // Open connections by client address.
+    std::unordered_map<std::string, size_t> fPerAddress;
     // Out of descriptors: new connections wait until one closes.
     bool fAcceptPaused = false;
     bool fStopping = false;
