@@ -36,6 +36,7 @@
 #include "support/jack_server.h"
 #include "support/message_catalogue.h"
 #include "support/program_process.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 #include "support/test_signal.h"
 #include "support/xvfb.h"
@@ -92,23 +93,20 @@ public:
     // Automation plays the desktop; true once the log says the second item
     // started: a player plays, and the first item's end changed the desktop.
     // The remote answers before the window has opened the desktop, so the
-    // commands go again until the first item starts.
+    // commands go again (every 2 s the log brings no start) until the first item starts.
     bool Play(const TStation& iStation) {
         const auto logged = [&](const std::string& iFile) {
-            return ReadWholeFile(iStation.LogFile()).find("Start: " + iFile) != std::string::npos;
+            return [&iStation, iFile] {
+                return ReadWholeFile(iStation.LogFile()).find("Start: " + iFile) != std::string::npos;
+            };
         };
-        const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s);
-        for (auto again = std::chrono::steady_clock::now(); !logged(iStation.FirstItem());
-             std::this_thread::sleep_for(50ms)) {
-            if (std::chrono::steady_clock::now() >= giveUp) return false;
-            if (std::chrono::steady_clock::now() < again) continue;
+        bool first = false;
+        for (int attempt = 0; attempt < 30 && !first; ++attempt) {
             Execute("AUTOMATION 1 ON");
             Execute("AUTOMATION 1 PLAY");
-            again = std::chrono::steady_clock::now() + 2s;
+            first = WaitForFile(iStation.LogFile(), logged(iStation.FirstItem()), 2s);
         }
-        for (; !logged(iStation.SecondItem()); std::this_thread::sleep_for(50ms))
-            if (std::chrono::steady_clock::now() >= giveUp) return false;
-        return true;
+        return first && WaitForFile(iStation.LogFile(), logged(iStation.SecondItem()), 60s);
     }
 };
 
@@ -153,9 +151,10 @@ TEST(OnAirProcess, AScriptThatTakesAllMemoryFailsAloneAndTheProgramPlaysOn) {
     std::ofstream(script) << "var s: string; i: Integer;\nbegin\n  s := 'x';\n  for i := 1 to 40 do\n    s := s + s;\nend.";
     program.Execute("RUNSCRIPT " + script);
     const std::string error = "Error running script " + script + ": Runtime error: (5,5) Out of memory";
-    for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s);
-         ReadWholeFile(station.LogFile()).find(error) == std::string::npos; std::this_thread::sleep_for(100ms))
-        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << ReadWholeFile(station.LogFile());
+    ASSERT_TRUE(WaitForFile(
+        station.LogFile(), [&] { return ReadWholeFile(station.LogFile()).find(error) != std::string::npos; },
+        60s))
+        << ReadWholeFile(station.LogFile());
     EXPECT_TRUE(program.Answers());
     const long peak = PeakMemoryKB(program.Pid());
     EXPECT_GT(peak, 0);
@@ -299,10 +298,8 @@ TEST(OnAirProcess, ScriptsLoadAndSaveDesktopsFromTheirOwnThread) {
     const auto logged = [&](const std::string& iText) {
         return ReadWholeFile(station.LogFile()).find(iText) != std::string::npos;
     };
-    for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(60s);
-         !logged("missing.kvd") && std::chrono::steady_clock::now() < giveUp;
-         std::this_thread::sleep_for(50ms)) {
-    }
+    WaitForFile(
+        station.LogFile(), [&] { return logged("missing.kvd"); }, 60s);
     const std::string log = ReadWholeFile(station.LogFile());
     EXPECT_NE(log.find("desktop cleared:"), std::string::npos) << log;
     EXPECT_EQ(log.find("desktop cleared: /"), std::string::npos) << log;
@@ -333,12 +330,10 @@ TEST(OnAirProcess, AnITunesLibraryThatIsANamedPipeDoesNotHoldTheStart) {
     ASSERT_TRUE(program.WaitForRemote()) << ReadWholeFile(station.LogFile());
     // The system log is written by its own thread: the line may follow the remote's start.
     const std::string refusal = "Error connecting to database Library: iTunes: No Tracks node found.";
-    std::string log;
-    for (const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(30s);
-         (log = ReadWholeFile(station.LogFile())).find(refusal) == std::string::npos &&
-         std::chrono::steady_clock::now() < giveUp;
-         std::this_thread::sleep_for(50ms)) {
-    }
+    WaitForFile(
+        station.LogFile(),
+        [&] { return ReadWholeFile(station.LogFile()).find(refusal) != std::string::npos; }, 30s);
+    const std::string log = ReadWholeFile(station.LogFile());
     EXPECT_NE(log.find(refusal), std::string::npos) << log;
     // The start went on past the databases: the engine plays the desktop.
     EXPECT_TRUE(program.Play(station)) << ReadWholeFile(station.LogFile());

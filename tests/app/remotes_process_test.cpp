@@ -37,6 +37,7 @@
 #include "support/message_catalogue.h"
 #include "support/program_process.h"
 #include "support/pty_pair.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 #include "support/xvfb.h"
 // Last: Xlib's macros.
@@ -87,10 +88,8 @@ public:
         return found;
     }
     bool WaitForLogged(const std::string& iPrefix, size_t iCount, std::chrono::seconds iLimit = 20s) const {
-        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit); Logged(iPrefix).size() < iCount;
-             std::this_thread::sleep_for(20ms))
-            if (std::chrono::steady_clock::now() >= giveUp) return false;
-        return true;
+        return WaitForFile(
+            LogFile(), [&] { return Logged(iPrefix).size() >= iCount; }, iLimit);
     }
 };
 
@@ -218,17 +217,21 @@ public:
         }
         return false;
     }
-    // The next client message to this client's windows, within iLimit.
+    // The next client message to this client's windows, within iLimit:
+    // woken by what comes on the connection to the server.
     std::optional<XClientMessageEvent> NextClientMessage(std::chrono::seconds iLimit = 20s) {
-        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit); std::chrono::steady_clock::now() < giveUp;
-             std::this_thread::sleep_for(20ms)) {
+        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit);;) {
             while (XPending(fDisplay) > 0) {
                 XEvent event;
                 XNextEvent(fDisplay, &event);
                 if (event.type == ClientMessage) return event.xclient;
             }
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now())
+                    .count();
+            pollfd came{ConnectionNumber(fDisplay), POLLIN, 0};
+            if (left <= 0 || ::poll(&came, 1, static_cast<int>(left)) == 0) return std::nullopt;
         }
-        return std::nullopt;
     }
 
 private:

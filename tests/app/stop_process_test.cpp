@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "app/startup.h"
@@ -28,8 +27,9 @@
 #include "gui/display.h"
 #include "gui/password_form.h"
 #include "support/child_process.h"
-#include "support/message_catalogue.h"
 #include "support/machine_lock.h"
+#include "support/message_catalogue.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 #include "support/xvfb.h"
 // Last: Xlib's macros.
@@ -93,11 +93,8 @@ public:
         if (!fStatus) fStatus = WaitForExit(fChild, iLimit);
         return fStatus && WIFEXITED(*fStatus) ? WEXITSTATUS(*fStatus) : -1;
     }
-    // Whether the program still runs after iTime.
-    bool RunsAfter(std::chrono::milliseconds iTime) {
-        std::this_thread::sleep_for(iTime);
-        return waitpid(fChild, nullptr, WNOHANG) == 0;
-    }
+    // Whether the program still runs.
+    bool Running() { return !fStatus && waitpid(fChild, nullptr, WNOHANG) == 0; }
 
 private:
     TTempFolder fFolder;
@@ -165,11 +162,14 @@ TEST(StartupProcess, AModeWithWindowsSaysInOneLineThatThereIsNoDisplay) {
     server.Folder().WriteFile("data/config/Korvandi.ini",
                               "[SystemLogFile]\nFilename=" + server.Folder().Path() + "system.log\n");
     ASSERT_TRUE(server.Start({"-rootfolder", server.Data(), "-mode", "dbserver"}));
-    // It serves until it is stopped.
-    EXPECT_TRUE(server.RunsAfter(2s));
+    // It serves until it is stopped: it listens and runs on.
+    const std::string logFile = server.Folder().Path() + "system.log";
+    EXPECT_TRUE(WaitForFile(
+        logFile, [&] { return ReadWholeFile(logFile).find("listening at port") != std::string::npos; }, 30s));
+    EXPECT_TRUE(server.Running());
     server.Signal(SIGTERM);
     EXPECT_EQ(server.ExitCode(), 0);
-    const std::string log = ReadWholeFile(server.Folder().Path() + "system.log");
+    const std::string log = ReadWholeFile(logFile);
     EXPECT_NE(log.find("listening at port"), std::string::npos) << log;
     EXPECT_EQ(server.Err().find(kNoDisplayText), std::string::npos);
     EXPECT_FALSE(server.CrashReported());

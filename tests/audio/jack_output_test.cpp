@@ -128,24 +128,6 @@ bool ConnectedTo(const std::string& iPort, const std::string& iTo) {
     return connected;
 }
 
-// Waits, woken by each one's end (through a process file descriptor), until
-// the processes have ended, for at most iLimit; returns those still running.
-std::vector<pid_t> WaitForEnd(const std::vector<pid_t>& iProcesses, std::chrono::milliseconds iLimit) {
-    const auto limit = std::chrono::steady_clock::now() + iLimit;
-    std::vector<pid_t> left;
-    for (const pid_t process : iProcesses) {
-        const int fd = static_cast<int>(syscall(SYS_pidfd_open, process, 0));
-        if (fd < 0) continue; // gone already
-        pollfd ended{fd, POLLIN, 0};
-        const auto remaining =
-            std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
-        if (poll(&ended, 1, static_cast<int>(std::max<int64_t>(remaining.count(), 0))) != 1)
-            left.push_back(process);
-        close(fd);
-    }
-    return left;
-}
-
 } // namespace
 
 // A test process that aborts while its server runs takes the server with it.
@@ -177,10 +159,10 @@ TEST(JackServer, EndsWhenTheTestProcessAborts) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
     ASSERT_FALSE(serverPid.empty()) << "jackd -d dummy did not start";
     // The server shuts down at its own pace once told.
-    const std::vector<pid_t> left = WaitForEnd({std::stoi(serverPid)}, std::chrono::seconds(10));
-    for (const pid_t server : left)
-        kill(server, SIGKILL);
-    EXPECT_TRUE(left.empty()) << "jackd " << serverPid << " left running";
+    const pid_t server = std::stoi(serverPid);
+    const bool ended = WaitForEnd(server, std::chrono::seconds(10));
+    if (!ended) kill(server, SIGKILL);
+    EXPECT_TRUE(ended) << "jackd " << serverPid << " left running";
 }
 
 TEST(JackClient, PlaysEachGroupOnItsPortsAndPlaysWhatASourceCannotDeliverAsSilence) {
@@ -439,7 +421,7 @@ TEST_F(ASIOModuleTest, AfterTheServerShutsDownMixersAreRefusedUntilItRunsAgain) 
     TRef<IBassMixer> held = Device("BASSASIO:0:0")->GetMixer();
     TJackClient* first = fClient;
     jack.reset();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + ScaledLimit(std::chrono::seconds(10));
     while (first->ServerAlive() && std::chrono::steady_clock::now() < limit)
         std::this_thread::yield();
     ASSERT_FALSE(first->ServerAlive());

@@ -71,7 +71,7 @@ TEST(PortAudioInput, CapturesThroughJackAsASourceOfAMixer) {
     // of a second has come through the mixer (the limit only turns a hang
     // into a failure).
     std::vector<float> out(2 * 256);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + ScaledLimit(std::chrono::seconds(10));
     while (channel->Position() < 4800 && std::chrono::steady_clock::now() < limit) {
         mixer->Render(out.data(), 256);
         std::this_thread::yield();

@@ -18,6 +18,7 @@
 #include "db_net_fixture.h"
 #include "support/loopback_http.h"
 #include "support/noting_tree.h"
+#include "support/sanitizer_time.h"
 
 using namespace korvandi;
 using namespace korvandi::test;
@@ -131,14 +132,14 @@ TEST_F(DBServerTest, AuthorizationRequestsAreBoundedInTimeAndPerAddress) {
     // A byte every 200 ms keeps each read alive; the whole body's time runs out.
     const auto started = std::chrono::steady_clock::now();
     bool closed = false;
-    while (!closed && std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+    while (!closed && std::chrono::steady_clock::now() - started < ScaledLimit(std::chrono::seconds(20))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         closed = send(socket, "a", 1, MSG_NOSIGNAL) != 1;
     }
     const auto held = std::chrono::steady_clock::now() - started;
     close(socket);
     EXPECT_TRUE(closed);
-    EXPECT_LT(held, std::chrono::seconds(8));
+    EXPECT_LT(held, ScaledLimit(std::chrono::seconds(8)));
 
     // The trickled one counted; the free ones go at once, then each waits.
     httplib::Client anonymous("127.0.0.1", fPort);
@@ -332,7 +333,7 @@ TEST_F(DBClientTest, ServersThatRefuseStopStallOrDropFailWithTheClientsMessage) 
         const auto waited = std::chrono::steady_clock::now() - start;
         close(listener);
         EXPECT_EQ(failure.rfind(prefix, 0), 0u) << failure;
-        EXPECT_LT(waited, std::chrono::seconds(5));
+        EXPECT_LT(waited, ScaledLimit(std::chrono::seconds(5)));
     }
     // A server that is gone.
     fServer->Stop();

@@ -462,7 +462,7 @@ TEST(HTTPRequestPool, EndingWaitsForAtMostOneTimeOut) {
     close(silent);
     // The first request ran into the time-out; what was queued behind it
     // had only the rest of that time-out, or was dropped.
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
+    EXPECT_LT(elapsed, ScaledLimit(std::chrono::milliseconds(2500)));
     ASSERT_GE(errors.fEntries.Count(), 1u);
     for (const std::string& text : errors.fEntries.Items())
         EXPECT_EQ(text.rfind("HTTP call failed: ", 0), 0u) << text;

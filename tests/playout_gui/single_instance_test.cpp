@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 
 #include <chrono>
 #include <string>
@@ -15,6 +17,7 @@
 #include "playout/gui/auto_main_form.h"
 #include "playout/gui/playout_main_window_class.h"
 #include "playout/gui/single_instance.h"
+#include "support/sanitizer_time.h"
 #include "support/services_instance.h"
 #include "support/window_system.h"
 
@@ -23,6 +26,8 @@ namespace {
 
 using test::OnAirFixture;
 using test::RunGuiUntilIdle;
+using test::ScaledLimit;
+using test::ScaledPollLimit;
 
 // The data folder the second start is given; set only in the child process.
 constexpr const char* kSecondStartFolder = "KORVANDI_SECOND_START_FOLDER";
@@ -74,13 +79,13 @@ TEST_F(SingleInstanceTest, SecondStartRestoresTheFirstAndEnds) {
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(QCoreApplication::applicationFilePath(),
                  {"--gtest_filter=SingleInstanceChild.*", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(second.waitForStarted(10000));
-    // A real process: the wait is on real time.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (second.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < giveUp) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        second.waitForFinished(20);
-    }
+    ASSERT_TRUE(second.waitForStarted(ScaledPollLimit(10000)));
+    // A real process: the wait is on real time, for its end, while this
+    // process's events (the second's message among them) are handled.
+    QEventLoop ended;
+    QObject::connect(&second, &QProcess::finished, &ended, &QEventLoop::quit);
+    QTimer::singleShot(ScaledLimit(std::chrono::milliseconds(60000)), &ended, &QEventLoop::quit);
+    if (second.state() != QProcess::NotRunning) ended.exec();
     ASSERT_EQ(second.state(), QProcess::NotRunning);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);

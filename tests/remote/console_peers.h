@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "support/sanitizer_time.h"
+
 namespace korvandi::test {
 
 class TFakeTCPConsole {
@@ -52,10 +54,10 @@ public:
         fListener = -1;
     }
     // Takes the connection the remote made (it is complete in the kernel once
-    // the remote's connection thread rests). False when none came within 10 s.
+    // the remote's connection thread rests). False when none came within 10 s (scaled).
     bool Accept() {
         pollfd fd{fListener, POLLIN, 0};
-        if (::poll(&fd, 1, 10000) <= 0) return false;
+        if (::poll(&fd, 1, ScaledPollLimit(10000)) <= 0) return false;
         Drop();
         fConnection = ::accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
         return fConnection >= 0;
@@ -69,18 +71,18 @@ public:
     void Send(const std::string& iBytes) {
         if (::send(fConnection, iBytes.data(), iBytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(iBytes.size()))
             throw std::runtime_error("send");
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto limit = std::chrono::steady_clock::now() + ScaledLimit(std::chrono::seconds(10));
         int unacknowledged = 0;
         while (::ioctl(fConnection, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 &&
                std::chrono::steady_clock::now() < limit)
             std::this_thread::yield();
     }
-    // What the remote sent, until iSize bytes came (10 s per read at most).
+    // What the remote sent, until iSize bytes came (10 s per read at most, scaled).
     std::string Read(size_t iSize) {
         std::string text;
         while (text.size() < iSize) {
             pollfd fd{fConnection, POLLIN, 0};
-            if (::poll(&fd, 1, 10000) <= 0) break;
+            if (::poll(&fd, 1, ScaledPollLimit(10000)) <= 0) break;
             char buffer[256];
             const ssize_t n = ::recv(fConnection, buffer, std::min(sizeof buffer, iSize - text.size()), 0);
             if (n <= 0) break;
@@ -91,7 +93,7 @@ public:
     // Whether the remote closed its side (a read finds the end at once).
     bool ClosedByRemote() {
         pollfd fd{fConnection, POLLIN, 0};
-        if (::poll(&fd, 1, 10000) <= 0) return false;
+        if (::poll(&fd, 1, ScaledPollLimit(10000)) <= 0) return false;
         char byte;
         return ::recv(fConnection, &byte, 1, MSG_PEEK) == 0;
     }

@@ -23,6 +23,7 @@
 
 #include "remote/rest/http_server.h"
 #include "rest_fixture.h"
+#include "support/real_time_wait.h"
 
 namespace korvandi::test {
 namespace {
@@ -87,7 +88,7 @@ TEST(HTTPServerPool, AFullPoolAndQueueAnswer503AndTheServerServesAgainAfterwards
     second.Send(Request("/second"));
     third.Send(Request("/third"));
     pollfd entries[] = {{second.Socket(), POLLIN, 0}, {third.Socket(), POLLIN, 0}};
-    ASSERT_EQ(poll(entries, 2, 20000), 1);
+    ASSERT_EQ(poll(entries, 2, ScaledPollLimit(20000)), 1);
     TRawClient& refused = entries[0].revents ? second : third;
     TRawClient& queued = entries[0].revents ? third : second;
     const std::string answer = refused.Answer();
@@ -142,18 +143,27 @@ TEST(HTTPServerPool, ClientsThatNeverReadTheirRefusalsHoldNoThread) {
         setsockopt(flooders.back()->Socket(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     }
     std::atomic<bool> stop{false};
+    // The flooders whose requests the server no longer takes as fast as
+    // they come (a send came back short) or whose connection it closed.
+    std::atomic<size_t> pressed{0};
     std::thread flood([&] {
+        std::vector<bool> full(flooders.size());
         while (!stop)
-            for (auto& flooder : flooders)
-                send(flooder->Socket(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (size_t i = 0; i < flooders.size(); ++i)
+                if (send(flooders[i]->Socket(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <
+                        static_cast<ssize_t>(burst.size()) &&
+                    !full[i]) {
+                    full[i] = true;
+                    ++pressed;
+                }
     });
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(WaitFor([&] { return pressed == flooders.size(); }));
     for (int i = 0; i < 10; ++i) {
         TRawClient reader(server.Port());
         const auto asked = std::chrono::steady_clock::now();
         reader.Send("GET /real HTTP/1.1\r\nHost: x\r\nAuthorization: yes\r\nConnection: close\r\n\r\n");
         EXPECT_EQ(reader.StatusLine(), "HTTP/1.1 200 OK");
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << i;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, ScaledLimit(1s)) << i;
     }
     stop = true;
     flood.join();
@@ -228,7 +238,7 @@ TEST(HTTPServerPool, RequestsThatHoldTheirThreadsHoldUpNoOther) {
         holders.back()->Send(Request("/held"));
         other.Send(Request("/other"));
         EXPECT_EQ(bodyOf(other.Answer()), "/other");
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, ScaledLimit(1s));
         std::unique_lock guard(lock);
         ASSERT_TRUE(changed.wait_for(guard, 20s, [&] { return held == round + 1; }));
     }

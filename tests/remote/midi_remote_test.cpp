@@ -316,9 +316,9 @@ public:
     std::unique_ptr<IMainThreadWindow> CreateWindow(std::function<void()> iWindowProc, uint64_t) override {
         return std::make_unique<TWindow>(*this, std::move(iWindowProc));
     }
-    // Runs what is posted until iDone holds; false when iLimit passes first.
+    // Runs what is posted until iDone holds; false when iLimit (scaled) passes first.
     bool RunUntil(const std::function<bool()>& iDone, std::chrono::seconds iLimit) {
-        const auto limit = std::chrono::steady_clock::now() + iLimit;
+        const auto limit = std::chrono::steady_clock::now() + ScaledLimit(iLimit);
         while (!iDone()) {
             std::function<void()> proc;
             {
@@ -412,7 +412,8 @@ TEST_F(RESTTest, MidiTravelsThroughJackBothWays) {
         lock.unlock();
         table.Out(int32_t(in - outputs.begin()), 0xB0, 7, 99);
         lock.lock();
-        received.Came.wait_for(lock, std::chrono::seconds(2), [&] { return !received.MidiBytes.empty(); });
+        received.Came.wait_for(lock, ScaledLimit(std::chrono::seconds(2)),
+                               [&] { return !received.MidiBytes.empty(); });
     }
     EXPECT_EQ(received.MidiBytes, (std::vector<unsigned char>{0xB0, 7, 99}));
     lock.unlock();

@@ -157,21 +157,32 @@ TEST_F(RESTAttackTest, SlowClientsLockOutNoRequestWithCredentials) {
     std::mutex lock;
     std::condition_variable stop;
     bool stopping = false;
+    // The bytes each slow client was sent after its first.
+    size_t dripped = 0;
+    std::condition_variable onDrip;
     std::thread drip([&] {
         const std::string text = "ET /echo HTTP/1.1\r\nX-Slow: " + std::string(100, 'a');
         std::unique_lock held(lock);
-        for (size_t i = 0; i < text.size() && !stop.wait_for(held, 1s, [&] { return stopping; }); ++i)
+        for (size_t i = 0; i < text.size() && !stop.wait_for(held, 1s, [&] { return stopping; }); ++i) {
             for (const auto& client : slow)
                 send(client->Socket(), &text[i], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            ++dripped;
+            onDrip.notify_all();
+        }
     });
-    for (int round = 0; round < 2; ++round) {
-        std::this_thread::sleep_for(1500ms);
+    for (size_t round = 0; round < 2; ++round) {
+        {
+            // While the slow clients drip: each round after one more byte.
+            std::unique_lock held(lock);
+            EXPECT_TRUE(onDrip.wait_for(held, ScaledLimit(10s), [&] { return dripped > round; }));
+        }
         const TClock::time_point asked = TClock::now();
         EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:secret").Status, 201);
-        EXPECT_LT(TClock::now() - asked, 1s);
+        EXPECT_LT(TClock::now() - asked, ScaledLimit(1s));
     }
     // Each of them is closed once its time for a head is up.
-    EXPECT_EQ(WaitForClosed(entries, slow.size(), connected + std::chrono::seconds(kHTTPHeadTimeoutSec + 2)),
+    EXPECT_EQ(WaitForClosed(entries, slow.size(),
+                            connected + std::chrono::seconds(kHTTPHeadTimeoutSec) + ScaledLimit(2s)),
               slow.size());
     {
         std::lock_guard held(lock);
@@ -277,12 +288,13 @@ TEST_F(RESTAttackTest, KeptConnectionsAreServedFromAPoolAndHoldNoThreadWhileIdle
     EXPECT_LE(TServingThreadRESTPlugin::Count(), kFewThreads);
     const TClock::time_point asked = TClock::now();
     EXPECT_EQ(HttpRequest("GET", URL("/echo"), {}, {}, "admin:secret").Status, 201);
-    EXPECT_LT(TClock::now() - asked, 1s);
+    EXPECT_LT(TClock::now() - asked, ScaledLimit(1s));
     const auto threads = RegisteredThreads();
     EXPECT_LE(std::count_if(threads.begin(), threads.end(),
                             [](const TThreadInfo& iThread) { return iThread.Name == "REST connection"; }),
               static_cast<std::ptrdiff_t>(kFewThreads));
-    EXPECT_EQ(WaitForClosed(entries, kept.size(), idle + std::chrono::seconds(kHTTPHeadTimeoutSec + 2)),
+    EXPECT_EQ(WaitForClosed(entries, kept.size(),
+                            idle + std::chrono::seconds(kHTTPHeadTimeoutSec) + ScaledLimit(2s)),
               kept.size());
     EXPECT_GE(TClock::now() - idle, std::chrono::seconds(kHTTPHeadTimeoutSec) - 100ms);
 }

@@ -33,6 +33,7 @@
 #include "remote/rest/rest_server.h"
 #include "support/fake_instance.h"
 #include "support/idle.h"
+#include "support/sanitizer_time.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test {

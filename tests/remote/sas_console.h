@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "support/sanitizer_time.h"
+
 namespace korvandi::test {
 
 class TSASConsole {
@@ -36,11 +38,12 @@ public:
         close(fListener);
     }
     int Port() const { return fPort; }
-    // Takes the connection the remote made; false when none came within iTimeoutMs.
+    // Takes the connection the remote made; false when none came within
+    // iTimeoutMs (scaled as ScaledLimit scales).
     bool Accept(int iTimeoutMs = 0) {
         Drop();
         pollfd fd{fListener, POLLIN, 0};
-        if (poll(&fd, 1, iTimeoutMs) <= 0) return false;
+        if (poll(&fd, 1, ScaledPollLimit(iTimeoutMs)) <= 0) return false;
         fConnection = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
         return fConnection >= 0;
     }

@@ -298,7 +298,7 @@ TEST_F(SerialSASRemoteTest, FramesAreAnsweredAtOnceWhileTheProgramsThreadsAreBus
     // Two ACKs and a NAK (the bad checksum), within the time a console waits.
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(Hex(fPty.Read(3)), Hex("\x06\x06\x15"));
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(500));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, ScaledLimit(std::chrono::milliseconds(500)));
     {
         std::lock_guard guard(fMutex);
         EXPECT_EQ(fCommands, Texts{});

@@ -11,10 +11,11 @@
 #include "core/instance/instance_factory.h"
 #include "core/object/message_dispatcher.h"
 #include "script/host/script_core_functions.h"
-#include "script/script_error.h"
 #include "script/host/script_host.h"
 #include "script/host/script_plugins.h"
+#include "script/script_error.h"
 #include "support/null_instance.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 
 namespace korvandi {
@@ -257,12 +258,13 @@ TEST(ScriptCoreFunctions, ShellExecuteStartsProgramsWithSplitParametersAndOpensE
     RunText(MakeRef<TFunctionsInstance>(),
         "begin ShellExecuteHidden('/bin/sh', '-c \"echo started > " + marker + "\"'); ShellExecute('" + folder.Path() +
             "gone.txt', ''); end.");
-    std::ifstream::pos_type size = 0;
-    for (int i = 0; i < 6000 && size <= 0; ++i) {
-        std::error_code error;
-        if (std::filesystem::exists(marker, error)) size = std::filesystem::file_size(marker, error);
-        if (size <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    test::WaitForFile(
+        marker,
+        [&] {
+            std::error_code error;
+            return std::filesystem::file_size(marker, error) > 0 && !error;
+        },
+        std::chrono::seconds(60));
     EXPECT_EQ(test::ReadWholeFile(marker), "started\n");
     // A document that does not exist: the call returns and logs nothing.
     EXPECT_TRUE(log.Lines().empty());

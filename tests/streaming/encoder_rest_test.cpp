@@ -337,7 +337,7 @@ TEST_F(EncoderRESTOnIcecast, TitlesGoOutAtOnceOrAfterTheDelayAndListenersAreCoun
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(PostTitle("title=Artist%20-%20Song&immediately=1"), 200);
     EXPECT_TRUE(WaitFor([&] { return ServerTitle("Artist - Song"); }, 3));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, ScaledLimit(std::chrono::seconds(2)));
 
     // Without it the title waits for the delay.
     fConnection->SetTitleUpdateDelay(1);

@@ -20,6 +20,7 @@
 
 #include "core/base/http_client_settings.h"
 #include "support/child_process.h"
+#include "support/sanitizer_time.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test {
@@ -87,7 +88,7 @@ public:
         http.SetUserName("admin");
         http.SetPassword("adminpw");
         http.SetBasicAuthentication();
-        http.SetReadTimeout(2000);
+        http.SetReadTimeout(ScaledPollLimit(2000));
         return http.Get("http://127.0.0.1:" + std::to_string(fPort) + iPath);
     }
     // The server's log of requests so far.
@@ -110,7 +111,7 @@ private:
             return false;
         }
         // A real process: under a loaded test run icecast2 may take seconds to answer.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(std::chrono::seconds(30));
         while (std::chrono::steady_clock::now() < giveUp) {
             try {
                 // Ours, not another test's server on a port ours could not take.
@@ -133,8 +134,9 @@ private:
             }
         }
         Stop();
-        fFailure = "no answer from our icecast2 within 30 s on port " + std::to_string(fPort) +
-                   " (another server may answer there)";
+        fFailure = "no answer from our icecast2 within " +
+                   std::to_string(ScaledLimit(std::chrono::seconds(30)).count()) + " s on port " +
+                   std::to_string(fPort) + " (another server may answer there)";
         return false;
     }
 

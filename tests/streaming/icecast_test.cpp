@@ -1,6 +1,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -160,7 +161,7 @@ TEST_F(IcecastSource, AnMP3SourceConnectsStreamsAndCarriesTitlesAndListenerCount
                    std::string::npos;
         },
         3));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, ScaledLimit(std::chrono::seconds(1)));
 
     // A title with a delay arrives after it.
     connection->SetTitleUpdateDelay(1);
@@ -464,12 +465,20 @@ TEST_F(IcecastSource, DisconnectDuringASlowConnectKeepsNoStream) {
         AddIcecast("slow", TIcecastServer::kSourcePassword, ntohs(address.sin_port));
     fEncoder->Connect(true);
     ASSERT_TRUE(WaitFor([&] { return log.Has("Encoder connecting to "); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The connection reached the server: the handshake waits for its answer.
+    pollfd pending{silent, POLLIN, 0};
+    ASSERT_EQ(poll(&pending, 1, ScaledPollLimit(10000)), 1);
+    const int accepted = accept(silent, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
     fEncoder->Disconnect();
     EXPECT_EQ(connection->GetState(), ecsDisconnected);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The handshake cut short closes its connection (after what it had sent).
+    char sent[512];
+    for (pollfd closed{accepted, POLLIN, 0}; poll(&closed, 1, ScaledPollLimit(10000)) == 1;)
+        if (recv(accepted, sent, sizeof sent, 0) <= 0) break;
     EXPECT_EQ(connection->GetState(), ecsDisconnected);
     EXPECT_FALSE(connection->GetCastStream());
+    close(accepted);
     close(silent);
 }
 

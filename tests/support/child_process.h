@@ -108,23 +108,32 @@ inline pid_t SpawnDyingWithCaller(std::vector<std::string> iArguments, const std
     return child;
 }
 
-// The wait status of iChild once it ends, waiting up to iLimit of real time
-// (it is another process; longer in the sanitizer builds) on its process
-// descriptor. A child still running then is killed and reaped, and the
-// answer is none.
-inline std::optional<int> WaitForExit(pid_t iChild, std::chrono::milliseconds iLimit) {
-    const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, iChild, 0));
-    if (descriptor >= 0) {
-        const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit);
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                giveUp - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            pollfd ended{descriptor, POLLIN, 0};
-            if (poll(&ended, 1, static_cast<int>(left.count())) >= 0 || errno != EINTR) break;
-        }
-        close(descriptor);
+// Waits on its process descriptor until the process iPid has ended, up to
+// iLimit of real time (it is another process; scaled as ScaledLimit scales),
+// and leaves a child of ours to be reaped. Whether it ended; true at once
+// for a process that is gone.
+inline bool WaitForEnd(pid_t iPid, std::chrono::milliseconds iLimit) {
+    const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, iPid, 0));
+    if (descriptor < 0) return errno == ESRCH;
+    const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit);
+    bool ended = false;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd event{descriptor, POLLIN, 0};
+        const int got = poll(&event, 1, static_cast<int>(left.count()));
+        ended = got == 1;
+        if (got >= 0 || errno != EINTR) break;
     }
+    close(descriptor);
+    return ended;
+}
+
+// The wait status of iChild once it ends within iLimit (WaitForEnd). A child
+// still running then is killed and reaped, and the answer is none.
+inline std::optional<int> WaitForExit(pid_t iChild, std::chrono::milliseconds iLimit) {
+    WaitForEnd(iChild, iLimit);
     int status = 0;
     if (waitpid(iChild, &status, WNOHANG) == iChild) return status;
     kill(iChild, SIGKILL);

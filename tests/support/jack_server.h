@@ -18,6 +18,7 @@
 
 #include "support/child_process.h"
 #include "support/machine_lock.h"
+#include "support/sanitizer_time.h"
 
 namespace korvandi::test {
 
@@ -36,19 +37,22 @@ public:
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         // The server of a test that was killed ends on its own once its
         // test is gone (and frees the lock): wait until it has, up to ten
-        // seconds, so the new server's clients never reach the old one.
-        Spawn({"jack_wait", "-s", fName, "-q", "-t", "10"});
+        // seconds (more on a loaded machine), so the new server's clients
+        // never reach the old one.
+        using namespace std::chrono_literals;
+        Spawn({"jack_wait", "-s", fName, "-q", "-t", std::to_string(ScaledLimit(10s).count())});
         // jack_wait gives up at once when the server's socket is not there yet,
         // as happens while other servers start beside it: ask again until the
-        // server answers or ten seconds have passed. A server that ends at
-        // once found the old one still in the registry, going: start again.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // server answers or ten seconds (scaled) have passed. A server that
+        // ends at once found the old one still in the registry, going: start again.
+        const auto limit = std::chrono::steady_clock::now() + ScaledLimit(10s);
         while (!fReady && std::chrono::steady_clock::now() < limit) {
             fServer = SpawnDyingWithCaller({"jackd", "-n", fName, "-t", "5000", "-d", "dummy", "-r",
                                             std::to_string(iRate), "-p", std::to_string(iPeriod), "-P",
                                             std::to_string(iPlaybackPorts)});
             if (fServer < 0) return;
-            while (!(fReady = Spawn({"jack_wait", "-s", fName, "-w", "-t", "2"}) == 0) &&
+            while (!(fReady = Spawn({"jack_wait", "-s", fName, "-w", "-t",
+                                     std::to_string(ScaledLimit(2s).count())}) == 0) &&
                    std::chrono::steady_clock::now() < limit) {
                 if (waitpid(fServer, nullptr, WNOHANG) == fServer) {
                     fServer = -1;
@@ -62,14 +66,14 @@ public:
     }
     ~TJackServer() {
         if (fServer > 0) {
-            // A server that does not end within ten seconds of being asked
-            // (it can hang in its shutdown while clients go) is killed, so
-            // a test never waits for it without end.
+            // A server that does not end within ten seconds (scaled) of being
+            // asked (it can hang in its shutdown while clients go) is killed,
+            // so a test never waits for it without end.
             const int ended = static_cast<int>(syscall(SYS_pidfd_open, fServer, 0));
             kill(fServer, SIGTERM);
             if (ended >= 0) {
                 pollfd event{ended, POLLIN, 0};
-                if (poll(&event, 1, 10000) != 1) kill(fServer, SIGKILL);
+                if (poll(&event, 1, ScaledPollLimit(10000)) != 1) kill(fServer, SIGKILL);
                 close(ended);
             }
             waitpid(fServer, nullptr, 0);

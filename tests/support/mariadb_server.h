@@ -13,11 +13,11 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "database/sql_connection.h"
 #include "support/child_process.h"
 #include "support/free_port.h"
+#include "support/real_time_wait.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test {
@@ -60,17 +60,20 @@ public:
              "--log-error=" + Data() + "/server.log", "--skip-log-bin", "--skip-grant-tables",
              "--innodb-buffer-pool-size=64M", "--innodb-flush-log-at-trx-commit=0"});
         if (fServer < 0) return false;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < giveUp) {
-            try {
-                SQLConnect(URL("mysql"), "root", "");
-                fRunning = true;
-                return true;
-            } catch (const ESQLError&) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-        return false;
+        // Tried again whenever the server writes in its folder: it logs
+        // "ready for connections" once it listens.
+        fRunning = WaitForFile(
+            Data() + "/server.log",
+            [&] {
+                try {
+                    SQLConnect(URL("mysql"), "root", "");
+                    return true;
+                } catch (const ESQLError&) {
+                    return false;
+                }
+            },
+            std::chrono::seconds(60));
+        return fRunning;
     }
     void Stop() {
         if (fServer <= 0) return;

@@ -12,6 +12,7 @@
 
 #include "database/sql_connection.h"
 #include "support/child_process.h"
+#include "support/sanitizer_time.h"
 #include "support/temp_folder.h"
 
 namespace korvandi::test {
@@ -33,7 +34,8 @@ public:
         for (int attempt = 0; attempt < 3 && !fRunning; ++attempt) {
             fPort = 40000 + static_cast<int>((getpid() + 7919 * attempt + 3001 * iSalt) % 20000);
             fRunning = Spawn({"runuser", "-u", "postgres", "--", "/usr/local/bin/pg_ctl", "-D", Data(), "-l",
-                              fFolder.Path() + "pg/log", "-w", "-t", "30", "-o",
+                              fFolder.Path() + "pg/log", "-w", "-t",
+                              std::to_string(ScaledLimit(std::chrono::seconds(30)).count()), "-o",
                               "-c listen_addresses=127.0.0.1 -p " + std::to_string(fPort) + " -k " +
                                   fFolder.Path() + "pg -c fsync=off",
                               "start"}) == 0;

@@ -93,12 +93,9 @@ public:
     // The exit status once the process has ended (within iLimit), or -1
     // when it did not end or did not exit normally.
     int WaitForExit(std::chrono::seconds iLimit = std::chrono::seconds(30)) {
-        using namespace std::chrono_literals;
-        for (auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(iLimit); !fExit; std::this_thread::sleep_for(50ms)) {
-            int status = 0;
-            if (waitpid(fChild, &status, WNOHANG) == fChild) fExit = status;
-            if (!fExit && std::chrono::steady_clock::now() >= giveUp) return -1;
-        }
+        if (fChild <= 0) return -1;
+        if (!fExit) WaitForEnd(fChild, iLimit);
+        if (Running()) return -1;
         return WIFEXITED(*fExit) ? WEXITSTATUS(*fExit) : -1;
     }
     // Whether the process is still there (it did not crash).

@@ -10,15 +10,17 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/sanitizer_time.h"
+
 namespace korvandi::test {
 
-// What came on iFile, until iSize bytes came (the limit of 10 s per read only
-// turns a hang into a failure).
+// What came on iFile, until iSize bytes came (the limit of 10 s per read,
+// scaled, only turns a hang into a failure).
 inline std::string ReadPty(int iFile, size_t iSize) {
     std::string text;
     while (text.size() < iSize) {
         pollfd fd{iFile, POLLIN, 0};
-        if (::poll(&fd, 1, 10000) <= 0) break;
+        if (::poll(&fd, 1, ScaledPollLimit(10000)) <= 0) break;
         char buffer[256];
         const ssize_t n = ::read(iFile, buffer, sizeof buffer);
         if (n <= 0) break;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/sanitizer_time.h"
 
 namespace korvandi::test {
 
@@ -31,7 +32,7 @@ public:
             {"Xvfb", "-displayfd", std::to_string(numbers[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
         close(numbers[1]);
         std::string number;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto giveUp = std::chrono::steady_clock::now() + ScaledLimit(std::chrono::seconds(30));
         while (fServer >= 0 && number.find('\n') == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 giveUp - std::chrono::steady_clock::now());
