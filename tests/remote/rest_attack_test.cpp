@@ -20,6 +20,7 @@
 #include "platform/thread_registry.h"
 #include "remote/rest/login_guard.h"
 #include "rest_fixture.h"
+#include "support/real_time_wait.h"
 
 namespace korvandi::test {
 namespace {
@@ -217,12 +218,14 @@ TEST_F(RESTAttackTest, ClientsThatNeverReadHoldUpNoClientElsewhere) {
     });
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
-        std::this_thread::sleep_for(300ms);
+        // Each round asks while the server is turning the flood away.
+        const int before = reopened;
+        EXPECT_TRUE(WaitFor([&] { return reopened > before; }));
         TRawClient rightful(port, "127.0.0.2");
         const TClock::time_point asked = TClock::now();
         rightful.Send("GET /echo HTTP/1.1\r\nHost: x\r\n" + Credentials() + "Connection: close\r\n\r\n");
         EXPECT_EQ(rightful.StatusLine(), "HTTP/1.1 201 Created");
-        EXPECT_LT(TClock::now() - asked, 1s);
+        EXPECT_LT(TClock::now() - asked, ScaledLimit(1s));
     }
     stop = true;
     flood.join();
