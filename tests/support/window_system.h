@@ -41,14 +41,15 @@ namespace korvandi::test {
 
 namespace detail {
 
-inline constexpr std::chrono::seconds kWindowSystemLimit = ScaledLimit(std::chrono::seconds(30));
+// How long the X server may take to answer, grown with the build and the machine's load.
+inline std::chrono::seconds WindowSystemLimit() { return ScaledLimit(std::chrono::seconds(30)); }
 
 // Runs Qt's events until iLoop is told to quit; false when the limit passed first.
 inline bool RunWithinLimit(QEventLoop& iLoop) {
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &iLoop, [&] { iLoop.exit(1); });
-    limit.start(std::chrono::milliseconds(kWindowSystemLimit));
+    limit.start(std::chrono::milliseconds(WindowSystemLimit()));
     return iLoop.exec() == 0;
 }
 
@@ -142,7 +143,7 @@ inline bool SyncWithWindowSystem() {
     if (QGuiApplication::platformName() == QLatin1String("xcb") && x11 && x11->connection()) {
         static detail::TXServerMarker marker(x11->connection());
         if (!marker.RoundTrip()) {
-            ADD_FAILURE() << "The X server did not answer within " << detail::kWindowSystemLimit.count()
+            ADD_FAILURE() << "The X server did not answer within " << detail::WindowSystemLimit().count()
                           << " s";
             return false;
         }
@@ -163,7 +164,7 @@ inline bool WaitUntilExposed(QWidget& iWidget) {
     const QPointer<QWindow> watched(window);
     if (!detail::RunQtEventsUntil(window, [&] { return !watched || watched->isExposed(); }) || !watched) {
         ADD_FAILURE() << "The window of " << iWidget.metaObject()->className() << " was not exposed within "
-                      << detail::kWindowSystemLimit.count() << " s";
+                      << detail::WindowSystemLimit().count() << " s";
         return false;
     }
     return SyncWithWindowSystem();
