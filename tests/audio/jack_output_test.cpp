@@ -414,6 +414,9 @@ TEST_F(ASIOModuleTest, GapsTheMixerFillsWithSilenceAreReportedByTheMonitorThread
 }
 
 TEST_F(ASIOModuleTest, AfterTheServerShutsDownMixersAreRefusedUntilItRunsAgain) {
+    // The server is stopped and started again: no other test's server may
+    // take its name in between.
+    const TMachineLock turn("jackd");
     std::optional<TJackServer> jack(std::in_place, 4, kPeriod);
     ASSERT_TRUE(jack->Ready()) << "jackd -d dummy did not start";
     const std::string server = jack->Name();
